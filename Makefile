@@ -1,0 +1,47 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+RUN_FRAMES ?= 300
+OUT ?= out
+
+.PHONY: all deps configure build run test disc clean format
+
+all: build
+
+deps:
+	scripts/install-deps
+
+build/default/build.ninja: CMakeLists.txt CMakePresets.json
+	cmake --preset default
+
+build/asan/build.ninja: CMakeLists.txt CMakePresets.json
+	cmake --preset asan
+
+configure: deps
+	cmake --preset default
+
+build: configure
+	cmake --build build/default -j $(JOBS)
+
+disc: build
+	build/default/tools/mkdisc/mkdisc content build/disc
+
+run: disc
+	mkdir -p $(OUT)/shots $(OUT)/nand
+	build/default/platform/host/encore --disc build/disc --nand $(OUT)/nand \
+	  --frames $(RUN_FRAMES) --shot 60,120,$(RUN_FRAMES) --shot-dir $(OUT)/shots \
+	  --wav $(OUT)/audio.wav
+	@echo "run: screenshots, audio and saves are under $(OUT)/"
+
+test: deps
+	cmake --preset default
+	cmake --build build/default -j $(JOBS)
+	cmake --preset asan
+	cmake --build build/asan -j $(JOBS)
+	cd build/default && ctest -j $(JOBS) --output-on-failure
+	cd build/asan && ctest -j $(JOBS) --output-on-failure
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build $(OUT)

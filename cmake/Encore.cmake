@@ -1,0 +1,70 @@
+# Shared build rules of the project: warnings, floating-point mode, sanitizers,
+# and small helpers for areas, tests, benchmarks and fuzz targets.
+
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-missing-field-initializers)
+endif()
+
+if(ENCORE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  add_compile_definitions(ENCORE_SANITIZE=1)
+endif()
+
+if(ENCORE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds every folder below ROOT (sorted, any depth) that holds a CMakeLists.txt.
+# A folder's CMakeLists.txt never adds its own subfolders.
+function(encore_add_areas root)
+  file(GLOB_RECURSE lists LIST_DIRECTORIES false RELATIVE "${CMAKE_SOURCE_DIR}"
+       "${CMAKE_SOURCE_DIR}/${root}/*/CMakeLists.txt")
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(dir "${list_file}" DIRECTORY)
+    add_subdirectory("${CMAKE_SOURCE_DIR}/${dir}" "${CMAKE_BINARY_DIR}/${dir}")
+  endforeach()
+endfunction()
+
+# encore_add_test(NAME SOURCES ... LIBS ...): one GoogleTest program whose cases
+# ctest discovers one by one.
+function(encore_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} encore_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# encore_add_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program. In
+# builds without sanitizers a very short run of it is also a test, so a
+# benchmark that breaks is seen.
+function(encore_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ENCORE_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  if(NOT ENCORE_SANITIZE AND NOT ENCORE_FUZZ)
+    add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.001)
+  endif()
+endfunction()
+
+# encore_add_fuzz(NAME SOURCES ... LIBS ...): a target defining
+# LLVMFuzzerTestOneInput. With ENCORE_FUZZ it is a libFuzzer program; otherwise
+# it links a replay driver and a test replays its committed corpus, the folder
+# fuzz/corpus/NAME.
+function(encore_add_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(ENCORE_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${name} PRIVATE encore_fuzz_replay)
+    add_test(NAME fuzz.${name} COMMAND ${name} "${CMAKE_SOURCE_DIR}/fuzz/corpus/${name}")
+  endif()
+endfunction()

@@ -1,0 +1,149 @@
+#pragma once
+
+// The host side of the console: one machine at a time, with its virtual CPU,
+// its timeline of interrupts and the per-machine state of every device. Game
+// code never includes this header; the host program, the devices of the host
+// layer and the tests do.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+
+#include "rvl/os.h"
+
+namespace host {
+
+// Exit codes of a run. A run ends when the game's main returns, when a host
+// limit (--frames) is reached, or through one of the console's exits.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitPanic = 3,         // OSPanic
+    kExitFatal = 4,         // OSFatal
+    kExitDeadlock = 5,      // no ready thread and no pending event
+    kExitRestart = 6,       // OSRestart
+    kExitReturnToMenu = 7,  // OSReturnToMenu
+    kExitShutdown = 8,      // OSShutdownSystem
+    kExitHostError = 9,     // misuse of a console service detected by the host
+};
+
+enum class ClockMode {
+    Virtual,   // the timeline jumps to the next event when no thread is ready
+    RealTime,  // the timeline follows the wall clock
+};
+
+struct MachineConfig {
+    ClockMode clock = ClockMode::Virtual;
+    uint32_t mem1Size = 24u << 20;
+    uint32_t mem2Size = 64u << 20;
+    // The time base at boot: the start date, in ticks since 2000-01-01
+    // 00:00:00 (the console's epoch). Never taken from the host clock.
+    OSTime startDate = 0;
+    // Virtual time every platform call costs.
+    OSTime callCost = 16;
+    // A thread that runs this many host seconds without a scheduling point is
+    // reported (0 turns the watchdog off).
+    double watchdogSeconds = 30.0;
+    // What OSGetResetCode answers (the previous run's OSRestart code).
+    uint32_t resetCode = 0;
+    // Record thread switches and event deliveries into the trace hash.
+    bool trace = true;
+};
+
+// Boots a fresh machine and runs `gameMain` on the game's main thread (OS
+// priority 16). Returns the run's exit code: gameMain's result when it
+// returns, or the code given to EndRun. Threads of an ended run stay parked
+// for good and never run again.
+int Run(const MachineConfig& config, std::function<int()> gameMain);
+
+// Ends the current run with a code: runs the exit hooks (screenshots, audio,
+// saves are flushed there) and hands the code to Run. Called from a game
+// thread or from interrupt context; never returns.
+[[noreturn]] void EndRun(int code);
+
+// True between the start of Run and the end of the run.
+bool IsRunning();
+const MachineConfig& Config();
+
+// Exit hooks run at the end of a run, in the reverse order of registration.
+void AddExitHook(std::function<void()> hook);
+
+// Per-machine state of a host module: created on first use, destroyed when
+// the next machine boots (after the old one's threads are parked).
+template <typename T>
+T& State();
+
+// ---------------------------------------------------------------------------
+// Timeline
+
+using EventId = uint64_t;
+
+// The current virtual time (the time base).
+OSTime Now();
+// Schedules `handler` to run in interrupt context at time `at` (not before
+// now). Events due at the same time run in the order they were scheduled.
+EventId ScheduleEvent(OSTime at, std::function<void()> handler, const char* name = "event");
+// Cancels a pending event; false when it already ran or was never scheduled.
+bool CancelEvent(EventId id);
+// The poll point: a scheduling point for loops that spin on memory without
+// any other platform call. Costs virtual time and delivers due interrupts.
+void Poll();
+// A scheduling point taken by every platform call: costs the call's virtual
+// time, delivers due interrupts when enabled and switches to a more urgent
+// ready thread.
+void Tick();
+// True inside an interrupt handler (an event or alarm).
+bool InInterrupt();
+
+// ---------------------------------------------------------------------------
+// Diagnostics
+
+// Names a thread for the deadlock and watchdog reports.
+void SetThreadName(OSThread* thread, const char* name);
+// A hash of every thread switch and event delivery (with its virtual time)
+// since the machine booted: equal for equal runs.
+uint64_t TraceHash();
+// Appends a value to the trace hash (devices record their own milestones).
+void TraceValue(uint64_t value);
+// Reports a misuse of a console service and ends the run with kExitHostError.
+[[noreturn]] void Misuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---------------------------------------------------------------------------
+// Memory arenas
+
+// The arenas' host buffers, allocated at boot with the configured sizes.
+uint8_t* Mem1Base();
+uint8_t* Mem2Base();
+// The console-style physical address of a pointer inside MEM1 (from 0) or
+// MEM2 (from kMem2PhysicalBase); false for any other pointer.
+constexpr uint32_t kMem2PhysicalBase = 0x10000000;
+bool ToPhysical(const void* pointer, uint32_t* physical);
+// The pointer for a physical address inside an arena, or null.
+void* FromPhysical(uint32_t physical);
+
+// ---------------------------------------------------------------------------
+// System buttons
+
+// Injects a press of the reset or power button (the reset and power callbacks
+// run in interrupt context at the next scheduling point).
+void PressResetButton();
+void PressPowerButton();
+
+// ---------------------------------------------------------------------------
+// Implementation of State<T>()
+
+void* FindState(std::type_index type);
+void* AddState(std::type_index type, void* object, void (*destroy)(void*));
+
+template <typename T>
+T& State() {
+    if (void* found = FindState(typeid(T))) {
+        return *static_cast<T*>(found);
+    }
+    T* object = new T();
+    AddState(typeid(T), object, [](void* pointer) { delete static_cast<T*>(pointer); });
+    return *object;
+}
+
+}  // namespace host
