@@ -1,0 +1,83 @@
+// The host program: reads the host options, boots the machine with its
+// devices, and runs the game's entry on the game's main thread.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/startup/game_main.h"
+#include "host/machine.h"
+#include "host/video.h"
+#include "program/host_options.h"
+
+namespace {
+
+std::string ShotPath(const std::string& directory, uint32_t retrace) {
+    char name[32];
+    std::snprintf(name, sizeof name, "shot-%06u.png", retrace);
+    return (std::filesystem::path(directory) / name).string();
+}
+
+// Screenshots and the frame limit follow the retrace count.
+void InstallRetraceActions(const program::HostOptions& options) {
+    if (!options.shots.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.shotDirectory, error);
+    }
+    host::video::AddRetraceListener([options](uint32_t retrace) {
+        for (uint32_t shot : options.shots) {
+            if (shot == retrace) {
+                const std::string path = ShotPath(options.shotDirectory, retrace);
+                if (!host::video::WritePng(host::video::CapturePicture(), path)) {
+                    std::fprintf(stderr, "encore: cannot write %s\n", path.c_str());
+                }
+            }
+        }
+        if (options.frames && retrace >= *options.frames) {
+            host::EndRun(host::kExitOk);
+        }
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const program::ParseResult parsed = program::ParseHostOptions(argc, argv);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "encore: %s\n%s", parsed.error.c_str(),
+                     program::HostOptionsHelp().c_str());
+        return 2;
+    }
+    const program::HostOptions& options = parsed.options;
+    if (options.help) {
+        std::printf("%s", program::HostOptionsHelp().c_str());
+        return 0;
+    }
+
+    std::vector<std::string> gameArguments;
+    gameArguments.emplace_back("encore");
+    gameArguments.insert(gameArguments.end(), options.gameArguments.begin(),
+                         options.gameArguments.end());
+
+    const int code = host::Run(options.machine, [&]() -> int {
+        host::video::Settings video;
+        video.tvFormat = options.tvFormat;
+        video.progressiveCable = options.progressive;
+        host::video::Configure(video);
+        InstallRetraceActions(options);
+        if (options.window && !host::video::OpenWindow("Encore", 1)) {
+            return host::kExitHostError;
+        }
+        std::vector<char*> argvGame;
+        for (const std::string& argument : gameArguments) {
+            argvGame.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argvGame.push_back(nullptr);
+        return GameMain(static_cast<int>(gameArguments.size()), argvGame.data());
+    });
+    // The machine's threads are parked for good; leave without unwinding them.
+    std::fflush(nullptr);
+    std::_Exit(code);
+}

@@ -1,0 +1,205 @@
+#include "program/host_options.h"
+
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+
+namespace program {
+
+namespace {
+
+bool ParseUnsigned(const std::string& text, uint32_t* value) {
+    if (text.empty()) {
+        return false;
+    }
+    const char* end = text.data() + text.size();
+    auto [pointer, error] = std::from_chars(text.data(), end, *value);
+    return error == std::errc() && pointer == end;
+}
+
+bool ParseShots(const std::string& text, std::vector<uint32_t>* shots) {
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, ',')) {
+        uint32_t frame = 0;
+        if (!ParseUnsigned(item, &frame) || frame == 0) {
+            return false;
+        }
+        shots->push_back(frame);
+    }
+    return !shots->empty();
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+}  // namespace
+
+std::optional<OSTime> ParseDate(const std::string& text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char separator = ' ';
+    int consumed = 0;
+    const int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%n%c%2d:%2d:%2d", &year, &month, &day,
+                                   &consumed, &separator, &hour, &minute, &second);
+    const bool dateOnly = fields == 3 && static_cast<size_t>(consumed) == text.size();
+    const bool dateTime = fields == 7 && (separator == ' ' || separator == 'T') &&
+                          text.size() == static_cast<size_t>(consumed) + 9;
+    if (!dateOnly && !dateTime) {
+        return std::nullopt;
+    }
+    static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 2000 || year > 2099 || month < 1 || month > 12 || day < 1 || hour > 23 ||
+        minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0) {
+        return std::nullopt;
+    }
+    const int monthLength = kMonthDays[month - 1] + ((month == 2 && IsLeapYear(year)) ? 1 : 0);
+    if (day > monthLength) {
+        return std::nullopt;
+    }
+    int64_t days = 0;
+    for (int y = 2000; y < year; ++y) {
+        days += IsLeapYear(y) ? 366 : 365;
+    }
+    for (int m = 1; m < month; ++m) {
+        days += kMonthDays[m - 1] + ((m == 2 && IsLeapYear(year)) ? 1 : 0);
+    }
+    days += day - 1;
+    const int64_t seconds = days * 86'400 + hour * 3600 + minute * 60 + second;
+    return OSSecondsToTicks(seconds);
+}
+
+std::string HostOptionsHelp() {
+    return "usage: encore [host options] [-- game arguments]\n"
+           "\n"
+           "  --disc DIR          disc root (default build/disc)\n"
+           "  --nand DIR          flash storage directory (default out/nand)\n"
+           "  --frames N          end the run cleanly after N video retraces\n"
+           "  --shot LIST         write the screen at these retraces (comma-separated)\n"
+           "  --shot-dir DIR      where screenshots go (default out/shots)\n"
+           "  --wav FILE          write the final audio mix to a WAV file\n"
+           "  --input FILE        remote input script\n"
+           "  --mic SOURCE        microphone: FILE.wav, tone:HZ, silence or device\n"
+           "  --window            show the screen in a window\n"
+           "  --realtime          tie the timeline to the wall clock\n"
+           "  --lang N            console language (0 Japanese, 1 English, 2 German,\n"
+           "                      3 French, 4 Spanish, 5 Italian, 6 Dutch)\n"
+           "  --aspect 4:3|16:9   console aspect ratio\n"
+           "  --progressive       progressive output with a progressive cable\n"
+           "  --sound N           sound mode (0 mono, 1 stereo, 2 surround)\n"
+           "  --rumble on|off     remote rumble setting\n"
+           "  --tv ntsc|pal       television format\n"
+           "  --date DATE         start date of the time base, YYYY-MM-DD[ HH:MM:SS]\n"
+           "                      (default 2000-01-01 00:00:00)\n"
+           "  --mem1 MIB          size of MEM1 (default 24)\n"
+           "  --mem2 MIB          size of MEM2 (default 64)\n"
+           "  --reset-code N      what OSGetResetCode answers (a previous restart's code)\n"
+           "  --help              this text\n";
+}
+
+ParseResult ParseHostOptions(int argc, const char* const* argv) {
+    ParseResult result;
+    HostOptions& options = result.options;
+    auto fail = [&](const std::string& message) {
+        result.ok = false;
+        result.error = message;
+        return result;
+    };
+    for (int index = 1; index < argc; ++index) {
+        const std::string option = argv[index];
+        if (option == "--") {
+            for (++index; index < argc; ++index) {
+                options.gameArguments.emplace_back(argv[index]);
+            }
+            break;
+        }
+        const bool hasValue = index + 1 < argc;
+        const std::string value = hasValue ? argv[index + 1] : "";
+        auto needsValue = [&](const char* name) -> bool {
+            if (!hasValue) {
+                result.error = std::string(name) + " needs a value";
+                return false;
+            }
+            ++index;
+            return true;
+        };
+        uint32_t number = 0;
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option == "--window") {
+            options.window = true;
+        } else if (option == "--realtime") {
+            options.realTime = true;
+            options.machine.clock = host::ClockMode::RealTime;
+        } else if (option == "--progressive") {
+            options.progressive = true;
+        } else if (option == "--disc") {
+            if (!needsValue("--disc")) return fail(result.error);
+            options.disc = value;
+        } else if (option == "--nand") {
+            if (!needsValue("--nand")) return fail(result.error);
+            options.nand = value;
+        } else if (option == "--frames") {
+            if (!needsValue("--frames")) return fail(result.error);
+            if (!ParseUnsigned(value, &number)) return fail("--frames takes a whole number");
+            options.frames = number;
+        } else if (option == "--shot") {
+            if (!needsValue("--shot")) return fail(result.error);
+            if (!ParseShots(value, &options.shots)) {
+                return fail("--shot takes retrace numbers above 0, separated by commas");
+            }
+        } else if (option == "--shot-dir") {
+            if (!needsValue("--shot-dir")) return fail(result.error);
+            options.shotDirectory = value;
+        } else if (option == "--wav") {
+            if (!needsValue("--wav")) return fail(result.error);
+            options.wav = value;
+        } else if (option == "--input") {
+            if (!needsValue("--input")) return fail(result.error);
+            options.input = value;
+        } else if (option == "--mic") {
+            if (!needsValue("--mic")) return fail(result.error);
+            options.mic = value;
+        } else if (option == "--lang") {
+            if (!needsValue("--lang")) return fail(result.error);
+            if (!ParseUnsigned(value, &number) || number > 6) return fail("--lang takes 0 to 6");
+            options.language = static_cast<int>(number);
+        } else if (option == "--aspect") {
+            if (!needsValue("--aspect")) return fail(result.error);
+            if (value != "4:3" && value != "16:9") return fail("--aspect takes 4:3 or 16:9");
+            options.wideScreen = value == "16:9";
+        } else if (option == "--sound") {
+            if (!needsValue("--sound")) return fail(result.error);
+            if (!ParseUnsigned(value, &number) || number > 2) return fail("--sound takes 0, 1 or 2");
+            options.soundMode = static_cast<int>(number);
+        } else if (option == "--rumble") {
+            if (!needsValue("--rumble")) return fail(result.error);
+            if (value != "on" && value != "off") return fail("--rumble takes on or off");
+            options.rumble = value == "on";
+        } else if (option == "--tv") {
+            if (!needsValue("--tv")) return fail(result.error);
+            if (value != "ntsc" && value != "pal") return fail("--tv takes ntsc or pal");
+            options.tvFormat = value == "pal" ? 1 : 0;
+        } else if (option == "--date") {
+            if (!needsValue("--date")) return fail(result.error);
+            const std::optional<OSTime> date = ParseDate(value);
+            if (!date) return fail("--date takes YYYY-MM-DD or YYYY-MM-DD HH:MM:SS, from 2000");
+            options.machine.startDate = *date;
+        } else if (option == "--mem1" || option == "--mem2") {
+            if (!needsValue(option.c_str())) return fail(result.error);
+            const uint32_t limit = option == "--mem1" ? 256 : 3000;
+            if (!ParseUnsigned(value, &number) || number < 1 || number > limit) {
+                return fail(option + " takes a size in MiB from 1 to " + std::to_string(limit));
+            }
+            (option == "--mem1" ? options.machine.mem1Size : options.machine.mem2Size) = number << 20;
+        } else if (option == "--reset-code") {
+            if (!needsValue("--reset-code")) return fail(result.error);
+            if (!ParseUnsigned(value, &number)) return fail("--reset-code takes a whole number");
+            options.machine.resetCode = number;
+        } else {
+            return fail("unknown option " + option);
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace program

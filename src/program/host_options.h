@@ -1,0 +1,50 @@
+#pragma once
+
+// The options of the host program, before the `--` that starts the game's own
+// command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/machine.h"
+
+namespace program {
+
+struct HostOptions {
+    std::string disc = "build/disc";
+    std::string nand = "out/nand";
+    std::optional<uint32_t> frames;
+    std::vector<uint32_t> shots;
+    std::string shotDirectory = "out/shots";
+    std::string wav;
+    std::string input;
+    std::string mic = "silence";
+    bool window = false;
+    bool realTime = false;
+    int language = 1;  // English
+    bool wideScreen = false;
+    bool progressive = false;
+    int soundMode = 1;  // stereo
+    bool rumble = true;
+    uint32_t tvFormat = 0;  // NTSC
+    host::MachineConfig machine;
+    std::vector<std::string> gameArguments;
+    bool help = false;
+};
+
+struct ParseResult {
+    bool ok = false;
+    std::string error;
+    HostOptions options;
+};
+
+ParseResult ParseHostOptions(int argc, const char* const* argv);
+std::string HostOptionsHelp();
+
+// Parses "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" (also with 'T') into ticks
+// since 2000-01-01 00:00:00; nullopt when malformed or before 2000.
+std::optional<OSTime> ParseDate(const std::string& text);
+
+}  // namespace program

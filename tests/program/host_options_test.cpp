@@ -1,0 +1,72 @@
+// Parsing of the host program's options.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "program/host_options.h"
+
+namespace {
+
+using program::ParseHostOptions;
+
+program::ParseResult Parse(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "encore");
+    return ParseHostOptions(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(HostOptions, ValuesAndTheGameCommandLine) {
+    const program::ParseResult result =
+        Parse({"--disc", "d", "--frames", "120", "--shot", "60,120", "--realtime", "--lang", "3",
+               "--aspect", "16:9", "--tv", "pal", "--mem2", "128", "--", "-track", "song", "--frames"});
+    ASSERT_TRUE(result.ok) << result.error;
+    const program::HostOptions& options = result.options;
+    EXPECT_EQ("d", options.disc);
+    ASSERT_TRUE(options.frames.has_value());
+    EXPECT_EQ(120u, *options.frames);
+    EXPECT_EQ((std::vector<uint32_t>{60, 120}), options.shots);
+    EXPECT_EQ(host::ClockMode::RealTime, options.machine.clock);
+    EXPECT_EQ(3, options.language);
+    EXPECT_TRUE(options.wideScreen);
+    EXPECT_EQ(1u, options.tvFormat);
+    EXPECT_EQ(128u << 20, options.machine.mem2Size);
+    EXPECT_EQ((std::vector<std::string>{"-track", "song", "--frames"}), options.gameArguments);
+}
+
+TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
+    const std::vector<std::vector<const char*>> cases = {
+        {"--frames"},           {"--frames", "ten"},  {"--frames", "-1"},   {"--shot", "0"},
+        {"--shot", "5,,6"},     {"--lang", "7"},      {"--aspect", "3:2"},  {"--sound", "3"},
+        {"--rumble", "maybe"},  {"--mem1", "0"},      {"--mem1", "300"},    {"--date", "1999-12-31"},
+        {"--date", "2001-02-29"}, {"--tv", "secam"},  {"--what"},
+    };
+    for (const auto& arguments : cases) {
+        const program::ParseResult result = Parse(arguments);
+        EXPECT_FALSE(result.ok) << arguments[0];
+        EXPECT_FALSE(result.error.empty()) << arguments[0];
+    }
+}
+
+TEST(HostOptions, DatesBecomeTicksSinceTheConsoleEpoch) {
+    struct Case {
+        const char* text;
+        int64_t seconds;
+    };
+    const Case cases[] = {
+        {"2000-01-01", 0},
+        {"2000-01-01 00:00:01", 1},
+        {"2000-03-01", 60 * 86'400},
+        {"2024-02-29T12:34:56", 8825 * 86'400 + 12 * 3600 + 34 * 60 + 56},
+    };
+    for (const Case& test : cases) {
+        const std::optional<OSTime> ticks = program::ParseDate(test.text);
+        ASSERT_TRUE(ticks.has_value()) << test.text;
+        EXPECT_EQ(OSSecondsToTicks(test.seconds), *ticks) << test.text;
+    }
+    for (const char* bad : {"", "2000-1-1x", "2000-13-01", "2000-01-32", "2000-01-01 24:00:00",
+                            "2000-01-01 12:00", "2000-01-01 12:00:00 extra"}) {
+        EXPECT_FALSE(program::ParseDate(bad).has_value()) << bad;
+    }
+}
+
+}  // namespace
