@@ -1,0 +1,77 @@
+#include "mic/capture_device.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "rvl/mic.h"
+
+namespace host::microphone {
+namespace {
+
+// About a second of audio: a host that stops reading does not grow the queue.
+constexpr size_t kMaxQueued = MIC_SAMPLE_RATE;
+
+}  // namespace
+
+std::shared_ptr<CaptureDevice> CaptureDevice::Open(std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (error != nullptr) {
+            *error = std::string("cannot start SDL audio: ") + SDL_GetError();
+        }
+        return nullptr;
+    }
+    std::shared_ptr<CaptureDevice> device(new CaptureDevice());
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(MIC_SAMPLE_RATE);
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 512;
+    wanted.callback = &CaptureDevice::Callback;
+    wanted.userdata = device.get();
+    SDL_AudioSpec obtained{};
+    device->device_ = SDL_OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
+    if (device->device_ == 0) {
+        if (error != nullptr) {
+            *error = std::string("no audio capture device: ") + SDL_GetError();
+        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_PauseAudioDevice(device->device_, 0);
+    return device;
+}
+
+CaptureDevice::~CaptureDevice() {
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void CaptureDevice::Callback(void* user, uint8_t* stream, int length) {
+    auto* device = static_cast<CaptureDevice*>(user);
+    std::lock_guard<std::mutex> lock(device->mutex_);
+    for (int at = 0; at + 1 < length; at += 2) {
+        int16_t sample;
+        std::memcpy(&sample, stream + at, sizeof sample);
+        device->captured_.push_back(sample);
+    }
+    while (device->captured_.size() > kMaxQueued) {
+        device->captured_.pop_front();
+    }
+}
+
+void CaptureDevice::Take(int16_t* out, size_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < count; ++i) {
+        if (captured_.empty()) {
+            out[i] = 0;
+        } else {
+            out[i] = captured_.front();
+            captured_.pop_front();
+        }
+    }
+}
+
+}  // namespace host::microphone

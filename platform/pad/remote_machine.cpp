@@ -1,0 +1,138 @@
+#include "pad/remote_machine.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "host/machine.h"
+
+namespace host::input {
+namespace {
+
+// The library needs a moment after its first use before it reports ready,
+// as the console's does while it sets up its radio.
+constexpr OSTime kSetUpTime = OSMillisecondsToTicks(10);
+
+void StartRemotes(RemoteMachine& machine) {
+    machine.started = true;
+    machine.script = Configuration().script;
+    OSTime now = host::Now();
+    machine.readyTime = now + kSetUpTime;
+    for (int32_t channel = 0; channel < WPAD_MAX_CHANNELS; ++channel) {
+        RemoteChannel& remote = machine.channels[channel];
+        remote.device = std::make_unique<ChannelReplay>(machine.script, channel);
+        remote.samples = std::make_unique<ChannelReplay>(machine.script, channel);
+        remote.device->AdvanceTo(now);
+        remote.lastSample = now / kTicksPerSample;
+    }
+    if (machine.script == nullptr) {
+        return;
+    }
+    // Device events reach WPAD as interrupts on the timeline; samples are
+    // produced when KPAD reads them.
+    for (const ScriptEvent& event : machine.script->events) {
+        if (event.command == ScriptCommand::State || event.time <= now) {
+            continue;
+        }
+        int32_t channel = event.channel;
+        OSTime time = event.time;
+        host::ScheduleEvent(
+            time,
+            [channel, time] {
+                RemoteChannel& remote = Remotes().channels[channel];
+                remote.device->AdvanceTo(time);
+                const ChannelConnection& connection = remote.device->Connection();
+                host::TraceValue(0x5741'0000u | static_cast<uint32_t>(channel) << 8 |
+                                 connection.deviceType);
+            },
+            "remote");
+    }
+}
+
+}  // namespace
+
+InputConfig& Configuration() {
+    static InputConfig config;
+    return config;
+}
+
+RemoteMachine& Remotes() {
+    RemoteMachine& machine = host::State<RemoteMachine>();
+    if (!machine.started) {
+        StartRemotes(machine);
+    }
+    return machine;
+}
+
+void SchedulingPoint() {
+    if (!host::InInterrupt()) {
+        host::Tick();
+    }
+}
+
+bool ValidChannel(int32_t channel) {
+    return channel >= 0 && channel < WPAD_MAX_CHANNELS;
+}
+
+bool LoadScriptText(std::string_view text, std::string* error) {
+    Script script;
+    ParseError parseError;
+    if (!ParseScript(text, &script, &parseError)) {
+        if (error != nullptr) {
+            *error = "line " + std::to_string(parseError.line) + ": " + parseError.message;
+        }
+        return false;
+    }
+    UseScript(std::move(script));
+    return true;
+}
+
+bool LoadScript(const std::string& path, std::string* error) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        if (error != nullptr) {
+            *error = "cannot open input script " + path;
+        }
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::string message;
+    if (!LoadScriptText(text, &message)) {
+        if (error != nullptr) {
+            *error = path + ": " + message;
+        }
+        return false;
+    }
+    return true;
+}
+
+void UseScript(Script script) {
+    Configuration().script = std::make_shared<const Script>(std::move(script));
+}
+
+void ClearScript() {
+    Configuration().script.reset();
+}
+
+void SetMotorEnabled(bool enabled) {
+    Configuration().motorEnabled = enabled;
+}
+
+std::vector<MotorCall> MotorCalls(int32_t channel) {
+    if (!ValidChannel(channel)) {
+        return {};
+    }
+    return Remotes().channels[channel].motorCalls;
+}
+
+bool MotorTurning(int32_t channel) {
+    return ValidChannel(channel) && Remotes().channels[channel].motorTurning;
+}
+
+void SetProbeResult(int32_t channel, std::optional<int32_t> result) {
+    if (ValidChannel(channel)) {
+        Remotes().channels[channel].forcedProbe = result;
+    }
+}
+
+}  // namespace host::input

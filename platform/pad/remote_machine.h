@@ -1,0 +1,52 @@
+#pragma once
+
+// Per-machine state of the remotes: the script being replayed, one replay and
+// sampler per channel, the rumble log and the outstanding status requests.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/input.h"
+#include "pad/channel_replay.h"
+#include "pad/remote_sampler.h"
+#include "rvl/wpad.h"
+
+namespace host::input {
+
+// The process-wide configuration the host program and the tests set.
+struct InputConfig {
+    std::shared_ptr<const Script> script;
+    bool motorEnabled = true;
+};
+InputConfig& Configuration();
+
+struct RemoteChannel {
+    // Replayed by timeline events: what WPAD reports now.
+    std::unique_ptr<ChannelReplay> device;
+    // Replayed sample by sample: what KPAD delivers.
+    std::unique_ptr<ChannelReplay> samples;
+    RemoteSampler sampler;
+    int64_t lastSample = 0;  // index of the last sample produced (time / kTicksPerSample)
+    std::optional<int32_t> forcedProbe;  // set by the tests
+    bool infoPending = false;
+    bool motorTurning = false;
+    std::vector<MotorCall> motorCalls;
+};
+
+struct RemoteMachine {
+    bool started = false;
+    OSTime readyTime = 0;
+    std::shared_ptr<const Script> script;
+    std::array<RemoteChannel, WPAD_MAX_CHANNELS> channels;
+};
+
+// The machine's remotes, started on first use: every call of PAD, WPAD and
+// KPAD goes through here, so the library is up whichever the game calls first.
+RemoteMachine& Remotes();
+// Takes the scheduling point of a console call (not inside interrupt handlers).
+void SchedulingPoint();
+bool ValidChannel(int32_t channel);
+
+}  // namespace host::input
