@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/startup/game_main.h"
+#include "host/input.h"
 #include "host/machine.h"
+#include "host/microphone.h"
 #include "host/video.h"
 #include "program/host_options.h"
 
@@ -55,6 +57,19 @@ int main(int argc, char** argv) {
         std::printf("%s", program::HostOptionsHelp().c_str());
         return 0;
     }
+
+    // Devices whose sources come from host files are set up before the
+    // machine boots, so that a bad file stops the run before it starts.
+    std::string error;
+    if (!options.input.empty() && !host::input::LoadScript(options.input, &error)) {
+        std::fprintf(stderr, "encore: --input %s: %s\n", options.input.c_str(), error.c_str());
+        return 2;
+    }
+    if (!host::microphone::SetSource(options.mic, &error)) {
+        std::fprintf(stderr, "encore: --mic %s: %s\n", options.mic.c_str(), error.c_str());
+        return 2;
+    }
+    host::input::SetMotorEnabled(options.rumble);
 
     std::vector<std::string> gameArguments;
     gameArguments.emplace_back("encore");
