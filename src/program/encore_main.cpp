@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/startup/game_main.h"
+#include "host/audio.h"
 #include "host/input.h"
 #include "host/machine.h"
 #include "host/microphone.h"
@@ -70,6 +71,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     host::input::SetMotorEnabled(options.rumble);
+    if (!options.wav.empty()) {
+        host::audio::SetWavOutput(options.wav);
+    } else if (options.window) {
+        host::audio::SetDeviceOutput();
+    } else {
+        host::audio::SetNoOutput();
+    }
 
     std::vector<std::string> gameArguments;
     gameArguments.emplace_back("encore");
@@ -82,6 +90,8 @@ int main(int argc, char** argv) {
         video.progressiveCable = options.progressive;
         host::video::Configure(video);
         InstallRetraceActions(options);
+        // The audio frames run from boot, so the WAV covers the whole run.
+        host::audio::StartFrames();
         if (options.window && !host::video::OpenWindow("Encore", 1)) {
             return host::kExitHostError;
         }

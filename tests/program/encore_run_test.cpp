@@ -39,7 +39,7 @@ TEST(EncoreProgram, HeadlessRunOnAnEmptyDiscWritesBlackScreenshotsAndExitsCleanl
     const std::string command = std::string(ENCORE_BINARY) + " --disc " + (work / "disc").string() +
                                 " --nand " + (work / "nand").string() +
                                 " --frames 120 --shot 60,120 --shot-dir " +
-                                (work / "shots").string();
+                                (work / "shots").string() + " --wav " + (work / "run.wav").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
@@ -56,6 +56,14 @@ TEST(EncoreProgram, HeadlessRunOnAnEmptyDiscWritesBlackScreenshotsAndExitsCleanl
         }
         EXPECT_TRUE(allBlack) << name;
     }
+    // Two seconds of silent 32 kHz stereo 16-bit audio: 44-byte header, then
+    // 4 bytes a sample frame.
+    std::error_code error;
+    const auto wavBytes = fs::file_size(work / "run.wav", error);
+    ASSERT_FALSE(error);
+    const auto samples = (wavBytes - 44) / 4;
+    EXPECT_GE(samples, 64000u);
+    EXPECT_LE(samples, 64001u);
     fs::remove_all(work);
 }
 
