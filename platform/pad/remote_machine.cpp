@@ -114,10 +114,6 @@ void ClearScript() {
     Configuration().script.reset();
 }
 
-void SetMotorEnabled(bool enabled) {
-    Configuration().motorEnabled = enabled;
-}
-
 std::vector<MotorCall> MotorCalls(int32_t channel) {
     if (!ValidChannel(channel)) {
         return {};

@@ -18,7 +18,6 @@ namespace host::input {
 // The process-wide configuration the host program and the tests set.
 struct InputConfig {
     std::shared_ptr<const Script> script;
-    bool motorEnabled = true;
 };
 InputConfig& Configuration();
 

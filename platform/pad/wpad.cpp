@@ -4,6 +4,7 @@
 #include "rvl/wpad.h"
 
 #include "host/machine.h"
+#include "host/settings.h"
 #include "pad/remote_machine.h"
 
 namespace {
@@ -98,7 +99,7 @@ void WPADControlMotor(int32_t channel, uint32_t command) {
         return;
     }
     RemoteChannel& remote = Remotes().channels[channel];
-    bool turning = command == WPAD_MOTOR_RUMBLE && host::input::Configuration().motorEnabled &&
+    bool turning = command == WPAD_MOTOR_RUMBLE && host::settings::IsRumbleEnabled() &&
                    remote.device->Connection().connected;
     remote.motorTurning = turning;
     remote.motorCalls.push_back({host::Now(), command, turning});
@@ -106,7 +107,7 @@ void WPADControlMotor(int32_t channel, uint32_t command) {
 
 uint8_t WPADIsMotorEnabled() {
     SchedulingPoint();
-    return host::input::Configuration().motorEnabled ? 1 : 0;
+    return host::settings::IsRumbleEnabled() ? 1 : 0;
 }
 
 BOOL WPADIsDpdEnabled(int32_t channel) {

@@ -125,8 +125,8 @@ void UseScript(Script script);
 // No script: every remote is disconnected.
 void ClearScript();
 
-// The rumble setting answered by WPADIsMotorEnabled (allowed by default).
-void SetMotorEnabled(bool enabled);
+// The rumble setting that WPADIsMotorEnabled answers is a console setting:
+// host::settings::SetRumble (host/settings.h).
 
 // ---------------------------------------------------------------------------
 // Inspection and injection on the running machine

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/input.h"
+#include "host/settings.h"
 #include "host/machine.h"
 #include "inputgen/script_writer.h"
 #include "rvl/kpad.h"
@@ -34,7 +35,7 @@ protected:
     }
     void TearDown() override {
         host::input::ClearScript();
-        host::input::SetMotorEnabled(true);
+        host::settings::SetRumble(true);
     }
 };
 
@@ -160,7 +161,7 @@ TEST_F(Wpad, MotorCallsAreRecordedAndTheSettingStopsTheMotor) {
         bool turns;
     };
     for (const Case test : {Case{true, true}, Case{false, false}}) {
-        host::input::SetMotorEnabled(test.enabled);
+        host::settings::SetRumble(test.enabled);
         EXPECT_EQ(0, RunOnMachine([&] {
                       KPADInit();
                       EXPECT_EQ(test.enabled ? 1 : 0, WPADIsMotorEnabled());
