@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "host/machine_internal.h"
@@ -19,9 +22,14 @@ void* MainThreadEntry(void* argument) {
     EndRun(code);
 }
 
-uint8_t* AlignUp32(uint8_t* pointer) {
+// Arenas start on a page boundary, so that every layout inside them (pools
+// aligned up to 1 KiB, heap padding) is the same on every run whatever the
+// host's addresses.
+constexpr size_t kArenaAlignment = 4096;
+
+uint8_t* AlignArena(uint8_t* pointer) {
     const auto address = reinterpret_cast<uintptr_t>(pointer);
-    return pointer + ((32 - (address & 31)) & 31);
+    return pointer + ((kArenaAlignment - (address % kArenaAlignment)) % kArenaAlignment);
 }
 
 // Releases what an ended machine owns apart from its threads: the device
@@ -38,12 +46,23 @@ void Retire(Machine* machine) {
     machine->mem2Allocation = nullptr;
 }
 
-void WatchdogLoop(Scheduler* scheduler) {
-    while (!scheduler->ended()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        scheduler->watchdogCheck();
+// Checks the running thread four times a second until the run ends; the
+// stop signal wakes it at once so that a run ends without waiting.
+struct Watchdog {
+    std::mutex mutex;
+    std::condition_variable stop;
+    bool stopping = false;
+
+    void loop(Scheduler* scheduler) {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopping) {
+            stop.wait_for(lock, std::chrono::milliseconds(250));
+            if (!stopping) {
+                scheduler->watchdogCheck();
+            }
+        }
     }
-}
+};
 
 }  // namespace
 
@@ -76,14 +95,14 @@ int Run(const MachineConfig& config, std::function<int()> gameMain) {
     machine->gameMain = std::move(gameMain);
     machine->scheduler = new Scheduler(config);
 
-    machine->mem1Allocation = static_cast<uint8_t*>(std::calloc(config.mem1Size + 32, 1));
-    machine->mem2Allocation = static_cast<uint8_t*>(std::calloc(config.mem2Size + 32, 1));
+    machine->mem1Allocation = static_cast<uint8_t*>(std::calloc(config.mem1Size + kArenaAlignment, 1));
+    machine->mem2Allocation = static_cast<uint8_t*>(std::calloc(config.mem2Size + kArenaAlignment, 1));
     if (machine->mem1Allocation == nullptr || machine->mem2Allocation == nullptr) {
         std::fprintf(stderr, "host: cannot allocate the memory arenas\n");
         return kExitHostError;
     }
-    machine->mem1 = AlignUp32(machine->mem1Allocation);
-    machine->mem2 = AlignUp32(machine->mem2Allocation);
+    machine->mem1 = AlignArena(machine->mem1Allocation);
+    machine->mem2 = AlignArena(machine->mem2Allocation);
     machine->mem1Lo = machine->mem1;
     machine->mem1Hi = machine->mem1 + config.mem1Size;
     machine->mem2Lo = machine->mem2;
@@ -100,14 +119,20 @@ int Run(const MachineConfig& config, std::function<int()> gameMain) {
     scheduler.createThread(main, &MainThreadEntry, machine, 0);
     SetThreadName(main, "main");
 
-    std::thread watchdog;
+    Watchdog watchdog;
+    std::thread watchdogThread;
     if (config.watchdogSeconds > 0) {
-        watchdog = std::thread(WatchdogLoop, &scheduler);
+        watchdogThread = std::thread([&] { watchdog.loop(&scheduler); });
     }
     scheduler.startFirstThread(main);
     const int code = scheduler.waitForEnd();
-    if (watchdog.joinable()) {
-        watchdog.join();
+    if (watchdogThread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(watchdog.mutex);
+            watchdog.stopping = true;
+        }
+        watchdog.stop.notify_all();
+        watchdogThread.join();
     }
     return code;
 }

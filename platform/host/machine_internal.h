@@ -19,7 +19,7 @@ struct Machine {
 
     uint8_t* mem1Allocation = nullptr;
     uint8_t* mem2Allocation = nullptr;
-    uint8_t* mem1 = nullptr;  // 32-byte aligned bases
+    uint8_t* mem1 = nullptr;  // page-aligned bases
     uint8_t* mem2 = nullptr;
     void* mem1Lo = nullptr;
     void* mem1Hi = nullptr;

@@ -1,0 +1,143 @@
+#pragma once
+
+// The allocation algorithm of every heap: a binned allocator over one fixed,
+// contiguous region. Chunks carry boundary tags; chunks of up to 64 bytes are
+// recycled through fast bins, smaller chunks through exact-fit small bins and
+// larger ones through size-sorted large bins. The claimed part of the region
+// grows from the low end with a movable break and can also be taken from the
+// high end for blocks that should stay out of the way.
+//
+// All links inside the region are 32-bit offsets from the region's start, so
+// the layout and every size are the same on a 64-bit host as on the console.
+// The heap does no locking: every caller holds the memory lock.
+
+#include <cstdint>
+
+namespace Memory {
+
+// Figures of one heap, filled by getMallInfo.
+struct tMallInfo {
+    uint32_t claimed;     // bytes claimed from the region so far
+    uint32_t freeChunks;  // free chunks in the bins, plus one for the top chunk
+    uint32_t fastChunks;  // chunks waiting in the fast bins
+    uint32_t fastBytes;   // bytes in the fast bins
+    uint32_t usedBytes;   // claimed minus free
+    uint32_t freeBytes;   // top chunk, fast bins and bins together
+    uint32_t topSize;     // size of the top chunk
+};
+
+class tGeneralAllocatorBase {
+public:
+    static constexpr uint32_t kBinCount = 96;
+    static constexpr uint32_t kFastBinCount = 7;
+    static constexpr uint32_t kRegionHeaderBytes = 1552;  // bin headers, then the first chunk
+    static constexpr uint32_t kMinChunk = 16;
+    static constexpr uint32_t kMaxFast = 64;
+    static constexpr uint32_t kSmallLimit = 256;
+    static constexpr uint32_t kGrowStep = 4096;
+    static constexpr uint32_t kConsolidateThreshold = 0x20000;
+    static constexpr uint32_t kTrimThreshold = 0x40000;
+
+    // Size-word flags of a chunk.
+    static constexpr uint32_t kPrevInUse = 1;
+    static constexpr uint32_t kTopTaken = 2;
+
+    // The chunk size a request of n bytes needs, 0 when n is too large for
+    // any region (the caller treats that as a failed request).
+    static uint32_t chunkSizeFor(uint64_t n);
+    static uint32_t getLargeBinIndex(uint32_t size);
+
+    // Stores the region (start and length) for init. The start should be
+    // 8-byte aligned; the length is used down to a multiple of 8.
+    void setRegion(char* start, uint32_t length);
+    // Lays out the stored region: empty bins, nothing claimed.
+    void init();
+    // Restores the region fields (teardown only).
+    void purge();
+
+    char* internalAlloc(uint32_t n, bool fromTop);
+    // Negative alignment asks for the top; the result plus offset is a
+    // multiple of |alignment|.
+    char* internalAlloc(uint32_t n, int alignment, int offset);
+    void internalFree(char* p);
+    void mallocConsolidate();
+
+    tMallInfo getMallInfo() const;
+    // Bounds of the chunk holding p; nonzero when it is in use.
+    int getEnds(const void* p, const char*& begin, const char*& end) const;
+
+    // Consistency checks. They report through Memory::reportCorruption and
+    // return false when something is wrong; the path hooks only run while
+    // checking is enabled (Memory::setChecksEnabled).
+    bool checkMallocState() const;
+
+    // Region and state queries for the allocator nodes.
+    bool isLaidOut() const { return m_region != nullptr; }
+    char* regionStart() const { return m_region; }
+    uint32_t regionLength() const { return m_regionLength; }
+    uint32_t claimableSize() const { return m_claimable; }
+    uint32_t claimedSize() const { return m_claimed; }
+    bool hasTopChunk() const { return m_top != binAt(1); }
+    uint32_t topSize() const;
+    // Size of the chunk whose user memory holds p.
+    uint32_t chunkSizeOf(const void* p) const;
+    // The biggest free chunk in the fast bins and bins 1 to 95.
+    uint32_t largestBinnedChunk() const;
+    // Owning chunk user address of a block pointer (pointers handed out with
+    // an alignment offset may lie inside the chunk's user memory).
+    char* userStartOf(const void* p) const;
+    const char* checkName() const { return m_name; }
+    void setCheckName(const char* name) { m_name = name; }
+
+private:
+    uint32_t rd(uint32_t off) const;
+    void wr(uint32_t off, uint32_t value);
+    uint32_t sizeWord(uint32_t c) const { return rd(c + 4); }
+    uint32_t chunkSize(uint32_t c) const { return rd(c + 4) & ~7u; }
+    void setSizeWord(uint32_t c, uint32_t v) { wr(c + 4, v); }
+    uint32_t prevSize(uint32_t c) const { return rd(c); }
+    uint32_t fd(uint32_t c) const { return rd(c + 8); }
+    uint32_t bk(uint32_t c) const { return rd(c + 12); }
+    void setFd(uint32_t c, uint32_t v) { wr(c + 8, v); }
+    void setBk(uint32_t c, uint32_t v) { wr(c + 12, v); }
+    static constexpr uint32_t binAt(uint32_t i) { return 16 * i; }
+    bool inUse(uint32_t c) const { return (sizeWord(c + chunkSize(c)) & kPrevInUse) != 0; }
+    void setInUseAt(uint32_t c) { setSizeWord(c, sizeWord(c) | kPrevInUse); }
+    char* toUser(uint32_t c) { return m_region + c + 8; }
+    uint32_t toChunk(const void* p) const;
+
+    void unlink(uint32_t c);
+    void markBin(uint32_t index) { m_binMap[index >> 5] |= 1u << (index & 31); }
+    void placeInBin(uint32_t c, uint32_t size);
+    void putFrontOfUnsorted(uint32_t c);
+    void makeOnlyUnsorted(uint32_t c);
+    uint32_t split(uint32_t c, uint32_t nb);
+    uint32_t allocBottom(uint32_t nb);
+    uint32_t allocFromTop(uint32_t nb);
+    uint32_t useTop(uint32_t nb);
+    uint32_t sysMalloc(uint32_t nb, bool exact);
+    int64_t moreCore(int64_t increment);
+    int sysTrim();
+    void freeChunk(uint32_t c);
+
+    // Path hooks (active while checking is enabled).
+    void checkFreeChunk(uint32_t c) const;
+    void checkInUseChunk(uint32_t c) const;
+    void checkMallocedChunk(uint32_t c, uint32_t nb) const;
+    bool chunkLooksSane(uint32_t c, const char** problem) const;
+    bool fail(const char* problem, uint32_t c) const;
+
+    char* m_region = nullptr;  // bin array at the region's start
+    uint32_t m_regionLength = 0;
+    uint32_t m_break = 0;  // offset of the break
+    uint32_t m_claimable = 0;
+    uint32_t m_claimed = 0;
+    uint32_t m_maxFast = kMaxFast;  // bit 0: something freed; bit 1: fast bins hold chunks
+    uint32_t m_fastBins[kFastBinCount] = {};
+    uint32_t m_top = binAt(1);
+    uint32_t m_lastRemainder = 0;
+    uint32_t m_binMap[3] = {};
+    const char* m_name = "heap";
+};
+
+}  // namespace Memory
