@@ -9,9 +9,12 @@
 
 #include "core/startup/game_main.h"
 #include "host/audio.h"
+#include "host/disc.h"
 #include "host/input.h"
 #include "host/machine.h"
 #include "host/microphone.h"
+#include "host/nand.h"
+#include "host/settings.h"
 #include "host/video.h"
 #include "program/host_options.h"
 
@@ -70,7 +73,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "encore: --mic %s: %s\n", options.mic.c_str(), error.c_str());
         return 2;
     }
-    host::input::SetMotorEnabled(options.rumble);
+    host::settings::ConsoleSettings settings;
+    settings.language = static_cast<uint8_t>(options.language);
+    settings.aspectRatio = options.wideScreen ? 1 : 0;
+    settings.progressiveMode = options.progressive ? 1 : 0;
+    settings.soundMode = static_cast<uint8_t>(options.soundMode);
+    settings.rumble = options.rumble;
+    host::settings::Set(settings);
+    host::disc::SetRoot(options.disc);
+    host::nand::SetRoot(options.nand);
     if (!options.wav.empty()) {
         host::audio::SetWavOutput(options.wav);
     } else if (options.window) {
