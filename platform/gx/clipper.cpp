@@ -1,0 +1,125 @@
+#include "gx/clipper.h"
+
+#include <algorithm>
+
+namespace gx {
+
+namespace {
+
+constexpr float kGuardBand = 16.0f;
+constexpr float kMinW = 1.0e-6f;
+
+// Signed distance of a vertex to plane p (inside when ≥ 0).
+float Distance(const ClipVertex& v, int plane) {
+    const float* c = v.clip;
+    switch (plane) {
+        case 0:
+            return c[2] + c[3];  // near: z ≥ -w
+        case 1:
+            return -c[2];  // far: z ≤ 0
+        case 2:
+            return c[3] - kMinW;
+        case 3:
+            return kGuardBand * c[3] - c[0];
+        case 4:
+            return kGuardBand * c[3] + c[0];
+        case 5:
+            return kGuardBand * c[3] - c[1];
+        default:
+            return kGuardBand * c[3] + c[1];
+    }
+}
+
+ClipVertex Mix(const ClipVertex& a, const ClipVertex& b, float t) {
+    ClipVertex out;
+    for (int i = 0; i < 4; ++i)
+        out.clip[i] = a.clip[i] + (b.clip[i] - a.clip[i]) * t;
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < 4; ++i)
+            out.colour[c][i] = a.colour[c][i] + (b.colour[c][i] - a.colour[c][i]) * t;
+    }
+    for (int g = 0; g < 8; ++g) {
+        for (int i = 0; i < 3; ++i) {
+            out.texCoord[g][i] = a.texCoord[g][i] + (b.texCoord[g][i] - a.texCoord[g][i]) * t;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool PointVisible(const ClipVertex& v) {
+    for (int plane = 0; plane < 7; ++plane) {
+        if (!(Distance(v, plane) >= 0.0f))
+            return false;
+    }
+    return true;
+}
+
+std::vector<ClipVertex> ClipPolygon(const std::vector<ClipVertex>& polygon) {
+    bool inside = true;
+    for (const ClipVertex& v : polygon) {
+        inside = inside && PointVisible(v);
+    }
+    if (inside) {
+        return polygon;
+    }
+    std::vector<ClipVertex> current = polygon;
+    std::vector<ClipVertex> next;
+    for (int plane = 0; plane < 7 && !current.empty(); ++plane) {
+        next.clear();
+        for (size_t i = 0; i < current.size(); ++i) {
+            const ClipVertex& a = current[i];
+            const ClipVertex& b = current[(i + 1) % current.size()];
+            float da = Distance(a, plane);
+            float db = Distance(b, plane);
+            bool aIn = da >= 0.0f;
+            bool bIn = db >= 0.0f;
+            if (aIn)
+                next.push_back(a);
+            if (aIn != bIn && da != db) {
+                next.push_back(Mix(a, b, da / (da - db)));
+            }
+        }
+        current.swap(next);
+    }
+    if (current.size() < 3)
+        current.clear();
+    return current;
+}
+
+bool ClipSegment(ClipVertex& a, ClipVertex& b) {
+    for (int plane = 0; plane < 7; ++plane) {
+        float da = Distance(a, plane);
+        float db = Distance(b, plane);
+        if (!(da >= 0.0f) && !(db >= 0.0f))
+            return false;
+        if (!(da >= 0.0f)) {
+            a = Mix(a, b, da / (da - db));
+        } else if (!(db >= 0.0f)) {
+            b = Mix(b, a, db / (db - da));
+        }
+    }
+    return true;
+}
+
+ScreenVertex ToScreen(const GpuState& s, const ClipVertex& v) {
+    ScreenVertex out;
+    float invW = 1.0f / v.clip[3];
+    const float* vp = s.viewport;
+    out.x = vp[3] - 342.0f + vp[0] * v.clip[0] * invW;
+    out.y = vp[4] - 342.0f + vp[1] * v.clip[1] * invW;
+    out.z = std::clamp(vp[5] + vp[2] * v.clip[2] * invW, 0.0f, 16777215.0f);
+    out.invW = invW;
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < 4; ++i)
+            out.colour[c][i] = v.colour[c][i] * invW;
+    }
+    for (int g = 0; g < 8; ++g) {
+        for (int i = 0; i < 3; ++i)
+            out.texCoord[g][i] = v.texCoord[g][i] * invW;
+    }
+    return out;
+}
+
+}  // namespace gx

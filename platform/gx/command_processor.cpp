@@ -1,0 +1,246 @@
+#include "gx/command_processor.h"
+
+#include <cstring>
+#include <vector>
+
+#include "gx/byte_reader.h"
+#include "gx/efb_copy.h"
+#include "gx/gx_regs.h"
+#include "gx/register_file.h"
+#include "gx/renderer.h"
+#include "gx/transform.h"
+#include "gx/vertex_loader.h"
+
+namespace gx {
+
+size_t CommandProcessor::Execute(const uint8_t* data, size_t size) {
+    size_t position = 0;
+    while (position < size) {
+        size_t used = ExecuteOne(data + position, size - position, false);
+        if (used == 0) {
+            break;
+        }
+        position += used;
+    }
+    return position;
+}
+
+size_t CommandProcessor::ExecuteList(const uint8_t* data, size_t size) {
+    size_t position = 0;
+    while (position < size) {
+        size_t used = ExecuteOne(data + position, size - position, true);
+        if (used == 0) {
+            break;  // a truncated command ends the list
+        }
+        position += used;
+    }
+    return position;
+}
+
+size_t CommandProcessor::ExecuteOne(const uint8_t* data, size_t size, bool inList) {
+    ByteReader in(data, size);
+    uint8_t opcode = in.u8();
+    size_t used = 0;
+    switch (opcode) {
+        case kOpNop:
+        case kOpInvalidateVertexCache:
+            used = 1;
+            break;
+        case kOpLoadCp: {
+            if (!in.has(5))
+                return 0;
+            uint8_t address = in.u8();
+            WriteCpRegister(state_, address, in.u32());
+            used = 6;
+            break;
+        }
+        case kOpLoadXf: {
+            if (!in.has(4))
+                return 0;
+            uint32_t count = uint32_t{in.u16()} + 1;
+            uint16_t address = in.u16();
+            if (!in.has(size_t{count} * 4))
+                return 0;
+            for (uint32_t i = 0; i < count; ++i) {
+                WriteXf(state_, static_cast<uint16_t>(address + i), in.u32());
+            }
+            used = 5 + size_t{count} * 4;
+            break;
+        }
+        case kOpLoadIndexA:
+        case kOpLoadIndexB:
+        case kOpLoadIndexC:
+        case kOpLoadIndexD: {
+            if (!in.has(4))
+                return 0;
+            uint32_t index = in.u16();
+            uint32_t word = in.u16();
+            LoadIndexed(12u + ((opcode - kOpLoadIndexA) >> 3), index, word);
+            used = 5;
+            break;
+        }
+        case kOpCallList: {
+            if (!in.has(8))
+                return 0;
+            uint32_t address = in.u32();
+            uint32_t listSize = in.u32();
+            used = 9;
+            // Lists do not call lists: the hardware does not support it.
+            if (!inList) {
+                MemorySpan span = memory_.Resolve32(address);
+                if (span.valid()) {
+                    size_t bounded = listSize < span.size ? listSize : span.size;
+                    ExecuteList(span.data, bounded);
+                }
+            }
+            break;
+        }
+        case kOpLoadBp: {
+            if (!in.has(4))
+                return 0;
+            uint32_t word = in.u32();
+            HandleBp(static_cast<uint8_t>(word >> 24), word & 0xFFFFFF);
+            used = 5;
+            break;
+        }
+        default:
+            if ((opcode & 0xC0) == 0x80 && (opcode & kOpPrimitiveMask) != 0x88) {
+                if (!DrawPrimitive(opcode, data, size, used))
+                    return 0;
+            } else {
+                used = 1;  // unknown opcodes are skipped byte by byte
+            }
+            break;
+    }
+    cycles_ += used * GpuCost::kPerByte;
+    return used;
+}
+
+void CommandProcessor::LoadIndexed(uint32_t array, uint32_t index, uint32_t word) {
+    uint32_t count = (word >> 12) + 1;
+    uint32_t address = word & 0xFFF;
+    const ArrayBinding& binding = state_.arrays[array & 15];
+    MemorySpan span = memory_.Resolve32(binding.base);
+    uint64_t offset = uint64_t{index} * binding.stride;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t value = 0;
+        // Matrix arrays hold host-order floats written by the CPU.
+        if (span.valid() && offset + 4 * (i + 1) <= span.size) {
+            std::memcpy(&value, span.data + offset + 4 * i, 4);
+        }
+        WriteXf(state_, static_cast<uint16_t>(address + i), value);
+    }
+}
+
+void CommandProcessor::HandleBp(uint8_t address, uint32_t value) {
+    switch (WriteBpRegister(state_, address, value)) {
+        case BpAction::Copy: {
+            CopyCommand command = DecodeCopyCommand(value);
+            uint32_t written = ExecuteCopy(state_, efb_, memory_, command);
+            uint64_t area = uint64_t{state_.copy.sourceWidth} * state_.copy.sourceHeight;
+            cycles_ += written * GpuCost::kPerCopiedByte + (command.clear ? area / 4 : 0);
+            break;
+        }
+        case BpAction::LoadTlut: {
+            uint32_t slot = Bits(value, 0, 4);
+            uint32_t entries = Bits(value, 8, 9);
+            Tlut& tlut = state_.tluts[slot];
+            tlut.format = static_cast<uint8_t>(Bits(value, 4, 2));
+            tlut.entries = static_cast<uint16_t>(entries > 256 ? 256 : entries);
+            tlut.data.fill(0);
+            MemorySpan span = memory_.Resolve24(state_.tlutSource);
+            for (uint32_t i = 0; span.valid() && i < tlut.entries && 2 * i + 1 < span.size; ++i) {
+                tlut.data[i] = static_cast<uint16_t>(span.data[2 * i] << 8 | span.data[2 * i + 1]);
+            }
+            cycles_ += tlut.entries;
+            break;
+        }
+        case BpAction::Token:
+            if (sink_.token)
+                sink_.token(state_.token, false, cycles_);
+            break;
+        case BpAction::TokenInterrupt:
+            if (sink_.token)
+                sink_.token(state_.token, true, cycles_);
+            break;
+        case BpAction::DrawDone:
+            if (sink_.drawDone)
+                sink_.drawDone(cycles_);
+            break;
+        default:
+            break;
+    }
+}
+
+bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t size,
+                                     size_t& used) {
+    ByteReader in(data, size);
+    in.u8();
+    if (!in.has(2))
+        return false;
+    uint32_t count = in.u16();
+    uint32_t format = opcode & 7;
+    uint32_t stride = VertexStride(state_, format);
+    if (!in.has(size_t{count} * stride))
+        return false;
+    used = 3 + size_t{count} * stride;
+
+    std::vector<ClipVertex> vertices(count);
+    InputVertex input;
+    for (uint32_t i = 0; i < count; ++i) {
+        LoadVertex(state_, memory_, format, in, input);
+        TransformVertex(state_, input, vertices[i]);
+    }
+    cycles_ += uint64_t{count} * GpuCost::kPerVertex;
+
+    Renderer renderer(state_, efb_, memory_);
+    switch (opcode & kOpPrimitiveMask) {
+        case 0x80:  // quads
+            for (uint32_t i = 0; i + 3 < count; i += 4) {
+                renderer.DrawTriangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+                renderer.DrawTriangle(vertices[i], vertices[i + 2], vertices[i + 3]);
+            }
+            break;
+        case 0x90:
+            for (uint32_t i = 0; i + 2 < count; i += 3) {
+                renderer.DrawTriangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+            }
+            break;
+        case 0x98:
+            for (uint32_t i = 2; i < count; ++i) {
+                if (i % 2 == 0) {
+                    renderer.DrawTriangle(vertices[i - 2], vertices[i - 1], vertices[i]);
+                } else {
+                    renderer.DrawTriangle(vertices[i - 1], vertices[i - 2], vertices[i]);
+                }
+            }
+            break;
+        case 0xA0:
+            for (uint32_t i = 2; i < count; ++i) {
+                renderer.DrawTriangle(vertices[0], vertices[i - 1], vertices[i]);
+            }
+            break;
+        case 0xA8:
+            for (uint32_t i = 0; i + 1 < count; i += 2) {
+                renderer.DrawLine(vertices[i], vertices[i + 1]);
+            }
+            break;
+        case 0xB0:
+            for (uint32_t i = 1; i < count; ++i) {
+                renderer.DrawLine(vertices[i - 1], vertices[i]);
+            }
+            break;
+        case 0xB8:
+            for (uint32_t i = 0; i < count; ++i) {
+                renderer.DrawPoint(vertices[i]);
+            }
+            break;
+        default:
+            break;
+    }
+    pixels_ += renderer.pixelsShaded();
+    cycles_ += renderer.pixelsShaded() * GpuCost::kPerPixel;
+    return true;
+}
+
+}  // namespace gx

@@ -1,0 +1,65 @@
+#pragma once
+
+// The command processor: parses the command stream (from the FIFO or a
+// display list), applies register writes, loads indexed matrices, runs the
+// vertex loader on primitives and hands them to the renderer, and reports
+// what the host must time (tokens, draw done, copies) through a sink. Any
+// byte stream is safe: unknown opcodes are skipped, truncated commands wait
+// for more bytes, and every memory access is bounded.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "gx/efb.h"
+#include "gx/gpu_state.h"
+#include "gx/gx_memory.h"
+
+namespace gx {
+
+// The modelled cost of the work done, in graphics-processor cycles.
+struct GpuCost {
+    static constexpr uint64_t kPerByte = 1;
+    static constexpr uint64_t kPerVertex = 12;
+    static constexpr uint64_t kPerPixel = 1;
+    static constexpr uint64_t kPerCopiedByte = 1;
+};
+
+class CommandProcessor {
+public:
+    struct Sink {
+        // A token reached the pixel engine (interrupt when `interrupt`), at
+        // `cycles` into the current run.
+        std::function<void(uint16_t token, bool interrupt, uint64_t cycles)> token;
+        std::function<void(uint64_t cycles)> drawDone;
+    };
+
+    CommandProcessor(GpuState& state, Efb& efb, AddressMap& memory)
+        : state_(state), efb_(efb), memory_(memory) {}
+
+    void set_sink(Sink sink) { sink_ = std::move(sink); }
+
+    // Executes the complete commands at the start of `data`; returns the
+    // bytes consumed (an incomplete command at the end is left unconsumed).
+    size_t Execute(const uint8_t* data, size_t size);
+
+    // Cycles of work done since construction.
+    uint64_t cycles() const { return cycles_; }
+    uint64_t pixels() const { return pixels_; }
+
+private:
+    size_t ExecuteOne(const uint8_t* data, size_t size, bool inList);
+    size_t ExecuteList(const uint8_t* data, size_t size);
+    bool DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t size, size_t& used);
+    void LoadIndexed(uint32_t array, uint32_t index, uint32_t word);
+    void HandleBp(uint8_t address, uint32_t value);
+
+    GpuState& state_;
+    Efb& efb_;
+    AddressMap& memory_;
+    Sink sink_;
+    uint64_t cycles_ = 0;
+    uint64_t pixels_ = 0;
+};
+
+}  // namespace gx

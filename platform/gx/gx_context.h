@@ -1,0 +1,128 @@
+#pragma once
+
+// The state of the graphics library on the CPU side: the FIFO and display
+// list being written, the shadow of state the getters answer from, and the
+// host's graphics processor that consumes the FIFO on a modelled timeline.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "gx/command_processor.h"
+#include "gx/efb.h"
+#include "gx/gpu_state.h"
+#include "gx/gx_memory.h"
+#include "rvl/gx.h"
+
+namespace gx {
+
+// Where the graphics processor's interrupts are delivered. The machine's
+// timeline in a run; tests may install their own.
+class Timeline {
+public:
+    virtual ~Timeline() = default;
+    virtual int64_t Now() = 0;
+    // Runs `handler` in interrupt context at `at`.
+    virtual void Schedule(int64_t at, std::function<void()> handler) = 0;
+};
+
+// A timeline that runs handlers at once and counts time itself: used when no
+// machine runs (unit tests of the pipeline).
+class ImmediateTimeline final : public Timeline {
+public:
+    int64_t Now() override { return now_; }
+    void Schedule(int64_t at, std::function<void()> handler) override {
+        if (at > now_)
+            now_ = at;
+        handler();
+    }
+
+private:
+    int64_t now_ = 0;
+};
+
+struct Context {
+    Context();
+
+    // --- graphics processor
+    GpuState gpu;
+    Efb efb;
+    AddressMap memory;
+    CommandProcessor processor{gpu, efb, memory};
+
+    // --- CPU side
+    GXFifoObj fifo{};
+    bool fifoReady = false;
+    uint8_t* listBase = nullptr;
+    uint32_t listCapacity = 0;
+    uint32_t listSize = 0;
+    bool listOverflow = false;
+    bool recording = false;
+    uint64_t droppedBytes = 0;  // bytes that found the FIFO full
+
+    // Shadow state (CPU side; what the getters answer).
+    VertexDescriptor vcd;
+    uint32_t vcdLow = 0, vcdHigh = 0;
+    uint32_t vat[8][3] = {};
+    float projection[7] = {};
+    float viewport[6] = {};
+    uint32_t scissor[4] = {0, 0, 640, 480};
+    GXCullMode cullMode = GX_CULL_BACK;
+    uint32_t genMode = 0;
+    uint32_t tevOrder[8] = {};
+    uint32_t konstSelect[8] = {};
+    uint32_t blendMode = 0;
+    uint32_t pixelControl = 0;
+    uint32_t zMode = 0;
+    uint32_t matrixIndexA = 0, matrixIndexB = 0;
+    uint16_t dispCopyHeight = 480;
+    uint16_t dispSource[4] = {0, 0, 640, 480};
+    uint16_t dispDestination[2] = {640, 480};
+    uint16_t texSource[4] = {0, 0, 0, 0};
+    uint32_t yScaleStep = 256;
+    uint32_t copyGamma = 0;
+    uint32_t copyClamp = 3;
+    bool copyVerticalFilter = false;
+    uint32_t texCopyFormat = 6;
+    bool texCopyHalve = false;
+    uint16_t texCopyWidth = 0, texCopyHeight = 0;
+    uint32_t channelCtrl[4] = {};
+    GXColor ambient[2] = {};
+    GXColor material[2] = {};
+
+    // --- synchronisation
+    Timeline* timeline = nullptr;
+    std::unique_ptr<Timeline> ownTimeline;
+    int64_t gpuBusyUntil = 0;    // virtual time the graphics processor finishes its work
+    uint16_t drawSyncToken = 0;  // as GXReadDrawSync reads it
+    GXDrawSyncCallback drawSyncCallback = nullptr;
+    GXBreakPtCallback breakPtCallback = nullptr;
+    bool breakPointArmed = false;
+    uint32_t breakPointOffset = 0;
+    bool breakPointHit = false;
+    bool stalled = false;
+    int64_t runStart = 0;  // time the current consumption began
+    uint64_t runStartCycles = 0;
+};
+
+Context& Ctx();
+// Discards the context (a new machine, or a test's fresh start).
+void ResetContext();
+
+// --- command writing
+void WriteBytes(const uint8_t* bytes, size_t count);
+void WriteU8(uint8_t value);
+void WriteU16(uint16_t value);
+void WriteU32(uint32_t value);
+void WriteF32(float value);
+void WriteCp(uint8_t address, uint32_t value);
+void WriteXfRegisters(uint16_t address, const uint32_t* values, uint32_t count);
+void WriteXfRegister(uint16_t address, uint32_t value);
+void WriteBp(uint8_t address, uint32_t value);
+
+// The graphics processor consumes what the FIFO holds, up to an armed
+// breakpoint, unless stalled.
+void ConsumeFifo();
+
+}  // namespace gx

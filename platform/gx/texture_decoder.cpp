@@ -1,0 +1,209 @@
+#include "gx/texture_decoder.h"
+
+namespace gx {
+
+TileShape TileShapeOf(uint32_t format) {
+    switch (format) {
+        case 0x0:   // I4
+        case 0x8:   // C4
+        case 0xE:   // CMPR
+        case 0x20:  // R4 copy
+            return {8, 8, 32};
+        case 0x1:   // I8
+        case 0x2:   // IA4
+        case 0x9:   // C8
+        case 0x11:  // Z8
+        case 0x22:  // RA4
+        case 0x27:  // A8
+        case 0x28:  // R8
+        case 0x29:  // G8
+        case 0x2A:  // B8
+            return {8, 4, 32};
+        case 0x3:   // IA8
+        case 0x4:   // RGB565
+        case 0x5:   // RGB5A3
+        case 0xA:   // C14X2
+        case 0x13:  // Z16
+        case 0x23:  // RA8
+        case 0x2B:  // RG8
+        case 0x2C:  // GB8
+            return {4, 4, 32};
+        case 0x6:   // RGBA8
+        case 0x16:  // Z24X8
+            return {4, 4, 64};
+        default:
+            return {0, 0, 0};
+    }
+}
+
+uint32_t LevelSize(uint32_t format, uint32_t width, uint32_t height) {
+    TileShape tile = TileShapeOf(format);
+    if (tile.bytes == 0) {
+        return 0;
+    }
+    uint32_t across = (width + tile.width - 1) / tile.width;
+    uint32_t down = (height + tile.height - 1) / tile.height;
+    return across * down * tile.bytes;
+}
+
+Rgba DecodeRgb565(uint16_t v) {
+    return Rgba{Expand5(v >> 11 & 31), Expand6(v >> 5 & 63), Expand5(v & 31), 255};
+}
+
+Rgba DecodeRgb5a3(uint16_t v) {
+    if (v & 0x8000) {
+        return Rgba{Expand5(v >> 10 & 31), Expand5(v >> 5 & 31), Expand5(v & 31), 255};
+    }
+    return Rgba{Expand4(v >> 8 & 15), Expand4(v >> 4 & 15), Expand4(v & 15), Expand3(v >> 12 & 7)};
+}
+
+Rgba DecodeIa8(uint16_t v) {
+    uint8_t i = static_cast<uint8_t>(v);
+    return Rgba{i, i, i, static_cast<uint8_t>(v >> 8)};
+}
+
+Rgba DecodeTlutEntry(uint8_t tlutFormat, uint16_t entry) {
+    switch (tlutFormat) {
+        case 0:
+            return DecodeIa8(entry);
+        case 1:
+            return DecodeRgb565(entry);
+        default:
+            return DecodeRgb5a3(entry);
+    }
+}
+
+namespace {
+
+// The byte offset of texel (s, t) inside its tile grid, and the texel's
+// index within its tile.
+struct TexelPlace {
+    size_t tileOffset;
+    uint32_t inTile;  // t_in_tile * tile.width + s_in_tile
+};
+
+TexelPlace Place(const TileShape& tile, uint32_t width, uint32_t s, uint32_t t) {
+    uint32_t across = (width + tile.width - 1) / tile.width;
+    size_t tileIndex = size_t{t / tile.height} * across + s / tile.width;
+    return {tileIndex * tile.bytes, (t % tile.height) * tile.width + s % tile.width};
+}
+
+// Reads with a bound; bytes outside read as zero.
+struct Bytes {
+    const uint8_t* data;
+    size_t size;
+    uint8_t at(size_t offset) const { return offset < size ? data[offset] : 0; }
+    uint16_t be16(size_t offset) const {
+        return static_cast<uint16_t>(at(offset) << 8 | at(offset + 1));
+    }
+};
+
+Rgba Intensity(uint8_t i, uint8_t a) {
+    return Rgba{i, i, i, a};
+}
+
+Rgba CmprTexel(const Bytes& bytes, size_t tileOffset, uint32_t s, uint32_t t) {
+    uint32_t sub = (t & 4 ? 2 : 0) + (s & 4 ? 1 : 0);
+    size_t block = tileOffset + sub * 8;
+    uint16_t c0 = bytes.be16(block);
+    uint16_t c1 = bytes.be16(block + 2);
+    uint8_t row = bytes.at(block + 4 + (t & 3));
+    uint32_t code = row >> (6 - 2 * (s & 3)) & 3;
+    Rgba a = DecodeRgb565(c0);
+    Rgba b = DecodeRgb565(c1);
+    auto mix = [](uint8_t x, uint8_t y, int wx, int wy, int div) {
+        return static_cast<uint8_t>((x * wx + y * wy) / div);
+    };
+    switch (code) {
+        case 0:
+            return a;
+        case 1:
+            return b;
+        case 2:
+            if (c0 > c1) {
+                return Rgba{mix(a.r, b.r, 2, 1, 3), mix(a.g, b.g, 2, 1, 3), mix(a.b, b.b, 2, 1, 3),
+                            255};
+            }
+            return Rgba{mix(a.r, b.r, 1, 1, 2), mix(a.g, b.g, 1, 1, 2), mix(a.b, b.b, 1, 1, 2),
+                        255};
+        default:
+            if (c0 > c1) {
+                return Rgba{mix(a.r, b.r, 1, 2, 3), mix(a.g, b.g, 1, 2, 3), mix(a.b, b.b, 1, 2, 3),
+                            255};
+            }
+            return Rgba{0, 0, 0, 0};
+    }
+}
+
+}  // namespace
+
+Rgba FetchTexel(const TextureImage& image, uint32_t s, uint32_t t) {
+    TileShape tile = TileShapeOf(image.format);
+    if (tile.bytes == 0 || image.data == nullptr) {
+        return Rgba{0, 0, 0, 0};
+    }
+    Bytes bytes{image.data, image.size};
+    TexelPlace place = Place(tile, image.width, s, t);
+    size_t o = place.tileOffset;
+    uint32_t i = place.inTile;
+    auto nibble = [&](size_t offset, uint32_t index) {
+        uint8_t byte = bytes.at(offset + index / 2);
+        return static_cast<uint8_t>(index & 1 ? byte & 15 : byte >> 4);
+    };
+    auto palette = [&](uint32_t index) {
+        if (image.tlut == nullptr || index >= 256) {
+            return Rgba{0, 0, 0, 0};
+        }
+        return DecodeTlutEntry(image.tlut->format, image.tlut->data[index]);
+    };
+    switch (image.format) {
+        case 0x0:
+        case 0x20: {
+            uint8_t v = Expand4(nibble(o, i));
+            return Intensity(v, v);
+        }
+        case 0x1:
+        case 0x11:
+        case 0x27:
+        case 0x28:
+        case 0x29:
+        case 0x2A: {
+            uint8_t v = bytes.at(o + i);
+            return Intensity(v, v);
+        }
+        case 0x2:
+        case 0x22: {
+            uint8_t v = bytes.at(o + i);
+            return Intensity(Expand4(v & 15), Expand4(v >> 4));
+        }
+        case 0x3:
+        case 0x23:
+            return DecodeIa8(bytes.be16(o + 2 * i));
+        case 0x4:
+            return DecodeRgb565(bytes.be16(o + 2 * i));
+        case 0x5:
+            return DecodeRgb5a3(bytes.be16(o + 2 * i));
+        case 0x13:
+        case 0x2B:
+        case 0x2C: {
+            uint16_t v = bytes.be16(o + 2 * i);
+            return Rgba{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v), 0, 255};
+        }
+        case 0x6:
+        case 0x16:
+            return Rgba{bytes.at(o + 2 * i + 1), bytes.at(o + 32 + 2 * i),
+                        bytes.at(o + 32 + 2 * i + 1), bytes.at(o + 2 * i)};
+        case 0x8:
+            return palette(nibble(o, i));
+        case 0x9:
+            return palette(bytes.at(o + i));
+        case 0xA:
+            return palette(bytes.be16(o + 2 * i) & 0xFF);
+        case 0xE:
+            return CmprTexel(bytes, o, s % 8, t % 8);
+        default:
+            return Rgba{0, 0, 0, 0};
+    }
+}
+
+}  // namespace gx

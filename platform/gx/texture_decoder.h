@@ -1,0 +1,58 @@
+#pragma once
+
+// Texel decoding of the console's texture formats. Images are stored in
+// 32-byte tiles (8×8 texels at 4 bits, 8×4 at 8 bits, 4×4 at 16 and 32 bits,
+// RGBA8 and Z24X8 splitting each 4×4 tile into an AR half and a GB half),
+// tiles in rows, every multi-byte value big-endian.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gx/gpu_state.h"
+
+namespace gx {
+
+struct TileShape {
+    uint32_t width;  // texels per tile
+    uint32_t height;
+    uint32_t bytes;  // bytes per tile
+};
+
+// The tile of a texture or copy format; {0, 0, 0} for formats not handled.
+TileShape TileShapeOf(uint32_t format);
+// Bytes of one mipmap level.
+uint32_t LevelSize(uint32_t format, uint32_t width, uint32_t height);
+
+// 8-bit expansions of the packed colour fields.
+inline uint8_t Expand5(uint32_t v) {
+    return static_cast<uint8_t>((v << 3) | (v >> 2));
+}
+inline uint8_t Expand6(uint32_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+inline uint8_t Expand4(uint32_t v) {
+    return static_cast<uint8_t>((v << 4) | v);
+}
+inline uint8_t Expand3(uint32_t v) {
+    return static_cast<uint8_t>((v << 5) | (v << 2) | (v >> 1));
+}
+
+Rgba DecodeRgb565(uint16_t v);
+Rgba DecodeRgb5a3(uint16_t v);
+Rgba DecodeIa8(uint16_t v);  // alpha in the high byte
+Rgba DecodeTlutEntry(uint8_t tlutFormat, uint16_t entry);
+
+struct TextureImage {
+    const uint8_t* data = nullptr;
+    size_t size = 0;  // bytes available from data
+    uint32_t format = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const Tlut* tlut = nullptr;  // colour-indexed formats
+};
+
+// The texel at (s, t), 0 ≤ s < width, 0 ≤ t < height. Texels beyond the
+// memory the image lies in read as transparent black.
+Rgba FetchTexel(const TextureImage& image, uint32_t s, uint32_t t);
+
+}  // namespace gx

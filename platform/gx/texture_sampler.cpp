@@ -1,0 +1,150 @@
+#include "gx/texture_sampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gx {
+
+namespace {
+
+int32_t Wrap(int32_t coordinate, int32_t size, uint8_t mode) {
+    if (mode == 1) {  // repeat
+        int32_t m = coordinate % size;
+        return m < 0 ? m + size : m;
+    }
+    if (mode == 2) {  // mirror
+        int32_t period = 2 * size;
+        int32_t m = coordinate % period;
+        if (m < 0)
+            m += period;
+        return m < size ? m : period - 1 - m;
+    }
+    return std::clamp(coordinate, 0, size - 1);
+}
+
+// Texel-space coordinate kept finite and within int range before flooring.
+float Safe(float v) {
+    if (!std::isfinite(v)) {
+        return 0.0f;
+    }
+    return std::clamp(v, -1.0e6f, 1.0e6f);
+}
+
+Rgba Nearest(const TextureMap& map, const TextureImage& image, float s, float t) {
+    auto w = static_cast<int32_t>(image.width);
+    auto h = static_cast<int32_t>(image.height);
+    auto x = static_cast<int32_t>(std::floor(Safe(s * static_cast<float>(w))));
+    auto y = static_cast<int32_t>(std::floor(Safe(t * static_cast<float>(h))));
+    return FetchTexel(image, static_cast<uint32_t>(Wrap(x, w, map.wrapS)),
+                      static_cast<uint32_t>(Wrap(y, h, map.wrapT)));
+}
+
+uint8_t Lerp8(uint8_t a, uint8_t b, uint32_t weight) {  // weight in 1/256
+    return static_cast<uint8_t>((a * (256 - weight) + b * weight + 128) >> 8);
+}
+
+Rgba LerpRgba(const Rgba& a, const Rgba& b, uint32_t w) {
+    return Rgba{Lerp8(a.r, b.r, w), Lerp8(a.g, b.g, w), Lerp8(a.b, b.b, w), Lerp8(a.a, b.a, w)};
+}
+
+Rgba Bilinear(const TextureMap& map, const TextureImage& image, float s, float t) {
+    auto w = static_cast<int32_t>(image.width);
+    auto h = static_cast<int32_t>(image.height);
+    float u = Safe(s * static_cast<float>(w) - 0.5f);
+    float v = Safe(t * static_cast<float>(h) - 0.5f);
+    float fu = std::floor(u);
+    float fv = std::floor(v);
+    auto x0 = static_cast<int32_t>(fu);
+    auto y0 = static_cast<int32_t>(fv);
+    auto wu = static_cast<uint32_t>((u - fu) * 256.0f);
+    auto wv = static_cast<uint32_t>((v - fv) * 256.0f);
+    auto fetch = [&](int32_t x, int32_t y) {
+        return FetchTexel(image, static_cast<uint32_t>(Wrap(x, w, map.wrapS)),
+                          static_cast<uint32_t>(Wrap(y, h, map.wrapT)));
+    };
+    Rgba top = LerpRgba(fetch(x0, y0), fetch(x0 + 1, y0), wu);
+    Rgba bottom = LerpRgba(fetch(x0, y0 + 1), fetch(x0 + 1, y0 + 1), wu);
+    return LerpRgba(top, bottom, wv);
+}
+
+Rgba Filter(const TextureMap& map, const TextureImage& image, float s, float t, bool linear) {
+    return linear ? Bilinear(map, image, s, t) : Nearest(map, image, s, t);
+}
+
+}  // namespace
+
+TextureImage LevelImage(const TextureImage& base, uint32_t level) {
+    TextureImage image = base;
+    size_t offset = 0;
+    for (uint32_t l = 0; l < level; ++l) {
+        offset += LevelSize(base.format, image.width, image.height);
+        image.width = std::max(1u, image.width / 2);
+        image.height = std::max(1u, image.height / 2);
+    }
+    if (offset >= base.size) {
+        image.data = nullptr;
+        image.size = 0;
+    } else {
+        image.data = base.data + offset;
+        image.size = base.size - offset;
+    }
+    return image;
+}
+
+bool NeedsLod(const TextureMap& map) {
+    return map.mipmapped || map.minFilter != map.magFilter;
+}
+
+float ComputeLod(const TextureMap& map, const TexDerivatives& d) {
+    float w = static_cast<float>(map.width);
+    float h = static_cast<float>(map.height);
+    float xs = d.dsdx * w, xt = d.dtdx * h, ys = d.dsdy * w, yt = d.dtdy * h;
+    float rho;
+    if (map.edgeLod) {
+        rho = std::max(std::sqrt(xs * xs + xt * xt), std::sqrt(ys * ys + yt * yt));
+    } else {
+        // Without edge LOD the hardware measures along the diagonals.
+        float as = xs + ys, at = xt + yt, bs = xs - ys, bt = xt - yt;
+        rho = std::max(std::sqrt(as * as + at * at), std::sqrt(bs * bs + bt * bt)) * 0.70710678f;
+    }
+    float lod = rho > 0.0f && std::isfinite(rho) ? std::log2(rho) : -16.0f;
+    float biased = lod + map.lodBias;
+    if (map.biasClamp && map.lodBias < 0.0f) {
+        // A negative bias never turns a minified pixel into a magnified one.
+        biased = std::max(biased, std::min(lod, 0.0f));
+    }
+    return biased;
+}
+
+Rgba SampleTexture(const TextureMap& map, const TextureImage& base, float s, float t, float lod) {
+    if (!std::isfinite(s))
+        s = 0.0f;
+    if (!std::isfinite(t))
+        t = 0.0f;
+    if (lod <= 0.0f || (!map.mipmapped && map.minFilter == map.magFilter)) {
+        bool linear = lod <= 0.0f
+                          ? map.magFilter == 1
+                          : (map.minFilter == 1 || map.minFilter == 3 || map.minFilter == 5);
+        return Filter(map, base, s, t, linear);
+    }
+    uint8_t min = map.minFilter;
+    bool linearTexels = min == 1 || min == 3 || min == 5;
+    if (!map.mipmapped || min < 2) {
+        return Filter(map, base, s, t, linearTexels);
+    }
+    float clamped = std::clamp(lod, map.minLod, map.maxLod);
+    if (min == 2 || min == 3) {  // nearest mipmap
+        auto level = static_cast<uint32_t>(std::floor(clamped + 0.5f));
+        return Filter(map, LevelImage(base, level), s, t, linearTexels);
+    }
+    auto level = static_cast<uint32_t>(std::floor(clamped));
+    auto weight = static_cast<uint32_t>((clamped - std::floor(clamped)) * 256.0f);
+    Rgba a = Filter(map, LevelImage(base, level), s, t, linearTexels);
+    if (weight == 0) {
+        return a;
+    }
+    Rgba b = Filter(map, LevelImage(base, level + 1), s, t, linearTexels);
+    return LerpRgba(a, b, weight);
+}
+
+}  // namespace gx

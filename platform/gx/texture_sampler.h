@@ -1,0 +1,27 @@
+#pragma once
+
+// The texture unit: level-of-detail choice, wrap modes and the nearest and
+// bilinear filters, with linear or nearest blending between mipmap levels.
+
+#include "gx/gpu_state.h"
+#include "gx/gx_memory.h"
+#include "gx/texture_decoder.h"
+
+namespace gx {
+
+// Screen-space derivatives of normalised texture coordinates.
+struct TexDerivatives {
+    float dsdx = 0.0f, dtdx = 0.0f, dsdy = 0.0f, dtdy = 0.0f;
+};
+
+// The level of detail before clamping (log2 of texels per pixel) plus bias.
+float ComputeLod(const TextureMap& map, const TexDerivatives& d);
+bool NeedsLod(const TextureMap& map);
+
+// Samples the map at normalised (s, t) with a level of detail from ComputeLod.
+Rgba SampleTexture(const TextureMap& map, const TextureImage& base, float s, float t, float lod);
+
+// The image of mipmap level `level` (0 = the base) of the bound texture.
+TextureImage LevelImage(const TextureImage& base, uint32_t level);
+
+}  // namespace gx

@@ -1,0 +1,42 @@
+#pragma once
+
+// Host-side access to the graphics processor: reading the embedded frame
+// buffer, declaring memory the command stream may address, stalling the
+// processor (to exercise hang recovery) and its statistics.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "rvl/types.h"
+
+namespace host::gx {
+
+// One pixel of the embedded frame buffer (640 × 528), as the pixel engine
+// stores it; alpha reads 255 in the formats without alpha.
+GXColor ReadEfbColour(int x, int y);
+uint32_t ReadEfbDepth(int x, int y);
+// The rectangle as RGBA rows (width × height × 4 bytes).
+std::vector<uint8_t> ReadEfb(int x, int y, int width, int height);
+
+// Declares host memory the graphics processor may address by physical
+// address; reads and writes through it stay inside [base, base + size).
+void AddMemoryRegion(void* base, size_t size, uint32_t physical);
+
+// A stalled graphics processor consumes nothing: no token, breakpoint or
+// copy completes until it is released.
+void SetGpuStalled(bool stalled);
+
+// Converts an external frame buffer (YUV 4:2:2, Y0 U Y1 V per pixel pair,
+// BT.601 studio range) of width × height pixels to RGB rows.
+void XfbToRgb(const uint8_t* xfb, int width, int height, uint8_t* rgb);
+
+struct GpuStats {
+    uint64_t cycles;        // modelled processor cycles so far
+    uint64_t pixels;        // pixels shaded
+    uint64_t droppedBytes;  // command bytes that found the FIFO full
+    int64_t busyUntil;      // virtual time the processor finishes its queued work
+};
+GpuStats Stats();
+
+}  // namespace host::gx

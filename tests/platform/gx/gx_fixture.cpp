@@ -1,0 +1,87 @@
+#include "gx_fixture.h"
+
+#include "gx/gx_context.h"
+
+void GxTest::SetUp() {
+    gx::ResetContext();
+    GXInit(fifo_.data(), static_cast<uint32_t>(fifo_.size()));
+    Mtx44 ortho;
+    C_MTXOrtho(ortho, 0.0f, 480.0f, 0.0f, 640.0f, 0.0f, 1.0f);
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    GXSetViewport(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f);
+    GXSetScissor(0, 0, 640, 480);
+    GXSetCullMode(GX_CULL_NONE);
+}
+
+void GxTest::UseColourPipeline() {
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
+                  GX_AF_NONE);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+}
+
+void GxTest::DrawColourQuad(float x0, float y0, float x1, float y1, GXColor c, float z) {
+    uint32_t rgba = uint32_t{c.r} << 24 | uint32_t{c.g} << 16 | uint32_t{c.b} << 8 | c.a;
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition3f32(x0, y0, z);
+    GXColor1u32(rgba);
+    GXPosition3f32(x1, y0, z);
+    GXColor1u32(rgba);
+    GXPosition3f32(x1, y1, z);
+    GXColor1u32(rgba);
+    GXPosition3f32(x0, y1, z);
+    GXColor1u32(rgba);
+    GXEnd();
+}
+
+std::vector<uint8_t> EncodeTiled(uint32_t format, uint32_t width, uint32_t height,
+                                 uint32_t (*texel)(uint32_t x, uint32_t y)) {
+    // Tile shapes: 4-bit formats 8×8, 8-bit 8×4, 16-bit 4×4 (32 bytes),
+    // RGBA8 4×4 in two 32-byte halves (AR then GB).
+    uint32_t bits = format == GX_TF_I4 || format == GX_TF_C4   ? 4
+                    : format == GX_TF_I8 || format == GX_TF_C8 ? 8
+                    : format == GX_TF_RGBA8                    ? 32
+                                                               : 16;
+    uint32_t tw = bits == 4 ? 8 : bits == 8 ? 8 : 4;
+    uint32_t th = bits == 4 ? 8 : 4;
+    uint32_t tileBytes = bits == 32 ? 64 : 32;
+    uint32_t across = (width + tw - 1) / tw, down = (height + th - 1) / th;
+    std::vector<uint8_t> out(size_t{across} * down * tileBytes, 0);
+    size_t o = 0;
+    for (uint32_t ty = 0; ty < down; ++ty) {
+        for (uint32_t tx = 0; tx < across; ++tx) {
+            for (uint32_t y = 0; y < th; ++y) {
+                for (uint32_t x = 0; x < tw; ++x) {
+                    uint32_t v = texel(tx * tw + x, ty * th + y);
+                    uint32_t i = y * tw + x;
+                    if (bits == 4) {
+                        out[o + i / 2] |= static_cast<uint8_t>(i % 2 ? (v & 15) : (v & 15) << 4);
+                    } else if (bits == 8) {
+                        out[o + i] = static_cast<uint8_t>(v);
+                    } else if (bits == 16) {
+                        out[o + 2 * i] = static_cast<uint8_t>(v >> 8);
+                        out[o + 2 * i + 1] = static_cast<uint8_t>(v);
+                    } else {  // v = 0xAARRGGBB
+                        out[o + 2 * i] = static_cast<uint8_t>(v >> 24);
+                        out[o + 2 * i + 1] = static_cast<uint8_t>(v >> 16);
+                        out[o + 32 + 2 * i] = static_cast<uint8_t>(v >> 8);
+                        out[o + 32 + 2 * i + 1] = static_cast<uint8_t>(v);
+                    }
+                }
+            }
+            o += tileBytes;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// A fresh graphics pipe for each test: a FIFO, a 640×480 orthographic
+// projection with pixel coordinates, and helpers to draw flat quads.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/gx.h"
+#include "rvl/gx.h"
+
+class GxTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // Position (f32 xyz) and colour (RGBA8) in format 0, passed through TEV.
+    void UseColourPipeline();
+    void DrawColourQuad(float x0, float y0, float x1, float y1, GXColor colour, float z = 0.0f);
+    GXColor Pixel(int x, int y) { return host::gx::ReadEfbColour(x, y); }
+
+    std::vector<uint8_t> fifo_ = std::vector<uint8_t>(1u << 20);
+};
+
+// Writes a texture in the console's tiled layout from a function of (x, y);
+// independent of the decoder under test.
+std::vector<uint8_t> EncodeTiled(uint32_t format, uint32_t width, uint32_t height,
+                                 uint32_t (*texel)(uint32_t x, uint32_t y));
