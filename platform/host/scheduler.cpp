@@ -148,6 +148,14 @@ bool Scheduler::runOneEvent() {
 // ---------------------------------------------------------------------------
 // Threads
 
+void Scheduler::forget(OSThread* thread) {
+    auto found = hostThreads_.find(thread);
+    if (found != hostThreads_.end()) {
+        found->second->os = nullptr;
+        hostThreads_.erase(found);
+    }
+}
+
 HostThread* Scheduler::hostOf(OSThread* thread) const {
     auto found = hostThreads_.find(thread);
     return found == hostThreads_.end() ? nullptr : found->second;
@@ -155,6 +163,9 @@ HostThread* Scheduler::hostOf(OSThread* thread) const {
 
 void Scheduler::createThread(OSThread* thread, OSThreadFunction entry, void* argument,
                              uint32_t /*stackSize*/) {
+    if (HostThread* old = hostOf(thread)) {
+        old->os = nullptr;
+    }
     auto* host = new HostThread();
     host->os = thread;
     host->index = static_cast<uint32_t>(threads_.size());
@@ -213,7 +224,9 @@ HostThread* Scheduler::pickNext() const {
     HostThread* best = nullptr;
     for (HostThread* candidate : threads_) {
         const OSThread* thread = candidate->os;
-        if (thread == nullptr || !isRunnable(thread)) {
+        // A host thread whose record was forgotten or handed to a newer
+        // thread has ended and never runs again.
+        if (thread == nullptr || thread->host != candidate || !isRunnable(thread)) {
             continue;
         }
         if (best == nullptr || thread->priority < best->os->priority ||
@@ -362,7 +375,7 @@ void Scheduler::switchTo(HostThread* next, SwitchKind kind) {
     if (kind == SwitchKind::Preempt) {
         self->savedInterrupts = interruptsEnabled_;
     }
-    if (self->os->state == OS_THREAD_STATE_RUNNING) {
+    if (self->os != nullptr && self->os->state == OS_THREAD_STATE_RUNNING) {
         self->os->state = OS_THREAD_STATE_READY;
     }
     next->os->state = OS_THREAD_STATE_RUNNING;
@@ -394,12 +407,13 @@ void Scheduler::finishCurrent(void* result) {
     OSThread* thread = current_->os;
     thread->val = result;
     ReleaseHeldMutexes(thread);
+    wakeAll(&thread->queueJoin);
     if (thread->attr & OS_THREAD_ATTR_DETACH) {
         thread->state = OS_THREAD_STATE_EXITED;
+        forget(thread);
     } else {
         thread->state = OS_THREAD_STATE_MORIBUND;
     }
-    wakeAll(&thread->queueJoin);
     traceValue(kTraceExit);
     traceValue(current_->index);
 
@@ -481,7 +495,7 @@ std::string Scheduler::describeThreads() const {
     char line[256];
     for (const HostThread* host : threads_) {
         const OSThread* thread = host->os;
-        if (thread->state == OS_THREAD_STATE_EXITED) {
+        if (thread == nullptr || thread->state == OS_THREAD_STATE_EXITED) {
             continue;
         }
         const char* waitingOn = "";

@@ -94,6 +94,7 @@ public:
     void removeFromQueue(OSThread* thread);
     void unlink(OSThread* thread);  // from the list of all threads
     HostThread* hostOf(OSThread* thread) const;
+    void forget(OSThread* thread);
 
     // --- run control
     [[noreturn]] void endRun(int code);

@@ -84,6 +84,7 @@ BOOL OSJoinThread(OSThread* thread, void** result) {
         *result = thread->val;
     }
     thread->state = OS_THREAD_STATE_EXITED;
+    Sched().forget(thread);
     return TRUE;
 }
 
@@ -92,6 +93,7 @@ void OSDetachThread(OSThread* thread) {
     thread->attr |= OS_THREAD_ATTR_DETACH;
     if (thread->state == OS_THREAD_STATE_MORIBUND) {
         thread->state = OS_THREAD_STATE_EXITED;
+        Sched().forget(thread);
     }
     host::Scheduler& scheduler = Sched();
     scheduler.wakeAll(&thread->queueJoin);

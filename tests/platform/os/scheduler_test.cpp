@@ -240,6 +240,35 @@ TEST(Scheduler, JoinReturnsTheEntryResultAndDetachedThreadsCannotBeJoined) {
               }));
 }
 
+TEST(Scheduler, ThreadRecordsCanBeReusedOnceJoinedOrDetached) {
+    int runs = 0;
+    EXPECT_EQ(0, RunOnMachine([&] {
+        static OSThread record;
+        static int* counter;
+        counter = &runs;
+        auto entry = [](void*) -> void* {
+            ++*counter;
+            return nullptr;
+        };
+        for (int round = 0; round < 3; ++round) {
+            // Joinable, then joined: the record is free for the next round.
+            ASSERT_TRUE(OSCreateThread(&record, entry, nullptr, nullptr, 0, 20, 0));
+            OSResumeThread(&record);
+            EXPECT_TRUE(OSJoinThread(&record, nullptr));
+        }
+        for (int round = 0; round < 3; ++round) {
+            // Detached and ended: reused at once.
+            ASSERT_TRUE(OSCreateThread(&record, entry, nullptr, nullptr, 0, 10,
+                                       OS_THREAD_ATTR_DETACH));
+            OSResumeThread(&record);
+            EXPECT_TRUE(OSIsThreadTerminated(&record));
+        }
+        // The old host threads never run again: only main remains to finish.
+        OSSleepTicks(1000);
+    }));
+    EXPECT_EQ(6, runs);
+}
+
 TEST(Scheduler, MainRunsAtPriority16) {
     EXPECT_EQ(0, RunOnMachine([&] { EXPECT_EQ(16, OSGetThreadPriority(OSGetCurrentThread())); }));
 }
