@@ -25,6 +25,15 @@ size_t CommandProcessor::Execute(const uint8_t* data, size_t size) {
     return position;
 }
 
+bool CommandProcessor::IsSyncCommand(const uint8_t* data, size_t size) {
+    if (size < 2 || data[0] != kOpLoadBp) {
+        return false;
+    }
+    uint8_t address = data[1];
+    return address == kBpToken || address == kBpTokenInterrupt || address == kBpDrawDone ||
+           address == kBpCopyExecute;
+}
+
 size_t CommandProcessor::ExecuteList(const uint8_t* data, size_t size) {
     size_t position = 0;
     while (position < size) {
@@ -193,7 +202,9 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
     }
     cycles_ += uint64_t{count} * GpuCost::kPerVertex;
 
-    Renderer renderer(state_, efb_, memory_);
+    Renderer& renderer = renderer_;
+    uint64_t shadedBefore = renderer.pixelsShaded();
+    renderer.BeginDraw();
     switch (opcode & kOpPrimitiveMask) {
         case 0x80:  // quads
             for (uint32_t i = 0; i + 3 < count; i += 4) {
@@ -238,8 +249,9 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
         default:
             break;
     }
-    pixels_ += renderer.pixelsShaded();
-    cycles_ += renderer.pixelsShaded() * GpuCost::kPerPixel;
+    uint64_t shaded = renderer.pixelsShaded() - shadedBefore;
+    pixels_ += shaded;
+    cycles_ += shaded * GpuCost::kPerPixel;
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "gx/efb.h"
 #include "gx/gpu_state.h"
 #include "gx/gx_memory.h"
+#include "gx/renderer.h"
 
 namespace gx {
 
@@ -35,13 +36,22 @@ public:
     };
 
     CommandProcessor(GpuState& state, Efb& efb, AddressMap& memory)
-        : state_(state), efb_(efb), memory_(memory) {}
+        : state_(state), efb_(efb), memory_(memory), renderer_(state, efb, memory) {}
 
     void set_sink(Sink sink) { sink_ = std::move(sink); }
 
     // Executes the complete commands at the start of `data`; returns the
     // bytes consumed (an incomplete command at the end is left unconsumed).
     size_t Execute(const uint8_t* data, size_t size);
+    // Executes the one command at the start of `data`; 0 when it is
+    // incomplete.
+    size_t ExecuteCommand(const uint8_t* data, size_t size) {
+        return ExecuteOne(data, size, false);
+    }
+
+    // True when the command at the start of `data` is one whose effect the
+    // host must deliver at its modelled time: a token, draw done or a copy.
+    static bool IsSyncCommand(const uint8_t* data, size_t size);
 
     // Cycles of work done since construction.
     uint64_t cycles() const { return cycles_; }
@@ -57,6 +67,7 @@ private:
     GpuState& state_;
     Efb& efb_;
     AddressMap& memory_;
+    Renderer renderer_;
     Sink sink_;
     uint64_t cycles_ = 0;
     uint64_t pixels_ = 0;

@@ -1,5 +1,6 @@
 // FIFO, initialisation, synchronisation and display lists.
 
+#include <algorithm>
 #include <cstring>
 
 #include "gx/gx_context.h"
@@ -23,7 +24,10 @@ GXFifoObj* GXInit(void* base, uint32_t size) {
     c.breakPointArmed = false;
     c.breakPointHit = false;
     c.drawSyncToken = 0;
-    c.gpuBusyUntil = c.timeline->Now();
+    // Work and interrupts of the previous FIFO are dropped.
+    ++c.generation;
+    c.stepPending = false;
+    c.gpuTime = std::max(c.gpuTime, c.timeline->Now());
     GXSetDefaultState();
     GXFlush();
     return &c.fifo;
@@ -51,7 +55,7 @@ void GXGetFifoPtrs(const GXFifoObj* fifo, void** readPtr, void** writePtr) {
 void GXFlush() {
     if (Ctx().recording)
         return;
-    ConsumeFifo();
+    KickGpu();
 }
 
 void GXAbortFrame() {
@@ -60,6 +64,8 @@ void GXAbortFrame() {
     c.fifo.read = c.fifo.write;
     c.fifo.pending = 0;
     c.breakPointHit = false;
+    ++c.generation;
+    c.stepPending = false;
 }
 
 OSThread* GXSetCurrentGXThread() {
@@ -105,14 +111,14 @@ void GXEnableBreakPt(void* breakPtr) {
     c.breakPointArmed = true;
     c.breakPointHit = false;
     c.breakPointOffset = static_cast<uint32_t>(at - c.fifo.base);
-    ConsumeFifo();
+    KickGpu();
 }
 
 void GXDisableBreakPt() {
     Context& c = Ctx();
     c.breakPointArmed = false;
     c.breakPointHit = false;
-    ConsumeFifo();
+    KickGpu();
 }
 
 GXBreakPtCallback GXSetBreakPtCallback(GXBreakPtCallback callback) {

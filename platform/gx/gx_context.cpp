@@ -4,36 +4,54 @@
 #include <bit>
 
 #include "gx/gx_regs.h"
+#include "host/machine.h"
 
 namespace gx {
 
 namespace {
 
-std::unique_ptr<Context>& Slot() {
+// Each machine boots a fresh graphics processor: its context is part of the
+// machine's state. Without a machine (pipeline tests, benchmarks, tools) one
+// context of the process stands in, on a timeline of its own.
+struct MachineGx {
+    std::unique_ptr<Context> context;
+};
+
+std::unique_ptr<Context>& StandaloneSlot() {
     static std::unique_ptr<Context> context;
     return context;
 }
 
-// Graphics-processor cycles per time-base tick (bus clock / timer clock).
-constexpr uint64_t kCyclesPerTick = 4;
+std::unique_ptr<Context> MakeContext(bool machine) {
+    if (!machine) {
+        return std::make_unique<Context>(std::make_unique<ImmediateTimeline>());
+    }
+    auto context = std::make_unique<Context>(MakeMachineTimeline());
+    // The arenas are addressed by their physical addresses, so that lists and
+    // arrays loaded from disc are bounded by the arena they lie in.
+    const host::MachineConfig& config = host::Config();
+    context->memory.AddRegion(host::Mem1Base(), config.mem1Size, 0);
+    context->memory.AddRegion(host::Mem2Base(), config.mem2Size, host::kMem2PhysicalBase);
+    return context;
+}
+
+std::unique_ptr<Context>& Slot() {
+    if (host::IsRunning()) {
+        return host::State<MachineGx>().context;
+    }
+    return StandaloneSlot();
+}
 
 }  // namespace
 
-Timeline* DefaultTimeline();
-
-Context::Context() {
+Context::Context(std::unique_ptr<Timeline> ownTimeline) : timeline(std::move(ownTimeline)) {
     ResetGpuState(gpu);
-    ownTimeline = std::make_unique<ImmediateTimeline>();
-    timeline = DefaultTimeline();
-    if (timeline == nullptr) {
-        timeline = ownTimeline.get();
-    }
 }
 
 Context& Ctx() {
     std::unique_ptr<Context>& slot = Slot();
     if (!slot) {
-        slot = std::make_unique<Context>();
+        slot = MakeContext(host::IsRunning());
     }
     return *slot;
 }
@@ -58,7 +76,7 @@ void WriteBytes(const uint8_t* bytes, size_t count) {
     }
     GXFifoObj& f = c.fifo;
     if (f.pending + count > f.size - 32) {
-        ConsumeFifo();
+        CatchUpGpu();
     }
     if (f.pending + count > f.size - 32) {
         // The graphics processor is held or stalled and the FIFO is full: on
@@ -115,85 +133,6 @@ void WriteXfRegister(uint16_t address, uint32_t value) {
 void WriteBp(uint8_t address, uint32_t value) {
     WriteU8(kOpLoadBp);
     WriteU32(uint32_t{address} << 24 | (value & 0xFFFFFF));
-}
-
-namespace {
-
-bool gConsuming = false;
-bool gConsumeAgain = false;
-
-int64_t EventTime(Context& c) {
-    return c.runStart +
-           static_cast<int64_t>((c.processor.cycles() - c.runStartCycles) / kCyclesPerTick);
-}
-
-void InstallSink(Context& c) {
-    CommandProcessor::Sink sink;
-    sink.token = [&c](uint16_t token, bool interrupt, uint64_t) {
-        c.timeline->Schedule(EventTime(c), [&c, token, interrupt] {
-            c.drawSyncToken = token;
-            if (interrupt && c.drawSyncCallback) {
-                c.drawSyncCallback(token);
-            }
-        });
-    };
-    c.processor.set_sink(sink);
-}
-
-void ConsumeOnce(Context& c) {
-    GXFifoObj& f = c.fifo;
-    std::vector<uint8_t> scratch;
-    while (f.pending > 0 && !c.stalled) {
-        uint32_t limit = f.pending;
-        if (c.breakPointArmed) {
-            uint32_t distance = (c.breakPointOffset + f.size - f.read) % f.size;
-            if (distance == 0) {
-                break;
-            }
-            limit = std::min(limit, distance);
-        }
-        scratch.resize(limit);
-        for (uint32_t i = 0; i < limit; ++i) {
-            scratch[i] = f.base[(f.read + i) % f.size];
-        }
-        size_t used = c.processor.Execute(scratch.data(), scratch.size());
-        if (used == 0) {
-            break;  // an incomplete command waits for its remaining bytes
-        }
-        f.read = static_cast<uint32_t>((f.read + used) % f.size);
-        f.pending -= static_cast<uint32_t>(used);
-    }
-    if (c.breakPointArmed && !c.breakPointHit && f.read == c.breakPointOffset) {
-        c.breakPointHit = true;
-        c.timeline->Schedule(EventTime(c), [&c] {
-            if (c.breakPtCallback) {
-                c.breakPtCallback();
-            }
-        });
-    }
-}
-
-}  // namespace
-
-void ConsumeFifo() {
-    Context& c = Ctx();
-    if (!c.fifoReady || c.stalled) {
-        return;
-    }
-    if (gConsuming) {
-        gConsumeAgain = true;
-        return;
-    }
-    gConsuming = true;
-    InstallSink(c);
-    c.runStart = std::max(c.timeline->Now(), c.gpuBusyUntil);
-    c.runStartCycles = c.processor.cycles();
-    do {
-        gConsumeAgain = false;
-        ConsumeOnce(c);
-    } while (gConsumeAgain && !c.stalled);
-    c.gpuBusyUntil = EventTime(c);
-    gConsuming = false;
 }
 
 }  // namespace gx

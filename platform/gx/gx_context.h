@@ -17,33 +17,43 @@
 
 namespace gx {
 
-// Where the graphics processor's interrupts are delivered. The machine's
-// timeline in a run; tests may install their own.
+// Where the graphics processor's interrupts are delivered: the machine's
+// timeline in a run, or a timeline of its own when no machine runs (unit
+// tests of the pipeline, benchmarks, tools).
 class Timeline {
 public:
     virtual ~Timeline() = default;
     virtual int64_t Now() = 0;
-    // Runs `handler` in interrupt context at `at`.
+    // Runs `handler` in interrupt context at `at` (not before now).
     virtual void Schedule(int64_t at, std::function<void()> handler) = 0;
 };
 
-// A timeline that runs handlers at once and counts time itself: used when no
-// machine runs (unit tests of the pipeline).
+// A timeline with no CPU to interleave: every handler scheduled runs before
+// Schedule returns to the outermost caller, in time order, and the clock
+// jumps to each handler's time. A GXFlush thus completes all the work it
+// starts.
 class ImmediateTimeline final : public Timeline {
 public:
     int64_t Now() override { return now_; }
-    void Schedule(int64_t at, std::function<void()> handler) override {
-        if (at > now_)
-            now_ = at;
-        handler();
-    }
+    void Schedule(int64_t at, std::function<void()> handler) override;
 
 private:
+    struct Entry {
+        int64_t at;
+        uint64_t sequence;
+        std::function<void()> handler;
+    };
     int64_t now_ = 0;
+    uint64_t sequence_ = 0;
+    bool draining_ = false;
+    std::vector<Entry> pending_;
 };
 
+// The running machine's timeline (host::Now, host::ScheduleEvent).
+std::unique_ptr<Timeline> MakeMachineTimeline();
+
 struct Context {
-    Context();
+    explicit Context(std::unique_ptr<Timeline> ownTimeline);
 
     // --- graphics processor
     GpuState gpu;
@@ -92,18 +102,21 @@ struct Context {
     GXColor material[2] = {};
 
     // --- synchronisation
-    Timeline* timeline = nullptr;
-    std::unique_ptr<Timeline> ownTimeline;
-    int64_t gpuBusyUntil = 0;    // virtual time the graphics processor finishes its work
-    uint16_t drawSyncToken = 0;  // as GXReadDrawSync reads it
+    std::unique_ptr<Timeline> timeline;
+    int64_t gpuTime = 0;          // virtual time the graphics processor has worked up to
+    uint32_t cycleRemainder = 0;  // cycles not yet a whole tick
+    uint64_t generation = 0;      // GXInit and GXAbortFrame drop pending GPU work
+    bool stepPending = false;     // a run of the processor is scheduled
+    bool stepping = false;        // the processor is running (no nested runs)
+    bool kickAgain = false;       // work arrived while it ran
+    uint16_t drawSyncToken = 0;   // as GXReadDrawSync reads it
     GXDrawSyncCallback drawSyncCallback = nullptr;
     GXBreakPtCallback breakPtCallback = nullptr;
     bool breakPointArmed = false;
     uint32_t breakPointOffset = 0;
     bool breakPointHit = false;
     bool stalled = false;
-    int64_t runStart = 0;  // time the current consumption began
-    uint64_t runStartCycles = 0;
+    std::vector<uint8_t> scratch;  // a command run that wraps around the FIFO's end
 };
 
 Context& Ctx();
@@ -121,8 +134,12 @@ void WriteXfRegisters(uint16_t address, const uint32_t* values, uint32_t count);
 void WriteXfRegister(uint16_t address, uint32_t value);
 void WriteBp(uint8_t address, uint32_t value);
 
-// The graphics processor consumes what the FIFO holds, up to an armed
+// Starts the graphics processor on what the FIFO holds: it runs on the
+// timeline from max(now, the end of its earlier work), up to an armed
 // breakpoint, unless stalled.
-void ConsumeFifo();
+void KickGpu();
+// The CPU found the FIFO full: the processor catches up at once (up to a
+// breakpoint), its interrupts still delivered on the timeline.
+void CatchUpGpu();
 
 }  // namespace gx

@@ -41,7 +41,7 @@ void SetGpuStalled(bool stalled) {
     ::gx::Context& c = ::gx::Ctx();
     c.stalled = stalled;
     if (!stalled) {
-        ::gx::ConsumeFifo();
+        ::gx::KickGpu();
     }
 }
 
@@ -62,7 +62,7 @@ void XfbToRgb(const uint8_t* xfb, int width, int height, uint8_t* rgb) {
 
 GpuStats Stats() {
     ::gx::Context& c = ::gx::Ctx();
-    return GpuStats{c.processor.cycles(), c.processor.pixels(), c.droppedBytes, c.gpuBusyUntil};
+    return GpuStats{c.processor.cycles(), c.processor.pixels(), c.droppedBytes, c.gpuTime};
 }
 
 }  // namespace host::gx

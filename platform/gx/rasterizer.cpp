@@ -48,7 +48,7 @@ Winding WindingOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
 }
 
 void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb0, const ScreenVertex& vc0,
-                       const RasterBounds& bounds, int texCoords, bool derivatives,
+                       const RasterBounds& bounds, int texCoords, int colours, bool derivatives,
                        const std::function<void(const Fragment&)>& emit) {
     const ScreenVertex* v[3] = {&va, &vb0, &vc0};
     int64_t X[3], Y[3];
@@ -99,7 +99,7 @@ void RasterizeTriangle(const ScreenVertex& va, const ScreenVertex& vb0, const Sc
         if (full) {
             double z = b[0] * v[0]->z + b[1] * v[1]->z + b[2] * v[2]->z;
             f.z = static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
-            for (int c = 0; c < 2; ++c) {
+            for (int c = 0; c < colours; ++c) {
                 for (int i = 0; i < 4; ++i) {
                     double value = (b[0] * v[0]->colour[c][i] + b[1] * v[1]->colour[c][i] +
                                     b[2] * v[2]->colour[c][i]) *

@@ -32,11 +32,12 @@ enum class Winding { Front, Back, Degenerate };
 // Front faces are clockwise on screen (y down).
 Winding WindingOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 
-// Calls `emit` for every covered pixel inside `bounds`. `texCoords` is the
-// number of texture coordinates to interpolate; `derivatives` also fills the
-// neighbour coordinates.
+// Calls `emit` for every covered pixel inside `bounds`. `texCoords` and
+// `colours` are the numbers of texture coordinates and colour channels to
+// interpolate (the others are left as they are); `derivatives` also fills
+// the neighbour coordinates.
 void RasterizeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                       const RasterBounds& bounds, int texCoords, bool derivatives,
+                       const RasterBounds& bounds, int texCoords, int colours, bool derivatives,
                        const std::function<void(const Fragment&)>& emit);
 
 }  // namespace gx

@@ -10,6 +10,28 @@
 
 namespace gx {
 
+void Renderer::BeginDraw() {
+    PrepareTextures();
+    CompileTev(state_, tev_);
+    int stages = std::clamp<int>(state_.numTevStages, 1, 16);
+    colours_ = 0;
+    for (int n = 0; n < stages; ++n) {
+        const TevStageConfig& stage = state_.stages[n];
+        if (stage.channel <= 5) {
+            colours_ = std::max(colours_, (stage.channel & 1) + 1);
+        }
+        sameSample_[n] = -1;
+        for (int k = 0; k < n && stage.texEnabled; ++k) {
+            const TevStageConfig& earlier = state_.stages[k];
+            if (earlier.texEnabled && (earlier.texMap & 7) == (stage.texMap & 7) &&
+                (earlier.texCoord & 7) == (stage.texCoord & 7)) {
+                sameSample_[n] = static_cast<int8_t>(k);
+                break;
+            }
+        }
+    }
+}
+
 void Renderer::PrepareTextures() {
     needsDerivatives_ = false;
     for (int m = 0; m < 8; ++m) {
@@ -22,6 +44,7 @@ void Renderer::PrepareTextures() {
         image.width = map.width;
         image.height = map.height;
         image.tlut = map.colourIndexed ? &state_.tluts[map.tlut & 15] : nullptr;
+        caches_[m].Bind(image);
     }
     int stages = std::clamp<int>(state_.numTevStages, 1, 16);
     for (int n = 0; n < stages; ++n) {
@@ -44,12 +67,11 @@ RasterBounds Renderer::Bounds() const {
 
 void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
                                const ScreenVertex& c) {
-    RasterizeTriangle(a, b, c, Bounds(), std::min<int>(state_.numTexGens, 8), needsDerivatives_,
-                      [this](const Fragment& f) { ShadeFragment(f); });
+    RasterizeTriangle(a, b, c, Bounds(), std::min<int>(state_.numTexGens, 8), colours_,
+                      needsDerivatives_, [this](const Fragment& f) { ShadeFragment(f); });
 }
 
 void Renderer::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
-    PrepareTextures();
     std::vector<ClipVertex> polygon = ClipPolygon({a, b, c});
     if (polygon.empty()) {
         return;
@@ -88,7 +110,6 @@ void Renderer::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const Clip
 }
 
 void Renderer::DrawLine(const ClipVertex& a, const ClipVertex& b) {
-    PrepareTextures();
     ClipVertex p = a, q = b;
     if (!ClipSegment(p, q)) {
         return;
@@ -113,7 +134,6 @@ void Renderer::DrawLine(const ClipVertex& a, const ClipVertex& b) {
 }
 
 void Renderer::DrawPoint(const ClipVertex& a) {
-    PrepareTextures();
     if (!PointVisible(a)) {
         return;
     }
@@ -153,7 +173,9 @@ void Renderer::ShadeFragment(const Fragment& f) {
     int stages = std::clamp<int>(state_.numTevStages, 1, 16);
     for (int n = 0; n < stages; ++n) {
         const TevStageConfig& stage = state_.stages[n];
-        if (stage.texEnabled) {
+        if (stage.texEnabled && sameSample_[n] >= 0) {
+            inputs.texture[n] = inputs.texture[sameSample_[n]];
+        } else if (stage.texEnabled) {
             int map = stage.texMap & 7;
             int coord = stage.texCoord & 7;
             float s = f.texCoord[coord][0], t = f.texCoord[coord][1];
@@ -164,7 +186,7 @@ void Renderer::ShadeFragment(const Fragment& f) {
                                  f.texCoordDown[coord][0] - s, f.texCoordDown[coord][1] - t};
                 lod = ComputeLod(texture, d);
             }
-            inputs.texture[n] = SampleTexture(texture, images_[map], s, t, lod);
+            inputs.texture[n] = SampleTexture(texture, caches_[map], s, t, lod);
         }
         uint8_t channel = stage.channel;
         if (channel <= 5) {
@@ -173,7 +195,7 @@ void Renderer::ShadeFragment(const Fragment& f) {
                 Rgba{f.colour[c][0], f.colour[c][1], f.colour[c][2], f.colour[c][3]};
         }
     }
-    Rgba colour = RunTev(state_, inputs);
+    Rgba colour = RunTevProgram(tev_, inputs);
     if (!AlphaTest(state_, colour.a)) {
         return;
     }

@@ -46,7 +46,11 @@ int32_t KonstComponent(const GpuState& s, uint8_t selection, int component) {
     return 0;
 }
 
-int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, const TevStageConfig::Combiner& op) {
+namespace {
+
+// The combiner, inlined into the per-pixel loop.
+[[gnu::always_inline]] inline int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d,
+                                              const TevStageConfig::Combiner& op) {
     int32_t weight = AsWeight(c);
     int64_t lerp = (int64_t{AsInput(a)} * (256 - weight) + int64_t{AsInput(b)} * weight) >> 8;
     int64_t bias = op.bias == 1 ? kOne * 128 : op.bias == 2 ? -kOne * 128 : 0;
@@ -69,6 +73,12 @@ int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, const TevStageCon
         return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kMax));
     }
     return static_cast<int32_t>(std::clamp<int64_t>(value, kRegisterMin, kRegisterMax));
+}
+
+}  // namespace
+
+int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, const TevStageConfig::Combiner& op) {
+    return Combine(a, b, c, d, op);
 }
 
 namespace {
@@ -107,124 +117,145 @@ int32_t Compare(const int32_t a[4], const int32_t b[4], int32_t c, int32_t d, in
 
 }  // namespace
 
-Rgba RunTev(const GpuState& s, const TevInputs& inputs) {
-    TevColour reg[4];
-    // Register 0 is PREV; registers 1-3 hold C0-C2 (numbered 0-2 by the API).
-    for (int r = 0; r < 4; ++r) {
-        int index = r == 0 ? 0 : r;
+namespace {
+
+// The table slot of a colour argument, and whether it reads the alpha.
+void ColourSlot(uint8_t arg, uint8_t& slot, bool& alpha) {
+    static constexpr uint8_t kSlot[16] = {
+        TevProgram::kPrev, TevProgram::kPrev, TevProgram::kC0,    TevProgram::kC0,
+        TevProgram::kC1,   TevProgram::kC1,   TevProgram::kC2,    TevProgram::kC2,
+        TevProgram::kTex,  TevProgram::kTex,  TevProgram::kRas,   TevProgram::kRas,
+        TevProgram::kOne,  TevProgram::kHalf, TevProgram::kKonst, TevProgram::kZero};
+    slot = kSlot[arg & 15];
+    alpha = arg < 12 && (arg & 1) != 0;
+}
+
+uint8_t AlphaSlot(uint8_t arg) {
+    static constexpr uint8_t kSlot[8] = {TevProgram::kPrev,  TevProgram::kC0,  TevProgram::kC1,
+                                         TevProgram::kC2,    TevProgram::kTex, TevProgram::kRas,
+                                         TevProgram::kKonst, TevProgram::kZero};
+    return kSlot[arg & 7];
+}
+
+void CompileColour(const TevStageConfig::Combiner& op, TevProgram::Combiner& out) {
+    const uint8_t args[4] = {op.a, op.b, op.c, op.d};
+    uint8_t* targets[4] = {out.a, out.b, out.c, out.d};
+    for (int k = 0; k < 4; ++k) {
+        uint8_t slot = TevProgram::kZero;
+        bool alpha = false;
+        if (args[k] < 16) {
+            ColourSlot(args[k], slot, alpha);
+        }
         for (int i = 0; i < 4; ++i) {
-            reg[r].c[i] = int32_t{s.tevRegister[index][i]} * kOne;
+            targets[k][i] = static_cast<uint8_t>(slot * 4 + (alpha ? 3 : i));
         }
     }
-    int stages = std::clamp<int>(s.numTevStages, 1, 16);
-    for (int n = 0; n < stages; ++n) {
+    out.op = op;
+    out.compare = op.bias == 3;
+}
+
+void CompileAlpha(const TevStageConfig::Combiner& op, TevProgram::Combiner& out) {
+    const uint8_t args[4] = {op.a, op.b, op.c, op.d};
+    uint8_t* targets[4] = {out.a, out.b, out.c, out.d};
+    for (int k = 0; k < 4; ++k) {
+        uint8_t slot = args[k] < 8 ? AlphaSlot(args[k]) : uint8_t{TevProgram::kZero};
+        for (int i = 0; i < 4; ++i) {
+            targets[k][i] = static_cast<uint8_t>(slot * 4 + 3);
+        }
+    }
+    out.op = op;
+    out.compare = op.bias == 3;
+}
+
+}  // namespace
+
+void CompileTev(const GpuState& s, TevProgram& program) {
+    for (int r = 0; r < 4; ++r) {
+        for (int i = 0; i < 4; ++i) {
+            program.registers[r][i] = int32_t{s.tevRegister[r][i]} * kOne;
+        }
+    }
+    program.stages = std::clamp<int>(s.numTevStages, 1, 16);
+    for (int n = 0; n < program.stages; ++n) {
         const TevStageConfig& stage = s.stages[n];
+        TevProgram::Stage& out = program.stage[n];
+        CompileColour(stage.colour, out.colour);
+        CompileAlpha(stage.alpha, out.alpha);
+        for (int i = 0; i < 3; ++i)
+            out.konst[i] = KonstComponent(s, stage.konstColourSelect, i) * kOne;
+        out.konst[3] = KonstComponent(s, stage.konstAlphaSelect, 3) * kOne;
+    }
+}
+
+Rgba RunTevProgram(const TevProgram& p, const TevInputs& inputs) {
+    int32_t table[TevProgram::kSlots * 4];
+    std::copy(&p.registers[0][0], &p.registers[0][0] + 16, table);
+    for (int i = 0; i < 4; ++i) {
+        table[TevProgram::kOne * 4 + i] = kMax;
+        table[TevProgram::kHalf * 4 + i] = 128 * kOne;
+        table[TevProgram::kZero * 4 + i] = 0;
+    }
+    for (int n = 0; n < p.stages; ++n) {
+        const TevProgram::Stage& stage = p.stage[n];
         const Rgba& tex = inputs.texture[n];
         const Rgba& ras = inputs.rasterised[n];
-        int32_t texc[4] = {Fixed(tex.r), Fixed(tex.g), Fixed(tex.b), Fixed(tex.a)};
-        int32_t rasc[4] = {Fixed(ras.r), Fixed(ras.g), Fixed(ras.b), Fixed(ras.a)};
-        int32_t konst[4];
-        for (int i = 0; i < 3; ++i)
-            konst[i] = KonstComponent(s, stage.konstColourSelect, i) * kOne;
-        konst[3] = KonstComponent(s, stage.konstAlphaSelect, 3) * kOne;
+        int32_t* t = table + TevProgram::kTex * 4;
+        t[0] = Fixed(tex.r);
+        t[1] = Fixed(tex.g);
+        t[2] = Fixed(tex.b);
+        t[3] = Fixed(tex.a);
+        int32_t* r = table + TevProgram::kRas * 4;
+        r[0] = Fixed(ras.r);
+        r[1] = Fixed(ras.g);
+        r[2] = Fixed(ras.b);
+        r[3] = Fixed(ras.a);
+        std::copy(stage.konst, stage.konst + 4, table + TevProgram::kKonst * 4);
 
-        // Colour arguments per component.
-        auto colourArg = [&](uint8_t arg, int i) -> int32_t {
-            switch (arg) {
-                case 0:
-                    return reg[0].c[i];
-                case 1:
-                    return reg[0].c[3];
-                case 2:
-                    return reg[1].c[i];
-                case 3:
-                    return reg[1].c[3];
-                case 4:
-                    return reg[2].c[i];
-                case 5:
-                    return reg[2].c[3];
-                case 6:
-                    return reg[3].c[i];
-                case 7:
-                    return reg[3].c[3];
-                case 8:
-                    return texc[i];
-                case 9:
-                    return texc[3];
-                case 10:
-                    return rasc[i];
-                case 11:
-                    return rasc[3];
-                case 12:
-                    return kMax;
-                case 13:
-                    return 128 * kOne;
-                case 14:
-                    return konst[i];
-                default:
-                    return 0;
-            }
-        };
-        auto alphaArg = [&](uint8_t arg) -> int32_t {
-            switch (arg) {
-                case 0:
-                    return reg[0].c[3];
-                case 1:
-                    return reg[1].c[3];
-                case 2:
-                    return reg[2].c[3];
-                case 3:
-                    return reg[3].c[3];
-                case 4:
-                    return texc[3];
-                case 5:
-                    return rasc[3];
-                case 6:
-                    return konst[3];
-                default:
-                    return 0;
-            }
-        };
-
-        TevColour out;
-        const auto& co = stage.colour;
-        const auto& ao = stage.alpha;
-        if (co.bias == 3) {
+        int32_t out[4];
+        const TevProgram::Combiner& co = stage.colour;
+        if (co.compare) {
             int32_t a[4], b[4];
             for (int i = 0; i < 4; ++i) {
-                a[i] = colourArg(co.a, i < 3 ? i : 0);
-                b[i] = colourArg(co.b, i < 3 ? i : 0);
+                a[i] = table[co.a[i < 3 ? i : 0]];
+                b[i] = table[co.b[i < 3 ? i : 0]];
             }
-            uint32_t mode = static_cast<uint32_t>(co.scale) << 1 | (co.subtract ? 1u : 0u);
+            uint32_t mode = static_cast<uint32_t>(co.op.scale) << 1 | (co.op.subtract ? 1u : 0u);
             for (int i = 0; i < 3; ++i) {
-                out.c[i] =
-                    Compare(a, b, colourArg(co.c, i), colourArg(co.d, i), i, mode, false, co);
+                out[i] = Compare(a, b, table[co.c[i]], table[co.d[i]], i, mode, false, co.op);
             }
         } else {
             for (int i = 0; i < 3; ++i) {
-                out.c[i] = TevCombine(colourArg(co.a, i), colourArg(co.b, i), colourArg(co.c, i),
-                                      colourArg(co.d, i), co);
+                out[i] =
+                    Combine(table[co.a[i]], table[co.b[i]], table[co.c[i]], table[co.d[i]], co.op);
             }
         }
-        if (ao.bias == 3) {
-            int32_t a[4] = {0, 0, 0, alphaArg(ao.a)};
-            int32_t b[4] = {0, 0, 0, alphaArg(ao.b)};
+        const TevProgram::Combiner& ao = stage.alpha;
+        if (ao.compare) {
+            int32_t a[4] = {0, 0, 0, table[ao.a[3]]};
+            int32_t b[4] = {0, 0, 0, table[ao.b[3]]};
             // The wide compares of the alpha combiner read the colour inputs'
             // red, green and blue; the game uses only the A8 forms.
-            uint32_t mode = static_cast<uint32_t>(ao.scale) << 1 | (ao.subtract ? 1u : 0u);
-            out.c[3] = Compare(a, b, alphaArg(ao.c), alphaArg(ao.d), 3,
-                               mode >= 6 ? mode : 6 | (mode & 1), true, ao);
+            uint32_t mode = static_cast<uint32_t>(ao.op.scale) << 1 | (ao.op.subtract ? 1u : 0u);
+            out[3] = Compare(a, b, table[ao.c[3]], table[ao.d[3]], 3,
+                             mode >= 6 ? mode : 6 | (mode & 1), true, ao.op);
         } else {
-            out.c[3] =
-                TevCombine(alphaArg(ao.a), alphaArg(ao.b), alphaArg(ao.c), alphaArg(ao.d), ao);
+            out[3] = Combine(table[ao.a[3]], table[ao.b[3]], table[ao.c[3]], table[ao.d[3]], ao.op);
         }
-        for (int i = 0; i < 3; ++i)
-            reg[co.dest & 3].c[i] = out.c[i];
-        reg[ao.dest & 3].c[3] = out.c[3];
+        int32_t* colourDest = table + (co.op.dest & 3) * 4;
+        colourDest[0] = out[0];
+        colourDest[1] = out[1];
+        colourDest[2] = out[2];
+        table[(ao.op.dest & 3) * 4 + 3] = out[3];
     }
     // The last stage's output leaves through PREV.
     auto final8 = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v >> 8, 0, 255)); };
-    return Rgba{final8(reg[0].c[0]), final8(reg[0].c[1]), final8(reg[0].c[2]), final8(reg[0].c[3])};
+    return Rgba{final8(table[0]), final8(table[1]), final8(table[2]), final8(table[3])};
+}
+
+Rgba RunTev(const GpuState& s, const TevInputs& inputs) {
+    TevProgram program;
+    CompileTev(s, program);
+    return RunTevProgram(program, inputs);
 }
 
 }  // namespace gx

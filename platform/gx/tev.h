@@ -24,6 +24,29 @@ struct TevInputs {
 // One combiner (pure, for tests): d ± lerp(a, b, c) with bias, scale, clamp.
 int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, const TevStageConfig::Combiner& op);
 
+// The enabled stages compiled for one draw: each argument becomes an index
+// into one flat table of inputs, and the per-draw constants (konst values,
+// the registers' starting values, bias and scale) are taken once.
+struct TevProgram {
+    // Slots of the table, four components each.
+    enum Slot : uint8_t { kPrev, kC0, kC1, kC2, kTex, kRas, kKonst, kOne, kHalf, kZero, kSlots };
+    struct Combiner {
+        uint8_t a[4], b[4], c[4], d[4];  // table index per component
+        TevStageConfig::Combiner op;
+        bool compare = false;
+    };
+    struct Stage {
+        Combiner colour, alpha;
+        int32_t konst[4];
+    };
+    int stages = 1;
+    Stage stage[16];
+    int32_t registers[4][4];  // PREV, C0, C1, C2 at the start of each pixel
+};
+
+void CompileTev(const GpuState& state, TevProgram& program);
+Rgba RunTevProgram(const TevProgram& program, const TevInputs& inputs);
+
 // Runs the enabled stages and returns the final colour (0-255 each).
 Rgba RunTev(const GpuState& state, const TevInputs& inputs);
 

@@ -30,26 +30,65 @@ float Safe(float v) {
     return std::clamp(v, -1.0e6f, 1.0e6f);
 }
 
-Rgba Nearest(const TextureMap& map, const TextureImage& image, float s, float t) {
-    auto w = static_cast<int32_t>(image.width);
-    auto h = static_cast<int32_t>(image.height);
-    auto x = static_cast<int32_t>(std::floor(Safe(s * static_cast<float>(w))));
-    auto y = static_cast<int32_t>(std::floor(Safe(t * static_cast<float>(h))));
-    return FetchTexel(image, static_cast<uint32_t>(Wrap(x, w, map.wrapS)),
-                      static_cast<uint32_t>(Wrap(y, h, map.wrapT)));
+// A level the filters read from: its size and a texel fetch. Two kinds: the
+// image in memory (FetchTexel for each texel) and the draw's decoded cache.
+struct MemoryLevel {
+    TextureImage image;
+    uint32_t width() const { return image.width; }
+    uint32_t height() const { return image.height; }
+    Rgba fetch(uint32_t s, uint32_t t) const { return FetchTexel(image, s, t); }
+};
+
+struct MemoryLevels {
+    const TextureImage& base;
+    MemoryLevel level(uint32_t index) const { return MemoryLevel{LevelImage(base, index)}; }
+};
+
+struct CachedLevel {
+    TextureCache::Level* level;
+    uint32_t stamp;
+    uint32_t width() const { return level->image.width; }
+    uint32_t height() const { return level->image.height; }
+    Rgba fetch(uint32_t s, uint32_t t) const { return TextureCache::Fetch(*level, s, t, stamp); }
+};
+
+struct CachedLevels {
+    TextureCache& cache;
+    CachedLevel level(uint32_t index) const {
+        return CachedLevel{&cache.level(index), cache.stamp()};
+    }
+};
+
+// Wrap for a power-of-two size is a mask; the same result as Wrap.
+inline int32_t WrapFast(int32_t coordinate, int32_t size, uint8_t mode) {
+    if (mode == 1 && (size & (size - 1)) == 0) {
+        return coordinate & (size - 1);
+    }
+    return Wrap(coordinate, size, mode);
 }
 
-uint8_t Lerp8(uint8_t a, uint8_t b, uint32_t weight) {  // weight in 1/256
+template <typename Level>
+Rgba Nearest(const TextureMap& map, const Level& image, float s, float t) {
+    auto w = static_cast<int32_t>(image.width());
+    auto h = static_cast<int32_t>(image.height());
+    auto x = static_cast<int32_t>(std::floor(Safe(s * static_cast<float>(w))));
+    auto y = static_cast<int32_t>(std::floor(Safe(t * static_cast<float>(h))));
+    return image.fetch(static_cast<uint32_t>(WrapFast(x, w, map.wrapS)),
+                       static_cast<uint32_t>(WrapFast(y, h, map.wrapT)));
+}
+
+inline uint8_t Lerp8(uint8_t a, uint8_t b, uint32_t weight) {  // weight in 1/256
     return static_cast<uint8_t>((a * (256 - weight) + b * weight + 128) >> 8);
 }
 
-Rgba LerpRgba(const Rgba& a, const Rgba& b, uint32_t w) {
+inline Rgba LerpRgba(const Rgba& a, const Rgba& b, uint32_t w) {
     return Rgba{Lerp8(a.r, b.r, w), Lerp8(a.g, b.g, w), Lerp8(a.b, b.b, w), Lerp8(a.a, b.a, w)};
 }
 
-Rgba Bilinear(const TextureMap& map, const TextureImage& image, float s, float t) {
-    auto w = static_cast<int32_t>(image.width);
-    auto h = static_cast<int32_t>(image.height);
+template <typename Level>
+Rgba Bilinear(const TextureMap& map, const Level& image, float s, float t) {
+    auto w = static_cast<int32_t>(image.width());
+    auto h = static_cast<int32_t>(image.height());
     float u = Safe(s * static_cast<float>(w) - 0.5f);
     float v = Safe(t * static_cast<float>(h) - 0.5f);
     float fu = std::floor(u);
@@ -58,17 +97,50 @@ Rgba Bilinear(const TextureMap& map, const TextureImage& image, float s, float t
     auto y0 = static_cast<int32_t>(fv);
     auto wu = static_cast<uint32_t>((u - fu) * 256.0f);
     auto wv = static_cast<uint32_t>((v - fv) * 256.0f);
-    auto fetch = [&](int32_t x, int32_t y) {
-        return FetchTexel(image, static_cast<uint32_t>(Wrap(x, w, map.wrapS)),
-                          static_cast<uint32_t>(Wrap(y, h, map.wrapT)));
-    };
-    Rgba top = LerpRgba(fetch(x0, y0), fetch(x0 + 1, y0), wu);
-    Rgba bottom = LerpRgba(fetch(x0, y0 + 1), fetch(x0 + 1, y0 + 1), wu);
+    auto xa = static_cast<uint32_t>(WrapFast(x0, w, map.wrapS));
+    auto xb = static_cast<uint32_t>(WrapFast(x0 + 1, w, map.wrapS));
+    auto ya = static_cast<uint32_t>(WrapFast(y0, h, map.wrapT));
+    auto yb = static_cast<uint32_t>(WrapFast(y0 + 1, h, map.wrapT));
+    Rgba top = LerpRgba(image.fetch(xa, ya), image.fetch(xb, ya), wu);
+    Rgba bottom = LerpRgba(image.fetch(xa, yb), image.fetch(xb, yb), wu);
     return LerpRgba(top, bottom, wv);
 }
 
-Rgba Filter(const TextureMap& map, const TextureImage& image, float s, float t, bool linear) {
+template <typename Level>
+Rgba Filter(const TextureMap& map, const Level& image, float s, float t, bool linear) {
     return linear ? Bilinear(map, image, s, t) : Nearest(map, image, s, t);
+}
+
+template <typename Levels>
+Rgba Sample(const TextureMap& map, const Levels& levels, float s, float t, float lod) {
+    if (!std::isfinite(s))
+        s = 0.0f;
+    if (!std::isfinite(t))
+        t = 0.0f;
+    if (lod <= 0.0f || (!map.mipmapped && map.minFilter == map.magFilter)) {
+        bool linear = lod <= 0.0f
+                          ? map.magFilter == 1
+                          : (map.minFilter == 1 || map.minFilter == 3 || map.minFilter == 5);
+        return Filter(map, levels.level(0), s, t, linear);
+    }
+    uint8_t min = map.minFilter;
+    bool linearTexels = min == 1 || min == 3 || min == 5;
+    if (!map.mipmapped || min < 2) {
+        return Filter(map, levels.level(0), s, t, linearTexels);
+    }
+    float clamped = std::clamp(lod, map.minLod, map.maxLod);
+    if (min == 2 || min == 3) {  // nearest mipmap
+        auto level = static_cast<uint32_t>(std::floor(clamped + 0.5f));
+        return Filter(map, levels.level(level), s, t, linearTexels);
+    }
+    auto level = static_cast<uint32_t>(std::floor(clamped));
+    auto weight = static_cast<uint32_t>((clamped - std::floor(clamped)) * 256.0f);
+    Rgba a = Filter(map, levels.level(level), s, t, linearTexels);
+    if (weight == 0) {
+        return a;
+    }
+    Rgba b = Filter(map, levels.level(level + 1), s, t, linearTexels);
+    return LerpRgba(a, b, weight);
 }
 
 }  // namespace
@@ -117,34 +189,11 @@ float ComputeLod(const TextureMap& map, const TexDerivatives& d) {
 }
 
 Rgba SampleTexture(const TextureMap& map, const TextureImage& base, float s, float t, float lod) {
-    if (!std::isfinite(s))
-        s = 0.0f;
-    if (!std::isfinite(t))
-        t = 0.0f;
-    if (lod <= 0.0f || (!map.mipmapped && map.minFilter == map.magFilter)) {
-        bool linear = lod <= 0.0f
-                          ? map.magFilter == 1
-                          : (map.minFilter == 1 || map.minFilter == 3 || map.minFilter == 5);
-        return Filter(map, base, s, t, linear);
-    }
-    uint8_t min = map.minFilter;
-    bool linearTexels = min == 1 || min == 3 || min == 5;
-    if (!map.mipmapped || min < 2) {
-        return Filter(map, base, s, t, linearTexels);
-    }
-    float clamped = std::clamp(lod, map.minLod, map.maxLod);
-    if (min == 2 || min == 3) {  // nearest mipmap
-        auto level = static_cast<uint32_t>(std::floor(clamped + 0.5f));
-        return Filter(map, LevelImage(base, level), s, t, linearTexels);
-    }
-    auto level = static_cast<uint32_t>(std::floor(clamped));
-    auto weight = static_cast<uint32_t>((clamped - std::floor(clamped)) * 256.0f);
-    Rgba a = Filter(map, LevelImage(base, level), s, t, linearTexels);
-    if (weight == 0) {
-        return a;
-    }
-    Rgba b = Filter(map, LevelImage(base, level + 1), s, t, linearTexels);
-    return LerpRgba(a, b, weight);
+    return Sample(map, MemoryLevels{base}, s, t, lod);
+}
+
+Rgba SampleTexture(const TextureMap& map, TextureCache& cache, float s, float t, float lod) {
+    return Sample(map, CachedLevels{cache}, s, t, lod);
 }
 
 }  // namespace gx

@@ -5,6 +5,7 @@
 
 #include "gx/gpu_state.h"
 #include "gx/gx_memory.h"
+#include "gx/texture_cache.h"
 #include "gx/texture_decoder.h"
 
 namespace gx {
@@ -20,6 +21,9 @@ bool NeedsLod(const TextureMap& map);
 
 // Samples the map at normalised (s, t) with a level of detail from ComputeLod.
 Rgba SampleTexture(const TextureMap& map, const TextureImage& base, float s, float t, float lod);
+// The same through the draw's decoded texels (the cache bound to the map's
+// image): the very same result.
+Rgba SampleTexture(const TextureMap& map, TextureCache& cache, float s, float t, float lod);
 
 // The image of mipmap level `level` (0 = the base) of the bound texture.
 TextureImage LevelImage(const TextureImage& base, uint32_t level);

@@ -51,7 +51,8 @@ void BM_TypicalFrame(benchmark::State& state) {
     uint64_t pixels = 0;
     for (auto _ : state) {
         uint64_t before = host::gx::Stats().pixels;
-        // 2000 triangles in 40 × 25 cells: about 2.4 times the screen area.
+        // 2000 triangles in 40 × 25 cells of overlapping 40 × 45 quads: about
+        // 1.8 million pixels, six times the screen area.
         for (int cell = 0; cell < 1000; ++cell) {
             float x = static_cast<float>((cell % 40) * 16),
                   y = static_cast<float>((cell / 40) * 19);

@@ -24,7 +24,11 @@ std::vector<uint8_t> ReadEfb(int x, int y, int width, int height);
 void AddMemoryRegion(void* base, size_t size, uint32_t physical);
 
 // A stalled graphics processor consumes nothing: no token, breakpoint or
-// copy completes until it is released.
+// copy completes until it is released. In a run, the processor consumes the
+// FIFO on the machine's timeline after each GXFlush, at its modelled cost,
+// and its tokens and breakpoint are interrupts at their modelled times; each
+// machine boots a fresh processor. Without a machine, a GXFlush completes
+// all the work it starts before returning.
 void SetGpuStalled(bool stalled);
 
 // Converts an external frame buffer (YUV 4:2:2, Y0 U Y1 V per pixel pair,

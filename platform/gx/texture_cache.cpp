@@ -1,0 +1,73 @@
+#include "gx/texture_cache.h"
+
+#include <algorithm>
+
+#include "gx/texture_sampler.h"
+
+namespace gx {
+
+namespace {
+
+uint32_t Log2(uint32_t power) {
+    uint32_t shift = 0;
+    while ((1u << shift) < power) {
+        ++shift;
+    }
+    return shift;
+}
+
+}  // namespace
+
+void TextureCache::Bind(const TextureImage& base) {
+    base_ = base;
+    if (++stamp_ == 0) {
+        // After 2^32 draws the stamps start again from a clean slate.
+        for (uint32_t i = 0; i < kMaxLevels; ++i) {
+            std::fill(levels_[i].stamps.begin(), levels_[i].stamps.end(), 0u);
+            levelStamp_[i] = 0;
+        }
+        stamp_ = 1;
+    }
+}
+
+void TextureCache::PrepareLevel(uint32_t index) {
+    Level& level = levels_[index];
+    level.image = LevelImage(base_, index);
+    TileShape tile = TileShapeOf(level.image.format);
+    level.decodable = tile.bytes != 0 && level.image.data != nullptr && level.image.width > 0 &&
+                      level.image.height > 0;
+    if (level.decodable) {
+        level.tileShiftS = Log2(tile.width);
+        level.tileShiftT = Log2(tile.height);
+        level.tilesAcross = (level.image.width + tile.width - 1) / tile.width;
+        uint32_t tilesDown = (level.image.height + tile.height - 1) / tile.height;
+        level.rowTexels = level.tilesAcross * tile.width;
+        size_t texels = static_cast<size_t>(level.rowTexels) * tilesDown * tile.height;
+        size_t tiles = static_cast<size_t>(level.tilesAcross) * tilesDown;
+        if (level.texels.size() < texels) {
+            level.texels.resize(texels);
+        }
+        if (level.stamps.size() < tiles) {
+            level.stamps.resize(tiles, 0u);
+        }
+        // Stamps of an earlier, differently shaped texture may be current
+        // only if decoded in this draw, which they were not.
+    }
+    levelStamp_[index] = stamp_;
+}
+
+void TextureCache::DecodeTile(Level& level, uint32_t tile, uint32_t stamp) {
+    uint32_t tileWidth = 1u << level.tileShiftS;
+    uint32_t tileHeight = 1u << level.tileShiftT;
+    uint32_t s0 = (tile % level.tilesAcross) * tileWidth;
+    uint32_t t0 = (tile / level.tilesAcross) * tileHeight;
+    for (uint32_t t = t0; t < t0 + tileHeight; ++t) {
+        Rgba* row = level.texels.data() + static_cast<size_t>(t) * level.rowTexels;
+        for (uint32_t s = s0; s < s0 + tileWidth; ++s) {
+            row[s] = FetchTexel(level.image, s, t);
+        }
+    }
+    level.stamps[tile] = stamp;
+}
+
+}  // namespace gx

@@ -1,0 +1,410 @@
+// The graphics processor on a machine's timeline: tokens and breakpoints are
+// interrupts at their modelled times, a held breakpoint stops the processor,
+// the stall hook stops all progress, and the double-buffered frame
+// synchroniser built on these (breakpoint before the copy, token after it,
+// flip at the pre-retrace, release at the post-retrace) runs unchanged.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/gx.h"
+#include "host/machine.h"
+#include "rvl/gx.h"
+#include "rvl/os.h"
+#include "rvl/vi.h"
+#include "support/machine.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int64_t kFullScreenPixels = int64_t{kWidth} * kHeight;
+// Shading a pixel costs one processor cycle, a quarter of a time-base tick.
+constexpr int64_t kFullScreenTicks = kFullScreenPixels / 4;
+
+void SetUpPipe(std::vector<uint8_t>& fifo) {
+    GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+    Mtx44 ortho;
+    C_MTXOrtho(ortho, 0.0f, 480.0f, 0.0f, 640.0f, 0.0f, 1.0f);
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    GXSetViewport(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f);
+    GXSetScissor(0, 0, kWidth, kHeight);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetZMode(FALSE, GX_ALWAYS, FALSE);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
+                  GX_AF_NONE);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+    GXSetDispCopySrc(0, 0, kWidth, kHeight);
+    GXSetDispCopyDst(kWidth, kHeight);
+    GXFlush();
+}
+
+// A full-screen quad of one grey level.
+void DrawFrame(uint8_t grey) {
+    uint32_t rgba = uint32_t{grey} << 24 | uint32_t{grey} << 16 | uint32_t{grey} << 8 | 255;
+    const float corners[4][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (const auto& c : corners) {
+        GXPosition3f32(c[0], c[1], 0.0f);
+        GXColor1u32(rgba);
+    }
+    GXEnd();
+}
+
+// Luma of the first pixel of an external frame buffer (Y0 at byte 0).
+uint8_t Luma(const std::vector<uint8_t>& xfb) {
+    return xfb[0];
+}
+
+// ---------------------------------------------------------------------------
+// Single interrupts
+
+struct TokenRecord {
+    uint16_t token = 0;
+    OSTime at = -1;
+    bool inInterrupt = false;
+};
+TokenRecord gToken;
+OSTime gBreakPointAt = -1;
+int gBreakPoints = 0;
+
+TEST(GxTimeline, TokenArrivesAsAnInterruptAfterTheModelledDrawingTime) {
+    EXPECT_EQ(support::RunOnMachine([] {
+                  std::vector<uint8_t> fifo(1u << 20);
+                  SetUpPipe(fifo);
+                  gToken = {};
+                  GXSetDrawSyncCallback([](uint16_t token) {
+                      gToken = {token, host::Now(), host::InInterrupt()};
+                  });
+                  OSSleepTicks(1000);  // the set-up's own work is done
+                  DrawFrame(200);
+                  GXSetDrawSync(5);
+                  OSTime flushed = OSGetTime();
+                  GXFlush();
+                  // Nothing is consumed before the next interrupt delivery.
+                  EXPECT_EQ(GXReadDrawSync(), 0);
+                  OSSleepTicks(OSMillisecondsToTicks(10));
+                  EXPECT_EQ(GXReadDrawSync(), 5);
+                  EXPECT_EQ(gToken.token, 5);
+                  EXPECT_TRUE(gToken.inInterrupt);
+                  // The token follows the pixels of the quad, and not much more.
+                  OSTime cost = gToken.at - flushed;
+                  EXPECT_GE(cost, kFullScreenTicks);
+                  EXPECT_LT(cost, kFullScreenTicks + 2000);
+              }),
+              0);
+}
+
+TEST(GxTimeline, HeldBreakPointStopsTheProcessorUntilDisabled) {
+    EXPECT_EQ(support::RunOnMachine([] {
+                  std::vector<uint8_t> fifo(1u << 20);
+                  SetUpPipe(fifo);
+                  gBreakPoints = 0;
+                  gBreakPointAt = -1;
+                  GXSetBreakPtCallback([] {
+                      ++gBreakPoints;
+                      gBreakPointAt = host::Now();
+                  });
+                  OSSleepTicks(1000);
+                  DrawFrame(90);
+                  GXFlush();
+                  void* write = nullptr;
+                  GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+                  OSTime armed = OSGetTime();
+                  GXEnableBreakPt(write);
+                  GXSetDrawSync(1);
+                  GXFlush();
+                  OSSleepTicks(OSMillisecondsToTicks(20));
+                  EXPECT_EQ(gBreakPoints, 1);
+                  // The breakpoint is reached after the quad before it.
+                  EXPECT_GE(gBreakPointAt - armed, kFullScreenTicks);
+                  EXPECT_EQ(GXReadDrawSync(), 0);  // held: the token waits
+                  OSTime released = OSGetTime();
+                  GXDisableBreakPt();
+                  OSSleepTicks(1000);
+                  EXPECT_EQ(GXReadDrawSync(), 1);
+                  EXPECT_GE(host::gx::Stats().busyUntil, released);
+                  EXPECT_EQ(gBreakPoints, 1);
+              }),
+              0);
+}
+
+TEST(GxTimeline, StalledProcessorDeliversNothingUntilReleased) {
+    EXPECT_EQ(support::RunOnMachine([] {
+                  std::vector<uint8_t> fifo(1u << 20);
+                  SetUpPipe(fifo);
+                  host::gx::SetGpuStalled(true);
+                  GXSetDrawSync(3);
+                  GXFlush();
+                  OSSleepTicks(OSMillisecondsToTicks(100));
+                  EXPECT_EQ(GXReadDrawSync(), 0);
+                  host::gx::SetGpuStalled(false);
+                  OSSleepTicks(OSMillisecondsToTicks(1));  // the queued set-up, then the token
+                  EXPECT_EQ(GXReadDrawSync(), 3);
+              }),
+              0);
+}
+
+TEST(GxTimeline, EachMachineBootsAFreshProcessor) {
+    uint64_t firstPixels = 0;
+    EXPECT_EQ(support::RunOnMachine([&] {
+                  std::vector<uint8_t> fifo(1u << 20);
+                  SetUpPipe(fifo);
+                  DrawFrame(10);
+                  GXSetDrawSync(9);
+                  GXFlush();
+                  OSSleepTicks(OSMillisecondsToTicks(10));
+                  EXPECT_EQ(GXReadDrawSync(), 9);
+                  firstPixels = host::gx::Stats().pixels;
+              }),
+              0);
+    EXPECT_EQ(firstPixels, static_cast<uint64_t>(kFullScreenPixels));
+    EXPECT_EQ(support::RunOnMachine([] {
+                  EXPECT_EQ(GXReadDrawSync(), 0);
+                  EXPECT_EQ(host::gx::Stats().pixels, 0u);
+                  EXPECT_EQ(host::gx::ReadEfbColour(5, 5).r, 0);
+              }),
+              0);
+}
+
+// ---------------------------------------------------------------------------
+// The frame synchroniser's call sequence: two external frame buffers, a
+// breakpoint at the end of each frame's drawing, the display copy and a
+// draw-sync token after it, the flip at the pre-retrace when the next token
+// has arrived, and the release of a held copy at the post-retrace.
+
+struct QueueItem {
+    void* position;
+    std::vector<uint8_t>* xfb;
+};
+
+struct FrameSync {
+    std::vector<uint8_t> xfb[2] = {std::vector<uint8_t>(kWidth * kHeight * 2, 0),
+                                   std::vector<uint8_t>(kWidth* kHeight * 2, 0)};
+    std::vector<uint8_t>* dispXfb = &xfb[0];
+    std::vector<uint8_t>* copyXfb = &xfb[1];
+    QueueItem queue[2] = {};
+    int queueRead = 0, queueCount = 0;
+    int inUseByGpu = 0;
+    uint16_t newToken = 1;
+    uint16_t lastToken = 0;
+    bool bpSet = false, bpWait = false, bpGo = false;
+    uint32_t missCount = 0;
+    bool restart = false;
+    bool firstFrame = true;
+    uint32_t flips = 0;
+
+    // What the test checks afterwards.
+    std::vector<OSTime> breakPointTimes;
+    std::vector<OSTime> tokenTimes;
+    std::vector<OSTime> flipTimes;
+    std::vector<OSTime> releaseTimes;
+    std::vector<uint8_t> shownLuma;  // luma of the displayed buffer at each flip
+};
+FrameSync* gSync = nullptr;
+
+void SetNextBreakPoint() {
+    FrameSync& s = *gSync;
+    s.queueRead = (s.queueRead + 1) & 1;
+    --s.queueCount;
+    if (s.queueCount == 0) {
+        GXDisableBreakPt();
+        s.bpSet = false;
+    } else {
+        GXEnableBreakPt(s.queue[s.queueRead].position);
+    }
+}
+
+void BreakPointCallback() {
+    FrameSync& s = *gSync;
+    s.breakPointTimes.push_back(host::Now());
+    if (s.queue[s.queueRead].xfb == s.dispXfb) {
+        s.bpWait = true;  // the copy would overwrite the buffer on screen
+    } else {
+        SetNextBreakPoint();
+    }
+}
+
+void DrawSyncCallback(uint16_t) {
+    gSync->tokenTimes.push_back(host::Now());
+    --gSync->inUseByGpu;
+}
+
+void PreRetrace(uint32_t) {
+    FrameSync& s = *gSync;
+    uint16_t token = GXReadDrawSync();
+    if (token == static_cast<uint16_t>(s.lastToken + 1)) {
+        s.lastToken = token;
+        s.dispXfb = s.dispXfb == &s.xfb[0] ? &s.xfb[1] : &s.xfb[0];
+        VISetNextFrameBuffer(s.dispXfb->data());
+        VIFlush();
+        s.bpGo = true;
+        ++s.flips;
+        s.missCount = 0;
+        s.flipTimes.push_back(host::Now());
+        s.shownLuma.push_back(Luma(*s.dispXfb));
+    } else if (!s.firstFrame) {
+        ++s.missCount;
+    }
+    if (s.missCount > 200) {
+        s.missCount = 0;
+        s.restart = true;
+    }
+}
+
+void PostRetrace(uint32_t) {
+    FrameSync& s = *gSync;
+    if (s.bpWait && s.bpGo) {
+        s.releaseTimes.push_back(host::Now());
+        SetNextBreakPoint();
+        s.bpWait = s.bpGo = false;
+    }
+}
+
+void StartCpuFrame() {
+    BOOL enabled = OSDisableInterrupts();
+    ++gSync->inUseByGpu;
+    OSRestoreInterrupts(enabled);
+}
+
+void EndCpuFrame() {
+    FrameSync& s = *gSync;
+    BOOL enabled = OSDisableInterrupts();
+    // CheckAndSetBP.
+    GXFlush();
+    void* write = nullptr;
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+    ASSERT_LT(s.queueCount, 2);
+    s.queue[(s.queueRead + s.queueCount) & 1] = QueueItem{write, s.copyXfb};
+    ++s.queueCount;
+    if (!s.bpSet) {
+        GXEnableBreakPt(write);
+        s.bpSet = true;
+    }
+    OSRestoreInterrupts(enabled);
+
+    GXCopyDisp(s.copyXfb->data(), TRUE);
+
+    // SyncAndFlip.
+    enabled = OSDisableInterrupts();
+    GXPixModeSync();
+    GXSetDrawSync(s.newToken++);
+    GXFlush();
+    s.copyXfb = s.copyXfb == &s.xfb[0] ? &s.xfb[1] : &s.xfb[0];
+    OSRestoreInterrupts(enabled);
+    if (s.firstFrame) {
+        VISetBlack(FALSE);
+        VIFlush();
+        s.firstFrame = false;
+    }
+}
+
+void InitFrameSync(FrameSync& sync, std::vector<uint8_t>& fifo) {
+    gSync = &sync;
+    VIInit();
+    SetUpPipe(fifo);
+    VISetBlack(TRUE);
+    VIFlush();
+    VISetPostRetraceCallback(PostRetrace);
+    GXSetBreakPtCallback(BreakPointCallback);
+    VISetPreRetraceCallback(PreRetrace);
+    GXSetDrawSyncCallback(DrawSyncCallback);
+}
+
+TEST(GxFrameSync, CopyIntoTheShownBufferWaitsForTheFlip) {
+    FrameSync sync;
+    EXPECT_EQ(support::RunOnMachine([&sync] {
+                  std::vector<uint8_t> fifo(2u << 20);
+                  InitFrameSync(sync, fifo);
+                  // Two frames back to back, before any retrace: the second
+                  // copies into the buffer still shown (the first one).
+                  const uint8_t greys[3] = {60, 120, 180};
+                  for (uint8_t grey : greys) {
+                      while (sync.inUseByGpu >= 2) {
+                          VIWaitForRetrace();
+                      }
+                      StartCpuFrame();
+                      DrawFrame(grey);
+                      EndCpuFrame();
+                  }
+                  for (int i = 0; i < 6; ++i) {
+                      VIWaitForRetrace();
+                  }
+              }),
+              0);
+    gSync = nullptr;
+    const OSTime retrace = OS_TIMER_CLOCK / 60;
+    ASSERT_EQ(sync.tokenTimes.size(), 3u);
+    ASSERT_EQ(sync.flips, 3u);
+    // Frame 1 completes within its modelled cost, long before the retrace.
+    EXPECT_GE(sync.tokenTimes[0], kFullScreenTicks);
+    EXPECT_LT(sync.tokenTimes[0], retrace);
+    // Frame 2's copy targets the buffer shown until the first flip: the
+    // processor holds at its breakpoint until that retrace's post-callback,
+    // and only then copies and sends its token.
+    ASSERT_GE(sync.releaseTimes.size(), 1u);
+    EXPECT_EQ(sync.releaseTimes[0], sync.flipTimes[0]);
+    EXPECT_LT(sync.breakPointTimes[1], sync.flipTimes[0]);
+    EXPECT_GE(sync.tokenTimes[1], sync.releaseTimes[0]);
+    EXPECT_LT(sync.tokenTimes[1], sync.flipTimes[1]);
+    // Every flip shows the frame just completed, in order: no copy ever
+    // landed in a buffer while it was on screen.
+    ASSERT_EQ(sync.shownLuma.size(), 3u);
+    EXPECT_GT(sync.shownLuma[0], 16);
+    EXPECT_LT(sync.shownLuma[0], sync.shownLuma[1]);
+    EXPECT_LT(sync.shownLuma[1], sync.shownLuma[2]);
+    // One flip per retrace (the retrace period plus the callbacks' own calls).
+    EXPECT_NEAR(static_cast<double>(sync.flipTimes[1] - sync.flipTimes[0]), retrace, 200.0);
+    EXPECT_NEAR(static_cast<double>(sync.flipTimes[2] - sync.flipTimes[1]), retrace, 200.0);
+}
+
+TEST(GxFrameSync, StalledProcessorRaisesRestartAfter200MissedRetraces) {
+    FrameSync sync;
+    uint32_t retracesAtRestart = 0;
+    uint32_t stallStart = 0;
+    EXPECT_EQ(support::RunOnMachine([&] {
+                  std::vector<uint8_t> fifo(2u << 20);
+                  InitFrameSync(sync, fifo);
+                  StartCpuFrame();
+                  DrawFrame(100);
+                  EndCpuFrame();
+                  while (sync.flips < 1) {
+                      VIWaitForRetrace();
+                  }
+                  host::gx::SetGpuStalled(true);
+                  stallStart = VIGetRetraceCount();
+                  StartCpuFrame();
+                  DrawFrame(150);
+                  EndCpuFrame();
+                  while (!sync.restart && VIGetRetraceCount() < stallStart + 400) {
+                      VIWaitForRetrace();
+                  }
+                  retracesAtRestart = VIGetRetraceCount();
+                  EXPECT_EQ(sync.tokenTimes.size(), 1u);
+                  host::gx::SetGpuStalled(false);
+                  VIWaitForRetrace();
+                  VIWaitForRetrace();
+                  EXPECT_EQ(sync.tokenTimes.size(), 2u);
+              }),
+              0);
+    gSync = nullptr;
+    EXPECT_TRUE(sync.restart);
+    // 201 consecutive pre-retraces without a token.
+    EXPECT_EQ(retracesAtRestart - stallStart, 201u);
+}
+
+}  // namespace
