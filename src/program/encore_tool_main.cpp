@@ -2,18 +2,25 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "bigtool/big_commands.h"
+#include "zindle/zindle_commands.h"
 
 namespace {
+
+using Runner = int (*)(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
 
 struct Subcommand {
     const char* name;
     const char* summary;
-    int (*run)(int argc, char** argv);
+    Runner run;
 };
 
-// Subcommands join this table as the content formats arrive.
 constexpr Subcommand kSubcommands[] = {
-    {"help", "list the subcommands", nullptr},
+    {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
+    {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},
 };
 
 void PrintHelp() {
@@ -31,8 +38,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const Subcommand& subcommand : kSubcommands) {
-        if (subcommand.run != nullptr && std::strcmp(argv[1], subcommand.name) == 0) {
-            return subcommand.run(argc - 1, argv + 1);
+        if (std::strcmp(argv[1], subcommand.name) == 0) {
+            const std::vector<std::string> arguments(argv + 2, argv + argc);
+            return subcommand.run(arguments, stdout, stderr);
         }
     }
     std::fprintf(stderr, "encore-tool: unknown subcommand %s\n", argv[1]);

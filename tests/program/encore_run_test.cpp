@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,39 +34,69 @@ std::vector<uint8_t> ReadPng(const fs::path& path, int* width, int* height) {
     return pixels;
 }
 
-TEST(EncoreProgram, HeadlessRunOnAnEmptyDiscWritesBlackScreenshotsAndExitsCleanly) {
-    const fs::path work = fs::temp_directory_path() / ("encore-run-" + std::to_string(::getpid()));
-    fs::remove_all(work);
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(stream)),
+                                std::istreambuf_iterator<char>());
+}
+
+int RunEncore(const fs::path& work) {
     fs::create_directories(work / "disc");
     const std::string command = std::string(ENCORE_BINARY) + " --disc " + (work / "disc").string() +
                                 " --nand " + (work / "nand").string() +
-                                " --frames 120 --shot 60,120 --shot-dir " +
+                                " --frames 120 --shot 1,60,120 --shot-dir " +
                                 (work / "shots").string() + " --wav " + (work / "run.wav").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status));
-    for (const char* name : {"shot-000060.png", "shot-000120.png"}) {
-        int width = 0;
-        int height = 0;
-        const std::vector<uint8_t> pixels = ReadPng(work / "shots" / name, &width, &height);
-        ASSERT_FALSE(pixels.empty()) << name;
-        EXPECT_EQ(640, width);
-        EXPECT_EQ(480, height);
-        bool allBlack = true;
-        for (uint8_t value : pixels) {
-            allBlack = allBlack && value == 0;
+    return std::system(command.c_str());
+}
+
+bool AllBlack(const std::vector<uint8_t>& pixels) {
+    for (uint8_t value : pixels) {
+        if (value != 0) {
+            return false;
         }
-        EXPECT_TRUE(allBlack) << name;
     }
-    // Two seconds of silent 32 kHz stereo 16-bit audio: 44-byte header, then
-    // 4 bytes a sample frame.
+    return true;
+}
+
+TEST(EncoreProgram, HeadlessRunOnAnEmptyDiscBootsAndExitsCleanlyWithTheSameOutputEachTime) {
+    const fs::path root = fs::temp_directory_path() / ("encore-run-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const int first = RunEncore(root / "first");
+    const int second = RunEncore(root / "second");
+    for (int status : {first, second}) {
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status));
+    }
+
+    // The screen is black from the first field until start-up shows a frame.
+    int width = 0;
+    int height = 0;
+    const std::vector<uint8_t> firstField =
+        ReadPng(root / "first" / "shots" / "shot-000001.png", &width, &height);
+    ASSERT_FALSE(firstField.empty());
+    EXPECT_EQ(640, width);
+    EXPECT_EQ(480, height);
+    EXPECT_TRUE(AllBlack(firstField));
+    const std::vector<uint8_t> booted =
+        ReadPng(root / "first" / "shots" / "shot-000120.png", &width, &height);
+    ASSERT_FALSE(booted.empty());
+    EXPECT_FALSE(AllBlack(booted));
+
+    // Two seconds of 32 kHz stereo 16-bit audio (and the moments of start-up
+    // before the first retrace): 44-byte header, then 4 bytes a sample frame.
     std::error_code error;
-    const auto wavBytes = fs::file_size(work / "run.wav", error);
+    const auto wavBytes = fs::file_size(root / "first" / "run.wav", error);
     ASSERT_FALSE(error);
     const auto samples = (wavBytes - 44) / 4;
     EXPECT_GE(samples, 64000u);
-    EXPECT_LE(samples, 64001u);
-    fs::remove_all(work);
+    EXPECT_LE(samples, 64000u + 320u);
+
+    // Same disc, same options: the same frames and audio, byte for byte.
+    for (const char* name : {"shots/shot-000001.png", "shots/shot-000060.png",
+                             "shots/shot-000120.png", "run.wav"}) {
+        EXPECT_EQ(ReadFile(root / "first" / name), ReadFile(root / "second" / name)) << name;
+    }
+    fs::remove_all(root);
 }
 
 TEST(EncoreProgram, BadOptionExitsWithUsage) {

@@ -1,21 +1,30 @@
 #include "core/startup/game_main.h"
 
-#include "rvl/os.h"
-#include "rvl/vi.h"
+#include <new>
 
-// Start-up as far as the engine goes today: the console and the video
-// interface come up with the screen black from the first field, and the main
-// thread follows the retrace.
-int GameMain(int /*argc*/, char** /*argv*/) {
-    OSInit();
-    VIInit();
-    VIEnableDimming(TRUE);
-    VISetTimeToDimming(0);
-    VISetBlack(TRUE);
-    VIFlush();
-    VIWaitForRetrace();
-    VIWaitForRetrace();
-    for (;;) {
-        VIWaitForRetrace();
+#include "core/app/app_man.h"
+#include "core/exec/ngc_execution_man.h"
+#include "core/memory/MemorySystem.h"
+#include "core/startup/startup_standins.h"
+#include "core/startup/system_init.h"
+#include "rvl/os.h"
+
+int GameMain(int argc, char** argv) {
+    systemInit();
+
+    if (cAppMan::TheAppMan == nullptr) {
+        OSPanic("game_main", __LINE__, "no application object was built");
     }
+    // The manager holds both thread stacks inline: one allocation from the
+    // engine heap, without flags.
+    void* memory = operator new(sizeof(cNGCExecutionMan), 0);
+    if (memory == nullptr) {
+        OSPanic("game_main", __LINE__, "cannot allocate the execution manager");
+    }
+    auto* executionMan = new (memory) cNGCExecutionMan();
+
+    const int result = cAppMan::TheAppMan->run(executionMan, argc, argv);
+
+    startup_standins::CloseFileSystem();
+    return result;
 }

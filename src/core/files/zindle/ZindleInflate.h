@@ -1,0 +1,75 @@
+#pragma once
+
+// The streaming Zindle decoder: fed in pieces, it decodes into a ring window
+// and hands the bytes on as they leave the window (or at the end), so its
+// output lags decoding by up to one window.
+
+#include <cstdint>
+
+#include "core/files/zindle/ICodec.h"
+
+namespace qz::core::codec {
+
+class ZindleInflate final : public ICodec {
+public:
+    enum Result : uint32_t {
+        kWorking = 0,
+        kFinished = 1,
+        kBadStream = 2,  // a bad header, or a malformed command stream
+    };
+
+    explicit ZindleInflate(JX::Allocator::ICoreAllocator* allocator);
+    ~ZindleInflate() override;
+
+    void Init(unsigned int parameter) override;
+    void End() override;
+    unsigned int Exec(unsigned int flags) override;
+
+private:
+    enum State : uint32_t {
+        kHeader = 0,
+        kSizeField = 1,
+        kCommand = 2,
+        kDispatch = 3,
+        kShortCommand = 5,
+        kMediumCommand = 6,
+        kLongCommand = 7,
+        kShortCopy = 8,
+        kMediumCopy = 9,
+        kLongCopy = 10,
+        kLiterals = 11,
+        kCopy = 12,
+        kFinish = 13,
+        kFlush = 14,
+    };
+
+    uint32_t Decompress();
+    bool TryWholeStream();
+    // Gathers the bytes still wanted into mBits; false when the input ran out.
+    bool Gather();
+    // Makes room for one more byte in the window: when it is full the oldest
+    // byte goes to the output. False when the output has no space.
+    bool MakeRoom();
+    void Store(uint8_t byte);
+    uint32_t StartCopy(uint32_t distance, uint32_t count);
+
+    const uint8_t* mpInputCursor = nullptr;
+    const uint8_t* mpInputEnd = nullptr;
+    uint8_t* mpOutputCursor = nullptr;
+    uint8_t* mpOutputEnd = nullptr;
+    uint32_t mState = kHeader;
+    uint32_t mNextState = kHeader;
+    uint32_t mGatherRemaining = 0;
+    uint32_t mTotal = 0;
+    uint32_t mStepCount = 0;
+    uint32_t mBits = 0;
+    uint32_t mSizeMask = 0;
+    uint32_t mCopySource = 0;  // window index
+    uint8_t* mpWindow = nullptr;
+    uint32_t mWindowWrite = 0;  // window index
+    uint64_t mDecoded = 0;
+    uint32_t mWindowSize = 0;
+    uint32_t mResult = kWorking;
+};
+
+}  // namespace qz::core::codec

@@ -1,0 +1,213 @@
+#include "core/system/mem_util.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr std::array<uint32_t, 256> BuildCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t crc = i;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001u : crc >> 1;
+        }
+        table[i] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = BuildCrcTable();
+static_assert(kCrcTable[1] == 0xC0C1 && kCrcTable[128] == 0xA001);
+
+uintptr_t AddressOf(const void* pointer) {
+    return reinterpret_cast<uintptr_t>(pointer);
+}
+
+// Native-order unit moves through locals: the copy keeps the bytes as they
+// are, whatever the host's byte order.
+inline void Move16(uint8_t* d, const uint8_t* s) {
+    uint16_t unit;
+    std::memcpy(&unit, s, 2);
+    std::memcpy(d, &unit, 2);
+}
+inline void Move32(uint8_t* d, const uint8_t* s) {
+    uint32_t unit;
+    std::memcpy(&unit, s, 4);
+    std::memcpy(d, &unit, 4);
+}
+
+inline void Store16(uint8_t* d, uint32_t pattern) {
+    d[0] = static_cast<uint8_t>(pattern >> 8);
+    d[1] = static_cast<uint8_t>(pattern);
+}
+inline void Store32(uint8_t* d, uint32_t pattern) {
+    d[0] = static_cast<uint8_t>(pattern >> 24);
+    d[1] = static_cast<uint8_t>(pattern >> 16);
+    d[2] = static_cast<uint8_t>(pattern >> 8);
+    d[3] = static_cast<uint8_t>(pattern);
+}
+inline void StoreWords(uint8_t* d, uint32_t pattern, int words) {
+    for (int i = 0; i < words; ++i) {
+        Store32(d + 4 * i, pattern);
+    }
+}
+
+}  // namespace
+
+const uint32_t crctab[256] = {
+#define ENCORE_CRC_ROW(i)                                                                 \
+    kCrcTable[i], kCrcTable[i + 1], kCrcTable[i + 2], kCrcTable[i + 3], kCrcTable[i + 4], \
+        kCrcTable[i + 5], kCrcTable[i + 6], kCrcTable[i + 7]
+    ENCORE_CRC_ROW(0),   ENCORE_CRC_ROW(8),   ENCORE_CRC_ROW(16),  ENCORE_CRC_ROW(24),
+    ENCORE_CRC_ROW(32),  ENCORE_CRC_ROW(40),  ENCORE_CRC_ROW(48),  ENCORE_CRC_ROW(56),
+    ENCORE_CRC_ROW(64),  ENCORE_CRC_ROW(72),  ENCORE_CRC_ROW(80),  ENCORE_CRC_ROW(88),
+    ENCORE_CRC_ROW(96),  ENCORE_CRC_ROW(104), ENCORE_CRC_ROW(112), ENCORE_CRC_ROW(120),
+    ENCORE_CRC_ROW(128), ENCORE_CRC_ROW(136), ENCORE_CRC_ROW(144), ENCORE_CRC_ROW(152),
+    ENCORE_CRC_ROW(160), ENCORE_CRC_ROW(168), ENCORE_CRC_ROW(176), ENCORE_CRC_ROW(184),
+    ENCORE_CRC_ROW(192), ENCORE_CRC_ROW(200), ENCORE_CRC_ROW(208), ENCORE_CRC_ROW(216),
+    ENCORE_CRC_ROW(224), ENCORE_CRC_ROW(232), ENCORE_CRC_ROW(240), ENCORE_CRC_ROW(248),
+#undef ENCORE_CRC_ROW
+};
+
+void MEM_copy(void* destination, const void* source, int32_t count) {
+    if (count <= 0 || destination == source) {
+        return;
+    }
+    auto* d = static_cast<uint8_t*>(destination);
+    const auto* s = static_cast<const uint8_t*>(source);
+    uint32_t n = static_cast<uint32_t>(count);
+    const uintptr_t distance = AddressOf(d) - AddressOf(s);
+
+    if (distance & 1) {
+        // No common alignment: bytes, four per step.
+        for (; n >= 4; n -= 4, d += 4, s += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = s[3];
+        }
+        for (; n > 0; --n) {
+            *d++ = *s++;
+        }
+        return;
+    }
+    if (AddressOf(s) & 1) {
+        *d++ = *s++;
+        --n;
+    }
+    if (distance & 2) {
+        // Both even but two apart modulo 4: 16-bit units.
+        for (; n >= 8; n -= 8, d += 8, s += 8) {
+            Move16(d, s);
+            Move16(d + 2, s + 2);
+            Move16(d + 4, s + 4);
+            Move16(d + 6, s + 6);
+        }
+        for (; n >= 2; n -= 2, d += 2, s += 2) {
+            Move16(d, s);
+        }
+        if (n > 0) {
+            *d = *s;
+        }
+        return;
+    }
+    if ((AddressOf(s) & 2) && n >= 2) {
+        Move16(d, s);
+        d += 2;
+        s += 2;
+        n -= 2;
+    }
+    for (; n >= 16; n -= 16, d += 16, s += 16) {
+        Move32(d, s);
+        Move32(d + 4, s + 4);
+        Move32(d + 8, s + 8);
+        Move32(d + 12, s + 12);
+    }
+    for (; n >= 4; n -= 4, d += 4, s += 4) {
+        Move32(d, s);
+    }
+    if (n >= 2) {
+        Move16(d, s);
+        d += 2;
+        s += 2;
+        n -= 2;
+    }
+    if (n > 0) {
+        *d = *s;
+    }
+}
+
+void MEM_fill(void* destination, uint32_t pattern, int32_t count) {
+    if (count < 1) {
+        return;
+    }
+    auto* d = static_cast<uint8_t*>(destination);
+    uint32_t n = static_cast<uint32_t>(count);
+
+    // Leading units up to a multiple of 32 bytes.
+    if ((AddressOf(d) & 1) && n >= 1) {
+        *d++ = static_cast<uint8_t>(pattern);
+        n -= 1;
+    }
+    if ((AddressOf(d) & 2) && n >= 2) {
+        Store16(d, pattern);
+        d += 2;
+        n -= 2;
+    }
+    if ((AddressOf(d) & 4) && n >= 4) {
+        StoreWords(d, pattern, 1);
+        d += 4;
+        n -= 4;
+    }
+    if ((AddressOf(d) & 8) && n >= 8) {
+        StoreWords(d, pattern, 2);
+        d += 8;
+        n -= 8;
+    }
+    if ((AddressOf(d) & 16) && n >= 16) {
+        StoreWords(d, pattern, 4);
+        d += 16;
+        n -= 16;
+    }
+    for (; n >= 32; n -= 32, d += 32) {
+        StoreWords(d, pattern, 8);
+    }
+    // The tail.
+    if (n >= 16) {
+        StoreWords(d, pattern, 4);
+        d += 16;
+        n -= 16;
+    }
+    if (n >= 8) {
+        StoreWords(d, pattern, 2);
+        d += 8;
+        n -= 8;
+    }
+    if (n >= 4) {
+        StoreWords(d, pattern, 1);
+        d += 4;
+        n -= 4;
+    }
+    if (n >= 2) {
+        Store16(d, pattern);
+        d += 2;
+        n -= 2;
+    }
+    if (n >= 1) {
+        *d = static_cast<uint8_t>(pattern);
+    }
+}
+
+void MEM_clear(void* destination, int32_t count) {
+    MEM_fill(destination, 0, count);
+}
+
+uint16_t MEM_crc16(const void* data, int32_t count, uint16_t start) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    uint32_t crc = start;
+    for (int32_t i = 0; i < count; ++i) {
+        crc = (crc >> 8) ^ crctab[(crc ^ bytes[i]) & 0xFF];
+    }
+    return static_cast<uint16_t>(crc & 0xFFFF);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// Stand-in for the front-end module until the front end is built: the second
+// module of the program, which the start-up screen queues.
+
+#include "core/app/app_module.h"
+
+class cFEStandInModule final : public cAppModule {
+public:
+    void load() override;
+    bool loseFocus() override { return true; }
+    void update() override { ++mUpdates; }
+    bool render() override;
+
+    int updates() const { return mUpdates; }
+    bool loaded() const { return mLoaded; }
+
+private:
+    int mUpdates = 0;
+    bool mLoaded = false;
+};

@@ -1,0 +1,90 @@
+#include "gameflow/kvt_app.h"
+
+#include "core/app/app_module.h"
+#include "core/app/app_standins.h"
+#include "core/system/engine_memory.h"
+#include "core/system/load_stat.h"
+#include "gameflow/fe_standin_module.h"
+#include "gameflow/init_load_screen.h"
+#include "gameflow/pad_cache_standin.h"
+#include "render/ngc_graphics_man.h"
+
+bool cKVTApp::isHomeButtonAvailable() {
+    // Without a save manager or load-screen transitions yet, the enabling
+    // flag alone decides.
+    return mHomeMenuEnabled;
+}
+
+void cKVTApp::loadexecpurge() {
+    // The game audio is shut down here once it exists.
+    cAppMan::loadexecpurge();
+}
+
+void cKVTApp::init(int /*argc*/, char** /*argv*/) {
+    tLoadStat::reset();
+    tLoadStat::printLoadStat("--cKVTApp::init--");
+    KVTApp = this;
+
+    cNGCGraphicsMan* graphics = cNGCGraphicsMan::construct();
+    tLoadStat::printLoadStat("GrMan");
+    graphics->Init();
+    tLoadStat::printLoadStat("GrMan->Init");
+
+    HomeButton = cHomeButton::construct();
+    tLoadStat::printLoadStat("HomeButton");
+
+    setNextModule(new cInitLoadScreen(HomeButton));
+    tLoadStat::printLoadStat("PreStartScreen");
+
+    // The cache is published only once it is initialised, so the timer thread
+    // never sees a half-built one.
+    auto* cache = new cPadCacheStandIn();
+    tLoadStat::printLoadStat("cPadCache");
+    cache->init();
+    tLoadStat::printLoadStat("pCache->init");
+    mPadCache = cache;
+    tLoadStat::printLoadStat("PadCache");
+    tLoadStat::printLoadStat("Init complete");
+}
+
+void cKVTApp::initload() {
+    tLoadStat::printLoadStat("--initload--");
+    mHomeMenuEnabled = true;
+    tLoadStat::printTotalTime();
+}
+
+void cKVTApp::startFELoad() {
+    setNextModule(new cFEStandInModule());
+}
+
+void cKVTApp::purge() {
+    cPadCacheStandIn* cache = mPadCache;
+    mPadCache = nullptr;
+    delete cache;
+    delete HomeButton;
+    HomeButton = nullptr;
+}
+
+int cKVTApp::flush() {
+    if (mPadCache == nullptr || mCurrentModule == nullptr) {
+        return 0;
+    }
+    int calls = 1;
+    mCurrentModule->handleFlushedInputFrame();
+    while (preUpdate()) {
+        mCurrentModule->handleFlushedInputFrame();
+        ++calls;
+    }
+    return calls;
+}
+
+bool cKVTApp::preUpdate() {
+    engine_memory::ConsolidateGeneralHeaps();
+    return mPadCache != nullptr && mPadCache->nextSample();
+}
+
+void cKVTApp::timerCallback() {
+    if (mPadCache != nullptr) {
+        mPadCache->cacheSample();
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The application class: the one static instance behind TheAppMan. It builds
+// the application's services, supplies the main loop's hooks and starts the
+// module switches. For now it builds the graphics manager, the Home-button
+// host, the pad cache and the first module; the rest of its services come
+// with their subsystems.
+
+#include "core/app/app_man.h"
+
+class cHomeButton;
+class cPadCacheStandIn;
+
+class cKVTApp final : public cAppMan {
+public:
+    cKVTApp() = default;
+    ~cKVTApp() override = default;
+
+    bool isHomeButtonAvailable() override;
+    void loadexecpurge() override;
+    void init(int argc, char** argv) override;
+    void purge() override;
+    int flush() override;
+    bool preUpdate() override;
+    void timerCallback() override;
+
+    // The start-up load, on the load thread (the first module's load).
+    void initload();
+    // Queues the front end (called by the start-up screen's first update).
+    void startFELoad();
+
+    cPadCacheStandIn* getPadCache() const { return mPadCache; }
+    void setHomeMenuEnabled(bool enabled) { mHomeMenuEnabled = enabled; }
+
+private:
+    cPadCacheStandIn* mPadCache = nullptr;
+    bool mHomeMenuEnabled = false;
+};
+
+// The application object, set by init.
+extern cKVTApp* KVTApp;

@@ -1,0 +1,23 @@
+#include "gameflow/pad_cache_standin.h"
+
+#include "rvl/os.h"
+
+void cPadCacheStandIn::cacheSample() {
+    const BOOL enabled = OSDisableInterrupts();
+    if (m_count < kCapacity) {
+        m_count += 1;
+    }
+    OSRestoreInterrupts(enabled);
+}
+
+bool cPadCacheStandIn::nextSample() {
+    // The timer thread may preempt the main thread here: take the sample as
+    // one atomic step.
+    const BOOL enabled = OSDisableInterrupts();
+    const bool taken = m_count > 0;
+    if (taken) {
+        m_count -= 1;
+    }
+    OSRestoreInterrupts(enabled);
+    return taken;
+}

@@ -1,0 +1,192 @@
+#include "big_commands.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "big_writer.h"
+#include "core/files/big/Big.h"
+#include "core/files/zindle/ZindleFormat.h"
+
+namespace bigtool {
+
+namespace {
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+int Usage(std::FILE* err) {
+    std::fprintf(err,
+                 "usage: big create [--kind 0|1|2] [--compress] [--trailer L231] OUT.big FILE...\n"
+                 "       big list ARCHIVE\n"
+                 "       big extract ARCHIVE MEMBER OUT\n");
+    return 2;
+}
+
+int Create(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+    WriteOptions options;
+    bool compress = false;
+    size_t at = 1;
+    for (; at < arguments.size() && arguments[at].rfind("--", 0) == 0; ++at) {
+        const std::string& option = arguments[at];
+        if (option == "--compress") {
+            compress = true;
+        } else if ((option == "--kind" || option == "--trailer") && at + 1 < arguments.size()) {
+            const std::string& value = arguments[++at];
+            if (option == "--trailer") {
+                options.trailer = value;
+            } else if (value == "0" || value == "1" || value == "2") {
+                options.kind = static_cast<ArchiveKind>(value[0] - '0');
+            } else {
+                return Usage(err);
+            }
+        } else {
+            return Usage(err);
+        }
+    }
+    if (arguments.size() - at < 2) {
+        return Usage(err);
+    }
+    const std::string target = arguments[at++];
+    std::vector<Member> members;
+    for (; at < arguments.size(); ++at) {
+        Member member;
+        member.name = arguments[at];
+        member.compress = compress;
+        if (!ReadFile(member.name, member.data)) {
+            std::fprintf(err, "big: cannot read %s\n", member.name.c_str());
+            return 1;
+        }
+        members.push_back(std::move(member));
+    }
+    Archive archive;
+    std::string error;
+    if (!WriteArchive(members, options, archive, &error)) {
+        std::fprintf(err, "big: %s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteFile(target, archive.bytes)) {
+        std::fprintf(err, "big: cannot write %s\n", target.c_str());
+        return 1;
+    }
+    std::fprintf(out, "big: %zu members into %s\n", members.size(), target.c_str());
+    return 0;
+}
+
+bool LoadArchive(const std::string& path, std::vector<uint8_t>& bytes, qz::core::Big& big,
+                 std::FILE* err) {
+    if (!ReadFile(path, bytes)) {
+        std::fprintf(err, "big: cannot read %s\n", path.c_str());
+        return false;
+    }
+    big.SetFile(bytes.data(), bytes.size());
+    if (big.GetKind() == qz::core::Big::kKindNone || !big.IsValid()) {
+        std::fprintf(err, "big: %s is not a valid archive\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int List(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+    if (arguments.size() != 2) {
+        return Usage(err);
+    }
+    std::vector<uint8_t> bytes;
+    qz::core::Big big;
+    if (!LoadArchive(arguments[1], bytes, big, err)) {
+        return 1;
+    }
+    int version = 0;
+    big.GetDebugInfo(version);
+    std::fprintf(out, "kind %d, %d members, version %d\n", big.GetKind(), big.GetCount(), version);
+    for (int index = 0; index < big.GetCount(); ++index) {
+        if (big.GetKind() == qz::core::Big::kKindViv4) {
+            const uint8_t* entry = bytes.data() + 16 + index * 16;
+            auto word = [entry](int at) {
+                return (uint32_t{entry[at]} << 24) | (uint32_t{entry[at + 1]} << 16) |
+                       (uint32_t{entry[at + 2]} << 8) | entry[at + 3];
+            };
+            std::fprintf(out, "%08x  offset %u  stored %u  size %u\n", word(12), word(0), word(4),
+                         word(8) != 0 ? word(8) : word(4));
+            continue;
+        }
+        uint64_t offset = 0;
+        uint32_t size = 0;
+        const char* name = big.LocateEntry(nullptr, index, &offset, &size);
+        qz::core::codec::ZindleHeader header;
+        const bool packed = offset + size <= bytes.size() &&
+                            qz::core::codec::ReadZindleHeader(bytes.data() + offset, size, header);
+        std::fprintf(out, "%s  offset %llu  stored %u  size %u%s\n", name != nullptr ? name : "?",
+                     static_cast<unsigned long long>(offset), size,
+                     packed ? header.decompressedSize : size, packed ? "  zindle" : "");
+    }
+    return 0;
+}
+
+int Extract(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+    if (arguments.size() != 4) {
+        return Usage(err);
+    }
+    std::vector<uint8_t> bytes;
+    qz::core::Big big;
+    if (!LoadArchive(arguments[1], bytes, big, err)) {
+        return 1;
+    }
+    uint32_t stored = 0;
+    const auto* data = static_cast<const uint8_t*>(big.Locate(arguments[2].c_str(), &stored));
+    if (data == nullptr) {
+        std::fprintf(err, "big: %s holds no member %s\n", arguments[1].c_str(),
+                     arguments[2].c_str());
+        return 1;
+    }
+    std::vector<uint8_t> result(data, data + stored);
+    qz::core::codec::ZindleHeader header;
+    if (qz::core::codec::ReadZindleHeader(data, stored, header) && header.decompressedSize != 0) {
+        result.assign(header.decompressedSize, 0);
+        const auto decoded =
+            qz::core::codec::DecodeZindle(data, stored, result.data(), result.size());
+        if (decoded.status != qz::core::codec::ZindleStatus::kDone) {
+            std::fprintf(err, "big: member %s is a malformed Zindle stream\n",
+                         arguments[2].c_str());
+            return 1;
+        }
+    }
+    if (!WriteFile(arguments[3], result)) {
+        std::fprintf(err, "big: cannot write %s\n", arguments[3].c_str());
+        return 1;
+    }
+    std::fprintf(out, "big: %zu bytes into %s\n", result.size(), arguments[3].c_str());
+    return 0;
+}
+
+}  // namespace
+
+int RunBigCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+    if (arguments.empty()) {
+        return Usage(err);
+    }
+    if (arguments[0] == "create") {
+        return Create(arguments, out, err);
+    }
+    if (arguments[0] == "list") {
+        return List(arguments, out, err);
+    }
+    if (arguments[0] == "extract") {
+        return Extract(arguments, out, err);
+    }
+    return Usage(err);
+}
+
+}  // namespace bigtool

@@ -1,0 +1,100 @@
+#include "zindle_commands.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "big_writer.h"
+#include "core/files/zindle/ZindleFormat.h"
+
+namespace zindletool {
+
+namespace {
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+int Usage(std::FILE* err) {
+    std::fprintf(err,
+                 "usage: zindle compress [--level 0-9] IN OUT\n"
+                 "       zindle decompress IN OUT\n");
+    return 2;
+}
+
+}  // namespace
+
+int RunZindleCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+    if (arguments.empty()) {
+        return Usage(err);
+    }
+    std::vector<uint8_t> input;
+    if (arguments[0] == "compress") {
+        int level = -1;
+        size_t at = 1;
+        if (arguments.size() == 5 && arguments[1] == "--level") {
+            const std::string& value = arguments[2];
+            if (value.size() != 1 || value[0] < '0' || value[0] > '9') {
+                return Usage(err);
+            }
+            level = value[0] - '0';
+            at = 3;
+        } else if (arguments.size() != 3) {
+            return Usage(err);
+        }
+        if (!ReadFile(arguments[at], input)) {
+            std::fprintf(err, "zindle: cannot read %s\n", arguments[at].c_str());
+            return 1;
+        }
+        if (input.size() > 0xFFFFFFFFull) {
+            std::fprintf(err, "zindle: %s is larger than 4 GiB\n", arguments[at].c_str());
+            return 1;
+        }
+        const std::vector<uint8_t> packed = bigtool::ZindlePack(input, level);
+        if (packed.empty() || !WriteFile(arguments[at + 1], packed)) {
+            std::fprintf(err, "zindle: cannot write %s\n", arguments[at + 1].c_str());
+            return 1;
+        }
+        std::fprintf(out, "zindle: %zu bytes into %zu\n", input.size(), packed.size());
+        return 0;
+    }
+    if (arguments[0] == "decompress" && arguments.size() == 3) {
+        if (!ReadFile(arguments[1], input)) {
+            std::fprintf(err, "zindle: cannot read %s\n", arguments[1].c_str());
+            return 1;
+        }
+        qz::core::codec::ZindleHeader header;
+        if (!qz::core::codec::ReadZindleHeader(input.data(), input.size(), header)) {
+            std::fprintf(err, "zindle: %s is not Zindle data\n", arguments[1].c_str());
+            return 1;
+        }
+        std::vector<uint8_t> result(header.decompressedSize);
+        const auto decoded =
+            qz::core::codec::DecodeZindle(input.data(), input.size(), result.data(), result.size());
+        if (decoded.status != qz::core::codec::ZindleStatus::kDone) {
+            std::fprintf(err, "zindle: %s is a malformed or truncated stream\n",
+                         arguments[1].c_str());
+            return 1;
+        }
+        if (!WriteFile(arguments[2], result)) {
+            std::fprintf(err, "zindle: cannot write %s\n", arguments[2].c_str());
+            return 1;
+        }
+        std::fprintf(out, "zindle: %zu bytes into %zu\n", input.size(), result.size());
+        return 0;
+    }
+    return Usage(err);
+}
+
+}  // namespace zindletool
