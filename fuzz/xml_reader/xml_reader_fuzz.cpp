@@ -1,0 +1,97 @@
+// Feeds arbitrary bytes to the XML reader and to the database readers built
+// on it: the reading must end, keep its tag stack within bounds, hand out
+// terminated texts of at most the token length, and fill only what the
+// tables hold.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "core/xml/ParseXML.h"
+#include "gamedata/itemdb/ItemDB.h"
+#include "gamedata/storydb/StoryDB.h"
+#include "gamedata/storydb/StoryDBParseXML.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+void CheckText(const char* text) {
+    Check(text != nullptr);
+    Check(strnlen(text, cTokenizerXML::kMaxTokenLength + 1) <= cTokenizerXML::kMaxTokenLength);
+}
+
+// A reader with a small table that follows the database readers' scheme and
+// checks every hook's arguments.
+class CheckingReader final : public cParseXML {
+public:
+    const tXMLTagInfo* GetTagInfo(int tag) const override {
+        static const tXMLTagInfo kTags[] = {{"A", 0, 0}, {"B", 1, 1}, {"xml", 1, 2}};
+        return tag >= 0 && tag < 3 ? &kTags[tag] : nullptr;
+    }
+    void OnStartElement(const char* name) override {
+        CheckText(name);
+        if (!PushTag(GetTagNameEnum(name))) {
+            FlagBadTag();
+        }
+        Check(GetTagDepth() <= kMaxTagDepth);
+    }
+    void OnEndElement(const char* name) override {
+        CheckText(name);
+        PopTag();
+        Check(GetTagDepth() >= 0);
+    }
+    void OnCharacters(const char* text, int length) override {
+        Check(length >= 0 && length <= cTokenizerXML::kMaxTokenLength);
+        Check(text[length] == '\0');
+        const int block = GetCurrentBlock();
+        Check(block >= -1 && block <= 2);
+    }
+    void OnAttribute(const char* name, const char* value) override {
+        CheckText(name);
+        CheckText(value);
+        Check(GetSkipDepth() == 0);
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) {
+        return 0;
+    }
+    const char* text = reinterpret_cast<const char*>(data);
+    const int length = static_cast<int>(size);
+
+    CheckingReader reader;
+    Check(reader.ParseXmlBuffer("fuzz.xml", text, length));
+    Check(reader.GetSkipDepth() >= 0);
+
+    // The same text as every item file: motions then meet the sequences the
+    // text itself declares.
+    ItemDB::tItemFileText files[ItemDB::kNumItemFiles];
+    for (ItemDB::tItemFileText& file : files) {
+        file = {text, length};
+    }
+    const auto items = std::make_unique<ItemDB>(files);
+    Check(items->GetNumSongs() <= ItemDB::kMaxSongs);
+    Check(items->GetNumSequences() <= ItemDB::kMaxSequences);
+    for (int i = 0; i < items->GetNumSequences(); ++i) {
+        for (int count : items->GetSequence(i)->mMotionCount) {
+            Check(count >= 0 && count <= ItemDB::kMaxMotionsPerSet);
+        }
+    }
+
+    const auto story = std::make_unique<StoryDB>();
+    StoryDBParseXML storyReader(story.get());
+    storyReader.ParseXmlBuffer("story.xml", text, length);
+    for (int i = 0; i < story->GetNumNarrativeScreens(); ++i) {
+        const StoryDB::StoryNarrativeScreen& screen = *story->GetNarrativeScreen(i);
+        Check(std::memchr(screen.mTextId, '\0', sizeof(screen.mTextId)) != nullptr);
+        Check(std::memchr(screen.mRightCharacter, '\0', sizeof(screen.mRightCharacter)) != nullptr);
+    }
+    return 0;
+}

@@ -1,0 +1,134 @@
+#include "gamedata/itemdb/ItemDBParseXML.h"
+
+const tXMLTagInfo ItemDBParseXML::saTagInfo[kNumTags] = {
+    {"EXPORTTEXTURES", 0, 0},
+    {"EXPORTSONGS", 0, 1},
+    {"EXPORTSTAGES", 0, 2},
+    {"EXPORTSEQUENCES", 0, 3},
+    {"EXPORTSEQUENCEMOTIONS", 0, 4},
+    {"EXPORTDISPLACEMENTS", 0, 5},
+    {"EXPORTGROOVYMOVES", 0, 6},
+    {"EXPORTSVMMOVES", 0, 7},
+    // A record tag without a block: its end tag ends a record still open.
+    {"HEADER", 0, 8},
+    {"G_ID", 1, 9},
+    {"NAME", 1, 10},
+    {"PRICE", 1, 11},
+    {"CHARACTER", 1, 12},
+    {"BODYPART", 1, 13},
+    {"MESH", 1, 14},
+    {"VARIATION", 1, 15},
+    {"HIDDEN", 1, 16},
+    {"GLITTERS", 1, 17},
+    {"MULTIPLIER", 1, 18},
+    {"DIFFICULTY", 1, 19},
+    {"SONGID", 1, 20},
+    {"PREVIEWSTARTTIME", 1, 21},
+    {"USERDIFFICULTYID", 1, 22},
+    {"MEDALID", 1, 23},
+    {"POINTS", 1, 24},
+    {"LEVEL", 1, 25},
+    {"NUMSWINGS", 1, 26},
+    {"RELATIVEID", 1, 27},
+    {"CHOREOGRAPHYRATING", 1, 28},
+    {"NBPLAYER", 1, 29},
+    {"CUESOUNDID", 1, 30},
+    {"METRONOMETYPE", 1, 31},
+    {"ANIMID", 1, 32},
+    {"DANCESTYLE", 1, 33},
+    {"SVMID", 1, 34},
+    {"GROOVYID", 1, 35},
+    {"HALID", 1, 36},
+    {"MOVEINDEX", 1, 37},
+    {"MOVESETINDEX", 1, 38},
+    {"MOTION", 1, 39},
+    {"BEATCOUNT", 1, 40},
+    {"GIRLANIMBEATCOUNT", 1, 41},
+    {"GIRLFLOURISHANIMBEATCOUNT", 1, 42},
+    {"GUYANIMBEATCOUNT", 1, 43},
+    {"GUYFLOURISHANIMBEATCOUNT", 1, 44},
+    {"TRAINERANIMID", 1, 45},
+    {"TRAINERANIMBEATCOUNT", 1, 46},
+    {"SKU", 1, 47},
+    {"TYPE", 1, 48},
+    {"CHEAT", 1, 49},
+};
+
+ItemDBParseXML::ItemDBParseXML(ItemDB* database)
+    : mCurrentBlock(nullptr),
+      mTextureBlock(database),
+      mSongBlock(database),
+      mStageBlock(database),
+      mSequenceBlock(database),
+      mSequenceMotionBlock(database),
+      mDisplacementBlock(database),
+      mGroovyBlock(database),
+      mSvmMoveBlock(database) {}
+
+bool ItemDBParseXML::ParseXmlFile(const char* fileName) {
+    return cParseXML::ParseXmlFile(fileName);
+}
+
+const tXMLTagInfo* ItemDBParseXML::GetTagInfo(int tag) const {
+    return tag >= 0 && tag < kNumTags ? &saTagInfo[tag] : nullptr;
+}
+
+ItemDBParseXML::Block* ItemDBParseXML::BlockForTag(int tag) {
+    switch (tag) {
+        case kTagExportTextures:
+            return &mTextureBlock;
+        case kTagExportSongs:
+            return &mSongBlock;
+        case kTagExportStages:
+            return &mStageBlock;
+        case kTagExportSequences:
+            return &mSequenceBlock;
+        case kTagExportSequenceMotions:
+            return &mSequenceMotionBlock;
+        case kTagExportDisplacements:
+            return &mDisplacementBlock;
+        case kTagExportGroovyMoves:
+            return &mGroovyBlock;
+        case kTagExportSvmMoves:
+            return &mSvmMoveBlock;
+        default:
+            return nullptr;
+    }
+}
+
+void ItemDBParseXML::StartBlock(Block* block) {
+    mCurrentBlock = block;
+    mCurrentBlock->Start();
+}
+
+void ItemDBParseXML::EndBlock() {
+    if (mCurrentBlock != nullptr) {
+        mCurrentBlock->End();
+        mCurrentBlock = nullptr;
+    }
+}
+
+void ItemDBParseXML::OnStartElement(const char* name) {
+    const int tag = GetTagNameEnum(name);
+    if (Block* block = BlockForTag(tag)) {
+        StartBlock(block);
+    }
+    if (!PushTag(tag)) {
+        ThrowParseError(false, "Stack overflow: XML tag tree too deep on \"%s\"", name);
+        FlagBadTag();
+    }
+}
+
+void ItemDBParseXML::OnEndElement(const char* name) {
+    const int tag = GetTagNameEnum(name);
+    if (tag == GetCurrentBlock()) {
+        EndBlock();
+    }
+    PopTag();
+}
+
+void ItemDBParseXML::OnCharacters(const char* text, int length) {
+    if (mCurrentBlock != nullptr) {
+        mCurrentBlock->Data(GetCurrentTag(), text, length);
+    }
+}
