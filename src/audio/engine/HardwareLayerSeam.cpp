@@ -1,11 +1,17 @@
 #include "audio/engine/HardwareLayerSeam.h"
 
+#include "audio/engine/WiiHal.h"
+
 namespace qz::audio::core {
 
 bool CreateHardwareVoiceLayer(System* /*system*/) {
-    return true;
+    return WiiHal::CreateInstance() != nullptr;
 }
 
-void ReleaseHardwareVoiceLayer(System* /*system*/) {}
+void ReleaseHardwareVoiceLayer(System* /*system*/) {
+    if (WiiHal::spInstance != nullptr) {
+        WiiHal::spInstance->Release();
+    }
+}
 
 }  // namespace qz::audio::core

@@ -1,8 +1,7 @@
 #pragma once
 
-// The System's link to the hardware voice layer, which owns the DSP's voices
-// and the effect returns. The layer is built with the rest of the hardware
-// output; until then creating it succeeds without a layer.
+// The System's link to the hardware voice layer (WiiHal), which owns the
+// DSP's voices and the effect returns.
 
 namespace qz::audio::core {
 

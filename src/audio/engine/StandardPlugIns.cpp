@@ -3,7 +3,13 @@
 // Send, SndPlayer1, SubMix, HwFxReturn, HwPan2D, HwPlayer. Each kind joins the
 // table below as its plug-in is built.
 
+#include "audio/engine/Dac.h"
+#include "audio/engine/Gain.h"
 #include "audio/engine/PlugInRegistry.h"
+#include "audio/engine/Rechannel.h"
+#include "audio/engine/Resample.h"
+#include "audio/engine/Send.h"
+#include "audio/engine/SubMix.h"
 
 namespace qz::audio::core {
 
@@ -13,16 +19,15 @@ using DescAccessor = PlugInDescRunTime* (*)();
 
 // Standard kinds built so far, in registration order.
 constexpr DescAccessor kStandardPlugIns[] = {
-    nullptr,
+    &Dac::GetPlugInDescRunTime,      &Gain::GetPlugInDescRunTime, &Rechannel::GetPlugInDescRunTime,
+    &Resample::GetPlugInDescRunTime, &Send::GetPlugInDescRunTime, &SubMix::GetPlugInDescRunTime,
 };
 
 }  // namespace
 
 void PlugInRegistry::RegisterStandardRunTimePlugIns() {
     for (DescAccessor accessor : kStandardPlugIns) {
-        if (accessor != nullptr) {
-            RegisterPlugInRunTime(accessor());
-        }
+        RegisterPlugInRunTime(accessor());
     }
 }
 

@@ -75,7 +75,7 @@ TEST(AudioSystem, CreationLaysOutItsAllocations) {
                   EXPECT_EQ(system->mTimerManager.mBlockSeconds, -1.0f);
                   system->Release();
               }));
-    ASSERT_EQ(allocator.mLog.size(), 4u);
+    ASSERT_EQ(allocator.mLog.size(), 7u);
     EXPECT_EQ(allocator.mLog[0].name, "qz::audio::core::System");
     EXPECT_EQ(allocator.mLog[0].alignment, 16u);
     EXPECT_EQ(allocator.mLog[1].name, "qz::audio::core::System::mpVoiceListNodes");
@@ -83,11 +83,18 @@ TEST(AudioSystem, CreationLaysOutItsAllocations) {
     EXPECT_EQ(allocator.mLog[2].size, 32768u);
     EXPECT_EQ(allocator.mLog[3].name, "qz::audio::core::System::mpObjectIdRegistry");
     EXPECT_EQ(allocator.mLog[3].alignment, 32u);
+    // The hardware voice layer: its object, its timer's node block and the
+    // effect-return rings.
+    EXPECT_EQ(allocator.mLog[4].name, "qz::audio::core::WiiHal");
+    EXPECT_EQ(allocator.mLog[4].alignment, 16u);
+    EXPECT_EQ(allocator.mLog[5].name, "qz::audio::core::Collection: NodeBlock");
+    EXPECT_EQ(allocator.mLog[6].name, "qz::audio::core::WiiFxBuffer::mpBuffers");
+    EXPECT_EQ(allocator.mLog[6].alignment, 32u);
     EXPECT_TRUE(allocator.mLive.empty());
 }
 
 TEST(AudioSystem, EachFailedCreationStepFreesEverything) {
-    for (int failing = 1; failing <= 4; ++failing) {
+    for (int failing = 1; failing <= 7; ++failing) {
         SCOPED_TRACE(failing);
         TestAllocator allocator;
         allocator.mFailAtCall = failing;
