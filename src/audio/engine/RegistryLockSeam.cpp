@@ -1,25 +1,20 @@
 #include "audio/engine/RegistryLockSeam.h"
 
-#include "rvl/os.h"
+#include "core/registry/Orvik.h"
 
 namespace qz::audio::core {
 
-namespace {
-
-OSMutex gRegistryMutex;
-
-}  // namespace
-
-void PrepareOrvikMutex() {
-    OSInitMutex(&gRegistryMutex);
-}
+// The registry's mutex is set up by the registry's own start-up; a static OS
+// mutex that was never initialised is a free one, so the engine may lock it
+// before that too.
+void PrepareOrvikMutex() {}
 
 void OrvikMutexLock() {
-    OSLockMutex(&gRegistryMutex);
+    Orvik::System::Lock();
 }
 
 void OrvikMutexUnlock() {
-    OSUnlockMutex(&gRegistryMutex);
+    Orvik::System::Unlock();
 }
 
 }  // namespace qz::audio::core
