@@ -22,6 +22,7 @@ size_t CommandProcessor::Execute(const uint8_t* data, size_t size) {
         }
         position += used;
     }
+    Finish();
     return position;
 }
 
@@ -145,11 +146,17 @@ void CommandProcessor::HandleBp(uint8_t address, uint32_t value) {
     switch (WriteBpRegister(state_, address, value)) {
         case BpAction::Copy: {
             CopyCommand command = DecodeCopyCommand(value);
+            renderer_.Finish();
             uint32_t written = ExecuteCopy(state_, efb_, memory_, command);
             uint64_t area = uint64_t{state_.copy.sourceWidth} * state_.copy.sourceHeight;
             cycles_ += written * GpuCost::kPerCopiedByte + (command.clear ? area / 4 : 0);
+            // The copy may have written texture memory.
+            renderer_.InvalidateTextures();
             break;
         }
+        case BpAction::InvalidateTextures:
+            renderer_.InvalidateTextures();
+            break;
         case BpAction::LoadTlut: {
             uint32_t slot = Bits(value, 0, 4);
             uint32_t entries = Bits(value, 8, 9);

@@ -42,12 +42,18 @@ public:
 
     // Executes the complete commands at the start of `data`; returns the
     // bytes consumed (an incomplete command at the end is left unconsumed).
+    // Every pixel is in the frame buffer when it returns.
     size_t Execute(const uint8_t* data, size_t size);
     // Executes the one command at the start of `data`; 0 when it is
     // incomplete.
     size_t ExecuteCommand(const uint8_t* data, size_t size) {
         return ExecuteOne(data, size, false);
     }
+
+    // Waits for the pixels of the commands executed so far (shaded by the
+    // raster threads). Call before anything outside the processor looks at
+    // the frame buffer or may change memory.
+    void Finish() { renderer_.Finish(); }
 
     // True when the command at the start of `data` is one whose effect the
     // host must deliver at its modelled time: a token, draw done or a copy.

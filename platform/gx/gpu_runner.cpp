@@ -41,6 +41,9 @@ void Spend(Context& c, uint64_t cycles) {
 // also keeps them out of a CPU thread that found the FIFO full).
 void Deliver(Context& c, int64_t at, bool inline_, std::function<void()> handler) {
     if (inline_ && at <= c.timeline->Now()) {
+        // The handler is the game's code: it may look at what was drawn or
+        // write memory queued draws still read.
+        c.processor.Finish();
         handler();
         return;
     }
@@ -160,6 +163,9 @@ RunEnd Run(Context& c, bool catchUp) {
         }
     }
     c.processor.set_sink({});
+    // The CPU runs next: the frame buffer must be complete and memory is
+    // the CPU's to change.
+    c.processor.Finish();
     return end;
 }
 

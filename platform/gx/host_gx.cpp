@@ -7,6 +7,7 @@ namespace host::gx {
 
 GXColor ReadEfbColour(int x, int y) {
     ::gx::Context& c = ::gx::Ctx();
+    c.processor.Finish();
     if (!::gx::Efb::Inside(x, y))
         return GXColor{0, 0, 0, 0};
     ::gx::Rgba p = c.efb.colour(x, y);
@@ -14,9 +15,11 @@ GXColor ReadEfbColour(int x, int y) {
 }
 
 uint32_t ReadEfbDepth(int x, int y) {
+    ::gx::Context& c = ::gx::Ctx();
+    c.processor.Finish();
     if (!::gx::Efb::Inside(x, y))
         return 0;
-    return ::gx::Ctx().efb.depth(x, y);
+    return c.efb.depth(x, y);
 }
 
 std::vector<uint8_t> ReadEfb(int x, int y, int width, int height) {

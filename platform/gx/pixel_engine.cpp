@@ -5,6 +5,34 @@
 
 namespace gx {
 
+PixelState PixelStateOf(const GpuState& g) {
+    PixelState s;
+    s.depthEnable = g.depthEnable;
+    s.depthFunction = g.depthFunction;
+    s.depthUpdate = g.depthUpdate;
+    s.depthBeforeTexturing = g.depthBeforeTexturing;
+    s.blendEnable = g.blendEnable;
+    s.blendSubtract = g.blendSubtract;
+    s.blendSource = g.blendSource;
+    s.blendDestination = g.blendDestination;
+    s.colourUpdate = g.colourUpdate;
+    s.alphaUpdate = g.alphaUpdate;
+    s.pixelFormat = g.pixelFormat;
+    for (int i = 0; i < 2; ++i) {
+        s.alphaComp[i] = g.alphaComp[i];
+        s.alphaRef[i] = g.alphaRef[i];
+    }
+    s.alphaOp = g.alphaOp;
+    s.fogType = g.fogType;
+    s.fogA = g.fogA;
+    s.fogB = g.fogB;
+    s.fogC = g.fogC;
+    s.fogColour = g.fogColour;
+    s.scissorOffsetX = g.scissorOffsetX;
+    s.scissorOffsetY = g.scissorOffsetY;
+    return s;
+}
+
 bool CompareValues(uint8_t function, uint32_t value, uint32_t reference) {
     switch (function & 7) {
         case 0:
@@ -26,7 +54,7 @@ bool CompareValues(uint8_t function, uint32_t value, uint32_t reference) {
     }
 }
 
-bool AlphaTest(const GpuState& s, uint8_t alpha) {
+bool AlphaTest(const PixelState& s, uint8_t alpha) {
     bool first = CompareValues(s.alphaComp[0], alpha, s.alphaRef[0]);
     bool second = CompareValues(s.alphaComp[1], alpha, s.alphaRef[1]);
     switch (s.alphaOp & 3) {
@@ -43,38 +71,47 @@ bool AlphaTest(const GpuState& s, uint8_t alpha) {
 
 namespace {
 
-// A blend factor per component, 0-255.
-uint32_t Factor(uint8_t factor, bool isSource, const Rgba& src, const Rgba& dst, int i) {
-    const uint8_t s[4] = {src.r, src.g, src.b, src.a};
-    const uint8_t d[4] = {dst.r, dst.g, dst.b, dst.a};
+// The four factors (0-255) of a blend factor code.
+inline void Factors(uint8_t factor, bool isSource, const uint8_t s[4], const uint8_t d[4],
+                    uint32_t out[4]) {
     switch (factor) {
         case 0:
-            return 0;
+            out[0] = out[1] = out[2] = out[3] = 0;
+            return;
         case 1:
-            return 255;
-        case 2:
-            return isSource ? d[i] : s[i];  // DSTCLR / SRCCLR
-        case 3:
-            return 255u - (isSource ? d[i] : s[i]);  // INVDSTCLR / INVSRCCLR
+            out[0] = out[1] = out[2] = out[3] = 255;
+            return;
+        case 2:  // DSTCLR / SRCCLR
+            for (int i = 0; i < 4; ++i)
+                out[i] = isSource ? d[i] : s[i];
+            return;
+        case 3:  // INVDSTCLR / INVSRCCLR
+            for (int i = 0; i < 4; ++i)
+                out[i] = 255u - (isSource ? d[i] : s[i]);
+            return;
         case 4:
-            return s[3];
+            out[0] = out[1] = out[2] = out[3] = s[3];
+            return;
         case 5:
-            return 255u - s[3];
+            out[0] = out[1] = out[2] = out[3] = 255u - s[3];
+            return;
         case 6:
-            return d[3];
+            out[0] = out[1] = out[2] = out[3] = d[3];
+            return;
         default:
-            return 255u - d[3];
+            out[0] = out[1] = out[2] = out[3] = 255u - d[3];
+            return;
     }
 }
 
-uint8_t Scale255(uint32_t value, uint32_t factor) {
+inline uint32_t Scale255(uint32_t value, uint32_t factor) {
     // value × factor / 255 with a 255 factor exact.
-    return static_cast<uint8_t>((value * (factor + (factor >> 7))) >> 8);
+    return (value * (factor + (factor >> 7))) >> 8;
 }
 
 }  // namespace
 
-Rgba Blend(const GpuState& s, Rgba src, Rgba dst) {
+Rgba Blend(const PixelState& s, Rgba src, Rgba dst) {
     if (s.pixelFormat != 1) {
         dst.a = 255;  // formats without alpha read it as one
     }
@@ -89,16 +126,18 @@ Rgba Blend(const GpuState& s, Rgba src, Rgba dst) {
     }
     const uint8_t sv[4] = {src.r, src.g, src.b, src.a};
     const uint8_t dv[4] = {dst.r, dst.g, dst.b, dst.a};
+    uint32_t sf[4], df[4];
+    Factors(s.blendSource, true, sv, dv, sf);
+    Factors(s.blendDestination, false, sv, dv, df);
     uint8_t out[4];
     for (int i = 0; i < 4; ++i) {
-        uint32_t value = Scale255(sv[i], Factor(s.blendSource, true, src, dst, i)) +
-                         Scale255(dv[i], Factor(s.blendDestination, false, src, dst, i));
+        uint32_t value = Scale255(sv[i], sf[i]) + Scale255(dv[i], df[i]);
         out[i] = static_cast<uint8_t>(std::min(value, 255u));
     }
     return Rgba{out[0], out[1], out[2], out[3]};
 }
 
-Rgba ApplyFog(const GpuState& s, Rgba colour, uint32_t z) {
+Rgba ApplyFog(const PixelState& s, Rgba colour, uint32_t z) {
     if (s.fogType == 0) {
         return colour;
     }
@@ -147,8 +186,7 @@ Rgba ApplyFog(const GpuState& s, Rgba colour, uint32_t z) {
                 mix(colour.b, s.fogColour.b), colour.a};
 }
 
-void WriteColour(const GpuState& s, Efb& efb, int x, int y, Rgba colour) {
-    Rgba old = efb.colour(x, y);
+Rgba WrittenColour(const PixelState& s, Rgba old, Rgba colour) {
     Rgba out = old;
     if (s.colourUpdate) {
         out.r = colour.r;
@@ -168,7 +206,11 @@ void WriteColour(const GpuState& s, Efb& efb, int x, int y, Rgba colour) {
         out.b = static_cast<uint8_t>((out.b >> 2) << 2 | out.b >> 6);
         out.a = static_cast<uint8_t>((out.a >> 2) << 2 | out.a >> 6);
     }
-    efb.setColour(x, y, out);
+    return out;
+}
+
+void WriteColour(const PixelState& s, Efb& efb, int x, int y, Rgba colour) {
+    efb.setColour(x, y, WrittenColour(s, efb.colour(x, y), colour));
 }
 
 }  // namespace gx

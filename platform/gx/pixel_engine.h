@@ -10,12 +10,38 @@
 
 namespace gx {
 
+// The part of the state the pixel engine reads, taken once per draw so that
+// a draw can be shaded after later register writes changed the state.
+struct PixelState {
+    bool depthEnable = true;
+    uint8_t depthFunction = 3;
+    bool depthUpdate = true;
+    bool depthBeforeTexturing = true;
+    bool blendEnable = false;
+    bool blendSubtract = false;
+    uint8_t blendSource = 1, blendDestination = 0;
+    bool colourUpdate = true;
+    bool alphaUpdate = true;
+    uint8_t pixelFormat = 0;
+    uint8_t alphaComp[2] = {7, 7};
+    uint8_t alphaRef[2] = {0, 0};
+    uint8_t alphaOp = 0;
+    uint8_t fogType = 0;
+    float fogA = 0.0f, fogB = 0.0f, fogC = 0.0f;
+    Rgba fogColour;
+    int32_t scissorOffsetX = 0, scissorOffsetY = 0;
+};
+
+PixelState PixelStateOf(const GpuState& state);
+
 bool CompareValues(uint8_t function, uint32_t value, uint32_t reference);
-bool AlphaTest(const GpuState& state, uint8_t alpha);
-Rgba Blend(const GpuState& state, Rgba source, Rgba destination);
+bool AlphaTest(const PixelState& state, uint8_t alpha);
+Rgba Blend(const PixelState& state, Rgba source, Rgba destination);
 // Fog applied to a TEV result for a pixel at screen depth z (0-0xFFFFFF).
-Rgba ApplyFog(const GpuState& state, Rgba colour, uint32_t z);
-// Colour write honouring the colour/alpha update masks and the pixel format.
-void WriteColour(const GpuState& state, Efb& efb, int x, int y, Rgba colour);
+Rgba ApplyFog(const PixelState& state, Rgba colour, uint32_t z);
+// The colour a write leaves in the frame buffer over `old`, honouring the
+// colour/alpha update masks and the pixel format.
+Rgba WrittenColour(const PixelState& state, Rgba old, Rgba colour);
+void WriteColour(const PixelState& state, Efb& efb, int x, int y, Rgba colour);
 
 }  // namespace gx

@@ -4,9 +4,14 @@
 // precision, sampled at pixel centres with a top-left fill rule, so two
 // triangles sharing an edge cover every pixel exactly once. Attributes are
 // interpolated perspective-correctly; depth linearly in screen space.
+//
+// Coverage is exact integer arithmetic: each row's covered span comes from
+// the three edge functions directly, so the pixels a triangle covers can be
+// counted without shading them, and any subset of rows can be shaded on its
+// own (the rows of one band of the frame buffer) with the very same result.
 
+#include <algorithm>
 #include <cstdint>
-#include <functional>
 
 #include "gx/clipper.h"
 #include "gx/gpu_state.h"
@@ -32,12 +37,169 @@ enum class Winding { Front, Back, Degenerate };
 // Front faces are clockwise on screen (y down).
 Winding WindingOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 
-// Calls `emit` for every covered pixel inside `bounds`. `texCoords` and
-// `colours` are the numbers of texture coordinates and colour channels to
-// interpolate (the others are left as they are); `derivatives` also fills
-// the neighbour coordinates.
-void RasterizeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                       const RasterBounds& bounds, int texCoords, int colours, bool derivatives,
-                       const std::function<void(const Fragment&)>& emit);
+// One edge in 1/16 pixels: e(px, py) = dx (py - y0) - dy (px - x0); a pixel
+// centre is inside when e - bias >= 0 for all three edges.
+struct RasterEdge {
+    int64_t x0, y0, dx, dy;
+    int64_t bias;  // 0 for top and left edges, 1 otherwise (excludes ties)
+    int64_t at(int64_t px, int64_t py) const { return dx * (py - y0) - dy * (px - x0); }
+};
+
+// A triangle ready to rasterise: counter-clockwise vertex order fixed, its
+// edges and the box of candidate pixels inside the bounds.
+struct TriangleSetup {
+    const ScreenVertex* v[3] = {};
+    RasterEdge edges[3] = {};  // edge i is opposite vertex i
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    double invArea = 0.0;
+    double stepX[3] = {}, stepY[3] = {};  // barycentric steps per pixel
+};
+
+// False when the triangle is degenerate or covers no pixel of the bounds.
+bool SetUpTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                   const RasterBounds& bounds, TriangleSetup& out);
+
+// The covered pixels of the box's rows, top to bottom. The bound each edge
+// puts on a row is a quotient that moves by a fixed step from row to row;
+// the walker keeps quotient and remainder, so a row costs no division.
+class SpanWalker {
+public:
+    explicit SpanWalker(const TriangleSetup& t);
+    // The covered pixels [left, right] of the current row; false when none.
+    bool Span(int& left, int& right) const {
+        int64_t lo = x0_, hi = x1_;
+        for (const Bound& b : bounds_) {
+            if (b.kind > 0) {
+                lo = std::max(lo, b.q + (b.r != 0 ? 1 : 0));
+            } else if (b.kind < 0) {
+                hi = std::min(hi, b.q);
+            } else if (b.q > 0) {
+                return false;
+            }
+        }
+        if (lo > hi)
+            return false;
+        left = static_cast<int>(lo);
+        right = static_cast<int>(hi);
+        return true;
+    }
+    // Moves to the next row.
+    void Next() {
+        for (Bound& b : bounds_) {
+            if (b.kind == 0) {
+                b.q += b.dq;
+                continue;
+            }
+            b.q += b.dq;
+            b.r += b.dr;
+            if (b.r >= b.d) {
+                b.r -= b.d;
+                b.q += 1;
+            }
+        }
+    }
+
+private:
+    // kind > 0: x >= ceil(n / d) (q = floor(n / d), r = n mod d);
+    // kind < 0: x <= floor(n / d); kind 0: the row is empty when q > 0.
+    struct Bound {
+        int kind = 0;
+        int64_t q = 0, r = 0, d = 1, dq = 0, dr = 0;
+    };
+    Bound bounds_[3];
+    int64_t x0_ = 0, x1_ = -1;
+};
+
+// The covered pixels [left, right] of row y (inside the box); false when the
+// row has none.
+bool RowSpan(const TriangleSetup& t, int y, int& left, int& right);
+
+// Pixels the triangle covers.
+uint64_t CountCoverage(const TriangleSetup& t);
+
+inline uint8_t InterpolatedByte(float v) {
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 255.0f)
+        return 255;
+    return static_cast<uint8_t>(v + 0.5f);
+}
+
+// Interpolates the attributes at barycentric weights `b` into `f`: depth
+// and colours when `full`, and the texture coordinates into `coords`.
+inline void Interpolate(const TriangleSetup& t, const double b[3], int texCoords, int colours,
+                        bool full, Fragment& f, float (*coords)[2]) {
+    const ScreenVertex& v0 = *t.v[0];
+    const ScreenVertex& v1 = *t.v[1];
+    const ScreenVertex& v2 = *t.v[2];
+    double invW = b[0] * v0.invW + b[1] * v1.invW + b[2] * v2.invW;
+    double w = invW != 0.0 ? 1.0 / invW : 0.0;
+    if (full) {
+        double z = b[0] * v0.z + b[1] * v1.z + b[2] * v2.z;
+        f.z = static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
+        for (int c = 0; c < colours; ++c) {
+            for (int i = 0; i < 4; ++i) {
+                double value =
+                    (b[0] * v0.colour[c][i] + b[1] * v1.colour[c][i] + b[2] * v2.colour[c][i]) * w;
+                f.colour[c][i] = InterpolatedByte(static_cast<float>(value));
+            }
+        }
+    }
+    for (int g = 0; g < texCoords; ++g) {
+        double s = b[0] * v0.texCoord[g][0] + b[1] * v1.texCoord[g][0] + b[2] * v2.texCoord[g][0];
+        double tt = b[0] * v0.texCoord[g][1] + b[1] * v1.texCoord[g][1] + b[2] * v2.texCoord[g][1];
+        double q = b[0] * v0.texCoord[g][2] + b[1] * v1.texCoord[g][2] + b[2] * v2.texCoord[g][2];
+        if (q == 0.0)
+            q = 1.0;
+        coords[g][0] = static_cast<float>(s / q);
+        coords[g][1] = static_cast<float>(tt / q);
+    }
+}
+
+// Calls `emit(const Fragment&)` for every covered pixel of the rows y with
+// `(y >> bandShift) % bandCount == band`. `texCoords` and `colours` are the
+// numbers of texture coordinates and colour channels to interpolate (the
+// others read zero); `derivatives` also fills the neighbour coordinates.
+template <typename Emit>
+void RasterizeRows(const TriangleSetup& t, int texCoords, int colours, bool derivatives,
+                   int bandShift, int bandCount, int band, Emit&& emit) {
+    Fragment f;
+    SpanWalker walker(t);
+    for (int y = t.y0; y <= t.y1; ++y, walker.Next()) {
+        if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
+            continue;
+        }
+        int left = 0, right = 0;
+        if (!walker.Span(left, right)) {
+            continue;
+        }
+        const int64_t py = int64_t{y} * 16 + 8;
+        const int64_t px0 = int64_t{left} * 16 + 8;
+        int64_t e[3];
+        int64_t step[3];
+        for (int i = 0; i < 3; ++i) {
+            e[i] = t.edges[i].at(px0, py);
+            step[i] = -t.edges[i].dy * 16;
+        }
+        f.y = y;
+        for (int x = left; x <= right; ++x) {
+            double b[3] = {static_cast<double>(e[0]) * t.invArea,
+                           static_cast<double>(e[1]) * t.invArea,
+                           static_cast<double>(e[2]) * t.invArea};
+            f.x = x;
+            Interpolate(t, b, texCoords, colours, true, f, f.texCoord);
+            if (derivatives) {
+                double right1[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
+                double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
+                Interpolate(t, right1, texCoords, colours, false, f, f.texCoordRight);
+                Interpolate(t, down, texCoords, colours, false, f, f.texCoordDown);
+            }
+            emit(static_cast<const Fragment&>(f));
+            for (int i = 0; i < 3; ++i) {
+                e[i] += step[i];
+            }
+        }
+    }
+}
 
 }  // namespace gx

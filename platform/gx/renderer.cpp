@@ -1,58 +1,122 @@
 #include "gx/renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "gx/clipper.h"
-#include "gx/pixel_engine.h"
-#include "gx/tev.h"
+#include "gx/raster_workers.h"
 #include "gx/texture_sampler.h"
 
 namespace gx {
 
+namespace {
+
+// More draws than this between synchronisation points wait for the queued
+// ones, so the draw states do not pile up.
+constexpr size_t kMaxQueuedDraws = 4096;
+
+std::atomic<uint64_t> gSerial{0};
+
+uint64_t NextSerial() {
+    return gSerial.fetch_add(1) + 1;
+}
+
+}  // namespace
+
+void Renderer::InvalidateTextures() {
+    epoch_ = NextSerial();
+}
+
+Renderer::~Renderer() {
+    Finish();
+}
+
+DrawState& Renderer::NewDraw() {
+    if (drawsUsed_ == kMaxQueuedDraws) {
+        uint64_t epoch = epoch_;
+        Finish();
+        epoch_ = epoch;  // nothing outside the processor ran
+    }
+    if (drawsUsed_ == draws_.size()) {
+        draws_.push_back(std::make_unique<DrawState>());
+    }
+    return *draws_[drawsUsed_++];
+}
+
 void Renderer::BeginDraw() {
-    PrepareTextures();
-    CompileTev(state_, tev_);
-    int stages = std::clamp<int>(state_.numTevStages, 1, 16);
-    colours_ = 0;
-    for (int n = 0; n < stages; ++n) {
+    DrawState& d = NewDraw();
+    draw_ = &d;
+    if (epoch_ == 0) {
+        epoch_ = NextSerial();
+    }
+    d.serial = NextSerial();
+    d.epoch = epoch_;
+    d.pixel = PixelStateOf(state_);
+    CompileTev(state_, d.tev);
+    d.stages = std::clamp<int>(state_.numTevStages, 1, 16);
+    d.bounds = Bounds();
+    d.texCoords = std::min<int>(state_.numTexGens, 8);
+    d.colours = 0;
+    d.derivatives = false;
+    d.sampledMaps = 0;
+    for (int n = 0; n < d.stages; ++n) {
         const TevStageConfig& stage = state_.stages[n];
+        DrawState::StageInput& in = d.stage[n];
+        in.texEnabled = stage.texEnabled;
+        in.map = static_cast<uint8_t>(stage.texMap & 7);
+        in.coord = static_cast<uint8_t>(stage.texCoord & 7);
+        in.channel = stage.channel <= 5 ? static_cast<int8_t>(stage.channel & 1) : int8_t{-1};
         if (stage.channel <= 5) {
-            colours_ = std::max(colours_, (stage.channel & 1) + 1);
+            d.colours = std::max(d.colours, (stage.channel & 1) + 1);
         }
-        sameSample_[n] = -1;
+        in.lod = stage.texEnabled && NeedsLod(state_.textures[in.map]);
+        d.derivatives = d.derivatives || in.lod;
+        in.sameSample = -1;
         for (int k = 0; k < n && stage.texEnabled; ++k) {
             const TevStageConfig& earlier = state_.stages[k];
-            if (earlier.texEnabled && (earlier.texMap & 7) == (stage.texMap & 7) &&
-                (earlier.texCoord & 7) == (stage.texCoord & 7)) {
-                sameSample_[n] = static_cast<int8_t>(k);
+            if (earlier.texEnabled && (earlier.texMap & 7) == in.map &&
+                (earlier.texCoord & 7) == in.coord) {
+                in.sameSample = static_cast<int8_t>(k);
                 break;
             }
         }
+        if (stage.texEnabled) {
+            d.sampledMaps = static_cast<uint8_t>(d.sampledMaps | 1u << in.map);
+        }
     }
-}
-
-void Renderer::PrepareTextures() {
-    needsDerivatives_ = false;
     for (int m = 0; m < 8; ++m) {
         const TextureMap& map = state_.textures[m];
+        d.textures[m] = map;
+        TextureImage& image = d.images[m];
+        image = TextureImage{};
+        if (!(d.sampledMaps & (1u << m))) {
+            continue;
+        }
         MemorySpan span = memory_.Resolve24(map.image);
-        TextureImage& image = images_[m];
         image.data = span.data;
         image.size = span.size;
         image.format = map.format;
         image.width = map.width;
         image.height = map.height;
-        image.tlut = map.colourIndexed ? &state_.tluts[map.tlut & 15] : nullptr;
-        caches_[m].Bind(image);
-    }
-    int stages = std::clamp<int>(state_.numTevStages, 1, 16);
-    for (int n = 0; n < stages; ++n) {
-        const TevStageConfig& stage = state_.stages[n];
-        if (stage.texEnabled && NeedsLod(state_.textures[stage.texMap & 7])) {
-            needsDerivatives_ = true;
+        if (map.colourIndexed) {
+            d.tluts[m] = state_.tluts[map.tlut & 15];
+            image.tlut = &d.tluts[m];
         }
     }
+}
+
+void Renderer::Finish() {
+    if (workers_ != nullptr) {
+        workers_->Finish();
+        ReleaseRasterWorkers();
+        workers_ = nullptr;
+    }
+    mode_ = Mode::Undecided;
+    drawsUsed_ = 0;
+    draw_ = nullptr;
+    // The CPU may write memory from here on.
+    InvalidateTextures();
 }
 
 RasterBounds Renderer::Bounds() const {
@@ -67,8 +131,31 @@ RasterBounds Renderer::Bounds() const {
 
 void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
                                const ScreenVertex& c) {
-    RasterizeTriangle(a, b, c, Bounds(), std::min<int>(state_.numTexGens, 8), colours_,
-                      needsDerivatives_, [this](const Fragment& f) { ShadeFragment(f); });
+    if (draw_ == nullptr) {
+        BeginDraw();
+    }
+    TriangleSetup setup;
+    if (!SetUpTriangle(a, b, c, draw_->bounds, setup)) {
+        return;
+    }
+    // The bounds lie inside the frame buffer, so every covered pixel counts.
+    pixelsShaded_ += CountCoverage(setup);
+    if (mode_ == Mode::Undecided) {
+        workers_ = AcquireRasterWorkers();
+        mode_ = workers_ != nullptr ? Mode::Threads : Mode::Inline;
+    }
+    if (mode_ == Mode::Threads) {
+        RasterJob job;
+        job.v[0] = a;
+        job.v[1] = b;
+        job.v[2] = c;
+        job.draw = draw_;
+        job.efb = &efb_;
+        workers_->Submit(job);
+        return;
+    }
+    shader_.Bind(*draw_);
+    shader_.ShadeTriangle(a, b, c, efb_, 0, 1, 0);
 }
 
 void Renderer::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
@@ -149,67 +236,6 @@ void Renderer::DrawPoint(const ClipVertex& a) {
     c[3].y += 0.5f;
     RasterizeScreen(c[0], c[1], c[2]);
     RasterizeScreen(c[0], c[2], c[3]);
-}
-
-void Renderer::ShadeFragment(const Fragment& f) {
-    int ex = f.x - state_.scissorOffsetX;
-    int ey = f.y - state_.scissorOffsetY;
-    if (!Efb::Inside(ex, ey)) {
-        return;
-    }
-    ++pixelsShaded_;
-    bool early = state_.depthEnable && state_.depthBeforeTexturing;
-    if (early) {
-        if (!CompareValues(state_.depthFunction, f.z, efb_.depth(ex, ey))) {
-            return;
-        }
-        // Early depth writes even for pixels the alpha test rejects later.
-        if (state_.depthUpdate) {
-            efb_.setDepth(ex, ey, f.z);
-        }
-    }
-
-    TevInputs inputs;
-    int stages = std::clamp<int>(state_.numTevStages, 1, 16);
-    for (int n = 0; n < stages; ++n) {
-        const TevStageConfig& stage = state_.stages[n];
-        if (stage.texEnabled && sameSample_[n] >= 0) {
-            inputs.texture[n] = inputs.texture[sameSample_[n]];
-        } else if (stage.texEnabled) {
-            int map = stage.texMap & 7;
-            int coord = stage.texCoord & 7;
-            float s = f.texCoord[coord][0], t = f.texCoord[coord][1];
-            float lod = 0.0f;
-            const TextureMap& texture = state_.textures[map];
-            if (NeedsLod(texture)) {
-                TexDerivatives d{f.texCoordRight[coord][0] - s, f.texCoordRight[coord][1] - t,
-                                 f.texCoordDown[coord][0] - s, f.texCoordDown[coord][1] - t};
-                lod = ComputeLod(texture, d);
-            }
-            inputs.texture[n] = SampleTexture(texture, caches_[map], s, t, lod);
-        }
-        uint8_t channel = stage.channel;
-        if (channel <= 5) {
-            int c = channel & 1;
-            inputs.rasterised[n] =
-                Rgba{f.colour[c][0], f.colour[c][1], f.colour[c][2], f.colour[c][3]};
-        }
-    }
-    Rgba colour = RunTevProgram(tev_, inputs);
-    if (!AlphaTest(state_, colour.a)) {
-        return;
-    }
-    if (state_.depthEnable && !early) {
-        if (!CompareValues(state_.depthFunction, f.z, efb_.depth(ex, ey))) {
-            return;
-        }
-        if (state_.depthUpdate) {
-            efb_.setDepth(ex, ey, f.z);
-        }
-    }
-    colour = ApplyFog(state_, colour, f.z);
-    colour = Blend(state_, colour, efb_.colour(ex, ey));
-    WriteColour(state_, efb_, ex, ey, colour);
 }
 
 }  // namespace gx

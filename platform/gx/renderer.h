@@ -3,25 +3,34 @@
 // Draws primitives with the current state: transform, clipping, culling,
 // rasterisation and the per-pixel pipeline (texture units, TEV, alpha test,
 // depth, fog, blending) into the embedded frame buffer.
+//
+// Pixels may be shaded by the raster threads after the draw call returns:
+// Finish waits for them. Until then neither the frame buffer nor the memory
+// the draws' textures lie in may be looked at or changed by anyone else.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "gx/draw_state.h"
 #include "gx/efb.h"
 #include "gx/gpu_state.h"
 #include "gx/gx_memory.h"
+#include "gx/pixel_shader.h"
 #include "gx/rasterizer.h"
-#include "gx/tev.h"
-#include "gx/texture_cache.h"
-#include "gx/texture_decoder.h"
 #include "gx/transform.h"
 
 namespace gx {
+
+class RasterWorkers;
 
 class Renderer {
 public:
     Renderer(const GpuState& state, Efb& efb, const AddressMap& memory)
         : state_(state), efb_(efb), memory_(memory) {}
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
     // Takes the state of one draw (texture images and what the pixels need);
     // call before the draw's primitives.
@@ -31,27 +40,37 @@ public:
     void DrawLine(const ClipVertex& a, const ClipVertex& b);
     void DrawPoint(const ClipVertex& a);
 
-    // The per-pixel pipeline for one fragment (public for tests).
-    void ShadeFragment(const Fragment& fragment);
+    // Waits until every pixel drawn so far is in the frame buffer. Memory
+    // may change after it, so textures are decoded afresh.
+    void Finish();
+    // Memory the textures lie in may have changed (a copy wrote it, or the
+    // texture cache was invalidated).
+    void InvalidateTextures();
 
+    // Pixels inside the frame buffer the draws covered (shaded or not yet).
     uint64_t pixelsShaded() const { return pixelsShaded_; }
 
 private:
-    void PrepareTextures();
+    DrawState& NewDraw();
     RasterBounds Bounds() const;
     void RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+
+    enum class Mode { Undecided, Inline, Threads };
 
     const GpuState& state_;
     Efb& efb_;
     const AddressMap& memory_;
-    TextureImage images_[8];
-    TextureCache caches_[8];
-    TevProgram tev_;
-    // Per stage: an earlier stage that samples the same map at the same
-    // coordinates (its sample is reused), or -1.
-    int8_t sameSample_[16] = {};
-    int colours_ = 2;  // colour channels the stages read
-    bool needsDerivatives_ = false;
+    // Draw states in use since the last Finish (queued triangles point at
+    // them); reused afterwards.
+    std::vector<std::unique_ptr<DrawState>> draws_;
+    size_t drawsUsed_ = 0;
+    DrawState* draw_ = nullptr;
+    // Both are unique in the process: the raster threads and their texture
+    // caches serve every graphics processor in turn.
+    uint64_t epoch_ = 0;
+    Mode mode_ = Mode::Undecided;
+    RasterWorkers* workers_ = nullptr;
+    PixelShader shader_;  // shading on this thread
     uint64_t pixelsShaded_ = 0;
 };
 

@@ -137,6 +137,28 @@ uint8_t AlphaSlot(uint8_t arg) {
     return kSlot[arg & 7];
 }
 
+void CompileOp(const TevStageConfig::Combiner& op, TevProgram::Combiner& out) {
+    out.op = op;
+    out.compare = op.bias == 3;
+    out.bias = op.bias == 1 ? kOne * 128 : op.bias == 2 ? -kOne * 128 : 0;
+    out.mul = op.scale == 1 ? 2 : op.scale == 2 ? 4 : 1;
+    out.shift = op.scale == 3 ? 1 : 0;
+    out.low = op.clamp ? 0 : kRegisterMin;
+    out.high = op.clamp ? kMax : kRegisterMax;
+}
+
+// The combiner with the operation's constants taken at compile time: the
+// same result as Combine. Every term fits in 32 bits: inputs are at most
+// 2^16, the lerp's products 2^24, d ± lerp + bias times four below 2^21.
+[[gnu::always_inline]] inline int32_t CombineCompiled(int32_t a, int32_t b, int32_t c, int32_t d,
+                                                      const TevProgram::Combiner& k) {
+    int32_t weight = AsWeight(c);
+    int32_t lerp = (AsInput(a) * (256 - weight) + AsInput(b) * weight) >> 8;
+    int32_t value = (k.op.subtract ? d - lerp : d + lerp) + k.bias;
+    value = (value * k.mul) >> k.shift;
+    return std::clamp(value, k.low, k.high);
+}
+
 void CompileColour(const TevStageConfig::Combiner& op, TevProgram::Combiner& out) {
     const uint8_t args[4] = {op.a, op.b, op.c, op.d};
     uint8_t* targets[4] = {out.a, out.b, out.c, out.d};
@@ -150,8 +172,7 @@ void CompileColour(const TevStageConfig::Combiner& op, TevProgram::Combiner& out
             targets[k][i] = static_cast<uint8_t>(slot * 4 + (alpha ? 3 : i));
         }
     }
-    out.op = op;
-    out.compare = op.bias == 3;
+    CompileOp(op, out);
 }
 
 void CompileAlpha(const TevStageConfig::Combiner& op, TevProgram::Combiner& out) {
@@ -163,8 +184,7 @@ void CompileAlpha(const TevStageConfig::Combiner& op, TevProgram::Combiner& out)
             targets[k][i] = static_cast<uint8_t>(slot * 4 + 3);
         }
     }
-    out.op = op;
-    out.compare = op.bias == 3;
+    CompileOp(op, out);
 }
 
 }  // namespace
@@ -225,8 +245,8 @@ Rgba RunTevProgram(const TevProgram& p, const TevInputs& inputs) {
             }
         } else {
             for (int i = 0; i < 3; ++i) {
-                out[i] =
-                    Combine(table[co.a[i]], table[co.b[i]], table[co.c[i]], table[co.d[i]], co.op);
+                out[i] = CombineCompiled(table[co.a[i]], table[co.b[i]], table[co.c[i]],
+                                         table[co.d[i]], co);
             }
         }
         const TevProgram::Combiner& ao = stage.alpha;
@@ -239,7 +259,8 @@ Rgba RunTevProgram(const TevProgram& p, const TevInputs& inputs) {
             out[3] = Compare(a, b, table[ao.c[3]], table[ao.d[3]], 3,
                              mode >= 6 ? mode : 6 | (mode & 1), true, ao.op);
         } else {
-            out[3] = Combine(table[ao.a[3]], table[ao.b[3]], table[ao.c[3]], table[ao.d[3]], ao.op);
+            out[3] =
+                CombineCompiled(table[ao.a[3]], table[ao.b[3]], table[ao.c[3]], table[ao.d[3]], ao);
         }
         int32_t* colourDest = table + (co.op.dest & 3) * 4;
         colourDest[0] = out[0];

@@ -34,6 +34,9 @@ struct TevProgram {
         uint8_t a[4], b[4], c[4], d[4];  // table index per component
         TevStageConfig::Combiner op;
         bool compare = false;
+        // The operation's constants: bias, scale as × mul >> shift, and the
+        // clamp range.
+        int32_t bias = 0, mul = 1, shift = 0, low = 0, high = 0;
     };
     struct Stage {
         Combiner colour, alpha;

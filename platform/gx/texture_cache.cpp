@@ -18,8 +18,28 @@ uint32_t Log2(uint32_t power) {
 
 }  // namespace
 
-void TextureCache::Bind(const TextureImage& base) {
+void TextureCache::Bind(const TextureImage& base, uint64_t epoch) {
+    bool same = bound_ && epoch == epoch_ && base.data == base_.data && base.size == base_.size &&
+                base.format == base_.format && base.width == base_.width &&
+                base.height == base_.height && (base.tlut == nullptr) == (base_.tlut == nullptr);
+    if (same && base.tlut != nullptr) {
+        same = base.tlut->format == tlut_.format && base.tlut->entries == tlut_.entries &&
+               base.tlut->data == tlut_.data;
+    }
     base_ = base;
+    if (base.tlut != nullptr) {
+        // Decoding reads the palette through the cache's own copy, which
+        // outlives the draw state the image came from.
+        tlut_ = *base.tlut;
+        base_.tlut = &tlut_;
+    }
+    bound_ = true;
+    epoch_ = epoch;
+    if (same) {
+        // Level images keep pointing at the same memory; only the palette
+        // pointer is new, and the levels read the cache's copy.
+        return;
+    }
     if (++stamp_ == 0) {
         // After 2^32 draws the stamps start again from a clean slate.
         for (uint32_t i = 0; i < kMaxLevels; ++i) {

@@ -1,11 +1,14 @@
 #pragma once
 
-// Decoded texels of the textures one draw samples. Texture memory is read
-// as the draw goes, as the texture unit would, but each 32-byte tile is
-// decoded once per draw into RGBA instead of once per texel fetch: a bilinear
-// sample reads four texels and a pixel often samples the same map in
-// several stages. Nothing is kept from one draw to the next, so memory the
-// CPU or a copy rewrites between draws is always seen.
+// Decoded texels of the textures the draws sample. Texture memory is read
+// as the draws go, as the texture unit would, but each 32-byte tile is
+// decoded once into RGBA instead of once per texel fetch: a bilinear sample
+// reads four texels and a pixel often samples the same map in several
+// stages. Decoded tiles are kept from one draw to the next while the image
+// (address, size, format, palette) and the memory epoch stay the same; the
+// epoch moves whenever memory may have changed (a copy out of the frame
+// buffer, a texture invalidation, the CPU running between command runs), so
+// memory the CPU or a copy rewrites is always seen.
 
 #include <cstdint>
 #include <vector>
@@ -18,8 +21,9 @@ class TextureCache {
 public:
     static constexpr uint32_t kMaxLevels = 17;
 
-    // Starts a draw that samples `base` (and its mipmap levels).
-    void Bind(const TextureImage& base);
+    // Starts a draw that samples `base` (and its mipmap levels) with memory
+    // as it was at `epoch`.
+    void Bind(const TextureImage& base, uint64_t epoch);
 
     struct Level {
         TextureImage image;
@@ -60,6 +64,9 @@ private:
     static void DecodeTile(Level& level, uint32_t tile, uint32_t stamp);
 
     TextureImage base_;
+    Tlut tlut_;
+    uint64_t epoch_ = 0;
+    bool bound_ = false;
     uint32_t stamp_ = 0;
     uint32_t levelStamp_[kMaxLevels] = {};
     Level levels_[kMaxLevels];

@@ -77,12 +77,22 @@ Rgba Nearest(const TextureMap& map, const Level& image, float s, float t) {
                        static_cast<uint32_t>(WrapFast(y, h, map.wrapT)));
 }
 
-inline uint8_t Lerp8(uint8_t a, uint8_t b, uint32_t weight) {  // weight in 1/256
-    return static_cast<uint8_t>((a * (256 - weight) + b * weight + 128) >> 8);
+// The four components in 16-bit lanes: a lerp of lanes never carries from
+// one lane into the next (255 × 256 + 128 < 2^16), so one 64-bit
+// multiply-add rounds all four lerps (a (256 - w) + b w + 128) >> 8.
+inline uint64_t Lanes(const Rgba& c) {
+    return uint64_t{c.r} | uint64_t{c.g} << 16 | uint64_t{c.b} << 32 | uint64_t{c.a} << 48;
+}
+inline uint64_t LerpLanes(uint64_t a, uint64_t b, uint32_t w) {
+    return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
+}
+inline Rgba FromLanes(uint64_t v) {
+    return Rgba{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 16),
+                static_cast<uint8_t>(v >> 32), static_cast<uint8_t>(v >> 48)};
 }
 
 inline Rgba LerpRgba(const Rgba& a, const Rgba& b, uint32_t w) {
-    return Rgba{Lerp8(a.r, b.r, w), Lerp8(a.g, b.g, w), Lerp8(a.b, b.b, w), Lerp8(a.a, b.a, w)};
+    return FromLanes(LerpLanes(Lanes(a), Lanes(b), w));
 }
 
 template <typename Level>
@@ -101,9 +111,9 @@ Rgba Bilinear(const TextureMap& map, const Level& image, float s, float t) {
     auto xb = static_cast<uint32_t>(WrapFast(x0 + 1, w, map.wrapS));
     auto ya = static_cast<uint32_t>(WrapFast(y0, h, map.wrapT));
     auto yb = static_cast<uint32_t>(WrapFast(y0 + 1, h, map.wrapT));
-    Rgba top = LerpRgba(image.fetch(xa, ya), image.fetch(xb, ya), wu);
-    Rgba bottom = LerpRgba(image.fetch(xa, yb), image.fetch(xb, yb), wu);
-    return LerpRgba(top, bottom, wv);
+    uint64_t top = LerpLanes(Lanes(image.fetch(xa, ya)), Lanes(image.fetch(xb, ya)), wu);
+    uint64_t bottom = LerpLanes(Lanes(image.fetch(xa, yb)), Lanes(image.fetch(xb, yb)), wu);
+    return FromLanes(LerpLanes(top, bottom, wv));
 }
 
 template <typename Level>

@@ -1,10 +1,12 @@
 // A typical frame: a few thousand textured, alpha-blended triangles over
-// 640 × 480 through three TEV stages. Reports pixels shaded per second.
+// 640 × 480 through three TEV stages. Reports pixels shaded per second (of
+// wall time), with the pixels shaded on 1, 2, 4 and 8 threads.
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "gx/raster_workers.h"
 #include "host/gx.h"
 #include "rvl/gx.h"
 
@@ -45,6 +47,7 @@ void SetUpFrame(std::vector<uint8_t>& fifo, std::vector<uint8_t>& texture) {
 }
 
 void BM_TypicalFrame(benchmark::State& state) {
+    gx::SetRasterThreads(static_cast<int>(state.range(0)));
     std::vector<uint8_t> fifo(4u << 20);
     std::vector<uint8_t> texture(64 * 64 * 4, 0x80);
     SetUpFrame(fifo, texture);
@@ -70,7 +73,14 @@ void BM_TypicalFrame(benchmark::State& state) {
     }
     state.counters["pixels_per_second"] =
         benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate);
+    gx::SetRasterThreads(0);
 }
-BENCHMARK(BM_TypicalFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypicalFrame)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gx/raster_workers.h"
 #include "gx_fixture.h"
 
 namespace {
@@ -40,7 +41,9 @@ void Vertex(float x, float y, float z, float nx, float ny, float nz, uint32_t rg
     GXTexCoord2f32(s, t);
 }
 
-TEST_F(GxSceneChecksum, EveryPathGivesTheRecordedBytes) {
+// Draws the scene and returns the checksum of everything it left; `picture`
+// gets two pixels that show it drew something.
+uint64_t DrawScene(GXColor picture[2]) {
     std::vector<uint8_t> mipmapped = Noise(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, TRUE, 0), 1);
     std::vector<uint8_t> indexed = Noise(32 * 32, 2);
     std::vector<uint8_t> palette = Noise(512, 3);
@@ -242,11 +245,34 @@ TEST_F(GxSceneChecksum, EveryPathGivesTheRecordedBytes) {
     }
     hash = Fnv(hash, copied.data(), copied.size());
     hash = Fnv(hash, xfb.data(), xfb.size());
+    picture[0] = host::gx::ReadEfbColour(320, 400);
+    picture[1] = host::gx::ReadEfbColour(320, 160);
+    return hash;
+}
+
+constexpr uint64_t kRecordedHash = 14243424705392445138ull;
+
+TEST_F(GxSceneChecksum, EveryPathGivesTheRecordedBytes) {
+    GXColor picture[2];
+    uint64_t hash = DrawScene(picture);
     // Not a trivial picture: the planes, the fan and the blended quads all
     // left something different from the clear colour.
-    EXPECT_NE(Pixel(320, 400).r, 20);
-    EXPECT_NE(Pixel(320, 160).r, 20);
-    EXPECT_EQ(hash, 14243424705392445138ull) << std::hex << hash;
+    EXPECT_NE(picture[0].r, 20);
+    EXPECT_NE(picture[1].r, 20);
+    EXPECT_EQ(hash, kRecordedHash) << std::hex << hash;
+}
+
+// The raster threads split the frame buffer into bands; however many there
+// are, the frame buffer, the depth and both copies come out the same.
+TEST_F(GxSceneChecksum, RasterThreadCountNeverChangesTheBytes) {
+    for (int threads : {1, 2, 3, 7}) {
+        gx::SetRasterThreads(threads);
+        SetUp();  // a fresh graphics processor
+        GXColor picture[2];
+        uint64_t hash = DrawScene(picture);
+        EXPECT_EQ(hash, kRecordedHash) << threads << " threads: " << std::hex << hash;
+    }
+    gx::SetRasterThreads(0);
 }
 
 }  // namespace

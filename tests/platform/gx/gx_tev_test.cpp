@@ -1,5 +1,7 @@
 // The TEV combiner's integer arithmetic (docs/gx-tev.md).
 
+#include <algorithm>
+
 #include "gx/tev.h"
 #include "gx_fixture.h"
 
@@ -71,6 +73,62 @@ TEST(GxTevTest, AlphaCompareAddsCWhenAGreaterThanB) {
     EXPECT_EQ(gx::RunTev(state, inputs).a, 128);
     inputs.texture[0].a = 200;
     EXPECT_EQ(gx::RunTev(state, inputs).a, 0);
+}
+
+// The per-pixel program folds each operation's bias, scale and clamp into
+// constants; for every operation and inputs across the registers' range it
+// gives what the documented combiner gives.
+TEST(GxTevTest, CompiledProgramMatchesTheCombinerForEveryOperation) {
+    uint32_t seed = 12345;
+    auto next = [&seed](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    gx::GpuState state;
+    gx::ResetGpuState(state);
+    state.numTevStages = 1;
+    gx::TevStageConfig& stage = state.stages[0];
+    for (uint8_t bias = 0; bias < 3; ++bias) {
+        for (int subtract = 0; subtract < 2; ++subtract) {
+            for (int clamp = 0; clamp < 2; ++clamp) {
+                for (uint8_t scale = 0; scale < 4; ++scale) {
+                    gx::TevStageConfig::Combiner op;
+                    op.bias = bias;
+                    op.subtract = subtract != 0;
+                    op.clamp = clamp != 0;
+                    op.scale = scale;
+                    op.dest = 0;
+                    stage.colour = op;
+                    stage.colour.a = GX_CC_C0;
+                    stage.colour.b = GX_CC_C1;
+                    stage.colour.c = GX_CC_C2;
+                    stage.colour.d = GX_CC_CPREV;
+                    stage.alpha = op;
+                    stage.alpha.a = GX_CA_A0;
+                    stage.alpha.b = GX_CA_A1;
+                    stage.alpha.c = GX_CA_A2;
+                    stage.alpha.d = GX_CA_APREV;
+                    for (int trial = 0; trial < 40; ++trial) {
+                        for (auto& reg : state.tevRegister) {
+                            for (int16_t& v : reg) {
+                                v = static_cast<int16_t>(next(-1024, 1023));
+                            }
+                        }
+                        gx::Rgba out = gx::RunTev(state, gx::TevInputs{});
+                        const int16_t(&r)[4][4] = state.tevRegister;
+                        int32_t red = gx::TevCombine(r[1][0] * 256, r[2][0] * 256, r[3][0] * 256,
+                                                     r[0][0] * 256, op);
+                        int32_t alpha = gx::TevCombine(r[1][3] * 256, r[2][3] * 256, r[3][3] * 256,
+                                                       r[0][3] * 256, op);
+                        auto byte = [](int32_t v) { return std::clamp(v >> 8, 0, 255); };
+                        ASSERT_EQ(out.r, byte(red)) << int{bias} << subtract << clamp << int{scale};
+                        ASSERT_EQ(out.a, byte(alpha))
+                            << int{bias} << subtract << clamp << int{scale};
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+// The rasteriser's exact coverage: the spans the walker steps from row to
+// row against the edge functions evaluated at every pixel centre, and the
+// bands the raster threads share out covering each pixel exactly once.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "gx/rasterizer.h"
+
+namespace {
+
+struct Triangle {
+    const char* name;
+    float x[3], y[3];
+};
+
+const Triangle kTriangles[] = {
+    {"clockwise", {10.0f, 50.0f, 20.0f}, {10.0f, 30.0f, 60.0f}},
+    {"counter-clockwise", {10.0f, 20.0f, 50.0f}, {10.0f, 60.0f, 30.0f}},
+    {"fractional corners", {3.3f, 47.81f, 12.06f}, {2.72f, 19.5f, 40.94f}},
+    {"edges through pixel centres", {0.5f, 16.5f, 0.5f}, {0.5f, 0.5f, 16.5f}},
+    {"other half of the square", {16.5f, 16.5f, 0.5f}, {0.5f, 16.5f, 16.5f}},
+    {"horizontal top edge", {4.0f, 40.0f, 22.0f}, {8.0f, 8.0f, 30.0f}},
+    {"horizontal bottom edge", {22.0f, 40.0f, 4.0f}, {2.0f, 30.0f, 30.0f}},
+    {"vertical edge", {12.5f, 12.5f, 40.0f}, {3.0f, 50.0f, 20.0f}},
+    {"sliver", {0.0f, 60.0f, 60.0f}, {0.0f, 1.0f, 1.2f}},
+    {"tall sliver", {5.0f, 5.6f, 5.3f}, {0.0f, 0.0f, 63.0f}},
+    {"below one pixel", {10.2f, 10.7f, 10.4f}, {10.1f, 10.2f, 10.9f}},
+    {"far outside on the left", {-5000.0f, 30.0f, 20.0f}, {-100.0f, 10.0f, 60.0f}},
+    {"negative coordinates", {-20.0f, 35.0f, -3.0f}, {-8.0f, 12.0f, 70.0f}},
+};
+
+gx::ScreenVertex At(float x, float y) {
+    gx::ScreenVertex v;
+    v.x = x;
+    v.y = y;
+    return v;
+}
+
+// Brute force: every pixel centre of the box against the three edges.
+std::set<std::pair<int, int>> Covered(const gx::TriangleSetup& t) {
+    std::set<std::pair<int, int>> pixels;
+    for (int y = t.y0; y <= t.y1; ++y) {
+        for (int x = t.x0; x <= t.x1; ++x) {
+            int64_t px = int64_t{x} * 16 + 8, py = int64_t{y} * 16 + 8;
+            bool inside = true;
+            for (const gx::RasterEdge& e : t.edges) {
+                inside = inside && e.at(px, py) - e.bias >= 0;
+            }
+            if (inside) {
+                pixels.insert({x, y});
+            }
+        }
+    }
+    return pixels;
+}
+
+TEST(GxRasterSpanTest, WalkedSpansMatchTheEdgeFunctionsAtEveryPixel) {
+    const gx::RasterBounds bounds{0, 0, 63, 63};
+    for (const Triangle& tri : kTriangles) {
+        gx::ScreenVertex a = At(tri.x[0], tri.y[0]), b = At(tri.x[1], tri.y[1]),
+                         c = At(tri.x[2], tri.y[2]);
+        gx::TriangleSetup setup;
+        if (!gx::SetUpTriangle(a, b, c, bounds, setup)) {
+            ADD_FAILURE() << tri.name << ": no pixels";
+            continue;
+        }
+        std::set<std::pair<int, int>> expected = Covered(setup);
+        std::set<std::pair<int, int>> walked;
+        gx::SpanWalker walker(setup);
+        for (int y = setup.y0; y <= setup.y1; ++y, walker.Next()) {
+            int left = 0, right = 0;
+            bool any = walker.Span(left, right);
+            int rowLeft = 0, rowRight = 0;
+            ASSERT_EQ(any, gx::RowSpan(setup, y, rowLeft, rowRight)) << tri.name << " row " << y;
+            if (!any)
+                continue;
+            EXPECT_EQ(left, rowLeft) << tri.name << " row " << y;
+            EXPECT_EQ(right, rowRight) << tri.name << " row " << y;
+            for (int x = left; x <= right; ++x) {
+                walked.insert({x, y});
+            }
+        }
+        EXPECT_EQ(walked, expected) << tri.name;
+        EXPECT_EQ(gx::CountCoverage(setup), expected.size()) << tri.name;
+    }
+}
+
+// Two triangles sharing an edge, cut into any number of bands: every pixel
+// of the square is shaded exactly once, by exactly one band.
+TEST(GxRasterSpanTest, BandsShareOutEveryPixelOnce) {
+    const gx::RasterBounds bounds{0, 0, 63, 63};
+    const gx::ScreenVertex square[4] = {At(2.3f, 1.7f), At(61.2f, 3.1f), At(58.8f, 62.4f),
+                                        At(1.1f, 57.9f)};
+    for (int bands : {1, 2, 3, 5}) {
+        std::vector<int> hits(64 * 64, 0);
+        uint64_t counted = 0;
+        for (int band = 0; band < bands; ++band) {
+            for (int half = 0; half < 2; ++half) {
+                gx::TriangleSetup setup;
+                const gx::ScreenVertex& c = square[half == 0 ? 1 : 2];
+                const gx::ScreenVertex& d = square[half == 0 ? 2 : 3];
+                if (!gx::SetUpTriangle(square[0], c, d, bounds, setup))
+                    continue;
+                if (band == 0)
+                    counted += gx::CountCoverage(setup);
+                gx::RasterizeRows(setup, 0, 0, false, 2, bands, band, [&](const gx::Fragment& f) {
+                    EXPECT_EQ((f.y >> 2) % bands, band);
+                    ++hits[static_cast<size_t>(f.y) * 64 + f.x];
+                });
+            }
+        }
+        uint64_t total = 0;
+        for (int h : hits) {
+            EXPECT_LE(h, 1) << bands << " bands";
+            total += static_cast<uint64_t>(h);
+        }
+        EXPECT_EQ(total, counted) << bands << " bands";
+        EXPECT_GT(total, 3000u);
+        EXPECT_EQ(hits[32 * 64 + 32], 1);
+    }
+}
+
+}  // namespace
