@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bigtool/big_commands.h"
+#include "itemdb_command.h"
 #include "zindle/zindle_commands.h"
 
 namespace {
@@ -20,6 +21,8 @@ struct Subcommand {
 
 constexpr Subcommand kSubcommands[] = {
     {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
+    {"itemdb", "print the item files of a folder as the game reads them",
+     &itemdump::RunItemDbCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},
 };
 

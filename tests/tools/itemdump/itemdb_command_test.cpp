@@ -1,0 +1,70 @@
+// encore-tool itemdb: the demo disc's item files print; malformed or missing
+// input is refused with a message.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "itemdb_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, read);
+    }
+    return text;
+}
+
+Result RunCommand(const std::string& folder) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Result result;
+    result.code = itemdump::RunItemDbCommand({folder}, out, err);
+    result.out = ReadAll(out);
+    result.err = ReadAll(err);
+    std::fclose(out);
+    std::fclose(err);
+    return result;
+}
+
+TEST(ItemDbCommand, PrintsTheDemoDiscsRecords) {
+    const Result result = RunCommand(ENCORE_CONTENT_DIR);
+    EXPECT_EQ(0, result.code) << result.err;
+    EXPECT_NE(std::string::npos, result.out.find("songs 2\n"));
+    EXPECT_NE(std::string::npos, result.out.find("stages 1\n"));
+    EXPECT_NE(std::string::npos, result.out.find("  song 0: id "));
+    EXPECT_NE(std::string::npos, result.out.find("  svm move 0: svm "));
+}
+
+TEST(ItemDbCommand, RefusesMalformedAndMissingInput) {
+    const fs::path folder = fs::temp_directory_path() / ("itemdump-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "Songs.xml") << "<Songs><Song><G_ID>1</G_ID></Song></Songs>\n< >";
+    const Result malformed = RunCommand(folder.string());
+    EXPECT_EQ(1, malformed.code);
+    EXPECT_NE(std::string::npos, malformed.err.find("Songs.xml is malformed"));
+
+    const Result missing = RunCommand((folder / "nowhere").string());
+    EXPECT_EQ(1, missing.code);
+    EXPECT_NE(std::string::npos, missing.err.find("is not a folder"));
+    fs::remove_all(folder);
+}
+
+}  // namespace
