@@ -1,0 +1,242 @@
+#include "gamedata/saves/GameMemCardMessage.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/string/UString.h"
+#include "gamedata/backend/GameDataServices.h"
+#include "gamedata/saves/ChoreoManager.h"
+#include "gamedata/saves/GameMemCardMan.h"
+#include "gamedata/saves/MemCardMan.h"
+#include "gamedata/saves/SaveStartup.h"
+#include "rvl/os.h"
+
+char16_t GameMemCardMessage::translatedMessage[kTextUnits] = {};
+
+namespace {
+
+const char16_t kEmptyText[] = u"";
+
+const char16_t* TextOf(const char* key) {
+    const char16_t* text = GameDataServices().GetStringByName(key, true);
+    return text != nullptr ? text : kEmptyText;
+}
+
+// A text with one tag replaced, fetched as 8-bit text and widened.
+const char16_t* TaggedTextOf(const char* key, const char* tag, const char* value, char16_t* out) {
+    tSwitchableTags tags{};
+    std::snprintf(tags.tag, sizeof(tags.tag), "%s", tag);
+    std::snprintf(tags.value, sizeof(tags.value), "%s", value);
+    char narrow[GameMemCardMessage::kTaggedTextSize] = {};
+    GameDataServices().GetStringByName(key, &tags, 1, narrow, sizeof(narrow), true);
+    narrow[sizeof(narrow) - 1] = '\0';
+    // Widening never makes more units than there are bytes.
+    USTR_strcpyA(out, narrow);
+    return out;
+}
+
+}  // namespace
+
+void MCTextToUtf8(const char16_t* text, char* out, int outSize) {
+    if (out == nullptr || outSize <= 0) {
+        return;
+    }
+    int used = 0;
+    for (const char16_t* unit = text; unit != nullptr && *unit != u'\0'; ++unit) {
+        const uint32_t code = *unit;
+        char bytes[3];
+        int count = 0;
+        if (code < 0x80) {
+            bytes[count++] = static_cast<char>(code);
+        } else if (code < 0x800) {
+            bytes[count++] = static_cast<char>(0xC0 | (code >> 6));
+            bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            bytes[count++] = static_cast<char>(0xE0 | (code >> 12));
+            bytes[count++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
+        }
+        if (used + count > outSize - 1) {
+            break;
+        }
+        std::memcpy(out + used, bytes, static_cast<size_t>(count));
+        used += count;
+    }
+    out[used] = '\0';
+}
+
+void GameMemCardMessage::SendMessageToUser(MessageList id, int param) {
+    // The parameter is in place before the main thread can see the id.
+    mMessageParam = param;
+    mMessageId = id;
+    while (!mCallbackReceived) {
+        OSSleepTicks(OSMillisecondsToTicks(kAnswerPollMs));
+    }
+    mCallbackReceived = false;
+}
+
+void GameMemCardMessage::HideSaveIcon() {
+    if (mSaveIconCount != 0) {
+        --mSaveIconCount;
+    }
+}
+
+void GameMemCardMessage::ShowMessageToUser() {
+    iGameDataServices& services = GameDataServices();
+    const bool northAmerica = services.GetLanguage() == 0;
+
+    if (mSaveIconCount == 1 && !mSaveIconShown) {
+        services.VexCallFunction("_level0._root.gblMCShowIcon", 0, nullptr);
+        mSaveIconShown = true;
+    } else if (mSaveIconCount == 0 && mSaveIconShown) {
+        services.VexCallFunction("_level0._root.gblMCHideIcon", 0, nullptr);
+        mSaveIconShown = false;
+    }
+
+    static char16_t tagged[kTaggedTextSize];
+    const char* returnKey = northAmerica ? "MC_NA_RETURN_WII_MENU" : "MC_RETURN_WII_MENU";
+    switch (mMessageId) {
+        case kInsufficientSpace: {
+            GameMemCardMan::MCInputStatePushAndSet(true);
+            char blocks[16];
+            std::snprintf(blocks, sizeof(blocks), "%d", static_cast<int>(mMessageParam));
+            const char16_t* text = TaggedTextOf(northAmerica ? "MC_NA_NAND02" : "MC_NAND02",
+                                                "<BLOCK>", blocks, tagged);
+            ShowMessage(text, "PopupResponseINSSPACE", TextOf("MC_CONTINUE_WITHOUT_SAVING"),
+                        TextOf(returnKey), false);
+            break;
+        }
+        case kInsufficientEntries:
+            GameMemCardMan::MCInputStatePushAndSet(true);
+            ShowMessage(TextOf(northAmerica ? "MC_NA_NAND03" : "MC_NAND03"),
+                        "PopupResponseINSINODE", TextOf("MC_CONTINUE_WITHOUT_SAVING"),
+                        TextOf(returnKey), false);
+            break;
+        case kDamagedFile: {
+            GameMemCardMan::MCInputStatePushAndSet(true);
+            const char16_t* text = nullptr;
+            if (northAmerica) {
+                char title[100];
+                USTR_strcpyW(title, sizeof(title), kSaveBannerTitle);
+                text = TaggedTextOf("MC_NA_NAND07", "<GameTitle>", title, tagged);
+            } else {
+                text = TextOf("MC_NAND07");
+            }
+            ShowMessage(text, "PopupResponseCorrupt", TextOf("MC_CONTINUE_WITHOUT_SAVING_LOADING"),
+                        TextOf("MC_DELETE_FILE"), false);
+            break;
+        }
+        case kTooManyBlocks:
+        case kTooManyFiles:
+        case kStorageCorrupt:
+        case kStorageBusy: {
+            StopProcessingInput();
+            const char* key = nullptr;
+            switch (mMessageId) {
+                case kTooManyBlocks:
+                    key = northAmerica ? "MC_NA_NAND05" : "MC_NAND05";
+                    break;
+                case kTooManyFiles:
+                    key = northAmerica ? "MC_NA_NAND06" : "MC_NAND06";
+                    break;
+                case kStorageCorrupt:
+                    key = northAmerica ? "MC_NA_NAND08" : "MC_NAND08";
+                    break;
+                default:
+                    key = northAmerica ? "MC_NA_NAND11" : "MC_NAND11";
+                    break;
+            }
+            ShowMessage(TextOf(key), "PopupResponseCB", nullptr, nullptr, false);
+            break;
+        }
+        case kUnknownError:
+            StopProcessingInput();
+            ShowMessage(TextOf("MC_UNKNOWN"), "PopupResponseCB", nullptr, nullptr, false);
+            break;
+        default:
+            // 0, 3, 8 and 9 open nothing; 12 means no dialog is waiting.
+            break;
+    }
+    mMessageId = kNone;
+    mMessageParam = 0;
+}
+
+void GameMemCardMessage::ShowMessage(const char16_t* text, const char* response,
+                                     const char16_t* firstButton, const char16_t* secondButton,
+                                     bool flag) {
+    // A backspace takes back the unit before it; a line break reaches the
+    // movie as two backslashes.
+    int length = 0;
+    for (const char16_t* unit = text; unit != nullptr && *unit != u'\0'; ++unit) {
+        if (*unit == u'\b') {
+            if (length > 0) {
+                --length;
+            }
+        } else if (*unit == u'\n') {
+            if (length + 2 > kTextUnits - 1) {
+                break;
+            }
+            translatedMessage[length++] = u'\\';
+            translatedMessage[length++] = u'\\';
+        } else {
+            if (length + 1 > kTextUnits - 1) {
+                break;
+            }
+            translatedMessage[length++] = *unit;
+        }
+    }
+    translatedMessage[length] = u'\0';
+
+    static char text8[kTextUtf8Size];
+    static char first8[kButtonUtf8Size];
+    static char second8[kButtonUtf8Size];
+    MCTextToUtf8(translatedMessage, text8, sizeof(text8));
+    MCTextToUtf8(firstButton, first8, sizeof(first8));
+    MCTextToUtf8(secondButton, second8, sizeof(second8));
+
+    const char* flagText = flag ? "1" : "0";
+    if (firstButton != nullptr && secondButton != nullptr) {
+        const char* arguments[] = {"~MC_DIALOGTITLE", text8,  response, "2",
+                                   flagText,          first8, second8};
+        GameDataServices().VexCallFunction("_level0._root.gblMCOpenDialog", 7, arguments);
+    } else if (firstButton != nullptr) {
+        const char* arguments[] = {"~MC_DIALOGTITLE", text8, response, "1", flagText, first8};
+        GameDataServices().VexCallFunction("_level0._root.gblMCOpenDialog", 6, arguments);
+    } else {
+        const char* arguments[] = {"~MC_DIALOGTITLE", text8, response, "0", flagText};
+        GameDataServices().VexCallFunction("_level0._root.gblMCOpenDialog", 5, arguments);
+    }
+}
+
+void GameMemCardMessage::StopProcessingInput() {
+    GameDataServices().ClearLockedControllers();
+    if (mSaveIconCount != 0) {
+        HideSaveIcon();
+    }
+    GameDataServices().VexCallFunction("_level0._root.gblMCStopProcessingInput", 0, nullptr);
+}
+
+void MCPopupResponse(eMCPopupResponse response, int button) {
+    if (response == eMCPopupResponse::kNoButtons) {
+        return;
+    }
+    GameMemCardMan* manager = GameMemCardMan::GetInstance();
+    if (manager == nullptr) {
+        return;
+    }
+    if (button == 0) {
+        if (MemCard::MemCardMan* layer = manager->mMemCardMan) {
+            layer->mAvailable = false;
+        }
+        if (ChoreoManager* choreo = ChoreoManager::GetInstance()) {
+            choreo->CreateEmptyUserCreatedIndex(false);
+        }
+    } else if (response == eMCPopupResponse::kInsufficientSpace ||
+               response == eMCPopupResponse::kInsufficientEntries) {
+        manager->mReturnToMenu = true;
+    }
+    GameMemCardMan::MCInputStatePop();
+    if (manager->mMessage != nullptr) {
+        manager->mMessage->GotCallback();
+    }
+}
