@@ -7,6 +7,7 @@
 
 #include "bigtool/big_commands.h"
 #include "itemdb_command.h"
+#include "save_command.h"
 #include "zindle/zindle_commands.h"
 
 namespace {
@@ -23,6 +24,8 @@ constexpr Subcommand kSubcommands[] = {
     {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
     {"itemdb", "print the item files of a folder as the game reads them",
      &itemdump::RunItemDbCommand},
+    {"save", "print a save file (\"save dump FILE\") as the game reads it",
+     &savedump::RunSaveCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},
 };
 
