@@ -28,7 +28,8 @@ disc: build
 run: disc
 	mkdir -p $(OUT)/shots $(OUT)/nand
 	build/default/src/program/encore --disc build/disc --nand $(OUT)/nand \
-	  --frames $(RUN_FRAMES) --shot 60,120,$(RUN_FRAMES) --shot-dir $(OUT)/shots
+	  --frames $(RUN_FRAMES) --shot 60,120,$(RUN_FRAMES) --shot-dir $(OUT)/shots \
+	  --wav $(OUT)/audio.wav
 	@echo "run: screenshots, audio and saves are under $(OUT)/"
 
 test: deps

@@ -2,8 +2,10 @@
 
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
+#include "core/shell/console_config.h"
 #include "core/system/engine_memory.h"
 #include "core/system/load_stat.h"
+#include "gameflow/app_shell_link.h"
 #include "gameflow/fe_standin_module.h"
 #include "gameflow/init_load_screen.h"
 #include "gameflow/pad_cache_standin.h"
@@ -25,10 +27,16 @@ void cKVTApp::init(int /*argc*/, char** /*argv*/) {
     tLoadStat::printLoadStat("--cKVTApp::init--");
     KVTApp = this;
 
+    mConsoleConfig = cConsoleConfig::construct();
+    tLoadStat::printLoadStat("cConsoleConfig::construct");
+
     cNGCGraphicsMan* graphics = cNGCGraphicsMan::construct();
     tLoadStat::printLoadStat("GrMan");
     graphics->Init();
     tLoadStat::printLoadStat("GrMan->Init");
+    // From here on the disc-error boxes can draw over the picture and speak
+    // the console's language.
+    InstallAppShellLinks();
 
     HomeButton = cHomeButton::construct();
     tLoadStat::printLoadStat("HomeButton");
@@ -63,6 +71,9 @@ void cKVTApp::purge() {
     delete cache;
     delete HomeButton;
     HomeButton = nullptr;
+    cConsoleConfig* config = mConsoleConfig;
+    mConsoleConfig = nullptr;
+    delete config;
 }
 
 int cKVTApp::flush() {

@@ -2,12 +2,14 @@
 
 // The application class: the one static instance behind TheAppMan. It builds
 // the application's services, supplies the main loop's hooks and starts the
-// module switches. For now it builds the graphics manager, the Home-button
-// host, the pad cache and the first module; the rest of its services come
-// with their subsystems.
+// module switches. For now it builds the console configuration, the graphics
+// manager, the Home-button host, the pad cache and the first module, and
+// links the console shell to itself and the graphics manager; the rest of its
+// services come with their subsystems.
 
 #include "core/app/app_man.h"
 
+class cConsoleConfig;
 class cHomeButton;
 class cPadCacheStandIn;
 
@@ -29,10 +31,12 @@ public:
     // Queues the front end (called by the start-up screen's first update).
     void startFELoad();
 
+    cConsoleConfig* getConsoleConfig() const { return mConsoleConfig; }
     cPadCacheStandIn* getPadCache() const { return mPadCache; }
     void setHomeMenuEnabled(bool enabled) { mHomeMenuEnabled = enabled; }
 
 private:
+    cConsoleConfig* mConsoleConfig = nullptr;
     cPadCacheStandIn* mPadCache = nullptr;
     bool mHomeMenuEnabled = false;
 };

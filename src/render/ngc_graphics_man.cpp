@@ -5,6 +5,7 @@
 #include "core/sync/reset_gx.h"
 #include "rvl/gx.h"
 #include "rvl/os.h"
+#include "rvl/sc.h"
 #include "rvl/vi.h"
 
 cNGCGraphicsMan* TheGraphicsMan = nullptr;
@@ -92,6 +93,15 @@ uint32_t cNGCGraphicsMan::GetScreenWidth() const {
 
 uint32_t cNGCGraphicsMan::GetScreenHeight() const {
     return mRenderMode != nullptr ? mRenderMode->efbHeight : 0;
+}
+
+uint32_t cNGCGraphicsMan::GetTVDisplayFormat() const {
+    return SCGetAspectRatio() == SC_ASPECT_RATIO_16x9 ? 1u : 0u;
+}
+
+void* cNGCGraphicsMan::GetCurrentFrameBuffer() const {
+    // The frame synchroniser flips the shown buffer at each completed frame.
+    return cNGCSyncMan::dispXFB;
 }
 
 void ResetGX() {

@@ -27,6 +27,11 @@ public:
 
     uint32_t GetScreenWidth() const;
     uint32_t GetScreenHeight() const;
+    const GXRenderModeObj* GetRenderMode() const { return mRenderMode; }
+    // 0 for a 4:3 television, 1 for 16:9, as the console is set.
+    uint32_t GetTVDisplayFormat() const;
+    // The external frame buffer on screen now.
+    void* GetCurrentFrameBuffer() const;
     // Restores the renderer's GX settings (after GXInit or a reset).
     void RestoreGXSettings();
 

@@ -66,9 +66,21 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
 
     EXPECT_EQ(code, host::kExitOk);
     const std::vector<std::string> expected = {
-        "--cAppMan::run--", "--cKVTApp::init--", "GrMan",        "GrMan->Init",
-        "HomeButton",       "PreStartScreen",    "cPadCache",    "pCache->init",
-        "PadCache",         "Init complete",     "--initload--", "FrontEnd",
+        "PreInitDevice",
+        "PostInitDevice",
+        "--cAppMan::run--",
+        "--cKVTApp::init--",
+        "cConsoleConfig::construct",
+        "GrMan",
+        "GrMan->Init",
+        "HomeButton",
+        "PreStartScreen",
+        "cPadCache",
+        "pCache->init",
+        "PadCache",
+        "Init complete",
+        "--initload--",
+        "FrontEnd",
     };
     EXPECT_EQ(record.checkpoints, expected);
     EXPECT_TRUE(record.frontEndCurrent);

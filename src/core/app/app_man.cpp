@@ -5,6 +5,7 @@
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
 #include "core/exec/execution_man.h"
+#include "core/startup/async_device.h"
 #include "core/system/engine_memory.h"
 #include "core/system/load_stat.h"
 #include "core/system/sync_task.h"
@@ -61,7 +62,9 @@ int cAppMan::run(cExecutionMan* executionMan, int argc, char** argv) {
 
     init(argc, argv);
 
-    app_standins::OpenDiscSpinUpFile(kSpinUpFile);
+    // The spin-up file stays open for the rest of the run: the disc-error
+    // handling reads it to notice an ejected disc.
+    OpenDiscSpinUpFile(kSpinUpFile);
 
     // The first module loads on the load thread; meanwhile it animates only
     // through loadUpdate.

@@ -19,6 +19,4 @@ bool StorageBlocksHomeMenu() {
     return false;
 }
 
-void OpenDiscSpinUpFile(const char*) {}
-
 }  // namespace app_standins

@@ -29,8 +29,5 @@ namespace app_standins {
 void SaveManagerUpdate();
 // Whether a storage error dialog blocks the Home Button menu; never yet.
 bool StorageBlocksHomeMenu();
-// Opens the disc spin-up file and keeps it open; the file system is not
-// built yet, so nothing is opened.
-void OpenDiscSpinUpFile(const char* path);
 
 }  // namespace app_standins

@@ -4,8 +4,8 @@
 
 #include "core/app/app_man.h"
 #include "core/exec/ngc_execution_man.h"
+#include "core/files/VKFileSystem.h"
 #include "core/memory/MemorySystem.h"
-#include "core/startup/startup_standins.h"
 #include "core/startup/system_init.h"
 #include "rvl/os.h"
 
@@ -25,6 +25,6 @@ int GameMain(int argc, char** argv) {
 
     const int result = cAppMan::TheAppMan->run(executionMan, argc, argv);
 
-    startup_standins::CloseFileSystem();
+    cVKFileSystem::CloseFileSystem();
     return result;
 }

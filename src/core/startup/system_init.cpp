@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "core/files/VKFileSystem.h"
 #include "core/hash/Random.h"
-#include "core/startup/startup_standins.h"
+#include "core/shell/exception.h"
+#include "core/startup/shell_bindings.h"
 #include "core/system/engine_memory.h"
 #include "core/system/system_thread.h"
 #include "core/system/system_timer.h"
@@ -77,6 +79,9 @@ void systemInit() {
     OSSetMEM1ArenaLo(mem1High);
     OSSetMEM2ArenaLo(mem2High);
 
-    startup_standins::InitFileSystem();
-    startup_standins::InitExceptions();
+    cVKFileSystem::InitFileSystem();
+    // The shell reaches the periodic tasks and the file layer through its
+    // links; they must be in place before it registers its check.
+    shell_bindings::InstallEngineLinks();
+    gException.InitExceptions();
 }

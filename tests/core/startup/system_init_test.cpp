@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files/VKFileSystem.h"
 #include "core/hash/Random.h"
 #include "core/memory/MemorySystem.h"
 #include "core/system/sync_task.h"
@@ -38,6 +39,7 @@ TEST(SystemInit, LeavesTheArenasToTheMemorySystemAndTheTimerRunning) {
             black = black && value == 0;
         }
         EXPECT_TRUE(black);
+        cVKFileSystem::CloseFileSystem();
     });
 }
 
@@ -47,6 +49,7 @@ TEST(SystemInit, BothRandomGeneratorsStartFromTheSameSeed) {
         for (int i = 0; i < 8; ++i) {
             EXPECT_EQ(VKrand(), _AIrand()) << i;
         }
+        cVKFileSystem::CloseFileSystem();
     });
 }
 
