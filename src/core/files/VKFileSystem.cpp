@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/files/NGCException.h"
+#include "core/shell/ngc_exception.h"
 #include "core/files/big/BigFile.h"
 #include "core/files/filesys/Handle.h"
 #include "core/files/filesys/Manager.h"
@@ -226,7 +226,7 @@ bool cVKFileSystem::handleErrors(bool abortOnDiscError) {
         return false;
     }
     HOSTPoll();
-    return cNGCException::instance().isDVDErrorDetected();
+    return cNGCException::isDVDErrorDetected();
 }
 
 uint64_t cVKFileSystem::SyncWrite(cVKSyncFile& file, void* buffer, unsigned long count) {
