@@ -9,6 +9,9 @@
 #include "gameflow/fe_standin_module.h"
 #include "gameflow/init_load_screen.h"
 #include "gameflow/pad_cache_standin.h"
+#include "gameflow/save_service.h"
+#include "gamedata/itemdb/ItemDB.h"
+#include "gamedata/storydb/StoryDB.h"
 #include "render/ngc_graphics_man.h"
 
 bool cKVTApp::isHomeButtonAvailable() {
@@ -57,6 +60,14 @@ void cKVTApp::init(int /*argc*/, char** /*argv*/) {
 
 void cKVTApp::initload() {
     tLoadStat::printLoadStat("--initload--");
+    // The back-end data, the save manager and its boot check come first, then
+    // the databases; the services between them in the full start-up join as
+    // they are built.
+    save_service::StartGameData();
+    tLoadStat::printLoadStat("MemCard init");
+    ItemDB::Create();
+    StoryDB::Create();
+    tLoadStat::printLoadStat("ItemDB");
     mHomeMenuEnabled = true;
     tLoadStat::printTotalTime();
 }

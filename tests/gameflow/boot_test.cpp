@@ -79,7 +79,7 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
         "pCache->init",
         "PadCache",
         "Init complete",
-        "--initload--",
+        "--initload--", "MemCard init", "ItemDB",
         "FrontEnd",
     };
     EXPECT_EQ(record.checkpoints, expected);

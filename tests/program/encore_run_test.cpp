@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,6 +96,27 @@ TEST(EncoreProgram, HeadlessRunOnAnEmptyDiscBootsAndExitsCleanlyWithTheSameOutpu
     for (const char* name : {"shots/shot-000001.png", "shots/shot-000060.png",
                              "shots/shot-000120.png", "run.wav"}) {
         EXPECT_EQ(ReadFile(root / "first" / name), ReadFile(root / "second" / name)) << name;
+    }
+
+    // The boot check created the three save files on the empty flash storage;
+    // a second run on the same storage finds them and leaves them alone.
+    const fs::path nand = root / "first" / "nand";
+    const std::pair<const char*, std::uintmax_t> saves[] = {
+        {"banner.bin", 61'600}, {"prof.pro", 32'768}, {"chor.bco", 1'507'328}};
+    std::vector<std::vector<uint8_t>> before;
+    std::vector<fs::file_time_type> written;
+    for (const auto& [name, size] : saves) {
+        EXPECT_EQ(size, fs::file_size(nand / name, error)) << name;
+        before.push_back(ReadFile(nand / name));
+        written.push_back(fs::last_write_time(nand / name, error));
+    }
+    const int again = RunEncore(root / "first");
+    ASSERT_TRUE(WIFEXITED(again));
+    EXPECT_EQ(0, WEXITSTATUS(again));
+    for (size_t index = 0; index < std::size(saves); ++index) {
+        const fs::path file = nand / saves[index].first;
+        EXPECT_EQ(before[index], ReadFile(file)) << saves[index].first;
+        EXPECT_EQ(written[index], fs::last_write_time(file, error)) << saves[index].first;
     }
     fs::remove_all(root);
 }

@@ -13,10 +13,26 @@ void cHomeButton::activate() {
 
 namespace app_standins {
 
-void SaveManagerUpdate() {}
+namespace {
+
+void (*gSaveUpdate)() = nullptr;
+bool (*gSaveBlocksHomeMenu)() = nullptr;
+
+}  // namespace
+
+void SetSaveManagerService(void (*update)(), bool (*blocksHomeMenu)()) {
+    gSaveUpdate = update;
+    gSaveBlocksHomeMenu = blocksHomeMenu;
+}
+
+void SaveManagerUpdate() {
+    if (gSaveUpdate != nullptr) {
+        gSaveUpdate();
+    }
+}
 
 bool StorageBlocksHomeMenu() {
-    return false;
+    return gSaveBlocksHomeMenu != nullptr && gSaveBlocksHomeMenu();
 }
 
 }  // namespace app_standins

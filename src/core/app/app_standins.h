@@ -1,8 +1,8 @@
 #pragma once
 
-// Stand-ins for the services the main loop calls that are not built yet: the
-// Home Button menu host and the save manager's per-frame service. Each is the
-// least the loop needs and is replaced in place by the real service.
+// The services the main loop calls that live above the engine core: the Home
+// Button menu host (a stand-in until the host is built) and the save
+// manager's per-frame service, which the application installs.
 
 class cHomeButton {
 public:
@@ -25,9 +25,12 @@ extern cHomeButton* HomeButton;
 
 namespace app_standins {
 
-// The save manager's per-frame service; nothing to serve yet.
+// The save manager's per-frame service and whether a storage error dialog
+// blocks the Home Button menu. The game data sit above the engine core, so
+// the application installs them; until it does, there is nothing to serve
+// and nothing blocks.
+void SetSaveManagerService(void (*update)(), bool (*blocksHomeMenu)());
 void SaveManagerUpdate();
-// Whether a storage error dialog blocks the Home Button menu; never yet.
 bool StorageBlocksHomeMenu();
 
 }  // namespace app_standins
