@@ -1,0 +1,36 @@
+#pragma once
+
+// Reading PNG files back and comparing two pictures pixel by pixel, with a
+// report that says where they differ.
+
+#include <cstdint>
+#include <string>
+
+#include "host/video.h"
+
+namespace gxscene_test {
+
+// Reads a PNG as 8-bit RGB (alpha dropped); false with `error` set when the
+// file is missing or not a PNG.
+bool ReadPng(const std::string& path, host::video::Picture& picture, std::string& error);
+
+struct PictureDifference {
+    bool sizeMismatch = false;
+    int differingPixels = 0;
+    int firstX = -1, firstY = -1;  // in row order
+    uint8_t expected[3] = {};      // the first differing pixel in each picture
+    uint8_t actual[3] = {};
+    int maxDifference = 0;  // the largest difference of one channel
+
+    bool Same() const { return !sizeMismatch && differingPixels == 0; }
+};
+
+PictureDifference ComparePictures(const host::video::Picture& expected,
+                                  const host::video::Picture& actual);
+
+// One line: the sizes, or the first differing pixel with both colours, the
+// count of differing pixels and the largest channel difference.
+std::string Describe(const PictureDifference& difference, const host::video::Picture& expected,
+                     const host::video::Picture& actual);
+
+}  // namespace gxscene_test

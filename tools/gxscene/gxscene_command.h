@@ -1,0 +1,17 @@
+#pragma once
+
+// The "gxscene" command of encore-tool:
+//   gxscene --list         prints the name and a line about every scene
+//   gxscene NAME OUT.png   draws scene NAME and writes it as a PNG file
+// `arguments` start after the word "gxscene". Returns the exit code: 0 done,
+// 1 an unknown scene or a file that cannot be written, 2 bad usage.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace gxscene {
+
+int RunGxSceneCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
+
+}  // namespace gxscene

@@ -1,0 +1,43 @@
+#include "scene_list.h"
+
+#include <array>
+
+#include "scene_canvas.h"
+
+namespace gxscene {
+
+namespace {
+
+constexpr std::array<Scene, 5> kScenes{{
+    {"lit-sphere", "two spheres lit by two coloured lights, register and vertex materials",
+     &DrawLitSphere},
+    {"textured-quads", "one quad per texture format, filtered, wrapped and clamped",
+     &DrawTexturedQuads},
+    {"blended-quads", "alpha ramps over a checkerboard in each blend mode, alpha compare",
+     &DrawBlendedQuads},
+    {"fog-ramp", "a mipmapped floor and pillars fading into perspective fog", &DrawFogRamp},
+    {"font-text", "text from a 4-bit colour-indexed font with RGB5A3 palettes", &DrawFontText},
+}};
+
+}  // namespace
+
+std::span<const Scene> Scenes() {
+    return kScenes;
+}
+
+const Scene* FindScene(std::string_view name) {
+    for (const Scene& scene : kScenes) {
+        if (name == scene.name) {
+            return &scene;
+        }
+    }
+    return nullptr;
+}
+
+host::video::Picture RenderScene(const Scene& scene) {
+    SceneCanvas canvas;
+    scene.draw(canvas);
+    return canvas.ReadPicture();
+}
+
+}  // namespace gxscene
