@@ -153,7 +153,9 @@ bool ParseTime(std::string_view text, OSTime* ticks) {
     std::string_view whole = text.substr(0, dot);
     std::string_view fraction =
         dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-    if (whole.empty() || whole.size() > 12 || fraction.size() > 9 ||
+    // Up to 15 digits, enough for the last tick of a script (about 2.4e13);
+    // the product below is computed in 128 bits.
+    if (whole.empty() || whole.size() > 15 || fraction.size() > 9 ||
         (dot != std::string_view::npos && fraction.empty())) {
         return false;
     }

@@ -16,12 +16,22 @@ constexpr OSTime kSetUpTime = OSMillisecondsToTicks(10);
 void StartRemotes(RemoteMachine& machine) {
     machine.started = true;
     machine.script = Configuration().script;
+    if (Configuration().windowInput) {
+        // The live remote is there from boot, with a nunchuk so that the
+        // stick and the C and Z buttons have somewhere to go.
+        machine.live = std::make_shared<Script>();
+        ScriptEvent connect;
+        connect.command = ScriptCommand::Connect;
+        connect.value = WPAD_DEVICE_NUNCHUK;
+        machine.live->events.push_back(connect);
+    }
     OSTime now = host::Now();
     machine.readyTime = now + kSetUpTime;
     for (int32_t channel = 0; channel < WPAD_MAX_CHANNELS; ++channel) {
         RemoteChannel& remote = machine.channels[channel];
-        remote.device = std::make_unique<ChannelReplay>(machine.script, channel);
-        remote.samples = std::make_unique<ChannelReplay>(machine.script, channel);
+        std::shared_ptr<const Script> source = ChannelSource(machine, channel);
+        remote.device = std::make_unique<ChannelReplay>(source, channel);
+        remote.samples = std::make_unique<ChannelReplay>(source, channel);
         remote.device->AdvanceTo(now);
         remote.lastSample = now / kTicksPerSample;
     }
@@ -31,7 +41,8 @@ void StartRemotes(RemoteMachine& machine) {
     // Device events reach WPAD as interrupts on the timeline; samples are
     // produced when KPAD reads them.
     for (const ScriptEvent& event : machine.script->events) {
-        if (event.command == ScriptCommand::State || event.time <= now) {
+        if (event.command == ScriptCommand::State || event.time <= now ||
+            (machine.live != nullptr && event.channel == 0)) {
             continue;
         }
         int32_t channel = event.channel;
@@ -68,6 +79,13 @@ void SchedulingPoint() {
     if (!host::InInterrupt()) {
         host::Tick();
     }
+}
+
+std::shared_ptr<const Script> ChannelSource(const RemoteMachine& machine, int32_t channel) {
+    if (channel == 0 && machine.live != nullptr) {
+        return machine.live;
+    }
+    return machine.script;
 }
 
 bool ValidChannel(int32_t channel) {

@@ -18,6 +18,8 @@ namespace host::input {
 // The process-wide configuration the host program and the tests set.
 struct InputConfig {
     std::shared_ptr<const Script> script;
+    // Channel 0 follows the window's keyboard, mouse and game pads.
+    bool windowInput = false;
 };
 InputConfig& Configuration();
 
@@ -38,12 +40,18 @@ struct RemoteMachine {
     bool started = false;
     OSTime readyTime = 0;
     std::shared_ptr<const Script> script;
+    // With window input: channel 0's events, appended as the window's controls
+    // change (each one at a sample point still ahead of the timeline).
+    std::shared_ptr<Script> live;
     std::array<RemoteChannel, WPAD_MAX_CHANNELS> channels;
 };
 
 // The machine's remotes, started on first use: every call of PAD, WPAD and
 // KPAD goes through here, so the library is up whichever the game calls first.
 RemoteMachine& Remotes();
+// The events that drive a channel: the live ones for a live channel 0, else
+// the script (null when there is none). Only the channel's own events count.
+std::shared_ptr<const Script> ChannelSource(const RemoteMachine& machine, int32_t channel);
 // Takes the scheduling point of a console call (not inside interrupt handlers).
 void SchedulingPoint();
 bool ValidChannel(int32_t channel);

@@ -11,6 +11,7 @@
 #include "host/audio.h"
 #include "host/disc.h"
 #include "host/input.h"
+#include "host/input_window.h"
 #include "host/machine.h"
 #include "host/microphone.h"
 #include "host/nand.h"
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "encore: --mic %s: %s\n", options.mic.c_str(), error.c_str());
         return 2;
     }
+    // In a window the keyboard, mouse and pads drive remote 0, unless a
+    // script replays it.
+    host::input::UseWindowInput(options.window && options.input.empty());
     host::settings::ConsoleSettings settings;
     settings.language = static_cast<uint8_t>(options.language);
     settings.aspectRatio = options.wideScreen ? 1 : 0;
@@ -103,8 +107,23 @@ int main(int argc, char** argv) {
         InstallRetraceActions(options);
         // The audio frames run from boot, so the WAV covers the whole run.
         host::audio::StartFrames();
-        if (options.window && !host::video::OpenWindow("Encore", 1)) {
-            return host::kExitHostError;
+        if (options.window) {
+            if (!host::video::OpenWindow("Encore", 1)) {
+                return host::kExitHostError;
+            }
+            host::input::ListenToWindow();
+            std::string padError;
+            if (!host::input::OpenGamePads(&padError)) {
+                std::fprintf(stderr, "encore: no game pads: %s\n", padError.c_str());
+            }
+        }
+        if (!options.record.empty()) {
+            std::string recordError;
+            if (!host::input::StartRecording(options.record, &recordError)) {
+                std::fprintf(stderr, "encore: --record %s: %s\n", options.record.c_str(),
+                             recordError.c_str());
+                return host::kExitHostError;
+            }
         }
         std::vector<char*> argvGame;
         for (const std::string& argument : gameArguments) {

@@ -77,6 +77,7 @@ std::string HostOptionsHelp() {
            "  --shot-dir DIR      where screenshots go (default out/shots)\n"
            "  --wav FILE          write the final audio mix to a WAV file\n"
            "  --input FILE        remote input script\n"
+           "  --record FILE       record remote channel 0 as an input script\n"
            "  --mic SOURCE        microphone: FILE.wav, tone:HZ, silence or device\n"
            "  --window            show the screen in a window\n"
            "  --realtime          tie the timeline to the wall clock\n"
@@ -155,6 +156,9 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
         } else if (option == "--input") {
             if (!needsValue("--input")) return fail(result.error);
             options.input = value;
+        } else if (option == "--record") {
+            if (!needsValue("--record")) return fail(result.error);
+            options.record = value;
         } else if (option == "--mic") {
             if (!needsValue("--mic")) return fail(result.error);
             options.mic = value;

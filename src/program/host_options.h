@@ -20,6 +20,7 @@ struct HostOptions {
     std::string shotDirectory = "out/shots";
     std::string wav;
     std::string input;
+    std::string record;
     std::string mic = "silence";
     bool window = false;
     bool realTime = false;

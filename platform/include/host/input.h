@@ -114,6 +114,10 @@ struct ParseError {
 // whole script with its line number.
 bool ParseScript(std::string_view text, Script* script, ParseError* error);
 
+// Writes a script's events, one line each with its time in ticks, so that
+// ParseScript reads back the same events (the line numbers aside).
+std::string FormatScript(const Script& script);
+
 // ---------------------------------------------------------------------------
 // Configuration of the machines that start their remotes afterwards
 

@@ -38,6 +38,7 @@ TEST(InputScript, TimesInEveryUnitAreExactTicks) {
         {"3f", 3 * host::input::kTicksPerFrame},
         {"60f", OS_TIMER_CLOCK},
         {"12345t", 12345},
+        {"24299999999999t", host::input::kMaxScriptTime - 1},  // the last tick of any script
     };
     for (const Case& test : cases) {
         Script script = MustParse(std::string(test.time) + " 0 connect");
@@ -153,6 +154,8 @@ TEST(InputScript, MalformedLinesFailWithTheirLineNumber) {
         {"1.0000000001 0 connect", 1},
         {"999999999999 0 connect", 1},
         {"400000 0 connect", 1},
+        {"24300000000000t 0 connect", 1},
+        {"0000000000000001 0 connect", 1},  // 16 digits
         {"+399999 0 connect\n+1 0 connect", 2},
     };
     for (const Case& test : cases) {
