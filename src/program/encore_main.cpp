@@ -85,6 +85,12 @@ int main(int argc, char** argv) {
     settings.rumble = options.rumble;
     host::settings::Set(settings);
     host::disc::SetRoot(options.disc);
+    if (!options.discEvents.empty() &&
+        !host::disc::LoadEventScriptFile(options.discEvents, &error)) {
+        std::fprintf(stderr, "encore: --disc-events %s: %s\n", options.discEvents.c_str(),
+                     error.c_str());
+        return 2;
+    }
     host::nand::SetRoot(options.nand);
     if (!options.wav.empty()) {
         host::audio::SetWavOutput(options.wav);

@@ -71,6 +71,7 @@ std::string HostOptionsHelp() {
     return "usage: encore [host options] [-- game arguments]\n"
            "\n"
            "  --disc DIR          disc root (default build/disc)\n"
+           "  --disc-events FILE  disc event script (statuses, cover, read failures)\n"
            "  --nand DIR          flash storage directory (default out/nand)\n"
            "  --frames N          end the run cleanly after N video retraces\n"
            "  --shot LIST         write the screen at these retraces (comma-separated)\n"
@@ -135,6 +136,9 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
         } else if (option == "--disc") {
             if (!needsValue("--disc")) return fail(result.error);
             options.disc = value;
+        } else if (option == "--disc-events") {
+            if (!needsValue("--disc-events")) return fail(result.error);
+            options.discEvents = value;
         } else if (option == "--nand") {
             if (!needsValue("--nand")) return fail(result.error);
             options.nand = value;

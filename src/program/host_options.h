@@ -14,6 +14,7 @@ namespace program {
 
 struct HostOptions {
     std::string disc = "build/disc";
+    std::string discEvents;
     std::string nand = "out/nand";
     std::optional<uint32_t> frames;
     std::vector<uint32_t> shots;
