@@ -1,31 +1,13 @@
 #include "big_commands.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "big_writer.h"
 #include "core/files/big/Big.h"
 #include "core/files/zindle/ZindleFormat.h"
+#include "host_file.h"
 
 namespace bigtool {
 
 namespace {
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 int Usage(std::FILE* err) {
     std::fprintf(err,
@@ -65,7 +47,7 @@ int Create(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
         Member member;
         member.name = arguments[at];
         member.compress = compress;
-        if (!ReadFile(member.name, member.data)) {
+        if (!ReadHostFile(member.name, member.data)) {
             std::fprintf(err, "big: cannot read %s\n", member.name.c_str());
             return 1;
         }
@@ -77,7 +59,7 @@ int Create(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
         std::fprintf(err, "big: %s\n", error.c_str());
         return 1;
     }
-    if (!WriteFile(target, archive.bytes)) {
+    if (!WriteHostFile(target, archive.bytes)) {
         std::fprintf(err, "big: cannot write %s\n", target.c_str());
         return 1;
     }
@@ -87,7 +69,7 @@ int Create(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
 
 bool LoadArchive(const std::string& path, std::vector<uint8_t>& bytes, qz::core::Big& big,
                  std::FILE* err) {
-    if (!ReadFile(path, bytes)) {
+    if (!ReadHostFile(path, bytes)) {
         std::fprintf(err, "big: cannot read %s\n", path.c_str());
         return false;
     }
@@ -163,7 +145,7 @@ int Extract(const std::vector<std::string>& arguments, std::FILE* out, std::FILE
             return 1;
         }
     }
-    if (!WriteFile(arguments[3], result)) {
+    if (!WriteHostFile(arguments[3], result)) {
         std::fprintf(err, "big: cannot write %s\n", arguments[3].c_str());
         return 1;
     }

@@ -1,130 +1,114 @@
 #include "inputgen/script_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <numbers>
 
 namespace inputgen {
-namespace {
 
-std::string DeviceName(uint32_t device) {
-    switch (device) {
-        case WPAD_DEVICE_REMOTE:
-            return "remote";
-        case WPAD_DEVICE_NUNCHUK:
-            return "nunchuk";
-        case WPAD_DEVICE_CLASSIC:
-            return "classic";
-        default:
-            return std::to_string(device);
-    }
-}
-
-std::string Vector(KPADVec2 v) {
-    return FormatFloat(v.x) + "," + FormatFloat(v.y);
-}
-std::string Vector(KPADVec3 v) {
-    return FormatFloat(v.x) + "," + FormatFloat(v.y) + "," + FormatFloat(v.z);
-}
-
-}  // namespace
-
-std::string FormatFloat(float value) {
-    char buffer[32];
-    auto [end, code] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (code != std::errc()) {
-        return "0";
-    }
-    return std::string(buffer, end);
-}
-
-std::string ButtonList(uint32_t buttons) {
-    struct Name {
-        uint32_t bit;
-        const char* name;
-    };
-    static constexpr Name kNames[] = {
-        {WPAD_BUTTON_A, "A"},       {WPAD_BUTTON_B, "B"},         {WPAD_BUTTON_1, "1"},
-        {WPAD_BUTTON_2, "2"},       {WPAD_BUTTON_MINUS, "MINUS"}, {WPAD_BUTTON_PLUS, "PLUS"},
-        {WPAD_BUTTON_HOME, "HOME"}, {WPAD_BUTTON_UP, "UP"},       {WPAD_BUTTON_DOWN, "DOWN"},
-        {WPAD_BUTTON_LEFT, "LEFT"}, {WPAD_BUTTON_RIGHT, "RIGHT"}, {WPAD_BUTTON_C, "C"},
-        {WPAD_BUTTON_Z, "Z"},
-    };
-    std::string list;
-    uint32_t named = 0;
-    for (const Name& name : kNames) {
-        if ((buttons & name.bit) != 0) {
-            list += list.empty() ? "" : "+";
-            list += name.name;
-            named |= name.bit;
-        }
-    }
-    // Bits without a name can only be written as a number.
-    if ((buttons & ~named) != 0) {
-        char buffer[16];
-        auto [end, code] = std::to_chars(buffer, buffer + sizeof buffer, buttons & 0xFFFFu, 16);
-        (void)code;
-        return "0x" + std::string(buffer, end);
-    }
-    return list.empty() ? "none" : list;
-}
+using host::input::ScriptCommand;
+using host::input::StateChange;
 
 void ScriptWriter::Add(OSTime at, int32_t channel, const std::string& command) {
-    lines_.push_back({at, order_++, std::to_string(channel) + " " + command, false});
+    lines_.push_back(
+        {at, order_++, std::to_string(at) + "t " + std::to_string(channel) + " " + command + "\n"});
+}
+
+// Commands and state fields go through the remotes' own script formatter, so
+// that a generated script is written exactly as a recorded one would be.
+void ScriptWriter::AddEvent(OSTime at, int32_t channel, ScriptCommand command, int32_t value) {
+    host::input::Script script;
+    host::input::ScriptEvent& event = script.events.emplace_back();
+    event.time = at;
+    event.channel = channel;
+    event.command = command;
+    event.value = value;
+    lines_.push_back({at, order_++, host::input::FormatScript(script)});
+}
+
+void ScriptWriter::AddState(OSTime at, int32_t channel, const StateChange& state) {
+    host::input::Script script;
+    host::input::ScriptEvent& event = script.events.emplace_back();
+    event.time = at;
+    event.channel = channel;
+    event.command = ScriptCommand::State;
+    event.state = state;
+    lines_.push_back({at, order_++, host::input::FormatScript(script)});
 }
 
 void ScriptWriter::Comment(const std::string& text) {
     OSTime at = lines_.empty() ? 0 : lines_.back().time;
     std::string single = text;
     std::replace(single.begin(), single.end(), '\n', ' ');
-    lines_.push_back({at, order_++, "# " + single, true});
+    lines_.push_back({at, order_++, "# " + single + "\n"});
 }
 
 void ScriptWriter::Connect(OSTime at, int32_t channel, uint32_t device) {
-    Add(at, channel, "connect " + DeviceName(device));
+    AddEvent(at, channel, ScriptCommand::Connect, static_cast<int32_t>(device));
 }
 
 void ScriptWriter::Disconnect(OSTime at, int32_t channel) {
-    Add(at, channel, "disconnect");
+    AddEvent(at, channel, ScriptCommand::Disconnect);
 }
 
 void ScriptWriter::SetExtension(OSTime at, int32_t channel, uint32_t device) {
-    Add(at, channel, "extension " + DeviceName(device));
+    AddEvent(at, channel, ScriptCommand::Extension, static_cast<int32_t>(device));
 }
 
 void ScriptWriter::SetBattery(OSTime at, int32_t channel, int32_t level) {
-    Add(at, channel, "battery " + std::to_string(level));
+    AddEvent(at, channel, ScriptCommand::Battery, level);
 }
 
 void ScriptWriter::ForceProbe(OSTime at, int32_t channel, int32_t result) {
-    Add(at, channel, "probe " + std::to_string(result));
+    AddEvent(at, channel, ScriptCommand::Probe, result);
 }
 
 void ScriptWriter::Press(OSTime at, int32_t channel, uint32_t buttons, OSTime duration) {
-    Add(at, channel, "state press=" + ButtonList(buttons));
-    Add(at + duration, channel, "state release=" + ButtonList(buttons));
+    StateChange press;
+    press.set = host::input::kFieldPress;
+    press.press = buttons;
+    AddState(at, channel, press);
+    StateChange release;
+    release.set = host::input::kFieldRelease;
+    release.release = buttons;
+    AddState(at + duration, channel, release);
 }
 
 void ScriptWriter::HoldPose(OSTime at, int32_t channel, KPADVec3 acc) {
-    Add(at, channel, "state acc=" + Vector(acc));
+    StateChange state;
+    state.set = host::input::kFieldAcc;
+    state.acc = acc;
+    AddState(at, channel, state);
 }
 
 void ScriptWriter::HoldNunchukPose(OSTime at, int32_t channel, KPADVec3 acc) {
-    Add(at, channel, "state nacc=" + Vector(acc));
+    StateChange state;
+    state.set = host::input::kFieldNunchukAcc;
+    state.nunchukAcc = acc;
+    AddState(at, channel, state);
 }
 
 void ScriptWriter::SetStick(OSTime at, int32_t channel, KPADVec2 stick) {
-    Add(at, channel, "state stick=" + Vector(stick));
+    StateChange state;
+    state.set = host::input::kFieldStick;
+    state.stick = stick;
+    AddState(at, channel, state);
 }
 
 void ScriptWriter::PointAt(OSTime at, int32_t channel, KPADVec2 pos) {
-    Add(at, channel, "state pos=" + Vector(pos) + " valid=2");
+    StateChange state;
+    state.set = host::input::kFieldPos | host::input::kFieldValid;
+    state.pos = pos;
+    state.valid = 2;
+    AddState(at, channel, state);
 }
 
 void ScriptWriter::StopPointing(OSTime at, int32_t channel) {
-    Add(at, channel, "state valid=0");
+    StateChange state;
+    state.set = host::input::kFieldValid;
+    state.valid = 0;
+    AddState(at, channel, state);
 }
 
 void ScriptWriter::Shake(OSTime at, int32_t channel, KPADVec3 base, Axis axis, float amplitude,
@@ -150,13 +134,9 @@ std::string ScriptWriter::Text() const {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Line& a, const Line& b) { return a.time < b.time; });
     std::string text = "# Encore input script\n";
+    // Every line carries its time in ticks, exact whatever unit the caller used.
     for (const Line& line : sorted) {
-        if (line.comment) {
-            text += line.text + "\n";
-        } else {
-            // Ticks keep every time exact, whatever unit the caller used.
-            text += std::to_string(line.time) + "t " + line.text + "\n";
-        }
+        text += line.text;
     }
     return text;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/input.h"
 #include "rvl/kpad.h"
 #include "rvl/os.h"
 
@@ -65,18 +66,15 @@ private:
     struct Line {
         OSTime time;
         uint64_t order;
-        std::string text;  // empty time and channel for comments
-        bool comment;
+        std::string text;  // the whole line, its time included (none for comments)
     };
     void Add(OSTime at, int32_t channel, const std::string& command);
+    void AddEvent(OSTime at, int32_t channel, host::input::ScriptCommand command,
+                  int32_t value = 0);
+    void AddState(OSTime at, int32_t channel, const host::input::StateChange& state);
 
     std::vector<Line> lines_;
     uint64_t order_ = 0;
 };
-
-// The button list of a state line ("A+B", "none").
-std::string ButtonList(uint32_t buttons);
-// Shortest text that reads back as the same float.
-std::string FormatFloat(float value);
 
 }  // namespace inputgen

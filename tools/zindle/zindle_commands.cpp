@@ -1,30 +1,12 @@
 #include "zindle_commands.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "big_writer.h"
 #include "core/files/zindle/ZindleFormat.h"
+#include "host_file.h"
 
 namespace zindletool {
 
 namespace {
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 int Usage(std::FILE* err) {
     std::fprintf(err,
@@ -53,7 +35,7 @@ int RunZindleCommand(const std::vector<std::string>& arguments, std::FILE* out, 
         } else if (arguments.size() != 3) {
             return Usage(err);
         }
-        if (!ReadFile(arguments[at], input)) {
+        if (!bigtool::ReadHostFile(arguments[at], input)) {
             std::fprintf(err, "zindle: cannot read %s\n", arguments[at].c_str());
             return 1;
         }
@@ -62,7 +44,7 @@ int RunZindleCommand(const std::vector<std::string>& arguments, std::FILE* out, 
             return 1;
         }
         const std::vector<uint8_t> packed = bigtool::ZindlePack(input, level);
-        if (packed.empty() || !WriteFile(arguments[at + 1], packed)) {
+        if (packed.empty() || !bigtool::WriteHostFile(arguments[at + 1], packed)) {
             std::fprintf(err, "zindle: cannot write %s\n", arguments[at + 1].c_str());
             return 1;
         }
@@ -70,7 +52,7 @@ int RunZindleCommand(const std::vector<std::string>& arguments, std::FILE* out, 
         return 0;
     }
     if (arguments[0] == "decompress" && arguments.size() == 3) {
-        if (!ReadFile(arguments[1], input)) {
+        if (!bigtool::ReadHostFile(arguments[1], input)) {
             std::fprintf(err, "zindle: cannot read %s\n", arguments[1].c_str());
             return 1;
         }
@@ -87,7 +69,7 @@ int RunZindleCommand(const std::vector<std::string>& arguments, std::FILE* out, 
                          arguments[1].c_str());
             return 1;
         }
-        if (!WriteFile(arguments[2], result)) {
+        if (!bigtool::WriteHostFile(arguments[2], result)) {
             std::fprintf(err, "zindle: cannot write %s\n", arguments[2].c_str());
             return 1;
         }

@@ -8,28 +8,14 @@
 #include "core/memory/MemorySystem.h"
 #include "core/memory/VKAllocators.h"
 #include "memory_fixture.h"
-#include "support/machine.h"
 
 namespace {
 
 using Memory::generalAllocator_Mem1;
 using Memory::generalAllocator_Mem2;
 using memtest::isAligned;
-
-void runWithMemory(const std::function<void()>& body) {
-    memtest::ReportRecorder recorder;
-    int code = support::RunOnMachine([&] {
-        memtest::startMemorySystem();
-        body();
-        vkValidateMemory();
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(recorder.corruptions().empty()) << recorder.corruptions().front();
-}
-
-Memory::tAllocatorInterfacePtr* ownerOf(void* p) {
-    return Memory::_getInterfacePtr(static_cast<char*>(p));
-}
+using memtest::ownerOf;
+using memtest::runWithMemory;
 
 TEST(CoreAllocator, RequestsAreRoutedAsTheCallersExpect) {
     runWithMemory([] {

@@ -1,9 +1,12 @@
 #include "memory_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "core/memory/MemoryCheck.h"
 #include "core/memory/MemoryReport.h"
 #include "core/memory/MemorySystem.h"
 #include "rvl/os.h"
+#include "support/machine.h"
 
 namespace memtest {
 
@@ -78,6 +81,21 @@ void startMemorySystem() {
 
 bool isAligned(const void* p, uintptr_t alignment, uintptr_t offset) {
     return (reinterpret_cast<uintptr_t>(p) + offset) % alignment == 0;
+}
+
+void runWithMemory(const std::function<void()>& body) {
+    ReportRecorder recorder;
+    int code = support::RunOnMachine([&] {
+        startMemorySystem();
+        body();
+        vkValidateMemory();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(recorder.corruptions().empty()) << recorder.corruptions().front();
+}
+
+Memory::tAllocatorInterfacePtr* ownerOf(void* p) {
+    return Memory::_getInterfacePtr(static_cast<char*>(p));
 }
 
 }  // namespace memtest

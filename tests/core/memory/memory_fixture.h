@@ -1,14 +1,17 @@
 #pragma once
 
 // Helpers shared by the memory tests: a region buffer for a heap of its own,
-// a recorder of corruption reports and failed-request reports, and the
-// start-up steps that hand the arenas to the memory system.
+// a recorder of corruption reports and failed-request reports, the start-up
+// steps that hand the arenas to the memory system, and a booted machine with
+// the memory system running for a test body.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/memory/AllocatorInterfacePtr.h"
 #include "core/memory/MemoryTypes.h"
 
 namespace memtest {
@@ -45,5 +48,13 @@ public:
 void startMemorySystem();
 
 bool isAligned(const void* p, uintptr_t alignment, uintptr_t offset = 0);
+
+// Boots a test machine, starts the memory system and runs `body` on the main
+// thread; afterwards validates every heap and expects the run to end cleanly
+// with no corruption reported.
+void runWithMemory(const std::function<void()>& body);
+
+// The allocator that owns the block at `p`.
+Memory::tAllocatorInterfacePtr* ownerOf(void* p);
 
 }  // namespace memtest

@@ -14,27 +14,13 @@
 
 namespace {
 
-using Memory::_getInterfacePtr;
 using Memory::generalAllocator_Mem1;
 using Memory::generalAllocator_Mem2;
 using Memory::systemAllocator_Mem1;
 using Memory::systemAllocator_Mem2;
 using memtest::isAligned;
-
-void runWithMemory(const std::function<void()>& body) {
-    memtest::ReportRecorder recorder;
-    int code = support::RunOnMachine([&] {
-        memtest::startMemorySystem();
-        body();
-        vkValidateMemory();
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(recorder.corruptions().empty()) << recorder.corruptions().front();
-}
-
-Memory::tAllocatorInterfacePtr* ownerOf(void* p) {
-    return _getInterfacePtr(static_cast<char*>(p));
-}
+using memtest::ownerOf;
+using memtest::runWithMemory;
 
 TEST(MemorySystem, AllocatorTreeTakesTheArenasWhole) {
     runWithMemory([] {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "core/memory/Allocators.h"
@@ -16,21 +15,8 @@ namespace {
 
 using Memory::generalAllocator_Mem1;
 using memtest::isAligned;
-
-void runWithMemory(const std::function<void()>& body) {
-    memtest::ReportRecorder recorder;
-    int code = support::RunOnMachine([&] {
-        memtest::startMemorySystem();
-        body();
-        vkValidateMemory();
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(recorder.corruptions().empty()) << recorder.corruptions().front();
-}
-
-Memory::tAllocatorInterfacePtr* ownerOf(void* p) {
-    return Memory::_getInterfacePtr(static_cast<char*>(p));
-}
+using memtest::ownerOf;
+using memtest::runWithMemory;
 
 TEST(FixedSizePool, BlocksComeInOrderAndAReleasedBlockIsReusedFirst) {
     runWithMemory([] {

@@ -2,9 +2,8 @@
 
 #include "gx/gx_context.h"
 
-void GxTest::SetUp() {
-    gx::ResetContext();
-    GXInit(fifo_.data(), static_cast<uint32_t>(fifo_.size()));
+void InitPixelPipe(std::vector<uint8_t>& fifo) {
+    GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
     Mtx44 ortho;
     C_MTXOrtho(ortho, 0.0f, 480.0f, 0.0f, 640.0f, 0.0f, 1.0f);
     GXSetProjection(ortho, GX_ORTHOGRAPHIC);
@@ -13,7 +12,7 @@ void GxTest::SetUp() {
     GXSetCullMode(GX_CULL_NONE);
 }
 
-void GxTest::UseColourPipeline() {
+void SetColourPassThrough() {
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
@@ -29,6 +28,11 @@ void GxTest::UseColourPipeline() {
     GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
     GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
     GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+}
+
+void GxTest::SetUp() {
+    gx::ResetContext();
+    InitPixelPipe(fifo_);
 }
 
 void GxTest::DrawColourQuad(float x0, float y0, float x1, float y1, GXColor c, float z) {

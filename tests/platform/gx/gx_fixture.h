@@ -1,7 +1,9 @@
 #pragma once
 
 // A fresh graphics pipe for each test: a FIFO, a 640×480 orthographic
-// projection with pixel coordinates, and helpers to draw flat quads.
+// projection with pixel coordinates, and helpers to draw flat quads. The
+// pipe's set-up steps are free functions too, for tests that drive the pipe
+// from a machine's main thread rather than from a fixture.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +13,18 @@
 #include "host/gx.h"
 #include "rvl/gx.h"
 
+// GXInit on `fifo`, then a 640×480 orthographic projection with pixel
+// coordinates, viewport and scissor over the whole screen and no culling.
+void InitPixelPipe(std::vector<uint8_t>& fifo);
+
+// Position (f32 xyz) and colour (RGBA8) in format 0, passed through TEV.
+void SetColourPassThrough();
+
 class GxTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    // Position (f32 xyz) and colour (RGBA8) in format 0, passed through TEV.
-    void UseColourPipeline();
+    void UseColourPipeline() { SetColourPassThrough(); }
     void DrawColourQuad(float x0, float y0, float x1, float y1, GXColor colour, float z = 0.0f);
     GXColor Pixel(int x, int y) { return host::gx::ReadEfbColour(x, y); }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gx_fixture.h"
 #include "host/gx.h"
 #include "host/machine.h"
 #include "rvl/gx.h"
@@ -25,29 +26,9 @@ constexpr int64_t kFullScreenPixels = int64_t{kWidth} * kHeight;
 constexpr int64_t kFullScreenTicks = kFullScreenPixels / 4;
 
 void SetUpPipe(std::vector<uint8_t>& fifo) {
-    GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
-    Mtx44 ortho;
-    C_MTXOrtho(ortho, 0.0f, 480.0f, 0.0f, 640.0f, 0.0f, 1.0f);
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    GXSetViewport(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f);
-    GXSetScissor(0, 0, kWidth, kHeight);
-    GXSetCullMode(GX_CULL_NONE);
+    InitPixelPipe(fifo);
     GXSetZMode(FALSE, GX_ALWAYS, FALSE);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
-                  GX_AF_NONE);
-    GXSetNumTexGens(0);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+    SetColourPassThrough();
     GXSetDispCopySrc(0, 0, kWidth, kHeight);
     GXSetDispCopyDst(kWidth, kHeight);
     GXFlush();

@@ -10,38 +10,18 @@
 #include <string>
 
 #include "itemdb_command.h"
+#include "support/command_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, read);
-    }
-    return text;
-}
+using Result = support::CommandResult;
 
 Result RunCommand(const std::string& folder) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Result result;
-    result.code = itemdump::RunItemDbCommand({folder}, out, err);
-    result.out = ReadAll(out);
-    result.err = ReadAll(err);
-    std::fclose(out);
-    std::fclose(err);
-    return result;
+    return support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+        return itemdump::RunItemDbCommand({folder}, out, err);
+    });
 }
 
 TEST(ItemDbCommand, PrintsTheDemoDiscsRecords) {

@@ -11,39 +11,19 @@
 #include <vector>
 
 #include "save_command.h"
+#include "support/command_capture.h"
 #include "support/save_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, read);
-    }
-    return text;
-}
+using Result = support::CommandResult;
 
 Result RunSave(const std::vector<std::string>& arguments) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Result result;
-    result.code = savedump::RunSaveCommand(arguments, out, err);
-    result.out = ReadAll(out);
-    result.err = ReadAll(err);
-    std::fclose(out);
-    std::fclose(err);
-    return result;
+    return support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+        return savedump::RunSaveCommand(arguments, out, err);
+    });
 }
 
 class SaveDump : public ::testing::Test {
