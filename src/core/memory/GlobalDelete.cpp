@@ -1,11 +1,11 @@
-// The replaceable global delete forms. A block of the engine's arenas (made
-// by a flagged operator new form, vkNew or a pool) goes back to its owning
-// allocator; every other pointer goes on to the definition this program
-// would have had without these: the C++ library's, or a sanitizer's, found by
-// the dynamic linker. The global new forms are not replaced.
+// The replaceable global new and delete forms. A block of the engine's arenas
+// (made by a flagged operator new form, vkNew or a pool) goes back to its
+// owning allocator; every other block is the host's, made here from malloc
+// (or aligned_alloc) and given back to free. Replacing the new forms as well
+// keeps each host block's allocation and release in one family whatever the
+// C++ library or sanitizer runtime defines, linked statically or not.
 
-#include <dlfcn.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -13,169 +13,111 @@
 
 namespace {
 
-using DeleteFn = void (*)(void*);
-using SizedDeleteFn = void (*)(void*, std::size_t);
-using AlignedDeleteFn = void (*)(void*, std::align_val_t);
-using SizedAlignedDeleteFn = void (*)(void*, std::size_t, std::align_val_t);
-using NothrowDeleteFn = void (*)(void*, const std::nothrow_t&);
-using AlignedNothrowDeleteFn = void (*)(void*, std::align_val_t, const std::nothrow_t&);
+enum class Form { Single, Array };
 
-template <typename Fn>
-Fn nextDefinition(const char* symbol) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, symbol));
+// The standard's allocation loop: ask the new-handler for room until one is
+// found, or fail as the form says.
+void* AllocateHost(std::size_t size, std::size_t alignment) {
+    size = std::max<std::size_t>(size, 1);
+    for (;;) {
+        void* block = nullptr;
+        if (alignment <= alignof(std::max_align_t)) {
+            block = std::malloc(size);
+        } else {
+            const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+            block = std::aligned_alloc(alignment, rounded);
+        }
+        if (block != nullptr) {
+            return block;
+        }
+        std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) {
+            return nullptr;
+        }
+        handler();
+    }
 }
 
-// The library forms, looked up once. Without a dynamic definition (a static
-// link), blocks of the library's new come from malloc and go back to free.
-struct tHostDelete {
-    DeleteFn plain = nextDefinition<DeleteFn>("_ZdlPv");
-    DeleteFn array = nextDefinition<DeleteFn>("_ZdaPv");
-    SizedDeleteFn sized = nextDefinition<SizedDeleteFn>("_ZdlPvm");
-    SizedDeleteFn sizedArray = nextDefinition<SizedDeleteFn>("_ZdaPvm");
-    AlignedDeleteFn aligned = nextDefinition<AlignedDeleteFn>("_ZdlPvSt11align_val_t");
-    AlignedDeleteFn alignedArray = nextDefinition<AlignedDeleteFn>("_ZdaPvSt11align_val_t");
-    SizedAlignedDeleteFn sizedAligned =
-        nextDefinition<SizedAlignedDeleteFn>("_ZdlPvmSt11align_val_t");
-    SizedAlignedDeleteFn sizedAlignedArray =
-        nextDefinition<SizedAlignedDeleteFn>("_ZdaPvmSt11align_val_t");
-    NothrowDeleteFn nothrow = nextDefinition<NothrowDeleteFn>("_ZdlPvRKSt9nothrow_t");
-    NothrowDeleteFn nothrowArray = nextDefinition<NothrowDeleteFn>("_ZdaPvRKSt9nothrow_t");
-    AlignedNothrowDeleteFn alignedNothrow =
-        nextDefinition<AlignedNothrowDeleteFn>("_ZdlPvSt11align_val_tRKSt9nothrow_t");
-    AlignedNothrowDeleteFn alignedNothrowArray =
-        nextDefinition<AlignedNothrowDeleteFn>("_ZdaPvSt11align_val_tRKSt9nothrow_t");
-};
-
-const tHostDelete& hostDelete() {
-    static const tHostDelete forms;
-    return forms;
+void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
+    void* block = AllocateHost(size, alignment);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
 }
+
+void* AllocateOrNull(std::size_t size, std::size_t alignment) noexcept {
+    try {
+        return AllocateHost(size, alignment);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void Release(void* block, Form form) noexcept {
+    if (block == nullptr) {
+        return;
+    }
+    if (Memory::isEngineBlock(block)) {
+        if (form == Form::Array) {
+            vkSlowArrayDelete(block);
+        } else {
+            vkSlowDelete(block);
+        }
+        return;
+    }
+    std::free(block);
+}
+
+constexpr std::size_t kDefault = alignof(std::max_align_t);
+
+std::size_t AlignmentOf(std::align_val_t alignment) { return static_cast<std::size_t>(alignment); }
 
 }  // namespace
 
 namespace Memory {
-// Resolves the library forms before the first engine block exists.
-void prepareHostDelete() {
-    hostDelete();
-}
+// Kept for the memory system's start-up: the host forms need no preparation.
+void prepareHostDelete() {}
 }  // namespace Memory
 
-void operator delete(void* p) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowDelete(p);
-    } else if (hostDelete().plain != nullptr) {
-        hostDelete().plain(p);
-    } else {
-        std::free(p);
-    }
+void* operator new(std::size_t size) { return AllocateOrThrow(size, kDefault); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size, kDefault); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(size, kDefault);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(size, kDefault);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return AllocateOrThrow(size, AlignmentOf(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return AllocateOrThrow(size, AlignmentOf(alignment));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(size, AlignmentOf(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(size, AlignmentOf(alignment));
 }
 
-void operator delete[](void* p) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowArrayDelete(p);
-    } else if (hostDelete().array != nullptr) {
-        hostDelete().array(p);
-    } else {
-        std::free(p);
-    }
+void operator delete(void* p) noexcept { Release(p, Form::Single); }
+void operator delete[](void* p) noexcept { Release(p, Form::Array); }
+void operator delete(void* p, std::size_t) noexcept { Release(p, Form::Single); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p, Form::Array); }
+void operator delete(void* p, std::align_val_t) noexcept { Release(p, Form::Single); }
+void operator delete[](void* p, std::align_val_t) noexcept { Release(p, Form::Array); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    Release(p, Form::Single);
 }
-
-void operator delete(void* p, std::size_t size) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowDelete(p);
-    } else if (hostDelete().sized != nullptr) {
-        hostDelete().sized(p, size);
-    } else {
-        std::free(p);
-    }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    Release(p, Form::Array);
 }
-
-void operator delete[](void* p, std::size_t size) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowArrayDelete(p);
-    } else if (hostDelete().sizedArray != nullptr) {
-        hostDelete().sizedArray(p, size);
-    } else {
-        std::free(p);
-    }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p, Form::Single); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p, Form::Array); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    Release(p, Form::Single);
 }
-
-void operator delete(void* p, std::align_val_t alignment) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowDelete(p);
-    } else if (hostDelete().aligned != nullptr) {
-        hostDelete().aligned(p, alignment);
-    } else {
-        std::free(p);
-    }
-}
-
-void operator delete[](void* p, std::align_val_t alignment) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowArrayDelete(p);
-    } else if (hostDelete().alignedArray != nullptr) {
-        hostDelete().alignedArray(p, alignment);
-    } else {
-        std::free(p);
-    }
-}
-
-void operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowDelete(p);
-    } else if (hostDelete().sizedAligned != nullptr) {
-        hostDelete().sizedAligned(p, size, alignment);
-    } else {
-        std::free(p);
-    }
-}
-
-void operator delete[](void* p, std::size_t size, std::align_val_t alignment) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowArrayDelete(p);
-    } else if (hostDelete().sizedAlignedArray != nullptr) {
-        hostDelete().sizedAlignedArray(p, size, alignment);
-    } else {
-        std::free(p);
-    }
-}
-
-void operator delete(void* p, const std::nothrow_t& tag) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowDelete(p);
-    } else if (hostDelete().nothrow != nullptr) {
-        hostDelete().nothrow(p, tag);
-    } else {
-        std::free(p);
-    }
-}
-
-void operator delete[](void* p, const std::nothrow_t& tag) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowArrayDelete(p);
-    } else if (hostDelete().nothrowArray != nullptr) {
-        hostDelete().nothrowArray(p, tag);
-    } else {
-        std::free(p);
-    }
-}
-
-void operator delete(void* p, std::align_val_t alignment, const std::nothrow_t& tag) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowDelete(p);
-    } else if (hostDelete().alignedNothrow != nullptr) {
-        hostDelete().alignedNothrow(p, alignment, tag);
-    } else {
-        std::free(p);
-    }
-}
-
-void operator delete[](void* p, std::align_val_t alignment, const std::nothrow_t& tag) noexcept {
-    if (Memory::isEngineBlock(p)) {
-        vkSlowArrayDelete(p);
-    } else if (hostDelete().alignedNothrowArray != nullptr) {
-        hostDelete().alignedNothrowArray(p, alignment, tag);
-    } else {
-        std::free(p);
-    }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    Release(p, Form::Array);
 }
