@@ -91,10 +91,26 @@ TEST(EncoreProgram, HeadlessRunOnAnEmptyDiscBootsAndExitsCleanlyWithTheSameOutpu
     const auto samples = (wavBytes - 44) / 4;
     EXPECT_GE(samples, 64000u);
     EXPECT_LE(samples, 64000u + 320u);
+    // A valid header: 32 kHz, two channels, 16 bits, sizes that match the file.
+    const std::vector<uint8_t> wav = ReadFile(root / "first" / "run.wav");
+    ASSERT_GE(wav.size(), 44u);
+    auto le32 = [&wav](size_t at) {
+        return wav[at] | (wav[at + 1] << 8) | (wav[at + 2] << 16) |
+               (static_cast<uint32_t>(wav[at + 3]) << 24);
+    };
+    EXPECT_EQ("RIFF", std::string(wav.begin(), wav.begin() + 4));
+    EXPECT_EQ("WAVEfmt ", std::string(wav.begin() + 8, wav.begin() + 16));
+    EXPECT_EQ("data", std::string(wav.begin() + 36, wav.begin() + 40));
+    EXPECT_EQ(wav.size() - 8, le32(4));
+    EXPECT_EQ(0x00020001u, le32(20));  // PCM, two channels
+    EXPECT_EQ(32000u, le32(24));
+    EXPECT_EQ(32000u * 4, le32(28));
+    EXPECT_EQ(0x00100004u, le32(32));  // four bytes a frame, 16 bits
+    EXPECT_EQ(wav.size() - 44, le32(40));
 
     // Same disc, same options: the same frames and audio, byte for byte.
-    for (const char* name : {"shots/shot-000001.png", "shots/shot-000060.png",
-                             "shots/shot-000120.png", "run.wav"}) {
+    for (const char* name :
+         {"shots/shot-000001.png", "shots/shot-000060.png", "shots/shot-000120.png", "run.wav"}) {
         EXPECT_EQ(ReadFile(root / "first" / name), ReadFile(root / "second" / name)) << name;
     }
 
@@ -118,6 +134,72 @@ TEST(EncoreProgram, HeadlessRunOnAnEmptyDiscBootsAndExitsCleanlyWithTheSameOutpu
         EXPECT_EQ(before[index], ReadFile(file)) << saves[index].first;
         EXPECT_EQ(written[index], fs::last_write_time(file, error)) << saves[index].first;
     }
+    fs::remove_all(root);
+}
+
+// Runs encore for a few frames with extra options; stderr goes to a file.
+int RunEncoreWith(const fs::path& work, const std::string& options) {
+    fs::create_directories(work / "disc");
+    const std::string command = std::string(ENCORE_BINARY) + " --disc " + (work / "disc").string() +
+                                " --nand " + (work / "nand").string() + " --frames 10 " + options +
+                                " 2>" + (work / "stderr.txt").string();
+    return std::system(command.c_str());
+}
+
+std::string ReadText(const fs::path& path) {
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A 22,050 Hz mono 16-bit WAV file of a few samples.
+void WriteSmallWav(const fs::path& path) {
+    const uint8_t bytes[] = {'R', 'I', 'F',  'F',  44, 0, 0, 0, 'W', 'A', 'V', 'E',  'f',
+                             'm', 't', ' ',  16,   0,  0, 0, 1, 0,   1,   0,   0x22, 0x56,
+                             0,   0,   0x44, 0xAC, 0,  0, 2, 0, 16,  0,   'd', 'a',  't',
+                             'a', 8,   0,    0,    0,  1, 0, 2, 0,   3,   0,   4,    0};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+TEST(EncoreProgram, InputScriptAndMicrophoneOptionsAreLoadedBeforeTheRun) {
+    const fs::path root =
+        fs::temp_directory_path() / ("encore-devices-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root / "good.txt") << "# a remote that connects and presses A\n"
+                                        "0 0 connect nunchuk\n"
+                                        "5f 0 state buttons=A\n";
+    std::ofstream(root / "bad.txt") << "0 0 connect\n"
+                                       "1 9 connect\n";
+    WriteSmallWav(root / "voice.wav");
+
+    struct Case {
+        const char* label;
+        std::string options;
+        int exitCode;
+        const char* message;  // in stderr when the run is refused
+    };
+    const Case cases[] = {
+        {"script and tone", "--input " + (root / "good.txt").string() + " --mic tone:440", 0, ""},
+        {"wav file", "--mic " + (root / "voice.wav").string(), 0, ""},
+        {"silence", "--mic silence", 0, ""},
+        {"malformed script", "--input " + (root / "bad.txt").string(), 2, "--input"},
+        {"missing script", "--input " + (root / "absent.txt").string(), 2, "--input"},
+        {"missing wav", "--mic " + (root / "absent.wav").string(), 2, "--mic"},
+        {"unknown source", "--mic loudspeaker", 2, "--mic"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path work = root / std::to_string(index++);
+        const int status = RunEncoreWith(work, c.options);
+        ASSERT_TRUE(WIFEXITED(status)) << c.label;
+        EXPECT_EQ(c.exitCode, WEXITSTATUS(status)) << c.label;
+        const std::string errors = ReadText(work / "stderr.txt");
+        if (c.exitCode != 0) {
+            EXPECT_NE(std::string::npos, errors.find(c.message)) << c.label << ": " << errors;
+        }
+    }
+    // The malformed script is refused with the number of its bad line.
+    EXPECT_NE(std::string::npos, ReadText(root / "3" / "stderr.txt").find("line 2"));
     fs::remove_all(root);
 }
 

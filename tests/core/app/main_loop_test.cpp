@@ -170,7 +170,7 @@ struct LoopFixture {
 };
 
 TEST(MainLoop, ThreeSamplesGiveTwoUpdatesOneFlushAndOneFrame) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         LoopFixture f;
         f.app.samples = 3;
         const uint32_t frames = f.app.getFrameCount();
@@ -181,10 +181,11 @@ TEST(MainLoop, ThreeSamplesGiveTwoUpdatesOneFlushAndOneFrame) {
         EXPECT_EQ(f.app.pending(), 0);
         EXPECT_EQ(f.exec->waits, 0);  // a drawn frame is followed at once by the next pass
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(MainLoop, SurplusSamplesAllGoToTheFlush) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         LoopFixture f;
         f.app.samples = 6;
         f.app.pass();
@@ -193,10 +194,11 @@ TEST(MainLoop, SurplusSamplesAllGoToTheFlush) {
         EXPECT_EQ(f.count("m.render"), 1);
         EXPECT_EQ(f.app.samples, 0);
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(MainLoop, HalfRateRendersEverySecondRetraceWithPendingTwo) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         LoopFixture f;
         f.app.setHalfRateRender(true);
         std::vector<int32_t> pendingAtRender;
@@ -216,10 +218,11 @@ TEST(MainLoop, HalfRateRendersEverySecondRetraceWithPendingTwo) {
         EXPECT_EQ(pendingAtRender, (std::vector<int32_t>{2, 2, 2, 2}));
         EXPECT_EQ(f.exec->waits, 4);  // the passes that drew nothing slept
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(MainLoop, RenderFalseWaitsForTheNextTickAndTheNextPassUpdatesTwice) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         LoopFixture f;
         f.module->renderAnswers = {false, true};
         f.app.samples = 1;
@@ -233,20 +236,22 @@ TEST(MainLoop, RenderFalseWaitsForTheNextTickAndTheNextPassUpdatesTwice) {
         EXPECT_EQ(f.app.pending(), 0);
         EXPECT_EQ(f.app.getFrameCount(), 2u);
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(MainLoop, NoSampleMeansNoRenderAndAWait) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         LoopFixture f;
         f.app.pass();
         EXPECT_TRUE(f.log.empty());
         EXPECT_EQ(f.exec->waits, 1);
         EXPECT_EQ(f.app.getTickCount(), 1u);
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(MainLoop, HomeButtonAndTheUnavailableNotice) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         LoopFixture f;
         HomeButton = cHomeButton::construct();
 
@@ -291,10 +296,11 @@ TEST(MainLoop, HomeButtonAndTheUnavailableNotice) {
         delete HomeButton;
         HomeButton = nullptr;
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(MainLoop, ModuleSwitchThroughStatesZeroToTwo) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         LoopFixture f;
         auto* next = new tRecordingModule("n");
         next->loseFocusAnswers = {};
@@ -330,10 +336,11 @@ TEST(MainLoop, ModuleSwitchThroughStatesZeroToTwo) {
         EXPECT_EQ(f.exec->waits, 1);
         f.module = next;
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(MainLoop, ASecondQueuedModuleIsRefusedAndDeleted) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         LoopFixture f;
         auto* first = new tRecordingModule("first");
         f.app.setNextModule(first);
@@ -345,10 +352,11 @@ TEST(MainLoop, ASecondQueuedModuleIsRefusedAndDeleted) {
         f.app.setState(cAppMan::kModuleExit);
         delete first;
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(MainLoop, StateThreeLeavesTheLoop) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         LoopFixture f;
         f.module->loseFocusAnswers = {false, true};
         f.app.setState(cAppMan::kModuleExit);
@@ -359,12 +367,13 @@ TEST(MainLoop, StateThreeLeavesTheLoop) {
         EXPECT_EQ(f.count("m.delete"), 1);
         f.module = nullptr;
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 // run(): the first module loads while loadUpdate animates, then the loop runs
 // until the module asks to leave.
 TEST(AppRun, FirstModuleLoadsWithLoadUpdatesThenTheLoopRuns) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         std::vector<std::string> log;
         gLog = &log;
         THREAD_init();
@@ -398,10 +407,11 @@ TEST(AppRun, FirstModuleLoadsWithLoadUpdatesThenTheLoopRuns) {
         EXPECT_EQ(log.back(), "exec.purge");
         gLog = nullptr;
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(AppRun, ALongStallReachesLoadUpdateAsZero) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         THREAD_init();
         struct tStallApp final : public cAppMan {
             bool isHomeButtonAvailable() override { return true; }
@@ -434,10 +444,11 @@ TEST(AppRun, ALongStallReachesLoadUpdateAsZero) {
         EXPECT_NEAR(app.loadUpdates[1], 1.0f / 60.0f, 0.001f);
         EXPECT_EQ(app.loadUpdates[2], 0.0f);
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(AppTimer, TickCountsAndWakesOncePerRetrace) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         LoopFixture f;
         for (int i = 0; i < 5; ++i) {
             f.app.timerFunction();
@@ -445,6 +456,7 @@ TEST(AppTimer, TickCountsAndWakesOncePerRetrace) {
         EXPECT_EQ(f.app.getTickCount(), 5u);
         EXPECT_EQ(f.app.samples, 5);  // exactly one callback per tick at scale 1
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ private:
 // Boots the video interface and an application holding a started manager.
 template <typename Body>
 void WithManager(Body body) {
-    support::RunOnMachine([&] {
+    const int code = support::RunOnMachine([&] {
         VIInit();
         tTickApp app;
         auto* manager = new cNGCExecutionMan();
@@ -70,6 +70,7 @@ void WithManager(Body body) {
         body(app, *manager);
         app.loadexecpurge();
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(NGCExecutionMan, ThreadsRunOneStepAroundTheMainThread) {
@@ -187,7 +188,7 @@ TEST(NGCExecutionMan, CheckHaltRunsTheCallbackOnlyWhenInstalled) {
 }
 
 TEST(NGCExecutionMan, PurgeEndsBothThreads) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         VIInit();
         tTickApp app;
         auto* manager = new cNGCExecutionMan();
@@ -202,6 +203,7 @@ TEST(NGCExecutionMan, PurgeEndsBothThreads) {
         delete manager;
         app.adopt(nullptr);
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 }  // namespace

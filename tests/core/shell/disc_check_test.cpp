@@ -38,12 +38,16 @@ TEST_P(DriveStatusTest, ShowsItsBoxUntilTheDriveReadsThenSpinsTheDiscUp) {
     timing.seekTicks = OSMillisecondsToTicks(150);
     host::disc::SetTiming(timing);
     OSTime cleared = 0;
-    const int exit = Run([&] {
-        EndRunAt(OSGetTime() + OSSecondsToTicks(20), kTimedOut);
-        cleared = OSGetTime() + OSMillisecondsToTicks(300);
-        host::disc::InjectStatus(c.status, OSGetTime(), cleared);
-        gNGCException.NGCSpecialChecks(nullptr, 0);
-    });
+    uint64_t reads = 0;
+    const int exit = Run(
+        [&] {
+            EndRunAt(OSGetTime() + OSSecondsToTicks(20), kTimedOut);
+            cleared = OSGetTime() + OSMillisecondsToTicks(300);
+            reads = host::disc::ReadsStarted();
+            host::disc::InjectStatus(c.status, OSGetTime(), cleared);
+            gNGCException.NGCSpecialChecks(nullptr, 0);
+        },
+        [&] { reads = host::disc::ReadsStarted() - reads; });
     ASSERT_EQ(exit, 0);
     const std::vector<int32_t> messages = Messages(graphics_);
     if (c.message == kExceptionNone) {
@@ -72,6 +76,8 @@ TEST_P(DriveStatusTest, ShowsItsBoxUntilTheDriveReadsThenSpinsTheDiscUp) {
         EXPECT_GE(gap, OSMillisecondsToTicks(60));
         EXPECT_LE(gap, OSMillisecondsToTicks(60 + 17));
     }
+    // One read of each of the three spin-up files.
+    EXPECT_EQ(reads, 3u);
     // Audio paused once and resumed after the spin-up; rumble stopped.
     EXPECT_EQ(audio_.pauses, std::vector<int32_t>{2});
     EXPECT_EQ(audio_.resumes, std::vector<int32_t>{2});

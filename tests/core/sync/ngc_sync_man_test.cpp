@@ -19,12 +19,13 @@ alignas(32) uint8_t gXfb1[64];
 // synchroniser over two buffers.
 template <typename Body>
 void WithSync(Body body) {
-    support::RunOnMachine([&] {
+    const int code = support::RunOnMachine([&] {
         VIInit();
         fake_gx::Reset();
         cNGCSyncMan::GetNGCSyncMan().Init(gXfb0, gXfb1);
         body(cNGCSyncMan::GetNGCSyncMan());
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 void DrawFrame(cNGCSyncMan& sync) {
@@ -173,7 +174,7 @@ TEST(NGCSyncMan, MissedRetracesAreNotCountedWhileCheckingIsOff) {
 uint32_t gChainedCalls = 0;
 
 TEST(NGCSyncMan, ThePreviousPostRetraceCallbackStillRunsEachRetrace) {
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         VIInit();
         fake_gx::Reset();
         gChainedCalls = 0;
@@ -184,6 +185,7 @@ TEST(NGCSyncMan, ThePreviousPostRetraceCallbackStillRunsEachRetrace) {
         }
         EXPECT_EQ(gChainedCalls, 5u);
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(NGCSyncMan, QueueMisuseIsAFatalStop) {
@@ -209,7 +211,7 @@ TEST(NGCSyncMan, QueueMisuseIsAFatalStop) {
         EXPECT_EQ(code, host::kExitPanic) << c.what;
     }
     // Two items fit, and come out in order.
-    support::RunOnMachine([] {
+    const int code = support::RunOnMachine([] {
         cNGCSyncMan::queue_init();
         cNGCSyncMan::enqueue({nullptr, gXfb0, 0});
         cNGCSyncMan::enqueue({nullptr, gXfb1, 1});
@@ -218,6 +220,7 @@ TEST(NGCSyncMan, QueueMisuseIsAFatalStop) {
         EXPECT_EQ(cNGCSyncMan::dequeue().cpuBuffer, 1);
         EXPECT_TRUE(cNGCSyncMan::queue_empty());
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 }  // namespace

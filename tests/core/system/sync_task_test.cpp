@@ -24,11 +24,12 @@ void RecordTask(void* user, int32_t late) {
 
 // Boots the timer and makes the test body the main thread.
 void WithTimer(const std::function<void()>& body) {
-    support::RunOnMachine([&] {
+    const int code = support::RunOnMachine([&] {
         THREAD_init();
         TIMER_init(60);
         body();
     });
+    EXPECT_EQ(code, host::kExitOk);
 }
 
 TEST(SyncTask, PeriodOneRunsOncePerTickHoweverOftenRunIsCalled) {

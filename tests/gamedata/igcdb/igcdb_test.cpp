@@ -260,6 +260,67 @@ TEST(CutsceneScript, ActorsAndTheirAnimations) {
     });
 }
 
+// Every fixed table keeps what fits and refuses the rest; fixed text fields
+// are cut. (Run under ASan, a write past any table is caught.)
+TEST(CutsceneScript, FixedTablesKeepWhatFitsAndRefuseTheRest) {
+    std::string script;
+    for (int i = 0; i < IGCDB::kMaxLocators + 4; ++i) {
+        script += "<CHAR_LOC><CHAR_LOC_ID>" + std::to_string(i + 1) + "</CHAR_LOC_ID></CHAR_LOC>";
+    }
+    for (int i = 0; i < IGCDB::kMaxActors + 2; ++i) {
+        script += "<ACTOR><ACTOR_NAME>ABCDEFGHIJKLMNOP</ACTOR_NAME><ACTOR_ID>" + std::to_string(i) +
+                  "</ACTOR_ID><ACTOR_LOC_ID>1</ACTOR_LOC_ID></ACTOR>";
+    }
+    for (int i = 0; i < IGCDB::kMaxCameras + 3; ++i) {
+        script += "<CAM><CAM_ID>" + std::to_string(i + 1) + "</CAM_ID><CAM_FOV>30</CAM_FOV></CAM>";
+    }
+    script += "<SPLINE><SPLINE_ID>1</SPLINE_ID><SPLINE_DURATION>2</SPLINE_DURATION>";
+    for (int i = 0; i < CatmullRomSpline::kMaxPoints + 8; ++i) {
+        script +=
+            "<SPLINE_X_POS>1</SPLINE_X_POS><SPLINE_Y_POS>2</SPLINE_Y_POS>"
+            "<SPLINE_Z_POS>3</SPLINE_Z_POS>";
+    }
+    script += "</SPLINE>";
+    for (int i = 0; i < IGCDB::kMaxEvents + 5; ++i) {
+        const std::string time = std::to_string(i);
+        script +=
+            "<MUSIC_EVENT><MUSIC_TRIGGER_TIME>" + time + "</MUSIC_TRIGGER_TIME></MUSIC_EVENT>";
+        script += "<DIALOGUE_EVENT><DIALOGUE_TRIGGER_TIME>" + time +
+                  "</DIALOGUE_TRIGGER_TIME><DIALOGUE_ID>L</DIALOGUE_ID></DIALOGUE_EVENT>";
+        script += "<CAMERACUT_EVENT><CAMERACUT_TRIGGER_TIME>" + time +
+                  "</CAMERACUT_TRIGGER_TIME><CAMERACUT_CAM_ID>1</CAMERACUT_CAM_ID>"
+                  "</CAMERACUT_EVENT>";
+        script += "<SPLINE_EVENT><SPLINE_TRIGGER_TIME>" + time +
+                  "</SPLINE_TRIGGER_TIME><SPLINE_POSITION_ID>1</SPLINE_POSITION_ID>"
+                  "</SPLINE_EVENT>";
+        script += "<ANIMATEACTOR_EVENT><ANIMATEACTOR_TRIGGER_TIME>" + time +
+                  "</ANIMATEACTOR_TRIGGER_TIME><ANIMATEACTOR_ACTOR_ID>0</ANIMATEACTOR_ACTOR_ID>"
+                  "<ANIMATEACTOR_ANIM_INDEX>1</ANIMATEACTOR_ANIM_INDEX></ANIMATEACTOR_EVENT>";
+    }
+    WithScripts({{kIntro, script}}, [](cRecordingAudio&) {
+        IGCDB db(kCutSceneIntro);
+        EXPECT_EQ(db.mLocatorCount, IGCDB::kMaxLocators);
+        EXPECT_EQ(db.getCharacterLocatorIndex(IGCDB::kMaxLocators), IGCDB::kMaxLocators - 1);
+        EXPECT_EQ(db.getCharacterLocatorIndex(IGCDB::kMaxLocators + 1), -1) << "refused";
+        ASSERT_EQ(db.mActorCount, IGCDB::kMaxActors);
+        EXPECT_EQ(std::u16string(db.mActors[0]->mCustomCharacter.name), u"ABCDEFGH")
+            << "cut to the nine units of the name field";
+        EXPECT_EQ(db.mCameraCount, IGCDB::kMaxCameras);
+        EXPECT_EQ(db.mSplineCount, 1);
+        EXPECT_EQ(db.mMusicEventCount, IGCDB::kMaxEvents);
+        EXPECT_EQ(db.mDialogueEventCount, IGCDB::kMaxEvents);
+        EXPECT_EQ(db.mCameraCutEventCount, IGCDB::kMaxEvents);
+        ASSERT_EQ(db.mSplineEventCount, IGCDB::kMaxEvents);
+        EXPECT_EQ(db.mAnimateActorEventCount, IGCDB::kMaxEvents);
+        EXPECT_FLOAT_EQ(db.mMusicEvents[IGCDB::kMaxEvents - 1]->mTriggerTime,
+                        static_cast<float>(IGCDB::kMaxEvents - 1))
+            << "the first events are the ones kept";
+        ASSERT_NE(db.mSplineEvents[0]->mPositionSpline.curve, nullptr);
+        EXPECT_EQ(db.mSplineEvents[0]->mPositionSpline.curve->mNumPoints,
+                  CatmullRomSpline::kMaxPoints);
+    });
+}
+
 TEST(CutsceneScript, SpeechAndMusicAreAskedForAndReleased) {
     WithScripts({{kIntro, "<HEADER><BGMUSIC_NAME>intro song</BGMUSIC_NAME></HEADER>"}},
                 [](cRecordingAudio& audio) {

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/OptionsBE.h"
 #include "gamedata/backend/PersistImage.h"
 #include "gamedata/saves/ChoreoManager.h"
+#include "gamedata/saves/FileBanner.h"
 #include "gamedata/saves/GameMemCardMan.h"
 #include "gamedata/saves/GameMemCardMessage.h"
 #include "gamedata/saves/MemCardMan.h"
@@ -327,6 +332,69 @@ TEST(SaveFiles, APowerCutDuringASaveLeavesTheOldFile) {
         // a record written before the cut is listed by nothing.
         const size_t compared = c.choreography ? support::kChoreoIndexSize : before.size();
         EXPECT_EQ(std::memcmp(after.data(), before.data(), compared), 0);
+    }
+}
+
+// The banner picture and icons come from disc files: one that is missing or
+// shorter than its place leaves zeros there, and nothing past its end is read
+// (the sources are heap blocks of their exact sizes, so ASan sees an overread).
+TEST(SaveFiles, AMissingOrShortBannerSourceLeavesZerosInTheBanner) {
+    using MemCard::FileBanner;
+    struct Case {
+        const char* name;
+        size_t bannerBytes;  // 0: no source at all
+        size_t iconBytes;
+    };
+    const Case cases[] = {
+        {"both missing", 0, 0},
+        {"short picture, short icons", 100, FileBanner::kIconSize + 10},
+        {"whole picture, one byte of icons", FileBanner::kImageSize, 1},
+        {"longer than their places", FileBanner::kImageSize + 64, 8 * FileBanner::kIconSize + 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingServices services;
+        RunSaveMachine(services, [&] {
+            StartBackEndAndSaves();
+            FileBanner* banner = FileBanner::GetInstance();
+            ASSERT_NE(banner, nullptr);
+            std::unique_ptr<uint8_t[]> picture, icons;
+            if (c.bannerBytes > 0) {
+                picture = std::make_unique<uint8_t[]>(c.bannerBytes);
+                std::memset(picture.get(), 0xAB, c.bannerBytes);
+            }
+            if (c.iconBytes > 0) {
+                icons = std::make_unique<uint8_t[]>(c.iconBytes);
+                std::memset(icons.get(), 0xCD, c.iconBytes);
+            }
+            banner->SetBannerImage(picture.get(), static_cast<int>(c.bannerBytes));
+            banner->SetIconImages(8, icons.get(), static_cast<int>(c.iconBytes));
+            ASSERT_EQ(banner->GetFileSize(), 61'600u);
+            std::vector<uint8_t> file(banner->GetFileSize(), 0x77);
+            banner->CreateFileDefaultBuffer(file.data(), file.size());
+            EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "WIBN");
+
+            const size_t pictureCopied = std::min<size_t>(c.bannerBytes, FileBanner::kImageSize);
+            for (size_t i = 0; i < FileBanner::kImageSize; ++i) {
+                ASSERT_EQ(file[FileBanner::kHeaderSize + i], i < pictureCopied ? 0xAB : 0)
+                    << "picture byte " << i;
+            }
+            // Each icon takes its share of the source: an eighth of it, in
+            // whole 16-bit texels.
+            const size_t share = 2 * (c.iconBytes / 16);
+            for (size_t icon = 0; icon < 8; ++icon) {
+                const size_t from = icon * share;
+                const size_t available = from < c.iconBytes ? c.iconBytes - from : 0;
+                const size_t copied = std::min<size_t>(available, FileBanner::kIconSize);
+                for (size_t i = 0; i < FileBanner::kIconSize; ++i) {
+                    ASSERT_EQ(file[FileBanner::kIconsOffset + icon * FileBanner::kIconSize + i],
+                              i < copied ? 0xCD : 0)
+                        << "icon " << icon << " byte " << i;
+                }
+            }
+            banner->SetBannerImage(nullptr, 0);
+            banner->SetIconImages(8, nullptr, 0);
+        });
     }
 }
 

@@ -97,6 +97,36 @@ INSTANTIATE_TEST_SUITE_P(
         TexCopyCase{GX_CTF_G8, false, {100, 100, 100, 100}},
         TexCopyCase{GX_CTF_B8, false, {50, 50, 50, 50}},
         TexCopyCase{GX_TF_I8, false, {123, 123, 123, 123}},  // BT.601 luma
-        TexCopyCase{GX_TF_IA8, false, {123, 123, 123, 255}}));
+        TexCopyCase{GX_TF_IA8, false, {123, 123, 123, 255}},
+        TexCopyCase{GX_TF_RGB5A3, false, {206, 99, 49, 255}},  // opaque: the 5-bit form
+        TexCopyCase{GX_TF_RGB5A3, true, {99, 49, 24, 255}},
+        TexCopyCase{GX_TF_I4, false, {119, 119, 119, 119}}));
+
+// A depth copy carries the 24-bit depth of each pixel; a copy with clear
+// resets colour and depth of the source rectangle afterwards, and only it.
+TEST_F(GxCopyTest, DepthCopiesCarryTheDepthAndTheClearFollowsTheCopy) {
+    UseColourPipeline();
+    GXSetZMode(TRUE, GX_ALWAYS, TRUE);
+    DrawColourQuad(0, 0, 16, 16, GXColor{90, 90, 90, 255}, -0.25f);
+    GXFlush();
+    const uint32_t depth = host::gx::ReadEfbDepth(3, 5);
+    ASSERT_NE(depth, 0u);
+    ASSERT_NE(depth, 0xFFFFFFu);
+
+    std::vector<uint8_t> texture(GXGetTexBufferSize(8, 8, GX_TF_Z24X8, FALSE, 0), 0);
+    GXSetCopyClear(GXColor{1, 2, 3, 255}, 0xABCDEF);
+    GXSetTexCopySrc(0, 0, 8, 8);
+    GXSetTexCopyDst(8, 8, GX_TF_Z24X8, FALSE);
+    GXCopyTex(texture.data(), TRUE);
+    GXFlush();
+    gx::TextureImage image{texture.data(), texture.size(), GX_TF_Z24X8, 8, 8, nullptr};
+    gx::Rgba texel = gx::FetchTexel(image, 3, 5);
+    EXPECT_EQ(uint32_t{texel.r} << 16 | uint32_t{texel.g} << 8 | texel.b, depth);
+
+    EXPECT_EQ(host::gx::ReadEfbDepth(3, 5), 0xABCDEFu);
+    EXPECT_EQ(host::gx::ReadEfbColour(7, 7).b, 3);
+    EXPECT_EQ(host::gx::ReadEfbDepth(12, 12), depth) << "outside the source rectangle";
+    EXPECT_EQ(host::gx::ReadEfbColour(12, 12).r, 90);
+}
 
 }  // namespace

@@ -52,11 +52,12 @@ void GxTest::DrawColourQuad(float x0, float y0, float x1, float y1, GXColor c, f
 std::vector<uint8_t> EncodeTiled(uint32_t format, uint32_t width, uint32_t height,
                                  uint32_t (*texel)(uint32_t x, uint32_t y)) {
     // Tile shapes: 4-bit formats 8×8, 8-bit 8×4, 16-bit 4×4 (32 bytes),
-    // RGBA8 4×4 in two 32-byte halves (AR then GB).
-    uint32_t bits = format == GX_TF_I4 || format == GX_TF_C4   ? 4
-                    : format == GX_TF_I8 || format == GX_TF_C8 ? 8
-                    : format == GX_TF_RGBA8                    ? 32
-                                                               : 16;
+    // RGBA8 and Z24X8 4×4 in two 32-byte halves (AR then GB; for depth
+    // X and Z high, then Z middle and Z low).
+    uint32_t bits = format == GX_TF_I4 || format == GX_TF_C4         ? 4
+                    : format == GX_TF_I8 || format == GX_TF_C8       ? 8
+                    : format == GX_TF_RGBA8 || format == GX_TF_Z24X8 ? 32
+                                                                     : 16;
     uint32_t tw = bits == 4 ? 8 : bits == 8 ? 8 : 4;
     uint32_t th = bits == 4 ? 8 : 4;
     uint32_t tileBytes = bits == 32 ? 64 : 32;
@@ -76,7 +77,7 @@ std::vector<uint8_t> EncodeTiled(uint32_t format, uint32_t width, uint32_t heigh
                     } else if (bits == 16) {
                         out[o + 2 * i] = static_cast<uint8_t>(v >> 8);
                         out[o + 2 * i + 1] = static_cast<uint8_t>(v);
-                    } else {  // v = 0xAARRGGBB
+                    } else {  // v = 0xAARRGGBB, or 0xXXZZZZZZ for depth
                         out[o + 2 * i] = static_cast<uint8_t>(v >> 24);
                         out[o + 2 * i + 1] = static_cast<uint8_t>(v >> 16);
                         out[o + 32 + 2 * i] = static_cast<uint8_t>(v >> 8);

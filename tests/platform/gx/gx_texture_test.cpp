@@ -55,6 +55,14 @@ const FormatCase kFormats[] = {
          return gx::Rgba{static_cast<uint8_t>(x), static_cast<uint8_t>(y),
                          static_cast<uint8_t>(x ^ y), 0x80};
      }},
+    // Depth reads back as its three bytes, high to low, in red, green and blue.
+    {"Z24X8", GX_TF_Z24X8,
+     [](uint32_t x, uint32_t y) { return 0x5A000000u | (x * 0x10203u + y * 0x30100u); },
+     [](uint32_t x, uint32_t y) {
+         uint32_t z = (x * 0x10203u + y * 0x30100u) & 0xFFFFFFu;
+         return gx::Rgba{static_cast<uint8_t>(z >> 16), static_cast<uint8_t>(z >> 8),
+                         static_cast<uint8_t>(z), 0x5A};
+     }},
 };
 
 class GxFormatTest : public ::testing::TestWithParam<FormatCase> {};
@@ -87,6 +95,38 @@ TEST(GxTextureTest, ColourIndexedFormatsReadThePalette) {
         EncodeTiled(GX_TF_C8, 8, 4, [](uint32_t x, uint32_t y) { return x * 4 + y + 9; });
     gx::TextureImage image8{c8.data(), c8.size(), GX_TF_C8, 8, 4, &tlut};
     EXPECT_EQ(gx::FetchTexel(image8, 7, 2), gx::DecodeRgb5a3(tlut.data[7 * 4 + 2 + 9]));
+}
+
+TEST(GxTextureTest, AnIa8PaletteGivesIntensityFromTheLowByteAndAlphaFromTheHigh) {
+    gx::Tlut tlut;
+    tlut.format = GX_TL_IA8;
+    tlut.entries = 16;
+    for (uint32_t i = 0; i < 16; ++i)
+        tlut.data[i] = static_cast<uint16_t>((255 - i * 16) << 8 | (i * 16 + 3));
+    std::vector<uint8_t> c4 =
+        EncodeTiled(GX_TF_C4, 8, 8, [](uint32_t x, uint32_t y) { return (x + 2 * y) & 15u; });
+    gx::TextureImage image{c4.data(), c4.size(), GX_TF_C4, 8, 8, &tlut};
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            uint32_t k = (x + 2 * y) & 15u;
+            uint8_t i = static_cast<uint8_t>(k * 16 + 3), a = static_cast<uint8_t>(255 - k * 16);
+            ASSERT_EQ(gx::FetchTexel(image, x, y), (gx::Rgba{i, i, i, a})) << x << "," << y;
+        }
+    }
+}
+
+TEST(GxTextureTest, CmprBlocksWithTheFirstEndpointNotAboveTheSecondHaveATransparentCode) {
+    // c0 = dark blue 0x001F <= c1 = red 0xF800: code 2 is the midpoint and
+    // code 3 is transparent black.
+    std::vector<uint8_t> block = {0x00, 0x1F, 0xF8, 0x00, 0x1B, 0x1B, 0x1B, 0x1B};
+    std::vector<uint8_t> tile;
+    for (int i = 0; i < 4; ++i)
+        tile.insert(tile.end(), block.begin(), block.end());
+    gx::TextureImage image{tile.data(), tile.size(), GX_TF_CMPR, 8, 8, nullptr};
+    EXPECT_EQ(gx::FetchTexel(image, 0, 0), (gx::Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(gx::FetchTexel(image, 1, 0), (gx::Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(gx::FetchTexel(image, 2, 0), (gx::Rgba{127, 0, 127, 255}));
+    EXPECT_EQ(gx::FetchTexel(image, 3, 0), (gx::Rgba{0, 0, 0, 0}));
 }
 
 TEST(GxTextureTest, CmprBlocksInterpolateTheirEndpoints) {

@@ -206,6 +206,60 @@ TEST(Scheduler, DeadlockEndsTheRunWithTheDiagnostic) {
     EXPECT_NE(std::string::npos, report.find("main: priority 16"));
 }
 
+// Spins for the given host time, calling the poll point or not.
+void SpinHostTime(double seconds, bool poll) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+           seconds) {
+        if (poll) {
+            HOSTPoll();
+        }
+    }
+}
+
+TEST(Scheduler, WatchdogReportsOnlyAThreadThatSkipsSchedulingPoints) {
+    host::MachineConfig config = support::TestMachineConfig();
+    config.watchdogSeconds = 0.3;
+    for (const bool poll : {true, false}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, RunOnMachine([&] { SpinHostTime(1.0, poll); }, config));
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(!poll, report.find("watchdog") != std::string::npos)
+            << (poll ? "polling loop" : "silent loop") << ": " << report;
+    }
+}
+
+// Game threads ask for small console stacks; the host runs them on its own,
+// large enough for host code that needs far more.
+TEST(Scheduler, ThreadsGetALargeHostStackWhateverSizeTheyAskFor) {
+    static uint64_t sum;
+    EXPECT_EQ(0, RunOnMachine([&] {
+                  static OSThread thread;
+                  alignas(32) static uint8_t consoleStack[1024];
+                  sum = 0;
+                  ASSERT_TRUE(OSCreateThread(
+                      &thread,
+                      [](void*) -> void* {
+                          volatile uint8_t big[224 * 1024];
+                          for (size_t i = 0; i < sizeof big; i += 512) {
+                              big[i] = static_cast<uint8_t>(i >> 9);
+                          }
+                          for (size_t i = 0; i < sizeof big; i += 512) {
+                              sum += big[i];
+                          }
+                          return nullptr;
+                      },
+                      nullptr, consoleStack + sizeof consoleStack, sizeof consoleStack, 10, 0));
+                  OSResumeThread(&thread);
+                  EXPECT_TRUE(OSJoinThread(&thread, nullptr));
+              }));
+    uint64_t expected = 0;
+    for (size_t i = 0; i < 224 * 1024; i += 512) {
+        expected += static_cast<uint8_t>(i >> 9);
+    }
+    EXPECT_EQ(expected, sum);
+}
+
 TEST(Scheduler, SuspendedThreadDoesNotRunUntilResumed) {
     std::vector<std::string> log;
     EXPECT_EQ(0, RunOnMachine([&] {
@@ -243,29 +297,29 @@ TEST(Scheduler, JoinReturnsTheEntryResultAndDetachedThreadsCannotBeJoined) {
 TEST(Scheduler, ThreadRecordsCanBeReusedOnceJoinedOrDetached) {
     int runs = 0;
     EXPECT_EQ(0, RunOnMachine([&] {
-        static OSThread record;
-        static int* counter;
-        counter = &runs;
-        auto entry = [](void*) -> void* {
-            ++*counter;
-            return nullptr;
-        };
-        for (int round = 0; round < 3; ++round) {
-            // Joinable, then joined: the record is free for the next round.
-            ASSERT_TRUE(OSCreateThread(&record, entry, nullptr, nullptr, 0, 20, 0));
-            OSResumeThread(&record);
-            EXPECT_TRUE(OSJoinThread(&record, nullptr));
-        }
-        for (int round = 0; round < 3; ++round) {
-            // Detached and ended: reused at once.
-            ASSERT_TRUE(OSCreateThread(&record, entry, nullptr, nullptr, 0, 10,
-                                       OS_THREAD_ATTR_DETACH));
-            OSResumeThread(&record);
-            EXPECT_TRUE(OSIsThreadTerminated(&record));
-        }
-        // The old host threads never run again: only main remains to finish.
-        OSSleepTicks(1000);
-    }));
+                  static OSThread record;
+                  static int* counter;
+                  counter = &runs;
+                  auto entry = [](void*) -> void* {
+                      ++*counter;
+                      return nullptr;
+                  };
+                  for (int round = 0; round < 3; ++round) {
+                      // Joinable, then joined: the record is free for the next round.
+                      ASSERT_TRUE(OSCreateThread(&record, entry, nullptr, nullptr, 0, 20, 0));
+                      OSResumeThread(&record);
+                      EXPECT_TRUE(OSJoinThread(&record, nullptr));
+                  }
+                  for (int round = 0; round < 3; ++round) {
+                      // Detached and ended: reused at once.
+                      ASSERT_TRUE(OSCreateThread(&record, entry, nullptr, nullptr, 0, 10,
+                                                 OS_THREAD_ATTR_DETACH));
+                      OSResumeThread(&record);
+                      EXPECT_TRUE(OSIsThreadTerminated(&record));
+                  }
+                  // The old host threads never run again: only main remains to finish.
+                  OSSleepTicks(1000);
+              }));
     EXPECT_EQ(6, runs);
 }
 
@@ -287,7 +341,7 @@ TEST(Scheduler, RaisingAReadyThreadAboveTheCurrentOnePreempts) {
 }
 
 // A small program with threads, alarms, locks and queues, run twice.
-uint64_t RunMixedProgram() {
+uint64_t RunMixedProgram(OSTime alarmPeriod = 5000) {
     static OSMutex mutex;
     static OSSemaphore semaphore;
     static OSAlarm alarm;
@@ -300,7 +354,7 @@ uint64_t RunMixedProgram() {
         OSInitSemaphore(&semaphore, 0);
         OSInitMessageQueue(&queue, messages, 4);
         OSCreateAlarm(&alarm);
-        OSSetPeriodicAlarm(&alarm, OSGetTime() + 1000, 5000,
+        OSSetPeriodicAlarm(&alarm, OSGetTime() + 1000, alarmPeriod,
                            [](OSAlarm*, OSContext*) { OSSignalSemaphore(&semaphore); });
         std::vector<std::unique_ptr<support::TestThread>> threads;
         for (int index = 0; index < 4; ++index) {
@@ -337,6 +391,64 @@ TEST(Scheduler, SameProgramGivesTheSameTraceOfSwitchesAndTimes) {
     const uint64_t second = RunMixedProgram();
     EXPECT_NE(0u, first);
     EXPECT_EQ(first, second);
+    // The hash follows what happened: another alarm period changes the
+    // times of the switches, and so the hash.
+    EXPECT_NE(first, RunMixedProgram(7000));
+}
+
+TEST(Scheduler, CancelledAlarmNeverFires) {
+    EXPECT_EQ(0, RunOnMachine([&] {
+                  gPeriodicCount = 0;
+                  OSAlarm oneShot;
+                  OSAlarm periodic;
+                  OSCreateAlarm(&oneShot);
+                  OSCreateAlarm(&periodic);
+                  OSSetAlarm(&oneShot, 2 * kOneMillisecond,
+                             [](OSAlarm*, OSContext*) { gPeriodicCount += 100; });
+                  OSSetPeriodicAlarm(&periodic, OSGetTime() + kOneMillisecond, kOneMillisecond,
+                                     [](OSAlarm*, OSContext*) { ++gPeriodicCount; });
+                  OSCancelAlarm(&oneShot);
+                  OSSleepTicks(3 * kOneMillisecond + kOneMillisecond / 2);
+                  EXPECT_EQ(3, gPeriodicCount);
+                  OSCancelAlarm(&periodic);
+                  OSSleepTicks(5 * kOneMillisecond);
+                  EXPECT_EQ(3, gPeriodicCount);
+              }));
+}
+
+// Each thread keeps its own interrupt-enable state: a thread that blocks
+// inside its disabled section lets the next one run with interrupts enabled,
+// and finds them disabled again when it resumes.
+TEST(Scheduler, BlockingInsideADisabledSectionSwitchesAndTheStateIsPerThread) {
+    std::vector<std::string> log;
+    EXPECT_EQ(0, RunOnMachine([&] {
+                  gFlag = false;
+                  OSThreadQueue queue;
+                  OSInitThreadQueue(&queue);
+                  OSAlarm alarm;
+                  OSCreateAlarm(&alarm);
+                  auto other = CreateTestThread(20, [&] {
+                      log.push_back("other runs");
+                      const BOOL enabled = OSDisableInterrupts();
+                      EXPECT_TRUE(enabled) << "the blocked thread's state leaked";
+                      OSRestoreInterrupts(enabled);
+                      OSSleepTicks(2 * kOneMillisecond);  // the alarm is delivered meanwhile
+                      EXPECT_TRUE(gFlag);
+                      log.push_back("other wakes main");
+                      OSWakeupThread(&queue);
+                  });
+                  const BOOL enabled = OSDisableInterrupts();
+                  OSSetAlarm(&alarm, kOneMillisecond, [](OSAlarm*, OSContext*) { gFlag = true; });
+                  log.push_back("main sleeps disabled");
+                  OSSleepThread(&queue);
+                  log.push_back("main resumes");
+                  EXPECT_FALSE(OSDisableInterrupts()) << "main's disabled state was lost";
+                  OSRestoreInterrupts(enabled);
+                  OSJoinThread(&other->thread, nullptr);
+              }));
+    EXPECT_EQ((std::vector<std::string>{"main sleeps disabled", "other runs", "other wakes main",
+                                        "main resumes"}),
+              log);
 }
 
 }  // namespace
