@@ -111,6 +111,17 @@ int main(int argc, char** argv) {
         video.progressiveCable = options.progressive;
         host::video::Configure(video);
         InstallRetraceActions(options);
+        // Button presses asked for on the command line are timeline events.
+        for (uint32_t ms : options.resetPresses) {
+            host::ScheduleEvent(
+                host::Now() + OSMillisecondsToTicks(ms), [] { host::PressResetButton(); },
+                "reset option");
+        }
+        for (uint32_t ms : options.powerPresses) {
+            host::ScheduleEvent(
+                host::Now() + OSMillisecondsToTicks(ms), [] { host::PressPowerButton(); },
+                "power option");
+        }
         // The audio frames run from boot, so the WAV covers the whole run.
         host::audio::StartFrames();
         if (options.window) {

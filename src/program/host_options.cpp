@@ -30,7 +30,9 @@ bool ParseShots(const std::string& text, std::vector<uint32_t>* shots) {
     return !shots->empty();
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 }  // namespace
 
@@ -80,6 +82,8 @@ std::string HostOptionsHelp() {
            "  --input FILE        remote input script\n"
            "  --record FILE       record remote channel 0 as an input script\n"
            "  --mic SOURCE        microphone: FILE.wav, tone:HZ, silence or device\n"
+           "  --press-reset MS    press the reset button MS virtual milliseconds after boot\n"
+           "  --press-power MS    press the power button MS virtual milliseconds after boot\n"
            "  --window            show the screen in a window\n"
            "  --realtime          tie the timeline to the wall clock\n"
            "  --lang N            console language (0 Japanese, 1 English, 2 German,\n"
@@ -134,73 +138,107 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
         } else if (option == "--progressive") {
             options.progressive = true;
         } else if (option == "--disc") {
-            if (!needsValue("--disc")) return fail(result.error);
+            if (!needsValue("--disc"))
+                return fail(result.error);
             options.disc = value;
         } else if (option == "--disc-events") {
-            if (!needsValue("--disc-events")) return fail(result.error);
+            if (!needsValue("--disc-events"))
+                return fail(result.error);
             options.discEvents = value;
         } else if (option == "--nand") {
-            if (!needsValue("--nand")) return fail(result.error);
+            if (!needsValue("--nand"))
+                return fail(result.error);
             options.nand = value;
         } else if (option == "--frames") {
-            if (!needsValue("--frames")) return fail(result.error);
-            if (!ParseUnsigned(value, &number)) return fail("--frames takes a whole number");
+            if (!needsValue("--frames"))
+                return fail(result.error);
+            if (!ParseUnsigned(value, &number))
+                return fail("--frames takes a whole number");
             options.frames = number;
         } else if (option == "--shot") {
-            if (!needsValue("--shot")) return fail(result.error);
+            if (!needsValue("--shot"))
+                return fail(result.error);
             if (!ParseShots(value, &options.shots)) {
                 return fail("--shot takes retrace numbers above 0, separated by commas");
             }
         } else if (option == "--shot-dir") {
-            if (!needsValue("--shot-dir")) return fail(result.error);
+            if (!needsValue("--shot-dir"))
+                return fail(result.error);
             options.shotDirectory = value;
         } else if (option == "--wav") {
-            if (!needsValue("--wav")) return fail(result.error);
+            if (!needsValue("--wav"))
+                return fail(result.error);
             options.wav = value;
         } else if (option == "--input") {
-            if (!needsValue("--input")) return fail(result.error);
+            if (!needsValue("--input"))
+                return fail(result.error);
             options.input = value;
+        } else if (option == "--press-reset" || option == "--press-power") {
+            if (!needsValue(option.c_str()))
+                return fail(result.error);
+            if (!ParseUnsigned(value, &number))
+                return fail(option + " takes milliseconds");
+            (option == "--press-reset" ? options.resetPresses : options.powerPresses)
+                .push_back(number);
         } else if (option == "--record") {
-            if (!needsValue("--record")) return fail(result.error);
+            if (!needsValue("--record"))
+                return fail(result.error);
             options.record = value;
         } else if (option == "--mic") {
-            if (!needsValue("--mic")) return fail(result.error);
+            if (!needsValue("--mic"))
+                return fail(result.error);
             options.mic = value;
         } else if (option == "--lang") {
-            if (!needsValue("--lang")) return fail(result.error);
-            if (!ParseUnsigned(value, &number) || number > 6) return fail("--lang takes 0 to 6");
+            if (!needsValue("--lang"))
+                return fail(result.error);
+            if (!ParseUnsigned(value, &number) || number > 6)
+                return fail("--lang takes 0 to 6");
             options.language = static_cast<int>(number);
         } else if (option == "--aspect") {
-            if (!needsValue("--aspect")) return fail(result.error);
-            if (value != "4:3" && value != "16:9") return fail("--aspect takes 4:3 or 16:9");
+            if (!needsValue("--aspect"))
+                return fail(result.error);
+            if (value != "4:3" && value != "16:9")
+                return fail("--aspect takes 4:3 or 16:9");
             options.wideScreen = value == "16:9";
         } else if (option == "--sound") {
-            if (!needsValue("--sound")) return fail(result.error);
-            if (!ParseUnsigned(value, &number) || number > 2) return fail("--sound takes 0, 1 or 2");
+            if (!needsValue("--sound"))
+                return fail(result.error);
+            if (!ParseUnsigned(value, &number) || number > 2)
+                return fail("--sound takes 0, 1 or 2");
             options.soundMode = static_cast<int>(number);
         } else if (option == "--rumble") {
-            if (!needsValue("--rumble")) return fail(result.error);
-            if (value != "on" && value != "off") return fail("--rumble takes on or off");
+            if (!needsValue("--rumble"))
+                return fail(result.error);
+            if (value != "on" && value != "off")
+                return fail("--rumble takes on or off");
             options.rumble = value == "on";
         } else if (option == "--tv") {
-            if (!needsValue("--tv")) return fail(result.error);
-            if (value != "ntsc" && value != "pal") return fail("--tv takes ntsc or pal");
+            if (!needsValue("--tv"))
+                return fail(result.error);
+            if (value != "ntsc" && value != "pal")
+                return fail("--tv takes ntsc or pal");
             options.tvFormat = value == "pal" ? 1 : 0;
         } else if (option == "--date") {
-            if (!needsValue("--date")) return fail(result.error);
+            if (!needsValue("--date"))
+                return fail(result.error);
             const std::optional<OSTime> date = ParseDate(value);
-            if (!date) return fail("--date takes YYYY-MM-DD or YYYY-MM-DD HH:MM:SS, from 2000");
+            if (!date)
+                return fail("--date takes YYYY-MM-DD or YYYY-MM-DD HH:MM:SS, from 2000");
             options.machine.startDate = *date;
         } else if (option == "--mem1" || option == "--mem2") {
-            if (!needsValue(option.c_str())) return fail(result.error);
+            if (!needsValue(option.c_str()))
+                return fail(result.error);
             const uint32_t limit = option == "--mem1" ? 256 : 3000;
             if (!ParseUnsigned(value, &number) || number < 1 || number > limit) {
                 return fail(option + " takes a size in MiB from 1 to " + std::to_string(limit));
             }
-            (option == "--mem1" ? options.machine.mem1Size : options.machine.mem2Size) = number << 20;
+            (option == "--mem1" ? options.machine.mem1Size : options.machine.mem2Size) = number
+                                                                                         << 20;
         } else if (option == "--reset-code") {
-            if (!needsValue("--reset-code")) return fail(result.error);
-            if (!ParseUnsigned(value, &number)) return fail("--reset-code takes a whole number");
+            if (!needsValue("--reset-code"))
+                return fail(result.error);
+            if (!ParseUnsigned(value, &number))
+                return fail("--reset-code takes a whole number");
             options.machine.resetCode = number;
         } else {
             return fail("unknown option " + option);

@@ -22,6 +22,10 @@ struct HostOptions {
     std::string wav;
     std::string input;
     std::string record;
+    // Virtual milliseconds from boot at which the reset or power button is
+    // pressed.
+    std::vector<uint32_t> resetPresses;
+    std::vector<uint32_t> powerPresses;
     std::string mic = "silence";
     bool window = false;
     bool realTime = false;

@@ -203,6 +203,22 @@ TEST(EncoreProgram, InputScriptAndMicrophoneOptionsAreLoadedBeforeTheRun) {
     fs::remove_all(root);
 }
 
+TEST(EncoreProgram, ResetAndPowerPressesFromTheCommandLineReachTheGame) {
+    const fs::path root =
+        fs::temp_directory_path() / ("encore-buttons-" + std::to_string(::getpid()));
+    fs::create_directories(root / "disc");
+    const std::string base = std::string(ENCORE_BINARY) + " --disc " + (root / "disc").string() +
+                             " --nand " + (root / "nand").string() + " --frames 600";
+    // Reset restarts the console once the screen has faded; power turns it off.
+    const int reset = std::system((base + " --press-reset 2000 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(reset));
+    EXPECT_EQ(6, WEXITSTATUS(reset));  // host::kExitRestart
+    const int power = std::system((base + " --press-power 2000 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(power));
+    EXPECT_EQ(8, WEXITSTATUS(power));  // host::kExitShutdown
+    fs::remove_all(root);
+}
+
 TEST(EncoreProgram, BadOptionExitsWithUsage) {
     const int status = std::system((std::string(ENCORE_BINARY) + " --bogus 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(status));

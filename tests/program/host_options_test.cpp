@@ -16,9 +16,9 @@ program::ParseResult Parse(std::vector<const char*> arguments) {
 }
 
 TEST(HostOptions, ValuesAndTheGameCommandLine) {
-    const program::ParseResult result =
-        Parse({"--disc", "d", "--frames", "120", "--shot", "60,120", "--realtime", "--lang", "3",
-               "--aspect", "16:9", "--tv", "pal", "--mem2", "128", "--", "-track", "song", "--frames"});
+    const program::ParseResult result = Parse(
+        {"--disc", "d", "--frames", "120", "--shot", "60,120", "--realtime", "--lang", "3",
+         "--aspect", "16:9", "--tv", "pal", "--mem2", "128", "--", "-track", "song", "--frames"});
     ASSERT_TRUE(result.ok) << result.error;
     const program::HostOptions& options = result.options;
     EXPECT_EQ("d", options.disc);
@@ -35,10 +35,21 @@ TEST(HostOptions, ValuesAndTheGameCommandLine) {
 
 TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
     const std::vector<std::vector<const char*>> cases = {
-        {"--frames"},           {"--frames", "ten"},  {"--frames", "-1"},   {"--shot", "0"},
-        {"--shot", "5,,6"},     {"--lang", "7"},      {"--aspect", "3:2"},  {"--sound", "3"},
-        {"--rumble", "maybe"},  {"--mem1", "0"},      {"--mem1", "300"},    {"--date", "1999-12-31"},
-        {"--date", "2001-02-29"}, {"--tv", "secam"},  {"--what"},
+        {"--frames"},
+        {"--frames", "ten"},
+        {"--frames", "-1"},
+        {"--shot", "0"},
+        {"--shot", "5,,6"},
+        {"--lang", "7"},
+        {"--aspect", "3:2"},
+        {"--sound", "3"},
+        {"--rumble", "maybe"},
+        {"--mem1", "0"},
+        {"--mem1", "300"},
+        {"--date", "1999-12-31"},
+        {"--date", "2001-02-29"},
+        {"--tv", "secam"},
+        {"--what"},
     };
     for (const auto& arguments : cases) {
         const program::ParseResult result = Parse(arguments);
