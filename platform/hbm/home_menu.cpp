@@ -4,23 +4,23 @@
 // menu opens only notes what is held, so the press that opened the menu does
 // not close it again.
 //
-// Drawing: the host has no graphics pipe for the menu yet, so HBMDraw draws
-// nothing; the menu still runs and answers through HBMCalc.
+// Drawing: while the menu is open, HBMDraw draws the three choices as panels,
+// the selected one highlighted, with short labels in the menu's own font
+// (menu_draw.cpp), in the projection and vertex format the game sets up.
 
 #include "rvl/hbm.h"
 
 #include <array>
 
+#include "hbm/menu_draw.h"
 #include "host/machine.h"
 
 namespace {
 
-enum Choice : int32_t {
-    kChoiceReturnToMenu = 0,
-    kChoiceReset = 1,
-    kChoiceClose = 2,
-    kChoiceCount = 3,
-};
+using hbm::kChoiceClose;
+using hbm::kChoiceCount;
+using hbm::kChoiceReset;
+using hbm::kChoiceReturnToMenu;
 
 struct HomeMenu {
     bool created = false;
@@ -161,6 +161,11 @@ int32_t HBMCalc(const HBMControllerData* controllers) {
 
 void HBMDraw() {
     SchedulingPoint();
+    const HomeMenu& menu = Menu();
+    if (!menu.open) {
+        return;
+    }
+    hbm::DrawMenu(menu.cursor, hbm::LayoutHalfWidth(menu.adjust, menu.info.adjustX));
 }
 
 void HBMUpdateSound() {
