@@ -4,6 +4,7 @@
 #include "core/files/big/Big.h"
 #include "core/files/zindle/ZindleFormat.h"
 #include "host_file.h"
+#include "member_reader.h"
 
 namespace bigtool {
 
@@ -121,35 +122,37 @@ int Extract(const std::vector<std::string>& arguments, std::FILE* out, std::FILE
     if (arguments.size() != 4) {
         return Usage(err);
     }
-    std::vector<uint8_t> bytes;
-    qz::core::Big big;
-    if (!LoadArchive(arguments[1], bytes, big, err)) {
-        return 1;
-    }
-    uint32_t stored = 0;
-    const auto* data = static_cast<const uint8_t*>(big.Locate(arguments[2].c_str(), &stored));
-    if (data == nullptr) {
-        std::fprintf(err, "big: %s holds no member %s\n", arguments[1].c_str(),
-                     arguments[2].c_str());
-        return 1;
-    }
-    std::vector<uint8_t> result(data, data + stored);
-    qz::core::codec::ZindleHeader header;
-    if (qz::core::codec::ReadZindleHeader(data, stored, header) && header.decompressedSize != 0) {
-        result.assign(header.decompressedSize, 0);
-        const auto decoded =
-            qz::core::codec::DecodeZindle(data, stored, result.data(), result.size());
-        if (decoded.status != qz::core::codec::ZindleStatus::kDone) {
-            std::fprintf(err, "big: member %s is a malformed Zindle stream\n",
-                         arguments[2].c_str());
+    const std::string& archive = arguments[1];
+    const std::string& member = arguments[2];
+    const MemberRead read = ReadArchiveMember(archive, member);
+    switch (read.status) {
+        case MemberReadStatus::kOk:
+            break;
+        case MemberReadStatus::kNoArchive:
+            std::fprintf(err, "big: cannot read %s\n", archive.c_str());
             return 1;
-        }
+        case MemberReadStatus::kBadArchive:
+            std::fprintf(err, "big: %s is not a valid archive\n", archive.c_str());
+            return 1;
+        case MemberReadStatus::kNoMember:
+            std::fprintf(err, "big: %s holds no member %s\n", archive.c_str(), member.c_str());
+            return 1;
+        case MemberReadStatus::kOverClaimed:
+            std::fprintf(err,
+                         "big: member %s declares %llu bytes, more than its %llu stored bytes "
+                         "can hold\n",
+                         member.c_str(), static_cast<unsigned long long>(read.declaredSize),
+                         static_cast<unsigned long long>(read.storedSize));
+            return 1;
+        case MemberReadStatus::kShort:
+            std::fprintf(err, "big: member %s is a malformed Zindle stream\n", member.c_str());
+            return 1;
     }
-    if (!WriteHostFile(arguments[3], result)) {
+    if (!WriteHostFile(arguments[3], read.bytes)) {
         std::fprintf(err, "big: cannot write %s\n", arguments[3].c_str());
         return 1;
     }
-    std::fprintf(out, "big: %zu bytes into %s\n", result.size(), arguments[3].c_str());
+    std::fprintf(out, "big: %zu bytes into %s\n", read.bytes.size(), arguments[3].c_str());
     return 0;
 }
 

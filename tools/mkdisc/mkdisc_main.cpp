@@ -1,121 +1,13 @@
-// mkdisc CONTENT_DIR DISC_DIR: builds the demo disc. Files without a writer of
-// their own are copied as they are; each content format adds its writer here
-// as the game learns to load it. Files whose bytes do not matter to the game
-// (the disc spin-up files) are generated rather than kept in content/.
+// mkdisc CONTENT_DIR DISC_DIR: builds the demo disc (see mkdisc.h).
 
-#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <system_error>
 
-#include "banner_writer.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-
-struct GeneratedFile {
-    const char* path;  // relative to the disc root
-    uint64_t size;
-};
-
-// The disc-error recovery reads the first three to spin the disc up again;
-// the fourth stays open for the whole run and its eject probe walks through
-// the first five million bytes of it.
-constexpr GeneratedFile kSpinUpFiles[] = {
-    {"data/audio/Music/00_BeatTrack/stream-info0a-start.txt", 4096},
-    {"data/char/stream-info1a-start.txt", 4096},
-    {"data/worlds/stream-info2a-start.txt", 4096},
-    {"data/worlds/stream-info3a-start.txt", 5'000'000},
-};
-
-// Numbered text lines, cut at exactly `size` bytes: the same bytes on every
-// build, readable when someone opens the file.
-bool WriteFillerText(const fs::path& target, uint64_t size) {
-    std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return false;
-    }
-    const std::string name = target.filename().string();
-    uint64_t written = 0;
-    char line[96];
-    for (uint32_t number = 0; written < size; ++number) {
-        const int length =
-            std::snprintf(line, sizeof(line), "%s spin-up line %08u\n", name.c_str(), number);
-        if (length <= 0) {
-            return false;
-        }
-        uint64_t count = static_cast<uint64_t>(length);
-        if (count > size - written) {
-            count = size - written;
-        }
-        out.write(line, static_cast<std::streamsize>(count));
-        written += count;
-    }
-    return static_cast<bool>(out);
-}
-
-}  // namespace
+#include "mkdisc.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: mkdisc CONTENT_DIR DISC_DIR\n");
         return 2;
     }
-    const fs::path content = argv[1];
-    const fs::path disc = argv[2];
-    std::error_code error;
-    if (!fs::is_directory(content, error)) {
-        std::fprintf(stderr, "mkdisc: %s is not a folder\n", content.c_str());
-        return 1;
-    }
-    fs::remove_all(disc, error);
-    fs::create_directories(disc, error);
-    if (error) {
-        std::fprintf(stderr, "mkdisc: cannot create %s: %s\n", disc.c_str(),
-                     error.message().c_str());
-        return 1;
-    }
-    int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(content)) {
-        const fs::path relative = fs::relative(entry.path(), content);
-        // Notes and the picture sources that writers below convert stay off
-        // the disc.
-        if (relative.filename() == "README.md" || *relative.begin() == "memcard") {
-            continue;
-        }
-        const fs::path target = disc / relative;
-        if (entry.is_directory()) {
-            fs::create_directories(target, error);
-        } else if (entry.is_regular_file()) {
-            fs::create_directories(target.parent_path(), error);
-            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, error);
-            ++files;
-        }
-        if (error) {
-            std::fprintf(stderr, "mkdisc: %s: %s\n", target.c_str(), error.message().c_str());
-            return 1;
-        }
-    }
-    for (const GeneratedFile& file : kSpinUpFiles) {
-        const fs::path target = disc / file.path;
-        if (!WriteFillerText(target, file.size)) {
-            std::fprintf(stderr, "mkdisc: cannot write %s\n", target.c_str());
-            return 1;
-        }
-        ++files;
-    }
-    // The save banner and icon pictures become the console's texture images.
-    std::string bannerError;
-    if (!bannerwriter::WriteBannerFiles(content, disc, &bannerError)) {
-        std::fprintf(stderr, "mkdisc: %s\n", bannerError.c_str());
-        return 1;
-    }
-    files += 2;
-    std::printf("mkdisc: %d files into %s\n", files, disc.c_str());
-    return 0;
+    return mkdisc::RunMkdisc(argv[1], argv[2], stdout, stderr);
 }

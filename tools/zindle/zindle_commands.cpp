@@ -3,6 +3,7 @@
 #include "big_writer.h"
 #include "core/files/zindle/ZindleFormat.h"
 #include "host_file.h"
+#include "zindle_bound.h"
 
 namespace zindletool {
 
@@ -61,9 +62,23 @@ int RunZindleCommand(const std::vector<std::string>& arguments, std::FILE* out, 
             std::fprintf(err, "zindle: %s is not Zindle data\n", arguments[1].c_str());
             return 1;
         }
+        // A header may claim far more than its stream could ever give: the
+        // claim is refused before anything is allocated for it.
+        const uint64_t most = bigtool::MaxZindleOutput(input.size(), header.headerSize);
+        if (header.decompressedSize > most) {
+            std::fprintf(err,
+                         "zindle: %s declares %u bytes, more than its %zu bytes can hold (at "
+                         "most %llu)\n",
+                         arguments[1].c_str(), header.decompressedSize, input.size(),
+                         static_cast<unsigned long long>(most));
+            return 1;
+        }
         std::vector<uint8_t> result(header.decompressedSize);
-        const auto decoded =
-            qz::core::codec::DecodeZindle(input.data(), input.size(), result.data(), result.size());
+        // An empty file packs into a stream of size 0: its decoder still
+        // wants somewhere to write nothing.
+        uint8_t nothing = 0;
+        const auto decoded = qz::core::codec::DecodeZindle(
+            input.data(), input.size(), result.empty() ? &nothing : result.data(), result.size());
         if (decoded.status != qz::core::codec::ZindleStatus::kDone) {
             std::fprintf(err, "zindle: %s is a malformed or truncated stream\n",
                          arguments[1].c_str());

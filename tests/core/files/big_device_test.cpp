@@ -158,6 +158,78 @@ TEST(BigDevice, CompressedMembersReadWholeInPiecesAndInPlace) {
     });
 }
 
+// Bytes no encoder can shrink: their Zindle form is larger than they are.
+Bytes Noise(size_t size, uint32_t state) {
+    Bytes bytes(size);
+    for (uint8_t& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+TEST(BigDevice, InPlaceExpansionStreamsWhenTheStoredBytesDoNotFitOrWouldBeOvertaken) {
+    // The members are small and near the archive's start, so that a whole
+    // read is one step of the manager and reaches the in-place path.
+    //
+    // A member stored as a Zindle stream larger than its expanded size: a
+    // buffer 20 bytes beyond the expanded size is too small for the stored
+    // bytes, which would otherwise be placed before the buffer's start.
+    const Bytes noise = Noise(8000, 77);
+    const Bytes grown = bigtool::ZindlePack(noise);
+    ASSERT_GT(grown.size(), noise.size() + 20) << "the fixture must not fit in place";
+    // Well packed bytes followed by noise: expanding in place overtakes the
+    // stored bytes not yet decoded.
+    Bytes overtaking(8000, 'z');
+    const Bytes tail = Noise(6000, 5);
+    overtaking.insert(overtaking.end(), tail.begin(), tail.end());
+    // Mixed data that expands in place without catching up with its input.
+    const Bytes mixed = support::MixedData(9000, 12);
+
+    filestest::DiscDirectory disc;
+    disc.Write("p.big",
+               Archive({{"grown", grown}, {"overtaking", overtaking, true}, {"mixed", mixed, true}},
+                       bigtool::ArchiveKind::kBig));
+    RunWithArchives(disc, [&] {
+        cBigFile archive("p.big", 0);
+        ASSERT_NE(archive.archiveId(), nullptr);
+        struct Case {
+            const char* member;
+            const Bytes& content;
+        };
+        for (const Case& test :
+             {Case{"grown", noise}, Case{"overtaking", overtaking}, Case{"mixed", mixed}}) {
+            SCOPED_TRACE(test.member);
+            EXPECT_EQ(ReadAll(test.member, 1u << 30, BigHandler::kOpenExpandInPlace, 20),
+                      test.content);
+            EXPECT_EQ(ReadAll(test.member, 1u << 30, BigHandler::kOpenExpandInPlace, 9000),
+                      test.content)
+                << "room for both";
+            EXPECT_EQ(ReadAll(test.member), test.content) << "streamed";
+        }
+    });
+}
+
+// The inflater keeps decoded bytes in its window after it has taken the last
+// stored byte; a member read in several steps must still get them, so the
+// read goes on running the inflater without input until it gives no more.
+TEST(BigDevice, ACompressedMemberWhoseStoredBytesAreTakenAtOnceIsReadToItsEnd) {
+    Bytes content(1000, 'z');
+    const Bytes tail = Noise(30000, 5);
+    content.insert(content.end(), tail.begin(), tail.end());
+    filestest::DiscDirectory disc;
+    // The first member puts the second off a 32 KB medium boundary, so that
+    // even a whole read of it takes two steps.
+    disc.Write("p.big", Archive({{"first", Noise(20000, 1)}, {"packed", content, true}},
+                                bigtool::ArchiveKind::kBig));
+    RunWithArchives(disc, [&] {
+        cBigFile archive("p.big", 0);
+        ASSERT_NE(archive.archiveId(), nullptr);
+        EXPECT_EQ(ReadAll("packed"), content) << "whole";
+        EXPECT_EQ(ReadAll("packed", 4096), content) << "4 KiB pieces";
+    });
+}
+
 TEST(BigDevice, SeekingACompressedMemberToZeroRestarts) {
     const Bytes content = support::MixedData(50000, 8);
     filestest::DiscDirectory disc;

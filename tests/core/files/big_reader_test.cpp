@@ -117,4 +117,45 @@ TEST(BigReader, TruncatedImagesAndOverLongNamesAreSafe) {
     EXPECT_EQ(big.Locate((longName + "n").c_str()), nullptr);
 }
 
+TEST(BigReader, ANameLongerThan255CharactersInTheArchiveIsNeverFound) {
+    // Built by hand, since the writer refuses such names: a kind-0 archive
+    // holding a 256-character name and a 255-character one.
+    const std::string tooLong(256, 'n');
+    const std::string longest(255, 'm');
+    Bytes image = {'B', 'I', 'G', '4', 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0};
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int shift = 24, i = 0; shift >= 0; shift -= 8, ++i) {
+            image[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> shift);
+        }
+    };
+    const uint32_t headerSize = 16 + (8 + 257) + (8 + 256);
+    const uint32_t dataAt = (headerSize + 3) & ~3u;
+    auto entry = [&](uint32_t offset, uint32_t size, const std::string& name) {
+        const size_t at = image.size();
+        image.resize(at + 8);
+        put32(at, offset);
+        put32(at + 4, size);
+        image.insert(image.end(), name.begin(), name.end());
+        image.push_back(0);
+    };
+    entry(dataAt, 4, tooLong);
+    entry(dataAt + 4, 2, longest);
+    ASSERT_EQ(image.size(), headerSize);
+    image.resize(dataAt);
+    for (char c : std::string("longok")) {
+        image.push_back(static_cast<uint8_t>(c));
+    }
+    put32(4, static_cast<uint32_t>(image.size()));
+    put32(12, headerSize);
+
+    Big big(image.data(), image.size());
+    ASSERT_TRUE(big.IsValid());
+    EXPECT_EQ(big.Locate(tooLong.c_str()), nullptr);
+    uint32_t size = 0;
+    const auto* found = static_cast<const uint8_t*>(big.Locate(longest.c_str(), &size));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(size, 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(found), size), "ok");
+}
+
 }  // namespace

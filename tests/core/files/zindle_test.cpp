@@ -350,27 +350,31 @@ TEST(ZindleEncoder, DeflateRefusesAnOutputWindowTooSmall) {
 }
 
 TEST(ZindleFormat, InPlaceExpansionStopsBeforeOverwritingUnreadInput) {
-    // Well packed data followed by noise: the output overtakes the stored
-    // bytes when they sit only 20 bytes behind the end.
-    Bytes data(60000, 'z');
-    const Bytes noise = support::MixedData(30000, 42);
-    Bytes input = data;
-    for (uint8_t byte : noise) {
-        input.push_back(static_cast<uint8_t>(byte ^ 0x3C));
+    // A long run packs into a few bytes and noise does not pack at all: with
+    // the stored bytes only 20 bytes behind the end, the run's output reaches
+    // the noise's stored bytes before they are decoded.
+    Bytes input(60000, 'z');
+    uint32_t state = 42;
+    for (int index = 0; index < 30000; ++index) {
+        state = state * 1664525u + 1013904223u;
+        input.push_back(static_cast<uint8_t>(state >> 24));
     }
     const Bytes packed = Pack(input);
     const size_t capacity = input.size() + 20;
     ASSERT_GE(capacity, packed.size());
     Bytes buffer(capacity);
     const size_t place = (capacity - packed.size()) & ~size_t{3};
+    ASSERT_LT(place, 60000u) << "the fixture must overtake";
     std::memcpy(buffer.data() + place, packed.data(), packed.size());
+    const Bytes stored(buffer.begin() + static_cast<long>(place), buffer.end());
     const auto result = qz::core::codec::DecodeZindle(buffer.data() + place, packed.size(),
                                                       buffer.data(), capacity, place);
-    if (result.status == qz::core::codec::ZindleStatus::kDone) {
-        EXPECT_TRUE(std::equal(input.begin(), input.end(), buffer.begin()));
-    } else {
-        EXPECT_EQ(result.status, qz::core::codec::ZindleStatus::kOvertaken);
-    }
+    EXPECT_EQ(result.status, qz::core::codec::ZindleStatus::kOvertaken);
+    // The run takes a few hundred stored bytes; the noise's stored bytes
+    // beyond them were never reached.
+    EXPECT_TRUE(std::equal(stored.begin() + 2048, stored.end(),
+                           buffer.begin() + static_cast<long>(place) + 2048))
+        << "no stored byte still to be read was overwritten";
     // With room for both, in place always completes.
     Bytes roomy(input.size() + packed.size() + 4);
     const size_t far = (roomy.size() - packed.size()) & ~size_t{3};

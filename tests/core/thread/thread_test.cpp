@@ -120,9 +120,8 @@ TEST(ThreadLibrary, SetPriority) {
               }));
 }
 
-// Ending a thread and beginning the next one on the same record needs the
-// host scheduler to let go of an ended thread's OS record; until it does,
-// these two cases hang the machine, so they are kept disabled.
+// Ending a thread and beginning the next one on the same record relies on the
+// host scheduler letting go of an ended thread's OS record.
 TEST(ThreadLibrary, RecordsBeyondTheStaticOnesComeFromTheHeap) {
     EXPECT_EQ(0, RunOnMachine([] {
                   ASSERT_TRUE(AllStaticRecordsFree());
@@ -156,9 +155,8 @@ TEST(ThreadLibrary, RecordsBeyondTheStaticOnesComeFromTheHeap) {
               }));
 }
 
-// Ending a thread and beginning the next one on the same record needs the
-// host scheduler to let go of an ended thread's OS record; until it does,
-// these two cases hang the machine, so they are kept disabled.
+// Ending a thread and beginning the next one on the same record relies on the
+// host scheduler letting go of an ended thread's OS record.
 TEST(ThreadLibrary, ThreadObjectMayGoFirst) {
     EXPECT_EQ(0, RunOnMachine([] {
                   Semaphore go;

@@ -384,22 +384,26 @@ unsigned int BigHandler::ReadCompressed(MemberFileStruct* member, uint8_t* buffe
     inflater->SetOutputBuffer(buffer, count);
     unsigned int result = codec::ZindleInflate::kWorking;
     while (result == codec::ZindleInflate::kWorking && inflater->GetOutputAvailable() > 0) {
+        bool fed = true;
         if (inflater->GetInputAvailable() == 0) {
             const uint64_t left = member->mStoredSize - member->mPosition;
             const auto wanted =
                 static_cast<unsigned int>(left < member->mInputSize ? left : member->mInputSize);
-            if (wanted == 0) {
-                break;  // the stored bytes ended before the stream did
-            }
             const unsigned int moved =
-                baseDriver->Read(baseFile, member->mpInput, wanted, nullptr, nullptr);
-            if (moved == 0) {
-                break;
-            }
+                wanted != 0 ? baseDriver->Read(baseFile, member->mpInput, wanted, nullptr, nullptr)
+                            : 0;
             member->mPosition += moved;
             inflater->SetInputBuffer(member->mpInput, moved);
+            fed = moved != 0;
         }
+        // With every stored byte taken, the inflater may still hold decoded
+        // bytes in its window: it is run without input until it gives no
+        // more (a stream cut short then ends the read).
+        const uint64_t earlier = inflater->GetOutputTotal();
         result = inflater->Exec(0);
+        if (!fed && inflater->GetOutputTotal() == earlier) {
+            break;
+        }
     }
     return static_cast<unsigned int>(inflater->GetOutputTotal() - before);
 }

@@ -1,0 +1,186 @@
+// mkdisc: the content folder becomes a disc whose archives read back through
+// the game's own archive device and whose packed files through its decoder;
+// wrong archive settings stop the build with a message.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "big_writer.h"
+#include "content_packers.h"
+#include "core/files/big/Big.h"
+#include "core/files/zindle/ZindleFormat.h"
+#include "host_file.h"
+#include "member_reader.h"
+#include "mkdisc.h"
+#include "support/command_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<uint8_t>;
+using Result = support::CommandResult;
+
+Bytes Get(const fs::path& path) {
+    Bytes bytes;
+    EXPECT_TRUE(bigtool::ReadHostFile(path.string(), bytes)) << path;
+    return bytes;
+}
+
+void Put(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(bigtool::WriteHostFile(path.string(), Bytes(text.begin(), text.end()))) << path;
+}
+
+Result RunMkdisc(const fs::path& content, const fs::path& disc) {
+    return support::CaptureCommand(
+        [&](std::FILE* out, std::FILE* err) { return mkdisc::RunMkdisc(content, disc, out, err); });
+}
+
+// The member as the game reads it; empty with a failure when it does not.
+Bytes ReadMember(const fs::path& archive, const std::string& member) {
+    const bigtool::MemberRead read = bigtool::ReadArchiveMember(archive.string(), member);
+    EXPECT_EQ(read.status, bigtool::MemberReadStatus::kOk) << archive << " | " << member;
+    return read.bytes;
+}
+
+// A content folder of its own: the save banner sources, which every disc
+// needs, and the archive folder "a.big" with one member.
+fs::path FreshContent(const fs::path& folder) {
+    const fs::path content = folder / "content";
+    fs::remove_all(content);
+    fs::create_directories(content);
+    fs::copy(fs::path(ENCORE_CONTENT_DIR) / "memcard", content / "memcard",
+             fs::copy_options::recursive);
+    Put(content / "a.big/one.txt", "one");
+    return content;
+}
+
+class Mkdisc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        mFolder = fs::temp_directory_path() /
+                  ("mkdisc-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder);
+    }
+    void TearDown() override { fs::remove_all(mFolder); }
+
+    fs::path mFolder;
+};
+
+TEST_F(Mkdisc, TheContentExamplesBecomeAnArchiveAndAPackedFile) {
+    const fs::path content = ENCORE_CONTENT_DIR;
+    const fs::path disc = mFolder / "disc";
+    const Result made = RunMkdisc(content, disc);
+    ASSERT_EQ(made.code, 0) << made.err;
+
+    const fs::path source = content / "data/test/sample.big";
+    const fs::path archive = disc / "data/test/sample.big";
+    ASSERT_TRUE(fs::is_regular_file(archive)) << "the folder became one file";
+    for (const char* member : {"hello.txt", "songs/list.txt"}) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(ReadMember(archive, member), Get(source / member));
+    }
+    EXPECT_EQ(bigtool::ReadArchiveMember(archive.string(), "archive.txt").status,
+              bigtool::MemberReadStatus::kNoMember)
+        << "the settings are not a member";
+
+    // The settings: kind 1, the trailer, the packed list, the companion.
+    const Bytes image = Get(archive);
+    qz::core::Big big;
+    big.SetFile(image.data(), image.size());
+    ASSERT_TRUE(big.IsValid());
+    EXPECT_EQ(big.GetKind(), qz::core::Big::kKindC0FB);
+    int version = 0;
+    big.GetDebugInfo(version);
+    EXPECT_EQ(version, 231);
+    uint64_t offset = 0;
+    uint32_t stored = 0;
+    ASSERT_NE(big.LocateEntry("songs/list.txt", -1, &offset, &stored), nullptr);
+    EXPECT_LT(stored, Get(source / "songs/list.txt").size()) << "stored packed";
+    const uint32_t headerSize = qz::core::Big::GetHeaderSize(image.data(), image.size());
+    ASSERT_GT(headerSize, 0u);
+    EXPECT_EQ(Get(disc / "data/test/sample.bh"), Bytes(image.begin(), image.begin() + headerSize));
+
+    // The packed file decodes to its source and only the packed form is on
+    // the disc.
+    const Bytes plain = Get(content / "data/test/greeting.txt.zindle-source");
+    const Bytes packed = Get(disc / "data/test/greeting.txt");
+    EXPECT_LT(packed.size(), plain.size());
+    Bytes decoded(plain.size());
+    const auto result =
+        qz::core::codec::DecodeZindle(packed.data(), packed.size(), decoded.data(), decoded.size());
+    EXPECT_EQ(result.status, qz::core::codec::ZindleStatus::kDone);
+    EXPECT_EQ(decoded, plain);
+    EXPECT_FALSE(fs::exists(disc / "data/test/greeting.txt.zindle-source"));
+    EXPECT_FALSE(fs::exists(disc / "data/test/sample.big/hello.txt"));
+}
+
+TEST_F(Mkdisc, ArchiveSettingsChooseTheKindAndPacking) {
+    const std::string list(3000, 'l');
+    struct Case {
+        const char* settings;  // null: no archive.txt at all
+        int kind;
+        bool packed;
+    };
+    const Case cases[] = {
+        {nullptr, qz::core::Big::kKindBig, false},
+        {"# only a comment\n\n", qz::core::Big::kKindBig, false},
+        {"kind 0\ncompress\n", qz::core::Big::kKindBig, true},
+        {"kind 1   # spaces and a comment\n", qz::core::Big::kKindC0FB, false},
+        {"compress\nkind 2\n", qz::core::Big::kKindViv4, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.settings != nullptr ? test.settings : "(no settings)");
+        const fs::path content = FreshContent(mFolder);
+        Put(content / "a.big/deep/two.txt", list);
+        if (test.settings != nullptr) {
+            Put(content / "a.big/archive.txt", test.settings);
+        }
+        const Result made = RunMkdisc(content, mFolder / "disc");
+        ASSERT_EQ(made.code, 0) << made.err;
+        const fs::path archive = mFolder / "disc/a.big";
+        const Bytes image = Get(archive);
+        qz::core::Big big;
+        big.SetFile(image.data(), image.size());
+        EXPECT_EQ(big.GetKind(), test.kind);
+        EXPECT_EQ(image.size() < list.size(), test.packed) << image.size() << " bytes";
+        EXPECT_EQ(ReadMember(archive, "one.txt"), Bytes({'o', 'n', 'e'}));
+        EXPECT_EQ(ReadMember(archive, "deep/two.txt"), Bytes(list.begin(), list.end()));
+        EXPECT_FALSE(fs::exists(mFolder / "disc/a.bh")) << "no companion unless asked";
+    }
+}
+
+TEST_F(Mkdisc, WrongArchiveSettingsStopTheBuild) {
+    struct Case {
+        const char* settings;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"kind 3\n", "archive.txt line 1: unknown setting"},
+        {"kind\n", "archive.txt line 1: unknown setting"},
+        {"compress\nlevel 5\n", "archive.txt line 2: unknown setting"},
+        {"compress yes\n", "unknown setting"},
+        {"kind 1 2\n", "at most one value"},
+        {"trailer 231L\n", "a letter and three digits"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.settings);
+        const fs::path content = FreshContent(mFolder);
+        Put(content / "a.big/archive.txt", test.settings);
+        const Result made = RunMkdisc(content, mFolder / "disc");
+        EXPECT_EQ(made.code, 1);
+        EXPECT_NE(made.err.find(test.message), std::string::npos) << made.err;
+    }
+    const Result missing = RunMkdisc(mFolder / "no-content", mFolder / "disc");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("is not a folder"), std::string::npos) << missing.err;
+}
+
+}  // namespace

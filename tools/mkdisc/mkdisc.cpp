@@ -1,0 +1,130 @@
+#include "mkdisc.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "banner_writer.h"
+#include "content_packers.h"
+
+namespace fs = std::filesystem;
+
+namespace mkdisc {
+
+namespace {
+
+struct GeneratedFile {
+    const char* path;  // relative to the disc root
+    uint64_t size;
+};
+
+// The disc-error recovery reads the first three to spin the disc up again;
+// the fourth stays open for the whole run and its eject probe walks through
+// the first five million bytes of it.
+constexpr GeneratedFile kSpinUpFiles[] = {
+    {"data/audio/Music/00_BeatTrack/stream-info0a-start.txt", 4096},
+    {"data/char/stream-info1a-start.txt", 4096},
+    {"data/worlds/stream-info2a-start.txt", 4096},
+    {"data/worlds/stream-info3a-start.txt", 5'000'000},
+};
+
+// Numbered text lines, cut at exactly `size` bytes: the same bytes on every
+// build, readable when someone opens the file.
+bool WriteFillerText(const fs::path& target, uint64_t size) {
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        return false;
+    }
+    const std::string name = target.filename().string();
+    uint64_t written = 0;
+    char line[96];
+    for (uint32_t number = 0; written < size; ++number) {
+        const int length =
+            std::snprintf(line, sizeof(line), "%s spin-up line %08u\n", name.c_str(), number);
+        if (length <= 0) {
+            return false;
+        }
+        uint64_t count = static_cast<uint64_t>(length);
+        if (count > size - written) {
+            count = size - written;
+        }
+        out.write(line, static_cast<std::streamsize>(count));
+        written += count;
+    }
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std::FILE* err) {
+    std::error_code error;
+    if (!fs::is_directory(content, error)) {
+        std::fprintf(err, "mkdisc: %s is not a folder\n", content.c_str());
+        return 1;
+    }
+    fs::remove_all(disc, error);
+    fs::create_directories(disc, error);
+    if (error) {
+        std::fprintf(err, "mkdisc: cannot create %s: %s\n", disc.c_str(), error.message().c_str());
+        return 1;
+    }
+    int files = 0;
+    std::string packError;
+    for (auto entry = fs::recursive_directory_iterator(content);
+         entry != fs::recursive_directory_iterator(); ++entry) {
+        const fs::path relative = fs::relative(entry->path(), content);
+        // Notes and the picture sources that writers below convert stay off
+        // the disc.
+        if (relative.filename() == "README.md" || *relative.begin() == "memcard") {
+            continue;
+        }
+        const fs::path target = disc / relative;
+        if (IsArchiveFolder(entry->path())) {
+            // The folder's files are the archive's members, not disc files.
+            entry.disable_recursion_pending();
+            if (!PackArchiveFolder(entry->path(), target, &packError)) {
+                std::fprintf(err, "mkdisc: %s\n", packError.c_str());
+                return 1;
+            }
+            ++files;
+        } else if (entry->is_directory()) {
+            fs::create_directories(target, error);
+        } else if (entry->is_regular_file() && IsZindleSource(relative)) {
+            if (!PackZindleSource(entry->path(), ZindleTarget(target), &packError)) {
+                std::fprintf(err, "mkdisc: %s\n", packError.c_str());
+                return 1;
+            }
+            ++files;
+        } else if (entry->is_regular_file()) {
+            fs::create_directories(target.parent_path(), error);
+            fs::copy_file(entry->path(), target, fs::copy_options::overwrite_existing, error);
+            ++files;
+        }
+        if (error) {
+            std::fprintf(err, "mkdisc: %s: %s\n", target.c_str(), error.message().c_str());
+            return 1;
+        }
+    }
+    for (const GeneratedFile& file : kSpinUpFiles) {
+        const fs::path target = disc / file.path;
+        if (!WriteFillerText(target, file.size)) {
+            std::fprintf(err, "mkdisc: cannot write %s\n", target.c_str());
+            return 1;
+        }
+        ++files;
+    }
+    // The save banner and icon pictures become the console's texture images.
+    std::string bannerError;
+    if (!bannerwriter::WriteBannerFiles(content, disc, &bannerError)) {
+        std::fprintf(err, "mkdisc: %s\n", bannerError.c_str());
+        return 1;
+    }
+    files += 2;
+    std::fprintf(out, "mkdisc: %d files into %s\n", files, disc.c_str());
+    return 0;
+}
+
+}  // namespace mkdisc
