@@ -90,7 +90,8 @@ const tXMLTagInfo IGCDBParseXML::saTagInfo[kNumTags] = {
 };
 
 IGCDBParseXML::IGCDBParseXML(IGCDB* database)
-    : mHeaderBlock(database),
+    : cBlockParseXML(saTagInfo, kNumTags),
+      mHeaderBlock(database),
       mCameraBlock(database),
       mCharcterLocatorBlock(database),
       mCameraSplineBlock(database),
@@ -107,11 +108,7 @@ IGCDBParseXML::IGCDBParseXML(IGCDB* database)
       mVfxEventBlock(database),
       mEndEventBlock(database) {}
 
-const tXMLTagInfo* IGCDBParseXML::GetTagInfo(int tag) const {
-    return tag >= 0 && tag < kNumTags ? &saTagInfo[tag] : nullptr;
-}
-
-IGCDBParseXML::Block* IGCDBParseXML::BlockForTag(int tag) {
+cXMLRecordBlock* IGCDBParseXML::BlockForTag(int tag) {
     switch (tag) {
         case kTagHeader:
             return &mHeaderBlock;
@@ -147,45 +144,5 @@ IGCDBParseXML::Block* IGCDBParseXML::BlockForTag(int tag) {
             return &mEndEventBlock;
         default:
             return nullptr;
-    }
-}
-
-void IGCDBParseXML::StartBlock(Block* block) {
-    mCurrentBlock = block;
-    block->Start();
-}
-
-void IGCDBParseXML::EndBlock() {
-    // The block is no longer current before its End runs: an include read
-    // from End must not see it.
-    Block* block = mCurrentBlock;
-    mCurrentBlock = nullptr;
-    if (block != nullptr) {
-        block->End();
-    }
-}
-
-void IGCDBParseXML::OnStartElement(const char* name) {
-    const int tag = GetTagNameEnum(name);
-    if (Block* block = BlockForTag(tag)) {
-        StartBlock(block);
-    }
-    if (!PushTag(tag)) {
-        ThrowParseError(false, "Stack overflow: XML tag tree too deep on \"%s\"", name);
-        FlagBadTag();
-    }
-}
-
-void IGCDBParseXML::OnEndElement(const char* name) {
-    const int tag = GetTagNameEnum(name);
-    if (mCurrentBlock != nullptr && tag == GetCurrentBlock()) {
-        EndBlock();
-    }
-    PopTag();
-}
-
-void IGCDBParseXML::OnCharacters(const char* text, int length) {
-    if (mCurrentBlock != nullptr) {
-        mCurrentBlock->Data(GetCurrentTag(), text, length);
     }
 }

@@ -8,13 +8,13 @@
 
 #include "core/math/CatmullRomSpline.h"
 #include "core/string/VKString.h"
-#include "core/xml/ParseXML.h"
+#include "core/xml/BlockParseXML.h"
 #include "gamedata/characters/CharacterTypes.h"
 #include "gamedata/igcdb/IGCTypes.h"
 
 class IGCDB;
 
-class IGCDBParseXML : public cParseXML {
+class IGCDBParseXML : public cBlockParseXML {
 public:
     enum eTag : int {
         kTagHeader = 0,
@@ -106,17 +106,7 @@ public:
 
     static const tXMLTagInfo saTagInfo[kNumTags];
 
-    class Block {
-    public:
-        explicit Block(IGCDB* database) : mDatabase(database) {}
-        virtual ~Block() = default;
-        virtual void Start() = 0;
-        virtual void Data(int tag, const char* text, int length) = 0;
-        virtual void End() = 0;
-
-    protected:
-        IGCDB* mDatabase;
-    };
+    using Block = cXMLDatabaseBlock<IGCDB>;
 
 #define IGC_BLOCK_CLASS(Name, Fields)                              \
     class Name final : public Block {                              \
@@ -170,17 +160,9 @@ public:
 
     explicit IGCDBParseXML(IGCDB* database);
 
-    void StartBlock(Block* block);
-    void EndBlock();
-    const tXMLTagInfo* GetTagInfo(int tag) const override;
-    void OnStartElement(const char* name) override;
-    void OnEndElement(const char* name) override;
-    void OnCharacters(const char* text, int length) override;
-
 private:
-    Block* BlockForTag(int tag);
+    cXMLRecordBlock* BlockForTag(int tag) override;
 
-    Block* mCurrentBlock = nullptr;
     HeaderBlock mHeaderBlock;
     CameraBlock mCameraBlock;
     CharcterLocatorBlock mCharcterLocatorBlock;

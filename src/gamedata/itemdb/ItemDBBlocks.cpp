@@ -1,271 +1,147 @@
-// The record builders of the item reader: one per record kind. Each field tag
-// stores only into the record kinds that have the field; other tags are
-// passed over.
+// The record kinds of the item reader: for each, the values a record starts
+// from, the fields it has (a field tag stores only into the kinds that have
+// it) and how a finished record reaches the database.
 
-#include "core/xml/XMLBlock.h"
+#include <iterator>
+
 #include "gamedata/itemdb/ItemDBParseXML.h"
 
 namespace {
 
-void SetDanceStyle(DanceStyle& field, const char* text, int length) {
-    int value = 0;
-    tXMLBlock::SetTag(value, text, length);
-    field = static_cast<DanceStyle>(value);
+using Texture = ItemDB::Texture;
+using Song = ItemDB::Song;
+using Stage = ItemDB::Stage;
+using Sequence = ItemDB::Sequence;
+using SequenceMotion = ItemDBParseXML::SequenceMotion;
+using Displacement = ItemDB::Displacement;
+using Groovy = ItemDB::Groovy;
+using SvmMove = ItemDB::SvmMove;
+template <class Record>
+using Field = ItemDBParseXML::Field<Record>;
+
+constexpr DanceStyle kNoStyle = static_cast<DanceStyle>(-1);
+
+template <class Record, void (ItemDB::*Add)(const Record&)>
+void Commit(ItemDB& database, const Record& record) {
+    (database.*Add)(record);
 }
 
-}  // namespace
-
-void ItemDBParseXML::TextureBlock::Start() {
-    mRecord = ItemDB::Texture{0, 0, 0, 0, 0, 0, static_cast<DanceStyle>(0)};
+void CommitSequenceMotion(ItemDB& database, const SequenceMotion& motion) {
+    database.AddSequenceMotion(motion.mSequenceIndex, motion.mMoveSet, motion.mMoveIndex,
+                               static_cast<SwingId>(motion.mSwing));
 }
 
-void ItemDBParseXML::TextureBlock::Data(int tag, const char* text, int length) {
-    switch (tag) {
-        case kTagGId:
-            tXMLBlock::SetTag(mRecord.mGId, text, length);
-            break;
-        case kTagCharacter:
-            tXMLBlock::SetTag(mRecord.mCharacter, text, length);
-            break;
-        case kTagBodyPart:
-            tXMLBlock::SetTag(mRecord.mBodyPart, text, length);
-            break;
-        case kTagMesh:
-            tXMLBlock::SetTag(mRecord.mMesh, text, length);
-            break;
-        case kTagVariation:
-            tXMLBlock::SetTag(mRecord.mVariation, text, length);
-            break;
-        case kTagLevel:
-            tXMLBlock::SetTag(mRecord.mLevel, text, length);
-            break;
-        case kTagDanceStyle:
-            SetDanceStyle(mRecord.mDanceStyle, text, length);
-            break;
-        default:
-            break;
-    }
-}
-
-void ItemDBParseXML::TextureBlock::End() {
-    mDatabase->AddTexture(mRecord);
-}
-
-void ItemDBParseXML::SongBlock::Start() {
-    mRecord = ItemDB::Song{-1, -1, static_cast<DanceStyle>(-1), -1, 0.0f, -1, -1};
-}
-
-void ItemDBParseXML::SongBlock::Data(int tag, const char* text, int length) {
-    switch (tag) {
-        case kTagGId:
-            tXMLBlock::SetTag(mRecord.mGId, text, length);
-            break;
-        case kTagLevel:
-            tXMLBlock::SetTag(mRecord.mLevel, text, length);
-            break;
-        case kTagDanceStyle:
-            SetDanceStyle(mRecord.mDanceStyle, text, length);
-            break;
-        case kTagSku:
-            tXMLBlock::SetTag(mRecord.mSku, text, length);
-            break;
-        case kTagPreviewStartTime:
-            tXMLBlock::SetTag(mRecord.mPreviewStartTime, text, length);
-            break;
-        case kTagType:
-            tXMLBlock::SetTag(mRecord.mType, text, length);
-            break;
-        case kTagCheat:
-            tXMLBlock::SetTag(mRecord.mCheat, text, length);
-            break;
-        default:
-            break;
-    }
-}
-
-void ItemDBParseXML::SongBlock::End() {
-    mDatabase->AddSong(mRecord);
-}
-
-void ItemDBParseXML::StageBlock::Start() {
-    mRecord.mGId = -1;
-}
-
-void ItemDBParseXML::StageBlock::Data(int tag, const char* text, int length) {
-    if (tag == kTagGId) {
-        tXMLBlock::SetTag(mRecord.mGId, text, length);
-    }
-}
-
-void ItemDBParseXML::StageBlock::End() {
-    mDatabase->AddStage(mRecord);
-}
-
-void ItemDBParseXML::SequenceBlock::Start() {
-    mRecord.mGId = -1;
-    mRecord.mDanceStyle = static_cast<DanceStyle>(-1);
-    mRecord.mLevel = -1;
-    for (auto& moveSet : mRecord.mSwings) {
+// A sequence starts with every slot empty and no motions counted.
+constexpr Sequence EmptySequence() {
+    Sequence sequence{};
+    sequence.mGId = -1;
+    sequence.mDanceStyle = kNoStyle;
+    sequence.mLevel = -1;
+    for (auto& moveSet : sequence.mSwings) {
         for (SwingId& swing : moveSet) {
             swing = static_cast<SwingId>(-1);
         }
     }
-    for (int32_t& chosen : mRecord.mChosenMoveSet) {
-        chosen = 0;
-    }
-    for (int32_t& count : mRecord.mMotionCount) {
-        count = 0;
-    }
+    return sequence;
 }
 
-void ItemDBParseXML::SequenceBlock::Data(int tag, const char* text, int length) {
-    switch (tag) {
-        case kTagGId:
-            tXMLBlock::SetTag(mRecord.mGId, text, length);
-            break;
-        case kTagLevel:
-            tXMLBlock::SetTag(mRecord.mLevel, text, length);
-            break;
-        case kTagDanceStyle:
-            SetDanceStyle(mRecord.mDanceStyle, text, length);
-            break;
-        default:
-            break;
-    }
-}
+using enum ItemDBParseXML::eTag;
 
-void ItemDBParseXML::SequenceBlock::End() {
-    mDatabase->AddSequence(mRecord);
-}
+constexpr Field<Texture> kTextureFields[] = {
+    {kTagGId, &Texture::mGId},
+    {kTagCharacter, &Texture::mCharacter},
+    {kTagBodyPart, &Texture::mBodyPart},
+    {kTagMesh, &Texture::mMesh},
+    {kTagVariation, &Texture::mVariation},
+    {kTagLevel, &Texture::mLevel},
+    {kTagDanceStyle, &Texture::mDanceStyle},
+};
 
-void ItemDBParseXML::SequenceMotionBlock::Start() {
-    mSequenceIndex = -1;
-    mMoveSet = -1;
-    mMoveIndex = -1;
-    mSwing = -1;
-}
+constexpr Field<Song> kSongFields[] = {
+    {kTagGId, &Song::mGId},
+    {kTagLevel, &Song::mLevel},
+    {kTagDanceStyle, &Song::mDanceStyle},
+    {kTagSku, &Song::mSku},
+    {kTagPreviewStartTime, &Song::mPreviewStartTime},
+    {kTagType, &Song::mType},
+    {kTagCheat, &Song::mCheat},
+};
 
-void ItemDBParseXML::SequenceMotionBlock::Data(int tag, const char* text, int length) {
-    switch (tag) {
-        case kTagGId:
-            tXMLBlock::SetTag(mSequenceIndex, text, length);
-            break;
-        case kTagMoveSetIndex:
-            tXMLBlock::SetTag(mMoveSet, text, length);
-            break;
-        case kTagMoveIndex:
-            tXMLBlock::SetTag(mMoveIndex, text, length);
-            break;
-        case kTagMotion:
-            tXMLBlock::SetTag(mSwing, text, length);
-            break;
-        default:
-            break;
-    }
-}
+constexpr Field<Stage> kStageFields[] = {
+    {kTagGId, &Stage::mGId},
+};
 
-void ItemDBParseXML::SequenceMotionBlock::End() {
-    mDatabase->AddSequenceMotion(mSequenceIndex, mMoveSet, mMoveIndex,
-                                 static_cast<SwingId>(mSwing));
-}
+constexpr Field<Sequence> kSequenceFields[] = {
+    {kTagGId, &Sequence::mGId},
+    {kTagLevel, &Sequence::mLevel},
+    {kTagDanceStyle, &Sequence::mDanceStyle},
+};
 
-void ItemDBParseXML::DisplacementBlock::Start() {
-    mRecord = ItemDB::Displacement{-1, -1};
-}
+// A motion names its sequence by the sequence's G_ID.
+constexpr Field<SequenceMotion> kSequenceMotionFields[] = {
+    {kTagGId, &SequenceMotion::mSequenceIndex},
+    {kTagMoveSetIndex, &SequenceMotion::mMoveSet},
+    {kTagMoveIndex, &SequenceMotion::mMoveIndex},
+    {kTagMotion, &SequenceMotion::mSwing},
+};
 
-void ItemDBParseXML::DisplacementBlock::Data(int tag, const char* text, int length) {
-    switch (tag) {
-        case kTagGId:
-            tXMLBlock::SetTag(mRecord.mGId, text, length);
-            break;
-        case kTagLevel:
-            tXMLBlock::SetTag(mRecord.mLevel, text, length);
-            break;
-        default:
-            break;
-    }
-}
+constexpr Field<Displacement> kDisplacementFields[] = {
+    {kTagGId, &Displacement::mGId},
+    {kTagLevel, &Displacement::mLevel},
+};
 
-void ItemDBParseXML::DisplacementBlock::End() {
-    mDatabase->AddDisplacement(mRecord);
-}
+constexpr Field<Groovy> kGroovyFields[] = {
+    {kTagGId, &Groovy::mGId},
+    {kTagHalId, &Groovy::mHalId},
+    {kTagLevel, &Groovy::mLevel},
+    {kTagCueSoundId, &Groovy::mCueSoundId},
+    {kTagMetronomeType, &Groovy::mMetronomeType},
+    {kTagDanceStyle, &Groovy::mDanceStyle},
+    {kTagBeatCount, &Groovy::mBeatCount},
+    {kTagAnimId, &Groovy::mAnimId},
+    {kTagGirlAnimBeatCount, &Groovy::mGirlAnimBeatCount},
+    {kTagGirlFlourishAnimBeatCount, &Groovy::mGirlFlourishAnimBeatCount},
+    {kTagGuyAnimBeatCount, &Groovy::mGuyAnimBeatCount},
+    {kTagGuyFlourishAnimBeatCount, &Groovy::mGuyFlourishAnimBeatCount},
+    {kTagTrainerAnimId, &Groovy::mTrainerAnimId},
+    {kTagTrainerAnimBeatCount, &Groovy::mTrainerAnimBeatCount},
+};
 
-void ItemDBParseXML::GroovyBlock::Start() {
-    mRecord = ItemDB::Groovy{-1, -1, -1, -1, -1, static_cast<DanceStyle>(-1), -1, -1, -1,
-                             -1, -1, -1, -1, -1};
-}
+constexpr Field<SvmMove> kSvmMoveFields[] = {
+    {kTagSvmId, &SvmMove::mSvmId},
+    {kTagGroovyId, &SvmMove::mGroovyId},
+};
 
-void ItemDBParseXML::GroovyBlock::Data(int tag, const char* text, int length) {
-    ItemDB::Groovy& r = mRecord;
-    switch (tag) {
-        case kTagGId:
-            tXMLBlock::SetTag(r.mGId, text, length);
-            break;
-        case kTagHalId:
-            tXMLBlock::SetTag(r.mHalId, text, length);
-            break;
-        case kTagLevel:
-            tXMLBlock::SetTag(r.mLevel, text, length);
-            break;
-        case kTagCueSoundId:
-            tXMLBlock::SetTag(r.mCueSoundId, text, length);
-            break;
-        case kTagMetronomeType:
-            tXMLBlock::SetTag(r.mMetronomeType, text, length);
-            break;
-        case kTagDanceStyle:
-            SetDanceStyle(r.mDanceStyle, text, length);
-            break;
-        case kTagBeatCount:
-            tXMLBlock::SetTag(r.mBeatCount, text, length);
-            break;
-        case kTagAnimId:
-            tXMLBlock::SetTag(r.mAnimId, text, length);
-            break;
-        case kTagGirlAnimBeatCount:
-            tXMLBlock::SetTag(r.mGirlAnimBeatCount, text, length);
-            break;
-        case kTagGirlFlourishAnimBeatCount:
-            tXMLBlock::SetTag(r.mGirlFlourishAnimBeatCount, text, length);
-            break;
-        case kTagGuyAnimBeatCount:
-            tXMLBlock::SetTag(r.mGuyAnimBeatCount, text, length);
-            break;
-        case kTagGuyFlourishAnimBeatCount:
-            tXMLBlock::SetTag(r.mGuyFlourishAnimBeatCount, text, length);
-            break;
-        case kTagTrainerAnimId:
-            tXMLBlock::SetTag(r.mTrainerAnimId, text, length);
-            break;
-        case kTagTrainerAnimBeatCount:
-            tXMLBlock::SetTag(r.mTrainerAnimBeatCount, text, length);
-            break;
-        default:
-            break;
-    }
-}
+}  // namespace
 
-void ItemDBParseXML::GroovyBlock::End() {
-    mDatabase->AddGroovy(mRecord);
-}
+constinit const ItemDBParseXML::RecordLayout<Texture> ItemDBParseXML::saTextureLayout = {
+    Texture{0, 0, 0, 0, 0, 0, static_cast<DanceStyle>(0)}, kTextureFields,
+    std::size(kTextureFields), &Commit<Texture, &ItemDB::AddTexture>};
 
-void ItemDBParseXML::SvmMoveBlock::Start() {
-    mRecord = ItemDB::SvmMove{-1, -1};
-}
+constinit const ItemDBParseXML::RecordLayout<Song> ItemDBParseXML::saSongLayout = {
+    Song{-1, -1, kNoStyle, -1, 0.0f, -1, -1}, kSongFields, std::size(kSongFields),
+    &Commit<Song, &ItemDB::AddSong>};
 
-void ItemDBParseXML::SvmMoveBlock::Data(int tag, const char* text, int length) {
-    switch (tag) {
-        case kTagSvmId:
-            tXMLBlock::SetTag(mRecord.mSvmId, text, length);
-            break;
-        case kTagGroovyId:
-            tXMLBlock::SetTag(mRecord.mGroovyId, text, length);
-            break;
-        default:
-            break;
-    }
-}
+constinit const ItemDBParseXML::RecordLayout<Stage> ItemDBParseXML::saStageLayout = {
+    Stage{-1}, kStageFields, std::size(kStageFields), &Commit<Stage, &ItemDB::AddStage>};
 
-void ItemDBParseXML::SvmMoveBlock::End() {
-    mDatabase->AddSvmMove(mRecord);
-}
+constinit const ItemDBParseXML::RecordLayout<Sequence> ItemDBParseXML::saSequenceLayout = {
+    EmptySequence(), kSequenceFields, std::size(kSequenceFields),
+    &Commit<Sequence, &ItemDB::AddSequence>};
+
+constinit const ItemDBParseXML::RecordLayout<SequenceMotion>
+    ItemDBParseXML::saSequenceMotionLayout = {SequenceMotion{-1, -1, -1, -1}, kSequenceMotionFields,
+                                              std::size(kSequenceMotionFields),
+                                              &CommitSequenceMotion};
+
+constinit const ItemDBParseXML::RecordLayout<Displacement> ItemDBParseXML::saDisplacementLayout = {
+    Displacement{-1, -1}, kDisplacementFields, std::size(kDisplacementFields),
+    &Commit<Displacement, &ItemDB::AddDisplacement>};
+
+constinit const ItemDBParseXML::RecordLayout<Groovy> ItemDBParseXML::saGroovyLayout = {
+    Groovy{-1, -1, -1, -1, -1, kNoStyle, -1, -1, -1, -1, -1, -1, -1, -1}, kGroovyFields,
+    std::size(kGroovyFields), &Commit<Groovy, &ItemDB::AddGroovy>};
+
+constinit const ItemDBParseXML::RecordLayout<SvmMove> ItemDBParseXML::saSvmMoveLayout = {
+    SvmMove{-1, -1}, kSvmMoveFields, std::size(kSvmMoveFields),
+    &Commit<SvmMove, &ItemDB::AddSvmMove>};

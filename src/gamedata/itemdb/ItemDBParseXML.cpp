@@ -55,25 +55,21 @@ const tXMLTagInfo ItemDBParseXML::saTagInfo[kNumTags] = {
 };
 
 ItemDBParseXML::ItemDBParseXML(ItemDB* database)
-    : mCurrentBlock(nullptr),
-      mTextureBlock(database),
-      mSongBlock(database),
-      mStageBlock(database),
-      mSequenceBlock(database),
-      mSequenceMotionBlock(database),
-      mDisplacementBlock(database),
-      mGroovyBlock(database),
-      mSvmMoveBlock(database) {}
+    : cBlockParseXML(saTagInfo, kNumTags),
+      mTextureBlock(database, saTextureLayout),
+      mSongBlock(database, saSongLayout),
+      mStageBlock(database, saStageLayout),
+      mSequenceBlock(database, saSequenceLayout),
+      mSequenceMotionBlock(database, saSequenceMotionLayout),
+      mDisplacementBlock(database, saDisplacementLayout),
+      mGroovyBlock(database, saGroovyLayout),
+      mSvmMoveBlock(database, saSvmMoveLayout) {}
 
 bool ItemDBParseXML::ParseXmlFile(const char* fileName) {
     return cParseXML::ParseXmlFile(fileName);
 }
 
-const tXMLTagInfo* ItemDBParseXML::GetTagInfo(int tag) const {
-    return tag >= 0 && tag < kNumTags ? &saTagInfo[tag] : nullptr;
-}
-
-ItemDBParseXML::Block* ItemDBParseXML::BlockForTag(int tag) {
+cXMLRecordBlock* ItemDBParseXML::BlockForTag(int tag) {
     switch (tag) {
         case kTagExportTextures:
             return &mTextureBlock;
@@ -93,42 +89,5 @@ ItemDBParseXML::Block* ItemDBParseXML::BlockForTag(int tag) {
             return &mSvmMoveBlock;
         default:
             return nullptr;
-    }
-}
-
-void ItemDBParseXML::StartBlock(Block* block) {
-    mCurrentBlock = block;
-    mCurrentBlock->Start();
-}
-
-void ItemDBParseXML::EndBlock() {
-    if (mCurrentBlock != nullptr) {
-        mCurrentBlock->End();
-        mCurrentBlock = nullptr;
-    }
-}
-
-void ItemDBParseXML::OnStartElement(const char* name) {
-    const int tag = GetTagNameEnum(name);
-    if (Block* block = BlockForTag(tag)) {
-        StartBlock(block);
-    }
-    if (!PushTag(tag)) {
-        ThrowParseError(false, "Stack overflow: XML tag tree too deep on \"%s\"", name);
-        FlagBadTag();
-    }
-}
-
-void ItemDBParseXML::OnEndElement(const char* name) {
-    const int tag = GetTagNameEnum(name);
-    if (tag == GetCurrentBlock()) {
-        EndBlock();
-    }
-    PopTag();
-}
-
-void ItemDBParseXML::OnCharacters(const char* text, int length) {
-    if (mCurrentBlock != nullptr) {
-        mCurrentBlock->Data(GetCurrentTag(), text, length);
     }
 }

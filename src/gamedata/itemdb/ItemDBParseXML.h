@@ -6,11 +6,19 @@
 // case; elements the table does not know, and fields outside a record, are
 // passed over. One reader object reads all eight files, and its state (tag
 // stack, current record) carries from one file to the next.
+//
+// Every record kind is read the same way, so one builder serves them all:
+// Start restores the kind's defaults, Data stores the text of a field the
+// kind has (the kind's field table names the tag and the member), End hands
+// the record to the database.
 
-#include "core/xml/ParseXML.h"
+#include <cstdint>
+
+#include "core/xml/BlockParseXML.h"
+#include "core/xml/XMLBlock.h"
 #include "gamedata/itemdb/ItemDB.h"
 
-class ItemDBParseXML : public cParseXML {
+class ItemDBParseXML : public cBlockParseXML {
 public:
     enum eTag : int {
         kTagExportTextures = 0,
@@ -67,126 +75,95 @@ public:
     };
     static const tXMLTagInfo saTagInfo[kNumTags];
 
-    // One kind of record: Start sets the defaults, Data stores the text of a
-    // field, End hands the record to the database.
-    class Block {
-    public:
-        explicit Block(ItemDB* database) : mDatabase(database) {}
-        virtual ~Block() = default;
-        virtual void Start() = 0;
-        virtual void Data(int tag, const char* text, int length) = 0;
-        virtual void End() = 0;
+    using Block = cXMLDatabaseBlock<ItemDB>;
 
-    protected:
-        ItemDB* mDatabase;
+    // A motion of a sequence: the sequence (by index), the move set and slot
+    // it fills, and the swing.
+    struct SequenceMotion {
+        int32_t mSequenceIndex;
+        int32_t mMoveSet;
+        int32_t mMoveIndex;
+        int32_t mSwing;
     };
 
-    class TextureBlock final : public Block {
+    // One field of a record kind: the tag that names it and the member its
+    // text is stored into.
+    template <class Record>
+    class Field {
     public:
-        using Block::Block;
-        void Start() override;
-        void Data(int tag, const char* text, int length) override;
-        void End() override;
+        constexpr Field(int tag, int32_t Record::*member) : mTag(tag), mInt(member) {}
+        constexpr Field(int tag, float Record::*member) : mTag(tag), mFloat(member) {}
+        constexpr Field(int tag, DanceStyle Record::*member) : mTag(tag), mStyle(member) {}
+
+        int Tag() const { return mTag; }
+        void Set(Record& record, const char* text, int length) const;
 
     private:
-        ItemDB::Texture mRecord{};
+        int mTag;
+        int32_t Record::*mInt = nullptr;
+        float Record::*mFloat = nullptr;
+        DanceStyle Record::*mStyle = nullptr;
     };
 
-    class SongBlock final : public Block {
+    // What one record kind reads: the values a record starts from, its
+    // fields, and how a finished record is stored.
+    template <class Record>
+    struct RecordLayout {
+        Record mDefaults;
+        const Field<Record>* mFields;
+        int mNumFields;
+        void (*mCommit)(ItemDB& database, const Record& record);
+    };
+
+    template <class Record>
+    class RecordBlock final : public Block {
     public:
-        using Block::Block;
-        void Start() override;
-        void Data(int tag, const char* text, int length) override;
-        void End() override;
+        RecordBlock(ItemDB* database, const RecordLayout<Record>& layout)
+            : Block(database), mLayout(layout) {}
+
+        void Start() override { mRecord = mLayout.mDefaults; }
+        // Tags the kind does not have are passed over.
+        void Data(int tag, const char* text, int length) override {
+            for (int i = 0; i < mLayout.mNumFields; ++i) {
+                if (mLayout.mFields[i].Tag() == tag) {
+                    mLayout.mFields[i].Set(mRecord, text, length);
+                    return;
+                }
+            }
+        }
+        void End() override { mLayout.mCommit(*mDatabase, mRecord); }
 
     private:
-        ItemDB::Song mRecord{};
+        const RecordLayout<Record>& mLayout;
+        Record mRecord{};
     };
 
-    class StageBlock final : public Block {
-    public:
-        using Block::Block;
-        void Start() override;
-        void Data(int tag, const char* text, int length) override;
-        void End() override;
-
-    private:
-        ItemDB::Stage mRecord{};
-    };
-
-    class SequenceBlock final : public Block {
-    public:
-        using Block::Block;
-        void Start() override;
-        void Data(int tag, const char* text, int length) override;
-        void End() override;
-
-    private:
-        ItemDB::Sequence mRecord{};
-    };
-
-    class SequenceMotionBlock final : public Block {
-    public:
-        using Block::Block;
-        void Start() override;
-        void Data(int tag, const char* text, int length) override;
-        void End() override;
-
-    private:
-        int mSequenceIndex = -1;
-        int mMoveSet = -1;
-        int mMoveIndex = -1;
-        int mSwing = -1;
-    };
-
-    class DisplacementBlock final : public Block {
-    public:
-        using Block::Block;
-        void Start() override;
-        void Data(int tag, const char* text, int length) override;
-        void End() override;
-
-    private:
-        ItemDB::Displacement mRecord{};
-    };
-
-    class GroovyBlock final : public Block {
-    public:
-        using Block::Block;
-        void Start() override;
-        void Data(int tag, const char* text, int length) override;
-        void End() override;
-
-    private:
-        ItemDB::Groovy mRecord{};
-    };
-
-    class SvmMoveBlock final : public Block {
-    public:
-        using Block::Block;
-        void Start() override;
-        void Data(int tag, const char* text, int length) override;
-        void End() override;
-
-    private:
-        ItemDB::SvmMove mRecord{};
-    };
+    using TextureBlock = RecordBlock<ItemDB::Texture>;
+    using SongBlock = RecordBlock<ItemDB::Song>;
+    using StageBlock = RecordBlock<ItemDB::Stage>;
+    using SequenceBlock = RecordBlock<ItemDB::Sequence>;
+    using SequenceMotionBlock = RecordBlock<SequenceMotion>;
+    using DisplacementBlock = RecordBlock<ItemDB::Displacement>;
+    using GroovyBlock = RecordBlock<ItemDB::Groovy>;
+    using SvmMoveBlock = RecordBlock<ItemDB::SvmMove>;
 
     explicit ItemDBParseXML(ItemDB* database);
 
     bool ParseXmlFile(const char* fileName) override;
-    void OnStartElement(const char* name) override;
-    void OnEndElement(const char* name) override;
-    void OnCharacters(const char* text, int length) override;
-    const tXMLTagInfo* GetTagInfo(int tag) const override;
-
-    void StartBlock(Block* block);
-    void EndBlock();
 
 private:
-    Block* BlockForTag(int tag);
+    cXMLRecordBlock* BlockForTag(int tag) override;
 
-    Block* mCurrentBlock;
+    // The record kinds' layouts, in ItemDBBlocks.cpp.
+    static const RecordLayout<ItemDB::Texture> saTextureLayout;
+    static const RecordLayout<ItemDB::Song> saSongLayout;
+    static const RecordLayout<ItemDB::Stage> saStageLayout;
+    static const RecordLayout<ItemDB::Sequence> saSequenceLayout;
+    static const RecordLayout<SequenceMotion> saSequenceMotionLayout;
+    static const RecordLayout<ItemDB::Displacement> saDisplacementLayout;
+    static const RecordLayout<ItemDB::Groovy> saGroovyLayout;
+    static const RecordLayout<ItemDB::SvmMove> saSvmMoveLayout;
+
     TextureBlock mTextureBlock;
     SongBlock mSongBlock;
     StageBlock mStageBlock;
@@ -196,3 +173,17 @@ private:
     GroovyBlock mGroovyBlock;
     SvmMoveBlock mSvmMoveBlock;
 };
+
+template <class Record>
+void ItemDBParseXML::Field<Record>::Set(Record& record, const char* text, int length) const {
+    if (mInt != nullptr) {
+        tXMLBlock::SetTag(record.*mInt, text, length);
+    } else if (mFloat != nullptr) {
+        tXMLBlock::SetTag(record.*mFloat, text, length);
+    } else {
+        // A dance style is read as an integer; any value is kept.
+        int value = 0;
+        tXMLBlock::SetTag(value, text, length);
+        record.*mStyle = static_cast<DanceStyle>(value);
+    }
+}
