@@ -104,6 +104,9 @@ void ChannelReplay::Apply(const ScriptEvent& event) {
                 given.nunchukAccSpeed = change.nunchukAccSpeed;
             break;
         }
+        case ScriptCommand::Reset:
+        case ScriptCommand::Power:
+            break;  // the console's buttons, not a remote's
     }
 }
 

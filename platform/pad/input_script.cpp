@@ -404,8 +404,15 @@ bool ParseScript(std::string_view text, Script* script, ParseError* error) {
             continue;
         }
         LineParser parser{lineNumber, error};
-        if (tokens.size() < 3) {
-            return parser.Fail("expected: time channel command [arguments]");
+        // The console's buttons belong to no remote: their lines have no
+        // channel, and a word never reads as one.
+        bool console = tokens.size() >= 2 && (EqualsIgnoringCase(tokens[1], "reset") ||
+                                              EqualsIgnoringCase(tokens[1], "power"));
+        if (console && tokens.size() > 2) {
+            return parser.Fail(std::string(tokens[1]) + " takes no argument");
+        }
+        if (!console && tokens.size() < 3) {
+            return parser.Fail("expected: time channel command [arguments], or time reset|power");
         }
 
         ScriptEvent event;
@@ -430,6 +437,14 @@ bool ParseScript(std::string_view text, Script* script, ParseError* error) {
         }
         event.time = time;
         previous = time;
+
+        if (console) {
+            event.channel = kConsoleChannel;
+            event.command = EqualsIgnoringCase(tokens[1], "reset") ? ScriptCommand::Reset
+                                                                   : ScriptCommand::Power;
+            parsed.events.push_back(event);
+            continue;
+        }
 
         int64_t channel = 0;
         if (!ParseInteger(tokens[1], &channel) || channel < 0 || channel >= WPAD_MAX_CHANNELS) {

@@ -35,14 +35,17 @@ void StartRemotes(RemoteMachine& machine) {
         remote.device->AdvanceTo(now);
         remote.lastSample = now / kTicksPerSample;
     }
+    // A game that reads the remotes gets the script's reset and power presses
+    // even when the host program did not start them at boot.
+    StartConsoleButtons();
     if (machine.script == nullptr) {
         return;
     }
     // Device events reach WPAD as interrupts on the timeline; samples are
     // produced when KPAD reads them.
     for (const ScriptEvent& event : machine.script->events) {
-        if (event.command == ScriptCommand::State || event.time <= now ||
-            (machine.live != nullptr && event.channel == 0)) {
+        if (event.command == ScriptCommand::State || !ValidChannel(event.channel) ||
+            event.time <= now || (machine.live != nullptr && event.channel == 0)) {
             continue;
         }
         int32_t channel = event.channel;

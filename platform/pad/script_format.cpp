@@ -144,7 +144,13 @@ std::string StateFields(const StateChange& state) {
 std::string FormatScript(const Script& script) {
     std::string text;
     for (const ScriptEvent& event : script.events) {
-        text += std::to_string(event.time) + "t " + std::to_string(event.channel) + ' ';
+        text += std::to_string(event.time) + "t ";
+        if (event.command == ScriptCommand::Reset || event.command == ScriptCommand::Power) {
+            // The console's buttons have no channel.
+            text += event.command == ScriptCommand::Reset ? "reset\n" : "power\n";
+            continue;
+        }
+        text += std::to_string(event.channel) + ' ';
         switch (event.command) {
             case ScriptCommand::Connect:
                 text += "connect " + Device(event.value);
@@ -168,6 +174,9 @@ std::string FormatScript(const Script& script) {
                 text += "state" + (fields.empty() ? std::string(" press=none") : fields);
                 break;
             }
+            case ScriptCommand::Reset:
+            case ScriptCommand::Power:
+                break;  // written above
         }
         text += '\n';
     }

@@ -111,7 +111,9 @@ int main(int argc, char** argv) {
         video.progressiveCable = options.progressive;
         host::video::Configure(video);
         InstallRetraceActions(options);
-        // Button presses asked for on the command line are timeline events.
+        // Button presses of the input script and of the command line are
+        // timeline events.
+        host::input::StartConsoleButtons();
         for (uint32_t ms : options.resetPresses) {
             host::ScheduleEvent(
                 host::Now() + OSMillisecondsToTicks(ms), [] { host::PressResetButton(); },

@@ -216,6 +216,12 @@ TEST(EncoreProgram, ResetAndPowerPressesFromTheCommandLineReachTheGame) {
     const int power = std::system((base + " --press-power 2000 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(power));
     EXPECT_EQ(8, WEXITSTATUS(power));  // host::kExitShutdown
+    // The same press from an input script.
+    std::ofstream(root / "buttons.txt") << "2000ms reset\n";
+    const int scripted = std::system(
+        (base + " --input " + (root / "buttons.txt").string() + " 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(scripted));
+    EXPECT_EQ(6, WEXITSTATUS(scripted));
     fs::remove_all(root);
 }
 

@@ -31,7 +31,14 @@ enum class ScriptCommand : uint8_t {
     Battery,    // value: 0-4
     Probe,      // value: forced WPADProbe result, 0 = answer normally
     State,      // sample fields in `state`
+    // The console's own buttons, pressed at the event's time (channel -1:
+    // they belong to no remote).
+    Reset,
+    Power,
 };
+
+// The channel of the console-wide events (reset and power presses).
+constexpr int32_t kConsoleChannel = -1;
 
 // Fields of a sample that a state line sets; each one stays until changed.
 // The derived fields (lengths, vectors, speeds) are computed from consecutive
@@ -92,8 +99,8 @@ struct StateChange {
 };
 
 struct ScriptEvent {
-    OSTime time = 0;  // virtual time since the machine booted
-    int32_t channel = 0;
+    OSTime time = 0;      // virtual time since the machine booted
+    int32_t channel = 0;  // 0-3, or kConsoleChannel for Reset and Power
     ScriptCommand command = ScriptCommand::State;
     int32_t value = 0;
     StateChange state;
@@ -128,6 +135,12 @@ bool LoadScriptText(std::string_view text, std::string* error);
 void UseScript(Script script);
 // No script: every remote is disconnected.
 void ClearScript();
+
+// Schedules the configured script's reset and power presses on the running
+// machine, once per machine; a press whose time has already passed happens at
+// once. The remotes do this on the game's first remote call; the host program
+// calls it at boot so that a game that never reads a remote still gets them.
+void StartConsoleButtons();
 
 // The rumble setting that WPADIsMotorEnabled answers is a console setting:
 // host::settings::SetRumble (host/settings.h).

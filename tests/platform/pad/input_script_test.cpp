@@ -91,6 +91,32 @@ TEST(InputScript, CommandsAndDeviceNames) {
     }
 }
 
+TEST(InputScript, ConsoleButtonLinesHaveNoChannel) {
+    struct Case {
+        const char* text;
+        OSTime time;  // of the last line
+        ScriptCommand command;
+    };
+    const Case cases[] = {
+        {"1.5 reset", OS_TIMER_CLOCK * 3 / 2, ScriptCommand::Reset},
+        {"30f power", 30 * host::input::kTicksPerFrame, ScriptCommand::Power},
+        {"0 RESET   # any case", 0, ScriptCommand::Reset},
+        {"\t2s\tPower\r", 2 * OS_TIMER_CLOCK, ScriptCommand::Power},
+        // Relative times count the console's lines like any other.
+        {"1 0 connect\n+2f reset", OS_TIMER_CLOCK + 2 * host::input::kTicksPerFrame,
+         ScriptCommand::Reset},
+        {"1 power\n+5t reset", OS_TIMER_CLOCK + 5, ScriptCommand::Reset},
+    };
+    for (const Case& test : cases) {
+        Script script = MustParse(test.text);
+        ASSERT_FALSE(script.events.empty()) << test.text;
+        const host::input::ScriptEvent& event = script.events.back();
+        EXPECT_EQ(test.command, event.command) << test.text;
+        EXPECT_EQ(test.time, event.time) << test.text;
+        EXPECT_EQ(host::input::kConsoleChannel, event.channel) << test.text;
+    }
+}
+
 TEST(InputScript, StateFields) {
     Script script = MustParse(
         "0 0 state buttons=A+b+HOME acc=0.25,-1,0.5 pos=-0.5,0.75 valid=2 horizon=0.9,0.1 "
@@ -157,6 +183,13 @@ TEST(InputScript, MalformedLinesFailWithTheirLineNumber) {
         {"24300000000000t 0 connect", 1},
         {"0000000000000001 0 connect", 1},  // 16 digits
         {"+399999 0 connect\n+1 0 connect", 2},
+        {"reset", 1},
+        {"0 reset now", 1},
+        {"0 power 0", 1},
+        {"0 0 reset", 1},  // not a remote's command
+        {"x reset", 1},
+        {"2 reset\n1 power", 2},
+        {"400000 power", 1},
     };
     for (const Case& test : cases) {
         Script script;

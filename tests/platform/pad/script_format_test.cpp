@@ -68,6 +68,8 @@ TEST(ScriptFormat, EveryCommandAndFieldReadsBackAsTheSameEvent) {
         "distvec=-0.125 distspeed=0.125 naccvalue=1000000 naccspeed=-1000000\n"
         "0.31 0 state accvalue=auto vec=auto horispeed=auto naccspeed=auto\n"
         "0.32 2 state press=none release=none\n"
+        "0.32 reset\n"
+        "0.32 power\n"
         "399999.999999999 3 disconnect\n");
     std::string text = FormatScript(original);
     Script again = MustParse(text);
@@ -95,6 +97,24 @@ TEST(ScriptFormat, ButtonsWithoutANameAndTinyNumbersStayExact) {
         Script original = MustParse(std::string("5t 0 state ") + test.field);
         std::string text = FormatScript(original);
         EXPECT_NE(std::string::npos, text.find(test.written)) << test.field << " -> " << text;
+        ExpectSameEvents(original, MustParse(text));
+    }
+}
+
+TEST(ScriptFormat, ConsoleButtonsAreWrittenWithoutAChannel) {
+    struct Case {
+        const char* line;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"1.5 reset", "91125000t reset\n"},
+        {"0 POWER", "0t power\n"},
+        {"1t power", "1t power\n"},
+    };
+    for (const Case& test : cases) {
+        Script original = MustParse(test.line);
+        std::string text = FormatScript(original);
+        EXPECT_EQ(test.written, text) << test.line;
         ExpectSameEvents(original, MustParse(text));
     }
 }

@@ -1,0 +1,46 @@
+// Replay of the input script's reset and power presses: console-wide events
+// that go through the same injection as the command line's presses.
+
+#include <algorithm>
+#include <memory>
+
+#include "host/input.h"
+#include "host/machine.h"
+#include "pad/remote_machine.h"
+
+namespace host::input {
+namespace {
+
+// Per machine: whether the presses are already on the timeline, so that the
+// host program's call at boot and the remotes' start schedule them once.
+struct ConsoleButtonReplay {
+    bool started = false;
+};
+
+}  // namespace
+
+void StartConsoleButtons() {
+    ConsoleButtonReplay& replay = host::State<ConsoleButtonReplay>();
+    if (replay.started) {
+        return;
+    }
+    replay.started = true;
+    std::shared_ptr<const Script> script = Configuration().script;
+    if (script == nullptr) {
+        return;
+    }
+    const OSTime now = host::Now();
+    for (const ScriptEvent& event : script->events) {
+        // A press that is already due is late rather than lost.
+        const OSTime at = std::max(event.time, now);
+        if (event.command == ScriptCommand::Reset) {
+            host::ScheduleEvent(
+                at, [] { host::PressResetButton(); }, "reset script");
+        } else if (event.command == ScriptCommand::Power) {
+            host::ScheduleEvent(
+                at, [] { host::PressPowerButton(); }, "power script");
+        }
+    }
+}
+
+}  // namespace host::input
