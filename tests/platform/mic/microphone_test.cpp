@@ -2,6 +2,7 @@
 // buffer limit, reads, plugging and the library's error answers.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,9 +49,10 @@ std::string WriteRampFile(uint32_t rate, size_t count) {
         ramp[n] = static_cast<int16_t>(n % kRampLength);
     }
     std::vector<uint8_t> file = wavfixture::Wav({1, 1, rate, 16}, wavfixture::Pcm16(ramp));
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("encore_mic_ramp_" + std::to_string(rate) + ".wav"))
-                           .string();
+    std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("encore_mic_ramp_" + std::to_string(::getpid()) + "_" + std::to_string(rate) + ".wav"))
+            .string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));
@@ -234,7 +236,9 @@ TEST_F(Microphone, ToneMuteAndNoMicrophoneSources) {
 TEST_F(Microphone, UnusableSourcesAreRefusedAndTheOldOneStays) {
     std::string error;
     ASSERT_TRUE(host::microphone::SetSource("none", &error));
-    std::string notWav = (std::filesystem::temp_directory_path() / "encore_mic_not.wav").string();
+    std::string notWav = (std::filesystem::temp_directory_path() /
+                          ("encore_mic_not_" + std::to_string(::getpid()) + ".wav"))
+                             .string();
     std::ofstream(notWav) << "hello";
     for (const char* spec : {"", "tone:", "tone:0", "tone:11026", "tone:abc", "tone:440Hz",
                              "/nonexistent/encore.wav", notWav.c_str()}) {
