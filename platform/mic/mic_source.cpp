@@ -90,32 +90,32 @@ void RenderSource(const Source& source, int64_t first, int16_t* out, size_t coun
     }
 }
 
-bool SetSource(std::string_view spec, std::string* error) {
+bool SetSource(std::string_view choice, std::string* error) {
     Source source;
-    if (spec == "silence") {
+    if (choice == "silence") {
         source.kind = SourceKind::Silence;
-    } else if (spec == "none") {
+    } else if (choice == "none") {
         source.kind = SourceKind::None;
-    } else if (spec == "device") {
+    } else if (choice == "device") {
         std::string message;
         source.device = CaptureDevice::Open(&message);
         if (source.device == nullptr) {
             return Fail(error, message);
         }
         source.kind = SourceKind::Device;
-    } else if (spec.substr(0, 5) == "tone:") {
-        std::string_view number = spec.substr(5);
+    } else if (choice.substr(0, 5) == "tone:") {
+        std::string_view number = choice.substr(5);
         double hz = 0.0;
         auto [end, code] = std::from_chars(number.data(), number.data() + number.size(), hz);
         if (number.empty() || code != std::errc() || end != number.data() + number.size() ||
             !(hz >= 1.0 && hz <= MIC_SAMPLE_RATE / 2.0)) {
-            return Fail(error, "tone frequency must be 1-11025 Hz: " + std::string(spec));
+            return Fail(error, "tone frequency must be 1-11025 Hz: " + std::string(choice));
         }
         source.kind = SourceKind::Tone;
         source.toneHz = hz;
-    } else if (spec.empty()) {
+    } else if (choice.empty()) {
         return Fail(error, "empty microphone source");
-    } else if (!LoadWavFile(std::string(spec), &source, error)) {
+    } else if (!LoadWavFile(std::string(choice), &source, error)) {
         return false;
     }
     ConfiguredSource() = std::move(source);

@@ -41,7 +41,7 @@ std::vector<int16_t> Resample(const std::vector<int16_t>& samples, uint32_t from
 // Sample n of a file or tone is heard at n / 22,050 s of virtual time after
 // the machine booted. False with a message when the value or file is unusable;
 // the previous source then stays.
-bool SetSource(std::string_view spec, std::string* error);
+bool SetSource(std::string_view choice, std::string* error);
 
 // ---------------------------------------------------------------------------
 // Injection on the running machine

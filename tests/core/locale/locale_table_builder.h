@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-struct LocaleTableSpec {
+struct LocaleTableContents {
     std::vector<std::vector<std::u16string>> languages;
     // (id, string number) pairs; when present the index flag is set. They
     // are written in the order given (the file keeps them sorted by id).
@@ -17,7 +17,7 @@ struct LocaleTableSpec {
 
 // The table's bytes. `offsets` receives, when given, the file offset of each
 // language's string table.
-std::vector<uint8_t> BuildLocaleTable(const LocaleTableSpec& spec,
+std::vector<uint8_t> BuildLocaleTable(const LocaleTableContents& contents,
                                       std::vector<uint32_t>* offsets = nullptr);
 
 void PutLittle32(std::vector<uint8_t>& bytes, size_t at, uint32_t value);

@@ -13,11 +13,11 @@ std::u16string Text(const char16_t* text) {
     return text == nullptr ? u"<null>" : text;
 }
 
-LocaleTableSpec TwoLanguages() {
-    LocaleTableSpec spec;
-    spec.languages = {{u"Play", u"Options", u"Quit"},
-                      {u"Jouer", u"Options", u"Quitter", u"\u00C9"}};
-    return spec;
+LocaleTableContents TwoLanguages() {
+    LocaleTableContents contents;
+    contents.languages = {{u"Play", u"Options", u"Quit"},
+                          {u"Jouer", u"Options", u"Quitter", u"\u00C9"}};
+    return contents;
 }
 
 TEST(LocaleEndian, LittleGet) {
@@ -74,9 +74,9 @@ TEST(Locale, CreateWithoutConversionKeepsTheBytes) {
 }
 
 TEST(Locale, IndexedLookUp) {
-    LocaleTableSpec spec = TwoLanguages();
-    spec.index = {{5, 2}, {100, 0}, {0x8000, 1}, {0xFFFF, 9}};
-    std::vector<uint8_t> table = BuildLocaleTable(spec);
+    LocaleTableContents contents = TwoLanguages();
+    contents.index = {{5, 2}, {100, 0}, {0x8000, 1}, {0xFFFF, 9}};
+    std::vector<uint8_t> table = BuildLocaleTable(contents);
     ASSERT_NE(LOCALE_create(table.data(), table.size(), 1), nullptr);
     EXPECT_EQ(LOCALE_getstate(table.data(), LOCALESTATE_INDEXED), 1);
 
@@ -106,8 +106,8 @@ TEST(Locale, IndexedLookUp) {
 }
 
 TEST(Locale, EmptyIndexFindsNothing) {
-    LocaleTableSpec spec = TwoLanguages();
-    std::vector<uint8_t> table = BuildLocaleTable(spec);
+    LocaleTableContents contents = TwoLanguages();
+    std::vector<uint8_t> table = BuildLocaleTable(contents);
     // Set the index flag by hand with an index block of no entries.
     const size_t block = table.size();
     table.resize(block + 0x10, 0);
@@ -120,7 +120,7 @@ TEST(Locale, EmptyIndexFindsNothing) {
 TEST(Locale, MalformedTablesAreRefused) {
     std::vector<uint32_t> offsets;
     const std::vector<uint8_t> good = BuildLocaleTable(TwoLanguages(), &offsets);
-    LocaleTableSpec indexedSpec = TwoLanguages();
+    LocaleTableContents indexedSpec = TwoLanguages();
     indexedSpec.index = {{1, 0}};
     const std::vector<uint8_t> indexed = BuildLocaleTable(indexedSpec);
 

@@ -240,11 +240,11 @@ TEST_F(Microphone, UnusableSourcesAreRefusedAndTheOldOneStays) {
                           ("encore_mic_not_" + std::to_string(::getpid()) + ".wav"))
                              .string();
     std::ofstream(notWav) << "hello";
-    for (const char* spec : {"", "tone:", "tone:0", "tone:11026", "tone:abc", "tone:440Hz",
-                             "/nonexistent/encore.wav", notWav.c_str()}) {
+    for (const char* choice : {"", "tone:", "tone:0", "tone:11026", "tone:abc", "tone:440Hz",
+                               "/nonexistent/encore.wav", notWav.c_str()}) {
         error.clear();
-        EXPECT_FALSE(host::microphone::SetSource(spec, &error)) << spec;
-        EXPECT_FALSE(error.empty()) << spec;
+        EXPECT_FALSE(host::microphone::SetSource(choice, &error)) << choice;
+        EXPECT_FALSE(error.empty()) << choice;
     }
     EXPECT_EQ(0, RunOnMachine([] { EXPECT_FALSE(host::microphone::IsPlugged()); }));
 }

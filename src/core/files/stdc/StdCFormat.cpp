@@ -39,7 +39,7 @@ struct Arguments {
 
 enum class Alignment { kRight, kLeft };
 
-struct Spec {
+struct FormatField {
     Alignment alignment = Alignment::kRight;
     bool zeroFill = false;
     int width = 0;
@@ -49,13 +49,13 @@ struct Spec {
 
 // One flag character at most; characters 0x20-0x30 other than the five
 // flags are not flags.
-const char* VSNPrintFProcessFlags(const char* format, Spec& spec) {
+const char* VSNPrintFProcessFlags(const char* format, FormatField& field) {
     switch (*format) {
         case '-':
-            spec.alignment = Alignment::kLeft;
+            field.alignment = Alignment::kLeft;
             return format + 1;
         case '0':
-            spec.zeroFill = true;
+            field.zeroFill = true;
             return format + 1;
         case ' ':
         case '#':
@@ -66,12 +66,13 @@ const char* VSNPrintFProcessFlags(const char* format, Spec& spec) {
     }
 }
 
-const char* VSNPrintFProcessAlignment(const char* format, Spec& spec, Arguments& arguments) {
+const char* VSNPrintFProcessAlignment(const char* format, FormatField& field,
+                                      Arguments& arguments) {
     if (*format == '*') {
-        spec.width = va_arg(arguments.list, int);
-        if (spec.width < 0) {
-            spec.alignment = Alignment::kLeft;
-            spec.width = spec.width == -2147483647 - 1 ? 0 : -spec.width;
+        field.width = va_arg(arguments.list, int);
+        if (field.width < 0) {
+            field.alignment = Alignment::kLeft;
+            field.width = field.width == -2147483647 - 1 ? 0 : -field.width;
         }
         return format + 1;
     }
@@ -82,11 +83,11 @@ const char* VSNPrintFProcessAlignment(const char* format, Spec& spec, Arguments&
         }
         ++format;
     }
-    spec.width = width;
+    field.width = width;
     return format;
 }
 
-const char* VSNPrintFProcessPrecision(const char* format, Spec& spec) {
+const char* VSNPrintFProcessPrecision(const char* format, FormatField& field) {
     if (*format != '.') {
         return format;
     }
@@ -98,21 +99,21 @@ const char* VSNPrintFProcessPrecision(const char* format, Spec& spec) {
         }
         ++format;
     }
-    spec.precision = precision > 10 ? 10 : precision;
+    field.precision = precision > 10 ? 10 : precision;
     return format;
 }
 
 // Writes `text` padded to the width. Zero filling applies only where the
 // conversion allows it; a leading '-' then goes before the zeros.
-void Emit(Output& out, const Spec& spec, const char* text, bool zeroAllowed) {
+void Emit(Output& out, const FormatField& field, const char* text, bool zeroAllowed) {
     const auto length = static_cast<int>(std::strlen(text));
-    const int padding = spec.width > length ? spec.width - length : 0;
-    if (spec.alignment == Alignment::kLeft) {
+    const int padding = field.width > length ? field.width - length : 0;
+    if (field.alignment == Alignment::kLeft) {
         out.Put(text, static_cast<unsigned>(length));
         out.Fill(' ', padding);
         return;
     }
-    if (spec.zeroFill && zeroAllowed) {
+    if (field.zeroFill && zeroAllowed) {
         if (text[0] == '-') {
             out.Put('-');
             ++text;
@@ -128,15 +129,15 @@ void Emit(Output& out, const Spec& spec, const char* text, bool zeroAllowed) {
     out.Put(text, static_cast<unsigned>(length));
 }
 
-void EmitString(Output& out, const Spec& spec, const char* text, unsigned int length) {
+void EmitString(Output& out, const FormatField& field, const char* text, unsigned int length) {
     const int padding =
-        spec.width > static_cast<int>(length) ? spec.width - static_cast<int>(length) : 0;
-    if (spec.alignment == Alignment::kLeft) {
+        field.width > static_cast<int>(length) ? field.width - static_cast<int>(length) : 0;
+    if (field.alignment == Alignment::kLeft) {
         out.Put(text, length);
         out.Fill(' ', padding);
         return;
     }
-    out.Fill(spec.zeroFill ? '0' : ' ', padding);
+    out.Fill(field.zeroFill ? '0' : ' ', padding);
     out.Put(text, length);
 }
 
@@ -152,12 +153,12 @@ bool Format(Output& out, const char* format, Arguments& arguments) {
             continue;
         }
         ++format;
-        Spec spec;
-        format = VSNPrintFProcessFlags(format, spec);
-        format = VSNPrintFProcessAlignment(format, spec, arguments);
-        format = VSNPrintFProcessPrecision(format, spec);
+        FormatField field;
+        format = VSNPrintFProcessFlags(format, field);
+        format = VSNPrintFProcessAlignment(format, field, arguments);
+        format = VSNPrintFProcessPrecision(format, field);
         if (format[0] == 'I' && format[1] == '6' && format[2] == '4') {
-            spec.wide = true;
+            field.wide = true;
             format += 3;
         }
         const char conversion = *format;
@@ -168,34 +169,34 @@ bool Format(Output& out, const char* format, Arguments& arguments) {
         switch (conversion) {
             case 'd':
             case 'i':
-                if (spec.wide) {
+                if (field.wide) {
                     ConvertI64ToA(va_arg(arguments.list, long long), text, 10);
                 } else {
                     ConvertIToA(va_arg(arguments.list, int), text, 10);
                 }
-                Emit(out, spec, text, true);
+                Emit(out, field, text, true);
                 break;
             case 'u':
-                if (spec.wide) {
+                if (field.wide) {
                     ConvertUI64ToA(va_arg(arguments.list, unsigned long long), text);
                 } else {
                     ConvertUI64ToA(va_arg(arguments.list, unsigned int), text);
                 }
-                Emit(out, spec, text, true);
+                Emit(out, field, text, true);
                 break;
             case 'o':
                 ConvertIToA(va_arg(arguments.list, int), text, 8);
-                Emit(out, spec, text, true);
+                Emit(out, field, text, true);
                 break;
             case 'x':
             case 'X': {
                 const HexFormat hex = conversion == 'X' ? kHexUpper : kHexLower;
-                if (spec.wide) {
+                if (field.wide) {
                     ConvertX64ToA(va_arg(arguments.list, unsigned long long), text, hex);
                 } else {
                     ConvertXToA(va_arg(arguments.list, unsigned int), text, hex);
                 }
-                Emit(out, spec, text, true);
+                Emit(out, field, text, true);
                 break;
             }
             case 'p': {
@@ -208,59 +209,59 @@ bool Format(Output& out, const char* format, Arguments& arguments) {
                     text[at++] = '0';
                 }
                 std::strcpy(text + at, digits);
-                Emit(out, spec, text, false);
+                Emit(out, field, text, false);
                 break;
             }
             case 'c':
                 text[0] = static_cast<char>(va_arg(arguments.list, int));
-                EmitString(out, spec, text, 1);
+                EmitString(out, field, text, 1);
                 break;
             case 's': {
                 const char* string = va_arg(arguments.list, const char*);
                 if (string == nullptr) {
                     string = "(null)";
                 }
-                EmitString(out, spec, string, StringLength(string));
+                EmitString(out, field, string, StringLength(string));
                 break;
             }
             case 'S': {
                 const char16_t* wide = va_arg(arguments.list, const char16_t*);
                 if (wide == nullptr) {
-                    EmitString(out, spec, "(null)", 6);
+                    EmitString(out, field, "(null)", 6);
                     break;
                 }
                 const unsigned int length = WStringLength(wide);
-                const int padding = spec.width > static_cast<int>(length)
-                                        ? spec.width - static_cast<int>(length)
+                const int padding = field.width > static_cast<int>(length)
+                                        ? field.width - static_cast<int>(length)
                                         : 0;
-                if (spec.alignment == Alignment::kRight) {
+                if (field.alignment == Alignment::kRight) {
                     out.Fill(' ', padding);
                 }
                 for (unsigned int index = 0; index < length; ++index) {
                     out.Put(static_cast<char>(wide[index] & 0xFF));
                 }
-                if (spec.alignment == Alignment::kLeft) {
+                if (field.alignment == Alignment::kLeft) {
                     out.Fill(' ', padding);
                 }
                 break;
             }
             case 'e':
-                ConverteToA(text, va_arg(arguments.list, double), spec.precision);
-                Emit(out, spec, text, false);
+                ConverteToA(text, va_arg(arguments.list, double), field.precision);
+                Emit(out, field, text, false);
                 break;
             case 'E':
-                ConvertEToA(text, va_arg(arguments.list, double), spec.precision);
-                Emit(out, spec, text, false);
+                ConvertEToA(text, va_arg(arguments.list, double), field.precision);
+                Emit(out, field, text, false);
                 break;
             case 'f':
-                ConvertfToA(text, va_arg(arguments.list, double), spec.precision);
-                Emit(out, spec, text, false);
+                ConvertfToA(text, va_arg(arguments.list, double), field.precision);
+                Emit(out, field, text, false);
                 break;
             case 'g':
             case 'G':
-                ConvertgToA(text, va_arg(arguments.list, double), spec.precision,
+                ConvertgToA(text, va_arg(arguments.list, double), field.precision,
                             conversion == 'G');
-                Emit(out, spec, text, false);
+                Emit(out, field, text, false);
                 break;
             case 'n':
                 *va_arg(arguments.list, int*) = static_cast<int>(out.written);
