@@ -92,7 +92,6 @@ public:
     // of the mutexes it holds, and follows the chain of owners.
     void updatePriority(OSThread* thread);
     void removeFromQueue(OSThread* thread);
-    void unlink(OSThread* thread);  // from the list of all threads
     HostThread* hostOf(OSThread* thread) const;
     void forget(OSThread* thread);
 

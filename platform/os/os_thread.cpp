@@ -13,11 +13,6 @@ bool ValidPriority(int32_t priority) {
     return priority >= OS_PRIORITY_MIN && priority <= OS_PRIORITY_MAX;
 }
 
-void UnlinkFromJoiners(OSThread* thread) {
-    // An exited, detached thread is forgotten; nothing refers to it.
-    thread->state = OS_THREAD_STATE_EXITED;
-}
-
 }  // namespace
 
 BOOL OSCreateThread(OSThread* thread, OSThreadFunction function, void* argument, void* stack,
@@ -55,11 +50,9 @@ void OSCancelThread(OSThread* thread) {
     // The cancelled thread's host thread stays parked for good.
     scheduler.removeFromQueue(thread);
     host::ReleaseHeldMutexes(thread);
-    if (thread->attr & OS_THREAD_ATTR_DETACH) {
-        UnlinkFromJoiners(thread);
-    } else {
-        thread->state = OS_THREAD_STATE_MORIBUND;
-    }
+    // A detached thread ends for good; a joinable one waits for its joiner.
+    thread->state =
+        (thread->attr & OS_THREAD_ATTR_DETACH) ? OS_THREAD_STATE_EXITED : OS_THREAD_STATE_MORIBUND;
     scheduler.wakeAll(&thread->queueJoin);
     scheduler.reschedule();
 }

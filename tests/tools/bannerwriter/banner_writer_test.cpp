@@ -4,7 +4,9 @@
 // nothing written.
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "support/temp_folder_test.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -128,22 +130,20 @@ TEST(Rgb5a3, RefusesSizesThatDoNotTile) {
     EXPECT_TRUE(bannerwriter::TileRgb5a3({}, 0, 0).empty());
 }
 
-class BannerFiles : public ::testing::Test {
+class BannerFiles : public support::TempFolderTest {
 protected:
+    BannerFiles() : TempFolderTest("bannerwriter") {}
+
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        mRoot = fs::temp_directory_path() /
-                ("bannerwriter-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(mRoot);
-        fs::create_directories(mRoot / "content" / "memcard");
+        TempFolderTest::SetUp();
+        fs::create_directories(mFolder / "content" / "memcard");
     }
-    void TearDown() override { fs::remove_all(mRoot); }
 
     // A picture of `frames` frames, black with one red texel at (f + x, f + y)
     // in frame f.
     void WritePicture(const char* name, uint32_t width, uint32_t height, uint32_t frames,
                       uint32_t x, uint32_t y) {
-        std::ofstream out(mRoot / "content" / "memcard" / name);
+        std::ofstream out(mFolder / "content" / "memcard" / name);
         out << "picture " << width << " " << height << "\nframes " << frames
             << "\ncolour . 000000\ncolour r ff0000\n";
         for (uint32_t frame = 0; frame < frames; ++frame) {
@@ -159,12 +159,10 @@ protected:
     }
 
     bool Write(std::string* error) {
-        return bannerwriter::WriteBannerFiles(mRoot / "content", mRoot / "disc", error);
+        return bannerwriter::WriteBannerFiles(mFolder / "content", mFolder / "disc", error);
     }
 
-    fs::path Target(const char* name) const { return mRoot / "disc" / "data" / "memcard" / name; }
-
-    fs::path mRoot;
+    fs::path Target(const char* name) const { return mFolder / "disc" / "data" / "memcard" / name; }
 };
 
 TEST_F(BannerFiles, WritesBothFilesWithEachTexelInItsTile) {
@@ -193,7 +191,7 @@ TEST_F(BannerFiles, WritesBothFilesWithEachTexelInItsTile) {
 
 TEST_F(BannerFiles, TheCommittedContentConverts) {
     std::string error;
-    ASSERT_TRUE(bannerwriter::WriteBannerFiles(ENCORE_CONTENT_DIR, mRoot / "disc", &error))
+    ASSERT_TRUE(bannerwriter::WriteBannerFiles(ENCORE_CONTENT_DIR, mFolder / "disc", &error))
         << error;
     EXPECT_EQ(24'576u, fs::file_size(Target("banner.gci")));
     EXPECT_EQ(36'864u, fs::file_size(Target("icon.gci")));
@@ -222,9 +220,9 @@ TEST_F(BannerFiles, RefusesMissingOrMisshapenSourcesAndWritesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(mRoot / "content" / "memcard");
-        fs::remove_all(mRoot / "disc");
-        fs::create_directories(mRoot / "content" / "memcard");
+        fs::remove_all(mFolder / "content" / "memcard");
+        fs::remove_all(mFolder / "disc");
+        fs::create_directories(mFolder / "content" / "memcard");
         WritePicture("banner.txt", c.bannerWidth, c.bannerHeight, 1, 0, 0);
         if (c.writeIcons) {
             WritePicture("icon.txt", 48, 48, c.iconFrames, 0, 0);
@@ -237,7 +235,7 @@ TEST_F(BannerFiles, RefusesMissingOrMisshapenSourcesAndWritesNothing) {
     }
 
     // A malformed source names its line.
-    std::ofstream(mRoot / "content" / "memcard" / "banner.txt") << "picture 192 64\nframe\n";
+    std::ofstream(mFolder / "content" / "memcard" / "banner.txt") << "picture 192 64\nframe\n";
     std::string error;
     EXPECT_FALSE(Write(&error));
     EXPECT_NE(std::string::npos, error.find("banner.txt: line 3: the frame ends after 0")) << error;

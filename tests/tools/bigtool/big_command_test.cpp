@@ -14,6 +14,7 @@
 #include "big_writer.h"
 #include "host_file.h"
 #include "support/command_capture.h"
+#include "support/temp_folder_test.h"
 #include "support/zindle_fixture.h"
 
 namespace {
@@ -29,14 +30,12 @@ Result RunBig(const std::vector<std::string>& arguments) {
     });
 }
 
-class BigCommand : public ::testing::Test {
+class BigCommand : public support::TempFolderTest {
 protected:
+    BigCommand() : TempFolderTest("bigtool") {}
+
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        mFolder = fs::temp_directory_path() /
-                  ("bigtool-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
+        TempFolderTest::SetUp();
         // Member names are the paths given on the command line, so the
         // commands run from the fixture folder with relative names.
         mPrevious = fs::current_path();
@@ -44,7 +43,7 @@ protected:
     }
     void TearDown() override {
         fs::current_path(mPrevious);
-        fs::remove_all(mFolder);
+        TempFolderTest::TearDown();
     }
 
     static void Put(const std::string& name, const Bytes& bytes) {
@@ -56,7 +55,6 @@ protected:
         return bytes;
     }
 
-    fs::path mFolder;
     fs::path mPrevious;
 };
 

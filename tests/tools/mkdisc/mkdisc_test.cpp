@@ -17,6 +17,7 @@
 #include "member_reader.h"
 #include "mkdisc.h"
 #include "support/command_capture.h"
+#include "support/temp_folder_test.h"
 
 namespace {
 
@@ -60,18 +61,9 @@ fs::path FreshContent(const fs::path& folder) {
     return content;
 }
 
-class Mkdisc : public ::testing::Test {
+class Mkdisc : public support::TempFolderTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        mFolder = fs::temp_directory_path() /
-                  ("mkdisc-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
-    }
-    void TearDown() override { fs::remove_all(mFolder); }
-
-    fs::path mFolder;
+    Mkdisc() : TempFolderTest("mkdisc") {}
 };
 
 TEST_F(Mkdisc, TheContentExamplesBecomeAnArchiveAndAPackedFile) {

@@ -13,6 +13,7 @@
 #include "save_command.h"
 #include "support/command_capture.h"
 #include "support/save_fixture.h"
+#include "support/temp_folder_test.h"
 
 namespace {
 
@@ -26,24 +27,15 @@ Result RunSave(const std::vector<std::string>& arguments) {
     });
 }
 
-class SaveDump : public ::testing::Test {
+class SaveDump : public support::TempFolderTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        mFolder = fs::temp_directory_path() /
-                  ("savedump-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
-    }
-    void TearDown() override { fs::remove_all(mFolder); }
+    SaveDump() : TempFolderTest("savedump") {}
 
     Result Dump(const std::string& name, const std::vector<uint8_t>& bytes) {
         const fs::path path = mFolder / name;
         support::WriteHostFile(path, bytes);
         return RunSave({"dump", path.string()});
     }
-
-    fs::path mFolder;
 };
 
 void ExpectLines(const std::string& text, const std::vector<std::string>& lines) {

@@ -12,6 +12,7 @@
 
 #include "host_file.h"
 #include "support/command_capture.h"
+#include "support/temp_folder_test.h"
 #include "support/zindle_fixture.h"
 #include "zindle_commands.h"
 
@@ -28,16 +29,9 @@ Result RunZindle(const std::vector<std::string>& arguments) {
     });
 }
 
-class ZindleCommand : public ::testing::Test {
+class ZindleCommand : public support::TempFolderTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        mFolder = fs::temp_directory_path() /
-                  ("zindletool-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
-    }
-    void TearDown() override { fs::remove_all(mFolder); }
+    ZindleCommand() : TempFolderTest("zindletool") {}
 
     std::string Put(const std::string& name, const Bytes& bytes) {
         const std::string path = (mFolder / name).string();
@@ -50,8 +44,6 @@ protected:
         EXPECT_TRUE(bigtool::ReadHostFile(path, bytes)) << path;
         return bytes;
     }
-
-    fs::path mFolder;
 };
 
 TEST_F(ZindleCommand, CompressThenDecompressGivesTheInputBackAtEveryLevel) {
