@@ -43,12 +43,39 @@ function(encore_add_areas root)
   endforeach()
 endfunction()
 
+# GoogleTest and GoogleMock are most of the compile time of a test source, so
+# they are precompiled once and every test program reuses the header. A test
+# compiled with options the header does not match falls back to the plain
+# headers, so the result never depends on it.
+option(ENCORE_TEST_PCH "Precompile the GoogleTest headers for the test programs" ON)
+# The test programs' own sources are compiled without optimisation: the code
+# under test keeps its build type (it lives in the libraries), and a test body
+# costs a third of the compile time at -O0.
+set(ENCORE_TEST_COMPILE_OPTIONS "-O0" CACHE STRING "Compile options of the test programs' own sources")
+function(encore_add_test_headers)
+  if(NOT ENCORE_TEST_PCH)
+    return()
+  endif()
+  add_library(encore_test_headers STATIC "${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp")
+  target_link_libraries(encore_test_headers PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(encore_test_headers PRIVATE ${ENCORE_TEST_COMPILE_OPTIONS})
+  # SDL2's compile flags define _REENTRANT (no effect with glibc); every test
+  # defines it, so programs that link SDL2 and those that do not share one header.
+  target_compile_definitions(encore_test_headers PRIVATE _REENTRANT)
+  target_precompile_headers(encore_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 # encore_add_test(NAME SOURCES ... LIBS ...): one GoogleTest program whose cases
 # ctest discovers one by one.
 function(encore_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} encore_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${ENCORE_TEST_COMPILE_OPTIONS})
+  if(TARGET encore_test_headers)
+    target_compile_definitions(${name} PRIVATE _REENTRANT)
+    target_precompile_headers(${name} REUSE_FROM encore_test_headers)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
