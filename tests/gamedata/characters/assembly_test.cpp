@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "cacdb_writer.h"
 #include "core/hash/HashName.h"
 #include "engine_heap.h"
 #include "gamedata/characters/CharAssembly.h"
-#include "cacdb_writer.h"
 
 namespace {
 
-using gamedatatest::CopyToEngineHeap;
-using gamedatatest::RunWithEngineHeap;
 using cacdbwriter::tCacdb;
 using cacdbwriter::tCacdbPart;
+using gamedatatest::CopyToEngineHeap;
+using gamedatatest::RunWithEngineHeap;
 
 enum Zone { kBody, kHead, kLegs, kCoat, kShirt, kCollar, kShoe };
 enum Hash : uint32_t {

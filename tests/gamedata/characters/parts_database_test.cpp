@@ -3,20 +3,20 @@
 #include <string>
 #include <vector>
 
+#include "cacdb_writer.h"
 #include "core/hash/HashName.h"
 #include "engine_heap.h"
 #include "gamedata/characters/CACDatabase.h"
 #include "gamedata/characters/CACFileSource.h"
-#include "cacdb_writer.h"
 
 namespace {
 
-using gamedatatest::CopyToEngineHeap;
-using gamedatatest::RunWithEngineHeap;
 using cacdbwriter::PutBigU32;
 using cacdbwriter::tCacdb;
 using cacdbwriter::tCacdbLayout;
 using cacdbwriter::tCacdbPart;
+using gamedatatest::CopyToEngineHeap;
+using gamedatatest::RunWithEngineHeap;
 
 tCacdb SmallDatabase() {
     tCacdb db;
