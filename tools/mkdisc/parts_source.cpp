@@ -85,13 +85,24 @@ private:
         int slot = 0;      // required-zone or zone slot
     };
 
+    // Files the name the line declares under the record's index; false when
+    // the line names nothing or the name is taken.
+    static bool Declare(std::map<std::string, size_t>& names, size_t index, const SourceLine& line,
+                        std::string* error) {
+        const std::string& kind = line.words[0];
+        if (line.words.size() < 2) {
+            return Fail(error, line.where + kind + " needs a name");
+        }
+        if (!names.emplace(line.words[1], index).second) {
+            return Fail(error, line.where + kind + " \"" + line.words[1] + "\" declared twice");
+        }
+        return true;
+    }
+
     bool Zone(const SourceLine& line, std::string* error) {
         const auto& words = line.words;
-        if (words.size() < 2) {
-            return Fail(error, line.where + "zone needs a name");
-        }
-        if (!mZones.emplace(words[1], mDb.zones.size()).second) {
-            return Fail(error, line.where + "zone \"" + words[1] + "\" declared twice");
+        if (!Declare(mZones, mDb.zones.size(), line, error)) {
+            return false;
         }
         cacdbwriter::tCacdbZone zone;
         zone.name = words[1];
@@ -144,8 +155,8 @@ private:
         if (!numbers) {
             return Fail(error, line.where + "texdef NAME PERCENT PERCENT PERCENT");
         }
-        if (!mTexDefs.emplace(words[1], mDb.texDefs.size()).second) {
-            return Fail(error, line.where + "texdef \"" + words[1] + "\" declared twice");
+        if (!Declare(mTexDefs, mDb.texDefs.size(), line, error)) {
+            return false;
         }
         texDef.hash = GetHashValue32(words[1].c_str());
         mDb.texDefs.push_back(texDef);
@@ -154,11 +165,8 @@ private:
 
     bool Part(const SourceLine& line, std::string* error) {
         const auto& words = line.words;
-        if (words.size() < 2) {
-            return Fail(error, line.where + "part needs a name");
-        }
-        if (!mParts.emplace(words[1], mDb.parts.size()).second) {
-            return Fail(error, line.where + "part \"" + words[1] + "\" declared twice");
+        if (!Declare(mParts, mDb.parts.size(), line, error)) {
+            return false;
         }
         cacdbwriter::tCacdbPart part;
         part.name = words[1];
