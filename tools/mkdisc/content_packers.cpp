@@ -5,20 +5,18 @@
 #include <system_error>
 #include <vector>
 
+#include "cacdb_writer.h"
+#include "csi_writer.h"
 #include "host_file.h"
+#include "parts_source.h"
+#include "registry_source.h"
+#include "source_lines.h"
 
 namespace fs = std::filesystem;
 
 namespace mkdisc {
 
 namespace {
-
-bool Fail(std::string* error, const std::string& why) {
-    if (error != nullptr) {
-        *error = why;
-    }
-    return false;
-}
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() > suffix.size() &&
@@ -28,55 +26,40 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 }  // namespace
 
 bool ParseArchiveSettings(const std::string& text, ArchiveSettings& settings, std::string* error) {
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) {
-            line.resize(hash);
-        }
-        std::istringstream words(line);
-        std::string word;
-        std::string value;
-        std::string extra;
-        if (!(words >> word)) {
-            continue;
-        }
-        const bool hasValue = static_cast<bool>(words >> value);
-        const bool hasExtra = static_cast<bool>(words >> extra);
-        const std::string where = "archive.txt line " + std::to_string(number) + ": ";
-        if (hasExtra) {
-            return Fail(error, where + "one setting and at most one value a line");
-        }
-        if (word == "kind" && hasValue && (value == "0" || value == "1" || value == "2")) {
-            settings.options.kind = static_cast<bigtool::ArchiveKind>(value[0] - '0');
-        } else if (word == "trailer" && hasValue) {
-            settings.options.trailer = value;
-        } else if (word == "compress" && !hasValue) {
-            settings.compress = true;
-        } else if (word == "companion" && !hasValue) {
-            settings.companion = true;
-        } else {
-            return Fail(error, where + "unknown setting \"" + line + "\"");
-        }
-    }
-    return true;
+    return ForEachSourceLine(
+        text, kArchiveSettingsName,
+        [&settings](const SourceLine& line, std::string* why) {
+            const std::vector<std::string>& words = line.words;
+            if (words.size() > 2) {
+                return Fail(why, line.where + "one setting and at most one value a line");
+            }
+            const std::string& word = words[0];
+            const bool hasValue = words.size() == 2;
+            const std::string value = hasValue ? words[1] : "";
+            if (word == "kind" && hasValue && (value == "0" || value == "1" || value == "2")) {
+                settings.options.kind = static_cast<bigtool::ArchiveKind>(value[0] - '0');
+            } else if (word == "trailer" && hasValue) {
+                settings.options.trailer = value;
+            } else if (word == "compress" && !hasValue) {
+                settings.compress = true;
+            } else if (word == "companion" && !hasValue) {
+                settings.companion = true;
+            } else {
+                std::string setting = word;
+                if (hasValue) {
+                    setting += " " + value;
+                }
+                return Fail(why, line.where + "unknown setting \"" + setting + "\"");
+            }
+            return true;
+        },
+        error);
 }
 
 bool IsArchiveFolder(const fs::path& path) {
     std::error_code error;
     return EndsWith(path.filename().string(), kArchiveFolderSuffix) &&
            fs::is_directory(path, error);
-}
-
-bool IsZindleSource(const fs::path& path) {
-    return EndsWith(path.filename().string(), kZindleSourceSuffix);
-}
-
-fs::path ZindleTarget(const fs::path& source) {
-    const std::string name = source.filename().string();
-    return source.parent_path() /
-           name.substr(0, name.size() - std::string(kZindleSourceSuffix).size());
 }
 
 bool PackArchiveFolder(const fs::path& folder, const fs::path& target, std::string* error) {
@@ -140,18 +123,72 @@ bool PackArchiveFolder(const fs::path& folder, const fs::path& target, std::stri
     return true;
 }
 
-bool PackZindleSource(const fs::path& source, const fs::path& target, std::string* error) {
+namespace {
+
+bool WriteZindle(const std::vector<uint8_t>& source, const std::string& name,
+                 std::vector<uint8_t>& out, std::string* error) {
+    if (source.size() > 0xFFFFFFFFull) {
+        return Fail(error, name + " is larger than 4 GiB");
+    }
+    out = bigtool::ZindlePack(source);
+    return !out.empty() || Fail(error, name + ": the encoder refused it");
+}
+
+bool WriteParts(const std::vector<uint8_t>& source, const std::string& name,
+                std::vector<uint8_t>& out, std::string* error) {
+    cacdbwriter::tCacdb db;
+    if (!ParsePartsSource(std::string(source.begin(), source.end()), name, db, error)) {
+        return false;
+    }
+    out = cacdbwriter::WriteCacdb(db);
+    return true;
+}
+
+bool WriteRegistry(const std::vector<uint8_t>& source, const std::string& name,
+                   std::vector<uint8_t>& out, std::string* error) {
+    RegistrySchema schema;
+    if (!ParseRegistrySource(std::string(source.begin(), source.end()), name, schema, error)) {
+        return false;
+    }
+    out = csiwriter::WriteCsi(schema.systemId, schema.functions, schema.classes, schema.variables);
+    return true;
+}
+
+constexpr SourceWriter kSourceWriters[] = {
+    {".zindle-source", &WriteZindle},
+    {".parts-source", &WriteParts},
+    {".registry-source", &WriteRegistry},
+};
+
+}  // namespace
+
+const SourceWriter* FindSourceWriter(const fs::path& path) {
+    for (const SourceWriter& writer : kSourceWriters) {
+        if (EndsWith(path.filename().string(), writer.suffix)) {
+            return &writer;
+        }
+    }
+    return nullptr;
+}
+
+fs::path SourceTarget(const SourceWriter& writer, const fs::path& source) {
+    const std::string name = source.filename().string();
+    return source.parent_path() / name.substr(0, name.size() - std::string(writer.suffix).size());
+}
+
+bool WriteFromSource(const SourceWriter& writer, const fs::path& source, const fs::path& target,
+                     std::string* error) {
     std::vector<uint8_t> bytes;
     if (!bigtool::ReadHostFile(source.string(), bytes)) {
         return Fail(error, "cannot read " + source.string());
     }
-    if (bytes.size() > 0xFFFFFFFFull) {
-        return Fail(error, source.string() + " is larger than 4 GiB");
+    std::vector<uint8_t> written;
+    if (!writer.write(bytes, source.filename().string(), written, error)) {
+        return false;
     }
-    const std::vector<uint8_t> packed = bigtool::ZindlePack(bytes);
     std::error_code status;
     fs::create_directories(target.parent_path(), status);
-    if (packed.empty() || !bigtool::WriteHostFile(target.string(), packed)) {
+    if (!bigtool::WriteHostFile(target.string(), written)) {
         return Fail(error, "cannot write " + target.string());
     }
     return true;

@@ -4,10 +4,16 @@
 //   a folder named "NAME.big" becomes the archive NAME.big, its files the
 //   members (named by their paths inside the folder, '/' between folders),
 //   settings from an optional "archive.txt" in the folder;
-//   a file named "NAME.zindle-source" becomes NAME, packed as a Zindle stream.
+//   a file named "NAME.SUFFIX" whose suffix names a source writer becomes
+//   NAME, written from the source by that writer:
+//     ".zindle-source"    the bytes packed as a Zindle stream
+//     ".parts-source"     a parts database (parts_source.h)
+//     ".registry-source"  an interface-registry schema (registry_source.h)
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "big_writer.h"
 
@@ -15,7 +21,6 @@ namespace mkdisc {
 
 constexpr const char* kArchiveFolderSuffix = ".big";
 constexpr const char* kArchiveSettingsName = "archive.txt";
-constexpr const char* kZindleSourceSuffix = ".zindle-source";
 
 struct ArchiveSettings {
     bigtool::WriteOptions options;  // kind 0 and no trailer unless told
@@ -32,7 +37,6 @@ struct ArchiveSettings {
 bool ParseArchiveSettings(const std::string& text, ArchiveSettings& settings, std::string* error);
 
 bool IsArchiveFolder(const std::filesystem::path& path);
-bool IsZindleSource(const std::filesystem::path& path);
 
 // Packs the folder into `target` (and its ".bh" when asked); false with a
 // reason when a file cannot be read, the settings are wrong or the members
@@ -40,12 +44,25 @@ bool IsZindleSource(const std::filesystem::path& path);
 bool PackArchiveFolder(const std::filesystem::path& folder, const std::filesystem::path& target,
                        std::string* error);
 
-// Writes the source's bytes Zindle-packed with the game's encoder to
-// `target`.
-bool PackZindleSource(const std::filesystem::path& source, const std::filesystem::path& target,
-                      std::string* error);
+// Turns a source's bytes into the disc file's bytes; `name` starts messages.
+using SourceWriteFunction = bool (*)(const std::vector<uint8_t>& source, const std::string& name,
+                                     std::vector<uint8_t>& out, std::string* error);
 
-// The disc name of a packed file: the source's name without its suffix.
-std::filesystem::path ZindleTarget(const std::filesystem::path& source);
+struct SourceWriter {
+    const char* suffix;
+    SourceWriteFunction write;
+};
+
+// The writer whose suffix ends the file's name, or null for a plain file.
+const SourceWriter* FindSourceWriter(const std::filesystem::path& path);
+
+// Writes the disc file of `source` to `target` with `writer`; false with a
+// reason when the source cannot be read, is refused by the writer or the
+// target cannot be written.
+bool WriteFromSource(const SourceWriter& writer, const std::filesystem::path& source,
+                     const std::filesystem::path& target, std::string* error);
+
+// The disc name of a source: its name without the writer's suffix.
+std::filesystem::path SourceTarget(const SourceWriter& writer, const std::filesystem::path& source);
 
 }  // namespace mkdisc

@@ -92,8 +92,10 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
             ++files;
         } else if (entry->is_directory()) {
             fs::create_directories(target, error);
-        } else if (entry->is_regular_file() && IsZindleSource(relative)) {
-            if (!PackZindleSource(entry->path(), ZindleTarget(target), &packError)) {
+        } else if (const SourceWriter* writer = FindSourceWriter(relative);
+                   writer != nullptr && entry->is_regular_file()) {
+            if (!WriteFromSource(*writer, entry->path(), SourceTarget(*writer, target),
+                                 &packError)) {
                 std::fprintf(err, "mkdisc: %s\n", packError.c_str());
                 return 1;
             }

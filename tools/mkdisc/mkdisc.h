@@ -2,7 +2,8 @@
 
 // Builds the demo disc from content/. Files without a writer of their own are
 // copied as they are; folders named "NAME.big" become archives and
-// "NAME.zindle-source" files become Zindle-packed NAME (content_packers.h);
+// files with a source suffix (".zindle-source", ".parts-source",
+// ".registry-source") are written by their writer (content_packers.h);
 // each content format adds its writer here as the game learns to load it.
 // Files whose bytes do not matter to the game (the disc spin-up files) are
 // generated rather than kept in content/.

@@ -222,9 +222,17 @@ struct Output {
 
 using Signal = std::function<float(u32, u64)>;
 
+// A stretch of the run during which the game holds the engine's lock, so the
+// audio thread cannot run its command pass and mix.
+struct Stall {
+    int afterMilliseconds = 0;
+    int forMilliseconds = 0;
+};
+
 // Plays a stereo source through a Send into the master voice in real time for
 // `milliseconds` of virtual time and records the host output.
-Output Play(const Signal& signal, float sendGain, int milliseconds, const std::string& wav = "") {
+Output Play(const Signal& signal, float sendGain, int milliseconds, const std::string& wav = "",
+            Stall stall = {}) {
     if (!wav.empty()) {
         host::audio::SetWavOutput(wav);
     }
@@ -251,6 +259,13 @@ Output Play(const Signal& signal, float sendGain, int milliseconds, const std::s
         graphtest::PostEvent(system, source->GetPlugIn(1), 0, Pointer(master.subMix));
         system->Unlock();
 
+        if (stall.forMilliseconds > 0) {
+            OSSleepMilliseconds(stall.afterMilliseconds);
+            system->Lock();
+            OSSleepMilliseconds(stall.forMilliseconds);
+            system->Unlock();
+            milliseconds -= stall.afterMilliseconds + stall.forMilliseconds;
+        }
         OSSleepMilliseconds(milliseconds);
         output.underruns = static_cast<Dac*>(master.dac)->mUnderrunFrames;
         output.mixTime = system->mMixTime;
@@ -294,6 +309,47 @@ TEST(AudioDacOutput, ToneSentAtHalfReachesTheHostOutputThroughBusB) {
         ASSERT_EQ(output.channels[3][start + n], 0) << n;
     }
     EXPECT_EQ(output.underruns, 0u);
+}
+
+TEST(AudioDacOutput, FramesTheThreadDidNotFillAreSilentAndCounted) {
+    // The game holds the engine's lock for 30 ms, ten times what the rings
+    // hold: the audio thread, woken for the next block, waits on the lock,
+    // and every hardware frame that finds the rings short is output silent.
+    const Output output = Play(Tone, 0.5f, 400, "", {200, 30});
+    const std::vector<s32>& left = output.channels[0];
+    const size_t start = FirstSound(left);
+    ASSERT_LT(start, 32000u / 10) << "the tone starts within 100 ms";
+
+    // The silent frames: whole hardware frames in all four channels, after
+    // the tone began.
+    size_t silentFrames = 0;
+    std::vector<s32> heard;  // the left channel without the silent frames
+    for (size_t frame = start; frame + kDacFrameSamples <= left.size(); frame += kDacFrameSamples) {
+        bool silent = true;
+        for (u32 c = 0; c < 4; ++c) {
+            for (u32 n = 0; n < kDacFrameSamples; ++n) {
+                silent = silent && output.channels[c][frame + n] == 0;
+            }
+        }
+        if (silent) {
+            ++silentFrames;
+        } else {
+            heard.insert(heard.end(), left.begin() + static_cast<std::ptrdiff_t>(frame),
+                         left.begin() + static_cast<std::ptrdiff_t>(frame + kDacFrameSamples));
+        }
+    }
+    EXPECT_GE(silentFrames, 8u) << "about 30 ms of 3 ms frames";
+    EXPECT_LE(silentFrames, 11u);
+    EXPECT_EQ(output.underruns, silentFrames) << "each silent frame is counted once";
+
+    // Around the gap the tone goes on where it stopped: nothing mixed was
+    // lost or repeated, and the thread mixed again once it could run.
+    ASSERT_GT(heard.size(), 32000u / 4);
+    for (u32 n = 0; n < heard.size(); ++n) {
+        const s32 expected = static_cast<s32>(0.5f * Tone(0, n) * 32767.0f);
+        ASSERT_NEAR(heard[n], expected, 1) << "at " << n;
+    }
+    EXPECT_NEAR(output.mixTime, 0.4, 0.04) << "mixing kept pace after the stall";
 }
 
 TEST(AudioDacOutput, SamplesBeyondFullScaleAreClipped) {

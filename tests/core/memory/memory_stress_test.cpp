@@ -1,8 +1,10 @@
 // Several threads allocate and release through every entry point at once,
-// with the consistency checks after every step.
+// with the consistency checks after every step; now and then a thread gives
+// up the CPU while it holds the memory lock, so the others queue on it.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -75,6 +77,23 @@ void* allocateRandomly(Random& random, unsigned long& size, bool& array) {
     }
 }
 
+// How often a thread holding the memory lock found others waiting for it.
+std::atomic<int> gWaitersSeen{0};
+
+// Holds the memory lock across a yield: the other threads run, reach an
+// allocation and wait on the lock until this one lets go. The allocation
+// inside takes the lock again (it is recursive).
+void holdTheLockAcrossAYield() {
+    Memory::tRealMutex hold;
+    void* inside = vkNew(64, 0);
+    ASSERT_NE(inside, nullptr);
+    OSYieldThread();
+    if (Memory::tRealMutex::m_mutexData.queue.head != nullptr) {
+        ++gWaitersSeen;
+    }
+    vkSlowDelete(inside);
+}
+
 void churn(uint32_t seed, int steps) {
     Random random(seed);
     std::vector<Block> live;
@@ -106,6 +125,9 @@ void churn(uint32_t seed, int steps) {
         if (step % 3 == 0) {
             OSYieldThread();
         }
+        if (step % 20 == 10) {
+            holdTheLockAcrossAYield();
+        }
     }
     for (const Block& block : live) {
         vkSlowDelete(block.p);
@@ -124,6 +146,7 @@ TEST(MemoryStress, ThreadsShareTheHeapsAndPoolsUnderTheLock) {
             return spaces;
         };
         const std::vector<uint32_t> start = freeSpaces();
+        gWaitersSeen = 0;
 
         std::vector<std::unique_ptr<support::TestThread>> threads;
         for (uint32_t t = 0; t < 4; ++t) {
@@ -140,6 +163,8 @@ TEST(MemoryStress, ThreadsShareTheHeapsAndPoolsUnderTheLock) {
         }
         vkValidateMemory();
         EXPECT_EQ(freeSpaces(), start);
+        EXPECT_GT(gWaitersSeen.load(), 0) << "threads really queued on the memory lock";
+        EXPECT_EQ(Memory::tRealMutex::m_mutexData.thread, nullptr) << "nobody holds it at the end";
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(recorder.corruptions().empty()) << recorder.corruptions().front();

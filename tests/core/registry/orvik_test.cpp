@@ -12,8 +12,8 @@
 
 namespace {
 
-using csitest::tCsiEntry;
-using csitest::WriteCsi;
+using csiwriter::tCsiEntry;
+using csiwriter::WriteCsi;
 
 // A core allocator over the host heap that counts what it hands out and can
 // be told to refuse.

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "cacdb_writer.h"
 #include "core/hash/HashName.h"
 #include "engine_heap.h"
 #include "gamedata/characters/CharAssembly.h"
-#include "support/cacdb_fixture.h"
 
 namespace {
 
+using cacdbwriter::tCacdb;
+using cacdbwriter::tCacdbPart;
 using gamedatatest::CopyToEngineHeap;
 using gamedatatest::RunWithEngineHeap;
-using support::tCacdb;
-using support::tCacdbPart;
 
 enum Zone { kBody, kHead, kLegs, kCoat, kShirt, kCollar, kShoe };
 enum Hash : uint32_t {
@@ -74,8 +74,8 @@ struct Loaded {
     cBECAC assembly;
     bool ok = false;
     explicit Loaded(const tCacdb& db) {
-        ok = assembly.LoadImage(CopyToEngineHeap(support::WriteCacdb(db)),
-                                static_cast<uint32_t>(support::WriteCacdb(db).size())) ==
+        ok = assembly.LoadImage(CopyToEngineHeap(cacdbwriter::WriteCacdb(db)),
+                                static_cast<uint32_t>(cacdbwriter::WriteCacdb(db).size())) ==
              eCACLoadResult::kOk;
     }
 };

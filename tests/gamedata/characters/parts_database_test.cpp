@@ -3,20 +3,20 @@
 #include <string>
 #include <vector>
 
+#include "cacdb_writer.h"
 #include "core/hash/HashName.h"
 #include "engine_heap.h"
 #include "gamedata/characters/CACDatabase.h"
 #include "gamedata/characters/CACFileSource.h"
-#include "support/cacdb_fixture.h"
 
 namespace {
 
+using cacdbwriter::PutBigU32;
+using cacdbwriter::tCacdb;
+using cacdbwriter::tCacdbLayout;
+using cacdbwriter::tCacdbPart;
 using gamedatatest::CopyToEngineHeap;
 using gamedatatest::RunWithEngineHeap;
-using support::PutBigU32;
-using support::tCacdb;
-using support::tCacdbLayout;
-using support::tCacdbPart;
 
 tCacdb SmallDatabase() {
     tCacdb db;
@@ -40,7 +40,7 @@ eCACLoadResult LoadBytes(cBECACDB& db, const std::vector<uint8_t>& bytes) {
 TEST(PartsDatabase, LooksUpPartsByHashInSignedOrder) {
     RunWithEngineHeap([] {
         cBECACDB db;
-        ASSERT_EQ(LoadBytes(db, support::WriteCacdb(SmallDatabase())), eCACLoadResult::kOk);
+        ASSERT_EQ(LoadBytes(db, cacdbwriter::WriteCacdb(SmallDatabase())), eCACLoadResult::kOk);
         for (uint32_t hash : {0xFFFFFFF0u, 3u, 0x7FFFFFFFu}) {
             const tCACPart* part = db.GetPartByHash(hash);
             ASSERT_NE(part, nullptr) << hash;
@@ -72,7 +72,7 @@ uint8_t* ServeFile(const char* path, uint32_t* size) {
 
 TEST(PartsDatabase, LoadsThroughTheFileSource) {
     RunWithEngineHeap([] {
-        gServedFile = support::WriteCacdb(SmallDatabase());
+        gServedFile = cacdbwriter::WriteCacdb(SmallDatabase());
         CACSetFileLoader(&ServeFile);
         cBECACDB db;
         EXPECT_EQ(db.Load("data/char/cacdb.dat"), eCACLoadResult::kOk);
@@ -87,7 +87,7 @@ TEST(PartsDatabase, LoadsThroughTheFileSource) {
 TEST(PartsDatabase, EmptyDatabaseAnswersNothing) {
     RunWithEngineHeap([] {
         cBECACDB db;
-        ASSERT_EQ(LoadBytes(db, support::WriteCacdb(tCacdb{})), eCACLoadResult::kOk);
+        ASSERT_EQ(LoadBytes(db, cacdbwriter::WriteCacdb(tCacdb{})), eCACLoadResult::kOk);
         EXPECT_EQ(db.GetPartByHash(0), nullptr);
         EXPECT_EQ(db.ZoneCount(), 0);
     });
@@ -96,7 +96,7 @@ TEST(PartsDatabase, EmptyDatabaseAnswersNothing) {
 TEST(PartsDatabase, RefusesImagesThatPointOutside) {
     RunWithEngineHeap([] {
         tCacdbLayout layout{};
-        const std::vector<uint8_t> good = support::WriteCacdb(SmallDatabase(), &layout);
+        const std::vector<uint8_t> good = cacdbwriter::WriteCacdb(SmallDatabase(), &layout);
         const uint32_t size = static_cast<uint32_t>(good.size());
         auto with = [&good](size_t at, uint32_t value) {
             std::vector<uint8_t> bytes = good;
@@ -176,7 +176,7 @@ TEST(PartsDatabase, RefusesZoneGraphsThatAreNotShallowTrees) {
                     {"z" + std::to_string(z), static_cast<uint32_t>(z), c.children[z], {}, false});
             }
             cBECACDB db;
-            EXPECT_EQ(LoadBytes(db, support::WriteCacdb(fixture)), c.expected) << c.why;
+            EXPECT_EQ(LoadBytes(db, cacdbwriter::WriteCacdb(fixture)), c.expected) << c.why;
         }
     });
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace support {
+namespace cacdbwriter {
 
 struct tCacdbFit {
     uint32_t value = 0;
@@ -67,4 +67,4 @@ std::vector<uint8_t> WriteCacdb(const tCacdb& db, tCacdbLayout* layout = nullptr
 // Stores a big-endian word into an image (for damaging fixtures).
 void PutBigU32(std::vector<uint8_t>& image, size_t at, uint32_t value);
 
-}  // namespace support
+}  // namespace cacdbwriter

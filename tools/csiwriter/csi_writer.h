@@ -1,14 +1,14 @@
 #pragma once
 
-// Builds ".csi" system blocks for the registry tests and the fuzz corpus:
-// the big-endian header, the three entry tables and a pool of names after
-// them.
+// Builds ".csi" system blocks for the demo disc, the registry tests and the
+// fuzz corpus: the big-endian header, the three entry tables and a pool of
+// names after them.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace csitest {
+namespace csiwriter {
 
 struct tCsiEntry {
     std::string name;
@@ -20,4 +20,4 @@ std::vector<uint8_t> WriteCsi(int16_t systemId, const std::vector<tCsiEntry>& fu
                               const std::vector<tCsiEntry>& classes,
                               const std::vector<tCsiEntry>& globals);
 
-}  // namespace csitest
+}  // namespace csiwriter

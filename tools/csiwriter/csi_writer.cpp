@@ -1,6 +1,6 @@
 #include "csi_writer.h"
 
-namespace csitest {
+namespace csiwriter {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::vector<uint8_t> WriteCsi(int16_t systemId, const std::vector<tCsiEntry>& fu
     return out;
 }
 
-}  // namespace csitest
+}  // namespace csiwriter

@@ -1,6 +1,6 @@
-#include "support/cacdb_fixture.h"
+#include "cacdb_writer.h"
 
-namespace support {
+namespace cacdbwriter {
 
 void PutBigU32(std::vector<uint8_t>& image, size_t at, uint32_t value) {
     image[at] = static_cast<uint8_t>(value >> 24);
@@ -154,4 +154,4 @@ std::vector<uint8_t> WriteCacdb(const tCacdb& db, tCacdbLayout* layoutOut) {
     return image;
 }
 
-}  // namespace support
+}  // namespace cacdbwriter

@@ -1,0 +1,230 @@
+// The demo disc as mkdisc writes it from content/: the same tree on every
+// run, and the written databases load through the game's own readers from
+// the disc, as the game reads them: the parts database by the character
+// assembly, the sound schema by the interface registry and the cutscene
+// scripts, with their include, by the cutscene database.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../gamedata/characters/engine_heap.h"
+#include "core/files/VKFileSystem.h"
+#include "core/registry/Orvik.h"
+#include "core/registry/OrvikTestAccess.h"
+#include "core/system/system_thread.h"
+#include "gamedata/characters/CACFileSource.h"
+#include "gamedata/characters/CharAssembly.h"
+#include "gamedata/characters/CharRecipe.h"
+#include "gamedata/igcdb/IGCDB.h"
+#include "host/disc.h"
+#include "host_file.h"
+#include "mkdisc.h"
+#include "registry_source.h"
+#include "support/command_capture.h"
+#include "support/temp_folder_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<uint8_t>;
+
+// Every file below `root`, by its path relative to it.
+std::map<std::string, Bytes> Tree(const fs::path& root) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            Bytes bytes;
+            EXPECT_TRUE(bigtool::ReadHostFile(entry.path().string(), bytes)) << entry.path();
+            files[fs::relative(entry.path(), root).generic_string()] = std::move(bytes);
+        }
+    }
+    return files;
+}
+
+class DemoDisc : public support::TempFolderTest {
+protected:
+    DemoDisc() : TempFolderTest("demo-disc") {}
+
+    fs::path Make(const std::string& name) {
+        const fs::path disc = mFolder / name;
+        const support::CommandResult made =
+            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+                return mkdisc::RunMkdisc(ENCORE_CONTENT_DIR, disc, out, err);
+            });
+        EXPECT_EQ(made.code, 0) << made.err;
+        return disc;
+    }
+};
+
+TEST_F(DemoDisc, TwoRunsWriteTheSameTree) {
+    const auto first = Tree(Make("first"));
+    const auto second = Tree(Make("second"));
+    ASSERT_FALSE(first.empty());
+    for (const char* written : {"data/char/cacdb.dat", "data/audio/SFX/schema/qox_sfx.csi",
+                                "data/igcdb/INTRO/INTRO.xml", "data/igcdb/END/END.xml"}) {
+        EXPECT_EQ(first.count(written), 1u) << written;
+    }
+    for (const auto& [path, bytes] : first) {
+        EXPECT_FALSE(path.ends_with("-source")) << path << ": sources stay off the disc";
+        const auto other = second.find(path);
+        ASSERT_NE(other, second.end()) << path;
+        EXPECT_EQ(bytes, other->second) << path;
+    }
+    EXPECT_EQ(first.size(), second.size());
+}
+
+// The registry's side tables come from the host heap here; the game gives it
+// the engine's allocator.
+class HostAllocator final : public JX::Allocator::ICoreAllocator {
+public:
+    void* Alloc(unsigned long size, const char*, unsigned int) override {
+        return std::malloc(size == 0 ? 1 : size);
+    }
+    void* Alloc(unsigned long size, const char* name, unsigned int flags, unsigned int,
+                unsigned int) override {
+        return Alloc(size, name, flags);
+    }
+    void Free(void* block, unsigned long) override { std::free(block); }
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+};
+
+// What start-up does before the first module: memory, the thread library
+// and the engine file layer, with `disc` as the disc.
+void RunOnDisc(const fs::path& disc, const std::function<void()>& body) {
+    host::disc::SetRoot(disc.string());
+    gamedatatest::RunWithEngineHeap([&] {
+        THREAD_init();
+        cVKFileSystem::InitFileSystem();
+        body();
+        cVKFileSystem::CloseFileSystem();
+    });
+    host::disc::ResetHostSettings();
+}
+
+uint8_t* LoadFromDisc(const char* path, uint32_t* size) {
+    return static_cast<uint8_t*>(cVKFileSystem::Load(path, size, 0, true));
+}
+
+TEST_F(DemoDisc, KitIsAssembledFromThePartsDatabase) {
+    RunOnDisc(Make("disc"), [] {
+        CACSetFileLoader(&LoadFromDisc);
+        cBECAC assembly;
+        ASSERT_EQ(assembly.Load("data/char/cacdb.dat"), eCACLoadResult::kOk);
+        EXPECT_EQ(assembly.GetZoneCount(), 4);
+
+        tBECustomCharacterData kit{};
+        kit.character = kCharacterKit;
+        for (int part = 0; part < kRecipeBodyParts; ++part) {
+            kit.meshes[part] = static_cast<eCharacterMesh>(1);
+            kit.textures[part] = 1;
+        }
+        cCharRecipe* recipe = assembly.CreateCustomRecipe(&kit, 255);
+        ASSERT_NE(recipe, nullptr);
+        // Every body part was found by name and carries its texture; the
+        // geometry sets hold no model files yet.
+        std::vector<std::string> textures;
+        for (int i = 0; i < recipe->GetTextureCount(); ++i) {
+            textures.emplace_back(recipe->GetTextures()[i].path);
+        }
+        EXPECT_EQ(textures,
+                  (std::vector<std::string>{"big:head_kit_m1t1.gsh", "big:body_kit_m1t1.gsh",
+                                            "big:legs_kit_m1t1.gsh", "big:shoe_kit_m1t1.gsh"}));
+        EXPECT_EQ(recipe->GetPartCount(), 0);
+        EXPECT_FLOAT_EQ(recipe->GetMaterialValues()[0], 1.0f) << "the body's definition";
+        delete recipe;
+        CACSetFileLoader(nullptr);
+    });
+}
+
+TEST_F(DemoDisc, TheSoundSchemaPublishesEveryEntryOfItsSource) {
+    Bytes source;
+    const fs::path sourcePath =
+        fs::path(ENCORE_CONTENT_DIR) / "data/audio/SFX/schema/qox_sfx.csi.registry-source";
+    ASSERT_TRUE(bigtool::ReadHostFile(sourcePath.string(), source));
+    mkdisc::RegistrySchema schema;
+    std::string error;
+    ASSERT_TRUE(mkdisc::ParseRegistrySource(std::string(source.begin(), source.end()),
+                                            "qox_sfx.csi.registry-source", schema, &error))
+        << error;
+    EXPECT_EQ(schema.functions.size(), 2u);
+    EXPECT_EQ(schema.classes.size(), 35u);
+    EXPECT_EQ(schema.variables.size(), 135u);
+
+    HostAllocator allocator;
+    RunOnDisc(Make("disc"), [&] {
+        Orvik::System::ResetForTests();
+        ASSERT_EQ(Orvik::System::SetAllocator(&allocator), Orvik::kResultOk);
+        ASSERT_EQ(Orvik::System::Init(), Orvik::kResultOk);
+        uint32_t size = 0;
+        void* block = cVKFileSystem::Load("data/audio/SFX/schema/qox_sfx.csi", &size, 1, true);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(Orvik::System::Subscribe(block, size), Orvik::kResultOk);
+
+        // Every entry binds by its name, the schema's system id and its code.
+        for (const auto& entry : schema.functions) {
+            Orvik::FunctionHandle handle;
+            EXPECT_EQ(handle.Set({entry.name.c_str(), schema.systemId, entry.entryId}),
+                      Orvik::kResultOk)
+                << entry.name;
+        }
+        for (const auto& entry : schema.classes) {
+            Orvik::ClassHandle handle;
+            EXPECT_EQ(handle.Set({entry.name.c_str(), schema.systemId, entry.entryId}),
+                      Orvik::kResultOk)
+                << entry.name;
+        }
+        for (const auto& entry : schema.variables) {
+            Orvik::GlobalVariableHandle handle;
+            EXPECT_EQ(handle.Set({entry.name.c_str(), schema.systemId, entry.entryId}),
+                      Orvik::kResultOk)
+                << entry.name;
+        }
+        // The names the cutscenes and the crowd use, and a code that is not
+        // theirs.
+        Orvik::ClassHandle crowd;
+        EXPECT_EQ(crowd.Set({"crowd_persistent", 0x1D11, 8}), Orvik::kResultOk);
+        EXPECT_EQ(crowd.Set({"crowd_single", 0x1D11, 7}), Orvik::kResultOk);
+        Orvik::FunctionHandle stop;
+        EXPECT_EQ(stop.Set({"stop_crowd", 0x1D11, 2}), Orvik::kResultOk);
+        EXPECT_EQ(stop.Set({"stop_crowd", 0x1D11, 3}), Orvik::kResultNotFound);
+        Orvik::System::ResetForTests();
+        delete[] static_cast<uint8_t*>(block);
+    });
+}
+
+TEST_F(DemoDisc, CutsceneScriptsAndTheirIncludeAreRead) {
+    RunOnDisc(Make("disc"), [] {
+        {
+            IGCDB intro(kCutSceneIntro);
+            EXPECT_EQ(intro.mCameraCount, 2);
+            EXPECT_EQ(intro.mActorCount, 1);
+            // One audio event and one camera cut of the intro's own, one of
+            // each from the crowd file the include picked, 3 seconds later.
+            ASSERT_EQ(intro.mAudioEventCount, 2);
+            EXPECT_FLOAT_EQ(intro.mAudioEvents[1]->mTriggerTime, 3.5f);
+            EXPECT_STREQ(intro.mAudioEvents[1]->mClassName.c_str(), "crowd_single");
+            ASSERT_EQ(intro.mCameraCutEventCount, 2);
+            EXPECT_FLOAT_EQ(intro.mCameraCutEvents[1]->mTriggerTime, 3.0f);
+            EXPECT_EQ(intro.mDialogueEventCount, 1);
+            ASSERT_NE(intro.mEndEvent, nullptr);
+            EXPECT_FLOAT_EQ(intro.mEndEvent->mTriggerTime, 8.0f);
+        }
+        {
+            IGCDB end(kCutSceneEnd);
+            EXPECT_EQ(end.mCameraCount, 1);
+            EXPECT_EQ(end.mActorCount, 1);
+            EXPECT_EQ(end.mAudioEventCount, 1);
+            ASSERT_NE(end.mEndEvent, nullptr);
+            EXPECT_FLOAT_EQ(end.mEndEvent->mTriggerTime, 5.0f);
+        }
+    });
+}
+
+}  // namespace
