@@ -1,11 +1,10 @@
 #include "locale_command.h"
 
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "core/hash/HashName.h"
+#include "host_file.h"
 #include "locale_writer.h"
 #include "save_text.h"
 #include "ui/frontend/LocaleFile.h"
@@ -16,21 +15,10 @@ namespace {
 
 constexpr uint64_t kLargestFile = 0xFFFFFFFFu;
 
-bool ReadWhole(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    *bytes = buffer.str();
-    return true;
-}
-
 // Loads the file as the game does; false with a message when it is refused.
 bool LoadLocale(const std::string& path, CLocaleFile* file, std::FILE* err) {
-    std::string bytes;
-    if (!ReadWhole(path, &bytes)) {
+    std::vector<uint8_t> bytes;
+    if (!bigtool::ReadHostFile(path, bytes)) {
         std::fprintf(err, "encore-tool locale: cannot read %s\n", path.c_str());
         return false;
     }
@@ -71,7 +59,7 @@ int Dump(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* e
         std::string source;
         std::string error;
         std::vector<tLocaleEntry> entries;
-        if (!ReadWhole(arguments[2], &source) ||
+        if (!ReadTextFile(arguments[2], &source) ||
             !ParseLocaleSource(source, arguments[2], &entries, &error)) {
             std::fprintf(err, "encore-tool locale: %s\n",
                          error.empty() ? ("cannot read " + arguments[2]).c_str() : error.c_str());

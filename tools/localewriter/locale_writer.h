@@ -7,28 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "string_table_writer.h"
+
 namespace localewriter {
-
-// A string table in the file's layout: every language's strings, an optional
-// id index ({id, position} pairs, written as given) and the language that is
-// current in the header. With `keyHashes` (one {hash, string id} row per
-// string of language 0, written as given) the last language block points at a
-// "LOCT" chunk after the strings.
-struct tStringTable {
-    std::vector<std::vector<std::u16string>> languages;
-    std::vector<std::pair<uint16_t, uint16_t>> index;
-    uint16_t currentLanguage = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> keyHashes;
-    bool withKeyHashChunk = false;
-};
-
-// The table's bytes; `blockOffsets`, when given, receives the file offset of
-// each language's block.
-std::vector<uint8_t> BuildStringTable(const tStringTable& table,
-                                      std::vector<uint32_t>* blockOffsets = nullptr);
 
 struct tLocaleEntry {
     std::string key;
@@ -41,6 +24,9 @@ struct tLocaleEntry {
 // line, a repeated key or a character outside the 16-bit range.
 bool ParseLocaleSource(const std::string& source, const std::string& name,
                        std::vector<tLocaleEntry>* entries, std::string* error);
+
+// The whole file as bytes in a string; false when it cannot be read.
+bool ReadTextFile(const std::filesystem::path& path, std::string* text);
 
 // One locale file of `entries` in their order (string id = position), with
 // the key-hash rows sorted by the game's unsigned key hash. False with both

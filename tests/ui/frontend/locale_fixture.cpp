@@ -5,27 +5,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "core/files/VKFileSystem.h"
-#include "core/memory/MemorySystem.h"
-#include "core/system/system_thread.h"
-#include "host/disc.h"
-#include "rvl/os.h"
-#include "support/machine.h"
+#include "support/engine/engine_machine.h"
 #include "ui/frontend/Localization.h"
 
 namespace localetest {
-
-namespace {
-
-void* AlignUp(void* pointer) {
-    return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(pointer) + 31) & ~uintptr_t{31});
-}
-
-void* AlignDown(void* pointer) {
-    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(pointer) & ~uintptr_t{31});
-}
-
-}  // namespace
 
 std::vector<uint8_t> LocaleBytes(const Entries& entries) {
     std::vector<uint8_t> bytes;
@@ -66,22 +49,7 @@ void LocaleDiscTest::WriteLocale(int language, const Entries& entries) {
 }
 
 void LocaleDiscTest::RunOnDisc(const std::function<void()>& body) {
-    host::disc::SetRoot(mFolder.string());
-    const int code = support::RunOnMachine([&] {
-        OSSetMEM1ArenaLo(AlignUp(OSGetMEM1ArenaLo()));
-        OSSetMEM1ArenaHi(AlignDown(OSGetMEM1ArenaHi()));
-        OSSetMEM2ArenaLo(AlignUp(OSGetMEM2ArenaLo()));
-        OSSetMEM2ArenaHi(AlignDown(OSGetMEM2ArenaHi()));
-        vkInitMemorySystem();
-        OSSetMEM1ArenaLo(OSGetMEM1ArenaHi());
-        OSSetMEM2ArenaLo(OSGetMEM2ArenaHi());
-        THREAD_init();
-        cVKFileSystem::InitFileSystem();
-        body();
-        cVKFileSystem::CloseFileSystem();
-    });
-    host::disc::ResetHostSettings();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(support::RunWithEngineFiles(mFolder.string(), body), 0);
 }
 
 }  // namespace localetest
