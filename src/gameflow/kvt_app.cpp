@@ -13,6 +13,8 @@
 #include "gamedata/itemdb/ItemDB.h"
 #include "gamedata/storydb/StoryDB.h"
 #include "render/ngc_graphics_man.h"
+#include "ui/frontend/Localization.h"
+#include "ui/frontend/localization_links.h"
 
 bool cKVTApp::isHomeButtonAvailable() {
     // Without a save manager or load-screen transitions yet, the enabling
@@ -65,11 +67,23 @@ void cKVTApp::initload() {
     // they are built.
     save_service::StartGameData();
     tLoadStat::printLoadStat("MemCard init");
+    // The save layer and the disc-error boxes find their texts through it.
+    mLocalization = new cLocalization();
+    InstallLocalizationLinks();
+    tLoadStat::printLoadStat("Localization");
     ItemDB::Create();
     StoryDB::Create();
     tLoadStat::printLoadStat("ItemDB");
+    initLocale();
+    tLoadStat::printLoadStat("INITLOAD");
     mHomeMenuEnabled = true;
     tLoadStat::printTotalTime();
+}
+
+void cKVTApp::initLocale() {
+    const int32_t code = mConsoleConfig != nullptr ? mConsoleConfig->getLanguageCode()
+                                                   : cConsoleConfig::kLanguageEnglish;
+    mLocalization->SetLanguage(LocaleFromConsoleLanguageCode(code), false);
 }
 
 void cKVTApp::startFELoad() {
@@ -77,6 +91,9 @@ void cKVTApp::startFELoad() {
 }
 
 void cKVTApp::purge() {
+    RemoveLocalizationLinks();
+    delete mLocalization;
+    mLocalization = nullptr;
     cPadCacheStandIn* cache = mPadCache;
     mPadCache = nullptr;
     delete cache;

@@ -11,6 +11,7 @@
 
 class cConsoleConfig;
 class cHomeButton;
+class cLocalization;
 class cPadCacheStandIn;
 
 class cKVTApp final : public cAppMan {
@@ -36,8 +37,12 @@ public:
     void setHomeMenuEnabled(bool enabled) { mHomeMenuEnabled = enabled; }
 
 private:
+    // Loads the locale file of the console's language.
+    void initLocale();
+
     cConsoleConfig* mConsoleConfig = nullptr;
     cPadCacheStandIn* mPadCache = nullptr;
+    cLocalization* mLocalization = nullptr;
     bool mHomeMenuEnabled = false;
 };
 

@@ -79,7 +79,7 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
         "pCache->init",
         "PadCache",
         "Init complete",
-        "--initload--", "MemCard init", "ItemDB",
+        "--initload--", "MemCard init", "Localization", "ItemDB", "INITLOAD",
         "FrontEnd",
     };
     EXPECT_EQ(record.checkpoints, expected);

@@ -7,6 +7,7 @@
 
 #include "banner_writer.h"
 #include "content_packers.h"
+#include "locale_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -78,7 +79,8 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
         const fs::path relative = fs::relative(entry->path(), content);
         // Notes and the picture sources that writers below convert stay off
         // the disc.
-        if (relative.filename() == "README.md" || *relative.begin() == "memcard") {
+        if (relative.filename() == "README.md" || *relative.begin() == "memcard" ||
+            *relative.begin() == "locale") {
             continue;
         }
         const fs::path target = disc / relative;
@@ -125,6 +127,14 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
         return 1;
     }
     files += 2;
+    // The locale sources become the six language files.
+    std::string localeError;
+    int localeFiles = 0;
+    if (!localewriter::WriteLocaleFiles(content, disc, &localeFiles, &localeError)) {
+        std::fprintf(err, "mkdisc: %s\n", localeError.c_str());
+        return 1;
+    }
+    files += localeFiles;
     std::fprintf(out, "mkdisc: %d files into %s\n", files, disc.c_str());
     return 0;
 }

@@ -98,7 +98,7 @@ bool Validate(const void* table, uint32_t tableSize) {
 }
 
 // Rewrites one string's units from little-endian into the machine's order.
-void ConvertString(uint8_t* text) {
+[[maybe_unused]] void ConvertString(uint8_t* text) {
     for (;; text += 2) {
         const uint16_t unit = static_cast<uint16_t>(JX::Endian::little_get(text, 2));
         std::memcpy(text, &unit, sizeof unit);
