@@ -84,10 +84,16 @@ void GameMemCardMessage::HideSaveIcon() {
 
 void GameMemCardMessage::ReportDialog(const char* key, const char16_t* text, const char* firstKey,
                                       const char* secondKey) {
-    char text8[kTextUtf8Size];
-    MCTextToUtf8(text, text8, sizeof(text8));
+    // The text in quotes after the key; without a translation, the key alone.
+    char text8[kTextUtf8Size + 3] = "";
+    MCTextToUtf8(text, text8 + 2, kTextUtf8Size);
+    if (text8[2] != '\0') {
+        text8[0] = ' ';
+        text8[1] = '"';
+        std::strcat(text8, "\"");
+    }
     // Control characters of a translated text stay out of the report.
-    for (char* at = text8; *at != '\0'; ++at) {
+    for (char* at = text8 + 2; *at != '\0'; ++at) {
         if (static_cast<unsigned char>(*at) < 0x20) {
             *at = ' ';
         }
@@ -99,16 +105,16 @@ void GameMemCardMessage::ReportDialog(const char* key, const char16_t* text, con
                       layer->mKeptNames[0] != '\0' ? layer->mKeptNames : "no other file");
     }
     if (firstKey == nullptr) {
-        HOSTReportProblem("storage dialog %s \"%s\"%s; no choices: it stays until the power is off",
-                          key, text8, files);
+        HOSTReportProblem("storage dialog %s%s%s; no choices: it stays until the power is off", key,
+                          text8, files);
     } else if (secondKey == nullptr) {
         HOSTReportProblem(
-            "storage dialog %s \"%s\"%s; choice 1 %s (answer it with \"TIME answer 1\" "
+            "storage dialog %s%s%s; choice 1 %s (answer it with \"TIME answer 1\" "
             "in the input script)",
             key, text8, files, firstKey);
     } else {
         HOSTReportProblem(
-            "storage dialog %s \"%s\"%s; choices 1 %s, 2 %s (answer it with "
+            "storage dialog %s%s%s; choices 1 %s, 2 %s (answer it with "
             "\"TIME answer 1|2\" in the input script)",
             key, text8, files, firstKey, secondKey);
     }
