@@ -93,6 +93,14 @@ void NandDevice::InjectPowerCut(uint32_t nthWrite, uint32_t bytesKept) {
     powerCuts_.push_back(PowerCut{nthWrite > 0 ? nthWrite - 1 : 0, bytesKept});
 }
 
+uint32_t NandDevice::PendingInjections() const {
+    uint32_t pending = 0;
+    for (const Injection& injection : injections_) {
+        pending += injection.count;
+    }
+    return pending;
+}
+
 void NandDevice::ClearInjections() {
     injections_.clear();
     powerCuts_.clear();

@@ -42,6 +42,7 @@ public:
     void InjectResult(Operation operation, uint32_t nth, int32_t result, uint32_t count);
     void InjectPowerCut(uint32_t nthWrite, uint32_t bytesKept);
     void ClearInjections();
+    uint32_t PendingInjections() const;
 
     // Room: free blocks and entries (home quota and storage, the smaller).
     uint64_t FreeBlocks() const;

@@ -207,6 +207,19 @@ TEST_F(SavesRun, AMissingBannerSourceIsNamedAndTheBannerWrittenOnceTheDiscHasIt)
     EXPECT_TRUE(SaveReadsBack(Save("banner.bin")));
 }
 
+TEST_F(SavesRun, ADiscErrorOnScreenIsToldOnceWhileItLasts) {
+    // The box stays up for a second; the game reads on once it is gone.
+    std::ofstream(mWork / "events.txt") << "at 2000 status retry for 1000\n";
+    EXPECT_EQ(Run("--frames 240 --disc-events " + (mWork / "events.txt").string()), 0);
+    const std::string errors = Errors();
+    EXPECT_EQ(CountLines(errors,
+                         "disc error on screen: the disc cannot be read; the game waits "
+                         "and reads again"),
+              1u)
+        << errors;
+    EXPECT_EQ(CountLines(errors, "disc error"), 1u) << errors;
+}
+
 TEST_F(SavesRun, AudioPlaysWithoutAWindowAndTheWavIsWrittenAsWell) {
     const fs::path wav = mWork / "run.wav";
     EXPECT_EQ(Run("--frames 60 --audio --wav " + wav.string()), 0);

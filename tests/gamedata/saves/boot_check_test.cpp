@@ -286,9 +286,7 @@ void ExpectNoTornFile(const StorageDirectory& storage) {
 void ExpectQuietBootToThreeWholeFiles(const StorageDirectory& storage) {
     RecordingServices services;
     RunSaveMachine(services, [&] {
-        StartBackEndAndSaves();
-        GameMemCardMan::GetInstance()->Init();
-        EXPECT_TRUE(PumpUntilReported(services, 1));
+        BootCheck(services);
         EXPECT_TRUE(services.Dialogs().empty());
         EXPECT_EQ(services.Count(kComplete), 1);
     });
@@ -326,9 +324,7 @@ TEST(BootCheck, AFileCutShortIsReplacedLikeAMissingOneWithoutADialog) {
 
         RecordingServices services;
         RunSaveMachine(services, [&] {
-            StartBackEndAndSaves();
-            GameMemCardMan::GetInstance()->Init();
-            EXPECT_TRUE(PumpUntilReported(services, 1));
+            BootCheck(services);
             EXPECT_TRUE(services.Dialogs().empty());
             EXPECT_EQ(services.Count(kComplete), 1);
             EXPECT_FALSE(GameMemCardMan::GetInstance()->mMemCardMan->mFilesRecreated);
@@ -356,15 +352,7 @@ TEST(BootCheck, DeletingADamagedFileKeepsTheGoodOnes) {
          {Case{"chor.bco", "prof.pro, banner.bin"}, Case{"prof.pro", "chor.bco, banner.bin"}}) {
         SCOPED_TRACE(c.file);
         StorageDirectory storage;
-        {
-            RecordingServices services;
-            RunSaveMachine(services, [&] {
-                StartBackEndAndSaves();
-                cCommonBE::addCustomCharacter(eCharacter{4}, eOutfit{0}, 0, -1);
-                GameMemCardMan::GetInstance()->Init();
-                EXPECT_TRUE(PumpUntilReported(services, 1));
-            });
-        }
+        CreateFiles(storage);
         // A used choreography, so that a kept index can be told from a new one.
         support::ChoreographyFileFixture fixture;
         fixture.used.push_back({3, 1, 2, 2, u"Mine", u"Ana", 7});
@@ -423,6 +411,7 @@ TEST(BootCheck, FlashErrorsDuringTheFirstBootLeaveNoTornFile) {
         for (uint32_t call = 1; call <= 40; ++call) {
             SCOPED_TRACE(::testing::Message() << "result " << code << " at call " << call);
             StorageDirectory storage;
+            bool pastTheLastCall = false;
             {
                 RecordingServices services;
                 RunSaveMachine(services, [&] {
@@ -437,7 +426,14 @@ TEST(BootCheck, FlashErrorsDuringTheFirstBootLeaveNoTornFile) {
                                    !services.Dialogs().empty();
                         },
                         300);
+                    pastTheLastCall = host::nand::PendingInjections() != 0;
                 });
+            }
+            // A first boot makes fewer than 40 calls: once one went by
+            // without reaching the failure, so do all later ones.
+            if (pastTheLastCall) {
+                EXPECT_GT(call, 20u);
+                break;
             }
             ExpectNoTornFile(storage);
             if (HasFailure()) {
@@ -483,9 +479,7 @@ TEST(BootCheck, TheBannerIsWrittenAgainWhenTheDiscsImagesDiffer) {
         GameMemCardMan::iconSize = iconSource != nullptr ? static_cast<int>(iconSource->size()) : 0;
         RecordingServices services;
         RunSaveMachine(services, [&] {
-            StartBackEndAndSaves();
-            GameMemCardMan::GetInstance()->Init();
-            EXPECT_TRUE(PumpUntilReported(services, 1));
+            BootCheck(services);
             EXPECT_TRUE(services.Dialogs().empty());
         });
         GameMemCardMan::bannerImageData = nullptr;
