@@ -9,11 +9,9 @@ namespace host::ax {
 
 namespace {
 
-enum class Sink { None, Wav, Device };
-
 struct OutputChoice {
-    Sink sink = Sink::None;
-    std::string wavPath;
+    std::string wavPath;  // empty: no WAV file
+    bool device = false;
 };
 
 // Host options, chosen once per process before the runs.
@@ -26,12 +24,11 @@ OutputChoice& Choice() {
 
 void AudioOutput::Open() {
     const OutputChoice& choice = Choice();
-    if (choice.sink == Sink::Wav) {
-        if (!wav_.Open(choice.wavPath, AX_SAMPLE_RATE, 2)) {
-            std::fprintf(stderr, "audio: cannot write %s; the output is dropped\n",
-                         choice.wavPath.c_str());
-        }
-    } else if (choice.sink == Sink::Device) {
+    if (!choice.wavPath.empty() && !wav_.Open(choice.wavPath, AX_SAMPLE_RATE, 2)) {
+        std::fprintf(stderr, "audio: cannot write %s; the output is dropped\n",
+                     choice.wavPath.c_str());
+    }
+    if (choice.device) {
         device_.Open();
     }
 }
@@ -79,12 +76,16 @@ void AudioOutput::Finish(uint64_t totalSamples) {
 
 namespace host::audio {
 
+void SetOutputs(const std::string& wavPath, bool device) {
+    host::ax::Choice() = {wavPath, device};
+}
+
 void SetWavOutput(const std::string& path) {
-    host::ax::Choice() = {host::ax::Sink::Wav, path};
+    SetOutputs(path, false);
 }
 
 void SetDeviceOutput() {
-    host::ax::Choice() = {host::ax::Sink::Device, {}};
+    SetOutputs({}, true);
 }
 
 void SetNoOutput() {

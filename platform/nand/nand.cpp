@@ -16,6 +16,7 @@
 #include "nand/nand_device.h"
 #include "nand/nand_files.h"
 #include "nand/nand_path.h"
+#include "rvl/os.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ using host::nand::NandDevice;
 using host::nand::Operation;
 namespace fs = std::filesystem;
 
-NandDevice& Device() { return host::State<NandDevice>(); }
+NandDevice& Device() {
+    return host::State<NandDevice>();
+}
 
 // Every call is a scheduling point; a call before NANDInit is the game's
 // mistake and ends the run.
@@ -83,16 +86,17 @@ int32_t NANDGetType(const char* path, uint8_t* type) {
     if (resolved.result != NAND_RESULT_OK || type == nullptr) {
         return type == nullptr ? NAND_RESULT_INVALID : resolved.result;
     }
-    const host::nand::HostEntry entry = host::nand::FindHostEntry(device.RootPath(), resolved.names);
+    const host::nand::HostEntry entry =
+        host::nand::FindHostEntry(device.RootPath(), resolved.names);
     switch (entry.kind) {
-    case host::hostpath::EntryKind::File:
-        *type = NAND_TYPE_FILE;
-        return NAND_RESULT_OK;
-    case host::hostpath::EntryKind::Directory:
-        *type = NAND_TYPE_DIR;
-        return NAND_RESULT_OK;
-    case host::hostpath::EntryKind::Missing:
-        break;
+        case host::hostpath::EntryKind::File:
+            *type = NAND_TYPE_FILE;
+            return NAND_RESULT_OK;
+        case host::hostpath::EntryKind::Directory:
+            *type = NAND_TYPE_DIR;
+            return NAND_RESULT_OK;
+        case host::hostpath::EntryKind::Missing:
+            break;
     }
     return NAND_RESULT_NOEXISTS;
 }
@@ -148,7 +152,8 @@ int32_t NANDDelete(const char* path) {
     if (resolved.names.empty()) {
         return NAND_RESULT_ACCESS;  // the home directory stays
     }
-    const host::nand::HostEntry entry = host::nand::FindHostEntry(device.RootPath(), resolved.names);
+    const host::nand::HostEntry entry =
+        host::nand::FindHostEntry(device.RootPath(), resolved.names);
     if (entry.kind == host::hostpath::EntryKind::Missing) {
         return NAND_RESULT_NOEXISTS;
     }
@@ -156,8 +161,7 @@ int32_t NANDDelete(const char* path) {
         return NAND_RESULT_OPENFD;
     }
     std::error_code error;
-    if (entry.kind == host::hostpath::EntryKind::Directory &&
-        !fs::is_empty(entry.path, error)) {
+    if (entry.kind == host::hostpath::EntryKind::Directory && !fs::is_empty(entry.path, error)) {
         return NAND_RESULT_NOTEMPTY;
     }
     if (!fs::remove(entry.path, error) || error) {
@@ -178,7 +182,8 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t accessType) {
     if (resolved.result != NAND_RESULT_OK) {
         return resolved.result;
     }
-    const host::nand::HostEntry entry = host::nand::FindHostEntry(device.RootPath(), resolved.names);
+    const host::nand::HostEntry entry =
+        host::nand::FindHostEntry(device.RootPath(), resolved.names);
     if (entry.kind == host::hostpath::EntryKind::Missing) {
         return NAND_RESULT_NOEXISTS;
     }
@@ -222,17 +227,17 @@ int32_t NANDSeek(NANDFileInfo* info, int32_t offset, int32_t whence) {
     }
     int64_t base = 0;
     switch (whence) {
-    case NAND_SEEK_SET:
-        base = 0;
-        break;
-    case NAND_SEEK_CUR:
-        base = file->position;
-        break;
-    case NAND_SEEK_END:
-        base = size;
-        break;
-    default:
-        return NAND_RESULT_INVALID;
+        case NAND_SEEK_SET:
+            base = 0;
+            break;
+        case NAND_SEEK_CUR:
+            base = file->position;
+            break;
+        case NAND_SEEK_END:
+            base = size;
+            break;
+        default:
+            return NAND_RESULT_INVALID;
     }
     const int64_t position = base + offset;
     if (position < 0 || position > size) {
@@ -259,8 +264,8 @@ int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length) {
     if (size < 0) {
         return HostLost(file->path);
     }
-    const uint32_t wanted =
-        static_cast<uint32_t>(std::min<int64_t>(length, std::max<int64_t>(size - file->position, 0)));
+    const uint32_t wanted = static_cast<uint32_t>(
+        std::min<int64_t>(length, std::max<int64_t>(size - file->position, 0)));
     const int descriptor = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) {
         return HostLost(file->path);
@@ -298,6 +303,16 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
     }
     if ((file->accessType & NAND_ACCESS_WRITE) == 0) {
         return NAND_RESULT_ACCESS;
+    }
+    // The bytes' time on the flash passes before they are in the file.
+    const OSTime writeTime =
+        static_cast<OSTime>(uint64_t{length} * OS_TIMER_CLOCK / host::nand::kWriteBytesPerSecond);
+    if (writeTime > 0) {
+        OSSleepTicks(writeTime);
+    }
+    file = device.File(info);
+    if (file == nullptr) {
+        return NAND_RESULT_INVALID;
     }
     std::string bytes;
     if (!host::nand::ReadWholeFile(file->path, &bytes)) {

@@ -1,4 +1,4 @@
-// The save banner's header, written big-endian field by field.
+// The save banner: cleared whole, its header written big-endian field by field.
 
 #include <cstring>
 
@@ -42,9 +42,9 @@ void NANDInitBanner(NANDBanner* banner, uint32_t flags, const char16_t* title,
     if (banner == nullptr) {
         return;
     }
-    // Only the header is cleared: the caller's buffer may hold fewer than
-    // eight icons, and the image and icons are the caller's to write.
-    std::memset(banner->header, 0, sizeof(banner->header));
+    // The whole banner is cleared, so that nothing of an earlier buffer's
+    // contents can reach the file through an icon the caller leaves out.
+    std::memset(banner, 0, sizeof(NANDBanner));
     PutBigEndian32(banner->header, NAND_BANNER_SIGNATURE);
     PutBigEndian32(banner->header + NAND_BANNER_FLAGS_OFFSET, flags);
     PutLine(banner->header + NAND_BANNER_TITLE_OFFSET, title);

@@ -1,9 +1,11 @@
 #include "nand/nand_device.h"
 
 #include <algorithm>
+#include <string>
 
 #include "dvd/host_path.h"
 #include "nand/nand_files.h"
+#include "rvl/hostreport.h"
 #include "rvl/os.h"
 
 namespace host::nand {
@@ -14,14 +16,31 @@ int32_t NandDevice::Init() {
     }
     std::error_code error;
     const std::filesystem::path configured = Root();
+    // One line says why the storage is unusable; the game then runs without
+    // saves.
     if (configured.empty()) {
-        OSReport("host: no flash storage directory is set\n");
+        HOSTReportProblem(
+            "the flash storage is unusable (no directory is set); the game runs "
+            "without saves");
         return NAND_RESULT_FATAL_ERROR;
     }
     std::filesystem::create_directories(configured, error);
     root_ = hostpath::CanonicalDirectory(configured);
     if (root_.empty()) {
-        OSReport("host: the flash storage directory \"%s\" cannot be used\n", configured.c_str());
+        std::error_code probe;
+        std::string reason;
+        if (std::filesystem::exists(configured, probe) &&
+            !std::filesystem::is_directory(configured, probe)) {
+            reason = "it is not a directory";
+        } else if (error) {
+            reason = "it cannot be created: " + error.message();
+        } else {
+            reason = "it cannot be opened";
+        }
+        HOSTReportProblem(
+            "the flash storage --nand %s is unusable (%s); the game runs without "
+            "saves",
+            configured.c_str(), reason.c_str());
         return NAND_RESULT_FATAL_ERROR;
     }
     RemoveTemporaryFiles(root_);
@@ -72,6 +91,14 @@ void NandDevice::InjectResult(Operation operation, uint32_t nth, int32_t result,
 
 void NandDevice::InjectPowerCut(uint32_t nthWrite, uint32_t bytesKept) {
     powerCuts_.push_back(PowerCut{nthWrite > 0 ? nthWrite - 1 : 0, bytesKept});
+}
+
+uint32_t NandDevice::PendingInjections() const {
+    uint32_t pending = 0;
+    for (const Injection& injection : injections_) {
+        pending += injection.count;
+    }
+    return pending;
 }
 
 void NandDevice::ClearInjections() {

@@ -16,6 +16,11 @@ namespace host::nand {
 // The storage keeps this many files open at once.
 constexpr int32_t kMaxOpenFiles = 16;
 
+// How fast the storage takes written bytes. A write keeps its caller waiting
+// for the bytes' time before they are in the file, as the console's flash
+// does, so that other threads run meanwhile (a 1.5 MB save takes 0.7 s).
+constexpr uint64_t kWriteBytesPerSecond = 2 * 1024 * 1024;
+
 struct OpenFile {
     bool used = false;
     std::filesystem::path path;
@@ -37,6 +42,7 @@ public:
     void InjectResult(Operation operation, uint32_t nth, int32_t result, uint32_t count);
     void InjectPowerCut(uint32_t nthWrite, uint32_t bytesKept);
     void ClearInjections();
+    uint32_t PendingInjections() const;
 
     // Room: free blocks and entries (home quota and storage, the smaller).
     uint64_t FreeBlocks() const;
@@ -63,7 +69,7 @@ private:
 
     bool initialised_ = false;
     std::filesystem::path root_;
-    uint64_t storageBlocks_ = 0;   // blocks the home directory may reach on the storage
+    uint64_t storageBlocks_ = 0;  // blocks the home directory may reach on the storage
     uint64_t storageEntries_ = 0;
     std::vector<OpenFile> files_ = std::vector<OpenFile>(kMaxOpenFiles);
     std::vector<Injection> injections_;

@@ -34,13 +34,23 @@ NandDevice& RunningDevice(const char* call) {
 
 }  // namespace
 
-void SetRoot(std::string_view directory) { Settings().root = std::string(directory); }
-const std::string& Root() { return Settings().root; }
+void SetRoot(std::string_view directory) {
+    Settings().root = std::string(directory);
+}
+const std::string& Root() {
+    return Settings().root;
+}
 
-void SetCapacity(const Capacity& capacity) { Settings().capacity = capacity; }
-const Capacity& GetCapacity() { return Settings().capacity; }
+void SetCapacity(const Capacity& capacity) {
+    Settings().capacity = capacity;
+}
+const Capacity& GetCapacity() {
+    return Settings().capacity;
+}
 
-void ResetHostSettings() { Settings() = HostSettings{}; }
+void ResetHostSettings() {
+    Settings() = HostSettings{};
+}
 
 void InjectResult(Operation operation, uint32_t nth, int32_t result, uint32_t count) {
     RunningDevice("host::nand::InjectResult").InjectResult(operation, nth, result, count);
@@ -50,6 +60,12 @@ void InjectPowerCut(uint32_t nthWrite, uint32_t bytesKept) {
     RunningDevice("host::nand::InjectPowerCut").InjectPowerCut(nthWrite, bytesKept);
 }
 
-void ClearInjections() { RunningDevice("host::nand::ClearInjections").ClearInjections(); }
+void ClearInjections() {
+    RunningDevice("host::nand::ClearInjections").ClearInjections();
+}
+
+uint32_t PendingInjections() {
+    return RunningDevice("host::nand::PendingInjections").PendingInjections();
+}
 
 }  // namespace host::nand

@@ -106,6 +106,7 @@ void ChannelReplay::Apply(const ScriptEvent& event) {
         }
         case ScriptCommand::Reset:
         case ScriptCommand::Power:
+        case ScriptCommand::Answer:
             break;  // the console's buttons, not a remote's
     }
 }

@@ -408,9 +408,16 @@ bool ParseScript(std::string_view text, Script* script, ParseError* error) {
         // channel, and a word never reads as one.
         bool console = tokens.size() >= 2 && (EqualsIgnoringCase(tokens[1], "reset") ||
                                               EqualsIgnoringCase(tokens[1], "power"));
+        const bool answer = tokens.size() >= 2 && EqualsIgnoringCase(tokens[1], "answer");
         if (console && tokens.size() > 2) {
             return parser.Fail(std::string(tokens[1]) + " takes no argument");
         }
+        int64_t choice = 0;
+        if (answer && (tokens.size() != 3 || !ParseInteger(tokens[2], &choice) || choice < 1 ||
+                       choice > 2)) {
+            return parser.Fail("answer takes the dialog's choice: 1 or 2");
+        }
+        console = console || answer;
         if (!console && tokens.size() < 3) {
             return parser.Fail("expected: time channel command [arguments], or time reset|power");
         }
@@ -440,8 +447,13 @@ bool ParseScript(std::string_view text, Script* script, ParseError* error) {
 
         if (console) {
             event.channel = kConsoleChannel;
-            event.command = EqualsIgnoringCase(tokens[1], "reset") ? ScriptCommand::Reset
-                                                                   : ScriptCommand::Power;
+            if (answer) {
+                event.command = ScriptCommand::Answer;
+                event.value = static_cast<int32_t>(choice);
+            } else {
+                event.command = EqualsIgnoringCase(tokens[1], "reset") ? ScriptCommand::Reset
+                                                                       : ScriptCommand::Power;
+            }
             parsed.events.push_back(event);
             continue;
         }

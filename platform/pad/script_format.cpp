@@ -145,6 +145,10 @@ std::string FormatScript(const Script& script) {
     std::string text;
     for (const ScriptEvent& event : script.events) {
         text += std::to_string(event.time) + "t ";
+        if (event.command == ScriptCommand::Answer) {
+            text += "answer " + std::to_string(event.value) + "\n";
+            continue;
+        }
         if (event.command == ScriptCommand::Reset || event.command == ScriptCommand::Power) {
             // The console's buttons have no channel.
             text += event.command == ScriptCommand::Reset ? "reset\n" : "power\n";
@@ -176,6 +180,7 @@ std::string FormatScript(const Script& script) {
             }
             case ScriptCommand::Reset:
             case ScriptCommand::Power:
+            case ScriptCommand::Answer:
                 break;  // written above
         }
         text += '\n';

@@ -92,13 +92,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     host::nand::SetRoot(options.nand);
-    if (!options.wav.empty()) {
-        host::audio::SetWavOutput(options.wav);
-    } else if (options.window) {
-        host::audio::SetDeviceOutput();
-    } else {
-        host::audio::SetNoOutput();
+    if (options.nandFreeBlocks) {
+        host::nand::Capacity capacity = host::nand::GetCapacity();
+        capacity.freeBlocks = *options.nandFreeBlocks;
+        host::nand::SetCapacity(capacity);
     }
+    // The WAV file and the audio device each take the mix when asked; a
+    // window always plays it.
+    host::audio::SetOutputs(options.wav, options.audio || options.window);
 
     std::vector<std::string> gameArguments;
     gameArguments.emplace_back("encore");

@@ -75,10 +75,15 @@ std::string HostOptionsHelp() {
            "  --disc DIR          disc root (default build/disc)\n"
            "  --disc-events FILE  disc event script (statuses, cover, read failures)\n"
            "  --nand DIR          flash storage directory (default out/nand)\n"
+           "  --nand-free BLOCKS  free 16 KB blocks of the flash storage beyond the game's\n"
+           "                      files (default 16384; the game's files need 98)\n"
            "  --frames N          end the run cleanly after N video retraces\n"
            "  --shot LIST         write the screen at these retraces (comma-separated)\n"
            "  --shot-dir DIR      where screenshots go (default out/shots)\n"
            "  --wav FILE          write the final audio mix to a WAV file\n"
+           "  --audio             play the final audio mix on the audio device (also with\n"
+           "                      --wav, and always with --window); add --realtime to hear\n"
+           "                      it at its speed\n"
            "  --input FILE        remote input script\n"
            "  --record FILE       record remote channel 0 as an input script\n"
            "  --mic SOURCE        microphone: FILE.wav, tone:HZ, silence or device\n"
@@ -98,7 +103,19 @@ std::string HostOptionsHelp() {
            "  --mem1 MIB          size of MEM1 (default 24)\n"
            "  --mem2 MIB          size of MEM2 (default 64)\n"
            "  --reset-code N      what OSGetResetCode answers (a previous restart's code)\n"
-           "  --help              this text\n";
+           "  --help              this text\n"
+           "\n"
+           "exit codes:\n"
+           "  0   the run ended cleanly (the game returned or --frames was reached)\n"
+           "  2   a bad host option or an unreadable file given to one\n"
+           "  3   the game panicked (OSPanic)\n"
+           "  4   the game stopped on a fatal error (OSFatal)\n"
+           "  5   deadlock: no thread could run and nothing was pending\n"
+           "  6   the game restarted (reset button)\n"
+           "  7   the game returned to the system menu\n"
+           "  8   the console was switched off (power button, or a power cut)\n"
+           "  9   the game misused a console service\n"
+           "  10  out of memory: the arenas are too small (--mem1, --mem2)\n";
 }
 
 ParseResult ParseHostOptions(int argc, const char* const* argv) {
@@ -132,6 +149,8 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             options.help = true;
         } else if (option == "--window") {
             options.window = true;
+        } else if (option == "--audio") {
+            options.audio = true;
         } else if (option == "--realtime") {
             options.realTime = true;
             options.machine.clock = host::ClockMode::RealTime;
@@ -149,6 +168,12 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             if (!needsValue("--nand"))
                 return fail(result.error);
             options.nand = value;
+        } else if (option == "--nand-free") {
+            if (!needsValue("--nand-free"))
+                return fail(result.error);
+            if (!ParseUnsigned(value, &number))
+                return fail("--nand-free takes a whole number of 16 KB blocks");
+            options.nandFreeBlocks = number;
         } else if (option == "--frames") {
             if (!needsValue("--frames"))
                 return fail(result.error);

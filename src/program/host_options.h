@@ -16,6 +16,9 @@ struct HostOptions {
     std::string disc = "build/disc";
     std::string discEvents;
     std::string nand = "out/nand";
+    // Free 16 KB blocks of the flash storage beyond what the game's files
+    // hold (--nand-free); unset keeps the host's default.
+    std::optional<uint32_t> nandFreeBlocks;
     std::optional<uint32_t> frames;
     std::vector<uint32_t> shots;
     std::string shotDirectory = "out/shots";
@@ -28,6 +31,8 @@ struct HostOptions {
     std::vector<uint32_t> powerPresses;
     std::string mic = "silence";
     bool window = false;
+    // Plays the final mix on the host's audio device (--audio, or --window).
+    bool audio = false;
     bool realTime = false;
     int language = 1;  // English
     bool wideScreen = false;

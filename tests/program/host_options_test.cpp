@@ -18,7 +18,8 @@ program::ParseResult Parse(std::vector<const char*> arguments) {
 TEST(HostOptions, ValuesAndTheGameCommandLine) {
     const program::ParseResult result = Parse(
         {"--disc", "d", "--frames", "120", "--shot", "60,120", "--realtime", "--lang", "3",
-         "--aspect", "16:9", "--tv", "pal", "--mem2", "128", "--", "-track", "song", "--frames"});
+         "--aspect", "16:9", "--tv", "pal", "--mem2", "128", "--nand-free", "10", "--audio", "--",
+         "-track", "song", "--frames"});
     ASSERT_TRUE(result.ok) << result.error;
     const program::HostOptions& options = result.options;
     EXPECT_EQ("d", options.disc);
@@ -30,6 +31,9 @@ TEST(HostOptions, ValuesAndTheGameCommandLine) {
     EXPECT_TRUE(options.wideScreen);
     EXPECT_EQ(1u, options.tvFormat);
     EXPECT_EQ(128u << 20, options.machine.mem2Size);
+    ASSERT_TRUE(options.nandFreeBlocks.has_value());
+    EXPECT_EQ(10u, *options.nandFreeBlocks);
+    EXPECT_TRUE(options.audio);
     EXPECT_EQ((std::vector<std::string>{"-track", "song", "--frames"}), options.gameArguments);
 }
 
@@ -49,6 +53,8 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
         {"--date", "1999-12-31"},
         {"--date", "2001-02-29"},
         {"--tv", "secam"},
+        {"--nand-free"},
+        {"--nand-free", "lots"},
         {"--what"},
     };
     for (const auto& arguments : cases) {

@@ -22,6 +22,9 @@ namespace host::audio {
 
 // Where the final mix of the runs that follow goes. Process-wide settings,
 // made before host::Run; the last call wins. The default is no output.
+// SetOutputs sends it to a WAV file (when `wavPath` is not empty) and to the
+// audio device (when `device`), each, both or neither; the others choose one.
+void SetOutputs(const std::string& wavPath, bool device);
 void SetWavOutput(const std::string& path);
 void SetDeviceOutput();
 void SetNoOutput();

@@ -35,6 +35,9 @@ enum class ScriptCommand : uint8_t {
     // they belong to no remote).
     Reset,
     Power,
+    // Answers the dialog the game shows (value: 1 its first choice, 2 the
+    // second), for runs with nobody at the screen. Channel -1 too.
+    Answer,
 };
 
 // The channel of the console-wide events (reset and power presses).
@@ -100,7 +103,7 @@ struct StateChange {
 
 struct ScriptEvent {
     OSTime time = 0;      // virtual time since the machine booted
-    int32_t channel = 0;  // 0-3, or kConsoleChannel for Reset and Power
+    int32_t channel = 0;  // 0-3, or kConsoleChannel for Reset, Power and Answer
     ScriptCommand command = ScriptCommand::State;
     int32_t value = 0;
     StateChange state;

@@ -26,6 +26,7 @@ enum ExitCode : int {
     kExitReturnToMenu = 7,  // OSReturnToMenu
     kExitShutdown = 8,      // OSShutdownSystem
     kExitHostError = 9,     // misuse of a console service detected by the host
+    kExitOutOfMemory = 10,  // the arenas are too small for the game (--mem1, --mem2)
 };
 
 enum class ClockMode {

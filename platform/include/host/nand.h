@@ -63,4 +63,7 @@ void InjectPowerCut(uint32_t nthWrite, uint32_t bytesKept);
 // Removes the pending injections.
 void ClearInjections();
 
+// How many injected results are still to come (0 once every one was taken).
+uint32_t PendingInjections();
+
 }  // namespace host::nand

@@ -106,13 +106,17 @@ constexpr uint32_t NANDBannerSize(uint32_t iconCount) {
     return NAND_BANNER_HEADER_SIZE + NAND_BANNER_IMAGE_SIZE + NAND_BANNER_ICON_SIZE * iconCount;
 }
 
-// The banner's header as it lies in the file (big-endian).
+// The whole banner of eight icons as it lies in the file (big-endian): the
+// header, the banner image and the icon frames, 61,600 bytes.
 struct NANDBanner {
     uint8_t header[NAND_BANNER_HEADER_SIZE];
+    uint8_t image[NAND_BANNER_IMAGE_SIZE];
+    uint8_t icons[NAND_BANNER_ICON_MAX][NAND_BANNER_ICON_SIZE];
 };
+static_assert(sizeof(NANDBanner) == NANDBannerSize(NAND_BANNER_ICON_MAX));
 
-// Clears the header and writes the signature, the flags and the two lines of
-// text (big-endian UTF-16, cut at 32 units; an empty or missing line becomes
-// a single space). The image and icons after the header are the caller's.
+// Clears the whole banner, then writes the signature, the flags and the two
+// lines of text (big-endian UTF-16, cut at 32 units; an empty or missing line
+// becomes a single space). The image and icons are the caller's to fill.
 void NANDInitBanner(NANDBanner* banner, uint32_t flags, const char16_t* title,
                     const char16_t* comment);

@@ -7,6 +7,7 @@
 #include "core/shell/ngc_exception.h"
 #include "core/shell/shell_links.h"
 #include "rvl/dvd.h"
+#include "rvl/hostreport.h"
 #include "rvl/os.h"
 
 cNGCException gNGCException;
@@ -123,6 +124,37 @@ void cNGCException::TakeOverHomeNotice() {
     mIconOffset = notice.phase == 1 ? 250 : notice.phase == 2 ? 1250 : 0;
 }
 
+namespace {
+
+// The message the picture shows now, told once on the host's error output
+// for whoever runs the game without looking at the screen.
+void ReportDiscError(int32_t message) {
+    switch (message) {
+        case kExceptionInsertDisc:
+            HOSTReportProblem(
+                "disc error on screen: no disc in the drive; the game waits for the "
+                "disc");
+            break;
+        case kExceptionWrongDisc:
+            HOSTReportProblem("disc error on screen: wrong disc; the game waits for its own disc");
+            break;
+        case kExceptionCannotRead:
+            HOSTReportProblem(
+                "disc error on screen: the disc cannot be read; the game waits and "
+                "reads again");
+            break;
+        case kExceptionFatal:
+            HOSTReportProblem(
+                "disc error on screen: the drive failed; the game stops until the "
+                "console is switched off");
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 void cNGCException::NGCSpecialChecks(void*, int32_t) {
     const shell::Links& links = shell::GetLinks();
     mIconShowing = false;
@@ -131,6 +163,9 @@ void cNGCException::NGCSpecialChecks(void*, int32_t) {
     bool recoveryNeeded = false;
     int spinUpResult = 0;
     bool firstPass = true;
+    // The message last told on the host's error output: each one once while
+    // it stays up.
+    int32_t reported = kExceptionNone;
 
     for (;;) {
         int32_t driveStatus = 0;
@@ -201,6 +236,10 @@ void cNGCException::NGCSpecialChecks(void*, int32_t) {
 
             if (mMessage != kExceptionNone) {
                 TakeOverHomeNotice();
+                if (mMessage != reported) {
+                    ReportDiscError(mMessage);
+                    reported = mMessage;
+                }
                 displayNGCError(static_cast<eExceptionMessage>(mMessage));
             }
 

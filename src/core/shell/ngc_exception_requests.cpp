@@ -7,6 +7,7 @@
 #include "core/shell/shell_links.h"
 #include "rvl/dvd.h"
 #include "rvl/hostpoll.h"
+#include "rvl/hostreport.h"
 #include "rvl/kpad.h"
 #include "rvl/os.h"
 #include "rvl/vi.h"
@@ -117,6 +118,10 @@ bool cNGCException::isResetDetected() {
     if (!bEnableReset)
         return false;
     if (saving) {
+        if (HWResetPressed == 1)
+            HOSTReportProblem(
+                "reset pressed while the game saves; it waits until the save is "
+                "complete");
         HWResetPressed = 2;
         return false;
     }
@@ -148,6 +153,10 @@ bool cNGCException::isPowerOffDetected() {
     if (HWPowerPressed != 1 && HWPowerPressed != 2)
         return false;
     if (saving) {
+        if (HWPowerPressed == 1)
+            HOSTReportProblem(
+                "power pressed while the game saves; it waits until the save is "
+                "complete");
         HWPowerPressed = 2;
         return false;
     }

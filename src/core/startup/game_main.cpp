@@ -7,6 +7,7 @@
 #include "core/files/VKFileSystem.h"
 #include "core/memory/MemorySystem.h"
 #include "core/startup/system_init.h"
+#include "rvl/hostreport.h"
 #include "rvl/os.h"
 
 int GameMain(int argc, char** argv) {
@@ -19,7 +20,10 @@ int GameMain(int argc, char** argv) {
     // engine heap, without flags.
     void* memory = operator new(sizeof(cNGCExecutionMan), 0);
     if (memory == nullptr) {
-        OSPanic("game_main", __LINE__, "cannot allocate the execution manager");
+        HOSTExitOutOfMemory(
+            "MEM1 has no room for the execution manager (%zu bytes); give the "
+            "game more with --mem1",
+            sizeof(cNGCExecutionMan));
     }
     auto* executionMan = new (memory) cNGCExecutionMan();
 

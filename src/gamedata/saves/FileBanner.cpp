@@ -41,41 +41,103 @@ void FileBanner::SetIconImages(uint16_t count, const void* images, int size) {
     mIconImagesSize = size;
 }
 
-void FileBanner::CreateFileDefaultBuffer(void* buffer, unsigned long size) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    if (size < GetFileSize()) {
-        return;
-    }
-    NANDBanner header{};
-    NANDInitBanner(&header, 0, mGameLine1, mGameLine2);
-    std::memcpy(bytes, header.header, kHeaderSize);
+namespace {
 
-    // Sources come from the disc: a missing or short one leaves zeros
-    // rather than reading past its end.
-    std::memset(bytes + kHeaderSize, 0, kImageSize);
-    if (mBannerImage != nullptr && mBannerImageSize > 0) {
-        const uint32_t available = static_cast<uint32_t>(mBannerImageSize);
-        std::memcpy(bytes + kHeaderSize, mBannerImage,
-                    available < kImageSize ? available : kImageSize);
+// Fills `banner` (cleared whole by NANDInitBanner) with the lines, the image
+// and `iconCount` icon frames. Sources come from the disc: a missing or short
+// one leaves zeros rather than reading past its end.
+void BuildBanner(NANDBanner& banner, const char16_t* line1, const char16_t* line2,
+                 const uint8_t* image, int imageSize, uint16_t iconCount, const uint8_t* icons,
+                 int iconsSize) {
+    NANDInitBanner(&banner, 0, line1, line2);
+    if (image != nullptr && imageSize > 0) {
+        const uint32_t available = static_cast<uint32_t>(imageSize);
+        std::memcpy(banner.image, image,
+                    available < FileBanner::kImageSize ? available : FileBanner::kImageSize);
     }
-
     uint16_t speeds = 0;
-    const uint32_t iconBytes = mIconImagesSize > 0 ? static_cast<uint32_t>(mIconImagesSize) : 0;
-    const uint32_t stride = mIconCount == 0 ? 0 : 2 * (iconBytes / (2u * mIconCount));
-    for (uint32_t icon = 0; icon < mIconCount; ++icon) {
-        uint8_t* to = bytes + kIconsOffset + icon * kIconSize;
-        std::memset(to, 0, kIconSize);
+    const uint32_t iconBytes = iconsSize > 0 ? static_cast<uint32_t>(iconsSize) : 0;
+    const uint32_t stride = iconCount == 0 ? 0 : 2 * (iconBytes / (2u * iconCount));
+    for (uint32_t icon = 0; icon < iconCount; ++icon) {
         const uint32_t from = icon * stride;
-        if (mIconImages != nullptr && from < iconBytes) {
+        if (icons != nullptr && from < iconBytes) {
             const uint32_t available = iconBytes - from;
-            std::memcpy(to, mIconImages + from, available < kIconSize ? available : kIconSize);
+            std::memcpy(banner.icons[icon], icons + from,
+                        available < FileBanner::kIconSize ? available : FileBanner::kIconSize);
         }
         speeds = static_cast<uint16_t>(speeds | (1u << (2 * icon)));
     }
     // With fewer than 8 icons the pair after the last stays 0, which ends
     // the animation there.
-    bytes[NAND_BANNER_ICON_SPEED_OFFSET] = static_cast<uint8_t>(speeds >> 8);
-    bytes[NAND_BANNER_ICON_SPEED_OFFSET + 1] = static_cast<uint8_t>(speeds);
+    banner.header[NAND_BANNER_ICON_SPEED_OFFSET] = static_cast<uint8_t>(speeds >> 8);
+    banner.header[NAND_BANNER_ICON_SPEED_OFFSET + 1] = static_cast<uint8_t>(speeds);
+}
+
+}  // namespace
+
+void FileBanner::CreateFileDefaultBuffer(void* buffer, unsigned long size) {
+    const uint32_t fileSize = GetFileSize();
+    if (buffer == nullptr || size < fileSize) {
+        return;
+    }
+    if (size >= sizeof(NANDBanner)) {
+        // The game's banner has all eight icons: it is built in place.
+        auto* banner = new (buffer) NANDBanner;
+        BuildBanner(*banner, mGameLine1, mGameLine2, mBannerImage, mBannerImageSize, mIconCount,
+                    mIconImages, mIconImagesSize);
+        return;
+    }
+    // A buffer for fewer icons is too small for the whole banner: build it
+    // aside and keep the file's part of it.
+    void* memory = AllocateMemSize("Banner", sizeof(NANDBanner), 32, 0, 0);
+    if (memory == nullptr) {
+        std::memset(buffer, 0, fileSize);
+        return;
+    }
+    auto* banner = new (memory) NANDBanner;
+    BuildBanner(*banner, mGameLine1, mGameLine2, mBannerImage, mBannerImageSize, mIconCount,
+                mIconImages, mIconImagesSize);
+    std::memcpy(buffer, banner, fileSize);
+    FreeMemSize(memory, sizeof(NANDBanner));
+}
+
+bool FileBanner::IsWhole() {
+    const uint32_t size = GetFileSize();
+    const int64_t length = StoredLength();
+    if (length < 0 || static_cast<uint64_t>(length) != size) {
+        return false;
+    }
+    auto* stored = static_cast<uint8_t*>(AllocateMemSize("Banner check", size, 32, 0, 0));
+    auto* wanted = static_cast<uint8_t*>(AllocateMemSize("Banner check", size, 32, 0, 0));
+    bool whole = true;
+    if (stored != nullptr && wanted != nullptr) {
+        const bool read = Open() && Read(stored, size, 0);
+        const bool closed = Close();
+        if (!read || !closed) {
+            whole = false;
+        } else {
+            CreateFileDefaultBuffer(wanted, size);
+            // The header (signature, speeds, lines) always; an image only when
+            // its source was found, so that a banner written from the disc is
+            // not traded for a blank one when a later disc lacks the source.
+            whole = std::memcmp(stored, wanted, kHeaderSize) == 0;
+            if (whole && mBannerImage != nullptr && mBannerImageSize > 0) {
+                whole = std::memcmp(stored + kHeaderSize, wanted + kHeaderSize, kImageSize) == 0;
+            }
+            if (whole && mIconImages != nullptr && mIconImagesSize > 0) {
+                whole = std::memcmp(stored + kIconsOffset, wanted + kIconsOffset,
+                                    size - kIconsOffset) == 0;
+            }
+        }
+    }
+    // Without memory for the comparison only the size is known to be right.
+    if (wanted != nullptr) {
+        FreeMemSize(wanted, size);
+    }
+    if (stored != nullptr) {
+        FreeMemSize(stored, size);
+    }
+    return whole;
 }
 
 }  // namespace MemCard

@@ -2,7 +2,9 @@
 
 // "banner.bin": the banner and icons the console shows for the game's save
 // data, built from the banner image and icon frames loaded from the disc and
-// the two text lines. It is never considered damaged.
+// the two text lines. It is never considered damaged: it holds no player
+// data, so a banner of the wrong size or signature, or one whose images
+// differ from the disc's, is simply written again (IsWhole answers false).
 
 #include <cstdint>
 
@@ -26,6 +28,10 @@ public:
     void UpdateVersion() override {}
     void CreateFileDefaultBuffer(void* buffer, unsigned long size) override;
     uint32_t GetFileSize() override { return kIconsOffset + kIconSize * mIconCount; }
+    // The stored banner has the size for the icons set, the signature, and
+    // the header and the images (those whose disc source was found) that
+    // CreateFileDefaultBuffer would write now.
+    bool IsWhole() override;
 
     void SetBannerImage(const void* image, int size);
     // At most 8 icons are kept.

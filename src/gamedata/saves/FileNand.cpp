@@ -24,6 +24,8 @@ void AppendLimited(char* path, const char* text) {
 
 }  // namespace
 
+bool FileNand::sStorageInitialised = false;
+
 template <typename Call>
 int32_t FileNand::CallWithRetry(Call call) {
     int32_t result = NAND_RESULT_OK;
@@ -59,6 +61,12 @@ bool FileNand::SetFileName(const char* name) {
     const size_t length = strnlen(name, kNameSize - 1);
     std::memcpy(mFileName, name, length);
     mFileName[length] = '\0';
+    mFullPath[0] = '\0';
+    if (!sStorageInitialised) {
+        // No storage to ask: the file keeps its name and no path, and the
+        // layer, which knows the storage is unusable, never touches it.
+        return false;
+    }
 
     char home[NAND_MAX_PATH] = {};
     const int32_t result = NANDGetHomeDir(home);
@@ -66,7 +74,6 @@ bool FileNand::SetFileName(const char* name) {
         mLastError = result;
         return false;
     }
-    mFullPath[0] = '\0';
     AppendLimited(mFullPath, home);
     AppendLimited(mFullPath, "/");
     AppendLimited(mFullPath, mFileName);
@@ -120,14 +127,27 @@ bool FileNand::Create(const void* buffer, uint32_t size) {
     }
     if (!Open()) {
         NANDClose(&mFileInfo);
+        RemoveUnfinished();
         return false;
     }
     if (!Write(buffer, size, 0)) {
         NANDClose(&mFileInfo);
         mFileInfo.fd = -1;
+        RemoveUnfinished();
         return false;
     }
-    return Close();
+    if (!Close()) {
+        RemoveUnfinished();
+        return false;
+    }
+    return true;
+}
+
+void FileNand::RemoveUnfinished() {
+    // One try, and its result is not recorded: the failure that got here is
+    // the one to report. Should the removal fail too, the boot check treats
+    // the short file it finds as missing.
+    NANDDelete(mFullPath);
 }
 
 bool FileNand::Open() {
@@ -195,24 +215,31 @@ bool FileNand::Delete() {
 
 bool FileNand::IsDataFileDamaged(uint32_t version) {
     alignas(32) uint8_t head[32] = {};
-    uint32_t length = 0;
-    bool read = Open();
-    if (read) {
-        const int32_t end = CallWithRetry([&] { return NANDSeek(&mFileInfo, 0, NAND_SEEK_END); });
-        if (end < 0) {
-            mLastError = end;
-            read = false;
-        } else {
-            length = static_cast<uint32_t>(end);
-        }
-    }
-    read = read && Read(head, sizeof(head), 0);
+    const bool read = Open() && Read(head, sizeof(head), 0);
     const bool closed = Close();
     if (!read || !closed) {
         return true;
     }
-    // A short file would fail its loads half-way: it counts as damaged.
-    return mForceCorrupt || BEImage::Get32(head) != version || length < GetFileSize();
+    return mForceCorrupt || BEImage::Get32(head) != version;
+}
+
+int64_t FileNand::StoredLength() {
+    int64_t length = -1;
+    if (Open()) {
+        const int32_t end = CallWithRetry([&] { return NANDSeek(&mFileInfo, 0, NAND_SEEK_END); });
+        if (end < 0) {
+            mLastError = end;
+        } else {
+            length = end;
+        }
+    }
+    const bool closed = Close();
+    return closed ? length : -1;
+}
+
+bool FileNand::IsWhole() {
+    const int64_t length = StoredLength();
+    return length >= 0 && static_cast<uint64_t>(length) >= GetFileSize();
 }
 
 }  // namespace MemCard

@@ -33,7 +33,14 @@ public:
     virtual uint32_t GetFileSize();
     // Called after the boot check created the file from its default buffer.
     virtual void FileCreated(const void* buffer, unsigned long size);
+    // False when the stored file is shorter than a whole one: only a creation
+    // cut short leaves such a file, and it holds nothing worth keeping, so the
+    // boot check replaces it like a missing one. False with mLastError set
+    // when the storage could not tell.
+    virtual bool IsWhole();
 
+    // Names the file; its path needs the home directory, which only a
+    // storage that initialised can give (false otherwise, no storage call).
     bool SetFileName(const char* name);
     // True when the file exists. False with mLastError 0 when it is absent;
     // false with mLastError set when the storage could not tell.
@@ -41,7 +48,8 @@ public:
     bool Create();
     bool CheckFreeSpace();
     // Check, create, open, write the whole buffer, close: a new file of
-    // exactly `size` bytes.
+    // exactly `size` bytes. A failure after the file was made removes it
+    // again, so no empty or part-written file is left behind.
     bool Create(const void* buffer, uint32_t size);
     bool Open();
     bool Close();
@@ -58,16 +66,25 @@ public:
     char mFullPath[kNameSize] = {};
     uint32_t mBlocks = 0;
 
+    // Whether NANDInit succeeded on this machine; set by the storage layer
+    // before any file is named.
+    static bool sStorageInitialised;
+
 protected:
     // Runs a platform call under the retry rule and answers its last result.
     template <typename Call>
     int32_t CallWithRetry(Call call);
-    // The damage test of the data files: the file opens and reads, is at
-    // least its full size, starts with `version`, and was not marked damaged.
+    // The damage test of the data files: the file opens and reads, starts
+    // with `version`, and was not marked damaged.
     bool IsDataFileDamaged(uint32_t version);
+    // The stored file's length in bytes (the file is opened and closed), or
+    // -1 with mLastError set.
+    int64_t StoredLength();
     // Keeps the first failure of an operation: a close after a failed open
     // must not hide why the open failed.
     void RecordError(int32_t result);
+    // Removes the file a failed creation made.
+    void RemoveUnfinished();
 };
 
 }  // namespace MemCard

@@ -11,6 +11,7 @@
 #include "gamedata/saves/MemCardMan.h"
 #include "gamedata/saves/SaveLayerLifetime.h"
 #include "gamedata/saves/SaveStartup.h"
+#include "rvl/hostreport.h"
 
 bool GameMemCardMan::mWasLoadCmd = false;
 uint8_t* GameMemCardMan::bannerImageData = nullptr;
@@ -21,6 +22,9 @@ GameMemCardMan* GameMemCardMan::mInstance = nullptr;
 bool GameMemCardMan::sIsInstancied = false;
 
 namespace {
+
+constexpr const char* kBannerSource = "data/memcard/banner.gci";
+constexpr const char* kIconSource = "data/memcard/icon.gci";
 
 GameMemCardMan::tFileLoader gFileLoader = nullptr;
 
@@ -68,13 +72,23 @@ void GameMemCardMan::LoadBannerFiles() {
     if (gFileLoader == nullptr) {
         return;
     }
-    bannerImageData = gFileLoader("data/memcard/banner.gci", &bannerSize);
-    iconImageData = gFileLoader("data/memcard/icon.gci", &iconSize);
+    bannerImageData = gFileLoader(kBannerSource, &bannerSize);
+    iconImageData = gFileLoader(kIconSource, &iconSize);
+    // A missing source leaves its part of a new banner blank; the boot check
+    // writes the banner again once a disc has it.
     if (bannerImageData == nullptr) {
         bannerSize = 0;
+        HOSTReportProblem(
+            "%s is missing from the disc; the save banner is written without its "
+            "image",
+            kBannerSource);
     }
     if (iconImageData == nullptr) {
         iconSize = 0;
+        HOSTReportProblem(
+            "%s is missing from the disc; the save banner is written without its "
+            "icons",
+            kIconSource);
     }
 }
 

@@ -46,7 +46,8 @@ public:
     // The manager, made on the first call with its worker thread.
     static GameMemCardMan* GetInstance();
     // The banner image and icon frames for a new "banner.bin". A missing
-    // source leaves its part of the banner zero.
+    // source leaves its part of the banner zero, with a line on the host's
+    // error output naming it.
     static void LoadBannerFiles();
 
     // Posts the boot check (whether or not storage is available).

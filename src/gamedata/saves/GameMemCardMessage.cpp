@@ -9,6 +9,7 @@
 #include "gamedata/saves/GameMemCardMan.h"
 #include "gamedata/saves/MemCardMan.h"
 #include "gamedata/saves/SaveStartup.h"
+#include "rvl/hostreport.h"
 #include "rvl/os.h"
 
 char16_t GameMemCardMessage::translatedMessage[kTextUnits] = {};
@@ -81,7 +82,56 @@ void GameMemCardMessage::HideSaveIcon() {
     }
 }
 
+void GameMemCardMessage::ReportDialog(const char* key, const char16_t* text, const char* firstKey,
+                                      const char* secondKey) {
+    // The text in quotes after the key; without a translation, the key alone.
+    char text8[kTextUtf8Size + 3] = "";
+    MCTextToUtf8(text, text8 + 2, kTextUtf8Size);
+    if (text8[2] != '\0') {
+        text8[0] = ' ';
+        text8[1] = '"';
+        std::strcat(text8, "\"");
+    }
+    // Control characters of a translated text stay out of the report.
+    for (char* at = text8 + 2; *at != '\0'; ++at) {
+        if (static_cast<unsigned char>(*at) < 0x20) {
+            *at = ' ';
+        }
+    }
+    char files[300] = "";
+    const MemCard::MemCardMan* layer = MemCard::MemCardMan::mInstance;
+    if (mMessageId == kDamagedFile && layer != nullptr) {
+        std::snprintf(files, sizeof(files), " (deleting removes %s; %s kept)", layer->mDamagedNames,
+                      layer->mKeptNames[0] != '\0' ? layer->mKeptNames : "no other file");
+    }
+    if (firstKey == nullptr) {
+        HOSTReportProblem("storage dialog %s%s%s; no choices: it stays until the power is off", key,
+                          text8, files);
+    } else if (secondKey == nullptr) {
+        HOSTReportProblem(
+            "storage dialog %s%s%s; choice 1 %s (answer it with \"TIME answer 1\" "
+            "in the input script)",
+            key, text8, files, firstKey);
+    } else {
+        HOSTReportProblem(
+            "storage dialog %s%s%s; choices 1 %s, 2 %s (answer it with "
+            "\"TIME answer 1|2\" in the input script)",
+            key, text8, files, firstKey, secondKey);
+    }
+}
+
+void GameMemCardMessage::TakeScriptAnswer() {
+    if (mOpenChoices == 0) {
+        return;
+    }
+    const int32_t answer = HOSTTakeDialogAnswer();
+    if (answer >= 1 && answer <= mOpenChoices) {
+        MCPopupResponse(static_cast<eMCPopupResponse>(mOpenResponse), answer - 1);
+    }
+}
+
 void GameMemCardMessage::ShowMessageToUser() {
+    TakeScriptAnswer();
     iGameDataServices& services = GameDataServices();
     const bool northAmerica = services.GetLanguage() == 0;
 
@@ -100,18 +150,25 @@ void GameMemCardMessage::ShowMessageToUser() {
             GameMemCardMan::MCInputStatePushAndSet(true);
             char blocks[16];
             std::snprintf(blocks, sizeof(blocks), "%d", static_cast<int>(mMessageParam));
-            const char16_t* text = TaggedTextOf(northAmerica ? "MC_NA_NAND02" : "MC_NAND02",
-                                                "<BLOCK>", blocks, tagged);
+            const char* key = northAmerica ? "MC_NA_NAND02" : "MC_NAND02";
+            const char16_t* text = TaggedTextOf(key, "<BLOCK>", blocks, tagged);
+            ReportDialog(key, text, "MC_CONTINUE_WITHOUT_SAVING", returnKey);
             ShowMessage(text, "PopupResponseINSSPACE", TextOf("MC_CONTINUE_WITHOUT_SAVING"),
                         TextOf(returnKey), false);
+            mOpenResponse = static_cast<uint32_t>(eMCPopupResponse::kInsufficientSpace);
+            mOpenChoices = 2;
             break;
         }
-        case kInsufficientEntries:
+        case kInsufficientEntries: {
             GameMemCardMan::MCInputStatePushAndSet(true);
-            ShowMessage(TextOf(northAmerica ? "MC_NA_NAND03" : "MC_NAND03"),
-                        "PopupResponseINSINODE", TextOf("MC_CONTINUE_WITHOUT_SAVING"),
+            const char* key = northAmerica ? "MC_NA_NAND03" : "MC_NAND03";
+            ReportDialog(key, TextOf(key), "MC_CONTINUE_WITHOUT_SAVING", returnKey);
+            ShowMessage(TextOf(key), "PopupResponseINSINODE", TextOf("MC_CONTINUE_WITHOUT_SAVING"),
                         TextOf(returnKey), false);
+            mOpenResponse = static_cast<uint32_t>(eMCPopupResponse::kInsufficientEntries);
+            mOpenChoices = 2;
             break;
+        }
         case kDamagedFile: {
             GameMemCardMan::MCInputStatePushAndSet(true);
             const char16_t* text = nullptr;
@@ -122,8 +179,12 @@ void GameMemCardMessage::ShowMessageToUser() {
             } else {
                 text = TextOf("MC_NAND07");
             }
+            ReportDialog(northAmerica ? "MC_NA_NAND07" : "MC_NAND07", text,
+                         "MC_CONTINUE_WITHOUT_SAVING_LOADING", "MC_DELETE_FILE");
             ShowMessage(text, "PopupResponseCorrupt", TextOf("MC_CONTINUE_WITHOUT_SAVING_LOADING"),
                         TextOf("MC_DELETE_FILE"), false);
+            mOpenResponse = static_cast<uint32_t>(eMCPopupResponse::kCorrupt);
+            mOpenChoices = 2;
             break;
         }
         case kTooManyBlocks:
@@ -146,11 +207,13 @@ void GameMemCardMessage::ShowMessageToUser() {
                     key = northAmerica ? "MC_NA_NAND11" : "MC_NAND11";
                     break;
             }
+            ReportDialog(key, TextOf(key), nullptr, nullptr);
             ShowMessage(TextOf(key), "PopupResponseCB", nullptr, nullptr, false);
             break;
         }
         case kUnknownError:
             StopProcessingInput();
+            ReportDialog("MC_UNKNOWN", TextOf("MC_UNKNOWN"), nullptr, nullptr);
             ShowMessage(TextOf("MC_UNKNOWN"), "PopupResponseCB", nullptr, nullptr, false);
             break;
         default:
@@ -237,6 +300,7 @@ void MCPopupResponse(eMCPopupResponse response, int button) {
     }
     GameMemCardMan::MCInputStatePop();
     if (manager->mMessage != nullptr) {
+        manager->mMessage->mOpenChoices = 0;
         manager->mMessage->GotCallback();
     }
 }

@@ -35,12 +35,22 @@ public:
     void ShowMessage(const char16_t* text, const char* response, const char16_t* firstButton,
                      const char16_t* secondButton, bool flag);
     void StopProcessingInput();
+    // The dialog on screen also goes to the host's error output, with its
+    // choices, so that a run with nobody at the screen shows what it waits
+    // for; the input script's answer then answers it like the front end.
+    void ReportDialog(const char* key, const char16_t* text, const char* firstKey,
+                      const char* secondKey);
+    void TakeScriptAnswer();
 
     uint32_t mMessageId = kNone;
     int32_t mMessageParam = 0;
     bool mCallbackReceived = false;
     uint32_t mSaveIconCount = 0;
     bool mSaveIconShown = false;
+    // The dialog waiting for an answer: its response and number of choices
+    // (0: none is waiting).
+    uint32_t mOpenResponse = 0;
+    int32_t mOpenChoices = 0;
 
     static char16_t translatedMessage[kTextUnits];
 };

@@ -29,7 +29,10 @@ MemCardMan* MemCardMan::GetInstance(JX::Allocator::IAllocator* allocator) {
 }
 
 MemCardMan::MemCardMan() {
-    if (NANDInit() != NAND_RESULT_OK) {
+    // The host says why the storage cannot be used; the game goes on without
+    // saves, and no file asks the storage anything.
+    FileNand::sStorageInitialised = NANDInit() == NAND_RESULT_OK;
+    if (!FileNand::sStorageInitialised) {
         mAvailable = false;
     }
     ResetErrors();

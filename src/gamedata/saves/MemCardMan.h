@@ -58,18 +58,32 @@ public:
     uint32_t mCreateFiles = 0;
     FileBanner* mBanner = nullptr;
     MemCardMessage* mMessage = nullptr;
+    // The files the damaged-file dialog offers to delete and those it keeps,
+    // by name, for the dialog's text while it is up.
+    char mDamagedNames[128] = {};
+    char mKeptNames[128] = {};
 
     static MemCardMan* mInstance;
     static bool sIsInstancied;
 
 private:
     MemCardMan();
+    char mFileNames[128] = {};
     void ShowError(MemCardMessage::MessageList id);
     void SendMessage(MemCardMessage::MessageList id, int param);
-    // What the boot check does with a file the storage calls damaged: ask the
-    // user once, then delete every save file for recreation. False when the
-    // user chose to go on without saving.
-    bool ConfirmDamagedFile(bool& dialogShown);
+    // What the boot check finds of one file.
+    enum class eFileState { kPresent, kAbsent, kIncomplete, kDamaged, kFailed };
+    eFileState Examine(FileNand* file);
+    // Asks the user once about the damaged files (one bit per listed file)
+    // and deletes them, and only them, for recreation: the save files refer
+    // to one another nowhere, so the good ones are kept. False when the user
+    // chose to go on without saving.
+    bool ConfirmDamagedFiles(uint32_t damaged);
+    // Deletes the listed files (one bit each) with reset and power held off.
+    void DeleteFiles(uint32_t files);
+    // The names of the listed files that are in `files` (or not in it, with
+    // `others`), separated by commas, into mFileNames.
+    const char* NamesOf(uint32_t files, bool others);
     void CreateListedFiles();
 };
 

@@ -19,6 +19,7 @@ struct tSaveLayerLifetime {
         MemCardMan::sIsInstancied = false;
         FileBanner::mInstance = nullptr;
         FileBanner::sIsInstancied = false;
+        FileNand::sStorageInitialised = false;
         FileProfiles::mInstance = nullptr;
         FileProfiles::sIsInstancied = false;
         FileChoreography::mInstance = nullptr;

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "gamedata/backend/CommonBE.h"
+#include "gamedata/saves/ChoreoManager.h"
+#include "gamedata/saves/FileBanner.h"
 #include "gamedata/saves/GameMemCardMan.h"
 #include "gamedata/saves/GameMemCardMessage.h"
 #include "gamedata/saves/MemCardMan.h"
+#include "host/machine.h"
 #include "host/nand.h"
 #include "rvl/os.h"
 #include "save_harness.h"
@@ -243,19 +249,288 @@ TEST(BootCheck, ADamagedProfilesFileAsksOnceAndOnlyDeletesWhenConfirmed) {
     }
 }
 
-TEST(BootCheck, ATruncatedDataFileCountsAsDamaged) {
-    StorageDirectory storage;
-    CreateFiles(storage);
-    auto profiles = support::ReadHostFile(storage.File("prof.pro"));
-    profiles.resize(100);
-    support::WriteHostFile(storage.File("prof.pro"), profiles);
+// The three files' bytes on the storage, in list order; an absent file is
+// empty.
+struct SaveSet {
+    std::vector<uint8_t> choreo, profiles, banner;
+};
+
+SaveSet ReadSaves(const StorageDirectory& storage) {
+    auto read = [&](const char* name) {
+        return std::filesystem::exists(storage.File(name))
+                   ? support::ReadHostFile(storage.File(name))
+                   : std::vector<uint8_t>{};
+    };
+    return SaveSet{read("chor.bco"), read("prof.pro"), read("banner.bin")};
+}
+
+// Each file either absent or whole: its full size and its signature or
+// version word.
+void ExpectNoTornFile(const StorageDirectory& storage) {
+    const SaveSet saves = ReadSaves(storage);
+    if (std::filesystem::exists(storage.File("chor.bco"))) {
+        ASSERT_EQ(saves.choreo.size(), support::kChoreoFileSize);
+        EXPECT_EQ(support::ReadBE32(saves.choreo, 0), 3u);
+    }
+    if (std::filesystem::exists(storage.File("prof.pro"))) {
+        ASSERT_EQ(saves.profiles.size(), support::kProfilesFileSize);
+        EXPECT_EQ(support::ReadBE32(saves.profiles, 0), 351u);
+    }
+    if (std::filesystem::exists(storage.File("banner.bin"))) {
+        ASSERT_EQ(saves.banner.size(), support::kBannerFileSize);
+        EXPECT_EQ(std::string(saves.banner.begin(), saves.banner.begin() + 4), "WIBN");
+    }
+}
+
+// A boot that must find or make three whole files without asking anything.
+void ExpectQuietBootToThreeWholeFiles(const StorageDirectory& storage) {
     RecordingServices services;
     RunSaveMachine(services, [&] {
-        StartBackEndAndSaves();
-        GameMemCardMan::GetInstance()->Init();
-        ASSERT_TRUE(PumpUntil([&] { return !services.Dialogs().empty(); }));
-        EXPECT_EQ(services.Dialogs().front().arguments[2], "PopupResponseCorrupt");
+        BootCheck(services);
+        EXPECT_TRUE(services.Dialogs().empty());
+        EXPECT_EQ(services.Count(kComplete), 1);
     });
+    ExpectNoTornFile(storage);
+    for (const char* name : {"chor.bco", "prof.pro", "banner.bin"}) {
+        EXPECT_TRUE(std::filesystem::exists(storage.File(name))) << name;
+    }
+}
+
+TEST(BootCheck, AFileCutShortIsReplacedLikeAMissingOneWithoutADialog) {
+    struct Case {
+        const char* name;
+        const char* file;
+        size_t keep;    // bytes kept of the file
+        bool badMagic;  // the banner's signature overwritten
+    };
+    const Case cases[] = {
+        {"empty profiles", "prof.pro", 0, false},
+        {"short profiles", "prof.pro", 100, false},
+        {"empty choreographies", "chor.bco", 0, false},
+        {"short banner", "banner.bin", 61'599, false},
+        {"banner without its signature", "banner.bin", support::kBannerFileSize, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageDirectory storage;
+        CreateFiles(storage);
+        const SaveSet before = ReadSaves(storage);
+        auto bytes = support::ReadHostFile(storage.File(c.file));
+        bytes.resize(c.keep);
+        if (c.badMagic) {
+            bytes[0] = 'X';
+        }
+        support::WriteHostFile(storage.File(c.file), bytes);
+
+        RecordingServices services;
+        RunSaveMachine(services, [&] {
+            BootCheck(services);
+            EXPECT_TRUE(services.Dialogs().empty());
+            EXPECT_EQ(services.Count(kComplete), 1);
+            EXPECT_FALSE(GameMemCardMan::GetInstance()->mMemCardMan->mFilesRecreated);
+            EXPECT_FALSE(MemCard::FileBanner::GetInstance()->IsCorrupted());
+        });
+        // The replaced file is whole again; the others are untouched.
+        ExpectNoTornFile(storage);
+        const SaveSet after = ReadSaves(storage);
+        EXPECT_EQ(after.banner, before.banner);
+        if (std::string(c.file) != "prof.pro") {
+            EXPECT_EQ(after.profiles, before.profiles);
+        }
+        if (std::string(c.file) != "chor.bco") {
+            EXPECT_EQ(after.choreo, before.choreo);
+        }
+    }
+}
+
+TEST(BootCheck, DeletingADamagedFileKeepsTheGoodOnes) {
+    struct Case {
+        const char* file;
+        const char* kept;  // as the report names them
+    };
+    for (const Case& c :
+         {Case{"chor.bco", "prof.pro, banner.bin"}, Case{"prof.pro", "chor.bco, banner.bin"}}) {
+        SCOPED_TRACE(c.file);
+        StorageDirectory storage;
+        CreateFiles(storage);
+        // A used choreography, so that a kept index can be told from a new one.
+        support::ChoreographyFileFixture fixture;
+        fixture.used.push_back({3, 1, 2, 2, u"Mine", u"Ana", 7});
+        support::WriteHostFile(storage.File("chor.bco"), support::MakeChoreographyFile(fixture));
+        auto damaged = support::ReadHostFile(storage.File(c.file));
+        support::WriteBE32(damaged, 0, 2);  // an older version word
+        support::WriteHostFile(storage.File(c.file), damaged);
+        const SaveSet before = ReadSaves(storage);
+
+        RecordingServices services;
+        testing::internal::CaptureStderr();
+        RunSaveMachine(services, [&] {
+            StartBackEndAndSaves();
+            GameMemCardMan::GetInstance()->Init();
+            ASSERT_TRUE(PumpUntil([&] { return !services.Dialogs().empty(); }));
+            EXPECT_EQ(services.Dialogs().front().arguments[1], "MC_NAND07");
+            MCPopupResponse(eMCPopupResponse::kCorrupt, 1);
+            EXPECT_TRUE(PumpUntilReported(services, 1));
+            EXPECT_EQ(services.Dialogs().size(), 1u);
+            EXPECT_TRUE(GameMemCardMan::GetInstance()->mMemCardMan->mFilesRecreated);
+        });
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find(std::string("deleted the damaged save file ") + c.file +
+                              " to create it anew; " + c.kept + " kept"),
+                  std::string::npos)
+            << report;
+
+        const SaveSet after = ReadSaves(storage);
+        EXPECT_EQ(after.banner, before.banner);
+        if (std::string(c.file) == "chor.bco") {
+            EXPECT_EQ(after.profiles, before.profiles);
+            // Recreated empty: version 3 and no used header.
+            ASSERT_EQ(after.choreo.size(), support::kChoreoFileSize);
+            EXPECT_EQ(support::ReadBE32(after.choreo, 0), 3u);
+            bool anyUsed = false;
+            for (size_t header = 0; header < 1'440; ++header) {
+                anyUsed = anyUsed || after.choreo[4 + header * support::kChoreoHeaderSize +
+                                                  ChoreoManager::kHeaderUsed] != 0;
+            }
+            EXPECT_FALSE(anyUsed);
+        } else {
+            EXPECT_EQ(after.choreo, before.choreo);
+            ASSERT_EQ(after.profiles.size(), support::kProfilesFileSize);
+            EXPECT_EQ(support::ReadBE32(after.profiles, 0), 351u);
+        }
+    }
+}
+
+TEST(BootCheck, FlashErrorsDuringTheFirstBootLeaveNoTornFile) {
+    // Each of the first 40 storage calls of a first boot fails once with
+    // each code; whatever the boot then shows, no file is left cut short,
+    // and the next boot completes three whole files without a dialog.
+    const int32_t codes[] = {NAND_RESULT_ALLOC_FAILED, NAND_RESULT_BUSY,      NAND_RESULT_CORRUPT,
+                             NAND_RESULT_ECC_CRIT,     NAND_RESULT_MAXBLOCKS, NAND_RESULT_UNKNOWN};
+    for (const int32_t code : codes) {
+        for (uint32_t call = 1; call <= 40; ++call) {
+            SCOPED_TRACE(::testing::Message() << "result " << code << " at call " << call);
+            StorageDirectory storage;
+            bool pastTheLastCall = false;
+            {
+                RecordingServices services;
+                RunSaveMachine(services, [&] {
+                    StartBackEndAndSaves();
+                    host::nand::InjectResult(Operation::Any, call, code);
+                    GameMemCardMan::GetInstance()->Init();
+                    // A dialog without choices never ends: stop looking
+                    // once one is up.
+                    PumpUntil(
+                        [&] {
+                            return services.Count(kComplete) + services.Count(kCancel) > 0 ||
+                                   !services.Dialogs().empty();
+                        },
+                        300);
+                    pastTheLastCall = host::nand::PendingInjections() != 0;
+                });
+            }
+            // A first boot makes fewer than 40 calls: once one went by
+            // without reaching the failure, so do all later ones.
+            if (pastTheLastCall) {
+                EXPECT_GT(call, 20u);
+                break;
+            }
+            ExpectNoTornFile(storage);
+            if (HasFailure()) {
+                return;
+            }
+            ExpectQuietBootToThreeWholeFiles(storage);
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+TEST(BootCheck, APowerCutWhileCreatingLeavesNoTornFile) {
+    struct Case {
+        uint32_t write;  // which creation write the power cut hits
+        uint32_t kept;
+    };
+    for (const Case& c : {Case{1, 0}, Case{1, 4'096}, Case{2, 100}, Case{3, 61'599}}) {
+        SCOPED_TRACE(::testing::Message() << "write " << c.write << ", " << c.kept << " kept");
+        StorageDirectory storage;
+        RecordingServices services;
+        const int code = RunSaveMachine(services, [&] {
+            StartBackEndAndSaves();
+            host::nand::InjectPowerCut(c.write, c.kept);
+            GameMemCardMan::GetInstance()->Init();
+            PumpUntilReported(services, 1);
+        });
+        EXPECT_EQ(code, host::kExitShutdown);
+        // The cut file is short; the next boot replaces it without asking.
+        ExpectQuietBootToThreeWholeFiles(storage);
+    }
+}
+
+TEST(BootCheck, TheBannerIsWrittenAgainWhenTheDiscsImagesDiffer) {
+    std::vector<uint8_t> pictureA(MemCard::FileBanner::kImageSize, 0xA1);
+    std::vector<uint8_t> pictureB(MemCard::FileBanner::kImageSize, 0xB2);
+    std::vector<uint8_t> icons(8 * MemCard::FileBanner::kIconSize, 0xC3);
+    auto boot = [&](std::vector<uint8_t>* picture, std::vector<uint8_t>* iconSource) {
+        GameMemCardMan::bannerImageData = picture != nullptr ? picture->data() : nullptr;
+        GameMemCardMan::bannerSize = picture != nullptr ? static_cast<int>(picture->size()) : 0;
+        GameMemCardMan::iconImageData = iconSource != nullptr ? iconSource->data() : nullptr;
+        GameMemCardMan::iconSize = iconSource != nullptr ? static_cast<int>(iconSource->size()) : 0;
+        RecordingServices services;
+        RunSaveMachine(services, [&] {
+            BootCheck(services);
+            EXPECT_TRUE(services.Dialogs().empty());
+        });
+        GameMemCardMan::bannerImageData = nullptr;
+        GameMemCardMan::bannerSize = 0;
+        GameMemCardMan::iconImageData = nullptr;
+        GameMemCardMan::iconSize = 0;
+    };
+    auto imageByte = [](const StorageDirectory& storage, size_t offset) {
+        return support::ReadHostFile(storage.File("banner.bin")).at(offset);
+    };
+    StorageDirectory storage;
+    boot(nullptr, nullptr);  // a disc without the sources: a blank banner
+    EXPECT_EQ(imageByte(storage, MemCard::FileBanner::kHeaderSize), 0);
+    const auto profiles = support::ReadHostFile(storage.File("prof.pro"));
+
+    boot(&pictureA, &icons);  // the sources appear: written again
+    EXPECT_EQ(imageByte(storage, MemCard::FileBanner::kHeaderSize), 0xA1);
+    EXPECT_EQ(imageByte(storage, MemCard::FileBanner::kIconsOffset), 0xC3);
+
+    boot(&pictureB, &icons);  // another picture: written again
+    EXPECT_EQ(imageByte(storage, MemCard::FileBanner::kHeaderSize), 0xB2);
+
+    // A disc that lacks the sources keeps the banner the last one wrote.
+    const auto banner = support::ReadHostFile(storage.File("banner.bin"));
+    boot(nullptr, nullptr);
+    EXPECT_EQ(support::ReadHostFile(storage.File("banner.bin")), banner);
+    EXPECT_EQ(support::ReadHostFile(storage.File("prof.pro")), profiles);
+}
+
+TEST(BootCheck, AnUnusableStorageIsNeverAskedAgainAndTheGameGoesOnWithoutSaves) {
+    StorageDirectory storage;
+    RecordingServices services;
+    const int code = RunSaveMachine(services, [&] {
+        host::nand::InjectResult(Operation::Init, 1, NAND_RESULT_FATAL_ERROR);
+        // Any storage call after the failed start would be answered busy
+        // and show up as a retry or a dialog.
+        host::nand::InjectResult(Operation::Any, 1, NAND_RESULT_BUSY, 1'000);
+        StartBackEndAndSaves();
+        GameMemCardMan* saves = GameMemCardMan::GetInstance();
+        EXPECT_FALSE(saves->mMemCardMan->mAvailable);
+        saves->Init();
+        EXPECT_TRUE(PumpUntilReported(services, 1));
+        saves->LoadProfilesAndOptions();
+        saves->SaveChoreography();
+        EXPECT_TRUE(PumpUntilReported(services, 3));
+        EXPECT_EQ(services.Count(kCancel), 2);
+        EXPECT_TRUE(services.Dialogs().empty());
+        EXPECT_FALSE(saves->IsBusy());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(storage.Path()));
 }
 
 TEST(BootCheck, AStorageThatStaysBusyDeletesNothingAndShowsTheErrorAfterThreeTries) {

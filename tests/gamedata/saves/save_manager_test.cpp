@@ -164,6 +164,14 @@ TEST(SaveManager, ALoadFailingWithACriticalErrorRunsABootCheckAndReportsCancel) 
         RecordingServices services;
         RunSaveMachine(services, [&] { StartAndBootCheck(services); });
     }
+    // Marks to tell the data files kept from recreated ones.
+    auto profiles = support::ReadHostFile(storage.File("prof.pro"));
+    auto choreo = support::ReadHostFile(storage.File("chor.bco"));
+    profiles[20'000] = 0x5A;
+    choreo[1'506'400] = 0x5A;
+    support::WriteHostFile(storage.File("prof.pro"), profiles);
+    support::WriteHostFile(storage.File("chor.bco"), choreo);
+    const auto banner = support::ReadHostFile(storage.File("banner.bin"));
     RecordingServices services;
     RunSaveMachine(services, [&] {
         StartAndBootCheck(services);
@@ -179,6 +187,11 @@ TEST(SaveManager, ALoadFailingWithACriticalErrorRunsABootCheckAndReportsCancel) 
         EXPECT_EQ(services.optionsApplied, 1);
         EXPECT_EQ(services.pushes, services.pops);
     });
+    // After a critical error every data file counts as damaged and all of
+    // them go; the banner holds no player data and stays.
+    EXPECT_EQ(support::ReadHostFile(storage.File("prof.pro")).at(20'000), 0);
+    EXPECT_EQ(support::ReadHostFile(storage.File("chor.bco")).at(1'506'400), 0);
+    EXPECT_EQ(support::ReadHostFile(storage.File("banner.bin")), banner);
 }
 
 TEST(SaveManager, TheDirtyTestFollowsLoadsChangesAndSaves) {

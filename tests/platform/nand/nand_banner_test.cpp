@@ -7,7 +7,7 @@
 
 namespace {
 
-// The banner header followed by a canary, to see that nothing past the header
+// The banner followed by a canary, to see that nothing past its 61,600 bytes
 // is touched.
 struct BannerBuffer {
     NANDBanner banner;
@@ -51,6 +51,13 @@ TEST(NandBanner, WritesSignatureFlagsAndBigEndianLines) {
         for (uint32_t i = 8; i < NAND_BANNER_TITLE_OFFSET; ++i) {
             EXPECT_EQ(header[i], 0) << i;  // speeds and reserved bytes cleared
         }
+        // The image and every icon frame are cleared too.
+        const auto* whole = reinterpret_cast<const uint8_t*>(&buffer.banner);
+        size_t nonZero = 0;
+        for (size_t i = NAND_BANNER_HEADER_SIZE; i < sizeof(NANDBanner); ++i) {
+            nonZero += whole[i] != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(nonZero, 0u);
         EXPECT_EQ(UnitsAt(header + NAND_BANNER_TITLE_OFFSET), c.expectedTitle);
         EXPECT_EQ(UnitsAt(header + NAND_BANNER_COMMENT_OFFSET), c.expectedComment);
         for (uint8_t byte : buffer.after) {

@@ -1,0 +1,232 @@
+// The saves as someone running `encore` on the demo disc meets them: a reset
+// or power press during a save waits for it, storage faults and a damaged
+// save are told in one line each on the error output, the storage dialogs
+// show there and the input script answers them, and whatever happens the
+// files read back valid through encore-tool's save reader.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "demo_disc.h"
+#include "save_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSaveFiles[] = {"chor.bco", "prof.pro", "banner.bin"};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+size_t CountLines(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        count += text.substr(start, end - start).find(part) != std::string::npos ? 1 : 0;
+        start = end + 1;
+    }
+    return count;
+}
+
+// Whether encore-tool's reader accepts the file (its dump goes nowhere).
+bool SaveReadsBack(const fs::path& file) {
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    const int code = savedump::RunSaveCommand({"dump", file.string()}, sink, sink);
+    std::fclose(sink);
+    return code == 0;
+}
+
+class SavesRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // SDL's dummy driver stands for the sound card of --audio runs.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        sDisc = new gameflow_test::DemoDisc();
+    }
+    static void TearDownTestSuite() {
+        delete sDisc;
+        sDisc = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(sDisc->Built());
+        mWork = fs::temp_directory_path() /
+                ("encore-saves-run-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(mWork);
+        fs::create_directories(mWork);
+    }
+    void TearDown() override { fs::remove_all(mWork); }
+
+    // Runs encore on the demo disc (or `disc`) with the storage in nand/;
+    // its error output goes to stderr.txt. Returns the exit code, -1 when it
+    // did not exit.
+    int Run(const std::string& options, const std::string& disc = "") {
+        const std::string command = std::string(ENCORE_BINARY) + " --disc " +
+                                    (disc.empty() ? sDisc->Path() : disc) + " --nand " +
+                                    (mWork / "nand").string() + " " + options + " >/dev/null 2>" +
+                                    (mWork / "stderr.txt").string();
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Errors() const { return ReadText(mWork / "stderr.txt"); }
+    fs::path Save(const char* name) const { return mWork / "nand" / name; }
+
+    void ExpectThreeValidSaves() {
+        for (const char* name : kSaveFiles) {
+            EXPECT_TRUE(SaveReadsBack(Save(name))) << name;
+        }
+    }
+
+    static gameflow_test::DemoDisc* sDisc;
+    fs::path mWork;
+};
+
+gameflow_test::DemoDisc* SavesRun::sDisc = nullptr;
+
+TEST_F(SavesRun, AResetOrPowerPressDuringASaveWaitsForIt) {
+    // The first boot writes the three files, the choreography file first; at
+    // 900 ms its 1.5 MB write is under way (it takes 0.7 s of flash time).
+    struct Case {
+        const char* option;
+        int exitCode;
+        const char* line;
+    };
+    for (const Case& c : {Case{"--press-reset 900", 6, "reset pressed while the game saves"},
+                          Case{"--press-power 900", 8, "power pressed while the game saves"}}) {
+        SCOPED_TRACE(c.option);
+        fs::remove_all(mWork / "nand");
+        EXPECT_EQ(Run(std::string("--frames 600 ") + c.option), c.exitCode);
+        EXPECT_EQ(CountLines(Errors(), c.line), 1u) << Errors();
+        ExpectThreeValidSaves();
+    }
+}
+
+TEST_F(SavesRun, AnUnusableStorageIsToldOnceAndTheRunGoesOn) {
+    // A file where the storage's directory belongs.
+    std::ofstream(mWork / "nand") << "not a directory";
+    EXPECT_EQ(Run("--frames 150"), 0);
+    const std::string errors = Errors();
+    EXPECT_EQ(CountLines(errors, "flash storage"), 1u) << errors;
+    EXPECT_NE(errors.find("is unusable (it is not a directory); the game runs without saves"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(ReadText(mWork / "nand"), "not a directory");
+}
+
+TEST_F(SavesRun, AnArenaTooSmallEndsWithTheOutOfMemoryCode) {
+    EXPECT_EQ(Run("--frames 150 --mem2 1"), 10);
+    const std::string errors = Errors();
+    EXPECT_EQ(CountLines(errors, "encore: out of memory: "), 1u) << errors;
+    EXPECT_NE(errors.find("--mem2"), std::string::npos) << errors;
+}
+
+TEST_F(SavesRun, TheRoomDialogShowsOnTheErrorOutputAndTheScriptAnswersIt) {
+    // Ten free blocks for the 98 the files need; the script answers
+    // "continue without saving".
+    std::ofstream(mWork / "answer.txt") << "1500ms answer 1\n";
+    EXPECT_EQ(Run("--frames 150 --nand-free 10 --input " + (mWork / "answer.txt").string()), 0);
+    const std::string errors = Errors();
+    // No localisation is loaded yet, so the dialog shows its keys (the
+    // console's language gives the North American ones).
+    EXPECT_EQ(CountLines(errors, "storage dialog MC_NA_NAND02"), 1u) << errors;
+    EXPECT_NE(errors.find("choices 1 MC_CONTINUE_WITHOUT_SAVING, 2 MC_NA_RETURN_WII_MENU"),
+              std::string::npos)
+        << errors;
+    for (const char* name : kSaveFiles) {
+        EXPECT_FALSE(fs::exists(Save(name))) << name;
+    }
+    // The other answer asks for the system menu, which the shell carries out.
+    fs::remove_all(mWork / "nand");
+    std::ofstream(mWork / "answer.txt") << "1500ms answer 2\n";
+    EXPECT_EQ(Run("--frames 150 --nand-free 10 --input " + (mWork / "answer.txt").string()), 7);
+}
+
+TEST_F(SavesRun, ADamagedChoreographyFileIsReplacedAndTheOthersKept) {
+    ASSERT_EQ(Run("--frames 150"), 0);
+    const std::string profiles = ReadText(Save("prof.pro"));
+    const std::string banner = ReadText(Save("banner.bin"));
+    {
+        // An older version word.
+        std::fstream file(Save("chor.bco"), std::ios::in | std::ios::out | std::ios::binary);
+        file.write("\0\0\0\2", 4);
+    }
+    std::ofstream(mWork / "answer.txt") << "1500ms answer 2\n";
+    // Long enough for the 0.7 s write of the new file.
+    EXPECT_EQ(Run("--frames 300 --input " + (mWork / "answer.txt").string()), 0);
+    const std::string errors = Errors();
+    EXPECT_EQ(CountLines(errors, "save file chor.bco is damaged"), 1u) << errors;
+    EXPECT_EQ(CountLines(errors,
+                         "storage dialog MC_NA_NAND07 (deleting removes chor.bco; "
+                         "prof.pro, banner.bin kept); choices 1 "
+                         "MC_CONTINUE_WITHOUT_SAVING_LOADING, 2 MC_DELETE_FILE"),
+              1u)
+        << errors;
+    EXPECT_EQ(CountLines(errors,
+                         "deleted the damaged save file chor.bco to create it anew; "
+                         "prof.pro, banner.bin kept"),
+              1u)
+        << errors;
+    EXPECT_EQ(ReadText(Save("prof.pro")), profiles);
+    EXPECT_EQ(ReadText(Save("banner.bin")), banner);
+    ExpectThreeValidSaves();
+}
+
+TEST_F(SavesRun, AMissingBannerSourceIsNamedAndTheBannerWrittenOnceTheDiscHasIt) {
+    const fs::path disc = mWork / "disc";
+    fs::copy(sDisc->Path(), disc, fs::copy_options::recursive);
+    fs::remove(disc / "data" / "memcard" / "banner.gci");
+    EXPECT_EQ(Run("--frames 150", disc.string()), 0);
+    EXPECT_EQ(CountLines(Errors(), "data/memcard/banner.gci is missing from the disc"), 1u)
+        << Errors();
+    const std::string blank = ReadText(Save("banner.bin"));
+    const std::string profiles = ReadText(Save("prof.pro"));
+    ExpectThreeValidSaves();
+
+    // The whole disc: the banner gets its picture; nothing else changes.
+    EXPECT_EQ(Run("--frames 150"), 0);
+    EXPECT_EQ(CountLines(Errors(), "missing from the disc"), 0u) << Errors();
+    EXPECT_NE(ReadText(Save("banner.bin")), blank);
+    EXPECT_EQ(ReadText(Save("prof.pro")), profiles);
+    EXPECT_TRUE(SaveReadsBack(Save("banner.bin")));
+}
+
+TEST_F(SavesRun, ADiscErrorOnScreenIsToldOnceWhileItLasts) {
+    // The box stays up for a second; the game reads on once it is gone.
+    std::ofstream(mWork / "events.txt") << "at 2000 status retry for 1000\n";
+    EXPECT_EQ(Run("--frames 240 --disc-events " + (mWork / "events.txt").string()), 0);
+    const std::string errors = Errors();
+    EXPECT_EQ(CountLines(errors,
+                         "disc error on screen: the disc cannot be read; the game waits "
+                         "and reads again"),
+              1u)
+        << errors;
+    EXPECT_EQ(CountLines(errors, "disc error"), 1u) << errors;
+}
+
+TEST_F(SavesRun, AudioPlaysWithoutAWindowAndTheWavIsWrittenAsWell) {
+    const fs::path wav = mWork / "run.wav";
+    EXPECT_EQ(Run("--frames 60 --audio --wav " + wav.string()), 0);
+    EXPECT_EQ(CountLines(Errors(), "audio:"), 0u) << Errors();
+    // 60 retraces at 32 kHz stereo, 16 bits: about 128 KB after the header.
+    ASSERT_TRUE(fs::exists(wav));
+    EXPECT_GT(fs::file_size(wav), 100'000u);
+}
+
+}  // namespace
