@@ -183,6 +183,73 @@ bool ZindleInflate::RunCopy() {
     return mStepCount == 0;
 }
 
+// Decodes whole commands in a tight loop while the input holds the longest
+// command and the output (and the declared size) has room for the most one
+// command gives, so that no command stops half way. It leaves the end
+// command, and whatever comes near the end of either buffer, to the state
+// machine.
+uint32_t ZindleInflate::RunWholeCommands() {
+    constexpr size_t kMostInput = 4 + kZindleMaxLiteralRun + kZindleSlack;
+    constexpr size_t kMostOutput = kZindleMaxLiteralRun + kZindleMaxCopy + kZindleSlack;
+    for (;;) {
+        const auto input = static_cast<size_t>(mpInputEnd - mpInputCursor);
+        const auto room = static_cast<size_t>(mpOutputEnd - mpOutputCursor);
+        if (input < kMostInput || room < kMostOutput || mTotal - mDecoded < kMostOutput) {
+            return kWorking;
+        }
+        const uint8_t* in = mpInputCursor;
+        const uint32_t b0 = in[0];
+        size_t literals = 0;
+        size_t distance = 0;
+        size_t count = 0;
+        if (b0 < 0x80) {
+            literals = b0 & 3;
+            distance = ((b0 & 0x60) << 3) + in[1] + 1;
+            count = ((b0 >> 2) & 7) + 3;
+            mpInputCursor += 2;
+        } else if (b0 < 0xC0) {
+            literals = in[1] >> 6;
+            distance = ((in[1] & 0x3F) << 8) + in[2] + 1;
+            count = (b0 & 0x3F) + 4;
+            mpInputCursor += 3;
+        } else if (b0 < 0xE0) {
+            literals = b0 & 3;
+            distance = ((b0 & 0x10) << 12) + (in[1] << 8) + in[2] + 1;
+            count = ((b0 & 0x0C) << 6) + in[3] + 5;
+            mpInputCursor += 4;
+        } else if (b0 < 0xFC) {
+            literals = ((b0 & 0x1F) + 1) * 4;
+            mpInputCursor += 1;
+        } else {
+            return kWorking;
+        }
+        if (literals <= kZindleSlack) {
+            Copy16(mpOutputCursor, mpInputCursor);
+        } else {
+            std::memcpy(mpOutputCursor, mpInputCursor, literals);
+        }
+        mpInputCursor += literals;
+        mpOutputCursor += literals;
+        mDecoded += literals;
+        if (count == 0) {
+            continue;
+        }
+        if (distance > mDecoded || distance > mWindowSize) {
+            return kBadStream;
+        }
+        if (distance <= static_cast<size_t>(mpOutputCursor - mpOutputStart)) {
+            CopyBackWide(mpOutputCursor, distance, count);
+            mpOutputCursor += count;
+            mDecoded += count;
+        } else {
+            // Reaching back before this call: through the window.
+            mCopyDistance = static_cast<uint32_t>(distance);
+            mStepCount = static_cast<uint32_t>(count);
+            RunCopy();
+        }
+    }
+}
+
 uint32_t ZindleInflate::Decompress() {
     for (;;) {
         switch (mState) {
@@ -223,6 +290,9 @@ uint32_t ZindleInflate::Decompress() {
                 mState = kCommand;
                 break;
             case kCommand:
+                if (RunWholeCommands() != kWorking) {
+                    return kBadStream;
+                }
                 if (mDecoded == mTotal) {
                     return kFinished;
                 }

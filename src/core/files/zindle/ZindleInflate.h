@@ -50,6 +50,7 @@ private:
     // input or the output ran out first.
     bool RunLiterals();
     bool RunCopy();
+    uint32_t RunWholeCommands();
     // Appends this call's output to the window.
     void KeepHistory();
 
