@@ -1,5 +1,6 @@
 #include "gamedata/itemdb/ItemDBParseXML.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -87,20 +88,16 @@ bool ItemDBParseXML::FitsInt32(const char* text) {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r')) {
         ++text;
     }
-    bool negative = false;
-    if (*text == '+' || *text == '-') {
-        negative = *text == '-';
+    // from_chars takes a minus sign but not a plus.
+    if (*text == '+') {
         ++text;
     }
-    const int64_t limit = negative ? int64_t{INT32_MAX} + 1 : int64_t{INT32_MAX};
-    int64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > limit) {
-            return false;
-        }
+    const char* end = *text == '-' ? text + 1 : text;
+    while (*end >= '0' && *end <= '9') {
+        ++end;
     }
-    return true;
+    int32_t value = 0;
+    return std::from_chars(text, end, value).ec != std::errc::result_out_of_range;
 }
 
 void ItemDBParseXML::ReportBadRecord(const char* kind, int tag) {
