@@ -6,6 +6,7 @@
 // exceptions, so a directory or an unreadable path given where a file belongs
 // is one clear message.
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
