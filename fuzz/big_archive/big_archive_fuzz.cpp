@@ -28,8 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const size_t length = std::strlen(name);
             uint32_t located = 0;
             const auto* member = static_cast<const uint8_t*>(big.Locate(name, &located));
-            if (member != nullptr &&
-                (member < image.data() || member + located > image.data() + image.size())) {
+            // Compared as distances, so a wild pointer cannot wrap the check.
+            const auto start = reinterpret_cast<uintptr_t>(image.data());
+            const auto at = reinterpret_cast<uintptr_t>(member);
+            if (member != nullptr && (at < start || at - start > image.size() ||
+                                      located > image.size() - (at - start))) {
                 std::abort();
             }
             (void)length;
@@ -42,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (
         index >= 0 && index < 4096 &&
         big.FindFileByHash(image.size() > 4 ? image[4] : 0, &offset, &sizeOut, &stored, &index)) {
-        if (offset + stored > image.size()) {
+        if (offset > image.size() || stored > image.size() - offset) {
             std::abort();
         }
         ++index;

@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the parts-database loader on a booted machine with
 // the engine heap. An image it accepts must survive every placement and a
 // recipe build for both genders without reading outside itself.
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "core/memory/MemorySystem.h"
 #include "gamedata/characters/CharAssembly.h"
@@ -48,26 +51,66 @@ void Exercise(const uint8_t* data, size_t size) {
     delete assembly.CreateNPCRecipe(static_cast<eCharacter>(10), 255, false);
 }
 
+// One machine serves every input: booting one (arenas, memory system,
+// threads) costs far more than an input, so its main thread stays up and
+// takes the inputs one at a time from the fuzzer's thread.
+class MachineWorker {
+public:
+    MachineWorker() : mThread([this] { Serve(); }) {}
+
+    void Run(const uint8_t* data, size_t size) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mData = data;
+        mSize = size;
+        mPending = true;
+        mChanged.notify_all();
+        mChanged.wait(lock, [this] { return !mPending; });
+    }
+
+private:
+    void Serve() {
+        host::MachineConfig config;
+        config.mem1Size = 8u << 20;
+        config.mem2Size = 16u << 20;
+        config.watchdogSeconds = 0;
+        config.trace = false;
+        host::Run(config, [this] {
+            OSSetMEM1ArenaLo(AlignUp(OSGetMEM1ArenaLo()));
+            OSSetMEM1ArenaHi(AlignDown(OSGetMEM1ArenaHi()));
+            OSSetMEM2ArenaLo(AlignUp(OSGetMEM2ArenaLo()));
+            OSSetMEM2ArenaHi(AlignDown(OSGetMEM2ArenaHi()));
+            vkInitMemorySystem();
+            OSSetMEM1ArenaLo(OSGetMEM1ArenaHi());
+            OSSetMEM2ArenaLo(OSGetMEM2ArenaHi());
+            // Nothing else runs on this machine, so waiting here for the
+            // next input outside its scheduler holds up no other thread.
+            for (;;) {
+                std::unique_lock<std::mutex> lock(mMutex);
+                mChanged.wait(lock, [this] { return mPending; });
+                Exercise(mData, mSize);
+                mPending = false;
+                mChanged.notify_all();
+            }
+            return 0;
+        });
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    const uint8_t* mData = nullptr;
+    size_t mSize = 0;
+    bool mPending = false;
+    std::thread mThread;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) {
         return 0;
     }
-    host::MachineConfig config;
-    config.mem1Size = 8u << 20;
-    config.mem2Size = 16u << 20;
-    config.watchdogSeconds = 0;
-    host::Run(config, [data, size] {
-        OSSetMEM1ArenaLo(AlignUp(OSGetMEM1ArenaLo()));
-        OSSetMEM1ArenaHi(AlignDown(OSGetMEM1ArenaHi()));
-        OSSetMEM2ArenaLo(AlignUp(OSGetMEM2ArenaLo()));
-        OSSetMEM2ArenaHi(AlignDown(OSGetMEM2ArenaHi()));
-        vkInitMemorySystem();
-        OSSetMEM1ArenaLo(OSGetMEM1ArenaHi());
-        OSSetMEM2ArenaLo(OSGetMEM2ArenaHi());
-        Exercise(data, size);
-        return 0;
-    });
+    // Never destroyed: the machine's thread serves until the process ends.
+    static MachineWorker* worker = new MachineWorker();
+    worker->Run(data, size);
     return 0;
 }

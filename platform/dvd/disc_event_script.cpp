@@ -1,6 +1,7 @@
 #include "dvd/disc_event_script.h"
 
 #include <charconv>
+#include <string>
 
 #include "rvl/dvd.h"
 
@@ -8,16 +9,24 @@ namespace host::disc {
 
 namespace {
 
+// The states a drive reports, by number: fatal error to retry.
+constexpr int32_t kLowestDriveState = DVD_STATE_FATAL_ERROR;
+constexpr int32_t kHighestDriveState = DVD_STATE_RETRY;
+
 struct NamedState {
     std::string_view name;
     int32_t status;
 };
 
 constexpr NamedState kNamedStates[] = {
-    {"fatal", DVD_STATE_FATAL_ERROR},   {"ready", DVD_STATE_END},
-    {"busy", DVD_STATE_BUSY},           {"no-disc", DVD_STATE_NO_DISK},
-    {"cover-open", DVD_STATE_COVER_OPEN}, {"wrong-disc", DVD_STATE_WRONG_DISK},
-    {"motor-stopped", DVD_STATE_MOTOR_STOPPED}, {"paused", DVD_STATE_PAUSING},
+    {"fatal", DVD_STATE_FATAL_ERROR},
+    {"ready", DVD_STATE_END},
+    {"busy", DVD_STATE_BUSY},
+    {"no-disc", DVD_STATE_NO_DISK},
+    {"cover-open", DVD_STATE_COVER_OPEN},
+    {"wrong-disc", DVD_STATE_WRONG_DISK},
+    {"motor-stopped", DVD_STATE_MOTOR_STOPPED},
+    {"paused", DVD_STATE_PAUSING},
     {"retry", DVD_STATE_RETRY},
 };
 
@@ -50,6 +59,11 @@ bool ParseMilliseconds(std::string_view word, int64_t* value) {
     return true;
 }
 
+std::string BadDriveState(std::string_view word) {
+    return "bad drive state \"" + std::string(word) + "\" (a name, or a number from " +
+           std::to_string(kLowestDriveState) + " to " + std::to_string(kHighestDriveState) + ")";
+}
+
 // Parses one line's words into an event; the message says what is wrong.
 bool ParseEvent(const std::vector<std::string_view>& words, DiscEvent* event,
                 std::string* message) {
@@ -65,8 +79,12 @@ bool ParseEvent(const std::vector<std::string_view>& words, DiscEvent* event,
     size_t next = 3;
     if (verb == "status") {
         event->kind = DiscEventKind::Status;
-        if (words.size() < 4 || !ParseDriveState(words[3], &event->status)) {
+        if (words.size() < 4) {
             *message = "status needs a drive state";
+            return false;
+        }
+        if (!ParseDriveState(words[3], &event->status)) {
+            *message = BadDriveState(words[3]);
             return false;
         }
         next = 4;
@@ -81,8 +99,8 @@ bool ParseEvent(const std::vector<std::string_view>& words, DiscEvent* event,
         *message = "unknown event \"" + std::string(verb) + "\"";
         return false;
     }
-    const bool takesOptions = event->kind == DiscEventKind::Status ||
-                              event->kind == DiscEventKind::FailRead;
+    const bool takesOptions =
+        event->kind == DiscEventKind::Status || event->kind == DiscEventKind::FailRead;
     bool seenFor = false;
     bool seenStatus = event->kind == DiscEventKind::Status;
     bool seenPath = false;
@@ -105,7 +123,7 @@ bool ParseEvent(const std::vector<std::string_view>& words, DiscEvent* event,
             seenFor = true;
         } else if (option == "status" && !seenStatus) {
             if (!ParseDriveState(value, &event->status)) {
-                *message = "bad drive state \"" + std::string(value) + "\"";
+                *message = BadDriveState(value);
                 return false;
             }
             seenStatus = true;
@@ -132,7 +150,8 @@ bool ParseDriveState(std::string_view word, int32_t* status) {
     }
     int32_t parsed = 0;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), parsed);
-    if (error != std::errc() || end != word.data() + word.size() || word.empty()) {
+    if (error != std::errc() || end != word.data() + word.size() || word.empty() ||
+        parsed < kLowestDriveState || parsed > kHighestDriveState) {
         return false;
     }
     *status = parsed;

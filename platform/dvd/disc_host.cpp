@@ -2,11 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "dvd/disc_drive.h"
 #include "host/disc.h"
+#include "host/host_file.h"
 
 namespace host::disc {
 
@@ -33,13 +32,23 @@ DiscDrive& RunningDrive(const char* call) {
 
 }  // namespace
 
-void SetRoot(std::string_view directory) { Settings().root = std::string(directory); }
-const std::string& Root() { return Settings().root; }
+void SetRoot(std::string_view directory) {
+    Settings().root = std::string(directory);
+}
+const std::string& Root() {
+    return Settings().root;
+}
 
-void SetTiming(const Timing& timing) { Settings().timing = timing; }
-const Timing& GetTiming() { return Settings().timing; }
+void SetTiming(const Timing& timing) {
+    Settings().timing = timing;
+}
+const Timing& GetTiming() {
+    return Settings().timing;
+}
 
-const DiscEventScript& HostEventScript() { return Settings().script; }
+const DiscEventScript& HostEventScript() {
+    return Settings().script;
+}
 
 bool SetEventScript(std::string_view text, std::string* error) {
     DiscEventScript script = ParseDiscEventScript(text);
@@ -54,36 +63,47 @@ bool SetEventScript(std::string_view text, std::string* error) {
 }
 
 bool LoadEventScriptFile(const std::string& path, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text;
+    std::string reason;
+    if (!host::ReadHostFile(path, text, &reason)) {
         if (error != nullptr) {
-            *error = "cannot open " + path;
+            *error = reason;
         }
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return SetEventScript(text.str(), error);
+    return SetEventScript(text, error);
 }
 
-void ClearEventScript() { Settings().script = DiscEventScript{.ok = true}; }
+void ClearEventScript() {
+    Settings().script = DiscEventScript{.ok = true};
+}
 
-void ResetHostSettings() { Settings() = HostSettings{}; }
+void ResetHostSettings() {
+    Settings() = HostSettings{};
+}
 
 void InjectStatus(int32_t status, OSTime from, OSTime until) {
     RunningDrive("host::disc::InjectStatus").InjectStatus(status, from, until);
 }
 
-void OpenCover(OSTime at) { RunningDrive("host::disc::OpenCover").OpenCover(at); }
+void OpenCover(OSTime at) {
+    RunningDrive("host::disc::OpenCover").OpenCover(at);
+}
 
-void CloseCover(OSTime at) { RunningDrive("host::disc::CloseCover").CloseCover(at); }
+void CloseCover(OSTime at) {
+    RunningDrive("host::disc::CloseCover").CloseCover(at);
+}
 
 void InjectReadFailure(const ReadFailure& failure) {
     RunningDrive("host::disc::InjectReadFailure").InjectReadFailure(failure);
 }
 
-void ClearStatus() { RunningDrive("host::disc::ClearStatus").ClearStatus(); }
+void ClearStatus() {
+    RunningDrive("host::disc::ClearStatus").ClearStatus();
+}
 
-uint64_t ReadsStarted() { return RunningDrive("host::disc::ReadsStarted").ReadsStarted(); }
+uint64_t ReadsStarted() {
+    return RunningDrive("host::disc::ReadsStarted").ReadsStarted();
+}
 
 }  // namespace host::disc

@@ -2,11 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <string>
 
+#include "host/host_file.h"
 #include "host/microphone.h"
 #include "mic/capture_device.h"
 #include "rvl/mic.h"
@@ -16,7 +15,7 @@ namespace {
 
 constexpr double kToneAmplitude = 16383.0;
 // WAV files larger than this are refused before they are read.
-constexpr std::streamoff kMaxWavBytes = std::streamoff{1} << 30;
+constexpr uint64_t kMaxWavBytes = uint64_t{1} << 30;
 
 bool Fail(std::string* error, std::string message) {
     if (error != nullptr) {
@@ -26,23 +25,15 @@ bool Fail(std::string* error, std::string message) {
 }
 
 bool LoadWavFile(const std::string& path, Source* source, std::string* error) {
-    std::ifstream stream(path, std::ios::binary | std::ios::ate);
-    if (!stream) {
-        return Fail(error, "cannot open microphone file " + path);
-    }
-    std::streamoff size = stream.tellg();
-    if (size < 0 || size > kMaxWavBytes) {
-        return Fail(error, path + ": file too large");
-    }
-    stream.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!stream.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        return Fail(error, "cannot read microphone file " + path);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!host::ReadHostFile(path, bytes, &reason, kMaxWavBytes)) {
+        return Fail(error, reason);
     }
     WavAudio audio;
     std::string message;
     if (!ReadWav(bytes.data(), bytes.size(), &audio, &message)) {
-        return Fail(error, path + ": " + message);
+        return Fail(error, message);
     }
     source->kind = SourceKind::Samples;
     source->samples = std::make_shared<const std::vector<int16_t>>(

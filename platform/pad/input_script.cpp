@@ -30,6 +30,24 @@ struct LineParser {
     }
 };
 
+// A token as a message shows it: bytes outside printable ASCII (and the
+// backslash) are escaped, so a message stays one readable line.
+std::string Shown(std::string_view token) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : token) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || byte == '\\') {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
@@ -274,6 +292,7 @@ bool ParseStateField(std::string_view token, StateChange* state) {
         uint32_t field;
         int count;
         Assign assign;
+        float limit = kMaxMagnitude;  // the documented range is -limit..limit
     };
     static constexpr Vector kVectors[] = {
         {"acc", kFieldAcc, 3,
@@ -285,7 +304,8 @@ bool ParseStateField(std::string_view token, StateChange* state) {
         {"pos", kFieldPos, 2,
          [](StateChange* s, const float* v) {
              s->pos = {v[0], v[1]};
-         }},
+         },
+         1.0f},
         {"vec", kFieldVec, 2,
          [](StateChange* s, const float* v) {
              s->vec = {v[0], v[1]};
@@ -316,7 +336,8 @@ bool ParseStateField(std::string_view token, StateChange* state) {
         {"stick", kFieldStick, 2,
          [](StateChange* s, const float* v) {
              s->stick = {v[0], v[1]};
-         }},
+         },
+         1.0f},
     };
     for (const Vector& vector : kVectors) {
         if (!EqualsIgnoringCase(key, vector.key)) {
@@ -330,6 +351,11 @@ bool ParseStateField(std::string_view token, StateChange* state) {
         float parsed[3] = {};
         if (!ParseFloats(value, parsed, vector.count)) {
             return false;
+        }
+        for (int i = 0; i < vector.count; ++i) {
+            if (std::fabs(parsed[i]) > vector.limit) {
+                return false;
+            }
         }
         vector.assign(state, parsed);
         state->set |= vector.field;
@@ -395,6 +421,11 @@ bool ParseScript(std::string_view text, Script* script, ParseError* error) {
         std::string_view line = text.substr(at, end - at);
         at = end + 1;
         ++lineNumber;
+        // A NUL byte means a binary file or a damaged one, not a typing slip.
+        if (const size_t nul = line.find('\0'); nul != std::string_view::npos) {
+            return LineParser{lineNumber, error}.Fail("a NUL byte at column " +
+                                                      std::to_string(nul + 1));
+        }
         size_t hash = line.find('#');
         if (hash != std::string_view::npos) {
             line = line.substr(0, hash);
@@ -410,7 +441,7 @@ bool ParseScript(std::string_view text, Script* script, ParseError* error) {
                                               EqualsIgnoringCase(tokens[1], "power"));
         const bool answer = tokens.size() >= 2 && EqualsIgnoringCase(tokens[1], "answer");
         if (console && tokens.size() > 2) {
-            return parser.Fail(std::string(tokens[1]) + " takes no argument");
+            return parser.Fail(Shown(tokens[1]) + " takes no argument");
         }
         int64_t choice = 0;
         if (answer && (tokens.size() != 3 || !ParseInteger(tokens[2], &choice) || choice < 1 ||
@@ -431,7 +462,7 @@ bool ParseScript(std::string_view text, Script* script, ParseError* error) {
         }
         OSTime time = 0;
         if (!ParseTime(timeText, &time)) {
-            return parser.Fail("bad time '" + std::string(tokens[0]) + "'");
+            return parser.Fail("bad time '" + Shown(tokens[0]) + "'");
         }
         if (relative) {
             time += previous;
@@ -460,7 +491,7 @@ bool ParseScript(std::string_view text, Script* script, ParseError* error) {
 
         int64_t channel = 0;
         if (!ParseInteger(tokens[1], &channel) || channel < 0 || channel >= WPAD_MAX_CHANNELS) {
-            return parser.Fail("bad channel '" + std::string(tokens[1]) + "' (0-3)");
+            return parser.Fail("bad channel '" + Shown(tokens[1]) + "' (0-3)");
         }
         event.channel = static_cast<int32_t>(channel);
 
@@ -504,11 +535,11 @@ bool ParseScript(std::string_view text, Script* script, ParseError* error) {
             }
             for (size_t i = 3; i < tokens.size(); ++i) {
                 if (!ParseStateField(tokens[i], &event.state)) {
-                    return parser.Fail("bad field '" + std::string(tokens[i]) + "'");
+                    return parser.Fail("bad field '" + Shown(tokens[i]) + "'");
                 }
             }
         } else {
-            return parser.Fail("unknown command '" + std::string(command) + "'");
+            return parser.Fail("unknown command '" + Shown(command) + "'");
         }
         parsed.events.push_back(event);
     }

@@ -1,9 +1,6 @@
 #include "pad/remote_machine.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
+#include "host/host_file.h"
 #include "host/machine.h"
 
 namespace host::input {
@@ -109,22 +106,16 @@ bool LoadScriptText(std::string_view text, std::string* error) {
 }
 
 bool LoadScript(const std::string& path, std::string* error) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
+    // The caller names the file in its message, so the reason here does not.
+    std::string text;
+    std::string reason;
+    if (!host::ReadHostFile(path, text, &reason)) {
         if (error != nullptr) {
-            *error = "cannot open input script " + path;
+            *error = reason;
         }
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    std::string message;
-    if (!LoadScriptText(text, &message)) {
-        if (error != nullptr) {
-            *error = path + ": " + message;
-        }
-        return false;
-    }
-    return true;
+    return LoadScriptText(text, error);
 }
 
 void UseScript(Script script) {

@@ -171,6 +171,7 @@ TEST(EncoreProgram, InputScriptAndMicrophoneOptionsAreLoadedBeforeTheRun) {
     std::ofstream(root / "bad.txt") << "0 0 connect\n"
                                        "1 9 connect\n";
     WriteSmallWav(root / "voice.wav");
+    std::ofstream(root / "status.txt") << "at 100 status 999\n";
 
     struct Case {
         const char* label;
@@ -186,6 +187,12 @@ TEST(EncoreProgram, InputScriptAndMicrophoneOptionsAreLoadedBeforeTheRun) {
         {"missing script", "--input " + (root / "absent.txt").string(), 2, "--input"},
         {"missing wav", "--mic " + (root / "absent.wav").string(), 2, "--mic"},
         {"unknown source", "--mic loudspeaker", 2, "--mic"},
+        // A directory where a file belongs is named as such.
+        {"script folder", "--input " + root.string(), 2, ": is a directory"},
+        {"wav folder", "--mic " + root.string(), 2, ": is a directory"},
+        {"disc-event folder", "--disc-events " + root.string(), 2, ": is a directory"},
+        {"disc-event state", "--disc-events " + (root / "status.txt").string(), 2,
+         "bad drive state \"999\""},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -198,8 +205,11 @@ TEST(EncoreProgram, InputScriptAndMicrophoneOptionsAreLoadedBeforeTheRun) {
             EXPECT_NE(std::string::npos, errors.find(c.message)) << c.label << ": " << errors;
         }
     }
-    // The malformed script is refused with the number of its bad line.
-    EXPECT_NE(std::string::npos, ReadText(root / "3" / "stderr.txt").find("line 2"));
+    // The malformed script is refused with the number of its bad line, and
+    // its path is said once.
+    const std::string malformed = ReadText(root / "3" / "stderr.txt");
+    EXPECT_NE(std::string::npos, malformed.find("line 2"));
+    EXPECT_EQ(malformed.find("bad.txt"), malformed.rfind("bad.txt")) << malformed;
     fs::remove_all(root);
 }
 

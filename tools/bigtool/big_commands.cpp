@@ -48,8 +48,9 @@ int Create(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
         Member member;
         member.name = arguments[at];
         member.compress = compress;
-        if (!ReadHostFile(member.name, member.data)) {
-            std::fprintf(err, "big: cannot read %s\n", member.name.c_str());
+        std::string reason;
+        if (!ReadHostFile(member.name, member.data, &reason)) {
+            std::fprintf(err, "big: %s: %s\n", member.name.c_str(), reason.c_str());
             return 1;
         }
         members.push_back(std::move(member));
@@ -70,8 +71,9 @@ int Create(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
 
 bool LoadArchive(const std::string& path, std::vector<uint8_t>& bytes, qz::core::Big& big,
                  std::FILE* err) {
-    if (!ReadHostFile(path, bytes)) {
-        std::fprintf(err, "big: cannot read %s\n", path.c_str());
+    std::string reason;
+    if (!ReadHostFile(path, bytes, &reason)) {
+        std::fprintf(err, "big: %s: %s\n", path.c_str(), reason.c_str());
         return false;
     }
     big.SetFile(bytes.data(), bytes.size());
@@ -109,7 +111,7 @@ int List(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* e
         uint32_t size = 0;
         const char* name = big.LocateEntry(nullptr, index, &offset, &size);
         qz::core::codec::ZindleHeader header;
-        const bool packed = offset + size <= bytes.size() &&
+        const bool packed = offset <= bytes.size() && size <= bytes.size() - offset &&
                             qz::core::codec::ReadZindleHeader(bytes.data() + offset, size, header);
         std::fprintf(out, "%s  offset %llu  stored %u  size %u%s\n", name != nullptr ? name : "?",
                      static_cast<unsigned long long>(offset), size,

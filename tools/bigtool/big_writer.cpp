@@ -89,7 +89,12 @@ bool WriteArchive(const std::vector<Member>& members, const WriteOptions& option
         }
         stored.push_back(std::move(item));
     }
-    const std::string trailer = options.kind == ArchiveKind::kViv4 ? "" : options.trailer;
+    // A hashed archive's header has no room for a version: asking for one is
+    // refused rather than silently dropped.
+    if (options.kind == ArchiveKind::kViv4 && !options.trailer.empty()) {
+        return Fail(error, "kind 2 archives have no version trailer");
+    }
+    const std::string& trailer = options.trailer;
     if (!trailer.empty() &&
         (trailer.size() != 4 || !std::isalpha(static_cast<unsigned char>(trailer[0])) ||
          !std::isdigit(static_cast<unsigned char>(trailer[1])) ||

@@ -1,19 +1,14 @@
 #pragma once
 
-// Whole-file reads and writes on the host for encore-tool's commands, which
-// take their input and leave their output as ordinary files.
+// encore-tool's commands read and write whole host files through the host
+// layer's one reader and writer, which report a directory or an unreadable
+// path as a value with its reason.
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "host/host_file.h"
 
 namespace bigtool {
 
-// Replaces `bytes` with the file's contents; false when it cannot be opened.
-bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes);
-
-// Creates or truncates the file and writes `bytes`; false when any of it
-// could not be written.
-bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes);
+using host::ReadHostFile;
+using host::WriteHostFile;
 
 }  // namespace bigtool

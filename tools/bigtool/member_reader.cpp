@@ -1,6 +1,5 @@
 #include "member_reader.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -12,7 +11,7 @@
 #include "core/memory/AllocatorInterfaces.h"
 #include "host/disc.h"
 #include "host/machine.h"
-#include "zindle_bound.h"
+#include "host_allocator.h"
 
 namespace bigtool {
 
@@ -20,25 +19,6 @@ namespace {
 
 using qz::core::filesys::AsyncOp;
 using qz::core::filesys::Handle;
-
-// The file system's records come from the host heap: the tool reads one
-// member and the machine is gone after.
-class HostAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char* name, unsigned int flags) override {
-        return Alloc(size, name, flags, 4, 0);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int alignment,
-                unsigned int) override {
-        if (alignment < 16) {
-            alignment = 16;
-        }
-        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
 
 void CloseMember(Handle* handle) {
     AsyncOp op;
@@ -70,7 +50,7 @@ void ReadOnMachine(const std::string& archiveName, const std::string& member, Me
             }
             // A packed member's header is outside data: its claim is held
             // against what the stored bytes can give before any allocation.
-            if (read.storedSize != 0 && read.declaredSize > MaxZindleOutput(read.storedSize, 0)) {
+            if (qz::core::OverClaimedMember(handle)) {
                 read.status = MemberReadStatus::kOverClaimed;
             } else {
                 read.bytes.resize(read.declaredSize);

@@ -2,13 +2,12 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
 #include "core/xml/ParseXML.h"
 #include "gamedata/itemdb/ItemDB.h"
+#include "host/host_file.h"
 
 namespace itemdump {
 
@@ -17,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Item files are small; anything larger is not one.
-constexpr std::uintmax_t kMaxItemFileBytes = 16u << 20;
+constexpr uint64_t kMaxItemFileBytes = 16u << 20;
 
 // Reads a file with the game's reader and keeps the first error it reports.
 class ErrorCheck final : public cParseXML {
@@ -34,16 +33,16 @@ public:
 
 std::optional<std::string> ReadText(const fs::path& path, std::string* error) {
     std::error_code code;
-    const std::uintmax_t size = fs::file_size(path, code);
-    if (code) {
+    if (!fs::exists(path, code)) {
         return std::nullopt;  // missing: the game reads it as absent too
     }
-    if (size > kMaxItemFileBytes) {
-        *error = path.string() + ": too large for an item file";
+    std::string text;
+    std::string reason;
+    if (!host::ReadHostFile(path.string(), text, &reason, kMaxItemFileBytes)) {
+        *error = path.string() + ": " + reason;
         return std::nullopt;
     }
-    std::ifstream stream(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    return text;
 }
 
 void Print(const ItemDB& db, std::FILE* out) {
@@ -57,6 +56,9 @@ void Print(const ItemDB& db, std::FILE* out) {
                      static_cast<int>(t.mDanceStyle));
     }
     std::fprintf(out, "stages %d\n", db.GetNumStages());
+    for (int i = 0; i < db.GetNumStages(); ++i) {
+        std::fprintf(out, "  stage %d: id %d\n", i, db.GetStage(i)->mGId);
+    }
     std::fprintf(out, "songs %d\n", db.GetNumSongs());
     for (int i = 0; i < db.GetNumSongs(); ++i) {
         const ItemDB::Song& s = *db.GetSongAtIndex(i);
@@ -79,6 +81,10 @@ void Print(const ItemDB& db, std::FILE* out) {
         }
     }
     std::fprintf(out, "displacements %d\n", db.GetNumDisplacements());
+    for (int i = 0; i < db.GetNumDisplacements(); ++i) {
+        const ItemDB::Displacement& d = *db.GetDisplacement(i);
+        std::fprintf(out, "  displacement %d: id %d level %d\n", i, d.mGId, d.mLevel);
+    }
     std::fprintf(out, "groovies %d\n", db.GetNumGroovies());
     for (int i = 0; i < db.GetNumGroovies(); ++i) {
         const ItemDB::Groovy& g = *db.GetGroovy(i);
@@ -86,9 +92,9 @@ void Print(const ItemDB& db, std::FILE* out) {
                      "  groovy %d: id %d text %d level %d cue %d metronome %d style %d beats %d "
                      "anim %d girl %d/%d guy %d/%d trainer %d/%d\n",
                      i, g.mGId, g.mHalId, g.mLevel, g.mCueSoundId, g.mMetronomeType,
-                     static_cast<int>(g.mDanceStyle), g.mBeatCount, g.mAnimId,
-                     g.mGirlAnimBeatCount, g.mGirlFlourishAnimBeatCount, g.mGuyAnimBeatCount,
-                     g.mGuyFlourishAnimBeatCount, g.mTrainerAnimId, g.mTrainerAnimBeatCount);
+                     static_cast<int>(g.mDanceStyle), g.mBeatCount, g.mAnimId, g.mGirlAnimBeatCount,
+                     g.mGirlFlourishAnimBeatCount, g.mGuyAnimBeatCount, g.mGuyFlourishAnimBeatCount,
+                     g.mTrainerAnimId, g.mTrainerAnimBeatCount);
     }
     std::fprintf(out, "svm moves %d\n", db.GetNumSvmMoves());
     for (int i = 0; i < db.GetNumSvmMoves(); ++i) {
@@ -137,9 +143,9 @@ int RunItemDbCommand(const std::vector<std::string>& arguments, std::FILE* out, 
 
     ItemDB::tItemFileText files[ItemDB::kNumItemFiles];
     for (int i = 0; i < ItemDB::kNumItemFiles; ++i) {
-        files[i] = texts[i] ? ItemDB::tItemFileText{texts[i]->data(),
-                                                    static_cast<int>(texts[i]->size())}
-                            : ItemDB::tItemFileText{nullptr, 0};
+        files[i] = texts[i]
+                       ? ItemDB::tItemFileText{texts[i]->data(), static_cast<int>(texts[i]->size())}
+                       : ItemDB::tItemFileText{nullptr, 0};
     }
     auto db = std::make_unique<ItemDB>(files);
     Print(*db, out);

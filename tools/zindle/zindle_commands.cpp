@@ -1,9 +1,14 @@
 #include "zindle_commands.h"
 
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
 #include "big_writer.h"
 #include "core/files/zindle/ZindleFormat.h"
+#include "core/files/zindle/ZindleInflate.h"
+#include "host_allocator.h"
 #include "host_file.h"
-#include "zindle_bound.h"
 
 namespace zindletool {
 
@@ -14,6 +19,75 @@ int Usage(std::FILE* err) {
                  "usage: zindle compress [--level 0-9] IN OUT\n"
                  "       zindle decompress IN OUT\n");
     return 2;
+}
+
+// Decodes through the streaming decoder into a buffer of kPiece bytes that is
+// written out each time it fills, so the output is neither zero-filled nor
+// held whole in memory.
+int Decompress(const std::string& from, const std::string& to, std::FILE* out, std::FILE* err) {
+    std::vector<uint8_t> input;
+    std::string reason;
+    if (!bigtool::ReadHostFile(from, input, &reason)) {
+        std::fprintf(err, "zindle: %s: %s\n", from.c_str(), reason.c_str());
+        return 1;
+    }
+    qz::core::codec::ZindleHeader header;
+    if (!qz::core::codec::ReadZindleHeader(input.data(), input.size(), header)) {
+        std::fprintf(err, "zindle: %s is not Zindle data\n", from.c_str());
+        return 1;
+    }
+    // A header may claim far more than its stream could ever give: the
+    // claim is refused before anything is allocated or written for it.
+    const uint64_t most = qz::core::codec::MaxZindleOutput(input.size(), header.headerSize);
+    if (header.decompressedSize > most) {
+        std::fprintf(err,
+                     "zindle: %s declares %u bytes, more than its %zu bytes can hold (at most "
+                     "%llu)\n",
+                     from.c_str(), header.decompressedSize, input.size(),
+                     static_cast<unsigned long long>(most));
+        return 1;
+    }
+    if (input.size() > 0xFFFFFFFFull) {
+        std::fprintf(err, "zindle: %s is larger than 4 GiB\n", from.c_str());
+        return 1;
+    }
+    host::HostFileWriter writer;
+    if (!writer.Open(to)) {
+        std::fprintf(err, "zindle: cannot write %s\n", to.c_str());
+        return 1;
+    }
+    constexpr unsigned int kPiece = 1u << 20;
+    const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
+    bigtool::HostAllocator allocator;
+    qz::core::codec::ZindleInflate inflate(&allocator);
+    inflate.SetInputBuffer(input.data(), static_cast<unsigned int>(input.size()));
+    unsigned int result = qz::core::codec::ZindleInflate::kWorking;
+    bool written = true;
+    while (result == qz::core::codec::ZindleInflate::kWorking && written) {
+        inflate.SetOutputBuffer(piece.get(), kPiece);
+        result = inflate.Exec(0);
+        const unsigned int produced = kPiece - inflate.GetOutputAvailable();
+        written = writer.Write(piece.get(), produced);
+        // With the whole input given, a stream that stops short of filling
+        // the piece has ended inside itself.
+        if (result == qz::core::codec::ZindleInflate::kWorking && produced < kPiece) {
+            break;
+        }
+    }
+    written = writer.Close() && written;
+    if (result != qz::core::codec::ZindleInflate::kFinished || !written) {
+        std::error_code ignored;
+        std::filesystem::remove(to, ignored);
+        if (!written) {
+            std::fprintf(err, "zindle: cannot write %s\n", to.c_str());
+        } else {
+            std::fprintf(err, "zindle: %s is a malformed or truncated stream\n", from.c_str());
+        }
+        return 1;
+    }
+    std::fprintf(out, "zindle: %zu bytes into %llu\n", input.size(),
+                 static_cast<unsigned long long>(inflate.GetOutputTotal()));
+    return 0;
 }
 
 }  // namespace
@@ -36,8 +110,9 @@ int RunZindleCommand(const std::vector<std::string>& arguments, std::FILE* out, 
         } else if (arguments.size() != 3) {
             return Usage(err);
         }
-        if (!bigtool::ReadHostFile(arguments[at], input)) {
-            std::fprintf(err, "zindle: cannot read %s\n", arguments[at].c_str());
+        std::string reason;
+        if (!bigtool::ReadHostFile(arguments[at], input, &reason)) {
+            std::fprintf(err, "zindle: %s: %s\n", arguments[at].c_str(), reason.c_str());
             return 1;
         }
         if (input.size() > 0xFFFFFFFFull) {
@@ -53,43 +128,7 @@ int RunZindleCommand(const std::vector<std::string>& arguments, std::FILE* out, 
         return 0;
     }
     if (arguments[0] == "decompress" && arguments.size() == 3) {
-        if (!bigtool::ReadHostFile(arguments[1], input)) {
-            std::fprintf(err, "zindle: cannot read %s\n", arguments[1].c_str());
-            return 1;
-        }
-        qz::core::codec::ZindleHeader header;
-        if (!qz::core::codec::ReadZindleHeader(input.data(), input.size(), header)) {
-            std::fprintf(err, "zindle: %s is not Zindle data\n", arguments[1].c_str());
-            return 1;
-        }
-        // A header may claim far more than its stream could ever give: the
-        // claim is refused before anything is allocated for it.
-        const uint64_t most = bigtool::MaxZindleOutput(input.size(), header.headerSize);
-        if (header.decompressedSize > most) {
-            std::fprintf(err,
-                         "zindle: %s declares %u bytes, more than its %zu bytes can hold (at "
-                         "most %llu)\n",
-                         arguments[1].c_str(), header.decompressedSize, input.size(),
-                         static_cast<unsigned long long>(most));
-            return 1;
-        }
-        std::vector<uint8_t> result(header.decompressedSize);
-        // An empty file packs into a stream of size 0: its decoder still
-        // wants somewhere to write nothing.
-        uint8_t nothing = 0;
-        const auto decoded = qz::core::codec::DecodeZindle(
-            input.data(), input.size(), result.empty() ? &nothing : result.data(), result.size());
-        if (decoded.status != qz::core::codec::ZindleStatus::kDone) {
-            std::fprintf(err, "zindle: %s is a malformed or truncated stream\n",
-                         arguments[1].c_str());
-            return 1;
-        }
-        if (!bigtool::WriteHostFile(arguments[2], result)) {
-            std::fprintf(err, "zindle: cannot write %s\n", arguments[2].c_str());
-            return 1;
-        }
-        std::fprintf(out, "zindle: %zu bytes into %zu\n", input.size(), result.size());
-        return 0;
+        return Decompress(arguments[1], arguments[2], out, err);
     }
     return Usage(err);
 }

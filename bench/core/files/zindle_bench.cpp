@@ -1,14 +1,18 @@
 // Zindle decoding speed (whole buffer and streamed) on 4 MiB of mixed data,
-// beside zlib and LZ4 on the same data.
+// each run beside zlib's inflate and LZ4's decoder on the same data; the
+// "vs_zlib" and "vs_lz4" counters are how many times faster ours is.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "big_writer.h"
 #include "core/files/zindle/ZindleFormat.h"
 #include "core/files/zindle/ZindleInflate.h"
+#include "host_allocator.h"
+#include "peer_ratio.h"
 #include "support/zindle_fixture.h"
 
 #if ENCORE_BENCH_ZLIB
@@ -25,87 +29,117 @@ const std::vector<uint8_t>& Data() {
     return data;
 }
 
+const std::vector<uint8_t>& Packed() {
+    static const std::vector<uint8_t> packed = bigtool::ZindlePack(Data());
+    return packed;
+}
+
+// Decodes the whole stream at once into `out`.
+void DecodeWhole(std::vector<uint8_t>& out) {
+    const auto result =
+        qz::core::codec::DecodeZindle(Packed().data(), Packed().size(), out.data(), out.size());
+    if (result.status != qz::core::codec::ZindleStatus::kDone) {
+        std::abort();
+    }
+}
+
+// Decodes through the streaming decoder, fed 32 KiB of input at a time, as
+// an archive member is read.
+void DecodeStreamed(std::vector<uint8_t>& out) {
+    bigtool::HostAllocator allocator;
+    qz::core::codec::ZindleInflate inflate(&allocator);
+    size_t in = 0;
+    inflate.SetOutputBuffer(out.data(), static_cast<unsigned>(out.size()));
+    while (inflate.Exec(0) == qz::core::codec::ZindleInflate::kWorking) {
+        const size_t step = std::min<size_t>(32768, Packed().size() - in);
+        if (step == 0) {
+            break;
+        }
+        inflate.SetInputBuffer(Packed().data() + in, static_cast<unsigned>(step));
+        in += step;
+    }
+    if (inflate.GetOutputTotal() != Data().size()) {
+        std::abort();
+    }
+}
+
 void ZindleWhole(benchmark::State& state) {
-    const std::vector<uint8_t> packed = bigtool::ZindlePack(Data());
     std::vector<uint8_t> out(Data().size());
     for (auto _ : state) {
-        const auto result =
-            qz::core::codec::DecodeZindle(packed.data(), packed.size(), out.data(), out.size());
-        benchmark::DoNotOptimize(result.size);
+        DecodeWhole(out);
+        benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().size()));
     state.counters["ratio"] =
-        static_cast<double>(packed.size()) / static_cast<double>(Data().size());
+        static_cast<double>(Packed().size()) / static_cast<double>(Data().size());
 }
 BENCHMARK(ZindleWhole)->Unit(benchmark::kMillisecond);
 
-class HostAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char*, unsigned int) override {
-        return std::malloc(size);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int,
-                unsigned int) override {
-        return std::malloc(size);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
-
 void ZindleStreamed32K(benchmark::State& state) {
-    const std::vector<uint8_t> packed = bigtool::ZindlePack(Data());
     std::vector<uint8_t> out(Data().size());
-    HostAllocator allocator;
     for (auto _ : state) {
-        qz::core::codec::ZindleInflate inflate(&allocator);
-        size_t in = 0;
-        inflate.SetOutputBuffer(out.data(), static_cast<unsigned>(out.size()));
-        while (inflate.Exec(0) == 0) {
-            const size_t step = std::min<size_t>(32768, packed.size() - in);
-            if (step == 0) {
-                break;
-            }
-            inflate.SetInputBuffer(packed.data() + in, static_cast<unsigned>(step));
-            in += step;
-        }
-        benchmark::DoNotOptimize(inflate.GetOutputTotal());
+        DecodeStreamed(out);
+        benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().size()));
 }
 BENCHMARK(ZindleStreamed32K)->Unit(benchmark::kMillisecond);
 
 #if ENCORE_BENCH_ZLIB
-void ZlibUncompress(benchmark::State& state) {
-    uLongf packedSize = compressBound(Data().size());
-    std::vector<uint8_t> packed(packedSize);
-    compress2(packed.data(), &packedSize, Data().data(), Data().size(), 6);
-    std::vector<uint8_t> out(Data().size());
-    for (auto _ : state) {
-        uLongf outSize = out.size();
-        uncompress(out.data(), &outSize, packed.data(), packedSize);
-        benchmark::DoNotOptimize(outSize);
+struct ZlibPeer {
+    ZlibPeer() {
+        uLongf size = compressBound(Data().size());
+        packed.resize(size);
+        compress2(packed.data(), &size, Data().data(), Data().size(), 6);
+        packed.resize(size);
+        out.resize(Data().size());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().size()));
-    state.counters["ratio"] = static_cast<double>(packedSize) / static_cast<double>(Data().size());
+    void operator()() {
+        uLongf size = out.size();
+        if (uncompress(out.data(), &size, packed.data(), packed.size()) != Z_OK) {
+            std::abort();
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    std::vector<uint8_t> packed;
+    std::vector<uint8_t> out;
+};
+
+void ZindleWholeVsZlib(benchmark::State& state) {
+    std::vector<uint8_t> out(Data().size());
+    ZlibPeer zlib;
+    benchpeer::CompareWithPeer(
+        state, "zlib", 1, [&] { DecodeWhole(out); }, zlib);
 }
-BENCHMARK(ZlibUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZindleWholeVsZlib)->Unit(benchmark::kMillisecond);
+
+void ZindleStreamedVsZlib(benchmark::State& state) {
+    std::vector<uint8_t> out(Data().size());
+    ZlibPeer zlib;
+    benchpeer::CompareWithPeer(
+        state, "zlib", 1, [&] { DecodeStreamed(out); }, zlib);
+}
+BENCHMARK(ZindleStreamedVsZlib)->Unit(benchmark::kMillisecond);
 #endif
 
 #if ENCORE_BENCH_LZ4
-void Lz4Decompress(benchmark::State& state) {
+void ZindleWholeVsLz4(benchmark::State& state) {
     std::vector<char> packed(LZ4_compressBound(static_cast<int>(Data().size())));
     const int packedSize =
         LZ4_compress_default(reinterpret_cast<const char*>(Data().data()), packed.data(),
                              static_cast<int>(Data().size()), static_cast<int>(packed.size()));
-    std::vector<char> out(Data().size());
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(LZ4_decompress_safe(packed.data(), out.data(), packedSize,
-                                                     static_cast<int>(out.size())));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().size()));
+    std::vector<char> lz4Out(Data().size());
+    std::vector<uint8_t> out(Data().size());
+    benchpeer::CompareWithPeer(
+        state, "lz4", 1, [&] { DecodeWhole(out); },
+        [&] {
+            benchmark::DoNotOptimize(LZ4_decompress_safe(packed.data(), lz4Out.data(), packedSize,
+                                                         static_cast<int>(lz4Out.size())));
+        });
+    state.counters["lz4_ratio"] =
+        static_cast<double>(packedSize) / static_cast<double>(Data().size());
 }
-BENCHMARK(Lz4Decompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZindleWholeVsLz4)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "core/memory/FixedSizeAllocator.h"
 #include "core/memory/GeneralAllocatorBase.h"
+#include "peer_ratio.h"
 
 namespace {
 
@@ -47,6 +49,48 @@ void BM_HeapSmallBlockChurn(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HeapSmallBlockChurn);
+
+// The same churn beside glibc's malloc and free: one fixed sequence of
+// (slot, size) steps, run through both.
+void BM_HeapChurnVsGlibc(benchmark::State& state) {
+    struct Step {
+        uint32_t slot;
+        uint32_t size;
+    };
+    std::vector<Step> steps(4096);
+    uint32_t random = 12345;
+    for (Step& step : steps) {
+        step.slot = nextRandom(random) % 1024;
+        step.size = nextRandom(random) % 240;
+    }
+    Region region(24u << 20);
+    tGeneralAllocatorBase heap;
+    heap.setRegion(region.data, region.length);
+    heap.init();
+    std::vector<char*> ours(1024, nullptr);
+    std::vector<void*> theirs(1024, nullptr);
+    benchpeer::CompareWithPeer(
+        state, "glibc", 1,
+        [&] {
+            for (const Step& step : steps) {
+                heap.internalFree(ours[step.slot]);
+                ours[step.slot] = heap.internalAlloc(step.size, false);
+                benchmark::DoNotOptimize(ours[step.slot]);
+            }
+        },
+        [&] {
+            for (const Step& step : steps) {
+                std::free(theirs[step.slot]);
+                theirs[step.slot] = std::malloc(step.size);
+                benchmark::DoNotOptimize(theirs[step.slot]);
+            }
+        });
+    for (void* block : theirs) {
+        std::free(block);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(steps.size()));
+}
+BENCHMARK(BM_HeapChurnVsGlibc);
 
 void BM_PoolChurn(benchmark::State& state) {
     Region region(64 * 4000);

@@ -4,7 +4,9 @@
 #include "core/files/big/Big.h"
 #include "core/files/filesys/Manager.h"
 #include "core/files/zindle/KilnCodec.h"
+#include "core/files/zindle/ZindleFormat.h"
 #include "core/memory/MemorySystem.h"
+#include "rvl/os.h"
 
 bool VKFILE_exists(const char* name) {
     cVKFileSystem::LockMutex();
@@ -39,6 +41,18 @@ bool FileLoad_Uncompress(void** bufferOut, const char* name, uint32_t* size,
         return false;
     }
     const uint32_t expanded = DecompressSize(data, dataSize);
+    qz::core::codec::ZindleHeader header;
+    if (expanded != 0 && qz::core::codec::ReadZindleHeader(data, dataSize, header) &&
+        expanded > qz::core::codec::MaxZindleOutput(dataSize, header.headerSize)) {
+        // The header is outside data: a claim its stream could never fill is
+        // refused before anything is allocated for it.
+        OSReport(
+            "files: %s declares %u bytes decompressed, more than its %u stored bytes can "
+            "give; not loaded\n",
+            name, expanded, dataSize);
+        delete[] static_cast<uint8_t*>(temporary);
+        return false;
+    }
     void* result = nullptr;
     uint32_t resultSize = 0;
     if (expanded == 0) {

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#include "core/shell/ngc_exception.h"
 #include "core/files/big/BigFile.h"
+#include "core/files/big/BigHandler.h"
 #include "core/files/filesys/Handle.h"
 #include "core/files/filesys/Manager.h"
 #include "core/memory/MemorySystem.h"
 #include "core/memory/VKAllocators.h"
+#include "core/shell/ngc_exception.h"
 #include "core/system/load_stat.h"
 #include "core/system/sync_task.h"
 #include "rvl/hostpoll.h"
@@ -102,7 +103,18 @@ Handle* cVKFileSystem::AsyncLoadAt(cVKAsyncFile& file, const char* name, void* b
     auto size = static_cast<uint32_t>(qz::core::filesys::GetSize(handle));
     UnlockMutex();
     if (buffer == nullptr) {
-        buffer = AllocateBuffer(size, memoryFlags, (memoryFlags & kFlagAlign128) != 0 ? 128 : 4);
+        // A packed member's declared size is outside data: a claim its
+        // stored bytes could never fill is refused before the allocation.
+        const bool overClaimed = qz::core::OverClaimedMember(handle);
+        if (overClaimed) {
+            OSReport(
+                "files: %s declares %u bytes decompressed, more than its stored bytes can "
+                "give; not loaded\n",
+                name, size);
+        }
+        buffer = overClaimed ? nullptr
+                             : AllocateBuffer(size, memoryFlags,
+                                              (memoryFlags & kFlagAlign128) != 0 ? 128 : 4);
         if (buffer == nullptr) {
             LockMutex();
             file.Close(handle, nullptr, nullptr, 1000);

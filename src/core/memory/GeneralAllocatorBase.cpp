@@ -18,16 +18,6 @@ uint32_t roundUp(uint64_t value, uint64_t step) {
 }
 }  // namespace
 
-uint32_t tGeneralAllocatorBase::rd(uint32_t off) const {
-    uint32_t value;
-    std::memcpy(&value, m_region + off, sizeof value);
-    return value;
-}
-
-void tGeneralAllocatorBase::wr(uint32_t off, uint32_t value) {
-    std::memcpy(m_region + off, &value, sizeof value);
-}
-
 uint32_t tGeneralAllocatorBase::chunkSizeFor(uint64_t n) {
     // Anything that does not fit a 32-bit region is refused here rather than
     // wrapping to a tiny chunk.

@@ -12,6 +12,9 @@
 // The heap does no locking: every caller holds the memory lock.
 
 #include <cstdint>
+#include <cstring>
+
+#include "core/memory/MemoryCheck.h"
 
 namespace Memory {
 
@@ -90,8 +93,12 @@ public:
     void setCheckName(const char* name) { m_name = name; }
 
 private:
-    uint32_t rd(uint32_t off) const;
-    void wr(uint32_t off, uint32_t value);
+    uint32_t rd(uint32_t off) const {
+        uint32_t value;
+        std::memcpy(&value, m_region + off, sizeof value);
+        return value;
+    }
+    void wr(uint32_t off, uint32_t value) { std::memcpy(m_region + off, &value, sizeof value); }
     uint32_t sizeWord(uint32_t c) const { return rd(c + 4); }
     uint32_t chunkSize(uint32_t c) const { return rd(c + 4) & ~7u; }
     void setSizeWord(uint32_t c, uint32_t v) { wr(c + 4, v); }
@@ -120,10 +127,26 @@ private:
     int sysTrim();
     void freeChunk(uint32_t c);
 
-    // Path hooks (active while checking is enabled).
-    void checkFreeChunk(uint32_t c) const;
-    void checkInUseChunk(uint32_t c) const;
-    void checkMallocedChunk(uint32_t c, uint32_t nb) const;
+    // Path hooks (active while checking is enabled). The test of the switch
+    // is inline and the walk out of line, so the hot paths stay small.
+    void checkFreeChunk(uint32_t c) const {
+        if (checksEnabled()) {
+            verifyFreeChunk(c);
+        }
+    }
+    void checkInUseChunk(uint32_t c) const {
+        if (checksEnabled()) {
+            verifyInUseChunk(c);
+        }
+    }
+    void checkMallocedChunk(uint32_t c, uint32_t nb) const {
+        if (checksEnabled()) {
+            verifyMallocedChunk(c, nb);
+        }
+    }
+    void verifyFreeChunk(uint32_t c) const;
+    void verifyInUseChunk(uint32_t c) const;
+    void verifyMallocedChunk(uint32_t c, uint32_t nb) const;
     bool chunkLooksSane(uint32_t c, const char** problem) const;
     bool fail(const char* problem, uint32_t c) const;
 

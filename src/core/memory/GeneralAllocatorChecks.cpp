@@ -37,10 +37,7 @@ bool tGeneralAllocatorBase::chunkLooksSane(uint32_t c, const char** problem) con
     return true;
 }
 
-void tGeneralAllocatorBase::checkInUseChunk(uint32_t c) const {
-    if (!checksEnabled()) {
-        return;
-    }
+void tGeneralAllocatorBase::verifyInUseChunk(uint32_t c) const {
     const char* problem = nullptr;
     if (c == m_top) {
         fail("block is the top chunk", c);
@@ -67,10 +64,7 @@ void tGeneralAllocatorBase::checkInUseChunk(uint32_t c) const {
     }
 }
 
-void tGeneralAllocatorBase::checkFreeChunk(uint32_t c) const {
-    if (!checksEnabled()) {
-        return;
-    }
+void tGeneralAllocatorBase::verifyFreeChunk(uint32_t c) const {
     const char* problem = nullptr;
     if (!chunkLooksSane(c, &problem)) {
         fail(problem, c);
@@ -89,11 +83,8 @@ void tGeneralAllocatorBase::checkFreeChunk(uint32_t c) const {
     }
 }
 
-void tGeneralAllocatorBase::checkMallocedChunk(uint32_t c, uint32_t nb) const {
-    if (!checksEnabled()) {
-        return;
-    }
-    checkInUseChunk(c);
+void tGeneralAllocatorBase::verifyMallocedChunk(uint32_t c, uint32_t nb) const {
+    verifyInUseChunk(c);
     if (chunkSize(c) < nb) {
         fail("block is smaller than requested", c);
     }

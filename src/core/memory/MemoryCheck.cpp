@@ -22,7 +22,6 @@ constexpr bool kChecksByDefault = false;
 #endif
 
 std::atomic<tCorruptionHandler> g_handler{&defaultCorruptionHandler};
-std::atomic<bool> g_checks{kChecksByDefault};
 
 }  // namespace
 
@@ -37,11 +36,10 @@ void reportCorruption(const char* allocator, const char* problem, const void* ad
     g_handler.load()(allocator != nullptr ? allocator : "?", problem, address);
 }
 
-bool checksEnabled() {
-    return g_checks.load(std::memory_order_relaxed);
-}
+std::atomic<bool> detail::gChecksEnabled{kChecksByDefault};
+
 void setChecksEnabled(bool enabled) {
-    g_checks.store(enabled, std::memory_order_relaxed);
+    detail::gChecksEnabled.store(enabled, std::memory_order_relaxed);
 }
 
 }  // namespace Memory

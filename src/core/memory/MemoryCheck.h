@@ -6,7 +6,13 @@
 // happens instead of frames later. They are on by default in sanitizer builds
 // and switched on by the tests; release builds leave them off.
 
+#include <atomic>
+
 namespace Memory {
+
+namespace detail {
+extern std::atomic<bool> gChecksEnabled;
+}  // namespace detail
 
 // Called with the allocator's name, what is wrong and the address involved.
 using tCorruptionHandler = void (*)(const char* allocator, const char* problem,
@@ -16,7 +22,10 @@ using tCorruptionHandler = void (*)(const char* allocator, const char* problem,
 tCorruptionHandler setCorruptionHandler(tCorruptionHandler handler);
 void reportCorruption(const char* allocator, const char* problem, const void* address);
 
-bool checksEnabled();
+// Inline, so that with checking off the heaps' hot paths pay one load.
+inline bool checksEnabled() {
+    return detail::gChecksEnabled.load(std::memory_order_relaxed);
+}
 void setChecksEnabled(bool enabled);
 
 }  // namespace Memory

@@ -53,30 +53,11 @@ inline void StoreWords(uint8_t* d, uint32_t pattern, int words) {
     }
 }
 
-}  // namespace
-
-const uint32_t crctab[256] = {
-#define ENCORE_CRC_ROW(i)                                                                 \
-    kCrcTable[i], kCrcTable[i + 1], kCrcTable[i + 2], kCrcTable[i + 3], kCrcTable[i + 4], \
-        kCrcTable[i + 5], kCrcTable[i + 6], kCrcTable[i + 7]
-    ENCORE_CRC_ROW(0),   ENCORE_CRC_ROW(8),   ENCORE_CRC_ROW(16),  ENCORE_CRC_ROW(24),
-    ENCORE_CRC_ROW(32),  ENCORE_CRC_ROW(40),  ENCORE_CRC_ROW(48),  ENCORE_CRC_ROW(56),
-    ENCORE_CRC_ROW(64),  ENCORE_CRC_ROW(72),  ENCORE_CRC_ROW(80),  ENCORE_CRC_ROW(88),
-    ENCORE_CRC_ROW(96),  ENCORE_CRC_ROW(104), ENCORE_CRC_ROW(112), ENCORE_CRC_ROW(120),
-    ENCORE_CRC_ROW(128), ENCORE_CRC_ROW(136), ENCORE_CRC_ROW(144), ENCORE_CRC_ROW(152),
-    ENCORE_CRC_ROW(160), ENCORE_CRC_ROW(168), ENCORE_CRC_ROW(176), ENCORE_CRC_ROW(184),
-    ENCORE_CRC_ROW(192), ENCORE_CRC_ROW(200), ENCORE_CRC_ROW(208), ENCORE_CRC_ROW(216),
-    ENCORE_CRC_ROW(224), ENCORE_CRC_ROW(232), ENCORE_CRC_ROW(240), ENCORE_CRC_ROW(248),
-#undef ENCORE_CRC_ROW
-};
-
-void MEM_copy(void* destination, const void* source, int32_t count) {
-    if (count <= 0 || destination == source) {
-        return;
-    }
+// The console's unit-by-unit forward copy, kept for a destination that
+// overlaps above its source, where the bytes written depend on the units.
+void CopyInUnits(void* destination, const void* source, uint32_t n) {
     auto* d = static_cast<uint8_t*>(destination);
     const auto* s = static_cast<const uint8_t*>(source);
-    uint32_t n = static_cast<uint32_t>(count);
     const uintptr_t distance = AddressOf(d) - AddressOf(s);
 
     if (distance & 1) {
@@ -138,14 +119,47 @@ void MEM_copy(void* destination, const void* source, int32_t count) {
     }
 }
 
-void MEM_fill(void* destination, uint32_t pattern, int32_t count) {
+}  // namespace
+
+const uint32_t crctab[256] = {
+#define ENCORE_CRC_ROW(i)                                                                 \
+    kCrcTable[i], kCrcTable[i + 1], kCrcTable[i + 2], kCrcTable[i + 3], kCrcTable[i + 4], \
+        kCrcTable[i + 5], kCrcTable[i + 6], kCrcTable[i + 7]
+    ENCORE_CRC_ROW(0),   ENCORE_CRC_ROW(8),   ENCORE_CRC_ROW(16),  ENCORE_CRC_ROW(24),
+    ENCORE_CRC_ROW(32),  ENCORE_CRC_ROW(40),  ENCORE_CRC_ROW(48),  ENCORE_CRC_ROW(56),
+    ENCORE_CRC_ROW(64),  ENCORE_CRC_ROW(72),  ENCORE_CRC_ROW(80),  ENCORE_CRC_ROW(88),
+    ENCORE_CRC_ROW(96),  ENCORE_CRC_ROW(104), ENCORE_CRC_ROW(112), ENCORE_CRC_ROW(120),
+    ENCORE_CRC_ROW(128), ENCORE_CRC_ROW(136), ENCORE_CRC_ROW(144), ENCORE_CRC_ROW(152),
+    ENCORE_CRC_ROW(160), ENCORE_CRC_ROW(168), ENCORE_CRC_ROW(176), ENCORE_CRC_ROW(184),
+    ENCORE_CRC_ROW(192), ENCORE_CRC_ROW(200), ENCORE_CRC_ROW(208), ENCORE_CRC_ROW(216),
+    ENCORE_CRC_ROW(224), ENCORE_CRC_ROW(232), ENCORE_CRC_ROW(240), ENCORE_CRC_ROW(248),
+#undef ENCORE_CRC_ROW
+};
+
+void MEM_copy(void* destination, const void* source, int32_t count) {
+    if (count <= 0 || destination == source) {
+        return;
+    }
+    const auto n = static_cast<uint32_t>(count);
+    const uintptr_t to = AddressOf(destination);
+    const uintptr_t from = AddressOf(source);
+    // Apart, or with the destination below: a forward copy gives what
+    // memmove gives, and the C library's copy is the widest there is.
+    if (to < from || to - from >= n) {
+        std::memmove(destination, source, n);
+        return;
+    }
+    CopyInUnits(destination, source, n);
+}
+
+void MEM_fillUnits(void* destination, uint32_t pattern, int32_t count) {
     if (count < 1) {
         return;
     }
     auto* d = static_cast<uint8_t*>(destination);
     uint32_t n = static_cast<uint32_t>(count);
 
-    // Leading units up to a multiple of 32 bytes.
+    // A lone leading byte and 16-bit unit bring the address to a word.
     if ((AddressOf(d) & 1) && n >= 1) {
         *d++ = static_cast<uint8_t>(pattern);
         n -= 1;
@@ -155,40 +169,24 @@ void MEM_fill(void* destination, uint32_t pattern, int32_t count) {
         d += 2;
         n -= 2;
     }
-    if ((AddressOf(d) & 4) && n >= 4) {
-        StoreWords(d, pattern, 1);
-        d += 4;
-        n -= 4;
+    // Whole words, each in big-endian order: one block of them, then copies
+    // of what is already written, doubling each time.
+    const uint32_t wordBytes = n & ~3u;
+    if (wordBytes != 0) {
+        constexpr uint32_t kBlock = 64;
+        uint8_t block[kBlock];
+        StoreWords(block, pattern, kBlock / 4);
+        uint32_t done = wordBytes < kBlock ? wordBytes : kBlock;
+        std::memcpy(d, block, done);
+        while (done < wordBytes) {
+            const uint32_t step = wordBytes - done < done ? wordBytes - done : done;
+            std::memcpy(d + done, d, step);
+            done += step;
+        }
+        d += wordBytes;
+        n -= wordBytes;
     }
-    if ((AddressOf(d) & 8) && n >= 8) {
-        StoreWords(d, pattern, 2);
-        d += 8;
-        n -= 8;
-    }
-    if ((AddressOf(d) & 16) && n >= 16) {
-        StoreWords(d, pattern, 4);
-        d += 16;
-        n -= 16;
-    }
-    for (; n >= 32; n -= 32, d += 32) {
-        StoreWords(d, pattern, 8);
-    }
-    // The tail.
-    if (n >= 16) {
-        StoreWords(d, pattern, 4);
-        d += 16;
-        n -= 16;
-    }
-    if (n >= 8) {
-        StoreWords(d, pattern, 2);
-        d += 8;
-        n -= 8;
-    }
-    if (n >= 4) {
-        StoreWords(d, pattern, 1);
-        d += 4;
-        n -= 4;
-    }
+    // The tail: a 16-bit unit, then a lone byte.
     if (n >= 2) {
         Store16(d, pattern);
         d += 2;

@@ -155,7 +155,7 @@ void cParseXML::ParseXmlTag() {
         return;
     }
 
-    ThrowParseError(true, "Attempting to parsing XML tag wiht \"%s\" token", mTokenizer.GetToken());
+    ThrowParseError(true, "Attempting to parse XML tag with \"%s\" token", mTokenizer.GetToken());
 }
 
 int cParseXML::ParseTagAttributes() {

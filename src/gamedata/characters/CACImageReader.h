@@ -11,7 +11,9 @@ public:
     // True when `count` records of `recordSize` bytes starting at `offset`
     // lie inside the image.
     bool Fits(uint64_t offset, uint64_t count, uint64_t recordSize) const {
-        return offset <= mSize && count * recordSize <= mSize - offset;
+        // Divided rather than multiplied, so no count can wrap the product.
+        return offset <= mSize &&
+               (recordSize == 0 || count <= (uint64_t{mSize} - offset) / recordSize);
     }
     // The word at `offset`; the caller has checked it with Fits.
     uint32_t U32(uint64_t offset) const {

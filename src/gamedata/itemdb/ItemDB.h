@@ -141,8 +141,10 @@ public:
 
     // By index; callers keep the index within 0 <= index < count.
     const Texture* GetTexture(int index) const { return &mTextures[index]; }
+    const Stage* GetStage(int index) const { return &mStages[index]; }
     const Song* GetSongAtIndex(int index) const { return &mSongs[index]; }
     const Sequence* GetSequence(int index) const { return &mSequences[index]; }
+    const Displacement* GetDisplacement(int index) const { return &mDisplacements[index]; }
     const Groovy* GetGroovy(int index) const { return &mGroovies[index]; }
     const SvmMove* GetSvmMove(int index) const { return &mSvmMoves[index]; }
 

@@ -115,33 +115,33 @@ constexpr Field<SvmMove> kSvmMoveFields[] = {
 }  // namespace
 
 constinit const ItemDBParseXML::RecordLayout<Texture> ItemDBParseXML::saTextureLayout = {
-    Texture{0, 0, 0, 0, 0, 0, static_cast<DanceStyle>(0)}, kTextureFields,
+    "texture", Texture{0, 0, 0, 0, 0, 0, static_cast<DanceStyle>(0)}, kTextureFields,
     std::size(kTextureFields), &Commit<Texture, &ItemDB::AddTexture>};
 
 constinit const ItemDBParseXML::RecordLayout<Song> ItemDBParseXML::saSongLayout = {
-    Song{-1, -1, kNoStyle, -1, 0.0f, -1, -1}, kSongFields, std::size(kSongFields),
+    "song", Song{-1, -1, kNoStyle, -1, 0.0f, -1, -1}, kSongFields, std::size(kSongFields),
     &Commit<Song, &ItemDB::AddSong>};
 
 constinit const ItemDBParseXML::RecordLayout<Stage> ItemDBParseXML::saStageLayout = {
-    Stage{-1}, kStageFields, std::size(kStageFields), &Commit<Stage, &ItemDB::AddStage>};
+    "stage", Stage{-1}, kStageFields, std::size(kStageFields), &Commit<Stage, &ItemDB::AddStage>};
 
 constinit const ItemDBParseXML::RecordLayout<Sequence> ItemDBParseXML::saSequenceLayout = {
-    EmptySequence(), kSequenceFields, std::size(kSequenceFields),
+    "sequence", EmptySequence(), kSequenceFields, std::size(kSequenceFields),
     &Commit<Sequence, &ItemDB::AddSequence>};
 
 constinit const ItemDBParseXML::RecordLayout<SequenceMotion>
-    ItemDBParseXML::saSequenceMotionLayout = {SequenceMotion{-1, -1, -1, -1}, kSequenceMotionFields,
-                                              std::size(kSequenceMotionFields),
-                                              &CommitSequenceMotion};
+    ItemDBParseXML::saSequenceMotionLayout = {
+        "sequence motion", SequenceMotion{-1, -1, -1, -1}, kSequenceMotionFields,
+        std::size(kSequenceMotionFields), &CommitSequenceMotion};
 
 constinit const ItemDBParseXML::RecordLayout<Displacement> ItemDBParseXML::saDisplacementLayout = {
-    Displacement{-1, -1}, kDisplacementFields, std::size(kDisplacementFields),
+    "displacement", Displacement{-1, -1}, kDisplacementFields, std::size(kDisplacementFields),
     &Commit<Displacement, &ItemDB::AddDisplacement>};
 
 constinit const ItemDBParseXML::RecordLayout<Groovy> ItemDBParseXML::saGroovyLayout = {
-    Groovy{-1, -1, -1, -1, -1, kNoStyle, -1, -1, -1, -1, -1, -1, -1, -1}, kGroovyFields,
-    std::size(kGroovyFields), &Commit<Groovy, &ItemDB::AddGroovy>};
+    "groovy move", Groovy{-1, -1, -1, -1, -1, kNoStyle, -1, -1, -1, -1, -1, -1, -1, -1},
+    kGroovyFields, std::size(kGroovyFields), &Commit<Groovy, &ItemDB::AddGroovy>};
 
 constinit const ItemDBParseXML::RecordLayout<SvmMove> ItemDBParseXML::saSvmMoveLayout = {
-    SvmMove{-1, -1}, kSvmMoveFields, std::size(kSvmMoveFields),
+    "svm move", SvmMove{-1, -1}, kSvmMoveFields, std::size(kSvmMoveFields),
     &Commit<SvmMove, &ItemDB::AddSvmMove>};

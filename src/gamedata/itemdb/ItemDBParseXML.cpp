@@ -1,5 +1,13 @@
 #include "gamedata/itemdb/ItemDBParseXML.h"
 
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/files/VKFileSystem.h"
+#include "host/machine.h"
+#include "rvl/os.h"
+
 const tXMLTagInfo ItemDBParseXML::saTagInfo[kNumTags] = {
     {"EXPORTTEXTURES", 0, 0},
     {"EXPORTSONGS", 0, 1},
@@ -66,7 +74,49 @@ ItemDBParseXML::ItemDBParseXML(ItemDB* database)
       mSvmMoveBlock(database, saSvmMoveLayout) {}
 
 bool ItemDBParseXML::ParseXmlFile(const char* fileName) {
+    if (!VKFILE_exists(fileName)) {
+        Report(
+            "itemdb: %s is missing: its records are not read, and the game goes on without "
+            "them\n",
+            fileName);
+        return false;
+    }
     return cParseXML::ParseXmlFile(fileName);
+}
+
+bool ItemDBParseXML::FitsInt32(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) {
+        ++text;
+    }
+    // from_chars takes a minus sign but not a plus.
+    if (*text == '+') {
+        ++text;
+    }
+    const char* end = *text == '-' ? text + 1 : text;
+    while (*end >= '0' && *end <= '9') {
+        ++end;
+    }
+    int32_t value = 0;
+    return std::from_chars(text, end, value).ec != std::errc::result_out_of_range;
+}
+
+void ItemDBParseXML::ReportBadRecord(const char* kind, int tag) {
+    Report("itemdb: a %s record is skipped: its %s is beyond the range of its field\n", kind,
+           tag >= 0 && tag < kNumTags ? saTagInfo[tag].mName : "?");
+}
+
+void ItemDBParseXML::Report(const char* format, ...) {
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    // The tools read item files with no machine running.
+    if (host::IsRunning()) {
+        OSReport("%s", line);
+    } else {
+        std::fputs(line, stderr);
+    }
 }
 
 cXMLRecordBlock* ItemDBParseXML::BlockForTag(int tag) {

@@ -12,6 +12,7 @@
 // kind has (the kind's field table names the tag and the member), End hands
 // the record to the database.
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/xml/BlockParseXML.h"
@@ -96,7 +97,10 @@ public:
         constexpr Field(int tag, DanceStyle Record::*member) : mTag(tag), mStyle(member) {}
 
         int Tag() const { return mTag; }
-        void Set(Record& record, const char* text, int length) const;
+        // False, with the record unchanged, when the number is beyond the
+        // field's range: the item files come from outside, and a value
+        // pinned to the largest integer is not what they meant.
+        bool Set(Record& record, const char* text, int length) const;
 
     private:
         int mTag;
@@ -109,6 +113,7 @@ public:
     // fields, and how a finished record is stored.
     template <class Record>
     struct RecordLayout {
+        const char* mName;  // the kind, as the messages call it
         Record mDefaults;
         const Field<Record>* mFields;
         int mNumFields;
@@ -121,21 +126,35 @@ public:
         RecordBlock(ItemDB* database, const RecordLayout<Record>& layout)
             : Block(database), mLayout(layout) {}
 
-        void Start() override { mRecord = mLayout.mDefaults; }
+        void Start() override {
+            mRecord = mLayout.mDefaults;
+            mBadTag = -1;
+        }
         // Tags the kind does not have are passed over.
         void Data(int tag, const char* text, int length) override {
             for (int i = 0; i < mLayout.mNumFields; ++i) {
                 if (mLayout.mFields[i].Tag() == tag) {
-                    mLayout.mFields[i].Set(mRecord, text, length);
+                    if (!mLayout.mFields[i].Set(mRecord, text, length) && mBadTag < 0) {
+                        mBadTag = tag;
+                    }
                     return;
                 }
             }
         }
-        void End() override { mLayout.mCommit(*mDatabase, mRecord); }
+        // A record with a number out of range is a bad record: it is
+        // skipped with a message, and the others are kept.
+        void End() override {
+            if (mBadTag >= 0) {
+                ReportBadRecord(mLayout.mName, mBadTag);
+                return;
+            }
+            mLayout.mCommit(*mDatabase, mRecord);
+        }
 
     private:
         const RecordLayout<Record>& mLayout;
         Record mRecord{};
+        int mBadTag = -1;
     };
 
     using TextureBlock = RecordBlock<ItemDB::Texture>;
@@ -149,7 +168,14 @@ public:
 
     explicit ItemDBParseXML(ItemDB* database);
 
+    // A missing file is reported in one line and read as empty.
     bool ParseXmlFile(const char* fileName) override;
+
+    // True when `text` reads as an integer inside 32 bits, as the reader
+    // reads it (spaces, a sign, digits, anything after them ignored).
+    static bool FitsInt32(const char* text);
+    static void ReportBadRecord(const char* kind, int tag);
+    static void Report(const char* format, ...);
 
 private:
     cXMLRecordBlock* BlockForTag(int tag) override;
@@ -175,15 +201,26 @@ private:
 };
 
 template <class Record>
-void ItemDBParseXML::Field<Record>::Set(Record& record, const char* text, int length) const {
+bool ItemDBParseXML::Field<Record>::Set(Record& record, const char* text, int length) const {
+    if (mFloat != nullptr) {
+        float value = 0.0f;
+        tXMLBlock::SetTag(value, text, length);
+        if (!std::isfinite(value)) {
+            return false;
+        }
+        record.*mFloat = value;
+        return true;
+    }
+    if (!FitsInt32(text)) {
+        return false;
+    }
+    int value = 0;
+    tXMLBlock::SetTag(value, text, length);
     if (mInt != nullptr) {
-        tXMLBlock::SetTag(record.*mInt, text, length);
-    } else if (mFloat != nullptr) {
-        tXMLBlock::SetTag(record.*mFloat, text, length);
+        record.*mInt = value;
     } else {
         // A dance style is read as an integer; any value is kept.
-        int value = 0;
-        tXMLBlock::SetTag(value, text, length);
         record.*mStyle = static_cast<DanceStyle>(value);
     }
+    return true;
 }

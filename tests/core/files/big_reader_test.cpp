@@ -10,6 +10,7 @@
 #include "big_writer.h"
 #include "core/files/big/Big.h"
 #include "files_fixture.h"
+#include "support/big_fixture.h"
 
 namespace {
 
@@ -156,6 +157,38 @@ TEST(BigReader, ANameLongerThan255CharactersInTheArchiveIsNeverFound) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(size, 2u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(found), size), "ok");
+}
+
+TEST(BigReader, EntriesWhoseOffsetAndSizeWrapPastTheArchiveAreRefused) {
+    struct Case {
+        uint64_t offset;
+        uint32_t size;
+        bool valid;
+    };
+    const Case cases[] = {
+        {UINT64_MAX - 15, 32, false},  // the sum wraps to 16
+        {UINT64_MAX, 1, false},        // wraps to 0
+        {UINT64_MAX, 0, false},        // an empty entry far outside
+        {65, 0, false},                // just past the end
+        {33, 32, false},               // one byte too long
+        {32, 32, true},                // ends exactly at the end
+        {64, 0, true},                 // empty, at the end
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.offset);
+        const Bytes image = support::WideOffsetArchive(test.offset, test.size);
+        Big big(image.data(), image.size());
+        EXPECT_EQ(big.IsValid(), test.valid);
+        uint32_t size = 0;
+        const auto* member = static_cast<const uint8_t*>(big.Locate("a", &size));
+        if (!test.valid) {
+            EXPECT_EQ(member, nullptr);
+        } else {
+            ASSERT_NE(member, nullptr);
+            EXPECT_EQ(static_cast<size_t>(member - image.data()), test.offset);
+            EXPECT_EQ(size, test.size);
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/files/VKFileSystem.h"
 #include "core/files/big/Big.h"
 #include "core/files/big/BigFile.h"
+#include "core/memory/MemoryReport.h"
 #include "core/memory/MemorySystem.h"
 #include "core/system/sync_task.h"
 #include "files_fixture.h"
@@ -148,6 +149,51 @@ TEST(EngineFiles, ArchiveMembersLoadThroughTheSearchPath) {
         EXPECT_EQ(size, content.size());
         EXPECT_TRUE(Holds(loaded, content));
         delete[] static_cast<uint8_t*>(loaded);
+    });
+}
+
+int gMemoryReports = 0;
+void CountMemoryReport(Memory::eDisplayLevel) {
+    ++gMemoryReports;
+}
+
+TEST(EngineFiles, AHeaderDeclaringGigabytesIsRefusedBeforeAnyAllocation) {
+    // Wide size fields declaring 3 GB, then the end command: seven stored
+    // bytes could never give that much.
+    const Bytes claim = {0x90, 0xFB, 0xC0, 0x00, 0x00, 0x00, 0xFC};
+    filestest::DiscDirectory disc;
+    disc.Write("data/claim.bin", claim);
+    bigtool::Archive archive;
+    ASSERT_TRUE(bigtool::WriteArchive({{"fe/claim.bin", claim, false}}, {}, archive));
+    disc.Write("fe.big", archive.bytes);
+    filestest::RunWithEngineFiles(disc, [&] {
+        cBigFile big("fe.big", 0);
+        ASSERT_NE(big.archiveId(), nullptr);
+        const Memory::tMemoryReportObserver previous =
+            Memory::setMemoryReportObserver(&CountMemoryReport);
+        gMemoryReports = 0;
+        struct Case {
+            const char* what;
+            const char* name;
+            bool pack;
+        };
+        for (const Case& test :
+             {Case{"a disc file, unpacked on load", "data/claim.bin", true},
+              Case{"an archive member, expanded as read", "fe/claim.bin", false}}) {
+            SCOPED_TRACE(test.what);
+            testing::internal::CaptureStdout();
+            uint32_t size = 0;
+            void* loaded = test.pack ? cVKFileSystem::LoadPack(test.name, &size, 0, false)
+                                     : cVKFileSystem::Load(test.name, &size, 0, false);
+            const std::string said = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(loaded, nullptr);
+            EXPECT_NE(said.find(std::string(test.name) + " declares 3221225472 bytes"),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find("not loaded"), std::string::npos) << said;
+        }
+        EXPECT_EQ(gMemoryReports, 0) << "no allocation of the declared size was tried";
+        Memory::setMemoryReportObserver(previous);
     });
 }
 

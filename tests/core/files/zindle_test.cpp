@@ -240,9 +240,17 @@ TEST(ZindleReaders, StreamingOneByteAtATimeMatchesTheWholeBufferDecoder) {
     Bytes streamed;
     EXPECT_EQ(Stream(packed, 1, 1, streamed, data.size()), ZindleInflate::kFinished);
     EXPECT_EQ(streamed, whole);
-    // Odd piece sizes on both sides.
-    EXPECT_EQ(Stream(packed, 4093, 777, streamed, data.size()), ZindleInflate::kFinished);
-    EXPECT_EQ(streamed, whole);
+    // Piece sizes on both sides that take the decoder through its whole-command
+    // loop, its byte-wise state machine and copies reaching back into earlier
+    // calls' output, across the window's wrap.
+    const std::pair<size_t, size_t> pieces[] = {
+        {4093, 777}, {32768, 65536}, {100000, 5000}, {1 << 20, 3000}, {7, 1 << 20}, {2000, 1200},
+    };
+    for (const auto& [inStep, outStep] : pieces) {
+        SCOPED_TRACE(std::to_string(inStep) + " in, " + std::to_string(outStep) + " out");
+        EXPECT_EQ(Stream(packed, inStep, outStep, streamed, data.size()), ZindleInflate::kFinished);
+        EXPECT_EQ(streamed, whole);
+    }
 }
 
 TEST(ZindleReaders, SmallWindowFlagStreamsThroughA16KiBWindow) {
@@ -253,6 +261,8 @@ TEST(ZindleReaders, SmallWindowFlagStreamsThroughA16KiBWindow) {
     packed[0] |= 0x40;
     Bytes streamed;
     EXPECT_EQ(Stream(packed, 1000, 333, streamed, data.size()), ZindleInflate::kFinished);
+    EXPECT_EQ(streamed, data);
+    EXPECT_EQ(Stream(packed, 30000, 20000, streamed, data.size()), ZindleInflate::kFinished);
     EXPECT_EQ(streamed, data);
 }
 

@@ -100,6 +100,48 @@ TEST(MemFill, MixedPatternBytesFollowTheirUnits) {
     }
 }
 
+// The whole range, head and tail included, for a pattern of four different
+// bytes: a lone byte at an odd start, a 16-bit unit to reach a word, whole
+// words, then a 16-bit unit and a lone byte. Sizes reach past the fill's
+// 64-byte blocks.
+TEST(MemFill, MixedPatternMatchesTheConsoleUnitsAtEverySizeAndAlignment) {
+    const uint8_t word[] = {0x11, 0x22, 0x33, 0x44};
+    for (size_t offset = 0; offset < 8; ++offset) {
+        for (int32_t count = 1; count < 200; ++count) {
+            std::vector<uint8_t> expected(256, 0x55);
+            size_t at = offset;
+            size_t left = static_cast<size_t>(count);
+            if (at % 2 == 1) {
+                expected[at++] = 0x44;
+                --left;
+            }
+            if (at % 4 == 2 && left >= 2) {
+                expected[at++] = 0x33;
+                expected[at++] = 0x44;
+                left -= 2;
+            }
+            for (; left >= 4; left -= 4) {
+                for (uint8_t byte : word) {
+                    expected[at++] = byte;
+                }
+            }
+            if (left >= 2) {
+                expected[at++] = 0x33;
+                expected[at++] = 0x44;
+                left -= 2;
+            }
+            if (left == 1) {
+                expected[at] = 0x44;
+            }
+            alignas(64) uint8_t buffer[256];
+            std::memset(buffer, 0x55, sizeof buffer);
+            MEM_fill(buffer + offset, 0x11223344, count);
+            ASSERT_EQ(std::memcmp(buffer, expected.data(), sizeof buffer), 0)
+                << "offset " << offset << " count " << count;
+        }
+    }
+}
+
 TEST(MemClear, ZeroesExactlyTheRange) {
     alignas(32) uint8_t buffer[40];
     std::memset(buffer, 0xEE, sizeof buffer);

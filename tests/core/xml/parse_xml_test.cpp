@@ -110,9 +110,9 @@ TEST(ParseXML, ElementsAttributesAndCharacterData) {
         {"<?xml v=1? x>", {"<xml", "@v=1", "fatal: Error at end of special <?xml?> tag. Got x"}},
         // Comments are not part of the dialect: the words inside are text.
         {"<!-- note -->",
-         {"fatal: Attempting to parsing XML tag wiht \"!\" token", "text -", "text -", "text note",
+         {"fatal: Attempting to parse XML tag with \"!\" token", "text -", "text -", "text note",
           "text -", "text -"}},
-        {"<", {"fatal: Attempting to parsing XML tag wiht \"EOF\" token"}},
+        {"<", {"fatal: Attempting to parse XML tag with \"EOF\" token"}},
         {"<a b=", {"<a"}},
         {"<a b", {"<a"}},
         {"<a", {"<a"}},

@@ -228,6 +228,42 @@ TEST(ItemDB, SongsOfSku1AreNotStored) {
     EXPECT_EQ(many->GetSongAtIndex(71)->mGId, 142);
 }
 
+TEST(ItemDB, RecordsWithNumbersBeyondTheirFieldsAreSkipped) {
+    struct Case {
+        const char* what;
+        std::string fields;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the largest integer", "<G_ID>7</G_ID><SKU>2147483647</SKU>", true},
+        {"the smallest integer", "<G_ID>7</G_ID><SKU>-2147483648</SKU>", true},
+        {"one past the largest", "<G_ID>7</G_ID><SKU>2147483648</SKU>", false},
+        {"one below the smallest", "<G_ID>7</G_ID><SKU>-2147483649</SKU>", false},
+        {"twenty digits", "<G_ID>99999999999999999999</G_ID>", false},
+        {"a style past 32 bits", "<G_ID>7</G_ID><DANCESTYLE>4294967296</DANCESTYLE>", false},
+        {"a time past single precision", "<G_ID>7</G_ID><PREVIEWSTARTTIME>1e39</PREVIEWSTARTTIME>",
+         false},
+        {"a fraction", "<G_ID>7</G_ID><PREVIEWSTARTTIME>12.25</PREVIEWSTARTTIME>", true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        testing::internal::CaptureStderr();
+        // The bad record sits between two good ones, which are both kept.
+        const auto db = ItemFiles()
+                            .Set(itemdbtest::kSongs, Record("EXPORTSONGS", Field("G_ID", 1)) +
+                                                         Record("EXPORTSONGS", test.fields) +
+                                                         Record("EXPORTSONGS", Field("G_ID", 2)))
+                            .Load();
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(db->GetNumSongs(), test.kept ? 3 : 2);
+        EXPECT_EQ(db->GetSongAtIndex(0)->mGId, 1);
+        EXPECT_EQ(db->GetSongAtIndex(test.kept ? 2 : 1)->mGId, 2);
+        EXPECT_EQ(said.find("itemdb: a song record is skipped: its ") != std::string::npos,
+                  !test.kept)
+            << said;
+    }
+}
+
 TEST(ItemDB, LookUps) {
     const auto db =
         ItemFiles()

@@ -19,9 +19,10 @@ TEST(DiscEventScript, ParsesEveryEventKindWithCommentsAndBlankLines) {
         "at 0 status -1\n"
         "at 2000 fail-read\n"
         "at 2500 fail-read status motor-stopped for 100 path data/X\n"
-        "at 3000 fail-read path data/y status 6\n");
+        "at 3000 fail-read path data/y status 6\n"
+        "at 3500 status 11\n");
     ASSERT_TRUE(script.ok) << script.line << ": " << script.message;
-    ASSERT_EQ(script.events.size(), 7u);
+    ASSERT_EQ(script.events.size(), 8u);
     EXPECT_EQ(script.events[0].kind, DiscEventKind::CoverOpen);
     EXPECT_EQ(script.events[0].atMs, 1000);
     EXPECT_EQ(script.events[1].kind, DiscEventKind::CoverClose);
@@ -38,6 +39,7 @@ TEST(DiscEventScript, ParsesEveryEventKindWithCommentsAndBlankLines) {
     EXPECT_EQ(script.events[5].path, "data/X");
     EXPECT_EQ(script.events[6].status, DVD_STATE_WRONG_DISK);
     EXPECT_EQ(script.events[6].path, "data/y");
+    EXPECT_EQ(script.events[7].status, DVD_STATE_RETRY) << "the highest state by number";
 }
 
 TEST(DiscEventScript, EmptyScriptIsValid) {
@@ -61,6 +63,10 @@ TEST(DiscEventScript, RejectsBadLinesWithTheirNumber) {
         {"at 100 eject", 1},
         {"\nat 100 status", 2},
         {"at 100 status sideways", 1},
+        {"at 100 status 999", 1},
+        {"at 100 status -2", 1},
+        {"at 100 status 12", 1},
+        {"at 100 fail-read status 999", 1},
         {"at 100 status 4 for", 1},
         {"at 100 status 4 for ten", 1},
         {"at 100 status 4 for 10 for 20", 1},

@@ -172,7 +172,10 @@ TEST(InputScript, MalformedLinesFailWithTheirLineNumber) {
         {"0 0 state buttons=0x10000", 1},
         {"0 0 state error=-5", 1},
         {"0 0 state valid=200", 1},
-        {"0 0 state pos=auto", 1},  // only derived fields can be left to computation
+        {"0 0 state pos=auto", 1},    // only derived fields can be left to computation
+        {"0 0 state pos=1.01,0", 1},  // the pointer and the stick stay in -1..1
+        {"0 0 state pos=0,-2", 1},
+        {"0 0 state stick=0,1.5", 1},
         {"0 0 state colour=red", 1},
         {"2 0 connect\n1 0 disconnect", 2},
         {"1.5t 0 connect", 1},
@@ -197,6 +200,38 @@ TEST(InputScript, MalformedLinesFailWithTheirLineNumber) {
         EXPECT_FALSE(ParseScript(test.text, &script, &error)) << test.text;
         EXPECT_EQ(test.line, error.line) << test.text;
         EXPECT_FALSE(error.message.empty()) << test.text;
+    }
+}
+
+TEST(InputScript, PositionsAtTheEdgesOfTheirRangeAreKept) {
+    Script script;
+    ParseError error;
+    ASSERT_TRUE(ParseScript("0 0 state pos=-1,1 stick=1,-1", &script, &error)) << error.message;
+    ASSERT_EQ(script.events.size(), 1u);
+    EXPECT_EQ(script.events[0].state.pos.x, -1.0f);
+    EXPECT_EQ(script.events[0].state.stick.y, -1.0f);
+}
+
+// Messages quote a bad word with its raw bytes escaped, and a NUL byte is
+// named as what it is.
+TEST(InputScript, MessagesShowRawBytesEscapedAndNameANulByte) {
+    struct Case {
+        std::string text;
+        int32_t line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"0 0 jump\x01\xff", 1, "unknown command 'jump\\x01\\xff'"},
+        {"0 0 state pos=\x1b[2J", 1, "bad field 'pos=\\x1b[2J'"},
+        {std::string("0 0 connect\n0 0 con\0nect", 24), 2, "a NUL byte at column 8"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.message);
+        Script script;
+        ParseError error;
+        EXPECT_FALSE(ParseScript(test.text, &script, &error));
+        EXPECT_EQ(error.line, test.line);
+        EXPECT_EQ(error.message, test.message);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "big_commands.h"
 #include "big_writer.h"
 #include "host_file.h"
+#include "support/big_fixture.h"
 #include "support/command_capture.h"
 #include "support/temp_folder_test.h"
 #include "support/zindle_fixture.h"
@@ -146,8 +147,10 @@ TEST_F(BigCommand, BadArchivesAndMembersAreRefused) {
     Put("not-an-archive.big", Text("hello there, no archive here"));
     Put("short.big", Text("BIG"));
     Put("empty.big", {});
-    for (const char* name : {"header-too-big.big", "offset-outside.big", "count-too-large.big",
-                             "not-an-archive.big", "short.big", "empty.big"}) {
+    Put("wrapped-offset.big", support::WideOffsetArchive(UINT64_MAX - 15, 32));
+    for (const char* name :
+         {"header-too-big.big", "offset-outside.big", "count-too-large.big", "not-an-archive.big",
+          "short.big", "empty.big", "wrapped-offset.big"}) {
         SCOPED_TRACE(name);
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"list", name},
@@ -174,7 +177,11 @@ TEST_F(BigCommand, BadArchivesAndMembersAreRefused) {
     EXPECT_NE(absent.err.find("holds no member c.txt"), std::string::npos) << absent.err;
     const Result missing = RunBig({"list", "missing.big"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_NE(missing.err.find("cannot read missing.big"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("missing.big: cannot read"), std::string::npos) << missing.err;
+    fs::create_directories("folder.big");
+    const Result folder = RunBig({"list", "folder.big"});
+    EXPECT_EQ(folder.code, 1);
+    EXPECT_NE(folder.err.find("folder.big: is a directory"), std::string::npos) << folder.err;
 }
 
 TEST_F(BigCommand, ExtractReadsThroughTheArchiveDeviceFromAnyFolder) {
@@ -267,7 +274,11 @@ TEST_F(BigCommand, CreateRefusesWhatTheArchiveCannotHold) {
         {{"extract", "out.big", "a.txt"}, 2, "usage:"},
         {{"unpack", "out.big"}, 2, "usage:"},
         {{"create", "--trailer", "231L", "out.big", "a.txt"}, 1, "a letter and three digits"},
-        {{"create", "out.big", "missing.txt"}, 1, "cannot read missing.txt"},
+        {{"create", "--kind", "2", "--trailer", "L231", "out.big", "a.txt"},
+         1,
+         "kind 2 archives have no version trailer"},
+        {{"create", "out.big", "missing.txt"}, 1, "missing.txt: cannot read"},
+        {{"create", "out.big", "a.txt", "."}, 1, ".: is a directory"},
         {{"create", "no/such/folder/out.big", "a.txt"}, 1, "cannot write"},
     };
     for (const Case& test : cases) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "big_writer.h"
 #include "host_file.h"
 #include "support/command_capture.h"
 #include "support/temp_folder_test.h"
@@ -201,6 +202,11 @@ TEST_F(ZindleCommand, MissingFilesAndWrongArgumentsAreRefused) {
         {{"compress", PathOf("missing"), PathOf("o")}, 1, "cannot read"},
         {{"decompress", PathOf("missing"), PathOf("o")}, 1, "cannot read"},
         {{"compress", input, PathOf("no/such/folder/o")}, 1, "cannot write"},
+        {{"compress", mFolder.string(), PathOf("o")}, 1, "is a directory"},
+        {{"decompress", mFolder.string(), PathOf("o")}, 1, "is a directory"},
+        {{"decompress", Put("packed", bigtool::ZindlePack({'a', 'b'})), mFolder.string()},
+         1,
+         "cannot write"},
     };
     for (const Case& test : cases) {
         std::string line;

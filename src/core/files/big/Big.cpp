@@ -104,7 +104,7 @@ void Big::Analyse() {
             const uint8_t* entry = mpHeader + 16 + index * 16;
             const uint64_t offset = JX::Endian::big_get(entry, 4);
             const uint64_t stored = JX::Endian::big_get(entry + 4, 4);
-            mValid = offset + stored <= mArchiveSize;
+            mValid = FitsArchive(offset, stored);
         }
         return;
     }
@@ -133,12 +133,18 @@ void Big::Analyse() {
     uint32_t at = FirstEntry();
     for (uint32_t index = 0; index < mCount; ++index) {
         Entry entry;
-        if (!ReadEntry(at, entry) || entry.offset + entry.size > mArchiveSize) {
+        if (!ReadEntry(at, entry) || !FitsArchive(entry.offset, entry.size)) {
             return;
         }
         at = entry.next;
     }
     mValid = true;
+}
+
+bool Big::FitsArchive(uint64_t offset, uint64_t size) const {
+    // Compared without a sum: an offset field eight bytes wide can hold a
+    // value whose sum with the size wraps around to a small number.
+    return offset <= mArchiveSize && size <= mArchiveSize - offset;
 }
 
 bool Big::ReadEntry(uint32_t at, Entry& entry) const {

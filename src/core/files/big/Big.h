@@ -76,6 +76,8 @@ private:
 
     void Analyse();
     bool ReadEntry(uint32_t at, Entry& entry) const;
+    // True when `size` bytes from `offset` lie wholly inside the archive.
+    bool FitsArchive(uint64_t offset, uint64_t size) const;
     uint32_t FirstEntry() const { return mKind == kKindC0FB ? 6 : 16; }
 
     const uint8_t* mpImage = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/files/big/BigFile.h"
 #include "core/files/filesys/AsyncOp.h"
 #include "core/files/filesys/Handle.h"
 #include "core/files/filesys/Manager.h"
@@ -521,6 +522,16 @@ bool BigHandler::FindNext(void* handle, filesys::FindData* data) {
 bool BigHandler::FindEnd(void* find) {
     FreeRecord(find, sizeof(FindStruct));
     return true;
+}
+
+bool OverClaimedMember(const Handle* handle) {
+    if (handle == nullptr || handle->mpDriver == nullptr ||
+        handle->mpDriver != cBigFile::BigFileHandler || handle->mpDriverFile == nullptr) {
+        return false;
+    }
+    const auto* member = static_cast<const BigHandler::MemberFileStruct*>(handle->mpDriverFile);
+    return member->mStoredSize != 0 &&
+           member->mSize > codec::MaxZindleOutput(member->mStoredSize, 0);
 }
 
 }  // namespace qz::core

@@ -98,4 +98,9 @@ private:
     JX::Allocator::ICoreAllocator* mpAllocator;
 };
 
+// True when `handle` is an archive member stored packed whose header declares
+// more bytes than its stored bytes can expand to. Such a member is refused
+// before a buffer of the declared size is allocated for it.
+bool OverClaimedMember(const filesys::Handle* handle);
+
 }  // namespace qz::core

@@ -251,7 +251,9 @@ void StreamStruct::ReadCompleted(uint64_t transferred) {
     uint64_t skip = 0;
     mLastTransfer = transferred;
     if (request->mKind == RequestStruct::kKindMemory) {
-        request->mEndReached = mFilePosition + transferred >= mSourceSize ? 1 : 0;
+        // Compared without a sum, as every position against a size.
+        request->mEndReached =
+            mFilePosition >= mSourceSize || transferred >= mSourceSize - mFilePosition ? 1 : 0;
     } else {
         request->mEndReached = transferred < static_cast<uint64_t>(mReadSize) ? 1 : 0;
         // The read began at the 4-aligned position below the one asked for.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/files/zindle/ZindleCopy.h"
+
 namespace qz::core::codec {
 
 bool ReadZindleHeader(const void* data, size_t available, ZindleHeader& header) {
@@ -31,44 +33,13 @@ bool ReadZindleHeader(const void* data, size_t available, ZindleHeader& header) 
 }
 
 namespace {
-// Copies `count` bytes from `distance` back; overlapping copies repeat the
-// bytes just written, as the format intends.
-inline void CopyBack(uint8_t* out, size_t distance, size_t count) {
-    const uint8_t* from = out - distance;
-    if (distance >= count) {
-        std::memcpy(out, from, count);
-        return;
-    }
-    for (size_t index = 0; index < count; ++index) {
-        out[index] = from[index];
-    }
-}
-}  // namespace
 
-ZindleDecodeResult DecodeZindle(const void* source, size_t sourceSize, void* destination,
-                                size_t capacity, size_t sourceOffset) {
-    ZindleDecodeResult result;
-    ZindleHeader header;
-    if (!ReadZindleHeader(source, sourceSize, header)) {
-        // A right magic whose size fields are cut off needs more input.
-        const auto* bytes = static_cast<const uint8_t*>(source);
-        if (source != nullptr && sourceSize < 2) {
-            result.status = ZindleStatus::kNeedInput;
-        } else if (source != nullptr &&
-                   (((bytes[0] << 8) | bytes[1]) & kZindleMagicMask) == kZindleMagic) {
-            result.status = ZindleStatus::kNeedInput;
-        }
-        return result;
-    }
-    result.size = header.decompressedSize;
-    const size_t total = header.decompressedSize;
-    if (total > capacity || destination == nullptr) {
-        result.status = ZindleStatus::kBad;
-        return result;
-    }
-    const auto* in = static_cast<const uint8_t*>(source);
-    auto* out = static_cast<uint8_t*>(destination);
-    size_t at = header.headerSize;
+// The decoder, once for separate buffers and once for in-place expansion,
+// where the stored stream lies ahead of the output in the same buffer: there
+// no byte may be written past the output, and literals move with memmove.
+template <bool kInPlace>
+ZindleDecodeResult Decode(const uint8_t* in, size_t sourceSize, uint8_t* out, size_t total,
+                          size_t at, size_t sourceOffset, ZindleDecodeResult result) {
     size_t produced = 0;
     for (;;) {
         if (at >= sourceSize) {
@@ -129,12 +100,17 @@ ZindleDecodeResult DecodeZindle(const void* source, size_t sourceSize, void* des
             result.status = ZindleStatus::kBad;
             return result;
         }
-        // memmove: during in-place expansion the stored stream lies in the
-        // destination's end, ahead of the output.
-        std::memmove(out + produced, in + at, literals);
+        if constexpr (kInPlace) {
+            std::memmove(out + produced, in + at, literals);
+        } else if (literals <= kZindleSlack && sourceSize - at >= kZindleSlack &&
+                   total - produced >= kZindleSlack) {
+            Copy16(out + produced, in + at);
+        } else {
+            std::memcpy(out + produced, in + at, literals);
+        }
         at += literals;
         produced += literals;
-        if (produced > sourceOffset + at) {
+        if (kInPlace && produced > sourceOffset + at) {
             result.status = ZindleStatus::kOvertaken;
             return result;
         }
@@ -148,14 +124,49 @@ ZindleDecodeResult DecodeZindle(const void* source, size_t sourceSize, void* des
                 result.status = ZindleStatus::kBad;
                 return result;
             }
-            CopyBack(out + produced, distance, count);
+            if (!kInPlace && total - produced - count >= kZindleSlack) {
+                CopyBackWide(out + produced, distance, count);
+            } else {
+                CopyBackExact(out + produced, distance, count);
+            }
             produced += count;
-            if (produced > sourceOffset + at) {
+            if (kInPlace && produced > sourceOffset + at) {
                 result.status = ZindleStatus::kOvertaken;
                 return result;
             }
         }
     }
+}
+
+}  // namespace
+
+ZindleDecodeResult DecodeZindle(const void* source, size_t sourceSize, void* destination,
+                                size_t capacity, size_t sourceOffset) {
+    ZindleDecodeResult result;
+    ZindleHeader header;
+    if (!ReadZindleHeader(source, sourceSize, header)) {
+        // A right magic whose size fields are cut off needs more input.
+        const auto* bytes = static_cast<const uint8_t*>(source);
+        if (source != nullptr && sourceSize < 2) {
+            result.status = ZindleStatus::kNeedInput;
+        } else if (source != nullptr &&
+                   (((bytes[0] << 8) | bytes[1]) & kZindleMagicMask) == kZindleMagic) {
+            result.status = ZindleStatus::kNeedInput;
+        }
+        return result;
+    }
+    result.size = header.decompressedSize;
+    const size_t total = header.decompressedSize;
+    if (total > capacity || destination == nullptr) {
+        result.status = ZindleStatus::kBad;
+        return result;
+    }
+    const auto* in = static_cast<const uint8_t*>(source);
+    auto* out = static_cast<uint8_t*>(destination);
+    if (sourceOffset == kZindleNotInPlace) {
+        return Decode<false>(in, sourceSize, out, total, header.headerSize, sourceOffset, result);
+    }
+    return Decode<true>(in, sourceSize, out, total, header.headerSize, sourceOffset, result);
 }
 
 }  // namespace qz::core::codec

@@ -21,6 +21,20 @@ constexpr uint16_t kZindleCompressedSize = 0x0100;  // the compressed size comes
 constexpr uint32_t kZindleMaxLiteralRun = 112;
 constexpr uint32_t kZindleMaxCopy = 1028;
 
+// No command gives more than this many bytes per byte of the stream: the
+// four-byte copy command yields at most kZindleMaxCopy bytes, the shorter
+// copies yield far less for their two or three bytes, and every literal costs
+// one stream byte for one byte out.
+constexpr uint64_t kZindleMaxExpansion = kZindleMaxCopy / 4;
+
+// The largest decompressed size a stream of `streamSize` bytes (its header of
+// `headerSize` bytes included) can produce. Every reader refuses a header
+// that declares more before allocating for it, so a hostile header cannot
+// ask for gigabytes.
+constexpr uint64_t MaxZindleOutput(uint64_t streamSize, uint64_t headerSize) {
+    return streamSize > headerSize ? (streamSize - headerSize) * kZindleMaxExpansion : 0;
+}
+
 struct ZindleHeader {
     uint16_t flags = 0;
     uint32_t headerSize = 0;  // bytes before the first command

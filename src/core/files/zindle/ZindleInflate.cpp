@@ -1,5 +1,8 @@
 #include "core/files/zindle/ZindleInflate.h"
 
+#include <cstring>
+
+#include "core/files/zindle/ZindleCopy.h"
 #include "core/files/zindle/ZindleFormat.h"
 
 namespace qz::core::codec {
@@ -51,8 +54,10 @@ unsigned int ZindleInflate::Exec(unsigned int) {
     mpInputCursor = mpInput;
     mpInputEnd = mpInput + mInputAvailable;
     mpOutputCursor = mpOutput;
+    mpOutputStart = mpOutput;
     mpOutputEnd = mpOutput + mOutputAvailable;
     mResult = Decompress();
+    KeepHistory();
     const auto consumed = static_cast<uint32_t>(mpInputCursor - mpInput);
     const auto produced = static_cast<uint32_t>(mpOutputCursor - mpOutput);
     mpInput = mpInputCursor;
@@ -74,23 +79,23 @@ bool ZindleInflate::Gather() {
     return true;
 }
 
-bool ZindleInflate::MakeRoom() {
-    if (mDecoded < mWindowSize) {
-        return true;
+// The bytes decoded straight into the caller's output in this call join the
+// window once, at its end, so later calls can copy from them.
+void ZindleInflate::KeepHistory() {
+    if (mpWindow == nullptr || mWindowSize == 0) {
+        return;
     }
-    if (mpOutputCursor == mpOutputEnd) {
-        return false;
+    size_t count = static_cast<size_t>(mpOutputCursor - mpOutputStart);
+    const uint8_t* from = mpOutputStart;
+    if (count >= mWindowSize) {
+        from += count - mWindowSize;
+        count = mWindowSize;
     }
-    *mpOutputCursor++ = mpWindow[mWindowWrite];
-    return true;
-}
-
-void ZindleInflate::Store(uint8_t byte) {
-    mpWindow[mWindowWrite] = byte;
-    if (++mWindowWrite == mWindowSize) {
-        mWindowWrite = 0;
-    }
-    ++mDecoded;
+    const size_t first = count < mWindowSize - mWindowWrite ? count : mWindowSize - mWindowWrite;
+    std::memcpy(mpWindow + mWindowWrite, from, first);
+    std::memcpy(mpWindow, from + first, count - first);
+    mWindowWrite = static_cast<uint32_t>((mWindowWrite + count) % mWindowSize);
+    mpOutputStart = mpOutputCursor;
 }
 
 // A whole stream already in the input, with room for all of its output,
@@ -111,6 +116,7 @@ bool ZindleInflate::TryWholeStream() {
     }
     mpInputCursor += result.consumed;
     mpOutputCursor += result.size;
+    mpOutputStart = mpOutputCursor;  // no later call needs the history
     mTotal = result.size;
     mDecoded = result.size;
     return true;
@@ -120,11 +126,128 @@ uint32_t ZindleInflate::StartCopy(uint32_t distance, uint32_t count) {
     if (distance > mDecoded || distance > mWindowSize || count > mTotal - mDecoded) {
         return kBadStream;
     }
-    mCopySource =
-        mWindowWrite >= distance ? mWindowWrite - distance : mWindowWrite + mWindowSize - distance;
+    mCopyDistance = distance;
     mStepCount = count;
     mState = kCopy;
     return kWorking;
+}
+
+// Moves as much of the pending literal run as the input and output allow.
+bool ZindleInflate::RunLiterals() {
+    const auto input = static_cast<size_t>(mpInputEnd - mpInputCursor);
+    const auto room = static_cast<size_t>(mpOutputEnd - mpOutputCursor);
+    size_t count = mStepCount;
+    count = count < input ? count : input;
+    count = count < room ? count : room;
+    std::memcpy(mpOutputCursor, mpInputCursor, count);
+    mpInputCursor += count;
+    mpOutputCursor += count;
+    mDecoded += count;
+    mStepCount -= static_cast<uint32_t>(count);
+    return mStepCount == 0;
+}
+
+// Moves as much of the pending copy as the output allows. Its source lies in
+// the window for bytes decoded before this call and in the output for bytes
+// decoded during it.
+bool ZindleInflate::RunCopy() {
+    const auto room = static_cast<size_t>(mpOutputEnd - mpOutputCursor);
+    const size_t count = mStepCount < room ? mStepCount : room;
+    const size_t distance = mCopyDistance;
+    const auto inCall = static_cast<size_t>(mpOutputCursor - mpOutputStart);
+    size_t done = 0;
+    if (distance > inCall) {
+        // From the window: the span from `back` bytes before this call's
+        // first byte, in at most two pieces across the wrap.
+        const size_t back = distance - inCall;
+        size_t from =
+            mWindowWrite >= back ? mWindowWrite - back : mWindowWrite + mWindowSize - back;
+        done = back < count ? back : count;
+        const size_t first = done < mWindowSize - from ? done : mWindowSize - from;
+        std::memcpy(mpOutputCursor, mpWindow + from, first);
+        std::memcpy(mpOutputCursor + first, mpWindow, done - first);
+    }
+    // The rest comes from this call's output, possibly overlapping itself.
+    // Wide moves may run past it only into output this stream still fills.
+    const size_t rest = count - done;
+    const uint64_t left = mTotal - mDecoded;
+    const size_t fillable = left < room ? static_cast<size_t>(left) : room;
+    if (fillable - count >= kZindleSlack) {
+        CopyBackWide(mpOutputCursor + done, distance, rest);
+    } else {
+        CopyBackExact(mpOutputCursor + done, distance, rest);
+    }
+    mpOutputCursor += count;
+    mDecoded += count;
+    mStepCount -= static_cast<uint32_t>(count);
+    return mStepCount == 0;
+}
+
+// Decodes whole commands in a tight loop while the input holds the longest
+// command and the output (and the declared size) has room for the most one
+// command gives, so that no command stops half way. It leaves the end
+// command, and whatever comes near the end of either buffer, to the state
+// machine.
+uint32_t ZindleInflate::RunWholeCommands() {
+    constexpr size_t kMostInput = 4 + kZindleMaxLiteralRun + kZindleSlack;
+    constexpr size_t kMostOutput = kZindleMaxLiteralRun + kZindleMaxCopy + kZindleSlack;
+    for (;;) {
+        const auto input = static_cast<size_t>(mpInputEnd - mpInputCursor);
+        const auto room = static_cast<size_t>(mpOutputEnd - mpOutputCursor);
+        if (input < kMostInput || room < kMostOutput || mTotal - mDecoded < kMostOutput) {
+            return kWorking;
+        }
+        const uint8_t* in = mpInputCursor;
+        const uint32_t b0 = in[0];
+        size_t literals = 0;
+        size_t distance = 0;
+        size_t count = 0;
+        if (b0 < 0x80) {
+            literals = b0 & 3;
+            distance = ((b0 & 0x60) << 3) + in[1] + 1;
+            count = ((b0 >> 2) & 7) + 3;
+            mpInputCursor += 2;
+        } else if (b0 < 0xC0) {
+            literals = in[1] >> 6;
+            distance = ((in[1] & 0x3F) << 8) + in[2] + 1;
+            count = (b0 & 0x3F) + 4;
+            mpInputCursor += 3;
+        } else if (b0 < 0xE0) {
+            literals = b0 & 3;
+            distance = ((b0 & 0x10) << 12) + (in[1] << 8) + in[2] + 1;
+            count = ((b0 & 0x0C) << 6) + in[3] + 5;
+            mpInputCursor += 4;
+        } else if (b0 < 0xFC) {
+            literals = ((b0 & 0x1F) + 1) * 4;
+            mpInputCursor += 1;
+        } else {
+            return kWorking;
+        }
+        if (literals <= kZindleSlack) {
+            Copy16(mpOutputCursor, mpInputCursor);
+        } else {
+            std::memcpy(mpOutputCursor, mpInputCursor, literals);
+        }
+        mpInputCursor += literals;
+        mpOutputCursor += literals;
+        mDecoded += literals;
+        if (count == 0) {
+            continue;
+        }
+        if (distance > mDecoded || distance > mWindowSize) {
+            return kBadStream;
+        }
+        if (distance <= static_cast<size_t>(mpOutputCursor - mpOutputStart)) {
+            CopyBackWide(mpOutputCursor, distance, count);
+            mpOutputCursor += count;
+            mDecoded += count;
+        } else {
+            // Reaching back before this call: through the window.
+            mCopyDistance = static_cast<uint32_t>(distance);
+            mStepCount = static_cast<uint32_t>(count);
+            RunCopy();
+        }
+    }
 }
 
 uint32_t ZindleInflate::Decompress() {
@@ -167,12 +290,31 @@ uint32_t ZindleInflate::Decompress() {
                 mState = kCommand;
                 break;
             case kCommand:
+                if (RunWholeCommands() != kWorking) {
+                    return kBadStream;
+                }
                 if (mDecoded == mTotal) {
-                    mState = kFinish;
-                    break;
+                    return kFinished;
                 }
                 if (mpInputCursor == mpInputEnd) {
                     return kWorking;
+                }
+                if (mpInputEnd - mpInputCursor >= 4) {
+                    // The whole command is here: its bytes are read in one go
+                    // instead of gathered one at a time.
+                    const uint32_t b0 = mpInputCursor[0];
+                    if (b0 < 0xE0) {
+                        const uint32_t length = b0 < 0x80 ? 2 : (b0 < 0xC0 ? 3 : 4);
+                        mBits = 0;
+                        for (uint32_t index = 0; index < length; ++index) {
+                            mBits = (mBits << 8) | mpInputCursor[index];
+                        }
+                        mpInputCursor += length;
+                        mGatherRemaining = 0;
+                        mState = length == 2 ? kShortCommand
+                                             : (length == 3 ? kMediumCommand : kLongCommand);
+                        break;
+                    }
                 }
                 mBits = *mpInputCursor++;
                 mState = kDispatch;
@@ -257,46 +399,17 @@ uint32_t ZindleInflate::Decompress() {
                 break;
             }
             case kLiterals:
-                while (mStepCount > 0) {
-                    if (mpInputCursor == mpInputEnd || !MakeRoom()) {
-                        return kWorking;
-                    }
-                    Store(*mpInputCursor++);
-                    --mStepCount;
+                if (!RunLiterals()) {
+                    return kWorking;
                 }
                 mState = mNextState;
                 break;
             case kCopy:
-                while (mStepCount > 0) {
-                    if (!MakeRoom()) {
-                        return kWorking;
-                    }
-                    const uint8_t byte = mpWindow[mCopySource];
-                    if (++mCopySource == mWindowSize) {
-                        mCopySource = 0;
-                    }
-                    Store(byte);
-                    --mStepCount;
+                if (!RunCopy()) {
+                    return kWorking;
                 }
                 mState = kCommand;
                 break;
-            case kFinish:
-                mCopySource = mDecoded < mWindowSize ? 0 : mWindowWrite;
-                mStepCount = static_cast<uint32_t>(mDecoded < mWindowSize ? mDecoded : mWindowSize);
-                mState = kFlush;
-                break;
-            case kFlush:
-                while (mStepCount > 0) {
-                    if (mpOutputCursor == mpOutputEnd) {
-                        return kWorking;
-                    }
-                    *mpOutputCursor++ = mpWindow[mCopySource];
-                    if (++mCopySource == mWindowSize) {
-                        mCopySource = 0;
-                    }
-                    --mStepCount;
-                }
-                return kFinished;
             default:
                 return kBadStream;
         }

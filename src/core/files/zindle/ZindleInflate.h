@@ -1,8 +1,8 @@
 #pragma once
 
-// The streaming Zindle decoder: fed in pieces, it decodes into a ring window
-// and hands the bytes on as they leave the window (or at the end), so its
-// output lags decoding by up to one window.
+// The streaming Zindle decoder: fed in pieces, it decodes straight into the
+// caller's output and keeps the last window of output as the history that
+// later copies reach back into.
 
 #include <cstdint>
 
@@ -39,23 +39,25 @@ private:
         kLongCopy = 10,
         kLiterals = 11,
         kCopy = 12,
-        kFinish = 13,
-        kFlush = 14,
     };
 
     uint32_t Decompress();
     bool TryWholeStream();
     // Gathers the bytes still wanted into mBits; false when the input ran out.
     bool Gather();
-    // Makes room for one more byte in the window: when it is full the oldest
-    // byte goes to the output. False when the output has no space.
-    bool MakeRoom();
-    void Store(uint8_t byte);
     uint32_t StartCopy(uint32_t distance, uint32_t count);
+    // Each true when the pending literals or copy are done; false when the
+    // input or the output ran out first.
+    bool RunLiterals();
+    bool RunCopy();
+    uint32_t RunWholeCommands();
+    // Appends this call's output to the window.
+    void KeepHistory();
 
     const uint8_t* mpInputCursor = nullptr;
     const uint8_t* mpInputEnd = nullptr;
     uint8_t* mpOutputCursor = nullptr;
+    uint8_t* mpOutputStart = nullptr;  // the first byte output in this call
     uint8_t* mpOutputEnd = nullptr;
     uint32_t mState = kHeader;
     uint32_t mNextState = kHeader;
@@ -64,9 +66,9 @@ private:
     uint32_t mStepCount = 0;
     uint32_t mBits = 0;
     uint32_t mSizeMask = 0;
-    uint32_t mCopySource = 0;  // window index
+    uint32_t mCopyDistance = 0;
     uint8_t* mpWindow = nullptr;
-    uint32_t mWindowWrite = 0;  // window index
+    uint32_t mWindowWrite = 0;  // window index of the next byte kept
     uint64_t mDecoded = 0;
     uint32_t mWindowSize = 0;
     uint32_t mResult = kWorking;
