@@ -18,8 +18,13 @@ tInputMapLoadResult LoadInputMapFile(iInputMapFiles& files, const char* path,
         return result;
     }
     result.map->init(kNumInputStates);
-    result.map->loadMapFile(text.get(), text != nullptr ? length : 0, messages);
     result.textLength = text != nullptr ? length : 0;
+    if (result.textLength == 0) {
+        // The map file could not be read (the preprocessor said so): every
+        // state keeps no code rather than each reporting its missing name.
+        return result;
+    }
+    result.map->loadMapFile(text.get(), result.textLength, messages);
     text.reset();
     for (int32_t state = 0; state < kNumInputStates; ++state) {
         if (result.map->compileMap(state, kInputStateNames[state]) >= 0) {
