@@ -1,7 +1,6 @@
 #include "gameflow/kvt_app.h"
 
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "core/app/app_module.h"
@@ -12,13 +11,13 @@
 #include "core/system/load_stat.h"
 #include "dance/input/InputStates.h"
 #include "dance/input/input_map_loader.h"
-#include "gamedata/itemdb/ItemDB.h"
-#include "gamedata/storydb/StoryDB.h"
 #include "gameflow/app_shell_link.h"
 #include "gameflow/fe_standin_module.h"
 #include "gameflow/init_load_screen.h"
 #include "gameflow/pad_cache_standin.h"
 #include "gameflow/save_service.h"
+#include "gamedata/itemdb/ItemDB.h"
+#include "gamedata/storydb/StoryDB.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
 
