@@ -420,67 +420,53 @@ cInputMapParser::tParseNode* cInputMapParser::parseCompare() {
     }
 }
 
-// Sums and products keep at most one constant: the first constant of the
-// chain becomes its factor (joined with "+" or "*"), and every later
-// constant is folded into it.
 cInputMapParser::tParseNode* cInputMapParser::parseSum() {
-    tParseNode* chain = parseProduct();
-    if (chain == nullptr) {
-        return nullptr;
-    }
-    tParseNode* factor = isConstant(chain) ? chain : nullptr;
-    while (mToken == kTokenPlus || mToken == kTokenMinus) {
-        const bool subtract = mToken == kTokenMinus;
-        readToken();
-        tParseNode* term = parseProduct();
-        if (term == nullptr) {
-            freeParseNode(chain);
-            return nullptr;
-        }
-        if (!isConstant(term)) {
-            chain = makeNode(subtract ? kNodeSubtract : kNodeAdd, chain, term);
-        } else if (factor == nullptr) {
-            if (subtract) {
-                term->value = -term->value;
-            }
-            factor = term;
-            chain = makeNode(kNodeAdd, chain, term);
-        } else {
-            factor->value = subtract ? factor->value - term->value : factor->value + term->value;
-            freeParseNode(term);
-        }
-        if (chain == nullptr) {
-            return nullptr;
-        }
-    }
-    return chain;
+    return parseFoldedChain(eChain::kSum);
 }
 
 cInputMapParser::tParseNode* cInputMapParser::parseProduct() {
-    tParseNode* chain = parseTerm();
+    return parseFoldedChain(eChain::kProduct);
+}
+
+// Sums and products keep at most one constant: the first constant of the
+// chain becomes its factor (joined with "+" or "*", after a "-" negated and
+// after a "/" inverted), and every later constant is folded into it.
+cInputMapParser::tParseNode* cInputMapParser::parseFoldedChain(eChain chainKind) {
+    const bool sum = chainKind == eChain::kSum;
+    const auto parseOperand = [&] { return sum ? parseProduct() : parseTerm(); };
+    const eTokenType plainToken = sum ? kTokenPlus : kTokenMultiply;
+    const eTokenType inverseToken = sum ? kTokenMinus : kTokenDivide;
+    tParseNode* chain = parseOperand();
     if (chain == nullptr) {
         return nullptr;
     }
     tParseNode* factor = isConstant(chain) ? chain : nullptr;
-    while (mToken == kTokenMultiply || mToken == kTokenDivide) {
-        const bool divide = mToken == kTokenDivide;
+    while (mToken == plainToken || mToken == inverseToken) {
+        const bool inverse = mToken == inverseToken;
         readToken();
-        tParseNode* term = parseTerm();
+        tParseNode* term = parseOperand();
         if (term == nullptr) {
             freeParseNode(chain);
             return nullptr;
         }
         if (!isConstant(term)) {
-            chain = makeNode(divide ? kNodeDivide : kNodeMultiply, chain, term);
+            const eNodeType kind = sum ? (inverse ? kNodeSubtract : kNodeAdd)
+                                       : (inverse ? kNodeDivide : kNodeMultiply);
+            chain = makeNode(kind, chain, term);
         } else if (factor == nullptr) {
-            if (divide) {
-                term->value = inputfn::divide(1.0f, term->value);
+            if (inverse) {
+                term->value = sum ? -term->value : inputfn::divide(1.0f, term->value);
             }
             factor = term;
-            chain = makeNode(kNodeMultiply, chain, term);
+            chain = makeNode(sum ? kNodeAdd : kNodeMultiply, chain, term);
         } else {
-            factor->value =
-                divide ? inputfn::divide(factor->value, term->value) : factor->value * term->value;
+            const float value = term->value;
+            if (sum) {
+                factor->value = inverse ? factor->value - value : factor->value + value;
+            } else {
+                factor->value =
+                    inverse ? inputfn::divide(factor->value, value) : factor->value * value;
+            }
             freeParseNode(term);
         }
         if (chain == nullptr) {

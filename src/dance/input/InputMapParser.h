@@ -158,6 +158,8 @@ private:
     tParseNode* parseCompare();
     tParseNode* parseSum();
     tParseNode* parseProduct();
+    enum class eChain { kSum, kProduct };
+    tParseNode* parseFoldedChain(eChain chainKind);
     tParseNode* parseTerm();
     tParseNode* parseBinaryFunc(eNodeType kind);
     tParseNode* parseUnaryFunc(eNodeType kind);
