@@ -27,6 +27,7 @@ char* cInputPreProcessor::loadFileSize(const char* path, int* size) {
     mUsed = 0;
     mCapacity = kInitialCapacity;
     mOutOfMemory = false;
+    mFilesRead = 0;
     mOutput.reset(new (std::nothrow) char[static_cast<size_t>(mCapacity)]);
     if (mOutput == nullptr) {
         mCapacity = 0;
@@ -55,6 +56,7 @@ char* cInputPreProcessor::loadFileSize(const char* path, int* size) {
 
 void cInputPreProcessor::readFile(const std::string& name, int32_t depth) {
     tInputSource source;
+    mFilesRead += 1;
     const std::string path = mTopDirectory + name;
     if (!mFiles.load(path, source.data)) {
         error(source, name, "cannot read the file; it contributes nothing");
@@ -212,6 +214,8 @@ void cInputPreProcessor::readCmdLine(tInputSource& source, const std::string& na
     // included files.
     if (depth >= kMaxIncludeDepth) {
         error(source, name, "includes nested deeper than 16; the include is not followed");
+    } else if (mFilesRead >= kMaxFiles) {
+        error(source, name, "more than 256 files included; the include is not followed");
     } else {
         readFile(included, depth + 1);
     }

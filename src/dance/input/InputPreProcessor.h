@@ -17,6 +17,9 @@ public:
     // Includes nest at most this deep; a deeper one (a file that includes
     // itself, or a cycle) is reported and not followed.
     static constexpr int32_t kMaxIncludeDepth = 16;
+    // At most this many files are read for one map, so that files including
+    // each other several times cannot multiply the text without end.
+    static constexpr int32_t kMaxFiles = 256;
     static constexpr int32_t kInitialCapacity = 2048;
 
     cInputPreProcessor(iInputMapFiles& files, tInputMapMessages messages);
@@ -56,5 +59,6 @@ private:
     int32_t mCapacity = 0;
     std::unique_ptr<char[]> mOutput;
     bool mOutOfMemory = false;
+    int32_t mFilesRead = 0;
     int32_t mChar = -1;
 };

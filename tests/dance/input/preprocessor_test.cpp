@@ -172,6 +172,18 @@ TEST(InputPreProcessor, SelfIncludeStopsAtTheDepthLimit) {
     EXPECT_NE(result.log.lines[0].find("nested deeper than 16"), std::string::npos);
 }
 
+TEST(InputPreProcessor, IncludesThatMultiplyStopAfter256Files) {
+    // Each file includes the next one twice: without a limit, 2^16 copies.
+    const Result result = Preprocess({{"D/A", "#include \"B\"\n#include \"B\"\n"},
+                                      {"D/B", "b\n#include \"A\"\n#include \"A\"\n"}});
+    size_t opened = 0;
+    for (size_t at = 0; (at = result.text.find("# 1 \"D/", at)) != std::string::npos; ++at) {
+        ++opened;
+    }
+    EXPECT_EQ(opened, 256u);
+    EXPECT_TRUE(result.log.has("more than 256 files included"));
+}
+
 TEST(InputPreProcessor, OutputGrowsFrom2048ByAtLeast1024) {
     // 10 marker bytes and 5000 copied: 2048 -> 3072 -> 4608 -> 6912.
     const std::string line(99, 'x');
