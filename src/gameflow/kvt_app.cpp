@@ -1,10 +1,16 @@
 #include "gameflow/kvt_app.h"
 
+#include <cstring>
+#include <vector>
+
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
+#include "core/files/VKFileSystem.h"
 #include "core/shell/console_config.h"
 #include "core/system/engine_memory.h"
 #include "core/system/load_stat.h"
+#include "dance/input/InputStates.h"
+#include "dance/input/input_map_loader.h"
 #include "gameflow/app_shell_link.h"
 #include "gameflow/fe_standin_module.h"
 #include "gameflow/init_load_screen.h"
@@ -15,6 +21,33 @@
 #include "render/ngc_graphics_man.h"
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/localization_links.h"
+#include "rvl/os.h"
+
+namespace {
+
+// The map's files come from the disc through the engine's file layer, into
+// a temporary buffer that lives only while one file is preprocessed.
+class cDiscInputMapFiles final : public iInputMapFiles {
+public:
+    bool load(const std::string& path, std::vector<unsigned char>& data) override {
+        uint32_t size = 0;
+        auto* bytes = static_cast<unsigned char*>(
+            cVKFileSystem::Load(path.c_str(), &size, cVKFileSystem::kFlagTemporary, false));
+        if (bytes == nullptr) {
+            return false;
+        }
+        data.assign(bytes, bytes + size);
+        delete[] bytes;
+        return true;
+    }
+};
+
+void ReportInputMapMessage(void*, const char* text) {
+    const size_t length = std::strlen(text);
+    OSReport("%s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
+}
+
+}  // namespace
 
 bool cKVTApp::isHomeButtonAvailable() {
     // Without a save manager or load-screen transitions yet, the enabling
@@ -88,6 +121,16 @@ void cKVTApp::initLocale() {
 
 void cKVTApp::startFELoad() {
     setNextModule(new cFEStandInModule());
+}
+
+cInputMap* cKVTApp::loadInputMap(const char* path) {
+    cDiscInputMapFiles files;
+    tInputMapLoadResult result = LoadInputMapFile(files, path, {&ReportInputMapMessage, nullptr});
+    if (result.map != nullptr && result.compiledStates < kNumInputStates) {
+        OSReport("input map: %d of %d states compiled from %s; the others read 0\n",
+                 static_cast<int>(result.compiledStates), static_cast<int>(kNumInputStates), path);
+    }
+    return result.map.release();
 }
 
 void cKVTApp::purge() {

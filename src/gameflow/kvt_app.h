@@ -12,6 +12,7 @@
 class cConsoleConfig;
 class cHomeButton;
 class cLocalization;
+class cInputMap;
 class cPadCacheStandIn;
 
 class cKVTApp final : public cAppMan {
@@ -31,6 +32,10 @@ public:
     void initload();
     // Queues the front end (called by the start-up screen's first update).
     void startFELoad();
+    // Compiles the input map at `path` on the disc ("data/config/input1.cfg")
+    // with its includes; the caller owns the map. Messages go to the debug
+    // log; a state that does not compile reads 0.0. Null only without memory.
+    cInputMap* loadInputMap(const char* path);
 
     cConsoleConfig* getConsoleConfig() const { return mConsoleConfig; }
     cPadCacheStandIn* getPadCache() const { return mPadCache; }

@@ -1,5 +1,6 @@
 #include "gameflow/pad_cache_standin.h"
 
+#include "dance/input/InputPad.h"
 #include "rvl/os.h"
 
 void cPadCacheStandIn::cacheSample() {
@@ -20,4 +21,8 @@ bool cPadCacheStandIn::nextSample() {
     }
     OSRestoreInterrupts(enabled);
     return taken;
+}
+
+void cPadCacheStandIn::updateInputPad(int32_t /*channel*/, cInputPad& pad) const {
+    pad.update(0, nullptr);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class cInputPad;
+
 class cPadCacheStandIn {
 public:
     static constexpr int32_t kCapacity = 8;
@@ -17,6 +19,10 @@ public:
     // Main thread: takes the oldest cached sample; false when none is left.
     bool nextSample();
     int32_t cachedCount() const { return m_count; }
+    // Main thread: hands a player's pad the raw values of `channel` in the
+    // sample last taken. The stand-in's samples carry no values, so the pad
+    // reads 0 values and every input state over it reads as at rest.
+    void updateInputPad(int32_t channel, cInputPad& pad) const;
 
 private:
     bool m_initialised = false;

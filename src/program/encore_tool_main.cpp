@@ -7,6 +7,7 @@
 
 #include "bigtool/big_commands.h"
 #include "gxscene_command.h"
+#include "inputmap_command.h"
 #include "itemdb_command.h"
 #include "locale_command.h"
 #include "save_command.h"
@@ -26,6 +27,8 @@ constexpr Subcommand kSubcommands[] = {
     {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
     {"gxscene", "draw a fixed scene through the graphics pipe as a PNG (--list)",
      &gxscene::RunGxSceneCommand},
+    {"inputmap", "preprocess, parse, compile and check an input-map file",
+     &inputmaptool::RunInputMapCommand},
     {"itemdb", "print the item files of a folder as the game reads them",
      &itemdump::RunItemDbCommand},
     {"locale", "print a locale file's texts (\"locale dump FILE\", \"locale get FILE KEY\")",

@@ -8,6 +8,7 @@
 #include "banner_writer.h"
 #include "content_packers.h"
 #include "locale_writer.h"
+#include "inputmap_command.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +112,14 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
             std::fprintf(err, "mkdisc: %s: %s\n", target.c_str(), error.message().c_str());
             return 1;
         }
+    }
+    // The input map is compiled at start-up with no one to read its
+    // messages: a map that does not compile cleanly never reaches the disc.
+    const fs::path inputMap = disc / "data/config/input1.cfg";
+    if (fs::is_regular_file(inputMap, error) &&
+        !inputmaptool::CheckInputMap(inputMap.string(), out, err)) {
+        std::fprintf(err, "mkdisc: %s does not compile; disc refused\n", inputMap.c_str());
+        return 1;
     }
     for (const GeneratedFile& file : kSpinUpFiles) {
         const fs::path target = disc / file.path;

@@ -1,0 +1,92 @@
+// Runs arbitrary text through the input-map loader: the bytes are split at
+// form feeds into up to four files ("m/input1.cfg", which may include the
+// others as "dance.cfg", "a.cfg" and "b.cfg"), preprocessed, parsed and
+// compiled into the 199 states. The code must stay inside the map, every
+// state's run must end, and queries on a pad of values from the input must
+// finish.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dance/input/InputMap.h"
+#include "dance/input/InputMapParser.h"
+#include "dance/input/InputOpCodes.h"
+#include "dance/input/InputPad.h"
+#include "dance/input/InputStates.h"
+#include "dance/input/input_map_loader.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+// A state's code ends with the end word inside the map, and its jumps land
+// inside its own run.
+void CheckStateCode(const cInputMap& map, int32_t offset) {
+    const tInputOpCode* code = map.code();
+    int32_t at = offset;
+    for (;;) {
+        Check(at >= 0 && at < map.codeUsed());
+        const int32_t op = inputcode::opcodeOf(code[at]);
+        if (op == OP_END) {
+            return;
+        }
+        if (op == OP_LOAD_CONST) {
+            at += 2;
+        } else if (op == OP_BRANCH_IF_ZERO || op == OP_JUMP) {
+            // Skips only go forwards, so walking straight on visits every word.
+            at += 1;
+        } else {
+            Check(op < OP_END);
+            Check(inputcode::destOf(code[at]) < inputcode::kNumTempRegisters);
+            at += 1;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const char* const kNames[] = {"m/input1.cfg", "m/dance.cfg", "m/a.cfg", "m/b.cfg"};
+    cInputMapMemoryFiles files;
+    size_t start = 0;
+    for (int file = 0; file < 4 && start <= size; ++file) {
+        const uint8_t* cut = static_cast<const uint8_t*>(
+            file < 3 ? std::memchr(data + start, '\f', size - start) : nullptr);
+        const size_t end = cut != nullptr ? static_cast<size_t>(cut - data) : size;
+        files.add(kNames[file],
+                  std::string(reinterpret_cast<const char*>(data) + start, end - start));
+        start = end + 1;
+    }
+
+    const tInputMapLoadResult result = LoadInputMapFile(files, kNames[0], {});
+    Check(result.map != nullptr);
+    const cInputMap& map = *result.map;
+    Check(map.codeCapacity() == map.codeUsed());
+    Check(map.parser() == nullptr);
+
+    std::vector<float> values(96, 0.0f);
+    for (size_t i = 0; i < values.size() && i < size; ++i) {
+        values[i] = static_cast<float>(static_cast<int8_t>(data[i])) * 0.25f;
+    }
+    cInputPad pad;
+    for (int update = 0; update < 5; ++update) {
+        pad.update(static_cast<int32_t>(size % 97), values.data());
+        for (int32_t state = 0; state < kNumInputStates; ++state) {
+            const int32_t offset = map.codeOffset(state);
+            if (offset >= 0) {
+                if (update == 0) {
+                    CheckStateCode(map, offset);
+                }
+                (void)map.getValue(&pad, state);
+            }
+        }
+    }
+    return 0;
+}
