@@ -895,14 +895,13 @@ bool SndPlayer1::HandleSampleEnd(u32 slot, bool* failed) {
             return false;
         default: {
             state.mSamplesSubmitted = loopStart;
+            // One more pass of the streamed part goes behind the two queued.
+            if (state.mMemorySamples < static_cast<u32>(request.mSampleCount)) {
+                QueueLoopSection(slot);
+            }
             if (loopStart < state.mMemorySamples) {
                 state.mpMemoryCursor = state.mpData;
-                // The memory chunk again, then the reader supplies the rest.
-                const bool fed = SubmitMemoryChunk(slot, kFeedReset, false);
-                if (fed && state.mMemorySamples < static_cast<u32>(request.mSampleCount)) {
-                    QueueLoopSection(slot);
-                }
-                *failed = !fed;
+                *failed = !SubmitMemoryChunk(slot, kFeedReset, false);
                 return false;
             }
             *failed = !StreamNextChunk(slot, kFeedReset, false);

@@ -167,6 +167,11 @@ BufferStatus SndPlayer1::Process(PlugIn* plugIn, Mixer* mixer, bool /*first*/) {
             player->mSamplesPlayed = request->mChunkStart + request->mSkip + state.mPrerollUsed;
             player->mCurrentRate = request->mSampleRate;
             player->mCurrentSampleCount = request->mSampleCount;
+            // The id and duration change together, so that RequestDone never
+            // sees the new id with the old duration of 0 in between passes.
+            player->mAttributeValues[0].SetFloat(request->mId);
+            player->mAttributeValues[2].SetDouble(static_cast<double>(request->mSampleCount) /
+                                                  request->mSampleRate);
         }
         player->mSamplesPlayed += n;
         feed->mConsumed += static_cast<u32>(n);
