@@ -8,6 +8,7 @@
 #include "bigtool/big_commands.h"
 #include "gxscene_command.h"
 #include "itemdb_command.h"
+#include "sample_commands.h"
 #include "save_command.h"
 #include "zindle/zindle_commands.h"
 
@@ -27,6 +28,8 @@ constexpr Subcommand kSubcommands[] = {
      &gxscene::RunGxSceneCommand},
     {"itemdb", "print the item files of a folder as the game reads them",
      &itemdump::RunItemDbCommand},
+    {"sample", "write, inspect and render the engine's sample files",
+     &sampletool::RunSampleCommand},
     {"save", "print a save file (\"save dump FILE\") as the game reads it",
      &savedump::RunSaveCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},

@@ -99,14 +99,7 @@ int PackedColumnReader::GetNextValue() {
 
 namespace {
 
-struct TableHeader {
-    u8 mVersion = 0;
-    u8 mSectionType = 0;
-    u8 mSeekDataFormat = 0;
-    u16 mPreroll = 0;
-    u32 mSectionOffset = 0;
-    u32 mSeekDataOffset = 0;
-};
+using TableHeader = SeekTableParser::Header;
 
 bool ParseHeader(const u8* table, size_t bytes, TableHeader* header) {
     if (bytes < 8) {
@@ -134,47 +127,47 @@ bool ParseHeader(const u8* table, size_t bytes, TableHeader* header) {
     return header->mSectionOffset <= bytes && header->mSeekDataOffset <= bytes;
 }
 
-// Walks the records in stream order; `visit` returns false to stop.
-class RecordWalker {
-public:
-    RecordWalker(const u8* table, size_t bytes, const TableHeader& header)
-        : mRaw(header.mSectionType == 0) {
-        mReader.mCursor.mpData = table + header.mSectionOffset;
-        mReader.mCursor.mLeft =
-            bytes == SeekTableParser::kUnbounded ? bytes : bytes - header.mSectionOffset;
-        for (PackedColumnReader& column : mReader.mColumns) {
-            column.mpCursor = &mReader.mCursor;
-        }
-    }
+}  // namespace
 
-    // False when the records run past the table.
-    bool Next(SeekTableParser::ChunkInfo* info) {
-        SeekByteCursor& cursor = mReader.mCursor;
-        if (mRaw) {
-            if (cursor.mLeft < 16) {
-                return false;
-            }
-            info->mFileBytes = static_cast<s32>(JX::Endian::big_get(cursor.mpData, 4));
-            info->mSeekDataBytes = static_cast<s32>(JX::Endian::big_get(cursor.mpData + 4, 4));
-            info->mSamples = static_cast<s32>(JX::Endian::big_get(cursor.mpData + 8, 4));
-            info->mResetPoint = static_cast<s32>(JX::Endian::big_get(cursor.mpData + 12, 4));
-            cursor.mpData += 16;
-            if (cursor.mLeft != SeekTableParser::kUnbounded) {
-                cursor.mLeft -= 16;
-            }
-            return true;
-        }
-        info->mFileBytes = mReader.mColumns[0].GetNextValue();
-        info->mSeekDataBytes = mReader.mColumns[1].GetNextValue();
-        info->mSamples = mReader.mColumns[2].GetNextValue();
-        info->mResetPoint = mReader.mColumns[3].GetNextValue();
-        return !cursor.mOverrun;
+bool SeekTableParser::RecordReader::Open(const void* table, size_t bytes) {
+    const u8* data = static_cast<const u8*>(table);
+    if (data == nullptr || !ParseHeader(data, bytes, &mHeader)) {
+        return false;
     }
+    mRaw = mHeader.mSectionType == 0;
+    mReader = PackedTableReader{};
+    mReader.mCursor.mpData = data + mHeader.mSectionOffset;
+    mReader.mCursor.mLeft = bytes == kUnbounded ? bytes : bytes - mHeader.mSectionOffset;
+    for (PackedColumnReader& column : mReader.mColumns) {
+        column.mpCursor = &mReader.mCursor;
+    }
+    return true;
+}
 
-private:
-    bool mRaw;
-    PackedTableReader mReader;
-};
+bool SeekTableParser::RecordReader::Next(ChunkInfo* info) {
+    SeekByteCursor& cursor = mReader.mCursor;
+    if (mRaw) {
+        if (cursor.mLeft < 16) {
+            return false;
+        }
+        info->mFileBytes = static_cast<s32>(JX::Endian::big_get(cursor.mpData, 4));
+        info->mSeekDataBytes = static_cast<s32>(JX::Endian::big_get(cursor.mpData + 4, 4));
+        info->mSamples = static_cast<s32>(JX::Endian::big_get(cursor.mpData + 8, 4));
+        info->mResetPoint = static_cast<s32>(JX::Endian::big_get(cursor.mpData + 12, 4));
+        cursor.mpData += 16;
+        if (cursor.mLeft != kUnbounded) {
+            cursor.mLeft -= 16;
+        }
+        return true;
+    }
+    info->mFileBytes = mReader.mColumns[0].GetNextValue();
+    info->mSeekDataBytes = mReader.mColumns[1].GetNextValue();
+    info->mSamples = mReader.mColumns[2].GetNextValue();
+    info->mResetPoint = mReader.mColumns[3].GetNextValue();
+    return !cursor.mOverrun;
+}
+
+namespace {
 
 // A table of more records than this is taken as broken: a packed repeat run
 // can describe billions of empty records in a few bytes.
@@ -208,7 +201,8 @@ bool SeekTableParser::Parse(Result* result, const void* table, int position, siz
     int64_t start = 0;
     int64_t fileOffset = 0;
     int64_t seekOffset = 0;
-    RecordWalker walker(data, bytes, header);
+    RecordReader walker;
+    walker.Open(data, bytes);
     for (int record = 0;; ++record) {
         ChunkInfo info;
         if (record == kMaxRecords || !walker.Next(&info) || info.mSamples < 0 ||
@@ -259,7 +253,8 @@ bool SeekTableParser::Validate(const void* table, size_t bytes) {
     if (header.mVersion == 1 && bytes < 12) {
         return false;
     }
-    RecordWalker walker(data, bytes, header);
+    RecordReader walker;
+    walker.Open(data, bytes);
     int64_t seekBytes = 0;
     for (int record = 0;; ++record) {
         ChunkInfo info;

@@ -27,12 +27,13 @@ public:
 
 class PackedColumnReader {
 public:
-    explicit PackedColumnReader(SeekByteCursor* cursor = nullptr) : mpCursor(cursor) {}
+    PackedColumnReader() = default;
+    explicit PackedColumnReader(SeekByteCursor* cursor) : mpCursor(cursor) {}
     int GetNextValue();
     // Reads one delta and adds it to the current value.
     void ReadSymbol();
 
-    SeekByteCursor* mpCursor;
+    SeekByteCursor* mpCursor = nullptr;
     s32 mValue = 0;
     int64_t mLeft = 0;
     bool mRepeat = false;
@@ -67,6 +68,31 @@ public:
         u8 mSeekDataFormat = 0;
         u16 mPreroll = 0;
         u8 mResetPoint = 0;
+    };
+
+    struct Header {
+        u8 mVersion = 0;
+        u8 mSectionType = 0;
+        u8 mSeekDataFormat = 0;
+        u16 mPreroll = 0;
+        u32 mSectionOffset = 0;
+        u32 mSeekDataOffset = 0;
+    };
+
+    // Reads the records of a table one by one, in stream order (for tools
+    // that list them; players use Parse).
+    class RecordReader {
+    public:
+        // False when the header is unusable (see Validate).
+        bool Open(const void* table, size_t bytes);
+        // False when the records run past the table.
+        bool Next(ChunkInfo* info);
+        const Header& GetHeader() const { return mHeader; }
+
+    private:
+        Header mHeader;
+        bool mRaw = true;
+        PackedTableReader mReader;
     };
 
     // Fills `result` for a start position. False (and an all-zero result)

@@ -55,6 +55,7 @@ struct SndPlayer1::PlayCommand : Command {
     u32 mPoolId;
     u16 mBytes;
     u8 mExpel;
+    u8 mNameTooLong;
     float mId;
     // The file name follows the record.
 };
@@ -266,7 +267,12 @@ void SndPlayer1::PostPlay(const Param* params, bool fromPosition) {
     const_cast<Param*>(params)[out].SetFloat(id);
 
     const char* fileName = params[name].GetString();
-    const size_t length = fileName != nullptr ? strnlen(fileName, kMaxNameBytes) : 0;
+    size_t length = fileName != nullptr ? strnlen(fileName, kMaxNameBytes + 1) : 0;
+    // A name cut to fit could name another file: such a Play is dropped.
+    const bool tooLong = length > kMaxNameBytes;
+    if (tooLong) {
+        length = 0;
+    }
     const u32 bytes =
         AlignUp(static_cast<u32>(sizeof(PlayCommand) + length + 1u), kCommandAlignment);
     Command* slot = mpSystem->GetCommandSlot(std::max(bytes, CommandBytes<PlayCommand>()));
@@ -285,6 +291,7 @@ void SndPlayer1::PostPlay(const Param* params, bool fromPosition) {
     command->mPoolId = params[pool].GetU32();
     command->mBytes = static_cast<u16>(std::max(bytes, CommandBytes<PlayCommand>()));
     command->mExpel = static_cast<u8>(std::clamp(FToI::Round(params[expel].GetFloat()), 0, 1));
+    command->mNameTooLong = tooLong ? 1 : 0;
     command->mId = id;
     char* text = reinterpret_cast<char*>(command) + sizeof(PlayCommand);
     if (length > 0) {
@@ -387,7 +394,7 @@ u32 SndPlayer1::PlayHandler(const Command* command) {
     player->mLastHandledId = play->mId;
     const u32 slot = player->mTail;
     Request& request = player->mpRequests[slot];
-    if (request.mState != kRequestFree) {
+    if (request.mState != kRequestFree || play->mNameTooLong != 0) {
         return play->mBytes;
     }
     StreamState& state = player->mpStreamStates[slot];
@@ -806,6 +813,17 @@ bool SndPlayer1::StreamNextChunk(u32 slot, FeedType type, bool seek) {
     NextChunk chunk;
     const ChunkResult result = GetNextChunk(slot, &chunk, ChunkSource::kAny);
     if (result == ChunkResult::kWait) {
+        if (request.mState == kRequestStarted && request.mLoopStart < 0 &&
+            state.mpStream != nullptr) {
+            // A file shorter than its header says: once the reader has
+            // nothing more of it, the request ends with what was fed.
+            const int read = state.mpStream->GetRequestState(state.mStreamRequestId);
+            if ((read == Stream::kRequestFree || read == Stream::kRequestReadComplete ||
+                 read == Stream::kRequestCancelled) &&
+                state.mpStream->Gettable(state.mStreamRequestId) == 0) {
+                EndRequestEarly(slot);
+            }
+        }
         return false;
     }
     if (result == ChunkResult::kBroken) {

@@ -90,6 +90,12 @@ BufferStatus SndPlayer1::Process(PlugIn* plugIn, Mixer* mixer, bool /*first*/) {
     }
     FeedSlot* feed = &player->mFeedSlots[player->mDecodeCursor];
     if (feed->mState != kFeedFed || feed->mRequestSlot != requestSlot) {
+        if (request->mState == kRequestFullyFed && request->mLoopStart < 0 &&
+            player->mSamplesPlayed > 0) {
+            // Cut short by broken data and played out: nothing more comes.
+            request->mState = kRequestFinished;
+            player->AdvanceCurrentRequest();
+        }
         Report(mixer, 0, player->mOutputRate, player->mChannels);
         return kBufferUnavailable;
     }

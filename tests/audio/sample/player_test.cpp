@@ -394,34 +394,61 @@ TEST(SndPlayer1, ASoughtStartBeginsExactlyAtTheRequestedSample) {
     }
 }
 
-TEST(SndPlayer1, AnUnreadableStreamEndsItsRequestAndTheNextPlays) {
+TEST(SndPlayer1, UnreadableOrCutStreamsEndTheirRequestAndTheNextPlays) {
     const SampleFiles next = PcmSample(600, 7);
     SampleOptions options;
     options.codec = Codec::kPcm16Big;
     options.playType = 1;
-    const SampleFiles streamed = sampletest::Write({sampletest::Ramp(1000)}, options);
-    filestest::DiscDirectory disc;
-    WithEngine(
-        [&](System* system) {
-            StreamPool* pool = MakePool(system);
-            {
-                PlayerRig rig(system, 1);
-                const float missing = rig.Play(streamed.snr.data(), "missing.sns", kMusic);
-                rig.Play(next.snr.data());
-                for (int i = 0; i < 20 && rig.Output(0).size() < 2048; ++i) {
-                    rig.Block();
+    options.chunkSamples = 1000;
+    const std::vector<int16_t> ramp = sampletest::Ramp(5000, 100, 1);
+    const SampleFiles streamed = sampletest::Write({ramp}, options);
+    struct Case {
+        const char* file;
+        size_t keptBytes;  // of the stream file; 0: no file at all
+        size_t playable;   // samples the cut file still holds
+    };
+    // Two whole chunks of 2008 bytes, then half of the third.
+    const std::vector<Case> cases = {{"missing.sns", 0, 0}, {"cut.sns", 2 * 2008 + 1004, 2498}};
+    for (const Case& test : cases) {
+        filestest::DiscDirectory disc;
+        if (test.keptBytes > 0) {
+            disc.Write(test.file,
+                       std::vector<uint8_t>(
+                           streamed.sns.begin(),
+                           streamed.sns.begin() + static_cast<std::ptrdiff_t>(test.keptBytes)));
+        }
+        WithEngine(
+            [&](System* system) {
+                StreamPool* pool = MakePool(system);
+                {
+                    PlayerRig rig(system, 1);
+                    const float first = rig.Play(streamed.snr.data(), test.file, kMusic);
+                    rig.Play(next.snr.data());
+                    for (int i = 0; i < 60 && rig.Output(0).size() < 5 * 2048; ++i) {
+                        rig.Block();
+                    }
+                    EXPECT_EQ(rig.RequestDone(first), 1.0f) << test.file;
+                    const std::vector<float>& out = rig.Output(0);
+                    size_t start = 0;
+                    while (start < out.size() && out[start] == 0.0f) {
+                        ++start;
+                    }
+                    ASSERT_LT(start, out.size()) << test.file;
+                    // What the cut file holds, then the next sample.
+                    for (size_t i = 0; i < test.playable; ++i) {
+                        ASSERT_EQ(out[start + i], ramp[i] / 32768.0f) << test.file << " " << i;
+                    }
+                    size_t after = start + test.playable;
+                    while (after < out.size() && out[after] == 0.0f) {
+                        ++after;
+                    }
+                    ASSERT_LT(after, out.size()) << test.file;
+                    EXPECT_EQ(out[after], 7.0f / 32768.0f) << test.file;
                 }
-                EXPECT_EQ(rig.RequestDone(missing), 1.0f);
-                size_t start = 0;
-                while (start < rig.Output(0).size() && rig.Output(0)[start] == 0.0f) {
-                    ++start;
-                }
-                ASSERT_LT(start, rig.Output(0).size());
-                EXPECT_EQ(rig.Output(0)[start], 7.0f / 32768.0f);
-            }
-            ReleasePool(system, pool);
-        },
-        &disc);
+                ReleasePool(system, pool);
+            },
+            &disc);
+    }
 }
 
 TEST(SndPlayer1, AStolenStreamRemovesEveryRequestOfItsPlayer) {
