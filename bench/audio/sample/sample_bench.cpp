@@ -24,7 +24,7 @@ namespace {
 using namespace qz::audio::core;
 
 constexpr uint32_t kChannels = 4;
-constexpr uint32_t kSamples = 32000 * 4;
+constexpr uint32_t kSamples = 32000;
 constexpr double kRate = 32000.0;
 
 class HeapAllocator final : public JX::Allocator::ICoreAllocator {
@@ -69,10 +69,17 @@ const samplewriter::SampleFiles& Files() {
     return files;
 }
 
+// The same sample's blocks as one piece for the reference loop (chunks of
+// 4096 samples are whole blocks, so the bytes are the same).
+const std::vector<uint8_t>& Encoded() {
+    static const std::vector<uint8_t> data = samplewriter::EncodeXas1(Music());
+    return data;
+}
+
 // The peer: decode `blocks` blocks' worth of the same data with the
 // writer's reference loop.
 double PeerSeconds(double blocks) {
-    static const std::vector<uint8_t> data = samplewriter::EncodeXas1(Music());
+    const std::vector<uint8_t>& data = Encoded();
     const auto start = std::chrono::steady_clock::now();
     double done = 0.0;
     while (done < blocks) {
@@ -145,7 +152,7 @@ void BM_SndPlayer1Xas1FourChannels(benchmark::State& state) {
 BENCHMARK(BM_SndPlayer1Xas1FourChannels)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ReferenceXas1DecodeFourChannels(benchmark::State& state) {
-    const std::vector<uint8_t> data = samplewriter::EncodeXas1(Music());
+    const std::vector<uint8_t>& data = Encoded();
     for (auto _ : state) {
         const auto decoded = samplewriter::DecodeXas1Reference(data, kChannels, kSamples);
         benchmark::DoNotOptimize(decoded[0][0]);
