@@ -4,11 +4,11 @@
 // through every codec without reading outside itself.
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "aligned_host_allocator.h"
 #include "audio/engine/Decoder.h"
 #include "audio/engine/Mixer.h"
 #include "audio/engine/PcmDecoders.h"
@@ -20,25 +20,11 @@
 #include "audio/engine/Voice.h"
 #include "audio/engine/XasDec.h"
 #include "host/machine.h"
+#include "player_pull.h"
 
 namespace {
 
 using namespace qz::audio::core;
-
-class HostAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char* name, unsigned int flags) override {
-        return Alloc(size, name, flags, 16, 0);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int alignment,
-                unsigned int) override {
-        const unsigned long align = alignment < 16 ? 16 : alignment;
-        return std::aligned_alloc(align, ((size == 0 ? 1 : size) + align - 1) / align * align);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
 
 DecoderDesc* AllCodecs(int index) {
     using Accessor = DecoderDesc* (*)();
@@ -103,24 +89,8 @@ void Play(System* system, const uint8_t* data, const SampleHeader& header) {
     player->Event1(SndPlayer1::kEventPlay, play);
     system->Unlock();
     auto* mixer = new Mixer();
-    MixerExecuteParams params;
-    params.mOutputRate = 32000.0f;
     for (int block = 0; block < 48; ++block) {
-        system->ExecuteCommandsLock();
-        system->ExecuteCommands();
-        system->ExecuteCommandsUnlock();
-        mixer->mpParams = &params;
-        mixer->mBlockTime = system->mMixTime;
-        int produced = 0;
-        for (int pull = 0; pull < 8 && produced < 256; ++pull) {
-            SndPlayer1::PreProcess(player, mixer, true, 256 - produced);
-            if (SndPlayer1::Process(player, mixer, true) != kBufferAvailable ||
-                mixer->mSampleCount == 0) {
-                break;
-            }
-            produced += static_cast<int>(mixer->mSampleCount);
-        }
-        system->mMixTime += 256.0 / 32000.0;
+        samplewriter::PullPlayerBlock(system, player, mixer);
     }
     delete mixer;
     system->Lock();
@@ -163,7 +133,7 @@ void Exercise(const uint8_t* data, size_t size) {
         config.mem2Size = 4u << 20;
         config.watchdogSeconds = 0;
         host::Run(config, [sample, size, &header] {
-            HostAllocator allocator;
+            samplewriter::AlignedHostAllocator allocator;
             System* system = System::CreateInstance(&allocator, 16384);
             if (system == nullptr) {
                 return 0;

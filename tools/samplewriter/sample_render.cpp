@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "aligned_host_allocator.h"
 #include "audio/engine/Mixer.h"
 #include "audio/engine/PcmDecoders.h"
 #include "audio/engine/PlugInConfig.h"
@@ -20,6 +20,7 @@
 #include "host/disc.h"
 #include "host/machine.h"
 #include "host_file.h"
+#include "player_pull.h"
 
 namespace sampletool {
 
@@ -28,21 +29,6 @@ namespace {
 using namespace qz::audio::core;
 
 constexpr u32 kRenderPool = MakePlugInId('R', 'n', 'd', 'r');
-
-class HeapAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char* name, unsigned int flags) override {
-        return Alloc(size, name, flags, 16, 0);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int alignment,
-                unsigned int) override {
-        const unsigned long align = alignment < 16 ? 16 : alignment;
-        return std::aligned_alloc(align, ((size == 0 ? 1 : size) + align - 1) / align * align);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
 
 int16_t ToPcm16(float value) {
     const float scaled = std::nearbyint(value * 32768.0f);
@@ -56,36 +42,6 @@ void Pass(System* system) {
     system->ExecuteCommandsLock();
     system->ExecuteCommands();
     system->ExecuteCommandsUnlock();
-}
-
-// Pulls one block of up to 256 samples per channel into `frames`
-// (interleaved); a pull without data leaves the rest silent.
-void PullBlock(SndPlayer1* player, Mixer* mixer, System* system, u32 channels,
-               std::vector<int16_t>& frames) {
-    MixerExecuteParams params;
-    params.mOutputRate = system->mSampleRate;
-    mixer->mpParams = &params;
-    u32 produced = 0;
-    while (produced < kBlockSamples) {
-        mixer->mBlockTime = system->mMixTime + produced / static_cast<double>(system->mSampleRate);
-        mixer->mPitchFactor = 1.0f;
-        SndPlayer1::PreProcess(player, mixer, true, static_cast<int>(kBlockSamples - produced));
-        if (SndPlayer1::Process(player, mixer, true) != kBufferAvailable ||
-            mixer->mSampleCount == 0) {
-            break;
-        }
-        const u32 n = std::min(mixer->mSampleCount, kBlockSamples - produced);
-        for (u32 i = 0; i < n; ++i) {
-            for (u32 c = 0; c < channels; ++c) {
-                const float value =
-                    c < mixer->mChannelCount ? mixer->mpInput->LockChannel(c)[i] : 0.0f;
-                frames.push_back(ToPcm16(value));
-            }
-        }
-        produced += n;
-    }
-    frames.resize(frames.size() + (kBlockSamples - produced) * channels, 0);
-    system->mMixTime += kBlockSamples / static_cast<double>(system->mSampleRate);
 }
 
 }  // namespace
@@ -125,7 +81,7 @@ bool RenderSample(const std::string& base, double seconds, const std::string& ou
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     host::Run(config, [&] {
-        HeapAllocator allocator;
+        samplewriter::AlignedHostAllocator allocator;
         qz::core::filesys::Options options;
         options.mpAllocator = &allocator;
         qz::core::filesys::Manager::CreateInstance(options);
@@ -171,9 +127,20 @@ bool RenderSample(const std::string& base, double seconds, const std::string& ou
                 JX::Thread::ThreadSleep(1);
             }
             std::vector<int16_t> frames;
+            const u32 channels = header.mChannels;
             for (u64 block = 0; block < blocks; ++block) {
-                Pass(system);
-                PullBlock(player, mixer, system, header.mChannels, frames);
+                const u32 got = samplewriter::PullPlayerBlock(
+                    system, player, mixer, [&](const Mixer& pulled, u32 n) {
+                        for (u32 i = 0; i < n; ++i) {
+                            for (u32 c = 0; c < channels; ++c) {
+                                frames.push_back(ToPcm16(c < pulled.mChannelCount
+                                                             ? pulled.mpInput->LockChannel(c)[i]
+                                                             : 0.0f));
+                            }
+                        }
+                    });
+                // A block the player could not fill is silent past its end.
+                frames.resize(frames.size() + (kBlockSamples - got) * channels, 0);
                 JX::Thread::ThreadSleep(1);
             }
             const u64 wanted = static_cast<u64>(std::llround(seconds * header.mSampleRate));

@@ -7,15 +7,16 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
+#include "aligned_host_allocator.h"
 #include "audio/engine/Mixer.h"
 #include "audio/engine/PlugInConfig.h"
 #include "audio/engine/SndPlayer1.h"
 #include "audio/engine/System.h"
 #include "audio/engine/Voice.h"
 #include "host/machine.h"
+#include "player_pull.h"
 #include "sample_writer.h"
 #include "xas_encoder.h"
 
@@ -26,21 +27,6 @@ using namespace qz::audio::core;
 constexpr uint32_t kChannels = 4;
 constexpr uint32_t kSamples = 32000;
 constexpr double kRate = 32000.0;
-
-class HeapAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char* name, unsigned int flags) override {
-        return Alloc(size, name, flags, 16, 0);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int alignment,
-                unsigned int) override {
-        const unsigned long align = alignment < 16 ? 16 : alignment;
-        return std::aligned_alloc(align, ((size == 0 ? 1 : size) + align - 1) / align * align);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
 
 std::vector<std::vector<int16_t>> Music() {
     std::vector<std::vector<int16_t>> channels(kChannels, std::vector<int16_t>(kSamples));
@@ -93,7 +79,7 @@ double PeerSeconds(double blocks) {
 
 void BM_SndPlayer1Xas1FourChannels(benchmark::State& state) {
     const samplewriter::SampleFiles& files = Files();
-    HeapAllocator allocator;
+    samplewriter::AlignedHostAllocator allocator;
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     double blocks = 0.0;
@@ -114,25 +100,10 @@ void BM_SndPlayer1Xas1FourChannels(benchmark::State& state) {
         player->Event1(SndPlayer1::kEventPlay, play);
         system->Unlock();
         auto* mixer = new Mixer();
-        MixerExecuteParams params;
-        params.mOutputRate = static_cast<float>(kRate);
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state) {
-            system->ExecuteCommandsLock();
-            system->ExecuteCommands();
-            system->ExecuteCommandsUnlock();
-            mixer->mpParams = &params;
-            mixer->mBlockTime = system->mMixTime;
-            int produced = 0;
-            for (int pull = 0; pull < 8 && produced < 256; ++pull) {
-                SndPlayer1::PreProcess(player, mixer, true, 256 - produced);
-                if (SndPlayer1::Process(player, mixer, true) != kBufferAvailable) {
-                    break;
-                }
-                produced += static_cast<int>(mixer->mSampleCount);
-            }
+            benchmark::DoNotOptimize(samplewriter::PullPlayerBlock(system, player, mixer));
             benchmark::DoNotOptimize(mixer->mpInput->mpData[0]);
-            system->mMixTime += 256.0 / kRate;
             blocks += 1.0;
         }
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;

@@ -151,6 +151,7 @@ public:
                                                        void*, Stream::FilterFunction, void*,
                                                        unsigned int* chunkSize);
     static void StreamLostCallback(void* player);
+    static Stream::ParserFunction ParserFor(u8 version);
     static void QzacTimerClient(void* context, float seconds);
 
     Request* Requests() const { return mpRequests; }

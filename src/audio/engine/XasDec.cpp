@@ -179,29 +179,28 @@ void XasDecodeSubBlock(u32 firstWord, u32 secondWord, const u8* nibbles, float* 
     }
 }
 
+namespace {
+
+template <unsigned Alignment>
+DecoderDesc MakeXasDesc(DecoderDesc::DecodeFunction decode, u32 id, u32 blockSamples) {
+    DecoderDesc desc;
+    desc.mGetSize = &XasGetSize<Alignment>;
+    desc.mCreateInstanceEvent = &XasCreate;
+    desc.mDecodeEvent = decode;
+    desc.mCodecId = id;
+    desc.mBlockLength = static_cast<u16>(blockSamples);
+    return desc;
+}
+
+}  // namespace
+
 DecoderDesc* XasDec::GetDecoderDesc() {
-    static DecoderDesc sDecoderDesc = [] {
-        DecoderDesc desc;
-        desc.mGetSize = &XasGetSize<4>;
-        desc.mCreateInstanceEvent = &XasCreate;
-        desc.mDecodeEvent = &XasDecode;
-        desc.mCodecId = kCodecXas0;
-        desc.mBlockLength = static_cast<u16>(kBlockSamples);
-        return desc;
-    }();
+    static DecoderDesc sDecoderDesc = MakeXasDesc<4>(&XasDecode, kCodecXas0, kBlockSamples);
     return &sDecoderDesc;
 }
 
 DecoderDesc* Xas1Dec::GetDecoderDesc() {
-    static DecoderDesc sDecoderDesc = [] {
-        DecoderDesc desc;
-        desc.mGetSize = &XasGetSize<16>;
-        desc.mCreateInstanceEvent = &XasCreate;
-        desc.mDecodeEvent = &Xas1Decode;
-        desc.mCodecId = kCodecXas1;
-        desc.mBlockLength = static_cast<u16>(kBlockSamples);
-        return desc;
-    }();
+    static DecoderDesc sDecoderDesc = MakeXasDesc<16>(&Xas1Decode, kCodecXas1, kBlockSamples);
     return &sDecoderDesc;
 }
 
