@@ -152,6 +152,15 @@ TEST(SndPlayer1, PlaysEveryPlayTypeExactlyAsTheEncoderDecodes) {
                                               test.playType != 0 ? "song.sns" : nullptr, kMusic);
                     EXPECT_EQ(id, 1.0f);
                     WaitUntilFed(rig);
+                    const auto [bytes, loaded] = rig.QueryBufferStatus(id);
+                    if (test.playType == 0) {
+                        EXPECT_EQ(bytes, 0.0f);
+                        EXPECT_EQ(loaded, 1.0f);
+                    } else {
+                        // The fed chunks and what the reader holds ready.
+                        EXPECT_GT(bytes, 0.0f);
+                    }
+                    EXPECT_EQ(rig.QueryBufferStatus(id + 7.0f), std::make_pair(0.0f, 0.0f));
                     rig.Run(10240);
                     for (uint8_t c = 0; c < test.channels; ++c) {
                         EXPECT_EQ(FirstDifference(rig.Output(c), 0, expected[c]), -1)
@@ -241,25 +250,39 @@ SampleFiles PcmSample(size_t length, int16_t base, uint32_t rate = 32000, uint8_
 
 TEST(SndPlayer1, AStartTimeAheadGivesSilenceToTheExactSample) {
     const SampleFiles files = PcmSample(1000, 1000);
-    WithEngine([&](System* system) {
-        PlayerRig rig(system, 1);
-        rig.Play(files.snr.data(), nullptr, 0, 1.5);
-        size_t silentBlocks = 0;
-        while (rig.Output(0).size() < 48000 + 1000) {
-            const BufferStatus status = rig.Block();
-            if (rig.Output(0).size() <= 187 * 256) {
-                silentBlocks += status == kBufferUnavailable ? 1 : 0;
+    struct Case {
+        double startTime;
+        double modifiedTo;  // 0: not modified
+        size_t firstSample;
+    };
+    // 1.5 s falls inside block 187 (47,872): 128 zeros there. A later start
+    // moved earlier before it has come counts from the new time.
+    const std::vector<Case> cases = {{1.5, 0.0, 48000}, {2.0, 0.75, 24000}};
+    for (const Case& test : cases) {
+        WithEngine([&](System* system) {
+            PlayerRig rig(system, 1);
+            const float id = rig.Play(files.snr.data(), nullptr, 0, test.startTime);
+            if (test.modifiedTo != 0.0) {
+                rig.ModifyStartTime(id, test.modifiedTo);
             }
-        }
-        // Nothing until block 187; then 48000 - 187 x 256 zeros, then the sample.
-        EXPECT_EQ(silentBlocks, 187u);
-        const std::vector<float>& out = rig.Output(0);
-        for (size_t i = 0; i < 48000; ++i) {
-            ASSERT_EQ(out[i], 0.0f) << i;
-        }
-        EXPECT_EQ(out[48000], 1000.0f / 32768.0f);
-        EXPECT_EQ(out[48999], 1999.0f / 32768.0f);
-    });
+            const size_t startBlock = test.firstSample / 256;
+            size_t silentBlocks = 0;
+            while (rig.Output(0).size() < test.firstSample + 1000) {
+                const BufferStatus status = rig.Block();
+                if (rig.Output(0).size() <= startBlock * 256) {
+                    silentBlocks += status == kBufferUnavailable ? 1 : 0;
+                }
+            }
+            // Nothing until the start's block; then zeros to the exact sample.
+            EXPECT_EQ(silentBlocks, startBlock);
+            const std::vector<float>& out = rig.Output(0);
+            for (size_t i = 0; i < test.firstSample; ++i) {
+                ASSERT_EQ(out[i], 0.0f) << i;
+            }
+            EXPECT_EQ(out[test.firstSample], 1000.0f / 32768.0f);
+            EXPECT_EQ(out[test.firstSample + 999], 1999.0f / 32768.0f);
+        });
+    }
 }
 
 TEST(SndPlayer1, AOneSlotPlayerDropsPlaysWhileBusyAndReportsThemDoneWhenIdle) {
@@ -391,6 +414,32 @@ TEST(SndPlayer1, ASoughtStartBeginsExactlyAtTheRequestedSample) {
                 ReleasePool(system, pool);
             },
             &disc);
+    }
+}
+
+TEST(SndPlayer1, AMemorySampleSeeksFromItsDataAndIgnoresOffsetsOffItsChunks) {
+    const SampleFiles files = PcmSample(4096, 200);  // chunks of 512 samples, 1032 bytes
+    struct Case {
+        int32_t chunkBytes;  // what the table says each chunk takes
+        size_t firstSample;
+    };
+    // Offsets that fall between chunks are not followed: play from the start.
+    const std::vector<Case> cases = {{1032, 1000}, {1000, 0}};
+    for (const Case& test : cases) {
+        samplewriter::SeekTableFields seek;
+        for (int i = 0; i < 8; ++i) {
+            seek.records.push_back({test.chunkBytes, 0, 512, 1});
+        }
+        const samplewriter::Bytes table = samplewriter::WriteSeekTable(seek);
+        WithEngine([&](System* system) {
+            PlayerRig rig(system, 1);
+            rig.Play(files.snr.data(), nullptr, 0, 0.0, 1000.0 / 32000.0, table.data());
+            rig.Run(512);
+            EXPECT_EQ(rig.Output(0)[0], static_cast<float>(200 + test.firstSample) / 32768.0f)
+                << test.chunkBytes;
+            EXPECT_EQ(rig.Output(0)[300], static_cast<float>(500 + test.firstSample) / 32768.0f)
+                << test.chunkBytes;
+        });
     }
 }
 

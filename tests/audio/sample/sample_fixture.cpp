@@ -108,6 +108,21 @@ float PlayerRig::RequestDone(float id) {
     return params[1].GetFloat();
 }
 
+std::pair<float, float> PlayerRig::QueryBufferStatus(float id) {
+    Param params[3] = {Param::FromFloat(id), Param::FromFloat(-1.0f), Param::FromFloat(-1.0f)};
+    mpSystem->Lock();
+    mpPlayer->Event1(SndPlayer1::kEventBufferStatus, params);
+    mpSystem->Unlock();
+    return {params[1].GetFloat(), params[2].GetFloat()};
+}
+
+void PlayerRig::ModifyStartTime(float id, double startTime) {
+    Param params[2] = {Param::FromDouble(startTime), Param::FromFloat(id)};
+    mpSystem->Lock();
+    mpPlayer->Event1(SndPlayer1::kEventModifyStartTime, params);
+    mpSystem->Unlock();
+}
+
 double PlayerRig::Attribute(int index) const {
     if (index == 0) {
         // The request id is a whole number held as a float.

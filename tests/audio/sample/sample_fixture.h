@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/engine/Mixer.h"
@@ -49,6 +50,9 @@ public:
                float expel = 0.0f);
     void Stop();
     float RequestDone(float id);
+    // (bytes buffered, loaded)
+    std::pair<float, float> QueryBufferStatus(float id);
+    void ModifyStartTime(float id, double startTime);
     double Attribute(int index) const;
 
     // One command pass (commands, then the player's timer).
