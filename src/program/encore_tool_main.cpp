@@ -10,6 +10,7 @@
 #include "inputmap_command.h"
 #include "itemdb_command.h"
 #include "locale_command.h"
+#include "sample_commands.h"
 #include "save_command.h"
 #include "zindle/zindle_commands.h"
 
@@ -33,6 +34,8 @@ constexpr Subcommand kSubcommands[] = {
      &itemdump::RunItemDbCommand},
     {"locale", "print a locale file's texts (\"locale dump FILE\", \"locale get FILE KEY\")",
      &localewriter::RunLocaleCommand},
+    {"sample", "write, inspect and render the engine's sample files",
+     &sampletool::RunSampleCommand},
     {"save", "print a save file (\"save dump FILE\") as the game reads it",
      &savedump::RunSaveCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},

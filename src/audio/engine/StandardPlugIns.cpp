@@ -9,6 +9,7 @@
 #include "audio/engine/Rechannel.h"
 #include "audio/engine/Resample.h"
 #include "audio/engine/Send.h"
+#include "audio/engine/SndPlayer1.h"
 #include "audio/engine/SubMix.h"
 
 namespace qz::audio::core {
@@ -20,7 +21,8 @@ using DescAccessor = PlugInDescRunTime* (*)();
 // Standard kinds built so far, in registration order.
 constexpr DescAccessor kStandardPlugIns[] = {
     &Dac::GetPlugInDescRunTime,      &Gain::GetPlugInDescRunTime, &Rechannel::GetPlugInDescRunTime,
-    &Resample::GetPlugInDescRunTime, &Send::GetPlugInDescRunTime, &SubMix::GetPlugInDescRunTime,
+    &Resample::GetPlugInDescRunTime, &Send::GetPlugInDescRunTime, &SndPlayer1::GetPlugInDescRunTime,
+    &SubMix::GetPlugInDescRunTime,
 };
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "audio/engine/Decoder.h"
 #include "audio/engine/HardwareLayerSeam.h"
 #include "audio/engine/LinearAlloc.h"
 #include "audio/engine/PlugInRegistry.h"
 #include "audio/engine/RegistryLockSeam.h"
 #include "audio/engine/StackAllocator.h"
 #include "audio/engine/Voice.h"
+#include "audio/engine/XasDec.h"
 
 namespace qz::audio::core {
 
@@ -121,6 +123,10 @@ void System::Release() {
 
     Lock();
     ReleaseHardwareVoiceLayer(this);
+    if (mpDecoderRegistry != nullptr) {
+        mpDecoderRegistry->Release();
+        mpDecoderRegistry = nullptr;
+    }
     if (mpPlugInRegistry != nullptr) {
         mpPlugInRegistry->Release();
         mpPlugInRegistry = nullptr;
@@ -241,9 +247,19 @@ void System::CreatePlugInRegistry() {
     Unlock();
 }
 
+DecoderRegistry* System::GetDecoderRegistry() {
+    if (mpDecoderRegistry == nullptr) {
+        mpDecoderRegistry = DecoderRegistry::CreateInstance(this);
+    }
+    return mpDecoderRegistry;
+}
+
 void System::RegisterStandardRunTime() {
     if (PlugInRegistry* registry = GetPlugInRegistry()) {
         registry->RegisterStandardRunTimePlugIns();
+    }
+    if (DecoderRegistry* decoders = GetDecoderRegistry()) {
+        decoders->RegisterDecoder(Xas1Dec::GetDecoderDesc());
     }
 }
 

@@ -100,6 +100,8 @@ public:
     JX::Thread::ThreadId GetRoVuvodIdazThreadId() const { return *mpThreadId; }
 
     PlugInRegistry* GetPlugInRegistry();
+    // Made on first use; null when memory runs out.
+    DecoderRegistry* GetDecoderRegistry();
     void CreatePlugInRegistry();
     void SetMasteringSubMix(PlugIn* subMix) { mpMasteringSubMix = subMix; }
     PlugIn* GetMasteringSubMix() const { return mpMasteringSubMix; }
