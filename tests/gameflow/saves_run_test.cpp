@@ -172,8 +172,11 @@ TEST_F(SavesRun, ADamagedChoreographyFileIsReplacedAndTheOthersKept) {
     EXPECT_EQ(Run("--frames 300 --input " + (mWork / "answer.txt").string()), 0);
     const std::string errors = Errors();
     EXPECT_EQ(CountLines(errors, "save file chor.bco is damaged"), 1u) << errors;
+    // The dialog line carries the localised text between its key and its
+    // choices, in the disc's English.
     EXPECT_EQ(CountLines(errors,
-                         "storage dialog MC_NA_NAND07 (deleting removes chor.bco; "
+                         "storage dialog MC_NA_NAND07 \"The save file of Encore is damaged and "
+                         "cannot be used.\" (deleting removes chor.bco; "
                          "prof.pro, banner.bin kept); choices 1 "
                          "MC_CONTINUE_WITHOUT_SAVING_LOADING, 2 MC_DELETE_FILE"),
               1u)
