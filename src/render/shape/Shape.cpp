@@ -1,0 +1,305 @@
+#include "render/shape/Shape.h"
+
+#include "render/shape/MemObject.h"
+
+namespace KilnShape {
+
+namespace {
+
+// Chain order of the kinds when a shape is created or extended.
+constexpr int kCreateOrder[] = {kKindTexture,  kKindClut, kKindClip,
+                                kKindHotSpots, kKindJxgl, kKindComment};
+
+int64_t RoundUp(int64_t value, int64_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+int CreateSizeOf(int kind, const CreateStruct& request) {
+    switch (kind) {
+        case kKindTexture:
+            return TextureElement::GetCreateSize(request);
+        case kKindClut:
+            return ClutElement::GetCreateSize(request);
+        case kKindClip:
+            return ClipElement::GetCreateSize(request);
+        case kKindHotSpots:
+            return HotSpotsElement::GetCreateSize(request);
+        case kKindJxgl:
+            return JxglElement::GetCreateSize(request);
+        case kKindComment:
+            return CommentElement::GetCreateSize(request);
+        default:
+            return 0;
+    }
+}
+
+int AlignmentOf(int kind) {
+    return (kind == kKindTexture || kind == kKindClut) ? 32 : 16;
+}
+
+ShapeElement CreateKindAt(int kind, unsigned char* at, const BlockExtent& block,
+                          const CreateStruct& request) {
+    switch (kind) {
+        case kKindTexture:
+            return TextureElement::CreateAt(at, block, request);
+        case kKindClut:
+            return ClutElement::CreateAt(at, block, request);
+        case kKindClip:
+            return ClipElement::CreateAt(at, block, request);
+        case kKindHotSpots:
+            return HotSpotsElement::CreateAt(at, block, request);
+        case kKindJxgl:
+            return JxglElement::CreateAt(at, block, request);
+        case kKindComment:
+            return CommentElement::CreateAt(at, block, request);
+        default:
+            return {};
+    }
+}
+
+ShapeElement CloneKindAt(const ShapeElement& source, unsigned char* at, const BlockExtent& block) {
+    const ShapeElement target(at, block);
+    switch (source.GetElementType()) {
+        case kKindTexture:
+            TextureElement(source).CloneAt(TextureElement(target));
+            break;
+        case kKindClut:
+            ClutElement(source).CloneAt(ClutElement(target));
+            break;
+        case kKindClip:
+            ClipElement(source).CloneAt(ClipElement(target));
+            break;
+        case kKindHotSpots:
+            HotSpotsElement(source).CloneAt(HotSpotsElement(target));
+            break;
+        case kKindJxgl:
+            JxglElement(source).CloneAt(JxglElement(target));
+            break;
+        case kKindComment:
+            CommentElement(source).CloneAt(CommentElement(target));
+            break;
+        default:
+            return {};
+    }
+    return target;
+}
+
+// The bytes a clone of `source` takes: what its fields call for, or what it
+// holds when that is more (an element from a file may hold either).
+int64_t CloneSizeOf(const ShapeElement& source) {
+    CreateStruct request;
+    source.FillCreateStruct(&request);
+    const int64_t created = CreateSizeOf(source.GetElementType(), request);
+    return created > source.GetSize() ? created : source.GetSize();
+}
+
+bool IsPlaceable(int kind) {
+    for (int k : kCreateOrder) {
+        if (k == kind) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where elements go as a chain is written: the first at the block start,
+// each next one after the previous element's end, rounded up for its kind.
+struct Placer {
+    int64_t end = 0;
+    bool first = true;
+
+    int64_t Place(int kind, bool exactlyAtEnd) {
+        const int64_t at = first ? 0 : (exactlyAtEnd ? end : RoundUp(end, AlignmentOf(kind)));
+        first = false;
+        return at;
+    }
+};
+
+}  // namespace
+
+Shape Shape::InImage(const void* image, int size) {
+    if (image == nullptr || size <= 0) {
+        return {};
+    }
+    // Reading a shape never writes to it; the handle only carries the
+    // address.
+    auto* begin = const_cast<unsigned char*>(static_cast<const unsigned char*>(image));
+    return Shape(begin, {begin, begin + size, false});
+}
+
+ShapeElement Shape::First() const {
+    if (!mFirst || !ShapeElement::IsSound(mFirst.Address(), mFirst.Block())) {
+        return {};
+    }
+    return mFirst;
+}
+
+ShapeElement Shape::GetElement(int kind) const {
+    for (ShapeElement e = First(); e; e = e.GetNext()) {
+        if (e.GetElementType() == kind) {
+            return e;
+        }
+    }
+    return {};
+}
+
+int Shape::GetCreateSize(const CreateStruct& request) {
+    Placer placer;
+    for (int kind : kCreateOrder) {
+        if ((request.elementMask & kind) == 0) {
+            continue;
+        }
+        const int64_t at = placer.Place(kind, kind == kKindClut && request.clutNoData != 0);
+        placer.end = at + CreateSizeOf(kind, request);
+    }
+    return placer.end > INT32_MAX ? 0 : static_cast<int>(placer.end);
+}
+
+ShapeElement Shape::CreateAt(unsigned char* at, const BlockExtent& block,
+                             const CreateStruct& request) {
+    Placer placer;
+    ShapeElement previous;
+    for (int kind : kCreateOrder) {
+        if ((request.elementMask & kind) == 0) {
+            continue;
+        }
+        const int64_t offset = placer.Place(kind, kind == kKindClut && request.clutNoData != 0);
+        ShapeElement element = CreateKindAt(kind, at + offset, block, request);
+        if (previous) {
+            previous.SetNext(element);
+        }
+        placer.end = offset + CreateSizeOf(kind, request);
+        previous = element;
+    }
+    return previous;
+}
+
+Shape Shape::Create(const CreateStruct& request, int flags) {
+    const int size = GetCreateSize(request);
+    if (size <= 0) {
+        return {};
+    }
+    auto* block = static_cast<unsigned char*>(
+        MemObject::sAlloc("cr_shp", size, 32, 32, flags, "shpcreate", 785));
+    if (block == nullptr) {
+        return {};
+    }
+    const BlockExtent extent{block, block + size, true};
+    CreateAt(block, extent, request);
+    ShapeElement first(block, extent);
+    first.SetOwnedFlag(1);
+    return Shape(block, extent);
+}
+
+int Shape::GetCompoundSize(const CreateStruct& request, int flag) const {
+    Placer placer;
+    int remaining = request.elementMask;
+    for (ShapeElement e = First(); e; e = e.GetNext()) {
+        const int kind = e.GetElementType();
+        if (kind == kKindUnknown) {
+            return 0;
+        }
+        if (!IsPlaceable(kind)) {
+            continue;
+        }
+        const bool requested = (remaining & kind) != 0;
+        remaining &= ~kind;
+        if (requested && flag == kCompoundDrop) {
+            continue;
+        }
+        const int64_t at = placer.Place(kind, false);
+        placer.end = at + ((requested && flag == kCompoundReplace) ? CreateSizeOf(kind, request)
+                                                                   : CloneSizeOf(e));
+    }
+    if (flag == kCompoundAppend || flag == kCompoundReplace) {
+        for (int kind : kCreateOrder) {
+            if ((remaining & kind) != 0) {
+                const int64_t at = placer.Place(kind, false);
+                placer.end = at + CreateSizeOf(kind, request);
+            }
+        }
+    }
+    return placer.end > INT32_MAX ? 0 : static_cast<int>(placer.end);
+}
+
+ShapeElement Shape::CompoundCloneAt(unsigned char* at, const BlockExtent& block,
+                                    const CreateStruct& request, int flag) const {
+    Placer placer;
+    ShapeElement previous;
+    int remaining = request.elementMask;
+    auto link = [&previous](const ShapeElement& element) {
+        if (previous) {
+            previous.SetNext(element);
+        }
+        previous = element;
+    };
+    for (ShapeElement e = First(); e; e = e.GetNext()) {
+        const int kind = e.GetElementType();
+        if (!IsPlaceable(kind)) {
+            continue;
+        }
+        const bool requested = (remaining & kind) != 0;
+        remaining &= ~kind;
+        if (requested && flag == kCompoundDrop) {
+            continue;
+        }
+        const int64_t offset = placer.Place(kind, false);
+        if (requested && flag == kCompoundReplace) {
+            link(CreateKindAt(kind, at + offset, block, request));
+            placer.end = offset + CreateSizeOf(kind, request);
+        } else {
+            link(CloneKindAt(e, at + offset, block));
+            placer.end = offset + CloneSizeOf(e);
+        }
+    }
+    if (flag == kCompoundAppend || flag == kCompoundReplace) {
+        for (int kind : kCreateOrder) {
+            if ((remaining & kind) != 0) {
+                const int64_t offset = placer.Place(kind, false);
+                link(CreateKindAt(kind, at + offset, block, request));
+                placer.end = offset + CreateSizeOf(kind, request);
+            }
+        }
+    }
+    if (previous) {
+        previous.SetWord(4, 0);
+    }
+    return previous;
+}
+
+Shape Shape::CompoundClone(const CreateStruct& request, int flag, int flags) const {
+    const int size = GetCompoundSize(request, flag);
+    if (size <= 0) {
+        return {};
+    }
+    auto* block = static_cast<unsigned char*>(
+        MemObject::sAlloc("cl_shp", size, 32, 32, flags, "shpcompoundclone", 318));
+    if (block == nullptr) {
+        return {};
+    }
+    const BlockExtent extent{block, block + size, true};
+    CompoundCloneAt(block, extent, request, flag);
+    ShapeElement(block, extent).SetOwnedFlag(1);
+    return Shape(block, extent);
+}
+
+unsigned char* Shape::GetPixelAdr(int x, int y, int level) const {
+    const TextureElement texture = GetTexture();
+    return texture ? texture.GetPixelAdr(x, y, level) : nullptr;
+}
+
+ARGB Shape::ReadARGBPixel(int x, int y, int level) const {
+    const TextureElement texture = GetTexture();
+    if (!texture) {
+        return ARGB(0, 0, 0, 0);
+    }
+    const ClutElement clut = GetClut();
+    return texture.ReadARGBPixel(x, y, level, clut ? &clut : nullptr);
+}
+
+int Shape::InPlaceSwizzle() {
+    TextureElement texture = GetTexture();
+    return texture ? texture.InPlaceSwizzle() : 0;
+}
+
+}  // namespace KilnShape
