@@ -9,6 +9,7 @@
 #include "gxscene_command.h"
 #include "itemdb_command.h"
 #include "save_command.h"
+#include "shape_commands.h"
 #include "zindle/zindle_commands.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr Subcommand kSubcommands[] = {
      &itemdump::RunItemDbCommand},
     {"save", "print a save file (\"save dump FILE\") as the game reads it",
      &savedump::RunSaveCommand},
+    {"shape", "create shape files from recipes and list them", &shapetool::RunShapeCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},
 };
 

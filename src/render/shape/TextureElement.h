@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "render/shape/ARGB.h"
+#include "render/shape/ConversionContext.h"
 #include "render/shape/Converter.h"
 #include "render/shape/ShapeElement.h"
 
