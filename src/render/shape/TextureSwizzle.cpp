@@ -47,14 +47,26 @@ int MoveLevel(void* dst, const void* src, int w, int h, int bits, TiledByteFunct
     auto* out = static_cast<unsigned char*>(dst);
     const auto* in = static_cast<const unsigned char*>(src);
     const int64_t rowBytes = LinearRowBytes(w, bits);
+    // Bytes that stay together in a tile row: whole runs are moved at once,
+    // the bytes of a partial run one by one.
+    const int64_t run = bits == 4 ? 4 : bits == 32 ? 2 : 8;
     for (int y = 0; y < h; ++y) {
-        for (int64_t b = 0; b < rowBytes; ++b) {
-            const int64_t linear = int64_t{y} * rowBytes + b;
+        const int64_t rowStart = int64_t{y} * rowBytes;
+        int64_t b = 0;
+        for (; b + run <= rowBytes; b += run) {
             const int64_t tile = tiled(b, y, w);
             if (direction == Direction::kToTiles) {
-                out[tile] = in[linear];
+                std::memcpy(out + tile, in + rowStart + b, static_cast<size_t>(run));
             } else {
-                out[linear] = in[tile];
+                std::memcpy(out + rowStart + b, in + tile, static_cast<size_t>(run));
+            }
+        }
+        for (; b < rowBytes; ++b) {
+            const int64_t tile = tiled(b, y, w);
+            if (direction == Direction::kToTiles) {
+                out[tile] = in[rowStart + b];
+            } else {
+                out[rowStart + b] = in[tile];
             }
         }
     }
