@@ -201,6 +201,10 @@ int ArgbHashSlot(uint32_t key) {
 }
 
 int ARGB::GetTexelIndex(ConversionContext& context, const ARGB* palette, int count) const {
+    // The palettes hold 256 colours at most; a longer one is refused.
+    if (palette == nullptr || count > kMaxClutColours) {
+        return 0;
+    }
     const uint32_t key = ArgbKey(*this);
     const int slot = ArgbHashSlot(key);
     if (context.hashedArgb[slot] == key) {
@@ -208,16 +212,14 @@ int ARGB::GetTexelIndex(ConversionContext& context, const ARGB* palette, int cou
     }
     int best = 99999;
     int bestIndex = 0;
-    if (palette != nullptr && count <= kMaxClutColours) {
-        for (int i = 0; i < count; ++i) {
-            if (!Choosable(i)) {
-                continue;
-            }
-            const int distance = Distance(*this, palette[i]);
-            if (distance < best) {
-                best = distance;
-                bestIndex = i;
-            }
+    for (int i = 0; i < count; ++i) {
+        if (!Choosable(i)) {
+            continue;
+        }
+        const int distance = Distance(*this, palette[i]);
+        if (distance < best) {
+            best = distance;
+            bestIndex = i;
         }
     }
     context.hashedArgb[slot] = key;

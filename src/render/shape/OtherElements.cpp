@@ -174,6 +174,10 @@ void CommentElement::CloneAt(CommentElement at) const {
     CommentElement clone = CreateAt(at.Address(), at.Block(), request);
     clone.SetOwnedFlag(0);
     CopyBytes(*this, clone);
+    // A text from a file may lack its NUL inside the data; the copy has one.
+    if (clone.GetData() != nullptr && clone.GetDataSize() > 0) {
+        clone.GetData()[clone.GetDataSize() - 1] = 0;
+    }
 }
 
 }  // namespace KilnShape

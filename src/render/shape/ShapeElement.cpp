@@ -136,7 +136,8 @@ bool ShapeElement::SetNext(const ShapeElement& next) {
         return true;
     }
     const int64_t distance = next.mAt - mAt;
-    if (distance < INT32_MIN || distance > INT32_MAX) {
+    if (distance < INT32_MIN || distance > INT32_MAX ||
+        !RangeInside(BlockOffset(next.mAt, mBlock), kHeaderBytes, mBlock)) {
         ReportRefusedLink("next element");
         return false;
     }
