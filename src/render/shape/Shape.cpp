@@ -90,7 +90,9 @@ int64_t CloneSizeOf(const ShapeElement& source) {
     CreateStruct request;
     source.FillCreateStruct(&request);
     const int64_t created = CreateSizeOf(source.GetElementType(), request);
-    return created > source.GetSize() ? created : source.GetSize();
+    const int64_t size = created > source.GetSize() ? created : source.GetSize();
+    const int64_t header = HeaderBytesOf(source.GetElementType());
+    return size > header ? size : header;
 }
 
 bool IsPlaceable(int kind) {

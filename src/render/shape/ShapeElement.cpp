@@ -104,6 +104,9 @@ bool ShapeElement::IsSound(const unsigned char* at, const BlockExtent& block) {
     }
     const auto dataOffset = static_cast<int32_t>(JX::Endian::big_get(at + 8, 4));
     const auto dataSize = static_cast<int32_t>(JX::Endian::big_get(at + 12, 4));
+    if (dataSize < 0) {
+        return false;
+    }
     if (dataOffset == 0) {
         return true;
     }

@@ -264,6 +264,7 @@ TEST_F(ElementTest, ChainsFromOutsideData) {
         {"texture data past the end", 12, 200, false, false},
         {"texture data before the block", 8, 0xFFFFFFF0u, false, false},
         {"a next element past the end", 4, 150, true, false},
+        {"a negative texture data size", 12, 0xFFFFFFFFu, false, false},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> damaged = image;
