@@ -42,25 +42,25 @@ void RunAgainstMemcpy(benchmark::State& state, size_t bytes, Work work) {
     state.counters["ratio_vs_memcpy"] = copySeconds > 0 ? workSeconds / copySeconds : 0;
 }
 
-void BM_Swizzle16(benchmark::State& state) {
-    const size_t bytes = size_t{kSide} * kSide * 2;
+// A whole 1024 x 1024 level of `bytesPerTexel`-byte texels tiled by `tile`.
+void SwizzleLevel(benchmark::State& state, int bytesPerTexel,
+                  int (*tile)(void*, const void*, int, int)) {
+    const size_t bytes = size_t{kSide} * kSide * bytesPerTexel;
     std::vector<unsigned char> linear(bytes, 0x33);
     std::vector<unsigned char> tiled(bytes);
     RunAgainstMemcpy(state, bytes, [&] {
-        TextureElement::Swizzle16(tiled.data(), linear.data(), kSide, kSide);
+        tile(tiled.data(), linear.data(), kSide, kSide);
         benchmark::DoNotOptimize(tiled.data());
     });
+}
+
+void BM_Swizzle16(benchmark::State& state) {
+    SwizzleLevel(state, 2, TextureElement::Swizzle16);
 }
 BENCHMARK(BM_Swizzle16)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Swizzle32(benchmark::State& state) {
-    const size_t bytes = size_t{kSide} * kSide * 4;
-    std::vector<unsigned char> linear(bytes, 0x33);
-    std::vector<unsigned char> tiled(bytes);
-    RunAgainstMemcpy(state, bytes, [&] {
-        TextureElement::Swizzle32(tiled.data(), linear.data(), kSide, kSide);
-        benchmark::DoNotOptimize(tiled.data());
-    });
+    SwizzleLevel(state, 4, TextureElement::Swizzle32);
 }
 BENCHMARK(BM_Swizzle32)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "host_file.h"
 #include "render/shape/Shape.h"
 #include "render/shape/ShapeFile.h"
 #include "shape_recipe.h"
@@ -61,21 +61,6 @@ const char* TypeName(int type) {
         default:
             return "?";
     }
-}
-
-bool ReadBytes(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
 }
 
 int Usage(std::FILE* err) {
@@ -153,7 +138,7 @@ int RunShapeCommand(const std::vector<std::string>& arguments, std::FILE* out, s
             return Usage(err);
         }
         std::vector<uint8_t> recipe;
-        if (!ReadBytes(arguments[2], &recipe)) {
+        if (!bigtool::ReadHostFile(arguments[2], recipe)) {
             std::fprintf(err, "shape: cannot read %s\n", arguments[2].c_str());
             return 1;
         }
@@ -165,9 +150,11 @@ int RunShapeCommand(const std::vector<std::string>& arguments, std::FILE* out, s
             std::fprintf(err, "shape: %s: %s\n", arguments[2].c_str(), error.c_str());
             return 1;
         }
-        const std::string bytes =
-            embed.empty() ? std::string(file.begin(), file.end()) : EmbedBytes(file, embed);
-        if (!WriteText(arguments[1], bytes)) {
+        if (!embed.empty()) {
+            const std::string source = EmbedBytes(file, embed);
+            file.assign(source.begin(), source.end());
+        }
+        if (!bigtool::WriteHostFile(arguments[1], file)) {
             std::fprintf(err, "shape: cannot write %s\n", arguments[1].c_str());
             return 1;
         }
@@ -175,7 +162,7 @@ int RunShapeCommand(const std::vector<std::string>& arguments, std::FILE* out, s
     }
     if (arguments.size() == 2 && arguments[0] == "list") {
         std::vector<uint8_t> file;
-        if (!ReadBytes(arguments[1], &file)) {
+        if (!bigtool::ReadHostFile(arguments[1], file)) {
             std::fprintf(err, "shape: cannot read %s\n", arguments[1].c_str());
             return 1;
         }

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 #include "host_allocator.h"
+#include "host_file.h"
 #include "render/shape/Shape.h"
 #include "text_picture.h"
 
@@ -82,23 +82,13 @@ int64_t IntegerRoot(int64_t value) {
     return root;
 }
 
-bool ReadFile(const std::filesystem::path& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    *text = buffer.str();
-    return true;
-}
-
 bool LoadPicture(const std::filesystem::path& path, RecipeShape* shape, std::string* error) {
-    std::string text;
-    if (!ReadFile(path, &text)) {
+    std::vector<uint8_t> bytes;
+    if (!bigtool::ReadHostFile(path.string(), bytes)) {
         *error = "cannot read " + path.string();
         return false;
     }
+    const std::string text(bytes.begin(), bytes.end());
     bannerwriter::TextPicture picture;
     std::string problem;
     if (!bannerwriter::ParseTextPicture(text, &picture, &problem)) {

@@ -2,14 +2,9 @@
 
 #include <cstring>
 
-#include "core/files/ByteOrder.h"
-
 namespace KilnShape {
 
 namespace {
-
-using JX::Endian::big_get;
-using JX::Endian::big_put;
 
 unsigned int Nibble(const unsigned char* row, int i) {
     return (i & 1) ? row[i >> 1] & 15u : row[i >> 1] >> 4;
@@ -24,17 +19,27 @@ void PutNibble(unsigned char* row, int i, unsigned int v) {
     }
 }
 
+// Rows are the hot path of every conversion: their big-endian texels are
+// read and written here byte by byte, inline.
 unsigned int Get16(const unsigned char* row, int i) {
-    return big_get(row + i * 2, 2);
+    const unsigned char* p = row + i * 2;
+    return unsigned{p[0]} << 8 | p[1];
 }
 void Put16(unsigned char* row, int i, unsigned int v) {
-    big_put(row + i * 2, v & 0xFFFF, 2);
+    unsigned char* p = row + i * 2;
+    p[0] = static_cast<unsigned char>(v >> 8);
+    p[1] = static_cast<unsigned char>(v);
 }
 unsigned int Get32(const unsigned char* row, int i) {
-    return big_get(row + i * 4, 4);
+    const unsigned char* p = row + i * 4;
+    return unsigned{p[0]} << 24 | unsigned{p[1]} << 16 | unsigned{p[2]} << 8 | p[3];
 }
 void Put32(unsigned char* row, int i, unsigned int v) {
-    big_put(row + i * 4, v, 4);
+    unsigned char* p = row + i * 4;
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
 }
 
 ARGB GetArgb(const unsigned char* row, int i) {
@@ -369,7 +374,7 @@ void UnswizzleMover8888_4(ConversionContext&, unsigned char* dst, const unsigned
     for (int i = 0; i < count; ++i) {
         const unsigned char* tile = src + (i / 4) * 64;
         const int k = i % 4;
-        Put32(dst, i, big_get(tile + k * 2, 2) << 16 | big_get(tile + 32 + k * 2, 2));
+        Put32(dst, i, Get16(tile, k) << 16 | Get16(tile + 32, k));
     }
 }
 
@@ -379,8 +384,8 @@ void SwizzleMover8888_4(ConversionContext&, unsigned char* dst, const unsigned c
         unsigned char* tile = dst + (i / 4) * 64;
         const int k = i % 4;
         const unsigned int v = Get32(src, i);
-        big_put(tile + k * 2, v >> 16, 2);
-        big_put(tile + 32 + k * 2, v & 0xFFFF, 2);
+        Put16(tile, k, v >> 16);
+        Put16(tile + 32, k, v & 0xFFFF);
     }
 }
 

@@ -29,12 +29,6 @@ int64_t TiledByte8(int64_t b, int y, int w) {
 int64_t TiledByte16(int64_t b, int y, int w) {
     return ((b >> 3) + int64_t{y >> 2} * ((w + 3) >> 2)) * 32 + (y & 3) * 8 + (b & 7);
 }
-int64_t TiledByte32(int64_t b, int y, int w) {
-    const int64_t channel = b & 3;
-    return ((b >> 4) + int64_t{y >> 2} * ((w + 3) >> 2)) * 64 + (y & 3) * 8 + ((b >> 2) & 3) * 2 +
-           (b & 1) + (channel >= 2 ? 32 : 0);
-}
-
 using TiledByteFunction = int64_t (*)(int64_t, int, int);
 
 enum class Direction { kToTiles, kFromTiles };
@@ -49,7 +43,7 @@ int MoveLevel(void* dst, const void* src, int w, int h, int bits, TiledByteFunct
     const int64_t rowBytes = LinearRowBytes(w, bits);
     // Bytes that stay together in a tile row: whole runs are moved at once,
     // the bytes of a partial run one by one.
-    const int64_t run = bits == 4 ? 4 : bits == 32 ? 2 : 8;
+    const int64_t run = bits == 4 ? 4 : 8;
     for (int y = 0; y < h; ++y) {
         const int64_t rowStart = int64_t{y} * rowBytes;
         int64_t b = 0;
@@ -113,8 +107,43 @@ int TextureElement::Swizzle8(void* dst, const void* src, int w, int h) {
 int TextureElement::Swizzle16(void* dst, const void* src, int w, int h) {
     return MoveLevel(dst, src, w, h, 16, TiledByte16, Direction::kToTiles);
 }
+namespace {
+
+// 32-bit levels texel by texel: alpha and red to the tile's first half,
+// green and blue 32 bytes further.
+template <Direction kDirection>
+int MoveLevel32(unsigned char* dst, const unsigned char* src, int w, int h) {
+    if (dst == nullptr || src == nullptr || w <= 0 || h <= 0) {
+        return 1;
+    }
+    const int64_t tilesAcross = (w + 3) >> 2;
+    for (int y = 0; y < h; ++y) {
+        const int64_t rowStart = int64_t{y} * w * 4;
+        const int64_t rowBase = int64_t{y >> 2} * tilesAcross * 64 + (y & 3) * 8;
+        for (int x = 0; x < w; ++x) {
+            const int64_t linear = rowStart + x * 4;
+            const int64_t tiled = rowBase + int64_t{x >> 2} * 64 + (x & 3) * 2;
+            if constexpr (kDirection == Direction::kToTiles) {
+                dst[tiled] = src[linear];
+                dst[tiled + 1] = src[linear + 1];
+                dst[tiled + 32] = src[linear + 2];
+                dst[tiled + 33] = src[linear + 3];
+            } else {
+                dst[linear] = src[tiled];
+                dst[linear + 1] = src[tiled + 1];
+                dst[linear + 2] = src[tiled + 32];
+                dst[linear + 3] = src[tiled + 33];
+            }
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
 int TextureElement::Swizzle32(void* dst, const void* src, int w, int h) {
-    return MoveLevel(dst, src, w, h, 32, TiledByte32, Direction::kToTiles);
+    return MoveLevel32<Direction::kToTiles>(static_cast<unsigned char*>(dst),
+                                            static_cast<const unsigned char*>(src), w, h);
 }
 int TextureElement::Unswizzle4(void* dst, const void* src, int w, int h) {
     return MoveLevel(dst, src, w, h, 4, TiledByte4, Direction::kFromTiles);
@@ -126,7 +155,8 @@ int TextureElement::Unswizzle16(void* dst, const void* src, int w, int h) {
     return MoveLevel(dst, src, w, h, 16, TiledByte16, Direction::kFromTiles);
 }
 int TextureElement::Unswizzle32(void* dst, const void* src, int w, int h) {
-    return MoveLevel(dst, src, w, h, 32, TiledByte32, Direction::kFromTiles);
+    return MoveLevel32<Direction::kFromTiles>(static_cast<unsigned char*>(dst),
+                                              static_cast<const unsigned char*>(src), w, h);
 }
 
 namespace {
