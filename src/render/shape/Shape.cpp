@@ -1,36 +1,19 @@
 #include "render/shape/Shape.h"
 
+#include "render/shape/ElementKinds.h"
 #include "render/shape/MemObject.h"
 
 namespace KilnShape {
 
 namespace {
 
-// Chain order of the kinds when a shape is created or extended.
-constexpr int kCreateOrder[] = {kKindTexture,  kKindClut, kKindClip,
-                                kKindHotSpots, kKindJxgl, kKindComment};
-
 int64_t RoundUp(int64_t value, int64_t multiple) {
     return (value + multiple - 1) / multiple * multiple;
 }
 
 int CreateSizeOf(int kind, const CreateStruct& request) {
-    switch (kind) {
-        case kKindTexture:
-            return TextureElement::GetCreateSize(request);
-        case kKindClut:
-            return ClutElement::GetCreateSize(request);
-        case kKindClip:
-            return ClipElement::GetCreateSize(request);
-        case kKindHotSpots:
-            return HotSpotsElement::GetCreateSize(request);
-        case kKindJxgl:
-            return JxglElement::GetCreateSize(request);
-        case kKindComment:
-            return CommentElement::GetCreateSize(request);
-        default:
-            return 0;
-    }
+    const ElementKindOps* ops = OpsOfKind(kind);
+    return ops != nullptr ? ops->createSize(request) : 0;
 }
 
 int AlignmentOf(int kind) {
@@ -39,48 +22,17 @@ int AlignmentOf(int kind) {
 
 ShapeElement CreateKindAt(int kind, unsigned char* at, const BlockExtent& block,
                           const CreateStruct& request) {
-    switch (kind) {
-        case kKindTexture:
-            return TextureElement::CreateAt(at, block, request);
-        case kKindClut:
-            return ClutElement::CreateAt(at, block, request);
-        case kKindClip:
-            return ClipElement::CreateAt(at, block, request);
-        case kKindHotSpots:
-            return HotSpotsElement::CreateAt(at, block, request);
-        case kKindJxgl:
-            return JxglElement::CreateAt(at, block, request);
-        case kKindComment:
-            return CommentElement::CreateAt(at, block, request);
-        default:
-            return {};
-    }
+    const ElementKindOps* ops = OpsOfKind(kind);
+    return ops != nullptr ? ops->createAt(at, block, request) : ShapeElement();
 }
 
 ShapeElement CloneKindAt(const ShapeElement& source, unsigned char* at, const BlockExtent& block) {
-    const ShapeElement target(at, block);
-    switch (source.GetElementType()) {
-        case kKindTexture:
-            TextureElement(source).CloneAt(TextureElement(target));
-            break;
-        case kKindClut:
-            ClutElement(source).CloneAt(ClutElement(target));
-            break;
-        case kKindClip:
-            ClipElement(source).CloneAt(ClipElement(target));
-            break;
-        case kKindHotSpots:
-            HotSpotsElement(source).CloneAt(HotSpotsElement(target));
-            break;
-        case kKindJxgl:
-            JxglElement(source).CloneAt(JxglElement(target));
-            break;
-        case kKindComment:
-            CommentElement(source).CloneAt(CommentElement(target));
-            break;
-        default:
-            return {};
+    const ElementKindOps* ops = OpsOfKind(source.GetElementType());
+    if (ops == nullptr) {
+        return {};
     }
+    const ShapeElement target(at, block);
+    ops->cloneAt(source, target);
     return target;
 }
 
@@ -96,12 +48,7 @@ int64_t CloneSizeOf(const ShapeElement& source) {
 }
 
 bool IsPlaceable(int kind) {
-    for (int k : kCreateOrder) {
-        if (k == kind) {
-            return true;
-        }
-    }
-    return false;
+    return OpsOfKind(kind) != nullptr;
 }
 
 // Where elements go as a chain is written: the first at the block start,
@@ -147,7 +94,8 @@ ShapeElement Shape::GetElement(int kind) const {
 
 int Shape::GetCreateSize(const CreateStruct& request) {
     Placer placer;
-    for (int kind : kCreateOrder) {
+    for (const ElementKindOps& ops : ElementKindTable()) {
+        const int kind = ops.kind;
         if ((request.elementMask & kind) == 0) {
             continue;
         }
@@ -161,7 +109,8 @@ ShapeElement Shape::CreateAt(unsigned char* at, const BlockExtent& block,
                              const CreateStruct& request) {
     Placer placer;
     ShapeElement previous;
-    for (int kind : kCreateOrder) {
+    for (const ElementKindOps& ops : ElementKindTable()) {
+        const int kind = ops.kind;
         if ((request.elementMask & kind) == 0) {
             continue;
         }
@@ -214,7 +163,8 @@ int Shape::GetCompoundSize(const CreateStruct& request, int flag) const {
                                                                    : CloneSizeOf(e));
     }
     if (flag == kCompoundAppend || flag == kCompoundReplace) {
-        for (int kind : kCreateOrder) {
+        for (const ElementKindOps& ops : ElementKindTable()) {
+            const int kind = ops.kind;
             if ((remaining & kind) != 0) {
                 const int64_t at = placer.Place(kind, false);
                 placer.end = at + CreateSizeOf(kind, request);
@@ -255,7 +205,8 @@ ShapeElement Shape::CompoundCloneAt(unsigned char* at, const BlockExtent& block,
         }
     }
     if (flag == kCompoundAppend || flag == kCompoundReplace) {
-        for (int kind : kCreateOrder) {
+        for (const ElementKindOps& ops : ElementKindTable()) {
+            const int kind = ops.kind;
             if ((remaining & kind) != 0) {
                 const int64_t offset = placer.Place(kind, false);
                 link(CreateKindAt(kind, at + offset, block, request));

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/files/ByteOrder.h"
+#include "render/shape/ElementKinds.h"
 #include "render/shape/MemObject.h"
-#include "render/shape/Shape.h"
 
 namespace KilnShape {
 
@@ -203,27 +203,8 @@ void ShapeElement::FillBaseCreateStruct(CreateStruct* request) const {
 }
 
 void ShapeElement::FillCreateStruct(CreateStruct* request) const {
-    switch (GetElementType()) {
-        case kKindTexture:
-            TextureElement(*this).FillCreateStruct(request);
-            break;
-        case kKindClut:
-            ClutElement(*this).FillCreateStruct(request);
-            break;
-        case kKindClip:
-            ClipElement(*this).FillCreateStruct(request);
-            break;
-        case kKindHotSpots:
-            HotSpotsElement(*this).FillCreateStruct(request);
-            break;
-        case kKindJxgl:
-            JxglElement(*this).FillCreateStruct(request);
-            break;
-        case kKindComment:
-            CommentElement(*this).FillCreateStruct(request);
-            break;
-        default:
-            break;
+    if (const ElementKindOps* ops = OpsOfKind(GetElementType())) {
+        ops->fill(*this, request);
     }
 }
 
