@@ -4,6 +4,7 @@
 
 #include "core/files/ByteOrder.h"
 #include "core/system/mem_util.h"
+#include "render/shape/ElementKinds.h"
 #include "render/shape/MemObject.h"
 
 namespace KilnShape {
@@ -49,15 +50,7 @@ ClutElement ClutElement::CreateAt(unsigned char* at, const BlockExtent& block,
 }
 
 ClutElement ClutElement::Create(const CreateStruct& request, int flags) {
-    const int size = GetCreateSize(request);
-    auto* block = static_cast<unsigned char*>(
-        MemObject::sAlloc("Created Clut Element", size, 32, 32, flags, "shpcreate", 582));
-    if (block == nullptr) {
-        return {};
-    }
-    ClutElement element = CreateAt(block, {block, block + size, true}, request);
-    element.SetOwnedFlag(1);
-    return element;
+    return CreateOwned<ClutElement>(request, flags, "Created Clut Element", "shpcreate", 582);
 }
 
 void ClutElement::FillCreateStruct(CreateStruct* request) const {
@@ -79,19 +72,7 @@ void ClutElement::CloneAt(ClutElement at) const {
 }
 
 ClutElement ClutElement::Clone(int flags) const {
-    CreateStruct request;
-    FillCreateStruct(&request);
-    const int size = std::max(GetDataSize() + kLongHeaderBytes, GetCreateSize(request));
-    auto* block = static_cast<unsigned char*>(
-        MemObject::sAlloc("cl_clut", size, 32, 32, flags, "shpclone", 111));
-    if (block == nullptr) {
-        return {};
-    }
-    ClutElement clone(ShapeElement(block, {block, block + size, true}));
-    CloneAt(clone);
-    clone.SetOwnedFlag(1);
-    clone.SetWord(4, 0);
-    return clone;
+    return CloneOwned(*this, flags, "cl_clut", "shpclone", 111);
 }
 
 int ClutElement::Unswizzle32(void* dst, const void* src, int count) {

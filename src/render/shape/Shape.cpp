@@ -1,5 +1,7 @@
 #include "render/shape/Shape.h"
 
+#include <vector>
+
 #include "render/shape/ElementKinds.h"
 #include "render/shape/MemObject.h"
 
@@ -126,30 +128,38 @@ ShapeElement Shape::CreateAt(unsigned char* at, const BlockExtent& block,
 }
 
 Shape Shape::Create(const CreateStruct& request, int flags) {
-    const int size = GetCreateSize(request);
-    if (size <= 0) {
-        return {};
-    }
-    auto* block = static_cast<unsigned char*>(
-        MemObject::sAlloc("cr_shp", size, 32, 32, flags, "shpcreate", 785));
+    const BlockExtent extent =
+        AllocShapeBlock("cr_shp", GetCreateSize(request), flags, "shpcreate", 785);
+    unsigned char* block = extent.begin;
     if (block == nullptr) {
         return {};
     }
-    const BlockExtent extent{block, block + size, true};
     CreateAt(block, extent, request);
     ShapeElement first(block, extent);
     first.SetOwnedFlag(1);
     return Shape(block, extent);
 }
 
-int Shape::GetCompoundSize(const CreateStruct& request, int flag) const {
+namespace {
+
+// One element of a compound clone: cloned from `source`, or created from
+// the request when `source` is null, at `offset` in the new block.
+struct CompoundStep {
+    ShapeElement source;
+    int kind;
+    int64_t offset;
+};
+
+// The elements a compound clone writes, where, and the bytes they take;
+// false when the chain holds an element of unrecognised kind.
+bool PlanCompound(const ShapeElement& first, const CreateStruct& request, int flag,
+                  std::vector<CompoundStep>* steps, int64_t* end) {
     Placer placer;
     int remaining = request.elementMask;
-    for (ShapeElement e = First(); e; e = e.GetNext()) {
+    bool recognised = true;
+    for (ShapeElement e = first; e; e = e.GetNext()) {
         const int kind = e.GetElementType();
-        if (kind == kKindUnknown) {
-            return 0;
-        }
+        recognised = recognised && kind != kKindUnknown;
         if (!IsPlaceable(kind)) {
             continue;
         }
@@ -158,61 +168,49 @@ int Shape::GetCompoundSize(const CreateStruct& request, int flag) const {
         if (requested && flag == kCompoundDrop) {
             continue;
         }
+        const bool create = requested && flag == kCompoundReplace;
         const int64_t at = placer.Place(kind, false);
-        placer.end = at + ((requested && flag == kCompoundReplace) ? CreateSizeOf(kind, request)
-                                                                   : CloneSizeOf(e));
+        steps->push_back({create ? ShapeElement() : e, kind, at});
+        placer.end = at + (create ? CreateSizeOf(kind, request) : CloneSizeOf(e));
     }
     if (flag == kCompoundAppend || flag == kCompoundReplace) {
         for (const ElementKindOps& ops : ElementKindTable()) {
-            const int kind = ops.kind;
-            if ((remaining & kind) != 0) {
-                const int64_t at = placer.Place(kind, false);
-                placer.end = at + CreateSizeOf(kind, request);
+            if ((remaining & ops.kind) != 0) {
+                const int64_t at = placer.Place(ops.kind, false);
+                steps->push_back({ShapeElement(), ops.kind, at});
+                placer.end = at + CreateSizeOf(ops.kind, request);
             }
         }
     }
-    return placer.end > INT32_MAX ? 0 : static_cast<int>(placer.end);
+    *end = placer.end;
+    return recognised;
+}
+
+}  // namespace
+
+int Shape::GetCompoundSize(const CreateStruct& request, int flag) const {
+    std::vector<CompoundStep> steps;
+    int64_t end = 0;
+    if (!PlanCompound(First(), request, flag, &steps, &end) || end > INT32_MAX) {
+        return 0;
+    }
+    return static_cast<int>(end);
 }
 
 ShapeElement Shape::CompoundCloneAt(unsigned char* at, const BlockExtent& block,
                                     const CreateStruct& request, int flag) const {
-    Placer placer;
+    std::vector<CompoundStep> steps;
+    int64_t end = 0;
+    PlanCompound(First(), request, flag, &steps, &end);
     ShapeElement previous;
-    int remaining = request.elementMask;
-    auto link = [&previous](const ShapeElement& element) {
+    for (const CompoundStep& step : steps) {
+        const ShapeElement element =
+            step.source ? CloneKindAt(step.source, at + step.offset, block)
+                        : CreateKindAt(step.kind, at + step.offset, block, request);
         if (previous) {
             previous.SetNext(element);
         }
         previous = element;
-    };
-    for (ShapeElement e = First(); e; e = e.GetNext()) {
-        const int kind = e.GetElementType();
-        if (!IsPlaceable(kind)) {
-            continue;
-        }
-        const bool requested = (remaining & kind) != 0;
-        remaining &= ~kind;
-        if (requested && flag == kCompoundDrop) {
-            continue;
-        }
-        const int64_t offset = placer.Place(kind, false);
-        if (requested && flag == kCompoundReplace) {
-            link(CreateKindAt(kind, at + offset, block, request));
-            placer.end = offset + CreateSizeOf(kind, request);
-        } else {
-            link(CloneKindAt(e, at + offset, block));
-            placer.end = offset + CloneSizeOf(e);
-        }
-    }
-    if (flag == kCompoundAppend || flag == kCompoundReplace) {
-        for (const ElementKindOps& ops : ElementKindTable()) {
-            const int kind = ops.kind;
-            if ((remaining & kind) != 0) {
-                const int64_t offset = placer.Place(kind, false);
-                link(CreateKindAt(kind, at + offset, block, request));
-                placer.end = offset + CreateSizeOf(kind, request);
-            }
-        }
     }
     if (previous) {
         previous.SetWord(4, 0);
@@ -221,16 +219,12 @@ ShapeElement Shape::CompoundCloneAt(unsigned char* at, const BlockExtent& block,
 }
 
 Shape Shape::CompoundClone(const CreateStruct& request, int flag, int flags) const {
-    const int size = GetCompoundSize(request, flag);
-    if (size <= 0) {
-        return {};
-    }
-    auto* block = static_cast<unsigned char*>(
-        MemObject::sAlloc("cl_shp", size, 32, 32, flags, "shpcompoundclone", 318));
+    const BlockExtent extent =
+        AllocShapeBlock("cl_shp", GetCompoundSize(request, flag), flags, "shpcompoundclone", 318);
+    unsigned char* block = extent.begin;
     if (block == nullptr) {
         return {};
     }
-    const BlockExtent extent{block, block + size, true};
     CompoundCloneAt(block, extent, request, flag);
     ShapeElement(block, extent).SetOwnedFlag(1);
     return Shape(block, extent);

@@ -32,6 +32,18 @@ void ReportRefusedLink(const char* what) {
 
 }  // namespace
 
+BlockExtent AllocShapeBlock(const char* name, int size, int flags, const char* file, int line) {
+    if (size <= 0) {
+        return {};
+    }
+    auto* block =
+        static_cast<unsigned char*>(MemObject::sAlloc(name, size, 32, 32, flags, file, line));
+    if (block == nullptr) {
+        return {};
+    }
+    return {block, block + size, true};
+}
+
 CreateStruct::CreateStruct(int width, int height, int depth, int mipCount)
     : elementMask(kKindTexture),
       texelType(TexelTypeHelper::DepthToTextureType(depth)),

@@ -27,6 +27,10 @@ struct BlockExtent {
     bool allocated = false;
 };
 
+// A new block of `size` bytes from the library's allocator (32-byte
+// aligned); an empty extent for a size of 0 or less or when memory is out.
+BlockExtent AllocShapeBlock(const char* name, int size, int flags, const char* file, int line);
+
 enum ElementFlagBit : int {
     kFlagCreated = 0,
     kFlagCompressed = 1,

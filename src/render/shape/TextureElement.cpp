@@ -6,6 +6,7 @@
 #include "core/files/ByteOrder.h"
 #include "core/system/mem_util.h"
 #include "render/shape/ClutElement.h"
+#include "render/shape/ElementKinds.h"
 #include "render/shape/MemObject.h"
 
 namespace KilnShape {
@@ -134,18 +135,7 @@ TextureElement TextureElement::CreateAt(unsigned char* at, const BlockExtent& bl
 }
 
 TextureElement TextureElement::Create(const CreateStruct& request, int flags) {
-    const int size = GetCreateSize(request);
-    if (size <= 0) {
-        return {};
-    }
-    auto* block = static_cast<unsigned char*>(
-        MemObject::sAlloc("cr_tex", size, 32, 32, flags, "shpcreate", 539));
-    if (block == nullptr) {
-        return {};
-    }
-    TextureElement element = CreateAt(block, {block, block + size, true}, request);
-    element.SetOwnedFlag(1);
-    return element;
+    return CreateOwned<TextureElement>(request, flags, "cr_tex", "shpcreate", 539);
 }
 
 void TextureElement::FillCreateStruct(CreateStruct* request) const {
@@ -183,19 +173,7 @@ void TextureElement::CloneAt(TextureElement at) const {
 }
 
 TextureElement TextureElement::Clone(int flags) const {
-    CreateStruct request;
-    FillCreateStruct(&request);
-    const int size = std::max(GetDataSize() + kLongHeaderBytes, GetCreateSize(request));
-    auto* block = static_cast<unsigned char*>(
-        MemObject::sAlloc("c_tex", size, 32, 32, flags, "shpclone", 60));
-    if (block == nullptr) {
-        return {};
-    }
-    TextureElement clone(ShapeElement(block, {block, block + size, true}));
-    CloneAt(clone);
-    clone.SetOwnedFlag(1);
-    clone.SetWord(4, 0);
-    return clone;
+    return CloneOwned(*this, flags, "c_tex", "shpclone", 60);
 }
 
 int TextureElement::LevelWidth(int level) const {
