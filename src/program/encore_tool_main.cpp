@@ -12,6 +12,7 @@
 #include "locale_command.h"
 #include "sample_commands.h"
 #include "save_command.h"
+#include "shape_commands.h"
 #include "zindle/zindle_commands.h"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr Subcommand kSubcommands[] = {
      &sampletool::RunSampleCommand},
     {"save", "print a save file (\"save dump FILE\") as the game reads it",
      &savedump::RunSaveCommand},
+    {"shape", "create shape files from recipes and list them", &shapetool::RunShapeCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},
 };
 

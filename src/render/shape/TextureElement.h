@@ -1,0 +1,89 @@
+#pragma once
+
+// A texture element: a 32-byte header (type, mip count, flags, two extra
+// words, width, height) and all mip levels, level 0 first, each starting at
+// the next multiple of 32 bytes. Elements of the tiled depths (4, 8, 16, 32)
+// reserve whole tiles for every level, so a level can be tiled in place
+// whether it was created tiled or linear.
+
+#include <cstdint>
+
+#include "render/shape/ARGB.h"
+#include "render/shape/ConversionContext.h"
+#include "render/shape/Converter.h"
+#include "render/shape/ShapeElement.h"
+
+namespace KilnShape {
+
+class ClutElement;
+
+class TextureElement : public ShapeElement {
+public:
+    TextureElement() = default;
+    explicit TextureElement(const ShapeElement& element) : ShapeElement(element) {}
+
+    TexelType GetType() const { return GetTypeCode(); }
+    int GetDepth() const { return DepthOf(GetType()); }
+    int GetWidth() const { return static_cast<int>(GetWord(24) & 0xFFFF); }
+    int GetHeight() const { return static_cast<int>(GetWord(28) & 0xFFFF); }
+    bool IsSwizzled() const { return HasFlag(kFlagSwizzled); }
+    void SetSwizzledFlag(int swizzled) { SetFlag(kFlagSwizzled, swizzled == 1); }
+    void SetMipmontFlag(int mipmont) { SetFlag(kFlagMipmont, mipmont == 1); }
+
+    // Creation and copying.
+    static int GetCreateSize(const CreateStruct& request);
+    static TextureElement CreateAt(unsigned char* at, const BlockExtent& block,
+                                   const CreateStruct& request);
+    static TextureElement Create(const CreateStruct& request, int flags);
+    void FillCreateStruct(CreateStruct* request) const;
+    void CloneAt(TextureElement at) const;
+    TextureElement Clone(int flags) const;
+
+    // Level geometry: a level's sides (halved from level 0, never below 1),
+    // its reserved bytes, and where it starts in the data.
+    int LevelWidth(int level) const;
+    int LevelHeight(int level) const;
+    static int64_t LevelBytes(TexelType type, int width, int height);
+    int64_t LevelStart(int level) const;
+    // The number of levels that have storage: up to the mip count, ending
+    // at the first 1 x 1 level.
+    int StoredLevels() const;
+    // True when the data holds every stored level.
+    bool HoldsLevels() const;
+
+    // Addressing.
+    int GetRowBytes(int level) const;
+    int64_t GetPixelOffset(int x, int y, int level) const;
+    unsigned char* GetPixelAdr(int x, int y, int level) const;
+    unsigned int ReadPixel(int x, int y, int level) const;
+    ARGB ReadARGBPixel(int x, int y, int level, const ClutElement* clut) const;
+    unsigned int GetTexel(const ARGB& colour, const ClutElement* clut) const;
+    int Clear();
+
+    // Tiled order.
+    static int64_t GetSwizzledPixelOffset(int x, int y, int w, int h, int bits);
+    static int Swizzle32(void* dst, const void* src, int w, int h);
+    static int Swizzle16(void* dst, const void* src, int w, int h);
+    static int Swizzle8(void* dst, const void* src, int w, int h);
+    static int Swizzle4(void* dst, const void* src, int w, int h);
+    static int Unswizzle32(void* dst, const void* src, int w, int h);
+    static int Unswizzle16(void* dst, const void* src, int w, int h);
+    static int Unswizzle8(void* dst, const void* src, int w, int h);
+    static int Unswizzle4(void* dst, const void* src, int w, int h);
+    int SwizzleAt(TextureElement dst) const;
+    int UnswizzleAt(TextureElement dst) const;
+    TextureElement Unswizzle(int flags) const;
+    int InPlaceSwizzle();
+
+    // Conversion.
+    int GetConverterList(ConversionContext& context, const ConvertStruct& request, Converter* list,
+                         int* count) const;
+    int ConvertAt(ConversionContext& context, TextureElement dst, const Converter* list,
+                  int count) const;
+    TextureElement Convert(ConversionContext& context, const Converter* list, int count,
+                           int flags) const;
+};
+
+int GC_swizzleGetPixelOffset16(int x, int y, int w);
+
+}  // namespace KilnShape

@@ -1,0 +1,193 @@
+// `encore-tool shape`: recipes become "Shp" files whose every texel reads
+// back as its source under the packing rules.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host_allocator.h"
+#include "render/shape/Shape.h"
+#include "render/shape/ShapeFile.h"
+#include "shape_commands.h"
+#include "shape_recipe.h"
+#include "support/temp_folder_test.h"
+
+namespace {
+
+using KilnShape::ARGB;
+
+class ShapeToolTest : public support::TempFolderTest {
+protected:
+    ShapeToolTest() : TempFolderTest("shape-tool") {}
+
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(mFolder / name, std::ios::binary) << text;
+    }
+};
+
+// One entry per texel type; colours chosen so each type's packing is known:
+// indexed pictures draw palette colours only.
+constexpr const char* kRecipe = R"(# one entry per texel type
+shape full 6 5 8888
+linear 0 0 5 0 ff000080 0000ffff
+disc 2 2 1 12345678
+end
+shape alpha 5 3 5A3
+fill 88442210
+rect 1 1 2 1 ffffffff
+end
+shape plain 7 7 565
+radial 3 3 4 ff8000 0080ff
+checker 3 ff8000 0080ff
+radial 6 6 2 ff8000 0080ff
+end
+shape grey 9 2 L8
+linear 0 0 8 0 000000 ffffff
+end
+shape four 9 9 I4
+palette ff0000 00ff00 0000ff ffffff
+fill ff0000
+disc 4 4 3 0000ff
+ring 4 4 2 3 00ff00
+rect 0 0 2 2 ffffff
+end
+shape eight 3 3 I8
+palette 000000 ffffff
+picture dot.txt
+end
+)";
+
+constexpr const char* kPicture = R"(picture 3 3
+colour . 000000
+colour o ffffff
+frame
+.o.
+ooo
+.o.
+)";
+
+ARGB Expected(const shapetool::Rgba8& c, int type, const std::vector<shapetool::Rgba8>& palette) {
+    ARGB colour(c.a, c.r, c.g, c.b);
+    ARGB out;
+    switch (type) {
+        case 22:
+            return colour;
+        case 21:
+            out.FromTexel5A3(colour.GetRowTexel5A3());
+            return out;
+        case 20:
+            out.FromTexel565(colour.GetTexel565());
+            return out;
+        case 17:
+            out.FromTexelL8(colour.red);
+            return out;
+        default: {
+            // The recipes' indexed pictures use palette colours only.
+            for (const auto& entry : palette) {
+                if (entry == c) {
+                    return ARGB(entry.a, entry.r, entry.g, entry.b);
+                }
+            }
+            return ARGB(1, 2, 3, 4);  // never a palette colour: fails the test
+        }
+    }
+}
+
+TEST_F(ShapeToolTest, RecipeEntriesReadBackAsTheirSources) {
+    Write("dot.txt", kPicture);
+    std::vector<shapetool::RecipeShape> recipes;
+    std::string error;
+    ASSERT_TRUE(shapetool::ParseRecipe(kRecipe, mFolder, &recipes, &error)) << error;
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(shapetool::BuildShapeFile(kRecipe, mFolder, &file, &error)) << error;
+    const KilnShape::ShapeFile view(file.data(), static_cast<int>(file.size()));
+    ASSERT_EQ(view.GetEntryCount(), static_cast<int>(recipes.size()));
+    for (int i = 0; i < view.GetEntryCount(); ++i) {
+        const auto& recipe = recipes[i];
+        int offset = 0, size = 0;
+        const char* name = nullptr;
+        view.GetEntry(i, offset, size, name);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(recipe.name, name);
+        const auto shape = KilnShape::Shape::InImage(file.data() + offset, size);
+        const auto texture = shape.GetTexture();
+        ASSERT_TRUE(texture) << name;
+        EXPECT_EQ(texture.GetType(), recipe.texelType);
+        EXPECT_TRUE(texture.IsSwizzled());
+        EXPECT_FALSE(texture.HasFlag(KilnShape::kFlagOwned));
+        if (recipe.texelType == 24 || recipe.texelType == 25) {
+            ASSERT_TRUE(shape.GetClut());
+            EXPECT_EQ(shape.GetClut().GetClutType(), 50);
+            EXPECT_FALSE(shape.GetClut().IsSwizzled());
+        }
+        for (int y = 0; y < recipe.height; ++y) {
+            for (int x = 0; x < recipe.width; ++x) {
+                const auto& source = recipe.canvas[static_cast<size_t>(y) * recipe.width + x];
+                EXPECT_EQ(shape.ReadARGBPixel(x, y, 0),
+                          Expected(source, recipe.texelType, recipe.palette))
+                    << name << " (" << x << "," << y << ")";
+            }
+        }
+    }
+    // The indexed picture drew both palette colours.
+    EXPECT_EQ(recipes[5].canvas[1], (shapetool::Rgba8{255, 255, 255, 255}));
+    EXPECT_EQ(recipes[5].canvas[0], (shapetool::Rgba8{0, 0, 0, 255}));
+}
+
+TEST_F(ShapeToolTest, CreateAndListThroughTheCommand) {
+    Write("dot.txt", kPicture);
+    Write("icons.gsh.txt", kRecipe);
+    const std::string recipe = (mFolder / "icons.gsh.txt").string();
+    const std::string out1 = (mFolder / "one.gsh").string();
+    const std::string out2 = (mFolder / "two.gsh").string();
+    ASSERT_EQ(shapetool::RunShapeCommand({"create", out1, recipe}, stdout, stderr), 0);
+    ASSERT_EQ(shapetool::RunShapeCommand({"create", out2, recipe}, stdout, stderr), 0);
+    std::ifstream a(out1, std::ios::binary), b(out2, std::ios::binary);
+    const std::vector<uint8_t> first{std::istreambuf_iterator<char>(a), {}};
+    const std::vector<uint8_t> second{std::istreambuf_iterator<char>(b), {}};
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+
+    const std::string listing = shapetool::ListShapeFile(first);
+    EXPECT_NE(listing.find("kind 1 (Shp), 6 entries"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\"four\""), std::string::npos);
+    EXPECT_NE(listing.find("texture I4 (24) 9x9 mips 0 tiled"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("palette 5A3 (50) 4 entries linear"), std::string::npos) << listing;
+
+    const std::string embedded = (mFolder / "icons.cpp").string();
+    ASSERT_EQ(shapetool::RunShapeCommand({"create", embedded, recipe, "--embed", "kIcons"}, stdout,
+                                         stderr),
+              0);
+    std::ifstream e(embedded);
+    const std::string source{std::istreambuf_iterator<char>(e), {}};
+    EXPECT_NE(source.find("unsigned char kIcons[] = {"), std::string::npos);
+    EXPECT_NE(source.find("kIcons_size = " + std::to_string(first.size())), std::string::npos);
+}
+
+TEST_F(ShapeToolTest, RecipeErrorsNameTheLine) {
+    struct Case {
+        const char* recipe;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"shape a 4 4 9999\nend\n", "line 1"},
+        {"shape a 4 4 I4\nfill ff0000\nend\n", "line 3: an indexed shape needs a palette"},
+        {"shape a 4 4 565\npalette ff0000\nend\n", "line 2"},
+        {"shape a 4 4 565\nfill red\nend\n", "line 2"},
+        {"shape a 4 4 565\nfill ff0000\n", "no \"end\""},
+        {"fill ff0000\n", "outside a shape"},
+        {"shape a 4 4 565\npicture missing.txt\nend\n", "cannot read"},
+        {"shape a 2000 4 565\nend\n", "line 1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<shapetool::RecipeShape> shapes;
+        std::string error;
+        EXPECT_FALSE(shapetool::ParseRecipe(c.recipe, mFolder, &shapes, &error)) << c.recipe;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    EXPECT_EQ(shapetool::RunShapeCommand({"list"}, stdout, stderr), 2);
+}
+
+}  // namespace
