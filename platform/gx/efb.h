@@ -23,6 +23,10 @@ public:
     uint32_t depth(int x, int y) const { return depth_[static_cast<size_t>(y) * kWidth + x]; }
     void setColour(int x, int y, Rgba c) { colour_[static_cast<size_t>(y) * kWidth + x] = c; }
     void setDepth(int x, int y, uint32_t z) { depth_[static_cast<size_t>(y) * kWidth + x] = z; }
+    // Whole lines, for the copies and clears that walk them (0 ≤ y < kHeight).
+    const Rgba* colourRow(int y) const { return colour_.data() + static_cast<size_t>(y) * kWidth; }
+    Rgba* colourRow(int y) { return colour_.data() + static_cast<size_t>(y) * kWidth; }
+    uint32_t* depthRow(int y) { return depth_.data() + static_cast<size_t>(y) * kWidth; }
 
 private:
     std::vector<Rgba> colour_;

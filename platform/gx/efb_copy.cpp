@@ -66,43 +66,135 @@ uint8_t ApplyGamma(uint8_t value, uint8_t gamma) {
     return static_cast<uint8_t>(std::clamp(out, 0.0f, 255.0f));
 }
 
-// A source pixel with the vertical filter applied (weights sum to 64).
-Rgba FilteredPixel(const GpuState& s, const Efb& efb, const CopyCommand& c, int x, int y) {
-    const CopyState& copy = s.copy;
-    int top = copy.sourceTop;
-    int bottom = copy.sourceTop + copy.sourceHeight - 1;
-    auto pixel = [&](int row) {
-        // Lines beyond the source rectangle repeat its edge when clamped,
-        // else read the neighbouring frame-buffer lines.
-        if (row < top && c.clampTop)
-            row = top;
-        if (row > bottom && c.clampBottom)
-            row = bottom;
-        row = std::clamp(row, 0, Efb::kHeight - 1);
-        return efb.colour(std::clamp(x, 0, Efb::kWidth - 1), row);
-    };
-    if (!c.verticalFilter) {
-        return pixel(y);
+// The widest copy source (the width field has ten bits).
+constexpr uint32_t kMaxCopyWidth = 1024;
+
+// One line of the source, filtered and gamma-corrected, as RGB triples.
+// The seven vertical taps fall on three lines (y - 1 twice, y three times,
+// y + 1 twice), so each line's taps are folded into one weight: integer
+// sums are exact in any order, so this is the same as summing the taps.
+class CopyLine {
+public:
+    CopyLine(const GpuState& s, const Efb& efb, const CopyCommand& c) : efb_(efb), c_(c) {
+        const CopyState& copy = s.copy;
+        top_ = copy.sourceTop;
+        bottom_ = copy.sourceTop + copy.sourceHeight - 1;
+        left_ = copy.sourceLeft;
+        width_ = std::min<uint32_t>(copy.sourceWidth, kMaxCopyWidth);
+        const uint8_t* f = copy.verticalFilter;
+        weights_[0] = uint32_t{f[0]} + f[1];
+        weights_[1] = uint32_t{f[2]} + f[3] + f[4];
+        weights_[2] = uint32_t{f[5]} + f[6];
+        totalWeight_ = weights_[0] + weights_[1] + weights_[2];
+        for (uint32_t v = 0; v < 256; ++v) {
+            gamma_[v] = ApplyGamma(static_cast<uint8_t>(v), c.gamma);
+        }
     }
-    // Seven taps on lines y-1, y, y+1 (the outer pairs stand for the
-    // neighbouring samples of an anti-aliased line).
-    static constexpr int kOffsets[7] = {-1, -1, 0, 0, 0, 1, 1};
-    uint32_t sum[3] = {0, 0, 0};
-    uint32_t weight = 0;
-    for (int i = 0; i < 7; ++i) {
-        Rgba p = pixel(y + kOffsets[i]);
-        uint32_t w = copy.verticalFilter[i];
-        sum[0] += p.r * w;
-        sum[1] += p.g * w;
-        sum[2] += p.b * w;
-        weight += w;
+
+    // Fills `rgb` with width × 3 bytes for source line y.
+    void Build(int y, uint8_t* rgb) const {
+        if (!c_.verticalFilter) {
+            const Rgba* row = efb_.colourRow(Row(y));
+            for (uint32_t x = 0; x < width_; ++x) {
+                const Rgba& p = row[Column(x)];
+                rgb[3 * x] = gamma_[p.r];
+                rgb[3 * x + 1] = gamma_[p.g];
+                rgb[3 * x + 2] = gamma_[p.b];
+            }
+            return;
+        }
+        if (totalWeight_ == 0) {
+            // No weight at all: black, gamma applied as to any pixel.
+            for (uint32_t x = 0; x < width_; ++x) {
+                rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = gamma_[0];
+            }
+            return;
+        }
+        const Rgba* rows[3] = {efb_.colourRow(Row(y - 1)), efb_.colourRow(Row(y)),
+                               efb_.colourRow(Row(y + 1))};
+        const uint32_t w0 = weights_[0], w1 = weights_[1], w2 = weights_[2];
+        for (uint32_t x = 0; x < width_; ++x) {
+            int column = Column(x);
+            const Rgba& a = rows[0][column];
+            const Rgba& b = rows[1][column];
+            const Rgba& d = rows[2][column];
+            // The hardware divides by 64 whatever the weights add up to.
+            uint32_t r = (a.r * w0 + b.r * w1 + d.r * w2) >> 6;
+            uint32_t g = (a.g * w0 + b.g * w1 + d.g * w2) >> 6;
+            uint32_t bl = (a.b * w0 + b.b * w1 + d.b * w2) >> 6;
+            rgb[3 * x] = gamma_[std::min(r, 255u)];
+            rgb[3 * x + 1] = gamma_[std::min(g, 255u)];
+            rgb[3 * x + 2] = gamma_[std::min(bl, 255u)];
+        }
     }
-    if (weight == 0) {
-        return Rgba{0, 0, 0, 255};
+
+private:
+    // Lines beyond the source rectangle repeat its edge when clamped, else
+    // read the neighbouring frame-buffer lines.
+    int Row(int row) const {
+        if (row < top_ && c_.clampTop)
+            row = top_;
+        if (row > bottom_ && c_.clampBottom)
+            row = bottom_;
+        return std::clamp(row, 0, Efb::kHeight - 1);
     }
-    // The hardware divides by 64 whatever the weights add up to.
-    auto out = [](uint32_t v) { return static_cast<uint8_t>(std::min(v >> 6, 255u)); };
-    return Rgba{out(sum[0]), out(sum[1]), out(sum[2]), 255};
+    int Column(uint32_t x) const {
+        return std::clamp(left_ + static_cast<int>(x), 0, Efb::kWidth - 1);
+    }
+
+    const Efb& efb_;
+    const CopyCommand& c_;
+    int top_ = 0, bottom_ = 0, left_ = 0;
+    uint32_t width_ = 0;
+    uint32_t weights_[3] = {};
+    uint32_t totalWeight_ = 0;
+    uint8_t gamma_[256] = {};
+};
+
+// BT.601 luma and chroma as RgbToYuv computes them, per component from
+// tables: the sums are the same integers.
+struct YuvTables {
+    int32_t yr[256], yg[256], yb[256];
+    int32_t ur[256], ug[256], ub[256];
+    int32_t vr[256], vg[256], vb[256];
+    constexpr YuvTables() : yr(), yg(), yb(), ur(), ug(), ub(), vr(), vg(), vb() {
+        for (int i = 0; i < 256; ++i) {
+            yr[i] = 66 * i;
+            yg[i] = 129 * i;
+            yb[i] = 25 * i + 128;
+            ur[i] = -38 * i;
+            ug[i] = -74 * i;
+            ub[i] = 112 * i + 128;
+            vr[i] = 112 * i;
+            vg[i] = -94 * i;
+            vb[i] = -18 * i + 128;
+        }
+    }
+};
+constexpr YuvTables kYuv;
+
+inline uint8_t Clamp8(int32_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Converts one line of RGB triples into Y0 U Y1 V pairs: `pairs` pairs, the
+// last one repeating its first pixel when the width is odd.
+void ConvertLine(const uint8_t* rgb, uint32_t width, uint32_t pairs, uint8_t* out) {
+    for (uint32_t n = 0; n < pairs; ++n) {
+        uint32_t x = 2 * n;
+        const uint8_t* p0 = rgb + 3 * x;
+        const uint8_t* p1 = x + 1 < width ? p0 + 3 : p0;
+        int32_t y0 = ((kYuv.yr[p0[0]] + kYuv.yg[p0[1]] + kYuv.yb[p0[2]]) >> 8) + 16;
+        int32_t y1 = ((kYuv.yr[p1[0]] + kYuv.yg[p1[1]] + kYuv.yb[p1[2]]) >> 8) + 16;
+        int32_t u0 = Clamp8(((kYuv.ur[p0[0]] + kYuv.ug[p0[1]] + kYuv.ub[p0[2]]) >> 8) + 128);
+        int32_t u1 = Clamp8(((kYuv.ur[p1[0]] + kYuv.ug[p1[1]] + kYuv.ub[p1[2]]) >> 8) + 128);
+        int32_t v0 = Clamp8(((kYuv.vr[p0[0]] + kYuv.vg[p0[1]] + kYuv.vb[p0[2]]) >> 8) + 128);
+        int32_t v1 = Clamp8(((kYuv.vr[p1[0]] + kYuv.vg[p1[1]] + kYuv.vb[p1[2]]) >> 8) + 128);
+        out[4 * n] = Clamp8(y0);
+        out[4 * n + 1] = static_cast<uint8_t>((u0 + u1 + 1) / 2);
+        out[4 * n + 2] = Clamp8(y1);
+        out[4 * n + 3] = static_cast<uint8_t>((v0 + v1 + 1) / 2);
+    }
 }
 
 uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory,
@@ -115,30 +207,37 @@ uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
     uint32_t width = copy.sourceWidth;
     uint32_t stride = uint32_t{copy.destinationWidth} * 2;
     uint32_t lines = DisplayCopyLines(copy.sourceHeight, copy.yScale);
+    // Pixel pairs per line: as many as the width has, cut to the stride.
+    uint32_t pairs = (width + 1) / 2;
+    pairs = std::min(pairs, stride >= 4 ? (stride - 4) / 4 + 1 : 0u);
+    pairs = std::min(pairs, kMaxCopyWidth / 2);
+    if (pairs == 0) {
+        return 0;
+    }
+    CopyLine source(s, efb, c);
+    uint8_t rgb[kMaxCopyWidth * 3];
     uint32_t written = 0;
     for (uint32_t line = 0; line < lines; ++line) {
         int sourceY = copy.sourceTop + static_cast<int>(line * copy.yScale / 256u);
         size_t rowOffset = size_t{line} * stride;
-        for (uint32_t x = 0; x < width; x += 2) {
-            size_t offset = rowOffset + size_t{x} * 2;
-            if (offset + 4 > span.size || x * 2 + 4 > stride) {
-                break;
-            }
-            int sx = copy.sourceLeft + static_cast<int>(x);
-            Rgba p0 = FilteredPixel(s, efb, c, sx, sourceY);
-            Rgba p1 = x + 1 < width ? FilteredPixel(s, efb, c, sx + 1, sourceY) : p0;
-            p0 = Rgba{ApplyGamma(p0.r, c.gamma), ApplyGamma(p0.g, c.gamma),
-                      ApplyGamma(p0.b, c.gamma), 255};
-            p1 = Rgba{ApplyGamma(p1.r, c.gamma), ApplyGamma(p1.g, c.gamma),
-                      ApplyGamma(p1.b, c.gamma), 255};
-            Yuv y0 = RgbToYuv(p0.r, p0.g, p0.b);
-            Yuv y1 = RgbToYuv(p1.r, p1.g, p1.b);
-            span.data[offset] = y0.y;
-            span.data[offset + 1] = static_cast<uint8_t>((y0.u + y1.u + 1) / 2);
-            span.data[offset + 2] = y1.y;
-            span.data[offset + 3] = static_cast<uint8_t>((y0.v + y1.v + 1) / 2);
-            written += 4;
+        // Pairs that fit the destination's memory; a line cut short ends
+        // the copy's writes there.
+        uint32_t fit = pairs;
+        if (rowOffset + 4 > span.size) {
+            fit = 0;
+        } else {
+            fit =
+                static_cast<uint32_t>(std::min<size_t>(pairs, (span.size - rowOffset - 4) / 4 + 1));
         }
+        if (fit < pairs) {
+            memory.NoteShortRead();
+        }
+        if (fit == 0) {
+            continue;
+        }
+        source.Build(sourceY, rgb);
+        ConvertLine(rgb, std::min(width, 2 * fit), fit, span.data + rowOffset);
+        written += 4 * fit;
     }
     return written;
 }
@@ -264,6 +363,9 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
     uint32_t height = copy.sourceHeight / step;
     uint32_t size = LevelSize(c.format, width, height);
     size_t limit = std::min<size_t>(span.size, size);
+    if (limit < size) {
+        memory.NoteShortRead();
+    }
     bool rgb8 = s.pixelFormat != 1;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
@@ -295,13 +397,16 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
 
 void ClearSource(const GpuState& s, Efb& efb) {
     const CopyState& copy = s.copy;
-    for (int y = copy.sourceTop; y < copy.sourceTop + copy.sourceHeight; ++y) {
-        for (int x = copy.sourceLeft; x < copy.sourceLeft + copy.sourceWidth; ++x) {
-            if (Efb::Inside(x, y)) {
-                efb.setColour(x, y, copy.clearColour);
-                efb.setDepth(x, y, copy.clearDepth & 0xFFFFFF);
-            }
-        }
+    int left = std::max<int>(copy.sourceLeft, 0);
+    int right = std::min<int>(copy.sourceLeft + copy.sourceWidth, Efb::kWidth);
+    int top = std::max<int>(copy.sourceTop, 0);
+    int bottom = std::min<int>(copy.sourceTop + copy.sourceHeight, Efb::kHeight);
+    if (left >= right) {
+        return;
+    }
+    for (int y = top; y < bottom; ++y) {
+        std::fill(efb.colourRow(y) + left, efb.colourRow(y) + right, copy.clearColour);
+        std::fill(efb.depthRow(y) + left, efb.depthRow(y) + right, copy.clearDepth & 0xFFFFFF);
     }
 }
 

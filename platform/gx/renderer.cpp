@@ -94,6 +94,10 @@ void Renderer::BeginDraw() {
             continue;
         }
         MemorySpan span = memory_.Resolve24(map.image);
+        // Texels past the image's memory read as transparent black.
+        if (LevelSize(map.format, map.width, map.height) > span.size) {
+            memory_.NoteShortRead();
+        }
         image.data = span.data;
         image.size = span.size;
         image.format = map.format;
