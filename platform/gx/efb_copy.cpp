@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gx/gx_regs.h"
 #include "gx/texture_decoder.h"
 
@@ -69,10 +73,114 @@ uint8_t ApplyGamma(uint8_t value, uint8_t gamma) {
 // The widest copy source (the width field has ten bits).
 constexpr uint32_t kMaxCopyWidth = 1024;
 
-// One line of the source, filtered and gamma-corrected, as RGB triples.
-// The seven vertical taps fall on three lines (y - 1 twice, y three times,
-// y + 1 twice), so each line's taps are folded into one weight: integer
-// sums are exact in any order, so this is the same as summing the taps.
+// `count` pixels of three lines mixed with their weights, divided by 64 and
+// cut to 255 (alpha is mixed too and unused).
+void FilterRows(const Rgba* above, const Rgba* row, const Rgba* below, uint32_t count,
+                const uint32_t weights[3], Rgba* out) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: (above, row) pairs through one multiply-add,
+    // below through a second; the weights are at most 189, so every sum
+    // fits in 32 bits and the result in 16.
+    const __m128i w01 = _mm_set1_epi32(static_cast<int>(weights[0] | weights[1] << 16));
+    const __m128i w2 = _mm_set1_epi32(static_cast<int>(weights[2]));
+    const __m128i zero = _mm_setzero_si128();
+    auto mix = [&](__m128i a, __m128i m, __m128i d) {
+        __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, m), w01),
+                                    _mm_madd_epi16(_mm_unpacklo_epi16(d, zero), w2));
+        return _mm_srli_epi32(sum, 6);
+    };
+    for (; x + 4 <= count; x += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+        __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
+        __m128i aLow = _mm_unpacklo_epi8(a, zero), aHigh = _mm_unpackhi_epi8(a, zero);
+        __m128i mLow = _mm_unpacklo_epi8(m, zero), mHigh = _mm_unpackhi_epi8(m, zero);
+        __m128i dLow = _mm_unpacklo_epi8(d, zero), dHigh = _mm_unpackhi_epi8(d, zero);
+        __m128i p0 = mix(aLow, mLow, dLow);
+        __m128i p1 = mix(_mm_srli_si128(aLow, 8), _mm_srli_si128(mLow, 8), _mm_srli_si128(dLow, 8));
+        __m128i p2 = mix(aHigh, mHigh, dHigh);
+        __m128i p3 =
+            mix(_mm_srli_si128(aHigh, 8), _mm_srli_si128(mHigh, 8), _mm_srli_si128(dHigh, 8));
+        __m128i low = _mm_packs_epi32(p0, p1);
+        __m128i high = _mm_packs_epi32(p2, p3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x) {
+        auto mix = [&](uint32_t a, uint32_t m, uint32_t d) {
+            return static_cast<uint8_t>(
+                std::min((a * weights[0] + m * weights[1] + d * weights[2]) >> 6, 255u));
+        };
+        out[x] = Rgba{mix(above[x].r, row[x].r, below[x].r), mix(above[x].g, row[x].g, below[x].g),
+                      mix(above[x].b, row[x].b, below[x].b), mix(above[x].a, row[x].a, below[x].a)};
+    }
+}
+
+inline uint8_t Clamp8(int32_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Converts `pairs` pixel pairs into Y0 U Y1 V with RgbToYuv's arithmetic;
+// the last pair repeats its first pixel when `width` is odd.
+void ConvertLine(const Rgba* line, uint32_t width, uint32_t pairs, uint8_t* out) {
+    uint32_t n = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time in 16-bit lanes. Luma's sum stays below 65,536
+    // and the chroma sums inside ±28,688, so 16-bit lanes hold them exactly,
+    // and the results need no clamping (Y 16-235, U and V 16-240).
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i round = _mm_set1_epi16(128);
+    auto planes = [&](__m128i low, __m128i high, int shift) {
+        __m128i a = _mm_and_si128(_mm_srli_epi32(low, shift), byteMask);
+        __m128i b = _mm_and_si128(_mm_srli_epi32(high, shift), byteMask);
+        return _mm_packs_epi32(a, b);
+    };
+    auto weigh = [&](__m128i r, __m128i g, __m128i b, int16_t wr, int16_t wg, int16_t wb) {
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(wr)),
+                                    _mm_mullo_epi16(g, _mm_set1_epi16(wg)));
+        return _mm_add_epi16(_mm_add_epi16(sum, _mm_mullo_epi16(b, _mm_set1_epi16(wb))), round);
+    };
+    // The average of each pair's two values, rounding up, in 32-bit lanes.
+    auto pairAverage = [&](__m128i v) {
+        __m128i even = _mm_and_si128(v, _mm_set1_epi32(0xFFFF));
+        __m128i odd = _mm_srli_epi32(v, 16);
+        return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(even, odd), _mm_set1_epi32(1)), 1);
+    };
+    for (; n + 4 <= pairs && 2 * n + 8 <= width; n += 4) {
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * n));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * n + 4));
+        __m128i r = planes(low, high, 0), g = planes(low, high, 8), b = planes(low, high, 16);
+        __m128i y =
+            _mm_add_epi16(_mm_srli_epi16(weigh(r, g, b, 66, 129, 25), 8), _mm_set1_epi16(16));
+        __m128i u = _mm_add_epi16(_mm_srai_epi16(weigh(r, g, b, -38, -74, 112), 8), round);
+        __m128i v = _mm_add_epi16(_mm_srai_epi16(weigh(r, g, b, 112, -94, -18), 8), round);
+        __m128i packed = _mm_or_si128(
+            y, _mm_or_si128(_mm_slli_epi32(pairAverage(u), 8), _mm_slli_epi32(pairAverage(v), 24)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * n), packed);
+    }
+#endif
+    for (; n < pairs; ++n) {
+        const Rgba& p0 = line[2 * n];
+        const Rgba& p1 = 2 * n + 1 < width ? line[2 * n + 1] : p0;
+        int32_t y0 = ((66 * p0.r + 129 * p0.g + 25 * p0.b + 128) >> 8) + 16;
+        int32_t y1 = ((66 * p1.r + 129 * p1.g + 25 * p1.b + 128) >> 8) + 16;
+        int32_t u0 = Clamp8(((-38 * p0.r - 74 * p0.g + 112 * p0.b + 128) >> 8) + 128);
+        int32_t u1 = Clamp8(((-38 * p1.r - 74 * p1.g + 112 * p1.b + 128) >> 8) + 128);
+        int32_t v0 = Clamp8(((112 * p0.r - 94 * p0.g - 18 * p0.b + 128) >> 8) + 128);
+        int32_t v1 = Clamp8(((112 * p1.r - 94 * p1.g - 18 * p1.b + 128) >> 8) + 128);
+        out[4 * n] = Clamp8(y0);
+        out[4 * n + 1] = static_cast<uint8_t>((u0 + u1 + 1) / 2);
+        out[4 * n + 2] = Clamp8(y1);
+        out[4 * n + 3] = static_cast<uint8_t>((v0 + v1 + 1) / 2);
+    }
+}
+
+// One line of the source, filtered and gamma-corrected, as RGBA pixels
+// (alpha unused). The seven vertical taps fall on three lines (y - 1 twice,
+// y three times, y + 1 twice), so each line's taps are folded into one
+// weight: integer sums are exact in any order, so this is the same as
+// summing the taps.
 class CopyLine {
 public:
     CopyLine(const GpuState& s, const Efb& efb, const CopyCommand& c) : efb_(efb), c_(c) {
@@ -81,54 +189,64 @@ public:
         bottom_ = copy.sourceTop + copy.sourceHeight - 1;
         left_ = copy.sourceLeft;
         width_ = std::min<uint32_t>(copy.sourceWidth, kMaxCopyWidth);
+        // Columns right of the frame buffer repeat its last one; those
+        // before are read straight (the left edge is never negative).
+        inEnd_ =
+            static_cast<uint32_t>(std::clamp(Efb::kWidth - left_, 0, static_cast<int>(width_)));
         const uint8_t* f = copy.verticalFilter;
         weights_[0] = uint32_t{f[0]} + f[1];
         weights_[1] = uint32_t{f[2]} + f[3] + f[4];
         weights_[2] = uint32_t{f[5]} + f[6];
         totalWeight_ = weights_[0] + weights_[1] + weights_[2];
+        gamma_ = c.gamma != 0;
         for (uint32_t v = 0; v < 256; ++v) {
-            gamma_[v] = ApplyGamma(static_cast<uint8_t>(v), c.gamma);
+            gammaTable_[v] = ApplyGamma(static_cast<uint8_t>(v), c.gamma);
         }
     }
 
-    // Fills `rgb` with width × 3 bytes for source line y.
-    void Build(int y, uint8_t* rgb) const {
-        if (!c_.verticalFilter) {
-            const Rgba* row = efb_.colourRow(Row(y));
-            for (uint32_t x = 0; x < width_; ++x) {
-                const Rgba& p = row[Column(x)];
-                rgb[3 * x] = gamma_[p.r];
-                rgb[3 * x + 1] = gamma_[p.g];
-                rgb[3 * x + 2] = gamma_[p.b];
+    // The pixels of source line y: the frame buffer's own line when nothing
+    // changes them, else `scratch` (kMaxCopyWidth + 1 pixels) filled.
+    const Rgba* Build(int y, Rgba* scratch) const {
+        const Rgba* above = efb_.colourRow(Row(y - 1));
+        const Rgba* row = efb_.colourRow(Row(y));
+        const Rgba* below = efb_.colourRow(Row(y + 1));
+        bool filter = c_.verticalFilter && totalWeight_ != 0;
+        if (c_.verticalFilter && totalWeight_ == 0) {
+            // No weight at all: black.
+            std::fill(scratch, scratch + width_, Rgba{0, 0, 0, 0});
+            return Finish(scratch);
+        }
+        if (!filter && !gamma_ && inEnd_ == width_) {
+            return row + left_;
+        }
+        if (filter) {
+            FilterRows(above + left_, row + left_, below + left_, inEnd_, weights_, scratch);
+        } else {
+            std::copy(row + left_, row + left_ + inEnd_, scratch);
+        }
+        // Columns right of the frame buffer repeat its last column.
+        if (inEnd_ < width_) {
+            constexpr int kLast = Efb::kWidth - 1;
+            Rgba edge = row[kLast];
+            if (filter) {
+                FilterRows(above + kLast, row + kLast, below + kLast, 1, weights_, &edge);
             }
-            return;
+            std::fill(scratch + inEnd_, scratch + width_, edge);
         }
-        if (totalWeight_ == 0) {
-            // No weight at all: black, gamma applied as to any pixel.
-            for (uint32_t x = 0; x < width_; ++x) {
-                rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = gamma_[0];
-            }
-            return;
-        }
-        const Rgba* rows[3] = {efb_.colourRow(Row(y - 1)), efb_.colourRow(Row(y)),
-                               efb_.colourRow(Row(y + 1))};
-        const uint32_t w0 = weights_[0], w1 = weights_[1], w2 = weights_[2];
-        for (uint32_t x = 0; x < width_; ++x) {
-            int column = Column(x);
-            const Rgba& a = rows[0][column];
-            const Rgba& b = rows[1][column];
-            const Rgba& d = rows[2][column];
-            // The hardware divides by 64 whatever the weights add up to.
-            uint32_t r = (a.r * w0 + b.r * w1 + d.r * w2) >> 6;
-            uint32_t g = (a.g * w0 + b.g * w1 + d.g * w2) >> 6;
-            uint32_t bl = (a.b * w0 + b.b * w1 + d.b * w2) >> 6;
-            rgb[3 * x] = gamma_[std::min(r, 255u)];
-            rgb[3 * x + 1] = gamma_[std::min(g, 255u)];
-            rgb[3 * x + 2] = gamma_[std::min(bl, 255u)];
-        }
+        return Finish(scratch);
     }
 
 private:
+    const Rgba* Finish(Rgba* line) const {
+        if (gamma_) {
+            for (uint32_t x = 0; x < width_; ++x) {
+                line[x] = Rgba{gammaTable_[line[x].r], gammaTable_[line[x].g],
+                               gammaTable_[line[x].b], line[x].a};
+            }
+        }
+        return line;
+    }
+
     // Lines beyond the source rectangle repeat its edge when clamped, else
     // read the neighbouring frame-buffer lines.
     int Row(int row) const {
@@ -138,64 +256,16 @@ private:
             row = bottom_;
         return std::clamp(row, 0, Efb::kHeight - 1);
     }
-    int Column(uint32_t x) const {
-        return std::clamp(left_ + static_cast<int>(x), 0, Efb::kWidth - 1);
-    }
 
     const Efb& efb_;
     const CopyCommand& c_;
     int top_ = 0, bottom_ = 0, left_ = 0;
-    uint32_t width_ = 0;
+    uint32_t width_ = 0, inEnd_ = 0;
     uint32_t weights_[3] = {};
     uint32_t totalWeight_ = 0;
-    uint8_t gamma_[256] = {};
+    bool gamma_ = false;
+    uint8_t gammaTable_[256] = {};
 };
-
-// BT.601 luma and chroma as RgbToYuv computes them, per component from
-// tables: the sums are the same integers.
-struct YuvTables {
-    int32_t yr[256], yg[256], yb[256];
-    int32_t ur[256], ug[256], ub[256];
-    int32_t vr[256], vg[256], vb[256];
-    constexpr YuvTables() : yr(), yg(), yb(), ur(), ug(), ub(), vr(), vg(), vb() {
-        for (int i = 0; i < 256; ++i) {
-            yr[i] = 66 * i;
-            yg[i] = 129 * i;
-            yb[i] = 25 * i + 128;
-            ur[i] = -38 * i;
-            ug[i] = -74 * i;
-            ub[i] = 112 * i + 128;
-            vr[i] = 112 * i;
-            vg[i] = -94 * i;
-            vb[i] = -18 * i + 128;
-        }
-    }
-};
-constexpr YuvTables kYuv;
-
-inline uint8_t Clamp8(int32_t v) {
-    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-// Converts one line of RGB triples into Y0 U Y1 V pairs: `pairs` pairs, the
-// last one repeating its first pixel when the width is odd.
-void ConvertLine(const uint8_t* rgb, uint32_t width, uint32_t pairs, uint8_t* out) {
-    for (uint32_t n = 0; n < pairs; ++n) {
-        uint32_t x = 2 * n;
-        const uint8_t* p0 = rgb + 3 * x;
-        const uint8_t* p1 = x + 1 < width ? p0 + 3 : p0;
-        int32_t y0 = ((kYuv.yr[p0[0]] + kYuv.yg[p0[1]] + kYuv.yb[p0[2]]) >> 8) + 16;
-        int32_t y1 = ((kYuv.yr[p1[0]] + kYuv.yg[p1[1]] + kYuv.yb[p1[2]]) >> 8) + 16;
-        int32_t u0 = Clamp8(((kYuv.ur[p0[0]] + kYuv.ug[p0[1]] + kYuv.ub[p0[2]]) >> 8) + 128);
-        int32_t u1 = Clamp8(((kYuv.ur[p1[0]] + kYuv.ug[p1[1]] + kYuv.ub[p1[2]]) >> 8) + 128);
-        int32_t v0 = Clamp8(((kYuv.vr[p0[0]] + kYuv.vg[p0[1]] + kYuv.vb[p0[2]]) >> 8) + 128);
-        int32_t v1 = Clamp8(((kYuv.vr[p1[0]] + kYuv.vg[p1[1]] + kYuv.vb[p1[2]]) >> 8) + 128);
-        out[4 * n] = Clamp8(y0);
-        out[4 * n + 1] = static_cast<uint8_t>((u0 + u1 + 1) / 2);
-        out[4 * n + 2] = Clamp8(y1);
-        out[4 * n + 3] = static_cast<uint8_t>((v0 + v1 + 1) / 2);
-    }
-}
 
 uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory,
                      const CopyCommand& c) {
@@ -215,7 +285,7 @@ uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
         return 0;
     }
     CopyLine source(s, efb, c);
-    uint8_t rgb[kMaxCopyWidth * 3];
+    Rgba scratch[kMaxCopyWidth + 1];
     uint32_t written = 0;
     for (uint32_t line = 0; line < lines; ++line) {
         int sourceY = copy.sourceTop + static_cast<int>(line * copy.yScale / 256u);
@@ -235,8 +305,8 @@ uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
         if (fit == 0) {
             continue;
         }
-        source.Build(sourceY, rgb);
-        ConvertLine(rgb, std::min(width, 2 * fit), fit, span.data + rowOffset);
+        const Rgba* pixels = source.Build(sourceY, scratch);
+        ConvertLine(pixels, std::min(width, 2 * fit), fit, span.data + rowOffset);
         written += 4 * fit;
     }
     return written;
