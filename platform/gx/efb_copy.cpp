@@ -199,6 +199,18 @@ public:
         weights_[2] = uint32_t{f[5]} + f[6];
         totalWeight_ = weights_[0] + weights_[1] + weights_[2];
         gamma_ = c.gamma != 0;
+        sampled_ = s.antiAlias && efb.hasSamples();
+        if (sampled_) {
+            for (int p = 0; p < 4; ++p) {
+                // Each pixel's samples from top to bottom.
+                int order[3] = {0, 1, 2};
+                std::stable_sort(order, order + 3, [&](int a, int b) {
+                    return copy.samplePattern[p * 3 + a][1] < copy.samplePattern[p * 3 + b][1];
+                });
+                std::copy(order, order + 3, sampleOrder_[p]);
+            }
+            std::copy(f, f + 7, taps_);
+        }
         for (uint32_t v = 0; v < 256; ++v) {
             gammaTable_[v] = ApplyGamma(static_cast<uint8_t>(v), c.gamma);
         }
@@ -207,6 +219,9 @@ public:
     // The pixels of source line y: the frame buffer's own line when nothing
     // changes them, else `scratch` (kMaxCopyWidth + 1 pixels) filled.
     const Rgba* Build(int y, Rgba* scratch) const {
+        if (sampled_) {
+            return Finish(Resolve(y, scratch));
+        }
         const Rgba* above = efb_.colourRow(Row(y - 1));
         const Rgba* row = efb_.colourRow(Row(y));
         const Rgba* below = efb_.colourRow(Row(y + 1));
@@ -237,6 +252,34 @@ public:
     }
 
 private:
+    // The anti-aliased format: the seven taps fall on samples, the two
+    // lowest of the line above, the line's three from top to bottom and the
+    // two highest of the line below.
+    Rgba* Resolve(int y, Rgba* line) const {
+        const int rows[3] = {Row(y - 1), Row(y), Row(y + 1)};
+        for (uint32_t x = 0; x < width_; ++x) {
+            int column = std::min(left_ + static_cast<int>(x), Efb::kWidth - 1);
+            struct Tap {
+                int row, sample;
+            };
+            auto sample = [&](int row, int rank) {
+                return Tap{rows[row], sampleOrder_[(column & 1) + 2 * (rows[row] & 1)][rank]};
+            };
+            const Tap taps[7] = {sample(0, 1), sample(0, 2), sample(1, 0), sample(1, 1),
+                                 sample(1, 2), sample(2, 0), sample(2, 1)};
+            uint32_t sum[3] = {0, 0, 0};
+            for (int i = 0; i < 7; ++i) {
+                Rgba p = efb_.sampleColour(taps[i].sample, column, taps[i].row);
+                sum[0] += p.r * uint32_t{taps_[i]};
+                sum[1] += p.g * uint32_t{taps_[i]};
+                sum[2] += p.b * uint32_t{taps_[i]};
+            }
+            auto out = [](uint32_t v) { return static_cast<uint8_t>(std::min(v >> 6, 255u)); };
+            line[x] = Rgba{out(sum[0]), out(sum[1]), out(sum[2]), 255};
+        }
+        return line;
+    }
+
     const Rgba* Finish(Rgba* line) const {
         if (gamma_) {
             for (uint32_t x = 0; x < width_; ++x) {
@@ -265,6 +308,9 @@ private:
     uint32_t totalWeight_ = 0;
     bool gamma_ = false;
     uint8_t gammaTable_[256] = {};
+    bool sampled_ = false;
+    int sampleOrder_[4][3] = {};
+    uint8_t taps_[7] = {};
 };
 
 uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory,
@@ -477,6 +523,12 @@ void ClearSource(const GpuState& s, Efb& efb) {
     for (int y = top; y < bottom; ++y) {
         std::fill(efb.colourRow(y) + left, efb.colourRow(y) + right, copy.clearColour);
         std::fill(efb.depthRow(y) + left, efb.depthRow(y) + right, copy.clearDepth & 0xFFFFFF);
+        for (int sample = 1; efb.hasSamples() && sample < Efb::kSamples; ++sample) {
+            std::fill(efb.sampleColourRow(sample, y) + left, efb.sampleColourRow(sample, y) + right,
+                      copy.clearColour);
+            std::fill(efb.sampleDepthRow(sample, y) + left, efb.sampleDepthRow(sample, y) + right,
+                      copy.clearDepth & 0xFFFFFF);
+        }
     }
 }
 

@@ -45,6 +45,14 @@ DrawState& Renderer::NewDraw() {
 }
 
 void Renderer::BeginDraw() {
+    if (state_.antiAlias && !efb_.hasSamples()) {
+        // The sample planes copy the pixels: no raster thread may be
+        // writing them meanwhile.
+        uint64_t epoch = epoch_;
+        Finish();
+        epoch_ = epoch;
+        efb_.EnsureSamples();
+    }
     DrawState& d = NewDraw();
     draw_ = &d;
     if (epoch_ == 0) {
