@@ -116,8 +116,11 @@ void GXCopyDisp(void* destination, BOOL clear) {
     const ApiCall tick;
     Context& c = Ctx();
     SendSource(c.dispSource[0], c.dispSource[1], c.dispSource[2], c.dispSource[3]);
-    size_t bytes =
-        size_t{c.dispDestination[0]} * 2 * DisplayCopyLines(c.dispSource[3], c.yScaleStep);
+    // What the copy writes: whole lines but the last, which ends with the
+    // last pixel pair of the source's width.
+    size_t stride = size_t{c.dispDestination[0]} * 2;
+    size_t lastLine = std::min<size_t>((size_t{c.dispSource[2]} + 1) / 2 * 4, stride);
+    size_t bytes = (DisplayCopyLines(c.dispSource[3], c.yScaleStep) - 1) * stride + lastLine;
     WriteBp(kBpCopyDestination, c.memory.Encode24(destination, bytes));
     WriteBp(kBpCopyDestinationSize, c.dispDestination[0] & 0xFFFu);
     WriteBp(kBpCopyYScale, c.yScaleStep & 0x1FFu);

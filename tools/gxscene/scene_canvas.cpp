@@ -54,8 +54,21 @@ void SceneCanvas::UsePerspective(float fovYDegrees, float nearZ, float farZ) {
     GXSetProjection(perspective, GX_PERSPECTIVE);
 }
 
+uint8_t* SceneCanvas::UseXfbPicture() {
+    xfb_.assign(size_t{kSceneWidth} * kSceneHeight * 2, 0);
+    return xfb_.data();
+}
+
 host::video::Picture SceneCanvas::ReadPicture() {
     GXFlush();
+    if (!xfb_.empty()) {
+        host::video::Picture picture;
+        picture.width = kSceneWidth;
+        picture.height = kSceneHeight;
+        picture.rgb.resize(size_t{kSceneWidth} * kSceneHeight * 3);
+        host::gx::XfbToRgb(xfb_.data(), kSceneWidth, kSceneHeight, picture.rgb.data());
+        return picture;
+    }
     std::vector<uint8_t> rgba = host::gx::ReadEfb(0, 0, kSceneWidth, kSceneHeight);
     host::video::Picture picture;
     picture.width = kSceneWidth;

@@ -39,6 +39,11 @@ public:
     // A perspective camera at the origin looking down -z.
     void UsePerspective(float fovYDegrees, float nearZ, float farZ);
 
+    // An external frame buffer (YUV 4:2:2) of the scene's size that the
+    // scene copies into: the picture is then read from it, as the video
+    // output would show it, instead of from the embedded frame buffer.
+    uint8_t* UseXfbPicture();
+
     // Finishes the drawing and reads the scene's rectangle as RGB rows.
     host::video::Picture ReadPicture();
 
@@ -46,6 +51,7 @@ private:
     std::vector<uint8_t> fifo_;
     std::vector<std::vector<uint8_t>> kept_;
     std::vector<uint8_t> clearCopy_;  // where Clear's display copy goes
+    std::vector<uint8_t> xfb_;        // the picture, when UseXfbPicture was called
 };
 
 // Loads one matrix into position/normal slot `slot`: the translation as the

@@ -21,6 +21,7 @@ protected:
         GXSetDispCopySrc(0, 0, 640, 240);
         GXSetDispCopyDst(640, 240);
         GXCopyDisp(scratch.data(), TRUE);
+        GXFlush();  // the copy runs while `scratch` lives
         UseColourPipeline();
     }
     // A white triangle with a steep left edge over black.
