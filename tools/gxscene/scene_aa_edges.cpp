@@ -64,15 +64,7 @@ void DrawAaEdges(SceneCanvas& canvas) {
     uint8_t* xfb = canvas.UseXfbPicture();
     canvas.Clear(GXColor{24, 24, 40, 255});
     UseColourStage();
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
-                  GX_AF_NONE);
-    GXSetNumTexGens(0);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    UseVertexColours(false);
 
     // The ordinary format, copied line for line.
     GXSetCopyFilter(FALSE, nullptr, FALSE, nullptr);

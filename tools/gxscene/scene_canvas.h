@@ -58,6 +58,11 @@ private:
 // position matrix and the identity as the normal matrix.
 void LoadTranslation(float x, float y, float z, uint32_t slot);
 
+// Vertices of f32 positions and RGBA8 colours (and f32 texture coordinates
+// through texture coordinate 0 when `texCoord`) in format 0, the colour
+// channel passing the vertex colour through.
+void UseVertexColours(bool texCoord);
+
 // TEV stage 0 alone: the rasterised colour, or the texture of map 0 (through
 // texture coordinate 0) modulated by it.
 void UseColourStage();

@@ -13,9 +13,9 @@
 
 #include "core/sync/ngc_sync_man.h"
 #include "core/sync/reset_gx.h"
+#include "gx_fixture.h"
 #include "host/machine.h"
 #include "rvl/gx.h"
-#include "rvl/mtx.h"
 #include "rvl/os.h"
 #include "rvl/vi.h"
 #include "support/machine.h"
@@ -50,27 +50,8 @@ void DrawScene() {
 }
 
 void SetUpPipe(std::vector<uint8_t>& fifo) {
-    GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
-    Mtx44 ortho;
-    C_MTXOrtho(ortho, 0.0f, kHeight, 0.0f, kWidth, 0.0f, 1.0f);
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    GXSetViewport(0.0f, 0.0f, kWidth, kHeight, 0.0f, 1.0f);
-    GXSetCullMode(GX_CULL_NONE);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
-                  GX_AF_NONE);
-    GXSetNumTexGens(0);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+    InitPixelPipe(fifo);
+    SetColourPassThrough();
     const GXRenderModeObj& mode = GXNtsc480IntAa;
     GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
     GXSetCopyFilter(mode.aa, mode.sample_pattern, TRUE, mode.vfilter);
@@ -154,9 +135,9 @@ TEST(NGCSyncManAntiAliased, TwoPassFrameIsTheOnePassPicture) {
     size_t first = 0;
     while (first < built.size() && built[first] == reference[first])
         ++first;
-    EXPECT_EQ(first, built.size()) << "first difference on line " << first / kLineBytes
-                                   << " byte " << first % kLineBytes << ": "
-                                   << int(built[first]) << " not " << int(reference[first]);
+    EXPECT_EQ(first, built.size())
+        << "first difference on line " << first / kLineBytes << " byte " << first % kLineBytes
+        << ": " << int(built[first]) << " not " << int(reference[first]);
 }
 
 }  // namespace

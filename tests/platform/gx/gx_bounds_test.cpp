@@ -14,19 +14,23 @@ namespace {
 class GxBoundsTest : public GxTest {
 protected:
     uint64_t ShortReads() { return host::gx::Stats().shortReads; }
+    // Direct positions, colours through an index into `colours` (stride 4).
+    void UseIndexedColours(GXAttrType index, const void* colours) {
+        UseColourPipeline();
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, index);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetArray(GX_VA_CLR0, colours, 4);
+    }
 };
 
 TEST_F(GxBoundsTest, IndexPastADeclaredArrayReadsZeros) {
     // Two colours; the quad's vertices pick index 1 (green) or 0xFFF0.
     auto* colours = new uint8_t[8]{255, 0, 0, 255, 0, 255, 0, 255};
     host::gx::DeclareMemory(colours, 8);
-    UseColourPipeline();
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX16);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetArray(GX_VA_CLR0, colours, 4);
+    UseIndexedColours(GX_INDEX16, colours);
 
     auto quad = [](float x0, uint16_t index) {
         const float corners[4][2] = {{x0, 0}, {x0 + 16, 0}, {x0 + 16, 16}, {x0, 16}};
@@ -56,13 +60,7 @@ TEST_F(GxBoundsTest, IndexPastADeclaredArrayReadsZeros) {
 TEST_F(GxBoundsTest, ArrayOutsideAllKnownMemoryReadsZeros) {
     // Undeclared host memory: GX cannot know its size, so it reads nothing.
     std::vector<uint8_t> colours = {0, 0, 255, 255};
-    UseColourPipeline();
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetArray(GX_VA_CLR0, colours.data(), 4);
+    UseIndexedColours(GX_INDEX8, colours.data());
     uint64_t before = ShortReads();
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
     GXPosition3f32(0, 0, 0);

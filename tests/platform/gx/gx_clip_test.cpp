@@ -86,17 +86,12 @@ TEST_F(GxClipTest, TriangleFarBeyondTheGuardBandStillCoversTheScreen) {
 // frame buffer from line 0, so lines 238-241 are drawn in both passes.
 TEST_F(GxClipTest, ScissorBoxOffsetMovesScreenLinesIntoTheFrameBuffer) {
     UseColourPipeline();
-    auto band = [](float top, float bottom, uint32_t rgba) {
-        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-        Vertex(0, top, 0, rgba);
-        Vertex(640, top, 0, rgba);
-        Vertex(640, bottom, 0, rgba);
-        Vertex(0, bottom, 0, rgba);
-        GXEnd();
+    auto band = [this](float top, float bottom, GXColor colour) {
+        DrawColourQuad(0, top, 640, bottom, colour);
     };
     // Pass 0: lines 0-241.
     GXSetScissor(0, 0, 640, 242);
-    band(0, 480, 0x102030FFu);
+    band(0, 480, GXColor{0x10, 0x20, 0x30, 255});
     GXFlush();
     EXPECT_TRUE(IsColour(Pixel(10, 241), 0x10, 0x20, 0x30));
     EXPECT_TRUE(IsColour(Pixel(10, 242), 0, 0, 0));
@@ -104,10 +99,10 @@ TEST_F(GxClipTest, ScissorBoxOffsetMovesScreenLinesIntoTheFrameBuffer) {
     // screen line range tells where each landed.
     GXSetScissor(0, 238, 640, 242);
     GXSetScissorBoxOffset(0, 238);
-    band(0, 240, 0xFF0000FFu);    // only its lines 238, 239 are inside
-    band(240, 300, 0x00FF00FFu);  // lines 240-299
-    band(300, 480, 0x0000FFFFu);  // lines 300-479
-    band(480, 520, 0xFFFFFFFFu);  // below the box
+    band(0, 240, GXColor{255, 0, 0, 255});        // only its lines 238, 239 are inside
+    band(240, 300, GXColor{0, 255, 0, 255});      // lines 240-299
+    band(300, 480, GXColor{0, 0, 255, 255});      // lines 300-479
+    band(480, 520, GXColor{255, 255, 255, 255});  // below the box
     GXFlush();
     EXPECT_TRUE(IsColour(Pixel(10, 0), 0xFF, 0, 0));
     EXPECT_TRUE(IsColour(Pixel(10, 1), 0xFF, 0, 0));
