@@ -99,7 +99,7 @@ size_t CommandProcessor::ExecuteOne(const uint8_t* data, size_t size, bool inLis
             if (!inList) {
                 MemorySpan span = memory_.Resolve32(address);
                 if (listSize > span.size) {
-                    memory_.NoteShortRead();
+                    memory_.NoteShortRead("display list");
                 }
                 if (span.valid()) {
                     size_t bounded = listSize < span.size ? listSize : span.size;
@@ -141,7 +141,7 @@ void CommandProcessor::LoadIndexed(uint32_t array, uint32_t index, uint32_t word
         if (span.valid() && offset + 4 * (i + 1) <= span.size) {
             std::memcpy(&value, span.data + offset + 4 * i, 4);
         } else {
-            memory_.NoteShortRead();
+            memory_.NoteShortRead("indexed matrix array");
         }
         WriteXf(state_, static_cast<uint16_t>(address + i), value);
     }
@@ -171,7 +171,7 @@ void CommandProcessor::HandleBp(uint8_t address, uint32_t value) {
             tlut.data.fill(0);
             MemorySpan span = memory_.Resolve24(state_.tlutSource);
             if (size_t{tlut.entries} * 2 > span.size) {
-                memory_.NoteShortRead();
+                memory_.NoteShortRead("palette");
             }
             for (uint32_t i = 0; span.valid() && i < tlut.entries && 2 * i + 1 < span.size; ++i) {
                 tlut.data[i] = static_cast<uint16_t>(span.data[2 * i] << 8 | span.data[2 * i + 1]);

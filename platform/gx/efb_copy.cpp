@@ -346,7 +346,7 @@ uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
                 static_cast<uint32_t>(std::min<size_t>(pairs, (span.size - rowOffset - 4) / 4 + 1));
         }
         if (fit < pairs) {
-            memory.NoteShortRead();
+            memory.NoteShortRead("display copy destination");
         }
         if (fit == 0) {
             continue;
@@ -480,7 +480,7 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
     uint32_t size = LevelSize(c.format, width, height);
     size_t limit = std::min<size_t>(span.size, size);
     if (limit < size) {
-        memory.NoteShortRead();
+        memory.NoteShortRead("texture copy destination");
     }
     bool rgb8 = s.pixelFormat != 1;
     for (uint32_t y = 0; y < height; ++y) {

@@ -1,5 +1,8 @@
 #include "gx/gx_memory.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace gx {
 
 namespace {
@@ -17,7 +20,20 @@ void AddressMap::ClearRegions() {
 }
 
 void AddressMap::AddHostBlock(const void* base, size_t size) {
-    hostBlocks_.push_back({const_cast<uint8_t*>(static_cast<const uint8_t*>(base)), size});
+    Block block{const_cast<uint8_t*>(static_cast<const uint8_t*>(base)), size};
+    if (std::find(hostBlocks_.begin(), hostBlocks_.end(), block) == hostBlocks_.end()) {
+        hostBlocks_.push_back(block);
+    }
+}
+
+void AddressMap::NoteShortRead(const char* what) const {
+    shortReads_.fetch_add(1, std::memory_order_relaxed);
+    if (!shortReadReported_.exchange(true)) {
+        std::fprintf(stderr,
+                     "gx: a %s reaches past the end of its memory: the rest reads as zeros or is "
+                     "skipped (this and later ones are counted in the GX statistics)\n",
+                     what);
+    }
 }
 
 void AddressMap::ClearHandles() {

@@ -61,8 +61,9 @@ public:
     void ClearHandles();
 
     // A read the pipeline cut short at a span's end (zeros read instead, or
-    // the access skipped). Raster threads may count at the same time.
-    void NoteShortRead() const { shortReads_.fetch_add(1, std::memory_order_relaxed); }
+    // the access skipped); the first one says so on stderr. Raster threads
+    // may count at the same time.
+    void NoteShortRead(const char* what) const;
     uint64_t ShortReads() const { return shortReads_.load(std::memory_order_relaxed); }
 
 private:
@@ -92,6 +93,7 @@ private:
     std::vector<Block> handles_;
     std::unordered_map<Block, uint32_t, BlockHash> handleOf_;
     mutable std::atomic<uint64_t> shortReads_{0};
+    mutable std::atomic<bool> shortReadReported_{false};
 };
 
 }  // namespace gx

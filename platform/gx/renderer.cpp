@@ -104,7 +104,7 @@ void Renderer::BeginDraw() {
         MemorySpan span = memory_.Resolve24(map.image);
         // Texels past the image's memory read as transparent black.
         if (LevelSize(map.format, map.width, map.height) > span.size) {
-            memory_.NoteShortRead();
+            memory_.NoteShortRead("texture");
         }
         image.data = span.data;
         image.size = span.size;

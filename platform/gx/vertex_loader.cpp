@@ -236,7 +236,7 @@ bool LoadVertex(const GpuState& state, const AddressMap& memory, uint32_t format
         Source source = ArraySource(state, memory, array, index);
         read(source);
         if (source.ranShort()) {
-            memory.NoteShortRead();
+            memory.NoteShortRead("vertex array");
         }
     };
 
