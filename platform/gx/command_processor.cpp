@@ -98,6 +98,9 @@ size_t CommandProcessor::ExecuteOne(const uint8_t* data, size_t size, bool inLis
             // Lists do not call lists: the hardware does not support it.
             if (!inList) {
                 MemorySpan span = memory_.Resolve32(address);
+                if (listSize > span.size) {
+                    memory_.NoteShortRead("display list");
+                }
                 if (span.valid()) {
                     size_t bounded = listSize < span.size ? listSize : span.size;
                     ExecuteList(span.data, bounded);
@@ -137,6 +140,8 @@ void CommandProcessor::LoadIndexed(uint32_t array, uint32_t index, uint32_t word
         // Matrix arrays hold host-order floats written by the CPU.
         if (span.valid() && offset + 4 * (i + 1) <= span.size) {
             std::memcpy(&value, span.data + offset + 4 * i, 4);
+        } else {
+            memory_.NoteShortRead("indexed matrix array");
         }
         WriteXf(state_, static_cast<uint16_t>(address + i), value);
     }
@@ -165,6 +170,9 @@ void CommandProcessor::HandleBp(uint8_t address, uint32_t value) {
             tlut.entries = static_cast<uint16_t>(entries > 256 ? 256 : entries);
             tlut.data.fill(0);
             MemorySpan span = memory_.Resolve24(state_.tlutSource);
+            if (size_t{tlut.entries} * 2 > span.size) {
+                memory_.NoteShortRead("palette");
+            }
             for (uint32_t i = 0; span.valid() && i < tlut.entries && 2 * i + 1 < span.size; ++i) {
                 tlut.data[i] = static_cast<uint16_t>(span.data[2 * i] << 8 | span.data[2 * i + 1]);
             }
@@ -200,6 +208,13 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
     if (!in.has(size_t{count} * stride))
         return false;
     used = 3 + size_t{count} * stride;
+    // A vertex without a position has no place on screen: the processor
+    // needs one in every vertex. Such a primitive draws nothing, however many
+    // vertices it claims (a three-byte command could otherwise ask for
+    // 65,535 of them).
+    if (state_.vcd.position == 0) {
+        return true;
+    }
 
     std::vector<ClipVertex> vertices(count);
     InputVertex input;

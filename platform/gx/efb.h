@@ -1,7 +1,10 @@
 #pragma once
 
 // The embedded frame buffer: 640 × 528 colour pixels (RGBA, alpha kept only
-// by formats that have it) and 24-bit depth.
+// by formats that have it) and 24-bit depth. The anti-aliased format keeps
+// three samples of colour and depth per pixel: sample 0 is the pixel itself
+// (what every reader that knows nothing of samples sees), samples 1 and 2
+// live in planes of their own, made on the first anti-aliased draw.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,10 +26,52 @@ public:
     uint32_t depth(int x, int y) const { return depth_[static_cast<size_t>(y) * kWidth + x]; }
     void setColour(int x, int y, Rgba c) { colour_[static_cast<size_t>(y) * kWidth + x] = c; }
     void setDepth(int x, int y, uint32_t z) { depth_[static_cast<size_t>(y) * kWidth + x] = z; }
+    // Whole lines, for the copies and clears that walk them (0 ≤ y < kHeight).
+    const Rgba* colourRow(int y) const { return colour_.data() + static_cast<size_t>(y) * kWidth; }
+    Rgba* colourRow(int y) { return colour_.data() + static_cast<size_t>(y) * kWidth; }
+    uint32_t* depthRow(int y) { return depth_.data() + static_cast<size_t>(y) * kWidth; }
+
+    static constexpr int kSamples = 3;
+    bool hasSamples() const { return !sampleColour_[0].empty(); }
+    // Makes the sample planes, each a copy of the pixels (a pixel drawn
+    // before is the same in all its samples).
+    void EnsureSamples() {
+        if (!hasSamples()) {
+            for (int s = 0; s < kSamples - 1; ++s) {
+                sampleColour_[s] = colour_;
+                sampleDepth_[s] = depth_;
+            }
+        }
+    }
+    Rgba sampleColour(int sample, int x, int y) const {
+        size_t i = static_cast<size_t>(y) * kWidth + x;
+        return sample == 0 ? colour_[i] : sampleColour_[sample - 1][i];
+    }
+    uint32_t sampleDepth(int sample, int x, int y) const {
+        size_t i = static_cast<size_t>(y) * kWidth + x;
+        return sample == 0 ? depth_[i] : sampleDepth_[sample - 1][i];
+    }
+    void setSampleColour(int sample, int x, int y, Rgba c) {
+        size_t i = static_cast<size_t>(y) * kWidth + x;
+        (sample == 0 ? colour_[i] : sampleColour_[sample - 1][i]) = c;
+    }
+    void setSampleDepth(int sample, int x, int y, uint32_t z) {
+        size_t i = static_cast<size_t>(y) * kWidth + x;
+        (sample == 0 ? depth_[i] : sampleDepth_[sample - 1][i]) = z;
+    }
+    // Sample planes 1 and 2 as whole lines (empty until made).
+    Rgba* sampleColourRow(int sample, int y) {
+        return sampleColour_[sample - 1].data() + static_cast<size_t>(y) * kWidth;
+    }
+    uint32_t* sampleDepthRow(int sample, int y) {
+        return sampleDepth_[sample - 1].data() + static_cast<size_t>(y) * kWidth;
+    }
 
 private:
     std::vector<Rgba> colour_;
     std::vector<uint32_t> depth_;
+    std::vector<Rgba> sampleColour_[kSamples - 1];
+    std::vector<uint32_t> sampleDepth_[kSamples - 1];
 };
 
 }  // namespace gx

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gx/gx_regs.h"
 #include "gx/texture_decoder.h"
 
@@ -66,44 +70,248 @@ uint8_t ApplyGamma(uint8_t value, uint8_t gamma) {
     return static_cast<uint8_t>(std::clamp(out, 0.0f, 255.0f));
 }
 
-// A source pixel with the vertical filter applied (weights sum to 64).
-Rgba FilteredPixel(const GpuState& s, const Efb& efb, const CopyCommand& c, int x, int y) {
-    const CopyState& copy = s.copy;
-    int top = copy.sourceTop;
-    int bottom = copy.sourceTop + copy.sourceHeight - 1;
-    auto pixel = [&](int row) {
-        // Lines beyond the source rectangle repeat its edge when clamped,
-        // else read the neighbouring frame-buffer lines.
-        if (row < top && c.clampTop)
-            row = top;
-        if (row > bottom && c.clampBottom)
-            row = bottom;
-        row = std::clamp(row, 0, Efb::kHeight - 1);
-        return efb.colour(std::clamp(x, 0, Efb::kWidth - 1), row);
+// The widest copy source (the width field has ten bits).
+constexpr uint32_t kMaxCopyWidth = 1024;
+
+// `count` pixels of three lines mixed with their weights, divided by 64 and
+// cut to 255 (alpha is mixed too and unused).
+void FilterRows(const Rgba* above, const Rgba* row, const Rgba* below, uint32_t count,
+                const uint32_t weights[3], Rgba* out) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: (above, row) pairs through one multiply-add,
+    // below through a second; the weights are at most 189, so every sum
+    // fits in 32 bits and the result in 16.
+    const __m128i w01 = _mm_set1_epi32(static_cast<int>(weights[0] | weights[1] << 16));
+    const __m128i w2 = _mm_set1_epi32(static_cast<int>(weights[2]));
+    const __m128i zero = _mm_setzero_si128();
+    auto mix = [&](__m128i a, __m128i m, __m128i d) {
+        __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, m), w01),
+                                    _mm_madd_epi16(_mm_unpacklo_epi16(d, zero), w2));
+        return _mm_srli_epi32(sum, 6);
     };
-    if (!c.verticalFilter) {
-        return pixel(y);
+    for (; x + 4 <= count; x += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+        __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
+        __m128i aLow = _mm_unpacklo_epi8(a, zero), aHigh = _mm_unpackhi_epi8(a, zero);
+        __m128i mLow = _mm_unpacklo_epi8(m, zero), mHigh = _mm_unpackhi_epi8(m, zero);
+        __m128i dLow = _mm_unpacklo_epi8(d, zero), dHigh = _mm_unpackhi_epi8(d, zero);
+        __m128i p0 = mix(aLow, mLow, dLow);
+        __m128i p1 = mix(_mm_srli_si128(aLow, 8), _mm_srli_si128(mLow, 8), _mm_srli_si128(dLow, 8));
+        __m128i p2 = mix(aHigh, mHigh, dHigh);
+        __m128i p3 =
+            mix(_mm_srli_si128(aHigh, 8), _mm_srli_si128(mHigh, 8), _mm_srli_si128(dHigh, 8));
+        __m128i low = _mm_packs_epi32(p0, p1);
+        __m128i high = _mm_packs_epi32(p2, p3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
     }
-    // Seven taps on lines y-1, y, y+1 (the outer pairs stand for the
-    // neighbouring samples of an anti-aliased line).
-    static constexpr int kOffsets[7] = {-1, -1, 0, 0, 0, 1, 1};
-    uint32_t sum[3] = {0, 0, 0};
-    uint32_t weight = 0;
-    for (int i = 0; i < 7; ++i) {
-        Rgba p = pixel(y + kOffsets[i]);
-        uint32_t w = copy.verticalFilter[i];
-        sum[0] += p.r * w;
-        sum[1] += p.g * w;
-        sum[2] += p.b * w;
-        weight += w;
+#endif
+    for (; x < count; ++x) {
+        auto mix = [&](uint32_t a, uint32_t m, uint32_t d) {
+            return static_cast<uint8_t>(
+                std::min((a * weights[0] + m * weights[1] + d * weights[2]) >> 6, 255u));
+        };
+        out[x] = Rgba{mix(above[x].r, row[x].r, below[x].r), mix(above[x].g, row[x].g, below[x].g),
+                      mix(above[x].b, row[x].b, below[x].b), mix(above[x].a, row[x].a, below[x].a)};
     }
-    if (weight == 0) {
-        return Rgba{0, 0, 0, 255};
-    }
-    // The hardware divides by 64 whatever the weights add up to.
-    auto out = [](uint32_t v) { return static_cast<uint8_t>(std::min(v >> 6, 255u)); };
-    return Rgba{out(sum[0]), out(sum[1]), out(sum[2]), 255};
 }
+
+inline uint8_t Clamp8(int32_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Converts `pairs` pixel pairs into Y0 U Y1 V with RgbToYuv's arithmetic;
+// the last pair repeats its first pixel when `width` is odd.
+void ConvertLine(const Rgba* line, uint32_t width, uint32_t pairs, uint8_t* out) {
+    uint32_t n = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time in 16-bit lanes. Luma's sum stays below 65,536
+    // and the chroma sums inside ±28,688, so 16-bit lanes hold them exactly,
+    // and the results need no clamping (Y 16-235, U and V 16-240).
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i round = _mm_set1_epi16(128);
+    auto planes = [&](__m128i low, __m128i high, int shift) {
+        __m128i a = _mm_and_si128(_mm_srli_epi32(low, shift), byteMask);
+        __m128i b = _mm_and_si128(_mm_srli_epi32(high, shift), byteMask);
+        return _mm_packs_epi32(a, b);
+    };
+    auto weigh = [&](__m128i r, __m128i g, __m128i b, int16_t wr, int16_t wg, int16_t wb) {
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(wr)),
+                                    _mm_mullo_epi16(g, _mm_set1_epi16(wg)));
+        return _mm_add_epi16(_mm_add_epi16(sum, _mm_mullo_epi16(b, _mm_set1_epi16(wb))), round);
+    };
+    // The average of each pair's two values, rounding up, in 32-bit lanes.
+    auto pairAverage = [&](__m128i v) {
+        __m128i even = _mm_and_si128(v, _mm_set1_epi32(0xFFFF));
+        __m128i odd = _mm_srli_epi32(v, 16);
+        return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(even, odd), _mm_set1_epi32(1)), 1);
+    };
+    for (; n + 4 <= pairs && 2 * n + 8 <= width; n += 4) {
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * n));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * n + 4));
+        __m128i r = planes(low, high, 0), g = planes(low, high, 8), b = planes(low, high, 16);
+        __m128i y =
+            _mm_add_epi16(_mm_srli_epi16(weigh(r, g, b, 66, 129, 25), 8), _mm_set1_epi16(16));
+        __m128i u = _mm_add_epi16(_mm_srai_epi16(weigh(r, g, b, -38, -74, 112), 8), round);
+        __m128i v = _mm_add_epi16(_mm_srai_epi16(weigh(r, g, b, 112, -94, -18), 8), round);
+        __m128i packed = _mm_or_si128(
+            y, _mm_or_si128(_mm_slli_epi32(pairAverage(u), 8), _mm_slli_epi32(pairAverage(v), 24)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * n), packed);
+    }
+#endif
+    for (; n < pairs; ++n) {
+        const Rgba& p0 = line[2 * n];
+        const Rgba& p1 = 2 * n + 1 < width ? line[2 * n + 1] : p0;
+        int32_t y0 = ((66 * p0.r + 129 * p0.g + 25 * p0.b + 128) >> 8) + 16;
+        int32_t y1 = ((66 * p1.r + 129 * p1.g + 25 * p1.b + 128) >> 8) + 16;
+        int32_t u0 = Clamp8(((-38 * p0.r - 74 * p0.g + 112 * p0.b + 128) >> 8) + 128);
+        int32_t u1 = Clamp8(((-38 * p1.r - 74 * p1.g + 112 * p1.b + 128) >> 8) + 128);
+        int32_t v0 = Clamp8(((112 * p0.r - 94 * p0.g - 18 * p0.b + 128) >> 8) + 128);
+        int32_t v1 = Clamp8(((112 * p1.r - 94 * p1.g - 18 * p1.b + 128) >> 8) + 128);
+        out[4 * n] = Clamp8(y0);
+        out[4 * n + 1] = static_cast<uint8_t>((u0 + u1 + 1) / 2);
+        out[4 * n + 2] = Clamp8(y1);
+        out[4 * n + 3] = static_cast<uint8_t>((v0 + v1 + 1) / 2);
+    }
+}
+
+// One line of the source, filtered and gamma-corrected, as RGBA pixels
+// (alpha unused). The seven vertical taps fall on three lines (y - 1 twice,
+// y three times, y + 1 twice), so each line's taps are folded into one
+// weight: integer sums are exact in any order, so this is the same as
+// summing the taps.
+class CopyLine {
+public:
+    CopyLine(const GpuState& s, const Efb& efb, const CopyCommand& c) : efb_(efb), c_(c) {
+        const CopyState& copy = s.copy;
+        top_ = copy.sourceTop;
+        bottom_ = copy.sourceTop + copy.sourceHeight - 1;
+        left_ = copy.sourceLeft;
+        width_ = std::min<uint32_t>(copy.sourceWidth, kMaxCopyWidth);
+        // Columns right of the frame buffer repeat its last one; those
+        // before are read straight (the left edge is never negative).
+        inEnd_ =
+            static_cast<uint32_t>(std::clamp(Efb::kWidth - left_, 0, static_cast<int>(width_)));
+        const uint8_t* f = copy.verticalFilter;
+        weights_[0] = uint32_t{f[0]} + f[1];
+        weights_[1] = uint32_t{f[2]} + f[3] + f[4];
+        weights_[2] = uint32_t{f[5]} + f[6];
+        totalWeight_ = weights_[0] + weights_[1] + weights_[2];
+        gamma_ = c.gamma != 0;
+        sampled_ = s.antiAlias && efb.hasSamples();
+        if (sampled_) {
+            for (int p = 0; p < 4; ++p) {
+                // Each pixel's samples from top to bottom.
+                int order[3] = {0, 1, 2};
+                std::stable_sort(order, order + 3, [&](int a, int b) {
+                    return copy.samplePattern[p * 3 + a][1] < copy.samplePattern[p * 3 + b][1];
+                });
+                std::copy(order, order + 3, sampleOrder_[p]);
+            }
+            std::copy(f, f + 7, taps_);
+        }
+        for (uint32_t v = 0; v < 256; ++v) {
+            gammaTable_[v] = ApplyGamma(static_cast<uint8_t>(v), c.gamma);
+        }
+    }
+
+    // The pixels of source line y: the frame buffer's own line when nothing
+    // changes them, else `scratch` (kMaxCopyWidth + 1 pixels) filled.
+    const Rgba* Build(int y, Rgba* scratch) const {
+        if (sampled_) {
+            return Finish(Resolve(y, scratch));
+        }
+        const Rgba* above = efb_.colourRow(Row(y - 1));
+        const Rgba* row = efb_.colourRow(Row(y));
+        const Rgba* below = efb_.colourRow(Row(y + 1));
+        bool filter = c_.verticalFilter && totalWeight_ != 0;
+        if (c_.verticalFilter && totalWeight_ == 0) {
+            // No weight at all: black.
+            std::fill(scratch, scratch + width_, Rgba{0, 0, 0, 0});
+            return Finish(scratch);
+        }
+        if (!filter && !gamma_ && inEnd_ == width_) {
+            return row + left_;
+        }
+        if (filter) {
+            FilterRows(above + left_, row + left_, below + left_, inEnd_, weights_, scratch);
+        } else {
+            std::copy(row + left_, row + left_ + inEnd_, scratch);
+        }
+        // Columns right of the frame buffer repeat its last column.
+        if (inEnd_ < width_) {
+            constexpr int kLast = Efb::kWidth - 1;
+            Rgba edge = row[kLast];
+            if (filter) {
+                FilterRows(above + kLast, row + kLast, below + kLast, 1, weights_, &edge);
+            }
+            std::fill(scratch + inEnd_, scratch + width_, edge);
+        }
+        return Finish(scratch);
+    }
+
+private:
+    // The anti-aliased format: the seven taps fall on samples, the two
+    // lowest of the line above, the line's three from top to bottom and the
+    // two highest of the line below.
+    Rgba* Resolve(int y, Rgba* line) const {
+        const int rows[3] = {Row(y - 1), Row(y), Row(y + 1)};
+        for (uint32_t x = 0; x < width_; ++x) {
+            int column = std::min(left_ + static_cast<int>(x), Efb::kWidth - 1);
+            struct Tap {
+                int row, sample;
+            };
+            auto sample = [&](int row, int rank) {
+                return Tap{rows[row], sampleOrder_[(column & 1) + 2 * (rows[row] & 1)][rank]};
+            };
+            const Tap taps[7] = {sample(0, 1), sample(0, 2), sample(1, 0), sample(1, 1),
+                                 sample(1, 2), sample(2, 0), sample(2, 1)};
+            uint32_t sum[3] = {0, 0, 0};
+            for (int i = 0; i < 7; ++i) {
+                Rgba p = efb_.sampleColour(taps[i].sample, column, taps[i].row);
+                sum[0] += p.r * uint32_t{taps_[i]};
+                sum[1] += p.g * uint32_t{taps_[i]};
+                sum[2] += p.b * uint32_t{taps_[i]};
+            }
+            auto out = [](uint32_t v) { return static_cast<uint8_t>(std::min(v >> 6, 255u)); };
+            line[x] = Rgba{out(sum[0]), out(sum[1]), out(sum[2]), 255};
+        }
+        return line;
+    }
+
+    const Rgba* Finish(Rgba* line) const {
+        if (gamma_) {
+            for (uint32_t x = 0; x < width_; ++x) {
+                line[x] = Rgba{gammaTable_[line[x].r], gammaTable_[line[x].g],
+                               gammaTable_[line[x].b], line[x].a};
+            }
+        }
+        return line;
+    }
+
+    // Lines beyond the source rectangle repeat its edge when clamped, else
+    // read the neighbouring frame-buffer lines.
+    int Row(int row) const {
+        if (row < top_ && c_.clampTop)
+            row = top_;
+        if (row > bottom_ && c_.clampBottom)
+            row = bottom_;
+        return std::clamp(row, 0, Efb::kHeight - 1);
+    }
+
+    const Efb& efb_;
+    const CopyCommand& c_;
+    int top_ = 0, bottom_ = 0, left_ = 0;
+    uint32_t width_ = 0, inEnd_ = 0;
+    uint32_t weights_[3] = {};
+    uint32_t totalWeight_ = 0;
+    bool gamma_ = false;
+    uint8_t gammaTable_[256] = {};
+    bool sampled_ = false;
+    int sampleOrder_[4][3] = {};
+    uint8_t taps_[7] = {};
+};
 
 uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory,
                      const CopyCommand& c) {
@@ -115,30 +323,37 @@ uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
     uint32_t width = copy.sourceWidth;
     uint32_t stride = uint32_t{copy.destinationWidth} * 2;
     uint32_t lines = DisplayCopyLines(copy.sourceHeight, copy.yScale);
+    // Pixel pairs per line: as many as the width has, cut to the stride.
+    uint32_t pairs = (width + 1) / 2;
+    pairs = std::min(pairs, stride >= 4 ? (stride - 4) / 4 + 1 : 0u);
+    pairs = std::min(pairs, kMaxCopyWidth / 2);
+    if (pairs == 0) {
+        return 0;
+    }
+    CopyLine source(s, efb, c);
+    Rgba scratch[kMaxCopyWidth + 1];
     uint32_t written = 0;
     for (uint32_t line = 0; line < lines; ++line) {
         int sourceY = copy.sourceTop + static_cast<int>(line * copy.yScale / 256u);
         size_t rowOffset = size_t{line} * stride;
-        for (uint32_t x = 0; x < width; x += 2) {
-            size_t offset = rowOffset + size_t{x} * 2;
-            if (offset + 4 > span.size || x * 2 + 4 > stride) {
-                break;
-            }
-            int sx = copy.sourceLeft + static_cast<int>(x);
-            Rgba p0 = FilteredPixel(s, efb, c, sx, sourceY);
-            Rgba p1 = x + 1 < width ? FilteredPixel(s, efb, c, sx + 1, sourceY) : p0;
-            p0 = Rgba{ApplyGamma(p0.r, c.gamma), ApplyGamma(p0.g, c.gamma),
-                      ApplyGamma(p0.b, c.gamma), 255};
-            p1 = Rgba{ApplyGamma(p1.r, c.gamma), ApplyGamma(p1.g, c.gamma),
-                      ApplyGamma(p1.b, c.gamma), 255};
-            Yuv y0 = RgbToYuv(p0.r, p0.g, p0.b);
-            Yuv y1 = RgbToYuv(p1.r, p1.g, p1.b);
-            span.data[offset] = y0.y;
-            span.data[offset + 1] = static_cast<uint8_t>((y0.u + y1.u + 1) / 2);
-            span.data[offset + 2] = y1.y;
-            span.data[offset + 3] = static_cast<uint8_t>((y0.v + y1.v + 1) / 2);
-            written += 4;
+        // Pairs that fit the destination's memory; a line cut short ends
+        // the copy's writes there.
+        uint32_t fit = pairs;
+        if (rowOffset + 4 > span.size) {
+            fit = 0;
+        } else {
+            fit =
+                static_cast<uint32_t>(std::min<size_t>(pairs, (span.size - rowOffset - 4) / 4 + 1));
         }
+        if (fit < pairs) {
+            memory.NoteShortRead("display copy destination");
+        }
+        if (fit == 0) {
+            continue;
+        }
+        const Rgba* pixels = source.Build(sourceY, scratch);
+        ConvertLine(pixels, std::min(width, 2 * fit), fit, span.data + rowOffset);
+        written += 4 * fit;
     }
     return written;
 }
@@ -264,6 +479,9 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
     uint32_t height = copy.sourceHeight / step;
     uint32_t size = LevelSize(c.format, width, height);
     size_t limit = std::min<size_t>(span.size, size);
+    if (limit < size) {
+        memory.NoteShortRead("texture copy destination");
+    }
     bool rgb8 = s.pixelFormat != 1;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
@@ -295,12 +513,21 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
 
 void ClearSource(const GpuState& s, Efb& efb) {
     const CopyState& copy = s.copy;
-    for (int y = copy.sourceTop; y < copy.sourceTop + copy.sourceHeight; ++y) {
-        for (int x = copy.sourceLeft; x < copy.sourceLeft + copy.sourceWidth; ++x) {
-            if (Efb::Inside(x, y)) {
-                efb.setColour(x, y, copy.clearColour);
-                efb.setDepth(x, y, copy.clearDepth & 0xFFFFFF);
-            }
+    int left = std::max<int>(copy.sourceLeft, 0);
+    int right = std::min<int>(copy.sourceLeft + copy.sourceWidth, Efb::kWidth);
+    int top = std::max<int>(copy.sourceTop, 0);
+    int bottom = std::min<int>(copy.sourceTop + copy.sourceHeight, Efb::kHeight);
+    if (left >= right) {
+        return;
+    }
+    for (int y = top; y < bottom; ++y) {
+        std::fill(efb.colourRow(y) + left, efb.colourRow(y) + right, copy.clearColour);
+        std::fill(efb.depthRow(y) + left, efb.depthRow(y) + right, copy.clearDepth & 0xFFFFFF);
+        for (int sample = 1; efb.hasSamples() && sample < Efb::kSamples; ++sample) {
+            std::fill(efb.sampleColourRow(sample, y) + left, efb.sampleColourRow(sample, y) + right,
+                      copy.clearColour);
+            std::fill(efb.sampleDepthRow(sample, y) + left, efb.sampleDepthRow(sample, y) + right,
+                      copy.clearDepth & 0xFFFFFF);
         }
     }
 }

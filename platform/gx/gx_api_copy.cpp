@@ -7,6 +7,7 @@
 #include "gx/efb_copy.h"
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
+#include "gx/texture_decoder.h"
 #include "rvl/gx.h"
 
 using namespace gx;
@@ -23,12 +24,14 @@ void SendSource(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
 }  // namespace
 
 void GXSetCopyClear(GXColor colour, uint32_t depth) {
+    const ApiCall tick;
     WriteBp(kBpClearAr, uint32_t{colour.a} << 8 | colour.r);
     WriteBp(kBpClearGb, uint32_t{colour.g} << 8 | colour.b);
     WriteBp(kBpClearZ, depth & 0xFFFFFF);
 }
 
 void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
+    const ApiCall tick;
     Ctx().dispCopyHeight = height;
     Ctx().dispSource[0] = left;
     Ctx().dispSource[1] = top;
@@ -37,11 +40,13 @@ void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t heig
 }
 
 void GXSetDispCopyDst(uint16_t width, uint16_t height) {
+    const ApiCall tick;
     Ctx().dispDestination[0] = width;
     Ctx().dispDestination[1] = height;
 }
 
 float GXGetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight) {
+    const ApiCall tick;
     if (efbHeight == 0)
         return 1.0f;
     float scale = static_cast<float>(xfbHeight) / static_cast<float>(efbHeight);
@@ -54,6 +59,7 @@ float GXGetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight) {
 }
 
 uint16_t GXGetNumXfbLines(uint16_t efbHeight, float scale) {
+    const ApiCall tick;
     if (!(scale > 0.0f))
         return efbHeight;
     auto step = static_cast<uint32_t>(std::clamp(256.0f / scale, 1.0f, 511.0f));
@@ -61,6 +67,7 @@ uint16_t GXGetNumXfbLines(uint16_t efbHeight, float scale) {
 }
 
 uint32_t GXSetDispCopyYScale(float scale) {
+    const ApiCall tick;
     if (!(scale > 0.0f))
         scale = 1.0f;
     auto step = static_cast<uint32_t>(std::clamp(256.0f / scale, 1.0f, 511.0f));
@@ -69,11 +76,13 @@ uint32_t GXSetDispCopyYScale(float scale) {
 }
 
 void GXSetDispCopyGamma(GXGamma gamma) {
+    const ApiCall tick;
     Ctx().copyGamma = gamma & 3u;
 }
 
 void GXSetCopyFilter(BOOL antiAlias, const uint8_t samplePattern[12][2], BOOL verticalFilter,
                      const uint8_t coefficients[7]) {
+    const ApiCall tick;
     Context& c = Ctx();
     for (int r = 0; r < 4; ++r) {
         uint32_t word = 0;
@@ -99,13 +108,20 @@ void GXSetCopyFilter(BOOL antiAlias, const uint8_t samplePattern[12][2], BOOL ve
 }
 
 void GXSetCopyClamp(GXFBClamp clamp) {
+    const ApiCall tick;
     Ctx().copyClamp = clamp & 3u;
 }
 
 void GXCopyDisp(void* destination, BOOL clear) {
+    const ApiCall tick;
     Context& c = Ctx();
     SendSource(c.dispSource[0], c.dispSource[1], c.dispSource[2], c.dispSource[3]);
-    WriteBp(kBpCopyDestination, c.memory.Encode24(destination));
+    // What the copy writes: whole lines but the last, which ends with the
+    // last pixel pair of the source's width.
+    size_t stride = size_t{c.dispDestination[0]} * 2;
+    size_t lastLine = std::min<size_t>((size_t{c.dispSource[2]} + 1) / 2 * 4, stride);
+    size_t bytes = (DisplayCopyLines(c.dispSource[3], c.yScaleStep) - 1) * stride + lastLine;
+    WriteBp(kBpCopyDestination, c.memory.Encode24(destination, bytes));
     WriteBp(kBpCopyDestinationSize, c.dispDestination[0] & 0xFFFu);
     WriteBp(kBpCopyYScale, c.yScaleStep & 0x1FFu);
     CopyCommand command;
@@ -119,6 +135,7 @@ void GXCopyDisp(void* destination, BOOL clear) {
 }
 
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
+    const ApiCall tick;
     Context& c = Ctx();
     c.texSource[0] = left;
     c.texSource[1] = top;
@@ -127,6 +144,7 @@ void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t heigh
 }
 
 void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, BOOL halve) {
+    const ApiCall tick;
     Context& c = Ctx();
     c.texCopyWidth = width;
     c.texCopyHeight = height;
@@ -135,9 +153,12 @@ void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, BOOL halv
 }
 
 void GXCopyTex(void* destination, BOOL clear) {
+    const ApiCall tick;
     Context& c = Ctx();
     SendSource(c.texSource[0], c.texSource[1], c.texSource[2], c.texSource[3]);
-    WriteBp(kBpCopyDestination, c.memory.Encode24(destination));
+    uint32_t step = c.texCopyHalve ? 2 : 1;
+    size_t bytes = LevelSize(c.texCopyFormat & 0x7Fu, c.texSource[2] / step, c.texSource[3] / step);
+    WriteBp(kBpCopyDestination, c.memory.Encode24(destination, bytes));
     CopyCommand command;
     command.clampTop = true;
     command.clampBottom = true;

@@ -6,6 +6,7 @@
 void ResetTevShadow();
 
 void GXSetDefaultState() {
+    const gx::ApiCall tick;
     ResetTevShadow();
     GXClearVtxDesc();
     for (uint32_t f = 0; f < GX_MAX_VTXFMT; ++f) {

@@ -12,6 +12,7 @@ using namespace gx;
 void GXSetDefaultState();
 
 GXFifoObj* GXInit(void* base, uint32_t size) {
+    const ApiCall tick;
     // A new GXInit keeps the embedded frame buffer's contents and the memory
     // regions, as the hardware keeps its memory; everything else restarts.
     Context& c = Ctx();
@@ -34,16 +35,20 @@ GXFifoObj* GXInit(void* base, uint32_t size) {
 }
 
 GXFifoObj* GXGetCPUFifo() {
+    const ApiCall tick;
     return &Ctx().fifo;
 }
 void* GXGetFifoBase(const GXFifoObj* fifo) {
+    const ApiCall tick;
     return fifo ? fifo->base : nullptr;
 }
 uint32_t GXGetFifoSize(const GXFifoObj* fifo) {
+    const ApiCall tick;
     return fifo ? fifo->size : 0;
 }
 
 void GXGetFifoPtrs(const GXFifoObj* fifo, void** readPtr, void** writePtr) {
+    const ApiCall tick;
     if (fifo == nullptr)
         return;
     if (readPtr)
@@ -53,12 +58,14 @@ void GXGetFifoPtrs(const GXFifoObj* fifo, void** readPtr, void** writePtr) {
 }
 
 void GXFlush() {
+    const ApiCall tick;
     if (Ctx().recording)
         return;
     KickGpu();
 }
 
 void GXAbortFrame() {
+    const ApiCall tick;
     // Drops everything the graphics processor has not consumed.
     Context& c = Ctx();
     c.fifo.read = c.fifo.write;
@@ -69,40 +76,49 @@ void GXAbortFrame() {
 }
 
 OSThread* GXSetCurrentGXThread() {
+    const ApiCall tick;
     return nullptr;
 }
 
 void GXSetMisc(GXMiscToken, uint32_t) {
+    const ApiCall tick;
     // Display lists never save the context here: the game turns it off, and
     // the flush and copy-out waits have no host equivalent.
 }
 
 void GXInvalidateVtxCache() {
+    const ApiCall tick;
     WriteU8(kOpInvalidateVertexCache);
 }
 void GXInvalidateTexAll() {
+    const ApiCall tick;
     WriteBp(kBpTexInvalidate, 0);
 }
 void GXPixModeSync() {
+    const ApiCall tick;
     WriteBp(kBpPixelSync, 0);
 }
 
 void GXSetDrawSync(uint16_t token) {
+    const ApiCall tick;
     WriteBp(kBpTokenInterrupt, token);
     WriteBp(kBpToken, token);
 }
 
 uint16_t GXReadDrawSync() {
+    const ApiCall tick;
     return Ctx().drawSyncToken;
 }
 
 GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback callback) {
+    const ApiCall tick;
     GXDrawSyncCallback old = Ctx().drawSyncCallback;
     Ctx().drawSyncCallback = callback;
     return old;
 }
 
 void GXEnableBreakPt(void* breakPtr) {
+    const ApiCall tick;
     Context& c = Ctx();
     auto* at = static_cast<uint8_t*>(breakPtr);
     if (!c.fifoReady || at < c.fifo.base || at >= c.fifo.base + c.fifo.size) {
@@ -115,6 +131,7 @@ void GXEnableBreakPt(void* breakPtr) {
 }
 
 void GXDisableBreakPt() {
+    const ApiCall tick;
     Context& c = Ctx();
     c.breakPointArmed = false;
     c.breakPointHit = false;
@@ -122,12 +139,14 @@ void GXDisableBreakPt() {
 }
 
 GXBreakPtCallback GXSetBreakPtCallback(GXBreakPtCallback callback) {
+    const ApiCall tick;
     GXBreakPtCallback old = Ctx().breakPtCallback;
     Ctx().breakPtCallback = callback;
     return old;
 }
 
 void GXBeginDisplayList(void* list, uint32_t size) {
+    const ApiCall tick;
     Context& c = Ctx();
     c.recording = true;
     c.listBase = static_cast<uint8_t*>(list);
@@ -137,6 +156,7 @@ void GXBeginDisplayList(void* list, uint32_t size) {
 }
 
 uint32_t GXEndDisplayList() {
+    const ApiCall tick;
     Context& c = Ctx();
     if (!c.recording)
         return 0;
@@ -148,8 +168,9 @@ uint32_t GXEndDisplayList() {
 }
 
 void GXCallDisplayList(const void* list, uint32_t size) {
+    const ApiCall tick;
     Context& c = Ctx();
     WriteU8(kOpCallList);
-    WriteU32(c.memory.Encode32(list));
+    WriteU32(c.memory.Encode32(list, size));
     WriteU32(size);
 }

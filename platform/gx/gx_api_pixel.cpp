@@ -18,17 +18,20 @@ void Set(uint32_t& word, unsigned shift, unsigned bits, uint32_t value) {
 }  // namespace
 
 void GXSetZMode(BOOL compare, GXCompare function, BOOL update) {
+    const ApiCall tick;
     uint32_t word = (compare ? 1u : 0u) | (function & 7u) << 1 | (update ? 1u << 4 : 0u);
     Ctx().zMode = word;
     WriteBp(kBpZMode, word);
 }
 
 void GXSetZCompLoc(BOOL beforeTexturing) {
+    const ApiCall tick;
     Set(Ctx().pixelControl, 6, 1, beforeTexturing ? 1 : 0);
     WriteBp(kBpPixelControl, Ctx().pixelControl);
 }
 
 void GXSetPixelFmt(GXPixelFmt format, GXZFmt16 depthFormat) {
+    const ApiCall tick;
     Set(Ctx().pixelControl, 0, 3, format);
     Set(Ctx().pixelControl, 3, 3, depthFormat);
     WriteBp(kBpPixelControl, Ctx().pixelControl);
@@ -39,12 +42,14 @@ void GXSetPixelFmt(GXPixelFmt format, GXZFmt16 depthFormat) {
 }
 
 void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1, uint8_t ref1) {
+    const ApiCall tick;
     WriteBp(kBpAlphaCompare, uint32_t{ref0} | uint32_t{ref1} << 8 | (comp0 & 7u) << 16 |
                                  (comp1 & 7u) << 19 | (op & 3u) << 22);
 }
 
 void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination,
                     GXLogicOp logic) {
+    const ApiCall tick;
     uint32_t& word = Ctx().blendMode;
     Set(word, 0, 1, mode == GX_BM_BLEND || mode == GX_BM_SUBTRACT);
     Set(word, 1, 1, mode == GX_BM_LOGIC);
@@ -56,21 +61,25 @@ void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destin
 }
 
 void GXSetColorUpdate(BOOL update) {
+    const ApiCall tick;
     Set(Ctx().blendMode, 3, 1, update ? 1 : 0);
     WriteBp(kBpBlendMode, Ctx().blendMode);
 }
 
 void GXSetAlphaUpdate(BOOL update) {
+    const ApiCall tick;
     Set(Ctx().blendMode, 4, 1, update ? 1 : 0);
     WriteBp(kBpBlendMode, Ctx().blendMode);
 }
 
 void GXSetDither(BOOL dither) {
+    const ApiCall tick;
     Set(Ctx().blendMode, 2, 1, dither ? 1 : 0);
     WriteBp(kBpBlendMode, Ctx().blendMode);
 }
 
 void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor colour) {
+    const ApiCall tick;
     // Eye depth from screen depth z (0 near plane, 1 far plane):
     // perspective a / (b - z), orthographic a × z; the fog distance is
     // (eye depth - start) / (end - start) = eye depth' - c with a scaled.

@@ -51,6 +51,7 @@ void ResetTevShadow() {
 }
 
 void GXSetNumTevStages(uint8_t count) {
+    const ApiCall tick;
     Context& c = Ctx();
     uint32_t stages = count == 0 ? 0 : count - 1u;
     c.genMode = (c.genMode & ~(15u << 10)) | (stages & 15u) << 10;
@@ -58,6 +59,7 @@ void GXSetNumTevStages(uint8_t count) {
 }
 
 void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXChannelID channel) {
+    const ApiCall tick;
     if (stage >= GX_MAX_TEVSTAGE)
         return;
     Context& c = Ctx();
@@ -89,6 +91,7 @@ void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXCha
 
 void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c,
                      GXTevColorArg d) {
+    const ApiCall tick;
     if (stage >= GX_MAX_TEVSTAGE)
         return;
     uint32_t& word = Shadow().colour[stage];
@@ -101,6 +104,7 @@ void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTev
 
 void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c,
                      GXTevAlphaArg d) {
+    const ApiCall tick;
     if (stage >= GX_MAX_TEVSTAGE)
         return;
     uint32_t& word = Shadow().alpha[stage];
@@ -113,6 +117,7 @@ void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTev
 
 void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, BOOL clamp,
                      GXTevRegID out) {
+    const ApiCall tick;
     if (stage >= GX_MAX_TEVSTAGE)
         return;
     uint32_t& word = Shadow().colour[stage];
@@ -122,6 +127,7 @@ void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale 
 
 void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, BOOL clamp,
                      GXTevRegID out) {
+    const ApiCall tick;
     if (stage >= GX_MAX_TEVSTAGE)
         return;
     uint32_t& word = Shadow().alpha[stage];
@@ -141,18 +147,22 @@ void SendRegister(uint32_t reg, int32_t r, int32_t g, int32_t b, int32_t a, bool
 }  // namespace
 
 void GXSetTevColor(GXTevRegID reg, GXColor colour) {
+    const ApiCall tick;
     SendRegister(reg & 3u, colour.r, colour.g, colour.b, colour.a, false);
 }
 
 void GXSetTevColorS10(GXTevRegID reg, GXColorS10 colour) {
+    const ApiCall tick;
     SendRegister(reg & 3u, colour.r, colour.g, colour.b, colour.a, false);
 }
 
 void GXSetTevKColor(GXTevKColorID id, GXColor colour) {
+    const ApiCall tick;
     SendRegister(id & 3u, colour.r, colour.g, colour.b, colour.a, true);
 }
 
 void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel selection) {
+    const ApiCall tick;
     if (stage >= GX_MAX_TEVSTAGE)
         return;
     uint32_t& word = Ctx().konstSelect[stage / 2];
@@ -161,6 +171,7 @@ void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel selection) {
 }
 
 void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel selection) {
+    const ApiCall tick;
     if (stage >= GX_MAX_TEVSTAGE)
         return;
     uint32_t& word = Ctx().konstSelect[stage / 2];

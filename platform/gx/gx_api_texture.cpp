@@ -10,8 +10,30 @@
 
 using namespace gx;
 
+namespace {
+
+// The bytes a texture object's levels occupy, up to the last level its
+// largest LOD can blend in: the bound of a texture outside the arenas.
+size_t TextureBytes(const GXTexObj& object) {
+    uint32_t levels = 1;
+    if (object.mipmap) {
+        levels = static_cast<uint32_t>(std::ceil(std::clamp(object.maxLod, 0.0f, 10.0f))) + 1;
+    }
+    uint32_t w = std::max<uint32_t>(object.width, 1), h = std::max<uint32_t>(object.height, 1);
+    size_t total = 0;
+    for (uint32_t l = 0; l < levels; ++l) {
+        total += LevelSize(object.format, w, h);
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
+    return total;
+}
+
+}  // namespace
+
 void GXInitTexObj(GXTexObj* object, const void* image, uint16_t width, uint16_t height,
                   GXTexFmt format, GXTexWrapMode wrapS, GXTexWrapMode wrapT, BOOL mipmap) {
+    const ApiCall tick;
     if (object == nullptr)
         return;
     *object = GXTexObj{};
@@ -39,6 +61,7 @@ void GXInitTexObj(GXTexObj* object, const void* image, uint16_t width, uint16_t 
 void GXInitTexObjCI(GXTexObj* object, const void* image, uint16_t width, uint16_t height,
                     GXCITexFmt format, GXTexWrapMode wrapS, GXTexWrapMode wrapT, BOOL mipmap,
                     uint32_t tlut) {
+    const ApiCall tick;
     GXInitTexObj(object, image, width, height, static_cast<GXTexFmt>(format), wrapS, wrapT, mipmap);
     if (object == nullptr)
         return;
@@ -48,6 +71,7 @@ void GXInitTexObjCI(GXTexObj* object, const void* image, uint16_t width, uint16_
 
 void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFilter, float minLod,
                      float maxLod, float lodBias, BOOL biasClamp, BOOL edgeLod, GXAnisotropy) {
+    const ApiCall tick;
     if (object == nullptr)
         return;
     object->minFilter = static_cast<uint8_t>(minFilter);
@@ -60,6 +84,7 @@ void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFil
 }
 
 void GXInitTexObjWrapMode(GXTexObj* object, GXTexWrapMode wrapS, GXTexWrapMode wrapT) {
+    const ApiCall tick;
     if (object == nullptr)
         return;
     object->wrapS = static_cast<uint8_t>(wrapS);
@@ -67,15 +92,18 @@ void GXInitTexObjWrapMode(GXTexObj* object, GXTexWrapMode wrapS, GXTexWrapMode w
 }
 
 void GXInitTexObjUserData(GXTexObj* object, void* userData) {
+    const ApiCall tick;
     if (object)
         object->userData = userData;
 }
 
 void* GXGetTexObjUserData(const GXTexObj* object) {
+    const ApiCall tick;
     return object ? object->userData : nullptr;
 }
 
 void GXLoadTexObj(const GXTexObj* object, GXTexMapID map) {
+    const ApiCall tick;
     if (object == nullptr || map >= GX_MAX_TEXMAP)
         return;
     auto lod44 = [](float v) {
@@ -97,10 +125,12 @@ void GXLoadTexObj(const GXTexObj* object, GXTexMapID map) {
     WriteBp(static_cast<uint8_t>(kBpTexMode1 + map), mode1);
     WriteBp(static_cast<uint8_t>(kBpTexImage0 + map), image0);
     WriteBp(static_cast<uint8_t>(kBpTexTlut + map), tlut);
-    WriteBp(static_cast<uint8_t>(kBpTexImage3 + map), Ctx().memory.Encode24(object->image));
+    WriteBp(static_cast<uint8_t>(kBpTexImage3 + map),
+            Ctx().memory.Encode24(object->image, TextureBytes(*object)));
 }
 
 void GXInitTlutObj(GXTlutObj* object, const void* data, GXTlutFmt format, uint16_t entries) {
+    const ApiCall tick;
     if (object == nullptr)
         return;
     object->data = data;
@@ -109,9 +139,10 @@ void GXInitTlutObj(GXTlutObj* object, const void* data, GXTlutFmt format, uint16
 }
 
 void GXLoadTlut(const GXTlutObj* object, uint32_t tlut) {
+    const ApiCall tick;
     if (object == nullptr)
         return;
-    WriteBp(kBpTlutSource, Ctx().memory.Encode24(object->data));
+    WriteBp(kBpTlutSource, Ctx().memory.Encode24(object->data, size_t{object->entries} * 2));
     uint32_t entries = std::min<uint32_t>(object->entries, 256);
     WriteBp(kBpTlutLoad, (tlut & 15u) | (object->format & 3u) << 4 | entries << 8);
 }

@@ -48,6 +48,7 @@ uint32_t PackColour(GXColor c) {
 }  // namespace
 
 void GXSetProjection(const Mtx44 m, GXProjectionType type) {
+    const ApiCall tick;
     float values[7];
     values[0] = static_cast<float>(type);
     if (type == GX_PERSPECTIVE) {
@@ -67,6 +68,7 @@ void GXSetProjection(const Mtx44 m, GXProjectionType type) {
 }
 
 void GXSetProjectionv(const float* values) {
+    const ApiCall tick;
     Context& c = Ctx();
     std::memcpy(c.projection, values, sizeof(c.projection));
     uint32_t words[7];
@@ -77,20 +79,24 @@ void GXSetProjectionv(const float* values) {
 }
 
 void GXGetProjectionv(float* values) {
+    const ApiCall tick;
     std::memcpy(values, Ctx().projection, sizeof(Ctx().projection));
 }
 
 void GXLoadPosMtxImm(const Mtx m, uint32_t id) {
+    const ApiCall tick;
     LoadRows(static_cast<uint16_t>(kXfPositionMatrices + id * 4), &m[0][0], 12);
 }
 
 void GXLoadPosMtxIndx(uint16_t index, uint32_t id) {
+    const ApiCall tick;
     WriteU8(kOpLoadIndexA);
     WriteU16(index);
     WriteU16(static_cast<uint16_t>(11u << 12 | ((kXfPositionMatrices + id * 4) & 0xFFF)));
 }
 
 void GXLoadNrmMtxImm(const Mtx m, uint32_t id) {
+    const ApiCall tick;
     float rows[9];
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
@@ -100,12 +106,14 @@ void GXLoadNrmMtxImm(const Mtx m, uint32_t id) {
 }
 
 void GXLoadNrmMtxIndx3x3(uint16_t index, uint32_t id) {
+    const ApiCall tick;
     WriteU8(kOpLoadIndexB);
     WriteU16(index);
     WriteU16(static_cast<uint16_t>(8u << 12 | ((kXfNormalMatrices + id * 3) & 0xFFF)));
 }
 
 void GXLoadTexMtxImm(const Mtx m, uint32_t id, GXTexMtxType type) {
+    const ApiCall tick;
     if (id >= GX_PTTEXMTX0) {
         LoadRows(static_cast<uint16_t>(kXfPostMatrices + (id - GX_PTTEXMTX0) * 4), &m[0][0], 12);
         return;
@@ -115,6 +123,7 @@ void GXLoadTexMtxImm(const Mtx m, uint32_t id, GXTexMtxType type) {
 }
 
 void GXLoadTexMtxIndx(uint16_t index, uint32_t id, GXTexMtxType type) {
+    const ApiCall tick;
     uint32_t count = type == GX_MTX2x4 ? 8 : 12;
     uint32_t address = id >= GX_PTTEXMTX0 ? kXfPostMatrices + (id - GX_PTTEXMTX0) * 4 : id * 4;
     WriteU8(kOpLoadIndexC);
@@ -123,6 +132,7 @@ void GXLoadTexMtxIndx(uint16_t index, uint32_t id, GXTexMtxType type) {
 }
 
 void GXSetCurrentMtx(uint32_t id) {
+    const ApiCall tick;
     Context& c = Ctx();
     c.matrixIndexA = (c.matrixIndexA & ~63u) | (id & 63u);
     SendMatrixIndex();
@@ -130,6 +140,7 @@ void GXSetCurrentMtx(uint32_t id) {
 
 void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ,
                          uint32_t field) {
+    const ApiCall tick;
     Context& c = Ctx();
     if (field == 0) {
         top -= 0.5f;
@@ -147,14 +158,17 @@ void GXSetViewportJitter(float left, float top, float width, float height, float
 }
 
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ) {
+    const ApiCall tick;
     GXSetViewportJitter(left, top, width, height, nearZ, farZ, 1);
 }
 
 void GXGetViewportv(float* values) {
+    const ApiCall tick;
     std::memcpy(values, Ctx().viewport, sizeof(Ctx().viewport));
 }
 
 void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+    const ApiCall tick;
     Context& c = Ctx();
     c.scissor[0] = left;
     c.scissor[1] = top;
@@ -173,6 +187,7 @@ void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height) 
 }
 
 void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* height) {
+    const ApiCall tick;
     Context& c = Ctx();
     if (left)
         *left = c.scissor[0];
@@ -185,22 +200,26 @@ void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* heig
 }
 
 void GXSetScissorBoxOffset(int32_t xOffset, int32_t yOffset) {
+    const ApiCall tick;
     uint32_t x = static_cast<uint32_t>(xOffset + kGuardBias) >> 1;
     uint32_t y = static_cast<uint32_t>(yOffset + kGuardBias) >> 1;
     WriteBp(kBpScissorOffset, (x & 0x3FF) | (y & 0x3FF) << 10);
 }
 
 void GXSetCullMode(GXCullMode mode) {
+    const ApiCall tick;
     Ctx().cullMode = mode;
     SetGenModeField(14, 2, mode);
 }
 
 void GXGetCullMode(GXCullMode* mode) {
+    const ApiCall tick;
     if (mode)
         *mode = Ctx().cullMode;
 }
 
 void GXSetNumChans(uint8_t count) {
+    const ApiCall tick;
     WriteXfRegister(kXfNumColours, count);
     SetGenModeField(4, 3, count);
 }
@@ -208,6 +227,7 @@ void GXSetNumChans(uint8_t count) {
 void GXSetChanCtrl(GXChannelID channel, BOOL enable, GXColorSrc ambientSource,
                    GXColorSrc materialSource, uint32_t lightMask, GXDiffuseFn diffuse,
                    GXAttnFn attenuation) {
+    const ApiCall tick;
     uint32_t word = (materialSource & 1u) | (enable ? 2u : 0u) | (lightMask & 15u) << 2 |
                     (ambientSource & 1u) << 6 |
                     (attenuation == GX_AF_SPEC ? 0u : diffuse & 3u) << 7 | (attenuation & 3u) << 9 |
@@ -260,30 +280,36 @@ void SetChannelColour(GXColor* colours, uint16_t base, GXChannelID channel, GXCo
 }  // namespace
 
 void GXSetChanAmbColor(GXChannelID channel, GXColor colour) {
+    const ApiCall tick;
     SetChannelColour(Ctx().ambient, kXfAmbient0, channel, colour);
 }
 
 void GXSetChanMatColor(GXChannelID channel, GXColor colour) {
+    const ApiCall tick;
     SetChannelColour(Ctx().material, kXfMaterial0, channel, colour);
 }
 
 void GXInitLightPos(GXLightObj* light, float x, float y, float z) {
+    const ApiCall tick;
     light->position[0] = x;
     light->position[1] = y;
     light->position[2] = z;
 }
 
 void GXInitLightDir(GXLightObj* light, float x, float y, float z) {
+    const ApiCall tick;
     light->direction[0] = -x;
     light->direction[1] = -y;
     light->direction[2] = -z;
 }
 
 void GXInitLightColor(GXLightObj* light, GXColor colour) {
+    const ApiCall tick;
     light->colour = colour;
 }
 
 void GXLoadLightObjImm(const GXLightObj* light, GXLightID id) {
+    const ApiCall tick;
     if (light == nullptr || id == GX_LIGHT_NULL)
         return;
     uint32_t index = static_cast<uint32_t>(std::countr_zero(static_cast<uint32_t>(id)));
@@ -301,12 +327,14 @@ void GXLoadLightObjImm(const GXLightObj* light, GXLightID id) {
 }
 
 void GXSetNumTexGens(uint8_t count) {
+    const ApiCall tick;
     WriteXfRegister(kXfNumTexGens, count);
     SetGenModeField(0, 4, count);
 }
 
 void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType type, GXTexGenSrc source, uint32_t matrix,
                        BOOL normalise, uint32_t postMatrix) {
+    const ApiCall tick;
     if (coord >= GX_MAX_TEXCOORD)
         return;
     Context& c = Ctx();
@@ -321,5 +349,6 @@ void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType type, GXTexGenSrc source
 }
 
 void GXSetTexCoordGen(GXTexCoordID coord, GXTexGenType type, GXTexGenSrc source, uint32_t matrix) {
+    const ApiCall tick;
     GXSetTexCoordGen2(coord, type, source, matrix, FALSE, GX_PTIDENTITY);
 }

@@ -1,5 +1,7 @@
 // Vertex descriptors, formats, arrays and immediate-mode vertex writes.
 
+#include <cstdio>
+
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
 #include "gx/register_file.h"
@@ -124,11 +126,13 @@ void SendVat(uint32_t format) {
 }  // namespace
 
 void GXSetVtxDesc(GXAttr attr, GXAttrType type) {
+    const ApiCall tick;
     SetDescField(attr, type);
     SendVcd();
 }
 
 void GXSetVtxDescv(const GXVtxDescList* list) {
+    const ApiCall tick;
     for (; list != nullptr && list->attr != GX_VA_NULL; ++list) {
         SetDescField(list->attr, list->type);
     }
@@ -136,11 +140,13 @@ void GXSetVtxDescv(const GXVtxDescList* list) {
 }
 
 void GXGetVtxDesc(GXAttr attr, GXAttrType* type) {
+    const ApiCall tick;
     if (type)
         *type = DescField(attr);
 }
 
 void GXGetVtxDescv(GXVtxDescList* list) {
+    const ApiCall tick;
     if (list == nullptr)
         return;
     int n = 0;
@@ -151,17 +157,20 @@ void GXGetVtxDescv(GXVtxDescList* list) {
 }
 
 void GXClearVtxDesc() {
+    const ApiCall tick;
     Ctx().vcdLow = 0;
     Ctx().vcdHigh = 0;
     SendVcd();
 }
 
 void GXSetVtxAttrFmt(GXVtxFmt format, GXAttr attr, GXCompCnt count, GXCompType type, uint8_t frac) {
+    const ApiCall tick;
     SetVatField(format, attr, count, type, frac);
     SendVat(format);
 }
 
 void GXSetVtxAttrFmtv(GXVtxFmt format, const GXVtxAttrFmtList* list) {
+    const ApiCall tick;
     for (; list != nullptr && list->attr != GX_VA_NULL; ++list) {
         SetVatField(format, list->attr, list->cnt, list->type, list->frac);
     }
@@ -169,6 +178,7 @@ void GXSetVtxAttrFmtv(GXVtxFmt format, const GXVtxAttrFmtList* list) {
 }
 
 void GXSetArray(GXAttr attr, const void* base, uint8_t stride) {
+    const ApiCall tick;
     uint32_t array;
     if (attr >= GX_VA_POS && attr <= GX_VA_TEX7) {
         array = attr - GX_VA_POS;
@@ -179,11 +189,22 @@ void GXSetArray(GXAttr attr, const void* base, uint8_t stride) {
     } else {
         return;
     }
-    WriteCp(static_cast<uint8_t>(kCpArrayBase + array), Ctx().memory.Encode32(base));
+    Context& c = Ctx();
+    // The console call carries no size: an array has a bound only inside the
+    // arenas or declared host memory. Any other array reads as zeros.
+    if (base != nullptr && !c.memory.Bounded(base) && !c.warnedUnboundedArray) {
+        c.warnedUnboundedArray = true;
+        std::fprintf(stderr,
+                     "gx: vertex array %p lies outside the arenas and declared memory; "
+                     "its elements read as zeros\n",
+                     base);
+    }
+    WriteCp(static_cast<uint8_t>(kCpArrayBase + array), c.memory.Encode32(base, 0));
     WriteCp(static_cast<uint8_t>(kCpArrayStride + array), stride);
 }
 
 void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount) {
+    const ApiCall tick;
     WriteU8(static_cast<uint8_t>(type | (format & 7)));
     WriteU16(vertexCount);
 }

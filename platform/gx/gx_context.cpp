@@ -44,6 +44,21 @@ std::unique_ptr<Context>& Slot() {
 
 }  // namespace
 
+namespace {
+// Depth of GX calls on this host thread (each console thread is one).
+thread_local int tApiDepth = 0;
+}  // namespace
+
+ApiCall::ApiCall() {
+    if (tApiDepth++ == 0 && host::IsRunning()) {
+        host::Tick();
+    }
+}
+
+ApiCall::~ApiCall() {
+    --tApiDepth;
+}
+
 Context::Context(std::unique_ptr<Timeline> ownTimeline) : timeline(std::move(ownTimeline)) {
     ResetGpuState(gpu);
 }

@@ -70,6 +70,7 @@ struct Context {
     bool listOverflow = false;
     bool recording = false;
     uint64_t droppedBytes = 0;  // bytes that found the FIFO full
+    bool warnedUnboundedArray = false;
 
     // Shadow state (CPU side; what the getters answer).
     VertexDescriptor vcd;
@@ -117,6 +118,21 @@ struct Context {
     bool breakPointHit = false;
     bool stalled = false;
     std::vector<uint8_t> scratch;  // a command run that wraps around the FIFO's end
+};
+
+// Every GX call is a scheduling point of the one CPU: it costs the machine's
+// call time and delivers due interrupts (alarms, the retrace, the processor's
+// own tokens), so a loop of GX calls polling a draw-sync token advances
+// virtual time. Only the outermost call of a nesting counts (a call built on
+// others costs one call). A GXBegin pays for its whole primitive: the vertex
+// calls and GXEnd are free, as they only write the FIFO. Without a running
+// machine it costs nothing.
+class ApiCall {
+public:
+    ApiCall();
+    ~ApiCall();
+    ApiCall(const ApiCall&) = delete;
+    ApiCall& operator=(const ApiCall&) = delete;
 };
 
 Context& Ctx();

@@ -40,6 +40,10 @@ void AddMemoryRegion(void* base, size_t size, uint32_t physical) {
     ::gx::Ctx().memory.AddRegion(base, size, physical);
 }
 
+void DeclareMemory(const void* base, size_t size) {
+    ::gx::Ctx().memory.AddHostBlock(base, size);
+}
+
 void SetGpuStalled(bool stalled) {
     ::gx::Context& c = ::gx::Ctx();
     c.stalled = stalled;
@@ -65,7 +69,8 @@ void XfbToRgb(const uint8_t* xfb, int width, int height, uint8_t* rgb) {
 
 GpuStats Stats() {
     ::gx::Context& c = ::gx::Ctx();
-    return GpuStats{c.processor.cycles(), c.processor.pixels(), c.droppedBytes, c.gpuTime};
+    return GpuStats{c.processor.cycles(), c.processor.pixels(), c.droppedBytes, c.gpuTime,
+                    c.memory.ShortReads()};
 }
 
 }  // namespace host::gx

@@ -30,6 +30,13 @@ PixelState PixelStateOf(const GpuState& g) {
     s.fogColour = g.fogColour;
     s.scissorOffsetX = g.scissorOffsetX;
     s.scissorOffsetY = g.scissorOffsetY;
+    s.antiAlias = g.antiAlias;
+    for (int p = 0; p < 4; ++p) {
+        for (int i = 0; i < 3; ++i) {
+            s.samples[p][i][0] = g.copy.samplePattern[p * 3 + i][0];
+            s.samples[p][i][1] = g.copy.samplePattern[p * 3 + i][1];
+        }
+    }
     return s;
 }
 

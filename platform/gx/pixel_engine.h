@@ -30,6 +30,11 @@ struct PixelState {
     float fogA = 0.0f, fogB = 0.0f, fogC = 0.0f;
     Rgba fogColour;
     int32_t scissorOffsetX = 0, scissorOffsetY = 0;
+    // Multisampling (the anti-aliased format): three samples per pixel at
+    // positions in twelfths of a pixel, by the pixel's place in its 2 × 2
+    // quad (x & 1) + 2 (y & 1).
+    bool antiAlias = false;
+    uint8_t samples[4][3][2] = {};
 };
 
 PixelState PixelStateOf(const GpuState& state);

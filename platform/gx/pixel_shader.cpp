@@ -1,5 +1,7 @@
 #include "gx/pixel_shader.h"
 
+#include <algorithm>
+
 #include "gx/pixel_engine.h"
 #include "gx/texture_sampler.h"
 
@@ -25,8 +27,125 @@ void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, co
     if (!SetUpTriangle(a, b, c, d.bounds, setup)) {
         return;
     }
+    if (d.pixel.antiAlias) {
+        ShadeSampledTriangle(setup, efb, bandShift, bandCount, band);
+        return;
+    }
     RasterizeRows(setup, d.texCoords, d.colours, d.derivatives, bandShift, bandCount, band,
                   [this, &efb](const Fragment& f) { Shade(f, efb); });
+}
+
+void PixelShader::ShadeSampledTriangle(const TriangleSetup& t, Efb& efb, int bandShift,
+                                       int bandCount, int band) {
+    const DrawState& d = *draw_;
+    // A sample may lie inside where the pixel's centre does not: the box is
+    // every pixel the triangle's vertices span, cut to the bounds.
+    int64_t minX = t.edges[0].x0, maxX = minX, minY = t.edges[0].y0, maxY = minY;
+    for (const RasterEdge& e : t.edges) {
+        minX = std::min(minX, e.x0);
+        maxX = std::max(maxX, e.x0);
+        minY = std::min(minY, e.y0);
+        maxY = std::max(maxY, e.y0);
+    }
+    auto pixel = [](int64_t v) {
+        return static_cast<int>(std::clamp<int64_t>(v >> 4, -4096, 4096));
+    };
+    const int x0 = std::max(pixel(minX), d.bounds.left), x1 = std::min(pixel(maxX), d.bounds.right);
+    const int y0 = std::max(pixel(minY), d.bounds.top), y1 = std::min(pixel(maxY), d.bounds.bottom);
+    const ScreenVertex* v[3] = {t.v[0], t.v[1], t.v[2]};
+    Fragment f;
+    for (int y = y0; y <= y1; ++y) {
+        if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
+            continue;
+        }
+        f.y = y;
+        for (int x = x0; x <= x1; ++x) {
+            // Edge functions at each sample in 1/48 pixel: three times the
+            // 1/16-pixel function, so a sample exactly on an edge is inside
+            // only for top and left edges, as a pixel centre is.
+            const uint8_t(*points)[2] = d.pixel.samples[(x & 1) + 2 * (y & 1)];
+            uint32_t mask = 0;
+            int64_t e[3][3];
+            for (int s = 0; s < 3; ++s) {
+                int64_t px = int64_t{x} * 48 + 4 * points[s][0];
+                int64_t py = int64_t{y} * 48 + 4 * points[s][1];
+                bool inside = true;
+                for (int i = 0; i < 3; ++i) {
+                    const RasterEdge& edge = t.edges[i];
+                    e[s][i] = edge.dx * (py - 3 * edge.y0) - edge.dy * (px - 3 * edge.x0);
+                    inside = inside && (e[s][i] > 0 || (e[s][i] == 0 && edge.bias == 0));
+                }
+                mask |= inside ? 1u << s : 0u;
+            }
+            if (mask == 0) {
+                continue;
+            }
+            // Attributes at the pixel's centre, depth at each sample.
+            const int64_t cx = int64_t{x} * 16 + 8, cy = int64_t{y} * 16 + 8;
+            double b[3];
+            for (int i = 0; i < 3; ++i) {
+                b[i] = static_cast<double>(t.edges[i].at(cx, cy)) * t.invArea;
+            }
+            f.x = x;
+            Interpolate(t, b, d.texCoords, d.colours, true, f, f.texCoord);
+            if (d.derivatives) {
+                double right[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
+                double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
+                Interpolate(t, right, d.texCoords, d.colours, false, f, f.texCoordRight);
+                Interpolate(t, down, d.texCoords, d.colours, false, f, f.texCoordDown);
+            }
+            uint32_t z[3];
+            for (int s = 0; s < 3; ++s) {
+                double depth = 0.0;
+                for (int i = 0; i < 3; ++i) {
+                    depth += static_cast<double>(e[s][i]) * t.invArea / 3.0 * v[i]->z;
+                }
+                z[s] = static_cast<uint32_t>(std::clamp(depth, 0.0, 16777215.0));
+            }
+            ShadeSamples(f, mask, z, efb);
+        }
+    }
+}
+
+void PixelShader::ShadeSamples(const Fragment& f, uint32_t mask, const uint32_t z[3], Efb& efb) {
+    const PixelState& ps = draw_->pixel;
+    int ex = f.x - ps.scissorOffsetX;
+    int ey = f.y - ps.scissorOffsetY;
+    if (!Efb::Inside(ex, ey)) {
+        return;
+    }
+    // Depth per sample: a sample that fails keeps its colour.
+    auto depthTest = [&]() {
+        for (int s = 0; s < 3; ++s) {
+            if (!(mask & (1u << s))) {
+                continue;
+            }
+            if (!CompareValues(ps.depthFunction, z[s], efb.sampleDepth(s, ex, ey))) {
+                mask &= ~(1u << s);
+            } else if (ps.depthUpdate) {
+                efb.setSampleDepth(s, ex, ey, z[s]);
+            }
+        }
+        return mask != 0;
+    };
+    bool early = ps.depthEnable && ps.depthBeforeTexturing;
+    if (early && !depthTest()) {
+        return;
+    }
+    Rgba colour;
+    if (!Colour(f, colour)) {
+        return;
+    }
+    if (ps.depthEnable && !early && !depthTest()) {
+        return;
+    }
+    colour = ApplyFog(ps, colour, f.z);
+    for (int s = 0; s < 3; ++s) {
+        if (mask & (1u << s)) {
+            Rgba old = efb.sampleColour(s, ex, ey);
+            efb.setSampleColour(s, ex, ey, WrittenColour(ps, old, Blend(ps, colour, old)));
+        }
+    }
 }
 
 void PixelShader::Shade(const Fragment& f, Efb& efb) {
@@ -48,6 +167,25 @@ void PixelShader::Shade(const Fragment& f, Efb& efb) {
         }
     }
 
+    Rgba colour;
+    if (!Colour(f, colour)) {
+        return;
+    }
+    if (ps.depthEnable && !early) {
+        if (!CompareValues(ps.depthFunction, f.z, efb.depth(ex, ey))) {
+            return;
+        }
+        if (ps.depthUpdate) {
+            efb.setDepth(ex, ey, f.z);
+        }
+    }
+    colour = ApplyFog(ps, colour, f.z);
+    colour = Blend(ps, colour, efb.colour(ex, ey));
+    WriteColour(ps, efb, ex, ey, colour);
+}
+
+bool PixelShader::Colour(const Fragment& f, Rgba& colour) {
+    const DrawState& d = *draw_;
     TevInputs inputs;
     for (int n = 0; n < d.stages; ++n) {
         const DrawState::StageInput& stage = d.stage[n];
@@ -72,21 +210,8 @@ void PixelShader::Shade(const Fragment& f, Efb& efb) {
                 Rgba{f.colour[c][0], f.colour[c][1], f.colour[c][2], f.colour[c][3]};
         }
     }
-    Rgba colour = RunTevProgram(d.tev, inputs);
-    if (!AlphaTest(ps, colour.a)) {
-        return;
-    }
-    if (ps.depthEnable && !early) {
-        if (!CompareValues(ps.depthFunction, f.z, efb.depth(ex, ey))) {
-            return;
-        }
-        if (ps.depthUpdate) {
-            efb.setDepth(ex, ey, f.z);
-        }
-    }
-    colour = ApplyFog(ps, colour, f.z);
-    colour = Blend(ps, colour, efb.colour(ex, ey));
-    WriteColour(ps, efb, ex, ey, colour);
+    colour = RunTevProgram(d.tev, inputs);
+    return AlphaTest(d.pixel, colour.a);
 }
 
 }  // namespace gx

@@ -22,6 +22,13 @@ public:
                        Efb& efb, int bandShift, int bandCount, int band);
 
 private:
+    // The TEV's colour for a fragment; false when the alpha test rejects it.
+    bool Colour(const Fragment& fragment, Rgba& colour);
+    // The anti-aliased format: coverage, depth and colour per sample.
+    void ShadeSampledTriangle(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
+                              int band);
+    void ShadeSamples(const Fragment& fragment, uint32_t mask, const uint32_t z[3], Efb& efb);
+
     const DrawState* draw_ = nullptr;
     uint64_t serial_ = 0;
     TextureCache caches_[8];

@@ -45,6 +45,14 @@ DrawState& Renderer::NewDraw() {
 }
 
 void Renderer::BeginDraw() {
+    if (state_.antiAlias && !efb_.hasSamples()) {
+        // The sample planes copy the pixels: no raster thread may be
+        // writing them meanwhile.
+        uint64_t epoch = epoch_;
+        Finish();
+        epoch_ = epoch;
+        efb_.EnsureSamples();
+    }
     DrawState& d = NewDraw();
     draw_ = &d;
     if (epoch_ == 0) {
@@ -94,6 +102,10 @@ void Renderer::BeginDraw() {
             continue;
         }
         MemorySpan span = memory_.Resolve24(map.image);
+        // Texels past the image's memory read as transparent black.
+        if (LevelSize(map.format, map.width, map.height) > span.size) {
+            memory_.NoteShortRead("texture");
+        }
         image.data = span.data;
         image.size = span.size;
         image.format = map.format;

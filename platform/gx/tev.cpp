@@ -1,6 +1,7 @@
 #include "gx/tev.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace gx {
 
@@ -141,23 +142,72 @@ void CompileOp(const TevStageConfig::Combiner& op, TevProgram::Combiner& out) {
     out.op = op;
     out.compare = op.bias == 3;
     out.bias = op.bias == 1 ? kOne * 128 : op.bias == 2 ? -kOne * 128 : 0;
-    out.mul = op.scale == 1 ? 2 : op.scale == 2 ? 4 : 1;
-    out.shift = op.scale == 3 ? 1 : 0;
     out.low = op.clamp ? 0 : kRegisterMin;
     out.high = op.clamp ? kMax : kRegisterMax;
 }
 
-// The combiner with the operation's constants taken at compile time: the
-// same result as Combine. Every term fits in 32 bits: inputs are at most
-// 2^16, the lerp's products 2^24, d ± lerp + bias times four below 2^21.
-[[gnu::always_inline]] inline int32_t CombineCompiled(int32_t a, int32_t b, int32_t c, int32_t d,
-                                                      const TevProgram::Combiner& k) {
-    int32_t weight = AsWeight(c);
-    int32_t lerp = (AsInput(a) * (256 - weight) + AsInput(b) * weight) >> 8;
+// The combiner with the operation's constants taken at compile time, for
+// one scale: the same result as Combine. Every term fits in 32 bits: inputs
+// are at most 2^16, the lerp's products 2^24, d ± lerp + bias times four
+// below 2^21. The clamps of a, b and c are left out when the program proved
+// them in range (then they change nothing).
+template <bool kClampInputs, int kScale>
+[[gnu::always_inline]] inline int32_t CombineAs(int32_t a, int32_t b, int32_t c, int32_t d,
+                                                const TevProgram::Combiner& k) {
+    int32_t weight;
+    if constexpr (kClampInputs) {
+        weight = AsWeight(c);
+        a = AsInput(a);
+        b = AsInput(b);
+    } else {
+        int32_t w = c >> 8;
+        weight = w + (w >> 7);
+    }
+    int32_t lerp = (a * (256 - weight) + b * weight) >> 8;
     int32_t value = (k.op.subtract ? d - lerp : d + lerp) + k.bias;
-    value = (value * k.mul) >> k.shift;
+    if constexpr (kScale == 1) {
+        value *= 2;
+    } else if constexpr (kScale == 2) {
+        value *= 4;
+    } else if constexpr (kScale == 3) {
+        value >>= 1;
+    }
     return std::clamp(value, k.low, k.high);
 }
+
+template <bool kClampInputs, int kScale, int kFirst, int kLast>
+void RunCombiner(const int32_t* table, const TevProgram::Combiner& k, int32_t* out) {
+    for (int i = kFirst; i <= kLast; ++i) {
+        out[i] = CombineAs<kClampInputs, kScale>(table[k.a[i]], table[k.b[i]], table[k.c[i]],
+                                                 table[k.d[i]], k);
+    }
+}
+
+template <int kFirst, int kLast>
+void ChooseRun(TevProgram::Combiner& k, bool clampInputs) {
+    using Run = void (*)(const int32_t*, const TevProgram::Combiner&, int32_t*);
+    static constexpr Run kRuns[2][4] = {
+        {RunCombiner<false, 0, kFirst, kLast>, RunCombiner<false, 1, kFirst, kLast>,
+         RunCombiner<false, 2, kFirst, kLast>, RunCombiner<false, 3, kFirst, kLast>},
+        {RunCombiner<true, 0, kFirst, kLast>, RunCombiner<true, 1, kFirst, kLast>,
+         RunCombiner<true, 2, kFirst, kLast>, RunCombiner<true, 3, kFirst, kLast>}};
+    k.run = kRuns[clampInputs ? 1 : 0][k.op.scale & 3];
+}
+
+// Whether table entries can hold a value outside 0-255 (with fraction): the
+// registers, until a clamping stage writes them. Inputs, konst values and
+// the constants never do.
+struct TevRanges {
+    bool wide[16];  // PREV, C0, C1, C2 × four components
+    bool Wide(uint8_t index) const { return index < 16 && wide[index]; }
+    bool AnyWide(const TevProgram::Combiner& k, int first, int last) const {
+        for (int i = first; i <= last; ++i) {
+            if (Wide(k.a[i]) || Wide(k.b[i]) || Wide(k.c[i]))
+                return true;
+        }
+        return false;
+    }
+};
 
 void CompileColour(const TevStageConfig::Combiner& op, TevProgram::Combiner& out) {
     const uint8_t args[4] = {op.a, op.b, op.c, op.d};
@@ -196,44 +246,69 @@ void CompileTev(const GpuState& s, TevProgram& program) {
         }
     }
     program.stages = std::clamp<int>(s.numTevStages, 1, 16);
+    TevRanges ranges;
+    for (int r = 0; r < 16; ++r) {
+        int32_t v = program.registers[r / 4][r % 4];
+        ranges.wide[r] = v < 0 || v > kMax + 255;
+    }
     for (int n = 0; n < program.stages; ++n) {
         const TevStageConfig& stage = s.stages[n];
         TevProgram::Stage& out = program.stage[n];
         CompileColour(stage.colour, out.colour);
         CompileAlpha(stage.alpha, out.alpha);
+        // Both combiners read the table as the stage starts.
+        ChooseRun<0, 2>(out.colour, ranges.AnyWide(out.colour, 0, 2));
+        ChooseRun<3, 3>(out.alpha, ranges.AnyWide(out.alpha, 3, 3));
+        for (int i = 0; i < 3; ++i) {
+            ranges.wide[(out.colour.op.dest & 3) * 4 + i] = !out.colour.op.clamp;
+        }
+        ranges.wide[(out.alpha.op.dest & 3) * 4 + 3] = !out.alpha.op.clamp;
         for (int i = 0; i < 3; ++i)
             out.konst[i] = KonstComponent(s, stage.konstColourSelect, i) * kOne;
         out.konst[3] = KonstComponent(s, stage.konstAlphaSelect, 3) * kOne;
+        out.readsKonst = false;
+        for (const TevProgram::Combiner* c : {&out.colour, &out.alpha}) {
+            for (int i = 0; i < 4; ++i) {
+                for (uint8_t index : {c->a[i], c->b[i], c->c[i], c->d[i]}) {
+                    out.readsKonst = out.readsKonst || index / 4 == TevProgram::kKonst;
+                }
+            }
+        }
+    }
+    std::fill(program.initial, program.initial + TevProgram::kSlots * 4, 0);
+    std::copy(&program.registers[0][0], &program.registers[0][0] + 16, program.initial);
+    for (int i = 0; i < 4; ++i) {
+        program.initial[TevProgram::kOne * 4 + i] = kMax;
+        program.initial[TevProgram::kHalf * 4 + i] = 128 * kOne;
     }
 }
 
 Rgba RunTevProgram(const TevProgram& p, const TevInputs& inputs) {
     int32_t table[TevProgram::kSlots * 4];
-    std::copy(&p.registers[0][0], &p.registers[0][0] + 16, table);
-    for (int i = 0; i < 4; ++i) {
-        table[TevProgram::kOne * 4 + i] = kMax;
-        table[TevProgram::kHalf * 4 + i] = 128 * kOne;
-        table[TevProgram::kZero * 4 + i] = 0;
-    }
+    std::memcpy(table, p.initial, sizeof table);
+    int32_t* tex = table + TevProgram::kTex * 4;
+    int32_t* ras = table + TevProgram::kRas * 4;
     for (int n = 0; n < p.stages; ++n) {
         const TevProgram::Stage& stage = p.stage[n];
-        const Rgba& tex = inputs.texture[n];
-        const Rgba& ras = inputs.rasterised[n];
-        int32_t* t = table + TevProgram::kTex * 4;
-        t[0] = Fixed(tex.r);
-        t[1] = Fixed(tex.g);
-        t[2] = Fixed(tex.b);
-        t[3] = Fixed(tex.a);
-        int32_t* r = table + TevProgram::kRas * 4;
-        r[0] = Fixed(ras.r);
-        r[1] = Fixed(ras.g);
-        r[2] = Fixed(ras.b);
-        r[3] = Fixed(ras.a);
-        std::copy(stage.konst, stage.konst + 4, table + TevProgram::kKonst * 4);
+        const Rgba& t = inputs.texture[n];
+        const Rgba& r = inputs.rasterised[n];
+        tex[0] = Fixed(t.r);
+        tex[1] = Fixed(t.g);
+        tex[2] = Fixed(t.b);
+        tex[3] = Fixed(t.a);
+        ras[0] = Fixed(r.r);
+        ras[1] = Fixed(r.g);
+        ras[2] = Fixed(r.b);
+        ras[3] = Fixed(r.a);
+        if (stage.readsKonst) {
+            std::memcpy(table + TevProgram::kKonst * 4, stage.konst, sizeof stage.konst);
+        }
 
         int32_t out[4];
         const TevProgram::Combiner& co = stage.colour;
-        if (co.compare) {
+        if (!co.compare) {
+            co.run(table, co, out);
+        } else {
             int32_t a[4], b[4];
             for (int i = 0; i < 4; ++i) {
                 a[i] = table[co.a[i < 3 ? i : 0]];
@@ -243,14 +318,11 @@ Rgba RunTevProgram(const TevProgram& p, const TevInputs& inputs) {
             for (int i = 0; i < 3; ++i) {
                 out[i] = Compare(a, b, table[co.c[i]], table[co.d[i]], i, mode, false, co.op);
             }
-        } else {
-            for (int i = 0; i < 3; ++i) {
-                out[i] = CombineCompiled(table[co.a[i]], table[co.b[i]], table[co.c[i]],
-                                         table[co.d[i]], co);
-            }
         }
         const TevProgram::Combiner& ao = stage.alpha;
-        if (ao.compare) {
+        if (!ao.compare) {
+            ao.run(table, ao, out);
+        } else {
             int32_t a[4] = {0, 0, 0, table[ao.a[3]]};
             int32_t b[4] = {0, 0, 0, table[ao.b[3]]};
             // The wide compares of the alpha combiner read the colour inputs'
@@ -258,9 +330,6 @@ Rgba RunTevProgram(const TevProgram& p, const TevInputs& inputs) {
             uint32_t mode = static_cast<uint32_t>(ao.op.scale) << 1 | (ao.op.subtract ? 1u : 0u);
             out[3] = Compare(a, b, table[ao.c[3]], table[ao.d[3]], 3,
                              mode >= 6 ? mode : 6 | (mode & 1), true, ao.op);
-        } else {
-            out[3] =
-                CombineCompiled(table[ao.a[3]], table[ao.b[3]], table[ao.c[3]], table[ao.d[3]], ao);
         }
         int32_t* colourDest = table + (co.op.dest & 3) * 4;
         colourDest[0] = out[0];

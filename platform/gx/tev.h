@@ -34,17 +34,23 @@ struct TevProgram {
         uint8_t a[4], b[4], c[4], d[4];  // table index per component
         TevStageConfig::Combiner op;
         bool compare = false;
-        // The operation's constants: bias, scale as × mul >> shift, and the
-        // clamp range.
-        int32_t bias = 0, mul = 1, shift = 0, low = 0, high = 0;
+        // The operation's constants: bias and the clamp range.
+        int32_t bias = 0, low = 0, high = 0;
+        // The combiner's components (0-2 for colour, 3 for alpha) into
+        // `out`, specialised on the scale and on whether a, b and c can
+        // leave 0-255 (when they cannot, their clamps are left out).
+        void (*run)(const int32_t* table, const Combiner& k, int32_t* out) = nullptr;
     };
     struct Stage {
         Combiner colour, alpha;
         int32_t konst[4];
+        bool readsKonst = false;
     };
     int stages = 1;
     Stage stage[16];
     int32_t registers[4][4];  // PREV, C0, C1, C2 at the start of each pixel
+    // The table every pixel starts from: the registers and the constants.
+    int32_t initial[kSlots * 4];
 };
 
 void CompileTev(const GpuState& state, TevProgram& program);

@@ -72,6 +72,9 @@ public:
         return value;
     }
 
+    // True when an array read ran past the array's bound (zeros were read).
+    bool ranShort() const { return stream_ == nullptr && position_ > size_; }
+
     float component(uint8_t type, float scale) {
         switch (type) {
             case 0:
@@ -232,6 +235,9 @@ bool LoadVertex(const GpuState& state, const AddressMap& memory, uint32_t format
         ReadIndex(in, descriptor, index);
         Source source = ArraySource(state, memory, array, index);
         read(source);
+        if (source.ranShort()) {
+            memory.NoteShortRead("vertex array");
+        }
     };
 
     attribute(d.position, 0, [&](Source& s) {

@@ -54,8 +54,21 @@ void SceneCanvas::UsePerspective(float fovYDegrees, float nearZ, float farZ) {
     GXSetProjection(perspective, GX_PERSPECTIVE);
 }
 
+uint8_t* SceneCanvas::UseXfbPicture() {
+    xfb_.assign(size_t{kSceneWidth} * kSceneHeight * 2, 0);
+    return xfb_.data();
+}
+
 host::video::Picture SceneCanvas::ReadPicture() {
     GXFlush();
+    if (!xfb_.empty()) {
+        host::video::Picture picture;
+        picture.width = kSceneWidth;
+        picture.height = kSceneHeight;
+        picture.rgb.resize(size_t{kSceneWidth} * kSceneHeight * 3);
+        host::gx::XfbToRgb(xfb_.data(), kSceneWidth, kSceneHeight, picture.rgb.data());
+        return picture;
+    }
     std::vector<uint8_t> rgba = host::gx::ReadEfb(0, 0, kSceneWidth, kSceneHeight);
     host::video::Picture picture;
     picture.width = kSceneWidth;
@@ -74,6 +87,26 @@ void LoadTranslation(float x, float y, float z, uint32_t slot) {
     PSMTXIdentity(identity);
     GXLoadPosMtxImm(position, slot);
     GXLoadNrmMtxImm(identity, slot);
+}
+
+void UseVertexColours(bool texCoord) {
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
+                  GX_AF_NONE);
+    GXSetNumTexGens(texCoord ? 1 : 0);
+    if (texCoord) {
+        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, FALSE,
+                          GX_PTIDENTITY);
+    }
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    if (texCoord) {
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    }
 }
 
 void UseColourStage() {

@@ -39,6 +39,11 @@ public:
     // A perspective camera at the origin looking down -z.
     void UsePerspective(float fovYDegrees, float nearZ, float farZ);
 
+    // An external frame buffer (YUV 4:2:2) of the scene's size that the
+    // scene copies into: the picture is then read from it, as the video
+    // output would show it, instead of from the embedded frame buffer.
+    uint8_t* UseXfbPicture();
+
     // Finishes the drawing and reads the scene's rectangle as RGB rows.
     host::video::Picture ReadPicture();
 
@@ -46,11 +51,17 @@ private:
     std::vector<uint8_t> fifo_;
     std::vector<std::vector<uint8_t>> kept_;
     std::vector<uint8_t> clearCopy_;  // where Clear's display copy goes
+    std::vector<uint8_t> xfb_;        // the picture, when UseXfbPicture was called
 };
 
 // Loads one matrix into position/normal slot `slot`: the translation as the
 // position matrix and the identity as the normal matrix.
 void LoadTranslation(float x, float y, float z, uint32_t slot);
+
+// Vertices of f32 positions and RGBA8 colours (and f32 texture coordinates
+// through texture coordinate 0 when `texCoord`) in format 0, the colour
+// channel passing the vertex colour through.
+void UseVertexColours(bool texCoord);
 
 // TEV stage 0 alone: the rasterised colour, or the texture of map 0 (through
 // texture coordinate 0) modulated by it.

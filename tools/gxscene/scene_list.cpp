@@ -8,7 +8,7 @@ namespace gxscene {
 
 namespace {
 
-constexpr std::array<Scene, 5> kScenes{{
+constexpr std::array<Scene, 7> kScenes{{
     {"lit-sphere", "two spheres lit by two coloured lights, register and vertex materials",
      &DrawLitSphere},
     {"textured-quads", "one quad per texture format, filtered, wrapped and clamped",
@@ -17,6 +17,10 @@ constexpr std::array<Scene, 5> kScenes{{
      &DrawBlendedQuads},
     {"fog-ramp", "a mipmapped floor and pillars fading into perspective fog", &DrawFogRamp},
     {"font-text", "text from a 4-bit colour-indexed font with RGB5A3 palettes", &DrawFontText},
+    {"near-floor", "a checkered floor and walls starting behind the camera, cut at the near plane",
+     &DrawNearFloor},
+    {"aa-edges", "thin wedges drawn aliased (left) and in the anti-aliased format (right)",
+     &DrawAaEdges},
 }};
 
 }  // namespace

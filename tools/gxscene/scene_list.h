@@ -33,5 +33,7 @@ void DrawTexturedQuads(SceneCanvas& canvas);
 void DrawBlendedQuads(SceneCanvas& canvas);
 void DrawFogRamp(SceneCanvas& canvas);
 void DrawFontText(SceneCanvas& canvas);
+void DrawNearFloor(SceneCanvas& canvas);
+void DrawAaEdges(SceneCanvas& canvas);
 
 }  // namespace gxscene

@@ -1,10 +1,21 @@
 // A typical frame: a few thousand textured, alpha-blended triangles over
 // 640 × 480 through three TEV stages. Reports pixels shaded per second (of
-// wall time), with the pixels shaded on 1, 2, 4 and 8 threads.
+// wall time), with the pixels shaded on 1, 2, 4 and 8 threads; and, where
+// the build found Mesa's off-screen library, the same triangles, texture
+// and blending drawn by Mesa's software rasteriser on as many threads, with
+// our pixels per second over Mesa's as `ratio`.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#if defined(ENCORE_HAVE_OSMESA)
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+#endif
 
 #include "gx/raster_workers.h"
 #include "host/gx.h"
@@ -46,6 +57,36 @@ void SetUpFrame(std::vector<uint8_t>& fifo, std::vector<uint8_t>& texture) {
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
 }
 
+// 2000 triangles in 40 × 25 cells of overlapping 40 × 45 quads: about 1.8
+// million pixels, six times the screen area. Calls `corner(x, y, s, t)` for
+// each quad corner in order.
+template <typename Corner>
+void ForEachQuad(Corner corner) {
+    for (int cell = 0; cell < 1000; ++cell) {
+        float x = static_cast<float>((cell % 40) * 16), y = static_cast<float>((cell / 40) * 19);
+        const float corners[4][2] = {{x, y}, {x + 40, y}, {x + 40, y + 45}, {x, y + 45}};
+        for (const auto& c : corners) {
+            corner(c[0], c[1], c[0] / 64.0f, c[1] / 64.0f);
+        }
+    }
+}
+
+// One typical frame through our pipe; the pixels shaded.
+uint64_t DrawTypicalFrame() {
+    uint64_t before = host::gx::Stats().pixels;
+    int n = 0;
+    ForEachQuad([&n](float x, float y, float s, float t) {
+        if (n++ % 4 == 0) {
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        }
+        GXPosition3f32(x, y, -0.5f);
+        GXColor1u32(0xFFFFFF80u);
+        GXTexCoord2f32(s, t);
+    });
+    GXFlush();
+    return host::gx::Stats().pixels - before;
+}
+
 void BM_TypicalFrame(benchmark::State& state) {
     gx::SetRasterThreads(static_cast<int>(state.range(0)));
     std::vector<uint8_t> fifo(4u << 20);
@@ -53,23 +94,7 @@ void BM_TypicalFrame(benchmark::State& state) {
     SetUpFrame(fifo, texture);
     uint64_t pixels = 0;
     for (auto _ : state) {
-        uint64_t before = host::gx::Stats().pixels;
-        // 2000 triangles in 40 × 25 cells of overlapping 40 × 45 quads: about
-        // 1.8 million pixels, six times the screen area.
-        for (int cell = 0; cell < 1000; ++cell) {
-            float x = static_cast<float>((cell % 40) * 16),
-                  y = static_cast<float>((cell / 40) * 19);
-            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-            const float corners[4][2] = {{x, y}, {x + 40, y}, {x + 40, y + 45}, {x, y + 45}};
-            for (const auto& c : corners) {
-                GXPosition3f32(c[0], c[1], -0.5f);
-                GXColor1u32(0xFFFFFF80u);
-                GXTexCoord2f32(c[0] / 64.0f, c[1] / 64.0f);
-            }
-            GXEnd();
-        }
-        GXFlush();
-        pixels += host::gx::Stats().pixels - before;
+        pixels += DrawTypicalFrame();
     }
     state.counters["pixels_per_second"] =
         benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate);
@@ -82,5 +107,119 @@ BENCHMARK(BM_TypicalFrame)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+#if defined(ENCORE_HAVE_OSMESA)
+// The same frame through an off-screen Mesa context: fixed function, three
+// texture units each modulating by the same texture (the three TEV stages),
+// the vertex colour, alpha blending and a less-or-equal depth test.
+class MesaFrame {
+public:
+    explicit MesaFrame(int threads) : colour_(640 * 480 * 4) {
+        // Mesa's rasteriser takes its thread count from the environment when
+        // its context is made.
+        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+        context_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+        if (context_ == nullptr ||
+            !OSMesaMakeCurrent(context_, colour_.data(), GL_UNSIGNED_BYTE, 640, 480)) {
+            return;
+        }
+        glViewport(0, 0, 640, 480);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0.0, 640.0, 480.0, 0.0, 0.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        std::vector<uint8_t> texels(64 * 64 * 4, 0x80);
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2}) {
+            glActiveTexture(unit);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, texture_);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        }
+        ready_ = true;
+    }
+    ~MesaFrame() {
+        if (context_ != nullptr) {
+            OSMesaDestroyContext(context_);
+        }
+    }
+    bool ready() const { return ready_; }
+    // The red of the pixel at (x, y) (rows bottom up, as GL stores them).
+    uint8_t Red(int x, int y) const { return colour_[(size_t(479 - y) * 640 + x) * 4]; }
+
+    void Draw() {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glBegin(GL_QUADS);
+        ForEachQuad([](float x, float y, float s, float t) {
+            glColor4ub(255, 255, 255, 128);
+            for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2}) {
+                glMultiTexCoord2f(unit, s, t);
+            }
+            glVertex3f(x, y, -0.5f);
+        });
+        glEnd();
+        glFinish();
+    }
+
+private:
+    std::vector<uint8_t> colour_;
+    OSMesaContext context_ = nullptr;
+    GLuint texture_ = 0;
+    bool ready_ = false;
+};
+
+// Our frame and Mesa's in each iteration, the same pixel count credited to
+// both: `ratio` is our pixels per second over Mesa's.
+void BM_TypicalFrameAgainstMesa(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    gx::SetRasterThreads(threads);
+    std::vector<uint8_t> fifo(4u << 20);
+    std::vector<uint8_t> texture(64 * 64 * 4, 0x80);
+    SetUpFrame(fifo, texture);
+    MesaFrame mesa(threads);
+    if (!mesa.ready()) {
+        state.SkipWithError("no Mesa off-screen context");
+        return;
+    }
+    // Mesa compiles its pixel code on the first draw: not counted.
+    DrawTypicalFrame();
+    mesa.Draw();
+    if (mesa.Red(320, 240) == 0) {
+        state.SkipWithError("Mesa drew nothing");
+        return;
+    }
+    state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    uint64_t pixels = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        pixels += DrawTypicalFrame();
+        auto middle = Clock::now();
+        mesa.Draw();
+        theirs += Clock::now() - middle;
+        ours += middle - start;
+    }
+    double oursSeconds = std::chrono::duration<double>(ours).count();
+    double theirSeconds = std::chrono::duration<double>(theirs).count();
+    state.counters["our_Mpixels_per_s"] = static_cast<double>(pixels) / oursSeconds / 1e6;
+    state.counters["mesa_Mpixels_per_s"] = static_cast<double>(pixels) / theirSeconds / 1e6;
+    state.counters["ratio"] = theirSeconds / oursSeconds;
+    gx::SetRasterThreads(0);
+}
+BENCHMARK(BM_TypicalFrameAgainstMesa)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 }  // namespace

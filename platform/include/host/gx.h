@@ -22,6 +22,11 @@ std::vector<uint8_t> ReadEfb(int x, int y, int width, int height);
 // Declares host memory the graphics processor may address by physical
 // address; reads and writes through it stay inside [base, base + size).
 void AddMemoryRegion(void* base, size_t size, uint32_t physical);
+// Declares host memory outside the arenas that GX calls may name by pointer
+// (vertex arrays above all, whose call gives no size): reads through such a
+// pointer stay inside [base, base + size). An array in neither an arena nor
+// declared memory reads as zeros.
+void DeclareMemory(const void* base, size_t size);
 
 // A stalled graphics processor consumes nothing: no token, breakpoint or
 // copy completes until it is released. In a run, the processor consumes the
@@ -40,6 +45,7 @@ struct GpuStats {
     uint64_t pixels;        // pixels shaded
     uint64_t droppedBytes;  // command bytes that found the FIFO full
     int64_t busyUntil;      // virtual time the processor finishes its queued work
+    uint64_t shortReads;    // reads cut short at the end of their memory (zeros instead)
 };
 GpuStats Stats();
 

@@ -1,5 +1,9 @@
 // Copies to the external frame buffer (YUV 4:2:2) and into textures.
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "gx/efb_copy.h"
 #include "gx/texture_decoder.h"
 #include "gx_fixture.h"
@@ -46,6 +50,178 @@ TEST_F(GxCopyTest, ClearResetsTheSourceRectangle) {
     EXPECT_EQ(host::gx::ReadEfbDepth(1, 1), 0x123456u);
     EXPECT_EQ(host::gx::ReadEfbColour(6, 6).g, 255);
 }
+
+// The display copy, defined pixel by pixel: the seven vertical taps on
+// lines y-1, y-1, y, y, y, y+1, y+1 (edges repeated when clamped), divided
+// by 64 and cut to 255, then the gamma, then BT.601 with the pair's U and V
+// averaged. The copy must give exactly these bytes in every mode.
+constexpr GXFBClamp kClampBoth = static_cast<GXFBClamp>(GX_CLAMP_TOP | GX_CLAMP_BOTTOM);
+
+struct DisplayCopyCase {
+    const char* name;
+    uint16_t left, top, width, height;
+    uint16_t stride;  // destination width in pixels
+    float yScale;
+    bool filter;
+    uint8_t taps[7];
+    GXFBClamp clamp;
+    GXGamma gamma;
+};
+
+class GxDisplayCopyModes : public GxTest, public ::testing::WithParamInterface<DisplayCopyCase> {};
+
+std::vector<uint8_t> ReferenceDisplayCopy(const DisplayCopyCase& k,
+                                          const std::vector<uint8_t>& efb) {
+    auto step = static_cast<uint32_t>(std::clamp(256.0f / k.yScale, 1.0f, 511.0f));
+    uint32_t lines = gx::DisplayCopyLines(k.height, step);
+    std::vector<uint8_t> out(size_t{k.stride} * 2 * lines, 0xEE);
+    int top = k.top, bottom = k.top + k.height - 1;
+    auto pixel = [&](int x, int row) {
+        if (row < top && (k.clamp & GX_CLAMP_TOP))
+            row = top;
+        if (row > bottom && (k.clamp & GX_CLAMP_BOTTOM))
+            row = bottom;
+        row = std::clamp(row, 0, 527);
+        x = std::clamp(x, 0, 639);
+        const uint8_t* p = &efb[(size_t{static_cast<size_t>(row)} * 640 + x) * 4];
+        return std::array<uint32_t, 3>{p[0], p[1], p[2]};
+    };
+    auto gamma = [&](uint32_t v) {
+        if (k.gamma == GX_GM_1_0)
+            return static_cast<uint8_t>(v);
+        float e = k.gamma == GX_GM_1_7 ? 1.0f / 1.7f : 1.0f / 2.2f;
+        float o = std::pow(static_cast<float>(v) / 255.0f, e) * 255.0f + 0.5f;
+        return static_cast<uint8_t>(std::clamp(o, 0.0f, 255.0f));
+    };
+    auto filtered = [&](int x, int y) {
+        std::array<uint8_t, 3> rgb{};
+        if (!k.filter) {
+            auto p = pixel(x, y);
+            for (int i = 0; i < 3; ++i)
+                rgb[i] = gamma(p[i]);
+            return rgb;
+        }
+        static constexpr int kOffsets[7] = {-1, -1, 0, 0, 0, 1, 1};
+        uint32_t sum[3] = {}, weight = 0;
+        for (int t = 0; t < 7; ++t) {
+            auto p = pixel(x, y + kOffsets[t]);
+            for (int i = 0; i < 3; ++i)
+                sum[i] += p[i] * k.taps[t];
+            weight += k.taps[t];
+        }
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = gamma(weight == 0 ? 0 : std::min(sum[i] >> 6, 255u));
+        return rgb;
+    };
+    for (uint32_t line = 0; line < lines; ++line) {
+        int y = k.top + static_cast<int>(line * step / 256u);
+        for (uint32_t x = 0; x < k.width && x * 2 + 4 <= uint32_t{k.stride} * 2; x += 2) {
+            auto p0 = filtered(k.left + x, y);
+            auto p1 = x + 1 < k.width ? filtered(k.left + x + 1, y) : p0;
+            gx::Yuv a = gx::RgbToYuv(p0[0], p0[1], p0[2]);
+            gx::Yuv b = gx::RgbToYuv(p1[0], p1[1], p1[2]);
+            uint8_t* o = &out[size_t{line} * k.stride * 2 + x * 2];
+            o[0] = a.y;
+            o[1] = static_cast<uint8_t>((a.u + b.u + 1) / 2);
+            o[2] = b.y;
+            o[3] = static_cast<uint8_t>((a.v + b.v + 1) / 2);
+        }
+    }
+    return out;
+}
+
+TEST_P(GxDisplayCopyModes, GivesThePerPixelDefinitionsBytes) {
+    const DisplayCopyCase& k = GetParam();
+    // Shaded quads with a different colour in each corner: thousands of
+    // distinct values, and sharp edges between them.
+    GXClearVtxDesc();
+    UseColourPipeline();
+    const uint32_t corners[3][4] = {{0xFF000080u, 0x00FF00FFu, 0x0000FFFFu, 0xFFFFFFFFu},
+                                    {0x10203040u, 0xF0E0D0FFu, 0x808080FFu, 0x00000000u},
+                                    {0xFFFF00FFu, 0x00FFFFFFu, 0xFF00FFFFu, 0x20202020u}};
+    for (int q = 0; q < 3; ++q) {
+        float x0 = static_cast<float>(q * 200), x1 = x0 + 260;
+        float y0 = static_cast<float>(q * 150), y1 = y0 + 300;
+        const float xy[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        for (int v = 0; v < 4; ++v) {
+            GXPosition3f32(xy[v][0], xy[v][1], 0.0f);
+            GXColor1u32(corners[q][v]);
+        }
+        GXEnd();
+    }
+    GXFlush();
+    std::vector<uint8_t> efb = host::gx::ReadEfb(0, 0, 640, 528);
+    std::vector<uint8_t> expected = ReferenceDisplayCopy(k, efb);
+
+    std::vector<uint8_t> xfb(expected.size(), 0xEE);
+    static uint8_t pattern[12][2] = {};
+    GXSetCopyFilter(FALSE, pattern, k.filter, k.taps);
+    GXSetDispCopySrc(k.left, k.top, k.width, k.height);
+    GXSetDispCopyDst(k.stride, k.height);
+    GXSetDispCopyYScale(k.yScale);
+    GXSetCopyClamp(k.clamp);
+    GXSetDispCopyGamma(k.gamma);
+    GXCopyDisp(xfb.data(), FALSE);
+    GXFlush();
+    ASSERT_EQ(xfb.size(), expected.size());
+    size_t first = 0;
+    while (first < xfb.size() && xfb[first] == expected[first])
+        ++first;
+    EXPECT_EQ(first, xfb.size()) << "first differing byte at line " << first / (k.stride * 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, GxDisplayCopyModes,
+    ::testing::Values(
+        DisplayCopyCase{"Plain", 0, 0, 640, 480, 640, 1.0f, false, {}, kClampBoth, GX_GM_1_0},
+        DisplayCopyCase{"Filtered",
+                        0,
+                        0,
+                        640,
+                        480,
+                        640,
+                        1.0f,
+                        true,
+                        {0, 0, 21, 22, 21, 0, 0},
+                        kClampBoth,
+                        GX_GM_1_0},
+        DisplayCopyCase{"HeavyTapsUnclamped",
+                        16,
+                        40,
+                        600,
+                        300,
+                        640,
+                        1.0f,
+                        true,
+                        {30, 10, 20, 30, 20, 10, 30},
+                        GX_CLAMP_NONE,
+                        GX_GM_1_0},
+        DisplayCopyCase{"ZeroTapsGamma",
+                        0,
+                        0,
+                        64,
+                        8,
+                        64,
+                        1.0f,
+                        true,
+                        {0, 0, 0, 0, 0, 0, 0},
+                        kClampBoth,
+                        GX_GM_2_2},
+        DisplayCopyCase{
+            "OddWidthNarrowStride", 101, 7, 301, 97, 120, 1.0f, false, {}, GX_CLAMP_TOP, GX_GM_1_7},
+        DisplayCopyCase{"StretchedPastTheRightEdge",
+                        500,
+                        0,
+                        300,
+                        120,
+                        320,
+                        2.0f,
+                        true,
+                        {4, 8, 12, 16, 12, 8, 4},
+                        GX_CLAMP_BOTTOM,
+                        GX_GM_1_0}),
+    [](const ::testing::TestParamInfo<DisplayCopyCase>& info) { return info.param.name; });
 
 TEST_F(GxCopyTest, YuvRoundTripsWithinARoundingStep) {
     for (int r = 0; r < 256; r += 51) {

@@ -66,6 +66,9 @@ TEST_F(GxStreamTest, ImmediateRecordedAndHandAssembledListsDrawAlike) {
     GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
     GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
     GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    // Arrays outside the arenas are declared, as the GX call carries no size.
+    host::gx::DeclareMemory(positions.data(), positions.size());
+    host::gx::DeclareMemory(colours, sizeof(colours));
     GXSetArray(GX_VA_POS, positions.data(), 12);
     GXSetArray(GX_VA_CLR0, colours, 4);
     alignas(32) static uint8_t model[64];

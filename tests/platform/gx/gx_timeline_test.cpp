@@ -163,6 +163,65 @@ TEST(GxTimeline, EachMachineBootsAFreshProcessor) {
 }
 
 // ---------------------------------------------------------------------------
+// GX calls as scheduling points
+
+struct PollRecord {
+    bool alarmFired = false;
+    uint32_t retracesSeen = 0;
+    uint64_t polls = 0;
+    uint16_t token = 0;
+    uint64_t trace = 0;
+};
+
+// The processor is stalled when the token is sent; an alarm releases it. The
+// only way out of the loop is an interrupt delivered at a GX call.
+PollRecord PollTokenUntilAnAlarmReleasesTheProcessor() {
+    PollRecord record;
+    static PollRecord* gRecord = nullptr;
+    gRecord = &record;
+    EXPECT_EQ(support::RunOnMachine([&record] {
+                  std::vector<uint8_t> fifo(1u << 20);
+                  VIInit();
+                  SetUpPipe(fifo);
+                  uint32_t retraces = VIGetRetraceCount();
+                  host::gx::SetGpuStalled(true);
+                  GXSetDrawSync(7);
+                  GXFlush();
+                  static OSAlarm alarm;
+                  OSCreateAlarm(&alarm);
+                  OSSetAlarm(&alarm, OSMillisecondsToTicks(40), [](OSAlarm*, OSContext*) {
+                      gRecord->alarmFired = true;
+                      host::gx::SetGpuStalled(false);
+                  });
+                  // Bounded so that a missing scheduling point fails rather
+                  // than hangs; 40 ms is far fewer calls than this.
+                  while (GXReadDrawSync() != 7 && record.polls < 50'000'000) {
+                      ++record.polls;
+                  }
+                  record.token = GXReadDrawSync();
+                  record.retracesSeen = VIGetRetraceCount() - retraces;
+                  record.trace = host::TraceHash();
+              }),
+              0);
+    gRecord = nullptr;
+    return record;
+}
+
+TEST(GxTimeline, PollingATokenWithGxCallsDeliversAlarmsAndRetracesDeterministically) {
+    PollRecord first = PollTokenUntilAnAlarmReleasesTheProcessor();
+    EXPECT_TRUE(first.alarmFired);
+    EXPECT_EQ(first.token, 7);
+    EXPECT_GE(first.retracesSeen, 2u);  // 40 ms of virtual time
+    // Each call costs the machine's call time: 40 ms is about 150,000 calls
+    // of 16 ticks.
+    EXPECT_GT(first.polls, 100'000u);
+    EXPECT_LT(first.polls, 200'000u);
+    PollRecord second = PollTokenUntilAnAlarmReleasesTheProcessor();
+    EXPECT_EQ(second.polls, first.polls);
+    EXPECT_EQ(second.trace, first.trace);
+}
+
+// ---------------------------------------------------------------------------
 // The frame synchroniser's call sequence: two external frame buffers, a
 // breakpoint at the end of each frame's drawing, the display copy and a
 // draw-sync token after it, the flip at the pre-retrace when the next token

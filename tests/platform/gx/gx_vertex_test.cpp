@@ -208,8 +208,8 @@ TEST(GxVertexIndexTest, IndexesReadTheArraysAndMatrixIndexesComeFirst) {
     state.vcd.colour[0] = GX_INDEX8;
     state.vat[0].position = gx::AttributeFormat{GX_POS_XYZ, GX_S16, 2};
     state.vat[0].colour[0] = gx::AttributeFormat{GX_CLR_RGBA, GX_RGBA8, 0};
-    state.arrays[0] = gx::ArrayBinding{memory.Encode32(positions), 8};
-    state.arrays[2] = gx::ArrayBinding{memory.Encode32(colours), 4};
+    state.arrays[0] = gx::ArrayBinding{memory.Encode32(positions, 2400), 8};
+    state.arrays[2] = gx::ArrayBinding{memory.Encode32(colours, 64), 4};
     ASSERT_EQ(gx::VertexStride(state, 0), 1u + 1u + 2u + 1u);
 
     const std::vector<uint8_t> stream = {

@@ -33,8 +33,8 @@ TEST(GxSceneCommand, ListsEveryScene) {
     for (const gxscene::Scene& scene : gxscene::Scenes()) {
         EXPECT_NE(std::string::npos, result.out.find(std::string(scene.name) + " ")) << scene.name;
     }
-    for (const char* name :
-         {"lit-sphere", "textured-quads", "blended-quads", "fog-ramp", "font-text"}) {
+    for (const char* name : {"lit-sphere", "textured-quads", "blended-quads", "fog-ramp",
+                             "font-text", "near-floor", "aa-edges"}) {
         EXPECT_NE(nullptr, gxscene::FindScene(name)) << name;
     }
 }
