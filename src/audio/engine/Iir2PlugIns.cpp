@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "audio/engine/EffectDesc.h"
 #include "audio/engine/Mixer.h"
@@ -41,6 +42,76 @@ T* Create(PlugIn* plugIn, float decay) {
     self->ClearStates();
     self->SetDecay(decay);
     return self;
+}
+
+// Which end of the band makes a section inaudible.
+enum class InaudibleEdge {
+    kLow,   // at or below pi/1000: the high-pass and the low shelf
+    kHigh,  // at or above 0.999 pi: the low-pass and the high shelf
+};
+
+template <class T>
+constexpr InaudibleEdge EdgeOf() {
+    if constexpr (std::is_same_v<T, HighPassIir2> || std::is_same_v<T, LowShelfIir2>) {
+        return InaudibleEdge::kLow;
+    } else {
+        return InaudibleEdge::kHigh;
+    }
+}
+
+template <class T>
+constexpr bool IsShelf() {
+    return std::is_same_v<T, HighShelfIir2> || std::is_same_v<T, LowShelfIir2>;
+}
+
+bool Inaudible(float w0, InaudibleEdge edge) {
+    return edge == InaudibleEdge::kLow ? w0 <= Iir2PlugIn::kMinimumW0
+                                       : w0 >= Iir2PlugIn::kMaximumW0;
+}
+
+// Off: clears the memory on the way off and passes the block untouched. On:
+// designs at the clamped frequency when it (or the gain) changed and filters.
+template <class T>
+BufferStatus ProcessSection(T* self, Mixer* mixer) {
+    constexpr InaudibleEdge edge = EdgeOf<T>();
+    float w0 = 0.0f;
+    if (!Iir2PlugIn::NormalisedFrequency(self->mAttributeValues[0].GetFloat(), mixer, &w0)) {
+        return kBufferAvailable;
+    }
+    float gain = 1.0f;
+    bool off = Inaudible(w0, edge);
+    bool wasOn = !Inaudible(self->mCachedW0, edge);
+    if constexpr (IsShelf<T>()) {
+        gain = self->mAttributeValues[1].GetFloat();
+        off = off || gain == 1.0f;
+        wasOn = self->mActive != 0;
+    }
+    if (off) {
+        if (wasOn) {
+            self->ClearStates();
+        }
+        self->mCachedW0 = w0;
+        if constexpr (IsShelf<T>()) {
+            self->mActive = 0;
+            self->mCachedGain = gain;
+        }
+        return kBufferAvailable;
+    }
+    w0 = edge == InaudibleEdge::kLow ? std::min(w0, Iir2PlugIn::kMaximumW0)
+                                     : std::max(w0, Iir2PlugIn::kMinimumW0);
+    if constexpr (IsShelf<T>()) {
+        self->mActive = 1;
+        if (w0 != self->mCachedW0 || gain != self->mCachedGain) {
+            self->CalculateFilterCoefficients(w0, gain);
+            self->mCachedW0 = w0;
+            self->mCachedGain = gain;
+        }
+    } else if (w0 != self->mCachedW0) {
+        self->CalculateFilterCoefficients(w0);
+        self->mCachedW0 = w0;
+    }
+    self->FilterChannels(mixer);
+    return kBufferAvailable;
 }
 
 }  // namespace
@@ -99,25 +170,7 @@ void HighPassIir2::CalculateFilterCoefficients(float w0) {
 }
 
 BufferStatus HighPassIir2::Process(PlugIn* plugIn, Mixer* mixer, bool /*first*/) {
-    HighPassIir2* self = static_cast<HighPassIir2*>(plugIn);
-    float w0 = 0.0f;
-    if (!NormalisedFrequency(self->mAttributeValues[0].GetFloat(), mixer, &w0)) {
-        return kBufferAvailable;
-    }
-    if (w0 <= kMinimumW0) {
-        if (self->mCachedW0 > kMinimumW0) {
-            self->ClearStates();
-        }
-        self->mCachedW0 = w0;
-        return kBufferAvailable;
-    }
-    w0 = std::min(w0, kMaximumW0);
-    if (w0 != self->mCachedW0) {
-        self->CalculateFilterCoefficients(w0);
-        self->mCachedW0 = w0;
-    }
-    self->FilterChannels(mixer);
-    return kBufferAvailable;
+    return ProcessSection(static_cast<HighPassIir2*>(plugIn), mixer);
 }
 
 // ---------------------------------------------------------------------------
@@ -149,25 +202,7 @@ void LowPassIir2::CalculateFilterCoefficients(float w0) {
 }
 
 BufferStatus LowPassIir2::Process(PlugIn* plugIn, Mixer* mixer, bool /*first*/) {
-    LowPassIir2* self = static_cast<LowPassIir2*>(plugIn);
-    float w0 = 0.0f;
-    if (!NormalisedFrequency(self->mAttributeValues[0].GetFloat(), mixer, &w0)) {
-        return kBufferAvailable;
-    }
-    if (w0 >= kMaximumW0) {
-        if (self->mCachedW0 < kMaximumW0) {
-            self->ClearStates();
-        }
-        self->mCachedW0 = w0;
-        return kBufferAvailable;
-    }
-    w0 = std::max(w0, kMinimumW0);
-    if (w0 != self->mCachedW0) {
-        self->CalculateFilterCoefficients(w0);
-        self->mCachedW0 = w0;
-    }
-    self->FilterChannels(mixer);
-    return kBufferAvailable;
+    return ProcessSection(static_cast<LowPassIir2*>(plugIn), mixer);
 }
 
 // ---------------------------------------------------------------------------
@@ -205,30 +240,7 @@ void HighShelfIir2::CalculateFilterCoefficients(float w0, float gain) {
 }
 
 BufferStatus HighShelfIir2::Process(PlugIn* plugIn, Mixer* mixer, bool /*first*/) {
-    HighShelfIir2* self = static_cast<HighShelfIir2*>(plugIn);
-    const float gain = self->mAttributeValues[1].GetFloat();
-    float w0 = 0.0f;
-    if (!NormalisedFrequency(self->mAttributeValues[0].GetFloat(), mixer, &w0)) {
-        return kBufferAvailable;
-    }
-    if (w0 >= kMaximumW0 || gain == 1.0f) {
-        if (self->mActive != 0) {
-            self->ClearStates();
-        }
-        self->mActive = 0;
-        self->mCachedW0 = w0;
-        self->mCachedGain = gain;
-        return kBufferAvailable;
-    }
-    self->mActive = 1;
-    w0 = std::max(w0, kMinimumW0);
-    if (w0 != self->mCachedW0 || gain != self->mCachedGain) {
-        self->CalculateFilterCoefficients(w0, gain);
-        self->mCachedW0 = w0;
-        self->mCachedGain = gain;
-    }
-    self->FilterChannels(mixer);
-    return kBufferAvailable;
+    return ProcessSection(static_cast<HighShelfIir2*>(plugIn), mixer);
 }
 
 // ---------------------------------------------------------------------------
@@ -266,30 +278,7 @@ void LowShelfIir2::CalculateFilterCoefficients(float w0, float gain) {
 }
 
 BufferStatus LowShelfIir2::Process(PlugIn* plugIn, Mixer* mixer, bool /*first*/) {
-    LowShelfIir2* self = static_cast<LowShelfIir2*>(plugIn);
-    const float gain = self->mAttributeValues[1].GetFloat();
-    float w0 = 0.0f;
-    if (!NormalisedFrequency(self->mAttributeValues[0].GetFloat(), mixer, &w0)) {
-        return kBufferAvailable;
-    }
-    if (w0 <= kMinimumW0 || gain == 1.0f) {
-        if (self->mActive != 0) {
-            self->ClearStates();
-        }
-        self->mActive = 0;
-        self->mCachedW0 = w0;
-        self->mCachedGain = gain;
-        return kBufferAvailable;
-    }
-    self->mActive = 1;
-    w0 = std::min(w0, kMaximumW0);
-    if (w0 != self->mCachedW0 || gain != self->mCachedGain) {
-        self->CalculateFilterCoefficients(w0, gain);
-        self->mCachedW0 = w0;
-        self->mCachedGain = gain;
-    }
-    self->FilterChannels(mixer);
-    return kBufferAvailable;
+    return ProcessSection(static_cast<LowShelfIir2*>(plugIn), mixer);
 }
 
 }  // namespace qz::audio::core
