@@ -5,6 +5,7 @@
 
 #include "audio/engine/Dac.h"
 #include "audio/engine/Gain.h"
+#include "audio/engine/Iir2PlugIns.h"
 #include "audio/engine/PlugInRegistry.h"
 #include "audio/engine/Rechannel.h"
 #include "audio/engine/Resample.h"
@@ -20,8 +21,10 @@ using DescAccessor = PlugInDescRunTime* (*)();
 
 // Standard kinds built so far, in registration order.
 constexpr DescAccessor kStandardPlugIns[] = {
-    &Dac::GetPlugInDescRunTime,      &Gain::GetPlugInDescRunTime, &Rechannel::GetPlugInDescRunTime,
-    &Resample::GetPlugInDescRunTime, &Send::GetPlugInDescRunTime, &SndPlayer1::GetPlugInDescRunTime,
+    &Dac::GetPlugInDescRunTime,          &Gain::GetPlugInDescRunTime,
+    &HighPassIir2::GetPlugInDescRunTime, &LowPassIir2::GetPlugInDescRunTime,
+    &Rechannel::GetPlugInDescRunTime,    &Resample::GetPlugInDescRunTime,
+    &Send::GetPlugInDescRunTime,         &SndPlayer1::GetPlugInDescRunTime,
     &SubMix::GetPlugInDescRunTime,
 };
 
