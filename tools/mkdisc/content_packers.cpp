@@ -10,6 +10,7 @@
 #include "host_file.h"
 #include "parts_source.h"
 #include "registry_source.h"
+#include "shape_recipe.h"
 #include "source_lines.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,62 @@ namespace {
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() > suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool WriteZindle(const std::vector<uint8_t>& source, const std::string& name,
+                 std::vector<uint8_t>& out, std::string* error) {
+    if (source.size() > 0xFFFFFFFFull) {
+        return Fail(error, name + " is larger than 4 GiB");
+    }
+    out = bigtool::ZindlePack(source);
+    return !out.empty() || Fail(error, name + ": the encoder refused it");
+}
+
+bool WriteParts(const std::vector<uint8_t>& source, const std::string& name,
+                std::vector<uint8_t>& out, std::string* error) {
+    cacdbwriter::tCacdb db;
+    if (!ParsePartsSource(std::string(source.begin(), source.end()), name, db, error)) {
+        return false;
+    }
+    out = cacdbwriter::WriteCacdb(db);
+    return true;
+}
+
+bool WriteRegistry(const std::vector<uint8_t>& source, const std::string& name,
+                   std::vector<uint8_t>& out, std::string* error) {
+    RegistrySchema schema;
+    if (!ParseRegistrySource(std::string(source.begin(), source.end()), name, schema, error)) {
+        return false;
+    }
+    out = csiwriter::WriteCsi(schema.systemId, schema.functions, schema.classes, schema.variables);
+    return true;
+}
+
+bool WriteShapes(const std::vector<uint8_t>& source, const fs::path& folder,
+                 const std::string& name, std::vector<uint8_t>& out, std::string* error) {
+    std::string why;
+    if (!shapetool::BuildShapeFile(
+            std::string_view(reinterpret_cast<const char*>(source.data()), source.size()), folder,
+            &out, &why)) {
+        return Fail(error, name + ": " + why);
+    }
+    return true;
+}
+
+constexpr SourceWriter kSourceWriters[] = {
+    {".zindle-source", &WriteZindle},
+    {".parts-source", &WriteParts},
+    {".registry-source", &WriteRegistry},
+    {".gsh.txt", nullptr, ".gsh", &WriteShapes},
+};
+
+bool RunSourceWriter(const SourceWriter& writer, const std::vector<uint8_t>& source,
+                     const fs::path& folder, const std::string& name, std::vector<uint8_t>& out,
+                     std::string* error) {
+    if (writer.writeInFolder != nullptr) {
+        return writer.writeInFolder(source, folder, name, out, error);
+    }
+    return writer.write(source, name, out, error);
 }
 
 }  // namespace
@@ -100,6 +157,17 @@ bool PackArchiveFolder(const fs::path& folder, const fs::path& target, std::stri
         if (!bigtool::ReadHostFile((folder / name).string(), member.data)) {
             return Fail(error, "cannot read " + (folder / name).string());
         }
+        if (const SourceWriter* writer = FindSourceWriter(name); writer != nullptr) {
+            // A source inside an archive folder becomes the member it writes.
+            const fs::path source = folder / name;
+            std::vector<uint8_t> written;
+            if (!RunSourceWriter(*writer, member.data, source.parent_path(), source.string(),
+                                 written, error)) {
+                return false;
+            }
+            member.data = std::move(written);
+            member.name = SourceTarget(*writer, fs::path(name)).generic_string();
+        }
         members.push_back(std::move(member));
     }
     bigtool::Archive archive;
@@ -123,45 +191,6 @@ bool PackArchiveFolder(const fs::path& folder, const fs::path& target, std::stri
     return true;
 }
 
-namespace {
-
-bool WriteZindle(const std::vector<uint8_t>& source, const std::string& name,
-                 std::vector<uint8_t>& out, std::string* error) {
-    if (source.size() > 0xFFFFFFFFull) {
-        return Fail(error, name + " is larger than 4 GiB");
-    }
-    out = bigtool::ZindlePack(source);
-    return !out.empty() || Fail(error, name + ": the encoder refused it");
-}
-
-bool WriteParts(const std::vector<uint8_t>& source, const std::string& name,
-                std::vector<uint8_t>& out, std::string* error) {
-    cacdbwriter::tCacdb db;
-    if (!ParsePartsSource(std::string(source.begin(), source.end()), name, db, error)) {
-        return false;
-    }
-    out = cacdbwriter::WriteCacdb(db);
-    return true;
-}
-
-bool WriteRegistry(const std::vector<uint8_t>& source, const std::string& name,
-                   std::vector<uint8_t>& out, std::string* error) {
-    RegistrySchema schema;
-    if (!ParseRegistrySource(std::string(source.begin(), source.end()), name, schema, error)) {
-        return false;
-    }
-    out = csiwriter::WriteCsi(schema.systemId, schema.functions, schema.classes, schema.variables);
-    return true;
-}
-
-constexpr SourceWriter kSourceWriters[] = {
-    {".zindle-source", &WriteZindle},
-    {".parts-source", &WriteParts},
-    {".registry-source", &WriteRegistry},
-};
-
-}  // namespace
-
 const SourceWriter* FindSourceWriter(const fs::path& path) {
     for (const SourceWriter& writer : kSourceWriters) {
         if (EndsWith(path.filename().string(), writer.suffix)) {
@@ -173,7 +202,8 @@ const SourceWriter* FindSourceWriter(const fs::path& path) {
 
 fs::path SourceTarget(const SourceWriter& writer, const fs::path& source) {
     const std::string name = source.filename().string();
-    return source.parent_path() / name.substr(0, name.size() - std::string(writer.suffix).size());
+    return source.parent_path() /
+           (name.substr(0, name.size() - std::string(writer.suffix).size()) + writer.targetSuffix);
 }
 
 bool WriteFromSource(const SourceWriter& writer, const fs::path& source, const fs::path& target,
@@ -183,7 +213,8 @@ bool WriteFromSource(const SourceWriter& writer, const fs::path& source, const f
         return Fail(error, "cannot read " + source.string());
     }
     std::vector<uint8_t> written;
-    if (!writer.write(bytes, source.filename().string(), written, error)) {
+    if (!RunSourceWriter(writer, bytes, source.parent_path(), source.filename().string(), written,
+                         error)) {
         return false;
     }
     std::error_code status;

@@ -9,6 +9,9 @@
 //     ".zindle-source"    the bytes packed as a Zindle stream
 //     ".parts-source"     a parts database (parts_source.h)
 //     ".registry-source"  an interface-registry schema (registry_source.h)
+//   a file named "NAME.gsh.txt" becomes the shape file NAME.gsh, written from
+//   its recipe (tools/shape; pictures it names are read beside it);
+//   inside "NAME.big" folders too: the member takes the written name.
 
 #include <cstdint>
 #include <filesystem>
@@ -48,9 +51,19 @@ bool PackArchiveFolder(const std::filesystem::path& folder, const std::filesyste
 using SourceWriteFunction = bool (*)(const std::vector<uint8_t>& source, const std::string& name,
                                      std::vector<uint8_t>& out, std::string* error);
 
+// The same for writers whose sources name other files beside them.
+using SourceWriteInFolderFunction = bool (*)(const std::vector<uint8_t>& source,
+                                             const std::filesystem::path& folder,
+                                             const std::string& name, std::vector<uint8_t>& out,
+                                             std::string* error);
+
 struct SourceWriter {
     const char* suffix;
     SourceWriteFunction write;
+    // Put back after the suffix is cut (".gsh" for "NAME.gsh.txt").
+    const char* targetSuffix = "";
+    // Used instead of `write` when set.
+    SourceWriteInFolderFunction writeInFolder = nullptr;
 };
 
 // The writer whose suffix ends the file's name, or null for a plain file.

@@ -16,6 +16,7 @@
 #include "host_file.h"
 #include "member_reader.h"
 #include "mkdisc.h"
+#include "render/shape/ShapeFile.h"
 #include "support/command_capture.h"
 #include "support/temp_folder_test.h"
 
@@ -173,6 +174,45 @@ TEST_F(Mkdisc, WrongArchiveSettingsStopTheBuild) {
     const Result missing = RunMkdisc(mFolder / "no-content", mFolder / "disc");
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.err.find("is not a folder"), std::string::npos) << missing.err;
+}
+
+// A shape recipe becomes its shape file, at the top of the disc and inside an
+// archive folder alike, with the pictures it names read from beside it; a
+// wrong recipe stops the build with its name.
+TEST_F(Mkdisc, ShapeRecipesBecomeShapeFiles) {
+    const fs::path content = FreshContent(mFolder);
+    const std::string recipe =
+        "shape dot 4 4 8888\nfill ff0000ff\nend\n"
+        "shape mark 8 8 I8\npalette 000000 ffffff\npicture mark.txt\nend\n";
+    std::string picture = "picture 8 8\ncolour . 000000\ncolour # ffffff\nframe\n";
+    for (int row = 0; row < 8; ++row) {
+        picture += row % 2 == 0 ? "..##..##\n" : "##..##..\n";
+    }
+    Put(content / "pics/icons.gsh.txt", recipe);
+    Put(content / "pics/mark.txt", picture);
+    Put(content / "a.big/inner.gsh.txt", recipe);
+    Put(content / "a.big/mark.txt", picture);
+    const Result made = RunMkdisc(content, mFolder / "disc");
+    ASSERT_EQ(made.code, 0) << made.err;
+
+    const Bytes top = Get(mFolder / "disc/pics/icons.gsh");
+    EXPECT_FALSE(fs::exists(mFolder / "disc/pics/icons.gsh.txt"));
+    const Bytes inner = ReadMember(mFolder / "disc/a.big", "inner.gsh");
+    EXPECT_EQ(top, inner) << "one recipe, one file, wherever it lies";
+    KilnShape::ShapeFile file(top.data(), top.size());
+    ASSERT_EQ(file.GetEntryCount(), 2);
+    int offset = 0;
+    int size = 0;
+    const char* name = nullptr;
+    file.GetEntry(1, offset, size, name);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "mark");
+    EXPECT_GT(size, 0);
+
+    Put(content / "pics/icons.gsh.txt", "shape dot 4 4 9999\nend\n");
+    const Result refused = RunMkdisc(content, mFolder / "disc2");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("icons.gsh.txt"), std::string::npos) << refused.err;
 }
 
 }  // namespace
