@@ -70,6 +70,10 @@ public:
     // log; a state that does not compile reads 0.0. Null only without memory.
     cInputMap* loadInputMap(const char* path);
 
+    // Makes `module` the current module without a switch (the manager owns
+    // it from now on), for tools and tests that drive modules by hand.
+    void adoptCurrentModule(cAppModule* module) { mCurrentModule = module; }
+
     static void LoadTextureBig(const char* path);
     static void PurgeTextureBig();
     static unsigned char* sTextureBigFileBuffer;
