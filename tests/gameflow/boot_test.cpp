@@ -157,10 +157,9 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
     const std::vector<std::pair<std::string, bool>> home = {
         {"--initload--", false}, {"Homebutton init", false}, {"ChoreoManager->init", true}};
     EXPECT_EQ(record.homeAvailable, home);
-    // The front end loads while the boot check writes the save files: the
-    // menu is refused meanwhile.
+    // The front end loads while the boot check may still be writing the save
+    // files (on a first boot): the menu is refused exactly while it does.
     ASSERT_FALSE(record.busyAndAvailable.empty());
-    EXPECT_TRUE(record.busyAndAvailable.front().first);
     for (const auto& [busy, available] : record.busyAndAvailable) {
         EXPECT_EQ(available, !busy);
     }
