@@ -2,7 +2,9 @@
 // load updates, the switch to the second module and the running loop.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "gameflow/fe_standin_module.h"
 #include "gameflow/kvt_app.h"
 #include "host/machine.h"
+#include "host/nand.h"
 #include "host/video.h"
 #include "support/machine.h"
 
@@ -67,6 +70,11 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
     ASSERT_NE(cAppMan::TheAppMan, nullptr);  // built during static construction
     static tBootRecord record;
     tLoadStat::setListener(&Checkpoint, &record);
+    // A first boot: the boot check creates the save files on empty storage.
+    const std::filesystem::path nand =
+        std::filesystem::temp_directory_path() / ("encore-boot-test-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(nand);
+    host::nand::SetRoot(nand.string());
 
     const int code = host::Run(support::TestMachineConfig(), [] {
         host::video::AddRetraceListener([](uint32_t retrace) {
@@ -95,6 +103,8 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
         return GameMain(3, argv);
     });
     tLoadStat::setListener(nullptr, nullptr);
+    host::nand::ResetHostSettings();
+    std::filesystem::remove_all(nand);
 
     EXPECT_EQ(code, host::kExitOk);
     const std::vector<std::string> expected = {
@@ -157,9 +167,10 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
     const std::vector<std::pair<std::string, bool>> home = {
         {"--initload--", false}, {"Homebutton init", false}, {"ChoreoManager->init", true}};
     EXPECT_EQ(record.homeAvailable, home);
-    // The front end loads while the boot check may still be writing the save
-    // files (on a first boot): the menu is refused exactly while it does.
+    // The front end loads while the boot check writes the save files: the
+    // menu is refused meanwhile.
     ASSERT_FALSE(record.busyAndAvailable.empty());
+    EXPECT_TRUE(record.busyAndAvailable.front().first);
     for (const auto& [busy, available] : record.busyAndAvailable) {
         EXPECT_EQ(available, !busy);
     }
