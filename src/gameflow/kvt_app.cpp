@@ -40,6 +40,7 @@
 #include "gameflow/pad_shell_link.h"
 #include "gameflow/save_service.h"
 #include "render/ngc_graphics_man.h"
+#include "rvl/hostreport.h"
 #include "rvl/os.h"
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/localization_links.h"
@@ -329,6 +330,7 @@ void cKVTApp::LoadTextureBig(const char* path) {
     uint32_t size = 0;
     auto* image = static_cast<unsigned char*>(cVKFileSystem::Load(path, &size, kMem2, true));
     if (image == nullptr) {
+        HOSTReportProblem("%s is not on the disc; the game goes on without its textures", path);
         return;
     }
     sTextureBigFileBuffer = image;
@@ -358,8 +360,8 @@ void cKVTApp::LoadAtFE() {
     if (mScriptArchive == nullptr) {
         mScriptArchive = new cBigFile();
         if (!mScriptArchive->open(kScriptArchive, 0)) {
-            OSReport("LoadAtFE: %s is not on the disc; the front end runs without its scripts\n",
-                     kScriptArchive);
+            HOSTReportProblem("%s is not on the disc; the front end runs without its scripts",
+                              kScriptArchive);
         }
     }
     tLoadStat::printLoadStat("SCRIPTBIG");
