@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
+#include "core/shell/shell_links.h"
 #include "dance/pad/NWiiPadDevice.h"
 #include "dance/pad/PadCache.h"
 #include "gameflow/kvt_app.h"
@@ -161,6 +163,38 @@ TEST(AppFlush, TellsTheModuleOnceMoreThanTheSamplesItTakes) {
                       delete cache;
                   }
               }));
+}
+
+// A device with one actuator that records its last level.
+class cRumbleDevice final : public cPadDevice {
+public:
+    int sampleButtons(float*, int) override { return 0; }
+    int numActuators() override { return 1; }
+    void setActuator(int, float level) override {
+        lastLevel = level;
+        ++calls;
+    }
+    void resetMotionValues() override {}
+    float lastLevel = -1.0f;
+    int calls = 0;
+};
+
+TEST(AppPadLink, TheShellStopsTheRumbleThroughThePadCache) {
+    auto* device = new cRumbleDevice();
+    auto cache = std::make_unique<cPadCache>();
+    cPadDevice* devices[1] = {device};
+    cache->initWithDevices(devices, 1);
+    InstallPadShellLink();
+    shell::GetLinks().pads->ClearAllVibrations();  // no published cache yet
+    EXPECT_EQ(device->calls, 0);
+    PadCache = cache.get();
+    shell::GetLinks().pads->ClearAllVibrations();
+    EXPECT_EQ(device->calls, 1);
+    EXPECT_EQ(device->lastLevel, 0.0f);
+    PadCache = nullptr;
+    RemovePadShellLink();
+    shell::GetLinks().pads->ClearAllVibrations();
+    EXPECT_EQ(device->calls, 1);
 }
 
 TEST(AppHomeButton, AHomePressOnARemoteReachesTheHomeCheck) {
