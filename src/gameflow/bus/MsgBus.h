@@ -40,6 +40,7 @@ public:
 
     template <BusMessage T>
     bool WriteMsg(const T& msg) {
+        static_assert(sizeof(T) <= kMaxMsgSize, "a bus message fits its slot");
         return InternalWriteMsg(&msg, static_cast<int>(sizeof(T)));
     }
     template <BusMessage T>

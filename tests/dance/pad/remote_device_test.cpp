@@ -261,6 +261,12 @@ TEST_F(RemoteDevice, NeverWritesPastTheCallersBuffer) {
         EXPECT_EQ(small[10], kUnwritten);
         EXPECT_EQ(remote.sampleButtons(small.data(), 0), 0);
 
+        // Pointer tracking follows the device's switch.
+        remote.enableDPD();
+        EXPECT_TRUE(WPADIsDpdEnabled(0));
+        remote.disableDPD();
+        EXPECT_FALSE(WPADIsDpdEnabled(0));
+
         cNWiiPadDevice other(1);
         int count = -1;
         SampleAt(other, 15, &count);
