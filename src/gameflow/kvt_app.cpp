@@ -1,29 +1,64 @@
 #include "gameflow/kvt_app.h"
 
+#include <strings.h>
 #include <cstring>
+#include <iterator>
+#include <new>
 #include <vector>
 
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
 #include "core/files/VKFileSystem.h"
+#include "core/files/big/Big.h"
+#include "core/files/big/BigFile.h"
+#include "core/files/filesys/Manager.h"
+#include "core/memory/MemorySystem.h"
 #include "core/shell/console_config.h"
 #include "core/system/engine_memory.h"
 #include "core/system/load_stat.h"
+#include "dance/input/Input.h"
+#include "dance/input/InputPad.h"
 #include "dance/input/InputStates.h"
 #include "dance/input/input_map_loader.h"
+#include "dance/pad/PadCache.h"
+#include "gamedata/backend/CommonBE.h"
+#include "gamedata/backend/FeBE.h"
+#include "gamedata/backend/GameBE.h"
+#include "gamedata/backend/MemCardBE.h"
+#include "gamedata/backend/OptionsBE.h"
+#include "gamedata/backend/ScreensBE.h"
+#include "gamedata/characters/CACDatabase.h"
+#include "gamedata/characters/CACFileSource.h"
+#include "gamedata/itemdb/ItemDB.h"
+#include "gamedata/saves/ChoreoManager.h"
+#include "gamedata/saves/GameMemCardMan.h"
+#include "gamedata/storydb/StoryDB.h"
 #include "gameflow/app_shell_link.h"
+#include "gameflow/bus/MsgBus.h"
 #include "gameflow/fe_standin_module.h"
 #include "gameflow/init_load_screen.h"
-#include "gameflow/pad_cache_standin.h"
+#include "gameflow/pad_shell_link.h"
 #include "gameflow/save_service.h"
-#include "gamedata/itemdb/ItemDB.h"
-#include "gamedata/storydb/StoryDB.h"
 #include "render/ngc_graphics_man.h"
+#include "rvl/hostreport.h"
+#include "rvl/os.h"
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/localization_links.h"
-#include "rvl/os.h"
+
+cNGCGraphicsMan* GrMan = nullptr;
+app_standin::c2DRenderStandIn* G2D = nullptr;
+unsigned char* cKVTApp::sTextureBigFileBuffer = nullptr;
+qz::core::Big* cKVTApp::sTextureBigFile = nullptr;
 
 namespace {
+
+constexpr int kMem2 = 0x4000;
+constexpr const char* kTextureArchive = "data/textures/tex.big";
+constexpr const char* kInputMapPath = "data/config/input1.cfg";
+constexpr const char* kPartsDatabase = "data/char/cacdb.dat";
+constexpr const char* kScriptArchive = "data/scripts/scdat.big";
+// The title screen.
+constexpr eFEScreen kInitialScreen = static_cast<eFEScreen>(19);
 
 // The map's files come from the disc through the engine's file layer, into
 // a temporary buffer that lives only while one file is preprocessed.
@@ -47,20 +82,55 @@ void ReportInputMapMessage(void*, const char* text) {
     OSReport("%s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
 }
 
+uint8_t* LoadPartsFile(const char* path, uint32_t* size) {
+    return static_cast<uint8_t*>(cVKFileSystem::Load(path, size, kMem2, false));
+}
+
+// The base name of a path: after its last '/', '\' or ':' and before its
+// first '.'.
+std::string TrackNameFromPath(const char* path) {
+    const char* start = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\' || *p == ':') {
+            start = p + 1;
+        }
+    }
+    const char* dot = std::strchr(start, '.');
+    return dot != nullptr ? std::string(start, dot) : std::string(start);
+}
+
+bool OptionIs(const char* argument, const char* name) {
+    return strcasecmp(argument + 1, name) == 0;
+}
+
+// Overwrites a secret in place so no later dump of the arguments shows it.
+void Wipe(char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    volatile char* p = text;
+    while (*p != '\0') {
+        *p++ = '\0';
+    }
+}
+
+// The states the window's debug print watches: the menu cursor (22) and the
+// front end's buttons (110-125).
+constexpr eInputStates kWatchedStates[] = {
+    static_cast<eInputStates>(22),  static_cast<eInputStates>(110), static_cast<eInputStates>(111),
+    static_cast<eInputStates>(112), static_cast<eInputStates>(113), static_cast<eInputStates>(114),
+    static_cast<eInputStates>(115), static_cast<eInputStates>(116), static_cast<eInputStates>(117),
+    static_cast<eInputStates>(118), static_cast<eInputStates>(119), static_cast<eInputStates>(120),
+    static_cast<eInputStates>(121), static_cast<eInputStates>(122), static_cast<eInputStates>(123),
+    static_cast<eInputStates>(124), static_cast<eInputStates>(125),
+};
+
 }  // namespace
 
-bool cKVTApp::isHomeButtonAvailable() {
-    // Without a save manager or load-screen transitions yet, the enabling
-    // flag alone decides.
-    return mHomeMenuEnabled;
-}
+// ---------------------------------------------------------------------------
+// Start-up
 
-void cKVTApp::loadexecpurge() {
-    // The game audio is shut down here once it exists.
-    cAppMan::loadexecpurge();
-}
-
-void cKVTApp::init(int /*argc*/, char** /*argv*/) {
+void cKVTApp::init(int argc, char** argv) {
     tLoadStat::reset();
     tLoadStat::printLoadStat("--cKVTApp::init--");
     KVTApp = this;
@@ -68,9 +138,13 @@ void cKVTApp::init(int /*argc*/, char** /*argv*/) {
     mConsoleConfig = cConsoleConfig::construct();
     tLoadStat::printLoadStat("cConsoleConfig::construct");
 
-    cNGCGraphicsMan* graphics = cNGCGraphicsMan::construct();
+    app_standin::Ran(app_standin::kShapeAllocator);
+
+    GrMan = cNGCGraphicsMan::construct();
     tLoadStat::printLoadStat("GrMan");
-    graphics->Init();
+    if (GrMan != nullptr) {
+        GrMan->Init();
+    }
     tLoadStat::printLoadStat("GrMan->Init");
     // From here on the disc-error boxes can draw over the picture and speak
     // the console's language.
@@ -79,48 +153,243 @@ void cKVTApp::init(int /*argc*/, char** /*argv*/) {
     HomeButton = cHomeButton::construct();
     tLoadStat::printLoadStat("HomeButton");
 
+    cMsgBus::ms_instance = new (kMem2, cMsgBus::kSlotSize) cMsgBus();
+    tLoadStat::printLoadStat("cMsgBus::construct");
+
+    mLoadIndicator = new app_standin::cLoadIndicatorStandIn();
+    app_standin::Ran(app_standin::kLoadIndicator);
+    tLoadStat::printLoadStat("LoadIndicator");
+    // The indicator shows from the first frame.
+    mLoadIndicator->activate(1);
+
+    G2D = new app_standin::c2DRenderStandIn();
+    app_standin::Ran(app_standin::k2DRender);
+
     setNextModule(new cInitLoadScreen(HomeButton));
     tLoadStat::printLoadStat("PreStartScreen");
 
+    parseCommandLine(argc, argv);
+
     // The cache is published only once it is initialised, so the timer thread
     // never sees a half-built one.
-    auto* cache = new cPadCacheStandIn();
+    auto* cache = new (kMem2) cPadCache();
     tLoadStat::printLoadStat("cPadCache");
-    cache->init();
+    if (cache != nullptr) {
+        cache->init();
+    }
     tLoadStat::printLoadStat("pCache->init");
-    mPadCache = cache;
+    PadCache = cache;
+    InstallPadShellLink();
     tLoadStat::printLoadStat("PadCache");
     tLoadStat::printLoadStat("Init complete");
 }
 
+void cKVTApp::parseCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc && argv != nullptr; ++i) {
+        const char* argument = argv[i];
+        if (argument == nullptr || argument[0] != '-') {
+            continue;
+        }
+        const bool takesValue = OptionIs(argument, "track") || OptionIs(argument, "username") ||
+                                OptionIs(argument, "password");
+        if (takesValue && (i + 1 >= argc || argv[i + 1] == nullptr)) {
+            break;
+        }
+        if (OptionIs(argument, "track")) {
+            mTrackName = TrackNameFromPath(argv[++i]);
+        } else if (OptionIs(argument, "username")) {
+            mUserName = argv[++i];
+        } else if (OptionIs(argument, "password")) {
+            // Nothing in the game reads the password: it is noted, never
+            // kept, and wiped from the arguments.
+            mPasswordGiven = true;
+            Wipe(argv[++i]);
+        } else if (OptionIs(argument, "nohud")) {
+            mHudEnabled = false;
+        }
+    }
+    cRenderToggles::m_DisableHUD = !mHudEnabled;
+}
+
 void cKVTApp::initload() {
+    auto* files = qz::core::filesys::Manager::sInstance;
+    const uint32_t savedMaxRead = files != nullptr ? files->mMaxReadSize : 0;
+    if (files != nullptr) {
+        files->mMaxReadSize = kStartupMaxReadSize;
+    }
+
     tLoadStat::printLoadStat("--initload--");
-    // The back-end data, the save manager and its boot check come first, then
-    // the databases; the services between them in the full start-up join as
-    // they are built.
-    save_service::StartGameData();
-    tLoadStat::printLoadStat("MemCard init");
+    // A reset or power press waits for storage work from here on.
+    save_service::InstallSaveService();
+    cCommonBE::init();
+    tLoadStat::printLoadStat("cCommonBE::init");
+    cFeBE::init();
+    tLoadStat::printLoadStat("cFeBE::init");
+    cGameBE::init();
+    tLoadStat::printLoadStat("cGameBE::init");
+    cOptionsBE::init();
+    tLoadStat::printLoadStat("cOptionsBE::init");
+    cScreensBE::init();
+    tLoadStat::printLoadStat("cScreensBE::init");
+    GameMemCardMan::GetInstance();
+    GameMemCardMan::LoadBannerFiles();
+    tLoadStat::printLoadStat("GameMemCardMan::Init");
+    cMemCardBE::init();
+    tLoadStat::printLoadStat("cMemCardBE::init");
+
+    LoadTextureBig(kTextureArchive);
+    tLoadStat::printLoadStat("TextureBig");
+    app_standin::Ran(app_standin::kFXLoader);
+    tLoadStat::printLoadStat("cFXLoader");
+    mUnplug = new app_standin::cUnplugStandIn();
+    app_standin::Ran(app_standin::kUnplug);
+    tLoadStat::printLoadStat("UNPLUG");
     // The save layer and the disc-error boxes find their texts through it.
     mLocalization = new cLocalization();
     InstallLocalizationLinks();
     tLoadStat::printLoadStat("Localization");
+    for (cInputPad*& pad : mInputPads) {
+        pad = new cInputPad();
+    }
+    tLoadStat::printLoadStat("InputPads");
+    app_standin::Ran(app_standin::kCharTexture);
+    tLoadStat::printLoadStat("CharTexture");
+    app_standin::Ran(app_standin::kCharOutfit);
+    tLoadStat::printLoadStat("CharOufit");
     ItemDB::Create();
+    tLoadStat::printLoadStat("ItemDB::Create");
     StoryDB::Create();
-    tLoadStat::printLoadStat("ItemDB");
+    tLoadStat::printLoadStat("StoryDB::Create");
+    mFEModule = nullptr;
+    mGameModule = nullptr;
+    mPictoTextMan = new app_standin::cPictoTextManStandIn();
+    app_standin::Ran(app_standin::kPictoTextMan);
+    tLoadStat::printLoadStat("PictoTextMan");
+    mLoadScreenTransMan = new app_standin::cLoadScreenTransManStandIn();
+    app_standin::Ran(app_standin::kLoadScreenTransMan);
+    tLoadStat::printLoadStat("LoadTransitionMan");
+    activateBEOptions();
     initLocale();
+    setupInitialFEScreen();
     tLoadStat::printLoadStat("INITLOAD");
-    mHomeMenuEnabled = true;
+    mInputMap = loadInputMap(kInputMapPath);
+    for (int i = 0; i < kNumPads; ++i) {
+        mInputs[i] = new cInput(mInputPads[i], mInputMap);
+        mInputs[i]->mRemotePointerEnabled = true;
+        mInputs[i]->mButtonsToUI = true;
+    }
+    tLoadStat::printLoadStat("InputMaps");
+    cCommonBE::initMissionData();
+    cCommonBE::initCharacterData();
+    tLoadStat::printLoadStat("Missions");
+    app_standin::Ran(app_standin::kVexFont);
+    tLoadStat::printLoadStat("FeFont.viv load");
+    app_standin::Ran(app_standin::kAIAnimEventMap);
+    mGameAnimMap = new app_standin::cGameAnimMapStandIn();
+    app_standin::Ran(app_standin::kGameAnimMap);
+    mAnimDataBase = new app_standin::cAnimDataBaseStandIn();
+    app_standin::Ran(app_standin::kAnimDataBase);
+    tLoadStat::printLoadStat("AnimDB");
+    app_standin::Ran(app_standin::kAudioStage1);
+    // Again, now that the audio exists.
+    activateBEOptions();
+    initLocale();
+    tLoadStat::printLoadStat("locale");
+    app_standin::Ran(app_standin::kHomeButtonInit);
+    tLoadStat::printLoadStat("Homebutton init");
+    mHomeMenuAllowed = true;
+    app_standin::Ran(app_standin::kAudioStage2);
+    if (ChoreoManager* choreo = ChoreoManager::GetInstance()) {
+        choreo->Init();
+    }
+    tLoadStat::printLoadStat("ChoreoManager->init");
+    // The front end's boot check, posted here until the front end runs it:
+    // the choreography index's buffers exist by now, as every save command
+    // needs.
+    if (GameMemCardMan* saves = GameMemCardMan::GetInstance()) {
+        saves->Init();
+    }
+
+    // A track from the command line starts the demo; the track name stays
+    // here and the front end's other flags stay as they are.
+    if (!mTrackName.empty()) {
+        cFeBE::Data.demo = true;
+    }
+
+    PurgeTextureBig();
     tLoadStat::printTotalTime();
+    if (files != nullptr) {
+        files->mMaxReadSize = savedMaxRead;
+    }
+}
+
+void cKVTApp::LoadTextureBig(const char* path) {
+    if (sTextureBigFileBuffer != nullptr) {
+        return;
+    }
+    uint32_t size = 0;
+    auto* image = static_cast<unsigned char*>(cVKFileSystem::Load(path, &size, kMem2, true));
+    if (image == nullptr) {
+        HOSTReportProblem("%s is not on the disc; the game goes on without its textures", path);
+        return;
+    }
+    sTextureBigFileBuffer = image;
+    sTextureBigFile = new qz::core::Big(image, size);
+}
+
+void cKVTApp::PurgeTextureBig() {
+    if (sTextureBigFileBuffer == nullptr) {
+        return;
+    }
+    delete sTextureBigFile;
+    sTextureBigFile = nullptr;
+    delete[] sTextureBigFileBuffer;
+    sTextureBigFileBuffer = nullptr;
+}
+
+void cKVTApp::LoadAtFE() {
+    tLoadStat::printLoadStat("--LoadAtFE--");
+    tLoadStat::printLoadStat("cCamData");
+    if (mPartsDatabase == nullptr) {
+        CACSetFileLoader(&LoadPartsFile);
+        mPartsDatabase = new (kMem2, 16) cBECACDB();
+        if (mPartsDatabase != nullptr) {
+            mPartsDatabase->Load(kPartsDatabase);
+        }
+    }
+    if (mScriptArchive == nullptr) {
+        mScriptArchive = new cBigFile();
+        if (!mScriptArchive->open(kScriptArchive, 0)) {
+            HOSTReportProblem("%s is not on the disc; the front end runs without its scripts",
+                              kScriptArchive);
+        }
+    }
+    tLoadStat::printLoadStat("SCRIPTBIG");
+    app_standin::Ran(app_standin::kCharModelBigFile);
+    tLoadStat::printLoadStat("TEXTURES");
 }
 
 void cKVTApp::initLocale() {
+    if (mLocalization == nullptr) {
+        return;
+    }
     const int32_t code = mConsoleConfig != nullptr ? mConsoleConfig->getLanguageCode()
                                                    : cConsoleConfig::kLanguageEnglish;
     mLocalization->SetLanguage(LocaleFromConsoleLanguageCode(code), false);
 }
 
-void cKVTApp::startFELoad() {
-    setNextModule(new cFEStandInModule());
+void cKVTApp::activateBEOptions() {
+    // The user volumes go to the audio root once it exists; until it is
+    // built there is nothing to set them on.
+    if (!app_standin::IsAudioInited()) {
+        return;
+    }
+}
+
+void cKVTApp::setupInitialFEScreen() {
+    cScreensBE::Data.initialScreen = kInitialScreen;
+    cScreensBE::Data.secondScreen = 1;
+    cScreensBE::Data.requiresBackground = false;
 }
 
 cInputMap* cKVTApp::loadInputMap(const char* path) {
@@ -133,40 +402,178 @@ cInputMap* cKVTApp::loadInputMap(const char* path) {
     return result.map.release();
 }
 
-void cKVTApp::purge() {
-    RemoveLocalizationLinks();
-    delete mLocalization;
-    mLocalization = nullptr;
-    cPadCacheStandIn* cache = mPadCache;
-    mPadCache = nullptr;
-    delete cache;
-    delete HomeButton;
-    HomeButton = nullptr;
-    cConsoleConfig* config = mConsoleConfig;
-    mConsoleConfig = nullptr;
-    delete config;
+// ---------------------------------------------------------------------------
+// Module switches
+
+void cKVTApp::startFELoad() {
+    // The anti-aliased display mode comes with the graphics manager's modes.
+    auto* module = new cFEStandInModule();
+    setNextModule(module);
+    // A module refused because a switch is pending is already gone.
+    if (getNextModule() == module) {
+        mFEModule = module;
+        mFrontEndActive = true;
+    }
+}
+
+void cKVTApp::startGameLoad() {
+    // Until the in-game module exists there is no game to load: the front end
+    // stays.
+    OSReport("cKVTApp::startGameLoad: no in-game module yet; the request is refused\n");
+}
+
+// ---------------------------------------------------------------------------
+// Main loop hooks
+
+bool cKVTApp::isHomeButtonAvailable() {
+    if (mLoadScreenTransMan == nullptr) {
+        return mHomeMenuAllowed;
+    }
+    const bool savesBusy = GameMemCardMan::sIsInstancied && GameMemCardMan::GetInstance()->IsBusy();
+    const int32_t transition = mLoadScreenTransMan->getState();
+    return mHomeMenuAllowed && !savesBusy && !(transition >= 1 && transition <= 3);
+}
+
+void cKVTApp::loadexecpurge() {
+    app_standin::Ran(app_standin::kAudioDeInit);
+    cAppMan::loadexecpurge();
 }
 
 int cKVTApp::flush() {
-    if (mPadCache == nullptr || mCurrentModule == nullptr) {
+    if (PadCache == nullptr || mCurrentModule == nullptr) {
         return 0;
     }
-    int calls = 1;
-    mCurrentModule->handleFlushedInputFrame();
-    while (preUpdate()) {
+    int calls = 0;
+    do {
         mCurrentModule->handleFlushedInputFrame();
         ++calls;
-    }
+    } while (preUpdate());
     return calls;
 }
 
 bool cKVTApp::preUpdate() {
     engine_memory::ConsolidateGeneralHeaps();
-    return mPadCache != nullptr && mPadCache->nextSample();
+    mLoadTimer.update();
+    if (PadCache == nullptr || !PadCache->nextInput()) {
+        return false;
+    }
+    if (mLoadIndicator != nullptr) {
+        mLoadIndicator->update();
+    }
+    for (int i = 0; i < kNumPads; ++i) {
+        if (mInputPads[i] != nullptr) {
+            mInputPads[i]->update(PadCache->numButtons(i), PadCache->buttonValues(i));
+        }
+    }
+    reportInputChanges();
+    return true;
+}
+
+void cKVTApp::reportInputChanges() {
+    // Until the front end shows them, the watched states of player 1 are
+    // printed when they change, so a window's keys and mouse can be seen to
+    // arrive.
+    cInput* input = mInputs[0];
+    if (input == nullptr || input->mMap == nullptr) {
+        return;
+    }
+    uint32_t states = 0;
+    for (size_t i = 0; i < std::size(kWatchedStates); ++i) {
+        if (input->getState(kWatchedStates[i])) {
+            states |= 1u << i;
+        }
+    }
+    if (states == mReportedStates) {
+        return;
+    }
+    for (size_t i = 0; i < std::size(kWatchedStates); ++i) {
+        const uint32_t bit = 1u << i;
+        if ((states & bit) != (mReportedStates & bit)) {
+            const auto state = static_cast<int32_t>(kWatchedStates[i]);
+            OSReport("input: %s (%d) %s\n", kInputStateNames[state], static_cast<int>(state),
+                     (states & bit) != 0 ? "on" : "off");
+        }
+    }
+    mReportedStates = states;
 }
 
 void cKVTApp::timerCallback() {
-    if (mPadCache != nullptr) {
-        mPadCache->cacheSample();
+    if (PadCache != nullptr) {
+        PadCache->cacheInput();
     }
+    if (HomeButton != nullptr) {
+        HomeButton->updateHomeButtonPressed(RemoteHoldsHome(PadCache));
+    }
+}
+
+cInput* cKVTApp::getInput(int pad) const {
+    return pad >= 0 && pad < kNumPads ? mInputs[pad] : nullptr;
+}
+
+cInputPad* cKVTApp::getInputPad(int pad) const {
+    return pad >= 0 && pad < kNumPads ? mInputPads[pad] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Teardown
+
+void cKVTApp::purge() {
+    for (cInput*& input : mInputs) {
+        delete input;
+        input = nullptr;
+    }
+    delete mInputMap;
+    mInputMap = nullptr;
+    delete mPartsDatabase;
+    mPartsDatabase = nullptr;
+    // The timer thread stops seeing the cache before it goes.
+    cPadCache* cache = PadCache;
+    PadCache = nullptr;
+    RemovePadShellLink();
+    if (cache != nullptr) {
+        cache->purge();
+        delete cache;
+    }
+    delete mPictoTextMan;
+    mPictoTextMan = nullptr;
+    cMsgBus::Destruct();
+    // The graphics manager keeps running until its own purge is built: the
+    // exit hooks still read its frame buffers.
+    GrMan = nullptr;
+    delete mScriptArchive;
+    mScriptArchive = nullptr;
+    app_standin::Ran(app_standin::kAudioDeInit);
+    cCommonBE::purge();
+    cFeBE::purge();
+    cMemCardBE::purge();
+    cOptionsBE::purge();
+    delete mUnplug;
+    mUnplug = nullptr;
+    cConsoleConfig* config = mConsoleConfig;
+    mConsoleConfig = nullptr;
+    delete config;
+    app_standin::Ran(app_standin::kAnimBankPurge);
+
+    // What the teardown leaves to the end of the program in the game is
+    // freed here, so a machine can boot again in the same process.
+    RemoveLocalizationLinks();
+    delete mLocalization;
+    mLocalization = nullptr;
+    for (cInputPad*& pad : mInputPads) {
+        delete pad;
+        pad = nullptr;
+    }
+    delete mLoadScreenTransMan;
+    mLoadScreenTransMan = nullptr;
+    delete mLoadIndicator;
+    mLoadIndicator = nullptr;
+    delete mGameAnimMap;
+    mGameAnimMap = nullptr;
+    delete mAnimDataBase;
+    mAnimDataBase = nullptr;
+    delete G2D;
+    G2D = nullptr;
+    delete HomeButton;
+    HomeButton = nullptr;
+    KVTApp = nullptr;
 }

@@ -1,22 +1,46 @@
 #pragma once
 
 // The application class: the one static instance behind TheAppMan. It builds
-// the application's services, supplies the main loop's hooks and starts the
-// module switches. For now it builds the console configuration, the graphics
-// manager, the Home-button host, the pad cache and the first module, and
-// links the console shell to itself and the graphics manager; the rest of its
-// services come with their subsystems.
+// the services that outlive every module (console configuration, graphics
+// manager, Home button, message bus, load indicator, pad cache, localisation,
+// pads and inputs, the compiled input map), runs the start-up load on the
+// load thread, feeds the pads from the timer thread to the game update, and
+// starts the module switches to the front end and the game.
+//
+// Services whose subsystems are not built yet are stand-ins
+// (app_service_standins.h), called at their step of the start-up.
+
+#include <string>
 
 #include "core/app/app_man.h"
+#include "gameflow/LoadTimer.h"
+#include "gameflow/app_service_standins.h"
 
+class cAppModule;
+class cBECACDB;
+class cBigFile;
 class cConsoleConfig;
 class cHomeButton;
-class cLocalization;
+class cInput;
 class cInputMap;
-class cPadCacheStandIn;
+class cInputPad;
+class cLocalization;
+class cNGCGraphicsMan;
+
+namespace qz::core {
+class Big;
+}
 
 class cKVTApp final : public cAppMan {
 public:
+    static constexpr int kNumPads = 2;
+    static constexpr uint32_t kStartupMaxReadSize = 0x200000;
+    // The controller modes: remote with nunchuk, or the remote alone.
+    enum eControllerMode : int32_t {
+        kControllerRemoteAndNunchuk = 0,
+        kControllerRemote = 1,
+    };
+
     cKVTApp() = default;
     ~cKVTApp() override = default;
 
@@ -28,28 +52,86 @@ public:
     bool preUpdate() override;
     void timerCallback() override;
 
+    void parseCommandLine(int argc, char** argv);
     // The start-up load, on the load thread (the first module's load).
     void initload();
-    // Queues the front end (called by the start-up screen's first update).
+    // Queues the front end (the start-up screen's first update, the front
+    // end's load screen).
     void startFELoad();
+    // Queues the game; refused until the in-game module exists.
+    void startGameLoad();
+    // The front end's preload: parts database, script archive, model archive.
+    void LoadAtFE();
+    void initLocale();
+    void activateBEOptions();
+    void setupInitialFEScreen();
     // Compiles the input map at `path` on the disc ("data/config/input1.cfg")
     // with its includes; the caller owns the map. Messages go to the debug
     // log; a state that does not compile reads 0.0. Null only without memory.
     cInputMap* loadInputMap(const char* path);
 
+    // Makes `module` the current module without a switch (the manager owns
+    // it from now on), for tools and tests that drive modules by hand.
+    void adoptCurrentModule(cAppModule* module) { mCurrentModule = module; }
+
+    static void LoadTextureBig(const char* path);
+    static void PurgeTextureBig();
+    static unsigned char* sTextureBigFileBuffer;
+    static qz::core::Big* sTextureBigFile;
+
     cConsoleConfig* getConsoleConfig() const { return mConsoleConfig; }
-    cPadCacheStandIn* getPadCache() const { return mPadCache; }
-    void setHomeMenuEnabled(bool enabled) { mHomeMenuEnabled = enabled; }
+    cLocalization* getLocalization() const { return mLocalization; }
+    cInput* getInput(int pad) const;
+    cInputPad* getInputPad(int pad) const;
+    cInputMap* getInputMap() const { return mInputMap; }
+    cLoadTimer& getLoadTimer() { return mLoadTimer; }
+    app_standin::cLoadIndicatorStandIn* getLoadIndicator() const { return mLoadIndicator; }
+    app_standin::cLoadScreenTransManStandIn* getLoadScreenTransMan() const {
+        return mLoadScreenTransMan;
+    }
+    cBECACDB* getPartsDatabase() const { return mPartsDatabase; }
+    bool isHudEnabled() const { return mHudEnabled; }
+    bool isHomeMenuAllowed() const { return mHomeMenuAllowed; }
+    bool isFrontEndActive() const { return mFrontEndActive; }
+    eControllerMode getControllerMode() const { return mControllerMode; }
+    const std::string& getTrackName() const { return mTrackName; }
+    const std::string& getUserName() const { return mUserName; }
+    // Whether a password was given; its value is never kept.
+    bool hasPassword() const { return mPasswordGiven; }
 
 private:
-    // Loads the locale file of the console's language.
-    void initLocale();
+    void reportInputChanges();
 
+    bool mHudEnabled = true;
+    cAppModule* mFEModule = nullptr;
+    cAppModule* mGameModule = nullptr;
+    app_standin::cAnimDataBaseStandIn* mAnimDataBase = nullptr;
+    app_standin::cGameAnimMapStandIn* mGameAnimMap = nullptr;
     cConsoleConfig* mConsoleConfig = nullptr;
-    cPadCacheStandIn* mPadCache = nullptr;
+    app_standin::cLoadIndicatorStandIn* mLoadIndicator = nullptr;
+    cInputPad* mInputPads[kNumPads] = {};
+    cInput* mInputs[kNumPads] = {};
+    bool mHomeMenuAllowed = false;
+    cInputMap* mInputMap = nullptr;
+    std::string mUserName;
+    bool mPasswordGiven = false;
+    std::string mTrackName;
     cLocalization* mLocalization = nullptr;
-    bool mHomeMenuEnabled = false;
+    app_standin::cLoadScreenTransManStandIn* mLoadScreenTransMan = nullptr;
+    app_standin::cUnplugStandIn* mUnplug = nullptr;
+    app_standin::cPictoTextManStandIn* mPictoTextMan = nullptr;
+    cLoadTimer mLoadTimer;
+    cBigFile* mScriptArchive = nullptr;
+    cBECACDB* mPartsDatabase = nullptr;
+    bool mFrontEndActive = false;
+    eControllerMode mControllerMode = kControllerRemote;
+    // The debug print's last view of the watched input states.
+    uint32_t mReportedStates = 0;
 };
 
 // The application object, set by init.
 extern cKVTApp* KVTApp;
+// The graphics manager, set by init.
+extern cNGCGraphicsMan* GrMan;
+// The 2D drawing object, set by init.
+extern app_standin::c2DRenderStandIn* G2D;

@@ -77,7 +77,7 @@ cSaveShellLink& cSaveShellLink::Instance() {
     return link;
 }
 
-void StartGameData() {
+void InstallSaveService() {
     // From here on a reset or power press waits for the save manager's
     // storage work, and its dialogs' "system menu" choice reaches the shell.
     shell::Links links{};
@@ -85,6 +85,10 @@ void StartGameData() {
     shell::SetLinks(links);
     GameMemCardMan::SetFileLoader(&LoadDiscFile);
     app_standins::SetSaveManagerService(&UpdateSaveManager, &StorageBlocksHomeMenu);
+}
+
+void StartGameData() {
+    InstallSaveService();
     GameDataStartup();
 }
 

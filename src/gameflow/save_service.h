@@ -24,8 +24,10 @@ public:
 };
 
 // Installs the console shell's save link, the disc loader of the banner
-// sources and the main loop's save service, then runs the back-end data and
-// save start-up (boot check).
+// sources and the main loop's save service.
+void InstallSaveService();
+
+// InstallSaveService, then the back-end data and save start-up (boot check).
 void StartGameData();
 
 }  // namespace save_service

@@ -2,16 +2,22 @@
 // load updates, the switch to the second module and the running loop.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/app_man.h"
 #include "core/startup/game_main.h"
 #include "core/system/load_stat.h"
+#include "gamedata/backend/FeBE.h"
+#include "gamedata/saves/GameMemCardMan.h"
 #include "gameflow/fe_standin_module.h"
 #include "gameflow/kvt_app.h"
 #include "host/machine.h"
+#include "host/nand.h"
 #include "host/video.h"
 #include "support/machine.h"
 
@@ -25,7 +31,31 @@ struct tBootRecord {
     uint32_t ticksAtEnd = 0;
     bool frontEndCurrent = false;
     bool frontEndLoaded = false;
+    // Whether the Home Button menu was available at a checkpoint, and
+    // whether the save manager was busy then.
+    std::vector<std::pair<std::string, bool>> homeAvailable;
+    std::vector<std::pair<bool, bool>> busyAndAvailable;
+    bool demo = false;
+    bool secondFlag = true;
+    bool thirdFlag = true;
+    std::string track;
 };
+
+void Checkpoint(const char* label, void* user) {
+    auto& record = *static_cast<tBootRecord*>(user);
+    record.checkpoints.emplace_back(label);
+    const std::string name = label;
+    if (KVTApp == nullptr) {
+        return;
+    }
+    if (name == "--initload--" || name == "Homebutton init" || name == "ChoreoManager->init") {
+        record.homeAvailable.emplace_back(name, KVTApp->isHomeButtonAvailable());
+    }
+    if (name == "--LoadAtFE--" || name == "TEXTURES") {
+        const bool busy = GameMemCardMan::sIsInstancied && GameMemCardMan::GetInstance()->IsBusy();
+        record.busyAndAvailable.emplace_back(busy, KVTApp->isHomeButtonAvailable());
+    }
+}
 
 GXColor CentreColour(const host::video::Picture& picture) {
     const size_t at =
@@ -39,8 +69,12 @@ GXColor CentreColour(const host::video::Picture& picture) {
 TEST(Boot, StartsFromTheEntryThroughBothModules) {
     ASSERT_NE(cAppMan::TheAppMan, nullptr);  // built during static construction
     static tBootRecord record;
-    tLoadStat::setListener([](const char* label, void*) { record.checkpoints.emplace_back(label); },
-                           nullptr);
+    tLoadStat::setListener(&Checkpoint, &record);
+    // A first boot: the boot check creates the save files on empty storage.
+    const std::filesystem::path nand =
+        std::filesystem::temp_directory_path() / ("encore-boot-test-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(nand);
+    host::nand::SetRoot(nand.string());
 
     const int code = host::Run(support::TestMachineConfig(), [] {
         host::video::AddRetraceListener([](uint32_t retrace) {
@@ -55,14 +89,22 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
                 auto* frontEnd = dynamic_cast<cFEStandInModule*>(app->getCurrentModule());
                 record.frontEndCurrent = frontEnd != nullptr;
                 record.frontEndLoaded = frontEnd != nullptr && frontEnd->loaded();
+                record.demo = cFeBE::Data.demo;
+                record.secondFlag = cFeBE::Data.secondFlag;
+                record.thirdFlag = cFeBE::Data.thirdFlag;
+                record.track = KVTApp != nullptr ? KVTApp->getTrackName() : "";
                 host::EndRun(host::kExitOk);
             }
         });
         char name[] = "encore";
-        char* argv[] = {name, nullptr};
-        return GameMain(1, argv);
+        char option[] = "-track";
+        char path[] = "songs/demo.big";
+        char* argv[] = {name, option, path, nullptr};
+        return GameMain(3, argv);
     });
     tLoadStat::setListener(nullptr, nullptr);
+    host::nand::ResetHostSettings();
+    std::filesystem::remove_all(nand);
 
     EXPECT_EQ(code, host::kExitOk);
     const std::vector<std::string> expected = {
@@ -74,16 +116,64 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
         "GrMan",
         "GrMan->Init",
         "HomeButton",
+        "cMsgBus::construct",
+        "LoadIndicator",
         "PreStartScreen",
         "cPadCache",
         "pCache->init",
         "PadCache",
         "Init complete",
-        "--initload--", "MemCard init", "Localization", "ItemDB", "INITLOAD",
+        "--initload--",
+        "cCommonBE::init",
+        "cFeBE::init",
+        "cGameBE::init",
+        "cOptionsBE::init",
+        "cScreensBE::init",
+        "GameMemCardMan::Init",
+        "cMemCardBE::init",
+        "TextureBig",
+        "cFXLoader",
+        "UNPLUG",
+        "Localization",
+        "InputPads",
+        "CharTexture",
+        "CharOufit",
+        "ItemDB::Create",
+        "StoryDB::Create",
+        "PictoTextMan",
+        "LoadTransitionMan",
+        "INITLOAD",
+        "InputMaps",
+        "Missions",
+        "FeFont.viv load",
+        "AnimDB",
+        "locale",
+        "Homebutton init",
+        "ChoreoManager->init",
+        "--LoadAtFE--",
+        "cCamData",
+        "SCRIPTBIG",
+        "TEXTURES",
         "FrontEnd",
     };
     EXPECT_EQ(record.checkpoints, expected);
     EXPECT_TRUE(record.frontEndCurrent);
+    // A track on the command line sets the demo flag and no other.
+    EXPECT_EQ(record.track, "demo");
+    EXPECT_TRUE(record.demo);
+    EXPECT_FALSE(record.secondFlag);
+    EXPECT_FALSE(record.thirdFlag);
+    // The Home Button menu waits for the end of the start-up load.
+    const std::vector<std::pair<std::string, bool>> home = {
+        {"--initload--", false}, {"Homebutton init", false}, {"ChoreoManager->init", true}};
+    EXPECT_EQ(record.homeAvailable, home);
+    // The front end loads while the boot check writes the save files: the
+    // menu is refused meanwhile.
+    ASSERT_FALSE(record.busyAndAvailable.empty());
+    EXPECT_TRUE(record.busyAndAvailable.front().first);
+    for (const auto& [busy, available] : record.busyAndAvailable) {
+        EXPECT_EQ(available, !busy);
+    }
     EXPECT_TRUE(record.frontEndLoaded);
     // The loop ran one update per retrace once the start-up load was over.
     EXPECT_GT(record.framesAtEnd, 60u);

@@ -1,5 +1,6 @@
 // The application's loader compiles the input map from the disc through the
-// engine's file layer, and the pad cache stand-in feeds a player's pad.
+// engine's file layer, and a pad cache not yet initialised feeds a player's
+// pad no values.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 #include "dance/input/InputStates.h"
 #include "files_fixture.h"
 #include "gameflow/kvt_app.h"
-#include "gameflow/pad_cache_standin.h"
+#include "dance/pad/PadCache.h"
 
 namespace {
 
@@ -45,9 +46,10 @@ TEST(AppInputMap, LoadsTheMapAndItsIncludeFromTheDisc) {
         }
         EXPECT_TRUE(input.getState(eInputStates::MenuButton));
 
-        // The stand-in's samples carry no values: the pad is left at rest.
-        cPadCacheStandIn cache;
-        cache.updateInputPad(0, pad);
+        // A cache that has not been initialised has no values: the pad is
+        // left at rest.
+        auto cache = std::make_unique<cPadCache>();
+        pad.update(cache->numButtons(0), cache->buttonValues(0));
         EXPECT_EQ(pad.mCount, 0);
         EXPECT_FALSE(input.getState(eInputStates::VexStart));
 

@@ -1,0 +1,82 @@
+#pragma once
+
+// Stand-ins for the application's services that other subsystems build: each
+// is called at its place in start-up, records that it ran, and does the least
+// the rest of the start-up needs. Each subsystem replaces its stand-in by
+// name when it lands.
+
+#include <cstdint>
+
+namespace app_standin {
+
+// The services a start-up step stands in for, in start-up order.
+enum eService : int32_t {
+    kShapeAllocator,      // KilnShape::GraphObject::SetAllocator
+    kLoadIndicator,       // cLoadIndicator (made, activated with state 1)
+    k2DRender,            // G2D
+    kFXLoader,            // cFXLoader::Init
+    kUnplug,              // cUnplug
+    kCharTexture,         // CharTexture::load
+    kCharOutfit,          // CharOutfit::load
+    kPictoTextMan,        // cPictoTextMan
+    kLoadScreenTransMan,  // cLoadScreenTransMan
+    kVexFont,             // cVexFontInterface::Init
+    kAIAnimEventMap,      // cRiderAnimBase::initAIAnimEventMap
+    kGameAnimMap,         // cGameAnimMap + initMap
+    kAnimDataBase,        // cAnimDataBase
+    kAudioStage1,         // Audio::cQoxAudio::QoxAudio_InitStage1Fast
+    kHomeButtonInit,      // cHomeButton::init
+    kAudioStage2,         // InitStage2Long
+    kAudioDeInit,         // Audio::cQoxAudio::QoxAudio_DeInit
+    kCharModelBigFile,    // Population::cCharModelMan::registerBigFile
+    kAnimBankPurge,       // cKVTAnimBankMan::purgeAllBanks
+    kServiceCount,
+};
+
+// Records that a stand-in ran.
+void Ran(eService service);
+// How many times it ran since the counts were last cleared.
+int32_t RunCount(eService service);
+void ClearRunCounts();
+
+// The load indicator: the application activates it and updates it with each
+// new pad sample.
+class cLoadIndicatorStandIn {
+public:
+    void activate(int32_t state) { mState = state; }
+    void update() { ++mUpdates; }
+    int32_t state() const { return mState; }
+    uint32_t updates() const { return mUpdates; }
+
+private:
+    int32_t mState = 0;
+    uint32_t mUpdates = 0;
+};
+
+// The load-screen transitions: state 0 idle; 1-3 a transition in progress.
+class cLoadScreenTransManStandIn {
+public:
+    int32_t getState() const { return mState; }
+    void setState(int32_t state) { mState = state; }
+
+private:
+    int32_t mState = 0;
+};
+
+// Owners of the services with no behaviour yet; the application holds and
+// frees them like the real ones.
+struct c2DRenderStandIn {};
+struct cUnplugStandIn {};
+struct cPictoTextManStandIn {};
+struct cGameAnimMapStandIn {};
+struct cAnimDataBaseStandIn {};
+
+// The audio root: whether it runs (the start-up's first stage starts it).
+bool IsAudioInited();
+
+}  // namespace app_standin
+
+// The HUD's switch, set from the command line.
+struct cRenderToggles {
+    static bool m_DisableHUD;
+};
