@@ -442,13 +442,15 @@ long JXStringC::Delete(long start, long count) {
         return 0;
     }
     const long length = GetLength();
+    // The end counts from the start as given; only then does a negative
+    // start count as 0.
+    const long end = (start + count < length) ? start + count : length;
     if (start < 0) {
         start = 0;
     }
     if (start >= length) {
         return length;
     }
-    const long end = (start + count < length) ? start + count : length;
     const long newLength = length - (end - start);
     if (newLength == 0) {
         Clear();

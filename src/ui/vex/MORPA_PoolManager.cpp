@@ -275,8 +275,15 @@ size_t MORPA_PoolManager::GetBlockSize(const void* block) {
 
 const MORPA_PoolManager::Segment* MORPA_PoolManager::SegmentHolding(const void* address) const {
     const unsigned char* byte = static_cast<const unsigned char*>(address);
+    auto holds = [byte](const Segment* segment) {
+        return byte >= segment->DataStart() && byte < segment->CarvedEnd();
+    };
+    if (mWalkSegment != nullptr && holds(mWalkSegment)) {
+        return mWalkSegment;
+    }
     for (const Segment* segment = mNewestSegment; segment != nullptr; segment = segment->older) {
-        if (byte >= segment->DataStart() && byte < segment->CarvedEnd()) {
+        if (holds(segment)) {
+            mWalkSegment = segment;
             return segment;
         }
     }
@@ -290,6 +297,7 @@ void* MORPA_PoolManager::FirstAllocatedFrom(const Segment* segment,
         while (position < end) {
             const void* payload = position + kVexBlockHeaderSize;
             if (IsAllocated(payload)) {
+                mWalkSegment = segment;
                 return const_cast<void*>(payload);
             }
             position += kVexBlockHeaderSize + GetBlockSize(payload);

@@ -85,6 +85,9 @@ private:
     // that moment: lets a walk go on from a block that has just been freed.
     const void* mFreedOutsidePayload = nullptr;
     OutsideLinks* mFreedOutsideSuccessor = nullptr;
+    // The segment the last walk step was in: walks go block by block, so
+    // this spares a search of every segment per step.
+    mutable const Segment* mWalkSegment = nullptr;
     int32_t mLiveAllocations = 0;
     int32_t mFreeBlocks = 0;
 };
