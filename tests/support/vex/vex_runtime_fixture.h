@@ -8,6 +8,7 @@
 // the interpreter's stacks and the levels of the animation pool.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     VexScriptFunctionBase* currentFunction = nullptr;
     // Movies by level; empty entries are absent.
     std::vector<VexValue*> levels;
+    // Elements of array values, until the Array class answers them.
+    std::function<VexValue*(VexValue* array, int index)> arrayElement;
 
     // Puts the arguments of a native call on the stack: `arguments[0]` is
     // the first argument and ends on top.
@@ -49,6 +52,7 @@ public:
     VexScriptFunctionBase* CurrentFunction() override;
     VexValue* AnimationAtLevel(int level) override;
     void RegisterAnimationPoolReferences(VexGCMarker& marker) override;
+    VexValue* ArrayElement(VexValue* array, int index) override;
 };
 
 struct VexTestRuntimeOptions {
@@ -65,7 +69,8 @@ struct VexTestRuntimeOptions {
 
 class VexTestRuntime {
 public:
-    explicit VexTestRuntime(const VexTestRuntimeOptions& options = VexTestRuntimeOptions::WithoutRegisters());
+    explicit VexTestRuntime(
+        const VexTestRuntimeOptions& options = VexTestRuntimeOptions::WithoutRegisters());
     ~VexTestRuntime();
     VexTestRuntime(const VexTestRuntime&) = delete;
     VexTestRuntime& operator=(const VexTestRuntime&) = delete;

@@ -48,7 +48,8 @@ TEST_F(VexCollectorTest, ACycleWithoutRootsDiesInOneCollection) {
     Link(b, "other", a);
     Link(a, "label", VexString::Create("held only by the cycle"));
     EndFrame();
-    EXPECT_EQ(gpGCPoolManager->GetLiveAllocations(), gcBefore + 2) << "counting cannot free a cycle";
+    EXPECT_EQ(gpGCPoolManager->GetLiveAllocations(), gcBefore + 2)
+        << "counting cannot free a cycle";
 
     VexGC::CleanUnreachable();
     EXPECT_EQ(gpGCPoolManager->GetLiveAllocations(), gcBefore);

@@ -17,7 +17,8 @@ namespace {
 
 // The register block comes from the engine heap, so these tests run on a
 // machine with the memory system started.
-void RunWithRegisters(uint32_t registerBlockSize, const std::function<void(support::VexTestRuntime&)>& body) {
+void RunWithRegisters(uint32_t registerBlockSize,
+                      const std::function<void(support::VexTestRuntime&)>& body) {
     const int code = support::RunWithEngineHeap([&] {
         support::VexTestRuntimeOptions options;
         options.parameters.nRegisterBlockSize = registerBlockSize;

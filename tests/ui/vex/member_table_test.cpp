@@ -243,13 +243,42 @@ TEST_F(VexMemberTableTest, FindChildResolvesSpecialNamesChainsAndGlobals) {
     runtime.hooks.thisStack.clear();
 }
 
+TEST_F(VexMemberTableTest, ImplementedInterfacesComeFromTheChainOrTheInterfaceList) {
+    VexObject* iface = NewObject();
+    VexObject* other = NewObject();
+    VexObject* parent = NewObject();
+    VexObject* object = NewObject();
+    object->GetHash().Set__Proto__(parent);
+    parent->GetHash().Set__Proto__(iface);
+    EXPECT_TRUE(object->DoesImplementObject(iface)) << "found along __proto__";
+    EXPECT_FALSE(object->DoesImplementObject(other)) << "no interfaces declared";
+
+    // The interface list is an array value; its elements come through the
+    // hooks until the Array class exists.
+    VexObject* list = NewObject();
+    runtime.hooks.arrayElement = [&](VexValue* array, int index) -> VexValue* {
+        if (array != list) {
+            return nullptr;
+        }
+        return index == 0 ? static_cast<VexValue*>(iface) : index == 1 ? other : nullptr;
+    };
+    VexObject* declaring = NewObject();
+    declaring->SetImplementedObjects(list, 1);
+    VexValue* stored = nullptr;
+    EXPECT_EQ(declaring->GetImplementedObjects(&stored), 1);
+    EXPECT_EQ(stored, list) << "__INTERFACEs__ and __INTERFACES__ name one member";
+    EXPECT_TRUE(declaring->DoesImplementObject(iface));
+    EXPECT_FALSE(declaring->DoesImplementObject(other)) << "only the first count elements";
+    declaring->SetImplementedObjects(list, 2);
+    EXPECT_TRUE(declaring->DoesImplementObject(other));
+    runtime.hooks.arrayElement = nullptr;
+}
+
 class NamedCommands : public VexExtObject {
 public:
     NamedCommands() : VexExtObject(8) {}
     const char* GetName() override { return "Game"; }
-    void Initialize() override {
-        SetFunction("ping", CreateNewVexFunction(_constructorObject));
-    }
+    void Initialize() override { SetFunction("ping", CreateNewVexFunction(_constructorObject)); }
 };
 
 TEST_F(VexMemberTableTest, ExtensionNamesShadowGlobalsAndCannotBeReplaced) {

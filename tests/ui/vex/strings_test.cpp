@@ -17,8 +17,8 @@ TEST(VexStringHash, KnownValuesFoldCaseAndSignExtendBytes) {
     };
     // Expected values computed independently of the runtime's code.
     const Case cases[] = {
-        {"prototype", 1689}, {"__proto__", 27581}, {"", 40389},
-        {"PROTOTYPE", 1689}, {"dkis", 17767},      // folded FNV low 16 bits are 0
+        {"prototype", 1689},     {"__proto__", 27581}, {"", 40389},
+        {"PROTOTYPE", 1689},     {"dkis", 17767},  // folded FNV low 16 bits are 0
         {"h\xC3\xA9llo", 26432}, {"\xFF", 41294},  // bytes >= 0x80 XOR sign-extended
     };
     for (const Case& c : cases) {
@@ -56,7 +56,7 @@ TEST(VexString, CutsFollowTheirStartAndCountRules) {
         long length;
     };
     const DeleteCase deletes[] = {
-        {3, 0, "", 0},  {-2, 4, "cdef", 4}, {1, 2, "adef", 4}, {4, 100, "abcd", 4},
+        {3, 0, "", 0},  {-2, 4, "cdef", 4},  {1, 2, "adef", 4}, {4, 100, "abcd", 4},
         {-5, 5, "", 0}, {9, 1, "abcdef", 6},  // a start past the end removes nothing
     };
     for (const DeleteCase& c : deletes) {
