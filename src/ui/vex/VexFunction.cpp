@@ -57,11 +57,7 @@ void VexFrameStack::RegisterReferences(VexGCMarker& marker) {
 }
 
 void VexFrameStack::DestroyGCPointers() {
-    VexFrameStack* parent = mParent;
-    mParent = nullptr;
-    if (parent != nullptr) {
-        parent->Release();
-    }
+    VexDropCounted(mParent);
     mHash.DestroyGCPointers();
 }
 
@@ -118,14 +114,7 @@ void VexScriptFunctionBase::BindToClip(VexValue* clip) {
 }
 
 void VexScriptFunctionBase::SetDefiningClip(VexValue* clip) {
-    if (clip != nullptr) {
-        clip->AddRef();
-    }
-    VexValue* old = mDefiningClip;
-    mDefiningClip = clip;
-    if (old != nullptr) {
-        old->Release();
-    }
+    VexAssignCounted(mDefiningClip, clip);
 }
 
 void VexScriptFunctionBase::RegisterReferences(VexGCMarker& marker) {
@@ -136,16 +125,8 @@ void VexScriptFunctionBase::RegisterReferences(VexGCMarker& marker) {
 }
 
 void VexScriptFunctionBase::DestroyGCPointers() {
-    VexFrameStack* frames = mEnclosingFrameStack;
-    mEnclosingFrameStack = nullptr;
-    if (frames != nullptr) {
-        frames->Release();
-    }
-    VexValue* clip = mDefiningClip;
-    mDefiningClip = nullptr;
-    if (clip != nullptr) {
-        clip->Release();
-    }
+    VexDropCounted(mEnclosingFrameStack);
+    VexDropCounted(mDefiningClip);
     VexCIH* root = mRootMovie;
     mRootMovie = nullptr;
     if (root != nullptr) {
@@ -228,11 +209,7 @@ void VexScriptFunctionBase::PopStaticData(void* saved) {
         if (slot < 0 || slot >= snRegisterBlockSize) {
             continue;
         }
-        VexValue* old = spRegBlockBase[slot];
-        spRegBlockBase[slot] = Undefined();
-        if (old != nullptr) {
-            old->Release();
-        }
+        VexAssignCounted(spRegBlockBase[slot], Undefined());
     }
     const int32_t savedBase = int32_t(reinterpret_cast<intptr_t>(saved));
     snRegBlockCurrentFrameCount = snRegBlockCurrentFrameBase - savedBase;
@@ -256,43 +233,11 @@ void VexScriptFunctionBase::SetRegisterValue(int index, VexValue* value) {
     if (index + 1 > snRegBlockCurrentFrameCount) {
         snRegBlockCurrentFrameCount = index + 1;
     }
-    value->AddRef();
-    VexValue* old = spRegBlockBase[slot];
-    spRegBlockBase[slot] = value;
-    if (old != nullptr) {
-        old->Release();
-    }
+    VexAssignCounted(spRegBlockBase[slot], value);
 }
-
-VexScriptFunction1::VexScriptFunction1(VexScriptFunctionBase* enclosing,
-                                       const VexAction_DefineFunction* record, VexValue* clip)
-    : VexScriptFunctionBase(kVexKindScriptFunction1, enclosing, clip, true), mRecord(record) {}
-
-VexScriptFunction1::VexScriptFunction1(VexScriptFunction1* source, VexValue* clip)
-    : VexScriptFunctionBase(kVexKindScriptFunction1, source, clip), mRecord(source->mRecord) {}
 
 VexScriptFunctionBase* VexScriptFunction1::Duplicate(VexValue* clip) {
     return new VexScriptFunction1(this, clip);
-}
-
-const char* VexScriptFunction1::GetName() const {
-    return mRecord != nullptr ? mRecord->name.c_str() : "";
-}
-
-int VexScriptFunction1::GetNumArguments() const {
-    return mRecord != nullptr ? mRecord->numParams : 0;
-}
-
-const unsigned char* VexScriptFunction1::GetByteCodeBase() const {
-    return mRecord != nullptr ? mRecord->body : nullptr;
-}
-
-int VexScriptFunction1::GetByteCodeSize() const {
-    return mRecord != nullptr ? mRecord->bodySize : 0;
-}
-
-VexConstantPool VexScriptFunction1::GetConstantPool() const {
-    return mRecord != nullptr ? mRecord->pool : VexConstantPool{};
 }
 
 void VexScriptFunction1::SetArgument(VexValue* value, int index) {
@@ -307,35 +252,8 @@ void VexScriptFunction1::SetArgument(VexValue* value, int index) {
     }
 }
 
-VexScriptFunction2::VexScriptFunction2(VexScriptFunctionBase* enclosing,
-                                       const VexAction_DefineFunction2* record, VexValue* clip)
-    : VexScriptFunctionBase(kVexKindScriptFunction2, enclosing, clip, true), mRecord(record) {}
-
-VexScriptFunction2::VexScriptFunction2(VexScriptFunction2* source, VexValue* clip)
-    : VexScriptFunctionBase(kVexKindScriptFunction2, source, clip), mRecord(source->mRecord) {}
-
 VexScriptFunctionBase* VexScriptFunction2::Duplicate(VexValue* clip) {
     return new VexScriptFunction2(this, clip);
-}
-
-const char* VexScriptFunction2::GetName() const {
-    return mRecord != nullptr ? mRecord->name.c_str() : "";
-}
-
-int VexScriptFunction2::GetNumArguments() const {
-    return mRecord != nullptr ? mRecord->numParams : 0;
-}
-
-const unsigned char* VexScriptFunction2::GetByteCodeBase() const {
-    return mRecord != nullptr ? mRecord->body : nullptr;
-}
-
-int VexScriptFunction2::GetByteCodeSize() const {
-    return mRecord != nullptr ? mRecord->bodySize : 0;
-}
-
-VexConstantPool VexScriptFunction2::GetConstantPool() const {
-    return mRecord != nullptr ? mRecord->pool : VexConstantPool{};
 }
 
 void VexScriptFunction2::SetupBeforeExecution(_VexScriptFunctionState* state, VexValue* thisValue) {

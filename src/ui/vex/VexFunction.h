@@ -106,42 +106,48 @@ private:
     uint16_t mFrameStackSizeHint = 0;
 };
 
-class VexScriptFunction1 final : public VexScriptFunctionBase {
+// The accessors of the two functions that a define-function record makes.
+template <class Record, VexVirtualFunctionTable_Indices Kind>
+class VexRecordFunction : public VexScriptFunctionBase {
 public:
-    VexScriptFunction1(VexScriptFunctionBase* enclosing, const VexAction_DefineFunction* record,
-                       VexValue* clip);
-    VexScriptFunction1(VexScriptFunction1* source, VexValue* clip);
+    VexRecordFunction(VexScriptFunctionBase* enclosing, const Record* record, VexValue* clip)
+        : VexScriptFunctionBase(Kind, enclosing, clip, true), mRecord(record) {}
+    // The same function bound to another clip.
+    VexRecordFunction(VexRecordFunction* source, VexValue* clip)
+        : VexScriptFunctionBase(Kind, source, clip), mRecord(source->mRecord) {}
 
-    VexScriptFunctionBase* Duplicate(VexValue* clip) override;
-    const char* GetName() const override;
-    int GetNumArguments() const override;
-    const unsigned char* GetByteCodeBase() const override;
-    int GetByteCodeSize() const override;
-    VexConstantPool GetConstantPool() const override;
-    void SetArgument(VexValue* value, int index) override;
+    const char* GetName() const override { return mRecord != nullptr ? mRecord->name.c_str() : ""; }
+    int GetNumArguments() const override { return mRecord != nullptr ? mRecord->numParams : 0; }
+    const unsigned char* GetByteCodeBase() const override {
+        return mRecord != nullptr ? mRecord->body : nullptr;
+    }
+    int GetByteCodeSize() const override { return mRecord != nullptr ? mRecord->bodySize : 0; }
+    VexConstantPool GetConstantPool() const override {
+        return mRecord != nullptr ? mRecord->pool : VexConstantPool{};
+    }
 
-private:
-    const VexAction_DefineFunction* mRecord;
+protected:
+    const Record* mRecord;
 };
 
-class VexScriptFunction2 final : public VexScriptFunctionBase {
+class VexScriptFunction1 final
+    : public VexRecordFunction<VexAction_DefineFunction, kVexKindScriptFunction1> {
 public:
-    VexScriptFunction2(VexScriptFunctionBase* enclosing, const VexAction_DefineFunction2* record,
-                       VexValue* clip);
-    VexScriptFunction2(VexScriptFunction2* source, VexValue* clip);
+    using VexRecordFunction::VexRecordFunction;
 
     VexScriptFunctionBase* Duplicate(VexValue* clip) override;
-    const char* GetName() const override;
-    int GetNumArguments() const override;
-    const unsigned char* GetByteCodeBase() const override;
-    int GetByteCodeSize() const override;
-    VexConstantPool GetConstantPool() const override;
+    void SetArgument(VexValue* value, int index) override;
+};
+
+class VexScriptFunction2 final
+    : public VexRecordFunction<VexAction_DefineFunction2, kVexKindScriptFunction2> {
+public:
+    using VexRecordFunction::VexRecordFunction;
+
+    VexScriptFunctionBase* Duplicate(VexValue* clip) override;
     void SetupBeforeExecution(_VexScriptFunctionState* state, VexValue* thisValue) override;
     void SetArgument(VexValue* value, int index) override;
     void CleanupAfterExecution(_VexScriptFunctionState* state) override;
-
-private:
-    const VexAction_DefineFunction2* mRecord;
 };
 
 class VexScriptFunctionByteCodeBlock final : public VexScriptFunctionBase {

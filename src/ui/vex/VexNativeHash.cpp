@@ -185,11 +185,7 @@ void VexNativeHash::Unset(const JXStringC* key) {
     if (index >= 0) {
         VexHashItem& item = mEntries[index];
         item.key.Clear();
-        VexValue* old = item.value;
-        item.value = nullptr;
-        if (old != nullptr) {
-            old->Release();
-        }
+        VexDropCounted(item.value);
         return;
     }
     if (IsPrototypeName(key)) {
@@ -241,23 +237,29 @@ int32_t VexNativeHash::HashFindKey(const JXStringC* key) {
         return home;
     }
     bool sawNeverUsed = false;
-    for (int32_t i = home + 1; i <= hi; ++i) {
-        if (NeverUsed(mEntries[i])) {
-            sawNeverUsed = true;
-            break;
+    int32_t found = -1;
+    // Forward from the home slot, then backward; a never-used slot ends
+    // each direction.
+    auto scan = [&](int32_t from, int32_t to, int32_t step) {
+        for (int32_t i = from; i != to + step; i += step) {
+            if (NeverUsed(mEntries[i])) {
+                sawNeverUsed = true;
+                return;
+            }
+            if (Matches(mEntries[i], key)) {
+                found = i;
+                return;
+            }
         }
-        if (Matches(mEntries[i], key)) {
-            return i;
-        }
+    };
+    if (home + 1 <= hi) {
+        scan(home + 1, hi, 1);
     }
-    for (int32_t i = home - 1; i >= lo; --i) {
-        if (NeverUsed(mEntries[i])) {
-            sawNeverUsed = true;
-            break;
-        }
-        if (Matches(mEntries[i], key)) {
-            return i;
-        }
+    if (found < 0 && !sawNeverUsed && home - 1 >= lo) {
+        scan(home - 1, lo, -1);
+    }
+    if (found >= 0) {
+        return found;
     }
     // A key stored outside its window can only be there when its window
     // was full, which a never-used slot in the window rules out.
@@ -275,15 +277,7 @@ void VexNativeHash::StoreAt(int32_t index, const JXStringC* key, VexValue* value
 }
 
 void VexNativeHash::SetAt(int32_t index, VexValue* value) {
-    VexHashItem& item = mEntries[index];
-    VexValue* old = item.value;
-    if (value != nullptr) {
-        value->AddRef();
-    }
-    item.value = value;
-    if (old != nullptr) {
-        old->Release();
-    }
+    VexAssignCounted(mEntries[index].value, value);
 }
 
 bool VexNativeHash::DoublingCannotHelp(uint16_t hash, int32_t lo, int32_t hi) const {
@@ -317,33 +311,32 @@ void VexNativeHash::HashSet(const JXStringC* key, VexValue* value) {
             SetAt(home, value);
             return;
         }
-        for (int32_t i = home + 1; i <= hi; ++i) {
-            if (NeverUsed(mEntries[i])) {
-                StoreAt(i, key, value);
-                return;
-            }
-            if (Deleted(mEntries[i])) {
-                if (firstFree < 0) {
-                    firstFree = i;
+        // Forward from the home slot, then backward: a never-used slot takes
+        // the pair at once, the first deleted one is remembered.
+        bool done = false;
+        auto scan = [&](int32_t from, int32_t to, int32_t step) {
+            for (int32_t i = from; !done && i != to + step; i += step) {
+                if (NeverUsed(mEntries[i])) {
+                    StoreAt(i, key, value);
+                    done = true;
+                } else if (Deleted(mEntries[i])) {
+                    if (firstFree < 0) {
+                        firstFree = i;
+                    }
+                } else if (Matches(mEntries[i], key)) {
+                    SetAt(i, value);
+                    done = true;
                 }
-            } else if (Matches(mEntries[i], key)) {
-                SetAt(i, value);
-                return;
             }
+        };
+        if (home + 1 <= hi) {
+            scan(home + 1, hi, 1);
         }
-        for (int32_t i = home - 1; i >= lo; --i) {
-            if (NeverUsed(mEntries[i])) {
-                StoreAt(i, key, value);
-                return;
-            }
-            if (Deleted(mEntries[i])) {
-                if (firstFree < 0) {
-                    firstFree = i;
-                }
-            } else if (Matches(mEntries[i], key)) {
-                SetAt(i, value);
-                return;
-            }
+        if (home - 1 >= lo) {
+            scan(home - 1, lo, -1);
+        }
+        if (done) {
+            return;
         }
         if (firstFree >= 0) {
             StoreAt(firstFree, key, value);
@@ -400,41 +393,19 @@ void VexNativeHash::Expand() {
 }
 
 void VexNativeHash::SetPrototype(VexValue* value) {
-    if (value != nullptr) {
-        value->AddRef();
-    }
-    VexValue* old = mPrototype;
-    mPrototype = value;
-    if (old != nullptr) {
-        old->Release();
-    }
+    VexAssignCounted(mPrototype, value);
 }
 
 void VexNativeHash::Set__Proto__(VexValue* value) {
-    if (value != nullptr) {
-        value->AddRef();
-    }
-    VexValue* old = mProto;
-    mProto = value;
-    if (old != nullptr) {
-        old->Release();
-    }
+    VexAssignCounted(mProto, value);
 }
 
 void VexNativeHash::UnsetPrototype() {
-    VexValue* old = mPrototype;
-    mPrototype = nullptr;
-    if (old != nullptr) {
-        old->Release();
-    }
+    VexDropCounted(mPrototype);
 }
 
 void VexNativeHash::Unset__Proto__() {
-    VexValue* old = mProto;
-    mProto = nullptr;
-    if (old != nullptr) {
-        old->Release();
-    }
+    VexDropCounted(mProto);
 }
 
 VexHashItem* VexNativeHash::GetFirstItem() {
@@ -490,11 +461,7 @@ void VexNativeHash::DestroyGCPointers() {
     Unset__Proto__();
     if (mEntries != nullptr) {
         for (int32_t i = 0; i < mCapacity; ++i) {
-            VexValue* old = mEntries[i].value;
-            mEntries[i].value = nullptr;
-            if (old != nullptr) {
-                old->Release();
-            }
+            VexDropCounted(mEntries[i].value);
         }
     }
     mEventFlags = 0;
@@ -505,12 +472,8 @@ void VexNativeHash::ClearData() {
     Unset__Proto__();
     if (mEntries != nullptr) {
         for (int32_t i = 0; i < mCapacity; ++i) {
-            VexValue* old = mEntries[i].value;
-            mEntries[i].value = nullptr;
             mEntries[i].key.Invalidate();
-            if (old != nullptr) {
-                old->Release();
-            }
+            VexDropCounted(mEntries[i].value);
         }
     }
     FreeEntries();

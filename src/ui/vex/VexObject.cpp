@@ -100,14 +100,7 @@ int VexPrototype::objectMemberSet(VexValue*, const JXStringC* name, VexValue* va
     if (name == nullptr || std::strcmp(name->c_str(), "__constructor__") != 0) {
         return 0;
     }
-    if (value != nullptr) {
-        value->AddRef();
-    }
-    VexValue* old = mConstructor;
-    mConstructor = value;
-    if (old != nullptr) {
-        old->Release();
-    }
+    VexAssignCounted(mConstructor, value);
     return 1;
 }
 
@@ -117,11 +110,7 @@ void VexPrototype::RegisterReferences(VexGCMarker& marker) {
 }
 
 void VexPrototype::DestroyGCPointers() {
-    VexValue* old = mConstructor;
-    mConstructor = nullptr;
-    if (old != nullptr) {
-        old->Release();
-    }
+    VexDropCounted(mConstructor);
     mHash.DestroyGCPointers();
 }
 

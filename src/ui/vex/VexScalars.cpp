@@ -4,10 +4,6 @@
 #include "ui/vex/VexUserFunctions.h"
 #include "ui/vex/VexValueVector.h"
 
-VexBoolean* VexBoolean::spFirstFree = nullptr;
-VexInteger* VexInteger::spFirstFree = nullptr;
-VexFloat* VexFloat::spFirstFree = nullptr;
-
 namespace {
 
 // A recycled text buffer above this capacity is dropped, so the free list
@@ -82,96 +78,6 @@ void VexString::ForceDelete() {
 
 void VexString::DeleteThis() {
     Recycle();
-}
-
-VexBoolean* VexBoolean::Create(bool value) {
-    if (spFirstFree != nullptr) {
-        VexBoolean* recycled = spFirstFree;
-        spFirstFree = recycled->mNextFree;
-        recycled->mNextFree = nullptr;
-        VexResetRecycledValue(recycled);
-        recycled->mValue = value;
-        return recycled;
-    }
-    return new VexBoolean(value);
-}
-
-void VexBoolean::ForceDelete() {
-    mNextFree = spFirstFree;
-    spFirstFree = this;
-}
-
-void VexBoolean::DeleteThis() {
-    ForceDelete();
-}
-
-void VexBoolean::ClearPool() {
-    while (spFirstFree != nullptr) {
-        VexBoolean* value = spFirstFree;
-        spFirstFree = value->mNextFree;
-        value->DestroyGCPointers();
-        delete value;
-    }
-}
-
-VexInteger* VexInteger::Create(int value) {
-    if (spFirstFree != nullptr) {
-        VexInteger* recycled = spFirstFree;
-        spFirstFree = recycled->mNextFree;
-        recycled->mNextFree = nullptr;
-        VexResetRecycledValue(recycled);
-        recycled->mValue = value;
-        return recycled;
-    }
-    return new VexInteger(value);
-}
-
-void VexInteger::ForceDelete() {
-    mNextFree = spFirstFree;
-    spFirstFree = this;
-}
-
-void VexInteger::DeleteThis() {
-    ForceDelete();
-}
-
-void VexInteger::ClearPool() {
-    while (spFirstFree != nullptr) {
-        VexInteger* value = spFirstFree;
-        spFirstFree = value->mNextFree;
-        value->DestroyGCPointers();
-        delete value;
-    }
-}
-
-VexFloat* VexFloat::Create(float value) {
-    if (spFirstFree != nullptr) {
-        VexFloat* recycled = spFirstFree;
-        spFirstFree = recycled->mNextFree;
-        recycled->mNextFree = nullptr;
-        VexResetRecycledValue(recycled);
-        recycled->mValue = value;
-        return recycled;
-    }
-    return new VexFloat(value);
-}
-
-void VexFloat::ForceDelete() {
-    mNextFree = spFirstFree;
-    spFirstFree = this;
-}
-
-void VexFloat::DeleteThis() {
-    ForceDelete();
-}
-
-void VexFloat::ClearPool() {
-    while (spFirstFree != nullptr) {
-        VexFloat* value = spFirstFree;
-        spFirstFree = value->mNextFree;
-        value->DestroyGCPointers();
-        delete value;
-    }
 }
 
 int VexExtern::objectMemberSet(VexValue*, const JXStringC* name, VexValue* value) {

@@ -34,55 +34,70 @@ private:
     JXStringC mString;
 };
 
-class VexBoolean final : public VexValueNoGC {
-public:
-    static VexBoolean* Create(bool value);
-    static void ClearPool();
+// Makes a recycled value look freshly constructed: count 0, defined,
+// deferred release, and queued for the end-of-frame release.
+void VexResetRecycledValue(VexValue* value);
 
-    explicit VexBoolean(bool value) : VexValueNoGC(kVexKindBoolean), mValue(value) {}
+// A scalar whose deleted objects wait on a class free list for reuse; only
+// ClearPool gives them back to the pool.
+template <class Derived, class Stored, VexVirtualFunctionTable_Indices Kind>
+class VexPooledScalar : public VexValueNoGC {
+public:
+    // Returns a value of count 0 queued for the end-of-frame release.
+    static Derived* Create(Stored value) {
+        if (spFirstFree != nullptr) {
+            Derived* recycled = spFirstFree;
+            spFirstFree = recycled->mNextFree;
+            recycled->mNextFree = nullptr;
+            VexResetRecycledValue(recycled);
+            recycled->mValue = value;
+            return recycled;
+        }
+        return new Derived(value);
+    }
+
+    static void ClearPool() {
+        while (spFirstFree != nullptr) {
+            Derived* value = spFirstFree;
+            spFirstFree = value->mNextFree;
+            value->DestroyGCPointers();
+            delete value;
+        }
+    }
+
+    void ForceDelete() override {
+        mNextFree = spFirstFree;
+        spFirstFree = static_cast<Derived*>(this);
+    }
+    void DeleteThis() override { ForceDelete(); }
+
+    static inline Derived* spFirstFree = nullptr;
+
+protected:
+    explicit VexPooledScalar(Stored value) : VexValueNoGC(Kind), mValue(value) {}
+
+    Stored mValue;
+
+private:
+    Derived* mNextFree = nullptr;
+};
+
+class VexBoolean final : public VexPooledScalar<VexBoolean, bool, kVexKindBoolean> {
+public:
+    explicit VexBoolean(bool value) : VexPooledScalar(value) {}
     bool GetBool() const { return mValue; }
-    void ForceDelete() override;
-    void DeleteThis() override;
-
-    static VexBoolean* spFirstFree;
-
-private:
-    bool mValue;
-    VexBoolean* mNextFree = nullptr;
 };
 
-class VexInteger final : public VexValueNoGC {
+class VexInteger final : public VexPooledScalar<VexInteger, int32_t, kVexKindInteger> {
 public:
-    static VexInteger* Create(int value);
-    static void ClearPool();
-
-    explicit VexInteger(int value) : VexValueNoGC(kVexKindInteger), mValue(value) {}
+    explicit VexInteger(int32_t value) : VexPooledScalar(value) {}
     int32_t GetInt() const { return mValue; }
-    void ForceDelete() override;
-    void DeleteThis() override;
-
-    static VexInteger* spFirstFree;
-
-private:
-    int32_t mValue;
-    VexInteger* mNextFree = nullptr;
 };
 
-class VexFloat final : public VexValueNoGC {
+class VexFloat final : public VexPooledScalar<VexFloat, float, kVexKindFloat> {
 public:
-    static VexFloat* Create(float value);
-    static void ClearPool();
-
-    explicit VexFloat(float value) : VexValueNoGC(kVexKindFloat), mValue(value) {}
+    explicit VexFloat(float value) : VexPooledScalar(value) {}
     float GetFloat() const { return mValue; }
-    void ForceDelete() override;
-    void DeleteThis() override;
-
-    static VexFloat* spFirstFree;
-
-private:
-    float mValue;
-    VexFloat* mNextFree = nullptr;
 };
 
 // The single undefined value: counting does nothing to it.
@@ -101,7 +116,3 @@ public:
     void Release() override {}
     int objectMemberSet(VexValue* target, const JXStringC* name, VexValue* value) override;
 };
-
-// Makes a recycled value look freshly constructed: count 0, defined,
-// deferred release, and queued for the end-of-frame release.
-void VexResetRecycledValue(VexValue* value);

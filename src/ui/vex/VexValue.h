@@ -166,6 +166,31 @@ public:
     void RegisterReferences(VexGCMarker&) override {}
 };
 
+// Stores `value` in a counted slot: the new value gains its reference
+// before the old one loses its own, so storing the same value again is safe.
+template <class Slot, class Value>
+void VexAssignCounted(Slot*& slot, Value* value) {
+    if (value != nullptr) {
+        value->AddRef();
+    }
+    Slot* old = slot;
+    slot = value;
+    if (old != nullptr) {
+        old->Release();
+    }
+}
+
+// Empties a counted slot; the release comes after the slot is cleared, so
+// whatever the release sets off never sees the old value there.
+template <class Slot>
+void VexDropCounted(Slot*& slot) {
+    Slot* old = slot;
+    slot = nullptr;
+    if (old != nullptr) {
+        old->Release();
+    }
+}
+
 // The movie-format version the conversions follow (set by the first placed
 // movie; 0 until then).
 int VexGetSwfVersion();
