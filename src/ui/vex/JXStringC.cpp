@@ -464,15 +464,19 @@ long JXStringC::Delete(long start, long count) {
     return newLength;
 }
 
-void JXStringC::MakeLower() {
+void JXStringC::FoldBytes(char (*fold)(char)) {
     MakeUnique();
     if (IsEmpty()) {
         return;
     }
     for (char* p = mData->Characters(); *p != 0; ++p) {
-        *p = FoldLower(*p);
+        *p = fold(*p);
     }
     mData->hash = 0;
+}
+
+void JXStringC::MakeLower() {
+    FoldBytes(FoldLower);
 }
 
 void JXStringC::UTF8_MakeLower() {
@@ -482,14 +486,7 @@ void JXStringC::UTF8_MakeLower() {
 }
 
 void JXStringC::UTF8_MakeUpper() {
-    MakeUnique();
-    if (IsEmpty()) {
-        return;
-    }
-    for (char* p = mData->Characters(); *p != 0; ++p) {
-        *p = FoldUpper(*p);
-    }
-    mData->hash = 0;
+    FoldBytes(FoldUpper);
 }
 
 void JXStringC::TrimRight(const char* set) {

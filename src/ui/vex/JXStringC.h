@@ -129,6 +129,8 @@ private:
                       bool terminate, unsigned long newLength);
     void AssignBytes(const char* bytes, unsigned long count);
     void MakeUnique();
+    // Each byte through `fold`, on an unshared buffer.
+    void FoldBytes(char (*fold)(char));
 
     StringDataC* mData;
 };

@@ -122,6 +122,12 @@ TEST(VexString, EditsAndBuffers) {
     text.TrimRight(" ol");
     EXPECT_STREQ(text.c_str(), "hello worldhe");
 
+    JXStringC accented("caf\xC3\xA9 Bar");
+    JXStringC before(accented);
+    accented.UTF8_MakeUpper();
+    EXPECT_STREQ(accented.c_str(), "CAF\xC3\xA9 BAR") << "only ASCII letters change case";
+    EXPECT_STREQ(before.c_str(), "caf\xC3\xA9 Bar");
+
     JXStringC formatted;
     formatted.Format("%s-%d", std::string(500, 'x').c_str(), 42);
     EXPECT_EQ(formatted.Size(), 503) << "the formatter's retry grows past 4 x the format";
