@@ -243,6 +243,24 @@ TEST_F(VexMemberTableTest, FindChildResolvesSpecialNamesChainsAndGlobals) {
     runtime.hooks.thisStack.clear();
 }
 
+TEST_F(VexMemberTableTest, PrototypesKeepTheirConstructorOutsideTheTable) {
+    VexPrototype* prototype = new VexPrototype();
+    prototype->incGCRoot();
+    prototype->AddRef();
+    VexObject* constructor = NewObject();
+    JXStringC name("__constructor__");
+    EXPECT_EQ(prototype->objectMemberSet(nullptr, &name, constructor), 1);
+    EXPECT_EQ(prototype->objectMemberLookup(nullptr, &name), constructor);
+    EXPECT_EQ(prototype->GetHash().GetFirstItem(), nullptr);
+    EXPECT_EQ(constructor->getRefCount(), 2);
+    JXStringC other("__Constructor__");
+    EXPECT_EQ(prototype->objectMemberSet(nullptr, &other, constructor), 0)
+        << "any other name is left to the member table";
+    prototype->DestroyGCPointers();
+    EXPECT_EQ(constructor->getRefCount(), 1);
+    EXPECT_EQ(prototype->objectMemberLookup(nullptr, &name), nullptr);
+}
+
 TEST_F(VexMemberTableTest, ImplementedInterfacesComeFromTheChainOrTheInterfaceList) {
     VexObject* iface = NewObject();
     VexObject* other = NewObject();

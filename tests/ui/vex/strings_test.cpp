@@ -150,6 +150,15 @@ TEST(VexString, ConcatenationKeepsEveryByteBeyond16Bits) {
         expected += piece;
     }
     ASSERT_EQ(size_t(text.Size()), expected.size());
+    // Growth keeps an eighth of room, so an unshared string takes a short
+    // append in place.
+    JXStringC grown("abcdefgh");
+    grown += "ijklmnop";
+    EXPECT_EQ(grown.Record()->capacity, 16u + 16u / 8);
+    const JXStringC::StringDataC* record = grown.Record();
+    grown += "qr";
+    EXPECT_EQ(grown.Record(), record);
+    EXPECT_STREQ(grown.c_str(), "abcdefghijklmnopqr");
     EXPECT_EQ(std::string(text.c_str()), expected);
     JXStringC copy(text);
     EXPECT_TRUE(copy.Equal(text));
