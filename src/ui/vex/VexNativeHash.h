@@ -1,0 +1,90 @@
+#pragma once
+
+// The member table of every script object: open addressing on the keys'
+// cached case-folded 16-bit hashes, probed in a window of at most 17 slots
+// around the home slot, plus two dedicated links for "__proto__" and
+// "prototype", which never take a slot.
+//
+// When the window holds no free slot the table doubles. Doubling cannot
+// help when the keys in the window all share the new key's hash (they
+// would share one window at any size) or when the hash already picks the
+// home slot alone: such keys are then stored in any free slot of the table,
+// and lookups that miss their window search the whole table while any key
+// is stored that way.
+
+#include <cstdint>
+
+#include "ui/vex/JXStringC.h"
+
+class VexGCMarker;
+class VexValue;
+
+struct VexHashItem {
+    JXStringC key;  // null handle: never used; empty: deleted
+    VexValue* value;
+};
+
+class VexNativeHash {
+public:
+    explicit VexNativeHash(long size);
+    ~VexNativeHash();
+    VexNativeHash(const VexNativeHash&) = delete;
+    VexNativeHash& operator=(const VexNativeHash&) = delete;
+
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* p, size_t size) noexcept;
+
+    void Set(const JXStringC* key, VexValue* value);
+    void SetIfNotExists(const JXStringC* key, VexValue* value);
+    void Unset(const JXStringC* key);
+    VexValue* Lookup(const JXStringC* key);
+
+    // Slot of a key, -1 when missing.
+    int32_t HashFindKey(const JXStringC* key);
+    void HashSet(const JXStringC* key, VexValue* value);
+    void Expand();
+    void FirstAllocation();
+    void SetAt(int32_t index, VexValue* value);
+
+    VexValue* GetPrototype() const { return mPrototype; }
+    VexValue* Get__Proto__() const { return mProto; }
+    void SetPrototype(VexValue* value);
+    void Set__Proto__(VexValue* value);
+    void UnsetPrototype();
+    void Unset__Proto__();
+
+    VexHashItem* GetFirstItem();
+    VexHashItem* GetNextItem(VexHashItem* item);
+
+    void UpdateObjectMethods(VexValue* owner, const JXStringC* name, int removing);
+    uint32_t GetEventFlags() const { return mEventFlags; }
+
+    void RegisterReferences(VexGCMarker& marker);
+    void DestroyGCPointers();
+    void ClearData();
+
+    int32_t GetCapacity() const { return mCapacity; }
+    // Slot i of the table, for tests and the collector; null without entries.
+    const VexHashItem* GetItem(int32_t index) const;
+
+private:
+    void Window(uint16_t hash, int32_t& home, int32_t& lo, int32_t& hi) const;
+    bool DoublingCannotHelp(uint16_t hash, int32_t lo, int32_t hi) const;
+    int32_t FindAnywhere(const JXStringC* key) const;
+    void StoreAt(int32_t index, const JXStringC* key, VexValue* value);
+    static bool IsPrototypeName(const JXStringC* key);
+    static bool IsProtoName(const JXStringC* key);
+    void FreeEntries();
+
+    int32_t mCapacity;
+    VexHashItem* mEntries = nullptr;
+    VexValue* mProto = nullptr;
+    VexValue* mPrototype = nullptr;
+    uint32_t mEventFlags = 0;
+    // Keys stored outside their window (see the file comment).
+    int32_t mKeysOutsideWindow = 0;
+};
+
+// The event flag of a clip-event handler member name (case-sensitive), 0
+// for other names.
+uint32_t VexEventFlagForMember(const char* name);
