@@ -88,8 +88,8 @@ LowLevelAudioManager::~LowLevelAudioManager() {
 }
 
 void LowLevelAudioManager::InitQZAC() {
-    mpSystem = ac::System::CreateInstance(
-        &mAllocator, static_cast<int>(ac::System::kDefaultCommandBufferBytes));
+    mpSystem = ac::System::CreateInstance(&mAllocator,
+                                          static_cast<int>(ac::System::kDefaultCommandBufferBytes));
     if (mpSystem == nullptr) {
         return;
     }
@@ -122,7 +122,8 @@ void LowLevelAudioManager::FillHandleTable() {
     if (mpPlugInRegistry == nullptr) {
         return;
     }
-    mPlugInHandles[kAuPlugInSend] = mpPlugInRegistry->GetPlugInHandle(ac::MakePlugInId('S', 'e', 'n', '0'));
+    mPlugInHandles[kAuPlugInSend] =
+        mpPlugInRegistry->GetPlugInHandle(ac::MakePlugInId('S', 'e', 'n', '0'));
     for (const HandleRegistration& registration : kRegistrations) {
         mPlugInHandles[registration.index] =
             registration.accessor != nullptr
@@ -140,10 +141,14 @@ void LowLevelAudioManager::BuildMasteringVoice() {
     ac::u8* cursor = packedName;
     ac::PackedParams::Write(ac::kParamString, ac::Param::FromPointer("Master"), cursor);
     ac::PlugInConfig chain[4];
-    chain[kMasterSubMix] = {packedName, mpPlugInRegistry->GetPlugInHandle(ac::MakePlugInId('S', 'u', 'b', '0')), 4};
-    chain[kMasterGain] = {nullptr, mpPlugInRegistry->GetPlugInHandle(ac::MakePlugInId('G', 'a', 'i', '0')), 4};
-    chain[kMasterGainFader] = {nullptr, mpPlugInRegistry->GetPlugInHandle(ac::MakePlugInId('G', 'a', 'F', '0')), 4};
-    chain[kMasterDac] = {nullptr, mpPlugInRegistry->GetPlugInHandle(ac::MakePlugInId('D', 'a', 'c', '0')), 0};
+    chain[kMasterSubMix] = {
+        packedName, mpPlugInRegistry->GetPlugInHandle(ac::MakePlugInId('S', 'u', 'b', '0')), 4};
+    chain[kMasterGain] = {
+        nullptr, mpPlugInRegistry->GetPlugInHandle(ac::MakePlugInId('G', 'a', 'i', '0')), 4};
+    chain[kMasterGainFader] = {
+        nullptr, mpPlugInRegistry->GetPlugInHandle(ac::MakePlugInId('G', 'a', 'F', '0')), 4};
+    chain[kMasterDac] = {
+        nullptr, mpPlugInRegistry->GetPlugInHandle(ac::MakePlugInId('D', 'a', 'c', '0')), 0};
     for (const ac::PlugInConfig& element : chain) {
         if (element.mpDesc == nullptr) {
             return;
@@ -174,7 +179,7 @@ void LowLevelAudioManager::Init() {
 }
 
 ac::StreamPool* LowLevelAudioManager::CreatePool(ac::StreamPool* existing, uint32_t id, int count,
-                                                int bytes, int depth) {
+                                                 int bytes, int depth) {
     if (existing != nullptr || mpSystem == nullptr) {
         return existing;
     }

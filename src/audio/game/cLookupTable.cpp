@@ -63,8 +63,8 @@ bool cLookupTable::LoadText(const char* text, int length) {
     }
     float* values = nullptr;
     if (count > 0) {
-        values = static_cast<float*>(
-            operator new[](static_cast<size_t>(count) * sizeof(float), Memory::kAllocMem2, 4));
+        values = static_cast<float*>(operator new[](static_cast<size_t>(count) * sizeof(float),
+                                                    Memory::kAllocMem2, 4));
         if (values == nullptr) {
             return false;
         }

@@ -18,8 +18,9 @@ bool cRevSoundManager::Init(eSOUNDDEF_MODE /*mode*/) {
     if (allocator == nullptr) {
         return false;
     }
-    void* memory = allocator->Alloc(sizeof(LowLevelAudioManager), "LowLevelAudioManager", 1,
-                                    alignof(LowLevelAudioManager) > 32 ? alignof(LowLevelAudioManager) : 32, 0);
+    void* memory = allocator->Alloc(
+        sizeof(LowLevelAudioManager), "LowLevelAudioManager", 1,
+        alignof(LowLevelAudioManager) > 32 ? alignof(LowLevelAudioManager) : 32, 0);
     if (memory == nullptr) {
         return false;
     }

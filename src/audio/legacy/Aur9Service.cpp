@@ -24,9 +24,14 @@ constexpr u32 kLibraryArea[Aur9Service::kChannels] = {1, 2, 4, 3, 0, 5};
 constexpr s32 kLowestTickingRate = 1600;
 
 const Aur9ServiceLibrary kLegacyLibrary = {
-    &SNDSYS_service,       &SNDSYSI_100hzserver, &SNDSYSI_variabletimerservice,
-    &MIX_audio,            &SNDPKTPLAYI_flushcallbackdata,
-    &MIX_destroy,          &MIX_create,          &SNDSYS_restore,
+    &SNDSYS_service,
+    &SNDSYSI_100hzserver,
+    &SNDSYSI_variabletimerservice,
+    &MIX_audio,
+    &SNDPKTPLAYI_flushcallbackdata,
+    &MIX_destroy,
+    &MIX_create,
+    &SNDSYS_restore,
 };
 
 }  // namespace
@@ -57,9 +62,9 @@ u32 Aur9Service::GetSize(const PlugInConfig1* /*config*/) {
 int Aur9Service::CreateInstance(PlugIn* plugIn, const Param* /*constructorParams*/) {
     Aur9Service* self = PlugIn::Construct<Aur9Service>(plugIn);
     constexpr u32 floats = kChannels * kBlockSamples;
-    self->mpMixBufStart = static_cast<float*>(self->mpSystem->Alloc(
-        floats * static_cast<u32>(sizeof(float)), "qz::audio::core::Aur9Service::mpMixBufStart",
-        32));
+    self->mpMixBufStart = static_cast<float*>(
+        self->mpSystem->Alloc(floats * static_cast<u32>(sizeof(float)),
+                              "qz::audio::core::Aur9Service::mpMixBufStart", 32));
     if (self->mpMixBufStart == nullptr) {
         return 0;
     }
@@ -109,8 +114,8 @@ void Aur9Service::QzacTimerClient(void* context, float /*seconds*/) {
                 // The product is taken in 64 bits: at the highest rates it
                 // passes 2^31 before the counters wrap.
                 const int64_t due = static_cast<int64_t>(self->mTicks) * rate / 100;
-                const s32 share = static_cast<s32>(
-                    static_cast<u32>(due - self->mAccountedSamples) & kShareMask);
+                const s32 share =
+                    static_cast<s32>(static_cast<u32>(due - self->mAccountedSamples) & kShareMask);
                 self->mSamplesToTick = share;
                 self->mAccountedSamples += share;
                 if (self->mTicks > kTickWrap) {
