@@ -73,29 +73,33 @@ bool cLookupTable::LoadText(const char* text, int length) {
     Unload();
     mCount = count;
     mpValues = values;
-    mSpacing = count > 1 ? 1.0f / static_cast<float>(count - 1) : 1.0f;
     return true;
 }
 
-float cLookupTable::LookupValue(float x) const {
-    if (mCount <= 0 || mpValues == nullptr) {
+float LookupTableValue(const float* values, int32_t count, float x) {
+    if (count <= 0 || values == nullptr) {
         return 0.0f;
     }
-    if (!(x > 0.0f) || mCount == 1) {
-        return mpValues[0];
+    if (!(x > 0.0f) || count == 1) {
+        return values[0];
     }
     if (x >= 1.0f) {
-        return mpValues[mCount - 1];
+        return values[count - 1];
     }
     // The index and the fraction are taken separately: a product just below
     // a whole number pairs the lower index with a fraction near 0. Rounding
     // of the product in long tables cannot reach the last value.
-    int32_t i = static_cast<int32_t>(x * static_cast<float>(mCount - 1));
-    if (i > mCount - 2) {
-        i = mCount - 2;
+    const float spacing = 1.0f / static_cast<float>(count - 1);
+    int32_t i = static_cast<int32_t>(x * static_cast<float>(count - 1));
+    if (i > count - 2) {
+        i = count - 2;
     }
-    const float fraction = std::fmod(x, mSpacing) / mSpacing;
-    return mpValues[i] + (mpValues[i + 1] - mpValues[i]) * fraction;
+    const float fraction = std::fmod(x, spacing) / spacing;
+    return values[i] + (values[i + 1] - values[i]) * fraction;
+}
+
+float cLookupTable::LookupValue(float x) const {
+    return LookupTableValue(mpValues, mCount, x);
 }
 
 void cLookupTable::Unload() {
@@ -106,5 +110,4 @@ void cLookupTable::Unload() {
     operator delete[](mpValues);
     mpValues = nullptr;
     mCount = 0;
-    mSpacing = 1.0f;
 }

@@ -32,7 +32,6 @@ public:
 private:
     int32_t mCount = 0;
     float* mpValues = nullptr;
-    float mSpacing = 1.0f;
 };
 
 // The two steps of reading a table's text, shared with the fuzz target: the
@@ -40,3 +39,5 @@ private:
 // text does not hold stay 0.0.
 bool ReadLookupTableCount(cTextParser& parser, int32_t* count);
 void ReadLookupTableValues(cTextParser& parser, float* values, int32_t count);
+// The lookup itself over `count` values at even spacing (0.0 without values).
+float LookupTableValue(const float* values, int32_t count, float x);
