@@ -55,8 +55,9 @@ const LibrarySettings& GetLibrarySettings();
 namespace System {
 // Starts the library and builds its host voice "Aur9 Service" (the host
 // plug-in, then a Send into `subMix`, or the mastering sub-mix when null).
-// Returns 0, or a negative code when the library is running already or the
-// voice cannot be built.
+// Waits for one whole command pass of the audio thread first. Returns 0 (also
+// when the library runs already), or a negative code without an engine or
+// when the voice cannot be built.
 int Init(qz::audio::core::PlugIn* subMix);
 // Releases the host voice; the host plug-in's release stops the library.
 void Restore();
