@@ -10,6 +10,8 @@
 #include "audio/game/cQoxAudio.h"
 #include "core/shell/shell_links.h"
 #include "game_audio_fixture.h"
+#include "rvl/os.h"
+#include "support/machine.h"
 
 namespace {
 
@@ -258,6 +260,44 @@ TEST(AudioRoot, FrontEndModesAndTheShellLink) {
         EXPECT_FALSE(Audio::cAudioInterface::isAudioInited());
         EXPECT_FALSE(link->IsAudioInited());
         link->Pause(Audio::kPauseSystem);  // no root: nothing to pause
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The application's order: both stages on the load thread (one step less
+// urgent than the main thread) while the main thread waits, the front end's
+// load and purge around a few updates, then the shut-down.
+TEST(AudioRoot, StagesRunOnTheLoadThreadInTheApplicationsOrder) {
+    RecordingStandIns standIns;
+    gameaudiotest::RunAudioMachine(standIns, [&] {
+        auto load = support::CreateTestThread(17, [] {
+            cQoxAudio::QoxAudio_InitStage1Fast(cQoxAudio::BEAudioModeToAudioMode(0));
+            ASSERT_NE(Audio::cAudioInterface::getAudio(), nullptr);
+            Audio::cAudioInterface::getAudio()->InitStage2Long();
+            cQoxAudio* root = Audio::cAudioInterface::getAudio();
+            root->FeLoad();
+            root->FeInit();
+        });
+        OSJoinThread(&load->thread, nullptr);
+        cQoxAudio* root = Audio::cAudioInterface::getAudio();
+        ASSERT_NE(root, nullptr);
+        for (int frame = 0; frame < 30; ++frame) {
+            root->Update();
+            root->UpdateWiiSpeaker();
+            OSSleepMilliseconds(16);
+        }
+        EXPECT_EQ(root->GetMasterVolume(), 1.0f);
+        EXPECT_EQ(root->GetVocAssist()->GetGuideLevel(), 1.0f)
+            << "a singer level of 0 looks up full guide level";
+        root->FePurge(true);
+        root->FeDeInit();
+        cQoxAudio::QoxAudio_DeInit();
+        EXPECT_EQ(Audio::cAudioInterface::getAudio(), nullptr);
+        EXPECT_EQ(standIns.calls.front(), C::kSfxInit);
+        EXPECT_EQ(standIns.calls.back(), C::kUnloadScoreTables);
     });
 }
 
