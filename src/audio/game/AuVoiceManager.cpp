@@ -1,0 +1,67 @@
+#include "audio/game/AuVoiceManager.h"
+
+#include <new>
+
+#include "audio/game/AuDebugVoice.h"
+#include "audio/game/AuMndrStreamVoice.h"
+#include "audio/game/LowLevelAudioManager.h"
+#include "core/memory/MemorySystem.h"
+
+namespace {
+
+template <class T>
+T* NewVoice() {
+    return new (AuVoiceManager::kVoiceFlags) T();
+}
+
+template <class T>
+void DeleteVoice(T*& voice) {
+    if (voice != nullptr) {
+        voice->Release();
+        delete voice;
+        voice = nullptr;
+    }
+}
+
+}  // namespace
+
+AuVoiceManager::AuVoiceManager() {
+    Init();
+}
+
+AuVoiceManager::~AuVoiceManager() {
+    Purge();
+}
+
+void AuVoiceManager::Init() {
+    LowLevelAudioManager* manager = LowLevelAudioManager::mSingleton;
+    if (mInitialised || manager == nullptr || manager->GetSndSystem() == nullptr) {
+        return;
+    }
+    mpMndrStreamVoice = NewVoice<AuMndrStreamVoice>();
+    if (mpMndrStreamVoice != nullptr) {
+        mpMndrStreamVoice->Init();
+    }
+    mpDebugVoice = NewVoice<AuDebugVoice>();
+    if (mpDebugVoice != nullptr) {
+        mpDebugVoice->Init();
+    }
+    mInitialised = true;
+}
+
+void AuVoiceManager::Purge() {
+    if (!mInitialised) {
+        return;
+    }
+    DeleteVoice(mpMndrStreamVoice);
+    DeleteVoice(mpDebugVoice);
+    mInitialised = false;
+}
+
+qz::audio::core::PlugIn* AuVoiceManager::GetSubMixPointer(eAuVoiceTypes type) const {
+    if (type == kAuVoiceMndrStream && mpMndrStreamVoice != nullptr) {
+        return mpMndrStreamVoice->GetSubMixPointer();
+    }
+    // The sound-module effect voice offers its sub-mix once it is built.
+    return nullptr;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// Creates and owns the game's long-lived engine voices. Voices of parts that
+// are not built yet (microphone, song, sound-module effect returns) have no
+// slot until their parts land; each joins at its place in the orders below.
+
+#include "audio/game/cSingleton.h"
+
+namespace qz::audio::core {
+class PlugIn;
+}
+
+class AuMndrStreamVoice;
+class AuDebugVoice;
+
+// The voices that offer a sub-mix.
+enum eAuVoiceTypes : int {
+    kAuVoiceMndrStream = 0,
+    kAuVoiceOplxSoftwareFx = 4,
+};
+
+class AuVoiceManager : public cSingleton<AuVoiceManager> {
+public:
+    // Voice objects live in the second arena.
+    static constexpr int kVoiceFlags = 0x4010;
+
+    // Registers the manager and builds the voices.
+    AuVoiceManager();
+    ~AuVoiceManager();
+
+    // Builds the voices, in order: interactive-music stream, (microphone),
+    // debug, (sound-module software and hardware effects), (song).
+    void Init();
+    // Releases them, in order: interactive-music stream, (microphone),
+    // (song), debug, (sound-module effects).
+    void Purge();
+    qz::audio::core::PlugIn* GetSubMixPointer(eAuVoiceTypes type) const;
+
+    bool IsInitialised() const { return mInitialised; }
+    AuMndrStreamVoice* GetMndrStreamVoice() const { return mpMndrStreamVoice; }
+
+private:
+    bool mInitialised = false;
+    AuMndrStreamVoice* mpMndrStreamVoice = nullptr;
+    AuDebugVoice* mpDebugVoice = nullptr;
+};

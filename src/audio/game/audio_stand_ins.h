@@ -1,0 +1,82 @@
+#pragma once
+
+// What the audio root asks of parts and services that are not built yet:
+// the sound effects, the song player, the interactive music, the speech, the
+// microphone, the message bus, the microphone-needed monitor, the karaoke
+// scorer's tables, the UI's movie player and the application's modules. Each
+// part replaces its calls here when it lands; until then the root calls these
+// stand-ins, which do nothing (tests install recording ones).
+
+#include <cstdint>
+
+namespace Audio {
+
+// Calls on the absent parts, in the words of the parts themselves.
+enum class eStandInCall : int {
+    kSfxPause,
+    kSfxVoiceOverPause,
+    kSfxSystemPause,
+    kSfxResume,
+    kSfxVoiceOverResume,
+    kSfxSystemResume,
+    kSfxInGameStart,
+    kSfxInGameStop,
+    kSfxInit,
+    kSfxInitOplxAudioEngine,
+    kSfxFeLoad,
+    kSfxFeInit,
+    kSfxFePurge,
+    kSfxFeDeInit,
+    kSfxInGameLoad,
+    kSfxInGameInit,
+    kSfxInGameDeInit,
+    kSfxInGamePurge,
+    kSfxCutsceneLoad,
+    kSfxCutscenePurge,
+    kSongStart,
+    kSongStop,
+    kSongPause,
+    kSongResume,
+    kSongUnloadTrack,
+    kMusicPause,
+    kMusicResume,
+    kMusicUnloadTrack,
+    kSpeechLoadAnnouncer,
+    kSpeechUnloadAllSpeakers,
+    kSpeechInit,
+    kSpeechDeInit,
+    kMicPause,
+    kMicResume,
+    kMicInit,
+    kMicCloseAll,
+    kMicPlaythroughOn,
+    kLoadScoreTables,
+    kUnloadScoreTables,
+};
+
+class iAudioStandIns {
+public:
+    virtual ~iAudioStandIns() = default;
+    virtual void Call(eStandInCall /*call*/) {}
+    // The user's volume for the sound effects; the microphone's in-game
+    // volume multiplier.
+    virtual void SetSfxVolume(float /*volume*/) {}
+    virtual void SetMicInGameVolume(float /*level*/) {}
+    // The next audio event read from the bus this frame (0 start, 1 stop,
+    // 2 restart); false when there is none. Nothing writes them yet.
+    virtual bool NextAudioEvent(int32_t* /*event*/) { return false; }
+    // The microphone is required and not plugged in.
+    virtual bool IsMicrophoneNeeded() { return false; }
+    // The UI's full-screen movie player is playing.
+    virtual bool IsMovieActive() { return false; }
+    // The application's modules; the game has only its front end so far.
+    virtual bool HasFrontEndModule() { return true; }
+    virtual bool HasGameModule() { return false; }
+    virtual void* GetGameModule() { return nullptr; }
+};
+
+// The stand-ins in use; null puts back the ones that do nothing.
+void SetAudioStandIns(iAudioStandIns* standIns);
+iAudioStandIns& AudioStandIns();
+
+}  // namespace Audio

@@ -1,0 +1,347 @@
+#include "audio/game/cQoxAudio.h"
+
+#include <new>
+
+#include "audio/game/LowLevelAudioManager.h"
+#include "audio/game/audio_shell_link.h"
+#include "audio/game/audio_stand_ins.h"
+#include "audio/game/cSoundSys.h"
+#include "core/memory/MemorySystem.h"
+#include "core/memory/MemoryTypes.h"
+#include "core/system/system_thread.h"
+#include "rvl/os.h"
+
+namespace Audio {
+
+namespace {
+
+void Call(eStandInCall call) {
+    AudioStandIns().Call(call);
+}
+
+LowLevelAudioManager* LowLevel() {
+    return LowLevelAudioManager::mSingleton;
+}
+
+}  // namespace
+
+cQoxAudio* cQoxAudio::mAudio = nullptr;
+
+eSOUNDDEF_MODE cQoxAudio::BEAudioModeToAudioMode(unsigned char mode) {
+    switch (mode) {
+        case 0:
+            return kSoundDefMode1;
+        case 1:
+            return kSoundDefMode2;
+        case 2:
+            return kSoundDefMode0;
+        default:
+            return kSoundDefMode1;
+    }
+}
+
+void cQoxAudio::QoxAudio_InitStage1Fast(eSOUNDDEF_MODE mode) {
+    if (mAudio != nullptr) {
+        return;
+    }
+    void* memory = operator new(sizeof(cQoxAudio), Memory::kAllocZero);
+    if (memory == nullptr) {
+        OSReport("audio: no memory for the audio root; the game runs without sound\n");
+        return;
+    }
+    // Published only once it is built: during construction getAudio is null.
+    cQoxAudio* root = new (memory) cQoxAudio(mode);
+    mAudio = root;
+    InstallAudioShellLink();
+    OSReport("audio: stage 1: engine, voices and pools ready\n");
+}
+
+cQoxAudio::cQoxAudio(eSOUNDDEF_MODE mode) {
+    mpSoundSys = new cSoundSys(mode);
+    // The playlist, sound effects, speech, song player, interactive music,
+    // the two front-end sound maps and the microphone join here, in this
+    // order, as they are built.
+    mpVocAssist = new cVocAssist();
+}
+
+cQoxAudio::~cQoxAudio() {
+    delete mpVocAssist;
+    mpVocAssist = nullptr;
+    delete mpSoundSys;
+    mpSoundSys = nullptr;
+}
+
+void cQoxAudio::InitStage2Long() {
+    if (LowLevelAudioManager* lowLevel = LowLevel()) {
+        lowLevel->InitOplxStreams();
+    }
+    Call(eStandInCall::kSfxInit);
+    // The banks "ui/ui", "common/main", "game/crowd_persistent" and
+    // "game/crowd_single" load here once the sound effects are built.
+    Call(eStandInCall::kSfxInitOplxAudioEngine);
+    if (mpVocAssist != nullptr) {
+        mpVocAssist->LoadTables();
+    }
+    Call(eStandInCall::kLoadScoreTables);
+    OSReport("audio: stage 2: OPLX pool and tables loaded\n");
+}
+
+void cQoxAudio::QoxAudio_DeInit() {
+    cQoxAudio* root = mAudio;
+    if (root == nullptr) {
+        return;
+    }
+    Call(eStandInCall::kUnloadScoreTables);
+    if (LowLevelAudioManager* lowLevel = LowLevel()) {
+        lowLevel->FreeOplxStreams();
+    }
+    root->~cQoxAudio();
+    operator delete(root);
+    mAudio = nullptr;
+}
+
+void cQoxAudio::Update() {
+    if (mpVocAssist != nullptr) {
+        mpVocAssist->Update();
+    }
+    // The song player, interactive music, sound effects and speech update
+    // here, in this order, as they are built.
+    ProcessMessages();
+}
+
+void cQoxAudio::ProcessMessages() {
+    iAudioStandIns& standIns = AudioStandIns();
+    int32_t event = 0;
+    while (standIns.NextAudioEvent(&event)) {
+        switch (event) {
+            case 0:
+                InGameAudioStart();
+                if (standIns.IsMicrophoneNeeded()) {
+                    Pause(kPauseGame);
+                }
+                break;
+            case 1:
+                InGameAudioStop();
+                break;
+            case 2:
+                InGameAudioStop();
+                InGameAudioStart();
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void cQoxAudio::InGameAudioStart() {
+    Call(eStandInCall::kSongStart);
+    Call(eStandInCall::kSfxInGameStart);
+}
+
+void cQoxAudio::InGameAudioStop() {
+    Call(eStandInCall::kSfxInGameStop);
+    Call(eStandInCall::kSongStop);
+    UnwindPauseState();
+}
+
+void cQoxAudio::CutsceneLoad() {
+    Call(eStandInCall::kSfxCutsceneLoad);
+}
+
+void cQoxAudio::CutscenePurge() {
+    Call(eStandInCall::kSfxCutscenePurge);
+}
+
+void cQoxAudio::InGameLoad() {
+    Call(eStandInCall::kMicInit);
+    Call(eStandInCall::kSfxInGameLoad);
+}
+
+void cQoxAudio::InGamePurge() {
+    Call(eStandInCall::kSongUnloadTrack);
+    Call(eStandInCall::kSfxInGamePurge);
+    Call(eStandInCall::kMicCloseAll);
+}
+
+void cQoxAudio::InGameInit() {
+    Call(eStandInCall::kSfxInGameInit);
+    ModeInit();
+}
+
+void cQoxAudio::InGameDeInit() {
+    ModeDeInit();
+    Call(eStandInCall::kSfxInGameDeInit);
+}
+
+void cQoxAudio::FeLoad() {
+    Call(eStandInCall::kSfxFeLoad);
+    Call(eStandInCall::kSpeechLoadAnnouncer);
+}
+
+void cQoxAudio::FePurge(bool /*unused*/) {
+    Call(eStandInCall::kMusicUnloadTrack);
+    Call(eStandInCall::kSpeechUnloadAllSpeakers);
+    Call(eStandInCall::kSfxFePurge);
+}
+
+void cQoxAudio::FeInit() {
+    Call(eStandInCall::kSfxFeInit);
+    Call(eStandInCall::kSpeechInit);
+    ModeInit();
+}
+
+void cQoxAudio::FeDeInit() {
+    ModeDeInit();
+    Call(eStandInCall::kSpeechDeInit);
+    Call(eStandInCall::kSfxFeDeInit);
+}
+
+void cQoxAudio::ModeInit() {
+    if (mpVocAssist != nullptr) {
+        mpVocAssist->Init();
+    }
+    mPauseTop = -1;
+    SetMasterVolume(1.0f);
+}
+
+void cQoxAudio::ModeDeInit() {
+    mPauseTop = -1;
+    if (mpVocAssist != nullptr) {
+        mpVocAssist->DeInit();
+    }
+}
+
+void cQoxAudio::SetMasterVolume(float volume) {
+    mMasterVolume = volume;
+    if (LowLevelAudioManager* lowLevel = LowLevel()) {
+        lowLevel->SetMasterDacVolume(volume);
+    }
+}
+
+void cQoxAudio::SetSfxUserVolume(float volume) {
+    AudioStandIns().SetSfxVolume(volume);
+}
+
+void cQoxAudio::SetUserVocalSettings(float level, cVocAssist::eAssistType type) {
+    Call(eStandInCall::kMicPlaythroughOn);
+    AudioStandIns().SetMicInGameVolume(level);
+    if (mpVocAssist != nullptr) {
+        mpVocAssist->SetAssistType(type);
+    }
+}
+
+void cQoxAudio::Pause(PauseType type) {
+    // The stack's bound: a push beyond it would write past the stack, so it
+    // is ignored whole.
+    if (mPauseTop + 1 >= kPauseStackSize) {
+        return;
+    }
+    bool systemPaused = false;
+    bool effectsPaused = false;
+    for (int32_t i = 0; i <= mPauseTop; ++i) {
+        if (mPauseStack[i] == type && type != kPauseSystem) {
+            return;
+        }
+        systemPaused = systemPaused || mPauseStack[i] == kPauseSystem;
+        effectsPaused = effectsPaused || mPauseStack[i] == kPauseEffectsOnly;
+    }
+    switch (type) {
+        case kPauseEffectsOnly:
+            Call(eStandInCall::kSfxPause);
+            break;
+        case kPauseGame:
+            if (!effectsPaused) {
+                Call(eStandInCall::kSfxPause);
+            }
+            Call(eStandInCall::kSfxVoiceOverPause);
+            break;
+        case kPauseSystem:
+            if (!systemPaused) {
+                Call(eStandInCall::kSfxSystemPause);
+            }
+            break;
+        default:
+            break;
+    }
+    if (mPauseTop < 0) {
+        PauseMusic();
+        Call(eStandInCall::kMicPause);
+        THREAD_yieldticks(5);
+    }
+    mPauseStack[++mPauseTop] = type;
+}
+
+void cQoxAudio::Resume(PauseType type) {
+    if (mPauseTop < 0) {
+        return;
+    }
+    bool systemBelow = false;
+    for (int32_t i = 0; i < mPauseTop; ++i) {
+        systemBelow = systemBelow || mPauseStack[i] == kPauseSystem;
+    }
+    // A game resume also ends the system pauses stacked on top of it.
+    if (mPauseStack[mPauseTop] == kPauseSystem && type != kPauseSystem) {
+        while (mPauseTop >= 0 && mPauseStack[mPauseTop] == kPauseSystem) {
+            Resume(kPauseSystem);
+        }
+    }
+    if (mPauseTop < 0 || mPauseStack[mPauseTop] != type) {
+        return;
+    }
+    bool effectsBelow = false;
+    for (int32_t i = 0; i < mPauseTop; ++i) {
+        effectsBelow = effectsBelow || mPauseStack[i] == kPauseEffectsOnly;
+    }
+    switch (type) {
+        case kPauseEffectsOnly:
+            Call(eStandInCall::kSfxResume);
+            break;
+        case kPauseGame:
+            Call(eStandInCall::kSfxVoiceOverResume);
+            if (!effectsBelow) {
+                Call(eStandInCall::kSfxResume);
+            }
+            break;
+        case kPauseSystem:
+            if (!systemBelow) {
+                Call(eStandInCall::kSfxSystemResume);
+            }
+            break;
+        default:
+            break;
+    }
+    --mPauseTop;
+    if (mPauseTop < 0) {
+        Call(eStandInCall::kMicResume);
+        ResumeMusic();
+        THREAD_yieldticks(1);
+    }
+}
+
+void cQoxAudio::UnwindPauseState() {
+    while (mPauseTop >= 0) {
+        Resume(mPauseStack[mPauseTop]);
+    }
+}
+
+void cQoxAudio::PauseMusic() {
+    if (AudioStandIns().IsMovieActive()) {
+        return;
+    }
+    Call(eStandInCall::kSongPause);
+    if (!mPreviewFade) {
+        Call(eStandInCall::kMusicPause);
+    }
+}
+
+void cQoxAudio::ResumeMusic() {
+    if (AudioStandIns().IsMovieActive()) {
+        return;
+    }
+    Call(eStandInCall::kSongResume);
+    if (!mPreviewFade) {
+        Call(eStandInCall::kMusicResume);
+    }
+}
+
+}  // namespace Audio

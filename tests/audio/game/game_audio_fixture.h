@@ -1,0 +1,41 @@
+#pragma once
+
+// A machine for the game audio tests: the engine heap and file layer over
+// the demo disc's sources, a recording set of audio stand-ins, and a full
+// tear-down afterwards (the audio root, the low-level audio manager with the
+// engine, the registry), so every test starts from nothing.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "audio/game/audio_stand_ins.h"
+
+namespace gameaudiotest {
+
+using Audio::eStandInCall;
+using Calls = std::vector<eStandInCall>;
+
+// Records every call on the absent parts and answers the queries as told.
+class RecordingStandIns final : public Audio::iAudioStandIns {
+public:
+    void Call(eStandInCall call) override { calls.push_back(call); }
+    bool NextAudioEvent(int32_t* event) override;
+    bool IsMicrophoneNeeded() override { return microphoneNeeded; }
+    bool IsMovieActive() override { return movieActive; }
+
+    Calls calls;
+    std::deque<int32_t> events;
+    bool microphoneNeeded = false;
+    bool movieActive = false;
+};
+
+// Runs `body` on a machine whose disc is the demo disc's sources, with
+// `standIns` installed; tears the game audio down afterwards.
+void RunAudioMachine(RecordingStandIns& standIns, const std::function<void()>& body);
+
+// Deletes the low-level audio manager (a full shut-down of the engine).
+void DestroyLowLevelAudio();
+
+}  // namespace gameaudiotest
