@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "adf_command.h"
 #include "anim_banks.h"
 #include "characters/anim/AdfDataSource.h"
 #include "characters/anim/GameAnimMap.h"
+#include "host/host_file.h"
+#include "support/command_capture.h"
+#include "support/temp_folder_test.h"
 #include "timing_recipe.h"
 
 namespace {
@@ -140,6 +144,41 @@ TEST(DemoAnimBanks, TwoBuildsGiveIdenticalBanks) {
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(first[i].data, second[i].data) << first[i].name;
     }
+}
+
+class AdfListCommand : public support::TempFolderTest {
+protected:
+    AdfListCommand() : TempFolderTest("adf-list") {}
+};
+
+TEST_F(AdfListCommand, ReadsTheDemoArchiveBackAndRefusesADamagedBank) {
+    std::string error;
+    int files = 0;
+    ASSERT_TRUE(adfgen::WriteAnimBanks(kRecipes.parent_path(), mFolder, &files, &error)) << error;
+    const std::string archive = (mFolder / adfgen::kAnimArchivePath).string();
+    const support::CommandResult all = support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+        return adfgen::RunAdfCommand({"list", archive}, out, err);
+    });
+    EXPECT_EQ(all.code, 0) << all.err;
+    EXPECT_NE(all.out.find("bank data/char/tgirl.afb: 39 clips"), std::string::npos);
+    EXPECT_NE(all.out.find("GIRL_PHONEME_AI"), std::string::npos);
+    EXPECT_NE(all.out.find("451 of 451 names bound by exactly one bank"), std::string::npos);
+    EXPECT_EQ(all.out.find("bound by 0"), std::string::npos);
+
+    const support::CommandResult one = support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+        return adfgen::RunAdfCommand({"list", archive + "|data/char/lucian.afb"}, out, err);
+    });
+    EXPECT_EQ(one.code, 0) << one.err;
+    EXPECT_NE(one.out.find("45 of 451 names"), std::string::npos);
+
+    const std::string damaged = (mFolder / "damaged.afb").string();
+    ASSERT_TRUE(host::WriteHostFile(
+        damaged, std::vector<uint8_t>{0, 0, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const support::CommandResult bad = support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+        return adfgen::RunAdfCommand({"list", damaged}, out, err);
+    });
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("entry table does not fit"), std::string::npos) << bad.err;
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ int List(const std::string& argument, std::FILE* out, std::FILE* err) {
     for (int gad = 0; gad < cGameAnimMap::kGameAnimCount; ++gad) {
         if (bindings[gad] == 1) {
             ++once;
-        } else {
+        } else if (banks.size() > 1) {
+            // One bank alone covers one group; the gaps matter for a set.
             std::fprintf(out, "name %s bound by %d banks\n", cGameAnimMap::GameAnimNames[gad],
                          bindings[gad]);
         }
