@@ -199,6 +199,8 @@ TEST(AdfBank, BankWhoseTablesDoNotFitHoldsNoEntries) {
         {"negative entry count", 2, 0xFFFF, 2},
         {"entries past the end", 2, 0x7000, 2},
         {"chunk table past the end", 4, 0xFFFFFFF0u, 4},
+        // Sampling writes each chunk's slot byte: it must not land in an entry.
+        {"chunk table over the entries", 4, 16, 4},
         {"trigger table past the end", 8, 0x80000000u, 4},
         {"channel data past the end", 12, 0xFFFFFFFFu, 4},
         {"first chunk past the end", 16 + 4, 0x1FFFFFFFu, 4},

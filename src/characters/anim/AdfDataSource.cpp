@@ -22,8 +22,20 @@ bool Fits(uint64_t offset, uint64_t length, uint64_t size) {
 // The checks one chunk's stream must pass before it is decoded: its class
 // names a cache, its channels fit that cache's slots, its group counts add up
 // and every block lies inside the image.
+// Whether [aStart, aEnd) and [bStart, bEnd) share a byte.
+bool Overlap(uint64_t aStart, uint64_t aEnd, uint64_t bStart, uint64_t bEnd) {
+    return aStart < bEnd && bStart < aEnd && aStart < aEnd && bStart < bEnd;
+}
+
+// Byte 5 of every chunk record is written while sampling: a stream lying
+// across the chunk table would change under the decoder after its checks.
+struct ChunkTableRange {
+    uint64_t start;
+    uint64_t end;
+};
+
 bool ChunkStreamFits(const uint8_t* chunk, const uint8_t* image, uint32_t size,
-                     uint32_t channelData) {
+                     uint32_t channelData, ChunkTableRange table) {
     const uint32_t partClass = chunk[4];
     if (partClass >= adf::kPartClassCount) {
         return false;
@@ -35,7 +47,7 @@ bool ChunkStreamFits(const uint8_t* chunk, const uint8_t* image, uint32_t size,
     const uint8_t* stream = image + start;
     const int channels = stream[0];
     if (channels == 0) {
-        return true;
+        return !Overlap(start, start + 1, table.start, table.end);
     }
     if (channels > adf::kClassCapacity[partClass] ||
         !Fits(start, adf::kStreamHeaderSize + uint64_t(channels), size)) {
@@ -54,7 +66,8 @@ bool ChunkStreamFits(const uint8_t* chunk, const uint8_t* image, uint32_t size,
         return false;
     }
     const adf::StreamLayout layout = adf::AdfStreamLayout(stream + 1, frames);
-    return Fits(start, layout.end, size);
+    return Fits(start, layout.end, size) &&
+           !Overlap(start, start + layout.end, table.start, table.end);
 }
 
 }  // namespace
@@ -127,14 +140,26 @@ bool cAdfDataSource::populateFromData(void* data, uint32_t size) {
         }
         chunkCount = end > chunkCount ? end : chunkCount;
     }
+    const ChunkTableRange table{chunkTable, chunkTable + chunkCount * adf::kChunkSize};
+    // The entries are read again at every sample, so the slot bytes must
+    // never land in them.
+    if (Overlap(adf::kHeaderSize, adf::kHeaderSize + uint64_t(entries) * adf::kEntrySize,
+                table.start, table.end) ||
+        Overlap(0, adf::kHeaderSize, table.start, table.end)) {
+        m_failure = "the chunk table overlaps the entry table";
+        return false;
+    }
     m_chunkCount = static_cast<uint32_t>(chunkCount);
     m_chunkOk.assign(m_chunkCount, 0);
     for (uint32_t c = 0; c < m_chunkCount; ++c) {
-        uint8_t* chunk = m_data + chunkTable + uint64_t(c) * adf::kChunkSize;
         // No slot yet, whatever the file says: a stale byte would point
         // the chunk at another chunk's constants.
-        chunk[adf::kChunkSlotByte] = adf::kNoCacheSlot;
-        m_chunkOk[c] = ChunkStreamFits(chunk, m_data, size, channelData) ? 1 : 0;
+        m_data[chunkTable + uint64_t(c) * adf::kChunkSize + adf::kChunkSlotByte] =
+            adf::kNoCacheSlot;
+    }
+    for (uint32_t c = 0; c < m_chunkCount; ++c) {
+        const uint8_t* chunk = m_data + chunkTable + uint64_t(c) * adf::kChunkSize;
+        m_chunkOk[c] = ChunkStreamFits(chunk, m_data, size, channelData, table) ? 1 : 0;
     }
     m_entries = m_data + adf::kHeaderSize;
     m_chunks = m_data + chunkTable;
