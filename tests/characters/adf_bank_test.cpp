@@ -72,6 +72,14 @@ uint8_t SlotByte(const std::vector<uint8_t>& image, int chunk) {
     return image[big_get(&image[4], 4) + chunk * adf::kChunkSize + adf::kChunkSlotByte];
 }
 
+// One field of an image overwritten.
+struct Damage {
+    const char* name;
+    uint32_t at;
+    uint64_t value;
+    int width;
+};
+
 void RunWithDataBase(const std::function<void()>& body) {
     EXPECT_EQ(support::RunWithEngineHeap([&body] {
                   cAnimDataBase database;
@@ -189,12 +197,6 @@ TEST(AdfBank, EveryEncodingThroughTheBankMatchesTheChunkDecoder) {
 TEST(AdfBank, BankWhoseTablesDoNotFitHoldsNoEntries) {
     const std::vector<uint8_t> good = OneClipBank(FrameClockClip(10, 4, 1));
     ASSERT_FALSE(good.empty());
-    struct Damage {
-        const char* name;
-        uint32_t at;
-        uint64_t value;
-        int width;
-    };
     const Damage damages[] = {
         {"negative entry count", 2, 0xFFFF, 2},
         {"entries past the end", 2, 0x7000, 2},
@@ -233,12 +235,6 @@ TEST(AdfBank, BadChunkDecodesToNothing) {
         const uint32_t data = big_get(&good[12], 4);
         const uint32_t middle = chunkTable + adf::kChunkSize;  // chunk 1, frames 3-6
         const uint32_t stream = data + big_get(&good[middle], 4);
-        struct Damage {
-            const char* name;
-            uint32_t at;
-            uint64_t value;
-            int width;
-        };
         const Damage damages[] = {
             {"class 4", middle + 4, 4, 1},
             {"stream past the end", middle, 0xFFFFF000u, 4},

@@ -86,40 +86,29 @@ void Decode(const tCmpFrameAccessor& acc, float t, Write write) {
             write(acc.channelMap[k], value);
         }
     }
+    // The sampled groups: one value per sample time and channel, read by
+    // `read` (element n of the group's block), then scaled by the group's
+    // offset and scale (groups 6-8) or taken as it is (group 9).
+    const auto sampled = [&](int group, const SamplePoint& at, auto read) {
+        const int count = counts[group];
+        for (int j = 0; j < count; ++j, ++k) {
+            const float s = Interpolate(at, count, j, read);
+            write(acc.channelMap[k], group == 9 ? s : acc.consts[k].x + acc.consts[k].y * s);
+        }
+    };
     const SamplePoint full = Split(t, acc.frames);
-    if (const int count = counts[6]; count != 0) {
-        const uint8_t* block = acc.samples8;
-        for (int j = 0; j < count; ++j, ++k) {
-            const float s = Interpolate(full, count, j,
-                                        [block](int n) { return static_cast<float>(block[n]); });
-            write(acc.channelMap[k], acc.consts[k].x + acc.consts[k].y * s);
-        }
+    const uint8_t* bytes = acc.samples8;
+    sampled(6, full, [bytes](int n) { return static_cast<float>(bytes[n]); });
+    if (counts[7] != 0) {
+        const uint8_t* halfBytes = acc.samples8Half;
+        sampled(7, Split(0.5f * t, adf::HalfRateSampleCount(acc.frames)),
+                [halfBytes](int n) { return static_cast<float>(halfBytes[n]); });
     }
-    if (const int count = counts[7]; count != 0) {
-        const SamplePoint half = Split(0.5f * t, adf::HalfRateSampleCount(acc.frames));
-        const uint8_t* block = acc.samples8Half;
-        for (int j = 0; j < count; ++j, ++k) {
-            const float s = Interpolate(half, count, j,
-                                        [block](int n) { return static_cast<float>(block[n]); });
-            write(acc.channelMap[k], acc.consts[k].x + acc.consts[k].y * s);
-        }
-    }
-    if (const int count = counts[8]; count != 0) {
-        const uint8_t* block = acc.samples16;
-        for (int j = 0; j < count; ++j, ++k) {
-            const float s = Interpolate(full, count, j, [block](int n) {
-                return static_cast<float>(JX::Endian::big_get(block + 2 * n, 2));
-            });
-            write(acc.channelMap[k], acc.consts[k].x + acc.consts[k].y * s);
-        }
-    }
-    if (const int count = counts[9]; count != 0) {
-        const uint8_t* block = acc.samples32;
-        for (int j = 0; j < count; ++j, ++k) {
-            write(acc.channelMap[k],
-                  Interpolate(full, count, j, [block](int n) { return BigFloat(block + 4 * n); }));
-        }
-    }
+    const uint8_t* words = acc.samples16;
+    sampled(8, full,
+            [words](int n) { return static_cast<float>(JX::Endian::big_get(words + 2 * n, 2)); });
+    const uint8_t* floats = acc.samples32;
+    sampled(9, full, [floats](int n) { return BigFloat(floats + 4 * n); });
 }
 
 }  // namespace
