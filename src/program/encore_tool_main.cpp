@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "adf_command.h"
 #include "bigtool/big_commands.h"
 #include "gxscene_command.h"
 #include "inputmap_command.h"
@@ -26,6 +27,7 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
+    {"adf", "list an animation bank's clips, write a timing-only bank", &adfgen::RunAdfCommand},
     {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
     {"gxscene", "draw a fixed scene through the graphics pipe as a PNG (--list)",
      &gxscene::RunGxSceneCommand},

@@ -5,10 +5,11 @@
 #include <string>
 #include <system_error>
 
+#include "anim_banks.h"
 #include "banner_writer.h"
 #include "content_packers.h"
-#include "locale_writer.h"
 #include "inputmap_command.h"
+#include "locale_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -81,7 +82,7 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
         // Notes and the picture sources that writers below convert stay off
         // the disc.
         if (relative.filename() == "README.md" || *relative.begin() == "memcard" ||
-            *relative.begin() == "locale") {
+            *relative.begin() == "locale" || *relative.begin() == adfgen::kAnimSourceFolder) {
             continue;
         }
         const fs::path target = disc / relative;
@@ -144,6 +145,12 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
         return 1;
     }
     files += localeFiles;
+    // The animation recipes become the banks of "data/char/anmb.big".
+    std::string animError;
+    if (!adfgen::WriteAnimBanks(content, disc, &files, &animError)) {
+        std::fprintf(err, "mkdisc: %s\n", animError.c_str());
+        return 1;
+    }
     std::fprintf(out, "mkdisc: %d files into %s\n", files, disc.c_str());
     return 0;
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+// The timing mode of adfgen: a bank that holds every game-animation name of
+// one group with a frame count by clip kind and no channels (one part of
+// class 0, one empty chunk), so that clip clocks, loops and ends run before
+// any character can be drawn. Its text source, one directive a line ('#'
+// starts a comment):
+//   bank data/char/girl.afb    the bank's member name in the archive
+//   names GIRL_                every name that starts with this, in list order
+//   tempo 120                  beats per minute for lengths given in beats
+//   length PATTERN LENGTH      the first pattern that matches a name gives
+//                              its length: "2s" seconds or "4b" beats;
+//                              '*' matches any run, '?' one character
+// A name that no pattern matches is refused.
+
+#include <string>
+#include <vector>
+
+#include "adf_writer.h"
+
+namespace adfgen {
+
+struct LengthRule {
+    std::string pattern;
+    double seconds = 0.0;
+};
+
+struct TimingRecipe {
+    std::string member;
+    std::string prefix;
+    double tempo = 120.0;
+    std::vector<LengthRule> lengths;
+};
+
+bool ParseTimingRecipe(const std::string& text, TimingRecipe& recipe, std::string* error);
+
+bool GlobMatches(const std::string& pattern, const std::string& name);
+
+// The frame count of a name: its length at 30 frames a second, rounded to
+// the nearest frame, plus the first frame. 0 when no rule matches.
+int TimingFrames(const TimingRecipe& recipe, const std::string& name);
+
+// The bank of the recipe: every name of its group, in list order.
+bool BuildTimingBank(const TimingRecipe& recipe, Bank& bank, std::string* error);
+
+}  // namespace adfgen
