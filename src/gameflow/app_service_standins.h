@@ -22,13 +22,8 @@ enum eService : int32_t {
     kLoadScreenTransMan,  // cLoadScreenTransMan
     kVexFont,             // cVexFontInterface::Init
     kAIAnimEventMap,      // cRiderAnimBase::initAIAnimEventMap
-    kGameAnimMap,         // cGameAnimMap + initMap
-    kAnimDataBase,        // cAnimDataBase
-    kAudioStage1,         // Audio::cQoxAudio::QoxAudio_InitStage1Fast
-    kHomeButtonInit,      // cHomeButton::init
-    kAudioStage2,         // InitStage2Long
-    kAudioDeInit,         // Audio::cQoxAudio::QoxAudio_DeInit
-    kCharModelBigFile,    // Population::cCharModelMan::registerBigFile
+          kHomeButtonInit,      // cHomeButton::init
+        kCharModelBigFile,    // Population::cCharModelMan::registerBigFile
     kAnimBankPurge,       // cKVTAnimBankMan::purgeAllBanks
     kServiceCount,
 };
@@ -68,11 +63,7 @@ private:
 struct c2DRenderStandIn {};
 struct cUnplugStandIn {};
 struct cPictoTextManStandIn {};
-struct cGameAnimMapStandIn {};
-struct cAnimDataBaseStandIn {};
 
-// The audio root: whether it runs (the start-up's first stage starts it).
-bool IsAudioInited();
 
 }  // namespace app_standin
 

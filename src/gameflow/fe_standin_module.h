@@ -9,7 +9,8 @@ class cFEStandInModule final : public cAppModule {
 public:
     void load() override;
     bool loseFocus() override { return true; }
-    void update() override { ++mUpdates; }
+    void update() override;
+    void purge() override;
     bool render() override;
 
     int updates() const { return mUpdates; }

@@ -40,6 +40,10 @@
 #include "gameflow/pad_shell_link.h"
 #include "gameflow/save_service.h"
 #include "render/ngc_graphics_man.h"
+#include "audio/game/cAudioInterface.h"
+#include "audio/game/cQoxAudio.h"
+#include "characters/anim/AnimDataBase.h"
+#include "characters/anim/GameAnimMap.h"
 #include "rvl/hostreport.h"
 #include "rvl/os.h"
 #include "ui/frontend/Localization.h"
@@ -285,12 +289,11 @@ void cKVTApp::initload() {
     app_standin::Ran(app_standin::kVexFont);
     tLoadStat::printLoadStat("FeFont.viv load");
     app_standin::Ran(app_standin::kAIAnimEventMap);
-    mGameAnimMap = new app_standin::cGameAnimMapStandIn();
-    app_standin::Ran(app_standin::kGameAnimMap);
-    mAnimDataBase = new app_standin::cAnimDataBaseStandIn();
-    app_standin::Ran(app_standin::kAnimDataBase);
+    mGameAnimMap = new cGameAnimMap();
+    mGameAnimMap->initMap();
+    mAnimDataBase = new cAnimDataBase();
     tLoadStat::printLoadStat("AnimDB");
-    app_standin::Ran(app_standin::kAudioStage1);
+    Audio::cQoxAudio::QoxAudio_InitStage1Fast(Audio::cQoxAudio::BEAudioModeToAudioMode(0));
     // Again, now that the audio exists.
     activateBEOptions();
     initLocale();
@@ -298,7 +301,9 @@ void cKVTApp::initload() {
     app_standin::Ran(app_standin::kHomeButtonInit);
     tLoadStat::printLoadStat("Homebutton init");
     mHomeMenuAllowed = true;
-    app_standin::Ran(app_standin::kAudioStage2);
+    if (Audio::cQoxAudio* audio = Audio::cAudioInterface::getAudio()) {
+        audio->InitStage2Long();
+    }
     if (ChoreoManager* choreo = ChoreoManager::GetInstance()) {
         choreo->Init();
     }
@@ -381,7 +386,7 @@ void cKVTApp::initLocale() {
 void cKVTApp::activateBEOptions() {
     // The user volumes go to the audio root once it exists; until it is
     // built there is nothing to set them on.
-    if (!app_standin::IsAudioInited()) {
+    if (Audio::cAudioInterface::getAudio() == nullptr) {
         return;
     }
 }
@@ -435,7 +440,7 @@ bool cKVTApp::isHomeButtonAvailable() {
 }
 
 void cKVTApp::loadexecpurge() {
-    app_standin::Ran(app_standin::kAudioDeInit);
+    Audio::cQoxAudio::QoxAudio_DeInit();
     cAppMan::loadexecpurge();
 }
 
@@ -542,7 +547,7 @@ void cKVTApp::purge() {
     GrMan = nullptr;
     delete mScriptArchive;
     mScriptArchive = nullptr;
-    app_standin::Ran(app_standin::kAudioDeInit);
+    Audio::cQoxAudio::QoxAudio_DeInit();
     cCommonBE::purge();
     cFeBE::purge();
     cMemCardBE::purge();

@@ -19,7 +19,9 @@
 class cAppModule;
 class cBECACDB;
 class cBigFile;
+class cAnimDataBase;
 class cConsoleConfig;
+class cGameAnimMap;
 class cHomeButton;
 class cInput;
 class cInputMap;
@@ -105,8 +107,8 @@ private:
     bool mHudEnabled = true;
     cAppModule* mFEModule = nullptr;
     cAppModule* mGameModule = nullptr;
-    app_standin::cAnimDataBaseStandIn* mAnimDataBase = nullptr;
-    app_standin::cGameAnimMapStandIn* mGameAnimMap = nullptr;
+    cAnimDataBase* mAnimDataBase = nullptr;
+    cGameAnimMap* mGameAnimMap = nullptr;
     cConsoleConfig* mConsoleConfig = nullptr;
     app_standin::cLoadIndicatorStandIn* mLoadIndicator = nullptr;
     cInputPad* mInputPads[kNumPads] = {};
