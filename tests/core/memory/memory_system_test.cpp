@@ -52,7 +52,7 @@ TEST(MemorySystem, AllocatorTreeTakesTheArenasWhole) {
             child = child->nextSibling();
         }
         EXPECT_EQ(child, nullptr);
-        EXPECT_EQ(arrays, 1323072u);
+        EXPECT_EQ(arrays, 1421376u);
 
         // The system heaps take the arenas whole, less the platform heap's own
         // headers (under 128 bytes); each general heap takes its parent's
