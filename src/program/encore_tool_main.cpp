@@ -12,6 +12,7 @@
 #include "locale_command.h"
 #include "sample_commands.h"
 #include "save_command.h"
+#include "world_commands.h"
 #include "zindle/zindle_commands.h"
 
 namespace {
@@ -38,6 +39,8 @@ constexpr Subcommand kSubcommands[] = {
      &sampletool::RunSampleCommand},
     {"save", "print a save file (\"save dump FILE\") as the game reads it",
      &savedump::RunSaveCommand},
+    {"world", "build a stage world from its source, dump it or draw its plan",
+     &worldgen::RunWorldCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},
 };
 

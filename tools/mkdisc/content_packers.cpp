@@ -10,6 +10,7 @@
 #include "host_file.h"
 #include "parts_source.h"
 #include "registry_source.h"
+#include "world_commands.h"
 #include "source_lines.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +159,7 @@ constexpr SourceWriter kSourceWriters[] = {
     {".zindle-source", &WriteZindle},
     {".parts-source", &WriteParts},
     {".registry-source", &WriteRegistry},
+    {".world.txt", &worldgen::WriteWorldFromSource, ".big"},
 };
 
 }  // namespace
@@ -173,7 +175,8 @@ const SourceWriter* FindSourceWriter(const fs::path& path) {
 
 fs::path SourceTarget(const SourceWriter& writer, const fs::path& source) {
     const std::string name = source.filename().string();
-    return source.parent_path() / name.substr(0, name.size() - std::string(writer.suffix).size());
+    return source.parent_path() / (name.substr(0, name.size() - std::string(writer.suffix).size()) +
+                                   writer.targetSuffix);
 }
 
 bool WriteFromSource(const SourceWriter& writer, const fs::path& source, const fs::path& target,

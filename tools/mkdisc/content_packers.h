@@ -9,6 +9,7 @@
 //     ".zindle-source"    the bytes packed as a Zindle stream
 //     ".parts-source"     a parts database (parts_source.h)
 //     ".registry-source"  an interface-registry schema (registry_source.h)
+//     ".world.txt"        a stage world, written as NAME.big (tools/worldgen)
 
 #include <cstdint>
 #include <filesystem>
@@ -51,6 +52,7 @@ using SourceWriteFunction = bool (*)(const std::vector<uint8_t>& source, const s
 struct SourceWriter {
     const char* suffix;
     SourceWriteFunction write;
+    const char* targetSuffix = "";  // appended to NAME on the disc
 };
 
 // The writer whose suffix ends the file's name, or null for a plain file.
@@ -62,7 +64,8 @@ const SourceWriter* FindSourceWriter(const std::filesystem::path& path);
 bool WriteFromSource(const SourceWriter& writer, const std::filesystem::path& source,
                      const std::filesystem::path& target, std::string* error);
 
-// The disc name of a source: its name without the writer's suffix.
+// The disc name of a source: its name without the writer's suffix, with
+// the writer's target suffix.
 std::filesystem::path SourceTarget(const SourceWriter& writer, const std::filesystem::path& source);
 
 }  // namespace mkdisc
