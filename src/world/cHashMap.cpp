@@ -8,7 +8,7 @@
 #include "core/files/VKFileSystem.h"
 #include "core/hash/HashName.h"
 #include "core/memory/MemoryTypes.h"
-#include "rvl/os.h"
+#include "world/world_log.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ cHashMap::cHashMap(const char* name) {
     uint32_t size = 0;
     auto* image = static_cast<uint8_t*>(cVKFileSystem::Load(m_hashMapPath, &size, 0, false));
     if (image == nullptr) {
-        OSReport("cHashMap: cannot read %s; the world has no names to look up\n", m_hashMapPath);
+        WorldReport("cHashMap: cannot read %s; the world has no names to look up\n", m_hashMapPath);
     } else {
         resolveHashMap(image, size);
         delete[] image;
@@ -60,8 +60,8 @@ void cHashMap::resolveHashMap(const uint8_t* data, size_t size) {
     std::string error;
     const auto sections = ReadMapSections(data, size, &error);
     if (!error.empty()) {
-        OSReport("cHashMap: %s: %s\n", m_hashMapPath[0] ? m_hashMapPath : "name map",
-                 error.c_str());
+        WorldReport("cHashMap: %s: %s\n", m_hashMapPath[0] ? m_hashMapPath : "name map",
+                    error.c_str());
     }
     m_entryBuffer.clear();
     for (const tHashMapSectionView& section : sections) {
@@ -69,7 +69,7 @@ void cHashMap::resolveHashMap(const uint8_t* data, size_t size) {
             continue;
         }
         if (uint64_t{section.count} * kMapEntrySize > section.size) {
-            OSReport(
+            WorldReport(
                 "cHashMap: a type-%u section holds fewer entries than it counts; the map "
                 "ends there\n",
                 section.type);

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "rvl/os.h"
+#include "world/world_log.h"
 
 namespace nash {
 
@@ -102,7 +102,7 @@ bool CellAdd(CellSource& cells, Cell* cell, NodeType type, Node* node, const Cel
         if (cell->m_children[index] == nullptr) {
             Cell* fresh = NewCell(cells);
             if (fresh == nullptr) {
-                OSReport("nash: no cell left for a record; it is not filed\n");
+                WorldReport("nash: no cell left for a record; it is not filed\n");
                 return false;
             }
             cell->m_children[index] = fresh;
@@ -169,7 +169,7 @@ bool CellMove(CellSource& cells, Cell* cell, NodeType type, Node* node, const Ce
         if (cell->m_children[toIndex] == nullptr) {
             Cell* fresh = NewCell(cells);
             if (fresh == nullptr) {
-                OSReport("nash: no cell left for a moved record; it is not filed\n");
+                WorldReport("nash: no cell left for a moved record; it is not filed\n");
                 return false;
             }
             cell->m_children[toIndex] = fresh;
@@ -253,7 +253,7 @@ bool Octant::addnode(CellSource& cells, NodeType type, Node* node, const CellKey
     if (m_root == nullptr) {
         Cell* root = NewCell(cells);
         if (root == nullptr) {
-            OSReport("nash: no cell left for a record; it is not filed\n");
+            WorldReport("nash: no cell left for a record; it is not filed\n");
             return false;
         }
         m_key = key;
@@ -264,7 +264,7 @@ bool Octant::addnode(CellSource& cells, NodeType type, Node* node, const CellKey
     while (!m_key.ischildorself(key)) {
         Cell* grown = NewCell(cells);
         if (grown == nullptr) {
-            OSReport("nash: no cell left for a record; it is not filed\n");
+            WorldReport("nash: no cell left for a record; it is not filed\n");
             return false;
         }
         const CellKey parent = ParentOf(m_key);
@@ -289,7 +289,7 @@ void Octant::remnode(CellSource& cells, NodeType type, Node* node, const CellKey
 bool Nash::insert(NodeType type, Node* node, const tBoundBox& box) {
     CellKey key;
     if (!findkey(key, box)) {
-        OSReport("nash: a record's box is not finite or beyond 1e9; it is not filed\n");
+        WorldReport("nash: a record's box is not finite or beyond 1e9; it is not filed\n");
         return false;
     }
     return m_octants[key.octant()].addnode(*m_cells, type, node, key);
@@ -309,7 +309,7 @@ bool Nash::movenode(NodeType type, Node* node, const tBoundBox& newBox, const tB
     CellKey newKey;
     const bool oldFiled = findkey(oldKey, oldBox);
     if (!findkey(newKey, newBox)) {
-        OSReport("nash: a moved record's box is not finite or beyond 1e9; it is taken out\n");
+        WorldReport("nash: a moved record's box is not finite or beyond 1e9; it is taken out\n");
         if (oldFiled) {
             m_octants[oldKey.octant()].remnode(*m_cells, type, node, oldKey);
         }

@@ -201,13 +201,16 @@ bool ChunkRecordBytes(const uint8_t* payload, uint32_t length, bool stored,
 
 bool WalkHullRun(const uint8_t* data, size_t size, uint32_t runOffset, uint32_t recordCount,
                  bool variantA, const std::function<void(const tStreamRecord&)>& take,
-                 std::string* error) {
+                 std::string* error, uint32_t* seenOut) {
     const uint32_t wantedChunk = variantA ? kChunkVariantA : kChunkVariantB;
     const uint32_t wantedClass = variantA ? kClassA : kClassB;
     std::vector<uint8_t> unpacked;
     std::vector<uint8_t> carry;  // the record in progress, its header included
     bool resync = true;          // read the next accepted chunk from its first record
     uint32_t seen = 0;
+    if (seenOut != nullptr) {
+        *seenOut = 0;
+    }
     size_t offset = runOffset;
     while (seen < recordCount) {
         tVkRealStreamChunkHeader chunk;
@@ -215,8 +218,7 @@ bool WalkHullRun(const uint8_t* data, size_t size, uint32_t runOffset, uint32_t 
             return Fail(error, "chunk header past the end of the stream file");
         }
         if (chunk.isEnd()) {
-            return Fail(error, "run ended after " + std::to_string(seen) + " of " +
-                                   std::to_string(recordCount) + " records");
+            break;
         }
         if (chunk.size < kChunkHeaderSize || !Within(size, offset, chunk.size)) {
             return Fail(error, "chunk at " + std::to_string(offset) + " runs past the end");
@@ -258,6 +260,9 @@ bool WalkHullRun(const uint8_t* data, size_t size, uint32_t runOffset, uint32_t 
         }
         carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(used));
         offset = next;
+        if (seenOut != nullptr) {
+            *seenOut = seen;
+        }
     }
     return true;
 }

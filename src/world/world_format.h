@@ -174,12 +174,13 @@ struct tStreamRecord {
 // Walks one hull's chunk run: the chunks from `runOffset` up to the end
 // chunk, for the variant asked for (A when `variantA`), and hands over each
 // record whose class includes that variant, reassembled across chunk ends.
-// Stops after `recordCount` records (taken or not). False with a reason when
-// a chunk or record does not fit, a packed payload is bad, or the run ends
-// before its records.
+// Stops after `recordCount` records (taken or not) or at the end chunk (the
+// other variant's chunks hold records this one never sees); `seen` gets the
+// count read. False with a reason when a chunk or record does not fit or a
+// packed payload is bad.
 bool WalkHullRun(const uint8_t* data, size_t size, uint32_t runOffset, uint32_t recordCount,
                  bool variantA, const std::function<void(const tStreamRecord&)>& take,
-                 std::string* error);
+                 std::string* error, uint32_t* seen = nullptr);
 
 // The chunks of a run as they lie (for the tool's listing).
 struct tChunkInfo {
