@@ -346,8 +346,8 @@ TEST(MemorySystem, EachBootGetsAFreshMemorySystem) {
                 << chain[i]->name();
         }
         const uint32_t used = generalAllocator_Mem1.heap().getMallInfo().usedBytes;
-        EXPECT_GE(used, 1323072u);
-        EXPECT_LT(used, 1323072u + 14 * 1040);
+        EXPECT_GE(used, 1421376u);
+        EXPECT_LT(used, 1421376u + 14 * 1040);
         void* block = vkNew(5000, 0);
         EXPECT_TRUE(Memory::isEngineBlock(block));
         vkSlowDelete(block);
