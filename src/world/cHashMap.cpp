@@ -104,7 +104,9 @@ void cHashMap::resolveStringMap(const uint8_t* data, size_t size) {
             continue;
         }
         char* names = m_stringBuffer.data() + place;
-        std::memcpy(names, section.data, section.size);
+        if (section.size != 0) {  // an empty section has no buffer to copy into
+            std::memcpy(names, section.data, section.size);
+        }
         place += section.size;
         resolveStringTable(section.type, names, section.size);
     }

@@ -192,6 +192,14 @@ TEST(HashMap, ABadSectionEndsTheMapThere) {
     const std::vector<uint8_t> unterminated = shortened.bytes();
     map.resolveStringMap(unterminated.data(), unterminated.size());
     EXPECT_EQ(map.nameAt(kMapLightNames, 0), nullptr);
+    // A string map whose only retained section is empty names nothing (a
+    // fresh map: no string buffer exists yet).
+    const std::vector<uint8_t> empty = MapBuilder().names(kMapLightNames, {}).bytes();
+    cHashMap fresh;
+    fresh.resolveHashMap(lights.data(), lights.size());
+    fresh.resolveStringMap(empty.data(), empty.size());
+    EXPECT_EQ(fresh.nameAt(kMapLightNames, 0), nullptr);
+    EXPECT_EQ(fresh.getResourceIDByHash(kMapLightNames, GetHashValue64("_light_cell")), 9u);
 }
 
 }  // namespace
