@@ -55,9 +55,11 @@ bool Fits(const tBoundBox& box, const CellKey& key) {
     return true;
 }
 
+// A cleared cell, or null (reported) when the source has none left.
 Cell* NewCell(CellSource& cells) {
     void* block = cells.takeCell();
     if (block == nullptr) {
+        WorldReport("nash: no cell left for a record; it is not filed\n");
         return nullptr;
     }
     Cell* cell = new (block) Cell;
@@ -102,7 +104,6 @@ bool CellAdd(CellSource& cells, Cell* cell, NodeType type, Node* node, const Cel
         if (cell->m_children[index] == nullptr) {
             Cell* fresh = NewCell(cells);
             if (fresh == nullptr) {
-                WorldReport("nash: no cell left for a record; it is not filed\n");
                 return false;
             }
             cell->m_children[index] = fresh;
@@ -169,7 +170,6 @@ bool CellMove(CellSource& cells, Cell* cell, NodeType type, Node* node, const Ce
         if (cell->m_children[toIndex] == nullptr) {
             Cell* fresh = NewCell(cells);
             if (fresh == nullptr) {
-                WorldReport("nash: no cell left for a moved record; it is not filed\n");
                 return false;
             }
             cell->m_children[toIndex] = fresh;
@@ -253,7 +253,6 @@ bool Octant::addnode(CellSource& cells, NodeType type, Node* node, const CellKey
     if (m_root == nullptr) {
         Cell* root = NewCell(cells);
         if (root == nullptr) {
-            WorldReport("nash: no cell left for a record; it is not filed\n");
             return false;
         }
         m_key = key;
@@ -264,7 +263,6 @@ bool Octant::addnode(CellSource& cells, NodeType type, Node* node, const CellKey
     while (!m_key.ischildorself(key)) {
         Cell* grown = NewCell(cells);
         if (grown == nullptr) {
-            WorldReport("nash: no cell left for a record; it is not filed\n");
             return false;
         }
         const CellKey parent = ParentOf(m_key);

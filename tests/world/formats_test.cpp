@@ -28,12 +28,7 @@ const char kSmallWorld[] =
     "light lamp 1 0 0 500 1000 1 1 1\n";
 
 worldgen::WorldFiles SmallWorld() {
-    worldgen::WorldSource source;
-    std::string error;
-    EXPECT_TRUE(worldgen::ParseWorldSource(kSmallWorld, source, &error)) << error;
-    worldgen::WorldFiles files;
-    EXPECT_TRUE(worldgen::BuildWorldFiles(source, {}, files, &error)) << error;
-    return files;
+    return worldtest::BuildFromSource(kSmallWorld);
 }
 
 TEST(HullDatabase, TheWritersDatabaseReadsBack) {

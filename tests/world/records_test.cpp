@@ -27,11 +27,8 @@ std::map<uint32_t, std::vector<std::vector<uint8_t>>> WrittenRecords() {
         "instance glue_1 box -200 0 0 hidden\n"
         "light _light_cell 2 0 -600 1200 3000 1 0.5 0.25\n"
         "halo glow 0 0 945 0.8\n";
-    worldgen::WorldSource world;
+    const worldgen::WorldFiles files = worldtest::BuildFromSource(source);
     std::string error;
-    EXPECT_TRUE(worldgen::ParseWorldSource(source, world, &error)) << error;
-    worldgen::WorldFiles files;
-    EXPECT_TRUE(worldgen::BuildWorldFiles(world, {}, files, &error)) << error;
     tStreamHullDatabase db;
     EXPECT_TRUE(ReadHullDatabase(files.gdb.data(), files.gdb.size(), db, &error)) << error;
     std::map<uint32_t, std::vector<std::vector<uint8_t>>> records;

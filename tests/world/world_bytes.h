@@ -1,14 +1,18 @@
 #pragma once
 
 // Small builders of world files for the tests: big-endian words into a
-// growing byte vector.
+// growing byte vector, and the writer's files of a world source.
 
 #include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/files/ByteOrder.h"
+#include "world_source.h"
+#include "world_writer.h"
 
 namespace worldtest {
 
@@ -58,5 +62,15 @@ private:
     }
     std::vector<uint8_t> m_data;
 };
+
+// The four files the writer makes of a world source (default options).
+inline worldgen::WorldFiles BuildFromSource(const char* text) {
+    worldgen::WorldSource source;
+    std::string error;
+    EXPECT_TRUE(worldgen::ParseWorldSource(text, source, &error)) << error;
+    worldgen::WorldFiles files;
+    EXPECT_TRUE(worldgen::BuildWorldFiles(source, {}, files, &error)) << error;
+    return files;
+}
 
 }  // namespace worldtest

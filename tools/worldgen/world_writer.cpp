@@ -32,6 +32,13 @@ public:
             f32(at + 4 * static_cast<size_t>(i), v[i]);
         }
     }
+    // A box of half-width `half` around a point: minimum at `lo`, maximum at `hi`.
+    void cube(size_t lo, size_t hi, const float* centre, float half) {
+        for (int i = 0; i < 3; ++i) {
+            f32(lo + 4 * static_cast<size_t>(i), centre[i] - half);
+            f32(hi + 4 * static_cast<size_t>(i), centre[i] + half);
+        }
+    }
     size_t size() const { return m_data.size(); }
     void grow(size_t size) {
         if (m_data.size() < size) {
@@ -175,14 +182,7 @@ std::vector<uint8_t> LightRecord(const SourceLight& light, tResourceID id) {
     r.vec3(32, light.colour);
     const float down[3] = {0.0f, 0.0f, -1.0f};
     r.vec3(56, down);
-    float lo[3];
-    float hi[3];
-    for (int a = 0; a < 3; ++a) {
-        lo[a] = light.position[a] - light.range;
-        hi[a] = light.position[a] + light.range;
-    }
-    r.vec3(68, lo);
-    r.vec3(80, hi);
+    r.cube(68, 80, light.position, light.range);
     return std::move(r.data());
 }
 
@@ -191,14 +191,7 @@ std::vector<uint8_t> HaloRecord(const SourceHalo& halo, tResourceID id) {
     r.u32(8, kSpaceHalo);
     r.u32(12, id);
     r.f32(28, halo.brightness);
-    float lo[3];
-    float hi[3];
-    for (int a = 0; a < 3; ++a) {
-        lo[a] = halo.position[a] - 50.0f;
-        hi[a] = halo.position[a] + 50.0f;
-    }
-    r.vec3(44, lo);
-    r.vec3(56, hi);
+    r.cube(44, 56, halo.position, 50.0f);
     return std::move(r.data());
 }
 
