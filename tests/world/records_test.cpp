@@ -107,6 +107,25 @@ TEST(Records, TheWritersRecordsDecodeToTheirFields) {
     EXPECT_EQ(halo.m_lensEffect, nullptr);
 }
 
+TEST(Records, AConnectedPictureEncoderWritesPicturesTheMaterialsName) {
+    worldgen::SetPictureEncoder([](const worldgen::SourceImage& image) {
+        return std::vector<uint8_t>(static_cast<size_t>(image.width * image.height),
+                                    static_cast<uint8_t>(image.rgb[0]));
+    });
+    auto records = WrittenRecords();
+    worldgen::SetPictureEncoder(nullptr);
+    ASSERT_EQ(records[kStreamImage].size(), 1u);
+    EXPECT_EQ(records[kStreamImage][0], std::vector<uint8_t>(16, 10));
+    tMaterialRecord material;
+    ASSERT_TRUE(DecodeMaterial(View(records[kStreamMaterial][0]), material, nullptr));
+    EXPECT_EQ(material.m_textureIds[0], 0);  // the picture's index in hull 0's table
+    // Without an encoder the world has no pictures and materials name none.
+    records = WrittenRecords();
+    EXPECT_TRUE(records[kStreamImage].empty());
+    ASSERT_TRUE(DecodeMaterial(View(records[kStreamMaterial][0]), material, nullptr));
+    EXPECT_EQ(material.m_textureIds[0], -1);
+}
+
 TEST(Records, EveryDecoderRefusesARecordCutShort) {
     using Decoder = std::function<bool(tRecordBytes, std::string*)>;
     struct Case {
