@@ -14,6 +14,7 @@
 #include "sample_commands.h"
 #include "save_command.h"
 #include "shape_commands.h"
+#include "world_commands.h"
 #include "zindle/zindle_commands.h"
 
 namespace {
@@ -42,6 +43,8 @@ constexpr Subcommand kSubcommands[] = {
     {"save", "print a save file (\"save dump FILE\") as the game reads it",
      &savedump::RunSaveCommand},
     {"shape", "create shape files from recipes and list them", &shapetool::RunShapeCommand},
+    {"world", "build a stage world from its source, dump it or draw its plan",
+     &worldgen::RunWorldCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},
 };
 

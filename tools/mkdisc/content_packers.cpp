@@ -11,6 +11,7 @@
 #include "parts_source.h"
 #include "registry_source.h"
 #include "shape_recipe.h"
+#include "world_commands.h"
 #include "source_lines.h"
 
 namespace fs = std::filesystem;
@@ -69,6 +70,7 @@ constexpr SourceWriter kSourceWriters[] = {
     {".parts-source", &WriteParts},
     {".registry-source", &WriteRegistry},
     {".gsh.txt", nullptr, ".gsh", &WriteShapes},
+    {".world.txt", &worldgen::WriteWorldFromSource, ".big"},
 };
 
 bool RunSourceWriter(const SourceWriter& writer, const std::vector<uint8_t>& source,

@@ -9,6 +9,7 @@
 //     ".zindle-source"    the bytes packed as a Zindle stream
 //     ".parts-source"     a parts database (parts_source.h)
 //     ".registry-source"  an interface-registry schema (registry_source.h)
+//     ".world.txt"        a stage world, written as NAME.big (tools/worldgen)
 //   a file named "NAME.gsh.txt" becomes the shape file NAME.gsh, written from
 //   its recipe (tools/shape; pictures it names are read beside it);
 //   inside "NAME.big" folders too: the member takes the written name.

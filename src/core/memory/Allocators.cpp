@@ -40,7 +40,7 @@ Memory::iSA fixedSizeAllocator_VK_512(generalAllocator_Mem1, "Fixed_Size_VK_512"
                                       eLockPolicy::kRealMutex);
 Memory::iSA fixedSizeAllocator_VK_576(generalAllocator_Mem1, "Fixed_Size_VK_576", 576, 200,
                                       eLockPolicy::kRealMutex);
-Memory::iSA fixedSizeAllocator_NashCellAllocator(generalAllocator_Mem1, "Nash", 48, 2048,
+Memory::iSA fixedSizeAllocator_NashCellAllocator(generalAllocator_Mem1, "Nash", 96, 2048,
                                                  eLockPolicy::kNullMutex);
 Memory::iSA fixedSizeAllocator_MenuItemAllocator(generalAllocator_Mem1, "MenuItemAllocator", 256,
                                                  128, eLockPolicy::kNullMutex);

@@ -37,7 +37,8 @@ extern Memory::iSA fixedSizeAllocator_VK_256;
 extern Memory::iSA fixedSizeAllocator_VK_432;
 extern Memory::iSA fixedSizeAllocator_VK_512;
 extern Memory::iSA fixedSizeAllocator_VK_576;
-// Cells of the spatial hash (48-byte blocks, not locked: one user at a time).
+// Cells of the spatial hash (96-byte blocks of twelve pointers, not locked:
+// one user at a time).
 extern Memory::iSA fixedSizeAllocator_NashCellAllocator;
 // Items of the debug menus (256-byte blocks, not locked).
 extern Memory::iSA fixedSizeAllocator_MenuItemAllocator;

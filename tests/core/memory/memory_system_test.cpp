@@ -52,7 +52,7 @@ TEST(MemorySystem, AllocatorTreeTakesTheArenasWhole) {
             child = child->nextSibling();
         }
         EXPECT_EQ(child, nullptr);
-        EXPECT_EQ(arrays, 1323072u);
+        EXPECT_EQ(arrays, 1421376u);
 
         // The system heaps take the arenas whole, less the platform heap's own
         // headers (under 128 bytes); each general heap takes its parent's
@@ -346,8 +346,8 @@ TEST(MemorySystem, EachBootGetsAFreshMemorySystem) {
                 << chain[i]->name();
         }
         const uint32_t used = generalAllocator_Mem1.heap().getMallInfo().usedBytes;
-        EXPECT_GE(used, 1323072u);
-        EXPECT_LT(used, 1323072u + 14 * 1040);
+        EXPECT_GE(used, 1421376u);
+        EXPECT_LT(used, 1421376u + 14 * 1040);
         void* block = vkNew(5000, 0);
         EXPECT_TRUE(Memory::isEngineBlock(block));
         vkSlowDelete(block);

@@ -1,0 +1,198 @@
+#pragma once
+
+// The streamed world records as native structures, one checked decoder per
+// type over the record's bytes (the data after its 8-byte header). Ids stay
+// ids here; turning them into records is the world's resolution. Bytes the
+// world only passes on (display lists, vertex arrays, owners' records) stay
+// the stream's big-endian bytes, reached through checked views.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/math/BoundBox.h"
+#include "world/nash.h"
+#include "world/world_format.h"
+
+// A checked window on a record's bytes.
+struct tRecordBytes {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+
+    bool has(uint64_t offset, uint64_t length) const {
+        return offset <= size && length <= size - offset;
+    }
+};
+
+constexpr uint32_t kNoOffset = 0xFFFFFFFFu;
+
+// Instance flags.
+constexpr uint32_t kInstanceLoading = 0x400;
+
+struct tInstanceRecord {
+    nash::Node m_node;
+    uint32_t m_flags = 0;  // initial flags in bits 16-31, live flags in 0-15
+    tResourceID m_id = kNoResourceID;
+    float m_matrix[4][4] = {};  // row 3 is the position
+    t4Vector m_sphere;
+    tBoundBox m_box;
+    tResourceID m_modelId = kNoResourceID;
+    float m_scale = 1.0f;
+    void* m_objectNode = nullptr;
+    const struct tMaterialBlockRecord* m_materialBlock = nullptr;  // set at resolve
+    float m_visibility = 0.0f;    // light level: drawn only above 0
+    uint32_t m_patternState = 0;  // the light groups' pattern state
+    uint8_t m_enabled = 0;
+    float m_stageValueA = 0.0f;  // stage-object fields
+    float m_stageValueB = 0.0f;
+    uint8_t m_stageFlags = 0;
+    tResourceID m_collisionId = kNoResourceID;
+};
+constexpr uint32_t kInstanceRecordSize = 176;
+
+struct tMaterialRecord {
+    int16_t m_textureIds[3] = {-1, -1, -1};
+    uint32_t m_flags = 0;
+    bool m_hasFlipList = false;
+    float m_values[6] = {};
+    std::vector<int16_t> m_flipList;  // texture ids, when present
+};
+constexpr uint32_t kMaterialRecordSize = 44;
+
+struct tMaterialBlockRecord {
+    std::vector<tResourceID> m_materials;
+};
+
+struct tMeshGroup {
+    int16_t m_material = 0;  // index into the model's material block
+    int16_t m_flags = 0;
+    uint32_t m_displayListOffset = 0;  // into the model's display-data block
+    uint32_t m_displayListSize = 0;    // 0: the group draws nothing
+};
+
+struct tMeshRecord {
+    std::vector<tMeshGroup> m_groups;
+};
+
+struct tModelPart {
+    int32_t m_parent = -1;
+    int32_t m_mesh = -1;       // index into tModelRecord::m_meshes, -1 none
+    uint32_t m_animation = 0;  // model-relative offset, 0 none
+    bool m_identity = true;
+    float m_matrix[4][4] = {};
+};
+
+struct tModelRecord {
+    std::vector<tModelPart> m_parts;
+    std::vector<tMeshRecord> m_meshes;
+    tMaterialBlockRecord m_materialBlock;
+    uint32_t m_flags = 0;
+    float m_animationLength = 0.0f;
+    uint32_t m_startStopped = 0;
+    std::vector<uint32_t> m_interactions;  // one word per part, when present
+    // Pass-through blocks, stream bytes.
+    tRecordBytes m_displayData;
+    tRecordBytes m_positions;  // three s16 per vertex
+    tRecordBytes m_texCoords;  // two floats per vertex
+    uint32_t m_vertexCount = 0;
+    uint32_t m_texCoordCount = 0;
+};
+
+struct tLightRecord {
+    nash::Node m_node;
+    uint32_t m_kind = kSpaceLight;
+    tResourceID m_id = kNoResourceID;
+    int32_t m_type = 0;
+    float m_range = 0.0f;
+    float m_colour[3] = {};
+    float m_vector[3] = {};
+    tBoundBox m_box;
+    uint32_t m_flags = 0;  // 0x100: not filed
+};
+constexpr uint32_t kLightRecordSize = 96;
+
+struct tHaloRecord {
+    nash::Node m_node;
+    uint32_t m_kind = kSpaceHalo;
+    tResourceID m_id = kNoResourceID;
+    float m_brightness = 0.0f;  // kept in 0-1 by the light groups
+    tBoundBox m_box;
+    uint32_t m_word84 = 0;
+    uint32_t m_patternState = 0;
+    void* m_lensEffect = nullptr;  // the visual effects' lens link
+};
+constexpr uint32_t kHaloRecordSize = 96;
+
+struct tSplineSegment {
+    nash::Node m_node;
+    uint32_t m_kind = kSpaceSplineSegment;
+    uint32_t m_previous = kNoOffset;  // neighbour indices, all ones none
+    uint32_t m_next = kNoOffset;
+    const struct tSplineRecord* m_spline = nullptr;
+    tBoundBox m_box;
+};
+
+struct tSplineRecord {
+    uint32_t m_flags = 0;  // 0x40: 144-byte segments
+    std::vector<tSplineSegment> m_segments;
+};
+
+struct tPatchRecord {
+    nash::Node m_node;
+    tBoundBox m_box;
+    tResourceID m_id = kNoResourceID;
+    int16_t m_lightPage = 0;
+};
+constexpr uint32_t kPatchRecordSize = 432;
+
+struct tParticleModelPart {
+    uint32_t m_subRecord = 0;
+    uint32_t m_animation = 0;
+    bool m_identity = true;
+};
+struct tParticleModelRecord {
+    std::vector<tParticleModelPart> m_parts;
+};
+
+struct tParticleInstanceRecord {
+    nash::Node m_node;
+    uint32_t m_kind = kSpaceParticleInstance;
+    tResourceID m_id = kNoResourceID;
+    tResourceID m_modelId = kNoResourceID;
+    tBoundBox m_box;
+};
+constexpr uint32_t kParticleInstanceRecordSize = 136;
+
+struct tCollisionMesh {
+    uint16_t m_elementCount = 0;
+    uint32_t m_elements = 0;  // offset of the 16-byte elements, record-relative
+};
+struct tCollisionModelRecord {
+    uint16_t m_kind = 0;
+    std::vector<tCollisionMesh> m_meshes;  // walked when the kind is 1
+};
+
+struct tAnimRecord {
+    std::vector<uint32_t> m_channels;  // model-relative channel offsets
+    std::vector<uint32_t> m_segments;  // each channel's further offset
+};
+
+struct tParticleRecord {
+    uint32_t m_word204 = 0;
+};
+constexpr uint32_t kParticleRecordSize = 208;
+
+// Each decoder: false with a reason when a field, table or offset lies
+// outside the record.
+bool DecodeInstance(tRecordBytes bytes, tInstanceRecord& out, std::string* error);
+bool DecodeMaterial(tRecordBytes bytes, tMaterialRecord& out, std::string* error);
+bool DecodeModel(tRecordBytes bytes, tModelRecord& out, std::string* error);
+bool DecodeAnimation(tRecordBytes model, uint32_t offset, tAnimRecord& out, std::string* error);
+bool DecodeLight(tRecordBytes bytes, tLightRecord& out, std::string* error);
+bool DecodeHalo(tRecordBytes bytes, tHaloRecord& out, std::string* error);
+bool DecodeSpline(tRecordBytes bytes, tSplineRecord& out, std::string* error);
+bool DecodePatch(tRecordBytes bytes, tPatchRecord& out, std::string* error);
+bool DecodeParticleModel(tRecordBytes bytes, tParticleModelRecord& out, std::string* error);
+bool DecodeParticleInstance(tRecordBytes bytes, tParticleInstanceRecord& out, std::string* error);
+bool DecodeCollisionModel(tRecordBytes bytes, tCollisionModelRecord& out, std::string* error);
+bool DecodeParticle(tRecordBytes bytes, tParticleRecord& out, std::string* error);

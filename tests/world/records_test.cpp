@@ -1,0 +1,300 @@
+// The record decoders: the writer's records decode to the fields the game
+// reads, and records whose tables or offsets leave their bytes are refused.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "world/world_records.h"
+#include "world_bytes.h"
+#include "world_source.h"
+#include "world_writer.h"
+
+namespace {
+
+using worldtest::Bytes;
+
+// The demo-style records of a small world, by type, from the writer's run.
+std::map<uint32_t, std::vector<std::vector<uint8_t>>> WrittenRecords() {
+    const char source[] =
+        "image pic 4 4 10 20 30\n"
+        "material plain pic\n"
+        "model box plain 100 60 40\n"
+        "instance ball box 10 20 900\n"
+        "instance glue_1 box -200 0 0 hidden\n"
+        "light _light_cell 2 0 -600 1200 3000 1 0.5 0.25\n"
+        "halo glow 0 0 945 0.8\n";
+    const worldgen::WorldFiles files = worldtest::BuildFromSource(source);
+    std::string error;
+    tStreamHullDatabase db;
+    EXPECT_TRUE(ReadHullDatabase(files.gdb.data(), files.gdb.size(), db, &error)) << error;
+    std::map<uint32_t, std::vector<std::vector<uint8_t>>> records;
+    EXPECT_TRUE(WalkHullRun(
+        files.gsb.data(), files.gsb.size(), db.hulls[2].runOffset, db.hulls[2].recordCount, true,
+        [&](const tStreamRecord& r) {
+            records[r.header.type].emplace_back(r.data, r.data + r.header.size);
+        },
+        &error))
+        << error;
+    return records;
+}
+
+tRecordBytes View(const std::vector<uint8_t>& bytes) {
+    return {bytes.data(), static_cast<uint32_t>(bytes.size())};
+}
+
+TEST(Records, TheWritersRecordsDecodeToTheirFields) {
+    auto records = WrittenRecords();
+    ASSERT_EQ(records[kStreamInstance].size(), 2u);
+    tInstanceRecord ball;
+    std::string error;
+    ASSERT_TRUE(DecodeInstance(View(records[kStreamInstance][0]), ball, &error)) << error;
+    EXPECT_EQ(ball.m_id, MakeResourceID(2, 0));
+    EXPECT_EQ(ball.m_modelId, MakeResourceID(0, 0));
+    EXPECT_EQ(ball.m_matrix[3][0], 10.0f);
+    EXPECT_EQ(ball.m_matrix[3][2], 900.0f);
+    EXPECT_EQ(ball.m_matrix[0][0], 1.0f);
+    EXPECT_EQ(ball.m_box.min.x, -40.0f);
+    EXPECT_EQ(ball.m_box.max.y, 50.0f);
+    EXPECT_EQ(ball.m_box.max.z, 940.0f);
+    EXPECT_EQ(ball.m_visibility, 1.0f);
+    EXPECT_EQ(ball.m_scale, 1.0f);
+    EXPECT_EQ(ball.m_collisionId, kNoResourceID);
+    EXPECT_EQ(ball.m_flags >> 16, ball.m_flags & 0xFFFF);  // initial and live halves
+    tInstanceRecord glue;
+    ASSERT_TRUE(DecodeInstance(View(records[kStreamInstance][1]), glue, &error));
+    EXPECT_EQ(glue.m_visibility, 0.0f);
+
+    tModelRecord model;
+    ASSERT_TRUE(DecodeModel(View(records[kStreamModel][0]), model, &error)) << error;
+    ASSERT_EQ(model.m_parts.size(), 1u);
+    EXPECT_EQ(model.m_parts[0].m_parent, -1);
+    EXPECT_TRUE(model.m_parts[0].m_identity);
+    ASSERT_EQ(model.m_meshes.size(), 1u);
+    ASSERT_EQ(model.m_meshes[0].m_groups.size(), 1u);
+    const tMeshGroup& group = model.m_meshes[0].m_groups[0];
+    EXPECT_EQ(group.m_material, 0);
+    EXPECT_GT(group.m_displayListSize, 0u);
+    EXPECT_EQ(group.m_displayListSize % 32, 0u);
+    // The group's list opens with an indexed quad draw of the 24 corners.
+    ASSERT_TRUE(model.m_displayData.has(group.m_displayListOffset, 3));
+    EXPECT_EQ(model.m_displayData.data[group.m_displayListOffset], 0x80);
+    EXPECT_EQ(model.m_displayData.data[group.m_displayListOffset + 2], 24);
+    ASSERT_EQ(model.m_materialBlock.m_materials.size(), 1u);
+    EXPECT_EQ(model.m_materialBlock.m_materials[0], MakeResourceID(0, 0));
+    EXPECT_EQ(model.m_vertexCount, 8u);
+    EXPECT_EQ(model.m_positions.size, 48u);
+    EXPECT_EQ(model.m_animationLength, 0.0f);
+
+    tMaterialRecord material;
+    ASSERT_TRUE(DecodeMaterial(View(records[kStreamMaterial][0]), material, &error)) << error;
+    EXPECT_FALSE(material.m_hasFlipList);
+    EXPECT_EQ(material.m_textureIds[1], -1);
+
+    tLightRecord light;
+    ASSERT_TRUE(DecodeLight(View(records[kStreamLight][0]), light, &error)) << error;
+    EXPECT_EQ(light.m_type, 2);
+    EXPECT_EQ(light.m_range, 3000.0f);
+    EXPECT_EQ(light.m_colour[1], 0.5f);
+    EXPECT_EQ(light.m_id, MakeResourceID(2, 0));
+
+    tHaloRecord halo;
+    ASSERT_TRUE(DecodeHalo(View(records[kStreamHalo][0]), halo, &error)) << error;
+    EXPECT_FLOAT_EQ(halo.m_brightness, 0.8f);
+    EXPECT_EQ(halo.m_lensEffect, nullptr);
+}
+
+TEST(Records, AConnectedPictureEncoderWritesPicturesTheMaterialsName) {
+    worldgen::SetPictureEncoder([](const worldgen::SourceImage& image) {
+        return std::vector<uint8_t>(static_cast<size_t>(image.width * image.height),
+                                    static_cast<uint8_t>(image.rgb[0]));
+    });
+    auto records = WrittenRecords();
+    worldgen::SetPictureEncoder(nullptr);
+    ASSERT_EQ(records[kStreamImage].size(), 1u);
+    EXPECT_EQ(records[kStreamImage][0], std::vector<uint8_t>(16, 10));
+    tMaterialRecord material;
+    ASSERT_TRUE(DecodeMaterial(View(records[kStreamMaterial][0]), material, nullptr));
+    EXPECT_EQ(material.m_textureIds[0], 0);  // the picture's index in hull 0's table
+    // Without an encoder the world has no pictures and materials name none.
+    records = WrittenRecords();
+    EXPECT_TRUE(records[kStreamImage].empty());
+    ASSERT_TRUE(DecodeMaterial(View(records[kStreamMaterial][0]), material, nullptr));
+    EXPECT_EQ(material.m_textureIds[0], -1);
+}
+
+TEST(Records, EveryDecoderRefusesARecordCutShort) {
+    using Decoder = std::function<bool(tRecordBytes, std::string*)>;
+    struct Case {
+        const char* what;
+        uint32_t size;
+        Decoder decode;
+    };
+    const Case cases[] = {
+        {"instance", kInstanceRecordSize,
+         [](tRecordBytes b, std::string* e) {
+             tInstanceRecord r;
+             return DecodeInstance(b, r, e);
+         }},
+        {"material", kMaterialRecordSize,
+         [](tRecordBytes b, std::string* e) {
+             tMaterialRecord r;
+             return DecodeMaterial(b, r, e);
+         }},
+        {"light", kLightRecordSize,
+         [](tRecordBytes b, std::string* e) {
+             tLightRecord r;
+             return DecodeLight(b, r, e);
+         }},
+        {"halo", kHaloRecordSize,
+         [](tRecordBytes b, std::string* e) {
+             tHaloRecord r;
+             return DecodeHalo(b, r, e);
+         }},
+        {"patch", kPatchRecordSize,
+         [](tRecordBytes b, std::string* e) {
+             tPatchRecord r;
+             return DecodePatch(b, r, e);
+         }},
+        {"particle instance", kParticleInstanceRecordSize,
+         [](tRecordBytes b, std::string* e) {
+             tParticleInstanceRecord r;
+             return DecodeParticleInstance(b, r, e);
+         }},
+        {"particle", kParticleRecordSize,
+         [](tRecordBytes b, std::string* e) {
+             tParticleRecord r;
+             return DecodeParticle(b, r, e);
+         }},
+        {"spline", 48,
+         [](tRecordBytes b, std::string* e) {
+             tSplineRecord r;
+             return DecodeSpline(b, r, e);
+         }},
+        {"collision model", 16,
+         [](tRecordBytes b, std::string* e) {
+             tCollisionModelRecord r;
+             return DecodeCollisionModel(b, r, e);
+         }},
+    };
+    for (const Case& c : cases) {
+        // Zeros of the full size decode; one byte less is refused with a
+        // reason.
+        std::vector<uint8_t> bytes(c.size, 0);
+        if (std::string(c.what) == "material") {
+            // All ones at 16: no texture-flip list follows.
+            bytes[16] = bytes[17] = bytes[18] = bytes[19] = 0xFF;
+        }
+        std::string error;
+        EXPECT_TRUE(c.decode(View(bytes), &error)) << c.what << ": " << error;
+        bytes.pop_back();
+        const std::vector<uint8_t> exact(bytes);
+        error.clear();
+        EXPECT_FALSE(c.decode(View(exact), &error)) << c.what;
+        EXPECT_NE(error.find(c.what), std::string::npos) << error;
+    }
+}
+
+// A model record by hand: header, one part table, a material block, a mesh.
+struct ModelFixture {
+    Bytes bytes;
+    ModelFixture(int32_t parts, uint32_t partTable, uint32_t groupCount, uint32_t listSize) {
+        bytes.u32(0).u32(static_cast<uint32_t>(parts)).u32(partTable).u32(64);  // 0-15
+        bytes.u32(0).f32(0.0f).u32(96).u32(0);                                  // 16-31
+        bytes.u32(0).u32(0).u32(0).u32(0).u32(0).zeros(12);                     // 32-63
+        bytes.u32(1).u32(0);  // 64: material block, one id
+        bytes.zeros(24);      // 72-95
+        bytes.zeros(32);      // 96: display data, 32 bytes
+        bytes.u32(static_cast<uint32_t>(-1)).u32(144).u32(0).u32(0xFFFFFFFFu);     // 128: part
+        bytes.u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(groupCount).u32(192);  // 144: mesh
+        bytes.zeros(16);                                                           // 176
+        bytes.u32(200).zeros(4);                   // 192: group table
+        bytes.u16(0).u16(0).u32(0).u32(listSize);  // 200: group
+    }
+};
+
+TEST(Records, ModelTablesMustLieInsideTheirRecord) {
+    struct Case {
+        const char* what;
+        int32_t parts;
+        uint32_t partTable;
+        uint32_t groups;
+        uint32_t listSize;
+        bool good;
+    };
+    const Case cases[] = {
+        {"one part, one group", 1, 128, 1, 32, true},
+        {"part table runs out", 7, 128, 1, 32, false},
+        {"negative part count", -1, 128, 1, 32, false},
+        {"part table offset past the end", 1, 0xFFFFFFF0u, 1, 32, false},
+        {"group table runs out", 1, 128, 1000, 32, false},
+        {"display list past its block", 1, 128, 1, 117, false},
+    };
+    for (const Case& c : cases) {
+        ModelFixture fixture(c.parts, c.partTable, c.groups, c.listSize);
+        const std::vector<uint8_t> exact = fixture.bytes.data();
+        tModelRecord model;
+        std::string error;
+        EXPECT_EQ(DecodeModel(View(exact), model, &error), c.good) << c.what << ": " << error;
+        if (c.good) {
+            EXPECT_EQ(model.m_meshes.size(), 1u);
+            EXPECT_EQ(model.m_displayData.size, exact.size() - 96);
+        }
+    }
+    // A part naming a parent outside the model is refused.
+    ModelFixture orphan(1, 128, 1, 32);
+    orphan.bytes.set32(128, 3);
+    const std::vector<uint8_t> exact = orphan.bytes.data();
+    tModelRecord model;
+    EXPECT_FALSE(DecodeModel(View(exact), model, nullptr));
+}
+
+TEST(Records, MaterialFlipListsSplinesAndCollisionMeshesAreChecked) {
+    // Material: a flip list of two texture ids after the fixed fields.
+    Bytes material;
+    material.u16(7).u16(0xFFFF).u16(0xFFFF).u16(0).u32(0x20000).zeros(4).u32(0).zeros(24);
+    material.u32(2).u16(11).u16(12);
+    tMaterialRecord m;
+    std::string error;
+    ASSERT_TRUE(DecodeMaterial(View(material.data()), m, &error)) << error;
+    EXPECT_TRUE(m.m_hasFlipList);
+    EXPECT_EQ(m.m_flipList, (std::vector<int16_t>{11, 12}));
+    EXPECT_EQ(m.m_flags, 0x20000u);
+    material.set32(44, 3);  // one id more than the record holds
+    EXPECT_FALSE(DecodeMaterial(View(material.data()), m, &error));
+
+    // Spline: two 128-byte segments linked to each other; a neighbour index
+    // outside the spline or a segment count beyond its bytes is refused.
+    Bytes spline;
+    spline.zeros(28).u32(0).u32(2).zeros(12);
+    for (uint32_t i = 0; i < 2; ++i) {
+        spline.zeros(80).u32(i == 0 ? 0xFFFFFFFFu : 0).u32(i == 0 ? 1 : 0xFFFFFFFFu).zeros(40);
+    }
+    tSplineRecord s;
+    ASSERT_TRUE(DecodeSpline(View(spline.data()), s, &error)) << error;
+    ASSERT_EQ(s.m_segments.size(), 2u);
+    EXPECT_EQ(s.m_segments[0].m_next, 1u);
+    spline.set32(48 + 84, 5);
+    EXPECT_FALSE(DecodeSpline(View(spline.data()), s, &error));
+    spline.set32(48 + 84, 1);
+    spline.set32(28, 0x40);  // 144-byte segments no longer fit
+    EXPECT_FALSE(DecodeSpline(View(spline.data()), s, &error));
+
+    // Collision model of kind 1: two meshes of 16-byte elements back to back.
+    Bytes collision;
+    collision.u16(1).u16(2).u32(32).u32(16).u32(24).zeros(16);  // 0-31 (header at 16, table at 24)
+    collision.u16(1).u16(0).u32(0).u32(0).u32(0).u32(20).zeros(16);  // mesh at 32, one element
+    collision.u16(2).u16(0).u32(0).u32(0).u32(0).u32(20).zeros(32);  // mesh at 68, two elements
+    tCollisionModelRecord cm;
+    ASSERT_TRUE(DecodeCollisionModel(View(collision.data()), cm, &error)) << error;
+    ASSERT_EQ(cm.m_meshes.size(), 2u);
+    EXPECT_EQ(cm.m_meshes[1].m_elementCount, 2u);
+    std::vector<uint8_t> cut = collision.data();
+    cut.resize(cut.size() - 16);
+    EXPECT_FALSE(DecodeCollisionModel(View(cut), cm, &error));
+}
+
+}  // namespace

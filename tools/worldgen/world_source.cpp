@@ -1,0 +1,218 @@
+#include "world_source.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace worldgen {
+
+namespace {
+
+template <typename T>
+int FindNamed(const std::vector<T>& items, const std::string& name) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+class Line {
+public:
+    explicit Line(const std::string& text) {
+        std::istringstream in(text);
+        std::string word;
+        while (in >> word) {
+            m_words.push_back(word);
+        }
+    }
+    size_t size() const { return m_words.size(); }
+    const std::string& word(size_t i) const { return m_words[i]; }
+    bool number(size_t i, float& out) const {
+        if (i >= m_words.size()) {
+            return false;
+        }
+        char* end = nullptr;
+        const float value = std::strtof(m_words[i].c_str(), &end);
+        if (end == m_words[i].c_str() || *end != '\0' || !std::isfinite(value)) {
+            return false;
+        }
+        out = value;
+        return true;
+    }
+    bool integer(size_t i, int& out, int lo, int hi) const {
+        float value = 0.0f;
+        if (!number(i, value) || value != std::floor(value) || value < static_cast<float>(lo) ||
+            value > static_cast<float>(hi)) {
+            return false;
+        }
+        out = static_cast<int>(value);
+        return true;
+    }
+    bool numbers(size_t first, float* out, int count) const {
+        for (int i = 0; i < count; ++i) {
+            if (!number(first + static_cast<size_t>(i), out[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::string> m_words;
+};
+
+bool NameFits(const std::string& name) {
+    return !name.empty() && name.size() < 64;
+}
+
+}  // namespace
+
+bool ParseWorldSource(const std::string& text, WorldSource& out, std::string* error) {
+    out = WorldSource{};
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    auto fail = [&](const std::string& reason) {
+        if (error != nullptr) {
+            *error = "line " + std::to_string(number) + ": " + reason;
+        }
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++number;
+        const size_t hash = raw.find('#');
+        const Line line(hash == std::string::npos ? raw : raw.substr(0, hash));
+        if (line.size() == 0) {
+            continue;
+        }
+        const std::string& what = line.word(0);
+        if (line.size() < 2 || !NameFits(line.word(1))) {
+            return fail("a directive needs a name of 1 to 63 characters");
+        }
+        const std::string& name = line.word(1);
+        if (what == "location") {
+            SourceLocation location;
+            location.name = name;
+            if (line.size() != 8 || name.size() > 15 || !line.numbers(2, location.position, 3) ||
+                !line.numbers(5, location.direction, 3)) {
+                return fail("location NAME(at most 15 characters) X Y Z DX DY DZ");
+            }
+            out.locations.push_back(location);
+        } else if (what == "image") {
+            SourceImage image;
+            image.name = name;
+            if (line.size() != 7 || !line.integer(2, image.width, 1, 1024) ||
+                !line.integer(3, image.height, 1, 1024) || !line.integer(4, image.rgb[0], 0, 255) ||
+                !line.integer(5, image.rgb[1], 0, 255) || !line.integer(6, image.rgb[2], 0, 255)) {
+                return fail("image NAME W H R G B");
+            }
+            out.images.push_back(image);
+        } else if (what == "material") {
+            SourceMaterial material;
+            material.name = name;
+            if (line.size() != 3) {
+                return fail("material NAME IMAGE|-");
+            }
+            if (line.word(2) != "-") {
+                material.image = FindNamed(out.images, line.word(2));
+                if (material.image < 0) {
+                    return fail("no image " + line.word(2));
+                }
+            }
+            out.materials.push_back(material);
+        } else if (what == "model") {
+            SourceModel model;
+            model.name = name;
+            if (line.size() != 6 || !line.numbers(3, model.size, 3)) {
+                return fail("model NAME MATERIAL SX SY SZ");
+            }
+            model.material = FindNamed(out.materials, line.word(2));
+            if (model.material < 0) {
+                return fail("no material " + line.word(2));
+            }
+            for (float s : model.size) {
+                if (s < 0.0f || s > 32000.0f) {
+                    return fail("model sizes lie in 0-32000");
+                }
+            }
+            out.models.push_back(model);
+        } else if (what == "instance") {
+            SourceInstance instance;
+            instance.name = name;
+            if ((line.size() != 6 && line.size() != 7) || !line.numbers(3, instance.position, 3) ||
+                (line.size() == 7 && line.word(6) != "hidden")) {
+                return fail("instance NAME MODEL X Y Z [hidden]");
+            }
+            instance.hidden = line.size() == 7;
+            instance.model = FindNamed(out.models, line.word(2));
+            if (instance.model < 0) {
+                return fail("no model " + line.word(2));
+            }
+            out.instances.push_back(instance);
+        } else if (what == "tiles") {
+            float origin[3] = {};
+            int nx = 0;
+            int ny = 0;
+            float step = 0.0f;
+            if (line.size() != 9 || !line.numbers(3, origin, 3) || !line.integer(6, nx, 1, 64) ||
+                !line.integer(7, ny, 1, 64) || !line.number(8, step)) {
+                return fail("tiles PREFIX MODEL X0 Y0 Z NX NY STEP");
+            }
+            const int model = FindNamed(out.models, line.word(2));
+            if (model < 0) {
+                return fail("no model " + line.word(2));
+            }
+            for (int j = 0; j < ny; ++j) {
+                for (int i = 0; i < nx; ++i) {
+                    SourceInstance tile;
+                    tile.name = name + "_" + std::to_string(i) + "_" + std::to_string(j);
+                    tile.model = model;
+                    tile.named = false;
+                    tile.position[0] = origin[0] + step * static_cast<float>(i);
+                    tile.position[1] = origin[1] + step * static_cast<float>(j);
+                    tile.position[2] = origin[2];
+                    out.instances.push_back(tile);
+                }
+            }
+        } else if (what == "light") {
+            SourceLight light;
+            light.name = name;
+            if (line.size() != 10 || !line.integer(2, light.type, 0, 3) ||
+                !line.numbers(3, light.position, 3) || !line.number(6, light.range) ||
+                !line.numbers(7, light.colour, 3)) {
+                return fail("light NAME TYPE X Y Z RANGE R G B");
+            }
+            out.lights.push_back(light);
+        } else if (what == "halo") {
+            SourceHalo halo;
+            halo.name = name;
+            if (line.size() != 6 || !line.numbers(2, halo.position, 3) ||
+                !line.number(5, halo.brightness)) {
+                return fail("halo NAME X Y Z BRIGHTNESS");
+            }
+            out.halos.push_back(halo);
+        } else if (what == "control") {
+            SourceControl control;
+            control.name = name;
+            if (line.size() < 5 || !line.integer(2, control.pattern, -128, 127) ||
+                !line.number(3, control.speed)) {
+                return fail("control NAME PATTERN SPEED INSTANCE...");
+            }
+            for (size_t i = 4; i < line.size(); ++i) {
+                const int instance = FindNamed(out.instances, line.word(i));
+                if (instance < 0) {
+                    return fail("no instance " + line.word(i));
+                }
+                control.instances.push_back(instance);
+            }
+            out.controls.push_back(control);
+        } else {
+            return fail("unknown directive " + what);
+        }
+    }
+    return true;
+}
+
+}  // namespace worldgen

@@ -1,0 +1,80 @@
+#pragma once
+
+// The text source of a world, one directive a line ('#' starts a comment):
+//   location NAME X Y Z DX DY DZ      a stage location
+//   image NAME W H R G B              a flat picture of one colour (0-255)
+//   material NAME IMAGE|-             a material drawing the picture (or none)
+//   model NAME MATERIAL SX SY SZ      a box SX x SY wide, SZ high, from z = 0 up
+//   instance NAME MODEL X Y Z [hidden] an instance; hidden ones have visibility 0
+//   tiles PREFIX MODEL X0 Y0 Z NX NY STEP   a grid of unnamed instances
+//   light NAME TYPE X Y Z RANGE R G B a real-time light (colour 0-1)
+//   halo NAME X Y Z BRIGHTNESS        a halo light
+//   control NAME PATTERN SPEED INSTANCE...  a light-group control over instances
+
+#include <string>
+#include <vector>
+
+namespace worldgen {
+
+struct SourceLocation {
+    std::string name;
+    float position[3] = {};
+    float direction[3] = {};
+};
+struct SourceImage {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    int rgb[3] = {};
+};
+struct SourceMaterial {
+    std::string name;
+    int image = -1;
+};
+struct SourceModel {
+    std::string name;
+    int material = 0;
+    float size[3] = {};
+};
+struct SourceInstance {
+    std::string name;
+    int model = 0;
+    float position[3] = {};
+    bool hidden = false;
+    bool named = true;  // listed in the name map
+};
+struct SourceLight {
+    std::string name;
+    int type = 1;
+    float position[3] = {};
+    float range = 0.0f;
+    float colour[3] = {};
+};
+struct SourceHalo {
+    std::string name;
+    float position[3] = {};
+    float brightness = 0.0f;
+};
+struct SourceControl {
+    std::string name;
+    int pattern = 0;
+    float speed = 0.0f;
+    std::vector<int> instances;
+};
+
+struct WorldSource {
+    std::vector<SourceLocation> locations;
+    std::vector<SourceImage> images;
+    std::vector<SourceMaterial> materials;
+    std::vector<SourceModel> models;
+    std::vector<SourceInstance> instances;
+    std::vector<SourceLight> lights;
+    std::vector<SourceHalo> halos;
+    std::vector<SourceControl> controls;
+};
+
+// False with "line N: reason" for a line that does not parse or names
+// something not defined above it.
+bool ParseWorldSource(const std::string& text, WorldSource& out, std::string* error);
+
+}  // namespace worldgen
