@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "render/shape/Shape.h"
+#include "render/shape/TextureElement.h"
 #include "world/world_records.h"
 #include "world_bytes.h"
 #include "world_source.h"
@@ -107,7 +109,7 @@ TEST(Records, TheWritersRecordsDecodeToTheirFields) {
     EXPECT_EQ(halo.m_lensEffect, nullptr);
 }
 
-TEST(Records, AConnectedPictureEncoderWritesPicturesTheMaterialsName) {
+TEST(Records, PicturesAreShapesTheMaterialsName) {
     worldgen::SetPictureEncoder([](const worldgen::SourceImage& image) {
         return std::vector<uint8_t>(static_cast<size_t>(image.width * image.height),
                                     static_cast<uint8_t>(image.rgb[0]));
@@ -119,11 +121,19 @@ TEST(Records, AConnectedPictureEncoderWritesPicturesTheMaterialsName) {
     tMaterialRecord material;
     ASSERT_TRUE(DecodeMaterial(View(records[kStreamMaterial][0]), material, nullptr));
     EXPECT_EQ(material.m_textureIds[0], 0);  // the picture's index in hull 0's table
-    // Without an encoder the world has no pictures and materials name none.
+    // By default the picture is a shape of the texture library: one texture
+    // of the source's size, which the materials name.
     records = WrittenRecords();
-    EXPECT_TRUE(records[kStreamImage].empty());
+    ASSERT_EQ(records[kStreamImage].size(), 1u);
+    const std::vector<uint8_t>& picture = records[kStreamImage][0];
+    const KilnShape::Shape shape =
+        KilnShape::Shape::InImage(picture.data(), static_cast<int>(picture.size()));
+    const KilnShape::TextureElement texture = shape.GetTexture();
+    ASSERT_TRUE(static_cast<bool>(texture));
+    EXPECT_EQ(texture.GetWidth(), 4);
+    EXPECT_EQ(texture.GetHeight(), 4);
     ASSERT_TRUE(DecodeMaterial(View(records[kStreamMaterial][0]), material, nullptr));
-    EXPECT_EQ(material.m_textureIds[0], -1);
+    EXPECT_EQ(material.m_textureIds[0], 0);
 }
 
 TEST(Records, EveryDecoderRefusesARecordCutShort) {

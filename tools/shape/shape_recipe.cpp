@@ -54,7 +54,7 @@ int TypeOfName(const std::string& name) {
     if (name == "5A3")
         return 21;
     if (name == "565")
-        return 20;
+        return kTexelType565;
     if (name == "L8")
         return 17;
     if (name == "I4")

@@ -37,6 +37,9 @@ struct Rgba8 {
     bool operator==(const Rgba8&) const = default;
 };
 
+// The library's codes of the texel types a recipe names.
+constexpr int kTexelType565 = 20;
+
 struct RecipeShape {
     std::string name;
     int width = 0;

@@ -9,13 +9,35 @@
 #include "core/files/ByteOrder.h"
 #include "core/hash/HashName.h"
 #include "world/world_records.h"
+#include "shape_recipe.h"
 
 namespace worldgen {
 
 namespace {
 
+// A flat picture as the renderer's shape library stores it: one tiled 565
+// texture filled with the picture's colour.
+std::vector<uint8_t> EncodeShapePicture(const SourceImage& image) {
+    shapetool::RecipeShape recipe;
+    recipe.name = image.name;
+    recipe.width = image.width;
+    recipe.height = image.height;
+    recipe.texelType = shapetool::kTexelType565;
+    const shapetool::Rgba8 colour{static_cast<uint8_t>(image.rgb[0]),
+                                  static_cast<uint8_t>(image.rgb[1]),
+                                  static_cast<uint8_t>(image.rgb[2]), 255};
+    recipe.canvas.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height),
+                         colour);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!shapetool::BuildShape(recipe, &bytes, &error)) {
+        return {};
+    }
+    return bytes;
+}
+
 PictureEncoder& Encoder() {
-    static PictureEncoder encoder;
+    static PictureEncoder encoder = &EncodeShapePicture;
     return encoder;
 }
 
@@ -254,7 +276,7 @@ std::vector<uint8_t> MapFile(const std::vector<std::pair<uint32_t, std::vector<N
 }  // namespace
 
 void SetPictureEncoder(PictureEncoder encoder) {
-    Encoder() = std::move(encoder);
+    Encoder() = encoder ? std::move(encoder) : PictureEncoder(&EncodeShapePicture);
 }
 
 std::vector<uint8_t> WriteChunkRun(const std::vector<RunRecord>& records,
@@ -323,8 +345,7 @@ bool BuildWorldFiles(const WorldSource& source, const BuildOptions& options, Wor
         record.data = std::move(data);
         records.push_back(std::move(record));
     };
-    // Pictures, when a shape encoder is connected; their table index is the
-    // texture id the materials name.
+    // Pictures; their table index is the texture id the materials name.
     std::vector<int16_t> textures(source.images.size(), -1);
     if (Encoder()) {
         for (size_t i = 0; i < source.images.size(); ++i) {

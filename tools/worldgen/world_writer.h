@@ -18,8 +18,8 @@
 namespace worldgen {
 
 // The stream bytes of a flat picture (type 9): a shape of the renderer's
-// shape library. Until one is connected, worlds are written without
-// pictures and their materials name no texture.
+// shape library (a tiled 565 texture of the picture's colour). Tests may put
+// another encoder in its place; null puts the shape library back.
 using PictureEncoder = std::function<std::vector<uint8_t>(const SourceImage& image)>;
 void SetPictureEncoder(PictureEncoder encoder);
 
