@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/files/VKFileSystem.h"
 #include "host/machine.h"
+#include "rvl/hostreport.h"
 #include "rvl/os.h"
 
 const tXMLTagInfo ItemDBParseXML::saTagInfo[kNumTags] = {
@@ -111,9 +113,14 @@ void ItemDBParseXML::Report(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
-    // The tools read item files with no machine running.
+    // In the game a fault in the disc's data is told to the person running it
+    // on the error output; the tools read item files with no machine running.
     if (host::IsRunning()) {
-        OSReport("%s", line);
+        const size_t length = std::strlen(line);
+        if (length > 0 && line[length - 1] == '\n') {
+            line[length - 1] = '\0';
+        }
+        HOSTReportProblem("%s", line);
     } else {
         std::fputs(line, stderr);
     }

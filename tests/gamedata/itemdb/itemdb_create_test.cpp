@@ -80,14 +80,16 @@ TEST(ItemDBCreate, MissingFilesLeaveTheirKindsEmpty) {
     std::filesystem::create_directories(disc / "data/itemdb");
     std::ofstream(disc / "data/itemdb/Songs.xml") << "<EXPORTSONGS><G_ID>4</G_ID></EXPORTSONGS>";
     RunWithDisc(disc.string(), [] {
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         ItemDB* db = ItemDB::Create();
-        const std::string said = testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_NE(db, nullptr);
-        // One line for each missing file, naming it, none for the one there.
-        EXPECT_NE(said.find("itemdb: data/itemdb/Textures.xml is missing: its records are not "
-                            "read, and the game goes on without them\n"),
-                  std::string::npos)
+        // One line on the error output for each missing file, naming it, none
+        // for the one there.
+        EXPECT_NE(
+            said.find("encore: itemdb: data/itemdb/Textures.xml is missing: its records are not "
+                      "read, and the game goes on without them\n"),
+            std::string::npos)
             << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), ItemDB::kNumItemFiles - 1) << said;
         EXPECT_EQ(said.find("Songs.xml"), std::string::npos) << said;
