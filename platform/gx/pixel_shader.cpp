@@ -1,11 +1,20 @@
 #include "gx/pixel_shader.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "gx/pixel_engine.h"
 #include "gx/texture_sampler.h"
 
 namespace gx {
+
+namespace {
+std::atomic<bool> referencePath{false};
+}  // namespace
+
+void UseReferencePixelPath(bool reference) {
+    referencePath.store(reference, std::memory_order_relaxed);
+}
 
 void PixelShader::Bind(const DrawState& draw) {
     if (draw_ == &draw && serial_ == draw.serial) {
@@ -13,6 +22,11 @@ void PixelShader::Bind(const DrawState& draw) {
     }
     draw_ = &draw;
     serial_ = draw.serial;
+    reference_ = referencePath.load(std::memory_order_relaxed);
+    // A draw's fragments start from zero in what it does not interpolate.
+    for (Fragment& f : lanes_) {
+        f = Fragment{};
+    }
     for (int m = 0; m < 8; ++m) {
         if (draw.sampledMaps & (1u << m)) {
             caches_[m].Bind(draw.images[m], draw.epoch);
@@ -31,8 +45,131 @@ void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, co
         ShadeSampledTriangle(setup, efb, bandShift, bandCount, band);
         return;
     }
-    RasterizeRows(setup, d.texCoords, d.colours, d.derivatives, bandShift, bandCount, band,
-                  [this, &efb](const Fragment& f) { Shade(f, efb); });
+    if (reference_) {
+        RasterizeRows(setup, d.texCoords, d.colours, d.derivatives, bandShift, bandCount, band,
+                      [this, &efb](const Fragment& f) { Shade(f, efb); });
+        return;
+    }
+    ShadeSpans(setup, efb, bandShift, bandCount, band);
+}
+
+void PixelShader::ShadeSpans(const TriangleSetup& t, Efb& efb, int bandShift, int bandCount,
+                             int band) {
+    const DrawState& d = *draw_;
+    const PixelState& ps = d.pixel;
+    const bool early = ps.depthEnable && ps.depthBeforeTexturing;
+    const ScreenVertex& v0 = *t.v[0];
+    const ScreenVertex& v1 = *t.v[1];
+    const ScreenVertex& v2 = *t.v[2];
+    SpanWalker walker(t);
+    for (int y = t.y0; y <= t.y1; ++y, walker.Next()) {
+        if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
+            continue;
+        }
+        int left = 0, right = 0;
+        if (!walker.Span(left, right)) {
+            continue;
+        }
+        const int ey = y - ps.scissorOffsetY;
+        if (ey < 0 || ey >= Efb::kHeight) {
+            continue;
+        }
+        const int64_t py = int64_t{y} * 16 + 8;
+        const int64_t px0 = int64_t{left} * 16 + 8;
+        int64_t e[3];
+        int64_t step[3];
+        for (int i = 0; i < 3; ++i) {
+            e[i] = t.edges[i].at(px0, py);
+            step[i] = -t.edges[i].dy * 16;
+        }
+        int lanes = 0;
+        for (int x = left; x <= right; ++x) {
+            double b[3] = {static_cast<double>(e[0]) * t.invArea,
+                           static_cast<double>(e[1]) * t.invArea,
+                           static_cast<double>(e[2]) * t.invArea};
+            for (int i = 0; i < 3; ++i) {
+                e[i] += step[i];
+            }
+            const int ex = x - ps.scissorOffsetX;
+            if (ex < 0 || ex >= Efb::kWidth) {
+                continue;
+            }
+            if (early) {
+                // Depth alone first: a hidden pixel costs no interpolation.
+                double z = b[0] * v0.z + b[1] * v1.z + b[2] * v2.z;
+                auto depth = static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
+                if (!CompareValues(ps.depthFunction, depth, efb.depth(ex, ey))) {
+                    continue;
+                }
+                // Early depth writes even for pixels the alpha test rejects later.
+                if (ps.depthUpdate) {
+                    efb.setDepth(ex, ey, depth);
+                }
+            }
+            Fragment& f = lanes_[lanes];
+            f.x = x;
+            f.y = y;
+            Interpolate(t, b, d.texCoords, d.colours, true, f, f.texCoord);
+            if (d.derivatives) {
+                double right1[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
+                double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
+                Interpolate(t, right1, d.texCoords, d.colours, false, f, f.texCoordRight);
+                Interpolate(t, down, d.texCoords, d.colours, false, f, f.texCoordDown);
+            }
+            if (++lanes == kSpan) {
+                ShadeLanes(lanes, efb);
+                lanes = 0;
+            }
+        }
+        if (lanes > 0) {
+            ShadeLanes(lanes, efb);
+        }
+    }
+}
+
+void PixelShader::ShadeLanes(int count, Efb& efb) {
+    const DrawState& d = *draw_;
+    Rgba colours[kSpan];
+    if (d.tev.anyCompare) {
+        for (int i = 0; i < count; ++i) {
+            if (Colour(lanes_[i], colours[i])) {
+                Finish(lanes_[i], colours[i], efb);
+            }
+        }
+        return;
+    }
+    TevSpanInputs inputs;
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < count; ++i) {
+            for (int k = 0; k < 4; ++k) {
+                rasterised_[c][k][i] = lanes_[i].colour[c][k];
+            }
+        }
+    }
+    for (int n = 0; n < d.stages; ++n) {
+        const DrawState::StageInput& stage = d.stage[n];
+        if (stage.texEnabled && stage.sameSample >= 0) {
+            inputs.texture[n] = inputs.texture[stage.sameSample];
+        } else if (stage.texEnabled) {
+            for (int i = 0; i < count; ++i) {
+                Rgba texel = SampleStage(n, lanes_[i]);
+                texels_[n][0][i] = texel.r;
+                texels_[n][1][i] = texel.g;
+                texels_[n][2][i] = texel.b;
+                texels_[n][3][i] = texel.a;
+            }
+            inputs.texture[n] = texels_[n];
+        }
+        if (stage.channel >= 0) {
+            inputs.rasterised[n] = rasterised_[stage.channel];
+        }
+    }
+    RunTevSpan(d.tev, inputs, colours);
+    for (int i = 0; i < count; ++i) {
+        if (AlphaTest(d.pixel, colours[i].a)) {
+            Finish(lanes_[i], colours[i], efb);
+        }
+    }
 }
 
 void PixelShader::ShadeSampledTriangle(const TriangleSetup& t, Efb& efb, int bandShift,
@@ -168,10 +305,16 @@ void PixelShader::Shade(const Fragment& f, Efb& efb) {
     }
 
     Rgba colour;
-    if (!Colour(f, colour)) {
-        return;
+    if (Colour(f, colour)) {
+        Finish(f, colour, efb);
     }
-    if (ps.depthEnable && !early) {
+}
+
+void PixelShader::Finish(const Fragment& f, Rgba colour, Efb& efb) {
+    const PixelState& ps = draw_->pixel;
+    const int ex = f.x - ps.scissorOffsetX;
+    const int ey = f.y - ps.scissorOffsetY;
+    if (ps.depthEnable && !ps.depthBeforeTexturing) {
         if (!CompareValues(ps.depthFunction, f.z, efb.depth(ex, ey))) {
             return;
         }
@@ -184,6 +327,22 @@ void PixelShader::Shade(const Fragment& f, Efb& efb) {
     WriteColour(ps, efb, ex, ey, colour);
 }
 
+Rgba PixelShader::SampleStage(int n, const Fragment& f) {
+    const DrawState& d = *draw_;
+    const DrawState::StageInput& stage = d.stage[n];
+    int map = stage.map;
+    int coord = stage.coord;
+    float s = f.texCoord[coord][0], t = f.texCoord[coord][1];
+    float lod = 0.0f;
+    const TextureMap& texture = d.textures[map];
+    if (stage.lod) {
+        TexDerivatives dv{f.texCoordRight[coord][0] - s, f.texCoordRight[coord][1] - t,
+                          f.texCoordDown[coord][0] - s, f.texCoordDown[coord][1] - t};
+        lod = ComputeLod(texture, dv);
+    }
+    return SampleTexture(texture, caches_[map], s, t, lod);
+}
+
 bool PixelShader::Colour(const Fragment& f, Rgba& colour) {
     const DrawState& d = *draw_;
     TevInputs inputs;
@@ -192,17 +351,7 @@ bool PixelShader::Colour(const Fragment& f, Rgba& colour) {
         if (stage.texEnabled && stage.sameSample >= 0) {
             inputs.texture[n] = inputs.texture[stage.sameSample];
         } else if (stage.texEnabled) {
-            int map = stage.map;
-            int coord = stage.coord;
-            float s = f.texCoord[coord][0], t = f.texCoord[coord][1];
-            float lod = 0.0f;
-            const TextureMap& texture = d.textures[map];
-            if (stage.lod) {
-                TexDerivatives dv{f.texCoordRight[coord][0] - s, f.texCoordRight[coord][1] - t,
-                                  f.texCoordDown[coord][0] - s, f.texCoordDown[coord][1] - t};
-                lod = ComputeLod(texture, dv);
-            }
-            inputs.texture[n] = SampleTexture(texture, caches_[map], s, t, lod);
+            inputs.texture[n] = SampleStage(n, f);
         }
         if (stage.channel >= 0) {
             int c = stage.channel;

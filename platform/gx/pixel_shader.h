@@ -11,6 +11,12 @@
 
 namespace gx {
 
+// Shading goes span by span: the pixels of a row that pass the early depth
+// test are gathered kSpan at a time and their TEV runs as one (RunTevSpan).
+// The pixel-at-a-time path stays as the reference the tests compare the
+// spans with; it is chosen for the draws bound after this call.
+void UseReferencePixelPath(bool reference);
+
 class PixelShader {
 public:
     // Takes the draw whose fragments follow.
@@ -24,6 +30,13 @@ public:
 private:
     // The TEV's colour for a fragment; false when the alpha test rejects it.
     bool Colour(const Fragment& fragment, Rgba& colour);
+    // The sample stage `n` reads for a fragment (its map has one).
+    Rgba SampleStage(int n, const Fragment& fragment);
+    // After the TEV and the alpha test: late depth, fog, blend and write.
+    void Finish(const Fragment& fragment, Rgba colour, Efb& efb);
+    void ShadeSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band);
+    // The first `count` fragments of `lanes_`, which passed the early tests.
+    void ShadeLanes(int count, Efb& efb);
     // The anti-aliased format: coverage, depth and colour per sample.
     void ShadeSampledTriangle(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
                               int band);
@@ -32,6 +45,12 @@ private:
     const DrawState* draw_ = nullptr;
     uint64_t serial_ = 0;
     TextureCache caches_[8];
+    bool reference_ = false;
+    // The span being gathered, and its inputs to the TEV by stage and
+    // component; pixels past a span's end keep earlier, valid values.
+    Fragment lanes_[kSpan];
+    uint8_t texels_[16][4][kSpan] = {};
+    uint8_t rasterised_[2][4][kSpan] = {};
 };
 
 }  // namespace gx
