@@ -23,6 +23,8 @@ void PixelShader::Bind(const DrawState& draw) {
     draw_ = &draw;
     serial_ = draw.serial;
     reference_ = referencePath.load(std::memory_order_relaxed);
+    uniformBlend_ = !reference_ && UniformBlend(draw.pixel);
+    plainWrite_ = !reference_ && PlainWrite(draw.pixel);
     // A draw's fragments start from zero in what it does not interpolate.
     for (Fragment& f : lanes_) {
         f = Fragment{};
@@ -322,9 +324,12 @@ void PixelShader::Finish(const Fragment& f, Rgba colour, Efb& efb) {
             efb.setDepth(ex, ey, f.z);
         }
     }
-    colour = ApplyFog(ps, colour, f.z);
-    colour = Blend(ps, colour, efb.colour(ex, ey));
-    WriteColour(ps, efb, ex, ey, colour);
+    if (ps.fogType != 0) {
+        colour = ApplyFog(ps, colour, f.z);
+    }
+    const Rgba old = efb.colour(ex, ey);
+    colour = uniformBlend_ ? BlendUniform(ps, colour, old) : Blend(ps, colour, old);
+    efb.setColour(ex, ey, plainWrite_ ? colour : WrittenColour(ps, old, colour));
 }
 
 Rgba PixelShader::SampleStage(int n, const Fragment& f) {

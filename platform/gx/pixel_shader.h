@@ -46,6 +46,8 @@ private:
     uint64_t serial_ = 0;
     TextureCache caches_[8];
     bool reference_ = false;
+    bool uniformBlend_ = false;  // the draw's blend and write, chosen once
+    bool plainWrite_ = false;
     // The span being gathered, and its inputs to the TEV by stage and
     // component; pixels past a span's end keep earlier, valid values.
     Fragment lanes_[kSpan];
