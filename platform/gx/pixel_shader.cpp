@@ -29,9 +29,13 @@ void PixelShader::Bind(const DrawState& draw) {
     for (Fragment& f : lanes_) {
         f = Fragment{};
     }
+    decodedMaps_ = 0;
     for (int m = 0; m < 8; ++m) {
         if (draw.sampledMaps & (1u << m)) {
             caches_[m].Bind(draw.images[m], draw.epoch);
+            if (!reference_ && PrepareDecodedSampler(draw.textures[m], caches_[m], decoded_[m])) {
+                decodedMaps_ = static_cast<uint8_t>(decodedMaps_ | 1u << m);
+            }
         }
     }
 }
@@ -153,8 +157,21 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         if (stage.texEnabled && stage.sameSample >= 0) {
             inputs.texture[n] = inputs.texture[stage.sameSample];
         } else if (stage.texEnabled) {
+            Rgba samples[kSpan];
+            if (decodedMaps_ & (1u << stage.map)) {
+                float s[kSpan], t[kSpan];
+                for (int i = 0; i < count; ++i) {
+                    s[i] = lanes_[i].texCoord[stage.coord][0];
+                    t[i] = lanes_[i].texCoord[stage.coord][1];
+                }
+                SampleDecoded(decoded_[stage.map], s, t, count, samples);
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    samples[i] = SampleStage(n, lanes_[i]);
+                }
+            }
             for (int i = 0; i < count; ++i) {
-                Rgba texel = SampleStage(n, lanes_[i]);
+                const Rgba& texel = samples[i];
                 texels_[n][0][i] = texel.r;
                 texels_[n][1][i] = texel.g;
                 texels_[n][2][i] = texel.b;

@@ -8,6 +8,7 @@
 #include "gx/efb.h"
 #include "gx/rasterizer.h"
 #include "gx/texture_cache.h"
+#include "gx/texture_sampler.h"
 
 namespace gx {
 
@@ -48,6 +49,9 @@ private:
     bool reference_ = false;
     bool uniformBlend_ = false;  // the draw's blend and write, chosen once
     bool plainWrite_ = false;
+    // Maps whose decoded base level the span path reads directly.
+    uint8_t decodedMaps_ = 0;
+    DecodedSampler decoded_[8];
     // The span being gathered, and its inputs to the TEV by stage and
     // component; pixels past a span's end keep earlier, valid values.
     Fragment lanes_[kSpan];

@@ -52,6 +52,15 @@ struct CachedLevel {
     Rgba fetch(uint32_t s, uint32_t t) const { return TextureCache::Fetch(*level, s, t, stamp); }
 };
 
+struct DecodedLevel {
+    const DecodedSampler& sampler;
+    uint32_t width() const { return static_cast<uint32_t>(sampler.width); }
+    uint32_t height() const { return static_cast<uint32_t>(sampler.height); }
+    Rgba fetch(uint32_t s, uint32_t t) const {
+        return sampler.texels[static_cast<size_t>(t) * sampler.rowTexels + s];
+    }
+};
+
 struct CachedLevels {
     TextureCache& cache;
     CachedLevel level(uint32_t index) const {
@@ -196,6 +205,38 @@ float ComputeLod(const TextureMap& map, const TexDerivatives& d) {
         biased = std::max(biased, std::min(lod, 0.0f));
     }
     return biased;
+}
+
+bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out) {
+    // Decoding a small level whole costs less than checking its tiles at
+    // every fetch; a large one is decoded tile by tile as the draw reaches it.
+    constexpr size_t kMaxWholeTexels = 128 * 128;
+    if (NeedsLod(map)) {
+        return false;
+    }
+    const TextureCache::Level* level = cache.DecodeWhole(0, kMaxWholeTexels);
+    if (level == nullptr) {
+        return false;
+    }
+    out.map = &map;
+    out.texels = level->texels.data();
+    out.rowTexels = level->rowTexels;
+    out.width = static_cast<int32_t>(level->image.width);
+    out.height = static_cast<int32_t>(level->image.height);
+    return true;
+}
+
+void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
+                   Rgba* out) {
+    const TextureMap& map = *sampler.map;
+    const DecodedLevel level{sampler};
+    const bool linear = map.magFilter == 1;
+    for (int i = 0; i < count; ++i) {
+        // As Sample at level of detail 0.
+        float si = std::isfinite(s[i]) ? s[i] : 0.0f;
+        float ti = std::isfinite(t[i]) ? t[i] : 0.0f;
+        out[i] = linear ? Bilinear(map, level, si, ti) : Nearest(map, level, si, ti);
+    }
 }
 
 Rgba SampleTexture(const TextureMap& map, const TextureImage& base, float s, float t, float lod) {

@@ -25,6 +25,22 @@ Rgba SampleTexture(const TextureMap& map, const TextureImage& base, float s, flo
 // image): the very same result.
 Rgba SampleTexture(const TextureMap& map, TextureCache& cache, float s, float t, float lod);
 
+// A map sampled at level of detail 0 (no mipmaps, the same filter for
+// minification and magnification) whose base level is decoded whole: the
+// filters read the decoded texels directly.
+struct DecodedSampler {
+    const TextureMap* map = nullptr;
+    const Rgba* texels = nullptr;
+    uint32_t rowTexels = 0;
+    int32_t width = 0, height = 0;
+};
+// False when the map needs a level of detail or its base level is not
+// decoded whole (too large or not decodable): SampleTexture then.
+bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out);
+// SampleTexture's result at level of detail 0 for each of `count` points.
+void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
+                   Rgba* out);
+
 // The image of mipmap level `level` (0 = the base) of the bound texture.
 TextureImage LevelImage(const TextureImage& base, uint32_t level);
 
