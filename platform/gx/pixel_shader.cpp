@@ -115,21 +115,35 @@ void PixelShader::ShadeSpans(const TriangleSetup& t, Efb& efb, int bandShift, in
             Fragment& f = lanes_[lanes];
             f.x = x;
             f.y = y;
-            Interpolate(t, b, d.texCoords, d.colours, true, f, f.texCoord);
-            if (d.derivatives) {
-                double right1[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
-                double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
-                Interpolate(t, right1, d.texCoords, d.colours, false, f, f.texCoordRight);
-                Interpolate(t, down, d.texCoords, d.colours, false, f, f.texCoordDown);
+            for (int i = 0; i < 3; ++i) {
+                weights_[i][lanes] = b[i];
             }
             if (++lanes == kSpan) {
+                InterpolateLanes(t, lanes);
                 ShadeLanes(lanes, efb);
                 lanes = 0;
             }
         }
         if (lanes > 0) {
+            InterpolateLanes(t, lanes);
             ShadeLanes(lanes, efb);
         }
+    }
+}
+
+void PixelShader::InterpolateLanes(const TriangleSetup& t, int count) {
+    const DrawState& d = *draw_;
+    InterpolateSpan(t, weights_, count, d.texCoords, d.colours, lanes_);
+    if (!d.derivatives) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const double b[3] = {weights_[0][i], weights_[1][i], weights_[2][i]};
+        double right[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
+        double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
+        Fragment& f = lanes_[i];
+        Interpolate(t, right, d.texCoords, d.colours, false, f, f.texCoordRight);
+        Interpolate(t, down, d.texCoords, d.colours, false, f, f.texCoordDown);
     }
 }
 

@@ -38,6 +38,7 @@ private:
     void ShadeSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band);
     // The first `count` fragments of `lanes_`, which passed the early tests.
     void ShadeLanes(int count, Efb& efb);
+    void InterpolateLanes(const TriangleSetup& setup, int count);
     // The anti-aliased format: coverage, depth and colour per sample.
     void ShadeSampledTriangle(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
                               int band);
@@ -55,6 +56,7 @@ private:
     // The span being gathered, and its inputs to the TEV by stage and
     // component; pixels past a span's end keep earlier, valid values.
     Fragment lanes_[kSpan];
+    double weights_[3][kSpan] = {};  // barycentric weights of the lanes
     uint8_t texels_[16][4][kSpan] = {};
     uint8_t rasterised_[2][4][kSpan] = {};
 };

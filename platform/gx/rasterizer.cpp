@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx {
 
 namespace {
@@ -155,6 +159,65 @@ uint64_t CountCoverage(const TriangleSetup& t) {
         }
     }
     return count;
+}
+
+void InterpolateSpan(const TriangleSetup& t, const double (*b)[8], int count, int texCoords,
+                     int colours, Fragment* fragments) {
+#if defined(__SSE2__)
+    const ScreenVertex& v0 = *t.v[0];
+    const ScreenVertex& v1 = *t.v[1];
+    const ScreenVertex& v2 = *t.v[2];
+    // a0 b0 + a1 b1 + a2 b2, summed left to right as the scalar code does.
+    auto weigh = [](__m128d w0, __m128d w1, __m128d w2, float a0, float a1, float a2) {
+        return _mm_add_pd(
+            _mm_add_pd(_mm_mul_pd(w0, _mm_set1_pd(a0)), _mm_mul_pd(w1, _mm_set1_pd(a1))),
+            _mm_mul_pd(w2, _mm_set1_pd(a2)));
+    };
+    for (int i = 0; i < count; i += 2) {
+        const __m128d w0 = _mm_loadu_pd(b[0] + i);
+        const __m128d w1 = _mm_loadu_pd(b[1] + i);
+        const __m128d w2 = _mm_loadu_pd(b[2] + i);
+        const int pair = std::min(2, count - i);
+        const __m128d invW = weigh(w0, w1, w2, v0.invW, v1.invW, v2.invW);
+        const __m128d w =
+            _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), invW), _mm_cmpneq_pd(invW, _mm_setzero_pd()));
+        alignas(16) double z[2];
+        _mm_store_pd(z, weigh(w0, w1, w2, v0.z, v1.z, v2.z));
+        for (int k = 0; k < pair; ++k) {
+            fragments[i + k].z = static_cast<uint32_t>(std::clamp(z[k], 0.0, 16777215.0));
+        }
+        for (int c = 0; c < colours; ++c) {
+            for (int n = 0; n < 4; ++n) {
+                __m128d value = _mm_mul_pd(
+                    weigh(w0, w1, w2, v0.colour[c][n], v1.colour[c][n], v2.colour[c][n]), w);
+                alignas(16) float narrow[4];
+                _mm_store_ps(narrow, _mm_cvtpd_ps(value));
+                for (int k = 0; k < pair; ++k) {
+                    fragments[i + k].colour[c][n] = InterpolatedByte(narrow[k]);
+                }
+            }
+        }
+        for (int g = 0; g < texCoords; ++g) {
+            __m128d s = weigh(w0, w1, w2, v0.texCoord[g][0], v1.texCoord[g][0], v2.texCoord[g][0]);
+            __m128d tt = weigh(w0, w1, w2, v0.texCoord[g][1], v1.texCoord[g][1], v2.texCoord[g][1]);
+            __m128d q = weigh(w0, w1, w2, v0.texCoord[g][2], v1.texCoord[g][2], v2.texCoord[g][2]);
+            const __m128d zeroQ = _mm_cmpeq_pd(q, _mm_setzero_pd());
+            q = _mm_or_pd(_mm_andnot_pd(zeroQ, q), _mm_and_pd(zeroQ, _mm_set1_pd(1.0)));
+            alignas(16) float st[4];
+            _mm_store_ps(
+                st, _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(s, q)), _mm_cvtpd_ps(_mm_div_pd(tt, q))));
+            for (int k = 0; k < pair; ++k) {
+                fragments[i + k].texCoord[g][0] = st[k];
+                fragments[i + k].texCoord[g][1] = st[2 + k];
+            }
+        }
+    }
+#else
+    for (int i = 0; i < count; ++i) {
+        const double weights[3] = {b[0][i], b[1][i], b[2][i]};
+        Interpolate(t, weights, texCoords, colours, true, fragments[i], fragments[i].texCoord);
+    }
+#endif
 }
 
 }  // namespace gx

@@ -156,6 +156,13 @@ inline void Interpolate(const TriangleSetup& t, const double b[3], int texCoords
     }
 }
 
+// Interpolate with `full` for `count` fragments at once, from their
+// barycentric weights b[k][i]: the same arithmetic, two pixels at a time in
+// SSE2 (one at a time elsewhere). `b` holds an even number of valid entries
+// per row (a trailing fragment's partner may hold any finite weights).
+void InterpolateSpan(const TriangleSetup& t, const double (*b)[8], int count, int texCoords,
+                     int colours, Fragment* fragments);
+
 // Calls `emit(const Fragment&)` for every covered pixel of the rows y with
 // `(y >> bandShift) % bandCount == band`. `texCoords` and `colours` are the
 // numbers of texture coordinates and colour channels to interpolate (the
