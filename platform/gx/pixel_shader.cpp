@@ -25,6 +25,9 @@ void PixelShader::Bind(const DrawState& draw) {
     reference_ = referencePath.load(std::memory_order_relaxed);
     uniformBlend_ = !reference_ && UniformBlend(draw.pixel);
     plainWrite_ = !reference_ && PlainWrite(draw.pixel);
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
+    }
     // A draw's fragments start from zero in what it does not interpolate.
     for (Fragment& f : lanes_) {
         f = Fragment{};
@@ -199,7 +202,7 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
     }
     RunTevSpan(d.tev, inputs, colours);
     for (int i = 0; i < count; ++i) {
-        if (AlphaTest(d.pixel, colours[i].a)) {
+        if (alphaPasses_[colours[i].a]) {
             Finish(lanes_[i], colours[i], efb);
         }
     }

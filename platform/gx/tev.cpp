@@ -199,9 +199,16 @@ inline __m128i ClampEach(__m128i v, __m128i low, __m128i high) {
     return _mm_or_si128(_mm_andnot_si128(above, v), _mm_and_si128(above, high));
 }
 
+// The operation's constants in vector form, made once per combiner run.
+struct CombineConstants {
+    __m128i bias, low, high;
+    explicit CombineConstants(const TevProgram::Combiner& k)
+        : bias(_mm_set1_epi32(k.bias)), low(_mm_set1_epi32(k.low)), high(_mm_set1_epi32(k.high)) {}
+};
+
 template <bool kClampInputs, int kScale>
-inline __m128i CombineFour(__m128i a, __m128i b, __m128i c, __m128i d,
-                           const TevProgram::Combiner& k) {
+inline __m128i CombineFour(__m128i a, __m128i b, __m128i c, __m128i d, bool subtract,
+                           const CombineConstants& k) {
     const __m128i zero = _mm_setzero_si128();
     __m128i w = _mm_srai_epi32(c, 8);
     if constexpr (kClampInputs) {
@@ -220,8 +227,8 @@ inline __m128i CombineFour(__m128i a, __m128i b, __m128i c, __m128i d,
     __m128i lerp = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, weights), 8),
                                  _mm_madd_epi16(low, weights));
     lerp = _mm_srai_epi32(lerp, 8);
-    __m128i value = k.op.subtract ? _mm_sub_epi32(d, lerp) : _mm_add_epi32(d, lerp);
-    value = _mm_add_epi32(value, _mm_set1_epi32(k.bias));
+    __m128i value = subtract ? _mm_sub_epi32(d, lerp) : _mm_add_epi32(d, lerp);
+    value = _mm_add_epi32(value, k.bias);
     if constexpr (kScale == 1) {
         value = _mm_add_epi32(value, value);
     } else if constexpr (kScale == 2) {
@@ -229,7 +236,7 @@ inline __m128i CombineFour(__m128i a, __m128i b, __m128i c, __m128i d,
     } else if constexpr (kScale == 3) {
         value = _mm_srai_epi32(value, 1);
     }
-    return ClampEach(value, _mm_set1_epi32(k.low), _mm_set1_epi32(k.high));
+    return ClampEach(value, k.low, k.high);
 }
 #endif
 
@@ -238,6 +245,10 @@ inline __m128i CombineFour(__m128i a, __m128i b, __m128i c, __m128i d,
 template <bool kClampInputs, int kScale, int kFirst, int kLast>
 void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& k,
                      int32_t (*out)[kSpan]) {
+#if defined(__SSE2__)
+    const CombineConstants constants(k);
+    const bool subtract = k.op.subtract;
+#endif
     for (int i = kFirst; i <= kLast; ++i) {
         const int32_t* a = table[k.a[i]];
         const int32_t* b = table[k.b[i]];
@@ -247,11 +258,11 @@ void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& 
 #if defined(__SSE2__)
         for (int p = 0; p < kSpan; p += 4) {
             auto load = [p](const int32_t* row) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + p));
+                return _mm_load_si128(reinterpret_cast<const __m128i*>(row + p));
             };
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(o + p),
-                CombineFour<kClampInputs, kScale>(load(a), load(b), load(c), load(d), k));
+            _mm_store_si128(reinterpret_cast<__m128i*>(o + p),
+                            CombineFour<kClampInputs, kScale>(load(a), load(b), load(c), load(d),
+                                                              subtract, constants));
         }
 #else
         for (int p = 0; p < kSpan; ++p) {
@@ -369,6 +380,9 @@ void CompileTev(const GpuState& s, TevProgram& program) {
         program.initial[TevProgram::kOne * 4 + i] = kMax;
         program.initial[TevProgram::kHalf * 4 + i] = 128 * kOne;
     }
+    for (int row = 0; row < TevProgram::kSlots * 4; ++row) {
+        std::fill(program.spanInitial[row], program.spanInitial[row] + kSpan, program.initial[row]);
+    }
 }
 
 Rgba RunTevProgram(const TevProgram& p, const TevInputs& inputs) {
@@ -453,9 +467,7 @@ inline void FixedRow(const uint8_t* bytes, int32_t* row) {
 void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, Rgba* result) {
     static_assert(kSpan == 8, "the vector paths work on eight pixels");
     alignas(16) int32_t table[TevProgram::kSlots * 4][kSpan];
-    for (int row = 0; row < TevProgram::kSlots * 4; ++row) {
-        std::fill(table[row], table[row] + kSpan, p.initial[row]);
-    }
+    std::memcpy(table, p.spanInitial, sizeof table);
     for (int n = 0; n < p.stages; ++n) {
         const TevProgram::Stage& stage = p.stage[n];
         const uint8_t(*t)[kSpan] = inputs.texture[n];

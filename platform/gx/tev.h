@@ -54,6 +54,8 @@ struct TevProgram {
     int32_t registers[4][4];  // PREV, C0, C1, C2 at the start of each pixel
     // The table every pixel starts from: the registers and the constants.
     int32_t initial[kSlots * 4];
+    // The same for each pixel of a span (RunTevSpan).
+    alignas(16) int32_t spanInitial[kSlots * 4][8];
     bool anyCompare = false;  // a stage uses the compare operations
 };
 
