@@ -99,6 +99,10 @@ inline Rgba BlendUniform(const PixelState& s, Rgba src, Rgba dst) {
 Rgba ApplyFog(const PixelState& state, Rgba colour, uint32_t z);
 // The colour a write leaves in the frame buffer over `old`, honouring the
 // colour/alpha update masks and the pixel format.
+// BlendUniform for `count` pixels: destination[i] becomes the blend of
+// source[i] over it.
+void BlendUniformSpan(const PixelState& state, const Rgba* source, Rgba* destination, int count);
+
 Rgba WrittenColour(const PixelState& state, Rgba old, Rgba colour);
 // Whether a write leaves the colour as it is (RGB8, both update masks on).
 inline bool PlainWrite(const PixelState& s) {

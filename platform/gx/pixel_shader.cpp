@@ -25,6 +25,9 @@ void PixelShader::Bind(const DrawState& draw) {
     reference_ = referencePath.load(std::memory_order_relaxed);
     uniformBlend_ = !reference_ && UniformBlend(draw.pixel);
     plainWrite_ = !reference_ && PlainWrite(draw.pixel);
+    const PixelState& ps = draw.pixel;
+    blendSpans_ = uniformBlend_ && plainWrite_ && ps.fogType == 0 &&
+                  !(ps.depthEnable && !ps.depthBeforeTexturing);
     for (int alpha = 0; alpha < 256; ++alpha) {
         alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
     }
@@ -201,6 +204,28 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         }
     }
     RunTevSpan(d.tev, inputs, colours);
+    if (blendSpans_) {
+        // The passing pixels' colours, blended over what they cover at once.
+        const PixelState& ps = d.pixel;
+        Rgba* targets[kSpan];
+        Rgba source[kSpan], blended[kSpan];
+        int passing = 0;
+        for (int i = 0; i < count; ++i) {
+            if (alphaPasses_[colours[i].a]) {
+                Rgba* target = efb.colourRow(lanes_[i].y - ps.scissorOffsetY) +
+                               (lanes_[i].x - ps.scissorOffsetX);
+                targets[passing] = target;
+                source[passing] = colours[i];
+                blended[passing] = *target;
+                ++passing;
+            }
+        }
+        BlendUniformSpan(ps, source, blended, passing);
+        for (int i = 0; i < passing; ++i) {
+            *targets[i] = blended[i];
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         if (alphaPasses_[colours[i].a]) {
             Finish(lanes_[i], colours[i], efb);

@@ -50,6 +50,9 @@ private:
     bool reference_ = false;
     bool uniformBlend_ = false;  // the draw's blend and write, chosen once
     bool plainWrite_ = false;
+    // Blend and write need nothing per pixel but the colours: no late depth
+    // test, no fog, a uniform blend and a plain write.
+    bool blendSpans_ = false;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
     // Maps whose decoded base level the span path reads directly.
     uint8_t decodedMaps_ = 0;

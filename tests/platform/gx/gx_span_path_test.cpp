@@ -213,8 +213,8 @@ TEST(GxSpanPath, RandomDrawsGiveTheReferencePathsBytes) {
     EXPECT_GE(drawn, 14);
 }
 
-// The uniform blend against the general one for every factor pair, both
-// formats and a spread of colours.
+// The uniform blend, one pixel and a span at a time, against the general
+// one for every factor pair, both formats and a spread of colours.
 TEST(GxSpanPath, UniformBlendMatchesTheGeneralBlend) {
     Random r(7);
     int uniformPairs = 0;
@@ -230,16 +230,25 @@ TEST(GxSpanPath, UniformBlendMatchesTheGeneralBlend) {
                     continue;
                 }
                 ++uniformPairs;
-                for (int n = 0; n < 300; ++n) {
+                std::vector<gx::Rgba> sources, blended, expected;
+                for (int n = 0; n < 301; ++n) {
                     uint32_t a = r.Next(), b = r.Next();
                     gx::Rgba src{static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
                                  static_cast<uint8_t>(a >> 16),
                                  static_cast<uint8_t>(n < 2 ? n * 255 : a >> 3)};
                     gx::Rgba dst{static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8),
                                  static_cast<uint8_t>(b >> 16), static_cast<uint8_t>(b >> 3)};
-                    ASSERT_EQ(gx::BlendUniform(state, src, dst), gx::Blend(state, src, dst))
+                    sources.push_back(src);
+                    blended.push_back(dst);
+                    expected.push_back(gx::Blend(state, src, dst));
+                    ASSERT_EQ(gx::BlendUniform(state, src, dst), expected.back())
                         << int{source} << " " << int{destination} << " " << int{format};
                 }
+                // The span form, four at a time and the odd one left over.
+                gx::BlendUniformSpan(state, sources.data(), blended.data(),
+                                     static_cast<int>(sources.size()));
+                EXPECT_TRUE(blended == expected)
+                    << int{source} << " " << int{destination} << " " << int{format};
             }
         }
     }
