@@ -468,23 +468,35 @@ void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, Rgba* result) 
     static_assert(kSpan == 8, "the vector paths work on eight pixels");
     alignas(16) int32_t table[TevProgram::kSlots * 4][kSpan];
     std::memcpy(table, p.spanInitial, sizeof table);
+    // The texture and rasterised rows start at zero (no input) and are
+    // converted again only when a stage reads other inputs than the last.
+    const uint8_t(*lastTexture)[kSpan] = nullptr;
+    const uint8_t(*lastRasterised)[kSpan] = nullptr;
     for (int n = 0; n < p.stages; ++n) {
         const TevProgram::Stage& stage = p.stage[n];
         const uint8_t(*t)[kSpan] = inputs.texture[n];
         const uint8_t(*r)[kSpan] = inputs.rasterised[n];
-        for (int c = 0; c < 4; ++c) {
-            int32_t* tex = table[TevProgram::kTex * 4 + c];
-            int32_t* ras = table[TevProgram::kRas * 4 + c];
-            if (t != nullptr) {
-                FixedRow(t[c], tex);
-            } else {
-                std::fill(tex, tex + kSpan, 0);
+        if (t != lastTexture) {
+            for (int c = 0; c < 4; ++c) {
+                int32_t* tex = table[TevProgram::kTex * 4 + c];
+                if (t != nullptr) {
+                    FixedRow(t[c], tex);
+                } else {
+                    std::fill(tex, tex + kSpan, 0);
+                }
             }
-            if (r != nullptr) {
-                FixedRow(r[c], ras);
-            } else {
-                std::fill(ras, ras + kSpan, 0);
+            lastTexture = t;
+        }
+        if (r != lastRasterised) {
+            for (int c = 0; c < 4; ++c) {
+                int32_t* ras = table[TevProgram::kRas * 4 + c];
+                if (r != nullptr) {
+                    FixedRow(r[c], ras);
+                } else {
+                    std::fill(ras, ras + kSpan, 0);
+                }
             }
+            lastRasterised = r;
         }
         if (stage.readsKonst) {
             for (int c = 0; c < 4; ++c) {
@@ -492,14 +504,12 @@ void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, Rgba* result) 
                           table[TevProgram::kKonst * 4 + c] + kSpan, stage.konst[c]);
             }
         }
-        alignas(16) int32_t out[4][kSpan];
-        stage.colour.runSpan(table, stage.colour, out);
-        stage.alpha.runSpan(table, stage.alpha, out);
-        const int colourDest = (stage.colour.op.dest & 3) * 4;
-        for (int c = 0; c < 3; ++c) {
-            std::memcpy(table[colourDest + c], out[c], sizeof out[c]);
-        }
-        std::memcpy(table[(stage.alpha.op.dest & 3) * 4 + 3], out[3], sizeof out[3]);
+        // Each combiner writes its register in place: component i of the
+        // colour writes the row only its own component i reads, and the
+        // alpha reads no row the colour writes, so both still see the
+        // table as the stage started.
+        stage.colour.runSpan(table, stage.colour, table + (stage.colour.op.dest & 3) * 4);
+        stage.alpha.runSpan(table, stage.alpha, table + (stage.alpha.op.dest & 3) * 4);
     }
     // The last stage's output leaves through PREV, each component's integer
     // part clamped to 0-255.
