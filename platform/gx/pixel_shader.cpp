@@ -73,6 +73,7 @@ void PixelShader::ShadeSpans(const TriangleSetup& t, Efb& efb, int bandShift, in
     const ScreenVertex& v0 = *t.v[0];
     const ScreenVertex& v1 = *t.v[1];
     const ScreenVertex& v2 = *t.v[2];
+    PrepareSpanVertices(t, d.texCoords, d.colours, vertices_);
     SpanWalker walker(t);
     for (int y = t.y0; y <= t.y1; ++y, walker.Next()) {
         if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
@@ -139,7 +140,7 @@ void PixelShader::ShadeSpans(const TriangleSetup& t, Efb& efb, int bandShift, in
 
 void PixelShader::InterpolateLanes(const TriangleSetup& t, int count) {
     const DrawState& d = *draw_;
-    InterpolateSpan(t, weights_, count, d.texCoords, d.colours, lanes_);
+    InterpolateSpan(t, vertices_, weights_, count, d.texCoords, d.colours, lanes_);
     if (!d.derivatives) {
         return;
     }

@@ -161,46 +161,86 @@ uint64_t CountCoverage(const TriangleSetup& t) {
     return count;
 }
 
-void InterpolateSpan(const TriangleSetup& t, const double (*b)[8], int count, int texCoords,
-                     int colours, Fragment* fragments) {
+void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, SpanVertices& out) {
+    for (int k = 0; k < 3; ++k) {
+        const ScreenVertex& v = *t.v[k];
+        auto both = [](double(&pair)[2], float value) { pair[0] = pair[1] = value; };
+        both(out.invW[k], v.invW);
+        both(out.z[k], v.z);
+        for (int c = 0; c < colours; ++c) {
+            for (int n = 0; n < 4; ++n) {
+                both(out.colour[c][n][k], v.colour[c][n]);
+            }
+        }
+        for (int g = 0; g < texCoords; ++g) {
+            for (int n = 0; n < 3; ++n) {
+                both(out.texCoord[g][n][k], v.texCoord[g][n]);
+            }
+        }
+    }
+}
+
 #if defined(__SSE2__)
-    const ScreenVertex& v0 = *t.v[0];
-    const ScreenVertex& v1 = *t.v[1];
-    const ScreenVertex& v2 = *t.v[2];
-    // a0 b0 + a1 b1 + a2 b2, summed left to right as the scalar code does.
-    auto weigh = [](__m128d w0, __m128d w1, __m128d w2, float a0, float a1, float a2) {
+namespace {
+
+// InterpolatedByte of four floats.
+inline __m128i InterpolatedBytes(__m128 v) {
+    const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps());  // false for NaN
+    const __m128i top = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(255.0f)));
+    __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+    rounded = _mm_and_si128(rounded, _mm_castps_si128(positive));
+    return _mm_or_si128(_mm_andnot_si128(top, rounded), _mm_and_si128(top, _mm_set1_epi32(255)));
+}
+
+}  // namespace
+#endif
+
+void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
+                     int texCoords, int colours, Fragment* fragments) {
+#if defined(__SSE2__)
+    (void)t;
+    // b0 a0 + b1 a1 + b2 a2, summed left to right as the scalar code does.
+    auto weigh = [](__m128d w0, __m128d w1, __m128d w2, const double(*a)[2]) {
         return _mm_add_pd(
-            _mm_add_pd(_mm_mul_pd(w0, _mm_set1_pd(a0)), _mm_mul_pd(w1, _mm_set1_pd(a1))),
-            _mm_mul_pd(w2, _mm_set1_pd(a2)));
+            _mm_add_pd(_mm_mul_pd(w0, _mm_load_pd(a[0])), _mm_mul_pd(w1, _mm_load_pd(a[1]))),
+            _mm_mul_pd(w2, _mm_load_pd(a[2])));
     };
     for (int i = 0; i < count; i += 2) {
         const __m128d w0 = _mm_loadu_pd(b[0] + i);
         const __m128d w1 = _mm_loadu_pd(b[1] + i);
         const __m128d w2 = _mm_loadu_pd(b[2] + i);
         const int pair = std::min(2, count - i);
-        const __m128d invW = weigh(w0, w1, w2, v0.invW, v1.invW, v2.invW);
+        const __m128d invW = weigh(w0, w1, w2, v.invW);
         const __m128d w =
             _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), invW), _mm_cmpneq_pd(invW, _mm_setzero_pd()));
         alignas(16) double z[2];
-        _mm_store_pd(z, weigh(w0, w1, w2, v0.z, v1.z, v2.z));
+        _mm_store_pd(z, weigh(w0, w1, w2, v.z));
         for (int k = 0; k < pair; ++k) {
             fragments[i + k].z = static_cast<uint32_t>(std::clamp(z[k], 0.0, 16777215.0));
         }
         for (int c = 0; c < colours; ++c) {
+            __m128 narrow[4];
             for (int n = 0; n < 4; ++n) {
-                __m128d value = _mm_mul_pd(
-                    weigh(w0, w1, w2, v0.colour[c][n], v1.colour[c][n], v2.colour[c][n]), w);
-                alignas(16) float narrow[4];
-                _mm_store_ps(narrow, _mm_cvtpd_ps(value));
-                for (int k = 0; k < pair; ++k) {
-                    fragments[i + k].colour[c][n] = InterpolatedByte(narrow[k]);
-                }
+                narrow[n] = _mm_cvtpd_ps(_mm_mul_pd(weigh(w0, w1, w2, v.colour[c][n]), w));
+            }
+            // Components 0, 1 and 2, 3, each for both pixels.
+            alignas(16) int32_t bytes[2][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(bytes[0]),
+                            InterpolatedBytes(_mm_movelh_ps(narrow[0], narrow[1])));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bytes[1]),
+                            InterpolatedBytes(_mm_movelh_ps(narrow[2], narrow[3])));
+            for (int k = 0; k < pair; ++k) {
+                uint8_t* out = fragments[i + k].colour[c];
+                out[0] = static_cast<uint8_t>(bytes[0][k]);
+                out[1] = static_cast<uint8_t>(bytes[0][2 + k]);
+                out[2] = static_cast<uint8_t>(bytes[1][k]);
+                out[3] = static_cast<uint8_t>(bytes[1][2 + k]);
             }
         }
         for (int g = 0; g < texCoords; ++g) {
-            __m128d s = weigh(w0, w1, w2, v0.texCoord[g][0], v1.texCoord[g][0], v2.texCoord[g][0]);
-            __m128d tt = weigh(w0, w1, w2, v0.texCoord[g][1], v1.texCoord[g][1], v2.texCoord[g][1]);
-            __m128d q = weigh(w0, w1, w2, v0.texCoord[g][2], v1.texCoord[g][2], v2.texCoord[g][2]);
+            __m128d s = weigh(w0, w1, w2, v.texCoord[g][0]);
+            __m128d tt = weigh(w0, w1, w2, v.texCoord[g][1]);
+            __m128d q = weigh(w0, w1, w2, v.texCoord[g][2]);
             const __m128d zeroQ = _mm_cmpeq_pd(q, _mm_setzero_pd());
             q = _mm_or_pd(_mm_andnot_pd(zeroQ, q), _mm_and_pd(zeroQ, _mm_set1_pd(1.0)));
             alignas(16) float st[4];
@@ -213,6 +253,7 @@ void InterpolateSpan(const TriangleSetup& t, const double (*b)[8], int count, in
         }
     }
 #else
+    (void)v;
     for (int i = 0; i < count; ++i) {
         const double weights[3] = {b[0][i], b[1][i], b[2][i]};
         Interpolate(t, weights, texCoords, colours, true, fragments[i], fragments[i].texCoord);

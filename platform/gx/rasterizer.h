@@ -156,12 +156,22 @@ inline void Interpolate(const TriangleSetup& t, const double b[3], int texCoords
     }
 }
 
+// A triangle's vertex attributes as doubles, each twice: the two halves of
+// a register that interpolates two pixels at once.
+struct SpanVertices {
+    alignas(16) double invW[3][2];
+    alignas(16) double z[3][2];
+    alignas(16) double colour[2][4][3][2];
+    alignas(16) double texCoord[8][3][3][2];
+};
+void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, SpanVertices& out);
+
 // Interpolate with `full` for `count` fragments at once, from their
 // barycentric weights b[k][i]: the same arithmetic, two pixels at a time in
 // SSE2 (one at a time elsewhere). `b` holds an even number of valid entries
 // per row (a trailing fragment's partner may hold any finite weights).
-void InterpolateSpan(const TriangleSetup& t, const double (*b)[8], int count, int texCoords,
-                     int colours, Fragment* fragments);
+void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
+                     int texCoords, int colours, Fragment* fragments);
 
 // Calls `emit(const Fragment&)` for every covered pixel of the rows y with
 // `(y >> bandShift) % bandCount == band`. `texCoords` and `colours` are the
