@@ -44,27 +44,6 @@ PixelState PixelStateOf(const GpuState& g) {
     return s;
 }
 
-bool CompareValues(uint8_t function, uint32_t value, uint32_t reference) {
-    switch (function & 7) {
-        case 0:
-            return false;
-        case 1:
-            return value < reference;
-        case 2:
-            return value == reference;
-        case 3:
-            return value <= reference;
-        case 4:
-            return value > reference;
-        case 5:
-            return value != reference;
-        case 6:
-            return value >= reference;
-        default:
-            return true;
-    }
-}
-
 bool AlphaTest(const PixelState& s, uint8_t alpha) {
     bool first = CompareValues(s.alphaComp[0], alpha, s.alphaRef[0]);
     bool second = CompareValues(s.alphaComp[1], alpha, s.alphaRef[1]);

@@ -39,7 +39,26 @@ struct PixelState {
 
 PixelState PixelStateOf(const GpuState& state);
 
-bool CompareValues(uint8_t function, uint32_t value, uint32_t reference);
+inline bool CompareValues(uint8_t function, uint32_t value, uint32_t reference) {
+    switch (function & 7) {
+        case 0:
+            return false;
+        case 1:
+            return value < reference;
+        case 2:
+            return value == reference;
+        case 3:
+            return value <= reference;
+        case 4:
+            return value > reference;
+        case 5:
+            return value != reference;
+        case 6:
+            return value >= reference;
+        default:
+            return true;
+    }
+}
 bool AlphaTest(const PixelState& state, uint8_t alpha);
 Rgba Blend(const PixelState& state, Rgba source, Rgba destination);
 

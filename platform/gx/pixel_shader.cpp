@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "gx/pixel_engine.h"
 #include "gx/texture_sampler.h"
@@ -35,6 +36,8 @@ void PixelShader::Bind(const DrawState& draw) {
     for (Fragment& f : lanes_) {
         f = Fragment{};
     }
+    std::memset(rasterised_, 0, sizeof rasterised_);
+    std::memset(coords_, 0, sizeof coords_);
     decodedMaps_ = 0;
     for (int m = 0; m < 8; ++m) {
         if (draw.sampledMaps & (1u << m)) {
@@ -44,6 +47,7 @@ void PixelShader::Bind(const DrawState& draw) {
             }
         }
     }
+    fullLanes_ = draw.tev.anyCompare || (draw.sampledMaps & ~decodedMaps_) != 0;
 }
 
 void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
@@ -140,7 +144,8 @@ void PixelShader::ShadeSpans(const TriangleSetup& t, Efb& efb, int bandShift, in
 
 void PixelShader::InterpolateLanes(const TriangleSetup& t, int count) {
     const DrawState& d = *draw_;
-    InterpolateSpan(t, vertices_, weights_, count, d.texCoords, d.colours, lanes_);
+    InterpolateSpan(t, vertices_, weights_, count, d.texCoords, d.colours, lanes_,
+                    SpanPlanes{rasterised_, coords_, fullLanes_});
     if (!d.derivatives) {
         return;
     }
@@ -166,13 +171,6 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         return;
     }
     TevSpanInputs inputs;
-    for (int c = 0; c < 2; ++c) {
-        for (int i = 0; i < count; ++i) {
-            for (int k = 0; k < 4; ++k) {
-                rasterised_[c][k][i] = lanes_[i].colour[c][k];
-            }
-        }
-    }
     for (int n = 0; n < d.stages; ++n) {
         const DrawState::StageInput& stage = d.stage[n];
         if (stage.texEnabled && stage.sameSample >= 0) {
@@ -180,12 +178,8 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         } else if (stage.texEnabled) {
             Rgba samples[kSpan];
             if (decodedMaps_ & (1u << stage.map)) {
-                float s[kSpan], t[kSpan];
-                for (int i = 0; i < count; ++i) {
-                    s[i] = lanes_[i].texCoord[stage.coord][0];
-                    t[i] = lanes_[i].texCoord[stage.coord][1];
-                }
-                SampleDecoded(decoded_[stage.map], s, t, count, samples);
+                SampleDecoded(decoded_[stage.map], coords_[stage.coord][0], coords_[stage.coord][1],
+                              count, samples);
             } else {
                 for (int i = 0; i < count; ++i) {
                     samples[i] = SampleStage(n, lanes_[i]);

@@ -53,6 +53,9 @@ private:
     // Blend and write need nothing per pixel but the colours: no late depth
     // test, no fog, a uniform blend and a plain write.
     bool blendSpans_ = false;
+    // Whether the lanes' fragments need their colours and coordinates (for
+    // compare stages or maps sampled one fragment at a time).
+    bool fullLanes_ = true;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
     // Maps whose decoded base level the span path reads directly.
     uint8_t decodedMaps_ = 0;
@@ -64,6 +67,7 @@ private:
     SpanVertices vertices_;          // the triangle's, for InterpolateSpan
     uint8_t texels_[16][4][kSpan] = {};
     uint8_t rasterised_[2][4][kSpan] = {};
+    float coords_[8][2][kSpan] = {};
 };
 
 }  // namespace gx

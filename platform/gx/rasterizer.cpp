@@ -196,7 +196,7 @@ inline __m128i InterpolatedBytes(__m128 v) {
 #endif
 
 void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
-                     int texCoords, int colours, Fragment* fragments) {
+                     int texCoords, int colours, Fragment* fragments, const SpanPlanes& planes) {
 #if defined(__SSE2__)
     (void)t;
     // b0 a0 + b1 a1 + b2 a2, summed left to right as the scalar code does.
@@ -230,11 +230,15 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
             _mm_store_si128(reinterpret_cast<__m128i*>(bytes[1]),
                             InterpolatedBytes(_mm_movelh_ps(narrow[2], narrow[3])));
             for (int k = 0; k < pair; ++k) {
-                uint8_t* out = fragments[i + k].colour[c];
-                out[0] = static_cast<uint8_t>(bytes[0][k]);
-                out[1] = static_cast<uint8_t>(bytes[0][2 + k]);
-                out[2] = static_cast<uint8_t>(bytes[1][k]);
-                out[3] = static_cast<uint8_t>(bytes[1][2 + k]);
+                planes.colour[c][0][i + k] = static_cast<uint8_t>(bytes[0][k]);
+                planes.colour[c][1][i + k] = static_cast<uint8_t>(bytes[0][2 + k]);
+                planes.colour[c][2][i + k] = static_cast<uint8_t>(bytes[1][k]);
+                planes.colour[c][3][i + k] = static_cast<uint8_t>(bytes[1][2 + k]);
+                if (planes.fragments) {
+                    for (int n = 0; n < 4; ++n) {
+                        fragments[i + k].colour[c][n] = planes.colour[c][n][i + k];
+                    }
+                }
             }
         }
         for (int g = 0; g < texCoords; ++g) {
@@ -247,8 +251,12 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
             _mm_store_ps(
                 st, _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(s, q)), _mm_cvtpd_ps(_mm_div_pd(tt, q))));
             for (int k = 0; k < pair; ++k) {
-                fragments[i + k].texCoord[g][0] = st[k];
-                fragments[i + k].texCoord[g][1] = st[2 + k];
+                planes.texCoord[g][0][i + k] = st[k];
+                planes.texCoord[g][1][i + k] = st[2 + k];
+                if (planes.fragments) {
+                    fragments[i + k].texCoord[g][0] = st[k];
+                    fragments[i + k].texCoord[g][1] = st[2 + k];
+                }
             }
         }
     }
@@ -256,7 +264,17 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
     (void)v;
     for (int i = 0; i < count; ++i) {
         const double weights[3] = {b[0][i], b[1][i], b[2][i]};
-        Interpolate(t, weights, texCoords, colours, true, fragments[i], fragments[i].texCoord);
+        Fragment& f = fragments[i];
+        Interpolate(t, weights, texCoords, colours, true, f, f.texCoord);
+        for (int c = 0; c < colours; ++c) {
+            for (int n = 0; n < 4; ++n) {
+                planes.colour[c][n][i] = f.colour[c][n];
+            }
+        }
+        for (int g = 0; g < texCoords; ++g) {
+            planes.texCoord[g][0][i] = f.texCoord[g][0];
+            planes.texCoord[g][1][i] = f.texCoord[g][1];
+        }
     }
 #endif
 }

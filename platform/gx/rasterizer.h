@@ -169,9 +169,17 @@ void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, Spa
 // Interpolate with `full` for `count` fragments at once, from their
 // barycentric weights b[k][i]: the same arithmetic, two pixels at a time in
 // SSE2 (one at a time elsewhere). `b` holds an even number of valid entries
-// per row (a trailing fragment's partner may hold any finite weights).
+// per row (a trailing fragment's partner may hold any finite weights). The
+// colours and texture coordinates also go to planes by channel (or
+// coordinate) and component, pixel i at index i; the fragments get only
+// their depth unless `fragments` is set.
+struct SpanPlanes {
+    uint8_t (*colour)[4][8];  // [channel][component][pixel]
+    float (*texCoord)[2][8];  // [coordinate][s, t][pixel]
+    bool fragments = true;
+};
 void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
-                     int texCoords, int colours, Fragment* fragments);
+                     int texCoords, int colours, Fragment* fragments, const SpanPlanes& planes);
 
 // Calls `emit(const Fragment&)` for every covered pixel of the rows y with
 // `(y >> bandShift) % bandCount == band`. `texCoords` and `colours` are the
