@@ -38,6 +38,8 @@ void PixelShader::Bind(const DrawState& draw) {
     }
     std::memset(rasterised_, 0, sizeof rasterised_);
     std::memset(coords_, 0, sizeof coords_);
+    std::memset(coordsRight_, 0, sizeof coordsRight_);
+    std::memset(coordsDown_, 0, sizeof coordsDown_);
     decodedMaps_ = 0;
     for (int m = 0; m < 8; ++m) {
         if (draw.sampledMaps & (1u << m)) {
@@ -47,7 +49,7 @@ void PixelShader::Bind(const DrawState& draw) {
             }
         }
     }
-    fullLanes_ = draw.tev.anyCompare || (draw.sampledMaps & ~decodedMaps_) != 0;
+    fullLanes_ = draw.tev.anyCompare;
 }
 
 void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
@@ -149,6 +151,11 @@ void PixelShader::InterpolateLanes(const TriangleSetup& t, int count) {
     if (!d.derivatives) {
         return;
     }
+    if (!fullLanes_) {
+        InterpolateCoordsSpan(t, vertices_, weights_, t.stepX, count, d.texCoords, coordsRight_);
+        InterpolateCoordsSpan(t, vertices_, weights_, t.stepY, count, d.texCoords, coordsDown_);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const double b[3] = {weights_[0][i], weights_[1][i], weights_[2][i]};
         double right[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
@@ -182,7 +189,7 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
                               count, samples);
             } else {
                 for (int i = 0; i < count; ++i) {
-                    samples[i] = SampleStage(n, lanes_[i]);
+                    samples[i] = SampleLane(n, i);
                 }
             }
             for (int i = 0; i < count; ++i) {
@@ -384,6 +391,21 @@ void PixelShader::Finish(const Fragment& f, Rgba colour, Efb& efb) {
     const Rgba old = efb.colour(ex, ey);
     colour = uniformBlend_ ? BlendUniform(ps, colour, old) : Blend(ps, colour, old);
     efb.setColour(ex, ey, plainWrite_ ? colour : WrittenColour(ps, old, colour));
+}
+
+Rgba PixelShader::SampleLane(int n, int i) {
+    const DrawState& d = *draw_;
+    const DrawState::StageInput& stage = d.stage[n];
+    const int coord = stage.coord;
+    const float s = coords_[coord][0][i], t = coords_[coord][1][i];
+    float lod = 0.0f;
+    const TextureMap& texture = d.textures[stage.map];
+    if (stage.lod) {
+        TexDerivatives dv{coordsRight_[coord][0][i] - s, coordsRight_[coord][1][i] - t,
+                          coordsDown_[coord][0][i] - s, coordsDown_[coord][1][i] - t};
+        lod = ComputeLod(texture, dv);
+    }
+    return SampleTexture(texture, caches_[stage.map], s, t, lod);
 }
 
 Rgba PixelShader::SampleStage(int n, const Fragment& f) {

@@ -33,6 +33,8 @@ private:
     bool Colour(const Fragment& fragment, Rgba& colour);
     // The sample stage `n` reads for a fragment (its map has one).
     Rgba SampleStage(int n, const Fragment& fragment);
+    // The same for pixel `i` of the span, from the coordinate planes.
+    Rgba SampleLane(int n, int i);
     // After the TEV and the alpha test: late depth, fog, blend and write.
     void Finish(const Fragment& fragment, Rgba colour, Efb& efb);
     void ShadeSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band);
@@ -54,7 +56,7 @@ private:
     // test, no fog, a uniform blend and a plain write.
     bool blendSpans_ = false;
     // Whether the lanes' fragments need their colours and coordinates (for
-    // compare stages or maps sampled one fragment at a time).
+    // compare stages, which shade one fragment at a time).
     bool fullLanes_ = true;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
     // Maps whose decoded base level the span path reads directly.
@@ -68,6 +70,9 @@ private:
     uint8_t texels_[16][4][kSpan] = {};
     uint8_t rasterised_[2][4][kSpan] = {};
     float coords_[8][2][kSpan] = {};
+    // The coordinates one pixel right and one down, for the level of detail.
+    float coordsRight_[8][2][kSpan] = {};
+    float coordsDown_[8][2][kSpan] = {};
 };
 
 }  // namespace gx

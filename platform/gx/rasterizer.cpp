@@ -279,4 +279,50 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
 #endif
 }
 
+void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8],
+                           const double offset[3], int count, int texCoords,
+                           float (*coords)[2][8]) {
+#if defined(__SSE2__)
+    (void)t;
+    auto weigh = [](__m128d w0, __m128d w1, __m128d w2, const double(*a)[2]) {
+        return _mm_add_pd(
+            _mm_add_pd(_mm_mul_pd(w0, _mm_load_pd(a[0])), _mm_mul_pd(w1, _mm_load_pd(a[1]))),
+            _mm_mul_pd(w2, _mm_load_pd(a[2])));
+    };
+    const __m128d o0 = _mm_set1_pd(offset[0]), o1 = _mm_set1_pd(offset[1]),
+                  o2 = _mm_set1_pd(offset[2]);
+    for (int i = 0; i < count; i += 2) {
+        const __m128d w0 = _mm_add_pd(_mm_loadu_pd(b[0] + i), o0);
+        const __m128d w1 = _mm_add_pd(_mm_loadu_pd(b[1] + i), o1);
+        const __m128d w2 = _mm_add_pd(_mm_loadu_pd(b[2] + i), o2);
+        const int pair = std::min(2, count - i);
+        for (int g = 0; g < texCoords; ++g) {
+            __m128d s = weigh(w0, w1, w2, v.texCoord[g][0]);
+            __m128d tt = weigh(w0, w1, w2, v.texCoord[g][1]);
+            __m128d q = weigh(w0, w1, w2, v.texCoord[g][2]);
+            const __m128d zeroQ = _mm_cmpeq_pd(q, _mm_setzero_pd());
+            q = _mm_or_pd(_mm_andnot_pd(zeroQ, q), _mm_and_pd(zeroQ, _mm_set1_pd(1.0)));
+            alignas(16) float st[4];
+            _mm_store_ps(
+                st, _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(s, q)), _mm_cvtpd_ps(_mm_div_pd(tt, q))));
+            for (int k = 0; k < pair; ++k) {
+                coords[g][0][i + k] = st[k];
+                coords[g][1][i + k] = st[2 + k];
+            }
+        }
+    }
+#else
+    (void)v;
+    Fragment f;
+    for (int i = 0; i < count; ++i) {
+        const double weights[3] = {b[0][i] + offset[0], b[1][i] + offset[1], b[2][i] + offset[2]};
+        Interpolate(t, weights, texCoords, 0, false, f, f.texCoord);
+        for (int g = 0; g < texCoords; ++g) {
+            coords[g][0][i] = f.texCoord[g][0];
+            coords[g][1][i] = f.texCoord[g][1];
+        }
+    }
+#endif
+}
+
 }  // namespace gx

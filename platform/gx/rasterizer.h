@@ -181,6 +181,12 @@ struct SpanPlanes {
 void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
                      int texCoords, int colours, Fragment* fragments, const SpanPlanes& planes);
 
+// The texture coordinates (s/q, t/q) of `count` pixels at the weights b[k][i]
+// + offset[k] (a neighbour one pixel right or down, for the level of
+// detail), as Interpolate computes them, into planes [coordinate][s, t][pixel].
+void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8],
+                           const double offset[3], int count, int texCoords, float (*coords)[2][8]);
+
 // Calls `emit(const Fragment&)` for every covered pixel of the rows y with
 // `(y >> bandShift) % bandCount == band`. `texCoords` and `colours` are the
 // numbers of texture coordinates and colour channels to interpolate (the
