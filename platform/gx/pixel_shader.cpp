@@ -41,11 +41,13 @@ void PixelShader::Bind(const DrawState& draw) {
     std::memset(coordsRight_, 0, sizeof coordsRight_);
     std::memset(coordsDown_, 0, sizeof coordsDown_);
     decodedMaps_ = 0;
+    decodedLodMaps_ = 0;
     for (int m = 0; m < 8; ++m) {
         if (draw.sampledMaps & (1u << m)) {
             caches_[m].Bind(draw.images[m], draw.epoch);
             if (!reference_ && PrepareDecodedSampler(draw.textures[m], caches_[m], decoded_[m])) {
-                decodedMaps_ = static_cast<uint8_t>(decodedMaps_ | 1u << m);
+                uint8_t& set = decoded_[m].lod ? decodedLodMaps_ : decodedMaps_;
+                set = static_cast<uint8_t>(set | 1u << m);
             }
         }
     }
@@ -404,6 +406,9 @@ Rgba PixelShader::SampleLane(int n, int i) {
         TexDerivatives dv{coordsRight_[coord][0][i] - s, coordsRight_[coord][1][i] - t,
                           coordsDown_[coord][0][i] - s, coordsDown_[coord][1][i] - t};
         lod = ComputeLod(texture, dv);
+    }
+    if (decodedLodMaps_ & (1u << stage.map)) {
+        return SampleDecodedLod(decoded_[stage.map], s, t, lod);
     }
     return SampleTexture(texture, caches_[stage.map], s, t, lod);
 }

@@ -59,8 +59,10 @@ private:
     // compare stages, which shade one fragment at a time).
     bool fullLanes_ = true;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
-    // Maps whose decoded base level the span path reads directly.
+    // Maps whose decoded levels the span path reads directly: at level of
+    // detail 0 a span at a time, with a level of detail pixel by pixel.
     uint8_t decodedMaps_ = 0;
+    uint8_t decodedLodMaps_ = 0;
     DecodedSampler decoded_[8];
     // The span being gathered, and its inputs to the TEV by stage and
     // component; pixels past a span's end keep earlier, valid values.

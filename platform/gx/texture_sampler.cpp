@@ -66,6 +66,33 @@ struct DecodedLevel {
     }
 };
 
+// A level of a DecodedSampler with a level of detail: decoded texels, or the
+// cache's own fetch for a level with no memory.
+struct DecodedOrCachedLevel {
+    const Rgba* texels;
+    uint32_t row;
+    TextureCache::Level* level;
+    uint32_t stamp;
+    uint32_t width() const { return level->image.width; }
+    uint32_t height() const { return level->image.height; }
+    Rgba fetch(uint32_t s, uint32_t t) const {
+        if (texels != nullptr) {
+            return texels[static_cast<size_t>(t) * row + s];
+        }
+        return TextureCache::Fetch(*level, s, t, stamp);
+    }
+};
+
+struct DecodedLevels {
+    const DecodedSampler& sampler;
+    DecodedOrCachedLevel level(uint32_t index) const {
+        if (index >= TextureCache::kMaxLevels)
+            index = TextureCache::kMaxLevels - 1;  // as TextureCache::level
+        return DecodedOrCachedLevel{sampler.levelTexels[index], sampler.levelRow[index],
+                                    &sampler.cache->level(index), sampler.cache->stamp()};
+    }
+};
+
 struct CachedLevels {
     TextureCache& cache;
     CachedLevel level(uint32_t index) const {
@@ -213,21 +240,37 @@ float ComputeLod(const TextureMap& map, const TexDerivatives& d) {
 }
 
 bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out) {
-    // Decoding a small level whole costs less than checking its tiles at
-    // every fetch; a large one is decoded tile by tile as the draw reaches it.
+    // Decoding small levels whole costs less than checking their tiles at
+    // every fetch; large ones are decoded tile by tile as the draw reaches them.
     constexpr size_t kMaxWholeTexels = 128 * 128;
-    if (NeedsLod(map)) {
-        return false;
-    }
-    const TextureCache::Level* level = cache.DecodeWhole(0, kMaxWholeTexels);
-    if (level == nullptr) {
-        return false;
-    }
     out.map = &map;
-    out.texels = level->texels.data();
-    out.rowTexels = level->rowTexels;
-    out.width = static_cast<int32_t>(level->image.width);
-    out.height = static_cast<int32_t>(level->image.height);
+    out.cache = &cache;
+    out.lod = NeedsLod(map);
+    const uint32_t levels = out.lod ? TextureCache::kMaxLevels : 1;
+    size_t budget = kMaxWholeTexels * 2;
+    for (uint32_t index = 0; index < levels; ++index) {
+        const TextureCache::Level& cached = cache.level(index);
+        out.levelTexels[index] = nullptr;
+        if (!cached.decodable) {
+            if (index == 0) {
+                return false;
+            }
+            continue;
+        }
+        const TextureCache::Level* level =
+            cache.DecodeWhole(index, std::min(budget, kMaxWholeTexels));
+        if (level == nullptr) {
+            return false;
+        }
+        budget -= static_cast<size_t>(level->image.width) * level->image.height;
+        out.levelTexels[index] = level->texels.data();
+        out.levelRow[index] = level->rowTexels;
+    }
+    const TextureCache::Level& base = cache.level(0);
+    out.texels = base.texels.data();
+    out.rowTexels = base.rowTexels;
+    out.width = static_cast<int32_t>(base.image.width);
+    out.height = static_cast<int32_t>(base.image.height);
     return true;
 }
 
@@ -366,6 +409,10 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
         float ti = std::isfinite(t[i]) ? t[i] : 0.0f;
         out[i] = linear ? Bilinear(map, level, si, ti) : Nearest(map, level, si, ti);
     }
+}
+
+Rgba SampleDecodedLod(const DecodedSampler& sampler, float s, float t, float lod) {
+    return Sample(*sampler.map, DecodedLevels{sampler}, s, t, lod);
 }
 
 Rgba SampleTexture(const TextureMap& map, const TextureImage& base, float s, float t, float lod) {
