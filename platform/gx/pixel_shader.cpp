@@ -76,73 +76,62 @@ void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, co
 void PixelShader::ShadeSpans(const TriangleSetup& t, Efb& efb, int bandShift, int bandCount,
                              int band) {
     const DrawState& d = *draw_;
-    const PixelState& ps = d.pixel;
+    PrepareSpanVertices(t, d.texCoords, d.colours, vertices_);
+    ForEachRowSpan(t, bandShift, bandCount, band,
+                   [&](int y, int left, int right, int64_t* e, const int64_t* step) {
+                       ShadeRow(t, y, left, right, e, step, efb);
+                   });
+}
+
+void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, int64_t* e,
+                           const int64_t* step, Efb& efb) {
+    const PixelState& ps = draw_->pixel;
     const bool early = ps.depthEnable && ps.depthBeforeTexturing;
     const ScreenVertex& v0 = *t.v[0];
     const ScreenVertex& v1 = *t.v[1];
     const ScreenVertex& v2 = *t.v[2];
-    PrepareSpanVertices(t, d.texCoords, d.colours, vertices_);
-    SpanWalker walker(t);
-    for (int y = t.y0; y <= t.y1; ++y, walker.Next()) {
-        if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
-            continue;
-        }
-        int left = 0, right = 0;
-        if (!walker.Span(left, right)) {
-            continue;
-        }
-        const int ey = y - ps.scissorOffsetY;
-        if (ey < 0 || ey >= Efb::kHeight) {
-            continue;
-        }
-        const int64_t py = int64_t{y} * 16 + 8;
-        const int64_t px0 = int64_t{left} * 16 + 8;
-        int64_t e[3];
-        int64_t step[3];
+    const int ey = y - ps.scissorOffsetY;
+    if (ey < 0 || ey >= Efb::kHeight) {
+        return;
+    }
+    int lanes = 0;
+    for (int x = left; x <= right; ++x) {
+        double b[3] = {static_cast<double>(e[0]) * t.invArea, static_cast<double>(e[1]) * t.invArea,
+                       static_cast<double>(e[2]) * t.invArea};
         for (int i = 0; i < 3; ++i) {
-            e[i] = t.edges[i].at(px0, py);
-            step[i] = -t.edges[i].dy * 16;
+            e[i] += step[i];
         }
-        int lanes = 0;
-        for (int x = left; x <= right; ++x) {
-            double b[3] = {static_cast<double>(e[0]) * t.invArea,
-                           static_cast<double>(e[1]) * t.invArea,
-                           static_cast<double>(e[2]) * t.invArea};
-            for (int i = 0; i < 3; ++i) {
-                e[i] += step[i];
-            }
-            const int ex = x - ps.scissorOffsetX;
-            if (ex < 0 || ex >= Efb::kWidth) {
+        const int ex = x - ps.scissorOffsetX;
+        if (ex < 0 || ex >= Efb::kWidth) {
+            continue;
+        }
+        if (early) {
+            // Depth alone first: a hidden pixel costs no interpolation.
+            double z = b[0] * v0.z + b[1] * v1.z + b[2] * v2.z;
+            auto depth = static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
+            if (!CompareValues(ps.depthFunction, depth, efb.depth(ex, ey))) {
                 continue;
             }
-            if (early) {
-                // Depth alone first: a hidden pixel costs no interpolation.
-                double z = b[0] * v0.z + b[1] * v1.z + b[2] * v2.z;
-                auto depth = static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
-                if (!CompareValues(ps.depthFunction, depth, efb.depth(ex, ey))) {
-                    continue;
-                }
-                // Early depth writes even for pixels the alpha test rejects later.
-                if (ps.depthUpdate) {
-                    efb.setDepth(ex, ey, depth);
-                }
-            }
-            Fragment& f = lanes_[lanes];
-            f.x = x;
-            f.y = y;
-            for (int i = 0; i < 3; ++i) {
-                weights_[i][lanes] = b[i];
-            }
-            if (++lanes == kSpan) {
-                InterpolateLanes(t, lanes);
-                ShadeLanes(lanes, efb);
-                lanes = 0;
+            // Early depth writes even for pixels the alpha test rejects later.
+            if (ps.depthUpdate) {
+                efb.setDepth(ex, ey, depth);
             }
         }
-        if (lanes > 0) {
+        Fragment& f = lanes_[lanes];
+        f.x = x;
+        f.y = y;
+        for (int i = 0; i < 3; ++i) {
+            weights_[i][lanes] = b[i];
+        }
+        if (++lanes == kSpan) {
             InterpolateLanes(t, lanes);
             ShadeLanes(lanes, efb);
+            lanes = 0;
         }
+    }
+    if (lanes > 0) {
+        InterpolateLanes(t, lanes);
+        ShadeLanes(lanes, efb);
     }
 }
 

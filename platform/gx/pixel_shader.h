@@ -38,6 +38,10 @@ private:
     // After the TEV and the alpha test: late depth, fog, blend and write.
     void Finish(const Fragment& fragment, Rgba colour, Efb& efb);
     void ShadeSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band);
+    // One row's covered pixels [left, right], edge functions `e` at the
+    // first: early depth, then the survivors gathered into spans.
+    void ShadeRow(const TriangleSetup& setup, int y, int left, int right, int64_t* e,
+                  const int64_t* step, Efb& efb);
     // The first `count` fragments of `lanes_`, which passed the early tests.
     void ShadeLanes(int count, Efb& efb);
     void InterpolateLanes(const TriangleSetup& setup, int count);

@@ -183,6 +183,32 @@ void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, Spa
 #if defined(__SSE2__)
 namespace {
 
+// b0 a0 + b1 a1 + b2 a2 for two pixels, summed left to right as Interpolate
+// sums; `a` holds each vertex's attribute twice.
+[[gnu::always_inline]] inline __m128d Weigh(__m128d w0, __m128d w1, __m128d w2,
+                                            const double (*a)[2]) {
+    return _mm_add_pd(
+        _mm_add_pd(_mm_mul_pd(w0, _mm_load_pd(a[0])), _mm_mul_pd(w1, _mm_load_pd(a[1]))),
+        _mm_mul_pd(w2, _mm_load_pd(a[2])));
+}
+
+// Coordinate g (s/q, t/q) of pixels i and i + 1 into planes. Both slots
+// are written even when only pixel i is wanted: the planes have eight and
+// i is even, so the partner's slot exists and holds nothing of use.
+[[gnu::always_inline]] inline void CoordsOfPair(const SpanVertices& v, __m128d w0, __m128d w1,
+                                                __m128d w2, int g, int i, float (*coords)[2][8]) {
+    __m128d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
+    __m128d tt = Weigh(w0, w1, w2, v.texCoord[g][1]);
+    __m128d q = Weigh(w0, w1, w2, v.texCoord[g][2]);
+    const __m128d zeroQ = _mm_cmpeq_pd(q, _mm_setzero_pd());
+    q = _mm_or_pd(_mm_andnot_pd(zeroQ, q), _mm_and_pd(zeroQ, _mm_set1_pd(1.0)));
+    // s of both pixels, then t of both.
+    const __m128 st =
+        _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(s, q)), _mm_cvtpd_ps(_mm_div_pd(tt, q)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(coords[g][0] + i), st);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(coords[g][1] + i), st);
+}
+
 // InterpolatedByte of four floats.
 inline __m128i InterpolatedBytes(__m128 v) {
     const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps());  // false for NaN
@@ -199,29 +225,23 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
                      int texCoords, int colours, Fragment* fragments, const SpanPlanes& planes) {
 #if defined(__SSE2__)
     (void)t;
-    // b0 a0 + b1 a1 + b2 a2, summed left to right as the scalar code does.
-    auto weigh = [](__m128d w0, __m128d w1, __m128d w2, const double(*a)[2]) {
-        return _mm_add_pd(
-            _mm_add_pd(_mm_mul_pd(w0, _mm_load_pd(a[0])), _mm_mul_pd(w1, _mm_load_pd(a[1]))),
-            _mm_mul_pd(w2, _mm_load_pd(a[2])));
-    };
     for (int i = 0; i < count; i += 2) {
         const __m128d w0 = _mm_loadu_pd(b[0] + i);
         const __m128d w1 = _mm_loadu_pd(b[1] + i);
         const __m128d w2 = _mm_loadu_pd(b[2] + i);
         const int pair = std::min(2, count - i);
-        const __m128d invW = weigh(w0, w1, w2, v.invW);
+        const __m128d invW = Weigh(w0, w1, w2, v.invW);
         const __m128d w =
             _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), invW), _mm_cmpneq_pd(invW, _mm_setzero_pd()));
         alignas(16) double z[2];
-        _mm_store_pd(z, weigh(w0, w1, w2, v.z));
+        _mm_store_pd(z, Weigh(w0, w1, w2, v.z));
         for (int k = 0; k < pair; ++k) {
             fragments[i + k].z = static_cast<uint32_t>(std::clamp(z[k], 0.0, 16777215.0));
         }
         for (int c = 0; c < colours; ++c) {
             __m128 narrow[4];
             for (int n = 0; n < 4; ++n) {
-                narrow[n] = _mm_cvtpd_ps(_mm_mul_pd(weigh(w0, w1, w2, v.colour[c][n]), w));
+                narrow[n] = _mm_cvtpd_ps(_mm_mul_pd(Weigh(w0, w1, w2, v.colour[c][n]), w));
             }
             // Components 0, 1 and 2, 3, each for both pixels.
             alignas(16) int32_t bytes[2][4];
@@ -242,20 +262,11 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
             }
         }
         for (int g = 0; g < texCoords; ++g) {
-            __m128d s = weigh(w0, w1, w2, v.texCoord[g][0]);
-            __m128d tt = weigh(w0, w1, w2, v.texCoord[g][1]);
-            __m128d q = weigh(w0, w1, w2, v.texCoord[g][2]);
-            const __m128d zeroQ = _mm_cmpeq_pd(q, _mm_setzero_pd());
-            q = _mm_or_pd(_mm_andnot_pd(zeroQ, q), _mm_and_pd(zeroQ, _mm_set1_pd(1.0)));
-            alignas(16) float st[4];
-            _mm_store_ps(
-                st, _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(s, q)), _mm_cvtpd_ps(_mm_div_pd(tt, q))));
-            for (int k = 0; k < pair; ++k) {
-                planes.texCoord[g][0][i + k] = st[k];
-                planes.texCoord[g][1][i + k] = st[2 + k];
-                if (planes.fragments) {
-                    fragments[i + k].texCoord[g][0] = st[k];
-                    fragments[i + k].texCoord[g][1] = st[2 + k];
+            CoordsOfPair(v, w0, w1, w2, g, i, planes.texCoord);
+            if (planes.fragments) {
+                for (int k = 0; k < pair; ++k) {
+                    fragments[i + k].texCoord[g][0] = planes.texCoord[g][0][i + k];
+                    fragments[i + k].texCoord[g][1] = planes.texCoord[g][1][i + k];
                 }
             }
         }
@@ -284,31 +295,14 @@ void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const 
                            float (*coords)[2][8]) {
 #if defined(__SSE2__)
     (void)t;
-    auto weigh = [](__m128d w0, __m128d w1, __m128d w2, const double(*a)[2]) {
-        return _mm_add_pd(
-            _mm_add_pd(_mm_mul_pd(w0, _mm_load_pd(a[0])), _mm_mul_pd(w1, _mm_load_pd(a[1]))),
-            _mm_mul_pd(w2, _mm_load_pd(a[2])));
-    };
     const __m128d o0 = _mm_set1_pd(offset[0]), o1 = _mm_set1_pd(offset[1]),
                   o2 = _mm_set1_pd(offset[2]);
     for (int i = 0; i < count; i += 2) {
         const __m128d w0 = _mm_add_pd(_mm_loadu_pd(b[0] + i), o0);
         const __m128d w1 = _mm_add_pd(_mm_loadu_pd(b[1] + i), o1);
         const __m128d w2 = _mm_add_pd(_mm_loadu_pd(b[2] + i), o2);
-        const int pair = std::min(2, count - i);
         for (int g = 0; g < texCoords; ++g) {
-            __m128d s = weigh(w0, w1, w2, v.texCoord[g][0]);
-            __m128d tt = weigh(w0, w1, w2, v.texCoord[g][1]);
-            __m128d q = weigh(w0, w1, w2, v.texCoord[g][2]);
-            const __m128d zeroQ = _mm_cmpeq_pd(q, _mm_setzero_pd());
-            q = _mm_or_pd(_mm_andnot_pd(zeroQ, q), _mm_and_pd(zeroQ, _mm_set1_pd(1.0)));
-            alignas(16) float st[4];
-            _mm_store_ps(
-                st, _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(s, q)), _mm_cvtpd_ps(_mm_div_pd(tt, q))));
-            for (int k = 0; k < pair; ++k) {
-                coords[g][0][i + k] = st[k];
-                coords[g][1][i + k] = st[2 + k];
-            }
+            CoordsOfPair(v, w0, w1, w2, g, i, coords);
         }
     }
 #else

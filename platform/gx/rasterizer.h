@@ -187,14 +187,12 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
 void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8],
                            const double offset[3], int count, int texCoords, float (*coords)[2][8]);
 
-// Calls `emit(const Fragment&)` for every covered pixel of the rows y with
-// `(y >> bandShift) % bandCount == band`. `texCoords` and `colours` are the
-// numbers of texture coordinates and colour channels to interpolate (the
-// others read zero); `derivatives` also fills the neighbour coordinates.
-template <typename Emit>
-void RasterizeRows(const TriangleSetup& t, int texCoords, int colours, bool derivatives,
-                   int bandShift, int bandCount, int band, Emit&& emit) {
-    Fragment f;
+// Calls `row(y, left, right, e, step)` for every row y with covered pixels
+// [left, right] and `(y >> bandShift) % bandCount == band`, top to bottom:
+// e holds the three edge functions at the row's first pixel, step what
+// each changes by from one pixel to the next.
+template <typename Row>
+void ForEachRowSpan(const TriangleSetup& t, int bandShift, int bandCount, int band, Row&& row) {
     SpanWalker walker(t);
     for (int y = t.y0; y <= t.y1; ++y, walker.Next()) {
         if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
@@ -212,25 +210,40 @@ void RasterizeRows(const TriangleSetup& t, int texCoords, int colours, bool deri
             e[i] = t.edges[i].at(px0, py);
             step[i] = -t.edges[i].dy * 16;
         }
-        f.y = y;
-        for (int x = left; x <= right; ++x) {
-            double b[3] = {static_cast<double>(e[0]) * t.invArea,
-                           static_cast<double>(e[1]) * t.invArea,
-                           static_cast<double>(e[2]) * t.invArea};
-            f.x = x;
-            Interpolate(t, b, texCoords, colours, true, f, f.texCoord);
-            if (derivatives) {
-                double right1[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
-                double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
-                Interpolate(t, right1, texCoords, colours, false, f, f.texCoordRight);
-                Interpolate(t, down, texCoords, colours, false, f, f.texCoordDown);
-            }
-            emit(static_cast<const Fragment&>(f));
-            for (int i = 0; i < 3; ++i) {
-                e[i] += step[i];
-            }
-        }
+        row(y, left, right, e, step);
     }
+}
+
+// Calls `emit(const Fragment&)` for every covered pixel of the rows y with
+// `(y >> bandShift) % bandCount == band`. `texCoords` and `colours` are the
+// numbers of texture coordinates and colour channels to interpolate (the
+// others read zero); `derivatives` also fills the neighbour coordinates.
+template <typename Emit>
+void RasterizeRows(const TriangleSetup& t, int texCoords, int colours, bool derivatives,
+                   int bandShift, int bandCount, int band, Emit&& emit) {
+    Fragment f;
+    ForEachRowSpan(
+        t, bandShift, bandCount, band,
+        [&](int y, int left, int right, int64_t* e, const int64_t* step) {
+            f.y = y;
+            for (int x = left; x <= right; ++x) {
+                double b[3] = {static_cast<double>(e[0]) * t.invArea,
+                               static_cast<double>(e[1]) * t.invArea,
+                               static_cast<double>(e[2]) * t.invArea};
+                f.x = x;
+                Interpolate(t, b, texCoords, colours, true, f, f.texCoord);
+                if (derivatives) {
+                    double right1[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
+                    double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
+                    Interpolate(t, right1, texCoords, colours, false, f, f.texCoordRight);
+                    Interpolate(t, down, texCoords, colours, false, f, f.texCoordDown);
+                }
+                emit(static_cast<const Fragment&>(f));
+                for (int i = 0; i < 3; ++i) {
+                    e[i] += step[i];
+                }
+            }
+        });
 }
 
 }  // namespace gx
