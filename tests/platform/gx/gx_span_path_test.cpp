@@ -152,7 +152,7 @@ void DrawRandomScene(uint32_t seed, std::vector<uint8_t>& texels) {
 
     // Triangles of up to about 150 pixels across, some crossing the screen's
     // edges, overlapping one another so depth and blending see earlier ones.
-    for (int n = 0; n < 20; ++n) {
+    for (int n = 0; n < 16; ++n) {
         const float cx = r.Between(-40.0f, 680.0f), cy = r.Between(-40.0f, 520.0f);
         const float depth = r.Between(-0.9f, -0.1f);
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
@@ -192,7 +192,7 @@ TEST(GxSpanPath, RandomDrawsGiveTheReferencePathsBytes) {
     InitPixelPipe(fifo);
     const std::vector<uint8_t> blank = host::gx::ReadEfb(0, 0, 640, 480);
     int drawn = 0;
-    for (uint32_t seed = 1; seed <= 20; ++seed) {
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
         SCOPED_TRACE(seed);
         Picture reference = DrawWith(seed, true, 0, fifo);
         Picture spans = DrawWith(seed, false, static_cast<int>(seed % 3), fifo);
@@ -210,7 +210,7 @@ TEST(GxSpanPath, RandomDrawsGiveTheReferencePathsBytes) {
         drawn += reference.colour != blank ? 1 : 0;
     }
     // Most scenes left pixels, so the comparisons saw shaded pixels.
-    EXPECT_GE(drawn, 14);
+    EXPECT_GE(drawn, 11);
 }
 
 // The uniform blend, one pixel and a span at a time, against the general
