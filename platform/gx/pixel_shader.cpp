@@ -138,7 +138,7 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
 void PixelShader::InterpolateLanes(const TriangleSetup& t, int count) {
     const DrawState& d = *draw_;
     InterpolateSpan(t, vertices_, weights_, count, d.texCoords, d.colours, lanes_,
-                    SpanPlanes{rasterised_, coords_, fullLanes_});
+                    SpanPlanes{rasterised_, coords_, fullLanes_, !blendSpans_});
     if (!d.derivatives) {
         return;
     }

@@ -56,8 +56,8 @@ private:
     bool reference_ = false;
     bool uniformBlend_ = false;  // the draw's blend and write, chosen once
     bool plainWrite_ = false;
-    // Blend and write need nothing per pixel but the colours: no late depth
-    // test, no fog, a uniform blend and a plain write.
+    // Blend and write need nothing per pixel but the colours (not even the
+    // depth): no late depth test, no fog, a uniform blend and a plain write.
     bool blendSpans_ = false;
     // Whether the lanes' fragments need their colours and coordinates (for
     // compare stages, which shade one fragment at a time).

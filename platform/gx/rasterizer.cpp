@@ -233,10 +233,12 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
         const __m128d invW = Weigh(w0, w1, w2, v.invW);
         const __m128d w =
             _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), invW), _mm_cmpneq_pd(invW, _mm_setzero_pd()));
-        alignas(16) double z[2];
-        _mm_store_pd(z, Weigh(w0, w1, w2, v.z));
-        for (int k = 0; k < pair; ++k) {
-            fragments[i + k].z = static_cast<uint32_t>(std::clamp(z[k], 0.0, 16777215.0));
+        if (planes.depth || planes.fragments) {
+            alignas(16) double z[2];
+            _mm_store_pd(z, Weigh(w0, w1, w2, v.z));
+            for (int k = 0; k < pair; ++k) {
+                fragments[i + k].z = static_cast<uint32_t>(std::clamp(z[k], 0.0, 16777215.0));
+            }
         }
         for (int c = 0; c < colours; ++c) {
             __m128 narrow[4];

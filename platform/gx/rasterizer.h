@@ -172,11 +172,12 @@ void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, Spa
 // per row (a trailing fragment's partner may hold any finite weights). The
 // colours and texture coordinates also go to planes by channel (or
 // coordinate) and component, pixel i at index i; the fragments get only
-// their depth unless `fragments` is set.
+// their depth unless `fragments` is set, and not that unless `depth` is.
 struct SpanPlanes {
     uint8_t (*colour)[4][8];  // [channel][component][pixel]
     float (*texCoord)[2][8];  // [coordinate][s, t][pixel]
     bool fragments = true;
+    bool depth = true;
 };
 void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
                      int texCoords, int colours, Fragment* fragments, const SpanPlanes& planes);
