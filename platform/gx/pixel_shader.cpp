@@ -174,21 +174,17 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         if (stage.texEnabled && stage.sameSample >= 0) {
             inputs.texture[n] = inputs.texture[stage.sameSample];
         } else if (stage.texEnabled) {
-            Rgba samples[kSpan];
             if (decodedMaps_ & (1u << stage.map)) {
                 SampleDecoded(decoded_[stage.map], coords_[stage.coord][0], coords_[stage.coord][1],
-                              count, samples);
+                              count, texels_[n]);
             } else {
                 for (int i = 0; i < count; ++i) {
-                    samples[i] = SampleLane(n, i);
+                    const Rgba texel = SampleLane(n, i);
+                    texels_[n][0][i] = texel.r;
+                    texels_[n][1][i] = texel.g;
+                    texels_[n][2][i] = texel.b;
+                    texels_[n][3][i] = texel.a;
                 }
-            }
-            for (int i = 0; i < count; ++i) {
-                const Rgba& texel = samples[i];
-                texels_[n][0][i] = texel.r;
-                texels_[n][1][i] = texel.g;
-                texels_[n][2][i] = texel.b;
-                texels_[n][3][i] = texel.a;
             }
             inputs.texture[n] = texels_[n];
         }

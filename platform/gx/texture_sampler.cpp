@@ -353,7 +353,9 @@ inline __m128i SpreadWeights(__m128i weights, bool high) {
     return _mm_or_si128(pairs, _mm_slli_epi32(pairs, 16));
 }
 
-void BilinearFour(const DecodedSampler& sampler, const float* s, const float* t, Rgba* out) {
+// Four points' samples into the planes out[component][first + i], i = 0-3.
+void BilinearFour(const DecodedSampler& sampler, const float* s, const float* t, uint8_t (*out)[8],
+                  int first) {
     const TextureMap& map = *sampler.map;
     AxisFour across = Axis(_mm_loadu_ps(s), sampler.width);
     AxisFour down = Axis(_mm_loadu_ps(t), sampler.height);
@@ -381,10 +383,15 @@ void BilinearFour(const DecodedSampler& sampler, const float* s, const float* t,
         __m128i bottom = LerpWords(words(bottomLeft), words(bottomRight), wu);
         result[half] = LerpWords(top, bottom, wv);
     }
-    alignas(16) uint8_t bytes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(result[0], result[1]));
-    for (int i = 0; i < 4; ++i) {
-        out[i] = Rgba{bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]};
+    // r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3: two interleaves of the
+    // halves.
+    __m128i pixels = _mm_packus_epi16(result[0], result[1]);
+    pixels = _mm_unpacklo_epi8(pixels, _mm_srli_si128(pixels, 8));
+    pixels = _mm_unpacklo_epi8(pixels, _mm_srli_si128(pixels, 8));
+    alignas(16) uint8_t planes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(planes), pixels);
+    for (int c = 0; c < 4; ++c) {
+        std::memcpy(out[c] + first, planes + 4 * c, 4);
     }
 }
 #endif
@@ -392,7 +399,7 @@ void BilinearFour(const DecodedSampler& sampler, const float* s, const float* t,
 }  // namespace
 
 void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
-                   Rgba* out) {
+                   uint8_t (*out)[8]) {
     const TextureMap& map = *sampler.map;
     const DecodedLevel level{sampler};
     const bool linear = map.magFilter == 1;
@@ -400,14 +407,18 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
 #if defined(__SSE2__)
     static_assert(sizeof(Rgba) == 4, "texels are fetched as 32-bit words");
     for (; linear && i + 4 <= count; i += 4) {
-        BilinearFour(sampler, s + i, t + i, out + i);
+        BilinearFour(sampler, s + i, t + i, out, i);
     }
 #endif
     for (; i < count; ++i) {
         // As Sample at level of detail 0.
         float si = std::isfinite(s[i]) ? s[i] : 0.0f;
         float ti = std::isfinite(t[i]) ? t[i] : 0.0f;
-        out[i] = linear ? Bilinear(map, level, si, ti) : Nearest(map, level, si, ti);
+        Rgba texel = linear ? Bilinear(map, level, si, ti) : Nearest(map, level, si, ti);
+        out[0][i] = texel.r;
+        out[1][i] = texel.g;
+        out[2][i] = texel.b;
+        out[3][i] = texel.a;
     }
 }
 

@@ -45,9 +45,10 @@ struct DecodedSampler {
 // False when the map's levels are too large to decode whole or cannot be
 // decoded: SampleTexture then.
 bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out);
-// SampleTexture's result at level of detail 0 for each of `count` points.
+// SampleTexture's result at level of detail 0 for each of `count` points,
+// into planes by component: out[component][point].
 void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
-                   Rgba* out);
+                   uint8_t (*out)[8]);
 // SampleTexture's result for a sampler with `lod` set.
 Rgba SampleDecodedLod(const DecodedSampler& sampler, float s, float t, float lod);
 
