@@ -462,6 +462,23 @@ inline void FixedRow(const uint8_t* bytes, int32_t* row) {
 #endif
 }
 
+// Rows of a texture or rasterised input (zero for none), converted only
+// when the stage reads another input than the last one loaded.
+void LoadInputRows(const uint8_t (*input)[kSpan], const uint8_t (*&last)[kSpan],
+                   int32_t (*rows)[kSpan]) {
+    if (input == last) {
+        return;
+    }
+    for (int c = 0; c < 4; ++c) {
+        if (input != nullptr) {
+            FixedRow(input[c], rows[c]);
+        } else {
+            std::fill(rows[c], rows[c] + kSpan, 0);
+        }
+    }
+    last = input;
+}
+
 }  // namespace
 
 void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, Rgba* result) {
@@ -476,28 +493,8 @@ void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, Rgba* result) 
         const TevProgram::Stage& stage = p.stage[n];
         const uint8_t(*t)[kSpan] = inputs.texture[n];
         const uint8_t(*r)[kSpan] = inputs.rasterised[n];
-        if (t != lastTexture) {
-            for (int c = 0; c < 4; ++c) {
-                int32_t* tex = table[TevProgram::kTex * 4 + c];
-                if (t != nullptr) {
-                    FixedRow(t[c], tex);
-                } else {
-                    std::fill(tex, tex + kSpan, 0);
-                }
-            }
-            lastTexture = t;
-        }
-        if (r != lastRasterised) {
-            for (int c = 0; c < 4; ++c) {
-                int32_t* ras = table[TevProgram::kRas * 4 + c];
-                if (r != nullptr) {
-                    FixedRow(r[c], ras);
-                } else {
-                    std::fill(ras, ras + kSpan, 0);
-                }
-            }
-            lastRasterised = r;
-        }
+        LoadInputRows(t, lastTexture, table + TevProgram::kTex * 4);
+        LoadInputRows(r, lastRasterised, table + TevProgram::kRas * 4);
         if (stage.readsKonst) {
             for (int c = 0; c < 4; ++c) {
                 std::fill(table[TevProgram::kKonst * 4 + c],
