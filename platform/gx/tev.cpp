@@ -187,6 +187,10 @@ void RunCombiner(const int32_t* table, const TevProgram::Combiner& k, int32_t* o
     }
 }
 
+// Shapes of a combiner the span versions know: a reads zero (the lerp is
+// b w), d reads zero and there is no bias (nothing is added).
+constexpr int kZeroA = 1, kZeroDAndBias = 2;
+
 #if defined(__SSE2__)
 // SSE2 has no 32-bit minimum, maximum or multiply: the clamps are compares
 // and masks, and the lerp splits a and b (0-65535) into their high and low
@@ -206,7 +210,7 @@ struct CombineConstants {
         : bias(_mm_set1_epi32(k.bias)), low(_mm_set1_epi32(k.low)), high(_mm_set1_epi32(k.high)) {}
 };
 
-template <bool kClampInputs, int kScale>
+template <bool kClampInputs, int kScale, int kShape>
 inline __m128i CombineFour(__m128i a, __m128i b, __m128i c, __m128i d, bool subtract,
                            const CombineConstants& k) {
     const __m128i zero = _mm_setzero_si128();
@@ -218,17 +222,32 @@ inline __m128i CombineFour(__m128i a, __m128i b, __m128i c, __m128i d, bool subt
         w = ClampEach(w, zero, _mm_set1_epi32(255));
     }
     w = _mm_add_epi32(w, _mm_srai_epi32(w, 7));
-    const __m128i weights =
-        _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), w), _mm_slli_epi32(w, 16));
-    const __m128i byteMask = _mm_set1_epi32(255);
-    __m128i high = _mm_or_si128(_mm_srli_epi32(a, 8), _mm_slli_epi32(_mm_srli_epi32(b, 8), 16));
-    __m128i low =
-        _mm_or_si128(_mm_and_si128(a, byteMask), _mm_slli_epi32(_mm_and_si128(b, byteMask), 16));
-    __m128i lerp = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, weights), 8),
-                                 _mm_madd_epi16(low, weights));
-    lerp = _mm_srai_epi32(lerp, 8);
-    __m128i value = subtract ? _mm_sub_epi32(d, lerp) : _mm_add_epi32(d, lerp);
-    value = _mm_add_epi32(value, k.bias);
+    __m128i lerp;
+    if constexpr ((kShape & kZeroA) != 0) {
+        // b (below 2^16) times w (at most 256) from its low and high 16 bits.
+        (void)a;
+        const __m128i productLow = _mm_mullo_epi16(b, w);
+        const __m128i productHigh = _mm_mulhi_epu16(b, w);
+        lerp = _mm_srai_epi32(_mm_or_si128(productLow, _mm_slli_epi32(productHigh, 16)), 8);
+    } else {
+        const __m128i weights =
+            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), w), _mm_slli_epi32(w, 16));
+        const __m128i byteMask = _mm_set1_epi32(255);
+        __m128i high = _mm_or_si128(_mm_srli_epi32(a, 8), _mm_slli_epi32(_mm_srli_epi32(b, 8), 16));
+        __m128i low = _mm_or_si128(_mm_and_si128(a, byteMask),
+                                   _mm_slli_epi32(_mm_and_si128(b, byteMask), 16));
+        lerp = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, weights), 8),
+                             _mm_madd_epi16(low, weights));
+        lerp = _mm_srai_epi32(lerp, 8);
+    }
+    __m128i value;
+    if constexpr ((kShape & kZeroDAndBias) != 0) {
+        (void)d;
+        value = subtract ? _mm_sub_epi32(_mm_setzero_si128(), lerp) : lerp;
+    } else {
+        value = subtract ? _mm_sub_epi32(d, lerp) : _mm_add_epi32(d, lerp);
+        value = _mm_add_epi32(value, k.bias);
+    }
     if constexpr (kScale == 1) {
         value = _mm_add_epi32(value, value);
     } else if constexpr (kScale == 2) {
@@ -242,7 +261,7 @@ inline __m128i CombineFour(__m128i a, __m128i b, __m128i c, __m128i d, bool subt
 
 // The combiner over a span: each component's rows of a, b, c and d are
 // whole rows of the table, so the loop over pixels has no indirection left.
-template <bool kClampInputs, int kScale, int kFirst, int kLast>
+template <bool kClampInputs, int kScale, int kFirst, int kLast, int kShape>
 void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& k,
                      int32_t (*out)[kSpan]) {
 #if defined(__SSE2__)
@@ -261,8 +280,8 @@ void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& 
                 return _mm_load_si128(reinterpret_cast<const __m128i*>(row + p));
             };
             _mm_store_si128(reinterpret_cast<__m128i*>(o + p),
-                            CombineFour<kClampInputs, kScale>(load(a), load(b), load(c), load(d),
-                                                              subtract, constants));
+                            CombineFour<kClampInputs, kScale, kShape>(
+                                load(a), load(b), load(c), load(d), subtract, constants));
         }
 #else
         for (int p = 0; p < kSpan; ++p) {
@@ -270,6 +289,21 @@ void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& 
         }
 #endif
     }
+}
+
+using RunSpan = void (*)(const int32_t (*)[kSpan], const TevProgram::Combiner&, int32_t (*)[kSpan]);
+
+template <int kFirst, int kLast, int kShape>
+RunSpan SpanRun(bool clampInputs, uint8_t scale) {
+    static constexpr RunSpan kRuns[2][4] = {{RunCombinerSpan<false, 0, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<false, 1, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<false, 2, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<false, 3, kFirst, kLast, kShape>},
+                                            {RunCombinerSpan<true, 0, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<true, 1, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<true, 2, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<true, 3, kFirst, kLast, kShape>}};
+    return kRuns[clampInputs ? 1 : 0][scale & 3];
 }
 
 template <int kFirst, int kLast>
@@ -280,15 +314,18 @@ void ChooseRun(TevProgram::Combiner& k, bool clampInputs) {
          RunCombiner<false, 2, kFirst, kLast>, RunCombiner<false, 3, kFirst, kLast>},
         {RunCombiner<true, 0, kFirst, kLast>, RunCombiner<true, 1, kFirst, kLast>,
          RunCombiner<true, 2, kFirst, kLast>, RunCombiner<true, 3, kFirst, kLast>}};
-    using RunSpan =
-        void (*)(const int32_t(*)[kSpan], const TevProgram::Combiner&, int32_t(*)[kSpan]);
-    static constexpr RunSpan kSpanRuns[2][4] = {
-        {RunCombinerSpan<false, 0, kFirst, kLast>, RunCombinerSpan<false, 1, kFirst, kLast>,
-         RunCombinerSpan<false, 2, kFirst, kLast>, RunCombinerSpan<false, 3, kFirst, kLast>},
-        {RunCombinerSpan<true, 0, kFirst, kLast>, RunCombinerSpan<true, 1, kFirst, kLast>,
-         RunCombinerSpan<true, 2, kFirst, kLast>, RunCombinerSpan<true, 3, kFirst, kLast>}};
     k.run = kRuns[clampInputs ? 1 : 0][k.op.scale & 3];
-    k.runSpan = kSpanRuns[clampInputs ? 1 : 0][k.op.scale & 3];
+    // The span version also by shape.
+    bool zeroA = true, zeroD = k.bias == 0;
+    for (int i = kFirst; i <= kLast; ++i) {
+        zeroA = zeroA && k.a[i] / 4 == TevProgram::kZero;
+        zeroD = zeroD && k.d[i] / 4 == TevProgram::kZero;
+    }
+    const int shape = (zeroA ? kZeroA : 0) | (zeroD ? kZeroDAndBias : 0);
+    k.runSpan = shape == 0   ? SpanRun<kFirst, kLast, 0>(clampInputs, k.op.scale)
+                : shape == 1 ? SpanRun<kFirst, kLast, 1>(clampInputs, k.op.scale)
+                : shape == 2 ? SpanRun<kFirst, kLast, 2>(clampInputs, k.op.scale)
+                             : SpanRun<kFirst, kLast, 3>(clampInputs, k.op.scale);
 }
 
 // Whether table entries can hold a value outside 0-255 (with fraction): the

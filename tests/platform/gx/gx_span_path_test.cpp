@@ -52,8 +52,11 @@ void SetRandomTevStage(Random& r, GXTevStageID stage, bool allowCompare) {
     static const GXTevScale kScale[] = {GX_CS_SCALE_1, GX_CS_SCALE_2, GX_CS_SCALE_4,
                                         GX_CS_DIVIDE_2};
     static const GXTevRegID kDest[] = {GX_TEVPREV, GX_TEVPREV, GX_TEVREG0, GX_TEVREG1};
-    GXSetTevColorIn(stage, r.Pick(kColour), r.Pick(kColour), r.Pick(kColour), r.Pick(kColour));
-    GXSetTevAlphaIn(stage, r.Pick(kAlpha), r.Pick(kAlpha), r.Pick(kAlpha), r.Pick(kAlpha));
+    // a and d often zero: the span TEV has versions for a plain b c lerp.
+    auto colourOrZero = [&r] { return r.Below(3) == 0 ? GX_CC_ZERO : r.Pick(kColour); };
+    auto alphaOrZero = [&r] { return r.Below(3) == 0 ? GX_CA_ZERO : r.Pick(kAlpha); };
+    GXSetTevColorIn(stage, colourOrZero(), r.Pick(kColour), r.Pick(kColour), colourOrZero());
+    GXSetTevAlphaIn(stage, alphaOrZero(), r.Pick(kAlpha), r.Pick(kAlpha), alphaOrZero());
     const bool compare = allowCompare && r.Below(4) == 0;
     GXSetTevColorOp(stage,
                     compare           ? GX_TEV_COMP_RGB8_GT
@@ -203,8 +206,9 @@ TEST(GxSpanPath, RandomDrawsGiveTheReferencePathsBytes) {
         EXPECT_TRUE(reference.depth == spans.depth);
         drawn += reference.colour != blank ? 1 : 0;
     }
-    // Most scenes left pixels, so the comparisons saw shaded pixels.
-    EXPECT_GE(drawn, 11);
+    // At least half the scenes left pixels, so the comparisons saw shaded
+    // pixels (the others test that nothing is drawn where nothing should be).
+    EXPECT_GE(drawn, 8);
 }
 
 // The uniform blend, one pixel and a span at a time, against the general
