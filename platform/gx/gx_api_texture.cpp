@@ -23,6 +23,10 @@ size_t TextureBytes(const GXTexObj& object) {
     size_t total = 0;
     for (uint32_t l = 0; l < levels; ++l) {
         total += LevelSize(object.format, w, h);
+        // The chain ends at 1 x 1, as GXGetTexBufferSize counts it: a larger
+        // maximum LOD must not stretch the bound past the buffer.
+        if (w == 1 && h == 1)
+            break;
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
     }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx {
 
 PixelState PixelStateOf(const GpuState& g) {
@@ -38,27 +42,6 @@ PixelState PixelStateOf(const GpuState& g) {
         }
     }
     return s;
-}
-
-bool CompareValues(uint8_t function, uint32_t value, uint32_t reference) {
-    switch (function & 7) {
-        case 0:
-            return false;
-        case 1:
-            return value < reference;
-        case 2:
-            return value == reference;
-        case 3:
-            return value <= reference;
-        case 4:
-            return value > reference;
-        case 5:
-            return value != reference;
-        case 6:
-            return value >= reference;
-        default:
-            return true;
-    }
 }
 
 bool AlphaTest(const PixelState& s, uint8_t alpha) {
@@ -142,6 +125,70 @@ Rgba Blend(const PixelState& s, Rgba src, Rgba dst) {
         out[i] = static_cast<uint8_t>(std::min(value, 255u));
     }
     return Rgba{out[0], out[1], out[2], out[3]};
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// A uniform factor (plus its top bit, as Scale255 adds) in the four 16-bit
+// lanes of each of two pixels.
+inline __m128i FactorWords(uint8_t code, __m128i source, __m128i destination) {
+    auto alpha = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); };
+    const __m128i full = _mm_set1_epi16(255);
+    __m128i f;
+    switch (code) {
+        case 0:
+            f = _mm_setzero_si128();
+            break;
+        case 1:
+            f = full;
+            break;
+        case 4:
+            f = alpha(source);
+            break;
+        case 5:
+            f = _mm_sub_epi16(full, alpha(source));
+            break;
+        case 6:
+            f = alpha(destination);
+            break;
+        default:
+            f = _mm_sub_epi16(full, alpha(destination));
+            break;
+    }
+    return _mm_add_epi16(f, _mm_srli_epi16(f, 7));
+}
+
+}  // namespace
+#endif
+
+void BlendUniformSpan(const PixelState& s, const Rgba* source, Rgba* destination, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(Rgba) == 4, "pixels are loaded as 32-bit words");
+    const __m128i zero = _mm_setzero_si128();
+    // Formats without alpha read the destination's as one.
+    const __m128i opaque = _mm_set1_epi32(s.pixelFormat != 1 ? static_cast<int>(0xFF000000u) : 0);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i dst = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i)), opaque);
+        __m128i halves[2];
+        for (int half = 0; half < 2; ++half) {
+            __m128i sw = half == 0 ? _mm_unpacklo_epi8(src, zero) : _mm_unpackhi_epi8(src, zero);
+            __m128i dw = half == 0 ? _mm_unpacklo_epi8(dst, zero) : _mm_unpackhi_epi8(dst, zero);
+            __m128i sum = _mm_add_epi16(
+                _mm_srli_epi16(_mm_mullo_epi16(sw, FactorWords(s.blendSource, sw, dw)), 8),
+                _mm_srli_epi16(_mm_mullo_epi16(dw, FactorWords(s.blendDestination, sw, dw)), 8));
+            halves[half] = _mm_min_epi16(sum, _mm_set1_epi16(255));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
+                         _mm_packus_epi16(halves[0], halves[1]));
+    }
+#endif
+    for (; i < count; ++i) {
+        destination[i] = BlendUniform(s, source[i], destination[i]);
+    }
 }
 
 Rgba ApplyFog(const PixelState& s, Rgba colour, uint32_t z) {

@@ -1,11 +1,21 @@
 #include "gx/pixel_shader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "gx/pixel_engine.h"
 #include "gx/texture_sampler.h"
 
 namespace gx {
+
+namespace {
+std::atomic<bool> referencePath{false};
+}  // namespace
+
+void UseReferencePixelPath(bool reference) {
+    referencePath.store(reference, std::memory_order_relaxed);
+}
 
 void PixelShader::Bind(const DrawState& draw) {
     if (draw_ == &draw && serial_ == draw.serial) {
@@ -13,11 +23,35 @@ void PixelShader::Bind(const DrawState& draw) {
     }
     draw_ = &draw;
     serial_ = draw.serial;
+    reference_ = referencePath.load(std::memory_order_relaxed);
+    uniformBlend_ = !reference_ && UniformBlend(draw.pixel);
+    plainWrite_ = !reference_ && PlainWrite(draw.pixel);
+    const PixelState& ps = draw.pixel;
+    blendSpans_ = uniformBlend_ && plainWrite_ && ps.fogType == 0 &&
+                  !(ps.depthEnable && !ps.depthBeforeTexturing);
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
+    }
+    // A draw's fragments start from zero in what it does not interpolate.
+    for (Fragment& f : lanes_) {
+        f = Fragment{};
+    }
+    std::memset(rasterised_, 0, sizeof rasterised_);
+    std::memset(coords_, 0, sizeof coords_);
+    std::memset(coordsRight_, 0, sizeof coordsRight_);
+    std::memset(coordsDown_, 0, sizeof coordsDown_);
+    decodedMaps_ = 0;
+    decodedLodMaps_ = 0;
     for (int m = 0; m < 8; ++m) {
         if (draw.sampledMaps & (1u << m)) {
             caches_[m].Bind(draw.images[m], draw.epoch);
+            if (!reference_ && PrepareDecodedSampler(draw.textures[m], caches_[m], decoded_[m])) {
+                uint8_t& set = decoded_[m].lod ? decodedLodMaps_ : decodedMaps_;
+                set = static_cast<uint8_t>(set | 1u << m);
+            }
         }
     }
+    fullLanes_ = draw.tev.anyCompare;
 }
 
 void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
@@ -31,8 +65,161 @@ void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, co
         ShadeSampledTriangle(setup, efb, bandShift, bandCount, band);
         return;
     }
-    RasterizeRows(setup, d.texCoords, d.colours, d.derivatives, bandShift, bandCount, band,
-                  [this, &efb](const Fragment& f) { Shade(f, efb); });
+    if (reference_) {
+        RasterizeRows(setup, d.texCoords, d.colours, d.derivatives, bandShift, bandCount, band,
+                      [this, &efb](const Fragment& f) { Shade(f, efb); });
+        return;
+    }
+    ShadeSpans(setup, efb, bandShift, bandCount, band);
+}
+
+void PixelShader::ShadeSpans(const TriangleSetup& t, Efb& efb, int bandShift, int bandCount,
+                             int band) {
+    const DrawState& d = *draw_;
+    PrepareSpanVertices(t, d.texCoords, d.colours, vertices_);
+    ForEachRowSpan(t, bandShift, bandCount, band,
+                   [&](int y, int left, int right, int64_t* e, const int64_t* step) {
+                       ShadeRow(t, y, left, right, e, step, efb);
+                   });
+}
+
+void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, int64_t* e,
+                           const int64_t* step, Efb& efb) {
+    const PixelState& ps = draw_->pixel;
+    const bool early = ps.depthEnable && ps.depthBeforeTexturing;
+    const ScreenVertex& v0 = *t.v[0];
+    const ScreenVertex& v1 = *t.v[1];
+    const ScreenVertex& v2 = *t.v[2];
+    const int ey = y - ps.scissorOffsetY;
+    if (ey < 0 || ey >= Efb::kHeight) {
+        return;
+    }
+    int lanes = 0;
+    for (int x = left; x <= right; ++x) {
+        double b[3] = {static_cast<double>(e[0]) * t.invArea, static_cast<double>(e[1]) * t.invArea,
+                       static_cast<double>(e[2]) * t.invArea};
+        for (int i = 0; i < 3; ++i) {
+            e[i] += step[i];
+        }
+        const int ex = x - ps.scissorOffsetX;
+        if (ex < 0 || ex >= Efb::kWidth) {
+            continue;
+        }
+        if (early) {
+            // Depth alone first: a hidden pixel costs no interpolation.
+            double z = b[0] * v0.z + b[1] * v1.z + b[2] * v2.z;
+            auto depth = static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
+            if (!CompareValues(ps.depthFunction, depth, efb.depth(ex, ey))) {
+                continue;
+            }
+            // Early depth writes even for pixels the alpha test rejects later.
+            if (ps.depthUpdate) {
+                efb.setDepth(ex, ey, depth);
+            }
+        }
+        Fragment& f = lanes_[lanes];
+        f.x = x;
+        f.y = y;
+        for (int i = 0; i < 3; ++i) {
+            weights_[i][lanes] = b[i];
+        }
+        if (++lanes == kSpan) {
+            InterpolateLanes(t, lanes);
+            ShadeLanes(lanes, efb);
+            lanes = 0;
+        }
+    }
+    if (lanes > 0) {
+        InterpolateLanes(t, lanes);
+        ShadeLanes(lanes, efb);
+    }
+}
+
+void PixelShader::InterpolateLanes(const TriangleSetup& t, int count) {
+    const DrawState& d = *draw_;
+    InterpolateSpan(t, vertices_, weights_, count, d.texCoords, d.colours, lanes_,
+                    SpanPlanes{rasterised_, coords_, fullLanes_, !blendSpans_});
+    if (!d.derivatives) {
+        return;
+    }
+    if (!fullLanes_) {
+        InterpolateCoordsSpan(t, vertices_, weights_, t.stepX, count, d.texCoords, coordsRight_);
+        InterpolateCoordsSpan(t, vertices_, weights_, t.stepY, count, d.texCoords, coordsDown_);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const double b[3] = {weights_[0][i], weights_[1][i], weights_[2][i]};
+        double right[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
+        double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
+        Fragment& f = lanes_[i];
+        Interpolate(t, right, d.texCoords, d.colours, false, f, f.texCoordRight);
+        Interpolate(t, down, d.texCoords, d.colours, false, f, f.texCoordDown);
+    }
+}
+
+void PixelShader::ShadeLanes(int count, Efb& efb) {
+    const DrawState& d = *draw_;
+    Rgba colours[kSpan];
+    if (d.tev.anyCompare) {
+        for (int i = 0; i < count; ++i) {
+            if (Colour(lanes_[i], colours[i])) {
+                Finish(lanes_[i], colours[i], efb);
+            }
+        }
+        return;
+    }
+    TevSpanInputs inputs;
+    for (int n = 0; n < d.stages; ++n) {
+        const DrawState::StageInput& stage = d.stage[n];
+        if (stage.texEnabled && stage.sameSample >= 0) {
+            inputs.texture[n] = inputs.texture[stage.sameSample];
+        } else if (stage.texEnabled) {
+            if (decodedMaps_ & (1u << stage.map)) {
+                SampleDecoded(decoded_[stage.map], coords_[stage.coord][0], coords_[stage.coord][1],
+                              count, texels_[n]);
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    const Rgba texel = SampleLane(n, i);
+                    texels_[n][0][i] = texel.r;
+                    texels_[n][1][i] = texel.g;
+                    texels_[n][2][i] = texel.b;
+                    texels_[n][3][i] = texel.a;
+                }
+            }
+            inputs.texture[n] = texels_[n];
+        }
+        if (stage.channel >= 0) {
+            inputs.rasterised[n] = rasterised_[stage.channel];
+        }
+    }
+    RunTevSpan(d.tev, inputs, colours);
+    if (blendSpans_) {
+        // The passing pixels' colours, blended over what they cover at once.
+        const PixelState& ps = d.pixel;
+        Rgba* targets[kSpan];
+        Rgba source[kSpan], blended[kSpan];
+        int passing = 0;
+        for (int i = 0; i < count; ++i) {
+            if (alphaPasses_[colours[i].a]) {
+                Rgba* target = efb.colourRow(lanes_[i].y - ps.scissorOffsetY) +
+                               (lanes_[i].x - ps.scissorOffsetX);
+                targets[passing] = target;
+                source[passing] = colours[i];
+                blended[passing] = *target;
+                ++passing;
+            }
+        }
+        BlendUniformSpan(ps, source, blended, passing);
+        for (int i = 0; i < passing; ++i) {
+            *targets[i] = blended[i];
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (alphaPasses_[colours[i].a]) {
+            Finish(lanes_[i], colours[i], efb);
+        }
+    }
 }
 
 void PixelShader::ShadeSampledTriangle(const TriangleSetup& t, Efb& efb, int bandShift,
@@ -168,10 +355,16 @@ void PixelShader::Shade(const Fragment& f, Efb& efb) {
     }
 
     Rgba colour;
-    if (!Colour(f, colour)) {
-        return;
+    if (Colour(f, colour)) {
+        Finish(f, colour, efb);
     }
-    if (ps.depthEnable && !early) {
+}
+
+void PixelShader::Finish(const Fragment& f, Rgba colour, Efb& efb) {
+    const PixelState& ps = draw_->pixel;
+    const int ex = f.x - ps.scissorOffsetX;
+    const int ey = f.y - ps.scissorOffsetY;
+    if (ps.depthEnable && !ps.depthBeforeTexturing) {
         if (!CompareValues(ps.depthFunction, f.z, efb.depth(ex, ey))) {
             return;
         }
@@ -179,9 +372,46 @@ void PixelShader::Shade(const Fragment& f, Efb& efb) {
             efb.setDepth(ex, ey, f.z);
         }
     }
-    colour = ApplyFog(ps, colour, f.z);
-    colour = Blend(ps, colour, efb.colour(ex, ey));
-    WriteColour(ps, efb, ex, ey, colour);
+    if (ps.fogType != 0) {
+        colour = ApplyFog(ps, colour, f.z);
+    }
+    const Rgba old = efb.colour(ex, ey);
+    colour = uniformBlend_ ? BlendUniform(ps, colour, old) : Blend(ps, colour, old);
+    efb.setColour(ex, ey, plainWrite_ ? colour : WrittenColour(ps, old, colour));
+}
+
+Rgba PixelShader::SampleLane(int n, int i) {
+    const DrawState& d = *draw_;
+    const DrawState::StageInput& stage = d.stage[n];
+    const int coord = stage.coord;
+    const float s = coords_[coord][0][i], t = coords_[coord][1][i];
+    float lod = 0.0f;
+    const TextureMap& texture = d.textures[stage.map];
+    if (stage.lod) {
+        TexDerivatives dv{coordsRight_[coord][0][i] - s, coordsRight_[coord][1][i] - t,
+                          coordsDown_[coord][0][i] - s, coordsDown_[coord][1][i] - t};
+        lod = ComputeLod(texture, dv);
+    }
+    if (decodedLodMaps_ & (1u << stage.map)) {
+        return SampleDecodedLod(decoded_[stage.map], s, t, lod);
+    }
+    return SampleTexture(texture, caches_[stage.map], s, t, lod);
+}
+
+Rgba PixelShader::SampleStage(int n, const Fragment& f) {
+    const DrawState& d = *draw_;
+    const DrawState::StageInput& stage = d.stage[n];
+    int map = stage.map;
+    int coord = stage.coord;
+    float s = f.texCoord[coord][0], t = f.texCoord[coord][1];
+    float lod = 0.0f;
+    const TextureMap& texture = d.textures[map];
+    if (stage.lod) {
+        TexDerivatives dv{f.texCoordRight[coord][0] - s, f.texCoordRight[coord][1] - t,
+                          f.texCoordDown[coord][0] - s, f.texCoordDown[coord][1] - t};
+        lod = ComputeLod(texture, dv);
+    }
+    return SampleTexture(texture, caches_[map], s, t, lod);
 }
 
 bool PixelShader::Colour(const Fragment& f, Rgba& colour) {
@@ -192,17 +422,7 @@ bool PixelShader::Colour(const Fragment& f, Rgba& colour) {
         if (stage.texEnabled && stage.sameSample >= 0) {
             inputs.texture[n] = inputs.texture[stage.sameSample];
         } else if (stage.texEnabled) {
-            int map = stage.map;
-            int coord = stage.coord;
-            float s = f.texCoord[coord][0], t = f.texCoord[coord][1];
-            float lod = 0.0f;
-            const TextureMap& texture = d.textures[map];
-            if (stage.lod) {
-                TexDerivatives dv{f.texCoordRight[coord][0] - s, f.texCoordRight[coord][1] - t,
-                                  f.texCoordDown[coord][0] - s, f.texCoordDown[coord][1] - t};
-                lod = ComputeLod(texture, dv);
-            }
-            inputs.texture[n] = SampleTexture(texture, caches_[map], s, t, lod);
+            inputs.texture[n] = SampleStage(n, f);
         }
         if (stage.channel >= 0) {
             int c = stage.channel;

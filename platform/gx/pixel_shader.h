@@ -8,8 +8,15 @@
 #include "gx/efb.h"
 #include "gx/rasterizer.h"
 #include "gx/texture_cache.h"
+#include "gx/texture_sampler.h"
 
 namespace gx {
+
+// Shading goes span by span: the pixels of a row that pass the early depth
+// test are gathered kSpan at a time and their TEV runs as one (RunTevSpan).
+// The pixel-at-a-time path stays as the reference the tests compare the
+// spans with; it is chosen for the draws bound after this call.
+void UseReferencePixelPath(bool reference);
 
 class PixelShader {
 public:
@@ -24,6 +31,20 @@ public:
 private:
     // The TEV's colour for a fragment; false when the alpha test rejects it.
     bool Colour(const Fragment& fragment, Rgba& colour);
+    // The sample stage `n` reads for a fragment (its map has one).
+    Rgba SampleStage(int n, const Fragment& fragment);
+    // The same for pixel `i` of the span, from the coordinate planes.
+    Rgba SampleLane(int n, int i);
+    // After the TEV and the alpha test: late depth, fog, blend and write.
+    void Finish(const Fragment& fragment, Rgba colour, Efb& efb);
+    void ShadeSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band);
+    // One row's covered pixels [left, right], edge functions `e` at the
+    // first: early depth, then the survivors gathered into spans.
+    void ShadeRow(const TriangleSetup& setup, int y, int left, int right, int64_t* e,
+                  const int64_t* step, Efb& efb);
+    // The first `count` fragments of `lanes_`, which passed the early tests.
+    void ShadeLanes(int count, Efb& efb);
+    void InterpolateLanes(const TriangleSetup& setup, int count);
     // The anti-aliased format: coverage, depth and colour per sample.
     void ShadeSampledTriangle(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
                               int band);
@@ -32,6 +53,32 @@ private:
     const DrawState* draw_ = nullptr;
     uint64_t serial_ = 0;
     TextureCache caches_[8];
+    bool reference_ = false;
+    bool uniformBlend_ = false;  // the draw's blend and write, chosen once
+    bool plainWrite_ = false;
+    // Blend and write need nothing per pixel but the colours (not even the
+    // depth): no late depth test, no fog, a uniform blend and a plain write.
+    bool blendSpans_ = false;
+    // Whether the lanes' fragments need their colours and coordinates (for
+    // compare stages, which shade one fragment at a time).
+    bool fullLanes_ = true;
+    bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
+    // Maps whose decoded levels the span path reads directly: at level of
+    // detail 0 a span at a time, with a level of detail pixel by pixel.
+    uint8_t decodedMaps_ = 0;
+    uint8_t decodedLodMaps_ = 0;
+    DecodedSampler decoded_[8];
+    // The span being gathered, and its inputs to the TEV by stage and
+    // component; pixels past a span's end keep earlier, valid values.
+    Fragment lanes_[kSpan];
+    double weights_[3][kSpan] = {};  // barycentric weights of the lanes
+    SpanVertices vertices_;          // the triangle's, for InterpolateSpan
+    uint8_t texels_[16][4][kSpan] = {};
+    uint8_t rasterised_[2][4][kSpan] = {};
+    float coords_[8][2][kSpan] = {};
+    // The coordinates one pixel right and one down, for the level of detail.
+    float coordsRight_[8][2][kSpan] = {};
+    float coordsDown_[8][2][kSpan] = {};
 };
 
 }  // namespace gx

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx {
 
 namespace {
@@ -155,6 +159,166 @@ uint64_t CountCoverage(const TriangleSetup& t) {
         }
     }
     return count;
+}
+
+void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, SpanVertices& out) {
+    for (int k = 0; k < 3; ++k) {
+        const ScreenVertex& v = *t.v[k];
+        auto both = [](double(&pair)[2], float value) { pair[0] = pair[1] = value; };
+        both(out.invW[k], v.invW);
+        both(out.z[k], v.z);
+        for (int c = 0; c < colours; ++c) {
+            for (int n = 0; n < 4; ++n) {
+                both(out.colour[c][n][k], v.colour[c][n]);
+            }
+        }
+        for (int g = 0; g < texCoords; ++g) {
+            for (int n = 0; n < 3; ++n) {
+                both(out.texCoord[g][n][k], v.texCoord[g][n]);
+            }
+        }
+    }
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// b0 a0 + b1 a1 + b2 a2 for two pixels, summed left to right as Interpolate
+// sums; `a` holds each vertex's attribute twice.
+[[gnu::always_inline]] inline __m128d Weigh(__m128d w0, __m128d w1, __m128d w2,
+                                            const double (*a)[2]) {
+    return _mm_add_pd(
+        _mm_add_pd(_mm_mul_pd(w0, _mm_load_pd(a[0])), _mm_mul_pd(w1, _mm_load_pd(a[1]))),
+        _mm_mul_pd(w2, _mm_load_pd(a[2])));
+}
+
+// Coordinate g (s/q, t/q) of pixels i and i + 1 into planes. Both slots
+// are written even when only pixel i is wanted: the planes have eight and
+// i is even, so the partner's slot exists and holds nothing of use.
+[[gnu::always_inline]] inline void CoordsOfPair(const SpanVertices& v, __m128d w0, __m128d w1,
+                                                __m128d w2, int g, int i, float (*coords)[2][8]) {
+    __m128d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
+    __m128d tt = Weigh(w0, w1, w2, v.texCoord[g][1]);
+    __m128d q = Weigh(w0, w1, w2, v.texCoord[g][2]);
+    const __m128d zeroQ = _mm_cmpeq_pd(q, _mm_setzero_pd());
+    q = _mm_or_pd(_mm_andnot_pd(zeroQ, q), _mm_and_pd(zeroQ, _mm_set1_pd(1.0)));
+    // s of both pixels, then t of both.
+    const __m128 st =
+        _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(s, q)), _mm_cvtpd_ps(_mm_div_pd(tt, q)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(coords[g][0] + i), st);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(coords[g][1] + i), st);
+}
+
+// InterpolatedByte of four floats.
+inline __m128i InterpolatedBytes(__m128 v) {
+    const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps());  // false for NaN
+    const __m128i top = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(255.0f)));
+    __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+    rounded = _mm_and_si128(rounded, _mm_castps_si128(positive));
+    return _mm_or_si128(_mm_andnot_si128(top, rounded), _mm_and_si128(top, _mm_set1_epi32(255)));
+}
+
+}  // namespace
+#endif
+
+void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
+                     int texCoords, int colours, Fragment* fragments, const SpanPlanes& planes) {
+#if defined(__SSE2__)
+    (void)t;
+    for (int i = 0; i < count; i += 2) {
+        const __m128d w0 = _mm_loadu_pd(b[0] + i);
+        const __m128d w1 = _mm_loadu_pd(b[1] + i);
+        const __m128d w2 = _mm_loadu_pd(b[2] + i);
+        const int pair = std::min(2, count - i);
+        const __m128d invW = Weigh(w0, w1, w2, v.invW);
+        const __m128d w =
+            _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), invW), _mm_cmpneq_pd(invW, _mm_setzero_pd()));
+        if (planes.depth || planes.fragments) {
+            alignas(16) double z[2];
+            _mm_store_pd(z, Weigh(w0, w1, w2, v.z));
+            for (int k = 0; k < pair; ++k) {
+                fragments[i + k].z = static_cast<uint32_t>(std::clamp(z[k], 0.0, 16777215.0));
+            }
+        }
+        for (int c = 0; c < colours; ++c) {
+            __m128 narrow[4];
+            for (int n = 0; n < 4; ++n) {
+                narrow[n] = _mm_cvtpd_ps(_mm_mul_pd(Weigh(w0, w1, w2, v.colour[c][n]), w));
+            }
+            // Components 0, 1 and 2, 3, each for both pixels.
+            alignas(16) int32_t bytes[2][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(bytes[0]),
+                            InterpolatedBytes(_mm_movelh_ps(narrow[0], narrow[1])));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bytes[1]),
+                            InterpolatedBytes(_mm_movelh_ps(narrow[2], narrow[3])));
+            for (int k = 0; k < pair; ++k) {
+                planes.colour[c][0][i + k] = static_cast<uint8_t>(bytes[0][k]);
+                planes.colour[c][1][i + k] = static_cast<uint8_t>(bytes[0][2 + k]);
+                planes.colour[c][2][i + k] = static_cast<uint8_t>(bytes[1][k]);
+                planes.colour[c][3][i + k] = static_cast<uint8_t>(bytes[1][2 + k]);
+                if (planes.fragments) {
+                    for (int n = 0; n < 4; ++n) {
+                        fragments[i + k].colour[c][n] = planes.colour[c][n][i + k];
+                    }
+                }
+            }
+        }
+        for (int g = 0; g < texCoords; ++g) {
+            CoordsOfPair(v, w0, w1, w2, g, i, planes.texCoord);
+            if (planes.fragments) {
+                for (int k = 0; k < pair; ++k) {
+                    fragments[i + k].texCoord[g][0] = planes.texCoord[g][0][i + k];
+                    fragments[i + k].texCoord[g][1] = planes.texCoord[g][1][i + k];
+                }
+            }
+        }
+    }
+#else
+    (void)v;
+    for (int i = 0; i < count; ++i) {
+        const double weights[3] = {b[0][i], b[1][i], b[2][i]};
+        Fragment& f = fragments[i];
+        Interpolate(t, weights, texCoords, colours, true, f, f.texCoord);
+        for (int c = 0; c < colours; ++c) {
+            for (int n = 0; n < 4; ++n) {
+                planes.colour[c][n][i] = f.colour[c][n];
+            }
+        }
+        for (int g = 0; g < texCoords; ++g) {
+            planes.texCoord[g][0][i] = f.texCoord[g][0];
+            planes.texCoord[g][1][i] = f.texCoord[g][1];
+        }
+    }
+#endif
+}
+
+void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8],
+                           const double offset[3], int count, int texCoords,
+                           float (*coords)[2][8]) {
+#if defined(__SSE2__)
+    (void)t;
+    const __m128d o0 = _mm_set1_pd(offset[0]), o1 = _mm_set1_pd(offset[1]),
+                  o2 = _mm_set1_pd(offset[2]);
+    for (int i = 0; i < count; i += 2) {
+        const __m128d w0 = _mm_add_pd(_mm_loadu_pd(b[0] + i), o0);
+        const __m128d w1 = _mm_add_pd(_mm_loadu_pd(b[1] + i), o1);
+        const __m128d w2 = _mm_add_pd(_mm_loadu_pd(b[2] + i), o2);
+        for (int g = 0; g < texCoords; ++g) {
+            CoordsOfPair(v, w0, w1, w2, g, i, coords);
+        }
+    }
+#else
+    (void)v;
+    Fragment f;
+    for (int i = 0; i < count; ++i) {
+        const double weights[3] = {b[0][i] + offset[0], b[1][i] + offset[1], b[2][i] + offset[2]};
+        Interpolate(t, weights, texCoords, 0, false, f, f.texCoord);
+        for (int g = 0; g < texCoords; ++g) {
+            coords[g][0][i] = f.texCoord[g][0];
+            coords[g][1][i] = f.texCoord[g][1];
+        }
+    }
+#endif
 }
 
 }  // namespace gx

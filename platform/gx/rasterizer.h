@@ -156,14 +156,44 @@ inline void Interpolate(const TriangleSetup& t, const double b[3], int texCoords
     }
 }
 
-// Calls `emit(const Fragment&)` for every covered pixel of the rows y with
-// `(y >> bandShift) % bandCount == band`. `texCoords` and `colours` are the
-// numbers of texture coordinates and colour channels to interpolate (the
-// others read zero); `derivatives` also fills the neighbour coordinates.
-template <typename Emit>
-void RasterizeRows(const TriangleSetup& t, int texCoords, int colours, bool derivatives,
-                   int bandShift, int bandCount, int band, Emit&& emit) {
-    Fragment f;
+// A triangle's vertex attributes as doubles, each twice: the two halves of
+// a register that interpolates two pixels at once.
+struct SpanVertices {
+    alignas(16) double invW[3][2];
+    alignas(16) double z[3][2];
+    alignas(16) double colour[2][4][3][2];
+    alignas(16) double texCoord[8][3][3][2];
+};
+void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, SpanVertices& out);
+
+// Interpolate with `full` for `count` fragments at once, from their
+// barycentric weights b[k][i]: the same arithmetic, two pixels at a time in
+// SSE2 (one at a time elsewhere). `b` holds an even number of valid entries
+// per row (a trailing fragment's partner may hold any finite weights). The
+// colours and texture coordinates also go to planes by channel (or
+// coordinate) and component, pixel i at index i; the fragments get only
+// their depth unless `fragments` is set, and not that unless `depth` is.
+struct SpanPlanes {
+    uint8_t (*colour)[4][8];  // [channel][component][pixel]
+    float (*texCoord)[2][8];  // [coordinate][s, t][pixel]
+    bool fragments = true;
+    bool depth = true;
+};
+void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
+                     int texCoords, int colours, Fragment* fragments, const SpanPlanes& planes);
+
+// The texture coordinates (s/q, t/q) of `count` pixels at the weights b[k][i]
+// + offset[k] (a neighbour one pixel right or down, for the level of
+// detail), as Interpolate computes them, into planes [coordinate][s, t][pixel].
+void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8],
+                           const double offset[3], int count, int texCoords, float (*coords)[2][8]);
+
+// Calls `row(y, left, right, e, step)` for every row y with covered pixels
+// [left, right] and `(y >> bandShift) % bandCount == band`, top to bottom:
+// e holds the three edge functions at the row's first pixel, step what
+// each changes by from one pixel to the next.
+template <typename Row>
+void ForEachRowSpan(const TriangleSetup& t, int bandShift, int bandCount, int band, Row&& row) {
     SpanWalker walker(t);
     for (int y = t.y0; y <= t.y1; ++y, walker.Next()) {
         if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
@@ -181,25 +211,40 @@ void RasterizeRows(const TriangleSetup& t, int texCoords, int colours, bool deri
             e[i] = t.edges[i].at(px0, py);
             step[i] = -t.edges[i].dy * 16;
         }
-        f.y = y;
-        for (int x = left; x <= right; ++x) {
-            double b[3] = {static_cast<double>(e[0]) * t.invArea,
-                           static_cast<double>(e[1]) * t.invArea,
-                           static_cast<double>(e[2]) * t.invArea};
-            f.x = x;
-            Interpolate(t, b, texCoords, colours, true, f, f.texCoord);
-            if (derivatives) {
-                double right1[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
-                double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
-                Interpolate(t, right1, texCoords, colours, false, f, f.texCoordRight);
-                Interpolate(t, down, texCoords, colours, false, f, f.texCoordDown);
-            }
-            emit(static_cast<const Fragment&>(f));
-            for (int i = 0; i < 3; ++i) {
-                e[i] += step[i];
-            }
-        }
+        row(y, left, right, e, step);
     }
+}
+
+// Calls `emit(const Fragment&)` for every covered pixel of the rows y with
+// `(y >> bandShift) % bandCount == band`. `texCoords` and `colours` are the
+// numbers of texture coordinates and colour channels to interpolate (the
+// others read zero); `derivatives` also fills the neighbour coordinates.
+template <typename Emit>
+void RasterizeRows(const TriangleSetup& t, int texCoords, int colours, bool derivatives,
+                   int bandShift, int bandCount, int band, Emit&& emit) {
+    Fragment f;
+    ForEachRowSpan(
+        t, bandShift, bandCount, band,
+        [&](int y, int left, int right, int64_t* e, const int64_t* step) {
+            f.y = y;
+            for (int x = left; x <= right; ++x) {
+                double b[3] = {static_cast<double>(e[0]) * t.invArea,
+                               static_cast<double>(e[1]) * t.invArea,
+                               static_cast<double>(e[2]) * t.invArea};
+                f.x = x;
+                Interpolate(t, b, texCoords, colours, true, f, f.texCoord);
+                if (derivatives) {
+                    double right1[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
+                    double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
+                    Interpolate(t, right1, texCoords, colours, false, f, f.texCoordRight);
+                    Interpolate(t, down, texCoords, colours, false, f, f.texCoordDown);
+                }
+                emit(static_cast<const Fragment&>(f));
+                for (int i = 0; i < 3; ++i) {
+                    e[i] += step[i];
+                }
+            }
+        });
 }
 
 }  // namespace gx

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx {
 
 namespace {
@@ -183,6 +187,125 @@ void RunCombiner(const int32_t* table, const TevProgram::Combiner& k, int32_t* o
     }
 }
 
+// Shapes of a combiner the span versions know: a reads zero (the lerp is
+// b w), d reads zero and there is no bias (nothing is added).
+constexpr int kZeroA = 1, kZeroDAndBias = 2;
+
+#if defined(__SSE2__)
+// SSE2 has no 32-bit minimum, maximum or multiply: the clamps are compares
+// and masks, and the lerp splits a and b (0-65535) into their high and low
+// bytes so each half is one 16-bit multiply-add of the pair (a, b) with
+// (256 - w, w): a (256 - w) + b w = 256 (high lerp) + low lerp, exactly.
+inline __m128i ClampEach(__m128i v, __m128i low, __m128i high) {
+    __m128i below = _mm_cmplt_epi32(v, low);
+    v = _mm_or_si128(_mm_andnot_si128(below, v), _mm_and_si128(below, low));
+    __m128i above = _mm_cmpgt_epi32(v, high);
+    return _mm_or_si128(_mm_andnot_si128(above, v), _mm_and_si128(above, high));
+}
+
+// The operation's constants in vector form, made once per combiner run.
+struct CombineConstants {
+    __m128i bias, low, high;
+    explicit CombineConstants(const TevProgram::Combiner& k)
+        : bias(_mm_set1_epi32(k.bias)), low(_mm_set1_epi32(k.low)), high(_mm_set1_epi32(k.high)) {}
+};
+
+template <bool kClampInputs, int kScale, int kShape>
+inline __m128i CombineFour(__m128i a, __m128i b, __m128i c, __m128i d, bool subtract,
+                           const CombineConstants& k) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i w = _mm_srai_epi32(c, 8);
+    if constexpr (kClampInputs) {
+        const __m128i inputMax = _mm_set1_epi32(kMax + 255);
+        a = ClampEach(a, zero, inputMax);
+        b = ClampEach(b, zero, inputMax);
+        w = ClampEach(w, zero, _mm_set1_epi32(255));
+    }
+    w = _mm_add_epi32(w, _mm_srai_epi32(w, 7));
+    __m128i lerp;
+    if constexpr ((kShape & kZeroA) != 0) {
+        // b (below 2^16) times w (at most 256) from its low and high 16 bits.
+        (void)a;
+        const __m128i productLow = _mm_mullo_epi16(b, w);
+        const __m128i productHigh = _mm_mulhi_epu16(b, w);
+        lerp = _mm_srai_epi32(_mm_or_si128(productLow, _mm_slli_epi32(productHigh, 16)), 8);
+    } else {
+        const __m128i weights =
+            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), w), _mm_slli_epi32(w, 16));
+        const __m128i byteMask = _mm_set1_epi32(255);
+        __m128i high = _mm_or_si128(_mm_srli_epi32(a, 8), _mm_slli_epi32(_mm_srli_epi32(b, 8), 16));
+        __m128i low = _mm_or_si128(_mm_and_si128(a, byteMask),
+                                   _mm_slli_epi32(_mm_and_si128(b, byteMask), 16));
+        lerp = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, weights), 8),
+                             _mm_madd_epi16(low, weights));
+        lerp = _mm_srai_epi32(lerp, 8);
+    }
+    __m128i value;
+    if constexpr ((kShape & kZeroDAndBias) != 0) {
+        (void)d;
+        value = subtract ? _mm_sub_epi32(_mm_setzero_si128(), lerp) : lerp;
+    } else {
+        value = subtract ? _mm_sub_epi32(d, lerp) : _mm_add_epi32(d, lerp);
+        value = _mm_add_epi32(value, k.bias);
+    }
+    if constexpr (kScale == 1) {
+        value = _mm_add_epi32(value, value);
+    } else if constexpr (kScale == 2) {
+        value = _mm_slli_epi32(value, 2);
+    } else if constexpr (kScale == 3) {
+        value = _mm_srai_epi32(value, 1);
+    }
+    return ClampEach(value, k.low, k.high);
+}
+#endif
+
+// The combiner over a span: each component's rows of a, b, c and d are
+// whole rows of the table, so the loop over pixels has no indirection left.
+template <bool kClampInputs, int kScale, int kFirst, int kLast, int kShape>
+void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& k,
+                     int32_t (*out)[kSpan]) {
+#if defined(__SSE2__)
+    const CombineConstants constants(k);
+    const bool subtract = k.op.subtract;
+#endif
+    for (int i = kFirst; i <= kLast; ++i) {
+        const int32_t* a = table[k.a[i]];
+        const int32_t* b = table[k.b[i]];
+        const int32_t* c = table[k.c[i]];
+        const int32_t* d = table[k.d[i]];
+        int32_t* o = out[i];
+#if defined(__SSE2__)
+        for (int p = 0; p < kSpan; p += 4) {
+            auto load = [p](const int32_t* row) {
+                return _mm_load_si128(reinterpret_cast<const __m128i*>(row + p));
+            };
+            _mm_store_si128(reinterpret_cast<__m128i*>(o + p),
+                            CombineFour<kClampInputs, kScale, kShape>(
+                                load(a), load(b), load(c), load(d), subtract, constants));
+        }
+#else
+        for (int p = 0; p < kSpan; ++p) {
+            o[p] = CombineAs<kClampInputs, kScale>(a[p], b[p], c[p], d[p], k);
+        }
+#endif
+    }
+}
+
+using RunSpan = void (*)(const int32_t (*)[kSpan], const TevProgram::Combiner&, int32_t (*)[kSpan]);
+
+template <int kFirst, int kLast, int kShape>
+RunSpan SpanRun(bool clampInputs, uint8_t scale) {
+    static constexpr RunSpan kRuns[2][4] = {{RunCombinerSpan<false, 0, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<false, 1, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<false, 2, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<false, 3, kFirst, kLast, kShape>},
+                                            {RunCombinerSpan<true, 0, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<true, 1, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<true, 2, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<true, 3, kFirst, kLast, kShape>}};
+    return kRuns[clampInputs ? 1 : 0][scale & 3];
+}
+
 template <int kFirst, int kLast>
 void ChooseRun(TevProgram::Combiner& k, bool clampInputs) {
     using Run = void (*)(const int32_t*, const TevProgram::Combiner&, int32_t*);
@@ -192,6 +315,17 @@ void ChooseRun(TevProgram::Combiner& k, bool clampInputs) {
         {RunCombiner<true, 0, kFirst, kLast>, RunCombiner<true, 1, kFirst, kLast>,
          RunCombiner<true, 2, kFirst, kLast>, RunCombiner<true, 3, kFirst, kLast>}};
     k.run = kRuns[clampInputs ? 1 : 0][k.op.scale & 3];
+    // The span version also by shape.
+    bool zeroA = true, zeroD = k.bias == 0;
+    for (int i = kFirst; i <= kLast; ++i) {
+        zeroA = zeroA && k.a[i] / 4 == TevProgram::kZero;
+        zeroD = zeroD && k.d[i] / 4 == TevProgram::kZero;
+    }
+    const int shape = (zeroA ? kZeroA : 0) | (zeroD ? kZeroDAndBias : 0);
+    k.runSpan = shape == 0   ? SpanRun<kFirst, kLast, 0>(clampInputs, k.op.scale)
+                : shape == 1 ? SpanRun<kFirst, kLast, 1>(clampInputs, k.op.scale)
+                : shape == 2 ? SpanRun<kFirst, kLast, 2>(clampInputs, k.op.scale)
+                             : SpanRun<kFirst, kLast, 3>(clampInputs, k.op.scale);
 }
 
 // Whether table entries can hold a value outside 0-255 (with fraction): the
@@ -247,6 +381,7 @@ void CompileTev(const GpuState& s, TevProgram& program) {
     }
     program.stages = std::clamp<int>(s.numTevStages, 1, 16);
     TevRanges ranges;
+    program.anyCompare = false;
     for (int r = 0; r < 16; ++r) {
         int32_t v = program.registers[r / 4][r % 4];
         ranges.wide[r] = v < 0 || v > kMax + 255;
@@ -259,6 +394,7 @@ void CompileTev(const GpuState& s, TevProgram& program) {
         // Both combiners read the table as the stage starts.
         ChooseRun<0, 2>(out.colour, ranges.AnyWide(out.colour, 0, 2));
         ChooseRun<3, 3>(out.alpha, ranges.AnyWide(out.alpha, 3, 3));
+        program.anyCompare = program.anyCompare || out.colour.compare || out.alpha.compare;
         for (int i = 0; i < 3; ++i) {
             ranges.wide[(out.colour.op.dest & 3) * 4 + i] = !out.colour.op.clamp;
         }
@@ -280,6 +416,9 @@ void CompileTev(const GpuState& s, TevProgram& program) {
     for (int i = 0; i < 4; ++i) {
         program.initial[TevProgram::kOne * 4 + i] = kMax;
         program.initial[TevProgram::kHalf * 4 + i] = 128 * kOne;
+    }
+    for (int row = 0; row < TevProgram::kSlots * 4; ++row) {
+        std::fill(program.spanInitial[row], program.spanInitial[row] + kSpan, program.initial[row]);
     }
 }
 
@@ -340,6 +479,99 @@ Rgba RunTevProgram(const TevProgram& p, const TevInputs& inputs) {
     // The last stage's output leaves through PREV.
     auto final8 = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v >> 8, 0, 255)); };
     return Rgba{final8(table[0]), final8(table[1]), final8(table[2]), final8(table[3])};
+}
+
+namespace {
+
+// Eight bytes as x.8 fixed point.
+inline void FixedRow(const uint8_t* bytes, int32_t* row) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                     _mm_slli_epi32(_mm_unpacklo_epi16(v, zero), 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4),
+                     _mm_slli_epi32(_mm_unpackhi_epi16(v, zero), 8));
+#else
+    for (int i = 0; i < kSpan; ++i) {
+        row[i] = Fixed(bytes[i]);
+    }
+#endif
+}
+
+// Rows of a texture or rasterised input (zero for none), converted only
+// when the stage reads another input than the last one loaded.
+void LoadInputRows(const uint8_t (*input)[kSpan], const uint8_t (*&last)[kSpan],
+                   int32_t (*rows)[kSpan]) {
+    if (input == last) {
+        return;
+    }
+    for (int c = 0; c < 4; ++c) {
+        if (input != nullptr) {
+            FixedRow(input[c], rows[c]);
+        } else {
+            std::fill(rows[c], rows[c] + kSpan, 0);
+        }
+    }
+    last = input;
+}
+
+}  // namespace
+
+void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, Rgba* result) {
+    static_assert(kSpan == 8, "the vector paths work on eight pixels");
+    alignas(16) int32_t table[TevProgram::kSlots * 4][kSpan];
+    std::memcpy(table, p.spanInitial, sizeof table);
+    // The texture and rasterised rows start at zero (no input) and are
+    // converted again only when a stage reads other inputs than the last.
+    const uint8_t(*lastTexture)[kSpan] = nullptr;
+    const uint8_t(*lastRasterised)[kSpan] = nullptr;
+    for (int n = 0; n < p.stages; ++n) {
+        const TevProgram::Stage& stage = p.stage[n];
+        const uint8_t(*t)[kSpan] = inputs.texture[n];
+        const uint8_t(*r)[kSpan] = inputs.rasterised[n];
+        LoadInputRows(t, lastTexture, table + TevProgram::kTex * 4);
+        LoadInputRows(r, lastRasterised, table + TevProgram::kRas * 4);
+        if (stage.readsKonst) {
+            for (int c = 0; c < 4; ++c) {
+                std::fill(table[TevProgram::kKonst * 4 + c],
+                          table[TevProgram::kKonst * 4 + c] + kSpan, stage.konst[c]);
+            }
+        }
+        // Each combiner writes its register in place: component i of the
+        // colour writes the row only its own component i reads, and the
+        // alpha reads no row the colour writes, so both still see the
+        // table as the stage started.
+        stage.colour.runSpan(table, stage.colour, table + (stage.colour.op.dest & 3) * 4);
+        stage.alpha.runSpan(table, stage.alpha, table + (stage.alpha.op.dest & 3) * 4);
+    }
+    // The last stage's output leaves through PREV, each component's integer
+    // part clamped to 0-255.
+#if defined(__SSE2__)
+    __m128i bytes[4];
+    for (int c = 0; c < 4; ++c) {
+        __m128i lo = _mm_srai_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(table[c])), 8);
+        __m128i hi =
+            _mm_srai_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(table[c] + 4)), 8);
+        // Saturating to 16 bits keeps the sign, then to unsigned bytes: the clamp.
+        __m128i words = _mm_packs_epi32(lo, hi);
+        bytes[c] = _mm_packus_epi16(words, words);
+    }
+    __m128i rg = _mm_unpacklo_epi8(bytes[0], bytes[1]);
+    __m128i ba = _mm_unpacklo_epi8(bytes[2], bytes[3]);
+    alignas(16) uint8_t pixels[kSpan * 4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_unpacklo_epi16(rg, ba));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 16), _mm_unpackhi_epi16(rg, ba));
+    for (int i = 0; i < kSpan; ++i) {
+        result[i] = Rgba{pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2], pixels[4 * i + 3]};
+    }
+#else
+    auto final8 = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v >> 8, 0, 255)); };
+    for (int i = 0; i < kSpan; ++i) {
+        result[i] = Rgba{final8(table[0][i]), final8(table[1][i]), final8(table[2][i]),
+                         final8(table[3][i])};
+    }
+#endif
 }
 
 Rgba RunTev(const GpuState& s, const TevInputs& inputs) {

@@ -76,6 +76,21 @@ void TextureCache::PrepareLevel(uint32_t index) {
     levelStamp_[index] = stamp_;
 }
 
+const TextureCache::Level* TextureCache::DecodeWhole(uint32_t index, size_t maxTexels) {
+    Level& l = level(index);
+    if (!l.decodable || static_cast<size_t>(l.image.width) * l.image.height > maxTexels) {
+        return nullptr;
+    }
+    uint32_t tilesDown = ((l.image.height - 1) >> l.tileShiftT) + 1;
+    uint32_t tiles = l.tilesAcross * tilesDown;
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+        if (l.stamps[tile] != stamp_) {
+            DecodeTile(l, tile, stamp_);
+        }
+    }
+    return &l;
+}
+
 void TextureCache::DecodeTile(Level& level, uint32_t tile, uint32_t stamp) {
     uint32_t tileWidth = 1u << level.tileShiftS;
     uint32_t tileHeight = 1u << level.tileShiftT;

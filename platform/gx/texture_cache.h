@@ -59,6 +59,11 @@ public:
 
     uint32_t stamp() const { return stamp_; }
 
+    // Decodes every tile of a level not yet decoded for this draw, when the
+    // level has at most `maxTexels`; then its texels can be read directly.
+    // Null when the level is larger or cannot be decoded.
+    const Level* DecodeWhole(uint32_t index, size_t maxTexels);
+
 private:
     void PrepareLevel(uint32_t index);
     static void DecodeTile(Level& level, uint32_t tile, uint32_t stamp);

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gx {
 
@@ -50,6 +55,42 @@ struct CachedLevel {
     uint32_t width() const { return level->image.width; }
     uint32_t height() const { return level->image.height; }
     Rgba fetch(uint32_t s, uint32_t t) const { return TextureCache::Fetch(*level, s, t, stamp); }
+};
+
+struct DecodedLevel {
+    const DecodedSampler& sampler;
+    uint32_t width() const { return static_cast<uint32_t>(sampler.width); }
+    uint32_t height() const { return static_cast<uint32_t>(sampler.height); }
+    Rgba fetch(uint32_t s, uint32_t t) const {
+        return sampler.texels[static_cast<size_t>(t) * sampler.rowTexels + s];
+    }
+};
+
+// A level of a DecodedSampler with a level of detail: decoded texels, or the
+// cache's own fetch for a level with no memory.
+struct DecodedOrCachedLevel {
+    const Rgba* texels;
+    uint32_t row;
+    TextureCache::Level* level;
+    uint32_t stamp;
+    uint32_t width() const { return level->image.width; }
+    uint32_t height() const { return level->image.height; }
+    Rgba fetch(uint32_t s, uint32_t t) const {
+        if (texels != nullptr) {
+            return texels[static_cast<size_t>(t) * row + s];
+        }
+        return TextureCache::Fetch(*level, s, t, stamp);
+    }
+};
+
+struct DecodedLevels {
+    const DecodedSampler& sampler;
+    DecodedOrCachedLevel level(uint32_t index) const {
+        if (index >= TextureCache::kMaxLevels)
+            index = TextureCache::kMaxLevels - 1;  // as TextureCache::level
+        return DecodedOrCachedLevel{sampler.levelTexels[index], sampler.levelRow[index],
+                                    &sampler.cache->level(index), sampler.cache->stamp()};
+    }
 };
 
 struct CachedLevels {
@@ -196,6 +237,193 @@ float ComputeLod(const TextureMap& map, const TexDerivatives& d) {
         biased = std::max(biased, std::min(lod, 0.0f));
     }
     return biased;
+}
+
+bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out) {
+    // Decoding small levels whole costs less than checking their tiles at
+    // every fetch; large ones are decoded tile by tile as the draw reaches them.
+    constexpr size_t kMaxWholeTexels = 128 * 128;
+    out.map = &map;
+    out.cache = &cache;
+    out.lod = NeedsLod(map);
+    const uint32_t levels = out.lod ? TextureCache::kMaxLevels : 1;
+    size_t budget = kMaxWholeTexels * 2;
+    for (uint32_t index = 0; index < levels; ++index) {
+        const TextureCache::Level& cached = cache.level(index);
+        out.levelTexels[index] = nullptr;
+        if (!cached.decodable) {
+            if (index == 0) {
+                return false;
+            }
+            continue;
+        }
+        const TextureCache::Level* level =
+            cache.DecodeWhole(index, std::min(budget, kMaxWholeTexels));
+        if (level == nullptr) {
+            return false;
+        }
+        budget -= static_cast<size_t>(level->image.width) * level->image.height;
+        out.levelTexels[index] = level->texels.data();
+        out.levelRow[index] = level->rowTexels;
+    }
+    const TextureCache::Level& base = cache.level(0);
+    out.texels = base.texels.data();
+    out.rowTexels = base.rowTexels;
+    out.width = static_cast<int32_t>(base.image.width);
+    out.height = static_cast<int32_t>(base.image.height);
+    return true;
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// Texel coordinates along one axis for four points, as Bilinear computes
+// them: the integer texel left of (or above) each point and the weight of
+// the next one (0-255).
+struct AxisFour {
+    __m128i first, weight;
+};
+
+inline __m128i SelectInt(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+AxisFour Axis(__m128 coordinate, int32_t size) {
+    const __m128 zero = _mm_setzero_ps();
+    // Not finite (x - x is not zero): 0, as Sample does.
+    coordinate = _mm_and_ps(coordinate, _mm_cmpeq_ps(_mm_sub_ps(coordinate, coordinate), zero));
+    __m128 u = _mm_sub_ps(_mm_mul_ps(coordinate, _mm_set1_ps(static_cast<float>(size))),
+                          _mm_set1_ps(0.5f));
+    // Safe: not finite reads 0, the rest is clamped to ±1e6 (where floats
+    // are whole numbers or exact enough for the truncation below).
+    u = _mm_and_ps(u, _mm_cmpeq_ps(_mm_sub_ps(u, u), zero));
+    u = _mm_min_ps(_mm_max_ps(u, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f));
+    // Floor: truncate, then one less where truncation went up.
+    __m128i truncated = _mm_cvttps_epi32(u);
+    __m128 above = _mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), u);
+    __m128i first = _mm_add_epi32(truncated, _mm_castps_si128(above));
+    __m128 fraction = _mm_sub_ps(u, _mm_cvtepi32_ps(first));
+    return AxisFour{first, _mm_cvttps_epi32(_mm_mul_ps(fraction, _mm_set1_ps(256.0f)))};
+}
+
+// The wrapped texel coordinates of four points: vector forms for a
+// power-of-two repeat and for the clamp, Wrap itself otherwise.
+__m128i WrapFour(__m128i coordinate, int32_t size, uint8_t mode) {
+    if (mode == 1 && (size & (size - 1)) == 0) {
+        return _mm_and_si128(coordinate, _mm_set1_epi32(size - 1));
+    }
+    if (mode != 1 && mode != 2) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i last = _mm_set1_epi32(size - 1);
+        coordinate = SelectInt(_mm_cmplt_epi32(coordinate, zero), zero, coordinate);
+        return SelectInt(_mm_cmpgt_epi32(coordinate, last), last, coordinate);
+    }
+    alignas(16) int32_t values[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(values), coordinate);
+    for (int32_t& v : values) {
+        v = Wrap(v, size, mode);
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(values));
+}
+
+// The texels at (x[i], y[i]) for four points.
+inline __m128i FetchFour(const DecodedSampler& sampler, const int32_t* x, const int32_t* y) {
+    alignas(16) uint32_t texels[4];
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(&texels[i],
+                    &sampler.texels[static_cast<size_t>(y[i]) * sampler.rowTexels + x[i]], 4);
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+}
+
+// LerpLanes on 16-bit lanes, two points per register: every partial sum
+// stays below 2^16 (255 × 256 + 128), so the 16-bit arithmetic is exact.
+inline __m128i LerpWords(__m128i a, __m128i b, __m128i w) {
+    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(256), w);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, inverse), _mm_mullo_epi16(b, w));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+}
+
+// Each point's weight in the four 16-bit lanes of its texel, for the low
+// (points 0, 1) or high (points 2, 3) half.
+inline __m128i SpreadWeights(__m128i weights, bool high) {
+    __m128i pairs =
+        high ? _mm_unpackhi_epi32(weights, weights) : _mm_unpacklo_epi32(weights, weights);
+    // Each 32-bit weight (below 256) to both of its 16-bit halves.
+    return _mm_or_si128(pairs, _mm_slli_epi32(pairs, 16));
+}
+
+// Four points' samples into the planes out[component][first + i], i = 0-3.
+void BilinearFour(const DecodedSampler& sampler, const float* s, const float* t, uint8_t (*out)[8],
+                  int first) {
+    const TextureMap& map = *sampler.map;
+    AxisFour across = Axis(_mm_loadu_ps(s), sampler.width);
+    AxisFour down = Axis(_mm_loadu_ps(t), sampler.height);
+    const __m128i one = _mm_set1_epi32(1);
+    alignas(16) int32_t xa[4], xb[4], ya[4], yb[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xa),
+                    WrapFour(across.first, sampler.width, map.wrapS));
+    _mm_store_si128(reinterpret_cast<__m128i*>(xb),
+                    WrapFour(_mm_add_epi32(across.first, one), sampler.width, map.wrapS));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ya),
+                    WrapFour(down.first, sampler.height, map.wrapT));
+    _mm_store_si128(reinterpret_cast<__m128i*>(yb),
+                    WrapFour(_mm_add_epi32(down.first, one), sampler.height, map.wrapT));
+    const __m128i topLeft = FetchFour(sampler, xa, ya), topRight = FetchFour(sampler, xb, ya);
+    const __m128i bottomLeft = FetchFour(sampler, xa, yb), bottomRight = FetchFour(sampler, xb, yb);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i result[2];
+    for (int half = 0; half < 2; ++half) {
+        auto words = [&](__m128i v) {
+            return half == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero);
+        };
+        const __m128i wu = SpreadWeights(across.weight, half == 1);
+        const __m128i wv = SpreadWeights(down.weight, half == 1);
+        __m128i top = LerpWords(words(topLeft), words(topRight), wu);
+        __m128i bottom = LerpWords(words(bottomLeft), words(bottomRight), wu);
+        result[half] = LerpWords(top, bottom, wv);
+    }
+    // r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3: two interleaves of the
+    // halves.
+    __m128i pixels = _mm_packus_epi16(result[0], result[1]);
+    pixels = _mm_unpacklo_epi8(pixels, _mm_srli_si128(pixels, 8));
+    pixels = _mm_unpacklo_epi8(pixels, _mm_srli_si128(pixels, 8));
+    alignas(16) uint8_t planes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(planes), pixels);
+    for (int c = 0; c < 4; ++c) {
+        std::memcpy(out[c] + first, planes + 4 * c, 4);
+    }
+}
+#endif
+
+}  // namespace
+
+void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
+                   uint8_t (*out)[8]) {
+    const TextureMap& map = *sampler.map;
+    const DecodedLevel level{sampler};
+    const bool linear = map.magFilter == 1;
+    int i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(Rgba) == 4, "texels are fetched as 32-bit words");
+    for (; linear && i + 4 <= count; i += 4) {
+        BilinearFour(sampler, s + i, t + i, out, i);
+    }
+#endif
+    for (; i < count; ++i) {
+        // As Sample at level of detail 0.
+        float si = std::isfinite(s[i]) ? s[i] : 0.0f;
+        float ti = std::isfinite(t[i]) ? t[i] : 0.0f;
+        Rgba texel = linear ? Bilinear(map, level, si, ti) : Nearest(map, level, si, ti);
+        out[0][i] = texel.r;
+        out[1][i] = texel.g;
+        out[2][i] = texel.b;
+        out[3][i] = texel.a;
+    }
+}
+
+Rgba SampleDecodedLod(const DecodedSampler& sampler, float s, float t, float lod) {
+    return Sample(*sampler.map, DecodedLevels{sampler}, s, t, lod);
 }
 
 Rgba SampleTexture(const TextureMap& map, const TextureImage& base, float s, float t, float lod) {

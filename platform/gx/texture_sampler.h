@@ -25,6 +25,33 @@ Rgba SampleTexture(const TextureMap& map, const TextureImage& base, float s, flo
 // image): the very same result.
 Rgba SampleTexture(const TextureMap& map, TextureCache& cache, float s, float t, float lod);
 
+// A map whose levels are decoded whole, so the filters read the decoded
+// texels directly. A map sampled at level of detail 0 (no mipmaps, the same
+// filter for minification and magnification) needs only its base level
+// and takes SampleDecoded; one that needs a level of detail has every
+// level its memory holds decoded and takes SampleDecodedLod.
+struct DecodedSampler {
+    const TextureMap* map = nullptr;
+    const Rgba* texels = nullptr;  // the base level
+    uint32_t rowTexels = 0;
+    int32_t width = 0, height = 0;
+    bool lod = false;
+    TextureCache* cache = nullptr;
+    // Per level (lod only): its decoded texels, or null for a level with no
+    // memory, which reads as the cache reads it.
+    const Rgba* levelTexels[TextureCache::kMaxLevels] = {};
+    uint32_t levelRow[TextureCache::kMaxLevels] = {};
+};
+// False when the map's levels are too large to decode whole or cannot be
+// decoded: SampleTexture then.
+bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out);
+// SampleTexture's result at level of detail 0 for each of `count` points,
+// into planes by component: out[component][point].
+void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
+                   uint8_t (*out)[8]);
+// SampleTexture's result for a sampler with `lod` set.
+Rgba SampleDecodedLod(const DecodedSampler& sampler, float s, float t, float lod);
+
 // The image of mipmap level `level` (0 = the base) of the bound texture.
 TextureImage LevelImage(const TextureImage& base, uint32_t level);
 

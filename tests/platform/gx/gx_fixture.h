@@ -20,6 +20,10 @@ void InitPixelPipe(std::vector<uint8_t>& fifo);
 // Position (f32 xyz) and colour (RGBA8) in format 0, passed through TEV.
 void SetColourPassThrough();
 
+// Direct position (f32 xyz), colour (RGBA8) and texture coordinate (f32 st)
+// in format 0.
+void SetTexturedVertexFormat();
+
 class GxTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -179,13 +179,7 @@ uint64_t DrawScene(GXColor picture[2]) {
     GXSetAlphaCompare(GX_GREATER, 30, GX_AOP_AND, GX_ALWAYS, 0);
     GXSetZMode(TRUE, GX_LESS, FALSE);
 
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    SetTexturedVertexFormat();
     for (int i = 0; i < 6; ++i) {
         float x = 30.0f + 90.0f * static_cast<float>(i), y = 300.0f - 25.0f * static_cast<float>(i);
         uint32_t rgba = 0xFFFFFF00u | static_cast<uint32_t>(20 + 45 * i);

@@ -1,0 +1,257 @@
+// The span path (fragments gathered eight at a time, TEV, sampling,
+// interpolation and blending chosen per draw) against the pixel-at-a-time
+// reference path, on draws whose state and triangles come from a seed: the
+// frame buffer's colour and depth must come out byte for byte the same.
+
+#include <cstdint>
+#include <vector>
+
+#include "gx/gx_context.h"
+#include "gx/pixel_engine.h"
+#include "gx/pixel_shader.h"
+#include "gx/raster_workers.h"
+#include "gx_fixture.h"
+
+namespace {
+
+class Random {
+public:
+    explicit Random(uint32_t seed) : state_(seed) {}
+    // A counter through an integer hash: every bit varies from seed to seed.
+    uint32_t Next() {
+        uint32_t z = (state_ += 0x9E3779B9u);
+        z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
+        z = (z ^ (z >> 13)) * 0xC2B2AE35u;
+        return z ^ (z >> 16);
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+    float Between(float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(Next() & 0xFFFF) / 65535.0f;
+    }
+    template <typename T, size_t N>
+    T Pick(const T (&options)[N]) {
+        return options[Below(N)];
+    }
+
+private:
+    uint32_t state_;
+};
+
+struct Picture {
+    std::vector<uint8_t> colour;
+    std::vector<uint32_t> depth;
+};
+
+void SetRandomTevStage(Random& r, GXTevStageID stage, bool allowCompare) {
+    static const GXTevColorArg kColour[] = {GX_CC_CPREV, GX_CC_APREV, GX_CC_C0,    GX_CC_A1,
+                                            GX_CC_TEXC,  GX_CC_TEXA,  GX_CC_RASC,  GX_CC_RASA,
+                                            GX_CC_ONE,   GX_CC_HALF,  GX_CC_KONST, GX_CC_ZERO};
+    static const GXTevAlphaArg kAlpha[] = {GX_CA_APREV, GX_CA_A0,    GX_CA_TEXA,
+                                           GX_CA_RASA,  GX_CA_KONST, GX_CA_ZERO};
+    static const GXTevBias kBias[] = {GX_TB_ZERO, GX_TB_ZERO, GX_TB_ADDHALF, GX_TB_SUBHALF};
+    static const GXTevScale kScale[] = {GX_CS_SCALE_1, GX_CS_SCALE_2, GX_CS_SCALE_4,
+                                        GX_CS_DIVIDE_2};
+    static const GXTevRegID kDest[] = {GX_TEVPREV, GX_TEVPREV, GX_TEVREG0, GX_TEVREG1};
+    // a and d often zero: the span TEV has versions for a plain b c lerp.
+    auto colourOrZero = [&r] { return r.Below(3) == 0 ? GX_CC_ZERO : r.Pick(kColour); };
+    auto alphaOrZero = [&r] { return r.Below(3) == 0 ? GX_CA_ZERO : r.Pick(kAlpha); };
+    GXSetTevColorIn(stage, colourOrZero(), r.Pick(kColour), r.Pick(kColour), colourOrZero());
+    GXSetTevAlphaIn(stage, alphaOrZero(), r.Pick(kAlpha), r.Pick(kAlpha), alphaOrZero());
+    const bool compare = allowCompare && r.Below(4) == 0;
+    GXSetTevColorOp(stage,
+                    compare           ? GX_TEV_COMP_RGB8_GT
+                    : r.Below(3) == 0 ? GX_TEV_SUB
+                                      : GX_TEV_ADD,
+                    compare ? GX_TB_ZERO : r.Pick(kBias), compare ? GX_CS_SCALE_1 : r.Pick(kScale),
+                    r.Below(4) != 0, r.Pick(kDest));
+    GXSetTevAlphaOp(stage, r.Below(3) == 0 ? GX_TEV_SUB : GX_TEV_ADD, r.Pick(kBias), r.Pick(kScale),
+                    r.Below(4) != 0, r.Pick(kDest));
+    GXSetTevKColorSel(stage, r.Below(2) ? GX_TEV_KCSEL_K0 : GX_TEV_KCSEL_3_4);
+    GXSetTevKAlphaSel(stage, r.Below(2) ? GX_TEV_KASEL_K0_A : GX_TEV_KASEL_1_2);
+}
+
+// Sets a random state and draws random triangles through it.
+void DrawRandomScene(uint32_t seed, std::vector<uint8_t>& texels) {
+    Random r(seed);
+    if (r.Below(2)) {
+        Mtx44 perspective;
+        C_MTXPerspective(perspective, 60.0f, 4.0f / 3.0f, 1.0f, 1000.0f);
+        GXSetProjection(perspective, GX_PERSPECTIVE);
+        Mtx view;
+        PSMTXTrans(view, -320.0f, -240.0f, -420.0f);
+        GXLoadPosMtxImm(view, GX_PNMTX0);
+        GXSetCurrentMtx(GX_PNMTX0);
+    }
+    SetTexturedVertexFormat();
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
+                  GX_AF_NONE);
+    GXSetNumTexGens(1);
+
+    // A texture small enough to be decoded whole, or too large for it; with
+    // or without mipmaps and with any filter and wrap.
+    static const GXTexFmt kFormats[] = {GX_TF_RGBA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_I4,
+                                        GX_TF_IA8};
+    static const GXTexWrapMode kWraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    static const uint16_t kSizes[] = {8, 32, 64, 256};
+    const uint16_t size = r.Pick(kSizes);
+    const GXTexFmt format = r.Pick(kFormats);
+    const bool mipmap = r.Below(3) == 0;
+    texels.resize(GXGetTexBufferSize(size, size, format, mipmap, 0));
+    for (uint8_t& byte : texels) {
+        byte = static_cast<uint8_t>(r.Next());
+    }
+    GXTexObj object;
+    GXInitTexObj(&object, texels.data(), size, size, format, r.Pick(kWraps), r.Pick(kWraps),
+                 mipmap ? TRUE : FALSE);
+    static const GXTexFilter kMin[] = {GX_NEAR, GX_LINEAR, GX_LIN_MIP_LIN, GX_NEAR_MIP_NEAR};
+    const GXTexFilter mag = r.Below(2) ? GX_LINEAR : GX_NEAR;
+    const GXTexFilter min = r.Below(2) ? mag : r.Pick(kMin);
+    GXInitTexObjLOD(&object, min, mag, 0.0f, 8.0f, 0.0f, FALSE, r.Below(2) ? TRUE : FALSE,
+                    GX_ANISO_1);
+    GXLoadTexObj(&object, GX_TEXMAP0);
+
+    const int stages = 1 + static_cast<int>(r.Below(3));
+    GXSetNumTevStages(static_cast<uint8_t>(stages));
+    for (int s = 0; s < stages; ++s) {
+        auto stage = static_cast<GXTevStageID>(s);
+        GXSetTevOrder(stage, r.Below(4) ? GX_TEXCOORD0 : GX_TEXCOORD_NULL,
+                      r.Below(4) ? GX_TEXMAP0 : GX_TEXMAP_NULL, GX_COLOR0A0);
+        SetRandomTevStage(r, stage, seed % 4 == 3);
+    }
+    GXSetTevColor(GX_TEVREG0, GXColor{static_cast<uint8_t>(r.Next()), 90, 200, 150});
+    GXSetTevColor(GX_TEVREG1, GXColor{30, static_cast<uint8_t>(r.Next()), 60, 220});
+    GXSetTevKColor(GX_KCOLOR0, GXColor{static_cast<uint8_t>(r.Next()), 40, 250, 100});
+
+    static const GXCompare kCompares[] = {GX_NEVER,   GX_LESS,   GX_EQUAL,  GX_LEQUAL,
+                                          GX_GREATER, GX_NEQUAL, GX_GEQUAL, GX_ALWAYS};
+    GXSetZMode(r.Below(4) ? TRUE : FALSE, r.Below(3) ? GX_LEQUAL : r.Pick(kCompares),
+               r.Below(4) ? TRUE : FALSE);
+    GXSetZCompLoc(r.Below(2) ? TRUE : FALSE);
+    if (r.Below(3) == 0) {
+        GXSetAlphaCompare(r.Pick(kCompares), static_cast<uint8_t>(r.Next()),
+                          static_cast<GXAlphaOp>(r.Below(4)), r.Pick(kCompares),
+                          static_cast<uint8_t>(r.Next()));
+    }
+    static const GXBlendMode kModes[] = {GX_BM_NONE, GX_BM_BLEND, GX_BM_BLEND, GX_BM_SUBTRACT};
+    GXSetBlendMode(r.Pick(kModes), static_cast<GXBlendFactor>(r.Below(8)),
+                   static_cast<GXBlendFactor>(r.Below(8)), GX_LO_CLEAR);
+    GXSetColorUpdate(r.Below(8) ? TRUE : FALSE);
+    GXSetAlphaUpdate(r.Below(5) ? TRUE : FALSE);
+    if (r.Below(3) == 0) {
+        GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    }
+    if (r.Below(3) == 0) {
+        static const GXFogType kFogs[] = {GX_FOG_PERSP_LIN, GX_FOG_PERSP_EXP, GX_FOG_ORTHO_LIN,
+                                          GX_FOG_PERSP_REVEXP2};
+        GXSetFog(r.Pick(kFogs), 10.0f, 300.0f, 1.0f, 500.0f, GXColor{200, 100, 50, 255});
+    }
+
+    // Triangles of up to about 150 pixels across, some crossing the screen's
+    // edges, overlapping one another so depth and blending see earlier ones.
+    for (int n = 0; n < 16; ++n) {
+        const float cx = r.Between(-40.0f, 680.0f), cy = r.Between(-40.0f, 520.0f);
+        const float depth = r.Between(-0.9f, -0.1f);
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+        for (int v = 0; v < 3; ++v) {
+            GXPosition3f32(cx + r.Between(-75.0f, 75.0f), cy + r.Between(-75.0f, 75.0f),
+                           depth + r.Between(-0.05f, 0.05f));
+            GXColor1u32(r.Next() << 8 | r.Next() >> 16);
+            GXTexCoord2f32(r.Between(-2.0f, 3.0f), r.Between(-2.0f, 3.0f));
+        }
+        GXEnd();
+    }
+    GXFlush();
+}
+
+Picture DrawWith(uint32_t seed, bool reference, int threads, std::vector<uint8_t>& fifo) {
+    gx::ResetContext();
+    gx::SetRasterThreads(threads);
+    gx::UseReferencePixelPath(reference);
+    InitPixelPipe(fifo);
+    std::vector<uint8_t> texels;
+    DrawRandomScene(seed, texels);
+    Picture picture;
+    picture.colour = host::gx::ReadEfb(0, 0, 640, 480);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            picture.depth.push_back(host::gx::ReadEfbDepth(x, y));
+        }
+    }
+    gx::UseReferencePixelPath(false);
+    gx::SetRasterThreads(0);
+    return picture;
+}
+
+TEST(GxSpanPath, RandomDrawsGiveTheReferencePathsBytes) {
+    std::vector<uint8_t> fifo(1u << 20);
+    gx::ResetContext();
+    InitPixelPipe(fifo);
+    const std::vector<uint8_t> blank = host::gx::ReadEfb(0, 0, 640, 480);
+    int drawn = 0;
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE(seed);
+        Picture reference = DrawWith(seed, true, 0, fifo);
+        Picture spans = DrawWith(seed, false, static_cast<int>(seed % 3), fifo);
+        ASSERT_EQ(reference.colour.size(), spans.colour.size());
+        size_t firstDifference = reference.colour.size();
+        for (size_t i = 0; i < reference.colour.size(); ++i) {
+            if (reference.colour[i] != spans.colour[i]) {
+                firstDifference = i;
+                break;
+            }
+        }
+        EXPECT_EQ(firstDifference, reference.colour.size())
+            << "pixel " << firstDifference / 4 % 640 << ", " << firstDifference / 4 / 640;
+        EXPECT_TRUE(reference.depth == spans.depth);
+        drawn += reference.colour != blank ? 1 : 0;
+    }
+    // At least half the scenes left pixels, so the comparisons saw shaded
+    // pixels (the others test that nothing is drawn where nothing should be).
+    EXPECT_GE(drawn, 8);
+}
+
+// The uniform blend, one pixel and a span at a time, against the general
+// one for every factor pair, both formats and a spread of colours.
+TEST(GxSpanPath, UniformBlendMatchesTheGeneralBlend) {
+    Random r(7);
+    int uniformPairs = 0;
+    for (uint8_t source = 0; source < 8; ++source) {
+        for (uint8_t destination = 0; destination < 8; ++destination) {
+            for (uint8_t format : {uint8_t{0}, uint8_t{1}}) {
+                gx::PixelState state;
+                state.blendEnable = true;
+                state.blendSource = source;
+                state.blendDestination = destination;
+                state.pixelFormat = format;
+                if (!gx::UniformBlend(state)) {
+                    continue;
+                }
+                ++uniformPairs;
+                std::vector<gx::Rgba> sources, blended, expected;
+                for (int n = 0; n < 301; ++n) {
+                    uint32_t a = r.Next(), b = r.Next();
+                    gx::Rgba src{static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
+                                 static_cast<uint8_t>(a >> 16),
+                                 static_cast<uint8_t>(n < 2 ? n * 255 : a >> 3)};
+                    gx::Rgba dst{static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8),
+                                 static_cast<uint8_t>(b >> 16), static_cast<uint8_t>(b >> 3)};
+                    sources.push_back(src);
+                    blended.push_back(dst);
+                    expected.push_back(gx::Blend(state, src, dst));
+                    ASSERT_EQ(gx::BlendUniform(state, src, dst), expected.back())
+                        << int{source} << " " << int{destination} << " " << int{format};
+                }
+                // The span form, four at a time and the odd one left over.
+                gx::BlendUniformSpan(state, sources.data(), blended.data(),
+                                     static_cast<int>(sources.size()));
+                EXPECT_TRUE(blended == expected)
+                    << int{source} << " " << int{destination} << " " << int{format};
+            }
+        }
+    }
+    // Zero, one and the four alpha factors on each side.
+    EXPECT_EQ(uniformPairs, 6 * 6 * 2);
+}
+
+}  // namespace
