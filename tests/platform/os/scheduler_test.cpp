@@ -219,10 +219,12 @@ void SpinHostTime(double seconds, bool poll) {
 
 TEST(Scheduler, WatchdogReportsOnlyAThreadThatSkipsSchedulingPoints) {
     host::MachineConfig config = support::TestMachineConfig();
-    config.watchdogSeconds = 0.3;
+    // The watchdog measures host time, so a polling thread that a loaded host
+    // leaves unscheduled for a while must not look silent: a whole second.
+    config.watchdogSeconds = 1.0;
     for (const bool poll : {true, false}) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(0, RunOnMachine([&] { SpinHostTime(1.0, poll); }, config));
+        EXPECT_EQ(0, RunOnMachine([&] { SpinHostTime(2.5, poll); }, config));
         const std::string report = testing::internal::GetCapturedStderr();
         EXPECT_EQ(!poll, report.find("watchdog") != std::string::npos)
             << (poll ? "polling loop" : "silent loop") << ": " << report;
