@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/gx_call_log.h"
 #include "gx/efb_copy.h"
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
@@ -103,6 +104,7 @@ void GXSetCopyClamp(GXFBClamp clamp) {
 }
 
 void GXCopyDisp(void* destination, BOOL clear) {
+    host::gx::LogCall(host::gx::LoggedCall::CopyDisp, clear);
     Context& c = Ctx();
     SendSource(c.dispSource[0], c.dispSource[1], c.dispSource[2], c.dispSource[3]);
     WriteBp(kBpCopyDestination, c.memory.Encode24(destination));
@@ -135,6 +137,7 @@ void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, BOOL halv
 }
 
 void GXCopyTex(void* destination, BOOL clear) {
+    host::gx::LogCall(host::gx::LoggedCall::CopyTex, clear);
     Context& c = Ctx();
     SendSource(c.texSource[0], c.texSource[1], c.texSource[2], c.texSource[3]);
     WriteBp(kBpCopyDestination, c.memory.Encode24(destination));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/gx_call_log.h"
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
 #include "rvl/gx.h"
@@ -148,6 +149,7 @@ uint32_t GXEndDisplayList() {
 }
 
 void GXCallDisplayList(const void* list, uint32_t size) {
+    host::gx::LogCall(host::gx::LoggedCall::CallDisplayList, size);
     Context& c = Ctx();
     WriteU8(kOpCallList);
     WriteU32(c.memory.Encode32(list));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/gx_call_log.h"
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
 #include "gx/texture_decoder.h"
@@ -60,6 +61,7 @@ void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFil
 }
 
 void GXInitTexObjWrapMode(GXTexObj* object, GXTexWrapMode wrapS, GXTexWrapMode wrapT) {
+    host::gx::LogCall(host::gx::LoggedCall::InitTexObjWrapMode, wrapS, wrapT);
     if (object == nullptr)
         return;
     object->wrapS = static_cast<uint8_t>(wrapS);
@@ -76,6 +78,7 @@ void* GXGetTexObjUserData(const GXTexObj* object) {
 }
 
 void GXLoadTexObj(const GXTexObj* object, GXTexMapID map) {
+    host::gx::LogCall(host::gx::LoggedCall::LoadTexObj, map);
     if (object == nullptr || map >= GX_MAX_TEXMAP)
         return;
     auto lod44 = [](float v) {
@@ -109,6 +112,7 @@ void GXInitTlutObj(GXTlutObj* object, const void* data, GXTlutFmt format, uint16
 }
 
 void GXLoadTlut(const GXTlutObj* object, uint32_t tlut) {
+    host::gx::LogCall(host::gx::LoggedCall::LoadTlut, tlut);
     if (object == nullptr)
         return;
     WriteBp(kBpTlutSource, Ctx().memory.Encode24(object->data));

@@ -1,5 +1,6 @@
 // Vertex descriptors, formats, arrays and immediate-mode vertex writes.
 
+#include "host/gx_call_log.h"
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
 #include "gx/register_file.h"
@@ -129,6 +130,7 @@ void GXSetVtxDesc(GXAttr attr, GXAttrType type) {
 }
 
 void GXSetVtxDescv(const GXVtxDescList* list) {
+    host::gx::LogCall(host::gx::LoggedCall::SetVtxDescv);
     for (; list != nullptr && list->attr != GX_VA_NULL; ++list) {
         SetDescField(list->attr, list->type);
     }
