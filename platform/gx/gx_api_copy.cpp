@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/gx_call_log.h"
 #include "gx/efb_copy.h"
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/gx_call_log.h"
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;

@@ -1,9 +1,9 @@
 // Texture environment stages, registers and konst colours.
 
-#include "host/gx_call_log.h"
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
 #include "gx/register_file.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/gx_call_log.h"
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
 #include "gx/texture_decoder.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;

@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#include "host/gx_call_log.h"
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;
@@ -152,7 +152,11 @@ void GXSetViewportJitter(float left, float top, float width, float height, float
 }
 
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ) {
-    host::gx::LogCall(host::gx::LoggedCall::SetViewport, static_cast<uint32_t>(static_cast<int32_t>(left)), static_cast<uint32_t>(static_cast<int32_t>(top)), static_cast<uint32_t>(static_cast<int32_t>(width)), static_cast<uint32_t>(static_cast<int32_t>(height)));
+    host::gx::LogCall(host::gx::LoggedCall::SetViewport,
+                      static_cast<uint32_t>(static_cast<int32_t>(left)),
+                      static_cast<uint32_t>(static_cast<int32_t>(top)),
+                      static_cast<uint32_t>(static_cast<int32_t>(width)),
+                      static_cast<uint32_t>(static_cast<int32_t>(height)));
     GXSetViewportJitter(left, top, width, height, nearZ, farZ, 1);
 }
 
@@ -192,7 +196,8 @@ void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* heig
 }
 
 void GXSetScissorBoxOffset(int32_t xOffset, int32_t yOffset) {
-    host::gx::LogCall(host::gx::LoggedCall::SetScissorBoxOffset, static_cast<uint32_t>(xOffset), static_cast<uint32_t>(yOffset));
+    host::gx::LogCall(host::gx::LoggedCall::SetScissorBoxOffset, static_cast<uint32_t>(xOffset),
+                      static_cast<uint32_t>(yOffset));
     uint32_t x = static_cast<uint32_t>(xOffset + kGuardBias) >> 1;
     uint32_t y = static_cast<uint32_t>(yOffset + kGuardBias) >> 1;
     WriteBp(kBpScissorOffset, (x & 0x3FF) | (y & 0x3FF) << 10);

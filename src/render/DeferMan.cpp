@@ -134,14 +134,16 @@ void* tDeferredElement::Allocate(size_t bytes) {
 
 void tDeferredElement::InitPool(uint32_t bytes) {
     FreePool();
-    mElementsPool = static_cast<uint8_t*>(operator new[](bytes, 0, 32));
+    // Elements are host objects only the CPU reads, so the pool is host
+    // memory: it outlives any one machine's heaps.
+    mElementsPool = new (std::align_val_t{32}, std::nothrow) uint8_t[bytes];
     mPoolSize = mElementsPool != nullptr ? bytes : 0;
     mElementsPoolPtr = mElementsPool;
 }
 
 void tDeferredElement::FreePool() {
     if (mElementsPool != nullptr) {
-        operator delete[](mElementsPool);
+        operator delete[](mElementsPool, std::align_val_t{32});
     }
     mElementsPool = nullptr;
     mElementsPoolPtr = nullptr;
@@ -316,8 +318,7 @@ void tCLRElement::Render() {
 // The queue
 
 cDeferMan::~cDeferMan() {
-    // At exit the engine's heaps may already be gone: the pool and lists
-    // are left to the process's end rather than freed through them.
+    Purge();
 }
 
 void cDeferMan::Init(uint8_t* displayLists, uint32_t usable, uint32_t poolBytes) {
@@ -614,25 +615,22 @@ void cDeferMan::DrawSafeZoneBox() {
     man.SetPixelTest(GM_ZTEST_ALWAYS, GM_ATEST_OFF, 20);
     DS_SET(state, 1, ABLEND, 1);
 
-    // The box is drawn at once, outside the pool, so a full pool or layer
-    // never hides it.
-    // A static list: the GPU reads it after this call returns, and both
-    // anti-aliased passes record the same bytes.
-    alignas(32) static uint8_t listBytes[256];
+    // The box is drawn at once, not queued, so a full pool or layer never
+    // hides it; its list goes into the frame's buffer like any other.
     tCLRElement element;
     FillHeader(element, cShaderMan::kCLR);
-    element.mList = listBytes;
-    GXBeginDisplayList(listBytes, sizeof listBytes);
-    tDeferredElement::SetVertexDesc(VTXFMT_CLR);
-    GXBegin(GX_LINESTRIP, GX_VTXFMT0, 5);
-    const float xs[5] = {x0, x0 + w, x0 + w, x0, x0};
-    const float ys[5] = {y0, y0, y0 + h, y0 + h, y0};
-    for (int v = 0; v < 5; ++v) {
-        GXPosition3f32(xs[v], ys[v], 0.0f);
-        GXColor4u8(40, 255, 40, 255);
+    if (element.BeginList()) {
+        tDeferredElement::SetVertexDesc(VTXFMT_CLR);
+        GXBegin(GX_LINESTRIP, GX_VTXFMT0, 5);
+        const float xs[5] = {x0, x0 + w, x0 + w, x0, x0};
+        const float ys[5] = {y0, y0, y0 + h, y0 + h, y0};
+        for (int v = 0; v < 5; ++v) {
+            GXPosition3f32(xs[v], ys[v], 0.0f);
+            GXColor4u8(40, 255, 40, 255);
+        }
+        GXEnd();
+        element.EndList();
     }
-    GXEnd();
-    element.mListSize = GXEndDisplayList();
 
     man.PopDrawState();
     man.PopView();

@@ -30,10 +30,9 @@ constexpr uint32_t kMem2Flags = 0x4000;
 constexpr uint32_t kDisplayListFlags = 0x8000;
 constexpr uint32_t kBytesPerXfbLine = 1280;
 
-// Both tables are filled once from the platform's render modes.
+// The two tables of display modes, filled from the platform's render modes.
 cNGCGraphicsMan::tDisplayMode gInterlacedModes[2];
 cNGCGraphicsMan::tDisplayMode gProgressiveModes[2];
-bool gModesFilled = false;
 
 void* AllocateAligned(uint32_t size, uint32_t flags) {
     return operator new[](size, static_cast<int>(flags), kAlignment);
@@ -44,7 +43,6 @@ void FillModes() {
     gInterlacedModes[1].mode = GXNtsc480IntAa;
     gProgressiveModes[0].mode = GXNtsc480Prog;
     gProgressiveModes[1].mode = GXNtsc480ProgAa;
-    gModesFilled = true;
 }
 
 }  // namespace
@@ -181,9 +179,9 @@ void cNGCGraphicsMan::Purge() {
 
 void cNGCGraphicsMan::EnumerateDisplayModes() {
     const bool progressive = SCGetProgressiveMode() == 1 && VIGetDTVStatus() == 1;
-    if (!gModesFilled) {
-        FillModes();
-    }
+    // Filled afresh each time, so the overscan adjustment below applies to
+    // the platform's modes once, however often the manager starts.
+    FillModes();
     mModeCount = 2;
     mModes = progressive ? gProgressiveModes : gInterlacedModes;
     for (int i = 0; i < 2; ++i) {

@@ -1,0 +1,30 @@
+#pragma once
+
+// The scenes of the renderscene command: each queues a fixed frame through
+// the real graphics manager on a fresh machine, with no clock and no
+// randomness, so the same build always gives the same bytes.
+
+#include <span>
+#include <string_view>
+
+#include "host/video.h"
+
+namespace renderscene {
+
+struct Scene {
+    const char* name;
+    const char* summary;
+    bool antiAliased;
+    void (*draw)();
+};
+
+std::span<const Scene> Scenes();
+// nullptr when no scene has that name.
+const Scene* FindScene(std::string_view name);
+
+// Boots a machine, starts the graphics manager, draws the scene for two
+// frames and returns the picture of the shown external frame buffer
+// (640 × 448 RGB).
+host::video::Picture RenderScene(const Scene& scene);
+
+}  // namespace renderscene
