@@ -33,11 +33,7 @@ TEST(DisplayModes, WidthOriginAndFormatFollowTheConsoleSettings) {
         host::settings::SetAspectRatio(c.aspect);
         support::RunOnMachine([&c] {
             host::video::Configure(host::video::Settings{c.tvFormat, false});
-            OSInit();
-            VIInit();
-            vkInitMemorySystem();
-            cNGCGraphicsMan* man = cNGCGraphicsMan::construct();
-            man->Init();
+            cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
             const GXRenderModeObj& mode = *man->GetRenderMode();
             EXPECT_EQ(mode.viWidth, c.width);
             EXPECT_EQ(mode.viXOrigin, c.origin);

@@ -9,21 +9,14 @@
 #include "core/memory/MemorySystem.h"
 #include "host/gx_call_log.h"
 #include "render/ngc_graphics_man.h"
-#include "rvl/os.h"
-#include "rvl/vi.h"
+#include "render_scenes.h"
 #include "support/machine.h"
 
 namespace render_test {
 
 inline void WithManager(const std::function<void(cNGCGraphicsMan&)>& body) {
     support::RunOnMachine([&body] {
-        OSInit();
-        VIInit();
-        vkInitMemorySystem();
-        cNGCGraphicsMan* man = cNGCGraphicsMan::construct();
-        GrMan = man;
-        man->Init();
-        body(*man);
+        body(*renderscene::StartGraphicsManager());
         host::gx::EnableCallLog(false);
         GrMan = nullptr;
     });

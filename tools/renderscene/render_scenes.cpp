@@ -10,6 +10,7 @@
 #include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
 #include "rvl/vi.h"
+#include "scene_command.h"
 
 namespace renderscene {
 
@@ -58,12 +59,17 @@ std::span<const Scene> Scenes() {
 }
 
 const Scene* FindScene(std::string_view name) {
-    for (const Scene& scene : kScenes) {
-        if (name == scene.name) {
-            return &scene;
-        }
-    }
-    return nullptr;
+    return scenecommand::FindScene(Scenes(), name);
+}
+
+cNGCGraphicsMan* StartGraphicsManager() {
+    OSInit();
+    VIInit();
+    vkInitMemorySystem();
+    cNGCGraphicsMan* man = cNGCGraphicsMan::construct();
+    GrMan = man;
+    man->Init();
+    return man;
 }
 
 host::video::Picture RenderScene(const Scene& scene) {
@@ -71,12 +77,7 @@ host::video::Picture RenderScene(const Scene& scene) {
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     host::Run(config, [&scene, &picture] {
-        OSInit();
-        VIInit();
-        vkInitMemorySystem();
-        cNGCGraphicsMan* man = cNGCGraphicsMan::construct();
-        GrMan = man;
-        man->Init();
+        cNGCGraphicsMan* man = StartGraphicsManager();
         if (scene.antiAliased) {
             man->EnableAA(true);
         }

@@ -9,6 +9,8 @@
 
 #include "host/video.h"
 
+class cNGCGraphicsMan;
+
 namespace renderscene {
 
 struct Scene {
@@ -21,6 +23,11 @@ struct Scene {
 std::span<const Scene> Scenes();
 // nullptr when no scene has that name.
 const Scene* FindScene(std::string_view name);
+
+// On a machine's main thread: the console start-up the manager needs (OS,
+// video, memory), then the manager built and started as the application
+// does it.
+cNGCGraphicsMan* StartGraphicsManager();
 
 // Boots a machine, starts the graphics manager, draws the scene for two
 // frames and returns the picture of the shown external frame buffer

@@ -23,6 +23,7 @@
 #include "render/DeferMan.h"
 #include "render/Shader.h"
 #include "render/ngc_graphics_man.h"
+#include "render_scenes.h"
 #include "rvl/gx.h"
 #include "rvl/os.h"
 #include "rvl/vi.h"
@@ -121,12 +122,7 @@ void Frame(benchmark::State& state) {
     config.watchdogSeconds = 0;
     double seconds = 0;
     host::Run(config, [&] {
-        OSInit();
-        VIInit();
-        vkInitMemorySystem();
-        cNGCGraphicsMan* man = cNGCGraphicsMan::construct();
-        GrMan = man;
-        man->Init();
+        cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
         if (antiAliased) {
             man->SwitchDisplayModeAA(true);
         }
