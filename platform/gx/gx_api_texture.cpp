@@ -47,6 +47,11 @@ void GXInitTexObjCI(GXTexObj* object, const void* image, uint16_t width, uint16_
     object->tlut = tlut;
 }
 
+void GXInitTexObjTlut(GXTexObj* object, uint32_t tlut) {
+    if (object != nullptr)
+        object->tlut = tlut;
+}
+
 void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFilter, float minLod,
                      float maxLod, float lodBias, BOOL biasClamp, BOOL edgeLod, GXAnisotropy) {
     if (object == nullptr)

@@ -284,6 +284,13 @@ void cTextureStateMan::LoadTexture(int id, GXTexMapID map, uint32_t tlut) {
     }
     if (record->paletteId >= 0 && mPalettes != nullptr) {
         GXLoadTlut(&mPalettes[record->paletteId].tlutObj, tlut);
+        if (tlut != GX_TLUT0) {
+            // The record's object reads TLUT 0; a copy reads this one.
+            GXTexObj object = record->texObj;
+            GXInitTexObjTlut(&object, tlut);
+            GXLoadTexObj(&object, map);
+            return;
+        }
     }
     GXLoadTexObj(&record->texObj, map);
 }
@@ -299,10 +306,18 @@ void cTextureStateMan::LoadTextureState(int index, bool force) {
         mLoaded > 0 ? mEntries[mLoaded].state : sTextureState::s_defaultTextureState;
     const sTextureState& next = mEntries[index].state;
     mLoaded = index;
+    // Each palette texture of the state keeps its palette in a TLUT of its
+    // own: the first in TLUT 0, the next in TLUT 1, and so on.
+    uint32_t nextTlut = GX_TLUT0;
     for (int slot = 0; slot < sTextureState::kSlots; ++slot) {
         const uint16_t id = next.TexId(slot);
+        const tTextureRecord* record = id != 0xFFFF ? Record(id) : nullptr;
+        const bool paletted = record != nullptr && record->paletteId >= 0;
         if (id != 0xFFFF && (force || id != prev.TexId(slot))) {
-            LoadTexture(id, static_cast<GXTexMapID>(GX_TEXMAP0 + slot));
+            LoadTexture(id, static_cast<GXTexMapID>(GX_TEXMAP0 + slot), nextTlut);
+        }
+        if (paletted) {
+            ++nextTlut;
         }
     }
     for (int slot = 0; slot < sTextureState::kSlots; ++slot) {

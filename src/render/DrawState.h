@@ -101,17 +101,33 @@ private:
     int mCount = 0;
 };
 
-// What the texture-state cache needs of a registered texture.
+// A registered texture (the texture registry fills it; the texture-state
+// cache reads the object, palette and wrap flag).
 struct tTextureRecord {
+    char name[8] = {};
     GXTexObj texObj{};
-    int32_t paletteId = -1;
+    uint8_t* texels = nullptr;
+    uint32_t dataSize = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t gxFormat = 0;
+    uint8_t wrapS = 0;
+    uint8_t wrapT = 0;
+    uint8_t mipmapped = 0;
+    uint8_t ownsTexels = 0;
     uint8_t wrapApplied = 0;
-    uint8_t inUse = 0;
+    int16_t paletteId = -1;
+    uint16_t copyFormat = 0xFFFF;
 };
 
 struct tPaletteRecord {
+    char name[8] = {};
     GXTlutObj tlutObj{};
-    uint8_t inUse = 0;
+    uint8_t* data = nullptr;
+    uint32_t dataSize = 0;
+    uint32_t tlutFormat = 0;
+    uint16_t entries = 0;
+    uint8_t ownsPalette = 0;
 };
 
 // Per-frame cache of texture states, chained per slot-0 texture id.

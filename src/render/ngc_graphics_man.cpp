@@ -129,13 +129,7 @@ template class cGraphicsManCore<cNGCGraphicsMan>;
 // ---------------------------------------------------------------------------
 // Start-up and display modes
 
-cNGCGraphicsMan::cNGCGraphicsMan() {
-    for (int i = kTextureIds - 1; i >= kFixedTextureIds; --i) {
-        mFreeIds[mFreeCount++] = static_cast<int16_t>(i);
-    }
-    // The pool hands out the highest id first.
-    std::reverse(mFreeIds, mFreeIds + mFreeCount);
-}
+cNGCGraphicsMan::cNGCGraphicsMan() = default;
 
 cNGCGraphicsMan* cNGCGraphicsMan::construct() {
     return new (0) cNGCGraphicsMan();
@@ -155,6 +149,7 @@ void cNGCGraphicsMan::Init() {
     mXfb[0] = nullptr;
     mFifo = nullptr;
 
+    SetupTextureRegistry();
     mAAPass = 0;
     mGameFrame = 0;
     mAdditiveLayer = 7;
@@ -170,6 +165,8 @@ void cNGCGraphicsMan::Init() {
     InitSyncMemory();
     InitDeferredRender();
     SetScreenClearColour(tRGB{0.0f, 0.0f, 0.0f});
+    CreateZtexture();
+    CreateLookupTextures();
     mRenderMutex.Create();
 }
 
@@ -434,6 +431,8 @@ void cNGCGraphicsMan::DrawFrame() {
         PageFlip();
     }
     ResetDeferredRender();
+    ++mFrameCount;
+    ReleasePending(false);
 }
 
 void cNGCGraphicsMan::PageFlip() {
@@ -668,68 +667,4 @@ int cNGCGraphicsMan::GetDeferredViewIdx() {
         mViewChanged = false;
     }
     return LastViewIdx;
-}
-
-// ---------------------------------------------------------------------------
-// Texture records
-
-int cNGCGraphicsMan::GetFreeTextureId() {
-    if (mFreeCount == 0) {
-        return -1;
-    }
-    return mFreeIds[--mFreeCount];
-}
-
-tTextureRecord* cNGCGraphicsMan::TextureRecord(int id) {
-    return id >= 0 && id < kTextureIds ? &mTextures[id] : nullptr;
-}
-
-int cNGCGraphicsMan::AddTextureRaw(int id, const void* texels, uint16_t width, uint16_t height,
-                                   GXTexFmt format) {
-    if (id < 0) {
-        id = GetFreeTextureId();
-    } else if (id < kTextureIds && mTextures[id].inUse) {
-        RemoveTexture(id);
-    }
-    tTextureRecord* record = TextureRecord(id);
-    if (record == nullptr) {
-        return -1;
-    }
-    GXInitTexObj(&record->texObj, texels, width, height, format, GX_REPEAT, GX_REPEAT, FALSE);
-    GXInitTexObjLOD(&record->texObj, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, FALSE, FALSE,
-                    GX_ANISO_1);
-    record->paletteId = -1;
-    record->wrapApplied = 0;
-    record->inUse = 1;
-    mTargets[id] = RenderTarget{width, height, format, const_cast<void*>(texels)};
-    return id;
-}
-
-void cNGCGraphicsMan::RemoveTexture(int id) {
-    tTextureRecord* record = TextureRecord(id);
-    if (record == nullptr || !record->inUse) {
-        return;
-    }
-    *record = tTextureRecord{};
-    mTargets[id] = RenderTarget{};
-    if (id >= kFixedTextureIds && mFreeCount < kTextureIds - kFixedTextureIds) {
-        mFreeIds[mFreeCount++] = static_cast<int16_t>(id);
-    }
-}
-
-void cNGCGraphicsMan::CopyEfbToTexture(int id, bool clear) {
-    if (id < 0 || id >= kTextureIds || mTargets[id].texels == nullptr) {
-        return;
-    }
-    const RenderTarget& target = mTargets[id];
-    const GXRenderModeObj& mode = mModes[mCurrentMode].mode;
-    GXSetTexCopySrc(0, 0, target.width, target.height);
-    GXSetTexCopyDst(target.width, target.height, target.format, FALSE);
-    if (!clear) {
-        GXSetCopyFilter(FALSE, mode.sample_pattern, FALSE, mode.vfilter);
-    }
-    GXCopyTex(target.texels, clear ? TRUE : FALSE);
-    if (!clear) {
-        GXSetCopyFilter(mode.aa, mode.sample_pattern, TRUE, mode.vfilter);
-    }
 }

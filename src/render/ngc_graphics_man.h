@@ -22,6 +22,43 @@ struct tRect {
     float x, y, w, h;
 };
 
+namespace KilnShape {
+class Shape;
+}
+
+enum eGMTexelFormat : int32_t {
+    GM_TEXFMT_RGBA8 = 0,
+    GM_TEXFMT_RGB565 = 1,
+    GM_TEXFMT_C8 = 9,
+    GM_TEXFMT_C4 = 11,
+    GM_TEXFMT_RGB5A3 = 13,
+    GM_TEXFMT_COPY_R8 = 14,
+    GM_TEXFMT_COPY_G8 = 15,
+    GM_TEXFMT_COPY_B8 = 16,
+    GM_TEXFMT_I8 = 17,
+    GM_TEXFMT_CMPR = 18,
+    GM_TEXFMT_Z24X8 = 22,
+    GM_TEXFMT_IA8 = 23,
+    GM_TEXFMT_I4 = 24,
+};
+
+enum eGMClutFormat : int32_t {
+    GM_CLUT_NONE = 0,
+    GM_CLUT_IA8 = 3,
+    GM_CLUT_RGB5A3 = 4,
+};
+
+enum eGMTexLockType : int32_t {
+    GM_TEXLOCK_NONE = 0,
+    GM_TEXLOCK_RENDER = 4,
+};
+
+struct tScreenGrabHandle {
+    void* memory = nullptr;
+    uint8_t shared = 0;
+    int32_t id = -1;
+};
+
 // The platform-independent half: draw-state stack, effect-texture slots,
 // render settings.
 template <class Platform>
@@ -176,15 +213,43 @@ public:
     int GetDeferredViewportIdx();
     int GetDeferredViewIdx();
 
-    // Texture records (ids 0-1,535 chosen by the caller, 1,536-2,047 pooled).
-    int GetFreeTextureId();
-    // Registers texels the caller keeps alive: a stand-in for the full
-    // texture registry, enough for tests and tools to draw textured quads.
-    int AddTextureRaw(int id, const void* texels, uint16_t width, uint16_t height, GXTexFmt format);
+    // The texture registry: ids 0-1,535 chosen by the caller, 1,536-2,047
+    // and the 384 palette ids pooled.
+    void InitTextures(int) {}
+    int SetTextureMemType(int flags);
+    int AddTexture(const KilnShape::Shape* shape, const char* name, eGMTexLockType lock, bool copy,
+                   int id);
+    int AddTexture(const char* texels, const char* name, unsigned width, unsigned height,
+                   unsigned mipCount, eGMTexelFormat format, eGMClutFormat clut,
+                   const char* palette, eGMTexLockType lock, bool copyTexels, bool copyPalette,
+                   int id);
+    // Owned texels and palettes are freed two frames later: a frame still
+    // in flight may sample them.
     void RemoveTexture(int id);
+    int RenderTextureCreate(int width, int height, eGMTexelFormat format, int copy);
+    bool RenderTextureLock(int id, bool border);
+    bool RenderTextureUnlock();
+    unsigned GetTextureWidth(int id) const;
+    unsigned GetTextureHeight(int id) const;
+    int CreateZtexture();
+    int CreateLookupTextures();
+    void SetTextureMatrix(int16_t matrix, unsigned stage);
+    int CreateScreenGrabTexture(tScreenGrabHandle& handle, unsigned width, unsigned height, int id,
+                                eGMTexelFormat format, const tScreenGrabHandle* share);
+    void RemoveScreenGrabTexture(tScreenGrabHandle& handle);
     tTextureRecord* TextureRecord(int id);
+    const tPaletteRecord* PaletteRecord(int id) const;
+    bool TextureInUse(int id) const;
+    int LiveTextures() const { return mLiveTextures; }
+    int LivePalettes() const { return mLivePalettes; }
+    int ZTextureId() const { return mZTextureId; }
+    int LookupTextureId() const { return mLookupTextureId; }
+    int PendingFrees() const { return mPendingCount; }
     // Copies the embedded frame buffer into render texture `id`.
     void CopyEfbToTexture(int id, bool clear);
+    // Pops a pooled texture id without registering anything; -1 when none
+    // is left.
+    int GetFreeTextureId();
 
     float mScreenClear[3] = {0.0f, 0.0f, 0.0f};
     uint32_t mGameFrame = 0;
@@ -211,17 +276,41 @@ private:
     tDisplayFormat mFormat;
     tDisplayFormat mSavedFormat;
 
+    // A stack of free ids over [base, base + capacity).
+    template <int Ids, int Base>
+    struct tIdPool {
+        uint8_t inUse[Ids] = {};
+        int fixedAdds = 0;
+        int pooledTaken = 0;
+        int16_t freeList[Ids - Base] = {};
+        int freeCount = 0;
+        void Reset();
+        int Pop();
+        void Push(int id);
+    };
+    struct tPendingFree {
+        void* block;
+        uint32_t frame;
+    };
+    void ReleaseLater(void* block);
+    void ReleasePending(bool all);
+    void ReleasePalette(int paletteId);
+    void SetupTextureRegistry();
+
     tTextureRecord mTextures[kTextureIds];
     tPaletteRecord mPalettes[kPaletteIds];
-    struct RenderTarget {
-        uint16_t width = 0, height = 0;
-        uint32_t format = 0;
-        void* texels = nullptr;
-    };
-    RenderTarget mTargets[kTextureIds];
-    int16_t mFreeIds[kTextureIds - kFixedTextureIds];
-    int mFreeCount = 0;
+    tIdPool<kTextureIds, kFixedTextureIds> mTexturePool;
+    tIdPool<kPaletteIds, 0> mPalettePool;
     uint32_t mMemoryFlags = 0x60004000;
+    int mLiveTextures = 0;
+    int mLivePalettes = 0;
+    int mZTextureId = -1;
+    int mLookupTextureId = -1;
+    KilnShape::Shape* mLookupShape = nullptr;
+    static constexpr int kPendingFrees = 4096;
+    tPendingFree mPending[kPendingFrees] = {};
+    int mPendingCount = 0;
+    uint32_t mFrameCount = 0;
 
     int mAAPass = 0;
     int mModeCount = 2;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "render/DrawState.h"
 #include "render_fixture.h"
 
@@ -105,8 +107,12 @@ TEST(DrawStateCache, LoadsProgramOnlyWhatChanged) {
 TEST(TextureStateCache, ChainsPerTextureAndLoadsOnlyChangedSlots) {
     render_test::WithManager([](cNGCGraphicsMan& man) {
         auto* texels = static_cast<uint8_t*>(operator new[](32 * 32 * 2, 0, 32));
-        const int a = man.AddTextureRaw(10, texels, 32, 32, GX_TF_RGB565);
-        const int b = man.AddTextureRaw(11, texels, 32, 32, GX_TF_RGB565);
+        const int a = man.AddTexture(reinterpret_cast<const char*>(texels), "test", 32, 32, 0,
+                                     GM_TEXFMT_RGB565, GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE,
+                                     false, false, 10);
+        const int b = man.AddTexture(reinterpret_cast<const char*>(texels), "test", 32, 32, 0,
+                                     GM_TEXFMT_RGB565, GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE,
+                                     false, false, 11);
 
         sDrawState slotOneOnly = sDrawState::s_defaultDrawState;
         slotOneOnly.tex.fields[9] = static_cast<uint16_t>(b);
@@ -133,6 +139,30 @@ TEST(TextureStateCache, ChainsPerTextureAndLoadsOnlyChangedSlots) {
         gTextureStateMan.LoadTextureState(second, false);
         gTextureStateMan.LoadTextureState(0xFFFF, true);
         EXPECT_TRUE(host::gx::CallLog().empty());
+    });
+}
+
+TEST(TextureStateCache, TwoPaletteTexturesUseTwoTluts) {
+    render_test::WithManager([](cNGCGraphicsMan& man) {
+        const std::vector<char> texels(1024, 1);
+        const std::vector<char> palette(512, 2);
+        auto addIndexed = [&](int id) {
+            return man.AddTexture(texels.data(), "ci", 16, 16, 0, GM_TEXFMT_C8, GM_CLUT_RGB5A3,
+                                  palette.data(), GM_TEXLOCK_NONE, true, true, id);
+        };
+        const int a = addIndexed(20);
+        const int b = addIndexed(21);
+        sDrawState both = sDrawState::s_defaultDrawState;
+        both.tex.fields[8] = static_cast<uint16_t>(a);
+        both.tex.fields[9] = static_cast<uint16_t>(b);
+        const int index = gTextureStateMan.GetTextureStateIdx(both, -1);
+        host::gx::EnableCallLog(true);
+        gTextureStateMan.LoadTextureState(index, true);
+        const auto tluts = Calls(LoggedCall::LoadTlut);
+        ASSERT_EQ(tluts.size(), 2u);
+        EXPECT_EQ(tluts[0].args[0], 0u);
+        EXPECT_EQ(tluts[1].args[0], 1u) << "the second palette does not overwrite the first";
+        EXPECT_EQ(man.TextureRecord(b)->texObj.tlut, 0u) << "the record itself is unchanged";
     });
 }
 

@@ -62,21 +62,6 @@ TEST(DisplayModes, SwitchingToTheCurrentModeChangesNothing) {
     });
 }
 
-TEST(TextureIds, PoolHandsOutFromTheTopAndTakesBackOnlyPooledIds) {
-    render_test::WithManager([](cNGCGraphicsMan& man) {
-        EXPECT_EQ(man.GetFreeTextureId(), 2047);
-        EXPECT_EQ(man.GetFreeTextureId(), 2046);
-        auto* texels = static_cast<uint8_t*>(operator new[](16 * 16 * 2, 0, 32));
-        ASSERT_EQ(man.AddTextureRaw(2046, texels, 16, 16, GX_TF_RGB565), 2046);
-        man.RemoveTexture(2046);
-        EXPECT_EQ(man.GetFreeTextureId(), 2046) << "a removed pooled id comes back first";
-        man.RemoveTexture(2046);  // not in use: nothing happens
-        ASSERT_EQ(man.AddTextureRaw(5, texels, 16, 16, GX_TF_RGB565), 5);
-        man.RemoveTexture(5);
-        EXPECT_EQ(man.GetFreeTextureId(), 2045) << "a fixed id never joins the pool";
-    });
-}
-
 TEST(EffectTextures, UnsetSlotsAnswerNone) {
     render_test::WithManager([](cNGCGraphicsMan& man) {
         EXPECT_EQ(man.getEffectTexMap(0), -1);

@@ -144,7 +144,9 @@ TEST(Queue, AntiAliasedFrameDrawsCapturesOnceAndLayersTwice) {
     render_test::WithManager([](cNGCGraphicsMan& man) {
         man.SwitchDisplayModeAA(true);
         auto* target = static_cast<uint8_t*>(operator new[](64 * 64 * 2, 0, 32));
-        const int texture = man.AddTextureRaw(-1, target, 64, 64, GX_TF_RGB565);
+        const int texture = man.AddTexture(reinterpret_cast<const char*>(target), "test", 64, 64, 0,
+                                           GM_TEXFMT_RGB565, GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE,
+                                           false, false, -1);
         tProbeElement captured;
         captured.tag = 1;
         tProbeElement layered;

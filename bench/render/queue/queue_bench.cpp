@@ -131,7 +131,9 @@ void Frame(benchmark::State& state) {
             texels[i] = static_cast<uint8_t>(i * 37);
         }
         DCStoreRange(texels, 64 * 64 * 2);
-        const int texture = man->AddTextureRaw(-1, texels, 64, 64, GX_TF_RGB565);
+        const int texture = man->AddTexture(reinterpret_cast<const char*>(texels), "test", 64, 64,
+                                            0, GM_TEXFMT_RGB565, GM_CLUT_NONE, nullptr,
+                                            GM_TEXLOCK_NONE, false, false, -1);
         cCommonBE::Cheat_IsSafeZoneBoxDisplayed = 1;
         man->SetScreenClearColour(tRGB{0.1f, 0.1f, 0.2f});
         for (auto _ : state) {
