@@ -79,4 +79,19 @@ TEST(RenderSceneGolden, SafeZoneBoxIsWhereTheFractionsPutIt) {
     EXPECT_FALSE(green(320, 224)) << "inside";
 }
 
+TEST(RenderSceneGolden, SixteenTimesATexelOf26ClampsToWhite) {
+    const host::video::Picture picture =
+        renderscene::RenderScene(*renderscene::FindScene("posterize-shaders"));
+    auto pixel = [&picture](int x, int y, int channel) {
+        return picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3 + channel];
+    };
+    for (int channel = 0; channel < 3; ++channel) {
+        EXPECT_GE(pixel(320, 370, channel), 250) << "shader 27 over 26: (4 × 26) doubled twice";
+        EXPECT_LE(pixel(45, 80, channel), 12) << "the plain ramp starts black";
+    }
+    // A quarter along the ramp (texel 16, intensity 64) the ×4 shader is
+    // already at full intensity.
+    EXPECT_GE(pixel(40 + 560 * 17 / 64, 180, 1), 245);
+}
+
 }  // namespace

@@ -44,12 +44,48 @@ void DrawLayeredQuads() {
     QueueColourQuad(opaque, 60.0f, 60.0f, 520.0f, 328.0f, 200, 40, 40, 255);
 }
 
-constexpr std::array<Scene, 3> kScenes{{
+// An 8-bit intensity texture of `width` × 4 texels (whole 8 × 4 tiles),
+// texel x = value(x); kept by the registry until the machine ends.
+int AddRampTexture(int width, uint8_t (*value)(int x)) {
+    const int bytes = width * 4;
+    auto* texels = static_cast<uint8_t*>(operator new[](static_cast<size_t>(bytes), 0, 32));
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            texels[(x / 8) * 32 + y * 8 + x % 8] = value(x);
+        }
+    }
+    return TheGraphicsMan->AddTexture(reinterpret_cast<const char*>(texels), "ramp",
+                                      static_cast<unsigned>(width), 4, 0, GM_TEXFMT_I8,
+                                      GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, true, true, -1);
+}
+
+// The same intensity ramp through the plain texture shader and the two
+// posterising multipliers, then a flat texel of 26 that the ×16 shader
+// clamps to white.
+void DrawPosterizeShaders() {
+    TheGraphicsMan->SetScreenClearColour(tRGB{0.0f, 0.0f, 0.3f});
+    UseScreenProjection();
+    // Replaced, not blended, so the pictures show the shaders' colours.
+    QuadStyle style;
+    style.blend = 1;
+    style.alphaTest = 0;
+    style.clamp = 3;
+    style.textureId = AddRampTexture(64, [](int x) { return static_cast<uint8_t>(x * 4); });
+    QueueTexturedQuad(style, 2, 40.0f, 40.0f, 560.0f, 80.0f, 1.0f);
+    QueueTexturedQuad(style, 26, 40.0f, 140.0f, 560.0f, 80.0f, 1.0f);
+    QueueTexturedQuad(style, 27, 40.0f, 240.0f, 560.0f, 80.0f, 1.0f);
+    style.textureId = AddRampTexture(8, [](int) { return uint8_t{26}; });
+    QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
+}
+
+constexpr std::array<Scene, 4> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
     {"layered-quads", "opaque, fixed-alpha and key-sorted quads queued out of order", false,
      &DrawLayeredQuads},
+    {"posterize-shaders", "an intensity ramp through the plain, ×4 and ×16 texture shaders", false,
+     &DrawPosterizeShaders},
 }};
 
 }  // namespace

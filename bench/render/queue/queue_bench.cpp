@@ -20,6 +20,7 @@
 #include "gamedata/backend/CommonBE.h"
 #include "gx/raster_workers.h"
 #include "host/machine.h"
+#include "queued_quads.h"
 #include "render/DeferMan.h"
 #include "render/Shader.h"
 #include "render/ngc_graphics_man.h"
@@ -75,46 +76,6 @@ void LayerRadixSort(benchmark::State& state) {
 }
 BENCHMARK(LayerRadixSort)->UseManualTime();
 
-// A quad with vertex colour and one texture (positions, colour 0, texture
-// coordinates 0, all direct), drawn with the CLRTEX shader.
-class tTexturedQuad : public tListElement {
-public:
-    void Render() override {
-        SetVertexDesc(7);
-        gDeferMan.PerVertexColorModeSet(2);
-        gShaderMan.LoadShader(cShaderMan::kCLRTEX, false);
-        tListElement::Render();
-    }
-};
-
-void QueueTexturedQuad(cNGCGraphicsMan& man, int texture, float y, float h) {
-    man.PushDrawState();
-    man.SetTexture(texture, 0);
-    DS_SET(*man.CurrentDrawState(), 1, ASORT, 0);
-    tTexturedQuad* quad = tDeferredElement::New<tTexturedQuad>();
-    if (quad != nullptr) {
-        gDeferMan.FillHeader(*quad, cShaderMan::kCLRTEX);
-        if (quad->BeginList()) {
-            tDeferredElement::SetVertexDesc(7);
-            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-            const float xs[4] = {0.0f, 640.0f, 640.0f, 0.0f};
-            const float ys[4] = {y, y, y + h, y + h};
-            const float ss[4] = {0.0f, 4.0f, 4.0f, 0.0f};
-            const float ts[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-            for (int v = 0; v < 4; ++v) {
-                GXPosition3f32(xs[v], ys[v], 0.0f);
-                GXColor4u8(255, 255, 255, 255);
-                GXTexCoord2f32(ss[v], ts[v]);
-            }
-            GXEnd();
-            if (quad->EndList()) {
-                gDeferMan.Queue(*quad);
-            }
-        }
-    }
-    man.PopDrawState();
-}
-
 void Frame(benchmark::State& state) {
     const bool antiAliased = state.range(0) != 0;
     gx::SetRasterThreads(static_cast<int>(state.range(1)));
@@ -144,8 +105,11 @@ void Frame(benchmark::State& state) {
             man->SetViewportOrthographic(0, 0, 640, 448, 0, 1, false, false);
             man->SetViewportWindow(0, 0, 640, 448, true);
             man->IdentityView();
+            renderscene::QuadStyle style;
+            style.textureId = texture;
             for (int q = 0; q < 40; ++q) {
-                QueueTexturedQuad(*man, texture, 11.2f * q, 11.2f);
+                renderscene::QueueTexturedQuad(style, cShaderMan::kCLRTEX, 0.0f, 11.2f * q, 640.0f,
+                                               11.2f, 4.0f);
             }
             man->DrawFrame();
             while (!man->IsRenderIdle()) {
