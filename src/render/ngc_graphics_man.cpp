@@ -509,6 +509,15 @@ void cNGCGraphicsMan::ResetGX() {
     gDeferMan.PerVertexColorModeReset();
     tDeferredElement::SetVertexDesc(0);
     tDeferredElement::SetVertexDesc(1);
+    // GXInit put depth, alpha test, blending and culling back to its own
+    // defaults (culling back faces among them): the loaded draw state is
+    // programmed again so GX matches what the cache believes. It also forgot
+    // the matrix arrays and the sphere-map matrix; the CPU buffers stay.
+    gDrawStateMan.LoadDrawState(cDrawStateMan::CurrentState, true);
+    GXSetArray(GX_POS_MTX_ARRAY, mPositions, 48);
+    GXSetArray(GX_NRM_MTX_ARRAY, mPositions, 48);
+    GXSetArray(GX_TEX_MTX_ARRAY, mTextureMatrices, 16);
+    gDeferMan.LoadSphereMapMtx();
     GXFlush();
 }
 

@@ -159,4 +159,22 @@ TEST(Shaders, TableIsBuiltInOrderAndLoadsSkipTheCurrentShader) {
     EXPECT_EQ(shader.stages[1].colourScale, GX_CS_SCALE_2);
 }
 
+TEST(Frame, ResetGXLeavesGXMatchingTheCaches) {
+    render_test::WithManager([](cNGCGraphicsMan& man) {
+        host::gx::EnableCallLog(true);
+        man.ResetGX();
+        // GXInit's own defaults cull back faces; the loaded draw state culls
+        // nothing, so the last culling call must say so.
+        const auto cull = Calls(LoggedCall::SetCullMode);
+        ASSERT_FALSE(cull.empty());
+        EXPECT_EQ(cull.back().args[0], static_cast<uint32_t>(GX_CULL_NONE));
+        const auto blend = Calls(LoggedCall::SetBlendMode);
+        ASSERT_FALSE(blend.empty());
+        EXPECT_EQ(blend.back().args[1], static_cast<uint32_t>(GX_BL_SRCALPHA));
+        EXPECT_EQ(gShaderMan.Current(), 0) << "shader 0 reloaded";
+        const auto stages = Calls(LoggedCall::SetNumTevStages);
+        EXPECT_FALSE(stages.empty());
+    });
+}
+
 }  // namespace

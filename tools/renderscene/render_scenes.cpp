@@ -108,6 +108,20 @@ cNGCGraphicsMan* StartGraphicsManager() {
     return man;
 }
 
+host::video::Picture ReadShownPicture(cNGCGraphicsMan& man) {
+    // Retraces, not FlushRenderer's busy yield: on the virtual clock time
+    // moves fastest when the main thread sleeps.
+    while (!man.IsRenderIdle()) {
+        VIWaitForRetrace();
+    }
+    VIWaitForRetrace();
+    VIWaitForRetrace();
+    const int width = static_cast<int>(man.GetScreenWidth());
+    const int height = static_cast<int>(man.GetScreenHeight());
+    return host::video::ConvertFrameBuffer(static_cast<const uint8_t*>(cNGCSyncMan::dispXFB), width,
+                                           height, width, 10);
+}
+
 host::video::Picture RenderScene(const Scene& scene) {
     host::video::Picture picture;
     host::MachineConfig config;
@@ -126,17 +140,7 @@ host::video::Picture RenderScene(const Scene& scene) {
             scene.draw();
             man->DrawFrame();
         }
-        // Retraces, not FlushRenderer's busy yield: on the virtual clock
-        // time moves fastest when the main thread sleeps.
-        while (!man->IsRenderIdle()) {
-            VIWaitForRetrace();
-        }
-        VIWaitForRetrace();
-        VIWaitForRetrace();
-        const int width = static_cast<int>(man->GetScreenWidth());
-        const int height = static_cast<int>(man->GetScreenHeight());
-        picture = host::video::ConvertFrameBuffer(static_cast<const uint8_t*>(cNGCSyncMan::dispXFB),
-                                                  width, height, width, 10);
+        picture = ReadShownPicture(*man);
         cCommonBE::Cheat_IsSafeZoneBoxDisplayed = 0;
         return 0;
     });

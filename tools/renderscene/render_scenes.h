@@ -29,6 +29,10 @@ const Scene* FindScene(std::string_view name);
 // does it.
 cNGCGraphicsMan* StartGraphicsManager();
 
+// Waits until the GPU is idle and the last frame is on screen, and reads
+// the shown external frame buffer as RGB.
+host::video::Picture ReadShownPicture(cNGCGraphicsMan& man);
+
 // Boots a machine, starts the graphics manager, draws the scene for two
 // frames and returns the picture of the shown external frame buffer
 // (640 × 448 RGB).
