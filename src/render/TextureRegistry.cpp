@@ -509,9 +509,19 @@ void cNGCGraphicsMan::CopyEfbToTexture(int id, bool clear) {
 }
 
 int cNGCGraphicsMan::CreateZtexture() {
-    const uint8_t farthest[4] = {0x00, 0xFF, 0xFF, 0xFF};  // 0x00FFFFFF, big-endian
+    // One texel of 0x00FFFFFF (the farthest depth) in a full 4 × 4 tile, as
+    // the texture's memory holds it: the X8-and-high-depth byte pairs of the
+    // 16 texels, then their middle-and-low depth pairs. Every texel of the
+    // tile holds the same value.
+    uint8_t tile[64];
+    for (int i = 0; i < 16; ++i) {
+        tile[2 * i] = 0x00;
+        tile[2 * i + 1] = 0xFF;
+        tile[32 + 2 * i] = 0xFF;
+        tile[32 + 2 * i + 1] = 0xFF;
+    }
     mZTextureId =
-        AddTexture(reinterpret_cast<const char*>(farthest), "ztexture", 1, 1, 0, GM_TEXFMT_Z24X8,
+        AddTexture(reinterpret_cast<const char*>(tile), "ztexture", 1, 1, 0, GM_TEXFMT_Z24X8,
                    GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, true, true, -1);
     return mZTextureId;
 }

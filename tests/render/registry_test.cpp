@@ -114,7 +114,9 @@ TEST(TextureRegistry, SpecialTexturesHoldTheirTexels) {
     render_test::WithManager([](cNGCGraphicsMan& man) {
         const tTextureRecord& z = *man.TextureRecord(man.ZTextureId());
         EXPECT_EQ(z.gxFormat, GX_TF_Z24X8);
-        EXPECT_EQ(z.texels[0] << 24 | z.texels[1] << 16 | z.texels[2] << 8 | z.texels[3],
+        // Texel 0 of the tile: its X8 and high depth byte, then (32 bytes on)
+        // its middle and low depth bytes.
+        EXPECT_EQ(z.texels[0] << 24 | z.texels[1] << 16 | z.texels[32] << 8 | z.texels[33],
                   0x00FFFFFF);
         const tTextureRecord& lut = *man.TextureRecord(man.LookupTextureId());
         EXPECT_EQ(lut.gxFormat, GX_TF_I8);
