@@ -8,6 +8,7 @@
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
 #include "gx/texture_decoder.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;
@@ -114,6 +115,7 @@ void GXSetCopyClamp(GXFBClamp clamp) {
 
 void GXCopyDisp(void* destination, BOOL clear) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::CopyDisp, clear);
     Context& c = Ctx();
     SendSource(c.dispSource[0], c.dispSource[1], c.dispSource[2], c.dispSource[3]);
     // What the copy writes: whole lines but the last, which ends with the
@@ -154,6 +156,7 @@ void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, BOOL halv
 
 void GXCopyTex(void* destination, BOOL clear) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::CopyTex, clear);
     Context& c = Ctx();
     SendSource(c.texSource[0], c.texSource[1], c.texSource[2], c.texSource[3]);
     uint32_t step = c.texCopyHalve ? 2 : 1;

@@ -5,6 +5,7 @@
 
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;
@@ -169,6 +170,7 @@ uint32_t GXEndDisplayList() {
 
 void GXCallDisplayList(const void* list, uint32_t size) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::CallDisplayList, size);
     Context& c = Ctx();
     WriteU8(kOpCallList);
     WriteU32(c.memory.Encode32(list, size));

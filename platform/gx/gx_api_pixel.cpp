@@ -4,6 +4,7 @@
 
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;
@@ -19,6 +20,7 @@ void Set(uint32_t& word, unsigned shift, unsigned bits, uint32_t value) {
 
 void GXSetZMode(BOOL compare, GXCompare function, BOOL update) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetZMode, compare, function, update);
     uint32_t word = (compare ? 1u : 0u) | (function & 7u) << 1 | (update ? 1u << 4 : 0u);
     Ctx().zMode = word;
     WriteBp(kBpZMode, word);
@@ -26,6 +28,7 @@ void GXSetZMode(BOOL compare, GXCompare function, BOOL update) {
 
 void GXSetZCompLoc(BOOL beforeTexturing) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetZCompLoc, beforeTexturing);
     Set(Ctx().pixelControl, 6, 1, beforeTexturing ? 1 : 0);
     WriteBp(kBpPixelControl, Ctx().pixelControl);
 }
@@ -43,6 +46,7 @@ void GXSetPixelFmt(GXPixelFmt format, GXZFmt16 depthFormat) {
 
 void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1, uint8_t ref1) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetAlphaCompare, comp0, ref0, op, comp1);
     WriteBp(kBpAlphaCompare, uint32_t{ref0} | uint32_t{ref1} << 8 | (comp0 & 7u) << 16 |
                                  (comp1 & 7u) << 19 | (op & 3u) << 22);
 }
@@ -50,6 +54,7 @@ void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare co
 void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination,
                     GXLogicOp logic) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetBlendMode, mode, source, destination, logic);
     uint32_t& word = Ctx().blendMode;
     Set(word, 0, 1, mode == GX_BM_BLEND || mode == GX_BM_SUBTRACT);
     Set(word, 1, 1, mode == GX_BM_LOGIC);
@@ -80,6 +85,7 @@ void GXSetDither(BOOL dither) {
 
 void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor colour) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetFog, type);
     // Eye depth from screen depth z (0 near plane, 1 far plane):
     // perspective a / (b - z), orthographic a × z; the fog distance is
     // (eye depth - start) / (end - start) = eye depth' - c with a scaled.

@@ -3,6 +3,7 @@
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
 #include "gx/register_file.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;
@@ -52,6 +53,7 @@ void ResetTevShadow() {
 
 void GXSetNumTevStages(uint8_t count) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetNumTevStages, count);
     Context& c = Ctx();
     uint32_t stages = count == 0 ? 0 : count - 1u;
     c.genMode = (c.genMode & ~(15u << 10)) | (stages & 15u) << 10;
@@ -92,6 +94,7 @@ void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXCha
 void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c,
                      GXTevColorArg d) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetTevColorIn, stage, a, b, c);
     if (stage >= GX_MAX_TEVSTAGE)
         return;
     uint32_t& word = Shadow().colour[stage];

@@ -6,6 +6,7 @@
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
 #include "gx/texture_decoder.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;
@@ -73,6 +74,11 @@ void GXInitTexObjCI(GXTexObj* object, const void* image, uint16_t width, uint16_
     object->tlut = tlut;
 }
 
+void GXInitTexObjTlut(GXTexObj* object, uint32_t tlut) {
+    if (object != nullptr)
+        object->tlut = tlut;
+}
+
 void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFilter, float minLod,
                      float maxLod, float lodBias, BOOL biasClamp, BOOL edgeLod, GXAnisotropy) {
     const ApiCall tick;
@@ -89,6 +95,7 @@ void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFil
 
 void GXInitTexObjWrapMode(GXTexObj* object, GXTexWrapMode wrapS, GXTexWrapMode wrapT) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::InitTexObjWrapMode, wrapS, wrapT);
     if (object == nullptr)
         return;
     object->wrapS = static_cast<uint8_t>(wrapS);
@@ -108,6 +115,7 @@ void* GXGetTexObjUserData(const GXTexObj* object) {
 
 void GXLoadTexObj(const GXTexObj* object, GXTexMapID map) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::LoadTexObj, map);
     if (object == nullptr || map >= GX_MAX_TEXMAP)
         return;
     auto lod44 = [](float v) {
@@ -144,6 +152,7 @@ void GXInitTlutObj(GXTlutObj* object, const void* data, GXTlutFmt format, uint16
 
 void GXLoadTlut(const GXTlutObj* object, uint32_t tlut) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::LoadTlut, tlut);
     if (object == nullptr)
         return;
     WriteBp(kBpTlutSource, Ctx().memory.Encode24(object->data, size_t{object->entries} * 2));

@@ -6,6 +6,7 @@
 
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;
@@ -49,6 +50,7 @@ uint32_t PackColour(GXColor c) {
 
 void GXSetProjection(const Mtx44 m, GXProjectionType type) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetProjection, type);
     float values[7];
     values[0] = static_cast<float>(type);
     if (type == GX_PERSPECTIVE) {
@@ -90,6 +92,7 @@ void GXLoadPosMtxImm(const Mtx m, uint32_t id) {
 
 void GXLoadPosMtxIndx(uint16_t index, uint32_t id) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::LoadPosMtxIndx, index, id);
     WriteU8(kOpLoadIndexA);
     WriteU16(index);
     WriteU16(static_cast<uint16_t>(11u << 12 | ((kXfPositionMatrices + id * 4) & 0xFFF)));
@@ -124,6 +127,7 @@ void GXLoadTexMtxImm(const Mtx m, uint32_t id, GXTexMtxType type) {
 
 void GXLoadTexMtxIndx(uint16_t index, uint32_t id, GXTexMtxType type) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::LoadTexMtxIndx, index, id);
     uint32_t count = type == GX_MTX2x4 ? 8 : 12;
     uint32_t address = id >= GX_PTTEXMTX0 ? kXfPostMatrices + (id - GX_PTTEXMTX0) * 4 : id * 4;
     WriteU8(kOpLoadIndexC);
@@ -133,6 +137,7 @@ void GXLoadTexMtxIndx(uint16_t index, uint32_t id, GXTexMtxType type) {
 
 void GXSetCurrentMtx(uint32_t id) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetCurrentMtx, id);
     Context& c = Ctx();
     c.matrixIndexA = (c.matrixIndexA & ~63u) | (id & 63u);
     SendMatrixIndex();
@@ -159,6 +164,11 @@ void GXSetViewportJitter(float left, float top, float width, float height, float
 
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetViewport,
+                      static_cast<uint32_t>(static_cast<int32_t>(left)),
+                      static_cast<uint32_t>(static_cast<int32_t>(top)),
+                      static_cast<uint32_t>(static_cast<int32_t>(width)),
+                      static_cast<uint32_t>(static_cast<int32_t>(height)));
     GXSetViewportJitter(left, top, width, height, nearZ, farZ, 1);
 }
 
@@ -169,6 +179,7 @@ void GXGetViewportv(float* values) {
 
 void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetScissor, left, top, width, height);
     Context& c = Ctx();
     c.scissor[0] = left;
     c.scissor[1] = top;
@@ -201,6 +212,8 @@ void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* heig
 
 void GXSetScissorBoxOffset(int32_t xOffset, int32_t yOffset) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetScissorBoxOffset, static_cast<uint32_t>(xOffset),
+                      static_cast<uint32_t>(yOffset));
     uint32_t x = static_cast<uint32_t>(xOffset + kGuardBias) >> 1;
     uint32_t y = static_cast<uint32_t>(yOffset + kGuardBias) >> 1;
     WriteBp(kBpScissorOffset, (x & 0x3FF) | (y & 0x3FF) << 10);
@@ -208,6 +221,7 @@ void GXSetScissorBoxOffset(int32_t xOffset, int32_t yOffset) {
 
 void GXSetCullMode(GXCullMode mode) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetCullMode, mode);
     Ctx().cullMode = mode;
     SetGenModeField(14, 2, mode);
 }
@@ -220,6 +234,7 @@ void GXGetCullMode(GXCullMode* mode) {
 
 void GXSetNumChans(uint8_t count) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetNumChans, count);
     WriteXfRegister(kXfNumColours, count);
     SetGenModeField(4, 3, count);
 }

@@ -5,6 +5,7 @@
 #include "gx/gx_context.h"
 #include "gx/gx_regs.h"
 #include "gx/register_file.h"
+#include "host/gx_call_log.h"
 #include "rvl/gx.h"
 
 using namespace gx;
@@ -133,6 +134,7 @@ void GXSetVtxDesc(GXAttr attr, GXAttrType type) {
 
 void GXSetVtxDescv(const GXVtxDescList* list) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetVtxDescv);
     for (; list != nullptr && list->attr != GX_VA_NULL; ++list) {
         SetDescField(list->attr, list->type);
     }

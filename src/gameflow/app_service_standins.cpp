@@ -1,7 +1,5 @@
 #include "gameflow/app_service_standins.h"
 
-bool cRenderToggles::m_DisableHUD = false;
-
 namespace app_standin {
 
 namespace {

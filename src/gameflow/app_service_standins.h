@@ -64,10 +64,5 @@ struct c2DRenderStandIn {};
 struct cUnplugStandIn {};
 struct cPictoTextManStandIn {};
 
-
 }  // namespace app_standin
 
-// The HUD's switch, set from the command line.
-struct cRenderToggles {
-    static bool m_DisableHUD;
-};

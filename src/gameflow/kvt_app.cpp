@@ -39,6 +39,7 @@
 #include "gameflow/init_load_screen.h"
 #include "gameflow/pad_shell_link.h"
 #include "gameflow/save_service.h"
+#include "render/RenderToggles.h"
 #include "render/ngc_graphics_man.h"
 #include "audio/game/cAudioInterface.h"
 #include "audio/game/cQoxAudio.h"
@@ -49,7 +50,6 @@
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/localization_links.h"
 
-cNGCGraphicsMan* GrMan = nullptr;
 app_standin::c2DRenderStandIn* G2D = nullptr;
 unsigned char* cKVTApp::sTextureBigFileBuffer = nullptr;
 qz::core::Big* cKVTApp::sTextureBigFile = nullptr;
@@ -212,7 +212,7 @@ void cKVTApp::parseCommandLine(int argc, char** argv) {
             mHudEnabled = false;
         }
     }
-    cRenderToggles::m_DisableHUD = !mHudEnabled;
+    cRenderToggles::m_DisableHUD = mHudEnabled ? 0 : 1;
 }
 
 void cKVTApp::initload() {

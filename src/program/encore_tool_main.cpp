@@ -11,6 +11,7 @@
 #include "inputmap_command.h"
 #include "itemdb_command.h"
 #include "locale_command.h"
+#include "renderscene_command.h"
 #include "sample_commands.h"
 #include "save_command.h"
 #include "shape_commands.h"
@@ -38,6 +39,8 @@ constexpr Subcommand kSubcommands[] = {
      &itemdump::RunItemDbCommand},
     {"locale", "print a locale file's texts (\"locale dump FILE\", \"locale get FILE KEY\")",
      &localewriter::RunLocaleCommand},
+    {"renderscene", "draw a fixed frame through the graphics manager as a PNG (--list)",
+     &renderscene::RunRenderSceneCommand},
     {"sample", "write, inspect and render the engine's sample files",
      &sampletool::RunSampleCommand},
     {"save", "print a save file (\"save dump FILE\") as the game reads it",

@@ -1,6 +1,7 @@
 #include "render/graphics_shell_link.h"
 
 #include "core/sync/ngc_sync_man.h"
+#include "render/Shader.h"
 #include "render/ngc_graphics_man.h"
 
 namespace {
@@ -34,7 +35,9 @@ uint32_t cGraphicsShellLink::GetScreenHeight() {
 }
 
 uint32_t cGraphicsShellLink::GetTVDisplayFormat() {
-    return TheGraphicsMan != nullptr ? TheGraphicsMan->GetTVDisplayFormat() : 0;
+    return TheGraphicsMan != nullptr
+               ? static_cast<uint32_t>(TheGraphicsMan->GetFormatRecord().format)
+               : 0;
 }
 
 void* cGraphicsShellLink::GetCurrentFrameBuffer() {
@@ -56,10 +59,13 @@ void cGraphicsShellLink::SetVICheckEnabled(bool enabled) {
 }
 
 void cGraphicsShellLink::ResetDeferredRender() {
-    // The message boxes leave their own projection, scissor and copy
-    // settings behind: the next frame starts from the renderer's.
+    // The message boxes leave their own projection, scissor and pipeline
+    // settings behind: the next frame starts from the renderer's caches,
+    // emptied and reloaded.
     if (IsInitialized())
-        TheGraphicsMan->RestoreGXSettings();
+        TheGraphicsMan->ResetDeferredRender();
 }
 
-void cGraphicsShellLink::LoadShader(int32_t, bool) {}
+void cGraphicsShellLink::LoadShader(int32_t index, bool force) {
+    gShaderMan.LoadShader(index, force);
+}

@@ -19,7 +19,6 @@ public:
     const GXRenderModeObj* GetRenderMode() override;
     void SetVICheckEnabled(bool enabled) override;
     void ResetDeferredRender() override;
-    // No shader manager exists yet: there is nothing to reload.
     void LoadShader(int32_t index, bool force) override;
 
     static cGraphicsShellLink& Instance();

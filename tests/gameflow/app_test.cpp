@@ -14,6 +14,7 @@
 #include "core/shell/shell_links.h"
 #include "dance/pad/NWiiPadDevice.h"
 #include "dance/pad/PadCache.h"
+#include "render/RenderToggles.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/pad_shell_link.h"
 #include "host/input.h"
@@ -57,13 +58,13 @@ TEST(AppCommandLine, TrackNamesAndTheHudSwitch) {
         {{"encore", "-nohud", "-unknown", "-track", "one.big", "-track"}, "one", false},
     };
     for (const Case& c : cases) {
-        cRenderToggles::m_DisableHUD = !c.hud;  // the parse must set it either way
+        cRenderToggles::m_DisableHUD = c.hud ? 1 : 0;  // the parse must set it either way
         Arguments arguments(c.arguments);
         cKVTApp app;
         app.parseCommandLine(arguments.count(), arguments.vector());
         EXPECT_EQ(app.getTrackName(), c.track) << c.arguments[1];
         EXPECT_EQ(app.isHudEnabled(), c.hud) << c.arguments[1];
-        EXPECT_EQ(cRenderToggles::m_DisableHUD, !c.hud) << c.arguments[1];
+        EXPECT_EQ(cRenderToggles::m_DisableHUD, c.hud ? 0 : 1) << c.arguments[1];
     }
 }
 

@@ -31,9 +31,10 @@ constexpr uint32_t kRecovered = 420;
 constexpr uint32_t kPressReset = 430;
 constexpr uint32_t kGiveUp = 900;
 
-// The box of a 4:3 screen of 640 x 480: 480 x 208, centred.
+// The box of a 4:3 screen of 640 x 448 (the picture after the overscan
+// adjustment): 480 x 208, centred.
 constexpr int kBoxX0 = 80;
-constexpr int kBoxY0 = 136;
+constexpr int kBoxY0 = 120;
 
 struct tRgb {
     int r, g, b;
@@ -142,7 +143,7 @@ TEST(DiscError, TheBoxHoldsTheGameUntilTheDiscReadsThenTheGameGoesOnAndResetRest
     EXPECT_EQ(BrightPixels(during, kBoxX0 + 30, kBoxY0 + 24, kBoxX0 + 450, kBoxY0 + 60), 0)
         << "the panel above the text";
     EXPECT_TRUE(Near(At(during, 20, 20), frontEnd));
-    EXPECT_TRUE(Near(At(during, 620, 460), frontEnd));
+    EXPECT_TRUE(Near(At(during, 620, 440), frontEnd));
 
     // The game stood still under the box and went on once the disc was spun
     // up again by reads through the file layer.

@@ -1,46 +1,12 @@
 #include "gxscene_command.h"
 
-#include "host/video.h"
+#include "scene_command.h"
 #include "scene_list.h"
 
 namespace gxscene {
 
-namespace {
-
-int Usage(std::FILE* err) {
-    std::fprintf(err,
-                 "usage: gxscene --list\n"
-                 "       gxscene NAME OUT.png\n");
-    return 2;
-}
-
-}  // namespace
-
 int RunGxSceneCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-    if (!arguments.empty() && arguments[0] == "--list") {
-        if (arguments.size() != 1) {
-            return Usage(err);
-        }
-        for (const Scene& scene : Scenes()) {
-            std::fprintf(out, "%-16s %s\n", scene.name, scene.summary);
-        }
-        return 0;
-    }
-    if (arguments.size() != 2) {
-        return Usage(err);
-    }
-    const Scene* scene = FindScene(arguments[0]);
-    if (scene == nullptr) {
-        std::fprintf(err, "gxscene: no scene named \"%s\" (gxscene --list shows them)\n",
-                     arguments[0].c_str());
-        return 1;
-    }
-    const host::video::Picture picture = RenderScene(*scene);
-    if (!host::video::WritePng(picture, arguments[1])) {
-        std::fprintf(err, "gxscene: cannot write %s\n", arguments[1].c_str());
-        return 1;
-    }
-    return 0;
+    return scenecommand::RunSceneCommand("gxscene", Scenes(), &RenderScene, arguments, out, err);
 }
 
 }  // namespace gxscene

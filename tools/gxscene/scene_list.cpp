@@ -3,6 +3,7 @@
 #include <array>
 
 #include "scene_canvas.h"
+#include "scene_command.h"
 
 namespace gxscene {
 
@@ -30,12 +31,7 @@ std::span<const Scene> Scenes() {
 }
 
 const Scene* FindScene(std::string_view name) {
-    for (const Scene& scene : kScenes) {
-        if (name == scene.name) {
-            return &scene;
-        }
-    }
-    return nullptr;
+    return scenecommand::FindScene(Scenes(), name);
 }
 
 host::video::Picture RenderScene(const Scene& scene) {

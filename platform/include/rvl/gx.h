@@ -152,6 +152,8 @@ void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFil
                      float maxLod, float lodBias, BOOL biasClamp, BOOL edgeLod,
                      GXAnisotropy anisotropy);
 void GXInitTexObjWrapMode(GXTexObj* object, GXTexWrapMode wrapS, GXTexWrapMode wrapT);
+// The palette (TLUT) a colour-indexed texture object reads.
+void GXInitTexObjTlut(GXTexObj* object, uint32_t tlut);
 void GXInitTexObjUserData(GXTexObj* object, void* userData);
 void* GXGetTexObjUserData(const GXTexObj* object);
 void GXLoadTexObj(const GXTexObj* object, GXTexMapID map);

@@ -82,6 +82,9 @@ public:
     };
 
     static tData Data;
+    // Debug switch: while set, the renderer outlines the TV-safe area at the
+    // end of every frame.
+    static inline uint8_t Cheat_IsSafeZoneBoxDisplayed = 0;
 
     static void init();
     static void initMissionData() {}

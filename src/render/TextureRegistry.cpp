@@ -1,0 +1,623 @@
+// The texture registry of the graphics manager: texture and palette ids,
+// their records and GX objects, render targets, the depth and lookup
+// textures, screen grabs.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "core/memory/MemorySystem.h"
+#include "render/DeferMan.h"
+#include "render/ngc_graphics_man.h"
+#include "render/shape/ClutElement.h"
+#include "render/shape/Shape.h"
+#include "render/shape/TextureElement.h"
+#include "rvl/gx.h"
+#include "rvl/os.h"
+
+namespace {
+
+constexpr int kTexelAlignment = 32;
+constexpr int kMinLevelBytes = 256;
+constexpr uint32_t kZeroedFlags = 0x2008000;
+constexpr uint32_t kGrabFlags = 0x3004000;
+constexpr int kGrabAlignment = 128;
+
+// Bits per texel of each registry format (0: no texture form).
+constexpr int kFormatBits[25] = {32, 16, 16, 16, 0, 0, 0, 0, 0, 8,  0,  4, 0,
+                                 16, 8,  8,  8,  8, 4, 0, 0, 0, 32, 16, 4};
+
+struct FormatForm {
+    int gxFormat;  // -1: no texture form
+    uint16_t copyFormat;
+};
+
+FormatForm FormOf(int format) {
+    switch (format) {
+        case 0:
+            return {GX_TF_RGBA8, 6};
+        case 1:
+            return {GX_TF_RGB565, 4};
+        case 9:
+            return {GX_TF_C8, 0xFFFF};
+        case 11:
+            return {GX_TF_C4, 0xFFFF};
+        case 13:
+            return {GX_TF_RGB5A3, 5};
+        case 14:
+            return {GX_TF_I8, 0x28};
+        case 15:
+            return {GX_TF_I8, 0x29};
+        case 16:
+            return {GX_TF_I8, 0x2A};
+        case 17:
+            return {GX_TF_I8, 1};
+        case 18:
+            return {GX_TF_CMPR, 0xFFFF};
+        case 22:
+            return {GX_TF_Z24X8, 0x16};
+        case 23:
+            return {GX_TF_IA8, 3};
+        case 24:
+            return {GX_TF_I4, 0};
+        default:
+            return {-1, 0xFFFF};
+    }
+}
+
+void CopyName(char (&out)[8], const char* name) {
+    std::memset(out, 0, sizeof out);
+    if (name != nullptr) {
+        std::strncpy(out, name, sizeof out);
+    }
+}
+
+uint8_t* AllocateTexels(uint32_t bytes, uint32_t flags, int alignment) {
+    return static_cast<uint8_t*>(operator new[](bytes, static_cast<int>(flags), alignment));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Id pools
+
+template <int Ids, int Base>
+void cNGCGraphicsMan::tIdPool<Ids, Base>::Reset() {
+    std::fill(std::begin(inUse), std::end(inUse), uint8_t{0});
+    fixedAdds = 0;
+    pooledTaken = 0;
+    freeCount = Ids - Base;
+    for (int i = 0; i < freeCount; ++i) {
+        freeList[i] = static_cast<int16_t>(Base + i);
+    }
+}
+
+template <int Ids, int Base>
+int cNGCGraphicsMan::tIdPool<Ids, Base>::Pop() {
+    if (freeCount == 0) {
+        return -1;
+    }
+    return freeList[--freeCount];
+}
+
+template <int Ids, int Base>
+void cNGCGraphicsMan::tIdPool<Ids, Base>::Push(int id) {
+    if (id >= Base && id < Ids && freeCount < Ids - Base) {
+        freeList[freeCount++] = static_cast<int16_t>(id);
+    }
+}
+
+void cNGCGraphicsMan::SetupTextureRegistry() {
+    mTexturePool.Reset();
+    mPalettePool.Reset();
+    mMemoryFlags = 0x60004000;
+    mLiveTextures = 0;
+    mLivePalettes = 0;
+    mPendingCount = 0;
+    mFrameCount = 0;
+    for (tTextureRecord& record : mTextures) {
+        record = tTextureRecord{};
+    }
+    for (tPaletteRecord& record : mPalettes) {
+        record = tPaletteRecord{};
+    }
+}
+
+int cNGCGraphicsMan::GetFreeTextureId() {
+    return mTexturePool.Pop();
+}
+
+int cNGCGraphicsMan::SetTextureMemType(int flags) {
+    const int previous = static_cast<int>(mMemoryFlags);
+    mMemoryFlags = static_cast<uint32_t>(flags);
+    return previous;
+}
+
+tTextureRecord* cNGCGraphicsMan::TextureRecord(int id) {
+    return id >= 0 && id < kTextureIds ? &mTextures[id] : nullptr;
+}
+
+const tPaletteRecord* cNGCGraphicsMan::PaletteRecord(int id) const {
+    return id >= 0 && id < kPaletteIds ? &mPalettes[id] : nullptr;
+}
+
+bool cNGCGraphicsMan::TextureInUse(int id) const {
+    return id >= 0 && id < kTextureIds && mTexturePool.inUse[id] != 0;
+}
+
+unsigned cNGCGraphicsMan::GetTextureWidth(int id) const {
+    return id >= 0 && id < kTextureIds ? mTextures[id].width : 0u;
+}
+
+unsigned cNGCGraphicsMan::GetTextureHeight(int id) const {
+    return id >= 0 && id < kTextureIds ? mTextures[id].height : 0u;
+}
+
+void cNGCGraphicsMan::SetTextureMatrix(int16_t matrix, unsigned stage) {
+    if (stage < sTextureState::kSlots) {
+        mCurrentDrawState->tex.fields[stage] = static_cast<uint16_t>(matrix);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Adding and removing
+
+int cNGCGraphicsMan::AddTexture(const char* texels, const char* name, unsigned width,
+                                unsigned height, unsigned mipCount, eGMTexelFormat format,
+                                eGMClutFormat clut, const char* palette, eGMTexLockType,
+                                bool copyTexels, bool copyPalette, int id) {
+    // Formats without a texture form are refused before anything is taken.
+    const FormatForm form = FormOf(format);
+    if (format < 0 || format > 24 || form.gxFormat < 0 || width == 0 || height == 0 ||
+        width > 1024 || height > 1024 || mipCount > 10 || (texels == nullptr && copyTexels)) {
+        return -1;
+    }
+    const bool indexed = format == GM_TEXFMT_C8 || format == GM_TEXFMT_C4;
+    if (indexed && (clut != GM_CLUT_IA8 && clut != GM_CLUT_RGB5A3)) {
+        return -1;
+    }
+    if (id >= kTextureIds) {
+        return -1;
+    }
+    if (id >= 0 && mTexturePool.inUse[id]) {
+        RemoveTexture(id);
+    }
+    const int paletteId = clut != GM_CLUT_NONE ? mPalettePool.Pop() : -1;
+    if (clut != GM_CLUT_NONE && paletteId < 0) {
+        return -1;
+    }
+    if (id < 0) {
+        id = mTexturePool.Pop();
+        if (id < 0) {
+            mPalettePool.Push(paletteId);
+            return -1;
+        }
+        ++mTexturePool.pooledTaken;
+    } else {
+        ++mTexturePool.fixedAdds;
+    }
+
+    // The recorded size counts at least 256 bytes a level; a copy reads
+    // only what the texels really occupy in their tiles.
+    const int bits = kFormatBits[format];
+    uint32_t dataSize = 0;
+    for (unsigned level = 0; level <= mipCount; ++level) {
+        const uint32_t bytes =
+            (static_cast<uint32_t>(bits) * (width >> level) * (height >> level)) >> 3;
+        dataSize += std::max<uint32_t>(bytes, kMinLevelBytes);
+    }
+    const uint32_t copyBytes =
+        GXGetTexBufferSize(static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                           static_cast<uint32_t>(form.gxFormat), mipCount != 0 ? TRUE : FALSE,
+                           static_cast<uint8_t>(mipCount + 1));
+
+    tTextureRecord& record = mTextures[id];
+    record.dataSize = dataSize;
+    record.ownsTexels = copyTexels ? 1 : 0;
+    record.wrapApplied = 0;
+    record.copyFormat = 0xFFFF;
+    if (copyTexels) {
+        record.texels = AllocateTexels(dataSize, mMemoryFlags, kTexelAlignment);
+        if (record.texels == nullptr) {
+            mTexturePool.Push(id);
+            mPalettePool.Push(paletteId);
+            std::fprintf(stderr, "encore: no memory for texture %d; it is not registered\n", id);
+            return -1;
+        }
+        std::memset(record.texels, 0, dataSize);
+        std::memcpy(record.texels, texels, std::min(copyBytes, dataSize));
+    } else {
+        record.texels = reinterpret_cast<uint8_t*>(const_cast<char*>(texels));
+    }
+    mTexturePool.inUse[id] = 1;
+
+    CopyName(record.name, name);
+    record.width = static_cast<uint16_t>(width);
+    record.height = static_cast<uint16_t>(height);
+    record.gxFormat = static_cast<uint8_t>(form.gxFormat);
+    record.wrapS = 0;
+    record.wrapT = 0;
+    record.mipmapped = mipCount != 0 ? 1 : 0;
+    record.paletteId = -1;
+    record.copyFormat = form.copyFormat;
+    if (indexed) {
+        tPaletteRecord& pal = mPalettes[paletteId];
+        CopyName(pal.name, name);
+        pal.entries = format == GM_TEXFMT_C8 ? 256 : 16;
+        pal.dataSize = format == GM_TEXFMT_C8 ? 512 : 32;
+        pal.ownsPalette = copyPalette ? 1 : 0;
+        if (copyPalette && palette != nullptr) {
+            pal.data = AllocateTexels(pal.dataSize, mMemoryFlags, kTexelAlignment);
+            if (pal.data != nullptr) {
+                std::memcpy(pal.data, palette, pal.dataSize);
+            }
+        } else {
+            pal.data = reinterpret_cast<uint8_t*>(const_cast<char*>(palette));
+            pal.ownsPalette = 0;
+        }
+        pal.tlutFormat = clut == GM_CLUT_RGB5A3 ? GX_TL_RGB5A3 : GX_TL_IA8;
+        GXInitTlutObj(&pal.tlutObj, pal.data, static_cast<GXTlutFmt>(pal.tlutFormat), pal.entries);
+        mPalettePool.inUse[paletteId] = 1;
+        ++mPalettePool.pooledTaken;
+        record.paletteId = static_cast<int16_t>(paletteId);
+        record.copyFormat = 0xFFFF;
+        GXInitTexObjCI(&record.texObj, record.texels, record.width, record.height,
+                       static_cast<GXCITexFmt>(form.gxFormat), GX_CLAMP, GX_CLAMP, record.mipmapped,
+                       GX_TLUT0);
+    } else {
+        if (format == GM_TEXFMT_Z24X8) {
+            record.mipmapped = 0;
+        }
+        GXInitTexObj(&record.texObj, record.texels, record.width, record.height,
+                     static_cast<GXTexFmt>(form.gxFormat), GX_CLAMP, GX_CLAMP, record.mipmapped);
+        if (format == GM_TEXFMT_Z24X8) {
+            GXInitTexObjLOD(&record.texObj, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, FALSE, FALSE,
+                            GX_ANISO_1);
+        }
+    }
+    if (record.mipmapped) {
+        if (record.paletteId >= 0) {
+            GXInitTexObjLOD(&record.texObj, GX_LIN_MIP_NEAR, GX_LINEAR, 0.0f,
+                            static_cast<float>(mipCount), -0.8f, FALSE, TRUE, GX_ANISO_1);
+        } else {
+            GXInitTexObjLOD(&record.texObj, GX_LIN_MIP_LIN, GX_LINEAR, 0.0f,
+                            static_cast<float>(mipCount), 0.0f, TRUE, TRUE, GX_ANISO_1);
+        }
+    }
+    ++mLiveTextures;
+    if (record.texels != nullptr) {
+        DCStoreRangeNoSync(record.texels, copyTexels ? dataSize : copyBytes);
+    }
+    if (record.paletteId >= 0) {
+        ++mLivePalettes;
+        if (mPalettes[record.paletteId].data != nullptr) {
+            DCStoreRangeNoSync(mPalettes[record.paletteId].data,
+                               mPalettes[record.paletteId].dataSize);
+        }
+    }
+    return id;
+}
+
+int cNGCGraphicsMan::AddTexture(const KilnShape::Shape* shape, const char* name, eGMTexLockType,
+                                bool copy, int id) {
+    if (shape == nullptr || !*shape) {
+        return -1;
+    }
+    const KilnShape::TextureElement texture = shape->GetTexture();
+    if (!texture) {
+        return -1;
+    }
+    const KilnShape::ClutElement clut = shape->GetClut();
+    const bool paletteElement = static_cast<bool>(clut) && clut.GetTypeCode() == 50;
+    eGMTexelFormat format = GM_TEXFMT_I8;
+    eGMClutFormat clutFormat = GM_CLUT_NONE;
+    switch (texture.GetTypeCode()) {
+        case 17:
+            format = GM_TEXFMT_I8;
+            break;
+        case 20:
+            format = GM_TEXFMT_RGB565;
+            break;
+        case 21:
+            format = GM_TEXFMT_RGB5A3;
+            break;
+        case 22:
+            format = GM_TEXFMT_RGBA8;
+            break;
+        case 24:
+            // Four-bit indices with a 16-entry palette of 16-bit entries.
+            if (!paletteElement) {
+                return -1;
+            }
+            format = GM_TEXFMT_C4;
+            clutFormat = GM_CLUT_RGB5A3;
+            break;
+        case 25:
+            format = paletteElement ? GM_TEXFMT_C8 : GM_TEXFMT_I8;
+            clutFormat = paletteElement ? GM_CLUT_RGB5A3 : GM_CLUT_NONE;
+            break;
+        case 30:
+            format = GM_TEXFMT_CMPR;
+            break;
+        default:
+            return -1;
+    }
+    const char* texels = reinterpret_cast<const char*>(texture.GetData());
+    const char* palette =
+        clutFormat != GM_CLUT_NONE ? reinterpret_cast<const char*>(clut.GetData()) : nullptr;
+    if (texels == nullptr || (clutFormat != GM_CLUT_NONE && palette == nullptr)) {
+        return -1;
+    }
+    return AddTexture(texels, name, static_cast<unsigned>(texture.GetWidth()),
+                      static_cast<unsigned>(texture.GetHeight()),
+                      static_cast<unsigned>(texture.GetMipCount()), format, clutFormat, palette,
+                      GM_TEXLOCK_NONE, copy, copy, id);
+}
+
+void cNGCGraphicsMan::ReleaseLater(void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    if (mPendingCount == kPendingFrees) {
+        // Nothing in flight may still read the oldest blocks once the GPU
+        // is idle.
+        FlushRenderer();
+        ReleasePending(true);
+    }
+    mPending[mPendingCount++] = {block, mFrameCount};
+}
+
+void cNGCGraphicsMan::ReleasePending(bool all) {
+    int kept = 0;
+    for (int i = 0; i < mPendingCount; ++i) {
+        if (all || mFrameCount - mPending[i].frame >= 2) {
+            operator delete[](mPending[i].block);
+        } else {
+            mPending[kept++] = mPending[i];
+        }
+    }
+    mPendingCount = kept;
+}
+
+void cNGCGraphicsMan::ReleasePalette(int paletteId) {
+    tPaletteRecord& pal = mPalettes[paletteId];
+    if (pal.ownsPalette) {
+        ReleaseLater(pal.data);
+    }
+    --mPalettePool.pooledTaken;
+    mPalettePool.Push(paletteId);
+    mPalettePool.inUse[paletteId] = 0;
+    --mLivePalettes;
+}
+
+void cNGCGraphicsMan::RemoveTexture(int id) {
+    if (!TextureInUse(id)) {
+        return;
+    }
+    tTextureRecord& record = mTextures[id];
+    if (record.ownsTexels) {
+        ReleaseLater(record.texels);
+    }
+    --mLiveTextures;
+    if (id >= kFixedTextureIds) {
+        --mTexturePool.pooledTaken;
+        mTexturePool.Push(id);
+    }
+    mTexturePool.inUse[id] = 0;
+    if (record.paletteId >= 0 && record.paletteId < kPaletteIds &&
+        mPalettePool.inUse[record.paletteId]) {
+        ReleasePalette(record.paletteId);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Render targets and special textures
+
+int cNGCGraphicsMan::RenderTextureCreate(int width, int height, eGMTexelFormat format, int) {
+    uint32_t sizing = 0x27;  // 8-bit
+    switch (static_cast<int>(format)) {
+        case 0:
+        case 9:
+        case 11:
+            format = GM_TEXFMT_RGBA8;
+            sizing = GX_TF_RGBA8;
+            break;
+        case 1:
+        case 2:
+            format = GM_TEXFMT_RGB565;
+            sizing = GX_TF_RGB565;
+            break;
+        case 3:
+        case 13:
+            format = GM_TEXFMT_RGB5A3;
+            sizing = GX_TF_RGB5A3;
+            break;
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+            sizing = 0x27;
+            break;
+        case 22:
+            sizing = GX_TF_Z24X8;
+            break;
+        default:
+            sizing = GX_TF_I4;
+            break;
+    }
+    if (width <= 0 || height <= 0 || width > 1024 || height > 1024) {
+        return -1;
+    }
+    const uint32_t bytes = GXGetTexBufferSize(static_cast<uint16_t>(width),
+                                              static_cast<uint16_t>(height), sizing, FALSE, 0);
+    uint8_t* buffer = AllocateTexels(bytes, kZeroedFlags, kTexelAlignment);
+    if (buffer == nullptr) {
+        return -1;
+    }
+    // The zeroed buffer itself becomes the texels the registry owns, so the
+    // texture never points at freed memory whatever the copy argument.
+    const int id = AddTexture(reinterpret_cast<const char*>(buffer), "LockedTexture",
+                              static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                              format, GM_CLUT_NONE, nullptr, GM_TEXLOCK_RENDER, false, true, -1);
+    if (id < 0) {
+        operator delete[](buffer);
+        return -1;
+    }
+    mTextures[id].ownsTexels = 1;
+    return id;
+}
+
+bool cNGCGraphicsMan::RenderTextureLock(int id, bool border) {
+    if (!gDeferMan.OpenCaptureList(id, -1)) {
+        return true;
+    }
+    mSavedFormat = mFormat;
+    SetTVDisplayFormat(0);
+    PushViewport();
+    const float b = border ? 2.0f : 0.0f;
+    const auto w = static_cast<float>(GetTextureWidth(id));
+    const auto h = static_cast<float>(GetTextureHeight(id));
+    SetViewportWindow(b, b, w - 2.0f * b, h - 2.0f * b, true);
+    SetViewportOrthographic(-1.0f, -1.0f, 2.0f, 2.0f, 1.0f, 30000.0f, false, false);
+    return true;
+}
+
+bool cNGCGraphicsMan::RenderTextureUnlock() {
+    PopViewport();
+    mFormat = mSavedFormat;
+    gDeferMan.CloseCaptureList();
+    return true;
+}
+
+void cNGCGraphicsMan::CopyEfbToTexture(int id, bool clear) {
+    if (!TextureInUse(id) || mTextures[id].texels == nullptr ||
+        mTextures[id].copyFormat == 0xFFFF) {
+        return;
+    }
+    const tTextureRecord& target = mTextures[id];
+    const GXRenderModeObj& mode = mModes[mCurrentMode].mode;
+    GXSetTexCopySrc(0, 0, target.width, target.height);
+    GXSetTexCopyDst(target.width, target.height, target.copyFormat, FALSE);
+    if (!clear) {
+        GXSetCopyFilter(FALSE, mode.sample_pattern, FALSE, mode.vfilter);
+    }
+    GXCopyTex(target.texels, clear ? TRUE : FALSE);
+    if (!clear) {
+        GXSetCopyFilter(mode.aa, mode.sample_pattern, TRUE, mode.vfilter);
+    }
+}
+
+int cNGCGraphicsMan::CreateZtexture() {
+    // One texel of 0x00FFFFFF (the farthest depth) in a full 4 × 4 tile, as
+    // the texture's memory holds it: the X8-and-high-depth byte pairs of the
+    // 16 texels, then their middle-and-low depth pairs. Every texel of the
+    // tile holds the same value.
+    uint8_t tile[64];
+    for (int i = 0; i < 16; ++i) {
+        tile[2 * i] = 0x00;
+        tile[2 * i + 1] = 0xFF;
+        tile[32 + 2 * i] = 0xFF;
+        tile[32 + 2 * i + 1] = 0xFF;
+    }
+    mZTextureId =
+        AddTexture(reinterpret_cast<const char*>(tile), "ztexture", 1, 1, 0, GM_TEXFMT_Z24X8,
+                   GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, true, true, -1);
+    return mZTextureId;
+}
+
+int cNGCGraphicsMan::CreateLookupTextures() {
+    // A 64 × 64 intensity ramp along x, the same on every row, laid out in
+    // the 8 × 4 tiles of 8-bit textures.
+    constexpr int kSize = 64;
+    uint8_t* texels = AllocateTexels(kSize * kSize, mMemoryFlags, kTexelAlignment);
+    if (texels == nullptr) {
+        mLookupTextureId = -1;
+        return -1;
+    }
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const int tile = (y / 4) * (kSize / 8) + x / 8;
+            texels[tile * 32 + (y % 4) * 8 + x % 8] = static_cast<uint8_t>(255 * x / 63);
+        }
+    }
+    mLookupTextureId =
+        AddTexture(reinterpret_cast<const char*>(texels), "spec_lut", kSize, kSize, 0, GM_TEXFMT_I8,
+                   GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, false, false, -1);
+    if (mLookupTextureId >= 0) {
+        mTextures[mLookupTextureId].ownsTexels = 1;
+    }
+    return mLookupTextureId;
+}
+
+// ---------------------------------------------------------------------------
+// Screen grabs
+
+int cNGCGraphicsMan::CreateScreenGrabTexture(tScreenGrabHandle& handle, unsigned width,
+                                             unsigned height, int id, eGMTexelFormat format,
+                                             const tScreenGrabHandle* share) {
+    uint32_t copyFormat = 4;
+    switch (static_cast<int>(format)) {
+        case 0:
+            copyFormat = 6;
+            break;
+        case 1:
+            copyFormat = 4;
+            break;
+        case 14:
+            copyFormat = 0x28;
+            break;
+        case 15:
+            copyFormat = 0x29;
+            break;
+        case 16:
+            copyFormat = 0x2A;
+            break;
+        case 17:
+            copyFormat = 1;
+            break;
+        case 25:
+            format = GM_TEXFMT_RGB565;
+            copyFormat = 4;
+            break;
+        default:
+            break;
+    }
+    const GXRenderModeObj& mode = mModes[mCurrentMode].mode;
+    const bool aa = mode.aa != 0;
+    if (width == 0) {
+        width = mode.fbWidth;
+        height = aa ? 16u * ((mode.xfbHeight + 15u) / 16u) : mode.efbHeight;
+    } else if (width < mode.fbWidth) {
+        width = mode.fbWidth / 2u;
+        height = (aa ? mode.xfbHeight : mode.efbHeight) / 2u;
+    }
+    const uint32_t bytes = GXGetTexBufferSize(static_cast<uint16_t>(width),
+                                              static_cast<uint16_t>(height), copyFormat, FALSE, 0);
+    if (share != nullptr) {
+        handle.memory = share->memory;
+        handle.shared = 1;
+    } else {
+        handle.memory = AllocateTexels(bytes, kGrabFlags, kGrabAlignment);
+        handle.shared = 0;
+    }
+    handle.id = -1;
+    if (handle.memory != nullptr) {
+        handle.id = AddTexture(static_cast<const char*>(handle.memory), "grab", width, height, 0,
+                               format, GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, false, false, id);
+    }
+    return handle.id;
+}
+
+void cNGCGraphicsMan::RemoveScreenGrabTexture(tScreenGrabHandle& handle) {
+    if (handle.id == -1) {
+        return;
+    }
+    RemoveTexture(handle.id);
+    handle.id = -1;
+    if (!handle.shared) {
+        ReleaseLater(handle.memory);
+    }
+    handle.memory = nullptr;
+    handle.shared = 0;
+}

@@ -1,0 +1,150 @@
+#include "render_scenes.h"
+
+#include <array>
+
+#include "core/memory/MemorySystem.h"
+#include "core/sync/ngc_sync_man.h"
+#include "gamedata/backend/CommonBE.h"
+#include "host/machine.h"
+#include "queued_quads.h"
+#include "render/ngc_graphics_man.h"
+#include "rvl/os.h"
+#include "rvl/vi.h"
+#include "scene_command.h"
+
+namespace renderscene {
+
+namespace {
+
+void DrawSafeZone() {
+    TheGraphicsMan->SetScreenClearColour(tRGB{0.12f, 0.12f, 0.2f});
+    cCommonBE::Cheat_IsSafeZoneBoxDisplayed = 1;
+}
+
+// Layers and alpha order: the quads are queued in the wrong order on
+// purpose, so only the queue's sort gives the picture its stacking.
+void DrawLayeredQuads() {
+    TheGraphicsMan->SetScreenClearColour(tRGB{0.05f, 0.05f, 0.05f});
+    UseScreenProjection();
+    QuadStyle hud;
+    hud.layer = 13;
+    hud.asort = 1;
+    QueueColourQuad(hud, 400.0f, 40.0f, 200.0f, 120.0f, 40, 90, 255, 160);
+
+    QuadStyle sorted;
+    sorted.asort = 3;
+    const uint8_t shades[3][3] = {{255, 220, 40}, {40, 220, 255}, {255, 60, 200}};
+    for (int i = 0; i < 3; ++i) {
+        // Larger keys draw first: the first-queued, smallest-key quad ends on top.
+        sorted.alphaSortKey = static_cast<uint32_t>(100 + 200 * i);
+        QueueColourQuad(sorted, 120.0f + 60.0f * i, 120.0f + 50.0f * i, 220.0f, 160.0f,
+                        shades[i][0], shades[i][1], shades[i][2], 170);
+    }
+    QuadStyle opaque;
+    QueueColourQuad(opaque, 60.0f, 60.0f, 520.0f, 328.0f, 200, 40, 40, 255);
+}
+
+// An 8-bit intensity texture of `width` × 4 texels (whole 8 × 4 tiles),
+// texel x = value(x); kept by the registry until the machine ends.
+int AddRampTexture(int width, uint8_t (*value)(int x)) {
+    const int bytes = width * 4;
+    auto* texels = static_cast<uint8_t*>(operator new[](static_cast<size_t>(bytes), 0, 32));
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            texels[(x / 8) * 32 + y * 8 + x % 8] = value(x);
+        }
+    }
+    return TheGraphicsMan->AddTexture(reinterpret_cast<const char*>(texels), "ramp",
+                                      static_cast<unsigned>(width), 4, 0, GM_TEXFMT_I8,
+                                      GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, true, true, -1);
+}
+
+// The same intensity ramp through the plain texture shader and the two
+// posterising multipliers, then a flat texel of 26 that the ×16 shader
+// clamps to white.
+void DrawPosterizeShaders() {
+    TheGraphicsMan->SetScreenClearColour(tRGB{0.0f, 0.0f, 0.3f});
+    UseScreenProjection();
+    // Replaced, not blended, so the pictures show the shaders' colours.
+    QuadStyle style;
+    style.blend = 1;
+    style.alphaTest = 0;
+    style.clamp = 3;
+    style.textureId = AddRampTexture(64, [](int x) { return static_cast<uint8_t>(x * 4); });
+    QueueTexturedQuad(style, 2, 40.0f, 40.0f, 560.0f, 80.0f, 1.0f);
+    QueueTexturedQuad(style, 26, 40.0f, 140.0f, 560.0f, 80.0f, 1.0f);
+    QueueTexturedQuad(style, 27, 40.0f, 240.0f, 560.0f, 80.0f, 1.0f);
+    style.textureId = AddRampTexture(8, [](int) { return uint8_t{26}; });
+    QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
+}
+
+constexpr std::array<Scene, 4> kScenes{{
+    {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
+    {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
+     &DrawSafeZone},
+    {"layered-quads", "opaque, fixed-alpha and key-sorted quads queued out of order", false,
+     &DrawLayeredQuads},
+    {"posterize-shaders", "an intensity ramp through the plain, ×4 and ×16 texture shaders", false,
+     &DrawPosterizeShaders},
+}};
+
+}  // namespace
+
+std::span<const Scene> Scenes() {
+    return kScenes;
+}
+
+const Scene* FindScene(std::string_view name) {
+    return scenecommand::FindScene(Scenes(), name);
+}
+
+cNGCGraphicsMan* StartGraphicsManager() {
+    OSInit();
+    VIInit();
+    vkInitMemorySystem();
+    cNGCGraphicsMan* man = cNGCGraphicsMan::construct();
+    GrMan = man;
+    man->Init();
+    return man;
+}
+
+host::video::Picture ReadShownPicture(cNGCGraphicsMan& man) {
+    // Retraces, not FlushRenderer's busy yield: on the virtual clock time
+    // moves fastest when the main thread sleeps.
+    while (!man.IsRenderIdle()) {
+        VIWaitForRetrace();
+    }
+    VIWaitForRetrace();
+    VIWaitForRetrace();
+    const int width = static_cast<int>(man.GetScreenWidth());
+    const int height = static_cast<int>(man.GetScreenHeight());
+    return host::video::ConvertFrameBuffer(static_cast<const uint8_t*>(cNGCSyncMan::dispXFB), width,
+                                           height, width, 10);
+}
+
+host::video::Picture RenderScene(const Scene& scene) {
+    host::video::Picture picture;
+    host::MachineConfig config;
+    config.watchdogSeconds = 0;
+    host::Run(config, [&scene, &picture] {
+        cNGCGraphicsMan* man = StartGraphicsManager();
+        if (scene.antiAliased) {
+            man->EnableAA(true);
+        }
+        // Two frames, so both external frame buffers hold the scene whichever
+        // one is on screen.
+        for (int frame = 0; frame < 2; ++frame) {
+            while (!man->IsRenderReady()) {
+                VIWaitForRetrace();
+            }
+            scene.draw();
+            man->DrawFrame();
+        }
+        picture = ReadShownPicture(*man);
+        cCommonBE::Cheat_IsSafeZoneBoxDisplayed = 0;
+        return 0;
+    });
+    return picture;
+}
+
+}  // namespace renderscene
