@@ -39,6 +39,7 @@ bool EncodeLayer3(const std::vector<int16_t>& interleaved, const EncodeOptions& 
     lame_set_quality(gf, options.quality);
     lame_set_bWriteVbrTag(gf, 0);
     lame_set_disable_reservoir(gf, options.reservoir ? 0 : 1);
+    lame_set_error_protection(gf, options.crc ? 1 : 0);
     if (lame_init_params(gf) < 0) {
         *error = "the encoder refused the options";
         return false;

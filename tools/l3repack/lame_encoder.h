@@ -18,6 +18,7 @@ struct EncodeOptions {
     int kbps = 96;          // constant bit rate
     bool reservoir = true;  // false: every frame carries its own main data
     int quality = 5;        // the encoder's 0 (best) to 9
+    bool crc = false;       // a 16-bit check word after each header
 };
 
 // Encodes interleaved 16-bit samples (one or two channels by `mode`).
