@@ -1,7 +1,6 @@
 #include "audio/engine/JxLayer3Dec.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "audio/engine/System.h"
@@ -11,538 +10,305 @@ namespace qz::audio::core {
 namespace {
 
 constexpr int kGranule = layer3::kGranuleSamples;
-constexpr s32 kLatency = MPEG_AUDIO_LAYER_LATENCY[3];
 
-u16 Be16(const u8* p) {
-    return static_cast<u16>((p[0] << 8) | p[1]);
-}
 u32 Be32(const u8* p) {
     return (u32{p[0]} << 24) | (u32{p[1]} << 16) | (u32{p[2]} << 8) | u32{p[3]};
-}
-float Sample(const u8* p) {
-    return static_cast<float>(static_cast<s16>(Be16(p)));
-}
-
-void Zero(float** out, int channels, int from, int to) {
-    for (int c = 0; c < channels; ++c) {
-        if (out[c] != nullptr && to > from) {
-            std::fill(out[c] + from, out[c] + to, 0.0f);
-        }
-    }
 }
 
 constexpr u32 AlignUp16(u32 n) {
     return (n + 15u) & ~15u;
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// JXLayer3Core
-
-JXLayer3Core::JXLayer3Core(System* system, int channels)
-    : CMpegLayer3Base(system), mPairChannels(channels) {
-    mReady = AllocateSynth(channels) && AllocateHybrid(channels);
-}
-
-int JXLayer3Core::ProcessJXLayer3Header(u32 header) {
-    const int version = static_cast<int>((header >> 6) & 3u);
-    int rateIndex = static_cast<int>((header >> 4) & 3u);
-    const bool reservedRate = rateIndex == 3;
-    if (reservedRate) {
-        rateIndex = 0;
-    }
-    // Version 1 is reserved: it is read as lower-rate side information so the
-    // granule's length is known, and the granule is refused.
-    SetRate(version == 0, version != 3, rateIndex);
-    mMpeg1Scalefactors = static_cast<u8>((header >> 6) & 1u);
-    mMode = static_cast<u8>((header >> 2) & 3u);
-    mModeExtension = static_cast<u8>(header & 3u);
-    mChannels = mMode == 3 ? 1 : 2;
-    mSamplesPerFrame = kGranule;
-    return (version == 1 || reservedRate) ? -1 : 0;
-}
-
-void JXLayer3Core::Open(const u8* data, u32 bytes) {
-    if (mOpen != 0) {
-        Close();
-    }
-    Seek(data, bytes);
-    mOpen = 1;
-    mFirstFrame = 1;
-    mSamplesPerFrame = kGranule;
-    Reset();
-}
-
-bool JXLayer3Core::Decode(float** out, u32* bytes) {
-    *bytes = 0;
-    if (DataBytes() == 0) {
-        return false;
-    }
-    bool ok = ProcessJXLayer3Header(GetBits(8)) == 0 && mReady;
-    const int granuleIndex = static_cast<int>(GetBits(1));
-    const int channels = mChannels;
-    const bool mpeg1Side = mLsf == 0;
-    if (mpeg1Side && granuleIndex == 1) {
-        for (int ch = 0; ch < channels; ++ch) {
-            for (int g = 0; g < 4; ++g) {
-                mScfsi[ch][g] = static_cast<u8>(GetBits(1));
-            }
-        }
-    } else {
-        std::memset(mScfsi, 0, sizeof(mScfsi));
-    }
-    Layer3GranuleInfo info[2];
-    s32 bits = 0;
-    for (int ch = 0; ch < channels; ++ch) {
-        ok = ReadGranuleInfo(info[ch], mpeg1Side) && ok;
-        ok = ok && info[ch].big_values <= 288;
-        bits += info[ch].part2_3_length;
-    }
-    bits += GetBitPos();
-    *bytes = static_cast<u32>(bits + 7) / 8;
-    if (*bytes > DataBytes()) {
-        // The main data runs past the block or the request's data.
-        *bytes = DataBytes();
-        return false;
-    }
-    if (!ok || channels != mPairChannels) {
-        return false;
-    }
-    SetReadLimit(*bytes);
-    const bool decoded = DecodeGranuleChannels(info, channels, granuleIndex, out);
-    ClearReadLimit();
-    return decoded;
-}
-
-// ---------------------------------------------------------------------------
-// JxLayer32Block
-
-u32 JxLayer32Block::Read(const u8* block, u32 available) {
-    if (available < 2) {
-        return 0;
-    }
-    mWord = Be16(block);
-    mLongHeader = static_cast<u8>(mWord >> 15);
-    mSize = static_cast<u16>(mWord & 0xFFFu);
-    mHeaderBytes = mLongHeader != 0 ? 6 : 2;
-    if (mSize < mHeaderBytes || mSize > available) {
-        return 0;
-    }
-    if (mLongHeader != 0) {
-        const u32 x = Be32(block + 2);
-        mMode = static_cast<u8>(x >> 30);
-        mRawOffset = static_cast<u16>((x >> 20) & 0x3FFu);
-        mRawCount = static_cast<u16>((x >> 10) & 0x3FFu);
-        mGranuleBytes = static_cast<u16>(x & 0x3FFu);
-    } else {
-        mMode = 0;
-        mRawOffset = 0;
-        mRawCount = 0;
-        mGranuleBytes = static_cast<u16>(mSize - 2);
-    }
-    if (mGranuleBytes > mSize - mHeaderBytes) {
-        return 0;
-    }
-    return mSize;
-}
-
-int JxLayer32Block::GetUsableSamples() const {
-    const bool granule = HasGranule();
-    switch (mMode) {
-        case 0:
-            return granule ? kGranule - mRawOffset : mRawCount;
-        case 1:
-            return granule ? kGranule : mRawCount;
-        case 2:
-            return granule ? kGranule : 2 * mRawCount;
-        default:
-            return kGranule;
-    }
-}
-
-// ---------------------------------------------------------------------------
-// JxLayer3DecBase
-
-u32 JxLayer3DecBase::GetSize(unsigned channels, unsigned* alignment) {
+u32 GetSize(unsigned /*channels*/, unsigned* alignment) {
     *alignment = 16;
-    const u32 pairs = (channels + 1) / 2;
-    return Decoder::kStateOffset + static_cast<u32>(sizeof(JxLayer3DecBase)) +
-           pairs * static_cast<u32>(sizeof(JXLayer3Core*));
+    return Decoder::kStateOffset + static_cast<u32>(sizeof(JxLayer3Dec));
 }
 
-int JxLayer3DecBase::CreateInstance(Decoder* decoder, Variant variant) {
-    auto* self = new (decoder->StateMemory()) JxLayer3DecBase;
+void ReleaseEvent(Decoder* decoder) {
+    JxLayer3Dec* self = decoder->State<JxLayer3Dec>();
+    System* system = decoder->mpSystem;
+    if (self->mpPairs != nullptr) {
+        for (int k = 0; k < self->mPairCount; ++k) {
+            JxLayer3Dec::Pair& pair = self->mpPairs[k];
+            if (pair.mpRaw != nullptr) {
+                system->Free(pair.mpRaw);
+            }
+            if (pair.mpCore != nullptr) {
+                pair.mpCore->~JXLayer3Core();
+            }
+            pair.~Pair();
+        }
+    }
+    if (self->mpArrays != nullptr) {
+        system->Free(self->mpArrays);
+    }
+    self->~JxLayer3Dec();
+}
+
+// The work arrays, the decoded granule and the cores live in one block,
+// sized from the host's structures.
+int CreateInstanceEvent(Decoder* decoder) {
+    auto* self = new (decoder->StateMemory()) JxLayer3Dec;
     self->mpDecoder = decoder;
     self->mChannels = decoder->mChannels;
-    self->mPairs = static_cast<u8>((decoder->mChannels + 1) / 2);
-    self->mVariant = variant;
-    self->mppCores =
-        reinterpret_cast<JXLayer3Core**>(reinterpret_cast<u8*>(self) + sizeof(JxLayer3DecBase));
-    for (int k = 0; k < self->mPairs; ++k) {
-        self->mppCores[k] = nullptr;
-    }
-    const u32 stride = AlignUp16(static_cast<u32>(sizeof(JXLayer3Core)));
-    self->mpCoreBlock =
-        decoder->mpSystem->Alloc(stride * self->mPairs, "JXLayer3Core Instances", 16);
-    if (self->mpCoreBlock == nullptr) {
+    self->mPaddedChannels = static_cast<u8>(self->mChannels + (self->mChannels & 1));
+    self->mPairCount = static_cast<u8>(self->mChannels <= 2 ? 1 : (self->mChannels + 1) / 2);
+    const u32 workBytes = AlignUp16(self->mPaddedChannels * JxLayer3Dec::kWorkSamples * 4u);
+    const u32 decodedBytes = AlignUp16(2u * kGranule * 4u);
+    const u32 pairBytes = AlignUp16(self->mPairCount * static_cast<u32>(sizeof(JxLayer3Dec::Pair)));
+    const u32 coreStride = AlignUp16(static_cast<u32>(sizeof(JXLayer3Core)));
+    const u32 total = workBytes + decodedBytes + pairBytes + coreStride * self->mPairCount;
+    self->mpArrays = decoder->mpSystem->Alloc(total, "CJXLayer3DecF-Arrays", 16);
+    if (self->mpArrays == nullptr) {
         ReleaseEvent(decoder);
         return 0;
     }
+    u8* base = static_cast<u8*>(self->mpArrays);
+    self->mpWork = reinterpret_cast<float*>(base);
+    self->mpDecoded = reinterpret_cast<float*>(base + workBytes);
+    self->mpPairs = reinterpret_cast<JxLayer3Dec::Pair*>(base + workBytes + decodedBytes);
     bool ready = true;
-    for (int k = 0; k < self->mPairs; ++k) {
-        const int channels = (2 * k + 1 < self->mChannels) ? 2 : 1;
-        self->mppCores[k] = new (static_cast<u8*>(self->mpCoreBlock) + stride * static_cast<u32>(k))
-            JXLayer3Core(decoder->mpSystem, channels);
-        ready = ready && self->mppCores[k]->Ready();
+    for (int k = 0; k < self->mPairCount; ++k) {
+        JxLayer3Dec::Pair* pair = new (&self->mpPairs[k]) JxLayer3Dec::Pair;
+        u8* at = base + workBytes + decodedBytes + pairBytes + coreStride * static_cast<u32>(k);
+        // Every core decodes up to two channels: the last pair of an odd
+        // count decodes into its channel and an extra array.
+        pair->mpCore = new (at) JXLayer3Core(decoder->mpSystem, 2);
+        pair->mpCore->UseVersion0Rules();
+        ready = ready && pair->mpCore->Ready();
     }
     if (!ready) {
-        // A core whose histories could not be allocated fails the creation.
         ReleaseEvent(decoder);
         return 0;
     }
-    self->mDelay = kLatency;
-    self->mSkip = 0;
-    self->mFirst = 0;
+    self->ResetStream();
     return 1;
 }
 
-void JxLayer3DecBase::ReleaseEvent(Decoder* decoder) {
-    JxLayer3DecBase* self = decoder->State<JxLayer3DecBase>();
-    for (int k = 0; k < self->mPairs; ++k) {
-        if (self->mppCores[k] != nullptr) {
-            self->mppCores[k]->~JXLayer3Core();
-            self->mppCores[k] = nullptr;
-        }
-    }
-    if (self->mpCoreBlock != nullptr) {
-        decoder->mpSystem->Free(self->mpCoreBlock);
-        self->mpCoreBlock = nullptr;
-    }
-    self->~JxLayer3DecBase();
-}
-
-void JxLayer3DecBase::Reset() {
-    mDelay = kLatency;
-    mSkip = 0;
-}
-
-void JxLayer3DecBase::DecodePcm(float** out, const u8* data, int channels, int count, int offset) {
-    for (int i = 0; i < count; ++i) {
-        if (channels == 2) {
-            out[0][offset + i] = Sample(data + 4 * i);
-            out[1][offset + i] = Sample(data + 4 * i + 2);
-        } else {
-            out[0][offset + i] = Sample(data + 2 * i);
-        }
-    }
-}
-
-u32 JxLayer3DecBase::DecodeSpecialBlock(const u8* data, u32 available, float** out, int channels,
-                                        int delayed, bool* fits) {
-    *fits = false;
-    if (available < 8) {
-        return 0;
-    }
-    const u32 count = Be32(data);
-    const u32 offset = Be32(data + 4);
-    const u64 bytes = 8u + 2u * u64{count} * static_cast<u32>(channels);
-    if (bytes > available) {
-        return 0;
-    }
-    if (u64{static_cast<u32>(delayed)} + offset + count <= kGranule) {
-        *fits = true;
-        const int at = delayed + static_cast<int>(offset);
-        for (int c = 0; c < channels; ++c) {
-            const u8* samples = data + 8 + 2u * count * static_cast<u32>(c);
-            for (u32 i = 0; i < count; ++i) {
-                if (out[c] != nullptr) {
-                    out[c][at + static_cast<int>(i)] = Sample(samples + 2 * i);
-                }
-            }
-        }
-    }
-    return static_cast<u32>(bytes);
-}
-
-u32 JxLayer3DecBase::DecodeGranule(const u8* block, u32 available, float** out, JXLayer3Core* core,
-                                   int* usable, int* delayed, int* skipped, int channels) {
-    mpCurrentCore = core;
-    u32 consumed = 0;
-    bool special = false;
-    const u8* granule = nullptr;
-    u32 granuleAvailable = 0;
-    bool broken = false;
-    JxLayer32Block header;
-    if (available == 0) {
-        broken = true;
-    } else if (mVariant == kJL31) {
-        special = block[0] == 0xEE;
-        granule = block + 1;
-        granuleAvailable = available - 1;
-        consumed = 1;
-    } else {
-        consumed = header.Read(block, available);
-        if (consumed == 0) {
-            broken = true;
-            consumed = available;
-        } else if (header.HasGranule()) {
-            granule = block + header.mHeaderBytes;
-            granuleAvailable = header.mGranuleBytes;
-        }
-    }
-
-    bool decoded = false;
-    u32 granuleBytes = 0;
-    if (granule != nullptr) {
-        if (mFirst != 0) {
-            core->Open(granule, granuleAvailable);
-        } else {
-            core->Seek(granule, granuleAvailable);
-        }
-        decoded = core->Decode(out, &granuleBytes);
-        if (mVariant == kJL31 && granuleBytes == 0) {
-            broken = true;
-            consumed = available;
-        }
-    }
-    if (!decoded) {
-        Zero(out, channels, 0, kGranule);
-    }
-
-    int discard = 0;
-    int fill = 0;
-    int use = kGranule;
-    *delayed = 0;
-    *skipped = 0;
-    if (mVariant == kJL31 || broken) {
-        if (mVariant == kJL31 && mDelay > 0) {
-            if (mDelay < kGranule) {
-                *delayed = mDelay;
-                use = kGranule - mDelay;
-                discard = mDelay;
-            } else {
-                *delayed = kGranule;
-                use = 0;
-            }
-        }
-    } else {
-        use = header.GetUsableSamples();
-        if (header.mMode == 0) {
-            discard = header.mRawOffset;
-        } else if (header.mMode == 2) {
-            fill = header.mRawOffset;
-        }
-    }
-    if (mSkip > 0) {
-        if (mSkip < use) {
-            *skipped = mSkip;
-            use -= mSkip;
-            discard += mSkip;
-        } else {
-            *skipped = use;
-            use = 0;
-        }
-    }
-
-    if (!broken && mVariant == kJL31) {
-        consumed += granuleBytes;
-        if (special) {
-            bool fits = false;
-            const u32 bytes = DecodeSpecialBlock(block + consumed, available - consumed, out,
-                                                 core->mChannels, *delayed, &fits);
-            if (bytes == 0) {
-                consumed = available;
-            } else {
-                consumed += bytes;
-            }
-            if (!fits) {
-                Zero(out, channels, 0, kGranule);
-            }
-        }
-    } else if (!broken && header.mRawCount > 0) {
-        if (header.mRawOffset + header.mRawCount <= kGranule &&
-            header.mHeaderBytes + header.mGranuleBytes +
-                    2u * header.mRawCount * static_cast<u32>(channels) <=
-                header.mSize) {
-            DecodePcm(out, block + header.mHeaderBytes + header.mGranuleBytes, channels,
-                      header.mRawCount, header.mRawOffset);
-        } else {
-            Zero(out, channels, 0, kGranule);
-        }
-    }
-
-    discard = std::min(discard, kGranule);
-    use = std::clamp(use, 0, kGranule - discard);
-    if (use > 0 && discard > 0) {
-        for (int c = 0; c < channels; ++c) {
-            std::memmove(out[c], out[c] + discard, static_cast<size_t>(use) * sizeof(float));
-        }
-    }
-    if (fill > discard) {
-        Zero(out, channels, 0, std::min(fill - discard, kGranule));
-    }
-    *usable = use;
-    return consumed;
-}
-
-void JxLayer3DecBase::SkipBlocks(s32 start, const u8* seekTable, s32 endSample) {
-    if (seekTable == nullptr) {
-        // Without seek data every row is decoded and dropped.
-        mSkip = start;
-        return;
-    }
-    const bool shifted = mFirst != 0 && mVariant != kL32P;
-    if (shifted && start < kGranule - (kLatency - kGranule)) {
-        mDelay -= kGranule;
-    } else {
-        mDelay = 0;
-    }
-    s32 rows;
-    s32 dropped;
-    if (shifted) {
-        rows = (start + kLatency) / kGranule;
-        dropped = rows > 1 ? (rows - 2) * kGranule + (2 * kGranule - kLatency) : 0;
-    } else {
-        rows = start / kGranule;
-        dropped = rows * kGranule;
-    }
-    // The table holds one entry per row of the chunk (per ten rows for the
-    // block formats): no entry beyond that is read.
-    const s32 chunkRows = (endSample + kLatency + kGranule - 1) / kGranule;
-    s32 entries = mVariant == kJL31 ? rows : (rows - 1) / 10;
-    entries = std::clamp(entries, 0, mVariant == kJL31 ? chunkRows : chunkRows / 10 + 1);
-    const u64 available = static_cast<u64>(mpEnd - mpRead);
-    u64 bytes = 0;
-    s32 rowsSkipped = 0;
-    s32 used = 0;
-    for (; used < entries; ++used) {
-        const s32 length = static_cast<s16>(Be16(seekTable + 2 * used));
-        if (length <= 0 || bytes + static_cast<u64>(length) > available) {
-            break;
-        }
-        bytes += static_cast<u64>(length);
-    }
-    rowsSkipped = mVariant == kJL31 ? used : 10 * used;
-    if (mVariant != kJL31 && used == entries) {
-        for (s32 row = rowsSkipped; row < rows; ++row) {
-            u64 rowBytes = 0;
-            bool whole = true;
-            for (int k = 0; k < mPairs && whole; ++k) {
-                if (bytes + rowBytes + 2 > available) {
-                    whole = false;
-                    break;
-                }
-                const u32 size = Be16(mpRead + bytes + rowBytes) & 0xFFFu;
-                if (size < 2) {
-                    whole = false;
-                    break;
-                }
-                rowBytes += size;
-            }
-            if (!whole || bytes + rowBytes > available) {
-                break;
-            }
-            bytes += rowBytes;
-            ++rowsSkipped;
-        }
-    }
-    // Rows the data could not skip are decoded and dropped instead.
-    mSkip = start - dropped + (rows - rowsSkipped) * kGranule;
-    mpRead += bytes;
-}
-
-int JxLayer3DecBase::DecodeEvent(Decoder* decoder, SampleBuffer* out, int /*count*/) {
-    JxLayer3DecBase* self = decoder->State<JxLayer3DecBase>();
-    if (self->mSamplesLeft <= 0) {
+int DecodeEvent(Decoder* decoder, SampleBuffer* out, int /*count*/) {
+    JxLayer3Dec* self = decoder->State<JxLayer3Dec>();
+    if (self->mSamplesLeft < 1) {
         const RequestDesc* request = decoder->GetCurrentRequestDesc();
         if (request == nullptr) {
             return 0;
         }
         if (request->mFeedType == kFeedReset) {
-            self->mFirst = 1;
-            self->Reset();
+            self->ResetStream();
         }
         self->mpRead = request->mpData;
         self->mpEnd = request->mpData == nullptr ? nullptr : request->mpData + request->mDataBytes;
-        self->mSkip = request->mStartSample;
-        self->mEndSample = request->mEndSample;
-        self->mSamplesLeft = request->mEndSample - request->mStartSample;
-        if (self->mSkip > 0) {
-            self->SkipBlocks(self->mSkip, static_cast<const u8*>(request->mpSeekTable),
-                             request->mEndSample);
+        self->mSamplesLeft = request->mEndSample;
+    }
+    int produced = 0;
+    do {
+        produced = self->DecodeFrame(out);
+        if (produced < 0) {
+            // Out of memory for raw samples: nothing this call; the player
+            // reports the voice unavailable rather than spin here.
+            return 0;
+        }
+    } while (produced == 0 && self->mSamplesLeft > 0 && !self->mBroken &&
+             self->mpRead < self->mpEnd);
+    if (produced == 0) {
+        // The data ended or was refused: silence for the rest.
+        produced = std::min<s32>(self->mSamplesLeft, JxLayer3Dec::kMaxGranules * kGranule);
+        for (u32 c = 0; c < self->mChannels; ++c) {
+            std::fill(out->LockChannel(c), out->LockChannel(c) + produced, 0.0f);
         }
     }
-    int usable = 0;
-    do {
-        int delayed = 0;
-        int skipped = 0;
-        for (int k = 0; k < self->mPairs; ++k) {
-            float* planes[2] = {out->LockChannel(static_cast<u32>(2 * k)),
-                                2 * k + 1 < self->mChannels
-                                    ? out->LockChannel(static_cast<u32>(2 * k + 1))
-                                    : nullptr};
-            JXLayer3Core* core = self->mppCores[k];
-            const u32 available =
-                self->mpRead == nullptr ? 0u : static_cast<u32>(self->mpEnd - self->mpRead);
-            const u32 consumed = self->DecodeGranule(self->mpRead, available, planes, core, &usable,
-                                                     &delayed, &skipped, core->PairChannels());
-            if (self->mpRead != nullptr) {
-                self->mpRead += std::min(consumed, available);
-            }
-        }
-        self->mFirst = 0;
-        if (self->mDelay > 0) {
-            self->mDelay -= delayed;
-        }
-        if (self->mSkip > 0) {
-            self->mSkip -= skipped;
-        }
-    } while (usable <= 0);
+    produced = std::min<s32>(produced, self->mSamplesLeft);
     constexpr float kScale = 1.0f / 32768.0f;
     for (u32 c = 0; c < self->mChannels; ++c) {
         float* p = out->LockChannel(c);
-        for (int i = 0; i < usable; ++i) {
+        for (int i = 0; i < produced; ++i) {
             p[i] *= kScale;
         }
     }
-    usable = std::min(usable, self->mSamplesLeft);
-    self->mSamplesLeft -= usable;
-    return usable;
-}
-
-namespace {
-
-template <JxLayer3DecBase::Variant V>
-int Create(Decoder* decoder) {
-    return JxLayer3DecBase::CreateInstance(decoder, V);
-}
-
-DecoderDesc MakeDesc(DecoderDesc::CreateFunction create, u32 id) {
-    DecoderDesc desc;
-    desc.mGetSize = &JxLayer3DecBase::GetSize;
-    desc.mCreateInstanceEvent = create;
-    desc.mReleaseEvent = &JxLayer3DecBase::ReleaseEvent;
-    desc.mDecodeEvent = &JxLayer3DecBase::DecodeEvent;
-    desc.mCodecId = id;
-    desc.mBlockLength = kGranule;
-    return desc;
+    self->mSamplesLeft -= produced;
+    return produced;
 }
 
 }  // namespace
 
-DecoderDesc* JxLayer31Dec::GetDecoderDesc() {
-    static DecoderDesc sDesc = MakeDesc(&Create<JxLayer3DecBase::kJL31>, kCodecJxLayer31);
-    return &sDesc;
+void JxLayer3Dec::ResetStream() {
+    mSamplesLeft = 0;
+    mpRead = nullptr;
+    mBroken = false;
+    for (int k = 0; k < mPairCount; ++k) {
+        mpPairs[k].mDelay = MPEG_AUDIO_LAYER_LATENCY[3];
+        mpPairs[k].mFirst = 1;
+        if (mpPairs[k].mpRaw != nullptr) {
+            mpDecoder->mpSystem->Free(mpPairs[k].mpRaw);
+            mpPairs[k].mpRaw = nullptr;
+        }
+        mpPairs[k].mRawCount = 0;
+    }
 }
 
-DecoderDesc* JxLayer32PcmDec::GetDecoderDesc() {
-    static DecoderDesc sDesc = MakeDesc(&Create<JxLayer3DecBase::kL32P>, kCodecJxLayer32Pcm);
-    return &sDesc;
+int JxLayer3Dec::DecodeGranules(Pair& pair, int granules, float* work0, float* work1,
+                                bool* failed) {
+    System* system = mpDecoder->mpSystem;
+    float* decoded[2] = {mpDecoded, mpDecoded + kGranule};
+    float* work[2] = {work0, work1};
+    int produced = 0;
+    u32 outputOffset = 0;
+    for (int g = 0; g < granules; ++g) {
+        if (mpRead >= mpEnd) {
+            mBroken = true;
+            return produced;
+        }
+        const u8 flag = *mpRead++;
+        const u32 available = static_cast<u32>(mpEnd - mpRead);
+        if (pair.mFirst != 0) {
+            pair.mpCore->Open(mpRead, available);
+            pair.mFirst = 0;
+        } else {
+            pair.mpCore->Seek(mpRead, available);
+        }
+        u32 bytes = 0;
+        const bool ok = pair.mpCore->Decode(decoded, &bytes);
+        if (bytes == 0) {
+            mBroken = true;
+            return produced;
+        }
+        const int granuleChannels = pair.mpCore->mChannels;
+        if (!ok) {
+            std::fill(decoded[0], decoded[0] + kGranule, 0.0f);
+            std::fill(decoded[1], decoded[1] + kGranule, 0.0f);
+        } else if (granuleChannels == 1) {
+            std::fill(decoded[1], decoded[1] + kGranule, 0.0f);
+        }
+        mpRead += bytes;
+        int usable = kGranule;
+        int position = 0;
+        if (flag != 0) {
+            if (mpEnd - mpRead < 8) {
+                mBroken = true;
+                return produced;
+            }
+            const u32 count = Be32(mpRead);
+            const u32 offset = Be32(mpRead + 4);
+            const u64 rawBytes = 2u * u64{count} * static_cast<u32>(granuleChannels);
+            if (rawBytes > static_cast<u64>(mpEnd - mpRead) - 8u) {
+                mBroken = true;
+                return produced;
+            }
+            if (pair.mpRaw != nullptr) {
+                system->Free(pair.mpRaw);
+                pair.mpRaw = nullptr;
+            }
+            if (count > 0) {
+                pair.mpRaw = static_cast<float*>(system->Alloc(
+                    count * static_cast<u32>(granuleChannels) * 4u, "CJXLayer3DecF-rawSamples", 4));
+                if (pair.mpRaw == nullptr) {
+                    *failed = true;
+                    return produced;
+                }
+            }
+            const u8* samples = mpRead + 8;
+            for (u32 i = 0; i < count * static_cast<u32>(granuleChannels); ++i) {
+                pair.mpRaw[i] = static_cast<float>(
+                    static_cast<s16>((samples[2 * i] << 8) | samples[2 * i + 1]));
+            }
+            pair.mRawCount = count;
+            pair.mRawChannels = static_cast<u32>(granuleChannels);
+            pair.mRawOffset = offset;
+            pair.mRawRead = 0;
+            mpRead += 8 + rawBytes;
+        }
+        if (pair.mDelay > 0 && pair.mDelay < usable) {
+            position += pair.mDelay;
+            usable -= pair.mDelay;
+            pair.mDelay = 0;
+        } else if (pair.mDelay >= usable) {
+            pair.mDelay -= usable;
+            usable = 0;
+        }
+        produced += usable;
+        if (usable > 0) {
+            for (int c = 0; c < 2; ++c) {
+                std::copy(decoded[c] + position, decoded[c] + position + usable,
+                          work[c] + outputOffset);
+            }
+            if (pair.mpRaw != nullptr) {
+                const u32 n =
+                    std::min<u32>(static_cast<u32>(usable), pair.mRawCount - pair.mRawRead);
+                for (u32 c = 0; c < 2; ++c) {
+                    const u32 source = std::min(c, pair.mRawChannels - 1);
+                    for (u32 i = 0; i < n; ++i) {
+                        // Raw samples beyond the work arrays have no place
+                        // in this frame's output and are dropped.
+                        const u64 at = u64{outputOffset} + pair.mRawOffset + i;
+                        if (at < kWorkSamples && (c < pair.mRawChannels)) {
+                            work[c][at] = pair.mpRaw[source * pair.mRawCount + pair.mRawRead + i];
+                        }
+                    }
+                }
+                pair.mRawRead += n;
+                if (pair.mRawRead >= pair.mRawCount) {
+                    system->Free(pair.mpRaw);
+                    pair.mpRaw = nullptr;
+                }
+            }
+            outputOffset += static_cast<u32>(usable);
+        }
+    }
+    return produced;
 }
 
-DecoderDesc* JxLayer32SpikeDec::GetDecoderDesc() {
-    static DecoderDesc sDesc = MakeDesc(&Create<JxLayer3DecBase::kL32S>, kCodecJxLayer32Spike);
+int JxLayer3Dec::DecodeFrame(SampleBuffer* out) {
+    if (mBroken || mpRead == nullptr || mpRead >= mpEnd) {
+        return 0;
+    }
+    const u8* start = mpRead;
+    int granules = 0;
+    int produced = 0;
+    for (int k = 0; k < mPairCount; ++k) {
+        if (mpRead >= mpEnd) {
+            mBroken = true;
+            return 0;
+        }
+        const int count = *mpRead++;
+        if (k == 0) {
+            granules = count;
+        }
+        if (granules < 1 || granules > kMaxGranules) {
+            // More granules than the block storage holds: refused.
+            mBroken = true;
+            return 0;
+        }
+        float* work0 = mpWork + (2 * k) * kWorkSamples;
+        float* work1 = mpWork + (2 * k + 1) * kWorkSamples;
+        bool failed = false;
+        const int pairProduced = DecodeGranules(mpPairs[k], granules, work0, work1, &failed);
+        if (failed) {
+            mpRead = start;
+            return -1;
+        }
+        if (mBroken) {
+            return 0;
+        }
+        produced = pairProduced;
+        const int outputs = std::min(2, mChannels - 2 * k);
+        for (int c = 0; c < outputs; ++c) {
+            float* work = c == 0 ? work0 : work1;
+            std::copy(work, work + pairProduced, out->LockChannel(static_cast<u32>(2 * k + c)));
+        }
+    }
+    return produced;
+}
+
+DecoderDesc* JxLayer3Dec::GetDecoderDesc() {
+    static DecoderDesc sDesc = [] {
+        DecoderDesc desc;
+        desc.mGetSize = &GetSize;
+        desc.mCreateInstanceEvent = &CreateInstanceEvent;
+        desc.mReleaseEvent = &ReleaseEvent;
+        desc.mDecodeEvent = &DecodeEvent;
+        desc.mCodecId = kCodecJxLayer30;
+        desc.mBlockLength = kMaxGranules * kGranule;
+        return desc;
+    }();
     return &sDesc;
 }
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "audio/engine/JxLayer3Dec.h"
+#include "audio/engine/JxLayer3DecBase.h"
 #include "audio/engine/Layer3Dec.h"
 #include "engine_fixture.h"
 #include "l3_repack.h"
