@@ -195,7 +195,10 @@ void CMpegBase::PolySynth(int channel, const float* subbands, float* out) {
     float* ring = mpSynthHistory + channel * kSynthHistoryFloats;
     const u32 position = (mSynthPosition[channel] + 1024u - 64u) & 1023u;
     mSynthPosition[channel] = static_cast<u16>(position);
-    layer3::dct64(subbands, ring + position);
+    float v[64];
+    layer3::dct64(subbands, v);
+    std::copy(v, v + 64, ring + position);
+    std::copy(v, v + 64, ring + position + 1024);
     layer3::WindowDotProducts(ring, position, out);
 }
 

@@ -12,7 +12,8 @@ class System;
 
 class CMpegBase {
 public:
-    static constexpr int kSynthHistoryFloats = 1024;
+    // 16 vectors of 64 values, kept twice over so reads never wrap.
+    static constexpr int kSynthHistoryFloats = 2048;
 
     explicit CMpegBase(System* system) : mpSystem(system) {}
     CMpegBase(const CMpegBase&) = delete;

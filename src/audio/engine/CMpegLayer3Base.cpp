@@ -570,9 +570,24 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
                          ? mpHybridHistory + channel * kGranuleSamples
                          : nullptr;
     float hybrid[32][18];
+    // Subbands above the last non-zero value transform to zeros: only their
+    // overlap from the previous granule remains.
+    int lastLive = 31;
+    while (lastLive >= 0) {
+        bool any = false;
+        for (int i = 0; i < 18 && !any; ++i) {
+            any = x[lastLive * 18 + i] != 0.0f;
+        }
+        if (any) {
+            break;
+        }
+        --lastLive;
+    }
     for (int sb = 0; sb < 32; ++sb) {
         float block[36];
-        if (shortBlocks && (!mixed || sb >= 2)) {
+        if (sb > lastLive) {
+            std::fill(block, block + 36, 0.0f);
+        } else if (shortBlocks && (!mixed || sb >= 2)) {
             Imdct12X3(x + sb * 18, block);
         } else {
             Imdct36X1(x + sb * 18, block, mixed ? 0 : info.block_type);

@@ -11,17 +11,18 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 struct Transforms {
-    float dct[32][32];      // cos(j (2k + 1) pi / 64)
+    float dctScale[5][16];  // 1 / (2 cos(pi (2n + 1) / 2N)) for N = 32, 16, 8, 4, 2
     float window[512];      // D x 32768
-    float imdct36[36][18];  // cos(pi / 72 (2i + 1 + 18)(2k + 1))
+    float imdct36[18][36];  // [k][i] = cos(pi / 72 (2i + 1 + 18)(2k + 1))
     float imdct12[12][6];   // cos(pi / 24 (2i + 1 + 6)(2k + 1))
     float longWindows[4][36];
     float shortWindow[12];
 
     Transforms() {
-        for (int j = 0; j < 32; ++j) {
-            for (int k = 0; k < 32; ++k) {
-                dct[j][k] = static_cast<float>(std::cos(j * (2 * k + 1) * kPi / 64.0));
+        for (int level = 0, n = 32; level < 5; ++level, n /= 2) {
+            for (int i = 0; i < n / 2; ++i) {
+                dctScale[level][i] =
+                    static_cast<float>(0.5 / std::cos(kPi * (2 * i + 1) / (2.0 * n)));
             }
         }
         // The table holds the smooth prototype; the standard window flips its
@@ -34,7 +35,7 @@ struct Transforms {
         }
         for (int i = 0; i < 36; ++i) {
             for (int k = 0; k < 18; ++k) {
-                imdct36[i][k] =
+                imdct36[k][i] =
                     static_cast<float>(std::cos(kPi / 72.0 * (2 * i + 1 + 18) * (2 * k + 1)));
             }
         }
@@ -86,17 +87,43 @@ const float* SynthesisWindow() {
     return Get().window;
 }
 
-void dct64(const float* subbands, float* v) {
-    const Transforms& t = Get();
-    float x[32];
-    for (int j = 0; j < 32; ++j) {
-        float sum = 0.0f;
-        const float* row = t.dct[j];
-        for (int k = 0; k < 32; ++k) {
-            sum += row[k] * subbands[k];
+namespace {
+
+// DCT-II of N points, X[k] = sum x[n] cos(pi (2n + 1) k / 2N), by halving:
+// the sums x[n] + x[N-1-n] give the even outputs, the differences scaled by
+// 1 / (2 cos(pi (2n + 1) / 2N)) give the odd ones as neighbouring sums.
+template <int N>
+void FastDct(const float* x, float* out) {
+    if constexpr (N == 1) {
+        out[0] = x[0];
+    } else {
+        const float* scale = Get().dctScale[N == 32   ? 0
+                                            : N == 16 ? 1
+                                            : N == 8  ? 2
+                                            : N == 4  ? 3
+                                                      : 4];
+        float even[N / 2];
+        float odd[N / 2];
+        for (int n = 0; n < N / 2; ++n) {
+            even[n] = x[n] + x[N - 1 - n];
+            odd[n] = (x[n] - x[N - 1 - n]) * scale[n];
         }
-        x[j] = sum;
+        float evenOut[N / 2];
+        float oddOut[N / 2];
+        FastDct<N / 2>(even, evenOut);
+        FastDct<N / 2>(odd, oddOut);
+        for (int k = 0; k < N / 2; ++k) {
+            out[2 * k] = evenOut[k];
+            out[2 * k + 1] = k + 1 < N / 2 ? oddOut[k] + oddOut[k + 1] : oddOut[k];
+        }
     }
+}
+
+}  // namespace
+
+void dct64(const float* subbands, float* v) {
+    float x[32];
+    FastDct<32>(subbands, x);
     // V[i] = sum S[k] cos((16 + i)(2k + 1) pi / 64), unfolded from x.
     for (int i = 0; i < 16; ++i) {
         v[i] = x[16 + i];
@@ -112,27 +139,33 @@ void dct64(const float* subbands, float* v) {
 
 void WindowDotProducts(const float* ring, u32 position, float* out) {
     const float* d = Get().window;
-    for (int j = 0; j < 32; ++j) {
-        float sum = 0.0f;
-        for (u32 q = 0; q < 16; ++q) {
-            const u32 at =
-                (position + 64u * q + ((q & 1u) != 0 ? 32u : 0u) + static_cast<u32>(j)) & 1023u;
-            sum += d[j + 32 * q] * ring[at];
+    float sum[32] = {};
+    for (u32 q = 0; q < 16; ++q) {
+        // The ring is kept twice over, so this run never wraps.
+        const float* v = ring + position + 64u * q + ((q & 1u) != 0 ? 32u : 0u);
+        const float* w = d + 32 * q;
+        for (int j = 0; j < 32; ++j) {
+            sum[j] += w[j] * v[j];
         }
-        out[j] = sum;
+    }
+    for (int j = 0; j < 32; ++j) {
+        out[j] = sum[j];
     }
 }
 
 void Imdct36X1(const float* in, float* out, int blockType) {
     const Transforms& t = Get();
     const float* window = t.longWindows[blockType & 3];
-    for (int i = 0; i < 36; ++i) {
-        float sum = 0.0f;
-        const float* row = t.imdct36[i];
-        for (int k = 0; k < 18; ++k) {
-            sum += row[k] * in[k];
+    float sum[36] = {};
+    for (int k = 0; k < 18; ++k) {
+        const float x = in[k];
+        const float* column = t.imdct36[k];
+        for (int i = 0; i < 36; ++i) {
+            sum[i] += column[i] * x;
         }
-        out[i] = sum * window[i];
+    }
+    for (int i = 0; i < 36; ++i) {
+        out[i] = sum[i] * window[i];
     }
 }
 
