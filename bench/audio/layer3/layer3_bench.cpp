@@ -1,7 +1,7 @@
 // The Layer III decoders on one core. "MP30" decodes a stereo 44.1 kHz
 // stream and, in the same run, the peer (the reference decoder, libmpg123)
-// decodes the same frames: the counter vs_libmpg123 is our time over the
-// peer's (the goal is 1 or less). The game's case follows: a four-channel
+// decodes the same frames: the counter vs_libmpg123 is the peer's time over
+// ours (the goal is 1 or more). The game's case follows: a four-channel
 // "JL31" song at 32 kHz as a real-time factor.
 
 #include <benchmark/benchmark.h>
@@ -112,7 +112,7 @@ void BM_Mp30StereoAgainstLibmpg123(benchmark::State& state) {
     }
     state.counters["ours_realtime_factor"] = ours > 0.0 ? rounds * 4.0 / ours : 0.0;
     state.counters["peer_realtime_factor"] = peer > 0.0 ? rounds * 4.0 / peer : 0.0;
-    state.counters["vs_libmpg123"] = peer > 0.0 ? ours / peer : 0.0;
+    state.counters["vs_libmpg123"] = ours > 0.0 ? peer / ours : 0.0;
 }
 BENCHMARK(BM_Mp30StereoAgainstLibmpg123)->UseRealTime()->Unit(benchmark::kMillisecond);
 
