@@ -155,23 +155,32 @@ int CMpegBase::GetHeader() {
     return ProcessHeader(header);
 }
 
+float* CMpegBase::AllocateHistory(u32 floats, const char* name) {
+    auto* history = static_cast<float*>(mpSystem->Alloc(floats * sizeof(float), name, 16));
+    if (history != nullptr) {
+        std::fill(history, history + floats, 0.0f);
+    }
+    return history;
+}
+
+void CMpegBase::ReleaseHistory(float*& history) {
+    if (history != nullptr) {
+        mpSystem->Free(history);
+        history = nullptr;
+    }
+}
+
 bool CMpegBase::AllocateSynth(int channels) {
     FreeSynth();
-    const u32 bytes = static_cast<u32>(channels) * kSynthHistoryFloats * sizeof(float);
-    mpSynthHistory = static_cast<float*>(mpSystem->Alloc(bytes, "PolySynthHistoryF", 16));
-    if (mpSynthHistory == nullptr) {
-        return false;
-    }
-    mSynthChannels = channels;
-    ResetSynth();
-    return true;
+    mpSynthHistory =
+        AllocateHistory(static_cast<u32>(channels) * kSynthHistoryFloats, "PolySynthHistoryF");
+    mSynthChannels = mpSynthHistory != nullptr ? channels : 0;
+    mSynthPosition[0] = mSynthPosition[1] = 0;
+    return mpSynthHistory != nullptr;
 }
 
 void CMpegBase::FreeSynth() {
-    if (mpSynthHistory != nullptr) {
-        mpSystem->Free(mpSynthHistory);
-        mpSynthHistory = nullptr;
-    }
+    ReleaseHistory(mpSynthHistory);
     mSynthChannels = 0;
 }
 

@@ -77,6 +77,11 @@ public:
     u8 mModeExtension = 0;
 
 protected:
+    // A zero-filled history of `floats` through the System; null when
+    // memory runs out. ReleaseHistory frees one and clears the pointer.
+    float* AllocateHistory(u32 floats, const char* name);
+    void ReleaseHistory(float*& history);
+
     // Sets the rate row and the derived flags from version bits.
     void SetRate(bool mpeg25, bool lsf, int rateIndex);
 

@@ -45,21 +45,14 @@ CMpegLayer3Base::~CMpegLayer3Base() {
 
 bool CMpegLayer3Base::AllocateHybrid(int channels) {
     FreeHybrid();
-    const u32 bytes = static_cast<u32>(channels) * kGranuleSamples * sizeof(float);
-    mpHybridHistory = static_cast<float*>(mpSystem->Alloc(bytes, "MP3HybridHistory", 16));
-    if (mpHybridHistory == nullptr) {
-        return false;
-    }
-    mHybridChannels = channels;
-    ResetHybrid();
-    return true;
+    mpHybridHistory =
+        AllocateHistory(static_cast<u32>(channels) * kGranuleSamples, "MP3HybridHistory");
+    mHybridChannels = mpHybridHistory != nullptr ? channels : 0;
+    return mpHybridHistory != nullptr;
 }
 
 void CMpegLayer3Base::FreeHybrid() {
-    if (mpHybridHistory != nullptr) {
-        mpSystem->Free(mpHybridHistory);
-        mpHybridHistory = nullptr;
-    }
+    ReleaseHistory(mpHybridHistory);
     mHybridChannels = 0;
 }
 

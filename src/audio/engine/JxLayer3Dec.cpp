@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "audio/engine/Layer3Dec.h"
 #include "audio/engine/System.h"
 
 namespace qz::audio::core {
@@ -299,16 +300,9 @@ int JxLayer3Dec::DecodeFrame(SampleBuffer* out) {
 }
 
 DecoderDesc* JxLayer3Dec::GetDecoderDesc() {
-    static DecoderDesc sDesc = [] {
-        DecoderDesc desc;
-        desc.mGetSize = &GetSize;
-        desc.mCreateInstanceEvent = &CreateInstanceEvent;
-        desc.mReleaseEvent = &ReleaseEvent;
-        desc.mDecodeEvent = &DecodeEvent;
-        desc.mCodecId = kCodecJxLayer30;
-        desc.mBlockLength = kMaxGranules * kGranule;
-        return desc;
-    }();
+    static DecoderDesc sDesc =
+        MakeLayer3DecoderDesc(&GetSize, &CreateInstanceEvent, &ReleaseEvent, &DecodeEvent,
+                              kCodecJxLayer30, kMaxGranules * kGranule);
     return &sDesc;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "audio/engine/Layer3Dec.h"
 #include "audio/engine/System.h"
 
 namespace qz::audio::core {
@@ -520,14 +521,8 @@ int Create(Decoder* decoder) {
 }
 
 DecoderDesc MakeDesc(DecoderDesc::CreateFunction create, u32 id) {
-    DecoderDesc desc;
-    desc.mGetSize = &JxLayer3DecBase::GetSize;
-    desc.mCreateInstanceEvent = create;
-    desc.mReleaseEvent = &JxLayer3DecBase::ReleaseEvent;
-    desc.mDecodeEvent = &JxLayer3DecBase::DecodeEvent;
-    desc.mCodecId = id;
-    desc.mBlockLength = kGranule;
-    return desc;
+    return MakeLayer3DecoderDesc(&JxLayer3DecBase::GetSize, create, &JxLayer3DecBase::ReleaseEvent,
+                                 &JxLayer3DecBase::DecodeEvent, id, kGranule);
 }
 
 }  // namespace

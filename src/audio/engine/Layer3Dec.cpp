@@ -81,6 +81,10 @@ int DecodeEvent(Decoder* decoder, SampleBuffer* out, int /*count*/) {
             }
         }
     }
+    // Channels beyond the stream's two stay silent.
+    for (u32 c = 2; c < channels; ++c) {
+        std::fill(out->LockChannel(c), out->LockChannel(c) + samples, 0.0f);
+    }
     dec->mSamplesLeft -= samples;
     const u32 step =
         dec->mLastFrameBytes < 0 ? available : static_cast<u32>(dec->mLastFrameBytes) + 4u;
@@ -91,16 +95,8 @@ int DecodeEvent(Decoder* decoder, SampleBuffer* out, int /*count*/) {
 }  // namespace
 
 DecoderDesc* Layer3Dec::GetDecoderDesc() {
-    static DecoderDesc sDesc = [] {
-        DecoderDesc desc;
-        desc.mGetSize = &GetSize;
-        desc.mCreateInstanceEvent = &CreateInstanceEvent;
-        desc.mReleaseEvent = &ReleaseEvent;
-        desc.mDecodeEvent = &DecodeEvent;
-        desc.mCodecId = kCodecLayer3;
-        desc.mBlockLength = 1152;
-        return desc;
-    }();
+    static DecoderDesc sDesc = MakeLayer3DecoderDesc(&GetSize, &CreateInstanceEvent, &ReleaseEvent,
+                                                     &DecodeEvent, kCodecLayer3, 1152);
     return &sDesc;
 }
 

@@ -9,6 +9,22 @@
 
 namespace qz::audio::core {
 
+// The descriptor record of a Layer III codec.
+inline DecoderDesc MakeLayer3DecoderDesc(DecoderDesc::GetSizeFunction getSize,
+                                         DecoderDesc::CreateFunction create,
+                                         DecoderDesc::ReleaseFunction release,
+                                         DecoderDesc::DecodeFunction decode, u32 id,
+                                         u16 blockLength) {
+    DecoderDesc desc;
+    desc.mGetSize = getSize;
+    desc.mCreateInstanceEvent = create;
+    desc.mReleaseEvent = release;
+    desc.mDecodeEvent = decode;
+    desc.mCodecId = id;
+    desc.mBlockLength = blockLength;
+    return desc;
+}
+
 // The main-data reservoir: a ring of 2048 bytes kept twice over, so that any
 // run of up to 2048 bytes starting in the ring reads as one linear range.
 class Bit_Reserve {

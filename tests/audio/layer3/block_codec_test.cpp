@@ -53,17 +53,6 @@ const Stream& ThreeChannelStream() {
     return stream;
 }
 
-// Calls the codec's decode event directly, as the framework does, and
-// returns how many samples it produced.
-int DecodeOnce(ac::Decoder* decoder, std::vector<float>& storage, unsigned channels) {
-    storage.assign(channels * 576u, -7.0f);
-    ac::SampleBuffer view;
-    view.mpData = storage.data();
-    view.mStride = 576;
-    view.mCapacity = static_cast<ac::u8>(channels);
-    return decoder->mDecodeHook(decoder, &view, 576);
-}
-
 uint32_t Bits(float v) {
     uint32_t u;
     std::memcpy(&u, &v, sizeof u);
@@ -106,12 +95,12 @@ TEST(JxLayer31, FirstCallAfterAResetGives47SamplesThen576) {
         decoder->Feed(block.data.data(), 10 * 576 - kLatency, ac::kFeedReset, 0, nullptr, 0,
                       static_cast<int>(block.data.size()));
         std::vector<float> storage;
-        EXPECT_EQ(DecodeOnce(decoder, storage, 2), 47);
+        EXPECT_EQ(DecodeOnce(decoder, storage, 2, 576), 47);
         auto* state = decoder->State<ac::JxLayer3DecBase>();
         // Rows 0 and 1 were read.
         EXPECT_EQ(state->mpRead - block.data.data(), block.seek[0] + block.seek[1]);
-        EXPECT_EQ(DecodeOnce(decoder, storage, 2), 576);
-        EXPECT_EQ(DecodeOnce(decoder, storage, 2), 576);
+        EXPECT_EQ(DecodeOnce(decoder, storage, 2, 576), 576);
+        EXPECT_EQ(DecodeOnce(decoder, storage, 2, 576), 576);
         decoder->Release();
     });
 }
@@ -150,7 +139,7 @@ TEST(JxLayer3Seek, AStartSampleSkipsWholeRowsThroughTheSeekData) {
             decoder->Feed(block.data.data(), rows * 576 - kLatency, ac::kFeedReset, 10000,
                           table.data(), 0, static_cast<int>(block.data.size()));
             std::vector<float> storage;
-            const int first = DecodeOnce(decoder, storage, 2);
+            const int first = DecodeOnce(decoder, storage, 2, 576);
             auto* state = decoder->State<ac::JxLayer3DecBase>();
             // One row was decoded after the skipped ones.
             const size_t rowBytes = (c.jl31 ? 1 : 2) + s.stereo.granules[c.rowsSkipped].size();
@@ -199,7 +188,7 @@ TEST(JxLayer32Block, HeadersGiveTheirUsableSamplesAndRawSamples) {
             decoder->Feed(block.data(), 576, ac::kFeedReset, 0, nullptr, 0,
                           static_cast<int>(block.size()));
             std::vector<float> storage;
-            EXPECT_EQ(DecodeOnce(decoder, storage, 2), 576);
+            EXPECT_EQ(DecodeOnce(decoder, storage, 2, 576), 576);
             decoder->Release();
         }
         // Mode 2 without a granule: raw offset 100, count 100 -> 100 zeros,
@@ -215,7 +204,7 @@ TEST(JxLayer32Block, HeadersGiveTheirUsableSamplesAndRawSamples) {
             decoder->Feed(block.data(), 200, ac::kFeedReset, 0, nullptr, 0,
                           static_cast<int>(block.size()));
             std::vector<float> storage;
-            ASSERT_EQ(DecodeOnce(decoder, storage, 2), 200);
+            ASSERT_EQ(DecodeOnce(decoder, storage, 2, 576), 200);
             for (int i = 0; i < 100; ++i) {
                 ASSERT_EQ(storage[i], 0.0f) << i;
                 ASSERT_EQ(storage[576 + i], 0.0f) << i;

@@ -12,15 +12,6 @@ using namespace layer3test;
 namespace ac = qz::audio::core;
 using l3repack::StereoMode;
 
-int DecodeOnce(ac::Decoder* decoder, std::vector<float>& storage, unsigned channels) {
-    storage.assign(channels * 1152u, -7.0f);
-    ac::SampleBuffer view;
-    view.mpData = storage.data();
-    view.mStride = 1152;
-    view.mCapacity = static_cast<ac::u8>(channels);
-    return decoder->mDecodeHook(decoder, &view, 1152);
-}
-
 struct FrameInfo {
     size_t offset;
     int mainDataBegin;
@@ -66,7 +57,7 @@ TEST(Layer3Dec, EachCallDecodesOneFrameOfItsVersionsLength) {
                           static_cast<int>(frames.size()));
             std::vector<float> storage;
             for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(DecodeOnce(decoder, storage, 1), c.samples) << c.rate;
+                EXPECT_EQ(DecodeOnce(decoder, storage, 1, 1152), c.samples) << c.rate;
             }
             decoder->Release();
         });
@@ -96,7 +87,7 @@ TEST(Layer3Dec, FramesNeedingReservoirDataFromBeforeAResetAreSilent) {
         int silentSeen = 0;
         int soundSeen = 0;
         for (size_t f = start; f < start + 8; ++f) {
-            ASSERT_EQ(DecodeOnce(decoder, storage, 2), 1152);
+            ASSERT_EQ(DecodeOnce(decoder, storage, 2, 1152), 1152);
             double energy = 0.0;
             for (float v : storage) {
                 energy += static_cast<double>(v) * v;

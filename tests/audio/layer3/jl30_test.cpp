@@ -30,15 +30,6 @@ PairGranules StereoGranules(int samples) {
     return pair;
 }
 
-int DecodeOnce(ac::Decoder* decoder, std::vector<float>& storage, unsigned channels) {
-    storage.assign(channels * 1152u, -7.0f);
-    ac::SampleBuffer view;
-    view.mpData = storage.data();
-    view.mStride = 1152;
-    view.mCapacity = static_cast<ac::u8>(channels);
-    return decoder->mDecodeHook(decoder, &view, 1152);
-}
-
 void PushBe32(Bytes& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<uint8_t>(v >> shift));
@@ -57,8 +48,8 @@ TEST(JxLayer30, DecodesTheSameSamplesAsJL31AndStartsWith47) {
         decoder->Feed(frames.data(), samples, ac::kFeedReset, 0, nullptr, 0,
                       static_cast<int>(frames.size()));
         std::vector<float> storage;
-        EXPECT_EQ(DecodeOnce(decoder, storage, 2), 47);
-        EXPECT_EQ(DecodeOnce(decoder, storage, 2), 1152);
+        EXPECT_EQ(DecodeOnce(decoder, storage, 2, 1152), 47);
+        EXPECT_EQ(DecodeOnce(decoder, storage, 2, 1152), 1152);
         decoder->Release();
 
         const Planar v0 = DecodeWith(system, ac::JxLayer3Dec::GetDecoderDesc(), frames, 2, samples);
@@ -98,8 +89,8 @@ TEST(JxLayer30, ARawBlockLongerThanItsGranuleContinuesInTheNext) {
         decoder->Feed(data.data(), 47 + 1152, ac::kFeedReset, 0, nullptr, 0,
                       static_cast<int>(data.size()));
         std::vector<float> storage;
-        ASSERT_EQ(DecodeOnce(decoder, storage, 2), 47);
-        ASSERT_EQ(DecodeOnce(decoder, storage, 2), 1152);
+        ASSERT_EQ(DecodeOnce(decoder, storage, 2, 1152), 47);
+        ASSERT_EQ(DecodeOnce(decoder, storage, 2, 1152), 1152);
         // Granule 2 places raw samples 0-575 at 10-585; granule 3's decoded
         // samples then fill 576-1151, and its share of the raw samples
         // (576-599) goes to its own output offset + 10, that is 586-609.
@@ -153,7 +144,7 @@ TEST(JxLayer30, RefusedFramesAreSilentAndAMissingRawBufferGivesNoSamples) {
         decoder->Feed(data.data(), 576, ac::kFeedReset, 0, nullptr, 0,
                       static_cast<int>(data.size()));
         std::vector<float> storage;
-        EXPECT_EQ(DecodeOnce(decoder, storage, 2), 0);
+        EXPECT_EQ(DecodeOnce(decoder, storage, 2, 1152), 0);
         decoder->Release();
     });
 }

@@ -99,6 +99,16 @@ ac::Decoder* MakeDecoder(ac::System* system, ac::DecoderDesc* desc, unsigned cha
     return decoder;
 }
 
+int DecodeOnce(ac::Decoder* decoder, std::vector<float>& storage, unsigned channels,
+               unsigned blockLength) {
+    storage.assign(channels * blockLength, -7.0f);
+    ac::SampleBuffer view;
+    view.mpData = storage.data();
+    view.mStride = static_cast<ac::u16>(blockLength);
+    view.mCapacity = static_cast<ac::u8>(channels);
+    return decoder->mDecodeHook(decoder, &view, static_cast<int>(blockLength));
+}
+
 Planar Pull(ac::Decoder* decoder, unsigned channels, int samples) {
     Planar out(channels, std::vector<float>(static_cast<size_t>(samples), 0.0f));
     constexpr int kStep = 1000;

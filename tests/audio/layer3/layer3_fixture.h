@@ -38,6 +38,11 @@ void WithSystem(const std::function<void(ac::System*)>& body);
 ac::Decoder* MakeDecoder(ac::System* system, ac::DecoderDesc* desc, unsigned channels,
                          unsigned slots = 8);
 
+// Calls the codec's decode event once, as the framework does, into
+// `storage` (`blockLength` samples per channel); the samples it produced.
+int DecodeOnce(ac::Decoder* decoder, std::vector<float>& storage, unsigned channels,
+               unsigned blockLength);
+
 // Feeds one request and pulls `samples` per channel through Decode.
 Planar Pull(ac::Decoder* decoder, unsigned channels, int samples);
 
