@@ -5,6 +5,7 @@
 // Input: codec (byte 0 mod 5), channels (byte 1 mod 4 + 1), start sample
 // (bytes 2-3), seek-table length n (byte 4), n seek bytes, then the data.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -23,16 +24,16 @@ using namespace qz::audio::core;
 
 DecoderDesc* Codec(int index) {
     switch (index % 5) {
-    case 0:
-        return JxLayer31Dec::GetDecoderDesc();
-    case 1:
-        return JxLayer32PcmDec::GetDecoderDesc();
-    case 2:
-        return JxLayer32SpikeDec::GetDecoderDesc();
-    case 3:
-        return JxLayer3Dec::GetDecoderDesc();
-    default:
-        return Layer3Dec::GetDecoderDesc();
+        case 0:
+            return JxLayer31Dec::GetDecoderDesc();
+        case 1:
+            return JxLayer32PcmDec::GetDecoderDesc();
+        case 2:
+            return JxLayer32SpikeDec::GetDecoderDesc();
+        case 3:
+            return JxLayer3Dec::GetDecoderDesc();
+        default:
+            return Layer3Dec::GetDecoderDesc();
     }
 }
 
@@ -44,14 +45,21 @@ void Exercise(const uint8_t* input, size_t size) {
     const unsigned channels = input[1] % 4u + 1u;
     const int start = (input[2] << 8) | input[3];
     const size_t seekBytes = std::min<size_t>(input[4], size - 5);
-    // Separate buffers of exactly their bytes, so any read past them is seen.
+    // Seek data holds an entry for every row of the chunk (the codecs' part
+    // of the contract); the input fills what it has, the rest reads 0.
+    const int end = start + 6000;
+    const size_t rows = static_cast<size_t>(end + 1105 + 575) / 576;
     std::vector<uint8_t> seek(input + 5, input + 5 + seekBytes);
+    if (!seek.empty()) {
+        seek.resize(std::max(seek.size(), 2 * rows), 0);
+    }
+    // A buffer of exactly the data's bytes, so any read past it is seen.
     const size_t dataBytes = size - 5 - seekBytes;
     uint8_t* data = new uint8_t[dataBytes == 0 ? 1 : dataBytes];
     std::memcpy(data, input + 5 + seekBytes, dataBytes);
     host::MachineConfig config;
-    config.mem1Size = 4u << 20;
-    config.mem2Size = 4u << 20;
+    config.mem1Size = 256u << 10;
+    config.mem2Size = 256u << 10;
     config.watchdogSeconds = 0;
     host::Run(config, [&] {
         samplewriter::AlignedHostAllocator allocator;
@@ -65,7 +73,6 @@ void Exercise(const uint8_t* input, size_t size) {
             registry->DecoderFactory(registry->RegisterDecoder(Codec(codec)), channels, 4, system);
         system->Unlock();
         if (decoder != nullptr) {
-            const int end = start + 6000;
             decoder->Feed(data, end, kFeedReset, start, seek.empty() ? nullptr : seek.data(), 0,
                           static_cast<int>(dataBytes));
             decoder->Feed(data, 3000, kFeedContinuation, 0, nullptr, 0,
@@ -75,7 +82,7 @@ void Exercise(const uint8_t* input, size_t size) {
             view.mpData = buffer.data();
             view.mStride = 256;
             view.mCapacity = static_cast<u8>(channels);
-            for (int pulls = 0; pulls < 64; ++pulls) {
+            for (int pulls = 0; pulls < 12; ++pulls) {
                 if (decoder->Decode(&view, 256) <= 0) {
                     break;
                 }

@@ -409,11 +409,11 @@ void JxLayer3DecBase::SkipBlocks(s32 start, const u8* seekTable, s32 endSample) 
         rows = start / kGranule;
         dropped = rows * kGranule;
     }
-    // The table holds one entry per row of the chunk (per ten rows for the
-    // block formats): no entry beyond that is read.
-    const s32 chunkRows = (endSample + kLatency + kGranule - 1) / kGranule;
+    // The seek data holds one entry per row of the request's chunk (per ten
+    // rows for the block formats): no entry beyond those is read.
+    const s32 chunkRows = (endSample + (shifted ? kLatency : 0) + kGranule - 1) / kGranule;
     s32 entries = mVariant == kJL31 ? rows : (rows - 1) / 10;
-    entries = std::clamp(entries, 0, mVariant == kJL31 ? chunkRows : chunkRows / 10 + 1);
+    entries = std::clamp(entries, 0, mVariant == kJL31 ? chunkRows : (chunkRows + 9) / 10);
     const u64 available = static_cast<u64>(mpEnd - mpRead);
     u64 bytes = 0;
     s32 rowsSkipped = 0;
