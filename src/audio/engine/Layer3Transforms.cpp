@@ -156,16 +156,21 @@ void WindowDotProducts(const float* ring, u32 position, float* out) {
 void Imdct36X1(const float* in, float* out, int blockType) {
     const Transforms& t = Get();
     const float* window = t.longWindows[blockType & 3];
-    float sum[36] = {};
+    // Only outputs 9 to 26 are computed: the first nine mirror 9-17 with
+    // the sign changed, the last nine mirror 18-26.
+    float sum[18] = {};
     for (int k = 0; k < 18; ++k) {
         const float x = in[k];
-        const float* column = t.imdct36[k];
-        for (int i = 0; i < 36; ++i) {
+        const float* column = t.imdct36[k] + 9;
+        for (int i = 0; i < 18; ++i) {
             sum[i] += column[i] * x;
         }
     }
-    for (int i = 0; i < 36; ++i) {
-        out[i] = sum[i] * window[i];
+    for (int i = 0; i < 9; ++i) {
+        out[i] = -sum[8 - i] * window[i];
+        out[9 + i] = sum[i] * window[9 + i];
+        out[18 + i] = sum[9 + i] * window[18 + i];
+        out[27 + i] = sum[17 - i] * window[27 + i];
     }
 }
 
