@@ -133,7 +133,7 @@ void CMpegLayer3Base::GetScaleFactors(int channel, const Layer3GranuleInfo& info
     longs[22] = 0;
 }
 
-void CMpegLayer3Base::GetLsfScaleFactors(int channel, const Layer3GranuleInfo& info) {
+void CMpegLayer3Base::GetLsfScaleFactors(int channel, Layer3GranuleInfo& info) {
     int lengths[4] = {0, 0, 0, 0};
     int kind = 0;
     int sfc = info.scalefac_compress;
@@ -181,7 +181,7 @@ void CMpegLayer3Base::GetLsfScaleFactors(int channel, const Layer3GranuleInfo& i
         }
     }
     // The LSF side information has no preflag bit: the coding sets it.
-    const_cast<Layer3GranuleInfo&>(info).preflag = preflag;
+    info.preflag = preflag;
 
     const int block = IsShort(info) ? (info.mixed_block != 0 ? 2 : 1) : 0;
     s8 values[39] = {};

@@ -46,7 +46,8 @@ public:
 
     // Scalefactors of `channel` at the bit position.
     void GetScaleFactors(int channel, const Layer3GranuleInfo& info, int granule);
-    void GetLsfScaleFactors(int channel, const Layer3GranuleInfo& info);
+    // Sets info.preflag, which the lower rates code in scalefac_compress.
+    void GetLsfScaleFactors(int channel, Layer3GranuleInfo& info);
 
     // Huffman data of one channel from the bit position up to `endBit`;
     // writes 576 dequantised-by-gain values. With `bitTrees` the tables are
