@@ -2,12 +2,12 @@
 // stream and, in the same run, the peer (the reference decoder, libmpg123)
 // decodes the same frames: the counter vs_libmpg123 is the peer's time over
 // ours (the goal is 1 or more). The game's case follows: a four-channel
-// "JL31" song at 32 kHz as a real-time factor.
+// "JL31" song at 32 kHz as a real-time factor. Times are thread CPU times.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "aligned_host_allocator.h"
@@ -23,6 +23,15 @@
 namespace {
 
 using namespace qz::audio::core;
+
+// CPU time of the calling thread: the machine is shared, and the decoders
+// run on different threads (ours on the host machine's), so wall time would
+// measure the neighbours.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 std::vector<int16_t> Music(int channels, int samples, double rate) {
     std::vector<int16_t> out(static_cast<size_t>(channels) * samples);
@@ -72,7 +81,7 @@ double DecodeRounds(DecoderDesc* desc, const std::vector<uint8_t>& data, unsigne
         view.mpData = buffer.data();
         view.mStride = 256;
         view.mCapacity = static_cast<u8>(channels);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         for (int r = 0; r < rounds; ++r) {
             decoder->Feed(data.data(), samples, kFeedReset, 0, nullptr, 0,
                           static_cast<int>(data.size()));
@@ -86,8 +95,7 @@ double DecodeRounds(DecoderDesc* desc, const std::vector<uint8_t>& data, unsigne
                 done += got;
             }
         }
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        seconds = spent.count();
+        seconds = ThreadSeconds() - start;
         decoder->Release();
         system->Release();
         return 0;
@@ -103,11 +111,10 @@ void BM_Mp30StereoAgainstLibmpg123(benchmark::State& state) {
     int rounds = 0;
     for (auto _ : state) {
         ours += DecodeRounds(Layer3Dec::GetDecoderDesc(), frames, 2, samples, 1);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         const auto decoded = layer3test::DecodeWithReference(frames, 2);
         benchmark::DoNotOptimize(decoded[0].data());
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        peer += spent.count();
+        peer += ThreadSeconds() - start;
         ++rounds;
     }
     state.counters["ours_realtime_factor"] = ours > 0.0 ? rounds * 4.0 / ours : 0.0;
