@@ -1,0 +1,214 @@
+#include "audio/engine/CMpegBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/engine/Layer3Tables.h"
+#include "audio/engine/Layer3Transforms.h"
+#include "audio/engine/System.h"
+
+namespace qz::audio::core {
+
+CMpegBase::~CMpegBase() {
+    FreeSynth();
+}
+
+void CMpegBase::Seek(const u8* data, u32 bytes) {
+    mpData = data;
+    mDataBytes = data == nullptr ? 0 : bytes;
+    mReadLimit = mDataBytes;
+    mBytePos = 0;
+    mBitRegister = 0;
+    mBitCount = 0;
+}
+
+void CMpegBase::Reset() {
+    mBitRegister = 0;
+    mBitCount = 0;
+}
+
+void CMpegBase::Close() {
+    mSavedHeader = 0;
+    mOpen = 0;
+}
+
+void CMpegBase::LoadBitRegister() {
+    while (mBitCount <= 24) {
+        const u32 byte = mBytePos < mReadLimit ? mpData[mBytePos] : 0u;
+        ++mBytePos;
+        mBitRegister |= byte << (24 - mBitCount);
+        mBitCount += 8;
+    }
+}
+
+u32 CMpegBase::PeekBits(int n) {
+    LoadBitRegister();
+    return mBitRegister >> (32 - n);
+}
+
+void CMpegBase::SkipBits(int n) {
+    while (n > 24) {
+        SkipBits(24);
+        n -= 24;
+    }
+    if (n <= 0) {
+        return;
+    }
+    LoadBitRegister();
+    mBitRegister <<= n;
+    mBitCount -= static_cast<u32>(n);
+}
+
+u32 CMpegBase::GetBits(int n) {
+    if (n <= 0) {
+        return 0;
+    }
+    if (n > 24) {
+        const u32 high = GetBits(n - 16);
+        return (high << 16) | GetBits(16);
+    }
+    LoadBitRegister();
+    const u32 value = mBitRegister >> (32 - n);
+    mBitRegister <<= n;
+    mBitCount -= static_cast<u32>(n);
+    return value;
+}
+
+void CMpegBase::SetBitPos(s32 bitPos) {
+    bitPos = std::max<s32>(bitPos, 0);
+    mBytePos = static_cast<u32>(bitPos) / 8;
+    mBitRegister = 0;
+    mBitCount = 0;
+    const int rest = bitPos % 8;
+    if (rest != 0) {
+        SkipBits(rest);
+    }
+}
+
+void CMpegBase::SetRate(bool mpeg25, bool lsf, int rateIndex) {
+    mMpeg25 = mpeg25 ? 1 : 0;
+    mLsf = lsf ? 1 : 0;
+    mMpeg1Scalefactors = lsf ? 0 : 1;
+    mSampleRateIndex = static_cast<u8>(rateIndex);
+    mRateRow = static_cast<u8>(mpeg25 ? rateIndex + 6 : rateIndex + 3 * (lsf ? 1 : 0));
+    mSampleRate = layer3::kSampleRates[std::min<int>(mRateRow, 8)];
+}
+
+int CMpegBase::ProcessHeader(u32 header) {
+    if ((header & 0xFFE00000u) != 0xFFE00000u) {
+        return -1;
+    }
+    const int layer = 4 - static_cast<int>((header >> 17) & 3u);
+    if (layer == 4) {
+        return -1;
+    }
+    const int rateIndex = static_cast<int>((header >> 10) & 3u);
+    if (rateIndex == 3) {
+        // The reserved rate has no row.
+        return -1;
+    }
+    bool mpeg25 = false;
+    bool lsf = true;
+    if ((header & (1u << 20)) != 0) {
+        lsf = ((header >> 19) & 1u) == 0;
+    } else {
+        mpeg25 = true;
+    }
+    mLayer = static_cast<u8>(layer);
+    SetRate(mpeg25, lsf, rateIndex);
+    mProtection = static_cast<u8>(((header >> 16) & 1u) == 0 ? 1 : 0);
+    mBitrateIndex = static_cast<u8>((header >> 12) & 0xFu);
+    mPadding = static_cast<u8>((header >> 9) & 1u);
+    mMode = static_cast<u8>((header >> 6) & 3u);
+    mModeExtension = static_cast<u8>((header >> 4) & 3u);
+    mChannels = mMode == 3 ? 1 : 2;
+    if (mBitrateIndex == 15 || mBitrateIndex == 0) {
+        return -1;
+    }
+    const int bitrate = layer3::tabsel_123[mLsf][layer - 1][mBitrateIndex];
+    if (layer == 1) {
+        mFrameBytes = (bitrate * 12000 / mSampleRate + mPadding) * 4;
+        mSamplesPerFrame = 384;
+    } else {
+        int bytes = bitrate * 144000 / mSampleRate;
+        if (layer == 3 && mLsf != 0) {
+            bytes /= 2;
+            mSamplesPerFrame = 576;
+        } else {
+            mSamplesPerFrame = 1152;
+        }
+        mFrameBytes = bytes + mPadding;
+    }
+    mFrameBytes -= 4;
+    mSavedHeader = header;
+    return mSamplesPerFrame;
+}
+
+int CMpegBase::GetHeader() {
+    const u32 at = static_cast<u32>(GetBitPos()) / 8;
+    if (mpData == nullptr || at > mDataBytes || mDataBytes - at < 4) {
+        return -1;
+    }
+    const u8* p = mpData + at;
+    const u32 header = (u32{p[0]} << 24) | (u32{p[1]} << 16) | (u32{p[2]} << 8) | u32{p[3]};
+    return ProcessHeader(header);
+}
+
+float* CMpegBase::AllocateHistory(u32 floats, const char* name) {
+    auto* history = static_cast<float*>(mpSystem->Alloc(floats * sizeof(float), name, 16));
+    if (history != nullptr) {
+        std::fill(history, history + floats, 0.0f);
+    }
+    return history;
+}
+
+void CMpegBase::ReleaseHistory(float*& history) {
+    if (history != nullptr) {
+        mpSystem->Free(history);
+        history = nullptr;
+    }
+}
+
+bool CMpegBase::AllocateSynth(int channels) {
+    FreeSynth();
+    mpSynthHistory =
+        AllocateHistory(static_cast<u32>(channels) * kSynthHistoryFloats, "PolySynthHistoryF");
+    mSynthChannels = mpSynthHistory != nullptr ? channels : 0;
+    mSynthPosition[0] = mSynthPosition[1] = 0;
+    return mpSynthHistory != nullptr;
+}
+
+void CMpegBase::FreeSynth() {
+    ReleaseHistory(mpSynthHistory);
+    mSynthChannels = 0;
+}
+
+void CMpegBase::ResetSynth() {
+    if (mpSynthHistory != nullptr) {
+        std::fill(mpSynthHistory, mpSynthHistory + mSynthChannels * kSynthHistoryFloats, 0.0f);
+    }
+    mSynthPosition[0] = 0;
+    mSynthPosition[1] = 0;
+}
+
+void CMpegBase::PolySynth(int channel, const float* subbands, float* out) {
+    if (mFirstFrame != 0) {
+        ResetSynth();
+        mFirstFrame = 0;
+    }
+    if (mpSynthHistory == nullptr || channel >= mSynthChannels) {
+        std::fill(out, out + 32, 0.0f);
+        return;
+    }
+    float* ring = mpSynthHistory + channel * kSynthHistoryFloats;
+    const u32 position = (mSynthPosition[channel] + 1024u - 64u) & 1023u;
+    mSynthPosition[channel] = static_cast<u16>(position);
+    float v[64];
+    layer3::dct64(subbands, v);
+    std::copy(v, v + 64, ring + position);
+    std::copy(v, v + 64, ring + position + 1024);
+    layer3::WindowDotProducts(ring, position, out);
+}
+
+}  // namespace qz::audio::core

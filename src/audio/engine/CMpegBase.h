@@ -1,0 +1,100 @@
+#pragma once
+
+// The base of the Layer III decoders: an MSB-first bit reader over a bounded
+// byte range, the MPEG audio header and the polyphase synthesis filter bank
+// with its per-channel history.
+
+#include "audio/engine/Types.h"
+
+namespace qz::audio::core {
+
+class System;
+
+class CMpegBase {
+public:
+    // 16 vectors of 64 values, kept twice over so reads never wrap.
+    static constexpr int kSynthHistoryFloats = 2048;
+
+    explicit CMpegBase(System* system) : mpSystem(system) {}
+    CMpegBase(const CMpegBase&) = delete;
+    CMpegBase& operator=(const CMpegBase&) = delete;
+    virtual ~CMpegBase();
+
+    // Bit reader. Bytes at or beyond the end of the range read as zero: a
+    // damaged stream decodes to something, never outside its data.
+    u32 GetBits(int n);
+    u32 GetBitsSafely(int n) { return n == 0 ? 0u : GetBits(n); }
+    u32 PeekBits(int n);  // n <= 24
+    void SkipBits(int n);
+    void LoadBitRegister();
+    s32 GetBitPos() const { return static_cast<s32>(mBytePos) * 8 - static_cast<s32>(mBitCount); }
+    void SetBitPos(s32 bitPos);
+    void RewindBits(int n) { SetBitPos(GetBitPos() - n); }
+    // Bit, start and next-frame positions at `data`, register empty.
+    void Seek(const u8* data, u32 bytes);
+    void Reset();
+    void Close();
+    // Limits loading to the first `bytes` bytes of the range (granule ends).
+    void SetReadLimit(u32 bytes) { mReadLimit = bytes < mDataBytes ? bytes : mDataBytes; }
+    void ClearReadLimit() { mReadLimit = mDataBytes; }
+    const u8* Data() const { return mpData; }
+    u32 DataBytes() const { return mDataBytes; }
+
+    // Header word -> samples per frame, or -1 for a bad sync, layer,
+    // bit-rate index 15 or free format.
+    virtual int ProcessHeader(u32 header);
+    // The header at the bit position (whole bytes), without moving; -1 when
+    // fewer than four bytes remain.
+    int GetHeader();
+
+    bool AllocateSynth(int channels);
+    void FreeSynth();
+    void ResetSynth();
+    // One row of 32 subband values of `channel` -> 32 output samples in the
+    // +-32768 range.
+    void PolySynth(int channel, const float* subbands, float* out);
+
+    System* mpSystem;
+
+    // Header state.
+    s32 mSampleRate = 0;
+    s32 mFrameBytes = 0;  // after the four header bytes
+    u16 mSamplesPerFrame = 0;
+    u8 mLayer = 0;
+    u8 mOpen = 0;
+    u8 mChannels = 0;
+    u32 mSavedHeader = 0;
+    u8 mFirstFrame = 1;
+    u8 mMpeg25 = 0;
+    u8 mLsf = 0;
+    u8 mRateRow = 0;
+    u8 mMpeg1Scalefactors = 1;
+    u8 mProtection = 0;
+    u8 mBitrateIndex = 0;
+    u8 mSampleRateIndex = 0;
+    u8 mPadding = 0;
+    u8 mMode = 0;
+    u8 mModeExtension = 0;
+
+protected:
+    // A zero-filled history of `floats` through the System; null when
+    // memory runs out. ReleaseHistory frees one and clears the pointer.
+    float* AllocateHistory(u32 floats, const char* name);
+    void ReleaseHistory(float*& history);
+
+    // Sets the rate row and the derived flags from version bits.
+    void SetRate(bool mpeg25, bool lsf, int rateIndex);
+
+    const u8* mpData = nullptr;
+    u32 mDataBytes = 0;
+    u32 mReadLimit = 0;
+    u32 mBytePos = 0;  // next byte to load
+    u32 mBitRegister = 0;
+    u32 mBitCount = 0;
+
+    float* mpSynthHistory = nullptr;
+    int mSynthChannels = 0;
+    u16 mSynthPosition[2] = {0, 0};
+};
+
+}  // namespace qz::audio::core

@@ -1,0 +1,642 @@
+#include "audio/engine/CMpegLayer3Base.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "audio/engine/Layer3Transforms.h"
+#include "audio/engine/System.h"
+
+namespace qz::audio::core {
+
+using namespace layer3;
+
+namespace {
+
+bool sExactPowerLaw = false;
+
+constexpr float kInvSqrt2 = 0.70710678118654752f;
+
+// 2^(-s / 2) for the requantisation steps; exact powers of two for even s.
+float StepFactor(int s) {
+    constexpr float kHalfStep = 0.70710678118654752f;
+    const float whole = std::ldexp(1.0f, -(s / 2));
+    return (s & 1) != 0 ? whole * kHalfStep : whole;
+}
+
+bool IsShort(const Layer3GranuleInfo& info) {
+    return info.window_switching != 0 && info.block_type == 2;
+}
+
+}  // namespace
+
+void CMpegLayer3Base::SetExactPowerLawForTests(bool exact) {
+    sExactPowerLaw = exact;
+}
+
+CMpegLayer3Base::CMpegLayer3Base(System* system) : CMpegBase(system) {
+    mLayer = 3;
+}
+
+CMpegLayer3Base::~CMpegLayer3Base() {
+    FreeHybrid();
+}
+
+bool CMpegLayer3Base::AllocateHybrid(int channels) {
+    FreeHybrid();
+    mpHybridHistory =
+        AllocateHistory(static_cast<u32>(channels) * kGranuleSamples, "MP3HybridHistory");
+    mHybridChannels = mpHybridHistory != nullptr ? channels : 0;
+    return mpHybridHistory != nullptr;
+}
+
+void CMpegLayer3Base::FreeHybrid() {
+    ReleaseHistory(mpHybridHistory);
+    mHybridChannels = 0;
+}
+
+void CMpegLayer3Base::ResetHybrid() {
+    if (mpHybridHistory != nullptr) {
+        std::fill(mpHybridHistory, mpHybridHistory + mHybridChannels * kGranuleSamples, 0.0f);
+    }
+}
+
+bool CMpegLayer3Base::ReadGranuleInfo(Layer3GranuleInfo& info, bool mpeg1) {
+    info = Layer3GranuleInfo{};
+    info.part2_3_length = static_cast<u16>(GetBits(12));
+    info.big_values = static_cast<u16>(GetBits(9));
+    info.global_gain = static_cast<u16>(GetBits(8));
+    info.scalefac_compress = static_cast<u16>(GetBits(mpeg1 ? 4 : 9));
+    info.window_switching = static_cast<u8>(GetBits(1));
+    bool valid = true;
+    if (info.window_switching != 0) {
+        info.block_type = static_cast<u8>(GetBits(2));
+        info.mixed_block = static_cast<u8>(GetBits(1));
+        info.table_select[0] = static_cast<u8>(GetBits(5));
+        info.table_select[1] = static_cast<u8>(GetBits(5));
+        for (u8& gain : info.subblock_gain) {
+            gain = static_cast<u8>(GetBits(3));
+        }
+        valid = info.block_type != 0;
+        info.region0_count = (info.block_type == 2 && info.mixed_block == 0) ? 8 : 7;
+        // With window switching the second region runs to the end.
+        info.region1_count = static_cast<u8>(20 - info.region0_count);
+    } else {
+        for (u8& table : info.table_select) {
+            table = static_cast<u8>(GetBits(5));
+        }
+        info.region0_count = static_cast<u8>(GetBits(4));
+        info.region1_count = static_cast<u8>(GetBits(3));
+    }
+    if (mpeg1) {
+        info.preflag = static_cast<u8>(GetBits(1));
+    }
+    info.scalefac_scale = static_cast<u8>(GetBits(1));
+    info.count1table_select = static_cast<u8>(GetBits(1));
+    return valid;
+}
+
+void CMpegLayer3Base::GetScaleFactors(int channel, const Layer3GranuleInfo& info, int granule) {
+    const int s1 = slen[0][info.scalefac_compress & 15];
+    const int s2 = slen[1][info.scalefac_compress & 15];
+    s8* longs = mScaleLong[channel];
+    s8(*shorts)[3] = mScaleShort[channel];
+    if (IsShort(info)) {
+        int firstShort = 0;
+        if (info.mixed_block != 0) {
+            for (int sfb = 0; sfb < 8; ++sfb) {
+                longs[sfb] = static_cast<s8>(GetBitsSafely(s1));
+            }
+            firstShort = 3;
+        }
+        for (int sfb = firstShort; sfb < 12; ++sfb) {
+            const int bits = sfb < 6 ? s1 : s2;
+            for (int w = 0; w < 3; ++w) {
+                shorts[sfb][w] = static_cast<s8>(GetBitsSafely(bits));
+            }
+        }
+        shorts[12][0] = shorts[12][1] = shorts[12][2] = 0;
+        return;
+    }
+    static constexpr int kGroups[5] = {0, 6, 11, 16, 21};
+    for (int g = 0; g < 4; ++g) {
+        if (granule == 1 && mScfsi[channel][g] != 0) {
+            continue;  // carried over from granule 0
+        }
+        const int bits = g < 2 ? s1 : s2;
+        for (int sfb = kGroups[g]; sfb < kGroups[g + 1]; ++sfb) {
+            longs[sfb] = static_cast<s8>(GetBitsSafely(bits));
+        }
+    }
+    longs[21] = 0;
+    longs[22] = 0;
+}
+
+void CMpegLayer3Base::GetLsfScaleFactors(int channel, Layer3GranuleInfo& info) {
+    int lengths[4] = {0, 0, 0, 0};
+    int kind = 0;
+    int sfc = info.scalefac_compress;
+    const bool intensityRight = channel == 1 && mMode == 1 && (mModeExtension & 1) != 0;
+    u8 preflag = 0;
+    if (!intensityRight) {
+        if (sfc < 400) {
+            lengths[0] = (sfc >> 4) / 5;
+            lengths[1] = (sfc >> 4) % 5;
+            lengths[2] = (sfc & 15) >> 2;
+            lengths[3] = sfc & 3;
+            kind = 0;
+        } else if (sfc < 500) {
+            sfc -= 400;
+            lengths[0] = (sfc >> 2) / 5;
+            lengths[1] = (sfc >> 2) % 5;
+            lengths[2] = sfc & 3;
+            kind = 1;
+        } else {
+            sfc -= 500;
+            lengths[0] = sfc / 3;
+            lengths[1] = sfc % 3;
+            kind = 2;
+            preflag = 1;
+        }
+    } else {
+        mIntensityScale = static_cast<u8>(sfc & 1);
+        int half = sfc >> 1;
+        if (half < 180) {
+            lengths[0] = half / 36;
+            lengths[1] = (half % 36) / 6;
+            lengths[2] = (half % 36) % 6;
+            kind = 3;
+        } else if (half < 244) {
+            half -= 180;
+            lengths[0] = (half & 63) >> 4;
+            lengths[1] = (half & 15) >> 2;
+            lengths[2] = half & 3;
+            kind = 4;
+        } else {
+            half -= 244;
+            lengths[0] = half / 3;
+            lengths[1] = half % 3;
+            kind = 5;
+        }
+    }
+    // The LSF side information has no preflag bit: the coding sets it.
+    info.preflag = preflag;
+
+    const int block = IsShort(info) ? (info.mixed_block != 0 ? 2 : 1) : 0;
+    s8 values[39] = {};
+    u8 limits[39] = {};
+    int n = 0;
+    for (int part = 0; part < 4; ++part) {
+        const int count = sNumSfbBlock[kind][block][part];
+        for (int i = 0; i < count && n < 39; ++i, ++n) {
+            values[n] = static_cast<s8>(GetBitsSafely(lengths[part]));
+            limits[n] = static_cast<u8>((1 << lengths[part]) - 1);
+        }
+    }
+    s8* longs = mScaleLong[channel];
+    s8(*shorts)[3] = mScaleShort[channel];
+    if (block == 0) {
+        for (int sfb = 0; sfb < 21; ++sfb) {
+            longs[sfb] = values[sfb];
+            mIntensityLimitLong[sfb] = limits[sfb];
+        }
+        longs[21] = longs[22] = 0;
+        mIntensityLimitLong[21] = limits[20];
+        return;
+    }
+    int at = 0;
+    int firstShort = 0;
+    if (block == 2) {
+        for (int sfb = 0; sfb < 6; ++sfb, ++at) {
+            longs[sfb] = values[at];
+            mIntensityLimitLong[sfb] = limits[at];
+        }
+        firstShort = 3;
+    }
+    for (int sfb = firstShort; sfb < 12; ++sfb) {
+        for (int w = 0; w < 3; ++w, ++at) {
+            shorts[sfb][w] = values[at];
+            mIntensityLimitShort[sfb] = limits[at];
+        }
+    }
+    shorts[12][0] = shorts[12][1] = shorts[12][2] = 0;
+    mIntensityLimitShort[12] = mIntensityLimitShort[11];
+}
+
+void CMpegLayer3Base::SToPowerOf4over3(int count, const s32* magnitudes, float* results) const {
+    for (int i = 0; i < count; ++i) {
+        const s32 v = magnitudes[i];
+        if (sExactPowerLaw) {
+            results[i] = static_cast<float>(std::pow(static_cast<double>(v), 4.0 / 3.0));
+            continue;
+        }
+        const int bits = std::bit_width(static_cast<u32>(v));
+        const int k = std::clamp(14 - bits, 0, 8);
+        results[i] = sToPowerOf4over3CoefficientsTable[k][0] +
+                     sToPowerOf4over3CoefficientsTable[k][1] * static_cast<float>(v);
+    }
+}
+
+bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, float* values,
+                                    bool bitTrees) {
+    mNonZeroEnd = 0;
+    if (info.big_values > 288) {
+        std::fill(values, values + kGranuleSamples, 0.0f);
+        SetBitPos(endBit);
+        return false;
+    }
+    const BandIndex& bands = sfBandIndex[std::min<int>(mRateRow, 8)];
+    int regionEnd[3];
+    if (IsShort(info)) {
+        regionEnd[0] = 36;
+        regionEnd[1] = kGranuleSamples;
+    } else {
+        regionEnd[0] = bands.longBounds[std::min(info.region0_count + 1, 22)];
+        regionEnd[1] = bands.longBounds[std::min(info.region0_count + info.region1_count + 2, 22)];
+    }
+    regionEnd[2] = kGranuleSamples;
+    const int bigEnd = 2 * info.big_values;
+    const float gain = gTwoToNegativeQuarterPower[255 - std::min<int>(info.global_gain, 255)];
+
+    s32 pendingIndex[32];
+    s32 pendingMagnitude[32];
+    int pending = 0;
+    auto flush = [&] {
+        float powers[32];
+        SToPowerOf4over3(pending, pendingMagnitude, powers);
+        for (int p = 0; p < pending; ++p) {
+            values[pendingIndex[p]] *= powers[p];
+        }
+        pending = 0;
+    };
+    auto put = [&](int index, s32 magnitude) {
+        if (magnitude == 0) {
+            values[index] = 0.0f;
+            return;
+        }
+        const float signedGain = GetBits(1) != 0 ? -gain : gain;
+        if (magnitude < 32) {
+            values[index] = signedGain * sToPowerOf4over3Coefficients0To31[magnitude];
+            return;
+        }
+        values[index] = signedGain;
+        pendingIndex[pending] = index;
+        pendingMagnitude[pending] = magnitude;
+        if (++pending == 32) {
+            flush();
+        }
+    };
+
+    int i = 0;
+    for (int region = 0; region < 3 && i < bigEnd; ++region) {
+        const int limit = std::min(std::max(regionEnd[region], i), bigEnd);
+        const int table = info.table_select[region];
+        const HuffTableRef& ref = bitTrees ? gHuffTreeSet[table] : gHuffTableSet[table];
+        const int linbits = sHuffTableLinearBits[table];
+        if (ref.mpTable == nullptr) {
+            for (; i < limit; ++i) {
+                values[i] = 0.0f;
+            }
+            continue;
+        }
+        const s16* t = ref.mpTable;
+        for (; i < limit; i += 2) {
+            int pair;
+            if (bitTrees) {
+                int at = 0;
+                while (t[at] < 0) {
+                    at = at + 1 + (GetBits(1) != 0 ? -t[at] : 0);
+                }
+                pair = t[at];
+            } else {
+                const s16 entry = t[PeekBits(8)];
+                if (entry >= 0) {
+                    SkipBits(entry >> 8);
+                    pair = entry & 0xFF;
+                } else {
+                    SkipBits(8);
+                    int at = -entry;
+                    while (t[at] < 0) {
+                        at = at + 1 + (GetBits(1) != 0 ? -t[at] : 0);
+                    }
+                    pair = t[at];
+                }
+            }
+            s32 x = pair >> 4;
+            s32 y = pair & 15;
+            if (x == 15 && linbits != 0) {
+                x += static_cast<s32>(GetBits(linbits));
+            }
+            put(i, x);
+            if (y == 15 && linbits != 0) {
+                y += static_cast<s32>(GetBits(linbits));
+            }
+            put(i + 1, y);
+        }
+    }
+    if (pending > 0) {
+        flush();
+    }
+    i = std::min(i, bigEnd);
+
+    // Count1 area: quadruples of 0 or +-1 until the end of the part.
+    while (GetBitPos() < endBit && i + 4 <= kGranuleSamples) {
+        u16 entry;
+        if (info.count1table_select == 0) {
+            entry = gHuffTableCount0[PeekBits(6)];
+        } else {
+            entry = gHuffTableCount1[PeekBits(4)];
+        }
+        SkipBits(entry >> 8);
+        const int flags = entry & 15;
+        for (int q = 0; q < 4; ++q) {
+            if ((flags & (8 >> q)) != 0) {
+                values[i + q] = GetBits(1) != 0 ? -gain : gain;
+            } else {
+                values[i + q] = 0.0f;
+            }
+        }
+        if (GetBitPos() > endBit) {
+            // The last quadruple ran past the part: it was never coded.
+            for (int q = 0; q < 4; ++q) {
+                values[i + q] = 0.0f;
+            }
+            break;
+        }
+        i += 4;
+    }
+    std::fill(values + i, values + kGranuleSamples, 0.0f);
+    mNonZeroEnd = i;
+    SetBitPos(endBit);
+    return true;
+}
+
+void CMpegLayer3Base::Dequantize(int channel, const Layer3GranuleInfo& info, float* values) {
+    const BandIndex& bands = sfBandIndex[std::min<int>(mRateRow, 8)];
+    const int shift = info.scalefac_scale;
+    auto scale = [&](int from, int to, int s) {
+        if (s == 0) {
+            return;  // a factor of exactly 1.0 leaves the band as it is
+        }
+        const float factor = StepFactor(s);
+        for (int k = from; k < to; ++k) {
+            values[k] *= factor;
+        }
+    };
+    int firstShort = 0;
+    if (!IsShort(info) || info.mixed_block != 0) {
+        const int longBands = IsShort(info) ? (mRateRow <= 2 ? 8 : 6) : 22;
+        for (int sfb = 0; sfb < longBands; ++sfb) {
+            const int s = (mScaleLong[channel][sfb] + info.preflag * pretab[sfb]) << shift;
+            scale(bands.longBounds[sfb], bands.longBounds[sfb + 1], s);
+        }
+        if (!IsShort(info)) {
+            return;
+        }
+        firstShort = 3;
+    }
+    for (int sfb = firstShort; sfb < 13; ++sfb) {
+        const int start = bands.shortBounds[sfb];
+        const int width = bands.shortBounds[sfb + 1] - start;
+        for (int w = 0; w < 3; ++w) {
+            const int s = (mScaleShort[channel][sfb][w] << shift) + 4 * info.subblock_gain[w];
+            const int from = 3 * start + w * width;
+            scale(from, from + width, s);
+        }
+    }
+}
+
+void CMpegLayer3Base::Stereo(const Layer3GranuleInfo& right, float* left, float* rightValues,
+                             int rightNonZero) {
+    if (mMode != 1) {
+        return;
+    }
+    const bool midSide = (mModeExtension & 2) != 0;
+    const bool intensity = (mModeExtension & 1) != 0;
+    const BandIndex& bands = sfBandIndex[std::min<int>(mRateRow, 8)];
+    // Marks the lines coded as intensity; the rest take mid/side.
+    bool isLine[576] = {};
+
+    auto applyIntensity = [&](int from, int to, int position, int limit) {
+        if (mLsf == 0) {
+            if (position == 7) {
+                return;
+            }
+            const float ratio = TAN12[position & 15];
+            const float l = ratio / (1.0f + ratio);
+            const float r = 1.0f / (1.0f + ratio);
+            for (int k = from; k < to; ++k) {
+                const float v = left[k];
+                left[k] = v * l;
+                rightValues[k] = v * r;
+                isLine[k] = true;
+            }
+            return;
+        }
+        if (position == limit) {
+            return;
+        }
+        float k0 = 1.0f;
+        float k1 = 1.0f;
+        if (position != 0) {
+            if ((position & 1) != 0) {
+                k0 = io[mIntensityScale][((position + 1) >> 1) & 31];
+            } else {
+                k1 = io[mIntensityScale][(position >> 1) & 31];
+            }
+        }
+        for (int k = from; k < to; ++k) {
+            const float v = left[k];
+            left[k] = v * k0;
+            rightValues[k] = v * k1;
+            isLine[k] = true;
+        }
+    };
+
+    if (intensity) {
+        if (!IsShort(right)) {
+            int sfb = 0;
+            while (sfb < 22 && bands.longBounds[sfb] < rightNonZero) {
+                ++sfb;
+            }
+            for (; sfb < 22; ++sfb) {
+                const int source = sfb == 21 ? 20 : sfb;
+                applyIntensity(bands.longBounds[sfb], bands.longBounds[sfb + 1],
+                               mScaleLong[1][source], mIntensityLimitLong[source]);
+            }
+        } else {
+            const int firstShort = right.mixed_block != 0 ? 3 : 0;
+            bool shortPartSilent = true;
+            for (int w = 0; w < 3; ++w) {
+                // The first band above the window's last non-zero value.
+                int start = firstShort;
+                for (int sfb = 12; sfb >= firstShort; --sfb) {
+                    const int width = bands.shortBounds[sfb + 1] - bands.shortBounds[sfb];
+                    const int from = 3 * bands.shortBounds[sfb] + w * width;
+                    bool any = false;
+                    for (int k = from; k < from + width && !any; ++k) {
+                        any = rightValues[k] != 0.0f;
+                    }
+                    if (any) {
+                        start = sfb + 1;
+                        break;
+                    }
+                }
+                if (start > firstShort) {
+                    shortPartSilent = false;
+                }
+                for (int sfb = start; sfb < 13; ++sfb) {
+                    const int width = bands.shortBounds[sfb + 1] - bands.shortBounds[sfb];
+                    const int from = 3 * bands.shortBounds[sfb] + w * width;
+                    const int source = sfb == 12 ? 11 : sfb;
+                    applyIntensity(from, from + width, mScaleShort[1][source][w],
+                                   mIntensityLimitShort[source]);
+                }
+            }
+            if (right.mixed_block != 0 && shortPartSilent) {
+                const int longBands = mRateRow <= 2 ? 8 : 6;
+                int sfb = 0;
+                while (sfb < longBands && bands.longBounds[sfb] < rightNonZero) {
+                    ++sfb;
+                }
+                for (; sfb < longBands; ++sfb) {
+                    applyIntensity(bands.longBounds[sfb], bands.longBounds[sfb + 1],
+                                   mScaleLong[1][sfb], mIntensityLimitLong[sfb]);
+                }
+            }
+        }
+    }
+    if (midSide) {
+        for (int k = 0; k < kGranuleSamples; ++k) {
+            if (isLine[k]) {
+                continue;
+            }
+            const float m = left[k];
+            const float s = rightValues[k];
+            left[k] = (m + s) * kInvSqrt2;
+            rightValues[k] = (m - s) * kInvSqrt2;
+        }
+    }
+}
+
+void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, float* values,
+                                 float* out) {
+    const bool shortBlocks = IsShort(info);
+    const bool mixed = shortBlocks && info.mixed_block != 0;
+    float reordered[576];
+    const float* x = values;
+    if (shortBlocks) {
+        const BandIndex& bands = sfBandIndex[std::min<int>(mRateRow, 8)];
+        const int firstShort = mixed ? 3 : 0;
+        const int longLines = mixed ? 3 * bands.shortBounds[3] : 0;
+        std::copy(values, values + longLines, reordered);
+        for (int sfb = firstShort; sfb < 13; ++sfb) {
+            const int start = bands.shortBounds[sfb];
+            const int width = bands.shortBounds[sfb + 1] - start;
+            for (int w = 0; w < 3; ++w) {
+                for (int j = 0; j < width; ++j) {
+                    const int line = start + j;
+                    const int sb = line / 6;
+                    reordered[sb * 18 + w * 6 + line % 6] = values[3 * start + w * width + j];
+                }
+            }
+        }
+        x = reordered;
+    } else {
+        std::copy(values, values + 576, reordered);
+        x = reordered;
+    }
+    // Alias reduction between adjacent long-block subbands.
+    const int boundaries = shortBlocks ? (mixed ? 1 : 0) : 31;
+    for (int b = 1; b <= boundaries; ++b) {
+        float* lower = reordered + 18 * b - 1;
+        float* upper = reordered + 18 * b;
+        for (int i = 0; i < 8; ++i) {
+            const float a = lower[-i];
+            const float c = upper[i];
+            lower[-i] = a * sAntiAliasCs[i] - c * sAntiAliasCa[i];
+            upper[i] = c * sAntiAliasCs[i] + a * sAntiAliasCa[i];
+        }
+    }
+    float* history = mpHybridHistory != nullptr && channel < mHybridChannels
+                         ? mpHybridHistory + channel * kGranuleSamples
+                         : nullptr;
+    float hybrid[32][18];
+    // Subbands above the last non-zero value transform to zeros: only their
+    // overlap from the previous granule remains.
+    int lastLive = 31;
+    while (lastLive >= 0) {
+        bool any = false;
+        for (int i = 0; i < 18 && !any; ++i) {
+            any = x[lastLive * 18 + i] != 0.0f;
+        }
+        if (any) {
+            break;
+        }
+        --lastLive;
+    }
+    for (int sb = 0; sb < 32; ++sb) {
+        float block[36];
+        if (sb > lastLive) {
+            std::fill(block, block + 36, 0.0f);
+        } else if (shortBlocks && (!mixed || sb >= 2)) {
+            Imdct12X3(x + sb * 18, block);
+        } else {
+            Imdct36X1(x + sb * 18, block, mixed ? 0 : info.block_type);
+        }
+        for (int i = 0; i < 18; ++i) {
+            float v = block[i];
+            if (history != nullptr) {
+                v += history[sb * 18 + i];
+                history[sb * 18 + i] = block[18 + i];
+            }
+            // Frequency inversion of the odd subbands.
+            if ((sb & 1) != 0 && (i & 1) != 0) {
+                v = -v;
+            }
+            hybrid[sb][i] = v;
+        }
+    }
+    for (int t = 0; t < 18; ++t) {
+        float row[32];
+        for (int sb = 0; sb < 32; ++sb) {
+            row[sb] = hybrid[sb][t];
+        }
+        PolySynth(channel, row, out + 32 * t);
+    }
+}
+
+bool CMpegLayer3Base::DecodeGranuleChannels(Layer3GranuleInfo* info, int channels, int granule,
+                                            float** out, bool bitTrees) {
+    bool ok = true;
+    int nonZero[2] = {0, 0};
+    for (int ch = 0; ch < channels; ++ch) {
+        const s32 start = GetBitPos();
+        const s32 end = start + info[ch].part2_3_length;
+        if (mMpeg1Scalefactors != 0) {
+            GetScaleFactors(ch, info[ch], granule);
+        } else {
+            GetLsfScaleFactors(ch, info[ch]);
+        }
+        if (GetBitPos() > end) {
+            // Scalefactors longer than the whole part: nothing is coded.
+            std::fill(mWork[ch], mWork[ch] + kGranuleSamples, 0.0f);
+            SetBitPos(end);
+            ok = false;
+        } else {
+            ok = DecodeHuffman(info[ch], end, mWork[ch], bitTrees) && ok;
+            nonZero[ch] = mNonZeroEnd;
+            Dequantize(ch, info[ch], mWork[ch]);
+        }
+    }
+    if (channels == 2) {
+        Stereo(info[1], mWork[0], mWork[1], nonZero[1]);
+    }
+    for (int ch = 0; ch < channels; ++ch) {
+        FilterBank(ch, info[ch], mWork[ch], out[ch]);
+    }
+    return ok;
+}
+
+}  // namespace qz::audio::core

@@ -1,0 +1,197 @@
+// The granule core's tables and its header, power-law and requantisation
+// rules.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "audio/engine/CMpegLayer3Base.h"
+#include "audio/engine/Layer3Tables.h"
+#include "layer3_fixture.h"
+
+namespace {
+
+using namespace qz::audio::core;
+using namespace qz::audio::core::layer3;
+
+TEST(Layer3Header, ProcessHeaderAcceptsValidWordsAndRefusesTheReservedOnes) {
+    struct Case {
+        uint32_t word;
+        int samples;     // -1: refused
+        int frameBytes;  // after the header, when accepted
+        int rate;
+    };
+    const Case cases[] = {
+        {0xFFFB9064u, 1152, 417 - 4, 44100},  // MPEG-1, 128 kbit/s, 44.1 kHz
+        {0xFFFB9264u, 1152, 418 - 4, 44100},  // padded
+        {0xFFF39064u, 576, 261 - 4, 22050},   // MPEG-2 LSF, 80 kbit/s (half the bytes)
+        {0xFFE39864u, 576, 720 - 4, 8000},    // MPEG 2.5, 8 kHz, 80 kbit/s
+        {0xFFF99064u, -1, 0, 0},              // layer bits 00
+        {0xFFFBF064u, -1, 0, 0},              // bit-rate index 1111
+        {0xFFFB0064u, -1, 0, 0},              // bit-rate index 0000 (free format)
+        {0xFFDB9064u, -1, 0, 0},              // no sync
+    };
+    layer3test::WithSystem([&](System* system) {
+        CMpegLayer3Base core(system);
+        for (const Case& c : cases) {
+            EXPECT_EQ(core.ProcessHeader(c.word), c.samples) << std::hex << c.word;
+            if (c.samples > 0) {
+                EXPECT_EQ(core.mFrameBytes, c.frameBytes) << std::hex << c.word;
+                EXPECT_EQ(core.mSampleRate, c.rate) << std::hex << c.word;
+            }
+        }
+    });
+    EXPECT_EQ(MPEG_AUDIO_LAYER_LATENCY[3], 1105);
+}
+
+TEST(Layer3PowerLaw, SmallMagnitudesAreExactAndLargeOnesFollowTheNinePairs) {
+    layer3test::WithSystem([&](System* system) {
+        CMpegLayer3Base core(system);
+        EXPECT_NEAR(sToPowerOf4over3Coefficients0To31[31], std::pow(31.0, 4.0 / 3.0), 1e-4);
+        std::vector<s32> magnitudes;
+        for (s32 v = 32; v <= 8206; ++v) {
+            magnitudes.push_back(v);
+        }
+        std::vector<float> results(magnitudes.size());
+        core.SToPowerOf4over3(static_cast<int>(magnitudes.size()), magnitudes.data(),
+                              results.data());
+        EXPECT_NEAR(results[0], 101.59f, 0.01f);
+        int wrong = 0;
+        double worst = 0.0;
+        for (size_t i = 0; i < magnitudes.size(); ++i) {
+            const s32 v = magnitudes[i];
+            int bits = 0;
+            while ((v >> bits) != 0) {
+                ++bits;
+            }
+            const int k = std::min(8, 14 - bits);
+            const float expected = sToPowerOf4over3CoefficientsTable[k][0] +
+                                   sToPowerOf4over3CoefficientsTable[k][1] * static_cast<float>(v);
+            wrong += results[i] != expected ? 1 : 0;
+            const double exact = std::pow(static_cast<double>(v), 4.0 / 3.0);
+            worst = std::max(worst, std::fabs(results[i] - exact) / exact);
+        }
+        EXPECT_EQ(wrong, 0);
+        // The pairs are within 3.4 % of the power law.
+        EXPECT_LT(worst, 0.034);
+    });
+}
+
+// Sign bits of the non-zero values and (zero) linbits of the escapes.
+size_t ExtraBits(int table, int x, int y) {
+    const int linbits = sHuffTableLinearBits[table];
+    return static_cast<size_t>((x != 0 ? 1 : 0) + (y != 0 ? 1 : 0) + (x == 15 ? linbits : 0) +
+                               (y == 15 ? linbits : 0));
+}
+
+// Every codeword of every table decodes, through the two-level tables and
+// through the plain bit trees, to its own value pair.
+TEST(Layer3Huffman, EveryCodewordDecodesToItsPairInBothTableForms) {
+    struct Table {
+        int number;
+        const HuffCode* codes;
+        int count;
+        int size;
+        u32 bytes;  // of the two-level form
+    };
+    static HuffCode big[3][256];
+    const u16* values[3] = {kCodeValues15, kCodeValues16, kCodeValues24};
+    const u8* lengths[3] = {kCodeLengths15, kCodeLengths16, kCodeLengths24};
+    for (int t = 0; t < 3; ++t) {
+        for (int i = 0; i < 256; ++i) {
+            big[t][i] = HuffCode{lengths[t][i], values[t][i]};
+        }
+    }
+    const Table tables[] = {
+        {1, kCodes1, 4, 2, 512},     {2, kCodes2, 9, 3, 512},     {3, kCodes3, 9, 3, 512},
+        {5, kCodes5, 16, 4, 512},    {6, kCodes6, 16, 4, 512},    {7, kCodes7, 36, 6, 550},
+        {8, kCodes8, 36, 6, 554},    {9, kCodes9, 36, 6, 524},    {10, kCodes10, 64, 8, 650},
+        {11, kCodes11, 64, 8, 598},  {12, kCodes12, 64, 8, 558},  {13, kCodes13, 256, 16, 1392},
+        {15, big[0], 256, 16, 1238}, {16, big[1], 256, 16, 1386}, {24, big[2], 256, 16, 1132},
+    };
+    layer3test::WithSystem([&](System* system) {
+        CMpegLayer3Base core(system);
+        for (const Table& table : tables) {
+            EXPECT_EQ(gHuffTableSet[table.number].mBytes, table.bytes) << table.number;
+            for (bool trees : {false, true}) {
+                // All codes of the table back to back, each pair once.
+                std::vector<uint8_t> stream(table.count * 6 + 8, 0);
+                size_t bit = 0;
+                for (int i = 0; i < table.count; ++i) {
+                    for (int b = table.codes[i].length - 1; b >= 0; --b, ++bit) {
+                        if (((table.codes[i].code >> b) & 1) != 0) {
+                            stream[bit / 8] |= static_cast<uint8_t>(0x80u >> (bit % 8));
+                        }
+                    }
+                    // A sign bit after each non-zero value (0: positive).
+                    const int x = i / table.size;
+                    const int y = i % table.size;
+                    bit += ExtraBits(table.number, x, y);
+                }
+                core.Seek(stream.data(), static_cast<u32>(stream.size()));
+                Layer3GranuleInfo info;
+                info.big_values = static_cast<u16>(table.count);
+                info.global_gain = 210;  // gain 1.0
+                info.table_select[0] = static_cast<u8>(table.number);
+                info.region0_count = 15;
+                info.region1_count = 7;
+                info.table_select[1] = info.table_select[2] = static_cast<u8>(table.number);
+                // More pairs than 288 do not fit one granule: decode in parts.
+                int done = 0;
+                bool ok = true;
+                while (done < table.count) {
+                    const int pairs = std::min(288, table.count - done);
+                    info.big_values = static_cast<u16>(pairs);
+                    float out[576];
+                    size_t partBits = 0;
+                    for (int i = done; i < done + pairs; ++i) {
+                        partBits += table.codes[i].length +
+                                    ExtraBits(table.number, i / table.size, i % table.size);
+                    }
+                    const s32 start = core.GetBitPos();
+                    ASSERT_TRUE(
+                        core.DecodeHuffman(info, start + static_cast<s32>(partBits), out, trees));
+                    for (int i = done; i < done + pairs; ++i) {
+                        const int x = i / table.size;
+                        const int y = i % table.size;
+                        const float ex = sToPowerOf4over3Coefficients0To31[x];
+                        const float ey = sToPowerOf4over3Coefficients0To31[y];
+                        if (out[2 * (i - done)] != ex || out[2 * (i - done) + 1] != ey) {
+                            ok = false;
+                        }
+                    }
+                    done += pairs;
+                }
+                EXPECT_TRUE(ok) << "table " << table.number << (trees ? " (tree)" : "");
+            }
+        }
+    });
+}
+
+TEST(Layer3Requantise, ABandWhoseFactorIsOneKeepsItsValuesBitForBit) {
+    layer3test::WithSystem([&](System* system) {
+        CMpegLayer3Base core(system);
+        core.ProcessHeader(0xFFFB9064u);
+        Layer3GranuleInfo info;
+        float values[576];
+        for (int i = 0; i < 576; ++i) {
+            values[i] = 0.1f * static_cast<float>(i) + 0.013f;
+        }
+        // A quiet NaN with a payload would lose it to any arithmetic.
+        uint32_t nan = 0x7FC01234u;
+        std::memcpy(&values[5], &nan, sizeof nan);
+        float before[576];
+        std::memcpy(before, values, sizeof values);
+        core.Dequantize(0, info, values);  // all scalefactors 0, no preflag
+        EXPECT_EQ(std::memcmp(before, values, sizeof values), 0);
+        info.scalefac_scale = 1;
+        info.preflag = 1;  // bands 11 and up get pretab steps
+        core.Dequantize(0, info, values);
+        EXPECT_EQ(std::memcmp(before, values, 4 * 62), 0);  // bands 0-10 (44100 Hz) untouched
+        EXPECT_EQ(values[62], before[62] * 0.5f);           // band 11: 2^(-2/2)
+    });
+}
+
+}  // namespace
