@@ -9,6 +9,7 @@
 #include "audio/engine/GainFader.h"
 #include "audio/engine/HighPassButterworth.h"
 #include "audio/engine/Iir2PlugIns.h"
+#include "audio/engine/JxLayer3DecBase.h"
 #include "audio/engine/MapChannels.h"
 #include "audio/engine/PackedParams.h"
 #include "audio/engine/ParamInit.h"
@@ -105,7 +106,8 @@ void LowLevelAudioManager::InitQZAC() {
     mpPlugInRegistry = mpSystem->GetPlugInRegistry();
     FillHandleTable();
     if (ac::DecoderRegistry* decoders = mpSystem->GetDecoderRegistry()) {
-        // The block-format Layer III decoder joins here once it is built.
+        // The songs' block-format Layer III decoder, then the plain PCM one.
+        decoders->RegisterDecoder(ac::JxLayer31Dec::GetDecoderDesc());
         decoders->RegisterDecoder(ac::Pcm16LittleDec::GetDecoderDesc());
     }
     BuildMasteringVoice();

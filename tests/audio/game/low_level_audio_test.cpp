@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/engine/Dac.h"
+#include "audio/engine/Decoder.h"
 #include "audio/engine/GainFader.h"
 #include "audio/engine/PlugInRegistry.h"
 #include "audio/engine/StreamPool.h"
@@ -106,6 +107,11 @@ TEST(AudioLowLevel, StartUpStagesRunAndShutDown) {
                       manager->GetPlugInHandle(handle.index));
         }
         EXPECT_EQ(manager->GetPlugInHandle(kAuPlugInVuMeter), nullptr);
+        // The songs' codec is the game's to register; the standard set has "Xas1".
+        for (const char* codec : {"JL31", "Xas1"}) {
+            const u32 id = MakePlugInId(codec[0], codec[1], codec[2], codec[3]);
+            EXPECT_NE(system->GetDecoderRegistry()->GetDecoderHandle(id), nullptr) << codec;
+        }
         for (int outside : {21, -1, 1000}) {
             EXPECT_EQ(manager->GetPlugInHandle(static_cast<eAuQzacPluginHandleTypes>(outside)),
                       nullptr)
