@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gameflow/bus/MsgBus.h"
+#include "support/machine.h"
 
 namespace {
 
@@ -98,51 +99,61 @@ TEST(MsgBus, InitDropsReadableAndPendingMessages) {
 }
 
 TEST(MsgBus, APostBeyondTheFreeSlotsIsDroppedAndReadableMessagesStay) {
-    auto bus = std::make_unique<cMsgBus>();
-    for (int i = 0; i < 40; ++i) {
-        ASSERT_TRUE(bus->WriteMsg(Score(i, static_cast<float>(i))));
-    }
-    bus->Update();
-    // 40 readable: 20 more posts fit, the 21st would land on a readable one.
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(bus->WriteMsg(Score(1000 + i, -1.0f))) << i;
-    }
-    EXPECT_FALSE(bus->WriteMsg(Score(2000, -1.0f)));
-    EXPECT_FALSE(bus->WriteMsg(Score(2001, -1.0f)));
-    EXPECT_EQ(bus->droppedCount(), 2u);
-    std::vector<int32_t> expected;
-    for (int i = 0; i < 40; ++i) {
-        expected.push_back(i);
-    }
-    EXPECT_EQ(ScorePlayers(*bus), expected);
-    const ScoreStatusMsg* first = bus->ReadFrameMsg<ScoreStatusMsg>();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->mScore, 0.0f);
+    // A refused or dropped post is told in the debug log, which needs a
+    // console to print to.
+    EXPECT_EQ(support::RunOnMachine([&] {
+                  auto bus = std::make_unique<cMsgBus>();
+                  for (int i = 0; i < 40; ++i) {
+                      ASSERT_TRUE(bus->WriteMsg(Score(i, static_cast<float>(i))));
+                  }
+                  bus->Update();
+                  // 40 readable: 20 more posts fit, the 21st would land on a readable one.
+                  for (int i = 0; i < 20; ++i) {
+                      ASSERT_TRUE(bus->WriteMsg(Score(1000 + i, -1.0f))) << i;
+                  }
+                  EXPECT_FALSE(bus->WriteMsg(Score(2000, -1.0f)));
+                  EXPECT_FALSE(bus->WriteMsg(Score(2001, -1.0f)));
+                  EXPECT_EQ(bus->droppedCount(), 2u);
+                  std::vector<int32_t> expected;
+                  for (int i = 0; i < 40; ++i) {
+                      expected.push_back(i);
+                  }
+                  EXPECT_EQ(ScorePlayers(*bus), expected);
+                  const ScoreStatusMsg* first = bus->ReadFrameMsg<ScoreStatusMsg>();
+                  ASSERT_NE(first, nullptr);
+                  EXPECT_EQ(first->mScore, 0.0f);
 
-    // The 20 accepted posts are next update's messages, intact.
-    bus->Update();
-    std::vector<int32_t> next;
-    for (int i = 0; i < 20; ++i) {
-        next.push_back(1000 + i);
-    }
-    EXPECT_EQ(ScorePlayers(*bus), next);
+                  // The 20 accepted posts are next update's messages, intact.
+                  bus->Update();
+                  std::vector<int32_t> next;
+                  for (int i = 0; i < 20; ++i) {
+                      next.push_back(1000 + i);
+                  }
+                  EXPECT_EQ(ScorePlayers(*bus), next);
+              }),
+              0);
 }
 
 TEST(MsgBus, MessagesOfTheWrongSizeAreRefused) {
-    auto bus = std::make_unique<cMsgBus>();
-    struct Oversize : QoxMsg {
-        unsigned char payload[cMsgBus::kMaxMsgSize];
-    };
-    Oversize big{};
-    big.mType = kMsgScoreStatus;
-    EXPECT_FALSE(bus->InternalWriteMsg(&big, static_cast<int>(sizeof big)));
-    const QoxMsg header{kMsgMusicEnded};
-    EXPECT_FALSE(bus->InternalWriteMsg(&header, 2));
-    EXPECT_FALSE(bus->InternalWriteMsg(nullptr, 8));
-    EXPECT_EQ(bus->refusedCount(), 3u);
-    EXPECT_EQ(bus->writeCount(), 0);
-    // Exactly the largest size still travels.
-    EXPECT_TRUE(bus->InternalWriteMsg(&big, cMsgBus::kMaxMsgSize));
+    // A refused or dropped post is told in the debug log, which needs a
+    // console to print to.
+    EXPECT_EQ(support::RunOnMachine([&] {
+                  auto bus = std::make_unique<cMsgBus>();
+                  struct Oversize : QoxMsg {
+                      unsigned char payload[cMsgBus::kMaxMsgSize];
+                  };
+                  Oversize big{};
+                  big.mType = kMsgScoreStatus;
+                  EXPECT_FALSE(bus->InternalWriteMsg(&big, static_cast<int>(sizeof big)));
+                  const QoxMsg header{kMsgMusicEnded};
+                  EXPECT_FALSE(bus->InternalWriteMsg(&header, 2));
+                  EXPECT_FALSE(bus->InternalWriteMsg(nullptr, 8));
+                  EXPECT_EQ(bus->refusedCount(), 3u);
+                  EXPECT_EQ(bus->writeCount(), 0);
+                  // Exactly the largest size still travels.
+                  EXPECT_TRUE(bus->InternalWriteMsg(&big, cMsgBus::kMaxMsgSize));
+              }),
+              0);
 }
 
 TEST(MsgBus, FieldsTravelByNameAndStayAligned) {
