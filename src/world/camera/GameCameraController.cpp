@@ -241,12 +241,12 @@ void GameCameraController::buildIntroSpline() {
     if (count < kMinIntroCameras) {
         WorldReport(
             "stage camera file: %u intro cameras, a flight needs %u; cutting to the start "
-            "framing",
+            "framing\n",
             count, kMinIntroCameras);
         return;
     }
     if (count > static_cast<uint32_t>(CatmullRomSpline::kMaxPoints)) {
-        WorldReport("stage camera file: %u intro cameras, the flight uses the first %d", count,
+        WorldReport("stage camera file: %u intro cameras, the flight uses the first %d\n", count,
                     CatmullRomSpline::kMaxPoints);
         count = static_cast<uint32_t>(CatmullRomSpline::kMaxPoints);
     }
@@ -254,7 +254,7 @@ void GameCameraController::buildIntroSpline() {
     auto* position = new (0) CatmullRomSpline();
     auto* target = new (0) CatmullRomSpline();
     if (position == nullptr || target == nullptr) {
-        WorldReport("no memory for the intro flight; cutting to the start framing");
+        WorldReport("no memory for the intro flight; cutting to the start framing\n");
         delete position;
         delete target;
         return;

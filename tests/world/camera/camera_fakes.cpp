@@ -30,7 +30,8 @@ t4Vector FakeStage::getSinglePlayerCameraTarget(const t2Vector& cell) const {
     return t4Vector(200.0f * cell.x, 200.0f * cell.y, 80.0f, 1.0f);
 }
 
-FakeHost::FakeHost() : messages(std::make_unique<cMsgBus>()), mSavedGameType(cCommonBE::Data.gameType) {
+FakeHost::FakeHost()
+    : messages(std::make_unique<cMsgBus>()), mSavedGameType(cCommonBE::Data.gameType) {
     messages->Init();
     cCommonBE::Data.gameType = kGameTypeDance;
     SetCameraHost(this);

@@ -97,8 +97,8 @@ TEST(CameraMath, LookAtPutsTheTargetStraightAheadAndTheWorldUpOnTop) {
         EXPECT_NEAR(~eyeSeen, 1.0f, 1e-2f) << "the eye is the view's origin";
 
         // A point above the target shows above the centre: the camera is level.
-        const t4Vector above = rowTimes(c.target + t4Vector(0.0f, 0.0f, 50.0f, 0.0f),
-                                        camera.getViewMatrix());
+        const t4Vector above =
+            rowTimes(c.target + t4Vector(0.0f, 0.0f, 50.0f, 0.0f), camera.getViewMatrix());
         EXPECT_GT(above.y, 40.0f);
         EXPECT_NEAR(above.x, 0.0f, tolerance);
 
