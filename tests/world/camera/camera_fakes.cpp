@@ -47,6 +47,14 @@ float FakeHost::inputValue(int32_t state) const {
     return it == inputs.end() ? 0.0f : it->second;
 }
 
+t4Vector RowTimes(const t4Vector& v, const t4mat& m) {
+    float out[4];
+    for (int c = 0; c < 4; ++c) {
+        out[c] = v.x * m.m[0][c] + v.y * m.m[1][c] + v.z * m.m[2][c] + v.w * m.m[3][c];
+    }
+    return t4Vector(out[0], out[1], out[2], out[3]);
+}
+
 PlayerMoveMsg MoveMsg(int32_t dancer, const t2Vector& cell, float duration) {
     PlayerMoveMsg msg;
     msg.mDancer = dancer;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/math/Matrix4.h"
 #include "gamedata/backend/BETypes.h"
 #include "gameflow/bus/MsgBus.h"
 #include "world/camera/camera_dancer.h"
@@ -104,6 +105,10 @@ public:
 private:
     tBEGameType mSavedGameType;
 };
+
+// Row vector × matrix, the convention of the view matrices (the engine's
+// vector-matrix operator dots with the rows instead).
+t4Vector RowTimes(const t4Vector& v, const t4mat& m);
 
 PlayerMoveMsg MoveMsg(int32_t dancer, const t2Vector& cell, float duration);
 PageMsg PageEndMsg(int32_t nextSinger);

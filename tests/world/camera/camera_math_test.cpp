@@ -12,15 +12,6 @@
 
 namespace {
 
-// Row vector × matrix, the convention of the view matrices.
-t4Vector rowTimes(const t4Vector& v, const t4mat& m) {
-    float out[4];
-    for (int c = 0; c < 4; ++c) {
-        out[c] = v.x * m.m[0][c] + v.y * m.m[1][c] + v.z * m.m[2][c] + v.w * m.m[3][c];
-    }
-    return t4Vector(out[0], out[1], out[2], out[3]);
-}
-
 struct PitchHeadingCase {
     const char* name;
     t4Vector lookedAt;
@@ -65,7 +56,8 @@ TEST(CameraMath, ViewMatrixTranslatesBeforeRotating) {
     // An unrotated camera at p: a world point p + (x, y, z) lands at (−y, z, x).
     t4Matrix view;
     cCameraMath::calcCamMat(tPose(t4Vector(5.0f, -7.0f, 11.0f, 1.0f), tquat::Identity), &view);
-    const t4Vector seen = rowTimes(t4Vector(5.0f + 3.0f, -7.0f + 4.0f, 11.0f + 2.0f, 1.0f), view);
+    const t4Vector seen =
+        camtest::RowTimes(t4Vector(5.0f + 3.0f, -7.0f + 4.0f, 11.0f + 2.0f, 1.0f), view);
     EXPECT_FLOAT_EQ(seen.x, -4.0f);
     EXPECT_FLOAT_EQ(seen.y, 2.0f);
     EXPECT_FLOAT_EQ(seen.z, 3.0f);
@@ -89,16 +81,16 @@ TEST(CameraMath, LookAtPutsTheTargetStraightAheadAndTheWorldUpOnTop) {
         const float distance = ~(c.target - c.eye);
         // The engine's sine and cosine are polynomial approximations.
         const float tolerance = 2e-3f * distance;
-        const t4Vector seen = rowTimes(c.target, camera.getViewMatrix());
+        const t4Vector seen = camtest::RowTimes(c.target, camera.getViewMatrix());
         EXPECT_NEAR(seen.x, 0.0f, tolerance);
         EXPECT_NEAR(seen.y, 0.0f, tolerance);
         EXPECT_NEAR(seen.z, distance, tolerance);
-        const t4Vector eyeSeen = rowTimes(c.eye, camera.getViewMatrix());
+        const t4Vector eyeSeen = camtest::RowTimes(c.eye, camera.getViewMatrix());
         EXPECT_NEAR(~eyeSeen, 1.0f, 1e-2f) << "the eye is the view's origin";
 
         // A point above the target shows above the centre: the camera is level.
         const t4Vector above =
-            rowTimes(c.target + t4Vector(0.0f, 0.0f, 50.0f, 0.0f), camera.getViewMatrix());
+            camtest::RowTimes(c.target + t4Vector(0.0f, 0.0f, 50.0f, 0.0f), camera.getViewMatrix());
         EXPECT_GT(above.y, 40.0f);
         EXPECT_NEAR(above.x, 0.0f, tolerance);
 
@@ -200,7 +192,8 @@ TEST(FrontEndCamera, DefaultViewLooksFromPlusXAtTheOrigin) {
     EXPECT_EQ(camera.getPose().rotation.z, expected.rotation.z);
     EXPECT_EQ(camera.getPose().rotation.w, expected.rotation.w);
 
-    const t4Vector origin = rowTimes(t4Vector(0.0f, 0.0f, 0.0f, 1.0f), camera.getViewMatrix());
+    const t4Vector origin =
+        camtest::RowTimes(t4Vector(0.0f, 0.0f, 0.0f, 1.0f), camera.getViewMatrix());
     EXPECT_NEAR(origin.x, 0.0f, 0.5f);
     EXPECT_NEAR(origin.y, 0.0f, 0.5f);
     EXPECT_NEAR(origin.z, 300.0f, 0.5f);
@@ -214,7 +207,7 @@ TEST(FrontEndCamera, NewPointOfInterestShowsAtTheNextUpdateAndFovAloneKeepsTheVi
     EXPECT_EQ(camera.getFOV(), 0.8f);
     camera.update();
     const t4Matrix before = camera.getViewMatrix();
-    const t4Vector seen = rowTimes(poi, before);
+    const t4Vector seen = camtest::RowTimes(poi, before);
     EXPECT_NEAR(seen.x, 0.0f, 1.0f);
     EXPECT_NEAR(seen.y, 0.0f, 1.0f);
 

@@ -20,14 +20,6 @@ namespace {
 
 using camtest::MoveMsg;
 
-t4Vector rowTimes(const t4Vector& v, const t4mat& m) {
-    float out[4];
-    for (int c = 0; c < 4; ++c) {
-        out[c] = v.x * m.m[0][c] + v.y * m.m[1][c] + v.z * m.m[2][c] + v.w * m.m[3][c];
-    }
-    return t4Vector(out[0], out[1], out[2], out[3]);
-}
-
 void expectNear(const t4Vector& a, const t4Vector& b, float tolerance, const char* what) {
     EXPECT_NEAR(a.x, b.x, tolerance) << what;
     EXPECT_NEAR(a.y, b.y, tolerance) << what;
@@ -80,7 +72,7 @@ TEST_F(GameCamera, InitStartsAtTheFirstIntroCameraAndTheFirstUpdatePosesTheCamer
 
     // The controller's own orientation path agrees with the look-at math: the
     // target is straight ahead.
-    const t4Vector seen = rowTimes(stage.getCamInitTgt(), camera.getViewMatrix());
+    const t4Vector seen = camtest::RowTimes(stage.getCamInitTgt(), camera.getViewMatrix());
     const float distance = ~(stage.getCamInitTgt() - stage.getCamInitPos());
     EXPECT_NEAR(seen.x, 0.0f, 2e-3f * distance);
     EXPECT_NEAR(seen.y, 0.0f, 2e-3f * distance);
