@@ -57,3 +57,34 @@ void cCameraMath::calcQuatFromYawPitchRoll(tquat* out, float yaw, float pitch, f
     out->z = cr * cp * sy + sr * sp * cy;
     out->w = cr * cp * cy - sr * sp * sy;
 }
+
+void cCameraMath::calcCamMat(const tPose& pose, t4Matrix* out) {
+    const float x = pose.rotation.x;
+    const float y = pose.rotation.y;
+    const float z = pose.rotation.z;
+    const float w = pose.rotation.w;
+
+    t4mat rotation = {{
+        {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y), 0.0f},
+        {2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x), 0.0f},
+        {2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y), 0.0f},
+        {0.0f, 0.0f, 0.0f, 1.0f},
+    }};
+
+    // operator*= multiplies from the left, so this is rotation × axis matrix.
+    t4mat view = CamAxisIdentity;
+    view *= rotation;
+
+    // Row-vector product of (−p, 1) with the rows just made; row 3 is still (0, 0, 0, 1).
+    const float px = -pose.position.x;
+    const float py = -pose.position.y;
+    const float pz = -pose.position.z;
+    float translation[4];
+    for (int c = 0; c < 4; ++c) {
+        translation[c] = px * view.m[0][c] + py * view.m[1][c] + pz * view.m[2][c] + view.m[3][c];
+    }
+    for (int c = 0; c < 4; ++c) {
+        view.m[3][c] = translation[c];
+    }
+    *out = view;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/math/Matrix4.h"
+#include "core/math/Pose.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector4.h"
 
@@ -15,6 +16,9 @@ public:
     static void calcPitchYawFromVector(const t4Vector& v, float& first, float& second);
     // out = Qx(roll) ⊗ Qy(pitch) ⊗ Qz(yaw), with the engine's sine and cosine of the half angles.
     static void calcQuatFromYawPitchRoll(tquat* out, float yaw, float pitch, float roll);
+    // World-to-view matrix of a camera pose: the pose's rotation (used as it is, not normalised)
+    // in row-vector form times CamAxisIdentity, with the translation row (−p, 1) × that matrix.
+    static void calcCamMat(const tPose& pose, t4Matrix* out);
 
     // Maps a camera-space vector (x forward, y left, z up) to view space: (−y, z, x).
     static const t4mat CamAxisIdentity;
