@@ -301,6 +301,12 @@ void cKVTApp::initload() {
     app_standin::Ran(app_standin::kAudioStage2);
     if (ChoreoManager* choreo = ChoreoManager::GetInstance()) {
         choreo->Init();
+        // The debug listing of the prebuilt choreographies the index found.
+        const ChoreoManager::ChoreoQuery* found =
+            choreo->Query(ChoreoManager::kQueryPrebuilt, -1, -1, -1);
+        OSReport("ChoreoManager: %d prebuilt choreographies\n", found->count);
+        choreo->DumpQueryResults(
+            found, [](const char* line, void*) { OSReport("  %s\n", line); }, nullptr);
     }
     tLoadStat::printLoadStat("ChoreoManager->init");
     // The front end's boot check, posted here until the front end runs it:
