@@ -100,6 +100,9 @@ public:
     // A missing or short index file leaves no prebuilt choreography; the
     // count never exceeds the entries the file holds.
     bool LoadPrebuiltIndex(const char* path);
+    // The entries of an index file image that the game reads: its count
+    // word, cut to the entries the image holds; 0 without a count.
+    static int CountPrebuiltEntries(const uint8_t* image, uint32_t size);
     void UnloadPrebuiltIndex();
     void UnloadUserCreatedIndex();
     int GetPrebuiltCount() const { return mPrebuiltCount; }

@@ -110,15 +110,23 @@ bool ChoreoManager::LoadPrebuiltIndex(const char* path) {
         OSReport("ChoreoManager: %s has no count; no prebuilt choreographies\n", path);
         return false;
     }
-    const uint32_t count = BEImage::Get32(image);
-    const uint32_t held = (size - 4) / 4;
-    if (count > held) {
-        OSReport("ChoreoManager: %s lists %u choreographies but holds %u; reading those\n", path,
-                 count, held);
+    const int entries = CountPrebuiltEntries(image, size);
+    if (BEImage::Get32(image) != static_cast<uint32_t>(entries)) {
+        OSReport("ChoreoManager: %s lists %u choreographies but holds %d; reading those\n", path,
+                 BEImage::Get32(image), entries);
     }
-    mPrebuiltCount = static_cast<int>(count < held ? count : held);
+    mPrebuiltCount = entries;
     mPrebuiltHeaders = image + 4;
     return true;
+}
+
+int ChoreoManager::CountPrebuiltEntries(const uint8_t* image, uint32_t size) {
+    if (image == nullptr || size < 4) {
+        return 0;
+    }
+    const uint32_t count = BEImage::Get32(image);
+    const uint32_t held = (size - 4) / 4;
+    return static_cast<int>(count < held ? count : held);
 }
 
 void ChoreoManager::UnloadPrebuiltIndex() {
