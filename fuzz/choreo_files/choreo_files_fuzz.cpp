@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "choreo_tool_world.h"
 #include "dance/moves/ChoreoFileHandler.h"
 #include "dance/moves/move_services.h"
 #include "gamedata/itemdb/ItemDB.h"
@@ -17,21 +18,7 @@ namespace {
 
 // Every groovy and sequence id is valid, so that the reader's blocks all run.
 ItemDB& Items() {
-    static std::unique_ptr<ItemDB> items = [] {
-        const ItemDB::tItemFileText none[ItemDB::kNumItemFiles] = {};
-        auto db = std::make_unique<ItemDB>(none);
-        for (int i = 0; i < ItemDB::kMaxGroovies; ++i) {
-            ItemDB::Groovy groovy{};
-            groovy.mGId = i;
-            db->AddGroovy(groovy);
-        }
-        for (int i = 0; i < ItemDB::kMaxSequences; ++i) {
-            ItemDB::Sequence sequence{};
-            sequence.mGId = i;
-            db->AddSequence(sequence);
-        }
-        return db;
-    }();
+    static const std::unique_ptr<ItemDB> items = choreotool::MakeCatalogue();
     return *items;
 }
 

@@ -14,24 +14,10 @@ namespace {
 constexpr int32_t kGameTypePractice = 17;
 constexpr int32_t kGameTypeEditionBit = 64;
 
-// Truncates toward zero, saturating at the int range (NaN gives 0).
-int TruncateToInt(float value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value >= 2147483647.0f) {
-        return 2147483647;
-    }
-    if (value <= -2147483648.0f) {
-        return -2147483647 - 1;
-    }
-    return static_cast<int>(value);
-}
-
 }  // namespace
 
 int MoveQuery::BeatsToMs(float beats) const {
-    return TruncateToInt(beats * m_targetIt.GetSongBeatLength());
+    return SaturateToInt(beats * m_targetIt.GetSongBeatLength());
 }
 
 bool MoveQuery::SwingGrid(const Iterator& seqBegin, int* firstStart, int* spacing) const {
@@ -50,7 +36,7 @@ bool MoveQuery::SwingGrid(const Iterator& seqBegin, int* firstStart, int* spacin
     const iSongBeats& beats = SongBeats();
     const int beat = beats.getBeatNumber(static_cast<uint32_t>(seqBegin.GetTime()));
     *firstStart = BeatToTimelineMs(beats, beat + 2);
-    *spacing = TruncateToInt(static_cast<float>(complete.GetTime() - *firstStart) /
+    *spacing = SaturateToInt(static_cast<float>(complete.GetTime() - *firstStart) /
                              static_cast<float>(swings));
     return true;
 }
@@ -171,7 +157,7 @@ void MoveQuery::UpdateTempo(int) {
     // precision as the ring has always been sized.
     const float oneFrame = 1.0f / 60.0f;
     const float cycleSeconds = bpm > 0.0f ? (60.0f * static_cast<float>(beatCount)) / bpm : 0.0f;
-    const int frames = TruncateToInt(cycleSeconds / oneFrame);
+    const int frames = SaturateToInt(cycleSeconds / oneFrame);
     // A groovy without beats or a cycle shorter than a frame has no tempo
     // to average.
     if (beatCount <= 0 || frames <= 0) {

@@ -44,18 +44,21 @@ int cConstantTempoBeats::getBeatNumber(uint32_t ms) const {
     return beat;
 }
 
-int BeatToTimelineMs(const iSongBeats& beats, int beat) {
-    const float ms = beats.BeatNumberToMs(beat);
-    if (!(ms == ms)) {
+int SaturateToInt(float value) {
+    if (!(value == value)) {
         return 0;
     }
-    if (ms >= 2147483647.0f) {
+    if (value >= 2147483648.0f) {
         return 2147483647;
     }
-    if (ms <= -2147483648.0f) {
+    if (value < -2147483648.0f) {
         return -2147483647 - 1;
     }
-    return static_cast<int>(ms);
+    return static_cast<int>(value);
+}
+
+int BeatToTimelineMs(const iSongBeats& beats, int beat) {
+    return SaturateToInt(beats.BeatNumberToMs(beat));
 }
 
 const iSongBeats& SongBeats() {

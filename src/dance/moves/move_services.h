@@ -44,6 +44,9 @@ private:
     double mBeatMs;
 };
 
+// Truncates toward zero, saturating at the int range; NaN gives 0.
+int SaturateToInt(float value);
+
 // A beat's time as the timelines hold it: whole milliseconds, truncated and
 // kept inside the int range.
 int BeatToTimelineMs(const iSongBeats& beats, int beat);

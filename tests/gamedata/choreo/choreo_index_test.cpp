@@ -15,27 +15,15 @@
 #include <vector>
 
 #include "big_writer.h"
-#include "core/files/VKFileSystem.h"
-#include "core/memory/MemorySystem.h"
 #include "gamedata/backend/BEImage.h"
 #include "gamedata/backend/FeRecords.h"
 #include "gamedata/backend/GameDataServices.h"
 #include "gamedata/saves/ChoreoManager.h"
-#include "host/disc.h"
-#include "rvl/os.h"
-#include "support/machine.h"
+#include "support/engine/engine_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void* AlignUp(void* p) {
-    return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
-}
-
-void* AlignDown(void* p) {
-    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{31});
-}
 
 // Answers every text with its key, and tagged texts with "KEY[tag=value]".
 class EchoServices final : public iGameDataServices {
@@ -77,10 +65,7 @@ protected:
         fs::remove_all(mDisc);
         fs::create_directories(mDisc / "data/choreo");
     }
-    void TearDown() override {
-        host::disc::ResetHostSettings();
-        fs::remove_all(mDisc);
-    }
+    void TearDown() override { fs::remove_all(mDisc); }
 
     void WriteIndex(const std::vector<Entry>& entries, uint32_t countWord) {
         std::vector<uint8_t> bytes(4 + 4 * entries.size());
@@ -106,23 +91,13 @@ protected:
 
     // Boots a machine with the disc and an initialised index, runs `body`.
     void Run(const std::function<void(ChoreoManager&)>& body) {
-        host::disc::SetRoot(mDisc.string());
-        const int code = support::RunOnMachine([&] {
-            OSSetMEM1ArenaLo(AlignUp(OSGetMEM1ArenaLo()));
-            OSSetMEM1ArenaHi(AlignDown(OSGetMEM1ArenaHi()));
-            OSSetMEM2ArenaLo(AlignUp(OSGetMEM2ArenaLo()));
-            OSSetMEM2ArenaHi(AlignDown(OSGetMEM2ArenaHi()));
-            vkInitMemorySystem();
-            OSSetMEM1ArenaLo(OSGetMEM1ArenaHi());
-            OSSetMEM2ArenaLo(OSGetMEM2ArenaHi());
-            cVKFileSystem::InitFileSystem();
+        const int code = support::RunWithEngineFiles(mDisc.string(), [&] {
             SetGameDataServices(&mServices);
             ChoreoManager* manager = ChoreoManager::GetInstance();
             manager->Init();
             body(*manager);
             manager->Purge();
             SetGameDataServices(nullptr);
-            cVKFileSystem::CloseFileSystem();
         });
         EXPECT_EQ(code, 0);
     }
