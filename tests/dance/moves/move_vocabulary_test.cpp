@@ -8,7 +8,10 @@
 #include "dance/moves/GroovyMove.h"
 #include "dance/moves/Sequence.h"
 #include "dance/moves/SwingMove.h"
+#include "dance/pad/NWiiPadDevice.h"
 #include "moves_fixture.h"
+#include "rvl/os.h"
+#include "support/engine/engine_machine.h"
 
 namespace {
 
@@ -198,6 +201,28 @@ TEST_F(VocabularyTest, SequenceAnimationSpansItsInterval) {
     anim.timeScale = -1.0f;
     Sequence(1, kDancerFirst).PlayAnimation(&anim, kSequenceAnimCompleted, 1000.0f, 1000.0f, 0.1f);
     EXPECT_EQ(anim.timeScale, -1.0f) << "an empty interval leaves the rate alone";
+}
+
+}  // namespace
+
+namespace {
+
+// The pad's biases are set inside one interrupts-disabled section, and the
+// section is left with interrupts enabled whatever the caller had.
+TEST_F(VocabularyTest, BiasPadLeavesInterruptsEnabled) {
+    EXPECT_EQ(0, support::RunWithEngineHeap([] {
+                  cNWiiPadDevice::initStatic();
+                  cNWiiPadDevice remote(0);
+                  OSDisableInterrupts();
+                  GroovyMove(0).BiasPad(&remote, 2.0f);
+                  EXPECT_TRUE(OSDisableInterrupts()) << "enabled on return";
+                  OSEnableInterrupts();
+                  GroovyMove(-1).BiasPad(nullptr, 1.0f);
+                  EXPECT_TRUE(OSDisableInterrupts());
+                  OSEnableInterrupts();
+                  GroovyMove::DisableGrooviesAboveLevel(&remote, kDanceStyleHipHop, 2);
+                  cNWiiPadDevice::clearSvm();
+              }));
 }
 
 }  // namespace
