@@ -306,6 +306,12 @@ void cKVTApp::initload() {
     }
     if (ChoreoManager* choreo = ChoreoManager::GetInstance()) {
         choreo->Init();
+        // The debug listing of the prebuilt choreographies the index found.
+        const ChoreoManager::ChoreoQuery* found =
+            choreo->Query(ChoreoManager::kQueryPrebuilt, -1, -1, -1);
+        OSReport("ChoreoManager: %d prebuilt choreographies\n", found->count);
+        choreo->DumpQueryResults(
+            found, [](const char* line, void*) { OSReport("  %s\n", line); }, nullptr);
     }
     tLoadStat::printLoadStat("ChoreoManager->init");
     // The front end's boot check, posted here until the front end runs it:

@@ -7,9 +7,10 @@
 
 #include "adf_command.h"
 #include "bigtool/big_commands.h"
+#include "choreo_command.h"
 #include "gxscene_command.h"
 #include "inputmap_command.h"
-#include "itemdb_command.h"
+#include "itemdb_check.h"
 #include "locale_command.h"
 #include "renderscene_command.h"
 #include "sample_commands.h"
@@ -31,12 +32,14 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"adf", "list an animation bank's clips, write a timing-only bank", &adfgen::RunAdfCommand},
     {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
+    {"choreo", "write a choreography source as a .bct record, dump a .bct (\"choreo dump FILE\")",
+     &choreotool::RunChoreoCommand},
     {"gxscene", "draw a fixed scene through the graphics pipe as a PNG (--list)",
      &gxscene::RunGxSceneCommand},
     {"inputmap", "preprocess, parse, compile and check an input-map file",
      &inputmaptool::RunInputMapCommand},
-    {"itemdb", "print the item files of a folder as the game reads them",
-     &itemdump::RunItemDbCommand},
+    {"itemdb", "print the item files of a folder as the game reads them (\"itemdb check DIR\")",
+     &choreotool::RunItemDbToolCommand},
     {"locale", "print a locale file's texts (\"locale dump FILE\", \"locale get FILE KEY\")",
      &localewriter::RunLocaleCommand},
     {"renderscene", "draw a fixed frame through the graphics manager as a PNG (--list)",

@@ -7,8 +7,10 @@
 
 #include "anim_banks.h"
 #include "banner_writer.h"
+#include "choreo_disc.h"
 #include "content_packers.h"
 #include "inputmap_command.h"
+#include "itemdb_check.h"
 #include "locale_writer.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +18,9 @@ namespace fs = std::filesystem;
 namespace mkdisc {
 
 namespace {
+
+// The folder of the choreography sources, and of what they become on the disc.
+const fs::path kChoreoSources = "data/choreo";
 
 struct GeneratedFile {
     const char* path;  // relative to the disc root
@@ -85,6 +90,11 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
             *relative.begin() == "locale" || *relative.begin() == adfgen::kAnimSourceFolder) {
             continue;
         }
+        // Choreography sources become the archive and index written below.
+        if (relative == kChoreoSources) {
+            entry.disable_recursion_pending();
+            continue;
+        }
         const fs::path target = disc / relative;
         if (IsArchiveFolder(entry->path())) {
             // The folder's files are the archive's members, not disc files.
@@ -149,6 +159,19 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     std::string animError;
     if (!adfgen::WriteAnimBanks(content, disc, &files, &animError)) {
         std::fprintf(err, "mkdisc: %s\n", animError.c_str());
+        return 1;
+    }
+    std::string choreoError;
+    if (fs::is_directory(content / kChoreoSources, error) &&
+        !choreotool::WriteChoreoDisc(content / kChoreoSources, disc / kChoreoSources, &files,
+                                     &choreoError)) {
+        std::fprintf(err, "mkdisc: %s\n", choreoError.c_str());
+        return 1;
+    }
+    // The dance code trusts the item files and choreographies to fit
+    // together: a disc with item files where they do not is refused.
+    if (fs::is_directory(disc / "data/itemdb", error) && !choreotool::CheckItemDb(disc, out, err)) {
+        std::fprintf(err, "mkdisc: the item database check failed; disc refused\n");
         return 1;
     }
     std::fprintf(out, "mkdisc: %d files into %s\n", files, disc.c_str());

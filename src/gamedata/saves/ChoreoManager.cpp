@@ -29,6 +29,12 @@ ChoreoManager* ChoreoManager::GetInstance() {
 }
 
 void ChoreoManager::Init() {
+    // The disc's index and archive exist once the file system is up (it
+    // creates the archive device); the save layer alone runs without them.
+    if (cBigFile::BigFileDevice != nullptr) {
+        mArchive.open(kArchivePath, 0);
+        LoadPrebuiltIndex(kIndexPath);
+    }
     if (mActive.record == nullptr) {
         mActive.record = new (Memory::kAllocMem2, 32) uint8_t[kRecordBufferSize];
         if (mActive.record != nullptr) {

@@ -61,11 +61,11 @@ TEST(ItemDBCreate, ReadsTheDemoDiscItemFiles) {
         EXPECT_EQ(ItemDB::Instance(), db);
         EXPECT_TRUE(Memory::isEngineBlock(db));
         EXPECT_EQ(db->GetNumTextures(), 3);
-        EXPECT_EQ(db->GetNumStages(), 1);
-        EXPECT_EQ(db->GetNumSongs(), 2);
-        EXPECT_EQ(db->GetNumSequences(), 2);
+        EXPECT_EQ(db->GetNumStages(), 2);
+        EXPECT_EQ(db->GetNumSongs(), 4);
+        EXPECT_EQ(db->GetNumSequences(), 6);
         EXPECT_EQ(db->GetNumDisplacements(), 2);
-        EXPECT_EQ(db->GetNumGroovies(), 4);
+        EXPECT_EQ(db->GetNumGroovies(), 6);
         EXPECT_EQ(db->GetNumSvmMoves(), 4);
         ASSERT_NE(db->GetSongWithId(1), nullptr);
         EXPECT_EQ(db->GetSongWithId(1)->mPreviewStartTime, 45.5f);

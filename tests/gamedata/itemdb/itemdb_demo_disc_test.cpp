@@ -33,11 +33,11 @@ std::unique_ptr<ItemDB> LoadDemoDisc() {
 TEST(ItemDBDemoDisc, EveryKindLoads) {
     const auto db = LoadDemoDisc();
     EXPECT_EQ(db->GetNumTextures(), 3);
-    EXPECT_EQ(db->GetNumStages(), 1);
-    EXPECT_EQ(db->GetNumSongs(), 2);
-    EXPECT_EQ(db->GetNumSequences(), 2);
+    EXPECT_EQ(db->GetNumStages(), 2);
+    EXPECT_EQ(db->GetNumSongs(), 4);
+    EXPECT_EQ(db->GetNumSequences(), 6);
     EXPECT_EQ(db->GetNumDisplacements(), 2);
-    EXPECT_EQ(db->GetNumGroovies(), 4);
+    EXPECT_EQ(db->GetNumGroovies(), 6);
     EXPECT_EQ(db->GetNumSvmMoves(), 4);
 }
 
