@@ -19,8 +19,10 @@
 #include "audio/game/cQoxMusic.h"
 #include "audio/game/cSongInfo.h"
 #include "audio/game/cSoundtrackData.h"
+#include "command_capture.h"
 #include "host/audio.h"
 #include "rvl/os.h"
+#include "song_commands.h"
 #include "song_fixture.h"
 #include "song_source.h"
 #include "song_writer.h"
@@ -117,6 +119,37 @@ TEST_F(DemoSongTest, FoldersReadBackThroughTheGamesReaders) {
     }
     const std::string list = ReadText(mFolder / "data/audio/Music/tracklist.txt");
     EXPECT_NE(list.find("[TRACKS]\n007\n030\n"), std::string::npos) << list;
+}
+
+TEST_F(DemoSongTest, ToolCommandsReadThroughTheGamesReaders) {
+    int files = 0;
+    std::string error;
+    ASSERT_TRUE(songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder, &files, &error)) << error;
+    const fs::path folder = mFolder / "data/audio/Music/030";
+    const support::CommandResult info =
+        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+            return songgen::RunSongCommand({"info", folder.string()}, out, err);
+        });
+    EXPECT_EQ(info.code, 0) << info.err;
+    for (const char* line : {"song list: entry 1 of 2\n", "item id: 30\n", "category: in_game\n",
+                             "beats: 96 at 120 BPM, standard, track length 47500 ms\n",
+                             "chart: notes 60-72, 70 vertices, 35 tubes, 12 pages"}) {
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+    }
+    const support::CommandResult dump =
+        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+            return songgen::RunChartCommand({"dump", (folder / "karaoke.bts").string()}, out, err);
+        });
+    EXPECT_EQ(dump.code, 0) << dump.err;
+    EXPECT_NE(dump.out.find("vertex 0: 2000 ms start note 64 singer 0 lyric \"shine\"\n"),
+              std::string::npos)
+        << dump.out;
+    const support::CommandResult refused =
+        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+            return songgen::RunChartCommand({"dump", (folder / "track.inf").string()}, out, err);
+        });
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("malformed"), std::string::npos) << refused.err;
 }
 
 // Hann window, zero-padded to a power of two of at least the rate (bins of
