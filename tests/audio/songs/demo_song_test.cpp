@@ -206,11 +206,7 @@ TEST_F(DemoSongTest, GuideVocalSoundsEachChartNoteInTheSongTime) {
         cPlayListMan* list = cQoxAudio::mAudio->GetPlayListMan();
         const int track = list->getTrackIdForItemDbId(30, kTrackCategoryInGame);
         ASSERT_GE(track, 0);
-        ASSERT_TRUE(music->LoadTrackAsync(track, false));
-        while (!music->IsLoadFinished()) {
-            OSSleepMilliseconds(16);
-        }
-        music->ProcessAsyncLoad();
+        songtest::LoadTrack(music, track);
         const cSongInfo* chart = music->getSongInfo();
         ASSERT_NE(chart, nullptr);
         const float previewStart = 8.0f;

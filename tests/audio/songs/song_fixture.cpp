@@ -5,10 +5,12 @@
 #include <fstream>
 
 #include "audio/game/cQoxAudio.h"
+#include "audio/game/cQoxMusic.h"
 #include "core/shell/shell_links.h"
 #include "game_audio_fixture.h"
 #include "gameflow/bus/MsgBus.h"
 #include "host/audio.h"
+#include "rvl/os.h"
 #include "sample_writer.h"
 #include "support/engine/engine_machine.h"
 
@@ -83,6 +85,15 @@ void RunSongMachine(const std::filesystem::path& disc, GameStandIns& standIns,
     });
     Audio::SetAudioStandIns(nullptr);
     shell::ResetLinks();
+}
+
+void LoadTrack(Audio::cQoxMusic* music, int index, bool preview) {
+    ASSERT_TRUE(music->LoadTrackAsync(index, preview));
+    for (int i = 0; i < 600 && !music->IsLoadFinished(); ++i) {
+        OSSleepMilliseconds(16);
+    }
+    ASSERT_TRUE(music->IsLoadFinished());
+    music->ProcessAsyncLoad();
 }
 
 double TonePower(const std::vector<int32_t>& samples, size_t begin, size_t end, double hz) {

@@ -15,6 +15,10 @@
 
 #include "audio/game/audio_stand_ins.h"
 
+namespace Audio {
+class cQoxMusic;
+}
+
 namespace songtest {
 
 struct ToneSong {
@@ -42,6 +46,10 @@ public:
 // tears everything down after `body`.
 void RunSongMachine(const std::filesystem::path& disc, GameStandIns& standIns,
                     std::vector<int32_t>& heard, const std::function<void()>& body);
+
+// Loads playlist track `index` whole (in preview mode when asked) and
+// processes it, letting virtual time run while the loads are under way.
+void LoadTrack(Audio::cQoxMusic* music, int index, bool preview = false);
 
 // Power of `hz` in `samples` (Goertzel), per sample.
 double TonePower(const std::vector<int32_t>& samples, size_t begin, size_t end, double hz);

@@ -177,11 +177,7 @@ TEST_F(SongPlayerTest, SongTimeBeatsPhonemesAndTheEnd) {
         EXPECT_EQ(
             cQoxAudio::mAudio->GetPlayListMan()->getTrackIdForItemDbId(30, kTrackCategoryInGame),
             0);
-        ASSERT_TRUE(music->LoadTrackAsync(0, false));
-        while (!music->IsLoadFinished()) {
-            Frame();
-        }
-        music->ProcessAsyncLoad();
+        songtest::LoadTrack(music, 0);
         ASSERT_TRUE(music->isSoundtrackDataAvailable());
         EXPECT_EQ(music->getSongInfo(), nullptr) << "no chart in the folder";
         EXPECT_EQ(music->getCurrentSingingPlayer(), kSingingPlayerNobody);
@@ -249,11 +245,7 @@ TEST_F(SongPlayerTest, StopEndsInGameOnlyAndPreviewModeKeepsTheTrack) {
         cQoxMusic* music = cQoxAudio::mAudio->GetQoxMusic();
         for (bool frontEnd : {false, true}) {
             standIns.inFrontEnd = frontEnd;
-            ASSERT_TRUE(music->LoadTrackAsync(0, false));
-            while (!music->IsLoadFinished()) {
-                Frame();
-            }
-            music->ProcessAsyncLoad();
+            songtest::LoadTrack(music, 0);
             music->Start();
             Frame();
             music->Stop();

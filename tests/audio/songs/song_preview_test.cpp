@@ -109,11 +109,7 @@ TEST_F(SongPreviewTest, LoopingTrackCountsItsBeats) {
     std::vector<int32_t> heard;
     songtest::RunSongMachine(mFolder, standIns, heard, [&] {
         cQoxMusic* music = cQoxAudio::mAudio->GetQoxMusic();
-        ASSERT_TRUE(music->LoadTrackAsync(0, false));
-        while (!music->IsLoadFinished()) {
-            OSSleepMilliseconds(16);
-        }
-        music->ProcessAsyncLoad();
+        songtest::LoadTrack(music, 0);
         ASSERT_TRUE(music->IsLooping());
         music->Start();
         std::vector<int> beats;
@@ -167,11 +163,7 @@ TEST_F(SongPreviewTest, SingerOfTheNextPassage) {
     SetSongPlayerSeams(&delay);
     songtest::RunSongMachine(mFolder, standIns, heard, [&] {
         cQoxMusic* music = cQoxAudio::mAudio->GetQoxMusic();
-        ASSERT_TRUE(music->LoadTrackAsync(0, false));
-        while (!music->IsLoadFinished()) {
-            OSSleepMilliseconds(16);
-        }
-        music->ProcessAsyncLoad();
+        songtest::LoadTrack(music, 0);
         ASSERT_NE(music->getSongInfo(), nullptr);
         cCommonBE::Data.gameType = kGameTypeKaraokeCoop;
         EXPECT_EQ(music->getCurrentSingingPlayer(), kSingingPlayerNobody)
