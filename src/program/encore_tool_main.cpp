@@ -16,6 +16,7 @@
 #include "sample_commands.h"
 #include "save_command.h"
 #include "shape_commands.h"
+#include "song_commands.h"
 #include "world_commands.h"
 #include "zindle/zindle_commands.h"
 
@@ -32,6 +33,8 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"adf", "list an animation bank's clips, write a timing-only bank", &adfgen::RunAdfCommand},
     {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
+    {"chart", "print a karaoke chart (\"chart dump FILE\") as the game reads it",
+     &songgen::RunChartCommand},
     {"choreo", "write a choreography source as a .bct record, dump a .bct (\"choreo dump FILE\")",
      &choreotool::RunChoreoCommand},
     {"gxscene", "draw a fixed scene through the graphics pipe as a PNG (--list)",
@@ -49,6 +52,8 @@ constexpr Subcommand kSubcommands[] = {
     {"save", "print a save file (\"save dump FILE\") as the game reads it",
      &savedump::RunSaveCommand},
     {"shape", "create shape files from recipes and list them", &shapetool::RunShapeCommand},
+    {"song", "print a song folder (\"song info FOLDER\"): list entry, descriptor, chart",
+     &songgen::RunSongCommand},
     {"world", "build a stage world from its source, dump it or draw its plan",
      &worldgen::RunWorldCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},

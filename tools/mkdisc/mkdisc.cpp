@@ -12,6 +12,7 @@
 #include "inputmap_command.h"
 #include "itemdb_check.h"
 #include "locale_writer.h"
+#include "song_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -87,7 +88,8 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
         // Notes and the picture sources that writers below convert stay off
         // the disc.
         if (relative.filename() == "README.md" || *relative.begin() == "memcard" ||
-            *relative.begin() == "locale" || *relative.begin() == adfgen::kAnimSourceFolder) {
+            *relative.begin() == "locale" || *relative.begin() == adfgen::kAnimSourceFolder ||
+            *relative.begin() == songgen::kSongSourceFolder) {
             continue;
         }
         // Choreography sources become the archive and index written below.
@@ -159,6 +161,12 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     std::string animError;
     if (!adfgen::WriteAnimBanks(content, disc, &files, &animError)) {
         std::fprintf(err, "mkdisc: %s\n", animError.c_str());
+        return 1;
+    }
+    // The song sources become the song folders and the song list.
+    std::string songError;
+    if (!songgen::WriteSongs(content, disc, &files, &songError)) {
+        std::fprintf(err, "mkdisc: %s\n", songError.c_str());
         return 1;
     }
     std::string choreoError;

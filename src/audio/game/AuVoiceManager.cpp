@@ -3,6 +3,7 @@
 #include <new>
 
 #include "audio/game/AuDebugVoice.h"
+#include "audio/game/AuInGameMusicVoice.h"
 #include "audio/game/AuMndrStreamVoice.h"
 #include "audio/game/LowLevelAudioManager.h"
 #include "core/memory/MemorySystem.h"
@@ -46,6 +47,10 @@ void AuVoiceManager::Init() {
     if (mpDebugVoice != nullptr) {
         mpDebugVoice->Init();
     }
+    mpInGameMusicVoice = NewVoice<AuInGameMusicVoice>();
+    if (mpInGameMusicVoice != nullptr) {
+        mpInGameMusicVoice->Init();
+    }
     mInitialised = true;
 }
 
@@ -54,6 +59,10 @@ void AuVoiceManager::Purge() {
         return;
     }
     DeleteVoice(mpMndrStreamVoice);
+    if (mpInGameMusicVoice != nullptr) {
+        mpInGameMusicVoice->Unload();
+    }
+    DeleteVoice(mpInGameMusicVoice);
     DeleteVoice(mpDebugVoice);
     mInitialised = false;
 }

@@ -12,6 +12,7 @@ class PlugIn;
 
 class AuMndrStreamVoice;
 class AuDebugVoice;
+class AuInGameMusicVoice;
 
 // The voices that offer a sub-mix.
 enum eAuVoiceTypes : int {
@@ -29,18 +30,20 @@ public:
     ~AuVoiceManager();
 
     // Builds the voices, in order: interactive-music stream, (microphone),
-    // debug, (sound-module software and hardware effects), (song).
+    // debug, (sound-module software and hardware effects), song.
     void Init();
     // Releases them, in order: interactive-music stream, (microphone),
-    // (song), debug, (sound-module effects).
+    // song, debug, (sound-module effects).
     void Purge();
     qz::audio::core::PlugIn* GetSubMixPointer(eAuVoiceTypes type) const;
 
     bool IsInitialised() const { return mInitialised; }
     AuMndrStreamVoice* GetMndrStreamVoice() const { return mpMndrStreamVoice; }
+    AuInGameMusicVoice* GetInGameMusicVoice() const { return mpInGameMusicVoice; }
 
 private:
     bool mInitialised = false;
     AuMndrStreamVoice* mpMndrStreamVoice = nullptr;
+    AuInGameMusicVoice* mpInGameMusicVoice = nullptr;
     AuDebugVoice* mpDebugVoice = nullptr;
 };

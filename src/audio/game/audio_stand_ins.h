@@ -1,7 +1,7 @@
 #pragma once
 
 // What the audio root asks of parts and services that are not built yet:
-// the sound effects, the song player, the interactive music, the speech, the
+// the sound effects, the interactive music, the speech, the
 // microphone, the message bus, the microphone-needed monitor, the karaoke
 // scorer's tables, the UI's movie player and the application's modules. Each
 // part replaces its calls here when it lands; until then the root calls these
@@ -33,11 +33,6 @@ enum class eStandInCall : int {
     kSfxInGamePurge,
     kSfxCutsceneLoad,
     kSfxCutscenePurge,
-    kSongStart,
-    kSongStop,
-    kSongPause,
-    kSongResume,
-    kSongUnloadTrack,
     kMusicPause,
     kMusicResume,
     kMusicUnloadTrack,

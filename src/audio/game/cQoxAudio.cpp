@@ -5,6 +5,8 @@
 #include "audio/game/LowLevelAudioManager.h"
 #include "audio/game/audio_shell_link.h"
 #include "audio/game/audio_stand_ins.h"
+#include "audio/game/cPlayListMan.h"
+#include "audio/game/cQoxMusic.h"
 #include "audio/game/cSoundSys.h"
 #include "core/memory/MemorySystem.h"
 #include "core/memory/MemoryTypes.h"
@@ -58,15 +60,21 @@ void cQoxAudio::QoxAudio_InitStage1Fast(eSOUNDDEF_MODE mode) {
 
 cQoxAudio::cQoxAudio(eSOUNDDEF_MODE mode) {
     mpSoundSys = new cSoundSys(mode);
-    // The playlist, sound effects, speech, song player, interactive music,
-    // the two front-end sound maps and the microphone join here, in this
-    // order, as they are built.
+    mpPlayListMan = new cPlayListMan();
     mpVocAssist = new cVocAssist();
+    // The sound effects and speech join here as they are built.
+    mpQoxMusic = new cQoxMusic(mpPlayListMan, mpVocAssist);
+    // The interactive music, the two front-end sound maps and the
+    // microphone join here, in this order, as they are built.
 }
 
 cQoxAudio::~cQoxAudio() {
+    delete mpQoxMusic;
+    mpQoxMusic = nullptr;
     delete mpVocAssist;
     mpVocAssist = nullptr;
+    delete mpPlayListMan;
+    mpPlayListMan = nullptr;
     delete mpSoundSys;
     mpSoundSys = nullptr;
 }
@@ -79,6 +87,9 @@ void cQoxAudio::InitStage2Long() {
     // The banks "ui/ui", "common/main", "game/crowd_persistent" and
     // "game/crowd_single" load here once the sound effects are built.
     Call(eStandInCall::kSfxInitOplxAudioEngine);
+    if (mpPlayListMan != nullptr) {
+        mpPlayListMan->InitPlayList();
+    }
     if (mpVocAssist != nullptr) {
         mpVocAssist->LoadTables();
     }
@@ -104,8 +115,12 @@ void cQoxAudio::Update() {
     if (mpVocAssist != nullptr) {
         mpVocAssist->Update();
     }
-    // The song player, interactive music, sound effects and speech update
-    // here, in this order, as they are built.
+    if (mpQoxMusic != nullptr) {
+        mpQoxMusic->ProcessMessages();
+        mpQoxMusic->Update();
+    }
+    // The interactive music, sound effects and speech update here, in this
+    // order, as they are built.
     ProcessMessages();
 }
 
@@ -134,13 +149,17 @@ void cQoxAudio::ProcessMessages() {
 }
 
 void cQoxAudio::InGameAudioStart() {
-    Call(eStandInCall::kSongStart);
+    if (mpQoxMusic != nullptr) {
+        mpQoxMusic->Start();
+    }
     Call(eStandInCall::kSfxInGameStart);
 }
 
 void cQoxAudio::InGameAudioStop() {
     Call(eStandInCall::kSfxInGameStop);
-    Call(eStandInCall::kSongStop);
+    if (mpQoxMusic != nullptr) {
+        mpQoxMusic->Stop();
+    }
     UnwindPauseState();
 }
 
@@ -158,7 +177,9 @@ void cQoxAudio::InGameLoad() {
 }
 
 void cQoxAudio::InGamePurge() {
-    Call(eStandInCall::kSongUnloadTrack);
+    if (mpQoxMusic != nullptr) {
+        mpQoxMusic->UnloadTrack();
+    }
     Call(eStandInCall::kSfxInGamePurge);
     Call(eStandInCall::kMicCloseAll);
 }
@@ -328,7 +349,9 @@ void cQoxAudio::PauseMusic() {
     if (AudioStandIns().IsMovieActive()) {
         return;
     }
-    Call(eStandInCall::kSongPause);
+    if (mpQoxMusic != nullptr) {
+        mpQoxMusic->Pause();
+    }
     if (!mPreviewFade) {
         Call(eStandInCall::kMusicPause);
     }
@@ -338,7 +361,9 @@ void cQoxAudio::ResumeMusic() {
     if (AudioStandIns().IsMovieActive()) {
         return;
     }
-    Call(eStandInCall::kSongResume);
+    if (mpQoxMusic != nullptr) {
+        mpQoxMusic->Resume();
+    }
     if (!mPreviewFade) {
         Call(eStandInCall::kMusicResume);
     }

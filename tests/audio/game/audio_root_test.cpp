@@ -62,7 +62,7 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseGame);
              root.Pause(kPauseGame);
          },
-         {C::kSfxPause, C::kSfxVoiceOverPause, C::kSongPause, C::kMusicPause, C::kMicPause},
+         {C::kSfxPause, C::kSfxVoiceOverPause, C::kMusicPause, C::kMicPause},
          {0}},
         {"system pauses stack, the effects pause once",
          nullptr,
@@ -70,7 +70,7 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseSystem);
              root.Pause(kPauseSystem);
          },
-         {C::kSfxSystemPause, C::kSongPause, C::kMusicPause, C::kMicPause},
+         {C::kSfxSystemPause, C::kMusicPause, C::kMicPause},
          {2, 2}},
         {"a game resume ends the system pause above it first",
          [](cQoxAudio& root) {
@@ -78,7 +78,7 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseSystem);
          },
          [](cQoxAudio& root) { root.Resume(kPauseGame); },
-         {C::kSfxSystemResume, C::kSfxVoiceOverResume, C::kSfxResume, C::kMicResume, C::kSongResume,
+         {C::kSfxSystemResume, C::kSfxVoiceOverResume, C::kSfxResume, C::kMicResume,
           C::kMusicResume},
          {}},
         {"only the top can be resumed",
@@ -107,7 +107,7 @@ TEST(AudioRoot, PauseStackCases) {
          [](cQoxAudio& root) { root.UnwindPauseState(); },
          // The top system pause has another below it: only the last one
          // resumes the effects.
-         {C::kSfxVoiceOverResume, C::kSfxResume, C::kSfxSystemResume, C::kMicResume, C::kSongResume,
+         {C::kSfxVoiceOverResume, C::kSfxResume, C::kSfxSystemResume, C::kMicResume,
           C::kMusicResume},
          {}},
         {"the preview fade keeps the interactive music out of a game pause",
@@ -116,8 +116,8 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseGame);
              root.Resume(kPauseGame);
          },
-         {C::kSfxPause, C::kSfxVoiceOverPause, C::kSongPause, C::kMicPause, C::kSfxVoiceOverResume,
-          C::kSfxResume, C::kMicResume, C::kSongResume},
+         {C::kSfxPause, C::kSfxVoiceOverPause, C::kMicPause, C::kSfxVoiceOverResume, C::kSfxResume,
+          C::kMicResume},
          {},
          true},
         {"a playing movie keeps all music out",
@@ -183,9 +183,8 @@ TEST(AudioRoot, AudioEventsStartStopAndPauseForTheMicrophone) {
         standIns.events = {0};
         standIns.calls.clear();
         root->Update();
-        EXPECT_EQ(standIns.calls,
-                  (Calls{C::kSongStart, C::kSfxInGameStart, C::kSfxPause, C::kSfxVoiceOverPause,
-                         C::kSongPause, C::kMusicPause, C::kMicPause}));
+        EXPECT_EQ(standIns.calls, (Calls{C::kSfxInGameStart, C::kSfxPause, C::kSfxVoiceOverPause,
+                                         C::kMusicPause, C::kMicPause}));
         EXPECT_EQ(Stack(*root), std::vector<int>{0});
 
         standIns.microphoneNeeded = false;
@@ -193,9 +192,8 @@ TEST(AudioRoot, AudioEventsStartStopAndPauseForTheMicrophone) {
         standIns.calls.clear();
         root->ProcessMessages();
         EXPECT_EQ(standIns.calls,
-                  (Calls{C::kSfxInGameStop, C::kSongStop, C::kSfxVoiceOverResume, C::kSfxResume,
-                         C::kMicResume, C::kSongResume, C::kMusicResume, C::kSongStart,
-                         C::kSfxInGameStart, C::kSfxInGameStop, C::kSongStop}))
+                  (Calls{C::kSfxInGameStop, C::kSfxVoiceOverResume, C::kSfxResume, C::kMicResume,
+                         C::kMusicResume, C::kSfxInGameStart, C::kSfxInGameStop}))
             << "a restart stops (unwinding the pause) and starts; a stop stops";
         EXPECT_TRUE(Stack(*root).empty());
     });
@@ -230,28 +228,13 @@ TEST(AudioRoot, FrontEndModesAndTheShellLink) {
         root->FePurge(true);
         root->FeDeInit();
         EXPECT_TRUE(Stack(*root).empty()) << "leaving a mode empties the stack";
-        EXPECT_EQ(standIns.calls, (Calls{C::kSfxFeLoad,
-                                         C::kSpeechLoadAnnouncer,
-                                         C::kSfxFeInit,
-                                         C::kSpeechInit,
-                                         C::kSfxSystemPause,
-                                         C::kSongPause,
-                                         C::kMusicPause,
-                                         C::kMicPause,
-                                         C::kSfxSystemResume,
-                                         C::kMicResume,
-                                         C::kSongResume,
-                                         C::kMusicResume,
-                                         C::kSfxPause,
-                                         C::kSfxVoiceOverPause,
-                                         C::kSongPause,
-                                         C::kMusicPause,
-                                         C::kMicPause,
-                                         C::kMusicUnloadTrack,
-                                         C::kSpeechUnloadAllSpeakers,
-                                         C::kSfxFePurge,
-                                         C::kSpeechDeInit,
-                                         C::kSfxFeDeInit}));
+        EXPECT_EQ(
+            standIns.calls,
+            (Calls{C::kSfxFeLoad, C::kSpeechLoadAnnouncer, C::kSfxFeInit, C::kSpeechInit,
+                   C::kSfxSystemPause, C::kMusicPause, C::kMicPause, C::kSfxSystemResume,
+                   C::kMicResume, C::kMusicResume, C::kSfxPause, C::kSfxVoiceOverPause,
+                   C::kMusicPause, C::kMicPause, C::kMusicUnloadTrack, C::kSpeechUnloadAllSpeakers,
+                   C::kSfxFePurge, C::kSpeechDeInit, C::kSfxFeDeInit}));
 
         root->SetUserVocalSettings(0.7f, Audio::cVocAssist::kAssistNoPlaythrough);
         EXPECT_EQ(root->GetVocAssist()->GetAssistType(), Audio::cVocAssist::kAssistNoPlaythrough);

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the song player asks of parts that are not built yet: the
+// microphone's level (for the phoneme mouth gate) and the karaoke lane's
+// look-ahead (for the singer of the next passage). The defaults answer as a
+// silent microphone and the lane's default window on a 4:3 screen would;
+// tests and the parts, as they land, install their own.
+
+namespace Audio {
+
+class iSongPlayerSeams {
+public:
+    // The karaoke lane's default look-ahead on a 4:3 screen, in seconds.
+    static constexpr float kDefaultDisplayDelay = 1.8805288f;
+
+    virtual ~iSongPlayerSeams() = default;
+    // The microphone's level, 0..1.
+    virtual float GetMicrophoneRms() { return 0.0f; }
+    // Seconds of song time the karaoke lane shows ahead of the now line.
+    virtual float GetDisplayDelay() { return kDefaultDisplayDelay; }
+};
+
+// The seams in use; null puts back the defaults.
+void SetSongPlayerSeams(iSongPlayerSeams* seams);
+iSongPlayerSeams& SongPlayerSeams();
+
+}  // namespace Audio

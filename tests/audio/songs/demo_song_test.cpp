@@ -1,0 +1,298 @@
+// The demo songs as the game reads them: the synthesiser's folders read back
+// through the song list, the descriptor and chart readers, and the guide
+// vocal of song 30 heard through the song voice while the song player's
+// song time lies inside each chart note.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "audio/game/AuInGameMusicVoice.h"
+#include "audio/game/AuVoiceManager.h"
+#include "audio/game/cPlayListMan.h"
+#include "audio/game/cQoxAudio.h"
+#include "audio/game/cQoxMusic.h"
+#include "audio/game/cSongInfo.h"
+#include "audio/game/cSoundtrackData.h"
+#include "command_capture.h"
+#include "host/audio.h"
+#include "rvl/os.h"
+#include "song_commands.h"
+#include "song_fixture.h"
+#include "song_source.h"
+#include "song_writer.h"
+#include "support/engine/engine_machine.h"
+#include "temp_folder_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Audio;
+
+class DemoSongTest : public support::TempFolderTest {
+protected:
+    DemoSongTest() : TempFolderTest("encore-demo-songs") {}
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(SongSource, RefusesWhatItCannotUse) {
+    const char* base = "folder 001\nbeats 8\nchords C\ndrums khshkhsh\n";
+    struct Case {
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {std::string(base) + "note 0 1 60 la l aa\n", true},
+        {std::string(base), false},                                          // no melody
+        {std::string(base) + "note 0 0 60 la l aa\n", false},                // no length
+        {std::string(base) + "note 0 1 60 la\n", false},                     // no phonemes
+        {std::string(base) + "note 2 1 60 a aa\nnote 1 1 60 b b\n", false},  // overlapping
+        {std::string(base) + "tempo 0\nnote 0 1 60 la l aa\n", false},
+        {std::string(base) + "wobble 3\nnote 0 1 60 la l aa\n", false},
+        {"folder 001\nbeats 8\nchords C\ndrums khs\nnote 0 1 60 la l aa\n", false},
+    };
+    for (const Case& c : cases) {
+        songgen::SongSource song;
+        std::string error;
+        EXPECT_EQ(songgen::ParseSongSource(c.text, &song, &error), c.ok) << c.text;
+        EXPECT_EQ(error.empty(), c.ok) << c.text;
+    }
+}
+
+// What the game reads from the built folders agrees with the sources.
+TEST_F(DemoSongTest, FoldersReadBackThroughTheGamesReaders) {
+    int files = 0;
+    std::string error;
+    ASSERT_TRUE(songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder, &files, &error)) << error;
+    EXPECT_EQ(files, 11);
+    for (const char* name : {"030", "007"}) {
+        SCOPED_TRACE(name);
+        songgen::SongSource source;
+        ASSERT_TRUE(songgen::ParseSongSource(
+            ReadText(fs::path(ENCORE_CONTENT_DIR) / "songs" / (std::string(name) + ".txt")),
+            &source, &error));
+        const fs::path folder = mFolder / "data/audio/Music" / name;
+        EXPECT_EQ(support::RunWithEngineHeap([&] {
+                      std::string text = ReadText(folder / "track.inf");
+                      text.push_back('\0');
+                      cSoundtrackData* data =
+                          cSoundtrackData::Create(text.data(), static_cast<int>(text.size() - 1));
+                      ASSERT_NE(data, nullptr);
+                      EXPECT_EQ(data->GetItemDbId(), source.itemId);
+                      EXPECT_EQ(data->GetCategory(), kTrackCategoryInGame);
+                      EXPECT_EQ(data->getNumBeats(), source.beats);
+                      EXPECT_EQ(data->getBeatLength(5), 500);
+                      EXPECT_FLOAT_EQ(data->GetKaraokeTimeOffset(), 0.15f);
+                      ASSERT_NE(data->GetPhonemeData(), nullptr);
+                      EXPECT_GT(data->GetPhonemeData()->Count(), source.melody.size());
+                      delete data;
+
+                      const std::string image = ReadText(folder / "karaoke.bts");
+                      cSongInfo chart;
+                      ASSERT_TRUE(chart.LoadImage(reinterpret_cast<const uint8_t*>(image.data()),
+                                                  image.size()));
+                      ASSERT_EQ(chart.GetVertexCount(), static_cast<int>(2 * source.melody.size()));
+                      EXPECT_EQ(chart.GetPageCount(), 12);
+                      for (size_t n = 0; n < source.melody.size(); ++n) {
+                          const songgen::MelodyNote& note = source.melody[n];
+                          const float middle =
+                              static_cast<float>((note.startBeat + note.lengthBeats / 2) * 500.0);
+                          EXPECT_FLOAT_EQ(chart.GetNote(middle), static_cast<float>(note.note));
+                          const SongVertex* start = chart.GetVertexByIndex(static_cast<int>(2 * n));
+                          const char16_t* lyric = chart.GetLyricsAt(start->mLyricIndex);
+                          ASSERT_NE(lyric, nullptr);
+                          EXPECT_EQ(std::u16string(lyric),
+                                    std::u16string(note.syllable.begin(), note.syllable.end()));
+                          EXPECT_EQ(start->mLyricJoin, note.joinsPrevious ? 1u : 0u);
+                      }
+                  }),
+                  0);
+    }
+    const std::string list = ReadText(mFolder / "data/audio/Music/tracklist.txt");
+    EXPECT_NE(list.find("[TRACKS]\n007\n030\n"), std::string::npos) << list;
+}
+
+TEST_F(DemoSongTest, ToolCommandsReadThroughTheGamesReaders) {
+    int files = 0;
+    std::string error;
+    ASSERT_TRUE(songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder, &files, &error)) << error;
+    const fs::path folder = mFolder / "data/audio/Music/030";
+    const support::CommandResult info =
+        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+            return songgen::RunSongCommand({"info", folder.string()}, out, err);
+        });
+    EXPECT_EQ(info.code, 0) << info.err;
+    for (const char* line : {"song list: entry 1 of 2\n", "item id: 30\n", "category: in_game\n",
+                             "beats: 96 at 120 BPM, standard, track length 47500 ms\n",
+                             "chart: notes 60-72, 70 vertices, 35 tubes, 12 pages"}) {
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+    }
+    const support::CommandResult dump =
+        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+            return songgen::RunChartCommand({"dump", (folder / "karaoke.bts").string()}, out, err);
+        });
+    EXPECT_EQ(dump.code, 0) << dump.err;
+    EXPECT_NE(dump.out.find("vertex 0: 2000 ms start note 64 singer 0 lyric \"shine\"\n"),
+              std::string::npos)
+        << dump.out;
+    const support::CommandResult refused =
+        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+            return songgen::RunChartCommand({"dump", (folder / "track.inf").string()}, out, err);
+        });
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("malformed"), std::string::npos) << refused.err;
+}
+
+// Hann window, zero-padded to a power of two of at least the rate (bins of
+// at most 1 Hz); the magnitudes of bins 0..rate/2.
+std::vector<double> Spectrum(const std::vector<int32_t>& samples, size_t begin, size_t end) {
+    size_t size = 1;
+    while (size < 32000) {
+        size <<= 1;
+    }
+    std::vector<std::complex<double>> bins(size);
+    const size_t count = end - begin;
+    for (size_t i = 0; i < count; ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (count - 1));
+        bins[i] = window * samples[begin + i];
+    }
+    for (size_t i = 1, j = 0; i < size; ++i) {
+        size_t bit = size >> 1;
+        for (; j & bit; bit >>= 1) {
+            j ^= bit;
+        }
+        j ^= bit;
+        if (i < j) {
+            std::swap(bins[i], bins[j]);
+        }
+    }
+    for (size_t length = 2; length <= size; length <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / length);
+        for (size_t i = 0; i < size; i += length) {
+            std::complex<double> w = 1.0;
+            for (size_t k = 0; k < length / 2; ++k) {
+                const std::complex<double> a = bins[i + k];
+                const std::complex<double> b = bins[i + k + length / 2] * w;
+                bins[i + k] = a + b;
+                bins[i + k + length / 2] = a - b;
+                w *= step;
+            }
+        }
+    }
+    std::vector<double> magnitudes(size / 2);
+    for (size_t i = 0; i < size / 2; ++i) {
+        magnitudes[i] = std::abs(bins[i]);
+    }
+    return magnitudes;
+}
+
+TEST_F(DemoSongTest, GuideVocalSoundsEachChartNoteInTheSongTime) {
+    int files = 0;
+    std::string error;
+    ASSERT_TRUE(songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder, &files, &error)) << error;
+    songtest::GameStandIns standIns;
+    std::vector<int32_t> heard;
+    songtest::RunSongMachine(mFolder, standIns, heard, [&] {
+        cQoxMusic* music = cQoxAudio::mAudio->GetQoxMusic();
+        cPlayListMan* list = cQoxAudio::mAudio->GetPlayListMan();
+        const int track = list->getTrackIdForItemDbId(30, kTrackCategoryInGame);
+        ASSERT_GE(track, 0);
+        songtest::LoadTrack(music, track);
+        const cSongInfo* chart = music->getSongInfo();
+        ASSERT_NE(chart, nullptr);
+        const float previewStart = 8.0f;
+        AuVoiceManager::mSingleton->GetInGameMusicVoice()->SetPosition(previewStart);
+        music->Start();
+        music->SetTrackMusicVolume(0.0f);
+        // Per game frame: the output's length so far and the song time.
+        std::vector<std::pair<size_t, float>> clock;
+        for (int frame = 0; frame < 15 * 60; ++frame) {
+            cQoxAudio::mAudio->Update();
+            clock.emplace_back(heard.size(), music->GetSongTime(false));
+            OSSleepMilliseconds(16);
+        }
+        // The output sample at which the song time reaches `seconds`.
+        auto sampleAt = [&](float seconds) -> size_t {
+            for (size_t i = 1; i < clock.size(); ++i) {
+                if (clock[i].second >= seconds && clock[i - 1].second > 0.0f) {
+                    const double span = clock[i].second - clock[i - 1].second;
+                    const double part = span > 0.0 ? (seconds - clock[i - 1].second) / span : 0.0;
+                    return clock[i - 1].first +
+                           static_cast<size_t>(part * (clock[i].first - clock[i - 1].first));
+                }
+            }
+            return 0;
+        };
+        int checked = 0;
+        for (int v = 0; v + 1 < chart->GetVertexCount(); ++v) {
+            const SongVertex* start = chart->GetVertexByIndex(v);
+            const SongVertex* end = chart->GetVertexByIndex(v + 1);
+            const float begin = start->mTime / 1000.0f;
+            const float finish = end->mTime / 1000.0f;
+            if (start->mKind != SongVertex::kTubeStart || finish - begin < 0.5f ||
+                begin < previewStart + 0.1f || finish > previewStart + 14.5f) {
+                continue;
+            }
+            const float middle = (begin + finish) / 2.0f;
+            const size_t from = sampleAt(middle - 0.2f);
+            const size_t to = sampleAt(middle + 0.2f);
+            ASSERT_GT(to, from + 12000) << "note at " << begin << " s";
+            const std::vector<double> spectrum = Spectrum(heard, from, to);
+            const double binHz = 16000.0 / spectrum.size();
+            const size_t peak = static_cast<size_t>(
+                std::max_element(spectrum.begin() + 1, spectrum.end()) - spectrum.begin());
+            const double expected = cSongInfo::ConvertNoteToFrequency(start->mNote);
+            EXPECT_NEAR(peak * binHz, expected, 0.02 * expected) << "note at " << begin << " s";
+            std::vector<double> sorted = spectrum;
+            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+            const double median = sorted[sorted.size() / 2];
+            EXPECT_GT(20.0 * std::log10(spectrum[peak] / median), 15.0) << "note at " << begin;
+            ++checked;
+        }
+        EXPECT_GE(checked, 8);
+
+        // The music alone is heard; with both off the output is silent.
+        music->SetTrackVocalVolume(0.0f);
+        music->SetTrackMusicVolume(1.0f);
+        for (int frame = 0; frame < 10; ++frame) {
+            cQoxAudio::mAudio->Update();
+            OSSleepMilliseconds(16);
+        }
+        size_t from = heard.size();
+        for (int frame = 0; frame < 30; ++frame) {
+            cQoxAudio::mAudio->Update();
+            OSSleepMilliseconds(16);
+        }
+        const auto loudest = [&](size_t a, size_t b) {
+            int32_t peak = 0;
+            for (size_t i = a; i < b; ++i) {
+                peak = std::max(peak, std::abs(heard[i]));
+            }
+            return peak;
+        };
+        EXPECT_GT(loudest(from, heard.size()), 500);
+        music->SetTrackMusicVolume(0.0f);
+        for (int frame = 0; frame < 10; ++frame) {
+            cQoxAudio::mAudio->Update();
+            OSSleepMilliseconds(16);
+        }
+        from = heard.size();
+        for (int frame = 0; frame < 30; ++frame) {
+            cQoxAudio::mAudio->Update();
+            OSSleepMilliseconds(16);
+        }
+        EXPECT_EQ(loudest(from, heard.size()), 0);
+        music->UnloadTrack();
+    });
+}
+
+}  // namespace

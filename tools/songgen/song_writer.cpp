@@ -1,0 +1,417 @@
+#include "song_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "sample_writer.h"
+
+namespace songgen {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The tools' own noise: a 32-bit linear congruential generator, the same
+// numbers on every host.
+class Noise {
+public:
+    double Next() {
+        mState = mState * 1664525u + 1013904223u;
+        return static_cast<double>(mState >> 8) / 8388608.0 - 1.0;
+    }
+
+private:
+    uint32_t mState = 0x2545F491u;
+};
+
+double NoteHz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
+
+// Root semitone above C and whether the chord is minor ("C", "F#m", "Bb").
+void ParseChord(const std::string& name, int* root, bool* minor) {
+    static constexpr int kLetters[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
+    const char letter = name.empty() ? 'C' : name[0];
+    *root = letter >= 'A' && letter <= 'G' ? kLetters[letter - 'A'] : 0;
+    size_t at = 1;
+    if (at < name.size() && name[at] == '#') {
+        *root += 1;
+        ++at;
+    } else if (at < name.size() && name[at] == 'b') {
+        *root += 11;
+        ++at;
+    }
+    *root %= 12;
+    *minor = at < name.size() && name[at] == 'm';
+}
+
+int16_t ToPcm(double value) {
+    const double scaled = std::round(value * 32767.0);
+    return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+}
+
+void PutBig(Bytes& out, uint64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
+void PutFloat(Bytes& out, float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    PutBig(out, bits, 4);
+}
+
+}  // namespace
+
+std::vector<std::vector<int16_t>> SynthesiseSong(const SongSource& song) {
+    const double beat = song.BeatSeconds();
+    const double seconds = song.beats * beat + 1.0;
+    const auto length = static_cast<size_t>(seconds * kSampleRate);
+    std::vector<double> left(length, 0.0);
+    std::vector<double> right(length, 0.0);
+    std::vector<double> vocal(length, 0.0);
+    Noise noise;
+    const double step = beat / 2.0;  // the drum pattern's eighth notes
+    const int steps = song.beats * 2;
+
+    for (int s = 0; s < steps; ++s) {
+        const char hit = song.drums[static_cast<size_t>(s % 8)];
+        const auto start = static_cast<size_t>(s * step * kSampleRate);
+        const int bar = s / 8;
+        int root = 0;
+        bool minor = false;
+        ParseChord(song.chords[static_cast<size_t>(bar) % song.chords.size()], &root, &minor);
+        const double bassHz = NoteHz(song.key - 12 + root);
+        double phase = 0.0;
+        for (size_t i = start; i < length && i < start + static_cast<size_t>(step * kSampleRate);
+             ++i) {
+            const double t = static_cast<double>(i - start) / kSampleRate;
+            double drum = 0.0;
+            if (hit == 'k' || hit == 'K') {
+                phase += 2.0 * kPi * (50.0 + 70.0 * std::exp(-t * 30.0)) / kSampleRate;
+                drum += 0.6 * std::sin(phase) * std::exp(-t / 0.15);
+            } else if (hit == 's' || hit == 'S') {
+                drum += (0.3 * noise.Next() + 0.2 * std::sin(2.0 * kPi * 180.0 * t)) *
+                        std::exp(-t / 0.12);
+            }
+            if (hit == 'h' || hit == 'k' || hit == 's') {
+                drum += 0.08 * noise.Next() * std::exp(-t / 0.03);
+            }
+            // A soft square bass on every eighth, fading through the step.
+            const double bass =
+                0.18 *
+                (std::sin(2.0 * kPi * bassHz * t) + std::sin(2.0 * kPi * 3.0 * bassHz * t) / 3.0) *
+                std::exp(-t / 0.4);
+            left[i] += drum * 0.9 + bass;
+            right[i] += drum + bass * 0.9;
+        }
+    }
+    // The pad: the bar's triad, swelling in over each bar.
+    const double barSeconds = 4.0 * beat;
+    for (size_t i = 0; i < static_cast<size_t>(song.beats * beat * kSampleRate) && i < length;
+         ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        const auto bar = static_cast<size_t>(t / barSeconds);
+        int root = 0;
+        bool minor = false;
+        ParseChord(song.chords[bar % song.chords.size()], &root, &minor);
+        const double inBar = t - static_cast<double>(bar) * barSeconds;
+        const double swell =
+            std::min(1.0, inBar / 0.2) * std::min(1.0, (barSeconds - inBar) / 0.05);
+        const int third = minor ? 3 : 4;
+        double pad = 0.0;
+        for (int interval : {0, third, 7}) {
+            pad += std::sin(2.0 * kPi * NoteHz(song.key + 12 + root + interval) * t);
+        }
+        left[i] += 0.05 * swell * pad;
+        right[i] += 0.05 * swell * pad;
+    }
+    // The guide vocal: a band-limited saw with a slow vibrato (at most 15
+    // cents), sounding early by the song player's lead so that it is heard
+    // while the song time is inside the note.
+    for (const MelodyNote& note : song.melody) {
+        const double begin = note.startBeat * beat - kSongTimeLead;
+        const double end = (note.startBeat + note.lengthBeats) * beat - kSongTimeLead;
+        const auto first = static_cast<size_t>(std::max(0.0, begin) * kSampleRate);
+        const auto last = std::min(length, static_cast<size_t>(end * kSampleRate));
+        const double hz = NoteHz(note.note);
+        const int harmonics = std::max(1, static_cast<int>(8000.0 / hz));
+        double phase = 0.0;
+        for (size_t i = first; i < last; ++i) {
+            const double t = static_cast<double>(i - first) / kSampleRate;
+            const double left = static_cast<double>(last - i) / kSampleRate;
+            const double cents = 15.0 * std::sin(2.0 * kPi * 5.5 * t) * std::min(1.0, t / 0.15);
+            phase += 2.0 * kPi * hz * std::pow(2.0, cents / 1200.0) / kSampleRate;
+            // sin(k x) by the recurrence sin(k x) = 2 cos x sin((k-1) x) - sin((k-2) x).
+            const double twoCos = 2.0 * std::cos(phase);
+            double previous = 0.0;
+            double current = std::sin(phase);
+            double saw = current;
+            for (int k = 2; k <= harmonics; ++k) {
+                const double next = twoCos * current - previous;
+                previous = current;
+                current = next;
+                saw += current / k;
+            }
+            const double envelope = std::min({1.0, t / 0.02, left / 0.02});
+            vocal[i] += 0.2 * envelope * saw;
+        }
+    }
+    std::vector<std::vector<int16_t>> channels(4, std::vector<int16_t>(length));
+    for (size_t i = 0; i < length; ++i) {
+        channels[0][i] = ToPcm(left[i]);
+        channels[1][i] = ToPcm(right[i]);
+        channels[2][i] = channels[3][i] = ToPcm(vocal[i]);
+    }
+    return channels;
+}
+
+std::string WriteTrackInfo(const SongSource& song) {
+    std::ostringstream out;
+    out << "# Written by songgen from its source; edit the source instead.\n"
+        << "[TRACK-INFO]\n"
+        << "track_name = \"" << song.title << "\"\n"
+        << "track_author = \"" << song.author << "\"\n"
+        << "track_item_db_id = " << song.itemId << "\n"
+        << "track_category = \"in_game\"\n\n"
+        << "[TRACK-EXTENDED-INFO]\n"
+        << "track_volume = 65535\nmusic_vol = 60000\nvocal_vol = 60000\n"
+        << "karaoke_time_offset = " << kKaraokeTimeOffsetMs << "\n"
+        << "karaoke_time_displayed = 4000\n\n"
+        << "[BEAT-INFO]\nBPM = " << static_cast<int>(std::lround(song.tempo)) << "\n";
+    for (int b = 0; b < song.beats; ++b) {
+        out << std::llround(b * song.BeatSeconds() * 1e6) << (b % 8 == 7 ? "\n" : " ");
+    }
+    out << "\n[PHONEME-INFO]\n";
+    // Each syllable's phonemes share its note evenly; rests between notes
+    // close the mouth (weight 0).
+    double cursorMs = 0.0;
+    for (const MelodyNote& note : song.melody) {
+        const double startMs = note.startBeat * song.BeatSeconds() * 1000.0;
+        const double endMs = (note.startBeat + note.lengthBeats) * song.BeatSeconds() * 1000.0;
+        if (startMs > cursorMs) {
+            out << "phn " << std::llround(cursorMs) << " " << std::llround(startMs) << " 0 sil\n";
+        }
+        const double share = (endMs - startMs) / static_cast<double>(note.phonemes.size());
+        for (size_t p = 0; p < note.phonemes.size(); ++p) {
+            out << "phn " << std::llround(startMs + share * p) << " "
+                << std::llround(startMs + share * (p + 1)) << " 1 " << note.phonemes[p] << "\n";
+        }
+        cursorMs = endMs;
+    }
+    return out.str();
+}
+
+Bytes WriteChart(const SongSource& song) {
+    int lowest = 127;
+    int highest = 0;
+    for (const MelodyNote& note : song.melody) {
+        lowest = std::min(lowest, note.note);
+        highest = std::max(highest, note.note);
+    }
+    std::u16string lyrics;
+    std::vector<uint16_t> lyricIndex;
+    for (const MelodyNote& note : song.melody) {
+        lyricIndex.push_back(static_cast<uint16_t>(lyrics.size()));
+        for (unsigned char c : note.syllable) {
+            lyrics.push_back(static_cast<char16_t>(c));
+        }
+        lyrics.push_back(u'\0');
+    }
+    const uint32_t vertices = static_cast<uint32_t>(song.melody.size() * 2);
+    const uint32_t pages = static_cast<uint32_t>((song.beats + 7) / 8);
+    Bytes out;
+    for (uint32_t word :
+         {static_cast<uint32_t>(lowest), static_cast<uint32_t>(highest), vertices, 0u, pages}) {
+        PutBig(out, word, 4);
+    }
+    const double beatMs = song.BeatSeconds() * 1000.0;
+    for (size_t n = 0; n < song.melody.size(); ++n) {
+        const MelodyNote& note = song.melody[n];
+        for (int end = 0; end < 2; ++end) {
+            const double beatAt = note.startBeat + (end != 0 ? note.lengthBeats : 0.0);
+            PutFloat(out, static_cast<float>(beatAt * beatMs));
+            PutBig(out, end != 0 ? 0u : 1u, 4);  // kind: 1 starts the tube, 0 ends it
+            PutBig(out, (n / 4) % 2, 4);         // co-op singer: players take turns by phrase
+            PutBig(out, 3, 4);                   // second singer: nobody
+            PutBig(out, static_cast<uint64_t>(note.note), 1);
+            PutBig(out, 0, 1);
+            PutBig(out, end != 0 ? 65535u : lyricIndex[n], 2);
+            PutBig(out, note.joinsPrevious ? 1u : 0u, 4);  // lyric join kind
+            PutFloat(out, 0.0f);                           // score sum
+            PutBig(out, 0, 4);                             // hit count
+            PutFloat(out, 0.0f);                           // lyric offset
+            out.resize(out.size() + 12);
+        }
+    }
+    for (uint32_t p = 0; p < pages; ++p) {
+        PutFloat(out, static_cast<float>(p * 8 * beatMs));
+    }
+    for (char16_t unit : lyrics) {
+        PutBig(out, unit, 2);
+    }
+    return out;
+}
+
+bool BuildSongFolder(const SongSource& song, SongFolder* folder, std::string* error) {
+    samplewriter::SampleOptions options;
+    options.codec = samplewriter::Codec::kXas1;
+    options.version = 1;
+    options.playType = 1;
+    options.chunkSamples = kSampleRate / 2;
+    options.seekTableVersion = 1;
+    options.seekSectionType = 1;
+    samplewriter::SampleFiles files;
+    if (!samplewriter::WriteSample(SynthesiseSong(song), options, &files, error)) {
+        return false;
+    }
+    folder->snr = std::move(files.snr);
+    folder->sns = std::move(files.sns);
+    folder->sek = std::move(files.sek);
+    folder->trackInfo = WriteTrackInfo(song);
+    folder->chart = WriteChart(song);
+    return true;
+}
+
+namespace {
+
+bool WriteBytes(const fs::path& path, const void* data, size_t size, std::string* error) {
+    std::error_code code;
+    fs::create_directories(path.parent_path(), code);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) {
+        *error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+constexpr const char* kFolderFiles[] = {"track.snr", "track.sns", "track.sek", "track.inf",
+                                        "karaoke.bts"};
+
+bool WriteFolder(const SongFolder& folder, const fs::path& target, std::string* error) {
+    return WriteBytes(target / "track.snr", folder.snr.data(), folder.snr.size(), error) &&
+           WriteBytes(target / "track.sns", folder.sns.data(), folder.sns.size(), error) &&
+           WriteBytes(target / "track.sek", folder.sek.data(), folder.sek.size(), error) &&
+           WriteBytes(target / "track.inf", folder.trackInfo.data(), folder.trackInfo.size(),
+                      error) &&
+           WriteBytes(target / "karaoke.bts", folder.chart.data(), folder.chart.size(), error);
+}
+
+// Encoding a song takes seconds and every disc build (the tests make many)
+// would repeat it, so a built folder is kept in the host's temporary folder
+// under the hash of its source and of this generator's version; the bytes
+// are the same either way.
+constexpr uint64_t kGeneratorVersion = 1;
+
+fs::path CacheFolderFor(const std::string& source) {
+    uint64_t hash = 1469598103934665603ull ^ kGeneratorVersion;
+    for (unsigned char c : source) {
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    char name[40];
+    std::snprintf(name, sizeof(name), "encore-songgen-%016llx",
+                  static_cast<unsigned long long>(hash));
+    std::error_code code;
+    const fs::path temp = fs::temp_directory_path(code);
+    return code ? fs::path() : temp / name;
+}
+
+bool CopyCachedFolder(const std::string& source, const fs::path& target) {
+    const fs::path cache = CacheFolderFor(source);
+    std::error_code code;
+    if (cache.empty() || !fs::is_regular_file(cache / "complete", code)) {
+        return false;
+    }
+    fs::create_directories(target, code);
+    for (const char* name : kFolderFiles) {
+        fs::copy_file(cache / name, target / name, fs::copy_options::overwrite_existing, code);
+        if (code) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Written into a folder of its own first and renamed into place, so a
+// build running beside this one never sees half a cache entry.
+void CacheFolder(const std::string& source, const fs::path& built) {
+    const fs::path cache = CacheFolderFor(source);
+    if (cache.empty()) {
+        return;
+    }
+    std::error_code code;
+    const fs::path staging = cache.string() + "." + std::to_string(::getpid());
+    fs::remove_all(staging, code);
+    fs::create_directories(staging, code);
+    for (const char* name : kFolderFiles) {
+        fs::copy_file(built / name, staging / name, fs::copy_options::overwrite_existing, code);
+    }
+    std::ofstream(staging / "complete") << "songgen cache entry\n";
+    fs::rename(staging, cache, code);
+    if (code) {
+        fs::remove_all(staging, code);
+    }
+}
+
+}  // namespace
+
+bool WriteSongs(const fs::path& content, const fs::path& disc, int* files, std::string* error) {
+    const fs::path sources = content / kSongSourceFolder;
+    std::error_code code;
+    if (!fs::is_directory(sources, code)) {
+        return true;
+    }
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::directory_iterator(sources)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".txt") {
+            paths.push_back(entry.path());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    const fs::path music = disc / "data" / "audio" / "Music";
+    std::string trackList = "# Written by songgen: the song folders in playlist order.\n[TRACKS]\n";
+    for (const fs::path& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        SongSource song;
+        std::string reason;
+        if (!ParseSongSource(text, &song, &reason)) {
+            *error = path.string() + ": " + reason;
+            return false;
+        }
+        const fs::path target = music / song.folder;
+        if (!CopyCachedFolder(text, target)) {
+            SongFolder folder;
+            if (!BuildSongFolder(song, &folder, &reason)) {
+                *error = path.string() + ": " + reason;
+                return false;
+            }
+            if (!WriteFolder(folder, target, error)) {
+                return false;
+            }
+            CacheFolder(text, target);
+        }
+        *files += static_cast<int>(std::size(kFolderFiles));
+        trackList += song.folder + "\n";
+    }
+    if (!WriteBytes(music / "tracklist.txt", trackList.data(), trackList.size(), error)) {
+        return false;
+    }
+    ++*files;
+    return true;
+}
+
+}  // namespace songgen

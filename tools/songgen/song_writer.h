@@ -1,0 +1,49 @@
+#pragma once
+
+// Turns a song source into the files of its disc folder: the four-channel
+// stream (backing music in channels 0-1, the guide vocal in 2-3) synthesised
+// here and encoded as "Xas1" with the sample writer, "track.inf" with the
+// volumes, beats and the guide vocal's phonemes, and the karaoke chart
+// "karaoke.bts" with one tube per melody note, pages every two bars and the
+// lyrics. The same source gives the same bytes on every build.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "song_source.h"
+
+namespace songgen {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kSampleRate = 32000;
+// The song player's song time runs this far ahead of the stream position,
+// so the guide vocal sounds this much earlier than the chart says.
+constexpr double kSongTimeLead = 0.05;
+// The chart is written on the song time: the descriptor's karaoke offset
+// cancels the karaoke clock's delay.
+constexpr int kKaraokeTimeOffsetMs = 150;
+constexpr const char* kSongSourceFolder = "songs";
+
+// Planar 16-bit channels, four of them.
+std::vector<std::vector<int16_t>> SynthesiseSong(const SongSource& song);
+std::string WriteTrackInfo(const SongSource& song);
+Bytes WriteChart(const SongSource& song);
+
+struct SongFolder {
+    Bytes snr;
+    Bytes sns;
+    Bytes sek;
+    std::string trackInfo;
+    Bytes chart;
+};
+bool BuildSongFolder(const SongSource& song, SongFolder* folder, std::string* error);
+
+// Every "*.txt" under content/songs into data/audio/Music/<folder>/, in
+// name order, and "tracklist.txt" listing them; adds the files written.
+bool WriteSongs(const std::filesystem::path& content, const std::filesystem::path& disc, int* files,
+                std::string* error);
+
+}  // namespace songgen
