@@ -3,6 +3,7 @@
 #include <new>
 
 #include "audio/game/AuDebugVoice.h"
+#include "audio/game/AuMicVoice.h"
 #include "audio/game/AuMndrStreamVoice.h"
 #include "audio/game/LowLevelAudioManager.h"
 #include "core/memory/MemorySystem.h"
@@ -42,6 +43,10 @@ void AuVoiceManager::Init() {
     if (mpMndrStreamVoice != nullptr) {
         mpMndrStreamVoice->Init();
     }
+    mpMicVoice = NewVoice<AuMicVoice>();
+    if (mpMicVoice != nullptr) {
+        mpMicVoice->Init();
+    }
     mpDebugVoice = NewVoice<AuDebugVoice>();
     if (mpDebugVoice != nullptr) {
         mpDebugVoice->Init();
@@ -54,6 +59,7 @@ void AuVoiceManager::Purge() {
         return;
     }
     DeleteVoice(mpMndrStreamVoice);
+    DeleteVoice(mpMicVoice);
     DeleteVoice(mpDebugVoice);
     mInitialised = false;
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "audio/engine/Compressor1.h"
 #include "audio/engine/Dac.h"
 #include "audio/engine/Decoder.h"
 #include "audio/engine/Delay.h"
@@ -10,6 +11,7 @@
 #include "audio/engine/HighPassButterworth.h"
 #include "audio/engine/Iir2PlugIns.h"
 #include "audio/engine/MapChannels.h"
+#include "audio/engine/PacketPlayer.h"
 #include "audio/engine/PackedParams.h"
 #include "audio/engine/ParamInit.h"
 #include "audio/engine/Pause.h"
@@ -19,11 +21,13 @@
 #include "audio/engine/PlugInRegistry.h"
 #include "audio/engine/Rechannel.h"
 #include "audio/engine/Resample.h"
+#include "audio/engine/ReverbModel1.h"
 #include "audio/engine/Route.h"
 #include "audio/engine/SndPlayer1.h"
 #include "audio/engine/StreamPool.h"
 #include "audio/engine/SubMix.h"
 #include "audio/engine/System.h"
+#include "audio/engine/TimeStretch.h"
 #include "audio/engine/Voice.h"
 #include "audio/game/AuVoiceManager.h"
 #include "audio/legacy/Aur9Library.h"
@@ -49,7 +53,7 @@ constexpr HandleRegistration kRegistrations[] = {
     {kAuPlugInGain, &ac::Gain::GetPlugInDescRunTime},
     {kAuPlugInGainFader, &ac::GainFader::GetPlugInDescRunTime},
     {kAuPlugInVuMeter, nullptr},
-    {kAuPlugInPacketPlayer, nullptr},
+    {kAuPlugInPacketPlayer, &ac::PacketPlayer::GetPlugInDescRunTime},
     {kAuPlugInResample, &ac::Resample::GetPlugInDescRunTime},
     {kAuPlugInRechannel, &ac::Rechannel::GetPlugInDescRunTime},
     {kAuPlugInSndPlayer1, &ac::SndPlayer1::GetPlugInDescRunTime},
@@ -57,9 +61,9 @@ constexpr HandleRegistration kRegistrations[] = {
     {kAuPlugInPause, &ac::Pause::GetPlugInDescRunTime},
     {kAuPlugInMapChannels, &ac::MapChannels::GetPlugInDescRunTime},
     {kAuPlugInHwFxReturn, nullptr},
-    {kAuPlugInCompressor1, nullptr},
-    {kAuPlugInTimeStretch, nullptr},
-    {kAuPlugInReverbModel1, nullptr},
+    {kAuPlugInCompressor1, &ac::Compressor1::GetPlugInDescRunTime},
+    {kAuPlugInTimeStretch, &ac::TimeStretch::GetPlugInDescRunTime},
+    {kAuPlugInReverbModel1, &ac::ReverbModel1::GetPlugInDescRunTime},
     {kAuPlugInDelay, &ac::Delay::GetPlugInDescRunTime},
     {kAuPlugInHighPassButterworth, &ac::HighPassButterworth::GetPlugInDescRunTime},
     {kAuPlugInHighPassIir2, &ac::HighPassIir2::GetPlugInDescRunTime},
@@ -107,6 +111,8 @@ void LowLevelAudioManager::InitQZAC() {
     if (ac::DecoderRegistry* decoders = mpSystem->GetDecoderRegistry()) {
         // The block-format Layer III decoder joins here once it is built.
         decoders->RegisterDecoder(ac::Pcm16LittleDec::GetDecoderDesc());
+        // The packet player's native-float codec.
+        decoders->RegisterDecoder(ac::PcmFloatNativeDec::GetDecoderDesc());
     }
     BuildMasteringVoice();
     mpSystem->SetAssertHandler(&SndAbortMessage);
