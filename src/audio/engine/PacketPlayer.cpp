@@ -36,6 +36,7 @@ u32 WholeFrom(float value, u32 highest) {
 }  // namespace
 
 const u32 PacketPlayer::sDecoderGuidLut[kCodecCount] = {kCodecPcm16Little, kCodecPcmFloatNative};
+Packet PacketPlayer::sPendingSubmission;
 
 void PacketQueue::Enqueue(Packet* packet) {
     packet->mpNext = nullptr;
@@ -203,6 +204,9 @@ void PacketPlayer::EventEvent(unsigned event, Param* params) {
             if (command != nullptr) {
                 command->mpPlayer = this;
                 command->mpPacket = packet;
+                // Until the audio thread queues it, the packet must not read
+                // as done: its producer would reuse memory about to be played.
+                packet->mpNext = &sPendingSubmission;
             }
             break;
         }
@@ -221,7 +225,7 @@ float PacketPlayer::IsPacketDone(const Packet* packet) const {
     if (packet == nullptr) {
         return 1.0f;
     }
-    if (mQueue.Holds(packet)) {
+    if (packet->mpNext == &sPendingSubmission || mQueue.Holds(packet)) {
         return 0.0f;
     }
     for (const FeedSlot& slot : mFeedSlots) {

@@ -97,7 +97,8 @@ public:
     u32 GetPpuTicksEvent() const override { return mTimer.mTicks; }
 
     // 1.0 once the player no longer holds the packet (also for one it never
-    // saw), 0.0 while it is queued or waits in a feed slot.
+    // saw), 0.0 while its submission waits for the audio thread, while it is
+    // queued or while it waits in a feed slot.
     float IsPacketDone(const Packet* packet) const;
 
     Param mAttributeValues[1];
@@ -126,6 +127,8 @@ private:
     struct PlayCommand;
     struct StopCommand;
     struct SubmitCommand;
+    // Marks a submitted packet whose command has not run yet.
+    static Packet sPendingSubmission;
     static u32 PlayHandler(const Command* command);
     static u32 StopHandler(const Command* command);
     static u32 SubmitHandler(const Command* command);

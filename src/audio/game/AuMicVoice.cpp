@@ -26,13 +26,13 @@ constexpr eAuQzacPluginHandleTypes kSourceChain[AuMicVoice::kSourcePlugInCount] 
 // Builds one voice of one-channel plug-ins; `params` are the constructor
 // values of the element at `paramsAt`. Null when a kind is missing or the
 // voice cannot be made.
-ac::Voice* BuildVoice(ac::System* system, LowLevelAudioManager* manager, uint32_t order,
+ac::Voice* BuildVoice(ac::System* system, ac::PlugInDescRunTime* const* handles, uint32_t order,
                       const eAuQzacPluginHandleTypes* kinds, int count, int paramsAt,
                       const float* values, int valueCount) {
     ac::PlugInConfig1 chain[AuMicVoice::kSourcePlugInCount];
     ac::Param params[ac::kMaxLocalParams];
     for (int i = 0; i < count; ++i) {
-        chain[i].mpDesc = manager->GetPlugInHandle(kinds[i]);
+        chain[i].mpDesc = handles[kinds[i]];
         chain[i].mChannels = kChannels;
         if (chain[i].mpDesc == nullptr) {
             return nullptr;
@@ -62,18 +62,25 @@ AuMicVoice::~AuMicVoice() {
     }
 }
 
-ac::System* AuMicVoice::AudioSystem() {
+void AuMicVoice::Init() {
     LowLevelAudioManager* manager = LowLevelAudioManager::mSingleton;
-    return manager != nullptr ? manager->GetSndSystem() : nullptr;
+    ac::PlugInDescRunTime* handles[kAuPlugInHandleCount] = {};
+    ac::System* system = nullptr;
+    if (manager != nullptr) {
+        system = manager->GetSndSystem();
+        for (int i = 0; i < kAuPlugInHandleCount; ++i) {
+            handles[i] = manager->GetPlugInHandle(static_cast<eAuQzacPluginHandleTypes>(i));
+        }
+    }
+    Init(system, handles);
 }
 
-void AuMicVoice::Init() {
+void AuMicVoice::Init(ac::System* system, ac::PlugInDescRunTime* const* handles) {
     if (m_Initialised) {
         return;
     }
-    LowLevelAudioManager* manager = LowLevelAudioManager::mSingleton;
-    ac::System* system = AudioSystem();
-    if (system != nullptr) {
+    m_pSystem = system;
+    if (system != nullptr && handles != nullptr) {
         system->Lock();
         const eAuQzacPluginHandleTypes delayChain[] = {kAuPlugInSubMix, kAuPlugInDelay,
                                                        kAuPlugInSend};
@@ -81,11 +88,11 @@ void AuMicVoice::Init() {
                                                         kAuPlugInSend};
         const float delayMaximum = kMaximumDelaySeconds;
         const float spaceSize = kPreparedSpaceSize;
-        m_DelayVoice = BuildVoice(system, manager, kDelayOrder, delayChain, kEffectPlugInCount,
+        m_DelayVoice = BuildVoice(system, handles, kDelayOrder, delayChain, kEffectPlugInCount,
                                   kEffectProcessor, &delayMaximum, 1);
-        m_ReverbVoice = BuildVoice(system, manager, kReverbOrder, reverbChain, kEffectPlugInCount,
+        m_ReverbVoice = BuildVoice(system, handles, kReverbOrder, reverbChain, kEffectPlugInCount,
                                    kEffectProcessor, &spaceSize, 1);
-        m_SourceVoice = BuildVoice(system, manager, kSourceOrder, kSourceChain, kSourcePlugInCount,
+        m_SourceVoice = BuildVoice(system, handles, kSourceOrder, kSourceChain, kSourcePlugInCount,
                                    kSourceTimeStretch, kStretchParams, 3);
         if (m_DelayVoice != nullptr && m_ReverbVoice != nullptr && m_SourceVoice != nullptr) {
             m_DelayPlugIns = m_DelayVoice->mppPlugIns;
@@ -130,7 +137,7 @@ void AuMicVoice::RouteSends(ac::PlugIn* target) const {
 }
 
 void AuMicVoice::Release() {
-    ac::System* system = AudioSystem();
+    ac::System* system = m_pSystem;
     if (system != nullptr) {
         system->Lock();
         for (ac::Voice* voice : {m_SourceVoice, m_ReverbVoice, m_DelayVoice}) {
@@ -161,7 +168,7 @@ void AuMicVoice::Play() {
     if (m_State == kStatePlaying) {
         return;
     }
-    ac::System* system = AudioSystem();
+    ac::System* system = m_pSystem;
     if (system != nullptr && m_Initialised) {
         system->Lock();
         ac::Param params[3] = {ac::Param::FromFloat(0.0f), ac::Param::FromFloat(kPlaybackRate),
@@ -173,7 +180,7 @@ void AuMicVoice::Play() {
 }
 
 void AuMicVoice::PostAttribute(ac::PlugIn* plugIn, int index, float value) {
-    ac::System* system = AudioSystem();
+    ac::System* system = m_pSystem;
     if (system == nullptr || plugIn == nullptr) {
         return;
     }
@@ -207,7 +214,7 @@ bool AuMicVoice::SubmitPacket(void* data, int samples, ReleaseCallback callback)
     if (callback != nullptr) {
         m_ReleaseCallback = callback;
     }
-    ac::System* system = AudioSystem();
+    ac::System* system = m_pSystem;
     // Without an audio system nothing is queued, so the caller must keep its
     // buffer: reporting success here would hand it back as if it were played.
     if (system == nullptr || !m_Initialised) {
@@ -228,7 +235,7 @@ bool AuMicVoice::SubmitPacket(void* data, int samples, ReleaseCallback callback)
 }
 
 void AuMicVoice::FlushUsedPackets() {
-    ac::System* system = AudioSystem();
+    ac::System* system = m_pSystem;
     if (system == nullptr || !m_Initialised) {
         return;
     }
@@ -283,7 +290,7 @@ void AuMicVoice::SetCompressionReleaseTime(float seconds) {
 }
 
 void AuMicVoice::SetReverbTime(float seconds) {
-    ac::System* system = AudioSystem();
+    ac::System* system = m_pSystem;
     if (system == nullptr || !m_Initialised) {
         return;
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "audio/engine/PacketPlayer.h"
+#include "audio/game/LowLevelAudioManager.h"
 #include "audio/game/cInterpolator.h"
 
 namespace qz::audio::core {
@@ -63,7 +64,13 @@ public:
     AuMicVoice(const AuMicVoice&) = delete;
     AuMicVoice& operator=(const AuMicVoice&) = delete;
 
+    // Builds the voices on the low-level audio manager's system with its
+    // plug-in handles.
     void Init();
+    // The same on a given system with a given handle table (one entry per
+    // eAuQzacPluginHandleTypes); a null system builds nothing.
+    void Init(qz::audio::core::System* system,
+              qz::audio::core::PlugInDescRunTime* const* handles);
     void Release();
     void Play();
     void Pause();
@@ -106,12 +113,13 @@ public:
     qz::audio::core::PlugIn* GetReverbPlugIn(eEffectPlugIn index) const;
 
 private:
-    static qz::audio::core::System* AudioSystem();
     // Posts attribute `index` of `plugIn` under the System lock.
-    static void PostAttribute(qz::audio::core::PlugIn* plugIn, int index, float value);
+    void PostAttribute(qz::audio::core::PlugIn* plugIn, int index, float value);
     // Points the sources' Sends at `target` under the lock already held.
     void RouteSends(qz::audio::core::PlugIn* target) const;
 
+    // The audio system the voices were built on, null without one.
+    qz::audio::core::System* m_pSystem = nullptr;
     bool m_Initialised = false;
     int32_t m_State = kStateConstructed;
     qz::audio::core::Voice* m_SourceVoice = nullptr;
