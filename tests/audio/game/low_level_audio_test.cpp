@@ -73,7 +73,8 @@ TEST(AudioLowLevel, StartUpStagesRunAndShutDown) {
         OSSleepMilliseconds(10);
 
         const std::vector<std::pair<std::string, int>> voices = {
-            {"Aur9 Service", 0}, {"Meandro", 1}, {"MASTER", 255}};
+            {"MicSource", 0}, {"Aur9 Service", 0}, {"MicDelay", 1},
+            {"Meandro", 1},   {"MicReverb", 2},    {"MASTER", 255}};
         EXPECT_EQ(VoiceList(system), voices);
         EXPECT_EQ(system->mSampleRate, 32000.0f);
         float rate = 0.0f;
