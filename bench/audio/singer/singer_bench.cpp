@@ -13,10 +13,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <deque>
 #include <vector>
 
+#include "aligned_host_allocator.h"
 #include "audio/engine/Compressor1.h"
 #include "audio/engine/Delay.h"
 #include "audio/engine/Iir2PlugIns.h"
@@ -47,21 +47,6 @@ constexpr float kRate = 32000.0f;
 constexpr float kMicRate = 22050.0f;
 constexpr float kPitch = 1.25f;
 constexpr size_t kPacketSamples = 1024;
-
-class BenchAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char* name, unsigned int flags) override {
-        return Alloc(size, name, flags, 16, 0);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int alignment,
-                unsigned int) override {
-        const unsigned long align = alignment < 16 ? 16 : alignment;
-        return std::aligned_alloc(align, (size + align - 1) / align * align);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
 
 // A sung vowel: a few harmonics of 220 Hz, 16-bit, repeated packet after
 // packet.
@@ -279,7 +264,7 @@ void Pass(System* system) {
 }
 
 void BM_MicChain(benchmark::State& state) {
-    BenchAllocator allocator;
+    samplewriter::AlignedHostAllocator allocator;
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     double engineSeconds = 0.0;

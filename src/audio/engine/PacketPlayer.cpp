@@ -7,6 +7,7 @@
 #include "audio/engine/LinearAlloc.h"
 #include "audio/engine/Mixer.h"
 #include "audio/engine/ParameterTable.h"
+#include "audio/engine/PlayerOutput.h"
 #include "audio/engine/PlugInConfig.h"
 #include "audio/engine/StackAllocator.h"
 #include "audio/engine/System.h"
@@ -18,11 +19,7 @@ namespace {
 
 constexpr u32 kPieceAlignment = 8;
 
-void Report(Mixer* mixer, u32 samples, float rate, u8 channels) {
-    mixer->mSampleCount = samples;
-    mixer->mSampleRate = rate;
-    mixer->mChannelCount = channels;
-}
+constexpr auto Report = &ReportOutput;
 
 // Truncates an event's float to a small whole number; NaN and negatives
 // give 0.
@@ -387,23 +384,8 @@ bool PacketPlayer::SubmitNextPacket(bool reset) {
 // ---- Mixing (audio thread) ----
 
 BufferStatus PacketPlayer::Declick(Mixer* mixer) {
-    const u32 n = std::min<u32>(mDeclickLeft, mSamplesRequested);
-    const u32 channels = std::min<u32>(mChannels, Mixer::kChannels);
-    for (u32 c = 0; c < channels; ++c) {
-        float* row = mixer->mpInput->LockChannel(c);
-        if (c >= mConfiguredChannels) {
-            std::fill(row, row + n, 0.0f);
-            continue;
-        }
-        float last = mpLastSamples[c];
-        const float step = last / static_cast<float>(mDeclickLeft);
-        for (u32 i = 0; i < n; ++i) {
-            last -= step;
-            row[i] = last;
-        }
-        mpLastSamples[c] = last;
-    }
-    mDeclickLeft = static_cast<u8>(mDeclickLeft - n);
+    const u32 n = FadeToSilence(mixer, mChannels, mConfiguredChannels, mpLastSamples, &mDeclickLeft,
+                                mSamplesRequested);
     if (mDeclickLeft == 0) {
         mHasLastSamples = 0;
     }
