@@ -74,9 +74,13 @@ TEST(TimeStretch, LengtheningKeepsLengthAndPitch) {
             voice.Run(system, 1);
             worstError = std::max(worstError, std::fabs(stretch->Channels()[0].mTimingError));
         }
-        const double output = static_cast<double>(voice.log.rows[0].size());
-        const double input = static_cast<double>(voice.script.produced);
-        EXPECT_NEAR(output, 1.25 * input, static_cast<double>(stretch->mN) + 2.0 * kBlockSamples);
+        // What came out plus what waits to come out, against 1.25 times what
+        // went into the splices (the rest still fills the window).
+        const double output =
+            static_cast<double>(voice.log.rows[0].size()) + stretch->Channels()[0].mBacklog;
+        const double input = static_cast<double>(voice.script.produced - stretch->mFill);
+        EXPECT_NEAR(output, 1.25 * input, static_cast<double>(stretch->mN));
+        EXPECT_GT(input, 10.0 * 32000.0 / 1.25 - 2.0 * stretch->mN);
         // Each window keeps whichever candidate has the smaller error.
         EXPECT_LE(worstError, static_cast<float>(stretch->mN) / 2.0f);
 
