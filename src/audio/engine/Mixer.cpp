@@ -13,6 +13,11 @@ namespace qz::audio::core {
 
 namespace {
 
+// Pulls in a row that may bring no samples before a block counts as dry:
+// enough for a time stretcher to gather its largest window (2 x 720 samples)
+// a block at a time.
+constexpr u32 kMaxEmptyPulls = 8;
+
 // A plug-in runs as "first" when it did not run to completion in the
 // previous block: its index is not below the voice's processed count.
 bool IsFirst(u32 index, const Voice* voice) {
@@ -116,6 +121,7 @@ BufferStatus Mixer::ProcessInputPlugIns(PlugInLocationDesc* locations, VoiceList
     u8 keptChannels = 0;
     float keptRate = 0.0f;
     u32 pulls = 0;
+    u32 emptyPulls = 0;
     BufferStatus status = kBufferAvailable;
 
     while (produced < kBlockSamples) {
@@ -176,9 +182,12 @@ BufferStatus Mixer::ProcessInputPlugIns(PlugInLocationDesc* locations, VoiceList
                 mBlockTime += static_cast<double>(n) / mpParams->mOutputRate;
                 keptRate = mSampleRate;
                 keptChannels = mChannelCount;
-            } else {
-                // An input section that answers with no samples would never
-                // finish the block: treat it as running dry.
+                emptyPulls = 0;
+            } else if (++emptyPulls > kMaxEmptyPulls) {
+                // An input section may answer a pull with no samples while
+                // it gathers input (a time stretcher filling its window);
+                // one that keeps answering nothing would never finish the
+                // block: treat it as running dry.
                 status = kBufferUnavailable;
             }
             produced += n;

@@ -6,6 +6,7 @@
 
 #include "audio/engine/Decoder.h"
 #include "audio/engine/Mixer.h"
+#include "audio/engine/PlayerOutput.h"
 #include "audio/engine/SndPlayer1.h"
 #include "audio/engine/StackAllocator.h"
 #include "audio/engine/System.h"
@@ -14,32 +15,13 @@ namespace qz::audio::core {
 
 namespace {
 
-void Report(Mixer* mixer, u32 samples, float rate, u8 channels) {
-    mixer->mSampleCount = samples;
-    mixer->mSampleRate = rate;
-    mixer->mChannelCount = channels;
-}
+constexpr auto Report = &ReportOutput;
 
 }  // namespace
 
 BufferStatus SndPlayer1::Declick(Mixer* mixer) {
-    const u32 n = std::min<u32>(mDeclickLeft, static_cast<u32>(std::max(mSamplesRequested, 0)));
-    const u32 channels = std::min<u32>(mChannels, Mixer::kChannels);
-    for (u32 c = 0; c < channels; ++c) {
-        float* row = mixer->mpInput->LockChannel(c);
-        if (c >= mConfiguredChannels) {
-            std::fill(row, row + n, 0.0f);
-            continue;
-        }
-        float last = mpLastSamples[c];
-        const float step = last / static_cast<float>(mDeclickLeft);
-        for (u32 i = 0; i < n; ++i) {
-            last -= step;
-            row[i] = last;
-        }
-        mpLastSamples[c] = last;
-    }
-    mDeclickLeft = static_cast<u8>(mDeclickLeft - n);
+    const u32 n = FadeToSilence(mixer, mChannels, mConfiguredChannels, mpLastSamples, &mDeclickLeft,
+                                static_cast<u32>(std::max(mSamplesRequested, 0)));
     Report(mixer, n, mOutputRate, mChannels);
     if (mDeclickLeft == 0) {
         mHasLastSamples = 0;

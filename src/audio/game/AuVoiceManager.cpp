@@ -4,6 +4,7 @@
 
 #include "audio/game/AuDebugVoice.h"
 #include "audio/game/AuInGameMusicVoice.h"
+#include "audio/game/AuMicVoice.h"
 #include "audio/game/AuMndrStreamVoice.h"
 #include "audio/game/LowLevelAudioManager.h"
 #include "core/memory/MemorySystem.h"
@@ -43,6 +44,10 @@ void AuVoiceManager::Init() {
     if (mpMndrStreamVoice != nullptr) {
         mpMndrStreamVoice->Init();
     }
+    mpMicVoice = NewVoice<AuMicVoice>();
+    if (mpMicVoice != nullptr) {
+        mpMicVoice->Init();
+    }
     mpDebugVoice = NewVoice<AuDebugVoice>();
     if (mpDebugVoice != nullptr) {
         mpDebugVoice->Init();
@@ -59,6 +64,7 @@ void AuVoiceManager::Purge() {
         return;
     }
     DeleteVoice(mpMndrStreamVoice);
+    DeleteVoice(mpMicVoice);
     if (mpInGameMusicVoice != nullptr) {
         mpInGameMusicVoice->Unload();
     }

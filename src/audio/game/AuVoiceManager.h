@@ -1,7 +1,7 @@
 #pragma once
 
 // Creates and owns the game's long-lived engine voices. Voices of parts that
-// are not built yet (microphone, song, sound-module effect returns) have no
+// are not built yet (song, sound-module effect returns) have no
 // slot until their parts land; each joins at its place in the orders below.
 
 #include "audio/game/cSingleton.h"
@@ -10,6 +10,7 @@ namespace qz::audio::core {
 class PlugIn;
 }
 
+class AuMicVoice;
 class AuMndrStreamVoice;
 class AuDebugVoice;
 class AuInGameMusicVoice;
@@ -29,21 +30,23 @@ public:
     AuVoiceManager();
     ~AuVoiceManager();
 
-    // Builds the voices, in order: interactive-music stream, (microphone),
+    // Builds the voices, in order: interactive-music stream, microphone,
     // debug, (sound-module software and hardware effects), song.
     void Init();
-    // Releases them, in order: interactive-music stream, (microphone),
-    // song, debug, (sound-module effects).
+    // Releases them, in order: interactive-music stream, microphone, song,
+    // debug, (sound-module effects).
     void Purge();
     qz::audio::core::PlugIn* GetSubMixPointer(eAuVoiceTypes type) const;
 
     bool IsInitialised() const { return mInitialised; }
     AuMndrStreamVoice* GetMndrStreamVoice() const { return mpMndrStreamVoice; }
     AuInGameMusicVoice* GetInGameMusicVoice() const { return mpInGameMusicVoice; }
+    AuMicVoice* GetMicVoice() const { return mpMicVoice; }
 
 private:
     bool mInitialised = false;
     AuMndrStreamVoice* mpMndrStreamVoice = nullptr;
     AuInGameMusicVoice* mpInGameMusicVoice = nullptr;
+    AuMicVoice* mpMicVoice = nullptr;
     AuDebugVoice* mpDebugVoice = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "audio/engine/Compressor1.h"
 #include "audio/engine/Dac.h"
 #include "audio/engine/Decoder.h"
 #include "audio/engine/Delay.h"
@@ -11,6 +12,7 @@
 #include "audio/engine/Iir2PlugIns.h"
 #include "audio/engine/JxLayer3DecBase.h"
 #include "audio/engine/MapChannels.h"
+#include "audio/engine/PacketPlayer.h"
 #include "audio/engine/PackedParams.h"
 #include "audio/engine/ParamInit.h"
 #include "audio/engine/Pause.h"
@@ -20,11 +22,13 @@
 #include "audio/engine/PlugInRegistry.h"
 #include "audio/engine/Rechannel.h"
 #include "audio/engine/Resample.h"
+#include "audio/engine/ReverbModel1.h"
 #include "audio/engine/Route.h"
 #include "audio/engine/SndPlayer1.h"
 #include "audio/engine/StreamPool.h"
 #include "audio/engine/SubMix.h"
 #include "audio/engine/System.h"
+#include "audio/engine/TimeStretch.h"
 #include "audio/engine/Voice.h"
 #include "audio/game/AuVoiceManager.h"
 #include "audio/legacy/Aur9Library.h"
@@ -50,7 +54,7 @@ constexpr HandleRegistration kRegistrations[] = {
     {kAuPlugInGain, &ac::Gain::GetPlugInDescRunTime},
     {kAuPlugInGainFader, &ac::GainFader::GetPlugInDescRunTime},
     {kAuPlugInVuMeter, nullptr},
-    {kAuPlugInPacketPlayer, nullptr},
+    {kAuPlugInPacketPlayer, &ac::PacketPlayer::GetPlugInDescRunTime},
     {kAuPlugInResample, &ac::Resample::GetPlugInDescRunTime},
     {kAuPlugInRechannel, &ac::Rechannel::GetPlugInDescRunTime},
     {kAuPlugInSndPlayer1, &ac::SndPlayer1::GetPlugInDescRunTime},
@@ -58,9 +62,9 @@ constexpr HandleRegistration kRegistrations[] = {
     {kAuPlugInPause, &ac::Pause::GetPlugInDescRunTime},
     {kAuPlugInMapChannels, &ac::MapChannels::GetPlugInDescRunTime},
     {kAuPlugInHwFxReturn, nullptr},
-    {kAuPlugInCompressor1, nullptr},
-    {kAuPlugInTimeStretch, nullptr},
-    {kAuPlugInReverbModel1, nullptr},
+    {kAuPlugInCompressor1, &ac::Compressor1::GetPlugInDescRunTime},
+    {kAuPlugInTimeStretch, &ac::TimeStretch::GetPlugInDescRunTime},
+    {kAuPlugInReverbModel1, &ac::ReverbModel1::GetPlugInDescRunTime},
     {kAuPlugInDelay, &ac::Delay::GetPlugInDescRunTime},
     {kAuPlugInHighPassButterworth, &ac::HighPassButterworth::GetPlugInDescRunTime},
     {kAuPlugInHighPassIir2, &ac::HighPassIir2::GetPlugInDescRunTime},
@@ -109,6 +113,8 @@ void LowLevelAudioManager::InitQZAC() {
         // The songs' block-format Layer III decoder, then the plain PCM one.
         decoders->RegisterDecoder(ac::JxLayer31Dec::GetDecoderDesc());
         decoders->RegisterDecoder(ac::Pcm16LittleDec::GetDecoderDesc());
+        // The packet player's native-float codec.
+        decoders->RegisterDecoder(ac::PcmFloatNativeDec::GetDecoderDesc());
     }
     BuildMasteringVoice();
     mpSystem->SetAssertHandler(&SndAbortMessage);

@@ -73,11 +73,13 @@ TEST(AudioLowLevel, StartUpStagesRunAndShutDown) {
         ASSERT_EQ(System::spInstance, system);
         OSSleepMilliseconds(10);
 
-        // The song voice's four: the stream first in its order, its sub-mixes
-        // after the stream and before the mastering voice.
+        // By order, the newest first among equals: the song voice's four (built
+        // last), the microphone's three (built after the interactive-music
+        // stream), the host service and the stream, then the mastering voice.
         const std::vector<std::pair<std::string, int>> voices = {
-            {"Music Stream", 0}, {"Aur9 Service", 0}, {"Vocals", 1},  {"Music", 1},
-            {"Meandro", 1},      {"Music Delay", 2},  {"MASTER", 255}};
+            {"Music Stream", 0}, {"MicSource", 0},   {"Aur9 Service", 0}, {"Vocals", 1},
+            {"Music", 1},        {"MicDelay", 1},    {"Meandro", 1},      {"Music Delay", 2},
+            {"MicReverb", 2},    {"MASTER", 255}};
         EXPECT_EQ(VoiceList(system), voices);
         EXPECT_EQ(system->mSampleRate, 32000.0f);
         float rate = 0.0f;
