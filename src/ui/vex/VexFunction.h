@@ -114,7 +114,17 @@ public:
         : VexScriptFunctionBase(Kind, enclosing, clip, true), mRecord(record) {}
     // The same function bound to another clip.
     VexRecordFunction(VexRecordFunction* source, VexValue* clip)
-        : VexScriptFunctionBase(Kind, source, clip), mRecord(source->mRecord) {}
+        : VexScriptFunctionBase(Kind, source, clip),
+          mRecord(source->mRecord),
+          mPool(source->mPool),
+          mHasPool(source->mHasPool) {}
+
+    // The constant pool in force when the define-function action ran; the
+    // function's body runs with it.
+    void CaptureConstantPool(VexConstantPool pool) {
+        mPool = pool;
+        mHasPool = true;
+    }
 
     const char* GetName() const override { return mRecord != nullptr ? mRecord->name.c_str() : ""; }
     int GetNumArguments() const override { return mRecord != nullptr ? mRecord->numParams : 0; }
@@ -123,11 +133,16 @@ public:
     }
     int GetByteCodeSize() const override { return mRecord != nullptr ? mRecord->bodySize : 0; }
     VexConstantPool GetConstantPool() const override {
+        if (mHasPool) {
+            return mPool;
+        }
         return mRecord != nullptr ? mRecord->pool : VexConstantPool{};
     }
 
 protected:
     const Record* mRecord;
+    VexConstantPool mPool;
+    bool mHasPool = false;
 };
 
 class VexScriptFunction1 final
