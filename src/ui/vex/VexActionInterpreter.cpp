@@ -183,11 +183,11 @@ void VexActionInterpreter::stackPushIndirect(VexValue* value) {
     if (value->isLookup()) {
         const int index = static_cast<VexLookup*>(value)->GetIndex();
         // An index past the pool pushes undefined.
-        value = index >= 0 && index < mPool.count && mPool.entries != nullptr
-                    ? mPool.entries[index]
-                    : Undefined();
+        value = index >= 0 && index < mPool.count && mPool.entries != nullptr ? mPool.entries[index]
+                                                                              : Undefined();
     } else if (value->isRegister()) {
-        value = VexScriptFunctionBase::GetRegisterValue(static_cast<VexRegister*>(value)->GetNumber());
+        value =
+            VexScriptFunctionBase::GetRegisterValue(static_cast<VexRegister*>(value)->GetNumber());
     }
     stackPush(value);
 }

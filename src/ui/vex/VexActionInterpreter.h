@@ -112,8 +112,8 @@ public:
     int stackCount() const { return mValues.Count(); }
 
     // Variable paths.
-    int getContext(VexValue* context, VexValue* context2, const JXStringC* path,
-                   VexValue** object, JXStringC& name);
+    int getContext(VexValue* context, VexValue* context2, const JXStringC* path, VexValue** object,
+                   JXStringC& name);
     VexValue* getVariable(VexValue* context, VexValue* context2, const JXStringC* path,
                           int reserved, int searchScope, int plainName);
     int setVariable(VexValue* context, VexValue* context2, const JXStringC* path, VexValue* value,

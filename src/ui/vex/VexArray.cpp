@@ -316,12 +316,12 @@ struct MethodSlot {
 };
 
 MethodSlot gMethods[] = {
-    {"length", nullptr, nullptr},          {"concat", Method_concat, nullptr},
-    {"join", Method_join, nullptr},        {"pop", Method_pop, nullptr},
-    {"push", Method_push, nullptr},        {"shift", Method_shift, nullptr},
-    {"unshift", Method_unshift, nullptr},  {"reverse", Method_reverse, nullptr},
-    {"sort", Method_sort, nullptr},        {"splice", Method_splice, nullptr},
-    {"slice", Method_slice, nullptr},      {"sortOn", Method_sortOn, nullptr},
+    {"length", nullptr, nullptr},         {"concat", Method_concat, nullptr},
+    {"join", Method_join, nullptr},       {"pop", Method_pop, nullptr},
+    {"push", Method_push, nullptr},       {"shift", Method_shift, nullptr},
+    {"unshift", Method_unshift, nullptr}, {"reverse", Method_reverse, nullptr},
+    {"sort", Method_sort, nullptr},       {"splice", Method_splice, nullptr},
+    {"slice", Method_slice, nullptr},     {"sortOn", Method_sortOn, nullptr},
     {"toString", Method_join, nullptr},
 };
 

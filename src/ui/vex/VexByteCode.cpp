@@ -320,9 +320,8 @@ bool VexByteCodeDecoder::CheckTargets() {
     }
     for (const Pending& pending : mTargets) {
         const uint32_t relative = pending.target - mStart;
-        const int32_t index = pending.target >= mStart && relative < s.mLength
-                                  ? s.mInstructionAt[relative]
-                                  : -1;
+        const int32_t index =
+            pending.target >= mStart && relative < s.mLength ? s.mInstructionAt[relative] : -1;
         if (index < 0) {
             return Fail("jump or block end between instructions", mStart + relative);
         }

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "ui/vex/VexArray.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexGC.h"
 #include "ui/vex/VexGlobals.h"
-#include "ui/vex/VexArray.h"
 #include "ui/vex/VexRuntimeHooks.h"
 #include "ui/vex/VexScalars.h"
 

@@ -166,18 +166,21 @@ void Arithmetic(VM& vm, IntOp intOp, FloatOp floatOp) {
 }
 
 void H_Add(VM& vm, Ctx&, const In&) {
-    Arithmetic(vm, [](int64_t b, int64_t a) { return Wrap(b + a); },
-               [](float b, float a) { return b + a; });
+    Arithmetic(
+        vm, [](int64_t b, int64_t a) { return Wrap(b + a); },
+        [](float b, float a) { return b + a; });
 }
 
 void H_Subtract(VM& vm, Ctx&, const In&) {
-    Arithmetic(vm, [](int64_t b, int64_t a) { return Wrap(b - a); },
-               [](float b, float a) { return b - a; });
+    Arithmetic(
+        vm, [](int64_t b, int64_t a) { return Wrap(b - a); },
+        [](float b, float a) { return b - a; });
 }
 
 void H_Multiply(VM& vm, Ctx&, const In&) {
-    Arithmetic(vm, [](int64_t b, int64_t a) { return Wrap(b * a); },
-               [](float b, float a) { return b * a; });
+    Arithmetic(
+        vm, [](int64_t b, int64_t a) { return Wrap(b * a); },
+        [](float b, float a) { return b * a; });
 }
 
 template <class FloatOp>
@@ -696,7 +699,8 @@ void GetMemberOp(VM& vm) {
     }
     const JXStringC name = Text(a);
     if (b->isExtern()) {
-        VexValue* value = VexHostCall(gVexFuncs.GetExternVariable, (VexValue*)nullptr, name.c_str());
+        VexValue* value =
+            VexHostCall(gVexFuncs.GetExternVariable, (VexValue*)nullptr, name.c_str());
         Replace(vm, 2, value);
         return;
     }
@@ -985,8 +989,8 @@ void CallFunctionOp(VM& vm, Ctx& c) {
         VexValue* object = nullptr;
         JXStringC name;
         vm.getContext(c.target, c.withObject, &path, &object, name);
-        function = vm.getVariable(object != nullptr ? object : c.target, c.withObject, &name, 0,
-                                  1, 0);
+        function =
+            vm.getVariable(object != nullptr ? object : c.target, c.withObject, &name, 0, 1, 0);
         thisObject = object != nullptr ? object : c.target;
     }
     function->AddRef();
@@ -1128,7 +1132,8 @@ void CallMethodOp(VM& vm, Ctx& c) {
     }
     VexValue* result = vm.stackAt(0);
     if (result != nullptr && !result->isUndefined() && thisObject->isArray() &&
-        (name.EqualNoCase("pop") || name.EqualNoCase("shift")) && vm.PendingException() == nullptr) {
+        (name.EqualNoCase("pop") || name.EqualNoCase("shift")) &&
+        vm.PendingException() == nullptr) {
         // Those methods hand over the reference the array held.
         result->Release();
     }
@@ -1419,9 +1424,9 @@ struct TableBuilder {
             t[i] = H_EndOrUnknown;
         }
         namespace o = vex_op;
-        for (uint8_t op : {o::NextFrame, o::PrevFrame, o::Play, o::Stop, o::ToggleQuality,
-                           o::StopSounds, o::StopDragMovie, o::GotoFrame, o::GetUrl, o::GotoLabel,
-                           o::WaitForFrame}) {
+        for (uint8_t op :
+             {o::NextFrame, o::PrevFrame, o::Play, o::Stop, o::ToggleQuality, o::StopSounds,
+              o::StopDragMovie, o::GotoFrame, o::GetUrl, o::GotoLabel, o::WaitForFrame}) {
             t[op] = H_Nothing;
         }
         t[o::GetProperty] = H_Consume<2, true>;
@@ -1577,10 +1582,9 @@ VexValue* VexActionInterpreter::_createObject(VexValue* context, VexValue* conte
     VexObject* object = nullptr;
     if (className->EqualNoCase("Array")) {
         VexValue* first = argCount == 1 ? Op(*this, 0) : nullptr;
-        if (first != nullptr &&
-            ((first->isInteger() && first->toInteger() >= 0) ||
-             (first->isFloat() && first->toFloat() >= 0.0f &&
-              std::fmod(first->toFloat(), 1.0f) == 0.0f))) {
+        if (first != nullptr && ((first->isInteger() && first->toInteger() >= 0) ||
+                                 (first->isFloat() && first->toFloat() >= 0.0f &&
+                                  std::fmod(first->toFloat(), 1.0f) == 0.0f))) {
             VexArray* array = new VexArray();
             const int32_t n = first->toInteger();
             // Lengths of a million elements and more make an empty array.

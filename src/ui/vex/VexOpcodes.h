@@ -8,23 +8,23 @@
 #include <string_view>
 
 enum class VexOperand : uint8_t {
-    Empty,         // no opcode in this slot
-    None,          // no operand
-    Word,          // aligned 32-bit word (frame, register, play flag)
-    Branch,        // aligned signed 32-bit offset from the end of the word
-    String,        // aligned string offset
-    TwoStrings,    // two aligned string offsets
-    ItemList,      // aligned count and offset of item indices
-    DefineFunc,    // aligned 24-byte record, then the body
-    DefineFunc2,   // aligned 28-byte record with 8-byte parameter entries
-    TryRecord,     // aligned 20-byte record, then the three blocks
-    WithSize,      // aligned block size
-    Byte,          // unaligned u8 (constant-pool index)
-    Short,         // unaligned u16 (constant-pool index)
-    SignedByte,    // unaligned s8
-    SignedShort,   // unaligned s16
-    Float4,        // unaligned IEEE single
-    Int4,          // unaligned s32
+    Empty,        // no opcode in this slot
+    None,         // no operand
+    Word,         // aligned 32-bit word (frame, register, play flag)
+    Branch,       // aligned signed 32-bit offset from the end of the word
+    String,       // aligned string offset
+    TwoStrings,   // two aligned string offsets
+    ItemList,     // aligned count and offset of item indices
+    DefineFunc,   // aligned 24-byte record, then the body
+    DefineFunc2,  // aligned 28-byte record with 8-byte parameter entries
+    TryRecord,    // aligned 20-byte record, then the three blocks
+    WithSize,     // aligned block size
+    Byte,         // unaligned u8 (constant-pool index)
+    Short,        // unaligned u16 (constant-pool index)
+    SignedByte,   // unaligned s8
+    SignedShort,  // unaligned s16
+    Float4,       // unaligned IEEE single
+    Int4,         // unaligned s32
 };
 
 struct VexOpcodeInfo {
@@ -60,32 +60,136 @@ enum VexItemType : uint32_t {
 
 namespace vex_op {
 enum : uint8_t {
-    End = 0x00, NextFrame = 0x04, PrevFrame, Play, Stop, ToggleQuality, StopSounds,
-    Add = 0x0A, Subtract, Multiply, Divide, Equals, LessThan, And, Or, Not, StringEquals,
-    StringLength, SubString,
-    Pop = 0x17, ToInteger,
-    GetVariable = 0x1C, SetVariable,
-    SetTarget2 = 0x20, StringAdd, GetProperty, SetProperty, CloneSprite, RemoveSprite, Trace,
-    StartDragMovie, StopDragMovie, StringLessThan, Throw, CastOp, ImplementsOp,
-    Random = 0x30, MBLength, CharToAscii, AsciiToChar, GetTimer, MBSubString, MBCharToAscii,
+    End = 0x00,
+    NextFrame = 0x04,
+    PrevFrame,
+    Play,
+    Stop,
+    ToggleQuality,
+    StopSounds,
+    Add = 0x0A,
+    Subtract,
+    Multiply,
+    Divide,
+    Equals,
+    LessThan,
+    And,
+    Or,
+    Not,
+    StringEquals,
+    StringLength,
+    SubString,
+    Pop = 0x17,
+    ToInteger,
+    GetVariable = 0x1C,
+    SetVariable,
+    SetTarget2 = 0x20,
+    StringAdd,
+    GetProperty,
+    SetProperty,
+    CloneSprite,
+    RemoveSprite,
+    Trace,
+    StartDragMovie,
+    StopDragMovie,
+    StringLessThan,
+    Throw,
+    CastOp,
+    ImplementsOp,
+    Random = 0x30,
+    MBLength,
+    CharToAscii,
+    AsciiToChar,
+    GetTimer,
+    MBSubString,
+    MBCharToAscii,
     MBAsciiToChar,
-    Delete = 0x3A, Delete2, DefineLocal, CallFunction, Return, Modulo, NewObject, DefineLocal2,
-    InitArray, InitObject, TypeOf, TargetPath, Enumerate, Add2, LessThan2, Equals2, ToNumber,
-    ToString, PushDuplicate, StackSwap, GetMember, SetMember, Increment, Decrement, CallMethod,
-    NewMethod, InstanceOf, Enumerate2, PushThis,
-    PushGlobal = 0x58, Push0, Push1, CallFuncAndPop, CallFuncSetVar, CallMethodPop,
+    Delete = 0x3A,
+    Delete2,
+    DefineLocal,
+    CallFunction,
+    Return,
+    Modulo,
+    NewObject,
+    DefineLocal2,
+    InitArray,
+    InitObject,
+    TypeOf,
+    TargetPath,
+    Enumerate,
+    Add2,
+    LessThan2,
+    Equals2,
+    ToNumber,
+    ToString,
+    PushDuplicate,
+    StackSwap,
+    GetMember,
+    SetMember,
+    Increment,
+    Decrement,
+    CallMethod,
+    NewMethod,
+    InstanceOf,
+    Enumerate2,
+    PushThis,
+    PushGlobal = 0x58,
+    Push0,
+    Push1,
+    CallFuncAndPop,
+    CallFuncSetVar,
+    CallMethodPop,
     CallMethodSetVar,
-    BitAnd = 0x60, BitOr, BitXor, BitLShift, BitRShift, BitURShift, StrictEquals, Greater,
+    BitAnd = 0x60,
+    BitOr,
+    BitXor,
+    BitLShift,
+    BitRShift,
+    BitURShift,
+    StrictEquals,
+    Greater,
     Extends = 0x69,
-    PushThisVariable = 0x70, PushGlobalVariable, PushZeroSetVar, PushTrue, PushFalse, PushNULL,
+    PushThisVariable = 0x70,
+    PushGlobalVariable,
+    PushZeroSetVar,
+    PushTrue,
+    PushFalse,
+    PushNULL,
     PushUndefined,
-    GotoFrame = 0x81, GetUrl = 0x83, StoreRegister = 0x87, DefineDictionary, WaitForFrame = 0x8A,
-    SetTarget, GotoLabel, DefineFunction2 = 0x8E, Try, With = 0x94, Push = 0x96,
-    BranchAlways = 0x99, GetUrl2, DefineFunction, BranchIfTrue = 0x9D, CallFrame, GotoFrame2,
-    PushString = 0xA1, PushStringDictByte, PushStringDictWord, PushStringGetVar,
-    PushStringGetMember, PushStringSetVar, PushStringSetMember,
-    StringDictByteGetVar = 0xAE, StringDictByteGetMember, DictCallFuncPop, DictCallFuncSetVar,
-    DictCallMethodPop, DictCallMethodSetVar, PushFloat, PushByte, PushWord, PushDWord,
+    GotoFrame = 0x81,
+    GetUrl = 0x83,
+    StoreRegister = 0x87,
+    DefineDictionary,
+    WaitForFrame = 0x8A,
+    SetTarget,
+    GotoLabel,
+    DefineFunction2 = 0x8E,
+    Try,
+    With = 0x94,
+    Push = 0x96,
+    BranchAlways = 0x99,
+    GetUrl2,
+    DefineFunction,
+    BranchIfTrue = 0x9D,
+    CallFrame,
+    GotoFrame2,
+    PushString = 0xA1,
+    PushStringDictByte,
+    PushStringDictWord,
+    PushStringGetVar,
+    PushStringGetMember,
+    PushStringSetVar,
+    PushStringSetMember,
+    StringDictByteGetVar = 0xAE,
+    StringDictByteGetMember,
+    DictCallFuncPop,
+    DictCallFuncSetVar,
+    DictCallMethodPop,
+    DictCallMethodSetVar,
+    PushFloat,
+    PushByte,
+    PushWord,
+    PushDWord,
     BranchIfFalse,
 };
 }  // namespace vex_op

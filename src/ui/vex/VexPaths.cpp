@@ -232,9 +232,9 @@ VexValue* VexActionInterpreter::getVariable(VexValue* context, VexValue* context
     return Undefined();
 }
 
-int VexActionInterpreter::setVariable(VexValue* context, VexValue* context2,
-                                      const JXStringC* path, VexValue* value, int searchScope,
-                                      int useFrameStack, int plainName) {
+int VexActionInterpreter::setVariable(VexValue* context, VexValue* context2, const JXStringC* path,
+                                      VexValue* value, int searchScope, int useFrameStack,
+                                      int plainName) {
     if (path == nullptr || !path->IsValid()) {
         return 0;
     }
@@ -311,8 +311,8 @@ VexValue* VexActionInterpreter::getObject(VexValue* context, VexValue* context2,
 
 int VexActionInterpreter::valueToObject(VexValue* context, VexValue* context2, VexValue* value,
                                         VexValue** object) {
-    if (value != nullptr && ((value->getIsDefined() && value->isCIH()) ||
-                             value->ContainsNativeHashVirtual())) {
+    if (value != nullptr &&
+        ((value->getIsDefined() && value->isCIH()) || value->ContainsNativeHashVirtual())) {
         *object = value;
         return 1;
     }

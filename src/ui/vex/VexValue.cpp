@@ -11,12 +11,12 @@
 
 #include "ui/vex/JXStringC.h"
 #include "ui/vex/StringPool.h"
+#include "ui/vex/VexArray.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexMemory.h"
-#include "ui/vex/VexArray.h"
 #include "ui/vex/VexRuntimeHooks.h"
-#include "ui/vex/VexStringObject.h"
 #include "ui/vex/VexScalars.h"
+#include "ui/vex/VexStringObject.h"
 #include "ui/vex/VexValueVector.h"
 
 bool VexValue::sbSuspendRefcountDeletions = false;

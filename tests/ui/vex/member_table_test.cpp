@@ -10,9 +10,8 @@
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexObject.h"
-#include "ui/vex/VexValueFactory.h"
-#include "ui/vex/VexValueFactory.h"
 #include "ui/vex/VexScalars.h"
+#include "ui/vex/VexValueFactory.h"
 #include "ui/vex/VexValueVector.h"
 
 namespace {
