@@ -247,7 +247,8 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     context.cursor = instructions + first;
     context.target = target;
     context.inst = inst;
-    static const JXStringC kSuper("super");
+    static const JXStringC* const pkSuper = VexPredefinedName("super");
+    const JXStringC& kSuper = *pkSuper;
     context.super = getVariable(target, nullptr, &kSuper, 0, 1, 0);
 
     const int savedFrameBase = mFrameBase;

@@ -188,6 +188,11 @@ private:
     VexRuntimeHooks* mNext;
 };
 
+// The string pool's copy of a predefined name ("this", "super", ...); the
+// handlers look names up through these rather than through statics of
+// their own, which would outlive the runtime's memory.
+const JXStringC* VexPredefinedName(const char* text);
+
 // The runtime clock (milliseconds) that GetTimer reads.
 extern int32_t gnCurTick;
 // The 32-bit random source of the Random opcode.

@@ -591,7 +591,8 @@ void H_PushGlobal(VM& vm, Ctx&, const In&) {
 }
 
 void H_PushThisVariable(VM& vm, Ctx& c, const In&) {
-    static const JXStringC kThis("this");
+    static const JXStringC* const pkThis = VexPredefinedName("this");
+    const JXStringC& kThis = *pkThis;
     vm.stackPush(vm.getVariable(c.target, c.withObject, &kThis, 0, 1, 0));
 }
 
@@ -1099,7 +1100,8 @@ void CallMethodOp(VM& vm, Ctx& c) {
         bool push = false;
         if (m == nullptr) {
             if (r == c.super) {
-                static const JXStringC kThis("this");
+                static const JXStringC* const pkThis = VexPredefinedName("this");
+                const JXStringC& kThis = *pkThis;
                 r = vm.getVariable(c.target, nullptr, &kThis, 0, 1, 0);
             }
             push = true;
@@ -1270,7 +1272,8 @@ void H_InitObject(VM& vm, Ctx& c, const In&) {
     if (2 * int64_t(n) > vm.stackCount()) {
         n = vm.stackCount() / 2;
     }
-    static const JXStringC kObject("object");
+    static const JXStringC* const pkObject = VexPredefinedName("object");
+    const JXStringC& kObject = *pkObject;
     VexValue* object = vm._createObject(c.target, c.withObject, &kObject, 0, true);
     if (object != nullptr) {
         VexNativeHash* table = object->GetNativeHashVirtual();
@@ -1351,7 +1354,7 @@ VexValue* PrototypeOf(VexValue* constructor) {
         if (prototype == nullptr) {
             return nullptr;
         }
-        static const JXStringC kConstructor("__constructor__");
+        const JXStringC kConstructor("__constructor__");
         prototype->objectMemberSet(nullptr, &kConstructor, constructor);
         table->SetPrototype(prototype);
     }
@@ -1374,7 +1377,7 @@ void H_ImplementsOp(VM& vm, Ctx&, const In&) {
             prototypes.push_back(prototype != nullptr ? prototype : Undefined());
         }
         VexArray* list = new VexArray(n, prototypes.data());
-        static const JXStringC kInterfaces("__INTERFACES__");
+        const JXStringC kInterfaces("__INTERFACES__");
         if (list != nullptr) {
             a->GetNativeHashVirtual()->Set(&kInterfaces, list);
             static_cast<VexObject*>(a)->SetImplementedObjects(list, n);
@@ -1390,7 +1393,7 @@ void H_Extends(VM& vm, Ctx&, const In&) {
         VexValue* superPrototype = PrototypeOf(a);
         VexValue* subPrototype = PrototypeOf(b);
         if (superPrototype != nullptr && subPrototype != nullptr) {
-            static const JXStringC kConstructor("__constructor__");
+            const JXStringC kConstructor("__constructor__");
             subPrototype->objectMemberSet(nullptr, &kConstructor, a);
             a->setHasClass(1);
             b->setHasClass(1);
@@ -1605,7 +1608,8 @@ VexValue* VexActionInterpreter::_createObject(VexValue* context, VexValue* conte
             Op(*this, 0)->toString(text->GetString());
         }
         object = new VexStringObject(text);
-        static const JXStringC kStringName("string");
+        static const JXStringC* const pkStringName = VexPredefinedName("string");
+        const JXStringC& kStringName = *pkStringName;
         if (VexValue* replacement = gpGlobalGlobalObject->Lookup(&kStringName)) {
             ctor = replacement;
         }

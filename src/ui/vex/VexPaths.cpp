@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "ui/vex/StringPool.h"
 #include "ui/vex/VexActionInterpreter.h"
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexFunction.h"
@@ -64,6 +65,15 @@ VexNativeHash* RootMovieTable(VexScriptFunctionBase* running) {
 }
 
 }  // namespace
+
+const JXStringC* VexPredefinedName(const char* text) {
+    for (int i = 0; i < kStringCodeCount; ++i) {
+        if (std::strcmp(kVexPredefinedNames[i], text) == 0) {
+            return StringPool::GetString(StringCode(i));
+        }
+    }
+    return StringPool::GetString(kStringUndefined);
+}
 
 void VexSetInLocalScope(VexScriptFunctionBase* running, const JXStringC* name, VexValue* value) {
     if (running == nullptr) {
