@@ -275,6 +275,10 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
             }
             break;
         }
+        if (mInstructionBudget >= 0 && mInstructionBudget-- == 0) {
+            Abort("instruction budget spent");
+            break;
+        }
         table[in.op](*this, context, in);
     }
 

@@ -139,6 +139,10 @@ public:
     VexValue* TopOfThisStack() const { return mThisStack.Top(); }
     VexValue* TopOfMethodObjectStack() const { return mMethodObjects.Top(); }
     int FrameBase() const { return mFrameBase; }
+    // Instructions the interpreter may still dispatch before it aborts the
+    // running entry; negative for no limit. The fuzz target bounds its runs
+    // with it.
+    void SetInstructionBudget(int64_t budget) { mInstructionBudget = budget; }
     int CallDepth() const { return mCallDepth; }
 
     // The handler slots, one per opcode.
@@ -162,6 +166,7 @@ private:
     int mCallDepth = 0;
     bool mAborting = false;
     bool mAbortReported = false;
+    int64_t mInstructionBudget = -1;
 
 public:
     uint8_t mShuttingDown = 0;
