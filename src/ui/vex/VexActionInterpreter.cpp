@@ -383,6 +383,11 @@ void VexActionInterpreter::callFunction(VexValue* thisValue, VexValue* function,
     }
 }
 
+VexValue* VexNativeArgument(int i, int argCount) {
+    VexValue* value = i < argCount ? gVexActionInterpreter.stackAt(i) : nullptr;
+    return value != nullptr ? value : Undefined();
+}
+
 // ---------------------------------------------------------------------------
 // Hooks
 

@@ -193,6 +193,10 @@ private:
     VexRuntimeHooks* mNext;
 };
 
+// Argument i of the running native call (0 = first). Positions at or above
+// the argument count read undefined rather than the values below the call.
+VexValue* VexNativeArgument(int i, int argCount);
+
 // The string pool's copy of a predefined name ("this", "super", ...); the
 // handlers look names up through these rather than through statics of
 // their own, which would outlive the runtime's memory.

@@ -22,15 +22,6 @@ VexValue* OrUndefined(VexValue* value) {
     return value != nullptr ? value : Undefined();
 }
 
-// Argument i of a native call; positions at or above the count read
-// undefined instead of the caller's values below the call.
-VexValue* Arg(int i, int argCount) {
-    if (i >= argCount) {
-        return Undefined();
-    }
-    return OrUndefined(gVexActionInterpreter.stackAt(i));
-}
-
 VexArray* ThisArray(VexValue* thisValue) {
     return thisValue != nullptr && thisValue->isArray() ? static_cast<VexArray*>(thisValue)
                                                         : nullptr;
@@ -101,7 +92,7 @@ VexValue* Method_concat(VexValue* thisValue, int argCount) {
         result->set(n++, self->get(i));
     }
     for (int i = 0; i < argCount; ++i) {
-        VexValue* argument = Arg(i, argCount);
+        VexValue* argument = VexNativeArgument(i, argCount);
         if (VexArray* other = ThisArray(argument)) {
             for (int32_t j = 0; j < other->GetLength(); ++j) {
                 result->set(n++, other->get(j));
@@ -120,7 +111,7 @@ VexValue* Method_join(VexValue* thisValue, int argCount) {
     }
     JXStringC separator(",");
     if (argCount > 0) {
-        Arg(0, argCount)->toString(separator);
+        VexNativeArgument(0, argCount)->toString(separator);
     }
     JXStringC text;
     self->toString(text, separator.c_str());
@@ -145,7 +136,7 @@ VexValue* Method_push(VexValue* thisValue, int argCount) {
         return Undefined();
     }
     for (int i = 0; i < argCount; ++i) {
-        self->set(self->GetLength(), Arg(i, argCount));
+        self->set(self->GetLength(), VexNativeArgument(i, argCount));
     }
     return VexInteger::Create(self->GetLength());
 }
@@ -157,7 +148,7 @@ VexValue* Method_unshift(VexValue* thisValue, int argCount) {
     }
     std::vector<VexValue*> items;
     for (int i = 0; i < argCount; ++i) {
-        items.push_back(Arg(i, argCount));
+        items.push_back(VexNativeArgument(i, argCount));
     }
     self->Splice(0, 0, items.data(), int32_t(items.size()));
     return VexInteger::Create(self->GetLength());
@@ -177,7 +168,7 @@ VexValue* Method_sort(VexValue* thisValue, int argCount) {
     if (self == nullptr) {
         return Undefined();
     }
-    VexValue* function = argCount > 0 ? Arg(0, argCount) : nullptr;
+    VexValue* function = argCount > 0 ? VexNativeArgument(0, argCount) : nullptr;
     const bool scripted =
         function != nullptr && (function->isScriptFunction() || function->isNativeFunction());
     self->AddRef();
@@ -217,7 +208,7 @@ VexValue* Method_sortOn(VexValue* thisValue, int argCount) {
         return Undefined();
     }
     JXStringC field;
-    Arg(0, argCount)->toString(field);
+    VexNativeArgument(0, argCount)->toString(field);
     const int index = std::atoi(field.c_str());
     SortArray(self, [&](VexValue* a, VexValue* b) {
         if (a->isObject() && b->isObject()) {
@@ -240,14 +231,14 @@ VexValue* Method_splice(VexValue* thisValue, int argCount) {
         return Undefined();
     }
     const int32_t length = self->GetLength();
-    int64_t start = Arg(0, argCount)->toInteger();
+    int64_t start = VexNativeArgument(0, argCount)->toInteger();
     if (start < 0) {
         start += length;
     }
     if (start < 0) {
         return Undefined();
     }
-    int64_t count = argCount > 1 ? Arg(1, argCount)->toInteger() : length - start;
+    int64_t count = argCount > 1 ? VexNativeArgument(1, argCount)->toInteger() : length - start;
     if (count < 0) {
         count = 0;
     }
@@ -258,7 +249,7 @@ VexValue* Method_splice(VexValue* thisValue, int argCount) {
     }
     std::vector<VexValue*> items;
     for (int i = 2; i < argCount; ++i) {
-        items.push_back(Arg(i, argCount));
+        items.push_back(VexNativeArgument(i, argCount));
     }
     // A start past the length appends the inserted items.
     const int32_t at = start > length ? length : int32_t(start);
@@ -272,8 +263,8 @@ VexValue* Method_slice(VexValue* thisValue, int argCount) {
         return Undefined();
     }
     const int64_t length = self->GetLength();
-    int64_t start = argCount > 0 ? Arg(0, argCount)->toInteger() : 0;
-    int64_t end = argCount > 1 ? Arg(1, argCount)->toInteger() : length;
+    int64_t start = argCount > 0 ? VexNativeArgument(0, argCount)->toInteger() : 0;
+    int64_t end = argCount > 1 ? VexNativeArgument(1, argCount)->toInteger() : length;
     if (start < 0) {
         start += length;
     }
@@ -309,13 +300,7 @@ enum ArrayMember {
     kToString,
 };
 
-struct MethodSlot {
-    const char* name;
-    VexNativeFunctionPointer function;
-    VexNativeFunction* value;
-};
-
-MethodSlot gMethods[] = {
+VexSharedMethod gMethods[] = {
     {"length", nullptr, nullptr},         {"concat", Method_concat, nullptr},
     {"join", Method_join, nullptr},       {"pop", Method_pop, nullptr},
     {"push", Method_push, nullptr},       {"shift", Method_shift, nullptr},
@@ -335,19 +320,12 @@ int MemberCode(const char* name) {
 }
 
 VexValue* MethodValue(int code) {
-    MethodSlot& slot = gMethods[code - 1];
+    VexSharedMethod& slot = gMethods[code - 1];
     if (code == kToString) {
         return MethodValue(kJoin);
     }
-    if (slot.value == nullptr) {
-        slot.value = new VexNativeFunction(slot.function);
-        if (slot.value == nullptr) {
-            return Undefined();
-        }
-        slot.value->setGCRoot(1);
-        slot.value->AddRef();
-    }
-    return slot.value;
+    VexValue* value = slot.Get();
+    return value != nullptr ? value : Undefined();
 }
 
 // The element index a whole member name spells in base 10, or -1.
@@ -575,12 +553,7 @@ void VexArray::Splice(int32_t start, int32_t count, VexValue** items, int32_t it
 }
 
 void VexArray::CleanNativeFunctions() {
-    for (MethodSlot& slot : gMethods) {
-        if (slot.value != nullptr) {
-            VexNativeFunction* value = slot.value;
-            slot.value = nullptr;
-            value->setGCRoot(0);
-            value->Release();
-        }
+    for (VexSharedMethod& slot : gMethods) {
+        slot.Drop();
     }
 }

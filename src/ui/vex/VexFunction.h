@@ -28,6 +28,18 @@ private:
     uint32_t mSerialNumber;
 };
 
+// A method value shared by every value of a class (the Array and String
+// methods): made on first use with one reference and a GC root, dropped by
+// the class's CleanNativeFunctions at shutdown.
+struct VexSharedMethod {
+    const char* name;
+    VexNativeFunctionPointer function;
+    VexNativeFunction* value;
+
+    VexNativeFunction* Get();
+    void Drop();
+};
+
 // A call's local variables, linked to the enclosing call's frame stack.
 class VexFrameStack final : public VexValueWithHash {
 public:

@@ -20,16 +20,6 @@ VexValue* Undefined() {
     return gpUndefinedValue;
 }
 
-// Argument i of the running native call; positions at or above the count
-// read undefined rather than whatever lies below the call.
-VexValue* Arg(int i, int argCount) {
-    if (i >= argCount) {
-        return Undefined();
-    }
-    VexValue* value = gVexActionInterpreter.stackAt(i);
-    return value != nullptr ? value : Undefined();
-}
-
 VexString* NewString(const JXStringC& text) {
     VexString* result = VexString::Create();
     if (result != nullptr) {
@@ -56,7 +46,7 @@ JXStringC TextOf(VexValue* thisValue) {
 // empty text at the count, nothing outside.
 bool CharacterAt(VexValue* thisValue, int argCount, JXStringC& out) {
     const JXStringC text = TextOf(thisValue);
-    const int32_t i = Arg(0, argCount)->toInteger();
+    const int32_t i = VexNativeArgument(0, argCount)->toInteger();
     const long count = text.UTF8_Size();
     if (i < 0 || i > count) {
         return false;
@@ -84,7 +74,7 @@ VexValue* Method_concat(VexValue* thisValue, int argCount) {
     JXStringC text = TextOf(thisValue);
     JXStringC part;
     for (int i = 0; i < argCount; ++i) {
-        Arg(i, argCount)->toString(part);
+        VexNativeArgument(i, argCount)->toString(part);
         text += part;
     }
     return NewString(text);
@@ -94,7 +84,7 @@ VexValue* Method_fromCharCode(VexValue*, int argCount) {
     JXStringC text;
     char buffer[8];
     for (int i = 0; i < argCount; ++i) {
-        int32_t code = Arg(i, argCount)->toInteger();
+        int32_t code = VexNativeArgument(i, argCount)->toInteger();
         if (code < 0 || code > 0x10FFFF) {
             code = 0xFFFD;  // no UTF-8 form
         }
@@ -110,8 +100,8 @@ VexValue* Method_indexOf(VexValue* thisValue, int argCount) {
     }
     const JXStringC text = TextOf(thisValue);
     JXStringC wanted;
-    Arg(0, argCount)->toString(wanted);
-    long start = argCount == 2 ? Arg(1, argCount)->toInteger() : 0;
+    VexNativeArgument(0, argCount)->toString(wanted);
+    long start = argCount == 2 ? VexNativeArgument(1, argCount)->toInteger() : 0;
     if (start < 0) {
         start = 0;
     }
@@ -131,8 +121,8 @@ VexValue* Method_slice(VexValue* thisValue, int argCount) {
     }
     const JXStringC text = TextOf(thisValue);
     const long n = text.UTF8_Size();
-    long start = Arg(0, argCount)->toInteger();
-    long end = argCount > 1 ? Arg(1, argCount)->toInteger() : kToTheEnd;
+    long start = VexNativeArgument(0, argCount)->toInteger();
+    long end = argCount > 1 ? VexNativeArgument(1, argCount)->toInteger() : kToTheEnd;
     if (start < 0) {
         start += n;
     }
@@ -149,8 +139,8 @@ VexValue* Method_substr(VexValue* thisValue, int argCount) {
         return Undefined();
     }
     const JXStringC text = TextOf(thisValue);
-    long start = Arg(0, argCount)->toInteger();
-    const long count = argCount > 1 ? Arg(1, argCount)->toInteger() : kToTheEnd;
+    long start = VexNativeArgument(0, argCount)->toInteger();
+    const long count = argCount > 1 ? VexNativeArgument(1, argCount)->toInteger() : kToTheEnd;
     if (start < 0) {
         start += text.UTF8_Size();
     }
@@ -162,8 +152,8 @@ VexValue* Method_substring(VexValue* thisValue, int argCount) {
         return Undefined();
     }
     const JXStringC text = TextOf(thisValue);
-    long a = Arg(0, argCount)->toInteger();
-    long b = argCount > 1 ? Arg(1, argCount)->toInteger() : kToTheEnd;
+    long a = VexNativeArgument(0, argCount)->toInteger();
+    long b = argCount > 1 ? VexNativeArgument(1, argCount)->toInteger() : kToTheEnd;
     if (a > b) {
         std::swap(a, b);
     }
@@ -182,8 +172,8 @@ VexValue* Method_split(VexValue* thisValue, int argCount) {
     }
     const JXStringC text = TextOf(thisValue);
     JXStringC separator;
-    Arg(0, argCount)->toString(separator);
-    const int32_t limit = argCount > 1 ? Arg(1, argCount)->toInteger() : 999999;
+    VexNativeArgument(0, argCount)->toString(separator);
+    const int32_t limit = argCount > 1 ? VexNativeArgument(1, argCount)->toInteger() : 999999;
     VexArray* result = new VexArray();
     int32_t n = 0;
     if (separator.IsEmpty()) {
@@ -219,13 +209,7 @@ VexValue* Method_toUpperCase(VexValue* thisValue, int) {
     return NewString(text);
 }
 
-struct MethodSlot {
-    const char* name;
-    VexNativeFunctionPointer function;
-    VexNativeFunction* value;
-};
-
-MethodSlot gMethods[] = {
+VexSharedMethod gMethods[] = {
     {"charAt", Method_charAt, nullptr},
     {"charCodeAt", Method_charCodeAt, nullptr},
     {"concat", Method_concat, nullptr},
@@ -249,30 +233,17 @@ VexValue* VexStringMemberLookup(VexValue* string, const JXStringC* name) {
     if (std::strcmp(name->c_str(), "length") == 0) {
         return VexInteger::Create(int32_t(TextOf(string).UTF8_Size()));
     }
-    for (MethodSlot& slot : gMethods) {
+    for (VexSharedMethod& slot : gMethods) {
         if (std::strcmp(slot.name, name->c_str()) == 0) {
-            if (slot.value == nullptr) {
-                slot.value = new VexNativeFunction(slot.function);
-                if (slot.value == nullptr) {
-                    return nullptr;
-                }
-                slot.value->setGCRoot(1);
-                slot.value->AddRef();
-            }
-            return slot.value;
+            return slot.Get();
         }
     }
     return nullptr;
 }
 
 void VexStringCleanNativeFunctions() {
-    for (MethodSlot& slot : gMethods) {
-        if (slot.value != nullptr) {
-            VexNativeFunction* value = slot.value;
-            slot.value = nullptr;
-            value->setGCRoot(0);
-            value->Release();
-        }
+    for (VexSharedMethod& slot : gMethods) {
+        slot.Drop();
     }
 }
 
