@@ -8,8 +8,10 @@
 #include "support/engine/engine_machine.h"
 #include "support/vex/vex_script.h"
 #include "ui/vex/VexArray.h"
+#include "ui/vex/VexCIH.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexGlobals.h"
+#include "ui/vex/VexNativeHash.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexScalars.h"
 
@@ -345,6 +347,64 @@ TEST_F(VexInterpreterTest, HostileScriptsEndTheirEntryCleanly) {
     EXPECT_EQ(gVexActionInterpreter.CallDepth(), 0);
     // The next entry runs normally.
     EXPECT_EQ(Describe(run.Run("Push 1, 2\nAdd\nReturn\nEnd")), "int:3");
+}
+
+TEST_F(VexInterpreterTest, ExtendsLinksPrototypesForInstanceOf) {
+    run.RunAction(R"(
+  DefineFunction "A" () aEnd
+aEnd:
+  DefineFunction "B" () bEnd
+bEnd:
+  DefineFunction "C" () cEnd
+cEnd:
+  Push "B"
+  GetVariable
+  Push "A"
+  GetVariable
+  Extends
+  Push "inst", 0, "B"
+  NewObject
+  SetVariable
+  End
+)");
+    const char* check =
+        "Push \"inst\"\nGetVariable\nPush \"%s\"\nGetVariable\nInstanceOf\nReturn\nEnd";
+    char script[128];
+    for (const auto& [name, expected] :
+         {std::pair{"A", "bool:true"}, std::pair{"B", "bool:true"}, std::pair{"C", "bool:false"}}) {
+        std::snprintf(script, sizeof script, check, name);
+        EXPECT_EQ(Describe(run.Run(script)), expected) << name;
+    }
+    EXPECT_EQ(Describe(run.Run("Push \"inst\"\nGetVariable\nTypeOf\nReturn\nEnd")), "str:object");
+}
+
+TEST_F(VexInterpreterTest, SetTargetWithParentStepsMovesUpOneLevelPerLeadingPair) {
+    std::vector<VexCIH*> clips = support::MakeClipChain(3);
+    std::vector<VexNativeHash*> tables;
+    const char* names[] = {"root", "middle", "leaf"};
+    for (size_t i = 0; i < clips.size(); ++i) {
+        tables.push_back(new VexNativeHash(8));
+        clips[i]->SetInstanceTable(tables.back());
+        JXStringC m("m");
+        tables.back()->Set(&m, VexString::Create(names[i]));
+    }
+    VexActionInterpreter& vm = gVexActionInterpreter;
+    for (const auto& [path, expected] :
+         {std::pair{"..", "middle"}, std::pair{"../..", "middle"}, std::pair{"....", "root"}}) {
+        support::VexScript script(std::string("SetTarget \"") + path +
+                                  "\"\nPushStringGetVar \"m\"\nReturn\nEnd");
+        ASSERT_TRUE(script.ok) << script.error;
+        const auto saved = vm.PrepareForExecution();
+        vm.runStream(script.Begin(), clips[2], script.Length(), nullptr);
+        EXPECT_EQ(support::VexScriptRunner::TextOf(vm.stackAt(0)), expected) << path;
+        vm.Values().PopTo(0);
+        vm.CleanupAfterExecution(saved);
+    }
+    for (size_t i = 0; i < clips.size(); ++i) {
+        clips[i]->SetInstanceTable(nullptr);
+        delete tables[i];
+        clips[i]->decGCRoot();
+    }
 }
 
 TEST(VexInterpreterRegisters, RegistersOutsideTheBlockReadUndefined) {
