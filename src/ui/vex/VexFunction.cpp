@@ -44,6 +44,26 @@ VexNativeFunction::VexNativeFunction(VexNativeFunctionPointer function)
       mFunction(function),
       mSerialNumber(gNextNativeSerial++) {}
 
+VexNativeFunction* VexSharedMethod::Get() {
+    if (value == nullptr) {
+        value = new VexNativeFunction(function);
+        if (value != nullptr) {
+            value->setGCRoot(1);
+            value->AddRef();
+        }
+    }
+    return value;
+}
+
+void VexSharedMethod::Drop() {
+    VexNativeFunction* old = value;
+    value = nullptr;
+    if (old != nullptr) {
+        old->setGCRoot(0);
+        old->Release();
+    }
+}
+
 VexFrameStack::VexFrameStack(long tableSize, VexFrameStack* parent)
     : VexValueWithHash(kVexKindFrameStack, tableSize), mParent(parent) {
     if (mParent != nullptr) {

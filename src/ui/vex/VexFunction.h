@@ -28,6 +28,18 @@ private:
     uint32_t mSerialNumber;
 };
 
+// A method value shared by every value of a class (the Array and String
+// methods): made on first use with one reference and a GC root, dropped by
+// the class's CleanNativeFunctions at shutdown.
+struct VexSharedMethod {
+    const char* name;
+    VexNativeFunctionPointer function;
+    VexNativeFunction* value;
+
+    VexNativeFunction* Get();
+    void Drop();
+};
+
 // A call's local variables, linked to the enclosing call's frame stack.
 class VexFrameStack final : public VexValueWithHash {
 public:
@@ -114,7 +126,17 @@ public:
         : VexScriptFunctionBase(Kind, enclosing, clip, true), mRecord(record) {}
     // The same function bound to another clip.
     VexRecordFunction(VexRecordFunction* source, VexValue* clip)
-        : VexScriptFunctionBase(Kind, source, clip), mRecord(source->mRecord) {}
+        : VexScriptFunctionBase(Kind, source, clip),
+          mRecord(source->mRecord),
+          mPool(source->mPool),
+          mHasPool(source->mHasPool) {}
+
+    // The constant pool in force when the define-function action ran; the
+    // function's body runs with it.
+    void CaptureConstantPool(VexConstantPool pool) {
+        mPool = pool;
+        mHasPool = true;
+    }
 
     const char* GetName() const override { return mRecord != nullptr ? mRecord->name.c_str() : ""; }
     int GetNumArguments() const override { return mRecord != nullptr ? mRecord->numParams : 0; }
@@ -123,11 +145,16 @@ public:
     }
     int GetByteCodeSize() const override { return mRecord != nullptr ? mRecord->bodySize : 0; }
     VexConstantPool GetConstantPool() const override {
+        if (mHasPool) {
+            return mPool;
+        }
         return mRecord != nullptr ? mRecord->pool : VexConstantPool{};
     }
 
 protected:
     const Record* mRecord;
+    VexConstantPool mPool;
+    bool mHasPool = false;
 };
 
 class VexScriptFunction1 final

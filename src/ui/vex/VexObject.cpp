@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ui/vex/VexArray.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexGC.h"
 #include "ui/vex/VexGlobals.h"
@@ -78,10 +79,10 @@ bool VexObject::DoesImplementObject(VexValue* iface) {
         return false;
     }
     for (int i = 0; i < count; ++i) {
-        VexValue* element = VexHooks().ArrayElement(interfaces, i);
-        if (element == nullptr) {
+        if (!interfaces->isArray() || i >= static_cast<VexArray*>(interfaces)->GetLength()) {
             break;
         }
+        VexValue* element = static_cast<VexArray*>(interfaces)->get(i);
         if (element == iface) {
             return true;
         }

@@ -39,10 +39,6 @@ bool VexRuntimeHooks::AppendValueText(const VexValue&, JXStringC&) {
     return false;
 }
 
-VexValue* VexRuntimeHooks::ArrayElement(VexValue*, int) {
-    return nullptr;
-}
-
 VexRuntimeHooks& VexHooks() {
     return *gHooks;
 }

@@ -33,11 +33,9 @@ public:
     // Marks the animation pool's references for the collector.
     virtual void RegisterAnimationPoolReferences(VexGCMarker& marker);
 
-    // Text of values whose classes hold it (instances' target paths, arrays,
+    // Text of values whose classes hold it (instances' target paths,
     // dates, errors): false when this hook has none.
     virtual bool AppendValueText(const VexValue& value, JXStringC& out);
-    // Element `index` of an array value; null past its end.
-    virtual VexValue* ArrayElement(VexValue* array, int index);
 };
 
 // The hooks in use; never null.

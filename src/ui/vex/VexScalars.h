@@ -20,6 +20,8 @@ public:
 
     void ForceDelete() override;
     void DeleteThis() override;
+    // "length" and the String methods (with a target only).
+    VexValue* objectMemberLookup(VexValue* target, const JXStringC* name) override;
 
     JXStringC& GetString() { return mString; }
     const JXStringC& GetString() const { return mString; }

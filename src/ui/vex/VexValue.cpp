@@ -11,10 +11,12 @@
 
 #include "ui/vex/JXStringC.h"
 #include "ui/vex/StringPool.h"
+#include "ui/vex/VexArray.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexMemory.h"
 #include "ui/vex/VexRuntimeHooks.h"
 #include "ui/vex/VexScalars.h"
+#include "ui/vex/VexStringObject.h"
 #include "ui/vex/VexValueVector.h"
 
 bool VexValue::sbSuspendRefcountDeletions = false;
@@ -410,6 +412,17 @@ void VexValue::toString(JXStringC& out) const {
     // Native functions, instances, arrays, dates, errors and String objects
     // have their texts in their own classes.
     out.Clear();
+    if (kind == kVexKindArray) {
+        static_cast<const VexArray*>(this)->toString(out, ",");
+        return;
+    }
+    if (kind == kVexKindStringObject) {
+        const VexString* inner = static_cast<const VexStringObject*>(this)->GetStringValue();
+        if (inner != nullptr) {
+            out = inner->GetString();
+        }
+        return;
+    }
     if (VexHooks().AppendValueText(*this, out)) {
         return;
     }

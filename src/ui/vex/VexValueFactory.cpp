@@ -1,5 +1,6 @@
 #include "ui/vex/VexValueFactory.h"
 
+#include "ui/vex/VexArray.h"
 #include "ui/vex/VexScalars.h"
 
 VexValue* VexValueFactory::CreateString(const char* text) {
@@ -16,4 +17,8 @@ VexValue* VexValueFactory::CreateFloat(float value) {
 
 VexValue* VexValueFactory::CreateBoolean(bool value) {
     return VexBoolean::Create(value);
+}
+
+VexValue* VexValueFactory::CreateArray(int n, VexValue** values) {
+    return new VexArray(n < 0 ? 0 : n, values);
 }

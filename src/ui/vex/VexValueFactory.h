@@ -12,4 +12,6 @@ public:
     static VexValue* CreateInteger(int value);
     static VexValue* CreateFloat(float value);
     static VexValue* CreateBoolean(bool value);
+    // An array of n elements from `values` (each counted).
+    static VexValue* CreateArray(int n, VexValue** values);
 };

@@ -1,6 +1,8 @@
 #include "ui/vex/vex_core_lifecycle.h"
 
 #include "ui/vex/StringPool.h"
+#include "ui/vex/VexActionInterpreter.h"
+#include "ui/vex/VexArray.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexGC.h"
 #include "ui/vex/VexGlobals.h"
@@ -21,10 +23,14 @@ void VexCoreInitialize(const VexInitParmsT& parameters) {
     StringPool::Initialize(long(parameters.nStringPoolSize));
     VexValueInitialize();
     VexScriptFunctionBase::InitializeStaticData(parameters);
+    gVexActionInterpreter.initialize(parameters);
     VexGC::Initialize();
 }
 
 void VexCoreShutdown() {
+    gVexActionInterpreter.shutdown();
+    VexArray::CleanNativeFunctions();
+    VexStringCleanNativeFunctions();
     VexValueShutdown(0);
     VexGC::CleanAll();
     VexValueShutdownRemaining();

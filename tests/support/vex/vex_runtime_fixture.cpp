@@ -104,10 +104,6 @@ void VexTestHooks::RegisterAnimationPoolReferences(VexGCMarker& marker) {
     }
 }
 
-VexValue* VexTestHooks::ArrayElement(VexValue* array, int index) {
-    return arrayElement ? arrayElement(array, index) : nullptr;
-}
-
 VexTestRuntimeOptions VexTestRuntimeOptions::WithoutRegisters() {
     VexTestRuntimeOptions options;
     options.parameters.nRegisterBlockSize = 0;

@@ -39,8 +39,6 @@ public:
     VexScriptFunctionBase* currentFunction = nullptr;
     // Movies by level; empty entries are absent.
     std::vector<VexValue*> levels;
-    // Elements of array values, until the Array class answers them.
-    std::function<VexValue*(VexValue* array, int index)> arrayElement;
 
     // Puts the arguments of a native call on the stack: `arguments[0]` is
     // the first argument and ends on top.
@@ -52,7 +50,6 @@ public:
     VexScriptFunctionBase* CurrentFunction() override;
     VexValue* AnimationAtLevel(int level) override;
     void RegisterAnimationPoolReferences(VexGCMarker& marker) override;
-    VexValue* ArrayElement(VexValue* array, int index) override;
 };
 
 struct VexTestRuntimeOptions {

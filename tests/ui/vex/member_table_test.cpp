@@ -11,6 +11,7 @@
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexScalars.h"
+#include "ui/vex/VexValueFactory.h"
 #include "ui/vex/VexValueVector.h"
 
 namespace {
@@ -271,15 +272,9 @@ TEST_F(VexMemberTableTest, ImplementedInterfacesComeFromTheChainOrTheInterfaceLi
     EXPECT_TRUE(object->DoesImplementObject(iface)) << "found along __proto__";
     EXPECT_FALSE(object->DoesImplementObject(other)) << "no interfaces declared";
 
-    // The interface list is an array value; its elements come through the
-    // hooks until the Array class exists.
-    VexObject* list = NewObject();
-    runtime.hooks.arrayElement = [&](VexValue* array, int index) -> VexValue* {
-        if (array != list) {
-            return nullptr;
-        }
-        return index == 0 ? static_cast<VexValue*>(iface) : index == 1 ? other : nullptr;
-    };
+    // The interface list is an array value.
+    VexValue* elements[] = {iface, other};
+    VexValue* list = VexValueFactory::CreateArray(2, elements);
     VexObject* declaring = NewObject();
     declaring->SetImplementedObjects(list, 1);
     VexValue* stored = nullptr;
@@ -289,7 +284,6 @@ TEST_F(VexMemberTableTest, ImplementedInterfacesComeFromTheChainOrTheInterfaceLi
     EXPECT_FALSE(declaring->DoesImplementObject(other)) << "only the first count elements";
     declaring->SetImplementedObjects(list, 2);
     EXPECT_TRUE(declaring->DoesImplementObject(other));
-    runtime.hooks.arrayElement = nullptr;
 }
 
 class NamedCommands : public VexExtObject {

@@ -1,0 +1,436 @@
+#include "ui/vex/VexActionInterpreter.h"
+
+#include <cstring>
+
+#include "core/hash/console_rand.h"
+#include "ui/vex/VexByteCode.h"
+#include "ui/vex/VexCIH.h"
+#include "ui/vex/VexFunction.h"
+#include "ui/vex/VexGC.h"
+#include "ui/vex/VexGlobals.h"
+#include "ui/vex/VexInitParms.h"
+#include "ui/vex/VexMemory.h"
+#include "ui/vex/VexScalars.h"
+#include "ui/vex/VexUserFunctions.h"
+#include "ui/vex/VexValueVector.h"
+
+VexActionInterpreter gVexActionInterpreter;
+int32_t gnCurTick = 0;
+
+namespace {
+
+uint32_t ConsoleRandom32() {
+    // Three draws of the 15-bit sequence make one 32-bit value.
+    const uint32_t a = uint32_t(crt::rand());
+    const uint32_t b = uint32_t(crt::rand());
+    const uint32_t c = uint32_t(crt::rand());
+    return (a << 17) ^ (b << 2) ^ c;
+}
+
+VexValue* Undefined() {
+    return gpUndefinedValue;
+}
+
+void FlushIfDrained(const VexValueStack& values) {
+    if (gpValuesToRelease == nullptr || gpValuesToRelease->GetNumValues() == 0) {
+        return;
+    }
+    const int count = values.Count();
+    if (count == 0 || (count == 1 && values.Top()->isUndefined())) {
+        gpValuesToRelease->ReleaseValues();
+    }
+}
+
+}  // namespace
+
+uint32_t (*gVexRandomSource)() = ConsoleRandom32;
+
+// ---------------------------------------------------------------------------
+// Value stack
+
+VexValueStack::~VexValueStack() {
+    Shutdown();
+}
+
+void VexValueStack::Init(int capacity) {
+    Shutdown();
+    if (capacity <= 0) {
+        return;
+    }
+    mValues = static_cast<VexValue**>(VexNonGCAlloc(size_t(capacity) * sizeof(VexValue*)));
+    mCapacity = mValues != nullptr ? capacity : 0;
+    mCount = 0;
+}
+
+void VexValueStack::Shutdown() {
+    PopTo(0);
+    if (mValues != nullptr) {
+        VexNonGCFree(mValues, size_t(mCapacity) * sizeof(VexValue*));
+    }
+    mValues = nullptr;
+    mCapacity = 0;
+    mCount = 0;
+}
+
+bool VexValueStack::Push(VexValue* value) {
+    if (mCount >= mCapacity || value == nullptr) {
+        return false;
+    }
+    value->AddRef();
+    mValues[mCount++] = value;
+    return true;
+}
+
+bool VexValueStack::PushNoInc(VexValue* value) {
+    if (mCount >= mCapacity || value == nullptr) {
+        return false;
+    }
+    mValues[mCount++] = value;
+    return true;
+}
+
+void VexValueStack::Pop(int n) {
+    if (n <= 0 || n > mCount) {
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        VexValue* value = mValues[--mCount];
+        value->Release();
+    }
+}
+
+bool VexValueStack::PopAndPush(int n, VexValue* value) {
+    if (n < 0 || n > mCount || value == nullptr) {
+        return false;
+    }
+    if (n == 0) {
+        return Push(value);
+    }
+    value->AddRef();
+    for (int i = 0; i < n; ++i) {
+        VexValue* old = mValues[--mCount];
+        old->Release();
+    }
+    mValues[mCount++] = value;
+    return true;
+}
+
+void VexValueStack::PopTo(int count) {
+    if (count < 0) {
+        count = 0;
+    }
+    while (mCount > count) {
+        VexValue* value = mValues[--mCount];
+        value->Release();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Interpreter
+
+void VexActionInterpreter::initialize(const VexInitParmsT& parameters) {
+    mValues.Init(int(parameters.nValueStackSize));
+    mMethodObjects.Init(int(parameters.nPtrStackSize));
+    mUnusedStack.Init(int(parameters.nPtrStackSize));
+    mThisStack.Init(int(parameters.nPtrStackSize));
+    mFrameBase = 0;
+    mCallDepth = 0;
+    mCurrentFunction = nullptr;
+    mPool = VexConstantPool{};
+    mAborting = false;
+    mAbortReported = false;
+}
+
+void VexActionInterpreter::shutdown() {
+    ClearPendingException();
+    mValues.Shutdown();
+    mMethodObjects.Shutdown();
+    mUnusedStack.Shutdown();
+    mThisStack.Shutdown();
+    mFrameBase = 0;
+    mCallDepth = 0;
+}
+
+void VexActionInterpreter::Abort(const char* why) {
+    if (!mAbortReported) {
+        mAbortReported = true;
+        if (gVexFuncs.DebugPrint != nullptr) {
+            gVexFuncs.DebugPrint("ui script stopped: %s; the rest of this entry is skipped\n", why);
+        }
+    }
+    mAborting = true;
+}
+
+void VexActionInterpreter::stackPush(VexValue* value) {
+    if (!mValues.Push(value != nullptr ? value : Undefined())) {
+        Abort("value stack full");
+    }
+}
+
+void VexActionInterpreter::stackPushNoInc(VexValue* value) {
+    if (!mValues.PushNoInc(value != nullptr ? value : Undefined())) {
+        Abort("value stack full");
+    }
+}
+
+void VexActionInterpreter::stackSafePop(int n) {
+    if (n > 0 && n <= mValues.Count()) {
+        mValues.Pop(n);
+    }
+}
+
+void VexActionInterpreter::stackPushIndirect(VexValue* value) {
+    if (value->isLookup()) {
+        const int index = static_cast<VexLookup*>(value)->GetIndex();
+        // An index past the pool pushes undefined.
+        value = index >= 0 && index < mPool.count && mPool.entries != nullptr ? mPool.entries[index]
+                                                                              : Undefined();
+    } else if (value->isRegister()) {
+        value =
+            VexScriptFunctionBase::GetRegisterValue(static_cast<VexRegister*>(value)->GetNumber());
+    }
+    stackPush(value);
+}
+
+void VexActionInterpreter::SetPendingException(VexValue* value) {
+    VexAssignCounted(mPendingException, value != nullptr ? value : Undefined());
+}
+
+void VexActionInterpreter::ClearPendingException() {
+    VexDropCounted(mPendingException);
+}
+
+VexActionInterpreter::SavedState VexActionInterpreter::PrepareForExecution() {
+    SavedState saved;
+    saved.registers = VexScriptFunctionBase::PushStaticData();
+    saved.valueDepth = mValues.Count();
+    saved.thisDepth = mThisStack.Count();
+    saved.methodDepth = mMethodObjects.Count();
+    saved.callDepth = mCallDepth;
+    return saved;
+}
+
+void VexActionInterpreter::CleanupAfterExecution(const SavedState& saved) {
+    ClearPendingException();
+    if (mAborting) {
+        // An aborted entry may have left anything on the stacks.
+        mValues.PopTo(saved.valueDepth);
+        mThisStack.PopTo(saved.thisDepth);
+        mMethodObjects.PopTo(saved.methodDepth);
+        mCallDepth = saved.callDepth;
+        mAborting = false;
+        mAbortReported = false;
+    }
+    VexScriptFunctionBase::PopStaticData(saved.registers);
+}
+
+const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream, VexValue* target,
+                                                     int limit, VexValue* inst) {
+    const VexResolvedStream* resolved = VexFindResolvedStream(stream);
+    const int32_t first = resolved != nullptr ? resolved->InstructionAt(stream) : -1;
+    if (first < 0 || mAborting) {
+        if (limit >= 0) {
+            stackPush(Undefined());
+        }
+        return stream;
+    }
+    if (target == nullptr) {
+        target = Undefined();
+    }
+    if (limit == -1 && !mThisStack.Push(target)) {
+        Abort("this stack full");
+        return stream;
+    }
+    LocalContextT context;
+    context.stream = resolved;
+    const VexInstruction* instructions = resolved->Instructions().data();
+    context.cursor = instructions + first;
+    context.target = target;
+    context.inst = inst;
+    static const JXStringC* const pkSuper = VexPredefinedName("super");
+    const JXStringC& kSuper = *pkSuper;
+    context.super = getVariable(target, nullptr, &kSuper, 0, 1, 0);
+
+    const int savedFrameBase = mFrameBase;
+    mFrameBase = mValues.Count();
+    const uint32_t startOffset = context.cursor->offset;
+    Handler* const table = sGlobalTable;
+
+    while (mPendingException == nullptr && !mAborting) {
+        if (context.withEnd != nullptr && context.cursor == context.withEnd) {
+            VexDropCounted(context.withObject);
+            context.withEnd = nullptr;
+        }
+        const VexInstruction& in = *context.cursor++;
+        if (context.stop) {
+            break;
+        }
+        if (limit >= 0 && in.offset - startOffset + 1 > uint32_t(limit)) {
+            stackPush(Undefined());
+            break;
+        }
+        if (in.op == 0x00) {
+            if (limit >= 0) {
+                stackPush(Undefined());
+            }
+            break;
+        }
+        if (mInstructionBudget >= 0 && mInstructionBudget-- == 0) {
+            Abort("instruction budget spent");
+            break;
+        }
+        table[in.op](*this, context, in);
+    }
+
+    // Tidy: a block with a limit leaves its top value as its one result.
+    const int above = mValues.Count() - mFrameBase;
+    if (limit >= 0) {
+        if (above > 1) {
+            VexValue* result = mValues.Top();
+            result->AddRef();
+            mValues.PopTo(mFrameBase);
+            mValues.PushNoInc(result);
+        } else if (above <= 0 && mPendingException == nullptr && !mAborting) {
+            stackPush(Undefined());
+        }
+    } else if (above > 0) {
+        mValues.PopTo(mFrameBase);
+    }
+    mFrameBase = savedFrameBase;
+    VexDropCounted(context.withObject);
+    if (limit == -1) {
+        mThisStack.Pop(1);
+    }
+    FlushIfDrained(mValues);
+    const size_t index = size_t(context.cursor - instructions);
+    return resolved->Begin() + (index < resolved->Instructions().size()
+                                    ? resolved->Instructions()[index].offset
+                                    : resolved->Length());
+}
+
+void VexActionInterpreter::callFunction(VexValue* thisValue, VexValue* function, int argCount) {
+    if (argCount < 0) {
+        argCount = 0;  // a negative count pops nothing
+    }
+    if (argCount > mValues.Count()) {
+        argCount = mValues.Count();
+    }
+    const int base = mValues.Count() - argCount;
+    if (thisValue == nullptr) {
+        thisValue = Undefined();
+    }
+    if (mCallDepth >= kMaxCallDepth) {
+        Abort("calls nested too deep");
+        return;
+    }
+    ++mCallDepth;
+    if (function != nullptr && function->isNativeFunction()) {
+        const VexConstantPool savedPool = mPool;
+        VexValue* result =
+            static_cast<VexNativeFunction*>(function)->GetFunction()(thisValue, argCount);
+        if (!mValues.PopAndPush(mValues.Count() - base, result != nullptr ? result : Undefined())) {
+            Abort("value stack full");
+        }
+        mPool = savedPool;
+    } else if (function != nullptr && function->isScriptFunction()) {
+        auto* script = static_cast<VexScriptFunctionBase*>(function);
+        const VexConstantPool savedPool = mPool;
+        VexScriptFunctionBase* savedFunction = mCurrentFunction;
+        VexValue* clip = script->GetDefiningClip();
+        bool loading = false;
+        if (clip != nullptr && clip->getIsDefined() &&
+            clip->getVtblIndex() == kVexKindLoadingMovieInstance) {
+            const uint32_t removal = (static_cast<VexCIH*>(clip)->GetHolderFlags() >> 12) & 3u;
+            loading = removal == 0 || removal == 2;
+        }
+        if (clip == nullptr || clip->isUndefined() || loading) {
+            mValues.PopTo(base);
+            stackPushNoInc(Undefined());
+            script->SetDefiningClip(Undefined());
+        } else {
+            mCurrentFunction = script;
+            mPool = script->GetConstantPool();
+            if (!mThisStack.Push(thisValue)) {
+                Abort("this stack full");
+            } else {
+                script->AddRef();
+                _VexScriptFunctionState state;
+                script->SetupBeforeExecution(&state, thisValue);
+                const int n = script->GetNumArguments();
+                for (int i = 0; i < n; ++i) {
+                    script->SetArgument(i < argCount ? mValues.At(i) : Undefined(), i);
+                }
+                mValues.PopTo(base);
+                VexValue* inst = nullptr;
+                if (VexCIH* root = script->GetRootMovie()) {
+                    inst = root->getRootAnimation();
+                }
+                runStream(script->GetByteCodeBase(), clip, script->GetByteCodeSize(), inst);
+                script->CleanupAfterExecution(&state);
+                script->Release();
+                mThisStack.Pop(1);
+            }
+        }
+        mCurrentFunction = savedFunction;
+        mPool = savedPool;
+    } else {
+        mValues.PopTo(base);
+        stackPushNoInc(Undefined());
+    }
+    --mCallDepth;
+    if ((mPendingException != nullptr || mAborting) && mValues.Count() > base) {
+        mValues.PopTo(base);
+    }
+}
+
+VexValue* VexNativeArgument(int i, int argCount) {
+    VexValue* value = i < argCount ? gVexActionInterpreter.stackAt(i) : nullptr;
+    return value != nullptr ? value : Undefined();
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+VexValue* VexInterpreterHooks::StackAt(int position) {
+    return gVexActionInterpreter.stackAt(position);
+}
+
+VexValue* VexInterpreterHooks::TopOfThisStack() {
+    return gVexActionInterpreter.TopOfThisStack();
+}
+
+VexValue* VexInterpreterHooks::TopOfMethodObjectStack() {
+    return gVexActionInterpreter.TopOfMethodObjectStack();
+}
+
+VexScriptFunctionBase* VexInterpreterHooks::CurrentFunction() {
+    return gVexActionInterpreter.CurrentFunction();
+}
+
+VexValue* VexInterpreterHooks::GetVariable(VexValue* context, const JXStringC* name) {
+    return gVexActionInterpreter.getVariable(context, nullptr, name, 0, 1, 0);
+}
+
+VexValue* VexInterpreterHooks::SetVariable(VexValue* context, const JXStringC* name,
+                                           VexValue* value) {
+    gVexActionInterpreter.setVariable(context, nullptr, name, value, 1, 1, 0);
+    return value;
+}
+
+VexValue* VexInterpreterHooks::AnimationAtLevel(int level) {
+    return mNext != nullptr ? mNext->AnimationAtLevel(level) : nullptr;
+}
+
+void VexInterpreterHooks::RegisterAnimationPoolReferences(VexGCMarker& marker) {
+    for (int i = 0; i < gVexActionInterpreter.stackCount(); ++i) {
+        marker.Visit(gVexActionInterpreter.stackAt(i));
+    }
+    marker.Visit(gVexActionInterpreter.PendingException());
+    if (mNext != nullptr) {
+        mNext->RegisterAnimationPoolReferences(marker);
+    }
+}
+
+bool VexInterpreterHooks::AppendValueText(const VexValue& value, JXStringC& out) {
+    return mNext != nullptr && mNext->AppendValueText(value, out);
+}

@@ -1,0 +1,208 @@
+#pragma once
+
+// The one action interpreter every movie, level and function shares: its
+// value stack and pointer stacks, the dispatch loop over decoded streams,
+// function calls, unwinding of thrown values, and the variable paths that
+// every handler resolves names through.
+//
+// Every push checks the stack's capacity and every pop its depth. A full
+// stack or a call nested more than kMaxCallDepth deep aborts the current
+// entry from outside: it unwinds like an uncaught throw, the stacks go back
+// to the depth the entry started at, and one line goes to the host's debug
+// print.
+
+#include <cstdint>
+
+#include "ui/vex/JXStringC.h"
+#include "ui/vex/VexActionRecords.h"
+#include "ui/vex/VexRuntimeHooks.h"
+#include "ui/vex/VexValue.h"
+
+class VexCIH;
+class VexResolvedStream;
+class VexScriptFunctionBase;
+struct VexInitParmsT;
+struct VexInstruction;
+
+// A value stack of fixed capacity; each slot holds one reference.
+class VexValueStack {
+public:
+    VexValueStack() = default;
+    ~VexValueStack();
+    VexValueStack(const VexValueStack&) = delete;
+    VexValueStack& operator=(const VexValueStack&) = delete;
+
+    void Init(int capacity);
+    void Shutdown();
+    bool IsFull() const { return mCount >= mCapacity; }
+    int Count() const { return mCount; }
+    int Capacity() const { return mCapacity; }
+    // False when the stack is full (nothing is pushed then).
+    bool Push(VexValue* value);
+    bool PushNoInc(VexValue* value);
+    // The value `position` places below the top; null past the bottom.
+    VexValue* At(int position) const {
+        return position >= 0 && position < mCount ? mValues[mCount - 1 - position] : nullptr;
+    }
+    VexValue* Top() const { return At(0); }
+    // Releases and drops the top n; nothing when fewer are held.
+    void Pop(int n = 1);
+    // Replaces the top n by `value` (n = 0 pushes it); nothing when fewer
+    // than n are held.
+    bool PopAndPush(int n, VexValue* value);
+    // Drops everything above `count`.
+    void PopTo(int count);
+
+private:
+    VexValue** mValues = nullptr;
+    int mCount = 0;
+    int mCapacity = 0;
+};
+
+class VexActionInterpreter {
+public:
+    static constexpr int kMaxCallDepth = 256;
+
+    struct LocalContextT {
+        const VexResolvedStream* stream = nullptr;
+        const VexInstruction* cursor = nullptr;
+        VexValue* target = nullptr;
+        VexValue* withObject = nullptr;  // counted
+        const VexInstruction* withEnd = nullptr;
+        VexValue* super = nullptr;
+        bool stop = false;
+        VexValue* inst = nullptr;
+    };
+
+    using Handler = void (*)(VexActionInterpreter& vm, LocalContextT& context,
+                             const VexInstruction& in);
+
+    void initialize(const VexInitParmsT& parameters);
+    void shutdown();
+
+    // Runs the decoded stream starting at `stream`; limit -1 for a
+    // top-level action, a byte count for a block that leaves one result.
+    // Returns where it stopped (the stream itself when nothing runs there).
+    const unsigned char* runStream(const unsigned char* stream, VexValue* target, int limit,
+                                   VexValue* inst);
+    // Calls `function` with the argCount values on top (first argument on
+    // top) and leaves exactly one result in their place, or none when a
+    // thrown value unwinds through the call.
+    void callFunction(VexValue* thisValue, VexValue* function, int argCount);
+
+    struct SavedState {
+        void* registers;
+        int valueDepth;
+        int thisDepth;
+        int methodDepth;
+        int callDepth;
+    };
+    // Brackets every entry from outside; the cleanup drops a pending throw
+    // and an abort and restores the stacks.
+    SavedState PrepareForExecution();
+    void CleanupAfterExecution(const SavedState& saved);
+
+    // Stack access for handlers and natives.
+    VexValue* stackAt(int i) const { return mValues.At(i); }
+    void stackPush(VexValue* value);
+    void stackPushNoInc(VexValue* value);
+    void stackPop() { mValues.Pop(1); }
+    void stackSafePop(int n);
+    void stackPushIndirect(VexValue* value);
+    int stackCount() const { return mValues.Count(); }
+
+    // Variable paths.
+    int getContext(VexValue* context, VexValue* context2, const JXStringC* path, VexValue** object,
+                   JXStringC& name);
+    VexValue* getVariable(VexValue* context, VexValue* context2, const JXStringC* path,
+                          int reserved, int searchScope, int plainName);
+    int setVariable(VexValue* context, VexValue* context2, const JXStringC* path, VexValue* value,
+                    int searchScope, int useFrameStack, int plainName);
+    VexValue* getObject(VexValue* context, VexValue* context2, const JXStringC* path);
+    int valueToObject(VexValue* context, VexValue* context2, VexValue* value, VexValue** object);
+
+    VexValue* _createObject(VexValue* context, VexValue* context2, const JXStringC* className,
+                            int argCount, bool callConstructor);
+    bool isObjectOfType(VexValue* object, VexValue* type);
+
+    // Thrown and not yet caught (counted), or null.
+    VexValue* PendingException() const { return mPendingException; }
+    void SetPendingException(VexValue* value);
+    void ClearPendingException();
+    bool Aborting() const { return mAborting; }
+    // Ends the current outside entry (full stack, calls too deep).
+    void Abort(const char* why);
+
+    VexScriptFunctionBase* CurrentFunction() const { return mCurrentFunction; }
+    VexConstantPool CurrentPool() const { return mPool; }
+    void SetCurrentPool(VexConstantPool pool) { mPool = pool; }
+    VexValue* TopOfThisStack() const { return mThisStack.Top(); }
+    VexValue* TopOfMethodObjectStack() const { return mMethodObjects.Top(); }
+    int FrameBase() const { return mFrameBase; }
+    // Instructions the interpreter may still dispatch before it aborts the
+    // running entry; negative for no limit. The fuzz target bounds its runs
+    // with it.
+    void SetInstructionBudget(int64_t budget) { mInstructionBudget = budget; }
+    int CallDepth() const { return mCallDepth; }
+
+    // The handler slots, one per opcode.
+    static Handler sGlobalTable[185];
+
+    // Internal to the handlers.
+    VexValueStack& Values() { return mValues; }
+    VexValueStack& ThisStack() { return mThisStack; }
+    VexValueStack& MethodObjects() { return mMethodObjects; }
+    void SetCurrentFunction(VexScriptFunctionBase* function) { mCurrentFunction = function; }
+
+private:
+    VexValueStack mValues;
+    VexValueStack mMethodObjects;
+    VexValueStack mUnusedStack;
+    VexValueStack mThisStack;
+    VexScriptFunctionBase* mCurrentFunction = nullptr;
+    VexConstantPool mPool;
+    VexValue* mPendingException = nullptr;
+    int mFrameBase = 0;
+    int mCallDepth = 0;
+    bool mAborting = false;
+    bool mAbortReported = false;
+    int64_t mInstructionBudget = -1;
+
+public:
+    uint8_t mShuttingDown = 0;
+};
+
+extern VexActionInterpreter gVexActionInterpreter;
+
+// The interpreter's answers to the runtime's seams (stacks, running
+// function, array elements and texts); levels go to `next`.
+class VexInterpreterHooks : public VexRuntimeHooks {
+public:
+    explicit VexInterpreterHooks(VexRuntimeHooks* next = nullptr) : mNext(next) {}
+    VexValue* StackAt(int position) override;
+    VexValue* TopOfThisStack() override;
+    VexValue* TopOfMethodObjectStack() override;
+    VexScriptFunctionBase* CurrentFunction() override;
+    VexValue* GetVariable(VexValue* context, const JXStringC* name) override;
+    VexValue* SetVariable(VexValue* context, const JXStringC* name, VexValue* value) override;
+    VexValue* AnimationAtLevel(int level) override;
+    void RegisterAnimationPoolReferences(VexGCMarker& marker) override;
+    bool AppendValueText(const VexValue& value, JXStringC& out) override;
+
+private:
+    VexRuntimeHooks* mNext;
+};
+
+// Argument i of the running native call (0 = first). Positions at or above
+// the argument count read undefined rather than the values below the call.
+VexValue* VexNativeArgument(int i, int argCount);
+
+// The string pool's copy of a predefined name ("this", "super", ...); the
+// handlers look names up through these rather than through statics of
+// their own, which would outlive the runtime's memory.
+const JXStringC* VexPredefinedName(const char* text);
+
+// The runtime clock (milliseconds) that GetTimer reads.
+extern int32_t gnCurTick;
+// The 32-bit random source of the Random opcode.
+extern uint32_t (*gVexRandomSource)();

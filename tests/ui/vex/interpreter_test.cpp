@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/engine/engine_machine.h"
+#include "support/vex/vex_script.h"
+#include "ui/vex/VexArray.h"
+#include "ui/vex/VexCIH.h"
+#include "ui/vex/VexFunction.h"
+#include "ui/vex/VexGlobals.h"
+#include "ui/vex/VexNativeHash.h"
+#include "ui/vex/VexObject.h"
+#include "ui/vex/VexScalars.h"
+
+namespace {
+
+// "int:3", "float:2.5", "bool:true", "str:text", "undefined", or the kind.
+std::string Describe(VexValue* value) {
+    if (value == nullptr) {
+        return "<none>";
+    }
+    if (value->isUndefined()) {
+        return "undefined";
+    }
+    char buffer[64];
+    if (value->isInteger()) {
+        return "int:" + std::to_string(value->toInteger());
+    }
+    if (value->isFloat()) {
+        std::snprintf(buffer, sizeof buffer, "float:%g", double(value->toFloat()));
+        return buffer;
+    }
+    if (value->isBoolean()) {
+        return value->toBool() ? "bool:true" : "bool:false";
+    }
+    if (value->getVtblIndex() == kVexKindString) {
+        return "str:" + support::VexScriptRunner::TextOf(value);
+    }
+    return "kind:" + std::to_string(int(value->getVtblIndex()));
+}
+
+class VexInterpreterTest : public testing::Test {
+protected:
+    support::VexTestRuntime runtime;
+    support::VexScriptRunner run{runtime};
+
+    VexObject* AddObject(VexObject* holder, const char* name) {
+        VexObject* object = VexCreateObject(8);
+        JXStringC key(name);
+        holder->GetHash().Set(&key, object);
+        return object;
+    }
+    static void SetMember(VexObject* holder, const char* name, VexValue* value) {
+        JXStringC key(name);
+        holder->GetHash().Set(&key, value);
+    }
+};
+
+struct OperatorCase {
+    const char* script;
+    int version;
+    const char* expected;
+};
+
+TEST_F(VexInterpreterTest, OperatorsFollowTheScriptRules) {
+    const std::vector<OperatorCase> cases = {
+        {"Push 2147483647, 1\nAdd", 6, "int:-2147483648"},
+        {"Push 1, 1.5\nAdd", 6, "float:2.5"},
+        {"Push 1, 0\nDivide", 6, "undefined"},
+        {"Push 6, 3\nDivide", 6, "float:2"},
+        {"Push 7, 0\nModulo", 6, "undefined"},
+        {"Push 0.1, 0.2\nAdd\nPush 0.3\nEquals", 6, "bool:true"},
+        {"Push 1, 1.0005\nEquals", 6, "bool:true"},
+        {"Push 1, 1.002\nEquals", 6, "bool:false"},
+        {"Push 1, \"1.0004\"\nEquals2", 6, "bool:true"},
+        {"Push 1, \"1\"\nEquals2", 6, "bool:true"},
+        {"Push \"a\", \"A\"\nEquals2", 6, "bool:false"},
+        {"Push \"a\", \"A\"\nStrictEquals", 6, "bool:true"},
+        {"Push undefined, 1\nAdd", 7, "undefined"},
+        {"Push undefined, \"x\"\nAdd2", 7, "str:undefinedx"},
+        {"Push undefined, 2\nAdd2", 6, "int:2"},
+        {"Push \"b\", \"a\"\nAdd2", 6, "str:ba"},
+        {"Push 1, 33\nBitLShift", 6, "int:0"},
+        {"Push 1, 31\nBitLShift", 6, "int:-2147483648"},
+        {"Push -8, 40\nBitRShift", 6, "int:-1"},
+        {"Push \"abc\", 0, 2\nSubString", 6, "str:ab"},
+        {"Push \"abc\", 1, 2\nSubString", 6, "str:ab"},
+        {"Push \"abc\", 2, -1\nSubString", 6, "str:bc"},
+        // The empty slots leave both operands for the next opcode: 5 - 7.
+        {"Push 5, 7\nBitURShift\nSubtract", 6, "int:-2"},
+        {"Push 5, 7\nStringLessThan\nSubtract", 6, "int:-2"},
+        {"Push 0\nRandom", 6, "int:0"},
+        {"Push \"3\"\nToNumber", 6, "int:3"},
+        {"Push \"2.5\"\nToNumber", 6, "float:2.5"},
+        {"Push \"zz\"\nToNumber", 6, "undefined"},
+        {"Push \"b\", \"a\"\nLessThan2", 6, "bool:false"},
+        {"Push 2, \"x\"\nLessThan2", 6, "undefined"},
+        {"Push 2147483647\nIncrement", 6, "int:-2147483648"},
+        {"Push 65\nAsciiToChar", 6, "str:A"},
+        {"Push \"h\xc3\xa9\"\nStringLength", 6, "int:3"},
+    };
+    for (const OperatorCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(Describe(run.Run(std::string(c.script) + "\nReturn\nEnd", c.version)),
+                  c.expected);
+    }
+}
+
+TEST_F(VexInterpreterTest, StackAndVariableOpcodes) {
+    EXPECT_EQ(run.Run("PushNULL\nReturn\nEnd"), gpUndefinedValue);
+    EXPECT_EQ(run.Run("PushUndefined\nReturn\nEnd"), gpUndefinedValue);
+    EXPECT_EQ(Describe(run.Run("PushNULL\nTypeOf\nReturn\nEnd")), "str:undefined");
+    EXPECT_EQ(Describe(run.Run("Push 1\nStackSwap\nReturn\nEnd")), "int:1")
+        << "a swap with one value does nothing";
+
+    run.RunAction("Push \"x\"\nPushStringSetVar \"s\"\nEnd");
+    EXPECT_EQ(Describe(run.Member("x")), "str:s");
+    EXPECT_EQ(Describe(run.Run("Push \"missing\"\nDelete2\nReturn\nEnd")), "int:1");
+    EXPECT_EQ(Describe(run.Run("Push \"x\"\nDelete2\nReturn\nEnd")), "int:1");
+    EXPECT_EQ(run.Member("x"), nullptr) << "deleted";
+
+    // Constant-pool indices beyond the pool push undefined.
+    EXPECT_EQ(run.Run("DefineDictionary \"a\", \"b\", \"c\"\nPushStringDictByte 200\nReturn\nEnd"),
+              gpUndefinedValue);
+    EXPECT_EQ(Describe(run.Run("DefineDictionary \"a\", \"b\"\nPush pool:1\nReturn\nEnd")),
+              "str:b");
+}
+
+TEST_F(VexInterpreterTest, EnumerateListsMembersAlongTheChainButNotTheLinks) {
+    VexObject* object = AddObject(run.target, "obj");
+    SetMember(object, "a", VexInteger::Create(1));
+    SetMember(object, "b", VexInteger::Create(2));
+    VexObject* parent = VexCreateObject(8);
+    SetMember(parent, "c", VexInteger::Create(3));
+    object->GetHash().Set__Proto__(parent);
+    object->GetHash().SetPrototype(VexCreateObject(8));
+    const char* script = R"(
+  Push "out", ""
+  SetVariable
+  Push "obj"
+  Enumerate
+loop:
+  PushDuplicate
+  TypeOf
+  Push "undefined"
+  StringEquals
+  BranchIfTrue done
+  PushStringGetVar "out"
+  StackSwap
+  Add2
+  Push "out"
+  StackSwap
+  SetVariable
+  BranchAlways loop
+done:
+  Pop
+  PushStringGetVar "out"
+  Return
+  End
+)";
+    std::string names = support::VexScriptRunner::TextOf(run.Run(script));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, "abc");
+}
+
+TEST_F(VexInterpreterTest, TryCatchFinallyCatchesAndRunsTheFinallyBlock) {
+    const char* script = R"(
+  Try 3 err catchL finL endL
+  Push "boom"
+  Throw
+  Push "notReached", 1
+  SetVariable
+catchL:
+  Push "caught"
+  PushStringGetVar "err"
+  SetVariable
+finL:
+  Push "fin", 1
+  SetVariable
+endL:
+  Push "after", 1
+  SetVariable
+  End
+)";
+    run.RunAction(script);
+    EXPECT_EQ(Describe(run.Member("caught")), "str:boom");
+    EXPECT_EQ(Describe(run.Member("fin")), "int:1");
+    EXPECT_EQ(Describe(run.Member("after")), "int:1") << "nothing is pending after the Try";
+    EXPECT_EQ(run.Member("notReached"), nullptr);
+    EXPECT_EQ(gVexActionInterpreter.PendingException(), nullptr);
+
+    // Without a catch block the finally runs and the value stays thrown.
+    run.RunAction(
+        "Try 2 e c f x\nPush 1\nThrow\nc:\nf:\nPush \"fin2\", 1\nSetVariable\nx:\n"
+        "Push \"after2\", 1\nSetVariable\nEnd");
+    EXPECT_EQ(Describe(run.Member("fin2")), "int:1");
+    EXPECT_EQ(run.Member("after2"), nullptr);
+    EXPECT_EQ(gVexActionInterpreter.PendingException(), nullptr) << "dropped at the entry";
+}
+
+TEST_F(VexInterpreterTest, WithAndSetTargetScopeNames) {
+    VexObject* object = AddObject(run.target, "obj");
+    SetMember(object, "m", VexString::Create("inner"));
+    SetMember(run.target, "m", VexString::Create("outer"));
+    SetMember(run.target, "n", VexString::Create("target"));
+    // The with object goes at the block end.
+    EXPECT_EQ(Describe(run.Run("Push \"obj\"\nGetVariable\nWith wEnd\nPushStringGetVar \"m\"\n"
+                               "PushStringGetVar \"n\"\nAdd2\nwEnd:\nPushStringGetVar \"m\"\n"
+                               "Add2\nReturn\nEnd")),
+              "str:innertargetouter");
+    // One set by SetTarget stays.
+    EXPECT_EQ(Describe(run.Run("SetTarget \"obj\"\nPushStringGetVar \"m\"\nPushStringGetVar "
+                               "\"m\"\nAdd2\nReturn\nEnd")),
+              "str:innerinner");
+    // With of undefined skips its block.
+    EXPECT_EQ(Describe(run.Run("Push 1, undefined\nWith wEnd\nPush 2\nAdd\nwEnd:\nReturn\nEnd")),
+              "int:1");
+}
+
+TEST_F(VexInterpreterTest, FunctionResultsAndArguments) {
+    const char* definitions = R"(
+  DefineFunction "noReturn" () a
+  Push 5
+a:
+  DefineFunction "returnsTop" () b
+  Push 1, 2, 3
+  Return
+b:
+  DefineFunction "second" (x, y) c
+  PushStringGetVar "y"
+  Return
+c:
+  DefineFunction "first" (x, y) d
+  PushStringGetVar "x"
+  Return
+d:
+  DefineFunction "thrower" () e
+  Push "up"
+  Throw
+e:
+  End
+)";
+    run.RunAction(definitions);
+    EXPECT_EQ(run.Run("Push 0, \"noReturn\"\nCallFunction\nReturn\nEnd"), gpUndefinedValue);
+    EXPECT_EQ(Describe(run.Run("Push 0, \"returnsTop\"\nCallFunction\nReturn\nEnd")), "int:3");
+    EXPECT_EQ(Describe(run.Run("Push 9, 1, \"second\"\nCallFunction\nTypeOf\nReturn\nEnd")),
+              "str:undefined")
+        << "a missing argument is undefined";
+    EXPECT_EQ(Describe(run.Run("Push 30, 20, 10, 3, \"first\"\nCallFunction\nReturn\nEnd")),
+              "int:10")
+        << "extra arguments are dropped";
+    // A throw without a handler leaves no result of its call.
+    EXPECT_EQ(Describe(run.Run("Push \"below\"\nPush 0, \"thrower\"\nCallFunction\nReturn\nEnd")),
+              "str:below");
+    EXPECT_EQ(gVexActionInterpreter.PendingException(), nullptr);
+    // A negative argument count pops nothing.
+    EXPECT_EQ(Describe(run.Run("Push \"keep\", -4, \"noReturn\"\nCallFunction\nPop\nReturn\nEnd")),
+              "str:keep");
+}
+
+TEST_F(VexInterpreterTest, ConstructionCallsAndClasses) {
+    const char* definitions = R"(
+  DefineFunction "Foo" () fooEnd
+  Push "this"
+  GetVariable
+  Push "made", 1
+  SetMember
+  Push 42
+  Return
+fooEnd:
+  DefineFunction "sum" (a, b) sumEnd
+  Push "this"
+  GetVariable
+  Push "total"
+  PushStringGetVar "a"
+  PushStringGetVar "b"
+  Add2
+  SetMember
+sumEnd:
+  End
+)";
+    run.RunAction(definitions);
+    auto* array = run.Run("Push 3, 1, \"Array\"\nNewObject\nReturn\nEnd");
+    ASSERT_TRUE(array->isArray());
+    EXPECT_EQ(static_cast<VexArray*>(array)->GetLength(), 3);
+    for (const char* argument : {"3.5", "\"3\""}) {
+        VexValue* one = run.Run(std::string("Push ") + argument +
+                                ", 1, \"Array\"\nNewObject\n"
+                                "Return\nEnd");
+        ASSERT_TRUE(one->isArray());
+        EXPECT_EQ(static_cast<VexArray*>(one)->GetLength(), 1) << argument;
+    }
+    VexValue* pair = run.Run("Push 2, 1, 2, \"Array\"\nNewObject\nReturn\nEnd");
+    EXPECT_EQ(support::VexScriptRunner::TextOf(pair), "1,2");
+    VexValue* huge = run.Run("Push 5000000, 1, \"Array\"\nNewObject\nReturn\nEnd");
+    EXPECT_EQ(static_cast<VexArray*>(huge)->GetLength(), 0) << "no room asked for 5 million";
+
+    VexValue* foo = run.Run("Push 0, \"Foo\"\nNewObject\nReturn\nEnd");
+    ASSERT_TRUE(foo->isObject()) << Describe(foo);
+    JXStringC made("made");
+    EXPECT_EQ(Describe(foo->GetNativeHashVirtual()->Lookup(&made)), "int:1");
+    VexValue* fooFunction = run.Member("Foo");
+    ASSERT_NE(fooFunction, nullptr);
+    EXPECT_EQ(foo->GetNativeHashVirtual()->Get__Proto__(),
+              fooFunction->GetNativeHashVirtual()->GetPrototype());
+
+    VexObject* o = AddObject(run.target, "o");
+    JXStringC total("total");
+    run.RunAction(
+        "Push 2, 1\nPush \"o\"\nGetVariable\nPush 3, \"sum\"\nGetVariable\n"
+        "Push \"call\"\nCallMethodPop\nEnd");
+    EXPECT_EQ(Describe(o->GetHash().Lookup(&total)), "int:3") << "call: this is o";
+    o->GetHash().Unset(&total);
+    run.RunAction(
+        "Push 20, 10, 2\nInitArray\nPush \"o\"\nGetVariable\nPush 2, \"sum\"\n"
+        "GetVariable\nPush \"apply\"\nCallMethodPop\nEnd");
+    EXPECT_EQ(Describe(o->GetHash().Lookup(&total)), "int:30") << "apply: this is o";
+
+    // ImplementsOp with a constructor that is not a function.
+    EXPECT_EQ(Describe(run.Run("Push \"marker\", \"iface\", 1, 99\nImplementsOp\nReturn\nEnd")),
+              "str:marker");
+    // Methods of built-in values through CallMethod.
+    EXPECT_EQ(Describe(run.Run("Push \"l\", 1, \"hello\", \"indexOf\"\nCallMethod\nReturn\nEnd")),
+              "int:2");
+    // pop hands over the array's reference: the element survives the array.
+    EXPECT_EQ(Describe(run.Run("Push \"x\", \"y\", 2\nInitArray\nPush 0\nStackSwap\nPush "
+                               "\"pop\"\nCallMethod\nReturn\nEnd")),
+              "str:x");
+}
+
+TEST_F(VexInterpreterTest, HostileScriptsEndTheirEntryCleanly) {
+    // Pushes without end fill the stack; the entry stops.
+    run.RunAction("loop:\nPush 1\nBranchAlways loop\nEnd");
+    EXPECT_NE(runtime.printLog.find("value stack full"), std::string::npos) << runtime.printLog;
+    EXPECT_EQ(gVexActionInterpreter.stackCount(), 0);
+    // Unbounded recursion stops at the call-depth limit.
+    runtime.printLog.clear();
+    run.RunAction(
+        "DefineFunction \"r\" () rEnd\nPush 0, \"r\"\nCallFunction\nReturn\nrEnd:\n"
+        "Push 0, \"r\"\nCallFunction\nPop\nEnd");
+    // The this stack (75 entries) or the call depth ends it, whichever
+    // comes first.
+    EXPECT_NE(runtime.printLog.find("ui script stopped"), std::string::npos);
+    EXPECT_EQ(gVexActionInterpreter.CallDepth(), 0);
+    // The next entry runs normally.
+    EXPECT_EQ(Describe(run.Run("Push 1, 2\nAdd\nReturn\nEnd")), "int:3");
+}
+
+TEST_F(VexInterpreterTest, ExtendsLinksPrototypesForInstanceOf) {
+    run.RunAction(R"(
+  DefineFunction "A" () aEnd
+aEnd:
+  DefineFunction "B" () bEnd
+bEnd:
+  DefineFunction "C" () cEnd
+cEnd:
+  Push "B"
+  GetVariable
+  Push "A"
+  GetVariable
+  Extends
+  Push "inst", 0, "B"
+  NewObject
+  SetVariable
+  End
+)");
+    const char* check =
+        "Push \"inst\"\nGetVariable\nPush \"%s\"\nGetVariable\nInstanceOf\nReturn\nEnd";
+    char script[128];
+    for (const auto& [name, expected] :
+         {std::pair{"A", "bool:true"}, std::pair{"B", "bool:true"}, std::pair{"C", "bool:false"}}) {
+        std::snprintf(script, sizeof script, check, name);
+        EXPECT_EQ(Describe(run.Run(script)), expected) << name;
+    }
+    EXPECT_EQ(Describe(run.Run("Push \"inst\"\nGetVariable\nTypeOf\nReturn\nEnd")), "str:object");
+}
+
+TEST_F(VexInterpreterTest, SetTargetWithParentStepsMovesUpOneLevelPerLeadingPair) {
+    std::vector<VexCIH*> clips = support::MakeClipChain(3);
+    std::vector<VexNativeHash*> tables;
+    const char* names[] = {"root", "middle", "leaf"};
+    for (size_t i = 0; i < clips.size(); ++i) {
+        tables.push_back(new VexNativeHash(8));
+        clips[i]->SetInstanceTable(tables.back());
+        JXStringC m("m");
+        tables.back()->Set(&m, VexString::Create(names[i]));
+    }
+    VexActionInterpreter& vm = gVexActionInterpreter;
+    for (const auto& [path, expected] :
+         {std::pair{"..", "middle"}, std::pair{"../..", "middle"}, std::pair{"....", "root"}}) {
+        support::VexScript script(std::string("SetTarget \"") + path +
+                                  "\"\nPushStringGetVar \"m\"\nReturn\nEnd");
+        ASSERT_TRUE(script.ok) << script.error;
+        const auto saved = vm.PrepareForExecution();
+        vm.runStream(script.Begin(), clips[2], script.Length(), nullptr);
+        EXPECT_EQ(support::VexScriptRunner::TextOf(vm.stackAt(0)), expected) << path;
+        vm.Values().PopTo(0);
+        vm.CleanupAfterExecution(saved);
+    }
+    for (size_t i = 0; i < clips.size(); ++i) {
+        clips[i]->SetInstanceTable(nullptr);
+        delete tables[i];
+        clips[i]->decGCRoot();
+    }
+}
+
+TEST(VexInterpreterRegisters, RegistersOutsideTheBlockReadUndefined) {
+    const int code = support::RunWithEngineHeap([] {
+        support::VexTestRuntimeOptions options;
+        options.parameters.nRegisterBlockSize = 128;
+        support::VexTestRuntime runtime(options);
+        support::VexScriptRunner run(runtime);
+        EXPECT_EQ(run.Run("Push 7\nStoreRegister 255\nPop\nPush r:255\nReturn\nEnd"),
+                  gpUndefinedValue);
+        EXPECT_EQ(run.Run("Push 7\nStoreRegister 3\nPop\nPush r:3\nReturn\nEnd")->toInteger(), 7);
+        // The register-aware function takes its parameter in register 1.
+        VexValue* result = run.Run(R"(
+  DefineFunction2 "twice" 0 (1:n) end
+  Push r:1, r:1
+  Add
+  Return
+end:
+  Push 21, 1, "twice"
+  CallFunction
+  Return
+  End
+)");
+        EXPECT_EQ(result->toInteger(), 42);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace
