@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
-RUN_FRAMES ?= 300
+RUN_FRAMES ?= 1200
 OUT ?= out
 
 .PHONY: all deps configure build run test disc clean format

@@ -2,9 +2,11 @@
 
 #include "audio/game/cAudioInterface.h"
 #include "audio/game/cQoxAudio.h"
+#include "audio/game/cQoxMusic.h"
 #include "core/system/load_stat.h"
 #include "gameflow/kvt_app.h"
 #include "render/ngc_graphics_man.h"
+#include "rvl/os.h"
 
 void cFEStandInModule::load() {
     // The front end's preload.
@@ -17,14 +19,30 @@ void cFEStandInModule::load() {
         audio->FeInit();
     }
     tLoadStat::printLoadStat("FrontEnd");
+    mEnteredAt = OSGetTime();
     mLoaded = true;
 }
 
 void cFEStandInModule::update() {
     ++mUpdates;
-    if (Audio::cQoxAudio* audio = Audio::cAudioInterface::getAudio()) {
-        audio->Update();
+    Audio::cQoxAudio* audio = Audio::cAudioInterface::getAudio();
+    if (audio == nullptr) {
+        return;
     }
+    // The song list previews its first song as the player lands on it: one
+    // second after entering, for fifteen seconds.
+    Audio::cQoxMusic* music = Audio::cAudioInterface::getQoxMusic();
+    const OSTime elapsed = OSGetTime() - mEnteredAt;
+    if (music != nullptr && mPreview == ePreview::kWaiting && elapsed >= OSSecondsToTicks(1)) {
+        audio->SetPreviewFade(true);
+        music->PreviewStart(kPreviewSongId);
+        mPreview = ePreview::kPlaying;
+    } else if (music != nullptr && mPreview == ePreview::kPlaying &&
+               elapsed >= OSSecondsToTicks(1 + kPreviewSeconds)) {
+        music->PreviewEnd();
+        mPreview = ePreview::kEnded;
+    }
+    audio->Update();
 }
 
 void cFEStandInModule::purge() {

@@ -1,16 +1,22 @@
 // `encore` on the demo disc with an input script: the remote's buttons reach
 // the input states (printed when they change, until the front end shows
-// them), and a password on the game's command line shows nowhere.
+// them), and a password on the game's command line shows nowhere. Without a
+// script, the front end previews its first song in the audio output.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "host/microphone.h"
 
 #include "demo_disc.h"
 #include "inputgen/script_writer.h"
@@ -63,6 +69,60 @@ TEST(AppRun, RemoteButtonsReachTheInputStatesAndThePasswordStaysHidden) {
     for (const char* name : {"chor.bco", "prof.pro", "banner.bin"}) {
         EXPECT_TRUE(fs::exists(work / "nand" / name)) << name;
     }
+    fs::remove_all(work);
+}
+
+// Root mean square of the samples in [from, from + length) seconds.
+double Rms(const std::vector<int16_t>& samples, uint32_t rate, double from, double length) {
+    const size_t begin = static_cast<size_t>(from * rate);
+    const size_t end = std::min(samples.size(), static_cast<size_t>((from + length) * rate));
+    double sum = 0.0;
+    for (size_t i = begin; i < end; ++i) {
+        const double value = samples[i];
+        sum += value * value;
+    }
+    return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) / 32768.0 : 0.0;
+}
+
+TEST(AppRun, TheFrontEndPreviewsItsFirstSongWithFades) {
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    const fs::path work =
+        fs::temp_directory_path() / ("encore-app-preview-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string command = std::string(ENCORE_BINARY) + " --disc " + disc.Path() + " --nand " +
+                                (work / "nand").string() + " --frames 1200 --wav " +
+                                (work / "audio.wav").string() + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string bytes = ReadText(work / "audio.wav");
+    host::microphone::WavAudio audio;
+    std::string error;
+    ASSERT_TRUE(host::microphone::ReadWav(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                          bytes.size(), &audio, &error))
+        << error;
+    ASSERT_EQ(audio.sampleRate, 32000u);
+    const uint32_t rate = audio.sampleRate;
+    ASSERT_GE(audio.samples.size(), size_t{19} * rate);
+    // Silent through start-up and the first second of the front end.
+    EXPECT_EQ(Rms(audio.samples, rate, 0.0, 1.0), 0.0);
+    // Find where the preview starts: it rises over 0.3 s, then holds.
+    double start = -1.0;
+    for (double t = 1.0; t < 4.0; t += 0.01) {
+        if (Rms(audio.samples, rate, t, 0.01) > 0.0) {
+            start = t;
+            break;
+        }
+    }
+    ASSERT_GT(start, 0.0) << "the preview never started";
+    EXPECT_LT(Rms(audio.samples, rate, start, 0.05), Rms(audio.samples, rate, start + 0.3, 0.05));
+    for (double t = start + 0.5; t < start + 14.5; t += 1.0) {
+        EXPECT_GT(Rms(audio.samples, rate, t, 0.5), 0.01) << "silent at " << t << " s";
+    }
+    // Fifteen seconds later it fades out and stops.
+    EXPECT_EQ(Rms(audio.samples, rate, start + 16.0, 1.0), 0.0);
     fs::remove_all(work);
 }
 
