@@ -162,7 +162,7 @@ void PrintRecord(std::FILE* out, const tStreamRecord& record, const NameIndex& n
             tInstanceRecord i;
             if (DecodeInstance(bytes, i, &error)) {
                 std::fprintf(out, ": model %s at (%g, %g, %g) box ", IdText(i.m_modelId).c_str(),
-                             i.m_matrix[3][0], i.m_matrix[3][1], i.m_matrix[3][2]);
+                             i.m_matrix.m[3][0], i.m_matrix.m[3][1], i.m_matrix.m[3][2]);
                 PrintBox(out, i.m_box);
                 std::fprintf(out, " flags 0x%08x visibility %g collision %s", i.m_flags,
                              i.m_visibility, IdText(i.m_collisionId).c_str());
