@@ -18,6 +18,7 @@ void cFocusBox::setPosition(const t4Vector& position) {
     m_bounds.max = position + kRiderBoxOffsetMax;
 }
 
+bool FocusQuery::m_reportedFull = false;
 bool cFocusMan::m_initialized = false;
 cFocusMan::tFocusRecord* cFocusMan::m_records = nullptr;
 int32_t cFocusMan::m_numBoxes = 0;
@@ -36,6 +37,7 @@ cFocusMan::cFocusMan() {
     m_numFocusInstances = 0;
     m_focusInstances = new tInstanceRecord*[kMaxFocusInstances];
     m_records = new tFocusRecord[kMaxBoxes];
+    FocusQuery::m_reportedFull = false;
     m_initialized = true;
 }
 
@@ -92,8 +94,10 @@ void FocusQuery::addcell(const nash::Cell* cell, bool whole) {
          node = node->m_next) {
         if (m_count >= kMaxInstances) {
             if (!m_reportedFull) {
-                WorldReport("focus: more than %d instances in focus; the rest are left out\n",
-                            kMaxInstances);
+                WorldReport(
+                    "focus: more than %d instances in focus; the rest are left out "
+                    "(reported once per game)\n",
+                    kMaxInstances);
                 m_reportedFull = true;
             }
             break;
@@ -185,7 +189,6 @@ void cFocusMan::update() {
 
     static FocusQuery query;
     query.m_count = 0;
-    query.m_reportedFull = false;
     const cVKNash* hash = cObjectInterface::getNash();
     if (m_numBoxes > 0 && hash != nullptr) {
         const FocusCallback callback{&query, m_numBoxes, m_records};

@@ -34,7 +34,8 @@ struct FocusQuery {
 
     int32_t m_count = 0;
     tInstanceRecord* m_instances[kMaxInstances];
-    bool m_reportedFull = false;
+    // The overflow is reported once per game, not on every re-query.
+    static bool m_reportedFull;
 };
 
 class cFocusMan {
