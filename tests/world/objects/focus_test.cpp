@@ -83,15 +83,17 @@ TEST_F(FocusTest, RequeriesAfterTwentyTicksOrALongMove) {
     EXPECT_FALSE(updateRequeried());
     m_aiTick = 25;
     EXPECT_TRUE(updateRequeried());
+    // Adding, removing (the same box) and resetting each force one.
+    cFocusBox other;
+    other.setPosition(t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
     for (auto force : {+[](cFocusBox* box) { cFocusMan::addbox(box); },
                        +[](cFocusBox* box) { cFocusMan::removebox(box); },
                        +[](cFocusBox*) { cFocusMan::reset(); }}) {
         EXPECT_FALSE(updateRequeried());
-        cFocusBox other;
-        other.setPosition(t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
         force(&other);
         EXPECT_TRUE(updateRequeried());
     }
+    EXPECT_EQ(cFocusMan::m_numBoxes, 1);
     cFocusMan::removebox(&dancer);
 }
 
