@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_random.h"
 #include "peer_ratio.h"
 #include "world/cFocusMan.h"
 #include "world/cInstanceNode.h"
@@ -23,16 +24,8 @@ namespace {
 constexpr size_t kRecordCount = 10000;
 constexpr size_t kQueryCount = 64;
 
-uint32_t NextRandom(uint32_t& state) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-float Uniform(uint32_t& state, float lo, float hi) {
-    return lo + (hi - lo) * static_cast<float>(NextRandom(state) % 100000) / 100000.0f;
-}
+using worldbench::NextRandom;
+using worldbench::Uniform;
 
 tBoundBox BoxAt(float x, float y, float z, float size) {
     tBoundBox box;

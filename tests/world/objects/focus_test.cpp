@@ -39,16 +39,22 @@ protected:
         return cFocusMan::m_isEven != parity || cFocusMan::m_lastUpdateTick != before;
     }
 
+    // A dancer's box at the origin, registered.
+    void registerDancer() {
+        m_dancer.setPosition(t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
+        cFocusMan::addbox(&m_dancer);
+    }
+
     std::unique_ptr<cFocusMan> m_focus;
+    cFocusBox m_dancer;
 };
 
 TEST_F(FocusTest, BoxesAreStrictAndReachLessUpwards) {
-    cFocusBox dancer;
-    dancer.setPosition(t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
-    EXPECT_EQ(dancer.getBox().min.z, -14000.0f);
-    EXPECT_EQ(dancer.getBox().max.z, 3500.0f);
+    m_dancer.setPosition(t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(m_dancer.getBox().min.z, -14000.0f);
+    EXPECT_EQ(m_dancer.getBox().max.z, 3500.0f);
     EXPECT_FALSE(cFocusMan::inFocus(t4Vector(0.0f, 0.0f, 0.0f, 1.0f)));  // no box
-    cFocusMan::addbox(&dancer);
+    cFocusMan::addbox(&m_dancer);
     struct Case {
         t4Vector point;
         bool inside;
@@ -65,18 +71,16 @@ TEST_F(FocusTest, BoxesAreStrictAndReachLessUpwards) {
         EXPECT_EQ(cFocusMan::inFocus(c.point), c.inside)
             << c.point.x << ", " << c.point.y << ", " << c.point.z;
     }
-    cFocusMan::removebox(&dancer);
+    cFocusMan::removebox(&m_dancer);
 }
 
 TEST_F(FocusTest, RequeriesAfterTwentyTicksOrALongMove) {
-    cFocusBox dancer;
-    dancer.setPosition(t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
-    cFocusMan::addbox(&dancer);
+    registerDancer();
     EXPECT_TRUE(updateRequeried());  // a new box forces one
     m_aiTick = 5;
-    dancer.setPosition(t4Vector(1999.0f, 0.0f, 0.0f, 1.0f));
+    m_dancer.setPosition(t4Vector(1999.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_FALSE(updateRequeried());
-    dancer.setPosition(t4Vector(2000.0f, 0.0f, 0.0f, 1.0f));
+    m_dancer.setPosition(t4Vector(2000.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_TRUE(updateRequeried());
     EXPECT_EQ(cFocusMan::m_lastUpdateTick, 5);
     m_aiTick = 24;
@@ -94,7 +98,7 @@ TEST_F(FocusTest, RequeriesAfterTwentyTicksOrALongMove) {
         EXPECT_TRUE(updateRequeried());
     }
     EXPECT_EQ(cFocusMan::m_numBoxes, 1);
-    cFocusMan::removebox(&dancer);
+    cFocusMan::removebox(&m_dancer);
 }
 
 TEST_F(FocusTest, RemovingKeepsTheOrderAndAThirteenthBoxIsRefused) {
@@ -125,9 +129,7 @@ TEST_F(FocusTest, InFocusBitsFollowThePasses) {
     tInstanceRecord far;
     place(near, 100.0f, 100.0f, 100.0f);
     place(far, 100000.0f, 100000.0f, 100.0f);
-    cFocusBox dancer;
-    dancer.setPosition(t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
-    cFocusMan::addbox(&dancer);
+    registerDancer();
     cFocusMan::update();
     EXPECT_EQ(focusList(), std::vector<tInstanceRecord*>{&near});
     EXPECT_NE(near.m_flags & kInstanceInFocus, 0u);
@@ -139,14 +141,14 @@ TEST_F(FocusTest, InFocusBitsFollowThePasses) {
     EXPECT_NE(near.m_flags & kInstanceInFocus, 0u);
 
     // The dancer goes to the far instance: the near one is lost.
-    dancer.setPosition(t4Vector(100000.0f, 100000.0f, 0.0f, 1.0f));
+    m_dancer.setPosition(t4Vector(100000.0f, 100000.0f, 0.0f, 1.0f));
     cFocusMan::update();
     EXPECT_EQ(focusList(), std::vector<tInstanceRecord*>{&far});
     EXPECT_EQ(near.m_flags & kInstanceInFocus, 0u);
     EXPECT_NE(far.m_flags & kInstanceInFocus, 0u);
 
     // No box: the list empties and the bit goes.
-    cFocusMan::removebox(&dancer);
+    cFocusMan::removebox(&m_dancer);
     cFocusMan::update();
     EXPECT_TRUE(focusList().empty());
     EXPECT_EQ(far.m_flags & kInstanceInFocus, 0u);
@@ -159,9 +161,7 @@ TEST_F(FocusTest, PurgeHullAndResetEmptyTheList) {
     place(a, 100.0f, 100.0f, 100.0f, 1);
     place(b, 200.0f, 100.0f, 100.0f, 2);
     place(c, 300.0f, 100.0f, 100.0f, 1);
-    cFocusBox dancer;
-    dancer.setPosition(t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
-    cFocusMan::addbox(&dancer);
+    registerDancer();
     cFocusMan::update();
     ASSERT_EQ(cFocusMan::m_numFocusInstances, 3);
     const std::vector<tInstanceRecord*> before = focusList();
@@ -174,7 +174,7 @@ TEST_F(FocusTest, PurgeHullAndResetEmptyTheList) {
     EXPECT_TRUE(focusList().empty());
     EXPECT_EQ(b.m_flags & kInstanceInFocus, 0u);
     EXPECT_EQ(cFocusMan::m_lastUpdateTick, -1);
-    cFocusMan::removebox(&dancer);
+    cFocusMan::removebox(&m_dancer);
 }
 
 TEST_F(FocusTest, TheQueryStopsTakingAtItsCapacity) {
@@ -182,14 +182,12 @@ TEST_F(FocusTest, TheQueryStopsTakingAtItsCapacity) {
     for (tInstanceRecord& record : records) {
         place(record, 100.0f, 100.0f, 100.0f);
     }
-    cFocusBox dancer;
-    dancer.setPosition(t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
-    cFocusMan::addbox(&dancer);
+    registerDancer();
     cFocusMan::update();
     EXPECT_EQ(cFocusMan::m_numFocusInstances, cFocusMan::kMaxFocusInstances);
     EXPECT_EQ(records.front().m_flags & kInstanceInFocus, 0u);  // filed first, listed last
     EXPECT_NE(records.back().m_flags & kInstanceInFocus, 0u);
-    cFocusMan::removebox(&dancer);
+    cFocusMan::removebox(&m_dancer);
 }
 
 TEST_F(FocusTest, LargeCellsAreTestedAndSmallOnesHandedOverWhole) {
@@ -203,12 +201,10 @@ TEST_F(FocusTest, LargeCellsAreTestedAndSmallOnesHandedOverWhole) {
     tInstanceRecord far;
     place(near, 100.0f, 100.0f, 100.0f);
     place(far, 60000.0f, 60000.0f, 60000.0f);
-    cFocusBox dancer;
-    dancer.setPosition(t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
-    cFocusMan::addbox(&dancer);
+    registerDancer();
     cFocusMan::update();
     EXPECT_EQ(focusList(), (std::vector<tInstanceRecord*>{&huge, &near}));
-    cFocusMan::removebox(&dancer);
+    cFocusMan::removebox(&m_dancer);
 }
 
 }  // namespace

@@ -11,16 +11,6 @@ namespace {
 
 constexpr int kMoveBucket = 1;
 
-// A moving node whose bounds a modifier would own.
-class BoxedMoveNode : public cMoveNode {
-public:
-    BoxedMoveNode(tInstanceRecord* instance, const tBoundBox& box)
-        : cMoveNode(kMoveBucket, kObjNodeWorldAnimated, instance), m_box(box) {}
-    bool hasBoundBox() override { return true; }
-    const tBoundBox* getBoundBox() const override { return &m_box; }
-    tBoundBox m_box;
-};
-
 class MoveNodeTest : public ObjectWorldTest {
 protected:
     tInstanceRecord drawable(float x) {
@@ -101,7 +91,7 @@ TEST_F(MoveNodeTest, RenderCullsByFlagsViewAndOccluders) {
         m_renderer.m_models.clear();
         tInstanceRecord record = drawable(c.x);
         record.m_flags = c.flags;
-        cMoveNode* node = c.ownBox ? new BoxedMoveNode(&record, record.m_box)
+        cMoveNode* node = c.ownBox ? new BoxedNode<cMoveNode>(kMoveBucket, &record, record.m_box)
                                    : new cMoveNode(kMoveBucket, kObjNodeWorldAnimated, &record);
         node->m_alpha = 0.5f;
         node->render();

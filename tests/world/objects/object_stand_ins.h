@@ -11,6 +11,7 @@
 
 #include "world/cBucketMan.h"
 #include "world/cObjectInterface.h"
+#include "world/cSortObjNode.h"
 #include "world/cVKNash.h"
 #include "world/host_cell_pool.h"
 #include "world/world_records.h"
@@ -81,6 +82,17 @@ public:
     t4Vector m_splineEnd = t4Vector(0.0f, 0.0f, 0.0f, 1.0f);
     tResourceID m_modelId = 0x10001;
     tModelRecord m_model;
+};
+
+// A node of the given class whose bounds a modifier would own.
+template <typename Node>
+class BoxedNode : public Node {
+public:
+    BoxedNode(int bucket, tInstanceRecord* instance, const tBoundBox& box)
+        : Node(bucket, kObjNodeWorldAnimated, instance), m_box(box) {}
+    bool hasBoundBox() override { return true; }
+    const tBoundBox* getBoundBox() const override { return &m_box; }
+    tBoundBox m_box;
 };
 
 tBoundBox Box(float x0, float y0, float z0, float x1, float y1, float z1);

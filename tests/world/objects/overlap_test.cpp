@@ -17,16 +17,6 @@ tLightRecord Light(const tBoundBox& box, tResourceID id = 0) {
     return light;
 }
 
-// An instance node whose bounds a modifier would own.
-class BoxedNode : public cInstanceNode {
-public:
-    BoxedNode(tInstanceRecord* instance, const tBoundBox& box)
-        : cInstanceNode(2, kObjNodeWorldAnimated, instance), m_box(box) {}
-    bool hasBoundBox() override { return true; }
-    const tBoundBox* getBoundBox() const override { return &m_box; }
-    tBoundBox m_box;
-};
-
 class OverlapTest : public ObjectWorldTest {
 protected:
     void fileTyped(nash::Node& node, const tBoundBox& box) {
@@ -142,7 +132,8 @@ TEST_F(OverlapTest, InstancesUseTheirOwnBoxOrTheirNodesBox) {
         if (c.node == Node::kPlain) {
             node = new cInstanceNode(2, kObjNodeWorldAnimated, &record);
         } else if (c.node != Node::kNone) {
-            node = new BoxedNode(&record, c.node == Node::kBoxedIn ? inQuery : offQuery);
+            node = new BoxedNode<cInstanceNode>(2, &record,
+                                                c.node == Node::kBoxedIn ? inQuery : offQuery);
         }
         // Filed by a box in the query's cell, whichever box the test uses.
         ASSERT_TRUE(m_nash->insert(nash::kNashInstance, &record.m_node, inQuery));
