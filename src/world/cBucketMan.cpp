@@ -102,7 +102,7 @@ void cBucketMan::updateBucket(int bucket) {
         // When the update deleted the last member, the cursor has moved on to
         // the tail sentinel: it is visited (its update does nothing) and,
         // having no successor, ends the walk.
-        m_updateNext = node == &m_buckets[bucket].m_mainTail ? nullptr : next(node, bucket);
+        m_updateNext = next(node, bucket);
         node->update();
         node = m_updateNext;
     }

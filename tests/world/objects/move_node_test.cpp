@@ -131,6 +131,26 @@ TEST_F(MoveNodeTest, ExpireWithoutScriptDeletesAtOnce) {
     EXPECT_EQ(record.m_objectNode, nullptr);
 }
 
+// What a moving node writes for a replay: each level's state after its
+// base's, then the instance, then the node's own fields.
+TEST_F(MoveNodeTest, ReplayStateIsWrittenBaseFirst) {
+    struct Recorder : cVkReplayFrame {
+        void writeBytes(const void*, uint32_t size) override {
+            m_log.push_back(static_cast<int>(size));
+        }
+        void readBytes(void*, uint32_t) override {}
+        void instance(cInstanceNode*) override { m_log.push_back(-1); }
+        std::vector<int> m_log;
+    };
+    tInstanceRecord record;
+    cMoveNode node(kMoveBucket, kObjNodeWorldAnimated, &record);
+    Recorder frame;
+    node.writeToReplayFrame(&frame);
+    // Kind and flags, sort index, the instance, debounce, alpha, two shorts,
+    // the modifier byte.
+    EXPECT_EQ(frame.m_log, (std::vector<int>{4, 4, -1, 4, 4, 4, 1}));
+}
+
 TEST_F(MoveNodeTest, SphereOcclusion) {
     m_curtains.m_curtains.push_back(WallCurtain(1000.0f, 100.0f));
     struct Case {
