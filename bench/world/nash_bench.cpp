@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_random.h"
 #include "peer_ratio.h"
 #include "world/host_cell_pool.h"
 #include "world/nash.h"
@@ -18,16 +19,8 @@ struct Item {
     tBoundBox box;
 };
 
-uint32_t NextRandom(uint32_t& state) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-float Uniform(uint32_t& state, float lo, float hi) {
-    return lo + (hi - lo) * static_cast<float>(NextRandom(state) % 100000) / 100000.0f;
-}
+using worldbench::NextRandom;
+using worldbench::Uniform;
 
 tBoundBox BoxAt(float x, float y, float z, float half, float height) {
     tBoundBox box;

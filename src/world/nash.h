@@ -33,6 +33,12 @@ struct CellKey {
     bool operator==(const CellKey&) const = default;
     // True when `other` is this key or lies below it.
     bool ischildorself(const CellKey& other) const;
+    // The loose bounds against a box, touching counted as overlapping: 1
+    // disjoint, 0 within the box, 2 partly overlapping.
+    int proximitytest(const tBoundBox& box) const;
+    // True when the loose bounds and the box overlap on all three axes,
+    // touching included.
+    bool iscrossingbox(const tBoundBox& box) const;
     // 4 (x < 0) + 2 (y < 0) + (z < 0).
     int octant() const { return 4 * (x < 0) + 2 * (y < 0) + (z < 0); }
 };
@@ -48,6 +54,13 @@ struct Cell {
     Node* m_lists[kNodeTypeCount];
 
     bool empty() const;
+    // The overlap walk (nash_query.h): classifies this root and walks it.
+    template <typename Partial, typename Inside, typename Box>
+    void query(const Partial& partial, const Inside& inside, const Box& box,
+               const CellKey& key) const;
+    // This cell and everything below it, parents first.
+    template <typename Inside>
+    void descend(const Inside& inside) const;
 };
 
 // Where cells come from. A pool that cannot supply a cell returns null and
@@ -85,6 +98,9 @@ public:
     // Files the node under the box; false (logged, not filed) for a box
     // findkey refuses or when a cell could not be had.
     bool insert(NodeType type, Node* node, const tBoundBox& box);
+    // The overlap walk over the octants in index order (nash_query.h).
+    template <typename Partial, typename Inside, typename Box>
+    void query(const Partial& partial, const Inside& inside, const Box& box) const;
     // Removes a node filed under the box. A path cell that is missing (the
     // node was never filed) ends the walk quietly.
     void remnode(NodeType type, Node* node, const tBoundBox& box);

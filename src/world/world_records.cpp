@@ -106,7 +106,7 @@ bool DecodeInstance(tRecordBytes bytes, tInstanceRecord& out, std::string* error
     out = tInstanceRecord{};
     out.m_flags = r.u32(8);
     out.m_id = r.u32(12);
-    r.matrix(16, out.m_matrix);
+    r.matrix(16, out.m_matrix.m);
     r.vector3(80, out.m_sphere);
     out.m_sphere.w = r.f32(92);
     r.box(96, 108, out.m_box);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/math/BoundBox.h"
+#include "core/math/Matrix4.h"
 #include "world/nash.h"
 #include "world/world_format.h"
 
@@ -33,7 +34,7 @@ struct tInstanceRecord {
     nash::Node m_node;
     uint32_t m_flags = 0;  // initial flags in bits 16-31, live flags in 0-15
     tResourceID m_id = kNoResourceID;
-    float m_matrix[4][4] = {};  // row 3 is the position
+    t4Matrix m_matrix = t4mat{};  // row 3 is the position
     t4Vector m_sphere;
     tBoundBox m_box;
     tResourceID m_modelId = kNoResourceID;
@@ -126,6 +127,7 @@ constexpr uint32_t kHaloRecordSize = 96;
 struct tSplineSegment {
     nash::Node m_node;
     uint32_t m_kind = kSpaceSplineSegment;
+    tResourceID m_id = kNoResourceID;  // the spline's, set when the hull files it
     uint32_t m_previous = kNoOffset;  // neighbour indices, all ones none
     uint32_t m_next = kNoOffset;
     const struct tSplineRecord* m_spline = nullptr;

@@ -56,9 +56,9 @@ TEST(Records, TheWritersRecordsDecodeToTheirFields) {
     ASSERT_TRUE(DecodeInstance(View(records[kStreamInstance][0]), ball, &error)) << error;
     EXPECT_EQ(ball.m_id, MakeResourceID(2, 0));
     EXPECT_EQ(ball.m_modelId, MakeResourceID(0, 0));
-    EXPECT_EQ(ball.m_matrix[3][0], 10.0f);
-    EXPECT_EQ(ball.m_matrix[3][2], 900.0f);
-    EXPECT_EQ(ball.m_matrix[0][0], 1.0f);
+    EXPECT_EQ(ball.m_matrix.m[3][0], 10.0f);
+    EXPECT_EQ(ball.m_matrix.m[3][2], 900.0f);
+    EXPECT_EQ(ball.m_matrix.m[0][0], 1.0f);
     EXPECT_EQ(ball.m_box.min.x, -40.0f);
     EXPECT_EQ(ball.m_box.max.y, 50.0f);
     EXPECT_EQ(ball.m_box.max.z, 940.0f);

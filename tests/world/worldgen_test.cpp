@@ -143,24 +143,38 @@ TEST_F(DemoWorld, MkdiscWritesTheWorldAsItsArchive) {
     EXPECT_EQ(ReadAll(target), ReadAll(BuildDemo()));
 }
 
-TEST_F(DemoWorld, ThePlanMatchesTheGoldenPicture) {
-    const fs::path archive = BuildDemo();
-    const fs::path png = mFolder / "plan.png";
+// The plan of the demo archive with extra arguments, against a golden picture.
+void ExpectPlanMatches(const fs::path& archive, const fs::path& png,
+                       const std::vector<std::string>& extra, const char* golden) {
+    std::vector<std::string> arguments = {"plan", archive.string(), png.string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
     const support::CommandResult result =
         support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
-            return worldgen::RunWorldCommand({"plan", archive.string(), png.string()}, out, err);
+            return worldgen::RunWorldCommand(arguments, out, err);
         });
     ASSERT_EQ(result.code, 0) << result.err;
     host::video::Picture expected;
     host::video::Picture actual;
     std::string error;
-    ASSERT_TRUE(gxscene_test::ReadPng(
-        (fs::path(ENCORE_WORLD_GOLDEN_DIR) / "vaduzaderozurid_plan.png").string(), expected, error))
+    ASSERT_TRUE(gxscene_test::ReadPng((fs::path(ENCORE_WORLD_GOLDEN_DIR) / golden).string(),
+                                      expected, error))
         << error;
     ASSERT_TRUE(gxscene_test::ReadPng(png.string(), actual, error)) << error;
     const gxscene_test::PictureDifference difference =
         gxscene_test::ComparePictures(expected, actual);
     EXPECT_TRUE(difference.Same()) << gxscene_test::Describe(difference, expected, actual);
+}
+
+TEST_F(DemoWorld, ThePlanMatchesTheGoldenPicture) {
+    ExpectPlanMatches(BuildDemo(), mFolder / "plan.png", {}, "vaduzaderozurid_plan.png");
+}
+
+// A focus box at the origin takes in every instance; the query box's walk
+// visits every cell of this small world.
+TEST_F(DemoWorld, ThePlanWithAQueryAndAFocusMatchesTheGoldenPicture) {
+    ExpectPlanMatches(BuildDemo(), mFolder / "plan.png",
+                      {"--focus", "0,0,0", "--query", "-300,-300,-10,300,300,200"},
+                      "vaduzaderozurid_plan_focus_query.png");
 }
 
 TEST_F(DemoWorld, BadArchivesAndArgumentsFailWithAReason) {
@@ -173,6 +187,9 @@ TEST_F(DemoWorld, BadArchivesAndArgumentsFailWithAReason) {
         {{"dump", junk.string()}, 1},
         {{"dump", (mFolder / "missing.big").string()}, 1},
         {{"plan", junk.string(), (mFolder / "p.png").string()}, 1},
+        {{"plan", junk.string(), (mFolder / "p.png").string(), "--query", "1,2,3,4,5"}, 2},
+        {{"plan", junk.string(), (mFolder / "p.png").string(), "--focus", "1,2,x"}, 2},
+        {{"plan", junk.string(), (mFolder / "p.png").string(), "--focus"}, 2},
         {{"build", (mFolder / "missing.world.txt").string(), (mFolder / "o.big").string()}, 1},
         {{"build", kDemoSource.string(), (mFolder / "o.big").string(), "--chunk", "3"}, 2},
         {{"frobnicate"}, 2},

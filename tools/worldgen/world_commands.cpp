@@ -11,8 +11,12 @@
 #include "bigtool/host_file.h"
 #include "bigtool/member_reader.h"
 #include "host/video.h"
+#include "world/cFocusMan.h"
 #include "world/cHashMap.h"
+#include "world/cObjectInterface.h"
+#include "world/cOverlapList.h"
 #include "world/host_cell_pool.h"
+#include "world/nash_query.h"
 #include "world/world_records.h"
 #include "world_writer.h"
 
@@ -24,7 +28,8 @@ int Usage(std::FILE* err) {
     std::fprintf(err,
                  "usage: encore-tool world build SOURCE OUT.big [--stored] [--chunk BYTES]\n"
                  "       encore-tool world dump ARCHIVE\n"
-                 "       encore-tool world plan ARCHIVE OUT.png\n");
+                 "       encore-tool world plan ARCHIVE OUT.png [--query X0,Y0,Z0,X1,Y1,Z1]"
+                 " [--focus X,Y,Z]\n");
     return 2;
 }
 
@@ -162,7 +167,7 @@ void PrintRecord(std::FILE* out, const tStreamRecord& record, const NameIndex& n
             tInstanceRecord i;
             if (DecodeInstance(bytes, i, &error)) {
                 std::fprintf(out, ": model %s at (%g, %g, %g) box ", IdText(i.m_modelId).c_str(),
-                             i.m_matrix[3][0], i.m_matrix[3][1], i.m_matrix[3][2]);
+                             i.m_matrix.m[3][0], i.m_matrix.m[3][1], i.m_matrix.m[3][2]);
                 PrintBox(out, i.m_box);
                 std::fprintf(out, " flags 0x%08x visibility %g collision %s", i.m_flags,
                              i.m_visibility, IdText(i.m_collisionId).c_str());
@@ -291,10 +296,12 @@ struct CellBox {
     float lo[2];
     float hi[2];
     int32_t level;
+    const nash::Cell* cell;
 };
 
 void CollectCells(const nash::Cell* cell, const nash::CellKey& key, std::vector<CellBox>& out) {
     CellBox box;
+    box.cell = cell;
     nash::LooseBounds(key.x, key.level, box.lo[0], box.hi[0]);
     nash::LooseBounds(key.y, key.level, box.lo[1], box.hi[1]);
     box.level = key.level;
@@ -354,7 +361,66 @@ private:
     host::video::Picture m_picture;
 };
 
-int Plan(const std::string& archive, const std::string& png, std::FILE* out, std::FILE* err) {
+// What the plan shows besides the world: an overlap query's records and the
+// cells its walk visited, and the instances in focus of a box at a point.
+struct PlanOptions {
+    bool query = false;
+    tBoundBox queryBox;
+    bool focus = false;
+    t4Vector focusPoint = t4Vector(0.0f, 0.0f, 0.0f, 1.0f);
+};
+
+// Comma-separated floats, exactly count of them.
+bool ParseFloats(const std::string& text, int count, float* values) {
+    const char* p = text.c_str();
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        values[i] = std::strtof(p, &end);
+        if (end == p || !std::isfinite(values[i])) {
+            return false;
+        }
+        p = end;
+        if (i + 1 < count) {
+            if (*p != ',') {
+                return false;
+            }
+            ++p;
+        }
+    }
+    return *p == '\0';
+}
+
+bool ParsePlanOptions(const std::vector<std::string>& arguments, PlanOptions& options,
+                      std::FILE* err) {
+    for (size_t i = 3; i < arguments.size(); ++i) {
+        float v[6];
+        if (arguments[i] == "--query" && i + 1 < arguments.size() &&
+            ParseFloats(arguments[i + 1], 6, v)) {
+            options.query = true;
+            options.queryBox.min = t4Vector(v[0], v[1], v[2], 1.0f);
+            options.queryBox.max = t4Vector(v[3], v[4], v[5], 1.0f);
+            ++i;
+        } else if (arguments[i] == "--focus" && i + 1 < arguments.size() &&
+                   ParseFloats(arguments[i + 1], 3, v)) {
+            options.focus = true;
+            options.focusPoint = t4Vector(v[0], v[1], v[2], 1.0f);
+            ++i;
+        } else {
+            std::fprintf(err, "world: plan takes --query X0,Y0,Z0,X1,Y1,Z1 and --focus X,Y,Z\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Notes every cell an overlap walk hands to its callbacks.
+struct VisitedCells {
+    std::vector<const nash::Cell*>* visited;
+    void operator()(const nash::Cell& cell) const { visited->push_back(&cell); }
+};
+
+int Plan(const std::string& archive, const std::string& png, const PlanOptions& options,
+         std::FILE* out, std::FILE* err) {
     LoadedWorld world;
     if (!LoadWorld(archive, world, err)) {
         return 1;
@@ -386,9 +452,36 @@ int Plan(const std::string& archive, const std::string& png, std::FILE* out, std
         }
     }
     nash::HostCellPool pool(2048);
-    nash::Nash hash(pool);
+    cVKNash hash(pool);
     for (auto& instance : instances) {
         hash.insert(nash::kNashInstance, &instance->m_node, instance->m_box);
+    }
+    std::vector<const tInstanceRecord*> found;
+    std::vector<const nash::Cell*> visited;
+    if (options.query) {
+        cOverlapList list(&hash);
+        list.geteverything(options.queryBox);
+        found.assign(list.m_instances, list.m_instances + list.m_numInstances);
+        const VisitedCells note{&visited};
+        hash.query(note, note, options.queryBox);
+    }
+    std::vector<const tInstanceRecord*> focused;
+    if (options.focus) {
+        tObjectServices& services = ObjectServices();
+        const tObjectServices saved = services;
+        services.m_nash = &hash;
+        {
+            cFocusMan focus;
+            cFocusBox box;
+            box.setPosition(options.focusPoint);
+            cFocusMan::addbox(&box);
+            cFocusMan::update();
+            focused.assign(cFocusMan::m_focusInstances,
+                           cFocusMan::m_focusInstances + cFocusMan::m_numFocusInstances);
+            cFocusMan::reset();
+            cFocusMan::removebox(&box);
+        }
+        services = saved;
     }
     std::vector<CellBox> cells;
     for (int octant = 0; octant < 8; ++octant) {
@@ -433,9 +526,26 @@ int Plan(const std::string& archive, const std::string& png, std::FILE* out, std
             canvas.rect(b.min.x, b.min.y, b.max.x, b.max.y, kHidden, false);
         }
     }
+    static const uint8_t kFocused[3] = {40, 200, 90};
+    static const uint8_t kFound[3] = {40, 220, 240};
+    static const uint8_t kVisited[3] = {255, 255, 255};
+    for (const tInstanceRecord* instance : focused) {
+        const tBoundBox& b = instance->m_box;
+        canvas.rect(b.min.x, b.min.y, b.max.x, b.max.y, kFocused, true);
+    }
+    for (const tInstanceRecord* instance : found) {
+        const tBoundBox& b = instance->m_box;
+        canvas.rect(b.min.x, b.min.y, b.max.x, b.max.y, kFound, true);
+    }
     for (const CellBox& cell : cells) {
         const int shade = std::clamp(cell.level - nash::kMinLevel, 0, 3);
-        canvas.rect(cell.lo[0], cell.lo[1], cell.hi[0], cell.hi[1], kLevelColours[shade], false);
+        const bool walked = std::find(visited.begin(), visited.end(), cell.cell) != visited.end();
+        canvas.rect(cell.lo[0], cell.lo[1], cell.hi[0], cell.hi[1],
+                    walked ? kVisited : kLevelColours[shade], false);
+    }
+    if (options.query) {
+        const tBoundBox& q = options.queryBox;
+        canvas.rect(q.min.x, q.min.y, q.max.x, q.max.y, kFound, false);
     }
     for (const tLightRecord& light : lights) {
         const float x = (light.m_box.min.x + light.m_box.max.x) * 0.5f;
@@ -512,8 +622,12 @@ int RunWorldCommand(const std::vector<std::string>& arguments, std::FILE* out, s
     if (arguments[0] == "dump" && arguments.size() == 2) {
         return Dump(arguments[1], out, err);
     }
-    if (arguments[0] == "plan" && arguments.size() == 3) {
-        return Plan(arguments[1], arguments[2], out, err);
+    if (arguments[0] == "plan" && arguments.size() >= 3) {
+        PlanOptions options;
+        if (!ParsePlanOptions(arguments, options, err)) {
+            return 2;
+        }
+        return Plan(arguments[1], arguments[2], options, out, err);
     }
     return Usage(err);
 }

@@ -3,8 +3,12 @@
 // encore-tool world:
 //   world build SOURCE OUT.big [--stored] [--chunk BYTES]
 //   world dump ARCHIVE        the header, hulls, chunks, records and maps
-//   world plan ARCHIVE OUT.png   a top-down picture of the instance boxes and
-//                                the spatial hash's loose cells
+//   world plan ARCHIVE OUT.png [--query X0,Y0,Z0,X1,Y1,Z1] [--focus X,Y,Z]
+//                                a top-down picture of the instance boxes and
+//                                the spatial hash's loose cells; a query's
+//                                records filled and its visited cells
+//                                outlined; the instances in focus of a box at
+//                                a point filled
 
 #include <cstdint>
 #include <cstdio>
