@@ -181,6 +181,10 @@ void cFont::downloadTexture(const KilnShape::Shape& shape) {
     }
     std::vector<uint8_t> tiled;
     const char* texels = TiledTexels(texture, tiled);
+    // Tools read fonts without a graphics manager: glyphs but no texture.
+    if (TheGraphicsMan == nullptr) {
+        return;
+    }
     m_TextureId = TheGraphicsMan->AddTexture(
         texels, m_Name.c_str(), static_cast<unsigned>(texture.GetWidth()),
         static_cast<unsigned>(texture.GetHeight()), 0, GM_TEXFMT_C4, GM_CLUT_RGB5A3,
@@ -188,7 +192,7 @@ void cFont::downloadTexture(const KilnShape::Shape& shape) {
 }
 
 void cFont::purge() {
-    if (m_TextureId >= 0) {
+    if (m_TextureId >= 0 && TheGraphicsMan != nullptr) {
         TheGraphicsMan->FlushRenderer();
         TheGraphicsMan->RemoveTexture(m_TextureId);
         m_TextureId = -1;
