@@ -7,6 +7,7 @@
 
 #include "adf_command.h"
 #include "bigtool/big_commands.h"
+#include "font_command.h"
 #include "gxscene_command.h"
 #include "inputmap_command.h"
 #include "itemdb_command.h"
@@ -31,6 +32,8 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"adf", "list an animation bank's clips, write a timing-only bank", &adfgen::RunAdfCommand},
     {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
+    {"font", "write the bitmap font (.gfn) of a TrueType face at a pixel size",
+     &fontwriter::RunFontCommand},
     {"gxscene", "draw a fixed scene through the graphics pipe as a PNG (--list)",
      &gxscene::RunGxSceneCommand},
     {"inputmap", "preprocess, parse, compile and check an input-map file",

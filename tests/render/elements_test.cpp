@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/files/ByteOrder.h"
+#include "font_writer.h"
 #include "queued_quads.h"
 #include "render/DeferMan.h"
 #include "render/ImmediateTypes.h"
@@ -444,6 +445,39 @@ TEST(Font, MeasureFollowsTheShadowArithmetic) {
         EXPECT_FLOAT_EQ(font.textExtent(1.0f, 1.0f, "A", &r, false), 4.0f);
         EXPECT_FLOAT_EQ(r.x, 1.0f);
         EXPECT_FLOAT_EQ(r.h, 5.0f);
+    });
+}
+
+TEST(FontWriter, WritesTheGameCodesIntoAFontTheReaderLinks) {
+    render_test::WithManager([](cNGCGraphicsMan& man) {
+        fontwriter::FontSpec spec;
+        spec.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        spec.pixelSize = 20;
+        std::vector<uint8_t> image;
+        std::vector<uint8_t> again;
+        std::string error;
+        ASSERT_TRUE(fontwriter::WriteFont(spec, image, &error)) << error;
+        ASSERT_TRUE(fontwriter::WriteFont(spec, again, &error)) << error;
+        EXPECT_EQ(image, again) << "the same face and size give the same bytes";
+        EXPECT_EQ(JX::Endian::big_get(&image[0], 3), 0x466E74u);  // "Fnt"
+        const uint32_t total =
+            image[4] | image[5] << 8 | image[6] << 16 | static_cast<uint32_t>(image[7]) << 24;
+        EXPECT_EQ(total, image.size()) << "the size field is little-endian";
+        cFont font("DejaVu", reinterpret_cast<const char*>(image.data()),
+                   static_cast<int>(image.size()), 0);
+        ASSERT_GE(font.m_TextureId, 0);
+        EXPECT_EQ(man.GetTextureWidth(font.m_TextureId), 256u);
+        EXPECT_EQ(font.m_FirstCode, 32);
+        EXPECT_EQ(font.m_LastDirectCode, 126);
+        EXPECT_EQ(font.m_NumGlyphs, 95 + 1 + 96);
+        ASSERT_NE(font.FindGlyph(128), nullptr);
+        EXPECT_EQ(font.FindGlyph(128)->code, 128) << "the euro sign";
+        ASSERT_NE(font.m_DefaultGlyph, nullptr);
+        EXPECT_EQ(font.FindGlyph(127), font.m_DefaultGlyph);
+        EXPECT_EQ(font.FindGlyph(160)->advance, font.FindGlyph(32)->advance);
+        EXPECT_GT(font.FindGlyph('W')->width, font.FindGlyph('i')->width);
+        EXPECT_GT(font.m_LineHeight, 14);
+        EXPECT_LE(font.m_LineHeight, 26);
     });
 }
 
