@@ -17,6 +17,18 @@ int32_t Signed8(const uint8_t* p) {
     return static_cast<int8_t>(p[0]);
 }
 
+// One 12-byte glyph record, field by field.
+void ReadRecord(const uint8_t* r, tFontGlyph& g) {
+    g.code = static_cast<uint16_t>(JX::Endian::big_get(r, 2));
+    g.width = r[2];
+    g.height = r[3];
+    g.u = static_cast<uint16_t>(JX::Endian::big_get(r + 4, 2));
+    g.v = static_cast<uint16_t>(JX::Endian::big_get(r + 6, 2));
+    g.advance = static_cast<int8_t>(r[8]);
+    g.xOffset = static_cast<int8_t>(r[9]);
+    g.yOffset = static_cast<int8_t>(r[10]);
+}
+
 // The sheet's texels in the registry's tiled order: a sheet stored linear
 // is tiled into `out` first.
 const char* TiledTexels(const KilnShape::TextureElement& texture, std::vector<uint8_t>& out) {
@@ -126,16 +138,8 @@ bool cFont::linkFont(const char* data, int size, int) {
     m_LineHeight = 0;
     int space = 0;
     for (int i = 0; i < count; ++i) {
-        const uint8_t* r = records + static_cast<ptrdiff_t>(i) * kRecordBytes;
         tFontGlyph& g = m_Glyphs[i];
-        g.code = static_cast<uint16_t>(JX::Endian::big_get(r, 2));
-        g.width = r[2];
-        g.height = r[3];
-        g.u = static_cast<uint16_t>(JX::Endian::big_get(r + 4, 2));
-        g.v = static_cast<uint16_t>(JX::Endian::big_get(r + 6, 2));
-        g.advance = static_cast<int8_t>(r[8]);
-        g.xOffset = static_cast<int8_t>(r[9]);
-        g.yOffset = static_cast<int8_t>(r[10]);
+        ReadRecord(records + static_cast<ptrdiff_t>(i) * kRecordBytes, g);
         if (i > 0 && g.code == m_LastDirectCode + 1) {
             m_LastDirectCode = g.code;
         }
@@ -146,14 +150,9 @@ bool cFont::linkFont(const char* data, int size, int) {
             m_DefaultGlyph = &g;
         }
         if (g.code == 160) {
-            const uint8_t* s = records + static_cast<ptrdiff_t>(space) * kRecordBytes;
-            g.width = s[2];
-            g.height = s[3];
-            g.u = static_cast<uint16_t>(JX::Endian::big_get(s + 4, 2));
-            g.v = static_cast<uint16_t>(JX::Endian::big_get(s + 6, 2));
-            g.advance = static_cast<int8_t>(s[8]);
-            g.xOffset = static_cast<int8_t>(s[9]);
-            g.yOffset = static_cast<int8_t>(s[10]);
+            // Everything but the code comes from the most recent space.
+            ReadRecord(records + static_cast<ptrdiff_t>(space) * kRecordBytes, g);
+            g.code = 160;
         }
         m_LineHeight = std::max(m_LineHeight, g.height + g.yOffset);
     }
