@@ -450,14 +450,14 @@ TEST(Font, MeasureFollowsTheShadowArithmetic) {
 
 TEST(FontWriter, WritesTheGameCodesIntoAFontTheReaderLinks) {
     render_test::WithManager([](cNGCGraphicsMan& man) {
-        fontwriter::FontSpec spec;
-        spec.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-        spec.pixelSize = 20;
+        fontwriter::FontRequest request;
+        request.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        request.pixelSize = 20;
         std::vector<uint8_t> image;
         std::vector<uint8_t> again;
         std::string error;
-        ASSERT_TRUE(fontwriter::WriteFont(spec, image, &error)) << error;
-        ASSERT_TRUE(fontwriter::WriteFont(spec, again, &error)) << error;
+        ASSERT_TRUE(fontwriter::WriteFont(request, image, &error)) << error;
+        ASSERT_TRUE(fontwriter::WriteFont(request, again, &error)) << error;
         EXPECT_EQ(image, again) << "the same face and size give the same bytes";
         EXPECT_EQ(JX::Endian::big_get(&image[0], 3), 0x466E74u);  // "Fnt"
         const uint32_t total =

@@ -17,13 +17,13 @@ int RunFontCommand(const std::vector<std::string>& arguments, std::FILE* out, st
         std::fprintf(err, "font: the pixel size must be a number from 4 to 96\n");
         return 2;
     }
-    FontSpec spec;
-    spec.face = arguments[0];
-    spec.pixelSize = static_cast<int>(pixels);
+    FontRequest request;
+    request.face = arguments[0];
+    request.pixelSize = static_cast<int>(pixels);
     std::vector<uint8_t> image;
     std::string error;
-    if (!WriteFont(spec, image, &error)) {
-        std::fprintf(err, "font: %s: %s\n", spec.face.c_str(), error.c_str());
+    if (!WriteFont(request, image, &error)) {
+        std::fprintf(err, "font: %s: %s\n", request.face.c_str(), error.c_str());
         return 1;
     }
     std::FILE* file = std::fopen(arguments[2].c_str(), "wb");

@@ -66,12 +66,12 @@ std::vector<uint32_t> FontCodes() {
     return codes;
 }
 
-bool WriteFont(const FontSpec& spec, std::vector<uint8_t>& image, std::string* error) {
+bool WriteFont(const FontRequest& request, std::vector<uint8_t>& image, std::string* error) {
     fontraster::RasterSettings settings;
-    settings.fontFile = spec.face;
-    settings.pixelSize = spec.pixelSize;
+    settings.fontFile = request.face;
+    settings.pixelSize = request.pixelSize;
     // The line's top sits a fifth of the em above the capitals.
-    settings.baseline = spec.pixelSize - spec.pixelSize / 5;
+    settings.baseline = request.pixelSize - request.pixelSize / 5;
     settings.coverageLevels = 16;
     const std::vector<uint32_t> codes = FontCodes();
     std::vector<uint32_t> faceCodes;
@@ -104,8 +104,8 @@ bool WriteFont(const FontSpec& spec, std::vector<uint8_t>& image, std::string* e
         }
     }
     fontraster::Glyph fallback;
-    fallback.width = spec.pixelSize / 2;
-    fallback.height = spec.pixelSize / 2;
+    fallback.width = request.pixelSize / 2;
+    fallback.height = request.pixelSize / 2;
     for (Placed& p : placed) {
         if (p.code == kMissingCode) {
             p.glyph = MissingBox(capital != nullptr ? *capital : fallback);
@@ -149,10 +149,10 @@ bool WriteFont(const FontSpec& spec, std::vector<uint8_t>& image, std::string* e
         }
     }
 
-    KilnShape::CreateStruct request(kSheetWidth, sheetHeight, 4, 0);
-    request.elementMask = KilnShape::kKindTexture;
-    request.swizzled = 1;
-    const int shapeBytes = KilnShape::Shape::GetCreateSize(request);
+    KilnShape::CreateStruct sheetRequest(kSheetWidth, sheetHeight, 4, 0);
+    sheetRequest.elementMask = KilnShape::kKindTexture;
+    sheetRequest.swizzled = 1;
+    const int shapeBytes = KilnShape::Shape::GetCreateSize(sheetRequest);
     const int tableBytes = static_cast<int>(placed.size()) * kRecordBytes;
     const int sheet = (kHeaderBytes + tableBytes + 31) / 32 * 32;
     image.assign(static_cast<size_t>(sheet + shapeBytes), 0);
@@ -180,7 +180,7 @@ bool WriteFont(const FontSpec& spec, std::vector<uint8_t>& image, std::string* e
     }
     unsigned char* at = &image[static_cast<size_t>(sheet)];
     const KilnShape::BlockExtent block{at, image.data() + image.size(), false};
-    KilnShape::Shape::CreateAt(at, block, request);
+    KilnShape::Shape::CreateAt(at, block, sheetRequest);
     unsigned char* texels = KilnShape::Shape(at, block).GetTexture().GetData();
     if (texels == nullptr) {
         if (error != nullptr) {

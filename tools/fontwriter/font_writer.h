@@ -10,7 +10,7 @@
 
 namespace fontwriter {
 
-struct FontSpec {
+struct FontRequest {
     std::string face;  // TrueType file
     int pixelSize = 20;
 };
@@ -22,6 +22,6 @@ std::vector<uint32_t> FontCodes();
 
 // The whole font image; false, with the reason, when the face cannot be
 // rasterised or a glyph does not fit the record's fields.
-bool WriteFont(const FontSpec& spec, std::vector<uint8_t>& image, std::string* error);
+bool WriteFont(const FontRequest& request, std::vector<uint8_t>& image, std::string* error);
 
 }  // namespace fontwriter

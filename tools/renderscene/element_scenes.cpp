@@ -76,12 +76,12 @@ void TexturedState(int texture, uint32_t layer) {
 }
 
 std::unique_ptr<cFont> GeneratedFont(const char* face, int pixelSize, const char* name) {
-    fontwriter::FontSpec spec;
-    spec.face = face;
-    spec.pixelSize = pixelSize;
+    fontwriter::FontRequest request;
+    request.face = face;
+    request.pixelSize = pixelSize;
     std::vector<uint8_t> image;
     std::string error;
-    if (!fontwriter::WriteFont(spec, image, &error)) {
+    if (!fontwriter::WriteFont(request, image, &error)) {
         std::fprintf(stderr, "renderscene: font %s: %s; its text is left out\n", name,
                      error.c_str());
         return nullptr;

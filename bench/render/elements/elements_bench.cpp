@@ -30,12 +30,12 @@ namespace {
 
 void FrontEndFrame(benchmark::State& state) {
     gx::SetRasterThreads(static_cast<int>(state.range(0)));
-    fontwriter::FontSpec spec;
-    spec.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    spec.pixelSize = 20;
+    fontwriter::FontRequest request;
+    request.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    request.pixelSize = 20;
     std::vector<uint8_t> image;
     std::string error;
-    if (!fontwriter::WriteFont(spec, image, &error)) {
+    if (!fontwriter::WriteFont(request, image, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
