@@ -8,6 +8,7 @@
 #include "adf_command.h"
 #include "bigtool/big_commands.h"
 #include "choreo_command.h"
+#include "font_command.h"
 #include "gxscene_command.h"
 #include "inputmap_command.h"
 #include "itemdb_check.h"
@@ -37,6 +38,8 @@ constexpr Subcommand kSubcommands[] = {
      &songgen::RunChartCommand},
     {"choreo", "write a choreography source as a .bct record, dump a .bct (\"choreo dump FILE\")",
      &choreotool::RunChoreoCommand},
+    {"font", "write the bitmap font (.gfn) of a TrueType face at a pixel size",
+     &fontwriter::RunFontCommand},
     {"gxscene", "draw a fixed scene through the graphics pipe as a PNG (--list)",
      &gxscene::RunGxSceneCommand},
     {"inputmap", "preprocess, parse, compile and check an input-map file",

@@ -147,6 +147,14 @@ public:
     void Reset();
 
     int Count() const { return mCount; }
+    // The texture id in one slot of a cached texture state; -1 when the
+    // index names no entry.
+    int SlotTexture(int index, int slot) const {
+        if (index < 0 || index > mCount || slot < 0 || slot >= 8) {
+            return -1;
+        }
+        return static_cast<int16_t>(mEntries[index].state.TexId(slot));
+    }
     uint32_t mRefused = 0;
 
 private:

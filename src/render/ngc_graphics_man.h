@@ -12,11 +12,17 @@
 #include "core/math/Matrix4.h"
 #include "core/math/Vector2.h"
 #include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
 #include "core/system/system_services.h"
 #include "render/DrawState.h"
 #include "render/RenderToggles.h"
 #include "render/Viewport.h"
 #include "rvl/gx_types.h"
+
+class cFont;
+struct tVkVertex;
+struct tARGB;
+enum eGMDrawLayer : uint32_t;
 
 struct tRect {
     float x, y, w, h;
@@ -163,6 +169,7 @@ public:
     uint32_t GetScreenHeight() const;
     uint32_t GetXfbHeight() const;
     void SetScreenClearColour(const tRGB& colour);
+    tRGB GetScreenClearColour() const { return tRGB{mScreenClear[0], mScreenClear[1], mScreenClear[2]}; }
     // The start-up screens' form of the clear colour (red, green, blue bytes).
     void SetClearColour(GXColor colour);
     void SetTVDisplayFormat(int32_t format);
@@ -212,6 +219,25 @@ public:
     const sViewportStack& TopViewport() const { return *mViewportTop; }
     int GetDeferredViewportIdx();
     int GetDeferredViewIdx();
+
+    // Immediate drawing: each call records a display list and queues it on
+    // the current draw state's layer (ImmediateDraw.cpp).
+    void SetCullingEnabled(bool enabled);
+    void RenderTriStrip(int count, const tVkVertex* vertices, bool rawColours, bool unused);
+    void RenderLineStrip(int count, const tVkVertex* vertices, bool unused = false,
+                         const tARGB* unusedColour = nullptr,
+                         const t4Vector* unusedOffset = nullptr);
+    void DrawSprite(const t4Vector& centre, const t2Vector& halfSize, const t2Vector& uv0,
+                    const t2Vector& uv1, const tARGB& colour);
+    void DrawRotatedSprite(const t4Vector& centre, const t2Vector& halfSize, const t2Vector& uv0,
+                           const t2Vector& uv1, const tARGB& colour, float angle, int repeat);
+    void DrawString3D(cFont& font, float x, float y, const void* text, float sx, float sy,
+                      float tu, float tv, const tARGB& colour, float z, float angle,
+                      int charWidth);
+    void BlitTexture(int id, float scale, float x, float y, eGMDrawLayer layer);
+    t4Vector GetScreenCoord(const t4Vector& point);
+    t4Matrix GetNetMatrix();
+    int ClipBoundBox(const t4Vector& min, const t4Vector& max, const t4Matrix& m);
 
     // The texture registry: ids 0-1,535 chosen by the caller, 1,536-2,047
     // and the 384 palette ids pooled.

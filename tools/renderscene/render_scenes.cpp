@@ -4,6 +4,7 @@
 
 #include "core/memory/MemorySystem.h"
 #include "core/sync/ngc_sync_man.h"
+#include "element_scenes.h"
 #include "gamedata/backend/CommonBE.h"
 #include "host/machine.h"
 #include "queued_quads.h"
@@ -78,7 +79,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 4> kScenes{{
+constexpr std::array<Scene, 7> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -86,6 +87,13 @@ constexpr std::array<Scene, 4> kScenes{{
      &DrawLayeredQuads},
     {"posterize-shaders", "an intensity ramp through the plain, ×4 and ×16 texture shaders", false,
      &DrawPosterizeShaders},
+    {"textured-rects",
+     "RGB5A3 and C8 (IA8 palette) textures through c2DRender, turned about corners", false,
+     &DrawTexturedRects},
+    {"blit", "a 64 x 32 texture blitted at scale 2 to (10, 20)-(138, 84) and at scale 1", false,
+     &DrawBlit},
+    {"font-text", "shadowed, scaled and rotated text in the three generated fonts", false,
+     &DrawFontText},
 }};
 
 }  // namespace

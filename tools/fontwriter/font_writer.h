@@ -1,0 +1,27 @@
+#pragma once
+
+// Writes ".gfn" bitmap fonts: glyphs rasterised from a TrueType face by the
+// font rasteriser, packed into a 256-wide sheet of 4-bit coverage stored
+// tiled, with a sorted table of 12-byte glyph records.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fontwriter {
+
+struct FontRequest {
+    std::string face;  // TrueType file
+    int pixelSize = 20;
+};
+
+// The codes every font carries: 32-126, 128 (the face's euro sign), 160
+// (the space's copy), 161-255 with 172 drawn as a hollow box (the glyph
+// shown for codes a font lacks).
+std::vector<uint32_t> FontCodes();
+
+// The whole font image; false, with the reason, when the face cannot be
+// rasterised or a glyph does not fit the record's fields.
+bool WriteFont(const FontRequest& request, std::vector<uint8_t>& image, std::string* error);
+
+}  // namespace fontwriter
