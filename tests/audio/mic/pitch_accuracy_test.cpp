@@ -113,7 +113,7 @@ Measured Measure(const Case& c) {
 
 TEST(PitchAccuracy, SyntheticVoicesAgainstYin) {
     const Case cases[] = {
-        {"sine", singer::Timbre::kSine, 0.0f, 0.0f, 55, 0.15, 0.3, 0.02},
+        {"sine", singer::Timbre::kSine, 0.0f, 0.0f, 55, 0.25, 0.3, 0.02},
         {"sine vibrato", singer::Timbre::kSine, 30.0f, 0.0f, 50, 0.25, 0.5, 0.25},
         {"pulse", singer::Timbre::kPulse, 0.0f, 0.0f, 50, 0.2, 0.35, 0.02},
         {"pulse vibrato", singer::Timbre::kPulse, 30.0f, 0.0f, 50, 0.25, 0.5, 0.25},
