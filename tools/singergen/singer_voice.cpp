@@ -74,8 +74,7 @@ void VoiceSynth::Sing(const Note& note, std::vector<int16_t>& out) {
     }
     const double onset = static_cast<double>(note.onsetSamples);
     for (uint32_t i = 0; i < note.samples; ++i) {
-        const double vibrato =
-            note.vibratoCents * std::sin(kTwoPi * mVibratoPhase) / 1200.0;
+        const double vibrato = note.vibratoCents * std::sin(kTwoPi * mVibratoPhase) / 1200.0;
         const double hz = 440.0 * std::pow(2.0, (note.midi - 69.0) / 12.0 + vibrato);
         double envelope = 1.0;
         if (onset > 0.0) {

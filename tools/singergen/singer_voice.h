@@ -15,13 +15,13 @@ enum class Timbre {
 };
 
 struct Note {
-    float midi = 60.0f;          // sung note (MIDI number, fractional allowed)
-    uint32_t samples = 0;        // length at the synthesiser's rate
-    char vowel = 'a';            // a, e, i, o or u; other letters sing 'a'
-    float vibratoCents = 0.0f;   // peak deviation
+    float midi = 60.0f;         // sung note (MIDI number, fractional allowed)
+    uint32_t samples = 0;       // length at the synthesiser's rate
+    char vowel = 'a';           // a, e, i, o or u; other letters sing 'a'
+    float vibratoCents = 0.0f;  // peak deviation
     float vibratoHz = 5.5f;
-    float amplitude = 8000.0f;   // peak of the fundamental, in sample units
-    uint32_t onsetSamples = 0;   // linear rise at the start (and the same fall at the end)
+    float amplitude = 8000.0f;  // peak of the fundamental, in sample units
+    uint32_t onsetSamples = 0;  // linear rise at the start (and the same fall at the end)
 };
 
 class VoiceSynth {

@@ -103,5 +103,3 @@ void BM_PitchAnalyzerSecondOfSinging(benchmark::State& state) {
 BENCHMARK(BM_PitchAnalyzerSecondOfSinging)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -219,8 +219,8 @@ void cPitchAnalyzer::UpdateFormant() {
     }
     m_LastFormantTime = t;
     for (int k = 0; k < kNumBins; ++k) {
-        m_Average[k] = m_FrameCount != 0 ? m_Accumulated[k] / static_cast<float>(m_FrameCount)
-                                         : 0.0f;
+        m_Average[k] =
+            m_FrameCount != 0 ? m_Accumulated[k] / static_cast<float>(m_FrameCount) : 0.0f;
     }
     m_TargetNote = hasChart ? session->GetNote(now) : 0.0f;
     if (m_TargetNote != 0.0f) {
@@ -242,9 +242,8 @@ void cPitchAnalyzer::UpdateFormant() {
                 m_NoteScore = 0.0f;
             }
             const float harmonicity = DetectNoise(*session, vertex);
-            const float threshold =
-                CalculateNoiseThreshold(session->GetTubeStartTime(vertex),
-                                        session->GetTubeLength(vertex), t);
+            const float threshold = CalculateNoiseThreshold(session->GetTubeStartTime(vertex),
+                                                            session->GetTubeLength(vertex), t);
             bool noise = false;
             if (harmonicity < threshold) {
                 ++m_NoiseCount;

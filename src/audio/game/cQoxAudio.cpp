@@ -6,6 +6,7 @@
 #include "audio/game/audio_shell_link.h"
 #include "audio/game/audio_stand_ins.h"
 #include "audio/game/cSoundSys.h"
+#include "audio/game/cWiiUsbMicrophone.h"
 #include "core/memory/MemorySystem.h"
 #include "core/memory/MemoryTypes.h"
 #include "core/system/system_thread.h"
@@ -62,6 +63,7 @@ cQoxAudio::cQoxAudio(eSOUNDDEF_MODE mode) {
     // the two front-end sound maps and the microphone join here, in this
     // order, as they are built.
     mpVocAssist = new cVocAssist();
+    cWiiUsbMicrophone::construct();
 }
 
 cQoxAudio::~cQoxAudio() {
@@ -154,6 +156,7 @@ void cQoxAudio::CutscenePurge() {
 
 void cQoxAudio::InGameLoad() {
     Call(eStandInCall::kMicInit);
+    cWiiUsbMicrophone::init();
     Call(eStandInCall::kSfxInGameLoad);
 }
 
@@ -161,6 +164,9 @@ void cQoxAudio::InGamePurge() {
     Call(eStandInCall::kSongUnloadTrack);
     Call(eStandInCall::kSfxInGamePurge);
     Call(eStandInCall::kMicCloseAll);
+    if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
+        mic->CloseAllMics();
+    }
 }
 
 void cQoxAudio::InGameInit() {
@@ -225,6 +231,10 @@ void cQoxAudio::SetSfxUserVolume(float volume) {
 void cQoxAudio::SetUserVocalSettings(float level, cVocAssist::eAssistType type) {
     Call(eStandInCall::kMicPlaythroughOn);
     AudioStandIns().SetMicInGameVolume(level);
+    if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
+        mic->setPlaythrough(true);
+        mic->setInGameVolumeMultiplier(level);
+    }
     if (mpVocAssist != nullptr) {
         mpVocAssist->SetAssistType(type);
     }
@@ -266,6 +276,9 @@ void cQoxAudio::Pause(PauseType type) {
     if (mPauseTop < 0) {
         PauseMusic();
         Call(eStandInCall::kMicPause);
+        if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
+            mic->Pause();
+        }
         THREAD_yieldticks(5);
     }
     mPauseStack[++mPauseTop] = type;
@@ -313,6 +326,9 @@ void cQoxAudio::Resume(PauseType type) {
     --mPauseTop;
     if (mPauseTop < 0) {
         Call(eStandInCall::kMicResume);
+        if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
+            mic->Resume();
+        }
         ResumeMusic();
         THREAD_yieldticks(1);
     }

@@ -16,9 +16,8 @@ namespace Audio {
 
 namespace {
 
-constexpr MicLibrary kPlatformMicLibrary = {micInit,  micProbe, micOpen,      micClose,
-                                            micGetAvailableBytes, micRead, micSetVolume,
-                                            micSetMute};
+constexpr MicLibrary kPlatformMicLibrary = {
+    micInit, micProbe, micOpen, micClose, micGetAvailableBytes, micRead, micSetVolume, micSetMute};
 const MicLibrary* gMicLibrary = &kPlatformMicLibrary;
 iMicPlaythroughVoice* gMicVoice = nullptr;
 
@@ -49,6 +48,10 @@ iMicPlaythroughVoice* GetMicPlaythroughVoice() {
 cWiiUsbMicrophone* cWiiUsbMicrophone::m_WiiUsbMicrophoneInstance = nullptr;
 
 void cWiiUsbMicrophone::construct() {
+    // One microphone for the life of the program: a later start-up keeps it.
+    if (m_WiiUsbMicrophoneInstance != nullptr) {
+        return;
+    }
     cWiiUsbMicrophone* microphone = new (kAllocFlags) cWiiUsbMicrophone;
     if (microphone == nullptr) {
         std::fprintf(stderr, "microphone: out of memory for the capture; singing is not heard\n");
@@ -96,8 +99,8 @@ void* cWiiUsbMicrophone::microphoneAlloc(uint32_t size, uint32_t /*alignment*/) 
     Memory::tRealMutex lock;
     void* block = vkBlockAlloc(size, static_cast<int>(alignment), kMicLibraryAllocFlags);
     if (block == nullptr) {
-        vkPrintMemory(static_cast<Memory::eDisplayLevel>(2), static_cast<Memory::eBlockFilterType>(0),
-                      "microphone");
+        vkPrintMemory(static_cast<Memory::eDisplayLevel>(2),
+                      static_cast<Memory::eBlockFilterType>(0), "microphone");
     }
     return block;
 }

@@ -90,9 +90,8 @@ int32_t FakeSetMute(int32_t, BOOL mute) {
     return MIC_RESULT_OK;
 }
 
-constexpr Audio::MicLibrary kFakeLibrary = {FakeInit,      FakeProbe, FakeOpen,
-                                            FakeClose,     FakeAvailable, FakeRead,
-                                            FakeSetVolume, FakeSetMute};
+constexpr Audio::MicLibrary kFakeLibrary = {FakeInit,      FakeProbe, FakeOpen,      FakeClose,
+                                            FakeAvailable, FakeRead,  FakeSetVolume, FakeSetMute};
 
 // A playthrough voice that holds what it is given until the test finishes it.
 class RecordingVoice : public Audio::iMicPlaythroughVoice {

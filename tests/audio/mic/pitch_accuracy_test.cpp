@@ -50,8 +50,9 @@ struct Errors {
         }
         std::vector<double> sorted = folded;
         std::sort(sorted.begin(), sorted.end());
-        const size_t index = std::min(sorted.size() - 1,
-                                      static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5));
+        const size_t index =
+            std::min(sorted.size() - 1,
+                     static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5));
         return sorted[index];
     }
 };
@@ -125,10 +126,11 @@ TEST(PitchAccuracy, SyntheticVoicesAgainstYin) {
         const double gameMedian = m.game.Percentile(0.5);
         const double gameP95 = m.game.Percentile(0.95);
         const double yinMedian = m.yin.Percentile(0.5);
-        std::printf("%-14s game median %.3f p95 %.3f octave %d/%d missing %d | yin median %.3f p95 %.3f octave %d/%d missing %d\n",
-                    c.name, gameMedian, gameP95, m.game.octaveErrors, m.game.total,
-                    m.game.missing, yinMedian, m.yin.Percentile(0.95), m.yin.octaveErrors,
-                    m.yin.total, m.yin.missing);
+        std::printf(
+            "%-14s game median %.3f p95 %.3f octave %d/%d missing %d | yin median %.3f p95 %.3f "
+            "octave %d/%d missing %d\n",
+            c.name, gameMedian, gameP95, m.game.octaveErrors, m.game.total, m.game.missing,
+            yinMedian, m.yin.Percentile(0.95), m.yin.octaveErrors, m.yin.total, m.yin.missing);
         EXPECT_LE(gameMedian, c.gameMedian) << c.name;
         EXPECT_LE(gameP95, c.gameP95) << c.name;
         EXPECT_LE(yinMedian, c.yinMedian) << c.name;

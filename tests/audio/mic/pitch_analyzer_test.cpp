@@ -22,8 +22,9 @@ constexpr double kRate = 22050.0;
 std::vector<int16_t> Sine(double hz, double amplitude, size_t count, size_t offset = 0) {
     std::vector<int16_t> samples(count);
     for (size_t i = 0; i < count; ++i) {
-        samples[i] = static_cast<int16_t>(std::lround(
-            amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i + offset) / kRate)));
+        samples[i] = static_cast<int16_t>(
+            std::lround(amplitude * std::sin(2.0 * std::numbers::pi * hz *
+                                             static_cast<double>(i + offset) / kRate)));
     }
     return samples;
 }
@@ -74,13 +75,12 @@ TEST(PitchAnalyzer, NoteDifferenceTable) {
         float score;
     };
     const Case cases[] = {
-        {50.0f, 62.0f, 0.0f, 1.0f},      // an octave up matches
-        {50.0f, 56.0f, -600.0f, 0.0f},   // a tie keeps the earlier candidate
-        {50.0f, 50.0f, 0.0f, 1.0f},
-        {50.0f, 51.0f, -100.0f, 5.0f / 6.0f},
+        {50.0f, 62.0f, 0.0f, 1.0f},     // an octave up matches
+        {50.0f, 56.0f, -600.0f, 0.0f},  // a tie keeps the earlier candidate
+        {50.0f, 50.0f, 0.0f, 1.0f},          {50.0f, 51.0f, -100.0f, 5.0f / 6.0f},
         {62.0f, 49.0f, 100.0f, 5.0f / 6.0f},  // −12 candidate, sung a semitone low
-        {50.0f, 86.0f, 0.0f, 1.0f},      // +36
-        {50.0f, -1.0f, 0.0f, 0.0f},      // no detection: cents untouched
+        {50.0f, 86.0f, 0.0f, 1.0f},           // +36
+        {50.0f, -1.0f, 0.0f, 0.0f},           // no detection: cents untouched
     };
     for (const Case& c : cases) {
         float cents = 12345.0f;
@@ -118,11 +118,9 @@ TEST(PitchAnalyzer, NoiseThresholdAtTubeStart) {
         float threshold;
     };
     const Case cases[] = {
-        {5.0f, 200.0f, -10.0f},
-        {45.0f, 200.0f, -0.2f},  // 45/200 is not below a fifth
-        {49.0f, 1000.0f, -10.0f},
-        {50.0f, 1000.0f, -0.2f},
-        {1.0f, 0.0f, -0.2f},     // a tube of no length has no first fifth
+        {5.0f, 200.0f, -10.0f},   {45.0f, 200.0f, -0.2f},  // 45/200 is not below a fifth
+        {49.0f, 1000.0f, -10.0f}, {50.0f, 1000.0f, -0.2f},
+        {1.0f, 0.0f, -0.2f},  // a tube of no length has no first fifth
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.threshold,

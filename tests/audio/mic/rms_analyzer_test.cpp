@@ -15,7 +15,8 @@ TEST(RmsAnalyzer, LevelsOfKnownReads) {
         float level;
     };
     const Case cases[] = {
-        {"full negative scale keeps bit 15", std::vector<int16_t>(100, -32768), 32768.0f / 32767.0f},
+        {"full negative scale keeps bit 15", std::vector<int16_t>(100, -32768),
+         32768.0f / 32767.0f},
         {"full positive square", {32767, -32767, 32767, -32767}, 1.0f},
         {"silence", std::vector<int16_t>(50, 0), 0.0f},
         // √((3² + 4²) / 2) = 3.54 truncates to 3.
