@@ -97,6 +97,7 @@ void cQoxAudio::QoxAudio_DeInit() {
     if (LowLevelAudioManager* lowLevel = LowLevel()) {
         lowLevel->FreeOplxStreams();
     }
+    cWiiUsbMicrophone::destroy();
     root->~cQoxAudio();
     operator delete(root);
     mAudio = nullptr;

@@ -58,6 +58,16 @@ void cWiiUsbMicrophone::construct() {
     }
 }
 
+void cWiiUsbMicrophone::destroy() {
+    cWiiUsbMicrophone* microphone = m_WiiUsbMicrophoneInstance;
+    if (microphone == nullptr) {
+        return;
+    }
+    microphone->CloseAllMics();
+    microphone->~cWiiUsbMicrophone();
+    operator delete(microphone);
+}
+
 cWiiUsbMicrophone::cWiiUsbMicrophone() {
     m_WiiUsbMicrophoneInstance = this;
     GetMicLibrary().init(microphoneAlloc, microphoneFree);

@@ -26,6 +26,9 @@ public:
     static constexpr float kSabotageModifierFloor = 2.2029433f;
 
     static void construct();
+    // The game keeps its microphone to the end; the host's teardown of the
+    // audio (a machine shut down between runs) closes and frees it.
+    static void destroy();
     static cWiiUsbMicrophone* getInstance() { return m_WiiUsbMicrophoneInstance; }
     static void init();
     static void purge() {}
