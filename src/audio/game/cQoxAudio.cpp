@@ -52,6 +52,8 @@ void cQoxAudio::QoxAudio_InitStage1Fast(eSOUNDDEF_MODE mode) {
     }
     // Published only once it is built: during construction getAudio is null.
     cQoxAudio* root = new (memory) cQoxAudio(mode);
+    // The microphone comes last, once every other part is built.
+    cWiiUsbMicrophone::construct();
     mAudio = root;
     InstallAudioShellLink();
     OSReport("audio: stage 1: engine, voices and pools ready\n");
@@ -63,7 +65,6 @@ cQoxAudio::cQoxAudio(eSOUNDDEF_MODE mode) {
     // the two front-end sound maps and the microphone join here, in this
     // order, as they are built.
     mpVocAssist = new cVocAssist();
-    cWiiUsbMicrophone::construct();
 }
 
 cQoxAudio::~cQoxAudio() {
