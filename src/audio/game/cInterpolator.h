@@ -33,6 +33,8 @@ public:
     float GetValue() const { return mValue; }
     float GetTarget() const { return mTarget; }
     bool HasChanged() const { return mChanged; }
+    // The owner has acted on the change.
+    void ClearChanged() { mChanged = false; }
     eMode GetMode() const { return mMode; }
 
     // The step of one update: the application's step once it runs, 1/60 s

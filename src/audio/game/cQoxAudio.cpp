@@ -8,6 +8,7 @@
 #include "audio/game/cPlayListMan.h"
 #include "audio/game/cQoxMusic.h"
 #include "audio/game/cSoundSys.h"
+#include "audio/game/cWiiUsbMicrophone.h"
 #include "core/memory/MemorySystem.h"
 #include "core/memory/MemoryTypes.h"
 #include "core/system/system_thread.h"
@@ -53,6 +54,8 @@ void cQoxAudio::QoxAudio_InitStage1Fast(eSOUNDDEF_MODE mode) {
     }
     // Published only once it is built: during construction getAudio is null.
     cQoxAudio* root = new (memory) cQoxAudio(mode);
+    // The microphone comes last, once every other part is built.
+    cWiiUsbMicrophone::construct();
     mAudio = root;
     InstallAudioShellLink();
     OSReport("audio: stage 1: engine, voices and pools ready\n");
@@ -106,6 +109,7 @@ void cQoxAudio::QoxAudio_DeInit() {
     if (LowLevelAudioManager* lowLevel = LowLevel()) {
         lowLevel->FreeOplxStreams();
     }
+    cWiiUsbMicrophone::destroy();
     root->~cQoxAudio();
     operator delete(root);
     mAudio = nullptr;
@@ -173,6 +177,7 @@ void cQoxAudio::CutscenePurge() {
 
 void cQoxAudio::InGameLoad() {
     Call(eStandInCall::kMicInit);
+    cWiiUsbMicrophone::init();
     Call(eStandInCall::kSfxInGameLoad);
 }
 
@@ -182,6 +187,9 @@ void cQoxAudio::InGamePurge() {
     }
     Call(eStandInCall::kSfxInGamePurge);
     Call(eStandInCall::kMicCloseAll);
+    if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
+        mic->CloseAllMics();
+    }
 }
 
 void cQoxAudio::InGameInit() {
@@ -246,6 +254,10 @@ void cQoxAudio::SetSfxUserVolume(float volume) {
 void cQoxAudio::SetUserVocalSettings(float level, cVocAssist::eAssistType type) {
     Call(eStandInCall::kMicPlaythroughOn);
     AudioStandIns().SetMicInGameVolume(level);
+    if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
+        mic->setPlaythrough(true);
+        mic->setInGameVolumeMultiplier(level);
+    }
     if (mpVocAssist != nullptr) {
         mpVocAssist->SetAssistType(type);
     }
@@ -287,6 +299,9 @@ void cQoxAudio::Pause(PauseType type) {
     if (mPauseTop < 0) {
         PauseMusic();
         Call(eStandInCall::kMicPause);
+        if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
+            mic->Pause();
+        }
         THREAD_yieldticks(5);
     }
     mPauseStack[++mPauseTop] = type;
@@ -334,6 +349,9 @@ void cQoxAudio::Resume(PauseType type) {
     --mPauseTop;
     if (mPauseTop < 0) {
         Call(eStandInCall::kMicResume);
+        if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
+            mic->Resume();
+        }
         ResumeMusic();
         THREAD_yieldticks(1);
     }

@@ -1,0 +1,46 @@
+#pragma once
+
+// The sung line of a karaoke chart ("karaoke.bts"): its note tubes with their
+// vertex times and notes and a vowel for each, as the synthetic singer needs.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace singer {
+
+struct TubePoint {
+    float timeMs;
+    float note;
+};
+
+struct Tube {
+    std::vector<TubePoint> points;  // the start, the points inside, the end
+    char vowel = 'a';               // from the first vowel of the start's lyric
+};
+
+struct KaraokeLine {
+    std::vector<Tube> tubes;
+};
+
+// Reads a chart image: the 20-byte big-endian header, the 48-byte vertices,
+// the records, the pages and the UTF-16 lyrics. Every count and lyric index
+// is checked against the image; false with a message for anything else.
+bool ReadKaraokeLine(const std::vector<uint8_t>& bytes, KaraokeLine* line, std::string* error);
+
+struct SingOptions {
+    double startSeconds = 0.0;          // the song's start in the session
+    double karaokeOffsetSeconds = 0.0;  // the song's karaoke offset
+    bool flatEveryOther = false;        // every other tube a semitone flat
+    bool silent = false;
+    uint32_t sampleRate = 22050;
+};
+
+// The sung line: each tube at its chart notes, placed at chart time + 0.15 s −
+// the karaoke offset + the start, with vibrato and onsets; silence between.
+std::vector<int16_t> SingLine(const KaraokeLine& line, const SingOptions& options);
+
+// A 16-bit mono PCM WAV image.
+std::vector<uint8_t> WavImage(const std::vector<int16_t>& samples, uint32_t sampleRate);
+
+}  // namespace singer
