@@ -263,6 +263,29 @@ TEST(PainterMan, BrokenImagesAreIgnoredWhole) {
     }
 }
 
+TEST(PainterMan, AWalkStopsAfterSixteenLevels) {
+    // A chain of internal nodes over one leaf: sixteen levels still reach
+    // it, seventeen find no region.
+    for (uint16_t internal : {uint16_t{16}, uint16_t{17}}) {
+        tWPImageSource source;
+        source.slots.resize(6);
+        tWPImageLayer layer;
+        layer.regions.push_back(FogRegion(0, 1));
+        for (uint16_t i = 0; i < internal; ++i) {
+            const auto next = static_cast<uint16_t>(i + 1);
+            layer.nodes.push_back({true, {next, next, next, next}, 0});
+        }
+        layer.nodes.push_back({false, {}, 0});
+        source.slots[5] = layer;
+        const auto image = WritePainterImage(source);
+        cWorldPainterMan man;
+        const tWPHeader header = Header(image);
+        man.load(1, &header);
+        ASSERT_TRUE(man.hull(0).hasImage());
+        EXPECT_EQ(man.hull(0).layer(5)->getQuadTreeContents(3, 3), internal == 16 ? 0 : -1);
+    }
+}
+
 TEST(PainterMan, LoadingTheSameImageTwiceGivesTheSameAnswers) {
     const auto image = FogImage({FogRegion(0, 1), FogRegion(0, 2)}, {0, 1, kWPNone, 0});
     cWorldPainterMan a;
