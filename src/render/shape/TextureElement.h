@@ -83,6 +83,14 @@ public:
     TextureElement Convert(ConversionContext& context, const Converter* list, int count,
                            int flags) const;
 
+    // Mip chains. The largest mip count is floor(log2(min(w, h))) - 2, so
+    // the smallest level's shorter side is 4; negative below 4 texels.
+    int LargestMipCount() const;
+    int HalfSizeAt(TextureElement dst) const;
+    TextureElement HalfSize(int flags) const;
+    int MipmapAt(TextureElement dst, int levels) const;
+    TextureElement Mipmap(int levels, int flags) const;
+
     // DXT1 (type 30): decoding into linear 8888 and the endpoint-search
     // encoder. The encoders' sources are 8888 words, `pitch` texels a row.
     int DxtDecodeAt(TextureElement dst) const;
