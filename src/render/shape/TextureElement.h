@@ -83,6 +83,13 @@ public:
     TextureElement Convert(ConversionContext& context, const Converter* list, int count,
                            int flags) const;
 
+    // The conversion pipeline: every step a request needs, run in order
+    // through temporaries. Compressed sources (flag bit 1) unpack to 8888.
+    int ConvertTypeAt(TextureElement dst, const ConvertStruct& request) const;
+    TextureElement ConvertType(const ConvertStruct& request, int flags) const;
+    int DecompressAt(TextureElement dst) const;
+    TextureElement Decompress(int flags) const;
+
     // Mip chains. The largest mip count is floor(log2(min(w, h))) - 2, so
     // the smallest level's shorter side is 4; negative below 4 texels.
     int LargestMipCount() const;
