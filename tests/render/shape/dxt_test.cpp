@@ -12,6 +12,7 @@
 #include "render/shape/Dxt1.h"
 #include "render/shape/TextureElement.h"
 #include "shape_test_allocator.h"
+#include "texture_fixture.h"
 
 namespace KilnShape {
 namespace {
@@ -173,12 +174,7 @@ protected:
     shapetest::AllocatorScope scope;
 
     TextureElement Make(TexelType type, int w, int h, int mips) {
-        CreateStruct request;
-        request.texelType = type;
-        request.width = w;
-        request.height = h;
-        request.mipCount = mips;
-        return TextureElement::Create(request, 0);
+        return shapetest::MakeTexture(type, w, h, mips);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "render/shape/ClutElement.h"
 #include "render/shape/Shape.h"
 #include "shape_test_allocator.h"
+#include "texture_fixture.h"
 
 namespace KilnShape {
 namespace {
@@ -21,12 +22,7 @@ protected:
     shapetest::AllocatorScope scope;
 
     TextureElement Make(TexelType type, int w, int h, int mips = 0) {
-        CreateStruct request;
-        request.texelType = type;
-        request.width = w;
-        request.height = h;
-        request.mipCount = mips;
-        TextureElement e = TextureElement::Create(request, 0);
+        TextureElement e = shapetest::MakeTexture(type, w, h, mips);
         e.Clear();
         return e;
     }

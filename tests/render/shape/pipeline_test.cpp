@@ -11,6 +11,7 @@
 #include "render/shape/ClutElement.h"
 #include "render/shape/Shape.h"
 #include "shape_test_allocator.h"
+#include "texture_fixture.h"
 
 namespace KilnShape {
 namespace {
@@ -23,16 +24,7 @@ protected:
     shapetest::AllocatorScope scope;
 
     TextureElement Make(TexelType type, int w, int h, int mips = 0) {
-        CreateStruct request;
-        request.texelType = type;
-        request.width = w;
-        request.height = h;
-        request.mipCount = mips;
-        TextureElement e = TextureElement::Create(request, 0);
-        for (int i = 0; e && i < e.GetDataSize(); ++i) {
-            e.GetData()[i] = static_cast<unsigned char>(i * 7 + 3);
-        }
-        return e;
+        return shapetest::MakeTexture(type, w, h, mips);
     }
     std::vector<unsigned char> Bytes(const TextureElement& e) {
         return {e.GetData(), e.GetData() + e.GetDataSize()};
