@@ -137,6 +137,15 @@ int TextureElement::ConvertTypeAt(TextureElement dst, const ConvertStruct& reque
     // The chain ends at 8888 when DXT1 encoding follows.
     const TexelType chainType = target == kDxt1 ? k8888 : target;
     if (work.Get().GetType() != chainType) {
+        // A type no chain starts from cannot be converted.
+        if (TypeToIndex(work.Get().GetType()) < 0) {
+            return 0;
+        }
+        // The chain works on linear rows; the last step tiles the result
+        // when the destination is tiled.
+        if (work.Get().IsSwizzled() && !work.Replace(work.Get().Unswizzle(kTemporaryFlags))) {
+            return 0;
+        }
         const TextureElement& w = work.Get();
         // An indexed source needs its palette to become direct colour.
         if (TexelTypeHelper::IsIndexed(w.GetType()) && !TexelTypeHelper::IsIndexed(chainType) &&
@@ -148,7 +157,7 @@ int TextureElement::ConvertTypeAt(TextureElement dst, const ConvertStruct& reque
         int count = 0;
         ConvertStruct chain = request;
         chain.type = chainType;
-        chain.swizzle = -1;
+        chain.swizzle = 0;
         w.GetConverterList(context, chain, list, &count);
         if (count < 1 || list[count - 1].outputType != chainType ||
             !work.Replace(w.Convert(context, list, count, kTemporaryFlags))) {
