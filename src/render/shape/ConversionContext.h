@@ -39,6 +39,8 @@ struct ARGBHelper {
     static void SetTexelClut(ConversionContext& context, const ARGB* palette, TexelType type,
                              int count);
     static void ResetIndexHash(ConversionContext& context);
+    // Each channel becomes (c * s + 255) >> 8.
+    static void Shade(ARGB* colour, ARGB shade);
 };
 
 }  // namespace KilnShape

@@ -47,6 +47,10 @@ public:
                                  const CreateStruct& request, int flag) const;
     Shape CompoundClone(const CreateStruct& request, int flag, int flags) const;
 
+    // The shape with its texture mipmapped (0: as many levels as fit); the
+    // other elements are copied unchanged.
+    Shape Mipmap(int levels, int flags) const;
+
     unsigned char* GetPixelAdr(int x, int y, int level) const;
     ARGB ReadARGBPixel(int x, int y, int level) const;
     int InPlaceSwizzle();

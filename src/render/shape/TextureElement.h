@@ -82,6 +82,39 @@ public:
                   int count) const;
     TextureElement Convert(ConversionContext& context, const Converter* list, int count,
                            int flags) const;
+
+    // The conversion pipeline: every step a request needs, run in order
+    // through temporaries. Compressed sources (flag bit 1) unpack to 8888.
+    int ConvertTypeAt(TextureElement dst, const ConvertStruct& request) const;
+    TextureElement ConvertType(const ConvertStruct& request, int flags) const;
+    int DecompressAt(TextureElement dst) const;
+    TextureElement Decompress(int flags) const;
+
+    // Mip chains. The largest mip count is floor(log2(min(w, h))) - 2, so
+    // the smallest level's shorter side is 4; negative below 4 texels.
+    int LargestMipCount() const;
+    int HalfSizeAt(TextureElement dst) const;
+    TextureElement HalfSize(int flags) const;
+    int MipmapAt(TextureElement dst, int levels) const;
+    TextureElement Mipmap(int levels, int flags) const;
+
+    // DXT1 (type 30): decoding into linear 8888 and the endpoint-search
+    // encoder. The encoders' sources are 8888 words, `pitch` texels a row.
+    int DxtDecodeAt(TextureElement dst) const;
+    TextureElement DxtDecode(int flags) const;
+    static int DxtEncodeBlock(void* block, const void* src, unsigned int pitch, int w, int h,
+                              TexelType type, unsigned int variationLimit, unsigned int countLimit,
+                              unsigned int noiseLimit);
+    static int GC_EncodeTile(void* dst, const void* src, unsigned int pitch, int w, int h,
+                             TexelType type, unsigned int variationLimit, unsigned int countLimit,
+                             unsigned int noiseLimit);
+    static int GC_EncodeData(void* dst, const void* src, unsigned int w, unsigned int h,
+                             TexelType type, unsigned int variationLimit, unsigned int countLimit,
+                             unsigned int noiseLimit);
+    static int DxtEncodeData(void* dst, const void* src, unsigned int w, unsigned int h,
+                             TexelType type, int quality);
+    int DxtEncodeAt(TextureElement dst, TexelType type, int quality, const ClutElement* clut) const;
+    TextureElement DxtEncode(TexelType type, int quality, const ClutElement* clut, int flags) const;
 };
 
 int GC_swizzleGetPixelOffset16(int x, int y, int w);
