@@ -86,6 +86,19 @@ int TextureElement::ConvertAt(ConversionContext& context, TextureElement dst, co
         dst.GetHeight() != GetHeight()) {
         return 0;
     }
+    // Each record reads what the one before it wrote, the first one the
+    // source's texels and the last one writes the destination's: a chain
+    // that does not (one that starts from another type, say) would read or
+    // write past the levels.
+    if (list[0].inputBits != EvenBits(GetType()) ||
+        list[count - 1].outputBits != EvenBits(dst.GetType())) {
+        return 0;
+    }
+    for (int i = 1; i < count; ++i) {
+        if (list[i].inputBits != list[i - 1].outputBits) {
+            return 0;
+        }
+    }
     const int levels = std::min(dst.StoredLevels(), StoredLevels());
     const bool rowMode =
         (!IsSwizzled() && !dst.IsSwizzled()) ||

@@ -210,5 +210,26 @@ TEST_F(ConvertAtTest, RefusesElementsThatCannotHoldTheirLevels) {
     ShapeElement::Destroy(source);
 }
 
+TEST_F(ConvertAtTest, RefusesAChainThatDoesNotStartFromTheSourcesDepth) {
+    // A tiled 4-bit source given the 32-bit tile mover alone (what a chain
+    // for a type no converter starts from comes down to) would read eight
+    // times its data; and records that do not hand on the same depth.
+    TextureElement source = Make(24, 8, 8, 0, true);
+    TextureElement wide = Make(22, 8, 8, 0, true);
+    const Converter mover[] = {{SwizzleMover8888_4, 22, 0, 32, 32}};
+    EXPECT_EQ(source.ConvertAt(context, wide, mover, 1), 0);
+    Converter list[kMaxChainLength];
+    int count = 0;
+    wide.GetConverterList(context, ConvertStruct(20, 0, -1, -1, nullptr), list, &count);
+    ASSERT_GE(count, 2) << "a tiled 8888 source is unswizzled first";
+    TextureElement narrow = Make(20, 8, 8, 0, true);
+    EXPECT_EQ(wide.ConvertAt(context, narrow, list, count), 1);
+    list[0].outputBits = 8;
+    EXPECT_EQ(wide.ConvertAt(context, narrow, list, count), 0);
+    ShapeElement::Destroy(narrow);
+    ShapeElement::Destroy(wide);
+    ShapeElement::Destroy(source);
+}
+
 }  // namespace
 }  // namespace KilnShape
