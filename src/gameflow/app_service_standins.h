@@ -11,9 +11,7 @@ namespace app_standin {
 
 // The services a start-up step stands in for, in start-up order.
 enum eService : int32_t {
-    kShapeAllocator,      // KilnShape::GraphObject::SetAllocator
     kLoadIndicator,       // cLoadIndicator (made, activated with state 1)
-    k2DRender,            // G2D
     kFXLoader,            // cFXLoader::Init
     kUnplug,              // cUnplug
     kCharTexture,         // CharTexture::load
@@ -22,8 +20,8 @@ enum eService : int32_t {
     kLoadScreenTransMan,  // cLoadScreenTransMan
     kVexFont,             // cVexFontInterface::Init
     kAIAnimEventMap,      // cRiderAnimBase::initAIAnimEventMap
-          kHomeButtonInit,      // cHomeButton::init
-        kCharModelBigFile,    // Population::cCharModelMan::registerBigFile
+    kHomeButtonInit,      // cHomeButton::init
+    kCharModelBigFile,    // Population::cCharModelMan::registerBigFile
     kAnimBankPurge,       // cKVTAnimBankMan::purgeAllBanks
     kServiceCount,
 };
@@ -60,9 +58,7 @@ private:
 
 // Owners of the services with no behaviour yet; the application holds and
 // frees them like the real ones.
-struct c2DRenderStandIn {};
 struct cUnplugStandIn {};
 struct cPictoTextManStandIn {};
 
 }  // namespace app_standin
-

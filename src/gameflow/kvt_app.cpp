@@ -6,6 +6,10 @@
 #include <new>
 #include <vector>
 
+#include "audio/game/cAudioInterface.h"
+#include "audio/game/cQoxAudio.h"
+#include "characters/anim/AnimDataBase.h"
+#include "characters/anim/GameAnimMap.h"
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
 #include "core/files/VKFileSystem.h"
@@ -13,6 +17,7 @@
 #include "core/files/big/BigFile.h"
 #include "core/files/filesys/Manager.h"
 #include "core/memory/MemorySystem.h"
+#include "core/memory/VKAllocators.h"
 #include "core/shell/console_config.h"
 #include "core/system/engine_memory.h"
 #include "core/system/load_stat.h"
@@ -40,17 +45,15 @@
 #include "gameflow/pad_shell_link.h"
 #include "gameflow/save_service.h"
 #include "render/RenderToggles.h"
+#include "render/c2DRender.h"
 #include "render/ngc_graphics_man.h"
-#include "audio/game/cAudioInterface.h"
-#include "audio/game/cQoxAudio.h"
-#include "characters/anim/AnimDataBase.h"
-#include "characters/anim/GameAnimMap.h"
+#include "render/shape/MemObject.h"
 #include "rvl/hostreport.h"
 #include "rvl/os.h"
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/localization_links.h"
 
-app_standin::c2DRenderStandIn* G2D = nullptr;
+c2DRender* G2D = nullptr;
 unsigned char* cKVTApp::sTextureBigFileBuffer = nullptr;
 qz::core::Big* cKVTApp::sTextureBigFile = nullptr;
 
@@ -142,7 +145,7 @@ void cKVTApp::init(int argc, char** argv) {
     mConsoleConfig = cConsoleConfig::construct();
     tLoadStat::printLoadStat("cConsoleConfig::construct");
 
-    app_standin::Ran(app_standin::kShapeAllocator);
+    KilnShape::GraphObject::SetAllocator(cVKIAllocator::GetTheAllocator());
 
     GrMan = cNGCGraphicsMan::construct();
     tLoadStat::printLoadStat("GrMan");
@@ -166,8 +169,7 @@ void cKVTApp::init(int argc, char** argv) {
     // The indicator shows from the first frame.
     mLoadIndicator->activate(1);
 
-    G2D = new app_standin::c2DRenderStandIn();
-    app_standin::Ran(app_standin::k2DRender);
+    G2D = new c2DRender();
 
     setNextModule(new cInitLoadScreen(HomeButton));
     tLoadStat::printLoadStat("PreStartScreen");

@@ -19,6 +19,7 @@
 class cAppModule;
 class cBECACDB;
 class cBigFile;
+class c2DRender;
 class cAnimDataBase;
 class cConsoleConfig;
 class cGameAnimMap;
@@ -136,4 +137,4 @@ extern cKVTApp* KVTApp;
 // The graphics manager, set by init.
 extern cNGCGraphicsMan* GrMan;
 // The 2D drawing object, set by init.
-extern app_standin::c2DRenderStandIn* G2D;
+extern c2DRender* G2D;
