@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "audio/engine/Butterworth.h"
@@ -26,7 +25,7 @@
 #include "audio/engine/PlugInRegistry.h"
 #include "audio/engine/System.h"
 #include "audio/engine/Voice.h"
-#include "host/machine.h"
+#include "bench_engine.h"
 
 namespace {
 
@@ -38,21 +37,6 @@ constexpr u32 kChannels = 4;
 constexpr float kCutoff = 200.0f;
 constexpr float kDelaySeconds = 0.2f;
 constexpr float kFeedback = 0.1f;
-
-class BenchAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char* name, unsigned int flags) override {
-        return Alloc(size, name, flags, 16, 0);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int alignment,
-                unsigned int) override {
-        const unsigned long align = alignment < 16 ? 16 : alignment;
-        return std::aligned_alloc(align, (size + align - 1) / align * align);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
 
 // Four channels of a few detuned partials, one block long, repeated.
 struct Music {
@@ -165,15 +149,8 @@ double PeerSeconds(benchmark::IterationCount blocks) {
 }
 
 void BM_EchoVoice(benchmark::State& state) {
-    BenchAllocator allocator;
-    host::MachineConfig config;
-    config.watchdogSeconds = 0;
     double engineSeconds = 0.0;
-    host::Run(config, [&] {
-        System* system = System::CreateInstance(&allocator, 32768);
-        system->SetSampleRate(kRate);
-        system->Lock();
-        system->RegisterStandardRunTime();
+    benchaudio::RunWithStandardSystem(kRate, [&](System* system) {
         PlugInRegistry* registry = system->GetPlugInRegistry();
         registry->RegisterPlugInRunTime(&gSourceDesc);
         registry->RegisterPlugInRunTime(HighPassButterworth::GetPlugInDescRunTime());
@@ -193,27 +170,20 @@ void BM_EchoVoice(benchmark::State& state) {
         system->ExecuteCommands();
         system->ExecuteCommandsUnlock();
 
-        auto* mixer = new Mixer();
-        MixerExecuteParams params;
-        params.mOutputRate = kRate;
-        const Clock::time_point start = Clock::now();
-        for (auto _ : state) {
-            params.mBlockTime = system->mMixTime;
-            params.mpVoices = system->mpVoiceListNodes;
-            params.mNumVoices = system->mNumVoices;
-            benchmark::DoNotOptimize(mixer->Execute(&params));
-            system->mMixTime += system->mBlockSeconds;
+        {
+            benchaudio::BlockMixer mixer(system, kRate);
+            const Clock::time_point start = Clock::now();
+            for (auto _ : state) {
+                mixer.Mix();
+            }
+            engineSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         }
-        engineSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (static_cast<Delay*>(voice->GetPlugIn(2))->mState != kDelayRunning) {
             state.SkipWithError("the echo never started");
         }
-        delete mixer;
         system->Lock();
         voice->Release();
         system->Unlock();
-        system->Release();
-        return 0;
     });
     const double audioSeconds =
         static_cast<double>(state.iterations()) * kBlockSamples / static_cast<double>(kRate);

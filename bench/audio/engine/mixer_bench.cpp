@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "audio/engine/ChannelConversion.h"
@@ -17,7 +16,7 @@
 #include "audio/engine/SampleKernels.h"
 #include "audio/engine/System.h"
 #include "audio/engine/Voice.h"
-#include "host/machine.h"
+#include "bench_engine.h"
 
 namespace {
 
@@ -25,21 +24,6 @@ using namespace qz::audio::core;
 
 constexpr float kRate = 32000.0f;
 constexpr int kVoices = 64;
-
-class HeapAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char* name, unsigned int flags) override {
-        return Alloc(size, name, flags, 16, 0);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int alignment,
-                unsigned int) override {
-        const unsigned long align = alignment < 16 ? 16 : alignment;
-        return std::aligned_alloc(align, (size + align - 1) / align * align);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
 
 alignas(16) float gTone[2][256];
 alignas(16) float gBus[2][256];
@@ -129,15 +113,8 @@ void BM_MixSixtyFourVoices(benchmark::State& state) {
         gTone[0][i] = std::sin(static_cast<float>(i) * 0.05f);
         gTone[1][i] = std::cos(static_cast<float>(i) * 0.03f);
     }
-    HeapAllocator allocator;
-    host::MachineConfig config;
-    config.watchdogSeconds = 0;
     double blocks = 0.0;
-    host::Run(config, [&] {
-        System* system = System::CreateInstance(&allocator, 32768);
-        system->SetSampleRate(kRate);
-        system->Lock();
-        system->RegisterStandardRunTime();
+    benchaudio::RunWithStandardSystem(kRate, [&](System* system) {
         std::vector<Voice*> voices;
         for (int v = 0; v < kVoices; ++v) {
             PlugInConfig1 chain[3] = {
@@ -147,26 +124,19 @@ void BM_MixSixtyFourVoices(benchmark::State& state) {
         }
         system->Unlock();
         system->ExecuteCommands();
-        auto* mixer = new Mixer();
-        MixerExecuteParams params;
-        params.mOutputRate = kRate;
-        for (auto _ : state) {
-            params.mBlockTime = system->mMixTime;
-            params.mpVoices = system->mpVoiceListNodes;
-            params.mNumVoices = system->mNumVoices;
-            benchmark::DoNotOptimize(mixer->Execute(&params));
-            system->mMixTime += system->mBlockSeconds;
-            blocks += 1.0;
+        {
+            benchaudio::BlockMixer mixer(system, kRate);
+            for (auto _ : state) {
+                mixer.Mix();
+                blocks += 1.0;
+            }
         }
         benchmark::DoNotOptimize(gBus[0][0]);
-        delete mixer;
         system->Lock();
         for (Voice* voice : voices) {
             voice->Release();
         }
         system->Unlock();
-        system->Release();
-        return 0;
     });
     state.counters["realtime"] =
         benchmark::Counter(blocks * kBlockSamples / kRate, benchmark::Counter::kIsRate);

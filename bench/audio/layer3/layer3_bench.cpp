@@ -10,12 +10,11 @@
 #include <ctime>
 #include <vector>
 
-#include "aligned_host_allocator.h"
 #include "audio/engine/Decoder.h"
 #include "audio/engine/JxLayer3DecBase.h"
 #include "audio/engine/Layer3Dec.h"
 #include "audio/engine/System.h"
-#include "host/machine.h"
+#include "bench_engine.h"
 #include "l3_repack.h"
 #include "lame_encoder.h"
 #include "reference_decoder.h"
@@ -65,12 +64,8 @@ const std::vector<uint8_t>& StereoFrames() {
 // out, `rounds` times; the seconds spent.
 double DecodeRounds(DecoderDesc* desc, const std::vector<uint8_t>& data, unsigned channels,
                     int samples, int rounds) {
-    samplewriter::AlignedHostAllocator allocator;
-    host::MachineConfig config;
-    config.watchdogSeconds = 0;
     double seconds = 0.0;
-    host::Run(config, [&] {
-        System* system = System::CreateInstance(&allocator, 32768);
+    benchaudio::RunWithSystem([&](System* system) {
         system->Lock();
         DecoderRegistry* registry = system->GetDecoderRegistry();
         Decoder* decoder =
@@ -97,8 +92,6 @@ double DecodeRounds(DecoderDesc* desc, const std::vector<uint8_t>& data, unsigne
         }
         seconds = ThreadSeconds() - start;
         decoder->Release();
-        system->Release();
-        return 0;
     });
     return seconds;
 }

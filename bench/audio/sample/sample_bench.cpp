@@ -9,13 +9,12 @@
 #include <cmath>
 #include <vector>
 
-#include "aligned_host_allocator.h"
 #include "audio/engine/Mixer.h"
 #include "audio/engine/PlugInConfig.h"
 #include "audio/engine/SndPlayer1.h"
 #include "audio/engine/System.h"
 #include "audio/engine/Voice.h"
-#include "host/machine.h"
+#include "bench_engine.h"
 #include "player_pull.h"
 #include "sample_writer.h"
 #include "xas_encoder.h"
@@ -79,16 +78,9 @@ double PeerSeconds(double blocks) {
 
 void BM_SndPlayer1Xas1FourChannels(benchmark::State& state) {
     const samplewriter::SampleFiles& files = Files();
-    samplewriter::AlignedHostAllocator allocator;
-    host::MachineConfig config;
-    config.watchdogSeconds = 0;
     double blocks = 0.0;
     double seconds = 0.0;
-    host::Run(config, [&] {
-        System* system = System::CreateInstance(&allocator, 32768);
-        system->SetSampleRate(static_cast<float>(kRate));
-        system->Lock();
-        system->RegisterStandardRunTime();
+    benchaudio::RunWithStandardSystem(static_cast<float>(kRate), [&](System* system) {
         const Param slots = Param::FromFloat(1.0f);
         PlugInConfig1 chain{&slots, SndPlayer1::GetPlugInDescRunTime(), kChannels};
         Voice* voice = Voice::CreateInstanceBody(system, 1, 1, &chain, false);
@@ -112,8 +104,6 @@ void BM_SndPlayer1Xas1FourChannels(benchmark::State& state) {
         system->Lock();
         voice->Release();
         system->Unlock();
-        system->Release();
-        return 0;
     });
     const double audio = blocks * 256.0 / kRate;
     state.counters["realtime_factor"] = seconds > 0.0 ? audio / seconds : 0.0;

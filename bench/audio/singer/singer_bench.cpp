@@ -16,7 +16,6 @@
 #include <deque>
 #include <vector>
 
-#include "aligned_host_allocator.h"
 #include "audio/engine/Compressor1.h"
 #include "audio/engine/Delay.h"
 #include "audio/engine/Iir2PlugIns.h"
@@ -36,7 +35,7 @@
 #include "audio/engine/TimeStretch.h"
 #include "audio/engine/Voice.h"
 #include "audio/game/AuMicVoice.h"
-#include "host/machine.h"
+#include "bench_engine.h"
 
 namespace {
 
@@ -264,15 +263,8 @@ void Pass(System* system) {
 }
 
 void BM_MicChain(benchmark::State& state) {
-    samplewriter::AlignedHostAllocator allocator;
-    host::MachineConfig config;
-    config.watchdogSeconds = 0;
     double engineSeconds = 0.0;
-    host::Run(config, [&] {
-        System* system = System::CreateInstance(&allocator, 32768);
-        system->SetSampleRate(kRate);
-        system->Lock();
-        system->RegisterStandardRunTime();
+    benchaudio::RunWithStandardSystem(kRate, [&](System* system) {
         PlugInRegistry* registry = system->GetPlugInRegistry();
         std::vector<PlugInDescRunTime*> handles(kAuPlugInHandleCount, nullptr);
         handles[kAuPlugInSubMix] = registry->RegisterPlugInRunTime(SubMix::GetPlugInDescRunTime());
@@ -333,29 +325,22 @@ void BM_MicChain(benchmark::State& state) {
             }
             Pass(system);
         };
-        auto* mixer = new Mixer();
-        MixerExecuteParams params;
-        params.mOutputRate = kRate;
-        const auto mix = [&] {
-            params.mBlockTime = system->mMixTime;
-            params.mpVoices = system->mpVoiceListNodes;
-            params.mNumVoices = system->mNumVoices;
-            benchmark::DoNotOptimize(mixer->Execute(&params));
-            system->mMixTime += system->mBlockSeconds;
-        };
-        // Past the reverb's switch-on and the stretcher's first window.
-        for (int b = 0; b < 8; ++b) {
-            feed();
-            mix();
+        {
+            benchaudio::BlockMixer mixer(system, kRate);
+            // Past the reverb's switch-on and the stretcher's first window.
+            for (int b = 0; b < 8; ++b) {
+                feed();
+                mixer.Mix();
+            }
+            Clock::duration mixing{};
+            for (auto _ : state) {
+                feed();
+                const Clock::time_point start = Clock::now();
+                mixer.Mix();
+                mixing += Clock::now() - start;
+            }
+            engineSeconds = std::chrono::duration<double>(mixing).count();
         }
-        Clock::duration mixing{};
-        for (auto _ : state) {
-            feed();
-            const Clock::time_point start = Clock::now();
-            mix();
-            mixing += Clock::now() - start;
-        }
-        engineSeconds = std::chrono::duration<double>(mixing).count();
         const auto* stretch =
             static_cast<const TimeStretch*>(mic.GetSourcePlugIn(AuMicVoice::kSourceTimeStretch));
         const auto* reverb =
@@ -364,14 +349,11 @@ void BM_MicChain(benchmark::State& state) {
             reverb->mState != ReverbModel1::kStateRunning) {
             state.SkipWithError("the chain never reached its working load");
         }
-        delete mixer;
         mic.Release();
         system->Lock();
         master->Release();
         system->Unlock();
         Pass(system);
-        system->Release();
-        return 0;
     });
     const double audioSeconds =
         static_cast<double>(state.iterations()) * kBlockSamples / static_cast<double>(kRate);
