@@ -96,33 +96,13 @@ PlugInDescRunTime* PacketPlayer::GetPlugInDescRunTime() {
         MakeParameter(kParamFloat, 0.0, 0.0, 1.0, kParameterOut),
     };
     static const PlugInEventDesc events[] = {{3, 0}, {0, 0}, {1, 0}, {2, 0}};
-    static const s8 channelMaps[] = {kChannelsSet, kChannelsEnd, kChannelsEnd, kChannelsEnd};
-    static PlugInDescRunTime desc = [] {
-        PlugInDescRunTime d;
-        d.mpName = "PacketPlayer";
-        d.mGetSize = &PacketPlayer::GetSize;
-        d.mCreateInstance = &PacketPlayer::CreateInstance;
-        d.mPreProcess = &PacketPlayer::PreProcess;
-        d.mProcess = &PacketPlayer::Process;
-        d.mpChannelMaps = channelMaps;
-        d.mpParameters = parameters;
-        d.mpEvents = events;
-        d.mId = MakePlugInId('P', 'P', 'l', '0');
-        d.mClass = kPlugInClassPlayer;
-        d.mConstructorParamCount = 0;
-        d.mAttributeCount = 1;
-        d.mEventCount = 4;
-        d.mPlayer = 1;
-        return d;
-    }();
+    static PlugInDescRunTime desc = MakePlayerDesc<PacketPlayer>(
+        "PacketPlayer", MakePlugInId('P', 'P', 'l', '0'), parameters, events, 0, 1, 4);
     return &desc;
 }
 
 u32 PacketPlayer::GetSize(const PlugInConfig1* config) {
-    u32 size = 0;
-    LinearAllocAddSize(size, sizeof(PacketPlayer), kPieceAlignment);
-    LinearAllocAddSize(size, config->mChannels * static_cast<u32>(sizeof(float)), kPieceAlignment);
-    return size;
+    return PlayerWithLastSamplesSize(sizeof(PacketPlayer), config->mChannels, kPieceAlignment);
 }
 
 int PacketPlayer::CreateInstance(PlugIn* plugIn, const Param* /*constructorParams*/) {
@@ -131,10 +111,8 @@ int PacketPlayer::CreateInstance(PlugIn* plugIn, const Param* /*constructorParam
     DefaultAttributes(player->mpDesc, player->mAttributeValues);
     player->mConfiguredChannels = player->mChannels;
     u8* cursor = reinterpret_cast<u8*>(player);
-    LinearAlloc(cursor, sizeof(PacketPlayer), kPieceAlignment);
-    player->mpLastSamples = reinterpret_cast<float*>(
-        LinearAlloc(cursor, player->mChannels * static_cast<u32>(sizeof(float)), kPieceAlignment));
-    std::fill(player->mpLastSamples, player->mpLastSamples + player->mChannels, 0.0f);
+    player->mpLastSamples =
+        PlaceLastSamples(cursor, sizeof(PacketPlayer), player->mChannels, kPieceAlignment);
 
     void* external =
         player->mpSystem->Alloc(sizeof(External), "PacketPlayer RequestExternal array", 16);
@@ -447,10 +425,8 @@ BufferStatus PacketPlayer::Process(PlugIn* plugIn, Mixer* mixer, bool /*first*/)
         return requested > 0 ? kBufferUnavailable : kBufferAvailable;
     }
     Report(mixer, static_cast<u32>(n), player->mOutputRate, player->mChannels);
-    const u32 kept = std::min<u32>(player->mChannels, player->mConfiguredChannels);
-    for (u32 c = 0; c < kept; ++c) {
-        player->mpLastSamples[c] = mixer->mpInput->LockChannel(c)[n - 1];
-    }
+    KeepLastSamples(mixer, player->mChannels, player->mConfiguredChannels, player->mpLastSamples,
+                    n);
     player->mHasLastSamples = 1;
     return kBufferAvailable;
 }

@@ -8,6 +8,7 @@
 #include "audio/engine/FToI.h"
 #include "audio/engine/LinearAlloc.h"
 #include "audio/engine/ParameterTable.h"
+#include "audio/engine/PlayerOutput.h"
 #include "audio/engine/PlugInConfig.h"
 #include "audio/engine/SampleHeader.h"
 #include "audio/engine/SeekTableParser.h"
@@ -103,32 +104,13 @@ PlugInDescRunTime* SndPlayer1::GetPlugInDescRunTime() {
         MakeParameter(kParamWhole, 0.0, 0.0, 0.0, kParameterOut),
     };
     static const PlugInEventDesc events[] = {{7, 0}, {0, 0}, {2, 0}, {3, 0}, {2, 0}, {9, 0}};
-    static const s8 channelMaps[] = {kChannelsSet, kChannelsEnd, kChannelsEnd, kChannelsEnd};
-    static PlugInDescRunTime desc = [] {
-        PlugInDescRunTime d;
-        d.mpName = "SndPlayer1";
-        d.mGetSize = &SndPlayer1::GetSize;
-        d.mCreateInstance = &SndPlayer1::CreateInstance;
-        d.mPreProcess = &SndPlayer1::PreProcess;
-        d.mProcess = &SndPlayer1::Process;
-        d.mpChannelMaps = channelMaps;
-        d.mpParameters = parameters;
-        d.mpEvents = events;
-        d.mId = MakePlugInId('S', 'n', 'P', '1');
-        d.mClass = kPlugInClassPlayer;
-        d.mConstructorParamCount = 1;
-        d.mAttributeCount = 3;
-        d.mEventCount = 6;
-        d.mPlayer = 1;
-        return d;
-    }();
+    static PlugInDescRunTime desc = MakePlayerDesc<SndPlayer1>(
+        "SndPlayer1", MakePlugInId('S', 'n', 'P', '1'), parameters, events, 1, 3, 6);
     return &desc;
 }
 
 u32 SndPlayer1::GetSize(const PlugInConfig1* config) {
-    u32 size = 0;
-    LinearAllocAddSize(size, sizeof(SndPlayer1), kPieceAlignment);
-    LinearAllocAddSize(size, config->mChannels * static_cast<u32>(sizeof(float)), kPieceAlignment);
+    u32 size = PlayerWithLastSamplesSize(sizeof(SndPlayer1), config->mChannels, kPieceAlignment);
     LinearAllocAddSize(size, RequestSlotsFrom(config->mpParams) * static_cast<u32>(sizeof(Request)),
                        kPieceAlignment);
     return size;
@@ -143,10 +125,8 @@ int SndPlayer1::CreateInstance(PlugIn* plugIn, const Param* constructorParams) {
     player->mConfiguredChannels = player->mChannels;
 
     u8* cursor = reinterpret_cast<u8*>(player);
-    LinearAlloc(cursor, sizeof(SndPlayer1), kPieceAlignment);
-    player->mpLastSamples = reinterpret_cast<float*>(
-        LinearAlloc(cursor, player->mChannels * static_cast<u32>(sizeof(float)), kPieceAlignment));
-    std::fill(player->mpLastSamples, player->mpLastSamples + player->mChannels, 0.0f);
+    player->mpLastSamples =
+        PlaceLastSamples(cursor, sizeof(SndPlayer1), player->mChannels, kPieceAlignment);
     player->mpRequests = reinterpret_cast<Request*>(
         LinearAlloc(cursor, slots * static_cast<u32>(sizeof(Request)), kPieceAlignment));
     for (u32 i = 0; i < slots; ++i) {

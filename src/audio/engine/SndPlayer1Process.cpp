@@ -180,10 +180,8 @@ BufferStatus SndPlayer1::Process(PlugIn* plugIn, Mixer* mixer, bool /*first*/) {
         Report(mixer, 0, player->mOutputRate, player->mChannels);
         return requested > 0 ? kBufferUnavailable : kBufferAvailable;
     }
-    const u32 kept = std::min<u32>(request->mChannels, player->mConfiguredChannels);
-    for (u32 c = 0; c < kept; ++c) {
-        player->mpLastSamples[c] = mixer->mpInput->LockChannel(c)[n - 1];
-    }
+    KeepLastSamples(mixer, request->mChannels, player->mConfiguredChannels, player->mpLastSamples,
+                    n);
     player->mHasLastSamples = 1;
     return kBufferAvailable;
 }
