@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/hash/console_rand.h"
 #include "ui/vex/VexByteCode.h"
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexFunction.h"
@@ -10,6 +9,7 @@
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexInitParms.h"
 #include "ui/vex/VexMemory.h"
+#include "ui/vex/VexRand.h"
 #include "ui/vex/VexScalars.h"
 #include "ui/vex/VexUserFunctions.h"
 #include "ui/vex/VexValueVector.h"
@@ -18,14 +18,6 @@ VexActionInterpreter gVexActionInterpreter;
 int32_t gnCurTick = 0;
 
 namespace {
-
-uint32_t ConsoleRandom32() {
-    // Three draws of the 15-bit sequence make one 32-bit value.
-    const uint32_t a = uint32_t(crt::rand());
-    const uint32_t b = uint32_t(crt::rand());
-    const uint32_t c = uint32_t(crt::rand());
-    return (a << 17) ^ (b << 2) ^ c;
-}
 
 VexValue* Undefined() {
     return gpUndefinedValue;
@@ -43,7 +35,7 @@ void FlushIfDrained(const VexValueStack& values) {
 
 }  // namespace
 
-uint32_t (*gVexRandomSource)() = ConsoleRandom32;
+uint32_t (*gVexRandomSource)() = VexRand;
 
 // ---------------------------------------------------------------------------
 // Value stack

@@ -13,6 +13,7 @@
 #include "ui/vex/VexByteCode.h"
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexFunction.h"
+#include "ui/vex/VexLibrary.h"
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexOpcodes.h"
@@ -1614,9 +1615,11 @@ VexValue* VexActionInterpreter::_createObject(VexValue* context, VexValue* conte
             ctor = replacement;
         }
     } else {
-        // Sound, Date, TextFormat, Color, MovieClip, XML, LoadVars and Error
-        // are generic objects until their classes exist.
-        object = VexCreateObject(8);
+        // The library classes by name; any other name is a generic object.
+        object = VexCreateLibraryObject(*this, context, className, argCount);
+        if (object == nullptr) {
+            object = VexCreateObject(8);
+        }
     }
     if (object == nullptr) {
         stackSafePop(argCount);

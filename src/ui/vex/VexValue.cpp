@@ -264,6 +264,10 @@ bool VexValue::CanCreateScriptObject() const {
     }
 }
 
+int32_t VexFloatToInt(double value) {
+    return SaturatingFloatToInt(value);
+}
+
 int32_t VexValue::toInteger() const {
     if (!getIsDefined()) {
         return 0;

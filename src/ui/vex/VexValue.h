@@ -198,3 +198,7 @@ void VexSetSwfVersion(int version);
 
 // `atof` in the "C" locale, narrowed to single precision.
 float Vex_atoff(const char* text);
+
+// Truncation toward zero that saturates at the 32-bit limits (NaN gives the
+// lowest value): the integer form of a float value.
+int32_t VexFloatToInt(double value);

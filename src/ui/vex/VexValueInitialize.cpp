@@ -6,8 +6,10 @@
 #include "ui/vex/StringPool.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexGlobals.h"
+#include "ui/vex/VexMathObj.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexScalars.h"
+#include "ui/vex/VexStage.h"
 #include "ui/vex/VexValueVector.h"
 
 VexNone* gpUndefinedValue = nullptr;
@@ -97,9 +99,9 @@ void VexValueInitialize() {
     // popped later as strangers, so they leave it here.
     RunReleaseVector();
 
-    gpGlobalMathObject = Permanent(new VexObject(kVexKindMath, 8));
+    gpGlobalMathObject = Permanent(new VexMathObj());
     gpGlobalKeyObject = Permanent(new VexObject(kVexKindKey, 8));
-    gpGlobalStageObject = Permanent(new VexObject(kVexKindStage, 8));
+    gpGlobalStageObject = Permanent(new VexStage());
     gpGlobalGlobalObject = Permanent(new VexGlobal());
     gpGlobalExtensionObject = Permanent(new VexGlobalExtensionObject());
     gpGlobalStringObject = Permanent(VexString::Create());

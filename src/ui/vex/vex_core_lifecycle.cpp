@@ -7,6 +7,7 @@
 #include "ui/vex/VexGC.h"
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexInitParms.h"
+#include "ui/vex/VexLibrary.h"
 #include "ui/vex/VexScalars.h"
 #include "ui/vex/VexUserFunctions.h"
 #include "ui/vex/VexValueVector.h"
@@ -31,6 +32,7 @@ void VexCoreShutdown() {
     gVexActionInterpreter.shutdown();
     VexArray::CleanNativeFunctions();
     VexStringCleanNativeFunctions();
+    VexLibraryCleanNativeFunctions();
     VexValueShutdown(0);
     VexGC::CleanAll();
     VexValueShutdownRemaining();

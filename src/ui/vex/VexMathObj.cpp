@@ -1,0 +1,152 @@
+#include "ui/vex/VexMathObj.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "ui/vex/VexActionInterpreter.h"
+#include "ui/vex/VexGlobals.h"
+#include "ui/vex/VexLibrary.h"
+#include "ui/vex/VexRand.h"
+#include "ui/vex/VexScalars.h"
+
+namespace {
+
+float Argument(int i, int argCount) {
+    return VexNativeArgument(i, argCount)->toFloat();
+}
+
+template <double (*Function)(double)>
+VexValue* Unary(VexValue*, int argCount) {
+    if (argCount < 1) {
+        return gpUndefinedValue;
+    }
+    return VexFloat::Create(float(Function(double(Argument(0, argCount)))));
+}
+
+double Sin(double x) {
+    return std::sin(x);
+}
+double Cos(double x) {
+    return std::cos(x);
+}
+double Tan(double x) {
+    return std::tan(x);
+}
+double Acos(double x) {
+    return std::acos(x);
+}
+double Asin(double x) {
+    return std::asin(x);
+}
+double Atan(double x) {
+    return std::atan(x);
+}
+double Exp(double x) {
+    return std::exp(x);
+}
+double Log(double x) {
+    return std::log(x);
+}
+double Sqrt(double x) {
+    return std::sqrt(x);
+}
+double Ceil(double x) {
+    return std::ceil(x);
+}
+double Floor(double x) {
+    return std::floor(x);
+}
+
+VexValue* Method_atan2(VexValue*, int argCount) {
+    if (argCount < 2) {
+        return gpUndefinedValue;
+    }
+    const double y = Argument(0, argCount);
+    const double x = Argument(1, argCount);
+    return VexFloat::Create(float(std::atan2(y, x)));
+}
+
+VexValue* Method_pow(VexValue*, int argCount) {
+    if (argCount < 2) {
+        return gpUndefinedValue;
+    }
+    const double base = Argument(0, argCount);
+    const double exponent = Argument(1, argCount);
+    return VexFloat::Create(float(std::pow(base, exponent)));
+}
+
+VexValue* Method_min(VexValue*, int argCount) {
+    if (argCount < 2) {
+        return gpUndefinedValue;
+    }
+    const float a = Argument(0, argCount);
+    const float b = Argument(1, argCount);
+    return VexFloat::Create(a < b ? a : b);
+}
+
+VexValue* Method_max(VexValue*, int argCount) {
+    if (argCount < 2) {
+        return gpUndefinedValue;
+    }
+    const float a = Argument(0, argCount);
+    const float b = Argument(1, argCount);
+    return VexFloat::Create(a > b ? a : b);
+}
+
+VexValue* Method_abs(VexValue*, int argCount) {
+    if (argCount < 1) {
+        return gpUndefinedValue;
+    }
+    VexValue* value = VexNativeArgument(0, argCount);
+    if (value->isInteger()) {
+        const int64_t magnitude = std::llabs(int64_t(value->toInteger()));
+        // The lowest integer has no positive integer counterpart.
+        if (magnitude > INT32_MAX) {
+            return VexFloat::Create(float(magnitude));
+        }
+        return VexInteger::Create(int32_t(magnitude));
+    }
+    return VexFloat::Create(std::fabs(value->toFloat()));
+}
+
+VexValue* Method_round(VexValue*, int argCount) {
+    if (argCount < 1) {
+        return gpUndefinedValue;
+    }
+    const float x = Argument(0, argCount);
+    // Halves go away from zero.
+    return VexInteger::Create(VexFloatToInt(x > 0.0f ? x + 0.5f : x - 0.5f));
+}
+
+VexValue* Method_random(VexValue*, int) {
+    return VexFloat::Create(VexRandomFraction(VexRand()));
+}
+
+VexSharedMethod gMethods[] = {
+    {"sin", Unary<Sin>, nullptr},     {"cos", Unary<Cos>, nullptr},
+    {"atan2", Method_atan2, nullptr}, {"round", Method_round, nullptr},
+    {"min", Method_min, nullptr},     {"max", Method_max, nullptr},
+    {"abs", Method_abs, nullptr},     {"acos", Unary<Acos>, nullptr},
+    {"asin", Unary<Asin>, nullptr},   {"atan", Unary<Atan>, nullptr},
+    {"ceil", Unary<Ceil>, nullptr},   {"exp", Unary<Exp>, nullptr},
+    {"floor", Unary<Floor>, nullptr}, {"log", Unary<Log>, nullptr},
+    {"pow", Method_pow, nullptr},     {"random", Method_random, nullptr},
+    {"sqrt", Unary<Sqrt>, nullptr},   {"tan", Unary<Tan>, nullptr},
+};
+
+}  // namespace
+
+float VexRandomFraction(uint32_t draw) {
+    return float(draw) / 4294967296.0f;
+}
+
+VexValue* VexMathObj::objectMemberLookup(VexValue* target, const JXStringC* name) {
+    if (target == nullptr) {
+        return nullptr;
+    }
+    return VexSharedMethodNamed(gMethods, name);
+}
+
+void VexMathObj::CleanNativeFunctions() {
+    VexDropSharedMethods(gMethods);
+}
