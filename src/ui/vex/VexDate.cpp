@@ -58,47 +58,44 @@ VexDate* DateOf(VexValue* thisValue) {
 
 enum class Field { Date, Day, FullYear, Hours, Milliseconds, Minutes, Month, Seconds };
 
-int32_t FieldOf(const VexSysClock& clock, Field field) {
+// The clock field a method reads or writes; null for the weekday, which is
+// computed.
+template <class Clock>
+auto* FieldSlot(Clock& clock, Field field) {
+    decltype(&clock.day) slot = nullptr;
     switch (field) {
         case Field::Date:
-            return clock.day;
-        case Field::Day:
-            return getDayOfWeek(clock.year, clock.month, clock.day);
+            slot = &clock.day;
+            break;
         case Field::FullYear:
-            return clock.year;
+            slot = &clock.year;
+            break;
         case Field::Hours:
-            return clock.hours;
+            slot = &clock.hours;
+            break;
         case Field::Milliseconds:
-            return clock.milliseconds;
+            slot = &clock.milliseconds;
+            break;
         case Field::Minutes:
-            return clock.minutes;
+            slot = &clock.minutes;
+            break;
         case Field::Month:
-            return clock.month;
+            slot = &clock.month;
+            break;
         case Field::Seconds:
-            return clock.seconds;
+            slot = &clock.seconds;
+            break;
+        case Field::Day:
+            break;
     }
-    return 0;
+    return slot;
 }
 
-int32_t* FieldSlot(VexSysClock& clock, Field field) {
-    switch (field) {
-        case Field::Date:
-            return &clock.day;
-        case Field::FullYear:
-            return &clock.year;
-        case Field::Hours:
-            return &clock.hours;
-        case Field::Milliseconds:
-            return &clock.milliseconds;
-        case Field::Minutes:
-            return &clock.minutes;
-        case Field::Month:
-            return &clock.month;
-        case Field::Seconds:
-            return &clock.seconds;
-        default:
-            return nullptr;
+int32_t FieldOf(const VexSysClock& clock, Field field) {
+    if (field == Field::Day) {
+        return getDayOfWeek(clock.year, clock.month, clock.day);
     }
+    return *FieldSlot(clock, field);
 }
 
 template <Field F, bool Utc>

@@ -15,46 +15,43 @@ float Argument(int i, int argCount) {
     return VexNativeArgument(i, argCount)->toFloat();
 }
 
-template <double (*Function)(double)>
+enum class UnaryOp { Sin, Cos, Tan, Acos, Asin, Atan, Exp, Log, Sqrt, Ceil, Floor };
+
+double Apply(UnaryOp op, double x) {
+    switch (op) {
+        case UnaryOp::Sin:
+            return std::sin(x);
+        case UnaryOp::Cos:
+            return std::cos(x);
+        case UnaryOp::Tan:
+            return std::tan(x);
+        case UnaryOp::Acos:
+            return std::acos(x);
+        case UnaryOp::Asin:
+            return std::asin(x);
+        case UnaryOp::Atan:
+            return std::atan(x);
+        case UnaryOp::Exp:
+            return std::exp(x);
+        case UnaryOp::Log:
+            return std::log(x);
+        case UnaryOp::Sqrt:
+            return std::sqrt(x);
+        case UnaryOp::Ceil:
+            return std::ceil(x);
+        case UnaryOp::Floor:
+            return std::floor(x);
+    }
+    return x;
+}
+
+// One-argument methods: computed in double precision, narrowed once.
+template <UnaryOp Op>
 VexValue* Unary(VexValue*, int argCount) {
     if (argCount < 1) {
         return gpUndefinedValue;
     }
-    return VexFloat::Create(float(Function(double(Argument(0, argCount)))));
-}
-
-double Sin(double x) {
-    return std::sin(x);
-}
-double Cos(double x) {
-    return std::cos(x);
-}
-double Tan(double x) {
-    return std::tan(x);
-}
-double Acos(double x) {
-    return std::acos(x);
-}
-double Asin(double x) {
-    return std::asin(x);
-}
-double Atan(double x) {
-    return std::atan(x);
-}
-double Exp(double x) {
-    return std::exp(x);
-}
-double Log(double x) {
-    return std::log(x);
-}
-double Sqrt(double x) {
-    return std::sqrt(x);
-}
-double Ceil(double x) {
-    return std::ceil(x);
-}
-double Floor(double x) {
-    return std::floor(x);
+    return VexFloat::Create(float(Apply(Op, double(Argument(0, argCount)))));
 }
 
 VexValue* Method_atan2(VexValue*, int argCount) {
@@ -123,15 +120,24 @@ VexValue* Method_random(VexValue*, int) {
 }
 
 VexSharedMethod gMethods[] = {
-    {"sin", Unary<Sin>, nullptr},     {"cos", Unary<Cos>, nullptr},
-    {"atan2", Method_atan2, nullptr}, {"round", Method_round, nullptr},
-    {"min", Method_min, nullptr},     {"max", Method_max, nullptr},
-    {"abs", Method_abs, nullptr},     {"acos", Unary<Acos>, nullptr},
-    {"asin", Unary<Asin>, nullptr},   {"atan", Unary<Atan>, nullptr},
-    {"ceil", Unary<Ceil>, nullptr},   {"exp", Unary<Exp>, nullptr},
-    {"floor", Unary<Floor>, nullptr}, {"log", Unary<Log>, nullptr},
-    {"pow", Method_pow, nullptr},     {"random", Method_random, nullptr},
-    {"sqrt", Unary<Sqrt>, nullptr},   {"tan", Unary<Tan>, nullptr},
+    {"sin", Unary<UnaryOp::Sin>, nullptr},
+    {"cos", Unary<UnaryOp::Cos>, nullptr},
+    {"atan2", Method_atan2, nullptr},
+    {"round", Method_round, nullptr},
+    {"min", Method_min, nullptr},
+    {"max", Method_max, nullptr},
+    {"abs", Method_abs, nullptr},
+    {"acos", Unary<UnaryOp::Acos>, nullptr},
+    {"asin", Unary<UnaryOp::Asin>, nullptr},
+    {"atan", Unary<UnaryOp::Atan>, nullptr},
+    {"ceil", Unary<UnaryOp::Ceil>, nullptr},
+    {"exp", Unary<UnaryOp::Exp>, nullptr},
+    {"floor", Unary<UnaryOp::Floor>, nullptr},
+    {"log", Unary<UnaryOp::Log>, nullptr},
+    {"pow", Method_pow, nullptr},
+    {"random", Method_random, nullptr},
+    {"sqrt", Unary<UnaryOp::Sqrt>, nullptr},
+    {"tan", Unary<UnaryOp::Tan>, nullptr},
 };
 
 }  // namespace
