@@ -12,6 +12,8 @@
 #include "ui/vex/JXStringC.h"
 #include "ui/vex/StringPool.h"
 #include "ui/vex/VexArray.h"
+#include "ui/vex/VexDate.h"
+#include "ui/vex/VexError.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexMemory.h"
 #include "ui/vex/VexRuntimeHooks.h"
@@ -418,6 +420,14 @@ void VexValue::toString(JXStringC& out) const {
     out.Clear();
     if (kind == kVexKindArray) {
         static_cast<const VexArray*>(this)->toString(out, ",");
+        return;
+    }
+    if (kind == kVexKindDate) {
+        static_cast<const VexDate*>(this)->toString(out);
+        return;
+    }
+    if (kind == kVexKindError) {
+        out = static_cast<const VexError*>(this)->GetMessage();
         return;
     }
     if (kind == kVexKindStringObject) {

@@ -221,6 +221,9 @@ TEST_F(VexLibraryTest, ErrorFieldsAndText) {
     ASSERT_EQ(error->getVtblIndex(), kVexKindError);
     EXPECT_EQ(Describe(Get(error, "message")), "str:x");
     EXPECT_EQ(Describe(Get(error, "name")), "str:Error");
+    EXPECT_EQ(Describe(run.Run("Push \"boom\", 1, \"Error\"\nNewObject\nToString\nReturn\nEnd")),
+              "str:boom")
+        << "an error's text is its message";
     VexValue* plain = run.Run("Push 0, \"Error\"\nNewObject\nReturn\nEnd");
     EXPECT_EQ(Describe(Get(plain, "message")), "str:Error");
 
@@ -398,6 +401,7 @@ TEST_F(VexLibraryTest, DateTextAndWeekdays) {
         EXPECT_EQ(Describe(Call(date, "getTimezoneOffset", {})),
                   "int:" + std::to_string(c.minutesOffset));
         EXPECT_EQ(Describe(Call(date, "toString", {})), std::string("str:") + c.text);
+        EXPECT_EQ(VexScriptRunner::TextOf(date), c.text) << "the value's own text";
     }
     // Fields are not normalised; out-of-range months still print.
     VexDate* odd = Keep(new VexDate(Clock(2026, 0, 1, 0), 0));
