@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "audio/game/audio_stand_ins.h"
+#include "audio/game/mic_playthrough.h"
 
 namespace gameaudiotest {
 
@@ -29,6 +31,37 @@ public:
     std::deque<int32_t> events;
     bool microphoneNeeded = false;
     bool movieActive = false;
+};
+
+// A playthrough voice that records when the microphone pauses and resumes it
+// ("pause", "resume") and takes no packets.
+class PauseRecordingVoice final : public Audio::iMicPlaythroughVoice {
+public:
+    void Play() override {}
+    void Update() override {}
+    void Pause() override { calls.emplace_back("pause"); }
+    void Resume() override { calls.emplace_back("resume"); }
+    void FlushUsedPackets() override {}
+    bool SubmitPacket(const int16_t*, int, Audio::MicPacketRelease) override { return false; }
+    void SetDryVolume(float) override {}
+    void SetDelayVolume(float) override {}
+    void SetReverbTime(float) override {}
+    void SetReverbSpaceSize(float) override {}
+    void SetReverbBrightness(float) override {}
+    void SetDelayTime(float) override {}
+    void SetDelayFeedback(float) override {}
+    void SetHighPassFrequency(float) override {}
+    void SetLowShelfFrequency(float) override {}
+    void SetLowShelfGain(float) override {}
+    void SetHighShelfFrequency(float) override {}
+    void SetHighShelfGain(float) override {}
+    void SetPitch(float) override {}
+    void SetCompressionThreshold(float) override {}
+    void SetCompressionRatio(float) override {}
+    void SetCompressionAttackTime(float) override {}
+    void SetCompressionReleaseTime(float) override {}
+
+    std::vector<std::string> calls;
 };
 
 // Runs `body` on a machine whose disc is the demo disc's sources, with
