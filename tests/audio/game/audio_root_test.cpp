@@ -161,7 +161,7 @@ TEST(AudioRoot, PauseStackCases) {
     };
 
     RecordingStandIns standIns;
-    gameaudiotest::PauseRecordingVoice voice;
+    gameaudiotest::RecordingPlaythroughVoice voice;
     Audio::SetMicPlaythroughVoice(&voice);
     gameaudiotest::RunAudioMachine(standIns, [&] {
         cQoxAudio::QoxAudio_InitStage1Fast(Audio::kSoundDefMode1);

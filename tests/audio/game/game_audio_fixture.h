@@ -34,8 +34,9 @@ public:
 };
 
 // A playthrough voice that records when the microphone pauses and resumes it
-// ("pause", "resume") and takes no packets.
-class PauseRecordingVoice final : public Audio::iMicPlaythroughVoice {
+// ("pause", "resume"), the pitches and the levels it is given, and takes no
+// packets.
+class RecordingPlaythroughVoice final : public Audio::iMicPlaythroughVoice {
 public:
     void Play() override {}
     void Update() override {}
@@ -43,25 +44,31 @@ public:
     void Resume() override { calls.emplace_back("resume"); }
     void FlushUsedPackets() override {}
     bool SubmitPacket(const int16_t*, int, Audio::MicPacketRelease) override { return false; }
-    void SetDryVolume(float) override {}
-    void SetDelayVolume(float) override {}
+    void SetDryVolume(float volume) override { dryVolume = volume; }
+    void SetDelayVolume(float volume) override { delayVolume = volume; }
     void SetReverbTime(float) override {}
     void SetReverbSpaceSize(float) override {}
     void SetReverbBrightness(float) override {}
-    void SetDelayTime(float) override {}
+    void SetDelayTime(float seconds) override { delayTime = seconds; }
     void SetDelayFeedback(float) override {}
     void SetHighPassFrequency(float) override {}
     void SetLowShelfFrequency(float) override {}
-    void SetLowShelfGain(float) override {}
+    void SetLowShelfGain(float gain) override { lowShelfGain = gain; }
     void SetHighShelfFrequency(float) override {}
-    void SetHighShelfGain(float) override {}
-    void SetPitch(float) override {}
+    void SetHighShelfGain(float gain) override { highShelfGain = gain; }
+    void SetPitch(float ratio) override { pitches.push_back(ratio); }
     void SetCompressionThreshold(float) override {}
     void SetCompressionRatio(float) override {}
     void SetCompressionAttackTime(float) override {}
     void SetCompressionReleaseTime(float) override {}
 
     std::vector<std::string> calls;
+    std::vector<float> pitches;
+    float dryVolume = -1.0f;
+    float delayVolume = -1.0f;
+    float delayTime = -1.0f;
+    float lowShelfGain = -1.0f;
+    float highShelfGain = -1.0f;
 };
 
 // Runs `body` on a machine whose disc is the demo disc's sources, with
