@@ -16,6 +16,7 @@
 #include "audio/game/cQoxMusic.h"
 #include "audio/game/cSongInfo.h"
 #include "audio/game/cWiiUsbMicrophone.h"
+#include "audio/singer/echo_correlation.h"
 #include "gamedata/backend/CommonBE.h"
 #include "host/machine.h"
 #include "host/microphone.h"
@@ -200,21 +201,10 @@ TEST_F(KaraokeSingingTest, CaptureIsPlayedThroughWithItsEcho) {
         start -= 200;
         const size_t length = 2000;
         const auto correlate = [&](size_t lag) {
-            double sum = 0.0;
-            for (size_t i = 0; i < length; ++i) {
-                sum += static_cast<double>(heard[start + i]) * heard[start + lag + i];
-            }
-            return sum;
+            return singertest::Correlate(heard, start, length, lag);
         };
         const double dry = correlate(0);
-        size_t bestLag = 0;
-        double best = 0.0;
-        for (size_t lag = 6300; lag <= 6500; ++lag) {
-            if (correlate(lag) > best) {
-                best = correlate(lag);
-                bestLag = lag;
-            }
-        }
+        const size_t bestLag = singertest::BestLag(heard, start, length, 6300, 6500);
         EXPECT_EQ(bestLag, 6400u) << "burst " << checked;
         EXPECT_NEAR(correlate(6400) / dry, 0.26461646 / 1.9403431, 0.02 * 0.1364)
             << "burst " << checked;
