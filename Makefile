@@ -26,11 +26,17 @@ disc: build
 	build/default/tools/mkdisc/mkdisc content build/disc
 
 run: disc
-	mkdir -p $(OUT)/shots $(OUT)/nand
+	mkdir -p $(OUT)/shots $(OUT)/nand $(OUT)/mic
+	build/default/tools/singergen/singergen build/disc/data/audio/Music/007/karaoke.bts \
+	  $(OUT)/mic/007_sung.wav --karaoke-offset 0.15
+	build/default/tools/singergen/singergen build/disc/data/audio/Music/007/karaoke.bts \
+	  $(OUT)/mic/007_flat.wav --karaoke-offset 0.15 --flat-every-other
+	build/default/tools/singergen/singergen build/disc/data/audio/Music/007/karaoke.bts \
+	  $(OUT)/mic/007_silent.wav --karaoke-offset 0.15 --silent
 	build/default/src/program/encore --disc build/disc --nand $(OUT)/nand \
 	  --frames $(RUN_FRAMES) --shot 60,120,$(RUN_FRAMES) --shot-dir $(OUT)/shots \
 	  --wav $(OUT)/audio.wav
-	@echo "run: screenshots, audio and saves are under $(OUT)/"
+	@echo "run: screenshots, audio and saves are under $(OUT)/ (sung song 7 for --mic in $(OUT)/mic/)"
 
 test: deps
 	cmake --preset default

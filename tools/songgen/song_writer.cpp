@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "l3_sample.h"
 #include "sample_writer.h"
 
 namespace songgen {
@@ -264,20 +265,16 @@ Bytes WriteChart(const SongSource& song) {
 }
 
 bool BuildSongFolder(const SongSource& song, SongFolder* folder, std::string* error) {
-    samplewriter::SampleOptions options;
-    options.codec = samplewriter::Codec::kXas1;
-    options.version = 1;
-    options.playType = 1;
-    options.chunkSamples = kSampleRate / 2;
-    options.seekTableVersion = 1;
-    options.seekSectionType = 1;
-    samplewriter::SampleFiles files;
-    if (!samplewriter::WriteSample(SynthesiseSong(song), options, &files, error)) {
+    // The game streams its songs as "JL31": both channel pairs as Layer III
+    // granule rows.
+    l3repack::Layer3Sample sample;
+    if (!l3repack::WriteLayer3Sample(SynthesiseSong(song), kSampleRate, l3repack::Form::kJl31,
+                                     &sample, error)) {
         return false;
     }
-    folder->snr = std::move(files.snr);
-    folder->sns = std::move(files.sns);
-    folder->sek = std::move(files.sek);
+    folder->snr = std::move(sample.files.snr);
+    folder->sns = std::move(sample.files.sns);
+    folder->sek = std::move(sample.files.sek);
     folder->trackInfo = WriteTrackInfo(song);
     folder->chart = WriteChart(song);
     return true;
@@ -313,7 +310,7 @@ bool WriteFolder(const SongFolder& folder, const fs::path& target, std::string* 
 // would repeat it, so a built folder is kept in the host's temporary folder
 // under the hash of its source and of this generator's version; the bytes
 // are the same either way.
-constexpr uint64_t kGeneratorVersion = 1;
+constexpr uint64_t kGeneratorVersion = 2;
 
 fs::path CacheFolderFor(const std::string& source) {
     uint64_t hash = 1469598103934665603ull ^ kGeneratorVersion;

@@ -2,7 +2,7 @@
 
 // Turns a song source into the files of its disc folder: the four-channel
 // stream (backing music in channels 0-1, the guide vocal in 2-3) synthesised
-// here and encoded as "Xas1" with the sample writer, "track.inf" with the
+// here and encoded as "JL31" Layer III granule rows, "track.inf" with the
 // volumes, beats and the guide vocal's phonemes, and the karaoke chart
 // "karaoke.bts" with one tube per melody note, pages every two bars and the
 // lyrics. The same source gives the same bytes on every build.

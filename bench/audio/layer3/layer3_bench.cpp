@@ -104,9 +104,11 @@ void BM_Mp30StereoAgainstLibmpg123(benchmark::State& state) {
     int rounds = 0;
     for (auto _ : state) {
         ours += DecodeRounds(Layer3Dec::GetDecoderDesc(), frames, 2, samples, 1);
+        // The peer's samples are looked at and dropped, as ours are.
         const double start = ThreadSeconds();
-        const auto decoded = layer3test::DecodeWithReference(frames, 2);
-        benchmark::DoNotOptimize(decoded[0].data());
+        layer3test::DecodeWithReference(frames, 2, [](const float* interleaved, size_t) {
+            benchmark::DoNotOptimize(interleaved[0]);
+        });
         peer += ThreadSeconds() - start;
         ++rounds;
     }

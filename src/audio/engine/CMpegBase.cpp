@@ -33,46 +33,9 @@ void CMpegBase::Close() {
     mOpen = 0;
 }
 
-void CMpegBase::LoadBitRegister() {
-    while (mBitCount <= 24) {
-        const u32 byte = mBytePos < mReadLimit ? mpData[mBytePos] : 0u;
-        ++mBytePos;
-        mBitRegister |= byte << (24 - mBitCount);
-        mBitCount += 8;
-    }
-}
-
-u32 CMpegBase::PeekBits(int n) {
-    LoadBitRegister();
-    return mBitRegister >> (32 - n);
-}
-
-void CMpegBase::SkipBits(int n) {
-    while (n > 24) {
-        SkipBits(24);
-        n -= 24;
-    }
-    if (n <= 0) {
-        return;
-    }
-    LoadBitRegister();
-    mBitRegister <<= n;
-    mBitCount -= static_cast<u32>(n);
-}
-
-u32 CMpegBase::GetBits(int n) {
-    if (n <= 0) {
-        return 0;
-    }
-    if (n > 24) {
-        const u32 high = GetBits(n - 16);
-        return (high << 16) | GetBits(16);
-    }
-    LoadBitRegister();
-    const u32 value = mBitRegister >> (32 - n);
-    mBitRegister <<= n;
-    mBitCount -= static_cast<u32>(n);
-    return value;
+u32 CMpegBase::GetLongBits(int n) {
+    const u32 high = GetBits(n - 16);
+    return (high << 16) | GetBits(16);
 }
 
 void CMpegBase::SetBitPos(s32 bitPos) {

@@ -22,11 +22,47 @@ public:
 
     // Bit reader. Bytes at or beyond the end of the range read as zero: a
     // damaged stream decodes to something, never outside its data.
-    u32 GetBits(int n);
+    // The Huffman pass calls these for every value: they live here so that
+    // they inline.
+    u32 GetBits(int n) {
+        if (n <= 0) {
+            return 0;
+        }
+        if (n > 24) {
+            return GetLongBits(n);
+        }
+        LoadBitRegister();
+        const u32 value = mBitRegister >> (32 - n);
+        mBitRegister <<= n;
+        mBitCount -= static_cast<u32>(n);
+        return value;
+    }
     u32 GetBitsSafely(int n) { return n == 0 ? 0u : GetBits(n); }
-    u32 PeekBits(int n);  // n <= 24
-    void SkipBits(int n);
-    void LoadBitRegister();
+    // n <= 24
+    u32 PeekBits(int n) {
+        LoadBitRegister();
+        return mBitRegister >> (32 - n);
+    }
+    void SkipBits(int n) {
+        while (n > 24) {
+            SkipBits(24);
+            n -= 24;
+        }
+        if (n <= 0) {
+            return;
+        }
+        LoadBitRegister();
+        mBitRegister <<= n;
+        mBitCount -= static_cast<u32>(n);
+    }
+    void LoadBitRegister() {
+        while (mBitCount <= 24) {
+            const u32 byte = mBytePos < mReadLimit ? mpData[mBytePos] : 0u;
+            ++mBytePos;
+            mBitRegister |= byte << (24 - mBitCount);
+            mBitCount += 8;
+        }
+    }
     s32 GetBitPos() const { return static_cast<s32>(mBytePos) * 8 - static_cast<s32>(mBitCount); }
     void SetBitPos(s32 bitPos);
     void RewindBits(int n) { SetBitPos(GetBitPos() - n); }
@@ -81,6 +117,9 @@ protected:
     // memory runs out. ReleaseHistory frees one and clears the pointer.
     float* AllocateHistory(u32 floats, const char* name);
     void ReleaseHistory(float*& history);
+
+    // GetBits of 25 to 32 bits, in two reads.
+    u32 GetLongBits(int n);
 
     // Sets the rate row and the derived flags from version bits.
     void SetRate(bool mpeg25, bool lsf, int rateIndex);

@@ -158,11 +158,13 @@ void Imdct36X1(const float* in, float* out, int blockType) {
     const float* window = t.longWindows[blockType & 3];
     // Only outputs 9 to 26 are computed: the first nine mirror 9-17 with
     // the sign changed, the last nine mirror 18-26.
-    float sum[18] = {};
+    // Twenty running sums, the last two unused (the table rows run on past
+    // them), so the loop splits into whole vector widths.
+    float sum[20] = {};
     for (int k = 0; k < 18; ++k) {
         const float x = in[k];
         const float* column = t.imdct36[k] + 9;
-        for (int i = 0; i < 18; ++i) {
+        for (int i = 0; i < 20; ++i) {
             sum[i] += column[i] * x;
         }
     }

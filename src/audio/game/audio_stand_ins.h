@@ -1,9 +1,9 @@
 #pragma once
 
 // What the audio root asks of parts and services that are not built yet:
-// the sound effects, the interactive music, the speech, the
-// microphone, the message bus, the microphone-needed monitor, the karaoke
-// scorer's tables, the UI's movie player and the application's modules. Each
+// the sound effects, the interactive music, the speech, the message bus, the
+// microphone-needed monitor, the karaoke scorer's tables, the UI's movie
+// player and the application's modules. Each
 // part replaces its calls here when it lands; until then the root calls these
 // stand-ins, which do nothing (tests install recording ones).
 
@@ -40,11 +40,6 @@ enum class eStandInCall : int {
     kSpeechUnloadAllSpeakers,
     kSpeechInit,
     kSpeechDeInit,
-    kMicPause,
-    kMicResume,
-    kMicInit,
-    kMicCloseAll,
-    kMicPlaythroughOn,
     kLoadScoreTables,
     kUnloadScoreTables,
 };
@@ -53,10 +48,8 @@ class iAudioStandIns {
 public:
     virtual ~iAudioStandIns() = default;
     virtual void Call(eStandInCall /*call*/) {}
-    // The user's volume for the sound effects; the microphone's in-game
-    // volume multiplier.
+    // The user's volume for the sound effects.
     virtual void SetSfxVolume(float /*volume*/) {}
-    virtual void SetMicInGameVolume(float /*level*/) {}
     // The next audio event read from the bus this frame (0 start, 1 stop,
     // 2 restart); false when there is none. Nothing writes them yet.
     virtual bool NextAudioEvent(int32_t* /*event*/) { return false; }

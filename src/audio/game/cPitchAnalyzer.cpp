@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "audio/game/karaoke_session.h"
+#include "audio/game/song_karaoke_session.h"
 #include "core/math/CubicSpline.h"
 
 namespace Audio {
@@ -23,7 +24,7 @@ void SetKaraokeSession(iKaraokeSession* session) {
 }
 
 iKaraokeSession* GetKaraokeSession() {
-    return gSession;
+    return gSession != nullptr ? gSession : SongPlayerKaraokeSession();
 }
 
 void cPitchAnalyzer::cCircularBuffer::addData(const int16_t* samples, int n) {

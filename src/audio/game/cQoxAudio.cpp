@@ -176,7 +176,6 @@ void cQoxAudio::CutscenePurge() {
 }
 
 void cQoxAudio::InGameLoad() {
-    Call(eStandInCall::kMicInit);
     cWiiUsbMicrophone::init();
     Call(eStandInCall::kSfxInGameLoad);
 }
@@ -186,7 +185,6 @@ void cQoxAudio::InGamePurge() {
         mpQoxMusic->UnloadTrack();
     }
     Call(eStandInCall::kSfxInGamePurge);
-    Call(eStandInCall::kMicCloseAll);
     if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
         mic->CloseAllMics();
     }
@@ -252,8 +250,6 @@ void cQoxAudio::SetSfxUserVolume(float volume) {
 }
 
 void cQoxAudio::SetUserVocalSettings(float level, cVocAssist::eAssistType type) {
-    Call(eStandInCall::kMicPlaythroughOn);
-    AudioStandIns().SetMicInGameVolume(level);
     if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
         mic->setPlaythrough(true);
         mic->setInGameVolumeMultiplier(level);
@@ -298,7 +294,6 @@ void cQoxAudio::Pause(PauseType type) {
     }
     if (mPauseTop < 0) {
         PauseMusic();
-        Call(eStandInCall::kMicPause);
         if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
             mic->Pause();
         }
@@ -348,7 +343,6 @@ void cQoxAudio::Resume(PauseType type) {
     }
     --mPauseTop;
     if (mPauseTop < 0) {
-        Call(eStandInCall::kMicResume);
         if (cWiiUsbMicrophone* mic = cWiiUsbMicrophone::getInstance()) {
             mic->Resume();
         }

@@ -41,6 +41,7 @@ float UserMusicVolume() {
 cQoxMusic::cQoxMusic(cPlayListMan* playList, cVocAssist* vocAssist)
     : mpPlayList(playList), mpVocAssist(vocAssist) {
     mFade.SetValue(1.0f);
+    ResetSabotageRamps();
 }
 
 cQoxMusic::~cQoxMusic() {
@@ -105,6 +106,7 @@ bool cQoxMusic::LoadTrackAsync(int trackIndex, bool preview) {
     }
     mBeatCounter = 0;
     mFade.SetValue(1.0f);
+    ResetSabotageRamps();
     mSongTime = mLoopOffset = mPosition = 0.0f;
     mPreview = mPreviewEnding = mPreviewLoading = false;
     mLoaded = false;
@@ -220,6 +222,9 @@ void cQoxMusic::Start() {
     }
     mPaused = mResumePending = mFinishPending = false;
     mStarted = true;
+    disableVolumeSabotage();
+    disablePitchShiftSabotage();
+    disableEchoSabotage();
 }
 
 void cQoxMusic::Stop() {
@@ -446,8 +451,9 @@ void cQoxMusic::ApplyFinalMusicVolume() {
     float volume = fade * mTrackMusicVolume * UserMusicVolume();
     if (mPreview) {
         volume *= kPreviewLevel;
+    } else if (InKaraokeEvent()) {
+        volume *= mMusicGate.GetValue();
     }
-    // The duel's music gate joins the karaoke formula with the sabotages.
     voice->SetVolume(AuInGameMusicVoice::kChannelMusic, volume);
 }
 
@@ -459,9 +465,13 @@ void cQoxMusic::ApplyFinalVocalVolume() {
     float volume = mFade.GetValue() * UserMusicVolume() * mTrackVocalVolume;
     if (mPreview) {
         volume *= kPreviewLevel;
-    } else if (InKaraokeEvent() && mpVocAssist != nullptr) {
-        // In karaoke the guide vocal follows the singer.
-        volume *= mpVocAssist->GetGuideLevel();
+    } else if (InKaraokeEvent()) {
+        // In karaoke the guide vocal follows the singer, and a sabotage
+        // silences it.
+        volume *= mVocalSabotageRamp.GetValue();
+        if (mpVocAssist != nullptr) {
+            volume *= mpVocAssist->GetGuideLevel();
+        }
     }
     voice->SetVolume(AuInGameMusicVoice::kChannelVocal, volume);
 }
@@ -551,6 +561,7 @@ void cQoxMusic::Update() {
     if (mStarted) {
         UpdateSongTime();
         mFade.Update();
+        mVocalSabotageRamp.Update();
         ApplyFinalMusicVolume();
         ApplyFinalVocalVolume();
         if (voice != nullptr) {
@@ -568,6 +579,9 @@ void cQoxMusic::Update() {
     }
     if (mPreview && mPreviewEnding && mFade.GetValue() <= 0.0f) {
         UnloadTrack();
+    }
+    if (mLoaded) {
+        UpdateSabotages();
     }
 }
 

@@ -75,6 +75,20 @@ public:
     bool IsPreviewLoading() const { return mPreviewLoading; }
 
     eSingingPlayer getCurrentSingingPlayer();
+
+    // The duel sabotages that act on sound (start and end in song seconds).
+    void enableVolumeSabotage(float start, float end);
+    void disableVolumeSabotage();
+    void enablePitchShiftSabotage(float start, float end);
+    void disablePitchShiftSabotage();
+    void enableEchoSabotage(float start, float end);
+    void disableEchoSabotage();
+    bool IsVolumeSabotageActive() const { return mVolumeSabotageActive; }
+    bool IsPitchSabotageActive() const { return mPitchSabotageActive; }
+    bool IsPitchUp() const { return mPitchUp; }
+    bool IsEchoSabotageActive() const { return mEchoSabotageActive; }
+    float GetMusicGate() const { return mMusicGate.GetValue(); }
+    float GetVocalSabotageLevel() const { return mVocalSabotageRamp.GetValue(); }
     static float CorrectMusicLatency(float time, float offset);
 
     int GetTrackIndex() const { return mTrackIndex; }
@@ -90,6 +104,11 @@ private:
     void SendBeatMessage(int beat);
     void CheckForPhonemeChange();
     bool InKaraokeEvent() const;
+    void UpdateSabotages();
+    void UpdateVolumeSabotage(float time);
+    void UpdateEchoSabotage(float time);
+    void UpdatePitchSabotage(float time);
+    void ResetSabotageRamps();
 
     cVKAsyncFile mTrackInfoLoad;
     bool mLoaded = false;
@@ -119,6 +138,25 @@ private:
     bool mResumePending = false;
     uint32_t mPreviousVoiceLevel = 0xFFFFFFFFu;
     bool mMouthOpen = false;
+    bool mVolumeSabotageActive = false;
+    float mVolumeSabotageStart = 0.0f;
+    float mVolumeSabotageEnd = 0.0f;
+    // 0..1, one raised-cosine period per second while the pitch is bent.
+    cInterpolator mPitchWobble;
+    // Gains on the backing music and the guide vocal in karaoke events.
+    cInterpolator mMusicGate;
+    cInterpolator mVocalSabotageRamp;
+    int32_t mGateState = 0;  // 0 start, 1 open, 2 closed
+    float mGateTimer = 0.0f;
+    bool mPitchSabotageActive = false;
+    bool mPitchUp = false;
+    float mPitchSabotageStart = 0.0f;
+    float mPitchSabotageEnd = 0.0f;
+    bool mPitchSabotageStarted = false;
+    bool mEchoSabotageActive = false;
+    float mEchoSabotageStart = 0.0f;
+    float mEchoSabotageEnd = 0.0f;
+    bool mEchoSabotageStarted = false;
     char* mpTrackInfoBuffer = nullptr;
     int mTrackInfoSize = 0;
 };

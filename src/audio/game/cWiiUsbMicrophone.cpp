@@ -8,6 +8,7 @@
 #include "audio/game/cAudioInterface.h"
 #include "audio/game/cQoxAudio.h"
 #include "audio/game/mic_playthrough.h"
+#include "audio/game/mic_voice_playthrough.h"
 #include "audio/game/singing_convert.h"
 #include "core/memory/MemoryLock.h"
 #include "core/memory/MemorySystem.h"
@@ -42,7 +43,7 @@ void SetMicPlaythroughVoice(iMicPlaythroughVoice* voice) {
 }
 
 iMicPlaythroughVoice* GetMicPlaythroughVoice() {
-    return gMicVoice;
+    return gMicVoice != nullptr ? gMicVoice : VoiceManagerMicPlaythrough();
 }
 
 cWiiUsbMicrophone* cWiiUsbMicrophone::m_WiiUsbMicrophoneInstance = nullptr;
@@ -346,14 +347,21 @@ void cWiiUsbMicrophone::SetAttributes() {
     setDelayVolume(kStandardDelayVolume);
 }
 
+void cWiiUsbMicrophone::PausePacketPlayerPlayback(bool paused) {
+    // The voice keeps the buffers it holds until it releases them, so none
+    // is marked free here.
+    m_PlaythroughPaused = paused;
+}
+
 void cWiiUsbMicrophone::Pause() {
-    // The voice keeps the buffers it holds until it releases them.
+    PausePacketPlayerPlayback(true);
     if (iMicPlaythroughVoice* voice = GetMicPlaythroughVoice()) {
         voice->Pause();
     }
 }
 
 void cWiiUsbMicrophone::Resume() {
+    PausePacketPlayerPlayback(false);
     setDryVolume(m_DryVolume);
     setDelayVolume(m_DelayVolume);
     if (iMicPlaythroughVoice* voice = GetMicPlaythroughVoice()) {

@@ -61,6 +61,8 @@ public:
     bool isSabotageActive() const { return m_SabotageActive; }
     void Pause();
     void Resume();
+    // Between the audio root's first pause and its last resume.
+    bool isPlaythroughPaused() const { return m_PlaythroughPaused; }
     void CloseAllMics();
 
     // Whether the voice holds capture buffer i, and the buffers themselves.
@@ -76,6 +78,7 @@ private:
     void microphoneReadFailed();
     void convertPCMBufferToPlaybackFormat(int16_t* buffer, int samples) const;
     void SNDPacketInit();
+    void PausePacketPlayerPlayback(bool paused);
     float PlaythroughModifier() const;
 
     static cWiiUsbMicrophone* m_WiiUsbMicrophoneInstance;
@@ -95,6 +98,7 @@ private:
     float m_DryVolume = 0.0f;
     float m_DelayVolume = 0.0f;
     bool m_SabotageActive = false;
+    bool m_PlaythroughPaused = false;
 };
 
 }  // namespace Audio

@@ -37,7 +37,8 @@ public:
     virtual void AddToScoreHistory(float score, float noiseThreshold, float harmonicity) = 0;
 };
 
-// The session in use; null (the default) means no song is playing.
+// The session in use. Without one installed (null) the analyser scores into
+// the song player's song; without a song player there is none.
 void SetKaraokeSession(iKaraokeSession* session);
 iKaraokeSession* GetKaraokeSession();
 

@@ -28,8 +28,8 @@ using MicPacketRelease = void (*)(const int16_t* buffer, void* user);
 
 // The voice that plays the singer back (filtering, compression, echo). The
 // capture queues its buffers to it and gets each back through the release
-// callback, called from FlushUsedPackets. Until the playback chain is
-// installed there is no voice and nothing is played through.
+// callback, called from FlushUsedPackets. The game's voice is the voice
+// manager's microphone voice; without one nothing is played through.
 class iMicPlaythroughVoice {
 public:
     virtual ~iMicPlaythroughVoice() = default;
@@ -52,12 +52,16 @@ public:
     virtual void SetLowShelfGain(float gain) = 0;
     virtual void SetHighShelfFrequency(float hz) = 0;
     virtual void SetHighShelfGain(float gain) = 0;
+    // The pitch ratio of the played-back voice (1.0 unchanged).
+    virtual void SetPitch(float ratio) = 0;
     virtual void SetCompressionThreshold(float db) = 0;
     virtual void SetCompressionRatio(float ratio) = 0;
     virtual void SetCompressionAttackTime(float seconds) = 0;
     virtual void SetCompressionReleaseTime(float seconds) = 0;
 };
 
+// The voice in use. Without one installed (null) it is the voice manager's
+// microphone voice; without a voice manager there is none.
 void SetMicPlaythroughVoice(iMicPlaythroughVoice* voice);
 iMicPlaythroughVoice* GetMicPlaythroughVoice();
 

@@ -1,6 +1,13 @@
 #include "audio/game/song_player_seams.h"
 
+#include "audio/game/cWiiUsbMicrophone.h"
+
 namespace Audio {
+
+float iSongPlayerSeams::GetMicrophoneRms() {
+    const cWiiUsbMicrophone* microphone = cWiiUsbMicrophone::getInstance();
+    return microphone != nullptr ? microphone->getRms() : 0.0f;
+}
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// What the song player asks of parts that are not built yet: the
-// microphone's level (for the phoneme mouth gate) and the karaoke lane's
-// look-ahead (for the singer of the next passage). The defaults answer as a
-// silent microphone and the lane's default window on a 4:3 screen would;
-// tests and the parts, as they land, install their own.
+// What the song player asks of other parts: the microphone's level (for the
+// phoneme mouth gate) and the karaoke lane's look-ahead (for the singer of
+// the next passage), which is not built yet. The defaults answer with the
+// game's microphone and the lane's default window on a 4:3 screen; tests
+// install their own.
 
 namespace Audio {
 
@@ -14,8 +14,8 @@ public:
     static constexpr float kDefaultDisplayDelay = 1.8805288f;
 
     virtual ~iSongPlayerSeams() = default;
-    // The microphone's level, 0..1.
-    virtual float GetMicrophoneRms() { return 0.0f; }
+    // The microphone's level, 0..1 (0 without a microphone).
+    virtual float GetMicrophoneRms();
     // Seconds of song time the karaoke lane shows ahead of the now line.
     virtual float GetDisplayDelay() { return kDefaultDisplayDelay; }
 };

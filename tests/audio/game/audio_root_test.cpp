@@ -8,6 +8,7 @@
 
 #include "audio/game/cAudioInterface.h"
 #include "audio/game/cQoxAudio.h"
+#include "audio/game/cWiiUsbMicrophone.h"
 #include "core/shell/shell_links.h"
 #include "game_audio_fixture.h"
 #include "rvl/os.h"
@@ -20,6 +21,7 @@ using Audio::eStandInCall;
 using C = Audio::eStandInCall;
 using gameaudiotest::Calls;
 using gameaudiotest::RecordingStandIns;
+using Mic = std::vector<std::string>;
 
 TEST(AudioRoot, AudioModeByteMapsToTheSoundMode) {
     const struct {
@@ -51,6 +53,7 @@ TEST(AudioRoot, PauseStackCases) {
         std::function<void(cQoxAudio&)> setUp;  // calls not recorded
         std::function<void(cQoxAudio&)> act;
         Calls calls;
+        Mic mic;  // the microphone's pauses and resumes of its playthrough
         std::vector<int> stack;
         bool previewFade = false;
         bool movieActive = false;
@@ -62,7 +65,8 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseGame);
              root.Pause(kPauseGame);
          },
-         {C::kSfxPause, C::kSfxVoiceOverPause, C::kMusicPause, C::kMicPause},
+         {C::kSfxPause, C::kSfxVoiceOverPause, C::kMusicPause},
+         {"pause"},
          {0}},
         {"system pauses stack, the effects pause once",
          nullptr,
@@ -70,7 +74,8 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseSystem);
              root.Pause(kPauseSystem);
          },
-         {C::kSfxSystemPause, C::kMusicPause, C::kMicPause},
+         {C::kSfxSystemPause, C::kMusicPause},
+         {"pause"},
          {2, 2}},
         {"a game resume ends the system pause above it first",
          [](cQoxAudio& root) {
@@ -78,8 +83,8 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseSystem);
          },
          [](cQoxAudio& root) { root.Resume(kPauseGame); },
-         {C::kSfxSystemResume, C::kSfxVoiceOverResume, C::kSfxResume, C::kMicResume,
-          C::kMusicResume},
+         {C::kSfxSystemResume, C::kSfxVoiceOverResume, C::kSfxResume, C::kMusicResume},
+         {"resume"},
          {}},
         {"only the top can be resumed",
          [](cQoxAudio& root) {
@@ -87,6 +92,7 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseGame);
          },
          [](cQoxAudio& root) { root.Resume(kPauseSystem); },
+         {},
          {},
          {2, 0}},
         {"an empty stack resumes nothing",
@@ -96,6 +102,7 @@ TEST(AudioRoot, PauseStackCases) {
              root.Resume(kPauseSystem);
              root.UnwindPauseState();
          },
+         {},
          {},
          {}},
         {"unwinding resumes from the top down",
@@ -107,8 +114,8 @@ TEST(AudioRoot, PauseStackCases) {
          [](cQoxAudio& root) { root.UnwindPauseState(); },
          // The top system pause has another below it: only the last one
          // resumes the effects.
-         {C::kSfxVoiceOverResume, C::kSfxResume, C::kSfxSystemResume, C::kMicResume,
-          C::kMusicResume},
+         {C::kSfxVoiceOverResume, C::kSfxResume, C::kSfxSystemResume, C::kMusicResume},
+         {"resume"},
          {}},
         {"the preview fade keeps the interactive music out of a game pause",
          nullptr,
@@ -116,8 +123,8 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseGame);
              root.Resume(kPauseGame);
          },
-         {C::kSfxPause, C::kSfxVoiceOverPause, C::kMicPause, C::kSfxVoiceOverResume, C::kSfxResume,
-          C::kMicResume},
+         {C::kSfxPause, C::kSfxVoiceOverPause, C::kSfxVoiceOverResume, C::kSfxResume},
+         {"pause", "resume"},
          {},
          true},
         {"a playing movie keeps all music out",
@@ -126,8 +133,8 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseGame);
              root.Resume(kPauseGame);
          },
-         {C::kSfxPause, C::kSfxVoiceOverPause, C::kMicPause, C::kSfxVoiceOverResume, C::kSfxResume,
-          C::kMicResume},
+         {C::kSfxPause, C::kSfxVoiceOverPause, C::kSfxVoiceOverResume, C::kSfxResume},
+         {"pause", "resume"},
          {},
          false,
          true},
@@ -138,6 +145,7 @@ TEST(AudioRoot, PauseStackCases) {
              root.Resume(kPauseGame);
          },
          {C::kSfxVoiceOverPause, C::kSfxVoiceOverResume},
+         {},
          {1}},
         {"an eleventh push is ignored",
          [](cQoxAudio& root) {
@@ -148,10 +156,13 @@ TEST(AudioRoot, PauseStackCases) {
          },
          [](cQoxAudio& root) { root.Pause(kPauseSystem); },
          {},
+         {},
          {2, 2, 2, 2, 2, 2, 2, 2, 2, 0}},
     };
 
     RecordingStandIns standIns;
+    gameaudiotest::RecordingPlaythroughVoice voice;
+    Audio::SetMicPlaythroughVoice(&voice);
     gameaudiotest::RunAudioMachine(standIns, [&] {
         cQoxAudio::QoxAudio_InitStage1Fast(Audio::kSoundDefMode1);
         cQoxAudio* root = cQoxAudio::mAudio;
@@ -165,11 +176,14 @@ TEST(AudioRoot, PauseStackCases) {
                 test.setUp(*root);
             }
             standIns.calls.clear();
+            voice.calls.clear();
             test.act(*root);
             EXPECT_EQ(standIns.calls, test.calls);
+            EXPECT_EQ(voice.calls, test.mic);
             EXPECT_EQ(Stack(*root), test.stack);
         }
     });
+    Audio::SetMicPlaythroughVoice(nullptr);
 }
 
 TEST(AudioRoot, AudioEventsStartStopAndPauseForTheMicrophone) {
@@ -183,19 +197,22 @@ TEST(AudioRoot, AudioEventsStartStopAndPauseForTheMicrophone) {
         standIns.events = {0};
         standIns.calls.clear();
         root->Update();
-        EXPECT_EQ(standIns.calls, (Calls{C::kSfxInGameStart, C::kSfxPause, C::kSfxVoiceOverPause,
-                                         C::kMusicPause, C::kMicPause}));
+        EXPECT_EQ(standIns.calls,
+                  (Calls{C::kSfxInGameStart, C::kSfxPause, C::kSfxVoiceOverPause, C::kMusicPause}));
         EXPECT_EQ(Stack(*root), std::vector<int>{0});
+        Audio::cWiiUsbMicrophone* mic = Audio::cWiiUsbMicrophone::getInstance();
+        ASSERT_NE(mic, nullptr);
+        EXPECT_TRUE(mic->isPlaythroughPaused());
 
         standIns.microphoneNeeded = false;
         standIns.events = {2, 1};
         standIns.calls.clear();
         root->ProcessMessages();
-        EXPECT_EQ(standIns.calls,
-                  (Calls{C::kSfxInGameStop, C::kSfxVoiceOverResume, C::kSfxResume, C::kMicResume,
-                         C::kMusicResume, C::kSfxInGameStart, C::kSfxInGameStop}))
+        EXPECT_EQ(standIns.calls, (Calls{C::kSfxInGameStop, C::kSfxVoiceOverResume, C::kSfxResume,
+                                         C::kMusicResume, C::kSfxInGameStart, C::kSfxInGameStop}))
             << "a restart stops (unwinding the pause) and starts; a stop stops";
         EXPECT_TRUE(Stack(*root).empty());
+        EXPECT_FALSE(mic->isPlaythroughPaused());
     });
 }
 
@@ -228,16 +245,16 @@ TEST(AudioRoot, FrontEndModesAndTheShellLink) {
         root->FePurge(true);
         root->FeDeInit();
         EXPECT_TRUE(Stack(*root).empty()) << "leaving a mode empties the stack";
-        EXPECT_EQ(
-            standIns.calls,
-            (Calls{C::kSfxFeLoad, C::kSpeechLoadAnnouncer, C::kSfxFeInit, C::kSpeechInit,
-                   C::kSfxSystemPause, C::kMusicPause, C::kMicPause, C::kSfxSystemResume,
-                   C::kMicResume, C::kMusicResume, C::kSfxPause, C::kSfxVoiceOverPause,
-                   C::kMusicPause, C::kMicPause, C::kMusicUnloadTrack, C::kSpeechUnloadAllSpeakers,
-                   C::kSfxFePurge, C::kSpeechDeInit, C::kSfxFeDeInit}));
+        EXPECT_EQ(standIns.calls,
+                  (Calls{C::kSfxFeLoad, C::kSpeechLoadAnnouncer, C::kSfxFeInit, C::kSpeechInit,
+                         C::kSfxSystemPause, C::kMusicPause, C::kSfxSystemResume, C::kMusicResume,
+                         C::kSfxPause, C::kSfxVoiceOverPause, C::kMusicPause, C::kMusicUnloadTrack,
+                         C::kSpeechUnloadAllSpeakers, C::kSfxFePurge, C::kSpeechDeInit,
+                         C::kSfxFeDeInit}));
 
         root->SetUserVocalSettings(0.7f, Audio::cVocAssist::kAssistNoPlaythrough);
         EXPECT_EQ(root->GetVocAssist()->GetAssistType(), Audio::cVocAssist::kAssistNoPlaythrough);
+        EXPECT_EQ(Audio::cWiiUsbMicrophone::getInstance()->getInGameVolumeMultiplier(), 0.7f);
 
         cQoxAudio::QoxAudio_DeInit();
         EXPECT_FALSE(Audio::cAudioInterface::isAudioInited());

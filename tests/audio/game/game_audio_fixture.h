@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "audio/game/audio_stand_ins.h"
+#include "audio/game/mic_playthrough.h"
 
 namespace gameaudiotest {
 
@@ -29,6 +31,44 @@ public:
     std::deque<int32_t> events;
     bool microphoneNeeded = false;
     bool movieActive = false;
+};
+
+// A playthrough voice that records when the microphone pauses and resumes it
+// ("pause", "resume"), the pitches and the levels it is given, and takes no
+// packets.
+class RecordingPlaythroughVoice final : public Audio::iMicPlaythroughVoice {
+public:
+    void Play() override {}
+    void Update() override {}
+    void Pause() override { calls.emplace_back("pause"); }
+    void Resume() override { calls.emplace_back("resume"); }
+    void FlushUsedPackets() override {}
+    bool SubmitPacket(const int16_t*, int, Audio::MicPacketRelease) override { return false; }
+    void SetDryVolume(float volume) override { dryVolume = volume; }
+    void SetDelayVolume(float volume) override { delayVolume = volume; }
+    void SetReverbTime(float) override {}
+    void SetReverbSpaceSize(float) override {}
+    void SetReverbBrightness(float) override {}
+    void SetDelayTime(float seconds) override { delayTime = seconds; }
+    void SetDelayFeedback(float) override {}
+    void SetHighPassFrequency(float) override {}
+    void SetLowShelfFrequency(float) override {}
+    void SetLowShelfGain(float gain) override { lowShelfGain = gain; }
+    void SetHighShelfFrequency(float) override {}
+    void SetHighShelfGain(float gain) override { highShelfGain = gain; }
+    void SetPitch(float ratio) override { pitches.push_back(ratio); }
+    void SetCompressionThreshold(float) override {}
+    void SetCompressionRatio(float) override {}
+    void SetCompressionAttackTime(float) override {}
+    void SetCompressionReleaseTime(float) override {}
+
+    std::vector<std::string> calls;
+    std::vector<float> pitches;
+    float dryVolume = -1.0f;
+    float delayVolume = -1.0f;
+    float delayTime = -1.0f;
+    float lowShelfGain = -1.0f;
+    float highShelfGain = -1.0f;
 };
 
 // Runs `body` on a machine whose disc is the demo disc's sources, with

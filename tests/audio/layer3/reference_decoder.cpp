@@ -4,13 +4,13 @@
 
 namespace layer3test {
 
-Planar DecodeWithReference(const std::vector<uint8_t>& frames, int channels) {
-    Planar out(static_cast<size_t>(channels));
+bool DecodeWithReference(const std::vector<uint8_t>& frames, int channels,
+                         const std::function<void(const float* interleaved, size_t count)>& sink) {
     mpg123_init();
     int err = 0;
     mpg123_handle* handle = mpg123_new(nullptr, &err);
     if (handle == nullptr) {
-        return out;
+        return false;
     }
     mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_FLOAT, 0.0);
     mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
@@ -27,9 +27,8 @@ Planar DecodeWithReference(const std::vector<uint8_t>& frames, int channels) {
                                reinterpret_cast<unsigned char*>(chunk.data()),
                                chunk.size() * sizeof(float), &done);
     for (;;) {
-        const size_t values = done / sizeof(float);
-        for (size_t i = 0; i < values; ++i) {
-            out[i % static_cast<size_t>(channels)].push_back(chunk[i]);
+        if (done > 0) {
+            sink(chunk.data(), done / sizeof(float));
         }
         if (result == MPG123_ERR || result == MPG123_NEED_MORE) {
             break;
@@ -41,6 +40,16 @@ Planar DecodeWithReference(const std::vector<uint8_t>& frames, int channels) {
         }
     }
     mpg123_delete(handle);
+    return true;
+}
+
+Planar DecodeWithReference(const std::vector<uint8_t>& frames, int channels) {
+    Planar out(static_cast<size_t>(channels));
+    DecodeWithReference(frames, channels, [&](const float* interleaved, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            out[i % static_cast<size_t>(channels)].push_back(interleaved[i]);
+        }
+    });
     return out;
 }
 

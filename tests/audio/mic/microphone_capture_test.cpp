@@ -151,6 +151,7 @@ public:
     void SetLowShelfGain(float) override {}
     void SetHighShelfFrequency(float) override {}
     void SetHighShelfGain(float) override {}
+    void SetPitch(float) override {}
     void SetCompressionThreshold(float) override {}
     void SetCompressionRatio(float) override {}
     void SetCompressionAttackTime(float) override {}

@@ -15,6 +15,7 @@
 #include "audio/engine/SubMix.h"
 #include "audio/engine/TimeStretch.h"
 #include "audio/game/AuMicVoice.h"
+#include "echo_correlation.h"
 #include "singer_fixture.h"
 
 namespace {
@@ -277,24 +278,11 @@ TEST(MicVoice, EndToEndBurstsAndTheirEchoes) {
         start -= 200;
         const size_t length = 2000;
         const auto correlate = [&](size_t lag) {
-            double sum = 0.0;
-            for (size_t i = 0; i < length; ++i) {
-                sum += static_cast<double>(out[start + i]) * out[start + lag + i];
-            }
-            return sum;
+            return singertest::Correlate(out, start, length, lag);
         };
         const double dry = correlate(0);
         ASSERT_GT(dry, 1.0);
-        size_t bestLag = 0;
-        double best = 0.0;
-        for (size_t lag = 6300; lag <= 6500; ++lag) {
-            const double c = correlate(lag);
-            if (c > best) {
-                best = c;
-                bestLag = lag;
-            }
-        }
-        EXPECT_EQ(bestLag, 6400u);
+        EXPECT_EQ(singertest::BestLag(out, start, length, 6300, 6500), 6400u);
         EXPECT_NEAR(correlate(6400) / dry, 0.26461646 / 1.9403431, 0.02 * 0.1364);
         EXPECT_NEAR(correlate(12800) / correlate(6400), 0.1, 0.01);
     });

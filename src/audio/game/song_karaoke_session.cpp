@@ -1,0 +1,105 @@
+#include "audio/game/song_karaoke_session.h"
+
+#include "audio/game/cQoxAudio.h"
+#include "audio/game/cQoxMusic.h"
+#include "audio/game/cSongInfo.h"
+#include "gamedata/backend/CommonBE.h"
+
+namespace Audio {
+
+namespace {
+
+constexpr int32_t kGameTypeKaraoke = 2;
+constexpr int32_t kGameTypeCoop = 4;
+
+}  // namespace
+
+cSongInfo* cSongKaraokeSession::Chart() const {
+    return mpMusic != nullptr ? mpMusic->getSongInfo() : nullptr;
+}
+
+uint32_t cSongKaraokeSession::GetSongTimeMS() {
+    const int time = mpMusic != nullptr ? mpMusic->GetSongTimeMS(true) : 0;
+    return time > 0 ? static_cast<uint32_t>(time) : 0u;
+}
+
+bool cSongKaraokeSession::HasChart() {
+    return Chart() != nullptr;
+}
+
+float cSongKaraokeSession::GetNote(uint32_t timeMs) {
+    const cSongInfo* chart = Chart();
+    return chart != nullptr ? chart->GetNote(static_cast<float>(timeMs)) : 0.0f;
+}
+
+float cSongKaraokeSession::GetNextValidNote(uint32_t timeMs) {
+    const cSongInfo* chart = Chart();
+    return chart != nullptr ? chart->GetNextValidNote(static_cast<float>(timeMs)) : 0.0f;
+}
+
+int32_t cSongKaraokeSession::GetVertexBeforeTime(uint32_t timeMs) {
+    const cSongInfo* chart = Chart();
+    if (chart == nullptr) {
+        return -1;
+    }
+    return chart->GetVertexIndex(chart->GetVertexBeforeTime(static_cast<float>(timeMs), nullptr));
+}
+
+float cSongKaraokeSession::GetTubeStartTime(int32_t vertex) {
+    const cSongInfo* chart = Chart();
+    const SongVertex* v = chart != nullptr ? chart->GetVertexByIndex(vertex) : nullptr;
+    const SongVertex* start = v != nullptr ? chart->GetStartOfTube(v) : nullptr;
+    // Before the first tube the vertex itself stands for its start.
+    return start != nullptr ? start->mTime : (v != nullptr ? v->mTime : 0.0f);
+}
+
+float cSongKaraokeSession::GetTubeLength(int32_t vertex) {
+    const cSongInfo* chart = Chart();
+    const SongVertex* v = chart != nullptr ? chart->GetVertexByIndex(vertex) : nullptr;
+    const SongVertex* start = v != nullptr ? chart->GetStartOfTube(v) : nullptr;
+    return start != nullptr ? chart->GetTubeLength(start) : 0.0f;
+}
+
+int32_t cSongKaraokeSession::GetEndOfTube(int32_t vertex) {
+    const cSongInfo* chart = Chart();
+    const SongVertex* v = chart != nullptr ? chart->GetVertexByIndex(vertex) : nullptr;
+    return v != nullptr ? chart->GetVertexIndex(chart->GetEndOfTube(v)) : -1;
+}
+
+int32_t cSongKaraokeSession::GetCoopSinger(int32_t vertex) {
+    const cSongInfo* chart = Chart();
+    const SongVertex* v = chart != nullptr ? chart->GetVertexByIndex(vertex) : nullptr;
+    return v != nullptr ? static_cast<int32_t>(v->mCoopSinger) : kSingingPlayerNobody;
+}
+
+void cSongKaraokeSession::AddScore(int32_t vertex, float score) {
+    const cSongInfo* chart = Chart();
+    SongVertex* v = chart != nullptr ? chart->GetVertexByIndex(vertex) : nullptr;
+    if (v != nullptr) {
+        v->mScoreSum += score;
+        v->mHitCount += 1;
+    }
+}
+
+bool cSongKaraokeSession::IsKaraokeCoopEvent() {
+    const int32_t type = static_cast<int32_t>(cCommonBE::Data.gameType);
+    return (type & kGameTypeKaraoke) != 0 && (type & kGameTypeCoop) != 0;
+}
+
+void cSongKaraokeSession::AddToScoreHistory(float /*score*/, float /*noiseThreshold*/,
+                                            float /*harmonicity*/) {
+    // The karaoke scorer keeps this history; it takes it here once it is built.
+}
+
+iKaraokeSession* SongPlayerKaraokeSession() {
+    static cSongKaraokeSession session(nullptr);
+    cQoxAudio* root = cQoxAudio::mAudio;
+    cQoxMusic* music = root != nullptr ? root->GetQoxMusic() : nullptr;
+    if (music == nullptr) {
+        return nullptr;
+    }
+    session = cSongKaraokeSession(music);
+    return &session;
+}
+
+}  // namespace Audio
