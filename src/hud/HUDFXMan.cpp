@@ -13,6 +13,7 @@ const int8_t cHUDFXMan::MultipleInstance[kDecayEntries] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 // No id has a default display time.
 float cHUDFXMan::HUDfxDecaySec[kDecayEntries] = {};
+cHUDFXMan::tElementFactory cHUDFXMan::ElementFactory = nullptr;
 
 cHUDFXMan::cHUDFXMan() : mElements(new cHUDElement*[kMaxElements]()) {
     DisableAllElements();
@@ -64,7 +65,7 @@ int cHUDFXMan::CreateNew(eHUDElementID id, tUniVar32 a, tUniVar32 b) {
     if (!IsHUDElementId(id) || mEnabled[id] < 1 || mNumElements >= kMaxElements) {
         return -1;
     }
-    cHUDElement* element = Construct(id);
+    cHUDElement* element = ElementFactory != nullptr ? ElementFactory(id) : Construct(id);
     const int slot = mNumElements;
     mElements[slot] = element;
     element->mID = id;

@@ -41,11 +41,16 @@ public:
 
     const void* mRider = nullptr;
 
+    // The class of each id. Tests put a factory of their own here to watch
+    // elements from inside; null means the game's classes.
+    using tElementFactory = cHUDElement* (*)(eHUDElementID id);
+    static tElementFactory ElementFactory;
+    static cHUDElement* Construct(eHUDElementID id);
+
     static const int8_t MultipleInstance[kDecayEntries];
     static float HUDfxDecaySec[kDecayEntries];
 
 private:
-    static cHUDElement* Construct(eHUDElementID id);
     // Update or Render over the elements, removing finished ones.
     template <class Visit>
     void Walk(Visit visit);
