@@ -8,8 +8,8 @@
 #include "hud/HUDElement.h"
 #include "hud/HUDFXMan.h"
 #include "hud/HUDMan.h"
-#include "hud_fakes.h"
 #include "hud/hud_tuning.h"
+#include "hud_fakes.h"
 #include "render/RenderToggles.h"
 
 namespace hudtest {
@@ -229,7 +229,8 @@ TEST_F(HudLists, IdsOutsideTheTableAreIgnored) {
     for (const int id : {29, -1, 1000}) {
         man->DisplayElement(-1, static_cast<eHUDElementID>(id), tUniVar32(0), tUniVar32(0));
         man->RemoveElement(-1, static_cast<eHUDElementID>(id));
-        EXPECT_EQ(List(0).CreateNew(static_cast<eHUDElementID>(id), tUniVar32(0), tUniVar32(0)), -1);
+        EXPECT_EQ(List(0).CreateNew(static_cast<eHUDElementID>(id), tUniVar32(0), tUniVar32(0)),
+                  -1);
     }
     EXPECT_EQ(List(0).NumElements(), 0);
     EXPECT_EQ(List(1).NumElements(), 0);
