@@ -96,13 +96,18 @@ void cHUDMan::LoadTextures() {
 
 void cHUDMan::LoadTexturesFromImage(const void* image, uint32_t size) {
     const qz::core::Big archive(image, size);
+    if (!archive.IsValid()) {
+        OSReport("hud: %s is not a readable archive; the HUD draws without its pictures\n",
+                 kHudArchive);
+        return;
+    }
     iHudGraphics& graphics = HudGraphics();
     for (int c = 0; c < HUDTextureContainerCount(); ++c) {
         const tHUDTextureContainer& container = HUDTextureContainer(c);
         void* buffer = nullptr;
         uint32_t bytes = 0;
         if (!FileLoad_Uncompress(&buffer, container.name, &bytes, &archive, kContainerMemory)) {
-            OSReport("hud: %s has no %s; its %d pictures are left out\n", kHudArchive,
+            OSReport("hud: %s has no %s; its pictures (%d) are left out\n", kHudArchive,
                      container.name, container.count);
             continue;
         }
