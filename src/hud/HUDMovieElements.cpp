@@ -23,6 +23,21 @@ const char* TruthText(bool value) {
     return value ? "true" : "false";
 }
 
+// Message 0 takes the clip path and shows the clip, message 4 hides it;
+// false for the other messages.
+bool ShowOrHideClip(cVKString& clip, const cVKString& path, eHUDMessage message) {
+    if (message == HUDMSG_DISPLAY) {
+        clip = path;
+        HUDClipCall(clip, "display");
+        return true;
+    }
+    if (message == HUDMSG_HIDE) {
+        HUDClipCall(clip, "hide");
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void HUDClipCall(const char* path, const char* function,
@@ -52,12 +67,8 @@ bool HUDDancerForRow(int row, tHudDancer& out) {
 }
 
 void cHUDElement_SafeZone::ProcessMsg(eHUDMessage message, tUniVar32 a, tUniVar32 b) {
-    const cVKString path = HUDClipPath("SafeZone");
-    if (message == HUDMSG_DISPLAY) {
-        HUDClipCall(path, "display");
-    } else if (message == HUDMSG_HIDE) {
-        HUDClipCall(path, "hide");
-    } else {
+    cVKString clip = HUDClipPath("SafeZone");
+    if (!ShowOrHideClip(clip, clip, message)) {
         cHUDElement::ProcessMsg(message, a, b);
     }
 }
@@ -151,23 +162,15 @@ void cHUDElement_CrowdMeter::Update() {
 
 void cHUDElement_CrowdMeter::ProcessMsg(eHUDMessage message, tUniVar32 a, tUniVar32 b) {
     if (message == HUDMSG_DISPLAY) {
-        mPath = HUDClipPath("CrowdMeter");
         mLevel = 0.5f;
-        HUDClipCall(mPath, "display");
-    } else if (message == HUDMSG_HIDE) {
-        HUDClipCall(mPath, "hide");
-    } else {
+    }
+    if (!ShowOrHideClip(mPath, HUDClipPath("CrowdMeter"), message)) {
         cHUDElement::ProcessMsg(message, a, b);
     }
 }
 
 void cHUDElement_AuditionOverlay::ProcessMsg(eHUDMessage message, tUniVar32 a, tUniVar32 b) {
-    if (message == HUDMSG_DISPLAY) {
-        mPath = HUDClipPath("AuditionOverlay", 0);
-        HUDClipCall(mPath, "display");
-    } else if (message == HUDMSG_HIDE) {
-        HUDClipCall(mPath, "hide");
-    } else {
+    if (!ShowOrHideClip(mPath, HUDClipPath("AuditionOverlay", 0), message)) {
         cHUDElement::ProcessMsg(message, a, b);
     }
 }
@@ -195,12 +198,7 @@ void cHUDElement_AuditionOverlay::setFeedback(bool success) {
 }
 
 void cHUDElement_WiiButton::ProcessMsg(eHUDMessage message, tUniVar32 a, tUniVar32 b) {
-    if (message == HUDMSG_DISPLAY) {
-        mPath = HUDClipPath("WiiButton", 0);
-        HUDClipCall(mPath, "display");
-    } else if (message == HUDMSG_HIDE) {
-        HUDClipCall(mPath, "hide");
-    } else {
+    if (!ShowOrHideClip(mPath, HUDClipPath("WiiButton", 0), message)) {
         cHUDElement::ProcessMsg(message, a, b);
     }
 }

@@ -115,6 +115,34 @@ public:
     virtual cVKString GetLocalTime(int32_t seconds) = 0;
 };
 
+// A game with no event running: no players, no song, a healthy battery;
+// the volume kept as set. The default, and a base for scripted games.
+class cHudIdleGame : public iHudGame {
+public:
+    bool HasCurrentEvent() override { return false; }
+    int32_t HumanPlayerCount() override { return 0; }
+    int32_t ControllerIndex(int32_t) override { return -1; }
+    uint32_t GameType() override { return 0; }
+    int32_t PadButtonCount(int32_t) override { return 0; }
+    bool PadButtonHeld(int32_t, int32_t) override { return false; }
+    bool GetHumanDancer(int32_t, tHudDancer&) override { return false; }
+    bool GetComputerDancer(int32_t, tHudDancer&) override { return false; }
+    bool IsBatteryLow(int32_t) override { return false; }
+    float GetMicVolume() override { return mVolume; }
+    void SetMicVolume(float volume) override { mVolume = volume; }
+    void SetOptionsMicVolume(float) override {}
+    bool IsSongPlaying() override { return false; }
+    float GetSongTime() override { return 0.0f; }
+    float GetSongLength() override { return 0.0f; }
+    int32_t GetNumBeats() override { return 0; }
+    float BeatNumberToMs(int32_t) override { return 0.0f; }
+    uint32_t LastSequenceBeatsMs() override { return 0; }
+    // The language's form when localisation runs, else the plain number.
+    cVKString GetLocalTime(int32_t seconds) override;
+
+    float mVolume = 0.0f;
+};
+
 iHudGraphics& HudGraphics();
 iHudMovie& HudMovie();
 iHudGame& HudGame();

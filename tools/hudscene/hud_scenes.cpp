@@ -21,47 +21,24 @@ namespace {
 
 // The game as a scene scripts it: one human ("Ana", remote 0) against a CPU
 // dancer ("Rio"), no song, the remote's 1 button held.
-class cSceneGame final : public iHudGame {
+class cSceneGame final : public cHudIdleGame {
 public:
+    cSceneGame() { mVolume = 0.6f; }
     bool HasCurrentEvent() override { return true; }
     int32_t HumanPlayerCount() override { return 1; }
     int32_t ControllerIndex(int32_t human) override { return human == 0 ? 0 : -1; }
-    uint32_t GameType() override { return 0; }
     int32_t PadButtonCount(int32_t) override { return 11; }
     bool PadButtonHeld(int32_t controller, int32_t button) override {
         return controller == 0 && button == 3;
     }
     bool GetHumanDancer(int32_t index, tHudDancer& out) override {
-        if (index != 0) {
-            return false;
-        }
         out = tHudDancer{nullptr, 3, u"Ana"};
-        return true;
+        return index == 0;
     }
     bool GetComputerDancer(int32_t index, tHudDancer& out) override {
-        if (index != 0) {
-            return false;
-        }
         out = tHudDancer{nullptr, 7, u"Rio"};
-        return true;
+        return index == 0;
     }
-    bool IsBatteryLow(int32_t) override { return false; }
-    float GetMicVolume() override { return mVolume; }
-    void SetMicVolume(float volume) override { mVolume = volume; }
-    void SetOptionsMicVolume(float) override {}
-    bool IsSongPlaying() override { return false; }
-    float GetSongTime() override { return 0.0f; }
-    float GetSongLength() override { return 0.0f; }
-    int32_t GetNumBeats() override { return 0; }
-    float BeatNumberToMs(int32_t) override { return 0.0f; }
-    uint32_t LastSequenceBeatsMs() override { return 0; }
-    cVKString GetLocalTime(int32_t seconds) override {
-        cVKString text;
-        text.printf("%d", seconds);
-        return text;
-    }
-
-    float mVolume = 0.6f;
 };
 
 const tARGB kWhite(1.0f, 1.0f, 1.0f, 1.0f);

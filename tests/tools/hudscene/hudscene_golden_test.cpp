@@ -101,22 +101,8 @@ TEST_P(HudSceneGolden, MatchesTheCommittedPicture) {
     EXPECT_EQ(drawn.height, 448);
     const std::string goldenPath =
         (fs::path(ENCORE_HUDSCENE_GOLDEN_DIR) / (std::string(scene.name) + ".png")).string();
-    const fs::path folder = fs::temp_directory_path() / "hudscene-drawn";
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
-    const std::string keep = (folder / (std::string(scene.name) + ".png")).string();
-    host::video::Picture golden;
-    std::string error;
-    if (!gxscene_test::ReadPng(goldenPath, golden, error)) {
-        host::video::WritePng(drawn, keep);
-        FAIL() << error << "; the drawn picture is in " << keep;
-    }
-    const gxscene_test::PictureDifference difference = gxscene_test::ComparePictures(golden, drawn);
-    if (!difference.Same()) {
-        host::video::WritePng(drawn, keep);
-        ADD_FAILURE() << scene.name << ": " << gxscene_test::Describe(difference, golden, drawn)
-                      << "; the drawn picture is in " << keep;
-    }
+    EXPECT_EQ(gxscene_test::CheckAgainstGolden(drawn, goldenPath, "hudscene-drawn", scene.name),
+              "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, HudSceneGolden, ::testing::ValuesIn(AllScenes()),
