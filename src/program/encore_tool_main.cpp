@@ -10,6 +10,7 @@
 #include "choreo_command.h"
 #include "font_command.h"
 #include "gxscene_command.h"
+#include "hudscene_command.h"
 #include "inputmap_command.h"
 #include "itemdb_check.h"
 #include "locale_command.h"
@@ -42,6 +43,8 @@ constexpr Subcommand kSubcommands[] = {
      &fontwriter::RunFontCommand},
     {"gxscene", "draw a fixed scene through the graphics pipe as a PNG (--list)",
      &gxscene::RunGxSceneCommand},
+    {"hudscene", "draw a fixed HUD frame over the disc's HUD files as a PNG (--list)",
+     &hudscene::RunHudSceneCommand},
     {"inputmap", "preprocess, parse, compile and check an input-map file",
      &inputmaptool::RunInputMapCommand},
     {"itemdb", "print the item files of a folder as the game reads them (\"itemdb check DIR\")",

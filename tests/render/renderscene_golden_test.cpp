@@ -34,22 +34,8 @@ TEST_P(RenderSceneGolden, MatchesTheCommittedPicture) {
     EXPECT_EQ(drawn.height, 448);
     const std::string goldenPath =
         (fs::path(ENCORE_RENDERSCENE_GOLDEN_DIR) / (std::string(scene.name) + ".png")).string();
-    host::video::Picture golden;
-    std::string error;
-    const fs::path folder = fs::temp_directory_path() / "renderscene-drawn";
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
-    const std::string keep = (folder / (std::string(scene.name) + ".png")).string();
-    if (!gxscene_test::ReadPng(goldenPath, golden, error)) {
-        host::video::WritePng(drawn, keep);
-        FAIL() << error << "; the drawn picture is in " << keep;
-    }
-    const gxscene_test::PictureDifference difference = gxscene_test::ComparePictures(golden, drawn);
-    if (!difference.Same()) {
-        host::video::WritePng(drawn, keep);
-        ADD_FAILURE() << scene.name << ": " << gxscene_test::Describe(difference, golden, drawn)
-                      << "; the drawn picture is in " << keep;
-    }
+    EXPECT_EQ(gxscene_test::CheckAgainstGolden(drawn, goldenPath, "renderscene-drawn", scene.name),
+              "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RenderSceneGolden, ::testing::ValuesIn(AllScenes()),

@@ -7,6 +7,7 @@
 
 #include "cacdb_writer.h"
 #include "csi_writer.h"
+#include "font_source.h"
 #include "host_file.h"
 #include "parts_source.h"
 #include "registry_source.h"
@@ -70,6 +71,7 @@ constexpr SourceWriter kSourceWriters[] = {
     {".parts-source", &WriteParts},
     {".registry-source", &WriteRegistry},
     {".gsh.txt", nullptr, ".gsh", &WriteShapes},
+    {".gfn.txt", nullptr, ".gfn", &WriteFontFromSource},
     {".world.txt", &worldgen::WriteWorldFromSource, ".big"},
 };
 

@@ -12,6 +12,7 @@
 //     ".world.txt"        a stage world, written as NAME.big (tools/worldgen)
 //   a file named "NAME.gsh.txt" becomes the shape file NAME.gsh, written from
 //   its recipe (tools/shape; pictures it names are read beside it);
+//   a file named "NAME.gfn.txt" becomes the bitmap font NAME.gfn (font_source.h);
 //   inside "NAME.big" folders too: the member takes the written name.
 
 #include <cstdint>

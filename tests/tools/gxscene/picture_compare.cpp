@@ -1,5 +1,7 @@
 #include "picture_compare.h"
 
+#include <filesystem>
+
 #include <png.h>
 
 #include <algorithm>
@@ -83,6 +85,26 @@ std::string Describe(const PictureDifference& d, const host::video::Picture& exp
                       d.actual[1], d.actual[2], d.differingPixels, d.maxDifference);
     }
     return text;
+}
+
+std::string CheckAgainstGolden(const host::video::Picture& drawn, const std::string& goldenPath,
+                               const std::string& keepFolder, const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / keepFolder;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::string keep = (folder / (name + ".png")).string();
+    host::video::Picture golden;
+    std::string error;
+    if (!ReadPng(goldenPath, golden, error)) {
+        host::video::WritePng(drawn, keep);
+        return error + "; the drawn picture is in " + keep;
+    }
+    const PictureDifference difference = ComparePictures(golden, drawn);
+    if (difference.Same()) {
+        return "";
+    }
+    host::video::WritePng(drawn, keep);
+    return name + ": " + Describe(difference, golden, drawn) + "; the drawn picture is in " + keep;
 }
 
 }  // namespace gxscene_test

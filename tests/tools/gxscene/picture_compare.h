@@ -33,4 +33,11 @@ PictureDifference ComparePictures(const host::video::Picture& expected,
 std::string Describe(const PictureDifference& difference, const host::video::Picture& expected,
                      const host::video::Picture& actual);
 
+// Compares a drawn picture with the golden PNG at `goldenPath`. Empty when
+// they are the same; otherwise what differs (or why the golden cannot be
+// read), after writing the drawn picture as NAME.png into `keepFolder`
+// under the temporary folder.
+std::string CheckAgainstGolden(const host::video::Picture& drawn, const std::string& goldenPath,
+                               const std::string& keepFolder, const std::string& name);
+
 }  // namespace gxscene_test

@@ -1,0 +1,186 @@
+#include "hud_scenes.h"
+
+#include <set>
+#include <utility>
+
+#include "core/files/VKFileSystem.h"
+#include "core/system/system_thread.h"
+#include "host/disc.h"
+#include "host/machine.h"
+#include "hud/FontFx.h"
+#include "hud/HUDElement.h"
+#include "hud/HUDMan.h"
+#include "hud/hud_services.h"
+#include "render/ngc_graphics_man.h"
+#include "render_scenes.h"
+#include "rvl/vi.h"
+
+namespace hudscene {
+
+namespace {
+
+// The game as a scene scripts it: one human ("Ana", remote 0) against a CPU
+// dancer ("Rio"), no song, the remote's 1 button held.
+class cSceneGame final : public cHudIdleGame {
+public:
+    cSceneGame() { mVolume = 0.6f; }
+    bool HasCurrentEvent() override { return true; }
+    int32_t HumanPlayerCount() override { return 1; }
+    int32_t ControllerIndex(int32_t human) override { return human == 0 ? 0 : -1; }
+    int32_t PadButtonCount(int32_t) override { return 11; }
+    bool PadButtonHeld(int32_t controller, int32_t button) override {
+        return controller == 0 && button == 3;
+    }
+    bool GetHumanDancer(int32_t index, tHudDancer& out) override {
+        out = tHudDancer{nullptr, 3, u"Ana"};
+        return index == 0;
+    }
+    bool GetComputerDancer(int32_t index, tHudDancer& out) override {
+        out = tHudDancer{nullptr, 7, u"Rio"};
+        return index == 0;
+    }
+};
+
+const tARGB kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+
+float PassWidth() {
+    return HudGraphics().GetTVDisplayFormat() == 1 ? 854.0f : 640.0f;
+}
+
+// Every quad form over the disc's pictures.
+void DrawQuads(cHUDMan& hud) {
+    iHudGraphics& graphics = HudGraphics();
+    graphics.BeginHudPass(PassWidth());
+    const int disc = hud.TextureId(20);   // "Player1_top"
+    const int frame = hud.TextureId(13);  // "frame"
+    const int fill = hud.TextureId(14);   // "full", a vertical gradient
+    const int icon = hud.TextureId(16);   // "MicVolumeIcon"
+    const int flat = hud.TextureId(3);    // "Combo3"
+    cHUDElement::RenderTexture(disc, t2Vector(40, 40), kWhite, t2Vector(2, 2), 0u);
+    cHUDElement::RenderTexture(fill, t2Vector(140, 40), kWhite, t2Vector(1, 1), 0u);
+    cHUDElement::RenderTexture(fill, t2Vector(180, 40), kWhite, t2Vector(1, 1), 2u);
+    cHUDElement::RenderTexture(frame, t2Vector(260, 72), tARGB(0.8f, 1, 0.6f, 0.2f),
+                               t2Vector(1.5f, 1), 4u + 16u);
+    const t3Vector turned(0.0f, 0.0f, 0.5f);
+    cHUDElement::RenderTexture(frame, t2Vector(340, 72), kWhite, t2Vector(1, 1), turned, 4u + 16u);
+    const t3Vector still(0.0f, 0.0f, 0.0f);
+    cHUDElement::RenderTexture(fill, t2Vector(440, 140), kWhite, t2Vector(1, 1), still,
+                               t2Vector(1.0f, 0.5f), 32u);
+    cHUDElement::RenderTexture(fill, t2Vector(500, 140), kWhite, t2Vector(1, 1), still,
+                               t2Vector(1.0f, 0.5f), 2u + 32u);
+    const t2Vector whole[2] = {t2Vector(0, 0), t2Vector(1, 1)};
+    const t2Vector left[2] = {t2Vector(40, 200), t2Vector(200, 260)};
+    cHUDElement::RenderTexture(flat, left, whole, tARGB(0.5f, 1, 1, 1), 0u);
+    const t2Vector right[2] = {t2Vector(240, 200), t2Vector(400, 260)};
+    const tARGB corners[4] = {tARGB(1, 1, 0.2f, 0.2f), tARGB(1, 0.2f, 1, 0.2f),
+                              tARGB(1, 0.2f, 0.2f, 1), tARGB(1, 1, 1, 1)};
+    cHUDElement::RenderTexture(icon, right, whole, corners, 1u);
+    const t2Vector band[2] = {t2Vector(440, 220), t2Vector(600, 320)};
+    cHUDElement::RenderTexture(fill, band, 8.0f, whole, kWhite, false);
+    graphics.EndHudPass();
+}
+
+// Both fonts: shadow, outline, alignment, digit cells, UTF-16.
+void DrawText(cHUDMan&) {
+    iHudGraphics& graphics = HudGraphics();
+    graphics.BeginHudPass(PassWidth());
+    if (cFontFx* hudFont = cHUDMan::mFontVandelHud) {
+        hudFont->m_ShadowOffset = t2Vector(2.0f, 2.0f);
+        hudFont->m_ShadowColour = tARGB(0.8f, 0.0f, 0.0f, 0.0f);
+        hudFont->m_Colour = tARGB(1.0f, 1.0f, 0.85f, 0.2f);
+        cFontFx::tStyle shadowed;
+        shadowed.mFlags = cFontFx::kShadow;
+        hudFont->drawString2D(t2Vector(40, 40), "-0123456789%", shadowed, 0.0f);
+        hudFont->m_Scale = t2Vector(2.0f, 2.0f);
+        hudFont->mOutlineColour = tARGB(1.0f, 0.8f, 0.1f, 0.1f);
+        hudFont->mOutlineWidth = 2.0f;
+        cFontFx::tStyle clock;
+        clock.mFlags = cFontFx::kFixedDigits | cFontFx::kOutline;
+        clock.mHAlign = 1;
+        clock.mVAlign = 5;
+        hudFont->drawString2D(t2Vector(320, 180), "12:34", clock, 0.0f);
+        hudFont->m_Scale = hudFont->m_BaseScale;
+    }
+    if (cFontFx* textFont = cHUDMan::mFontVandelText) {
+        textFont->m_Colour = tARGB(0.7f, 1.0f, 1.0f, 1.0f);
+        textFont->mOutlineColour = tARGB(1.0f, 0.6f, 0.0f, 0.6f);
+        textFont->mOutlineWidth = 1.0f;
+        cFontFx::tStyle faded;
+        faded.mFlags = cFontFx::kOutline | cFontFx::kFadeWithFill;
+        faded.mHAlign = 2;
+        textFont->drawString2D(t2Vector(600, 280), "Sing and dance", faded, 0.0f);
+        textFont->m_Colour = kWhite;
+        textFont->mCharSize = 2;
+        cFontFx::tStyle plain;
+        plain.mVAlign = 4;
+        textFont->drawString2D(t2Vector(40, 340),
+                               reinterpret_cast<const char*>(u"Caf\u00e9 \u20ac 7"), plain, 1.0f);
+        textFont->mCharSize = 1;
+    }
+    graphics.EndHudPass();
+}
+
+// The dance layout, then the karaoke layout with the players' icons.
+void DrawNames(cHUDMan& hud) {
+    hud.DisplayElement(-1, HUD_PLAYERNAMES, tUniVar32(0), tUniVar32(0));
+    hud.Render();
+    hud.DisplayElement(-1, HUD_PLAYERNAMES, tUniVar32(1), tUniVar32(0));
+    hud.Render();
+}
+
+// The meter after one update with the volume being raised.
+void DrawMicVolume(cHUDMan& hud) {
+    hud.DisplayElement(0, HUD_MICVOLUME, tUniVar32(0), tUniVar32(0));
+    hud.Update();
+    hud.Render();
+}
+
+constexpr Scene kScenes[] = {
+    {"quads", "every textured-quad form over the HUD's pictures", 0, &DrawQuads},
+    {"text", "both HUD fonts: shadow, outline, alignment, digit cells", 0, &DrawText},
+    {"names", "player names, dance and karaoke layouts, 4:3", 0, &DrawNames},
+    {"names-16x9", "player names, dance and karaoke layouts, 16:9", 1, &DrawNames},
+    {"micvolume", "the microphone volume meter while it is raised", 0, &DrawMicVolume},
+};
+
+}  // namespace
+
+std::span<const Scene> Scenes() {
+    return kScenes;
+}
+
+host::video::Picture RenderHudScene(const Scene& scene, const std::string& discRoot) {
+    host::video::Picture picture;
+    host::disc::SetRoot(discRoot);
+    host::MachineConfig config;
+    config.watchdogSeconds = 0;
+    host::Run(config, [&scene, &picture] {
+        cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
+        THREAD_init();
+        cVKFileSystem::InitFileSystem();
+        man->SetTVDisplayFormat(scene.tvFormat);
+        man->SetScreenClearColour(tRGB{0.1f, 0.15f, 0.25f});
+        cSceneGame game;
+        SetHudGame(&game);
+        auto* hud = new cHUDMan(2);
+        hud->LoadAssets();
+        hud->EnableAllElements(-1);
+        cHUDMan::m_pCurrHUD = hud->mPlayerHUD[0];
+        for (int frame = 0; frame < 2; ++frame) {
+            while (!man->IsRenderReady()) {
+                VIWaitForRetrace();
+            }
+            scene.draw(*hud);
+            man->DrawFrame();
+        }
+        picture = renderscene::ReadShownPicture(*man);
+        delete hud;
+        SetHudGame(nullptr);
+        cVKFileSystem::CloseFileSystem();
+        return 0;
+    });
+    host::disc::ResetHostSettings();
+    return picture;
+}
+
+}  // namespace hudscene
