@@ -7,12 +7,13 @@
 
 #include "cacdb_writer.h"
 #include "csi_writer.h"
+#include "font_writer.h"
 #include "host_file.h"
 #include "parts_source.h"
 #include "registry_source.h"
 #include "shape_recipe.h"
-#include "world_commands.h"
 #include "source_lines.h"
+#include "world_commands.h"
 
 namespace fs = std::filesystem;
 
@@ -65,11 +66,47 @@ bool WriteShapes(const std::vector<uint8_t>& source, const fs::path& folder,
     return true;
 }
 
+// A font recipe: "face FILE" (a TrueType file, beside the recipe or an
+// absolute path) and "pixels N"; the font is rasterised by the font writer.
+bool WriteFontFromRecipe(const std::vector<uint8_t>& source, const fs::path& folder,
+                         const std::string& name, std::vector<uint8_t>& out, std::string* error) {
+    fontwriter::FontRequest request;
+    bool hasFace = false;
+    if (!ForEachSourceLine(
+            std::string(source.begin(), source.end()), name,
+            [&](const SourceLine& line, std::string* why) {
+                long long pixels = 0;
+                if (line.words.size() == 2 && line.words[0] == "face") {
+                    const fs::path face(line.words[1]);
+                    request.face = (face.is_absolute() ? face : folder / face).string();
+                    hasFace = true;
+                } else if (line.words.size() == 2 && line.words[0] == "pixels" &&
+                           ParseSourceNumber(line.words[1], 4, 128, pixels)) {
+                    request.pixelSize = static_cast<int>(pixels);
+                } else {
+                    return Fail(why, line.where + "expected \"face FILE\" or \"pixels 4-128\"");
+                }
+                return true;
+            },
+            error)) {
+        return false;
+    }
+    if (!hasFace) {
+        return Fail(error, name + ": no \"face\" line");
+    }
+    std::string why;
+    if (!fontwriter::WriteFont(request, out, &why)) {
+        return Fail(error, name + ": " + why);
+    }
+    return true;
+}
+
 constexpr SourceWriter kSourceWriters[] = {
     {".zindle-source", &WriteZindle},
     {".parts-source", &WriteParts},
     {".registry-source", &WriteRegistry},
     {".gsh.txt", nullptr, ".gsh", &WriteShapes},
+    {".gfn.txt", nullptr, ".gfn", &WriteFontFromRecipe},
     {".world.txt", &worldgen::WriteWorldFromSource, ".big"},
 };
 
@@ -103,6 +140,8 @@ bool ParseArchiveSettings(const std::string& text, ArchiveSettings& settings, st
                 settings.compress = true;
             } else if (word == "companion" && !hasValue) {
                 settings.companion = true;
+            } else if (word == "share" && !hasValue) {
+                settings.options.shareIdentical = true;
             } else {
                 std::string setting = word;
                 if (hasValue) {

@@ -12,6 +12,8 @@
 //     ".world.txt"        a stage world, written as NAME.big (tools/worldgen)
 //   a file named "NAME.gsh.txt" becomes the shape file NAME.gsh, written from
 //   its recipe (tools/shape; pictures it names are read beside it);
+//   a file named "NAME.gfn.txt" becomes the bitmap font NAME.gfn, rasterised
+//   from the TrueType face it names (tools/fontwriter);
 //   inside "NAME.big" folders too: the member takes the written name.
 
 #include <cstdint>
@@ -37,6 +39,8 @@ struct ArchiveSettings {
 //   compress          members stored Zindle-packed where that helps
 //   trailer L231      the version trailer (kinds 0 and 1)
 //   companion         also write NAME.bh, the archive's header alone
+//   share             identical members stored once, their entries pointing
+//                     at the same bytes
 // False (with a reason) for a line it does not know.
 bool ParseArchiveSettings(const std::string& text, ArchiveSettings& settings, std::string* error);
 
