@@ -4,6 +4,7 @@
 
 #include "core/shell/screens/cHomeButton.h"
 #include "core/shell/screens/cWiiStrap.h"
+#include "dance/pad/PadCache.h"
 #include "gameflow/kvt_app.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
@@ -57,6 +58,12 @@ void cInitLoadScreen::loadUpdate(float seconds) {
         return;
     }
     if (mNoticeReady && mNotice != nullptr) {
+        // Nothing takes the pad samples during the load: they are let go, so
+        // that the remotes' statuses the notice reads stay current.
+        if (PadCache != nullptr) {
+            while (PadCache->nextInput()) {
+            }
+        }
         // The notice fades in and out over black.
         if (TheGraphicsMan != nullptr) {
             TheGraphicsMan->SetClearColour(GXColor{0, 0, 0, 255});

@@ -181,7 +181,9 @@ bool PackArchiveFolder(const fs::path& folder, const fs::path& target, std::stri
         if (!entry.is_regular_file()) {
             continue;
         }
-        const std::string name = fs::relative(entry.path(), folder).generic_string();
+        // Named by the path inside the folder as written: a member that links
+        // to another file keeps its own name.
+        const std::string name = entry.path().lexically_relative(folder).generic_string();
         if (name != kArchiveSettingsName && fs::path(name).filename() != "README.md") {
             names.push_back(name);
         }

@@ -46,13 +46,12 @@ void cPadCache::cacheInput() {
         return;
     }
     const int32_t write = mWriteIndex;
-    const bool dropped = write == mReadIndex;
-    // The reader is a whole ring behind and still reads this frame: the
-    // sample goes to a scratch frame and is dropped, but the devices are
-    // still read, so that their statuses stay current for those who look at
-    // them while nobody takes frames (a load screen, the Home menu).
-    static tFrame sScratch;
-    tFrame& frame = dropped ? sScratch : mFrames[write];
+    if (write == mReadIndex) {
+        // The reader is a whole ring behind and still reads this frame.
+        mDroppedCount += 1;
+        return;
+    }
+    tFrame& frame = mFrames[write];
     for (int32_t d = 0; d < cPadDevice::kMaxDevices; ++d) {
         tSlot& slot = frame.slots[d];
         // What a device leaves unwritten reads 0.0, never an older sample.
@@ -60,10 +59,6 @@ void cPadCache::cacheInput() {
         cPadDevice* device = d < mDeviceCount ? mDevices[d] : nullptr;
         slot.count = device != nullptr ? device->sampleButtons(slot.values, kNumValues) : 0;
         slot.count = std::clamp(slot.count, 0, kNumValues);
-    }
-    if (dropped) {
-        mDroppedCount += 1;
-        return;
     }
     mWriteIndex = (write + 1) % kNumFrames;
 }

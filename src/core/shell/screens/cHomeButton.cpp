@@ -200,6 +200,13 @@ void cHomeButton::activate() {
     HBMSetAdjustFlag(WideScreen() ? TRUE : FALSE);
     HBMInit();
     while (mActive) {
+        // The game is frozen: the pad samples the timer thread caches
+        // meanwhile are let go, so that the remotes' statuses stay current
+        // for the menu and no press made in the menu reaches the game.
+        if (PadCache != nullptr) {
+            while (PadCache->nextInput()) {
+            }
+        }
         update();
         if (TheGraphicsMan != nullptr && TheGraphicsMan->IsRenderReady()) {
             render();
