@@ -14,9 +14,6 @@
 #include "core/shell/shell_links.h"
 #include "dance/pad/NWiiPadDevice.h"
 #include "dance/pad/PadCache.h"
-#include "render/DeferMan.h"
-#include "render/Shader.h"
-#include "render/Viewport.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/ax.h"
 #include "rvl/gx.h"
@@ -384,13 +381,7 @@ void cHomeButton::loadState() {
     // The menu programmed the graphics processor behind the renderer's back:
     // every cached state is set afresh.
     if (TheGraphicsMan != nullptr) {
-        tDeferredElement::InitVertexFormats();
-        gShaderMan.LoadShader(0, true);
-        gMtxCache.mCurrent = -1;
-        gMtxCache.mSlotLoaded[0] = -1;
-        gDeferMan.PerVertexColorModeReset();
-        tDeferredElement::SetVertexDesc(0);
-        tDeferredElement::SetVertexDesc(1);
+        TheGraphicsMan->ResetCachedRenderState();
     }
     WaitUntilRenderIdle();
     if (mAAWasOn && TheGraphicsMan != nullptr) {

@@ -106,44 +106,52 @@ void cUnplug::enableUnplugged(bool on) {
     mDisableCount += on ? -1 : 1;
 }
 
-void cUnplug::checkControllerUnplugged() {
-    if (mDisableCount != 0) {
-        return;
-    }
-    for (tSlot& s : mSlots) {
-        if (s.channel < 0 || s.unplugged) {
+namespace {
+
+// The remote alone, or with an attachment other than the Nunchuk.
+bool IsRemoteWithoutNunchuk(uint32_t type) {
+    return type == WPAD_DEVICE_REMOTE || type == WPAD_DEVICE_CLASSIC ||
+           type == WPAD_DEVICE_RESERVED || type == WPAD_DEVICE_UNKNOWN;
+}
+
+// Probes the channel of every slot that has one and is in the unplugged
+// state asked for, and hands the answer to `answer(slot, result, type)`.
+template <class Answer>
+void ProbeSlots(cUnplug::tSlot (&slots)[cUnplug::kSlots], bool unplugged, Answer answer) {
+    for (cUnplug::tSlot& s : slots) {
+        if (s.channel < 0 || s.unplugged != unplugged) {
             continue;
         }
         uint32_t type = WPAD_DEVICE_NONE;
         const int32_t result = WPADProbe(s.channel, &type);
+        answer(s, result, type);
+    }
+}
+
+}  // namespace
+
+void cUnplug::checkControllerUnplugged() {
+    if (mDisableCount != 0) {
+        return;
+    }
+    ProbeSlots(mSlots, false, [](tSlot& s, int32_t result, uint32_t type) {
         if (result == WPAD_RESULT_COMMUNICATION) {
             s.connected = s.extensionAttached = s.remotePresent = false;
             s.unplugged = true;
         } else if (result == WPAD_RESULT_NO_REMOTE) {
             s.connected = s.remotePresent = false;
             s.unplugged = true;
-        } else if (result == WPAD_RESULT_OK) {
-            switch (type) {
-                case WPAD_DEVICE_NUNCHUK:
-                    s.extensionAttached = s.remotePresent = true;
-                    break;
-                case WPAD_DEVICE_REMOTE:
-                case WPAD_DEVICE_CLASSIC:
-                case WPAD_DEVICE_RESERVED:
-                case WPAD_DEVICE_UNKNOWN:
-                    // The remote is there but the Nunchuk is missing.
-                    s.connected = s.extensionAttached = false;
-                    s.unplugged = s.remotePresent = true;
-                    break;
-                case WPAD_DEVICE_NONE:
-                    s.connected = s.extensionAttached = s.remotePresent = false;
-                    s.unplugged = true;
-                    break;
-                default:
-                    break;
-            }
+        } else if (result == WPAD_RESULT_OK && type == WPAD_DEVICE_NUNCHUK) {
+            s.extensionAttached = s.remotePresent = true;
+        } else if (result == WPAD_RESULT_OK && IsRemoteWithoutNunchuk(type)) {
+            // The remote is there but the Nunchuk is missing.
+            s.connected = s.extensionAttached = false;
+            s.unplugged = s.remotePresent = true;
+        } else if (result == WPAD_RESULT_OK && type == WPAD_DEVICE_NONE) {
+            s.connected = s.extensionAttached = s.remotePresent = false;
+            s.unplugged = true;
         }
-    }
+    });
 }
 
 void cUnplug::checkControllerPlugged() {
@@ -178,43 +186,23 @@ void cUnplug::checkRemoteUnplugged() {
     if (mDisableCount != 0) {
         return;
     }
-    for (tSlot& s : mSlots) {
-        if (s.channel < 0 || s.unplugged) {
-            continue;
-        }
-        uint32_t type = WPAD_DEVICE_NONE;
-        const int32_t result = WPADProbe(s.channel, &type);
+    ProbeSlots(mSlots, false, [](tSlot& s, int32_t result, uint32_t type) {
         const bool lost = result == WPAD_RESULT_COMMUNICATION || result == WPAD_RESULT_NO_REMOTE ||
                           (result == WPAD_RESULT_OK && type == WPAD_DEVICE_NONE);
         if (lost) {
             s.connected = s.extensionAttached = s.remotePresent = false;
             s.unplugged = true;
-        } else if (result == WPAD_RESULT_OK) {
-            switch (type) {
-                case WPAD_DEVICE_NUNCHUK:
-                    s.extensionAttached = s.remotePresent = true;
-                    break;
-                case WPAD_DEVICE_REMOTE:
-                case WPAD_DEVICE_CLASSIC:
-                case WPAD_DEVICE_RESERVED:
-                case WPAD_DEVICE_UNKNOWN:
-                    s.extensionAttached = false;
-                    s.remotePresent = true;
-                    break;
-                default:
-                    break;
-            }
+        } else if (result == WPAD_RESULT_OK && type == WPAD_DEVICE_NUNCHUK) {
+            s.extensionAttached = s.remotePresent = true;
+        } else if (result == WPAD_RESULT_OK && IsRemoteWithoutNunchuk(type)) {
+            s.extensionAttached = false;
+            s.remotePresent = true;
         }
-    }
+    });
 }
 
 void cUnplug::checkRemotePlugged() {
-    for (tSlot& s : mSlots) {
-        if (s.channel < 0 || !s.unplugged) {
-            continue;
-        }
-        uint32_t type = WPAD_DEVICE_NONE;
-        const int32_t result = WPADProbe(s.channel, &type);
+    ProbeSlots(mSlots, true, [](tSlot& s, int32_t result, uint32_t type) {
         if (result == WPAD_RESULT_NO_REMOTE) {
             s.remotePresent = false;
         } else if (result == WPAD_RESULT_OK &&
@@ -223,7 +211,7 @@ void cUnplug::checkRemotePlugged() {
             s.remotePresent = s.connected = s.batteryCheckRequested = true;
             s.unplugged = false;
         }
-    }
+    });
 }
 
 bool cUnplug::isControllerUnplugged() const {
