@@ -127,6 +127,35 @@ TEST_F(UnplugTest, ScreenWaitsOutShortDropouts) {
     });
 }
 
+// Lines break at a double backslash and at a line feed (the fallback texts
+// use one), each line drawn on its own; a line longer than the buffer is cut.
+TEST_F(UnplugTest, TextBreaksIntoLinesAtBothSeparators) {
+    WriteScreenFiles();
+    RunScreens(mFolder, "", 1, false, [](tTestApp&) {
+        cUnplug unplug;
+        ASSERT_NE(unplug.font(), nullptr);
+        // Elements queued for one text, on any layer.
+        auto all = [] {
+            int count = 0;
+            for (int layer = 0; layer < cDeferMan::kLayerCount; ++layer) {
+                count += gDeferMan.LayerCount(layer);
+            }
+            return count;
+        };
+        auto queued = [&unplug, &all](const char16_t* text) {
+            const int before = all();
+            unplug.drawTextCenter(320.0f, 240.0f, text);
+            return all() - before;
+        };
+        const int one = queued(u"READY");
+        ASSERT_GT(one, 0);
+        EXPECT_EQ(queued(u"READY\nPress"), 2 * one);
+        EXPECT_EQ(queued(u"READY\\\\Press\\\\now"), 3 * one);
+        const std::u16string longLine(600, u'x');
+        EXPECT_EQ(queued(longLine.c_str()), one);
+    });
+}
+
 TEST_F(UnplugTest, BatteryLevelOfOneOrLessIsLow) {
     for (const int level : {0, 1, 2, 4}) {
         const std::string script = "0 0 connect\n0 0 battery " + std::to_string(level) + "\n";
