@@ -2,6 +2,10 @@
 JOBS ?= $(shell nproc)
 RUN_FRAMES ?= 1200
 OUT ?= out
+# The remotes of `make run`: see tests/shell/session.input. The shots catch
+# the strap notice, the unplugged screen and the open Home menu, then the end.
+SESSION ?= tests/shell/session.input
+RUN_SHOTS ?= 100,420,600
 
 .PHONY: all deps configure build run test disc clean format
 
@@ -34,7 +38,8 @@ run: disc
 	build/default/tools/singergen/singergen build/disc/data/audio/Music/007/karaoke.bts \
 	  $(OUT)/mic/007_silent.wav --karaoke-offset 0.15 --silent
 	build/default/src/program/encore --disc build/disc --nand $(OUT)/nand \
-	  --frames $(RUN_FRAMES) --shot 60,120,$(RUN_FRAMES) --shot-dir $(OUT)/shots \
+	  --frames $(RUN_FRAMES) --input $(SESSION) --shot $(RUN_SHOTS),$(RUN_FRAMES) \
+	  --shot-dir $(OUT)/shots \
 	  --wav $(OUT)/audio.wav
 	@echo "run: screenshots, audio and saves are under $(OUT)/ (sung song 7 for --mic in $(OUT)/mic/)"
 

@@ -13,14 +13,12 @@ namespace app_standin {
 enum eService : int32_t {
     kLoadIndicator,       // cLoadIndicator (made, activated with state 1)
     kFXLoader,            // cFXLoader::Init
-    kUnplug,              // cUnplug
     kCharTexture,         // CharTexture::load
     kCharOutfit,          // CharOutfit::load
     kPictoTextMan,        // cPictoTextMan
     kLoadScreenTransMan,  // cLoadScreenTransMan
     kVexFont,             // cVexFontInterface::Init
     kAIAnimEventMap,      // cRiderAnimBase::initAIAnimEventMap
-    kHomeButtonInit,      // cHomeButton::init
     kCharModelBigFile,    // Population::cCharModelMan::registerBigFile
     kAnimBankPurge,       // cKVTAnimBankMan::purgeAllBanks
     kServiceCount,
@@ -56,9 +54,8 @@ private:
     int32_t mState = 0;
 };
 
-// Owners of the services with no behaviour yet; the application holds and
-// frees them like the real ones.
-struct cUnplugStandIn {};
+// Owner of a service with no behaviour yet; the application holds and frees
+// it like the real one.
 struct cPictoTextManStandIn {};
 
 }  // namespace app_standin

@@ -3,6 +3,7 @@
 #include "audio/game/cAudioInterface.h"
 #include "audio/game/cQoxAudio.h"
 #include "audio/game/cQoxMusic.h"
+#include "core/shell/screens/cUnplug.h"
 #include "core/system/load_stat.h"
 #include "gameflow/kvt_app.h"
 #include "render/ngc_graphics_man.h"
@@ -19,12 +20,20 @@ void cFEStandInModule::load() {
         audio->FeInit();
     }
     tLoadStat::printLoadStat("FrontEnd");
+    // The front end binds the first player to the first remote.
+    if (cUnplug* unplug = KVTApp != nullptr ? KVTApp->getUnplug() : nullptr) {
+        unplug->setLockedController(0, 0);
+    }
     mEnteredAt = OSGetTime();
     mLoaded = true;
 }
 
 void cFEStandInModule::update() {
     ++mUpdates;
+    if (cUnplug* unplug = KVTApp != nullptr ? KVTApp->getUnplug() : nullptr) {
+        unplug->checkRemoteUnplugged();
+        unplug->checkRemotePlugged();
+    }
     Audio::cQoxAudio* audio = Audio::cAudioInterface::getAudio();
     if (audio == nullptr) {
         return;
@@ -57,6 +66,13 @@ bool cFEStandInModule::render() {
         return false;
     }
     TheGraphicsMan->SetClearColour(GXColor{200, 120, 24, 255});
+    // While the first player's remote is away the unplugged screen shows
+    // instead of the front end.
+    if (cUnplug* unplug = KVTApp != nullptr ? KVTApp->getUnplug() : nullptr) {
+        if (unplug->render()) {
+            TheGraphicsMan->SetClearColour(GXColor{0, 0, 0, 255});
+        }
+    }
     TheGraphicsMan->DrawFrame();
     return true;
 }

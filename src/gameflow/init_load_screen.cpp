@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "core/shell/screens/cHomeButton.h"
+#include "core/shell/screens/cWiiStrap.h"
+#include "dance/pad/PadCache.h"
 #include "gameflow/kvt_app.h"
-#include "gameflow/strap_notice_standin.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
 
@@ -22,11 +24,17 @@ cInitLoadScreen::~cInitLoadScreen() {
 }
 
 void cInitLoadScreen::load() {
+    // The Home menu's background and "not available" icon; the notice
+    // draws the icon.
+    if (mHomeButton != nullptr) {
+        mHomeButton->loadTextures();
+    }
     const bool showNotice = (OSGetResetCode() & kResetCodeSkipsNotice) == 0;
     if (!showNotice) {
         mNoticePending = false;
     } else {
-        mNotice = new cStrapNoticeStandIn();
+        mNotice = new cWiiStrap();
+        mNotice->Init();
         mNoticeReady = true;
     }
     if (KVTApp != nullptr) {
@@ -40,6 +48,7 @@ void cInitLoadScreen::load() {
         delete mNotice;
         mNotice = nullptr;
     }
+    cWiiStrap::mWasWiiStrapMessageShown = true;
 }
 
 void cInitLoadScreen::loadUpdate(float seconds) {
@@ -49,6 +58,16 @@ void cInitLoadScreen::loadUpdate(float seconds) {
         return;
     }
     if (mNoticeReady && mNotice != nullptr) {
+        // Nothing takes the pad samples during the load: they are let go, so
+        // that the remotes' statuses the notice reads stay current.
+        if (PadCache != nullptr) {
+            while (PadCache->nextInput()) {
+            }
+        }
+        // The notice fades in and out over black.
+        if (TheGraphicsMan != nullptr) {
+            TheGraphicsMan->SetClearColour(GXColor{0, 0, 0, 255});
+        }
         if (mNotice->Show(seconds)) {
             mNoticeReady = false;
             mNoticePending = false;

@@ -7,7 +7,7 @@
 #include "core/app/app_module.h"
 
 class cHomeButton;
-class cStrapNoticeStandIn;
+class cWiiStrap;
 
 class cInitLoadScreen final : public cAppModule {
 public:
@@ -29,6 +29,6 @@ private:
     volatile bool mNoticePending = true;
     volatile bool mNoticeReady = false;
     cHomeButton* mHomeButton;
-    cStrapNoticeStandIn* mNotice = nullptr;
+    cWiiStrap* mNotice = nullptr;
     float mTime = 0.0f;
 };

@@ -19,6 +19,8 @@
 #include "core/memory/MemorySystem.h"
 #include "core/memory/VKAllocators.h"
 #include "core/shell/console_config.h"
+#include "core/shell/screens/cHomeButton.h"
+#include "core/shell/screens/cUnplug.h"
 #include "core/system/engine_memory.h"
 #include "core/system/load_stat.h"
 #include "dance/input/Input.h"
@@ -158,6 +160,7 @@ void cKVTApp::init(int argc, char** argv) {
     InstallAppShellLinks();
 
     HomeButton = cHomeButton::construct();
+    InstallHomeButtonShellLink();
     tLoadStat::printLoadStat("HomeButton");
 
     cMsgBus::ms_instance = new (kMem2, cMsgBus::kSlotSize) cMsgBus();
@@ -247,8 +250,13 @@ void cKVTApp::initload() {
     tLoadStat::printLoadStat("TextureBig");
     app_standin::Ran(app_standin::kFXLoader);
     tLoadStat::printLoadStat("cFXLoader");
-    mUnplug = new app_standin::cUnplugStandIn();
-    app_standin::Ran(app_standin::kUnplug);
+    cUnplug::SetTextureArchiveLookup([]() -> const qz::core::Big* { return sTextureBigFile; });
+    cUnplug::SetInputLookup([](int32_t channel) -> cInput* {
+        return KVTApp != nullptr && channel >= 0 && channel < kNumPads ? KVTApp->getInput(channel)
+                                                                       : nullptr;
+    });
+    mUnplug = new cUnplug();
+    cUnplug::SetMonitor(mUnplug);
     tLoadStat::printLoadStat("UNPLUG");
     // The save layer and the disc-error boxes find their texts through it.
     mLocalization = new cLocalization();
@@ -300,7 +308,9 @@ void cKVTApp::initload() {
     activateBEOptions();
     initLocale();
     tLoadStat::printLoadStat("locale");
-    app_standin::Ran(app_standin::kHomeButtonInit);
+    if (HomeButton != nullptr) {
+        HomeButton->init();
+    }
     tLoadStat::printLoadStat("Homebutton init");
     mHomeMenuAllowed = true;
     if (Audio::cQoxAudio* audio = Audio::cAudioInterface::getAudio()) {
@@ -515,7 +525,7 @@ void cKVTApp::timerCallback() {
         PadCache->cacheInput();
     }
     if (HomeButton != nullptr) {
-        HomeButton->updateHomeButtonPressed(RemoteHoldsHome(PadCache));
+        HomeButton->updateHomeButtonPressed();
     }
 }
 
@@ -560,6 +570,9 @@ void cKVTApp::purge() {
     cFeBE::purge();
     cMemCardBE::purge();
     cOptionsBE::purge();
+    cUnplug::SetMonitor(nullptr);
+    cUnplug::SetInputLookup(nullptr);
+    cUnplug::SetTextureArchiveLookup(nullptr);
     delete mUnplug;
     mUnplug = nullptr;
     cConsoleConfig* config = mConsoleConfig;

@@ -24,6 +24,7 @@ class cAnimDataBase;
 class cConsoleConfig;
 class cGameAnimMap;
 class cHomeButton;
+class cUnplug;
 class cInput;
 class cInputMap;
 class cInputPad;
@@ -93,6 +94,8 @@ public:
         return mLoadScreenTransMan;
     }
     cBECACDB* getPartsDatabase() const { return mPartsDatabase; }
+    // The unplug monitor, built by the start-up load; null before.
+    cUnplug* getUnplug() const { return mUnplug; }
     bool isHudEnabled() const { return mHudEnabled; }
     bool isHomeMenuAllowed() const { return mHomeMenuAllowed; }
     bool isFrontEndActive() const { return mFrontEndActive; }
@@ -121,7 +124,7 @@ private:
     std::string mTrackName;
     cLocalization* mLocalization = nullptr;
     app_standin::cLoadScreenTransManStandIn* mLoadScreenTransMan = nullptr;
-    app_standin::cUnplugStandIn* mUnplug = nullptr;
+    cUnplug* mUnplug = nullptr;
     app_standin::cPictoTextManStandIn* mPictoTextMan = nullptr;
     cLoadTimer mLoadTimer;
     cBigFile* mScriptArchive = nullptr;

@@ -1,9 +1,7 @@
 #include "gameflow/pad_shell_link.h"
 
 #include "core/shell/shell_links.h"
-#include "dance/pad/NWiiPadDevice.h"
 #include "dance/pad/PadCache.h"
-#include "rvl/wpad.h"
 
 namespace {
 
@@ -19,24 +17,6 @@ public:
 cPadShellLink gPadLink;
 
 }  // namespace
-
-bool RemoteHoldsHome(const cPadCache* cache) {
-    if (cache == nullptr || !cache->isInitialised()) {
-        return false;
-    }
-    for (int channel = 0; channel < cPadDevice::kMaxDevices; ++channel) {
-        const cNWiiPadDevice* remote = cache->remote(channel);
-        if (remote == nullptr) {
-            continue;
-        }
-        const KPADStatus& status = remote->status();
-        if (status.devType != WPAD_DEVICE_NONE && status.wpadError == WPAD_RESULT_OK &&
-            (status.hold & WPAD_BUTTON_HOME) != 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 void InstallPadShellLink() {
     shell::Links links{};

@@ -490,6 +490,16 @@ bool cNGCGraphicsMan::IsRenderIdle() {
     return cNGCSyncMan::IsRenderIdle();
 }
 
+void cNGCGraphicsMan::ResetCachedRenderState() {
+    tDeferredElement::InitVertexFormats();
+    gShaderMan.LoadShader(0, true);
+    gMtxCache.mCurrent = -1;
+    gMtxCache.mSlotLoaded[0] = -1;
+    gDeferMan.PerVertexColorModeReset();
+    tDeferredElement::SetVertexDesc(0);
+    tDeferredElement::SetVertexDesc(1);
+}
+
 void cNGCGraphicsMan::ResetGX() {
     GXFifoObj* fifo = GXGetCPUFifo();
     void* base = GXGetFifoBase(fifo);
@@ -502,13 +512,7 @@ void cNGCGraphicsMan::ResetGX() {
     GXSetDispCopyGamma(GX_GM_1_0);
     GXInvalidateVtxCache();
     GXInvalidateTexAll();
-    tDeferredElement::InitVertexFormats();
-    gShaderMan.LoadShader(0, true);
-    gMtxCache.mCurrent = -1;
-    gMtxCache.mSlotLoaded[0] = -1;
-    gDeferMan.PerVertexColorModeReset();
-    tDeferredElement::SetVertexDesc(0);
-    tDeferredElement::SetVertexDesc(1);
+    ResetCachedRenderState();
     // GXInit put depth, alpha test, blending and culling back to its own
     // defaults (culling back faces among them): the loaded draw state is
     // programmed again so GX matches what the cache believes. It also forgot

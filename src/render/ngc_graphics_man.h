@@ -190,6 +190,10 @@ public:
     void MutexRenderLock() { mRenderMutex.Lock(); }
     void MutexRenderUnlock() { mRenderMutex.Unlock(); }
     void ResetGX();
+    // Sets the deferred elements' vertex formats, shader 0, the matrix
+    // cache's current slots and the colour mode afresh, for after code that
+    // programmed the graphics processor directly (a reset, the Home menu).
+    void ResetCachedRenderState();
     // The settings a GX reset or the message boxes leave behind, restored.
     void RestoreGXSettings();
 

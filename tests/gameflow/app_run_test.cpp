@@ -45,8 +45,10 @@ TEST(AppRun, RemoteButtonsReachTheInputStatesAndThePasswordStaysHidden) {
     script.Press(inputgen::Frames(150), 0, WPAD_BUTTON_UP, inputgen::Frames(20));
     ASSERT_TRUE(script.Save((work / "input.txt").string()));
 
+    // --reset-code 1: as after a reset press, the wrist-strap notice (which
+    // waits up to 20 s for a remote button) is skipped.
     const std::string command = std::string(ENCORE_BINARY) + " --disc " + disc.Path() + " --nand " +
-                                (work / "nand").string() + " --frames 200 --input " +
+                                (work / "nand").string() + " --reset-code 1 --frames 200 --input " +
                                 (work / "input.txt").string() +
                                 " -- -password secret -username ann >" +
                                 (work / "out.txt").string() + " 2>" + (work / "err.txt").string();
@@ -91,8 +93,10 @@ TEST(AppRun, TheFrontEndPreviewsItsFirstSongWithFades) {
         fs::temp_directory_path() / ("encore-app-preview-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
+    // --reset-code 1: as after a reset press, the wrist-strap notice (which
+    // waits up to 20 s for a remote button) is skipped.
     const std::string command = std::string(ENCORE_BINARY) + " --disc " + disc.Path() + " --nand " +
-                                (work / "nand").string() + " --frames 1200 --wav " +
+                                (work / "nand").string() + " --reset-code 1 --frames 1200 --wav " +
                                 (work / "audio.wav").string() + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));

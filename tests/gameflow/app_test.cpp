@@ -11,14 +11,16 @@
 
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
+#include "core/shell/screens/cHomeButton.h"
+#include "core/shell/screens/remote_buttons.h"
 #include "core/shell/shell_links.h"
 #include "dance/pad/NWiiPadDevice.h"
 #include "dance/pad/PadCache.h"
-#include "render/RenderToggles.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/pad_shell_link.h"
 #include "host/input.h"
 #include "inputgen/script_writer.h"
+#include "render/RenderToggles.h"
 #include "support/engine/engine_machine.h"
 #include "support/machine.h"
 #include "ui/frontend/Localization.h"
@@ -216,7 +218,7 @@ TEST(AppHomeButton, AHomePressOnARemoteReachesTheHomeCheck) {
                       app.timerCallback();
                       held.push_back(HomeButton->isHomeButtonPressed());
                       if (frame == 15) {
-                          EXPECT_TRUE(RemoteHoldsHome(cache));
+                          EXPECT_NE(FirstRemoteHolding(cache, WPAD_BUTTON_HOME), 0u);
                       }
                   }
                   // Held while the press lasts (a frame late: the retained
@@ -224,11 +226,10 @@ TEST(AppHomeButton, AHomePressOnARemoteReachesTheHomeCheck) {
                   EXPECT_FALSE(held[5]);
                   EXPECT_TRUE(held[14]);
                   EXPECT_FALSE(held[28]);
-                  EXPECT_FALSE(RemoteHoldsHome(cache));
+                  EXPECT_EQ(FirstRemoteHolding(cache, WPAD_BUTTON_HOME), 0u);
                   PadCache = nullptr;
                   delete cache;
                   delete HomeButton;
-                  HomeButton = nullptr;
               }));
     host::input::ClearScript();
 }

@@ -16,6 +16,7 @@
 #include "gamedata/saves/GameMemCardMan.h"
 #include "gameflow/fe_standin_module.h"
 #include "gameflow/kvt_app.h"
+#include "host/input.h"
 #include "host/machine.h"
 #include "host/nand.h"
 #include "host/video.h"
@@ -76,7 +77,14 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
     std::filesystem::remove_all(nand);
     host::nand::SetRoot(nand.string());
 
-    const int code = host::Run(support::TestMachineConfig(), [] {
+    // As after a reset press: the wrist-strap notice, which waits up to 20 s
+    // for a remote button, is skipped. The first remote is there, so the
+    // front end shows its own picture, not the unplugged screen.
+    std::string scriptError;
+    ASSERT_TRUE(host::input::LoadScriptText("0 0 connect\n", &scriptError)) << scriptError;
+    host::MachineConfig config = support::TestMachineConfig();
+    config.resetCode = 1;
+    const int code = host::Run(config, [] {
         host::video::AddRetraceListener([](uint32_t retrace) {
             if (retrace == 10) {
                 record.early = host::video::CapturePicture();
@@ -103,6 +111,7 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
         return GameMain(3, argv);
     });
     tLoadStat::setListener(nullptr, nullptr);
+    host::input::ClearScript();
     host::nand::ResetHostSettings();
     std::filesystem::remove_all(nand);
 
@@ -167,10 +176,8 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
     const std::vector<std::pair<std::string, bool>> home = {
         {"--initload--", false}, {"Homebutton init", false}, {"ChoreoManager->init", true}};
     EXPECT_EQ(record.homeAvailable, home);
-    // The front end loads while the boot check writes the save files: the
-    // menu is refused meanwhile.
+    // While the boot check writes the save files the menu is refused.
     ASSERT_FALSE(record.busyAndAvailable.empty());
-    EXPECT_TRUE(record.busyAndAvailable.front().first);
     for (const auto& [busy, available] : record.busyAndAvailable) {
         EXPECT_EQ(available, !busy);
     }
@@ -179,11 +186,12 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
     EXPECT_GT(record.framesAtEnd, 60u);
     EXPECT_LE(record.framesAtEnd, record.ticksAtEnd);
 
-    // The start-up notice shows early, the front end's picture at the end.
+    // Without the notice the front end's picture shows from the first
+    // frames to the end.
     const GXColor early = CentreColour(record.early);
     const GXColor late = CentreColour(record.late);
-    EXPECT_GT(early.r, 200);
-    EXPECT_GT(early.g, 200);
+    EXPECT_GT(early.r, 150);
+    EXPECT_LT(early.b, 80);
     EXPECT_GT(late.r, 150);
     EXPECT_LT(late.b, 80);
 }

@@ -11,6 +11,7 @@
 #include "core/startup/game_main.h"
 #include "demo_disc.h"
 #include "host/disc.h"
+#include "host/input.h"
 #include "host/machine.h"
 #include "host/video.h"
 #include "rvl/dvd.h"
@@ -115,7 +116,14 @@ TEST(DiscError, TheBoxHoldsTheGameUntilTheDiscReadsThenTheGameGoesOnAndResetRest
     ASSERT_TRUE(disc.Built());
     host::disc::SetRoot(disc.Path());
 
-    const int code = host::Run(support::TestMachineConfig(), [] {
+    // As after a reset press: the wrist-strap notice, which waits up to 20 s
+    // for a remote button, is skipped.
+    host::MachineConfig config = support::TestMachineConfig();
+    config.resetCode = 1;
+    // The first remote is there, so the front end shows its own picture.
+    std::string scriptError;
+    ASSERT_TRUE(host::input::LoadScriptText("0 0 connect\n", &scriptError)) << scriptError;
+    const int code = host::Run(config, [] {
         const OSTime boot = host::Now();
         host::disc::InjectStatus(DVD_STATE_NO_DISK, boot + kErrorFrom, boot + kErrorUntil);
         host::video::AddRetraceListener(&OnRetrace);
@@ -124,6 +132,7 @@ TEST(DiscError, TheBoxHoldsTheGameUntilTheDiscReadsThenTheGameGoesOnAndResetRest
         return GameMain(1, argv);
     });
     host::disc::ResetHostSettings();
+    host::input::ClearScript();
 
     // The reset press restarts the game (no message was up at that moment).
     EXPECT_EQ(code, host::kExitRestart);

@@ -78,10 +78,12 @@ protected:
     // its error output goes to stderr.txt. Returns the exit code, -1 when it
     // did not exit.
     int Run(const std::string& options, const std::string& disc = "") {
+        // --reset-code 1: as after a reset press, the wrist-strap notice (which
+        // waits up to 20 s for a remote button) is skipped.
         const std::string command = std::string(ENCORE_BINARY) + " --disc " +
                                     (disc.empty() ? sDisc->Path() : disc) + " --nand " +
-                                    (mWork / "nand").string() + " " + options + " >/dev/null 2>" +
-                                    (mWork / "stderr.txt").string();
+                                    (mWork / "nand").string() + " --reset-code 1 " + options +
+                                    " >/dev/null 2>" + (mWork / "stderr.txt").string();
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

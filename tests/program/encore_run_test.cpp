@@ -43,9 +43,18 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
 
 int RunEncore(const fs::path& work) {
     fs::create_directories(work / "disc");
+    // The first remote is there, so the front end shows its own picture
+    // rather than the unplugged screen.
+    {
+        std::ofstream script(work / "remote.txt");
+        script << "0 0 connect\n";
+    }
+    // --reset-code 1: as after a reset press, the wrist-strap notice (which
+    // waits up to 20 s for a remote button) is skipped.
     const std::string command = std::string(ENCORE_BINARY) + " --disc " + (work / "disc").string() +
-                                " --nand " + (work / "nand").string() +
-                                " --frames 120 --shot 1,60,120 --shot-dir " +
+                                " --nand " + (work / "nand").string() + " --input " +
+                                (work / "remote.txt").string() +
+                                " --reset-code 1 --frames 120 --shot 1,60,120 --shot-dir " +
                                 (work / "shots").string() + " --wav " + (work / "run.wav").string();
     return std::system(command.c_str());
 }

@@ -143,7 +143,25 @@ bool WriteArchive(const std::vector<Member>& members, const WriteOptions& option
     std::vector<uint64_t> offsets;
     uint64_t at = (headerSize + alignment - 1) / alignment * alignment;
     const uint32_t sizeWidth = width < 4 ? width : 4;
-    for (const Stored& item : stored) {
+    // With sharing, the first of identical members holds the bytes and the
+    // later ones point at it.
+    std::vector<size_t> holder(stored.size());
+    for (size_t index = 0; index < stored.size(); ++index) {
+        holder[index] = index;
+        for (size_t earlier = 0; options.shareIdentical && earlier < index; ++earlier) {
+            if (holder[earlier] == earlier && stored[earlier].bytes == stored[index].bytes &&
+                stored[earlier].decompressed == stored[index].decompressed) {
+                holder[index] = earlier;
+                break;
+            }
+        }
+    }
+    for (size_t index = 0; index < stored.size(); ++index) {
+        const Stored& item = stored[index];
+        if (holder[index] != index) {
+            offsets.push_back(offsets[holder[index]]);
+            continue;
+        }
         offsets.push_back(at);
         if (sizeWidth < 4 && item.bytes.size() >= (uint64_t{1} << (8 * sizeWidth))) {
             return Fail(error, "a member is too large for the archive's size fields");
@@ -203,8 +221,10 @@ bool WriteArchive(const std::vector<Member>& members, const WriteOptions& option
             std::copy(name.begin(), name.end(), bytes.begin() + static_cast<long>(cursor));
             cursor += name.size() + 1;
         }
-        std::copy(item.bytes.begin(), item.bytes.end(),
-                  bytes.begin() + static_cast<long>(offsets[index]));
+        if (holder[index] == index) {
+            std::copy(item.bytes.begin(), item.bytes.end(),
+                      bytes.begin() + static_cast<long>(offsets[index]));
+        }
     }
     if (!trailer.empty()) {
         std::copy(trailer.begin(), trailer.end(),

@@ -31,6 +31,9 @@ struct WriteOptions {
     std::string trailer;
     // Members start at multiples of this.
     uint32_t memberAlignment = 16;
+    // Members whose stored bytes are identical are written once, their
+    // directory entries pointing at the same offset and size.
+    bool shareIdentical = false;
 };
 
 struct Archive {

@@ -12,8 +12,8 @@
 #include "parts_source.h"
 #include "registry_source.h"
 #include "shape_recipe.h"
-#include "world_commands.h"
 #include "source_lines.h"
+#include "world_commands.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +105,8 @@ bool ParseArchiveSettings(const std::string& text, ArchiveSettings& settings, st
                 settings.compress = true;
             } else if (word == "companion" && !hasValue) {
                 settings.companion = true;
+            } else if (word == "share" && !hasValue) {
+                settings.options.shareIdentical = true;
             } else {
                 std::string setting = word;
                 if (hasValue) {
@@ -144,7 +146,9 @@ bool PackArchiveFolder(const fs::path& folder, const fs::path& target, std::stri
         if (!entry.is_regular_file()) {
             continue;
         }
-        const std::string name = fs::relative(entry.path(), folder).generic_string();
+        // Named by the path inside the folder as written: a member that links
+        // to another file keeps its own name.
+        const std::string name = entry.path().lexically_relative(folder).generic_string();
         if (name != kArchiveSettingsName && fs::path(name).filename() != "README.md") {
             names.push_back(name);
         }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "font_raster.h"
 #include "host_allocator.h"
 #include "host_file.h"
 #include "render/shape/Shape.h"
@@ -128,6 +129,60 @@ bool LoadPng(const std::filesystem::path& path, RecipeShape* shape, std::string*
     }
     for (size_t i = 0; i < shape->canvas.size(); ++i) {
         shape->canvas[i] = {pixels[i * 4], pixels[i * 4 + 1], pixels[i * 4 + 2], pixels[i * 4 + 3]};
+    }
+    return true;
+}
+
+// Draws a line of text with a TrueType face: "text X Y PIXELS COLOUR FACE
+// TEXT...", the top of the line at (X, Y), each byte of the text one code.
+// The glyph coverage blends the colour over the canvas.
+bool DrawText(const std::vector<std::string>& words, const std::filesystem::path& folder,
+              RecipeShape* shape, std::string* error) {
+    int x = 0;
+    int y = 0;
+    int pixels = 0;
+    Rgba8 colour;
+    if (words.size() < 7 || !ParseInt(words[1], &x) || !ParseInt(words[2], &y) ||
+        !ParseInt(words[3], &pixels) || pixels < 4 || pixels > 256 ||
+        !ParseColour(words[4], &colour)) {
+        *error = "expected: text X Y PIXELS COLOUR FACE TEXT...";
+        return false;
+    }
+    std::string line = words[6];
+    for (size_t i = 7; i < words.size(); ++i) {
+        line += " " + words[i];
+    }
+    fontraster::RasterSettings settings;
+    const std::filesystem::path face(words[5]);
+    settings.fontFile = (face.is_absolute() ? face : folder / face).string();
+    settings.pixelSize = pixels;
+    settings.baseline = pixels;
+    settings.coverageLevels = 256;
+    std::vector<uint32_t> codes;
+    for (unsigned char c : line) {
+        codes.push_back(c);
+    }
+    std::vector<fontraster::Glyph> glyphs;
+    if (!fontraster::RasterGlyphs(settings, codes, glyphs, error)) {
+        return false;
+    }
+    int pen = x;
+    for (const fontraster::Glyph& glyph : glyphs) {
+        for (int gy = 0; gy < glyph.height; ++gy) {
+            for (int gx = 0; gx < glyph.width; ++gx) {
+                const int px = pen + glyph.x + gx;
+                const int py = y + glyph.y + gy;
+                if (px < 0 || py < 0 || px >= shape->width || py >= shape->height) {
+                    continue;
+                }
+                const int64_t cover =
+                    int64_t{glyph.coverage[static_cast<size_t>(gy) * glyph.width + gx]} * colour.a;
+                Rgba8& p = shape->canvas[static_cast<size_t>(py) * shape->width + px];
+                const Rgba8 ink{colour.r, colour.g, colour.b, 255};
+                p = MixColour(p, ink, cover, 255 * 255);
+            }
+        }
+        pen += glyph.advance;
     }
     return true;
 }
@@ -286,6 +341,11 @@ bool ParseRecipe(std::string_view text, const std::filesystem::path& folder,
                                     ? LoadPicture(folder / words[1], open, &problem)
                                     : LoadPng(folder / words[1], open, &problem);
             if (!loaded) {
+                return fail(problem);
+            }
+        } else if (words[0] == "text") {
+            std::string problem;
+            if (!DrawText(words, folder, open, &problem)) {
                 return fail(problem);
             }
         } else if (!Paint(words, open)) {

@@ -17,6 +17,8 @@
 //   disc CX CY RADIUS COLOUR
 //   ring CX CY INNER OUTER COLOUR
 //   checker SIZE COLOUR0 COLOUR1
+//   text X Y PIXELS COLOUR FACE TEXT...   a line of TEXT in the TrueType FACE
+//                                   (PIXELS high, top at X Y; each byte one code)
 //   end
 //
 // Colours are RRGGBB (opaque) or RRGGBBAA in hexadecimal. Drawing commands

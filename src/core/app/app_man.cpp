@@ -5,6 +5,7 @@
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
 #include "core/exec/execution_man.h"
+#include "core/shell/shell_links.h"
 #include "core/startup/async_device.h"
 #include "core/system/engine_memory.h"
 #include "core/system/load_stat.h"
@@ -110,7 +111,8 @@ void cAppMan::mainLoop() {
 }
 
 bool cAppMan::mainLoopPass() {
-    const bool homePressed = HomeButton != nullptr && HomeButton->isHomeButtonPressed();
+    shell::IHomeButtonLink& homeButton = *shell::GetLinks().homeButton;
+    const bool homePressed = homeButton.IsHomeButtonPressed();
     bool updatedThisPass = false;
 
     mExecutionMan->prepause();
@@ -182,9 +184,7 @@ bool cAppMan::mainLoopPass() {
 
     if (homePressed && updatedThisPass) {
         if (isHomeButtonAvailable()) {
-            if (HomeButton != nullptr) {
-                HomeButton->activate();
-            }
+            homeButton.Activate();
             mHomeNotice.active = false;
         } else if (!app_standins::StorageBlocksHomeMenu() && !mHomeNotice.active) {
             mHomeNotice.active = true;

@@ -1,27 +1,8 @@
 #pragma once
 
-// The services the main loop calls that live above the engine core: the Home
-// Button menu host (a stand-in until the host is built) and the save
-// manager's per-frame service, which the application installs.
-
-class cHomeButton {
-public:
-    static cHomeButton* construct();
-    // Per-retrace sample of the button (timer thread).
-    void updateHomeButtonPressed(bool pressed) { m_pressed = pressed; }
-    bool isHomeButtonPressed() const { return m_pressed; }
-    // Opens the Home Button menu. Here it only counts the requests: the menu
-    // itself comes with the Home Button host.
-    void activate();
-    int activationCount() const { return m_activations; }
-
-private:
-    bool m_pressed = false;
-    int m_activations = 0;
-};
-
-// The application's Home-button host; null until the application builds it.
-extern cHomeButton* HomeButton;
+// A service the main loop calls that lives above the engine core: the save
+// manager's per-frame service, which the application installs. (The Home
+// Button host is reached through the console shell's Home link.)
 
 namespace app_standins {
 

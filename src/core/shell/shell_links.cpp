@@ -80,6 +80,7 @@ public:
     bool IsHomeButtonPressed() override { return false; }
     bool HasTextures() override { return false; }
     const GXTexObj* GetHBNA() override { return nullptr; }
+    void Activate() override {}
 };
 
 // Without the engine's system services: the checks sleep on the OS and no

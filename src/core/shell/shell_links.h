@@ -56,6 +56,17 @@ public:
     virtual void SetMasterVolume(float volume) = 0;
     virtual void Pause(int32_t pauseType) = 0;
     virtual void Resume(int32_t pauseType) = 0;
+    // Ramps the master output fader down to silence, or from silence up to
+    // full, over `seconds`. An audio system without a fader sets the volume
+    // at once.
+    virtual void FadeOutMasterVolume(float seconds) {
+        static_cast<void>(seconds);
+        SetMasterVolume(0.0f);
+    }
+    virtual void FadeInMasterVolume(float seconds) {
+        static_cast<void>(seconds);
+        SetMasterVolume(1.0f);
+    }
 };
 
 // The pad cache.
@@ -128,6 +139,8 @@ public:
     virtual bool HasTextures() = 0;
     // The "Home Button menu not available" icon, or null.
     virtual const GXTexObj* GetHBNA() = 0;
+    // Opens the menu and runs it until it closes (the main loop's request).
+    virtual void Activate() = 0;
 };
 
 // The file system, for the spin-up reads and the eject probe. Completion

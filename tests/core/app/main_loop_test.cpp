@@ -14,6 +14,7 @@
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
 #include "core/exec/execution_man.h"
+#include "core/shell/shell_links.h"
 #include "core/system/system_thread.h"
 #include "rvl/os.h"
 #include "support/machine.h"
@@ -250,26 +251,47 @@ TEST(MainLoop, NoSampleMeansNoRenderAndAWait) {
     EXPECT_EQ(code, host::kExitOk);
 }
 
+// The Home Button host as the main loop sees it: a press, and the menu runs
+// (and takes the press) when it is opened.
+class tHomeLink final : public shell::IHomeButtonLink {
+public:
+    bool Exists() override { return true; }
+    bool IsHBMDisplayed() override { return false; }
+    bool IsHomeButtonPressed() override { return pressed; }
+    bool HasTextures() override { return false; }
+    const GXTexObj* GetHBNA() override { return nullptr; }
+    void Activate() override {
+        ++activations;
+        pressed = false;
+    }
+
+    bool pressed = false;
+    int activations = 0;
+};
+
 TEST(MainLoop, HomeButtonAndTheUnavailableNotice) {
     const int code = support::RunOnMachine([] {
         LoopFixture f;
-        HomeButton = cHomeButton::construct();
+        tHomeLink home;
+        shell::Links links{};
+        links.homeButton = &home;
+        shell::SetLinks(links);
 
         // A press in a pass without an update is ignored.
-        HomeButton->updateHomeButtonPressed(true);
+        home.pressed = true;
         f.app.pass();
-        EXPECT_EQ(HomeButton->activationCount(), 0);
+        EXPECT_EQ(home.activations, 0);
         EXPECT_FALSE(f.app.getHomeNotice().active);
 
         // With an update and the menu available: the menu opens.
         f.app.samples = 1;
         f.app.pass();
-        EXPECT_EQ(HomeButton->activationCount(), 1);
+        EXPECT_EQ(home.activations, 1);
 
         // Unavailable: the notice starts once; a second press while it shows
         // does not restart it.
         f.app.homeAvailable = false;
-        HomeButton->updateHomeButtonPressed(true);
+        home.pressed = true;
         f.app.samples = 1;
         f.app.pass();
         tHomeUnavailableNotice& notice = f.app.getHomeNotice();
@@ -285,16 +307,15 @@ TEST(MainLoop, HomeButtonAndTheUnavailableNotice) {
         EXPECT_EQ(notice.phase, 1);
         EXPECT_EQ(notice.alpha, 200);
         EXPECT_EQ(notice.phaseStartTick, started);
-        EXPECT_EQ(HomeButton->activationCount(), 1);
+        EXPECT_EQ(home.activations, 1);
 
         // Available again: the menu opens and the notice goes.
         f.app.homeAvailable = true;
         f.app.samples = 1;
         f.app.pass();
-        EXPECT_EQ(HomeButton->activationCount(), 2);
+        EXPECT_EQ(home.activations, 2);
         EXPECT_FALSE(notice.active);
-        delete HomeButton;
-        HomeButton = nullptr;
+        shell::ResetLinks();
     });
     EXPECT_EQ(code, host::kExitOk);
 }

@@ -138,7 +138,9 @@ public:
     bool IsHomeButtonPressed() override { return pressed; }
     bool HasTextures() override { return textures; }
     const GXTexObj* GetHBNA() override { return nullptr; }
+    void Activate() override { ++activations; }
 
+    int activations = 0;
     bool displayed = false;
     bool pressed = false;
     bool textures = true;

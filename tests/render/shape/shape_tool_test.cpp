@@ -180,6 +180,8 @@ TEST_F(ShapeToolTest, RecipeErrorsNameTheLine) {
         {"fill ff0000\n", "outside a shape"},
         {"shape a 4 4 565\npicture missing.txt\nend\n", "cannot read"},
         {"shape a 2000 4 565\nend\n", "line 1"},
+        {"shape a 4 4 565\ntext 0 0 12 ffffff\nend\n", "line 2: expected: text"},
+        {"shape a 4 4 565\ntext 0 0 12 ffffff missing.ttf Hi\nend\n", "line 2"},
     };
     for (const Case& c : cases) {
         std::vector<shapetool::RecipeShape> shapes;
@@ -188,6 +190,34 @@ TEST_F(ShapeToolTest, RecipeErrorsNameTheLine) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
     EXPECT_EQ(shapetool::RunShapeCommand({"list"}, stdout, stderr), 2);
+}
+
+// A line of text lands where the recipe puts it, in its colour, and nowhere
+// else; the canvas around it keeps its fill.
+TEST_F(ShapeToolTest, TextIsDrawnInsideItsLine) {
+    const std::string recipe =
+        "shape t 96 32 8888\nfill 000000\n"
+        "text 8 4 16 FF0000 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf Hi there\nend\n";
+    std::vector<shapetool::RecipeShape> shapes;
+    std::string error;
+    ASSERT_TRUE(shapetool::ParseRecipe(recipe, mFolder, &shapes, &error)) << error;
+    ASSERT_EQ(shapes.size(), 1u);
+    const shapetool::RecipeShape& shape = shapes[0];
+    int inked = 0;
+    int outside = 0;
+    for (int y = 0; y < shape.height; ++y) {
+        for (int x = 0; x < shape.width; ++x) {
+            const shapetool::Rgba8& p = shape.canvas[static_cast<size_t>(y) * shape.width + x];
+            EXPECT_EQ(p.g, 0);
+            EXPECT_EQ(p.b, 0);
+            if (p.r != 0) {
+                ++inked;
+                outside += (x < 8 || y < 4 || y >= 4 + 16) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(inked, 40);
+    EXPECT_EQ(outside, 0);
 }
 
 }  // namespace

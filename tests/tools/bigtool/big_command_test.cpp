@@ -12,6 +12,7 @@
 
 #include "big_commands.h"
 #include "big_writer.h"
+#include "core/files/big/Big.h"
 #include "host_file.h"
 #include "support/big_fixture.h"
 #include "support/command_capture.h"
@@ -292,6 +293,37 @@ TEST_F(BigCommand, CreateRefusesWhatTheArchiveCannotHold) {
         EXPECT_NE(result.err.find(test.message), std::string::npos) << result.err;
     }
     EXPECT_FALSE(fs::exists("out.big"));
+}
+
+// Sharing stores identical members once, their entries pointing at the same
+// bytes, which the game's reader reads back whole; without it every member
+// keeps bytes of its own, as archives packed before it do.
+TEST(BigShare, IdenticalMembersAreStoredOnceOnlyWhenAsked) {
+    const std::vector<bigtool::Member> members = {
+        {"a.bin", Text("same bytes"), false},
+        {"b.bin", Text("other bytes"), false},
+        {"c.bin", Text("same bytes"), false},
+    };
+    for (const bool share : {false, true}) {
+        bigtool::WriteOptions options;
+        options.shareIdentical = share;
+        bigtool::Archive archive;
+        std::string error;
+        ASSERT_TRUE(bigtool::WriteArchive(members, options, archive, &error)) << error;
+        const qz::core::Big big(archive.bytes.data(), archive.bytes.size());
+        ASSERT_TRUE(big.IsValid());
+        uint64_t offsets[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            uint32_t size = 0;
+            ASSERT_NE(big.LocateEntry(members[i].name.c_str(), 0, &offsets[i], &size), nullptr);
+            const auto* bytes =
+                static_cast<const uint8_t*>(big.Locate(members[i].name.c_str(), &size));
+            ASSERT_NE(bytes, nullptr);
+            EXPECT_EQ(Bytes(bytes, bytes + size), members[i].data);
+        }
+        EXPECT_EQ(offsets[0] == offsets[2], share);
+        EXPECT_NE(offsets[0], offsets[1]);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// The session `make run` plays, on the demo disc: the notice, the unplugged
+// screen and the open Home menu look as the committed pictures do; the
+// screens' archives come out the same from two mkdisc runs; and the strap
+// archive, whose identical pictures are stored once, reads back whole through
+// the game's archive reader.
+//
+// A shot that differs stays in the build folder (session-shots/); after
+// checking it, copy it over the golden picture in tests/shell/golden/.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/files/big/Big.h"
+#include "picture_compare.h"
+#include "render/shape/ShapeFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The frames `make run` shoots (60 a second): the notice at full alpha, the
+// unplugged screen, the open menu.
+struct Shot {
+    const char* name;
+    unsigned frame;
+};
+constexpr Shot kShots[] = {{"notice", 100}, {"unplugged", 420}, {"home-menu", 600}};
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class Disc {
+public:
+    explicit Disc(const std::string& name) {
+        mRoot = fs::temp_directory_path() /
+                ("encore-session-" + std::to_string(::getpid()) + "-" + name);
+        std::error_code error;
+        fs::remove_all(mRoot, error);
+        fs::create_directories(mRoot, error);
+        const std::string command = std::string(MKDISC_BINARY) + " '" + ENCORE_CONTENT_DIR + "' '" +
+                                    (mRoot / "disc").string() + "' > '" +
+                                    (mRoot / "mkdisc.log").string() + "' 2>&1";
+        mBuilt = std::system(command.c_str()) == 0;
+    }
+    ~Disc() {
+        std::error_code error;
+        fs::remove_all(mRoot, error);
+    }
+    bool built() const { return mBuilt; }
+    fs::path path() const { return mRoot / "disc"; }
+
+private:
+    fs::path mRoot;
+    bool mBuilt = false;
+};
+
+TEST(ShellSession, ArchivesPackTheSameTwice) {
+    Disc first("first");
+    Disc second("second");
+    ASSERT_TRUE(first.built());
+    ASSERT_TRUE(second.built());
+    for (const char* archive :
+         {"data/strap/strapUS.big", "data/hbm/home.big", "data/textures/tex.big"}) {
+        const std::vector<uint8_t> a = ReadFile(first.path() / archive);
+        EXPECT_FALSE(a.empty()) << archive;
+        EXPECT_EQ(a, ReadFile(second.path() / archive)) << archive;
+    }
+}
+
+TEST(ShellSession, StrapPicturesAreStoredOnceAndReadBackWhole) {
+    Disc disc("strap");
+    ASSERT_TRUE(disc.built());
+    const std::vector<uint8_t> image = ReadFile(disc.path() / "data/strap/strapUS.big");
+    const qz::core::Big big(image.data(), image.size());
+    ASSERT_TRUE(big.IsValid());
+    ASSERT_EQ(big.GetCount(), 12);
+    std::set<uint64_t> offsets;
+    std::set<std::vector<uint8_t>> pictures;
+    for (const char* language : {"english", "german", "french", "spanish", "italian", "dutch"}) {
+        for (const char* format : {"", "_ws"}) {
+            const std::string name = std::string("strapA_us_") + language + format + ".gsh";
+            uint64_t offset = 0;
+            uint32_t size = 0;
+            ASSERT_NE(big.LocateEntry(name.c_str(), 0, &offset, &size), nullptr) << name;
+            offsets.insert(offset);
+            const auto* bytes = static_cast<const uint8_t*>(big.Locate(name.c_str(), &size));
+            ASSERT_NE(bytes, nullptr) << name;
+            const KilnShape::ShapeFile shapes(bytes, static_cast<int>(size));
+            EXPECT_EQ(shapes.GetEntryCount(), 1) << name;
+            pictures.insert(std::vector<uint8_t>(bytes, bytes + size));
+        }
+    }
+    // Two pictures (4:3 and 16:9), each stored once for the six languages.
+    EXPECT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(offsets.size(), 2u);
+}
+
+TEST(ShellSession, ShotsMatchTheCommittedPictures) {
+    Disc disc("run");
+    ASSERT_TRUE(disc.built());
+    const fs::path shots = SHOTS_DIR;
+    std::error_code error;
+    fs::remove_all(shots, error);
+    fs::create_directories(shots, error);
+    std::string frames;
+    for (const Shot& shot : kShots) {
+        frames += (frames.empty() ? "" : ",") + std::to_string(shot.frame);
+    }
+    const std::string command =
+        std::string(ENCORE_BINARY) + " --disc '" + disc.path().string() + "' --nand '" +
+        (shots / "nand").string() + "' --input '" + SESSION_SCRIPT + "' --frames " +
+        std::to_string(kShots[2].frame + 1) + " --shot " + frames + " --shot-dir '" +
+        shots.string() + "' > '" + (shots / "run.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (shots / "run.log");
+    for (const Shot& shot : kShots) {
+        char file[32];
+        std::snprintf(file, sizeof file, "shot-%06u.png", shot.frame);
+        host::video::Picture drawn;
+        host::video::Picture golden;
+        std::string why;
+        ASSERT_TRUE(gxscene_test::ReadPng((shots / file).string(), drawn, why)) << why;
+        ASSERT_TRUE(
+            gxscene_test::ReadPng(std::string(GOLDEN_DIR) + "/" + shot.name + ".png", golden, why))
+            << why;
+        const gxscene_test::PictureDifference difference =
+            gxscene_test::ComparePictures(golden, drawn);
+        EXPECT_TRUE(difference.Same())
+            << shot.name << " (" << file
+            << "): " << gxscene_test::Describe(difference, golden, drawn);
+    }
+}
+
+}  // namespace
