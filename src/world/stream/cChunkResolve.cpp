@@ -53,13 +53,6 @@ bool LightAccepted(int32_t lightType, uint32_t flags) {
     return (flags & kLightNotFiled) == 0 && (lightType == 1 || lightType == 2);
 }
 
-tStreamDataBlock* cChunkResolve::alloc(unsigned int, uint32_t type, uint32_t size) {
-    if (size == 0) {
-        return nullptr;
-    }
-    return tStreamDataBlock::create(type, kNoResourceID, size);
-}
-
 void cChunkResolve::file(nash::NodeType type, nash::Node* node, const tBoundBox& box) {
     if (m_nash != nullptr) {
         m_nash->insert(type, node, box);

@@ -23,8 +23,6 @@ public:
     void init(nash::Nash* hash) { m_nash = hash; }
     void purge() {}
 
-    // A block for SIZE bytes of TYPE, or null for size 0 or no memory.
-    static tStreamDataBlock* alloc(unsigned int hull, uint32_t type, uint32_t size);
     // The step of the type. A record that does not decode is reported and
     // kept undecoded (nothing can reach it).
     void resolve(uint32_t type, tResourceID id, tStreamDataBlock* block);

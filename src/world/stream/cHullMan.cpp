@@ -122,11 +122,6 @@ void cHullMan::updateHullData(int file, const tStreamHullDatabase& database, boo
         node->m_far = (record.flags & kHullFar) != 0;
         node->m_streamExclusions = record.streamExclusions;
         node->m_renderExclusions = record.renderExclusions;
-        if (node->m_renderExclusions.size() > kMaxRenderExclusions) {
-            WorldReport("cHullMan: hull %u lists %zu render exclusions; the first %u are kept\n",
-                        node->m_index, node->m_renderExclusions.size(), kMaxRenderExclusions);
-            node->m_renderExclusions.resize(kMaxRenderExclusions);
-        }
         node->m_filed = false;
         if ((record.flags & (kHullStreamed | kHullResource)) == 0) {
             continue;
@@ -178,7 +173,8 @@ tStreamDataBlock* cHullMan::addVkStreamDataTest(unsigned int hullIndex, uint32_t
         }
         return nullptr;
     }
-    return tStreamDataBlock::create(type, id, size);
+    // A record of size 0 gets no block; the reader submits it empty.
+    return size == 0 ? nullptr : tStreamDataBlock::create(type, id, size);
 }
 
 void cHullMan::addVkStreamDataSubmit(unsigned int hullIndex, uint32_t type, tResourceID id,

@@ -51,11 +51,14 @@ void cHullNode::freeResources() {
             if (entry.m_data == nullptr) {
                 continue;
             }
-            // Another hull still counts on this record: the world data broke
+            // A streamed hull has released its own references by now, so
+            // another hull still counts on this record: the world data broke
             // the rule that shared records belong to hulls that stay. The
             // record goes with its table rather than being left behind.
-            WorldReport("world: hull %u frees %s %u while %u users hold it\n", m_index,
-                        StreamTypeName(type), index, entry.m_users);
+            if (m_references) {
+                WorldReport("world: hull %u frees %s %u while %u users hold it\n", m_index,
+                            StreamTypeName(type), index, entry.m_users);
+            }
             tStreamDataBlock* block = entry.m_data;
             entry.m_data = nullptr;
             if (cHullMan::ChunkResolve != nullptr) {

@@ -1,7 +1,12 @@
 #include "world/stream/cWorld.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "world/stream/cChunkResolve.h"
 #include "world/stream/cHullMan.h"
+#include "world/stream/cWorldInterface.h"
+#include "world/world_log.h"
 
 cWorld* cWorld::m_pTheWorld = nullptr;
 
@@ -39,7 +44,21 @@ bool cWorld::load(const char* name, cVKNash* hash) {
     if (!m_worldCache->init(name, hash)) {
         return false;
     }
-    m_hashMap = std::make_unique<cHashMap>(name);
+    // The name map as cHashMap(name) reads it, through the world's files so
+    // that a world held in memory (tools, tests) has names too.
+    m_hashMap = std::make_unique<cHashMap>();
+    char path[256];
+    std::vector<uint8_t> image;
+    std::snprintf(path, sizeof path, "big:%s%s", name, ".ghm");
+    if (cWorldInterface::files().load(path, image)) {
+        m_hashMap->resolveHashMap(image.data(), image.size());
+    } else {
+        WorldReport("cWorld: cannot read %s; the world has no names to look up\n", path);
+    }
+    std::snprintf(path, sizeof path, "big:%s%s", name, ".gsm");
+    if (cWorldInterface::files().load(path, image)) {
+        m_hashMap->resolveStringMap(image.data(), image.size());
+    }
     return true;
 }
 
