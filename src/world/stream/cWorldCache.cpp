@@ -43,6 +43,12 @@ bool cWorldCache::initFromImage(const char* name, const uint8_t* image, size_t s
             name, error.c_str());
         return false;
     }
+    return initFromDatabase(name, database, hash);
+}
+
+bool cWorldCache::initFromDatabase(const char* name, const tStreamHullDatabase& database,
+                                   cVKNash* hash) {
+    m_streamMan.setWorldCache(this);
     char path[256];
     std::snprintf(path, sizeof path, "big:%s%s", name, ".gsb");
     const int file = m_streamMan.addStreamFile(path);

@@ -24,6 +24,8 @@ public:
     bool init(const char* name, cVKNash* hash);
     // The part after the read, over the database's bytes.
     bool initFromImage(const char* name, const uint8_t* image, size_t size, cVKNash* hash);
+    // The part after the parse.
+    bool initFromDatabase(const char* name, const tStreamHullDatabase& database, cVKNash* hash);
     void update();
     void purge();
 

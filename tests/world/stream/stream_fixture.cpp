@@ -36,60 +36,6 @@ uint32_t TestTicks() {
 
 }  // namespace
 
-bool MemoryWorldFiles::load(const char* path, std::vector<uint8_t>& out) {
-    auto found = m_files.find(path);
-    if (found == m_files.end()) {
-        return false;
-    }
-    out = found->second;
-    return true;
-}
-
-iWorldStreamSource* MemoryWorldFiles::openStream(uint8_t*, uint32_t) {
-    return new MemoryStreamSource(*this);
-}
-
-int MemoryStreamSource::queue(const char* file, uint32_t offset) {
-    if (m_files.m_refuse > 0) {
-        m_files.m_refuse -= 1;
-        return 0;
-    }
-    auto found = m_files.m_files.find(file);
-    if (found == m_files.m_files.end()) {
-        return 0;
-    }
-    m_files.m_queuedOffsets.push_back(offset);
-    m_file = &found->second;
-    m_position = offset;
-    m_done = false;
-    return m_nextId++;
-}
-
-bool MemoryStreamSource::getChunk(Chunk& chunk) {
-    if (m_file == nullptr) {
-        return false;
-    }
-    const size_t available = m_position < m_file->size() ? m_file->size() - m_position : 0;
-    unsigned int size = 0;
-    const auto result = cStreamMan::ChunkParser(const_cast<uint8_t*>(m_file->data() + m_position),
-                                                static_cast<unsigned int>(available), 1, nullptr,
-                                                nullptr, nullptr, &size);
-    if (result == qz::core::filesys::Stream::kParseNoChunk) {
-        // The file ended inside a chunk: the request ends with it.
-        m_file = nullptr;
-        m_done = true;
-        return false;
-    }
-    chunk.data = m_file->data() + m_position;
-    chunk.size = size;
-    m_position += size;
-    if (result == qz::core::filesys::Stream::kParseLastChunk) {
-        m_file = nullptr;
-        m_done = true;
-    }
-    return true;
-}
-
 Bytes Instance(tResourceID id, tResourceID model, float x, float y, float z, uint32_t flags) {
     Bytes b(176, 0);
     Put(b, 8, flags);

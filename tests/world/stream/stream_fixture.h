@@ -15,41 +15,12 @@
 
 #include "world/cVKNash.h"
 #include "world/host_cell_pool.h"
-#include "world/stream/cWorldInterface.h"
+#include "world/stream/memory_world_files.h"
 #include "world/world_format.h"
 
 namespace streamtest {
 
 using Bytes = std::vector<uint8_t>;
-
-class MemoryStreamSource;
-
-class MemoryWorldFiles final : public iWorldFiles {
-public:
-    bool load(const char* path, std::vector<uint8_t>& out) override;
-    iWorldStreamSource* openStream(uint8_t* ring, uint32_t ringSize) override;
-
-    std::map<std::string, Bytes> m_files;
-    // Stream requests to refuse before taking one.
-    int m_refuse = 0;
-    std::vector<uint32_t> m_queuedOffsets;
-};
-
-class MemoryStreamSource final : public iWorldStreamSource {
-public:
-    explicit MemoryStreamSource(MemoryWorldFiles& files) : m_files(files) {}
-    int queue(const char* file, uint32_t offset) override;
-    bool getChunk(Chunk& chunk) override;
-    void releaseChunk() override {}
-    bool isEndOfStream() override { return m_done && m_file == nullptr; }
-
-private:
-    MemoryWorldFiles& m_files;
-    const Bytes* m_file = nullptr;
-    size_t m_position = 0;
-    bool m_done = true;
-    int m_nextId = 1;
-};
 
 // Records in their stream layout.
 Bytes Instance(tResourceID id, tResourceID model, float x, float y, float z, uint32_t flags);
@@ -108,7 +79,7 @@ protected:
     // initialises a world cache over them.
     nash::HostCellPool m_pool{4096};
     cVKNash m_nash{m_pool};
-    MemoryWorldFiles m_files;
+    cMemoryWorldFiles m_files;
 };
 
 }  // namespace streamtest
