@@ -184,6 +184,17 @@ void cHullMan::addVkStreamDataSubmit(unsigned int hullIndex, uint32_t type, tRes
         delete block;
         return;
     }
+    // An empty record is the entry's own only when its test made the first
+    // user; a later empty copy was already counted and referenced by the
+    // test, and must not wipe the record the first user brought.
+    if (entry->m_data != nullptr || (block == nullptr && entry->m_users != 1)) {
+        if (block != nullptr) {
+            WorldReport("cHullMan: %s %08x arrived twice; the second copy is dropped\n",
+                        StreamTypeName(type), id);
+        }
+        delete block;
+        return;
+    }
     if (ChunkResolve != nullptr) {
         ChunkResolve->resolve(type, id, block);
     }

@@ -279,8 +279,10 @@ bool cStreamMan::processChunk() {
                                                 block);
             } else if (m_submitEmpty) {
                 m_submitEmpty = false;
-                cHullMan::addVkStreamDataSubmit(static_cast<unsigned int>(m_hull), m_type, m_id,
-                                                nullptr);
+                if ((m_variantMask & m_class) != 0) {
+                    cHullMan::addVkStreamDataSubmit(static_cast<unsigned int>(m_hull), m_type, m_id,
+                                                    nullptr);
+                }
             }
             m_inRecord = false;
             m_recordsLeft -= 1;

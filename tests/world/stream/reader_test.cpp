@@ -178,6 +178,23 @@ TEST_F(ReaderTest, ClassZeroRecordsCountButAreNotTaken) {
     EXPECT_EQ(users(3), 0u);
 }
 
+TEST_F(ReaderTest, EmptyCopiesNeverWipeARecordThatArrived) {
+    // Found by the fuzz target: an empty record of another class (or a
+    // second, empty copy) used to replace the entry's record with nothing,
+    // losing its block.
+    const std::vector<RunRecord> records = {
+        {kIcePick, MakeResourceID(0, 0), Opaque(8, 1)},
+        {kIcePick, MakeResourceID(0, 0), {}, kClassNeither},
+        {kIcePick, MakeResourceID(0, 0), {}},
+    };
+    makeWorld(ChunkRun(records, 4096), 1);
+    reader().m_bandWidthLimited = false;
+    ASSERT_EQ(reader().addStreamRequest(0, 0, 3, 0), 1);
+    runToEnd();
+    expectWhole(0, records[0].data);
+    EXPECT_EQ(users(0), 2u) << "the first copy and the counted empty one";
+}
+
 TEST_F(ReaderTest, OneRequestAtATimeAndTheLimitHasAFloor) {
     makeWorld(ChunkRun({{kIcePick, MakeResourceID(0, 0), Opaque(8, 1)}}, 4096), 1);
     EXPECT_EQ(reader().addStreamRequest(0, 0, 1, 0), 1);
