@@ -74,22 +74,17 @@ protected:
             cHullMan::addVkStreamDataSubmit(hull, type, id, nullptr);
         }
     }
-    int typedAround() {
+    // What the spatial hash holds around the origin.
+    cOverlapList around() {
         cOverlapList list(&m_nash);
         tBoundBox box;
         box.min = t4Vector(-2000, -2000, -2000, 1);
         box.max = t4Vector(2000, 2000, 2000, 1);
         list.geteverything(box);
-        return list.m_numTyped;
+        return list;
     }
-    int instancesAround() {
-        cOverlapList list(&m_nash);
-        tBoundBox box;
-        box.min = t4Vector(-2000, -2000, -2000, 1);
-        box.max = t4Vector(2000, 2000, 2000, 1);
-        list.geteverything(box);
-        return list.m_numInstances;
-    }
+    int typedAround() { return around().m_numTyped; }
+    int instancesAround() { return around().m_numInstances; }
 
     FakeTextures m_textures;
     std::unique_ptr<cWorldCache> m_cache;

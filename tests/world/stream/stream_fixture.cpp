@@ -4,10 +4,10 @@
 #include <bit>
 #include <cstring>
 
-#include "bigtool/big_writer.h"
 #include "core/files/ByteOrder.h"
 #include "world/stream/cHullMan.h"
 #include "world/stream/cStreamMan.h"
+#include "world_writer.h"
 
 namespace streamtest {
 
@@ -144,35 +144,18 @@ Bytes EndChunk() {
 }
 
 Bytes ChunkRun(const std::vector<RunRecord>& records, uint32_t chunkBytes, bool stored) {
-    const Bytes stream = RecordBytes(records);
-    std::vector<uint32_t> starts;
-    uint32_t at = 0;
+    std::vector<worldgen::RunRecord> run;
     for (const RunRecord& record : records) {
-        starts.push_back(at);
-        at += kRecordHeaderSize + static_cast<uint32_t>(record.data.size());
+        worldgen::RunRecord& out = run.emplace_back();
+        out.header.type = record.type;
+        out.header.recordClass = record.recordClass;
+        out.header.id = record.id;
+        out.data = record.data;
     }
-    Bytes run;
-    size_t next = 0;
-    for (uint32_t begin = 0; begin < stream.size(); begin += chunkBytes) {
-        const uint32_t end = std::min<uint32_t>(begin + chunkBytes, uint32_t(stream.size()));
-        while (next < starts.size() && starts[next] < begin) {
-            ++next;
-        }
-        const uint32_t first =
-            next < starts.size() && starts[next] < end ? starts[next] - begin : end - begin;
-        Bytes payload(stream.begin() + begin, stream.begin() + end);
-        uint32_t flags = kChunkVariantA | kChunkVariantB | first;
-        if (stored) {
-            flags |= kChunkStored;
-        } else {
-            payload = bigtool::ZindlePack(payload);
-        }
-        const Bytes chunk = Chunk(payload, flags);
-        run.insert(run.end(), chunk.begin(), chunk.end());
-    }
-    const Bytes end = EndChunk();
-    run.insert(run.end(), end.begin(), end.end());
-    return run;
+    worldgen::BuildOptions options;
+    options.stored = stored;
+    options.chunkBytes = chunkBytes;
+    return worldgen::WriteChunkRun(run, options);
 }
 
 Hull StreamedHull(float x, float y, float z, float h) {

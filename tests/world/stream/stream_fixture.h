@@ -37,7 +37,8 @@ struct RunRecord {
     Bytes data;
     uint32_t recordClass = kClassBoth;
 };
-// A run of stored (or packed) chunks of CHUNKBYTES record bytes and the end chunk.
+// The world writer's run: chunks of CHUNKBYTES record bytes, stored or
+// packed, and the end chunk.
 Bytes ChunkRun(const std::vector<RunRecord>& records, uint32_t chunkBytes, bool stored = true);
 // One chunk with the given payload (stored) and flags.
 Bytes Chunk(const Bytes& payload, uint32_t flags);
