@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "gamedata/backend/CommonBE.h"
+#include "host/machine.h"
+#include "rvl/os.h"
 #include "world/stream/cChunkResolve.h"
 #include "world/stream/cStreamMan.h"
 #include "world/stream/cWorldCache.h"
@@ -202,6 +204,12 @@ void cHullMan::addVkStreamDataSubmit(unsigned int hullIndex, uint32_t type, tRes
         loading->addReference(type, id);
     }
     entry->m_data = block;
+    // The graphics processor reads a model's display data from memory: the
+    // console writes the resolved block back from the data cache. It costs
+    // its time on the host machine and nothing else.
+    if (type == kStreamModel && block != nullptr && host::IsRunning()) {
+        DCFlushRange(block->bytes(), block->size());
+    }
 }
 
 void cHullMan::releaseResource(uint32_t type, tResourceID id) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "stream_fixture.h"
@@ -198,6 +199,32 @@ TEST_F(HullsTest, LoadedHullsWithGlobalScriptsAreKeptInOrderUpToSixteen) {
     EXPECT_EQ(cHullMan::NumUpdateGlobalScripts, 15);
     EXPECT_EQ(cHullMan::UpdateGlobalScripts[3], 6u);
     EXPECT_EQ(cHullMan::UpdateGlobalScripts[15], cHullMan::kNoGlobalScript);
+}
+
+class RecordingIndicator final : public iWorldLoadIndicator {
+public:
+    void activate(int state) override { m_calls.push_back("on" + std::to_string(state)); }
+    void deactivate(int state) override { m_calls.push_back("off" + std::to_string(state)); }
+    void render(int view) override { m_calls.push_back("draw" + std::to_string(view)); }
+    std::vector<std::string> m_calls;
+};
+
+TEST_F(HullsTest, TheLoadIndicatorShowsWhileAFocusWaitsForAHull) {
+    RecordingIndicator indicator;
+    cWorldInterface::services().m_indicator = &indicator;
+    makeWorld({StreamedHull(0, 0, 0, 100)});
+    cHullMan::IndicatorEnabled = true;
+    m_files.m_refuse = 1;  // the first read is refused: the focus waits longer
+    update();
+    EXPECT_EQ(cHullMan::RenderLoading, 1);
+    cHullMan::renderLoading(0);  // drawn only from the second update on
+    update();
+    EXPECT_EQ(cHullMan::RenderLoading, 2);
+    cHullMan::renderLoading(1);
+    updateUntil([&] { return !cHullMan::anyFocusStreaming(); });
+    update();
+    EXPECT_EQ(cHullMan::RenderLoading, 0);
+    EXPECT_EQ(indicator.m_calls, (std::vector<std::string>{"on2", "draw1", "off2"}));
 }
 
 TEST_F(HullsTest, FocusGeometry) {

@@ -197,6 +197,16 @@ TEST_F(ResolveTest, InstancesAreMarkedLoadingAndNeverRunTime) {
     EXPECT_NE(cHullMan::findRecord<tInstanceRecord>(kStreamInstance, filed), nullptr);
 }
 
+TEST_F(ResolveTest, RestartPutsTheInitialFlagsBack) {
+    const tResourceID id = MakeResourceID(2, 0);
+    stream(2, kStreamInstance, id, Instance(id, kNoResourceID, 0, 0, 0, 0x0011u << 16 | 0x0033u));
+    tInstanceRecord* instance = cHullMan::findRecord<tInstanceRecord>(kStreamInstance, id);
+    ASSERT_NE(instance, nullptr);
+    instance->m_flags = (instance->m_flags & 0xFFFF0000u) | 0x0001u;
+    cHullMan::restart();
+    EXPECT_EQ(instance->m_flags, 0x00110011u);
+}
+
 TEST_F(ResolveTest, TheLastUserOfACustomInstanceFreesItAtOnce) {
     const uint32_t base = cHullMan::CustomInstanceBaseUID;
     EXPECT_EQ(cHullMan::CustomInstanceUIDs[0], base);
