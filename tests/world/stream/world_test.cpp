@@ -1,0 +1,164 @@
+// The world over a small stage built by the world writer: names found once
+// their hull is in, the cel-shading light, stage locations, a missing hull
+// database, and the multi-particle manager's bookkeeping.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/hash/HashName.h"
+#include "gamedata/backend/CommonBE.h"
+#include "stream_fixture.h"
+#include "world/stream/cHullMan.h"
+#include "world/stream/cMultiParticleMan.h"
+#include "world/stream/cWorld.h"
+#include "world_source.h"
+#include "world_writer.h"
+
+namespace streamtest {
+namespace {
+
+constexpr const char* kStage = R"(
+location a_long_location 1 2 3 0 1 0
+material plain -
+model box plain 100 100 100
+instance crate box 0 0 0
+instance far_crate box 5000 0 0
+light _light_cell 1 0 0 500 1000 0.25 0.5 0.75
+)";
+
+class WorldTest : public StreamTest {
+protected:
+    void SetUp() override {
+        worldgen::WorldSource source;
+        std::string error;
+        ASSERT_TRUE(worldgen::ParseWorldSource(kStage, source, &error)) << error;
+        worldgen::WorldFiles files;
+        ASSERT_TRUE(worldgen::BuildWorldFiles(source, {}, files, &error)) << error;
+        m_files.m_files["big:data/worlds/test.gdb"] = files.gdb;
+        m_files.m_files["big:data/worlds/test.gsb"] = files.gsb;
+        m_files.m_files["big:data/worlds/test.ghm"] = files.ghm;
+        m_files.m_files["big:data/worlds/test.gsm"] = files.gsm;
+    }
+
+    // The game's load loop: focus 0 at the origin, unthrottled, until no
+    // focus streams.
+    int loadLoop(cWorld& world) {
+        if (cHullFocus* focus = cHullMan::HullFocus[0]) {
+            focus->m_active = true;
+            focus->setFocus(t4Vector(0, 0, 0, 1), 29000.0f, 500.0f, 14000.0f);
+        }
+        cHullMan::UpdateTicks = 0;
+        world.cache().m_streamMan.m_bandWidthLimited = false;
+        int updates = 0;
+        do {
+            gTicks += 1;
+            world.update();
+            ++updates;
+        } while (cHullMan::anyFocusStreaming() && updates < 1000);
+        return updates;
+    }
+};
+
+TEST_F(WorldTest, NamedRecordsAppearOnceTheirHullIsIn) {
+    cWorld world;
+    EXPECT_EQ(cWorld::m_pTheWorld, &world);
+    ASSERT_TRUE(world.load("data/worlds/test", &m_nash));
+    const uint64_t crate = GetHashValue64("crate");
+    EXPECT_NE(world.hashMap()->getResourceIDByHash(kMapInstanceNames, crate), kNoResourceID);
+    EXPECT_EQ(world.getInstanceByHash(crate), nullptr) << "named, not loaded yet";
+    EXPECT_LT(loadLoop(world), 1000);
+    const tInstanceRecord* instance = world.getInstanceByHash(crate);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance->m_materialBlock, nullptr) << "its model came first and resolved";
+    EXPECT_NE(world.findModel(instance->m_modelId), nullptr);
+    EXPECT_EQ(instance->m_flags & 0x400u, 0u) << "the hull has finished loading";
+    EXPECT_EQ(world.getInstanceByHash(GetHashValue64("no_such_thing")), nullptr);
+
+    const tLightRecord* light = world.getLightByHash(GetHashValue64("_light_cell"));
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->m_colour[0], 0.25f);
+    EXPECT_EQ(light->m_colour[2], 0.75f);
+    EXPECT_EQ(light->m_vector[2], -1.0f);
+
+    ASSERT_EQ(cCommonBE::Data.locationCount, 1);
+    EXPECT_STREQ(cCommonBE::Data.locations[0].name, "a_long_loca");
+    EXPECT_EQ(cCommonBE::Data.locations[0].first.y, 2.0f);
+}
+
+TEST_F(WorldTest, AMissingHullDatabaseGivesAnEmptyWorld) {
+    m_files.m_files.erase("big:data/worlds/test.gdb");
+    cWorld world;
+    EXPECT_FALSE(world.load("data/worlds/test", &m_nash));
+    EXPECT_EQ(loadLoop(world), 1) << "no focus streams";
+    EXPECT_EQ(world.getInstanceByHash(GetHashValue64("crate")), nullptr);
+    EXPECT_EQ(world.getLightByHash(GetHashValue64("_light_cell")), nullptr);
+
+    m_files.m_files["big:data/worlds/test.gdb"] = Bytes(20, 0);
+    cWorld broken;
+    EXPECT_FALSE(broken.load("data/worlds/test", &m_nash)) << "a short database is refused";
+}
+
+TEST_F(WorldTest, DestroyingTheWorldPurgesTheHulls) {
+    {
+        cWorld world;
+        ASSERT_TRUE(world.load("data/worlds/test", &m_nash));
+        loadLoop(world);
+        EXPECT_GT(cHullMan::NumHullNodes, 0u);
+    }
+    EXPECT_EQ(cWorld::m_pTheWorld, nullptr);
+    EXPECT_EQ(cHullMan::NumHullNodes, 0u);
+    EXPECT_EQ(cHullMan::GarbageCollector.size(), 0u);
+}
+
+class RecordingEmitter final : public iMultiParticleEmitter {
+public:
+    void update(float seconds) override { m_seconds += seconds; }
+    void render(const tBoundBox& box, const t4Vector& point) override {
+        m_points.push_back(point);
+        m_boxes.push_back(box);
+    }
+    float m_seconds = 0.0f;
+    std::vector<t4Vector> m_points;
+    std::vector<tBoundBox> m_boxes;
+};
+
+TEST_F(WorldTest, MultiParticleSystemsFollowLoadedInstances) {
+    cMultiParticleMan manager;
+    manager.reset();  // empty: nothing to do
+    EXPECT_EQ(cMultiParticleMan::TheMultiParticleMan, &manager);
+
+    cWorld world;
+    ASSERT_TRUE(world.load("data/worlds/test", &m_nash));
+    loadLoop(world);
+    const tInstanceRecord* crate = world.getInstanceByHash(GetHashValue64("crate"));
+    ASSERT_NE(crate, nullptr);
+
+    auto emitter = std::make_unique<RecordingEmitter>();
+    RecordingEmitter* seen = emitter.get();
+    tBoundBox box;
+    box.min = t4Vector(-1, -1, -1, 1);
+    box.max = t4Vector(1, 1, 1, 1);
+    manager.m_systems[1] =
+        std::make_unique<cMultiParticle>(std::move(emitter), box, t4Vector(0, 0, 10, 0));
+    cMultiParticle& system = *manager.m_systems[1];
+    system.m_instanceIds = {crate->m_id, MakeResourceID(7, 0)};
+    system.m_count = 2;
+    manager.update();
+    manager.render();
+    EXPECT_FLOAT_EQ(seen->m_seconds, 1.0f / 60.0f);
+    ASSERT_EQ(seen->m_points.size(), 1u) << "ids without a record are skipped";
+    EXPECT_EQ(seen->m_points[0].z, crate->m_matrix.m[3][2] + 10.0f);
+    EXPECT_EQ(seen->m_boxes[0].max.x, crate->m_matrix.m[3][0] + 1.0f);
+
+    system.m_instanceIds = {MakeResourceID(2, 0), MakeResourceID(5, 1), MakeResourceID(2, 2),
+                            MakeResourceID(2, 3)};
+    system.m_count = 4;
+    manager.purgeHull(2);
+    EXPECT_EQ(system.m_count, 1);
+    EXPECT_EQ(system.m_instanceIds[0], MakeResourceID(5, 1));
+}
+
+}  // namespace
+}  // namespace streamtest
