@@ -444,6 +444,14 @@ float ClassTerm(svm_predict_state* state, int cls, const float* coefficients) {
 
 }  // namespace
 
+float svm_pair_decision(svm_predict_state* state, int i, int j) {
+    const svm_model& model = *state->model;
+    const int n = model.nr_class;
+    const int p = i * (n - 1) - i * (i + 1) / 2 + j - 1;
+    return ClassTerm(state, i, model.sv_coef[j - 1]) + ClassTerm(state, j, model.sv_coef[i]) -
+           model.rho[p];
+}
+
 bool svm_partial_predict_svc(svm_predict_state* state, float budget, float* result) {
     const svm_model& model = *state->model;
     const int n = model.nr_class;
@@ -458,9 +466,7 @@ bool svm_partial_predict_svc(svm_predict_state* state, float budget, float* resu
         if (elapsed >= static_cast<double>(budget) || i >= n || j >= n) {
             break;
         }
-        const int p = i * (n - 1) - i * (i + 1) / 2 + j - 1;
-        const float sum = ClassTerm(state, i, model.sv_coef[j - 1]) +
-                          ClassTerm(state, j, model.sv_coef[i]) - model.rho[p];
+        const float sum = svm_pair_decision(state, i, j);
         if (!(sum > 0.0f)) {
             i = j;
         }
