@@ -159,14 +159,14 @@ bool LoadRecipe(const std::string& path, Recipe* recipe, std::string* error) {
     return true;
 }
 
-std::vector<Window> ClassificationWindows(const Recipe& recipe,
-                                          const std::vector<uint32_t>& seeds, float tempoJitter) {
+std::vector<Window> ClassificationWindows(const Recipe& recipe, const std::vector<uint32_t>& seeds,
+                                          float tempoJitter) {
     std::vector<Window> windows;
     for (uint32_t seed : seeds) {
         for (const LabelRecipe& entry : recipe.labels) {
             for (int w = 0; w < recipe.windowsPerSeed; ++w) {
-                windows.push_back(Cut(recipe, entry, WindowSeed(seed, entry.label, w, 0),
-                                      tempoJitter));
+                windows.push_back(
+                    Cut(recipe, entry, WindowSeed(seed, entry.label, w, 0), tempoJitter));
             }
         }
     }

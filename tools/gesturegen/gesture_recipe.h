@@ -49,13 +49,13 @@ bool LoadRecipe(const std::string& path, Recipe* recipe, std::string* error);
 // One window of samples ending at its newest sample.
 struct Window {
     int label = -1;
-    float phase = -1.0f;  // the newest sample's phase (groovies)
+    float phase = -1.0f;        // the newest sample's phase (groovies)
     std::vector<float> values;  // numSamples x 6, oldest first
 };
 
 // The classification windows of every label for each seed.
-std::vector<Window> ClassificationWindows(const Recipe& recipe,
-                                          const std::vector<uint32_t>& seeds, float tempoJitter);
+std::vector<Window> ClassificationWindows(const Recipe& recipe, const std::vector<uint32_t>& seeds,
+                                          float tempoJitter);
 // The regression windows of one groovy label for each seed.
 std::vector<Window> PositionWindows(const Recipe& recipe, const LabelRecipe& groovy,
                                     const std::vector<uint32_t>& seeds, float tempoJitter);

@@ -28,12 +28,18 @@ struct Pose {
 // of any part of the cycle is far from still.
 Pose BasePose(Motion motion) {
     switch (motion) {
-        case Motion::kSideStep: return {0.0, 0.0, 0.0, 0.0};
-        case Motion::kBodyRoll: return {0.6, 0.0, 0.6, 0.0};
-        case Motion::kShoulderPop: return {0.0, 0.6, 0.0, -0.6};
-        case Motion::kHipSway: return {-0.5, -0.4, -0.5, 0.4};
-        case Motion::kShake: return {0.2, 0.0, 0.0, 0.0};
-        case Motion::kCircle: return {0.0, 0.3, 0.0, 0.0};
+        case Motion::kSideStep:
+            return {0.0, 0.0, 0.0, 0.0};
+        case Motion::kBodyRoll:
+            return {0.6, 0.0, 0.6, 0.0};
+        case Motion::kShoulderPop:
+            return {0.0, 0.6, 0.0, -0.6};
+        case Motion::kHipSway:
+            return {-0.5, -0.4, -0.5, 0.4};
+        case Motion::kShake:
+            return {0.2, 0.0, 0.0, 0.0};
+        case Motion::kCircle:
+            return {0.0, 0.3, 0.0, 0.0};
     }
     return {};
 }
@@ -99,12 +105,18 @@ bool MotionFromName(const std::string& name, Motion* motion) {
 
 const char* MotionName(Motion motion) {
     switch (motion) {
-        case Motion::kSideStep: return "side-step";
-        case Motion::kBodyRoll: return "body-roll";
-        case Motion::kShoulderPop: return "shoulder-pop";
-        case Motion::kHipSway: return "hip-sway";
-        case Motion::kShake: return "shake";
-        case Motion::kCircle: return "circle";
+        case Motion::kSideStep:
+            return "side-step";
+        case Motion::kBodyRoll:
+            return "body-roll";
+        case Motion::kShoulderPop:
+            return "shoulder-pop";
+        case Motion::kHipSway:
+            return "hip-sway";
+        case Motion::kShake:
+            return "shake";
+        case Motion::kCircle:
+            return "circle";
     }
     return "?";
 }
@@ -141,10 +153,9 @@ std::vector<Sample> Perform(const Performance& performance, int count) {
     Random random(performance.seed);
     const Pose base = BasePose(performance.motion);
     const double wobble = 0.08;
-    const Pose pose = {base.remotePitch + wobble * random.Normal(),
-                       base.remoteRoll + wobble * random.Normal(),
-                       base.nunchukPitch + wobble * random.Normal(),
-                       base.nunchukRoll + wobble * random.Normal()};
+    const Pose pose = {
+        base.remotePitch + wobble * random.Normal(), base.remoteRoll + wobble * random.Normal(),
+        base.nunchukPitch + wobble * random.Normal(), base.nunchukRoll + wobble * random.Normal()};
     const double amp = random.Uniform(0.85f, 1.15f);
     // One-shots have a speed of their own, with jitter.
     const double hz = performance.motion == Motion::kShake ? random.Uniform(6.5f, 9.0f)

@@ -55,8 +55,8 @@ private:
 
 struct Performance {
     Motion motion = Motion::kSideStep;
-    int beats = 4;           // beats per cycle (periodic motions)
-    float bpm = 120.0f;      // tempo (periodic motions)
+    int beats = 4;            // beats per cycle (periodic motions)
+    float bpm = 120.0f;       // tempo (periodic motions)
     float startPhase = 0.0f;  // phase of the first sample
     uint64_t seed = 1;        // noise, pose and amplitude jitter
     // Tempo drift: the tempo wanders by up to this share while performing.

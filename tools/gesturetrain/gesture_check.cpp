@@ -100,8 +100,8 @@ EvalResult Evaluate(const Classifier& classifier, const gesturegen::Recipe& reci
         const auto truth = static_cast<size_t>(
             std::find(result.labels.begin(), result.labels.end(), window.label) -
             result.labels.begin());
-        const auto found = worker.HasMove() ? std::find(result.labels.begin(),
-                                                        result.labels.end(), worker.GetMove())
+        const auto found = worker.HasMove() ? std::find(result.labels.begin(), result.labels.end(),
+                                                        worker.GetMove())
                                             : result.labels.end();
         result.confusion[truth][static_cast<size_t>(found - result.labels.begin())] += 1;
     }
@@ -114,8 +114,9 @@ void PrintEval(const EvalResult& result, std::FILE* out) {
         std::fprintf(out, "%5d  %8d  %9.1f%%\n", result.labels[k], result.Total(k),
                      100.0 * result.Rate(k));
     }
-    std::fprintf(out, "overall          %9.1f%%\n\nconfusion (rows: performed, columns: "
-                      "recognised)\n      ",
+    std::fprintf(out,
+                 "overall          %9.1f%%\n\nconfusion (rows: performed, columns: "
+                 "recognised)\n      ",
                  100.0 * result.Overall());
     for (int label : result.labels) {
         std::fprintf(out, " %5d", label);

@@ -143,14 +143,14 @@ int CompareCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
             status = 1;
             return;
         }
-        const CompareResult result = Compare(
-            *classifier->GetMainModel(), CompareRows(classifier->GetSettings(), inputs));
+        const CompareResult result =
+            Compare(*classifier->GetMainModel(), CompareRows(classifier->GetSettings(), inputs));
         std::fprintf(out,
                      "inputs %d, class pairs %d, classes %d\nlargest decision difference %.3g\n"
                      "knockout labels agreeing %d of %d\n",
                      result.inputs, result.pairs / std::max(result.inputs, 1),
-                     classifier->GetNumLabels(), result.largestDifference,
-                     result.labelAgreements, result.inputs);
+                     classifier->GetNumLabels(), result.largestDifference, result.labelAgreements,
+                     result.inputs);
         delete classifier;
     });
     return status;

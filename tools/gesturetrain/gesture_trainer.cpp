@@ -48,9 +48,21 @@ std::vector<float> Features(const ClassifierSettings& settings, const std::vecto
 
 void AddModel(const std::string& name, const ModelFiles& files,
               std::vector<ArchiveMember>* members) {
-    members->push_back(
-        {name + Classifier::HEADER_EXT, std::vector<uint8_t>(files.header.begin(), files.header.end())});
+    members->push_back({name + Classifier::HEADER_EXT,
+                        std::vector<uint8_t>(files.header.begin(), files.header.end())});
     members->push_back({name + Classifier::SV_EXT, files.data});
+}
+
+std::unique_ptr<LibsvmModel> TrainMainModel(const gesturegen::Recipe& recipe) {
+    const ClassifierSettings settings = SettingsOf(recipe);
+    std::vector<std::vector<float>> rows;
+    std::vector<int> labels;
+    for (const gesturegen::Window& window :
+         gesturegen::ClassificationWindows(recipe, recipe.trainSeeds, 0.0f)) {
+        rows.push_back(Features(settings, window.values));
+        labels.push_back(window.label);
+    }
+    return LibsvmModel::TrainClassifier(rows, labels, recipe.c, recipe.gamma);
 }
 
 bool TrainMembers(const gesturegen::Recipe& recipe, std::vector<ArchiveMember>* members,
@@ -64,14 +76,7 @@ bool TrainMembers(const gesturegen::Recipe& recipe, std::vector<ArchiveMember>* 
     const std::string info = InfoText(recipe);
     members->push_back({Classifier::INFO_PATH, std::vector<uint8_t>(info.begin(), info.end())});
 
-    std::vector<std::vector<float>> rows;
-    std::vector<int> labels;
-    for (const gesturegen::Window& window :
-         gesturegen::ClassificationWindows(recipe, recipe.trainSeeds, 0.0f)) {
-        rows.push_back(Features(settings, window.values));
-        labels.push_back(window.label);
-    }
-    const auto main = LibsvmModel::TrainClassifier(rows, labels, recipe.c, recipe.gamma);
+    const auto main = TrainMainModel(recipe);
     if (main == nullptr) {
         *error = "libsvm refused the classification problem";
         return false;
@@ -92,8 +97,8 @@ bool TrainMembers(const gesturegen::Recipe& recipe, std::vector<ArchiveMember>* 
             sines.push_back(std::sin(angle));
             cosines.push_back(std::cos(angle));
         }
-        const auto sine =
-            LibsvmModel::TrainRegression(positionRows, sines, recipe.svrC, recipe.gamma, recipe.epsilon);
+        const auto sine = LibsvmModel::TrainRegression(positionRows, sines, recipe.svrC,
+                                                       recipe.gamma, recipe.epsilon);
         const auto cosine = LibsvmModel::TrainRegression(positionRows, cosines, recipe.svrC,
                                                          recipe.gamma, recipe.epsilon);
         if (sine == nullptr || cosine == nullptr) {

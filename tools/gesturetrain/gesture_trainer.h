@@ -8,6 +8,7 @@
 // format). The held-out evaluation seeds are never read here.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct ArchiveMember {
     std::string name;
     std::vector<uint8_t> data;
 };
+
+// The main C-SVC model over the recipe's training windows (null when libsvm
+// refuses the problem): the float model the archive's main model is
+// converted from.
+std::unique_ptr<LibsvmModel> TrainMainModel(const gesturegen::Recipe& recipe);
 
 // The archive members: "info.txt", the main model and the split models.
 // False with a reason when libsvm refuses the problem.

@@ -150,8 +150,8 @@ std::unique_ptr<LibsvmModel> LibsvmModel::FromGameModel(const ::svm_model& game)
         impl->nSV.assign(game.nSV, game.nSV + n);
     }
     lib::svm_model& model = impl->builtModel;
-    model.param = Parameters(regression ? lib::EPSILON_SVR : lib::C_SVC, 1.0, game.param.gamma,
-                             0.1);
+    model.param =
+        Parameters(regression ? lib::EPSILON_SVR : lib::C_SVC, 1.0, game.param.gamma, 0.1);
     model.nr_class = n;
     model.l = l;
     model.SV = impl->sv.data();
@@ -196,8 +196,8 @@ ModelFiles LibsvmModel::ToGameFiles() const {
     for (int i = 0; i < l; ++i) {
         for (int k = 0; k < n - 1; ++k) {
             uint8_t bytes[4];
-            JX::Endian::big_put(bytes, std::bit_cast<uint32_t>(static_cast<float>(model.sv_coef[k][i])),
-                                4);
+            JX::Endian::big_put(
+                bytes, std::bit_cast<uint32_t>(static_cast<float>(model.sv_coef[k][i])), 4);
             files.data.insert(files.data.end(), bytes, bytes + 4);
         }
         float dense[kSvmDims] = {};

@@ -364,8 +364,7 @@ const svm_model* Classifier::GetCosSplitModel(int label) const {
 // ---------------------------------------------------------------------------
 // Classifier::Worker
 
-Classifier::Worker::Worker(const Classifier* classifier)
-    : mClassifier(classifier), mNumCoords(0) {
+Classifier::Worker::Worker(const Classifier* classifier) : mClassifier(classifier), mNumCoords(0) {
     const ClassifierSettings& settings = classifier->GetSettings();
     // Only a loaded classifier gets workers, and its settings were checked;
     // a worker over anything else keeps no window and never starts a job.

@@ -76,8 +76,7 @@ void MotionDetector::PositionSmoother::AddSample(float position) {
             // Two samples in the same frame give no speed; the phase wraps,
             // so 0.95 then 0.05 is a step of +0.1, not -0.9.
             const bool timed = dt > 0.0f;
-            const float velocity =
-                timed ? WrapDiffToRange(position - mPosition, 1.0f) / dt : 0.0f;
+            const float velocity = timed ? WrapDiffToRange(position - mPosition, 1.0f) / dt : 0.0f;
             mPosition = position;
             if (timed && velocity <= kMaxVelocity) {
                 mVelocity = velocity;

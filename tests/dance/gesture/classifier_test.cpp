@@ -34,11 +34,11 @@ TEST(ClassifierSettings, ParsedAndCheckedAgainstTheKernelAndIdleTest) {
         {InfoText(6, 80, 16), true, 30},
         {InfoText(3, 160, 16), true, 30},
         {InfoText(6, 160, 32), true, 30},
-        {InfoText(5, 80, 16), false, 25},    // not the kernel's 30
-        {InfoText(7, 80, 16), false, 35},    // more values than a remote gives
-        {InfoText(6, 40, 8), false, 30},     // the idle test reads 80 samples
-        {InfoText(6, 84, 16), false, 30},    // 84 is not a multiple of 16
-        {InfoText(6, 80, 0), false, 0},      // no time steps
+        {InfoText(5, 80, 16), false, 25},  // not the kernel's 30
+        {InfoText(7, 80, 16), false, 35},  // more values than a remote gives
+        {InfoText(6, 40, 8), false, 30},   // the idle test reads 80 samples
+        {InfoText(6, 84, 16), false, 30},  // 84 is not a multiple of 16
+        {InfoText(6, 80, 0), false, 0},    // no time steps
         {InfoText(6, 80, 16, "0"), false, 30},
         {InfoText(6, 80, 16, "-2"), false, 30},
         {"numSamples 80\ndecimate 16\ndownscale 1\n", false, 0},  // numCoords missing
@@ -101,8 +101,8 @@ TEST(Classifier, LabelQueriesAndSplitModels) {
     const std::vector<uint8_t> bytes = Archive(spec);
     EXPECT_EQ(0, support::RunWithEngineHeap([&] {
                   Classifier classifier("test.big", kDanceStylePop);
-                  ASSERT_TRUE(classifier.LoadFromImage(bytes.data(),
-                                                       static_cast<uint32_t>(bytes.size())));
+                  ASSERT_TRUE(
+                      classifier.LoadFromImage(bytes.data(), static_cast<uint32_t>(bytes.size())));
                   EXPECT_EQ(classifier.GetNumLabels(), 4);
                   EXPECT_EQ(classifier.GetIndexForLabel(150), 2);
                   EXPECT_EQ(classifier.GetIndexForLabel(3), -1);
@@ -175,13 +175,23 @@ TEST_F(Worker, IdleTestComparesTheSpreadWithTheMean) {
         const Case cases[] = {
             {"held still", [](int, int c) { return c == 1 ? -1.0f : 0.2f; }, true},
             {"all zero", [](int, int) { return 0.0f; }, true},
-            {"mean zero, moving", [](int j, int c) { return c == 0 && j % 2 ? 0.3f : c == 0 ? -0.3f : 0.0f; },
-             false},
+            {"mean zero, moving",
+             [](int j, int c) { return c == 0 && j % 2 ? 0.3f
+                                       : c == 0        ? -0.3f
+                                                       : 0.0f; }, false},
             // Gravity on two sensors (norm 2) with a wobble of 0.3 g: spread
             // 0.09, under 0.10588831 x 2.
-            {"small wobble", [](int j, int c) { return (c == 1 || c == 4 ? -1.0f : 0.0f) + (c == 0 ? 0.3f * std::sin(0.3f * j) : 0.0f); },
+            {"small wobble",
+             [](int j, int c) {
+                 return (c == 1 || c == 4 ? -1.0f : 0.0f) +
+                        (c == 0 ? 0.3f * std::sin(0.3f * j) : 0.0f);
+             },
              true},
-            {"swinging", [](int j, int c) { return (c == 1 || c == 4 ? -1.0f : 0.0f) + (c == 0 ? 0.8f * std::sin(0.3f * j) : 0.0f); },
+            {"swinging",
+             [](int j, int c) {
+                 return (c == 1 || c == 4 ? -1.0f : 0.0f) +
+                        (c == 0 ? 0.8f * std::sin(0.3f * j) : 0.0f);
+             },
              false},
         };
         for (const Case& c : cases) {

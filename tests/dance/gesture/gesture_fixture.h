@@ -94,8 +94,8 @@ struct ArchiveSpec {
 inline std::vector<uint8_t> Archive(const ArchiveSpec& spec) {
     std::vector<gesturetrain::ArchiveMember> members;
     if (!spec.info.empty()) {
-        members.push_back({Classifier::INFO_PATH,
-                           std::vector<uint8_t>(spec.info.begin(), spec.info.end())});
+        members.push_back(
+            {Classifier::INFO_PATH, std::vector<uint8_t>(spec.info.begin(), spec.info.end())});
     }
     if (spec.mainModel) {
         gesturetrain::AddModel(Classifier::MAIN_MODEL_PATH, NearestCentreModel(spec.labels),
@@ -104,8 +104,8 @@ inline std::vector<uint8_t> Archive(const ArchiveSpec& spec) {
     for (const ArchiveSpec::Split& split : spec.splits) {
         gesturetrain::AddModel(std::to_string(split.label) + "s.model", ConstantModel(split.sine),
                                &members);
-        gesturetrain::AddModel(std::to_string(split.label) + "c.model",
-                               ConstantModel(split.cosine), &members);
+        gesturetrain::AddModel(std::to_string(split.label) + "c.model", ConstantModel(split.cosine),
+                               &members);
     }
     std::vector<uint8_t> bytes;
     std::string error;

@@ -22,8 +22,8 @@ namespace {
 gesturegen::Recipe DemoRecipe() {
     gesturegen::Recipe recipe;
     std::string error;
-    EXPECT_TRUE(gesturegen::LoadRecipe(std::string(ENCORE_CONTENT_DIR) + "/svm/pop.txt", &recipe,
-                                       &error))
+    EXPECT_TRUE(
+        gesturegen::LoadRecipe(std::string(ENCORE_CONTENT_DIR) + "/svm/pop.txt", &recipe, &error))
         << error;
     return recipe;
 }
@@ -47,8 +47,8 @@ TEST(GestureRecipe, RefusesRecipesThatMixTrainingAndEvaluation) {
     };
     const Case cases[] = {
         {base + "eval_seeds 3\n", true},
-        {base + "eval_seeds 3 2\n", false},  // seed 2 is trained on
-        {base, false},                       // no evaluation seeds
+        {base + "eval_seeds 3 2\n", false},                      // seed 2 is trained on
+        {base, false},                                           // no evaluation seeds
         {base + "eval_seeds 3\ngroovy 0 body-roll 2\n", false},  // label twice
         {base + "eval_seeds 3\ngroovy 1 shake 2\n", false},      // not a periodic motion
         {base + "eval_seeds 3\noneshot 201 twirl\n", false},     // unknown motion
@@ -65,8 +65,7 @@ TEST(GestureRecipe, RefusesRecipesThatMixTrainingAndEvaluation) {
 TEST(GestureTraining, HeldOutWindowsAreNeverTrainingWindows) {
     const gesturegen::Recipe recipe = DemoRecipe();
     for (uint32_t seed : recipe.evalSeeds) {
-        EXPECT_EQ(std::count(recipe.trainSeeds.begin(), recipe.trainSeeds.end(), seed), 0)
-            << seed;
+        EXPECT_EQ(std::count(recipe.trainSeeds.begin(), recipe.trainSeeds.end(), seed), 0) << seed;
     }
     const auto training = gesturegen::ClassificationWindows(recipe, recipe.trainSeeds, 0.0f);
     const auto heldOut =
@@ -93,7 +92,8 @@ TEST(GestureTraining, TheDemoClassifierRecognisesHeldOutWindows) {
                   Classifier classifier("pop.big", kDanceStylePop);
                   ASSERT_TRUE(classifier.LoadFromImage(
                       DemoArchive().data(), static_cast<uint32_t>(DemoArchive().size())));
-                  const gesturetrain::EvalResult result = gesturetrain::Evaluate(classifier, recipe);
+                  const gesturetrain::EvalResult result =
+                      gesturetrain::Evaluate(classifier, recipe);
                   ASSERT_EQ(result.labels.size(), recipe.labels.size());
                   EXPECT_GE(result.Overall(), 0.95);
                   for (size_t k = 0; k < result.labels.size(); ++k) {

@@ -165,7 +165,7 @@ TEST_F(Detector, AOneShotLastsOneJobAndVotesForNoGroovy) {
 }
 
 TEST(MotionGroups, ByHundredsUpTo299) {
-    const int cases[][2] = {{0, 0}, {99, 0}, {100, 1}, {150, 1}, {200, 2},
+    const int cases[][2] = {{0, 0},   {99, 0},   {100, 1},  {150, 1}, {200, 2},
                             {299, 2}, {300, -1}, {400, -1}, {-1, -1}};
     for (const auto& c : cases) {
         EXPECT_EQ(MotionDetector::GetGroupForLabel(c[0]), c[1]) << c[0];
@@ -268,8 +268,7 @@ TEST(PositionSmoother, TracksASteadyMoveWithinItsLimits) {
         }
     }
     EXPECT_NEAR(smoother.GetVelocity(), 1.2f, 0.01f);
-    EXPECT_NEAR(MotionDetector::WrapDiffToRange(smoother.GetPosition() - truth, 1.0f), 0.0f,
-                0.02f);
+    EXPECT_NEAR(MotionDetector::WrapDiffToRange(smoother.GetPosition() - truth, 1.0f), 0.0f, 0.02f);
     // Far too fast a move: the velocity stops at its ceiling.
     for (int f = 0; f < 600; ++f) {
         truth = MotionDetector::WrapPosToRange(truth + 0.2f, 1.0f);
