@@ -24,20 +24,6 @@ void FreeBuffer(void* buffer) {
     delete[] static_cast<uint8_t*>(buffer);
 }
 
-// Float to int truncating toward zero, saturated; NaN gives 0.
-int TruncateLabel(float value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value >= 2147483647.0f) {
-        return INT32_MAX;
-    }
-    if (value <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    return static_cast<int>(value);
-}
-
 }  // namespace
 
 int ClassifierSettings::NumNodes() const {
@@ -529,7 +515,7 @@ bool Classifier::Worker::Work(float budget) {
             mState = nullptr;
             if (mPhase == kPhaseMain) {
                 mHasMove = true;
-                mMove = TruncateLabel(result);
+                mMove = svm_float_to_int(result);
                 mPhase = kPhaseDone;
             } else if (mPhase == kPhaseCos) {
                 mCosResult = result;

@@ -17,20 +17,6 @@ constexpr float kMinDetectPortion = 0.1f;
 // The vote needs at least this share of the history's capacity.
 constexpr float kMinVoteShare = 0.5f;
 
-// Float to int truncating toward zero, saturated; NaN gives 0.
-int TruncateVotes(float value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value >= 2147483647.0f) {
-        return INT32_MAX;
-    }
-    if (value <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    return static_cast<int>(value);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -276,6 +262,8 @@ void MotionDetector::ClearForbiddenLabels() {
 void MotionDetector::SetInitialVelocity(float beatsPerSecond) {
     mInitialVelocity = beatsPerSecond;
     if (mClassifier == nullptr) {
+        // Inert, the detector answers as after a reset: with this velocity.
+        ResetSmoother();
         return;
     }
     const GroovyMove move =
@@ -388,7 +376,7 @@ void MotionDetector::ProcessDetectedGroovy(int label) {
             votes += mHistory[k] == candidate ? 1 : 0;
         }
         const float bias = mBiases != nullptr ? mBiases[i] : 1.0f;
-        const int weight = TruncateVotes(static_cast<float>(votes) * bias);
+        const int weight = svm_float_to_int(static_cast<float>(votes) * bias);
         if (weight > best) {
             best = weight;
             bestLabel = candidate;

@@ -91,6 +91,10 @@ float svm_pair_decision(svm_predict_state* state, int i, int j);
 // when from >= count.
 int find_first_set_bit(uint64_t mask, int from, int count);
 
+// Float to int truncating toward zero, saturated; NaN gives 0. Labels and
+// vote weights are converted this way.
+int svm_float_to_int(float value);
+
 // Q15 with truncation toward zero, saturated to -32768 .. 32767; NaN gives 0.
 int16_t svm_quantise(float value);
 

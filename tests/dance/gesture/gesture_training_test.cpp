@@ -140,6 +140,36 @@ TEST(GestureTraining, TheGamesDecisionValuesMatchLibsvm) {
               }));
 }
 
+TEST(GestureTraining, CachedKernelsEqualTheSingleKernelBitForBit) {
+    EXPECT_EQ(0, support::RunWithEngineHeap([&] {
+                  Classifier classifier("pop.big", kDanceStylePop);
+                  ASSERT_TRUE(classifier.LoadFromImage(
+                      DemoArchive().data(), static_cast<uint32_t>(DemoArchive().size())));
+                  const svm_model& model = *classifier.GetMainModel();
+                  for (const std::vector<float>& row :
+                       gesturetrain::CompareRows(classifier.GetSettings(), 8)) {
+                      svm_predict_state* state = svm_begin_predict(
+                          &model, row.data(), static_cast<int>(row.size()), ~uint64_t{0});
+                      ASSERT_NE(state, nullptr);
+                      float label = -1.0f;
+                      ASSERT_TRUE(svm_partial_predict(state, 1000.0f, &label));
+                      int checked = 0;
+                      for (int v = 0; v < model.l; ++v) {
+                          if (state->kernelDone[v] != 0) {
+                              ASSERT_EQ(state->kernelCache[v],
+                                        k_function_rbf_asm(state->input, model.SV[v], kSvmDims,
+                                                           model.param))
+                                  << v;
+                              ++checked;
+                          }
+                      }
+                      EXPECT_EQ(checked, state->kernelEvaluations);
+                      EXPECT_GT(checked, 8);
+                      svm_destroy_predict(state);
+                  }
+              }));
+}
+
 class ScriptedRemote : public ::testing::Test {
 protected:
     void TearDown() override { host::input::ClearScript(); }
