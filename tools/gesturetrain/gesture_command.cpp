@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
+#include "core/files/VKFileSystem.h"
+#include "core/system/system_thread.h"
+#include "gamedata/itemdb/ItemDB.h"
 #include "gesture_check.h"
 #include "gesture_trainer.h"
+#include "host/disc.h"
 #include "host/host_file.h"
 #include "host/input.h"
 
@@ -16,7 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: encore-tool gestures train RECIPE OUT.big\n"
-    "       encore-tool gestures classify ARCHIVE SCRIPT [FRAMES [BPM]]\n"
+    "       encore-tool gestures classify ARCHIVE SCRIPT [FRAMES [BPM [DISC]]]\n"
     "       encore-tool gestures eval ARCHIVE RECIPE\n"
     "       encore-tool gestures compare ARCHIVE [INPUTS]\n";
 
@@ -27,6 +32,25 @@ bool ReadArchive(const std::string& path, std::vector<uint8_t>* bytes, std::FILE
         return false;
     }
     return true;
+}
+
+// Runs `body` on a machine with the archive's classifier, which the body
+// may take over by setting it to null; 1 when the archive is not usable.
+int WithClassifier(const std::vector<uint8_t>& archive, const std::string& path, std::FILE* err,
+                   const std::function<void(Classifier*&)>& body) {
+    int status = 0;
+    OnMachine([&] {
+        std::string error;
+        Classifier* classifier = ClassifierFromImage(archive, path, &error);
+        if (classifier == nullptr) {
+            std::fprintf(err, "gestures: %s\n", error.c_str());
+            status = 1;
+            return;
+        }
+        body(classifier);
+        delete classifier;
+    });
+    return status;
 }
 
 bool ParseCount(const std::string& text, int* value) {
@@ -78,14 +102,21 @@ int Classify(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
         std::fprintf(err, "gestures: %s: %s\n", args[2].c_str(), reason.c_str());
         return 1;
     }
-    int status = 0;
-    OnMachine([&] {
-        std::string error;
-        Classifier* classifier = ClassifierFromImage(archive, args[1], &error);
-        if (classifier == nullptr) {
-            std::fprintf(err, "gestures: %s\n", error.c_str());
-            status = 1;
-            return;
+    // The item database of a disc (or content) folder says which groovy each
+    // label stands for; without one no label is a groovy and no position is
+    // tracked.
+    const bool withItems = args.size() > 5;
+    if (withItems) {
+        host::disc::SetRoot(args[5]);
+    }
+    const int status = WithClassifier(archive, args[1], err, [&](Classifier*& classifier) {
+        if (withItems) {
+            THREAD_init();
+            cVKFileSystem::InitFileSystem();
+            if (ItemDB::Create() == nullptr) {
+                std::fprintf(err, "gestures: no item database in %s; no groovy is tracked\n",
+                             args[5].c_str());
+            }
         }
         std::fprintf(out, "frame idle groovy position velocity oneshot2 oneshot1\n");
         DriveRemote(classifier, frames, static_cast<float>(bpm), [&](int f, const float* v) {
@@ -94,7 +125,16 @@ int Classify(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
                          static_cast<double>(v[64]), static_cast<double>(v[65]),
                          static_cast<double>(v[66]), static_cast<double>(v[67]));
         });
+        classifier = nullptr;  // the remote's now, deleted with it
+        if (withItems) {
+            delete ItemDB::Instance();
+            ItemDB::spInstance = nullptr;
+            cVKFileSystem::CloseFileSystem();
+        }
     });
+    if (withItems) {
+        host::disc::ResetHostSettings();
+    }
     host::input::ClearScript();
     return status;
 }
@@ -110,16 +150,8 @@ int Eval(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "gestures: %s\n", error.c_str());
         return 1;
     }
-    int status = 0;
-    OnMachine([&] {
-        Classifier* classifier = ClassifierFromImage(archive, args[1], &error);
-        if (classifier == nullptr) {
-            std::fprintf(err, "gestures: %s\n", error.c_str());
-            status = 1;
-            return;
-        }
+    const int status = WithClassifier(archive, args[1], err, [&](Classifier*& classifier) {
         PrintEval(Evaluate(*classifier, recipe), out);
-        delete classifier;
     });
     return status;
 }
@@ -134,15 +166,7 @@ int CompareCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         std::fprintf(err, "gestures: INPUTS is a positive whole number\n");
         return 1;
     }
-    int status = 0;
-    OnMachine([&] {
-        std::string error;
-        Classifier* classifier = ClassifierFromImage(archive, args[1], &error);
-        if (classifier == nullptr) {
-            std::fprintf(err, "gestures: %s\n", error.c_str());
-            status = 1;
-            return;
-        }
+    const int status = WithClassifier(archive, args[1], err, [&](Classifier*& classifier) {
         const CompareResult result =
             Compare(*classifier->GetMainModel(), CompareRows(classifier->GetSettings(), inputs));
         std::fprintf(out,
@@ -151,7 +175,6 @@ int CompareCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
                      result.inputs, result.pairs / std::max(result.inputs, 1),
                      classifier->GetNumLabels(), result.largestDifference, result.labelAgreements,
                      result.inputs);
-        delete classifier;
     });
     return status;
 }
@@ -163,7 +186,7 @@ int RunGesturesCommand(const std::vector<std::string>& arguments, std::FILE* out
     if (n == 3 && arguments[0] == "train") {
         return Train(arguments, out, err);
     }
-    if (n >= 3 && n <= 5 && arguments[0] == "classify") {
+    if (n >= 3 && n <= 6 && arguments[0] == "classify") {
         return Classify(arguments, out, err);
     }
     if (n == 3 && arguments[0] == "eval") {
