@@ -9,6 +9,7 @@
 #include "bigtool/big_commands.h"
 #include "choreo_command.h"
 #include "font_command.h"
+#include "gesture_command.h"
 #include "gxscene_command.h"
 #include "hudscene_command.h"
 #include "inputmap_command.h"
@@ -41,6 +42,8 @@ constexpr Subcommand kSubcommands[] = {
      &choreotool::RunChoreoCommand},
     {"font", "write the bitmap font (.gfn) of a TrueType face at a pixel size",
      &fontwriter::RunFontCommand},
+    {"gestures", "train, run, evaluate and compare gesture classifiers (\"gestures train\" ...)",
+     &gesturetrain::RunGesturesCommand},
     {"gxscene", "draw a fixed scene through the graphics pipe as a PNG (--list)",
      &gxscene::RunGxSceneCommand},
     {"hudscene", "draw a fixed HUD frame over the disc's HUD files as a PNG (--list)",

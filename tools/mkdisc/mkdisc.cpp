@@ -9,6 +9,7 @@
 #include "banner_writer.h"
 #include "choreo_disc.h"
 #include "content_packers.h"
+#include "gesture_command.h"
 #include "inputmap_command.h"
 #include "itemdb_check.h"
 #include "locale_writer.h"
@@ -89,7 +90,7 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
         // the disc.
         if (relative.filename() == "README.md" || *relative.begin() == "memcard" ||
             *relative.begin() == "locale" || *relative.begin() == adfgen::kAnimSourceFolder ||
-            *relative.begin() == songgen::kSongSourceFolder) {
+            *relative.begin() == songgen::kSongSourceFolder || *relative.begin() == "svm") {
             continue;
         }
         // Choreography sources become the archive and index written below.
@@ -167,6 +168,12 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     std::string songError;
     if (!songgen::WriteSongs(content, disc, &files, &songError)) {
         std::fprintf(err, "mkdisc: %s\n", songError.c_str());
+        return 1;
+    }
+    // The gesture recipes become the classifier archives of "data/svm".
+    std::string gestureError;
+    if (!gesturetrain::WriteGestureArchives(content, disc, &files, &gestureError)) {
+        std::fprintf(err, "mkdisc: %s\n", gestureError.c_str());
         return 1;
     }
     std::string choreoError;

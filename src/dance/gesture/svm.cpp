@@ -61,8 +61,9 @@ int LookUp(const char* token, const char* const* table, int size) {
     return -1;
 }
 
-// Float to int truncating toward zero, saturated; NaN gives 0.
-int TruncateToInt(float value) {
+}  // namespace
+
+int svm_float_to_int(float value) {
     if (!(value == value)) {
         return 0;
     }
@@ -74,6 +75,8 @@ int TruncateToInt(float value) {
     }
     return static_cast<int>(value);
 }
+
+namespace {
 
 float ReadFloat(const uint8_t* bytes) {
     return std::bit_cast<float>(JX::Endian::big_get(bytes, 4));
@@ -232,7 +235,7 @@ svm_model* svm_load_model(const char* header, int headerLength, const void* vect
     bool haveDims = false;
     const auto readFloat = [&parser] { return parser.GetFloat(); };
     const auto readInt = [&parser] { return static_cast<int>(parser.GetInteger()); };
-    const auto readCount = [&parser] { return TruncateToInt(parser.GetFloat()); };
+    const auto readCount = [&parser] { return svm_float_to_int(parser.GetFloat()); };
     for (;;) {
         const char* token = parser.GetToken();
         const int64_t n = model->nr_class;
@@ -419,30 +422,88 @@ bool svm_partial_predict_svr(svm_predict_state* state, float* result) {
 
 namespace {
 
+// Kernels of up to kBatch support vectors at once. Each vector's sum still
+// runs in index order 0..29 in float, exactly as k_function_rbf_asm does it,
+// so every value is bit-identical; interleaving the vectors only lets their
+// independent sums overlap.
+constexpr int kBatch = 8;
+
+void RbfBatch(const int16_t* input, const int16_t* const* vectors, int count,
+              const svm_parameter& param, float* out) {
+    constexpr float kScale = 1.0f / 32768.0f;
+    float sums[kBatch] = {};
+    for (int d = 0; d < kSvmDims; ++d) {
+        const float x = static_cast<float>(input[d]) * kScale;
+        for (int k = 0; k < count; ++k) {
+            const float difference = x - static_cast<float>(vectors[k][d]) * kScale;
+            sums[k] += difference * difference;
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        out[k] = static_cast<float>(
+            std::exp(-static_cast<double>(param.gamma) * static_cast<double>(sums[k])));
+    }
+}
+
+// Fills the cache for the vectors of class `cls` the coefficients use.
+void FillKernels(svm_predict_state* state, int cls, const float* coefficients) {
+    const svm_model& model = *state->model;
+    const int first = state->start[cls];
+    const int16_t* vectors[kBatch];
+    int indices[kBatch];
+    float values[kBatch];
+    int pending = 0;
+    const auto flush = [&] {
+        RbfBatch(state->input, vectors, pending, model.param, values);
+        for (int k = 0; k < pending; ++k) {
+            state->kernelCache[indices[k]] = values[k];
+            state->kernelDone[indices[k]] = 1;
+        }
+        state->kernelEvaluations += pending;
+        pending = 0;
+    };
+    for (int k = 0; k < model.nSV[cls]; ++k) {
+        const int v = first + k;
+        if (coefficients[v] == 0.0f || state->kernelDone[v] != 0) {
+            continue;
+        }
+        vectors[pending] = model.SV[v];
+        indices[pending] = v;
+        if (++pending == kBatch) {
+            flush();
+        }
+    }
+    if (pending > 0) {
+        flush();
+    }
+}
+
 // One side of a pair's decision: the vectors of class `cls` weighted by
 // their coefficients against the other class of the pair.
 float ClassTerm(svm_predict_state* state, int cls, const float* coefficients) {
     const svm_model& model = *state->model;
+    FillKernels(state, cls, coefficients);
     float sum = 0.0f;
     const int first = state->start[cls];
     for (int k = 0; k < model.nSV[cls]; ++k) {
         const int v = first + k;
         const float coefficient = coefficients[v];
-        if (coefficient == 0.0f) {
-            continue;
+        if (coefficient != 0.0f) {
+            sum += coefficient * state->kernelCache[v];
         }
-        if (state->kernelDone[v] == 0) {
-            state->kernelCache[v] =
-                k_function_rbf_asm(state->input, model.SV[v], kSvmDims, model.param);
-            state->kernelDone[v] = 1;
-            ++state->kernelEvaluations;
-        }
-        sum += coefficient * state->kernelCache[v];
     }
     return sum;
 }
 
 }  // namespace
+
+float svm_pair_decision(svm_predict_state* state, int i, int j) {
+    const svm_model& model = *state->model;
+    const int n = model.nr_class;
+    const int p = i * (n - 1) - i * (i + 1) / 2 + j - 1;
+    return ClassTerm(state, i, model.sv_coef[j - 1]) + ClassTerm(state, j, model.sv_coef[i]) -
+           model.rho[p];
+}
 
 bool svm_partial_predict_svc(svm_predict_state* state, float budget, float* result) {
     const svm_model& model = *state->model;
@@ -458,9 +519,7 @@ bool svm_partial_predict_svc(svm_predict_state* state, float budget, float* resu
         if (elapsed >= static_cast<double>(budget) || i >= n || j >= n) {
             break;
         }
-        const int p = i * (n - 1) - i * (i + 1) / 2 + j - 1;
-        const float sum = ClassTerm(state, i, model.sv_coef[j - 1]) +
-                          ClassTerm(state, j, model.sv_coef[i]) - model.rho[p];
+        const float sum = svm_pair_decision(state, i, j);
         if (!(sum > 0.0f)) {
             i = j;
         }

@@ -82,11 +82,18 @@ bool svm_partial_predict(svm_predict_state* state, float budget, float* result);
 bool svm_partial_predict_svc(svm_predict_state* state, float budget, float* result);
 bool svm_partial_predict_svr(svm_predict_state* state, float* result);
 void svm_destroy_predict(svm_predict_state* state);
+// The decision value of the class pair (i, j), i < j, as the knockout weighs
+// it: above 0 favours i. Kernel values are cached in the state.
+float svm_pair_decision(svm_predict_state* state, int i, int j);
 
 // The first index k in from .. count - 1 whose bit is set in `mask` (indices
 // of 64 and above are never set); count when there is none, and `from` itself
 // when from >= count.
 int find_first_set_bit(uint64_t mask, int from, int count);
+
+// Float to int truncating toward zero, saturated; NaN gives 0. Labels and
+// vote weights are converted this way.
+int svm_float_to_int(float value);
 
 // Q15 with truncation toward zero, saturated to -32768 .. 32767; NaN gives 0.
 int16_t svm_quantise(float value);

@@ -7,7 +7,7 @@
 #include "core/app/app_man.h"
 #include "rvl/wpad.h"
 
-cClassifierStandIn* cNWiiPadDevice::sClassifier = nullptr;
+Classifier* cNWiiPadDevice::sClassifier = nullptr;
 OSMutex cNWiiPadDevice::sClassifierMutex;
 uint32_t cNWiiPadDevice::sSvmCounter = 0;
 
@@ -217,9 +217,9 @@ void cNWiiPadDevice::recognitionSVM() {
     tClassifierLock lock;
     for (int i = mNumSamples - 1; i >= 0; --i) {
         const KPADStatus& s = mSamples[i];
-        const float sample[cMotionDetectorStandIn::kSampleFloats] = {
+        const float sample[MotionDetector::kSampleFloats] = {
             s.acc.x, s.acc.y, s.acc.z, s.nunchuk.acc.x, s.nunchuk.acc.y, s.nunchuk.acc.z};
-        mDetector.AddSample(sample);
+        mDetector.AddSample(sample, MotionDetector::kSampleFloats);
     }
     checkClassifierPresence();
     const uint32_t frame = cAppMan::TheAppMan != nullptr ? cAppMan::TheAppMan->getFrameCount() : 0;
@@ -230,8 +230,8 @@ void cNWiiPadDevice::recognitionSVM() {
     }
     mFrame[62] = mDetector.IsIdle() ? 1.0f : 0.0f;
     mFrame[63] = static_cast<float>(mDetector.GetCurrentMotion(0));
-    mFrame[64] = mDetector.GetGroovyPosition();
-    mFrame[65] = mDetector.GetGroovyVelocity();
+    mFrame[64] = mDetector.GetCurrentGroovyPosition();
+    mFrame[65] = mDetector.GetCurrentGroovyVelocity();
     mFrame[66] = static_cast<float>(mDetector.GetCurrentMotion(2));
     mFrame[67] = static_cast<float>(mDetector.GetCurrentMotion(1));
 }
@@ -285,12 +285,12 @@ void cNWiiPadDevice::updateActuator() {
 void cNWiiPadDevice::loadSvm(const std::string& name, DanceStyle style) {
     const std::string path = "data\\svm\\" + name + ".big";
     tClassifierLock lock;
-    if (sClassifier != nullptr && sClassifier->path() == path) {
+    if (sClassifier != nullptr && sClassifier->GetPath() == path) {
         return;
     }
     clearSvm();
-    sClassifier = new cClassifierStandIn(path, style);
-    sClassifier->LoadClassifierFileAsync();
+    sClassifier = new Classifier(path.c_str(), style);
+    sClassifier->LoadClassifierFileAsync(path.c_str());
     sSvmCounter += 1;
 }
 
@@ -345,6 +345,6 @@ void cNWiiPadDevice::setSvmInitialTempo(float beatsPerMinute) {
 void cNWiiPadDevice::setSvmResponse(eSvmResponse response) {
     tClassifierLock lock;
     mDetector.SetHistoryLength(response == kSvmResponseLong
-                                   ? cMotionDetectorStandIn::HISTORY_LENGTH_LONG
-                                   : cMotionDetectorStandIn::HISTORY_LENGTH_STANDARD);
+                                   ? MotionDetector::HISTORY_LENGTH_LONG
+                                   : MotionDetector::HISTORY_LENGTH_STANDARD);
 }

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dance/gesture/MotionDetector.h"
 #include "dance/pad/PadDevice.h"
-#include "dance/pad/gesture_standins.h"
 #include "dance/pad/wii_pad_recognisers.h"
 #include "gamedata/itemdb/DanceTypes.h"
 #include "rvl/kpad.h"
@@ -26,8 +26,8 @@ class cNWiiPadDevice final : public cPadDevice {
 public:
     static constexpr int kNumValues = 86;
     static constexpr int kMaxSamples = KPAD_MAX_READ_BUFS;
-    static constexpr int kSvmLabelCharge = cMotionDetectorStandIn::LABEL_CHARGE;
-    static constexpr int kSvmLabelLasso = cMotionDetectorStandIn::LABEL_LASSO;
+    static constexpr int kSvmLabelCharge = MotionDetector::LABEL_CHARGE;
+    static constexpr int kSvmLabelLasso = MotionDetector::LABEL_LASSO;
     static constexpr float kAccelerometerPlayRadius = 0.0f;
     static constexpr float kAccelerometerSensitivity = 1.0f;
     // Motor level units: 36000 at full strength.
@@ -62,14 +62,14 @@ public:
     const KPADStatus& status() const { return mRetained; }
     int channel() const { return mChannel; }
     int32_t rumbleLevel() const { return mRumbleLevel; }
-    const cMotionDetectorStandIn& motionDetector() const { return mDetector; }
+    const MotionDetector& motionDetector() const { return mDetector; }
 
     static void initStatic();
     static void loadSvm(const std::string& name, DanceStyle style);
     static void processLoadedSvm();
     static void clearSvm();
 
-    static cClassifierStandIn* sClassifier;
+    static Classifier* sClassifier;
     static OSMutex sClassifierMutex;
     static uint32_t sSvmCounter;
 
@@ -99,7 +99,7 @@ private:
     wiipad::cSequenceHistory mHistory;
     wiipad::cTiltRings mTilt;
 
-    cMotionDetectorStandIn mDetector;
+    MotionDetector mDetector;
     uint32_t mBoundSvmCounter = 0;
     uint32_t mLastUpdateFrame = 0;
     bool mUpdatedOnce = false;

@@ -1,0 +1,207 @@
+#include "gesture_synth.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace gesturegen {
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+struct Vec {
+    double x, y, z;
+};
+
+// Gravity as a still sensor reads it, turned by a pitch (about x) and a roll
+// (about z) in radians.
+Vec Gravity(double pitch, double roll) {
+    return {std::sin(roll), -std::cos(roll) * std::cos(pitch), std::cos(roll) * std::sin(pitch)};
+}
+
+struct Pose {
+    double remotePitch, remoteRoll, nunchukPitch, nunchukRoll;
+};
+
+// Each motion holds the controllers its own way and moves them in more than
+// one axis at once, so that some axis changes fast at every phase: a window
+// of any part of the cycle is far from still.
+Pose BasePose(Motion motion) {
+    switch (motion) {
+        case Motion::kSideStep:
+            return {0.0, 0.0, 0.0, 0.0};
+        case Motion::kBodyRoll:
+            return {0.6, 0.0, 0.6, 0.0};
+        case Motion::kShoulderPop:
+            return {0.0, 0.6, 0.0, -0.6};
+        case Motion::kHipSway:
+            return {-0.5, -0.4, -0.5, 0.4};
+        case Motion::kShake:
+            return {0.2, 0.0, 0.0, 0.0};
+        case Motion::kCircle:
+            return {0.0, 0.3, 0.0, 0.0};
+    }
+    return {};
+}
+
+// The motion's acceleration on top of gravity at cycle angle `a` (periodic
+// motions; `beats` bounces per cycle) or at time `t` seconds (one-shots).
+void AddMotion(Motion motion, double a, int beats, double t, double hz, double amp, Vec& r,
+               Vec& n) {
+    const double beat = static_cast<double>(beats) * a;
+    switch (motion) {
+        case Motion::kSideStep:
+            // Both hands swing side to side with a dip on every beat.
+            r.x += amp * 1.1 * std::sin(a);
+            n.x += amp * 1.1 * std::sin(a);
+            r.y += amp * 0.6 * std::cos(beat);
+            n.y += amp * 0.6 * std::cos(beat);
+            break;
+        case Motion::kBodyRoll:
+            // The hands roll in the y-z plane, half a turn apart.
+            r.y += amp * 0.9 * std::cos(a);
+            r.z += amp * 0.9 * std::sin(a);
+            n.y -= amp * 0.9 * std::cos(a);
+            n.z -= amp * 0.9 * std::sin(a);
+            r.x += amp * 0.4 * std::sin(beat);
+            break;
+        case Motion::kShoulderPop:
+            // Sharp alternating pops up and down on the beat.
+            r.y += amp * 1.2 * std::sin(beat) * std::fabs(std::sin(beat));
+            n.y -= amp * 1.2 * std::sin(beat) * std::fabs(std::sin(beat));
+            r.z += amp * 0.6 * std::cos(a);
+            n.z += amp * 0.6 * std::sin(a);
+            break;
+        case Motion::kHipSway:
+            // The nunchuk hand sways wide in x-z, the remote follows lightly.
+            n.x += amp * 1.1 * std::sin(a);
+            n.z += amp * 0.8 * std::cos(a);
+            r.z += amp * 0.7 * std::sin(a);
+            r.x -= amp * 0.5 * std::cos(beat);
+            break;
+        case Motion::kShake:
+            r.x += amp * 2.2 * std::sin(kTwoPi * hz * t);
+            r.y += amp * 0.6 * std::sin(kTwoPi * hz * 2.0 * t);
+            break;
+        case Motion::kCircle:
+            r.x += amp * 1.5 * std::cos(kTwoPi * hz * t);
+            r.y += amp * 1.5 * std::sin(kTwoPi * hz * t);
+            break;
+    }
+}
+
+}  // namespace
+
+bool MotionFromName(const std::string& name, Motion* motion) {
+    for (Motion m : {Motion::kSideStep, Motion::kBodyRoll, Motion::kShoulderPop, Motion::kHipSway,
+                     Motion::kShake, Motion::kCircle}) {
+        if (name == MotionName(m)) {
+            *motion = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* MotionName(Motion motion) {
+    switch (motion) {
+        case Motion::kSideStep:
+            return "side-step";
+        case Motion::kBodyRoll:
+            return "body-roll";
+        case Motion::kShoulderPop:
+            return "shoulder-pop";
+        case Motion::kHipSway:
+            return "hip-sway";
+        case Motion::kShake:
+            return "shake";
+        case Motion::kCircle:
+            return "circle";
+    }
+    return "?";
+}
+
+bool IsPeriodic(Motion motion) {
+    return motion != Motion::kShake && motion != Motion::kCircle;
+}
+
+Random::Random(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+
+uint32_t Random::Next() {
+    // SplitMix64.
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
+}
+
+float Random::Uniform(float lo, float hi) {
+    const double unit = static_cast<double>(Next()) / 4294967296.0;
+    return static_cast<float>(lo + (hi - lo) * unit);
+}
+
+float Random::Normal() {
+    // Irwin-Hall: the sum of twelve uniforms less six.
+    double sum = 0.0;
+    for (int k = 0; k < 12; ++k) {
+        sum += static_cast<double>(Next()) / 4294967296.0;
+    }
+    return static_cast<float>(sum - 6.0);
+}
+
+std::vector<Sample> Perform(const Performance& performance, int count) {
+    Random random(performance.seed);
+    const Pose base = BasePose(performance.motion);
+    const double wobble = 0.08;
+    const Pose pose = {
+        base.remotePitch + wobble * random.Normal(), base.remoteRoll + wobble * random.Normal(),
+        base.nunchukPitch + wobble * random.Normal(), base.nunchukRoll + wobble * random.Normal()};
+    const double amp = random.Uniform(0.85f, 1.15f);
+    // One-shots have a speed of their own, with jitter.
+    const double hz = performance.motion == Motion::kShake ? random.Uniform(6.5f, 9.0f)
+                                                           : random.Uniform(1.3f, 2.0f);
+    const double oneShotStart = random.Uniform(0.0f, 1.0f);
+    const double drift = random.Uniform(0.0f, 1.0f) * kTwoPi;
+    const double noise = 0.04;
+
+    const int beats = performance.beats > 0 ? performance.beats : 1;
+    const double cyclesPerSecond = static_cast<double>(performance.bpm) / 60.0 / beats;
+    double phase = performance.startPhase;
+    std::vector<Sample> samples(static_cast<size_t>(count > 0 ? count : 0));
+    for (int i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        Vec r = Gravity(pose.remotePitch, pose.remoteRoll);
+        Vec n = Gravity(pose.nunchukPitch, pose.nunchukRoll);
+        const double a = kTwoPi * phase;
+        AddMotion(performance.motion, a, beats, t + oneShotStart, hz, amp, r, n);
+        Sample& s = samples[static_cast<size_t>(i)];
+        const double values[kValues] = {r.x, r.y, r.z, n.x, n.y, n.z};
+        for (int v = 0; v < kValues; ++v) {
+            s.values[v] = static_cast<float>(values[v] + noise * random.Normal());
+        }
+        s.phase = IsPeriodic(performance.motion) ? static_cast<float>(phase) : -1.0f;
+        // The tempo wanders slowly around the given one.
+        const double rate =
+            cyclesPerSecond * (1.0 + performance.tempoJitter * std::sin(drift + 0.7 * t));
+        phase += rate / kSampleRate;
+        phase -= std::floor(phase);
+    }
+    return samples;
+}
+
+std::vector<Sample> Still(uint64_t seed, int count) {
+    Random random(seed);
+    const Vec r = Gravity(0.5 * random.Normal(), 0.5 * random.Normal());
+    const Vec n = Gravity(0.5 * random.Normal(), 0.5 * random.Normal());
+    std::vector<Sample> samples(static_cast<size_t>(count > 0 ? count : 0));
+    for (Sample& s : samples) {
+        const double values[kValues] = {r.x, r.y, r.z, n.x, n.y, n.z};
+        for (int v = 0; v < kValues; ++v) {
+            s.values[v] = static_cast<float>(values[v] + 0.01 * random.Normal());
+        }
+        s.phase = -1.0f;
+    }
+    return samples;
+}
+
+}  // namespace gesturegen
