@@ -38,7 +38,12 @@ void VexCIH::SetInstance(VexCharacterInst* instance) {
 
 VexCharacterInst::VexCharacterInst(const VexCharacter* c) : character(c) {}
 
-VexCharacterInst::~VexCharacterInst() { delete members; }
+VexCharacterInst::~VexCharacterInst() {
+    if (members != nullptr) {
+        members->ClearData();
+        delete members;
+    }
+}
 
 void VexCharacterInst::PreDestroy() {}
 

@@ -12,10 +12,6 @@
 #include "ui/vex/VexRuntimeHooks.h"
 #include "ui/vex/VexUserFunctions.h"
 
-int VexLinker::sSwfVersion = 0;
-
-int VexGetSwfVersion() { return VexLinker::sSwfVersion; }
-
 void* VexLinkerThingy::operator new(size_t size) noexcept { return VexNonGCAlloc(size); }
 
 void VexLinkerThingy::operator delete(void* p, size_t size) noexcept { VexNonGCFree(p, size); }
@@ -192,8 +188,8 @@ void VexLinker::Update() {
                 if (instance == nullptr) {
                     continue;
                 }
-                if (sSwfVersion == 0) {
-                    sSwfVersion = instance->getSwfVersion();
+                if (VexGetSwfVersion() == 0) {
+                    VexSetSwfVersion(instance->getSwfVersion());
                 }
                 instance->currentFrame = -1;
                 instance->flags |= VexCharacterSpriteInstBase::kLoadEventFlag;

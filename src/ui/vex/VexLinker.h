@@ -66,8 +66,6 @@ public:
     void CancelFile(VexFile* file);
 
     int PendingCount() const;
-    // The movie version set by the first placement (0 before).
-    static int sSwfVersion;
 
 private:
     void Erase(VexCIH* clip);
@@ -78,5 +76,3 @@ private:
     std::vector<VexSharedPtr<VexFile>> mNotified;
     bool mNotifiedChanged = false;
 };
-
-int VexGetSwfVersion();

@@ -31,7 +31,15 @@ void VexPseudoDisplayList::Insert(const Entry& entry) { mEntries[entry.depth] = 
 
 VexMovie::VexMovie() = default;
 
-VexMovie::~VexMovie() { delete mLabels; }
+VexMovie::~VexMovie() { FreeLabels(); }
+
+void VexMovie::FreeLabels() {
+    if (mLabels != nullptr) {
+        mLabels->ClearData();
+        delete mLabels;
+        mLabels = nullptr;
+    }
+}
 
 const VexFrame* VexMovie::Frame(int32_t frame) const {
     return frame >= 0 && frame < FrameCount() ? &mFrames[size_t(frame)] : nullptr;
@@ -201,7 +209,7 @@ bool VexMovie::resolveStreams(VexImageView image, VexImageView constants, int* i
 }
 
 void VexMovie::resolveLabels() {
-    delete mLabels;
+    FreeLabels();
     mLabels = new VexNativeHash(2);
     for (size_t f = 0; f < mFrames.size(); ++f) {
         for (const VexFrameControl& control : mFrames[f].controls) {
@@ -229,8 +237,7 @@ void VexMovie::unresolve(int* itemCounter) {
         }
     }
     // The label table goes with the resolve that made it.
-    delete mLabels;
-    mLabels = nullptr;
+    FreeLabels();
 }
 
 void VexMovie::doFrameControls(VexTimelineDisplayList* displayList, VexCIH* clip, int frame,

@@ -132,6 +132,8 @@ public:
     int labelToFrame(const JXStringC* label) const;
 
 private:
+    void FreeLabels();
+
     std::vector<VexFrame> mFrames;
     VexNativeHash* mLabels = nullptr;
 };
