@@ -579,6 +579,9 @@ void VexCharacterAnimation::ExportClassDefinitionAssets(VexCIH* clip) {
         if (first != nullptr) {
             for (VexFrameControl& control : first->controls) {
                 if (control.type == kVexControlInitAction && control.value == e.characterIndex) {
+                    // Negated like any init action that ran, so entering
+                    // frame 0 later does not define the class again.
+                    control.value = -control.value;
                     VexRunStreamEntry(control.stream.Block(), clip);
                     break;
                 }
