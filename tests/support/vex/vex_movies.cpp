@@ -76,7 +76,13 @@ VexRecordingHost::VexRecordingHost() {
         gHost->lastCXForm = *cx;
         Log(Text("SetColourTransform a=%.4g", cx->multiplier[0]));
     };
-    gVexFuncs.DrawRenderingUnit = [](void*, VexMaskRenderOperation) { Log("DrawRenderingUnit"); };
+    gVexFuncs.DrawRenderingUnit = [](void*, VexMaskRenderOperation) {
+        char line[96];
+        std::snprintf(line, sizeof(line), "DrawRenderingUnit at %g,%g scale %g",
+                      double(gHost->lastMatrix.tx), double(gHost->lastMatrix.ty),
+                      double(gHost->lastMatrix.a));
+        Log(line);
+    };
     gVexFuncs.AllocateString = [](VexAllocateStringParameters* p) -> void* {
         Log(std::string("AllocateString ") + (p->text != nullptr ? p->text : ""));
         delete gHost->lastRequest;
