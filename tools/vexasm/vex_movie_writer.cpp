@@ -103,6 +103,7 @@ bool Writer::Stream(uint32_t wordAt, const std::string& text, const std::string&
     mImage.bytes.insert(mImage.bytes.end(), assembly.image.begin() + at, assembly.image.end());
     mImage.Word(wordAt, at);
     mOut.streamOffsets.push_back(at);
+    mOut.streamFirstItems.push_back(first);
     // The stream's items, re-read from its own constant image.
     const std::vector<uint8_t>& k = assembly.constants;
     const uint32_t table = JX::Endian::big_get(&k[kVexConstItemTable], 4);

@@ -141,6 +141,7 @@ struct Images {
     // Where things went (fixtures patch them to make malformed images).
     std::vector<uint32_t> characterOffsets;
     std::vector<uint32_t> streamOffsets;  // in walk order
+    std::vector<int> streamFirstItems;    // the first item each stream numbers
 };
 
 // False with a reason when a stream does not assemble or an index is out

@@ -64,6 +64,7 @@ public:
     VexCharacter* Character(int32_t i) const;
     const std::vector<VexImport>& Imports() const { return mImports; }
     std::vector<VexExport>& Exports() { return mExports; }
+    const std::vector<VexExport>& Exports() const { return mExports; }
     int32_t ItemCounter() const { return mItemCounter; }
     int32_t ItemCount() const { return mItemCount; }
     bool Resolved() const { return mResolved; }
