@@ -11,6 +11,7 @@
 #include "parts_source.h"
 #include "registry_source.h"
 #include "shape_recipe.h"
+#include "vex_commands.h"
 #include "world_commands.h"
 #include "source_lines.h"
 
@@ -71,6 +72,7 @@ constexpr SourceWriter kSourceWriters[] = {
     {".registry-source", &WriteRegistry},
     {".gsh.txt", nullptr, ".gsh", &WriteShapes},
     {".world.txt", &worldgen::WriteWorldFromSource, ".big"},
+    {".vexs", nullptr, ".big", &vextool::WriteVexPackageFromSource},
 };
 
 bool RunSourceWriter(const SourceWriter& writer, const std::vector<uint8_t>& source,

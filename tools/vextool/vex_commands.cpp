@@ -99,6 +99,36 @@ bool AssembleFile(const std::string& sourcePath, const std::string& output,
     return true;
 }
 
+bool WriteVexPackageFromSource(const std::vector<uint8_t>& source,
+                               const std::filesystem::path& folder, const std::string& name,
+                               std::vector<uint8_t>& out, std::string* error) {
+    const std::string shortName = ShortName(name);
+    if (std::filesystem::path(name).stem().string() != shortName) {
+        *error = name + ": UI package names are lower case";
+        return false;
+    }
+    std::vector<std::string> includes;
+    for (std::filesystem::path up = folder; !up.empty(); up = up.parent_path()) {
+        includes.push_back((up / "ui" / "lib").string());
+        if (up == up.parent_path()) {
+            break;
+        }
+    }
+    vexmovie::Movie movie;
+    vexmovie::Images images;
+    const std::string text(source.begin(), source.end());
+    if (!vexmovie::ParseSource(text, (folder / name).string(), movie, error,
+                               vexmovie::HostIncludeReader(includes))) {
+        return false;
+    }
+    std::string why;
+    if (!vexmovie::Write(movie, images, &why)) {
+        *error = name + ": " + why;
+        return false;
+    }
+    return WritePackage(shortName, images, out, error);
+}
+
 bool ReadMovieFiles(const std::string& path, vexmovie::MovieFiles& files, std::string* error) {
     if (EndsWith(path, ".big")) {
         const std::string shortName = ShortName(path);

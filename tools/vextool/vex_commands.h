@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ bool WritePackage(const std::string& shortName, const vexmovie::Images& images,
 // Assembles a source file into a package or a folder of loose files.
 bool AssembleFile(const std::string& sourcePath, const std::string& output,
                   const std::vector<std::string>& includeDirectories, std::string* error);
+
+// mkdisc's writer of "NAME.vexs": the package NAME.big. Includes are found
+// beside the source and in the "ui/lib" folder of any folder above it. UI
+// package names on the disc are lower case; a source named otherwise is
+// refused.
+bool WriteVexPackageFromSource(const std::vector<uint8_t>& source,
+                               const std::filesystem::path& folder, const std::string& name,
+                               std::vector<uint8_t>& out, std::string* error);
 
 // Reads a package or a loose ".vex" with its ".const" and ".geo" beside it.
 bool ReadMovieFiles(const std::string& path, vexmovie::MovieFiles& files, std::string* error);

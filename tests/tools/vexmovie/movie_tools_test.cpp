@@ -238,3 +238,35 @@ TEST_F(VexToolCommand, PackagesRoundTripAndRefusalsWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VexToolCommand, DiscSourcesBecomeLowerCasePackagesWithSharedIncludes) {
+    std::filesystem::create_directories(mFolder / "ui" / "lib");
+    std::filesystem::create_directories(mFolder / "ui" / "menus");
+    Write("ui/lib/panel.inc",
+          "macro panel index\ncharacter $index shape\n  fill solid 0xFF00FF00\n  rect 0 0 8 8\n"
+          "endmacro\n");
+    const std::string source =
+        "include \"panel.inc\"\nmovie period 33 characters 2\nframe\nuse panel 1\n";
+    const std::vector<uint8_t> bytes(source.begin(), source.end());
+    std::vector<uint8_t> package;
+    std::string error;
+    ASSERT_TRUE(vextool::WriteVexPackageFromSource(bytes, mFolder / "ui" / "menus", "main.vexs",
+                                                   package, &error))
+        << error;
+    const std::string path = (mFolder / "main.big").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(package.data()), std::streamsize(package.size()));
+    vexmovie::MovieFiles files;
+    ASSERT_TRUE(vextool::ReadMovieFiles(path, files, &error)) << error;
+    std::string printed;
+    ASSERT_TRUE(vexmovie::PrintSource(files, printed, &error)) << error;
+    EXPECT_NE(printed.find("character 1 shape bounds 0 0 8 8"), std::string::npos) << printed;
+
+    EXPECT_FALSE(vextool::WriteVexPackageFromSource(bytes, mFolder / "ui" / "menus", "Main.vexs",
+                                                    package, &error));
+    EXPECT_NE(error.find("lower case"), std::string::npos) << error;
+}
+
+}  // namespace
