@@ -74,7 +74,7 @@ std::string Trim(const std::string& s) {
 }
 
 // The opcodes whose runtime slot does nothing: a movie must not use them.
-const std::set<std::string> kEmptyOpcodes = {"StringLessThan", "MBLength",     "CharToAscii",
+const std::set<std::string> kEmptyOpcodes = {"StringLessThan", "MBLength",      "CharToAscii",
                                              "MBSubString",    "MBCharToAscii", "MBAsciiToChar",
                                              "BitURShift"};
 
@@ -158,7 +158,9 @@ private:
         }
         return true;
     }
-    bool Rect(VexRect& r) { return Float(r.left) && Float(r.top) && Float(r.right) && Float(r.bottom); }
+    bool Rect(VexRect& r) {
+        return Float(r.left) && Float(r.top) && Float(r.right) && Float(r.bottom);
+    }
     bool End() { return More() ? Fail("unexpected '" + mTokens[mAt] + "'") : true; }
 
     Character* Current() {
@@ -179,7 +181,6 @@ private:
     std::string mError;
     int mCharacter = -1;  // -1: the main timeline
     bool mHeader = false;
-    bool mBoundsGiven = false;
     struct Macro {
         std::vector<std::string> parameters;
         std::vector<Line> body;
@@ -328,7 +329,8 @@ bool Parser::Shorthand(Character& shape, const std::string& kind) {
         const float cy[4] = {r.top + radius, r.top + radius, r.bottom - radius, r.bottom - radius};
         for (int corner = 0; corner < 4; ++corner) {
             for (int step = 0; step <= 4; ++step) {
-                const double angle = (double(corner) + 2.0 + double(step) / 4.0) * 1.5707963267948966;
+                const double angle =
+                    (double(corner) + 2.0 + double(step) / 4.0) * 1.5707963267948966;
                 outline.push_back(cx[corner] + radius * float(std::cos(angle)));
                 outline.push_back(cy[corner] + radius * float(std::sin(angle)));
             }
@@ -414,17 +416,20 @@ bool Parser::Statement() {
         }
         const std::string kind = mTokens[mAt++];
         static const std::map<std::string, uint32_t> kinds = {
-            {"shape", kVexCharacterShape}, {"edittext", kVexCharacterEditText},
-            {"font", kVexCharacterFont},   {"button", kVexCharacterButton},
-            {"sprite", kVexCharacterSprite}, {"sound", kVexCharacterSound},
-            {"image", kVexCharacterImage}, {"morph", kVexCharacterMorph},
+            {"shape", kVexCharacterShape},
+            {"edittext", kVexCharacterEditText},
+            {"font", kVexCharacterFont},
+            {"button", kVexCharacterButton},
+            {"sprite", kVexCharacterSprite},
+            {"sound", kVexCharacterSound},
+            {"image", kVexCharacterImage},
+            {"morph", kVexCharacterMorph},
             {"statictext", kVexCharacterStaticText}};
         auto it = kinds.find(kind);
         if (it == kinds.end()) {
             return Fail("unknown character kind '" + kind + "'");
         }
         c->kind = it->second;
-        mBoundsGiven = false;
         if (c->kind == kVexCharacterFont && !Text(c->name)) {
             return false;
         }
@@ -433,7 +438,6 @@ bool Parser::Statement() {
                 if (!Rect(c->bounds)) {
                     return false;
                 }
-                mBoundsGiven = true;
             } else if (Word("font")) {
                 if (!Number(c->fontIndex)) {
                     return false;
@@ -502,10 +506,14 @@ bool Parser::Statement() {
     }
     // Frame controls.
     static const std::map<std::string, uint32_t> controls = {
-        {"action", kVexControlAction},   {"label", kVexControlFrameLabel},
-        {"place", kVexControlPlaceObject}, {"remove", kVexControlRemoveObject},
-        {"background", kVexControlBackgroundColour}, {"sound", kVexControlStartSound},
-        {"none", kVexControlNone},       {"init", kVexControlInitAction}};
+        {"action", kVexControlAction},
+        {"label", kVexControlFrameLabel},
+        {"place", kVexControlPlaceObject},
+        {"remove", kVexControlRemoveObject},
+        {"background", kVexControlBackgroundColour},
+        {"sound", kVexControlStartSound},
+        {"none", kVexControlNone},
+        {"init", kVexControlInitAction}};
     auto control = controls.find(word);
     if (control != controls.end() && (c == nullptr || c->kind == kVexCharacterSprite)) {
         if (Frames().empty()) {

@@ -126,11 +126,12 @@ bool Writer::Timeline(uint32_t record, const Character& c, const std::string& wh
         const Frame& frame = c.frames[f];
         const uint32_t list = mImage.Reserve(uint32_t(frame.controls.size()) * 4);
         mImage.Word(frames + uint32_t(f) * kVexFrameRecordSize, uint32_t(frame.controls.size()));
-        mImage.Word(frames + uint32_t(f) * kVexFrameRecordSize + 4, frame.controls.empty() ? 0 : list);
+        mImage.Word(frames + uint32_t(f) * kVexFrameRecordSize + 4,
+                    frame.controls.empty() ? 0 : list);
         for (size_t i = 0; i < frame.controls.size(); ++i) {
             const Control& control = frame.controls[i];
-            const std::string at = where + " frame " + std::to_string(f) + " control " +
-                                   std::to_string(i);
+            const std::string at =
+                where + " frame " + std::to_string(f) + " control " + std::to_string(i);
             if (control.type < kVexControlAction || control.type > kVexControlInitAction) {
                 return Fail(at + ": unknown control type");
             }
@@ -256,7 +257,8 @@ bool Writer::CharacterRecord(size_t index, uint32_t record) {
             }
             const uint32_t triangles = mImage.Reserve(uint32_t(c.hitTriangles.size()) * 2);
             for (size_t t = 0; t < c.hitTriangles.size(); ++t) {
-                if (c.hitTriangles[t] < 0 || size_t(c.hitTriangles[t]) * 2 + 1 >= c.hitVertices.size()) {
+                if (c.hitTriangles[t] < 0 ||
+                    size_t(c.hitTriangles[t]) * 2 + 1 >= c.hitVertices.size()) {
                     return Fail(where + ": hit triangle names a missing vertex");
                 }
                 mImage.Short(triangles + uint32_t(t) * 2, c.hitTriangles[t]);
@@ -264,7 +266,8 @@ bool Writer::CharacterRecord(size_t index, uint32_t record) {
             mImage.Word(record + kVexButtonTriangleCount, uint32_t(c.hitTriangles.size() / 3));
             mImage.Word(record + kVexButtonVertices, c.hitVertices.empty() ? 0 : vertices);
             mImage.Word(record + kVexButtonTriangles, c.hitTriangles.empty() ? 0 : triangles);
-            const uint32_t records = mImage.Reserve(uint32_t(c.records.size()) * kVexButtonRecordSize);
+            const uint32_t records =
+                mImage.Reserve(uint32_t(c.records.size()) * kVexButtonRecordSize);
             mImage.Word(record + kVexButtonRecordCount, uint32_t(c.records.size()));
             mImage.Word(record + kVexButtonRecords, c.records.empty() ? 0 : records);
             for (size_t i = 0; i < c.records.size(); ++i) {
@@ -332,7 +335,8 @@ bool Writer::CharacterRecord(size_t index, uint32_t record) {
                 mImage.Float(r + kVexTextRecordX, t.x);
                 mImage.Float(r + kVexTextRecordY, t.y);
                 mImage.Float(r + kVexTextRecordHeight, t.height);
-                const uint32_t glyphs = mImage.Reserve(uint32_t(t.glyphs.size()) * kVexGlyphEntrySize);
+                const uint32_t glyphs =
+                    mImage.Reserve(uint32_t(t.glyphs.size()) * kVexGlyphEntrySize);
                 mImage.Word(r + kVexTextRecordGlyphCount, uint32_t(t.glyphs.size()));
                 mImage.Word(r + kVexTextRecordGlyphs, t.glyphs.empty() ? 0 : glyphs);
                 for (size_t g = 0; g < t.glyphs.size(); ++g) {
@@ -388,7 +392,8 @@ bool Writer::Run(std::string* error) {
             ok = i == 0 ? Timeline(root, chars[0], "movie") : CharacterRecord(i, record);
         }
         if (ok) {
-            const uint32_t exports = mImage.Reserve(uint32_t(mMovie.exports.size()) * kVexExportSize);
+            const uint32_t exports =
+                mImage.Reserve(uint32_t(mMovie.exports.size()) * kVexExportSize);
             mImage.Word(root + kVexMovieExportCount, uint32_t(mMovie.exports.size()));
             mImage.Word(root + kVexMovieExports, mMovie.exports.empty() ? 0 : exports);
             for (size_t i = 0; ok && i < mMovie.exports.size(); ++i) {
@@ -397,14 +402,16 @@ bool Writer::Run(std::string* error) {
                 mImage.Word(exports + uint32_t(i) * kVexExportSize + 4,
                             uint32_t(mMovie.exports[i].character));
             }
-            const uint32_t imports = mImage.Reserve(uint32_t(mMovie.imports.size()) * kVexImportSize);
+            const uint32_t imports =
+                mImage.Reserve(uint32_t(mMovie.imports.size()) * kVexImportSize);
             mImage.Word(root + kVexMovieImportCount, uint32_t(mMovie.imports.size()));
             mImage.Word(root + kVexMovieImports, mMovie.imports.empty() ? 0 : imports);
             for (size_t i = 0; ok && i < mMovie.imports.size(); ++i) {
                 const Import& im = mMovie.imports[i];
                 ok = Index(im.character, false, "import");
                 if (ok && chars[size_t(im.character)].kind != 0) {
-                    ok = Fail("import " + std::to_string(i) + " fills a slot that holds a character");
+                    ok = Fail("import " + std::to_string(i) +
+                              " fills a slot that holds a character");
                 }
                 const uint32_t r = imports + uint32_t(i) * kVexImportSize;
                 mImage.Text(r, im.movie);

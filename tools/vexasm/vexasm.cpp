@@ -84,8 +84,8 @@ private:
 
 class Assembler {
 public:
-    bool Run(const std::string& text, Assembly& out, std::string* error, int version,
-             int firstItem, uint32_t streamOffset);
+    bool Run(const std::string& text, Assembly& out, std::string* error, int version, int firstItem,
+             uint32_t streamOffset);
 
 private:
     enum class FixKind { Branch, Size, Body, TrySizes };

@@ -78,9 +78,7 @@ private:
     bool Stream(int indent, const std::string& header, uint32_t offset);
     bool Timeline(int indent, const VexCharacter& c);
     bool Geometry(int32_t index);
-    uint32_t GeoWord(uint32_t at) const {
-        return JX::Endian::big_get(&mFiles.geometry[at], 4);
-    }
+    uint32_t GeoWord(uint32_t at) const { return JX::Endian::big_get(&mFiles.geometry[at], 4); }
     bool GeoFits(uint32_t at, uint64_t n) const {
         return at <= mFiles.geometry.size() && n <= mFiles.geometry.size() - at;
     }
@@ -132,8 +130,8 @@ bool Printer::Timeline(int indent, const VexCharacter& c) {
                 case kVexControlPlaceObject: {
                     const VexControlPlaceObject2& p = k.place;
                     std::string line = "place depth " + std::to_string(p.depth) + " character " +
-                                       std::to_string(p.characterIndex) + " flags " +
-                                       Hex(p.flags) + " matrix " + M(p.matrix) + " cxform " +
+                                       std::to_string(p.characterIndex) + " flags " + Hex(p.flags) +
+                                       " matrix " + M(p.matrix) + " cxform " +
                                        Hex(p.packedCXForm.multipliers) + " " +
                                        Hex(p.packedCXForm.terms) + " ratio " + F(p.ratio) +
                                        " clipdepth " + std::to_string(p.clipDepth);
@@ -251,7 +249,8 @@ bool Printer::Run(std::string& text, std::string* error) {
     const std::vector<uint8_t>& vex = mFiles.vex;
     const uint32_t root = JX::Endian::big_get(&mFiles.constants[kVexConstRootOffset], 4);
     const float width = std::bit_cast<float>(JX::Endian::big_get(&vex[root + kVexMovieUnused1], 4));
-    const float height = std::bit_cast<float>(JX::Endian::big_get(&vex[root + kVexMovieUnused2], 4));
+    const float height =
+        std::bit_cast<float>(JX::Endian::big_get(&vex[root + kVexMovieUnused2], 4));
     Out(0, "movie version " + std::to_string(mMovie.getSwfVersion()) + " period " +
                std::to_string(mMovie.FramePeriod()) + " stage " + F(width) + " " + F(height) +
                " characters " + std::to_string(mMovie.CharacterCount()));
@@ -350,8 +349,8 @@ bool Printer::Run(std::string& text, std::string* error) {
                 }
                 break;
             default:
-                mError = "character " + std::to_string(i) + " has kind " +
-                         std::to_string(c->kind) + ", which the source cannot write";
+                mError = "character " + std::to_string(i) + " has kind " + std::to_string(c->kind) +
+                         ", which the source cannot write";
                 ok = false;
                 break;
         }
@@ -443,10 +442,11 @@ bool ListItems(const MovieFiles& files, std::string& text, std::string* error) {
         } else {
             shown = "type " + std::to_string(type) + " value " + Hex(value);
         }
-        text += "item " + std::to_string(item) + ": walk position " + std::to_string(stream) +
-                " (stream at byte " +
-                std::to_string(stream < again.streamOffsets.size() ? again.streamOffsets[stream] : 0) +
-                ") " + shown + "\n";
+        text +=
+            "item " + std::to_string(item) + ": walk position " + std::to_string(stream) +
+            " (stream at byte " +
+            std::to_string(stream < again.streamOffsets.size() ? again.streamOffsets[stream] : 0) +
+            ") " + shown + "\n";
     }
     return true;
 }

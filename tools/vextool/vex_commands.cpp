@@ -133,7 +133,8 @@ bool ReadMovieFiles(const std::string& path, vexmovie::MovieFiles& files, std::s
     if (EndsWith(path, ".big")) {
         const std::string shortName = ShortName(path);
         const bigtool::MemberRead vex = bigtool::ReadArchiveMember(path, shortName + ".vex");
-        const bigtool::MemberRead constants = bigtool::ReadArchiveMember(path, shortName + ".const");
+        const bigtool::MemberRead constants =
+            bigtool::ReadArchiveMember(path, shortName + ".const");
         const bigtool::MemberRead geometry = bigtool::ReadArchiveMember(path, shortName + ".geo");
         if (vex.status != bigtool::MemberReadStatus::kOk ||
             constants.status != bigtool::MemberReadStatus::kOk) {
@@ -215,9 +216,9 @@ int RunVexCommand(const std::vector<std::string>& arguments, std::FILE* out, std
         if (check) {
             std::string report;
             const bool canonical = vexmovie::CheckCanonical(files, report);
-            std::fputs(canonical ? "check: the loader accepts it; items in walk order\n"
-                                 : report.c_str(),
-                       out);
+            std::fputs(
+                canonical ? "check: the loader accepts it; items in walk order\n" : report.c_str(),
+                out);
             return canonical ? 0 : 1;
         }
         if (items) {

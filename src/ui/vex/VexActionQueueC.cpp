@@ -22,7 +22,9 @@ int32_t VexFrameTagOf(const VexCIH* clip) {
 VexActionQueueC::VexActionQueueC(uint32_t capacity)
     : mRing(capacity < 1 ? 1 : capacity), mCapacity(capacity < 1 ? 1 : capacity) {}
 
-VexActionQueueC::~VexActionQueueC() { ClearActions(); }
+VexActionQueueC::~VexActionQueueC() {
+    ClearActions();
+}
 
 void VexActionQueueC::FillAction(Entry& e, const unsigned char* block, VexCIH* clip,
                                  unsigned int event) {
@@ -37,8 +39,8 @@ void VexActionQueueC::FillAction(Entry& e, const unsigned char* block, VexCIH* c
     }
 }
 
-void VexActionQueueC::FillFunction(Entry& e, VexValue* thisObject, VexValue* function,
-                                   int argCount, unsigned int event) {
+void VexActionQueueC::FillFunction(Entry& e, VexValue* thisObject, VexValue* function, int argCount,
+                                   unsigned int event) {
     e = Entry();
     e.type = kFunctionCall;
     e.event = event;
@@ -53,8 +55,7 @@ void VexActionQueueC::FillFunction(Entry& e, VexValue* thisObject, VexValue* fun
     }
 }
 
-void VexActionQueueC::AddActionBack(const unsigned char* block, VexCIH* clip,
-                                    unsigned int event) {
+void VexActionQueueC::AddActionBack(const unsigned char* block, VexCIH* clip, unsigned int event) {
     if (Next(mTail) == mHead) {
         return;
     }
@@ -62,8 +63,7 @@ void VexActionQueueC::AddActionBack(const unsigned char* block, VexCIH* clip,
     mTail = Next(mTail);
 }
 
-void VexActionQueueC::AddActionFront(const unsigned char* block, VexCIH* clip,
-                                     unsigned int event) {
+void VexActionQueueC::AddActionFront(const unsigned char* block, VexCIH* clip, unsigned int event) {
     if (Previous(mHead) == mTail) {
         return;
     }
@@ -211,7 +211,8 @@ void VexActionQueueC::RunEntry(Entry& e) {
                 state != 0) {
                 if (declared >= 2) {
                     VexValue* under = gpPool->mClipUnderPointer[controller - 2];
-                    vm.stackPush(under != nullptr ? under : static_cast<VexValue*>(gpUndefinedValue));
+                    vm.stackPush(under != nullptr ? under
+                                                  : static_cast<VexValue*>(gpUndefinedValue));
                     ++argCount;
                 }
                 const int type = int(e.event >> 17);

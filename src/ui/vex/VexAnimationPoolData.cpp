@@ -18,7 +18,9 @@ namespace {
 constexpr size_t kTimerParameterRoom = 6;
 }  // namespace
 
-VexValueSet::~VexValueSet() { Clear(); }
+VexValueSet::~VexValueSet() {
+    Clear();
+}
 
 bool VexValueSet::Add(VexValue* value) {
     if (value == nullptr || Contains(value)) {
@@ -81,7 +83,9 @@ VexAnimationPoolData::VexAnimationPoolData(const VexInitParmsT& p)
     }
 }
 
-VexAnimationPoolData::~VexAnimationPoolData() { PreDestroy(); }
+VexAnimationPoolData::~VexAnimationPoolData() {
+    PreDestroy();
+}
 
 void VexAnimationPoolData::PreDestroy() {
     mButtonSet.Clear();
@@ -136,7 +140,8 @@ void VexAnimationPoolData::_tickNewInsts() {
         VexCIH* clip = mNewInstances[i];
         if (clip->getIsDefined()) {
             if (clip->getVtblIndex() == kVexKindButtonInstance) {
-                const auto* button = dynamic_cast<const VexCharacterButtonInst*>(clip->GetInstance());
+                const auto* button =
+                    dynamic_cast<const VexCharacterButtonInst*>(clip->GetInstance());
                 if (button != nullptr && button->state == 0 &&
                     gVexNewInstanceHooks.gotoFirstButtonState != nullptr) {
                     gVexNewInstanceHooks.gotoFirstButtonState(clip);
@@ -160,8 +165,7 @@ void VexAnimationPoolData::_tickNewInsts() {
     }
 }
 
-int VexAnimationPoolData::AddIntervalTimer(VexValue* function, float interval,
-                                           VexValue* thisObject,
+int VexAnimationPoolData::AddIntervalTimer(VexValue* function, float interval, VexValue* thisObject,
                                            const std::vector<VexValue*>& parameters) {
     for (size_t i = 0; i < mTimers.size(); ++i) {
         VexIntervalTimer& timer = mTimers[i];

@@ -12,9 +12,13 @@
 
 namespace {
 
-bool IndexOrNone(int32_t index, int32_t count) { return index == -1 || (index >= 0 && index < count); }
+bool IndexOrNone(int32_t index, int32_t count) {
+    return index == -1 || (index >= 0 && index < count);
+}
 
-bool InTable(int32_t index, int32_t count) { return index >= 0 && index < count; }
+bool InTable(int32_t index, int32_t count) {
+    return index >= 0 && index < count;
+}
 
 }  // namespace
 
@@ -210,7 +214,8 @@ bool VexCharacterAnimation::ParseCharacter(VexImageReader& r, VexCharacter& c) {
                 const int16_t v = r.Short(triangles + uint32_t(t) * 2);
                 if (v < 0 || !r.Fits(vertices, (uint32_t(v) + 1) * kVexHitVertexSize) ||
                     vertices == 0) {
-                    return r.Fail("hit-triangle vertex past the image", triangles + uint32_t(t) * 2);
+                    return r.Fail("hit-triangle vertex past the image",
+                                  triangles + uint32_t(t) * 2);
                 }
                 c.hitTriangles[t] = v;
                 vertexCount = std::max(vertexCount, int32_t(v) + 1);
@@ -418,8 +423,7 @@ bool VexCharacterAnimation::Resolve(void* hostAnimation, VexLoader* loader, std:
 void VexCharacterAnimation::Link(void* hostAnimation) {
     for (const VexImport& import : mImports) {
         VexCharacter* found = nullptr;
-        VexCharacterAnimation* exporter =
-            import.file ? import.file->animation.get() : nullptr;
+        VexCharacterAnimation* exporter = import.file ? import.file->animation.get() : nullptr;
         if (exporter != nullptr) {
             for (const VexExport& e : exporter->mExports) {
                 if (std::strcmp(e.name, import.characterName) == 0) {
@@ -448,7 +452,8 @@ void VexCharacterAnimation::Link(void* hostAnimation) {
                     record.character = Character(record.characterIndex);
                 }
                 for (int s = 0; s < 4; ++s) {
-                    c->sounds[s] = c->soundIndices[s] != 0 ? Character(c->soundIndices[s]) : nullptr;
+                    c->sounds[s] =
+                        c->soundIndices[s] != 0 ? Character(c->soundIndices[s]) : nullptr;
                 }
                 break;
             case kVexCharacterFont:
@@ -567,8 +572,8 @@ int VexCharacterAnimation::GetIDFromImportFile(int importSlot) const {
 }
 
 void VexCharacterAnimation::ExportClassDefinitionAssets(VexCIH* clip) {
-    VexFrame* first = mRoot != nullptr && mRoot->timeline != nullptr ? mRoot->timeline->Frame(0)
-                                                                     : nullptr;
+    VexFrame* first =
+        mRoot != nullptr && mRoot->timeline != nullptr ? mRoot->timeline->Frame(0) : nullptr;
     for (VexExport& e : mExports) {
         if (e.characterIndex < 0) {
             break;
@@ -592,8 +597,8 @@ void VexCharacterAnimation::ExportClassDefinitionAssets(VexCIH* clip) {
 }
 
 void VexCharacterAnimation::ExecuteInitAction(VexCIH* clip, int32_t id) {
-    VexFrame* first = mRoot != nullptr && mRoot->timeline != nullptr ? mRoot->timeline->Frame(0)
-                                                                     : nullptr;
+    VexFrame* first =
+        mRoot != nullptr && mRoot->timeline != nullptr ? mRoot->timeline->Frame(0) : nullptr;
     if (first == nullptr || id < 0) {
         return;
     }

@@ -6,8 +6,8 @@
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexCharacter.h"
 #include "ui/vex/VexCharacterAnimation.h"
-#include "ui/vex/VexMemory.h"
 #include "ui/vex/VexGlobals.h"
+#include "ui/vex/VexMemory.h"
 #include "ui/vex/VexNativeHash.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexRenderingContext.h"
@@ -22,7 +22,9 @@ void* VexEmptyAssetString() {
 }
 
 // The holder owns its instance (the display list places and clears both).
-VexCIH::~VexCIH() { delete mInstance; }
+VexCIH::~VexCIH() {
+    delete mInstance;
+}
 
 void VexCIH::SetInstance(VexCharacterInst* instance) {
     if (instance == mInstance) {
@@ -53,9 +55,13 @@ void VexCharacterInst::DestroyGCPointers() {
     }
 }
 
-void* VexCharacterInst::operator new(size_t size) noexcept { return VexNonGCAlloc(size); }
+void* VexCharacterInst::operator new(size_t size) noexcept {
+    return VexNonGCAlloc(size);
+}
 
-void VexCharacterInst::operator delete(void* p, size_t size) noexcept { VexNonGCFree(p, size); }
+void VexCharacterInst::operator delete(void* p, size_t size) noexcept {
+    VexNonGCFree(p, size);
+}
 
 void VexCharacterInst::Render(VexRenderingContext& context, VexMaskRenderOperation maskOp) const {
     if (character != nullptr) {
@@ -93,8 +99,8 @@ void VexCharacterStaticTextInst::Render(VexRenderingContext& context,
                 glyph = font->glyphs[size_t(entry.glyph)];
             }
             if (glyph != nullptr) {
-                const VexMatrix place{record.height, 0.0f, 0.0f, record.height, record.x + advance,
-                                      record.y};
+                const VexMatrix place{record.height,      0.0f,    0.0f, record.height,
+                                      record.x + advance, record.y};
                 glyph->render(context, maskOp, &place);
             }
             advance += float(entry.advance) / 20.0f;
@@ -197,8 +203,8 @@ VexValue* BindingScope(VexCIH* holder) {
 
 // The bound variable's text, or the initial text when it is undefined.
 bool ReadBinding(VexCIH* holder, const VexCharacterTextInst& field, JXStringC& out) {
-    VexValue* value = gVexActionInterpreter.getVariable(BindingScope(holder), nullptr,
-                                                        &field.variable, 1, 1, 0);
+    VexValue* value =
+        gVexActionInterpreter.getVariable(BindingScope(holder), nullptr, &field.variable, 1, 1, 0);
     if (value == nullptr || value->isUndefined()) {
         const char* initial = field.character != nullptr ? field.character->initialText : nullptr;
         out = initial != nullptr ? initial : "";
@@ -333,14 +339,22 @@ void VexCharacterTextInst::ensureStringAllocated(VexCIH* holder) {
 
 int VexHolderKindFor(uint32_t characterKind) {
     switch (characterKind) {
-        case kVexCharacterShape: return kVexKindShapeInstance;
-        case kVexCharacterEditText: return kVexKindEditTextInstance;
-        case kVexCharacterButton: return kVexKindButtonInstance;
-        case kVexCharacterSprite: return kVexKindSpriteInstance;
-        case kVexCharacterMorph: return kVexKindMorphShapeInstance;
-        case kVexCharacterMovie: return kVexKindMovieRootInstance;
-        case kVexCharacterStaticText: return kVexKindStaticTextInstance;
-        default: return 0;
+        case kVexCharacterShape:
+            return kVexKindShapeInstance;
+        case kVexCharacterEditText:
+            return kVexKindEditTextInstance;
+        case kVexCharacterButton:
+            return kVexKindButtonInstance;
+        case kVexCharacterSprite:
+            return kVexKindSpriteInstance;
+        case kVexCharacterMorph:
+            return kVexKindMorphShapeInstance;
+        case kVexCharacterMovie:
+            return kVexKindMovieRootInstance;
+        case kVexCharacterStaticText:
+            return kVexKindStaticTextInstance;
+        default:
+            return 0;
     }
 }
 
@@ -349,12 +363,19 @@ VexCharacterInst* VexCreateCharacterInst(const VexCharacter* character, float ra
         return nullptr;
     }
     switch (character->kind) {
-        case kVexCharacterShape: return new VexCharacterShapeInst(character);
-        case kVexCharacterEditText: return new VexCharacterTextInst(character);
-        case kVexCharacterButton: return new VexCharacterButtonInst(character);
-        case kVexCharacterSprite: return new VexCharacterSpriteInst(character);
-        case kVexCharacterMorph: return new VexCharacterMorphInst(character, ratio);
-        case kVexCharacterStaticText: return new VexCharacterStaticTextInst(character);
-        default: return nullptr;
+        case kVexCharacterShape:
+            return new VexCharacterShapeInst(character);
+        case kVexCharacterEditText:
+            return new VexCharacterTextInst(character);
+        case kVexCharacterButton:
+            return new VexCharacterButtonInst(character);
+        case kVexCharacterSprite:
+            return new VexCharacterSpriteInst(character);
+        case kVexCharacterMorph:
+            return new VexCharacterMorphInst(character, ratio);
+        case kVexCharacterStaticText:
+            return new VexCharacterStaticTextInst(character);
+        default:
+            return nullptr;
     }
 }

@@ -11,9 +11,13 @@ VexFile::VexFile(const char* movieName) : name(movieName) {}
 
 VexFile::~VexFile() = default;
 
-void* VexFile::operator new(size_t size) noexcept { return VexNonGCAlloc(size); }
+void* VexFile::operator new(size_t size) noexcept {
+    return VexNonGCAlloc(size);
+}
 
-void VexFile::operator delete(void* p, size_t size) noexcept { VexNonGCFree(p, size); }
+void VexFile::operator delete(void* p, size_t size) noexcept {
+    VexNonGCFree(p, size);
+}
 
 bool VexFile::isFileImported(const VexFile& other) const {
     if (animation == nullptr) {
@@ -27,7 +31,9 @@ bool VexFile::isFileImported(const VexFile& other) const {
     return false;
 }
 
-void VexSharedPtrIncRef(VexFile* file) { ++file->refCount; }
+void VexSharedPtrIncRef(VexFile* file) {
+    ++file->refCount;
+}
 
 void VexSharedPtrDecRef(VexFile* file) {
     if (file->refCount > 0 && --file->refCount == 0) {

@@ -156,7 +156,7 @@ constexpr uint32_t kVexButtonRecordCharacter = 4;
 constexpr uint32_t kVexButtonRecordMatrix = 12;
 constexpr uint32_t kVexButtonRecordCXForm = 36;
 constexpr uint32_t kVexButtonRecordSize = 68;
-constexpr uint32_t kVexButtonConditionSize = 8;  // {conditions, stream}
+constexpr uint32_t kVexButtonConditionSize = 8;    // {conditions, stream}
 constexpr uint32_t kVexButtonSoundBlockSize = 16;  // idle, over, down, up
 constexpr uint32_t kVexHitVertexSize = 8;          // two f32
 constexpr uint32_t kVexHitTriangleSize = 6;        // three i16
@@ -189,17 +189,27 @@ constexpr uint32_t kVexGlyphEntrySize = 4;  // i16 glyph, i16 advance in 1/20
 // Bytes of the fixed part of a character record by kind (0: no record).
 constexpr uint32_t VexCharacterRecordSize(uint32_t kind) {
     switch (kind) {
-        case kVexCharacterShape: return kVexShapeSize;
-        case kVexCharacterEditText: return kVexEditSize;
-        case kVexCharacterFont: return kVexFontSize;
-        case kVexCharacterButton: return kVexButtonSize;
-        case kVexCharacterSprite: return kVexSpriteSize;
+        case kVexCharacterShape:
+            return kVexShapeSize;
+        case kVexCharacterEditText:
+            return kVexEditSize;
+        case kVexCharacterFont:
+            return kVexFontSize;
+        case kVexCharacterButton:
+            return kVexButtonSize;
+        case kVexCharacterSprite:
+            return kVexSpriteSize;
         case kVexCharacterSound:
-        case kVexCharacterImage: return kVexAssetSize;
-        case kVexCharacterMorph: return kVexMorphSize;
-        case kVexCharacterMovie: return kVexMovieSize;
-        case kVexCharacterStaticText: return kVexStaticSize;
-        default: return 8;
+        case kVexCharacterImage:
+            return kVexAssetSize;
+        case kVexCharacterMorph:
+            return kVexMorphSize;
+        case kVexCharacterMovie:
+            return kVexMovieSize;
+        case kVexCharacterStaticText:
+            return kVexStaticSize;
+        default:
+            return 8;
     }
 }
 

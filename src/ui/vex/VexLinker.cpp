@@ -12,11 +12,17 @@
 #include "ui/vex/VexRuntimeHooks.h"
 #include "ui/vex/VexUserFunctions.h"
 
-void* VexLinkerThingy::operator new(size_t size) noexcept { return VexNonGCAlloc(size); }
+void* VexLinkerThingy::operator new(size_t size) noexcept {
+    return VexNonGCAlloc(size);
+}
 
-void VexLinkerThingy::operator delete(void* p, size_t size) noexcept { VexNonGCFree(p, size); }
+void VexLinkerThingy::operator delete(void* p, size_t size) noexcept {
+    VexNonGCFree(p, size);
+}
 
-void VexSharedPtrIncRef(VexLinkerThingy* thingy) { ++thingy->refCount; }
+void VexSharedPtrIncRef(VexLinkerThingy* thingy) {
+    ++thingy->refCount;
+}
 
 void VexSharedPtrDecRef(VexLinkerThingy* thingy) {
     if (thingy->refCount > 0 && --thingy->refCount == 0) {
@@ -24,7 +30,9 @@ void VexSharedPtrDecRef(VexLinkerThingy* thingy) {
     }
 }
 
-void VexSharedPtrDelete(VexLinkerThingy* thingy) { delete thingy; }
+void VexSharedPtrDelete(VexLinkerThingy* thingy) {
+    delete thingy;
+}
 
 namespace {
 bool IsClip(const VexValue* value) {
@@ -43,11 +51,17 @@ VexCIH* VexLinkerTargets::FindTarget(const char* path) {
     return IsClip(value) ? static_cast<VexCIH*>(value) : nullptr;
 }
 
-void VexLinkerTargets::ClearTarget(VexCIH* target, bool) { target->SetInstance(nullptr); }
+void VexLinkerTargets::ClearTarget(VexCIH* target, bool) {
+    target->SetInstance(nullptr);
+}
 
-bool VexLinkerTargets::IsZombie(VexCIH*) { return false; }
+bool VexLinkerTargets::IsZombie(VexCIH*) {
+    return false;
+}
 
-VexCIH* VexLinkerTargets::ReplaceZombie(VexCIH* target) { return target; }
+VexCIH* VexLinkerTargets::ReplaceZombie(VexCIH* target) {
+    return target;
+}
 
 void VexLinkerTargets::MakePlaceholder(VexCIH* target) {
     target->SetInstance(nullptr);
@@ -61,7 +75,9 @@ void VexLinkerTargets::PlaceMovie(VexCIH* target, VexCharacterAnimationInst* ins
     target->setIsDefined(true);
 }
 
-const char* VexLinkerTargets::TargetName(VexCIH*) { return ""; }
+const char* VexLinkerTargets::TargetName(VexCIH*) {
+    return "";
+}
 
 void VexLinkerTargets::RunActions() {
     if (gpPool != nullptr) {
@@ -139,7 +155,9 @@ void VexLinker::Notify(VexFile* file) {
     mNotifiedChanged = true;
 }
 
-void VexLinker::CancelLoad(VexCIH* clip) { Erase(clip); }
+void VexLinker::CancelLoad(VexCIH* clip) {
+    Erase(clip);
+}
 
 void VexLinker::CancelFile(VexFile* file) {
     std::erase_if(mThingies, [file](const VexSharedPtr<VexLinkerThingy>& thingy) {

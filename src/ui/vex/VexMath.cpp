@@ -62,7 +62,9 @@ void VexMath::ClipStackPop() {
     }
 }
 
-int VexMath::ClipStackCount() { return sClipCount; }
+int VexMath::ClipStackCount() {
+    return sClipCount;
+}
 
 const VexMath::ClipTransform_t* VexMath::ClipStackTop() {
     if (sClipStack == nullptr) {

@@ -42,7 +42,9 @@ struct VexRect {
     float bottom = 0.0f;
 
     // The start of a union: any point widens it.
-    static VexRect Empty() { return {1000000000.0f, 1000000000.0f, -1000000000.0f, -1000000000.0f}; }
+    static VexRect Empty() {
+        return {1000000000.0f, 1000000000.0f, -1000000000.0f, -1000000000.0f};
+    }
     bool operator==(const VexRect&) const = default;
 };
 

@@ -27,11 +27,15 @@ VexPseudoDisplayList::Entry* VexPseudoDisplayList::Find(int32_t depth) {
     return it == mEntries.end() ? nullptr : &it->second;
 }
 
-void VexPseudoDisplayList::Insert(const Entry& entry) { mEntries[entry.depth] = entry; }
+void VexPseudoDisplayList::Insert(const Entry& entry) {
+    mEntries[entry.depth] = entry;
+}
 
 VexMovie::VexMovie() = default;
 
-VexMovie::~VexMovie() { FreeLabels(); }
+VexMovie::~VexMovie() {
+    FreeLabels();
+}
 
 void VexMovie::FreeLabels() {
     if (mLabels != nullptr) {
@@ -61,7 +65,8 @@ bool ParsePlace(VexImageReader& r, uint32_t at, int32_t characterCount,
     place.characterIndex = r.Int(at + kVexPlaceCharacter);
     if (place.characterIndex != -1 &&
         (place.characterIndex < 0 || place.characterIndex >= characterCount)) {
-        return r.Fail("placed character index outside the character table", at + kVexPlaceCharacter);
+        return r.Fail("placed character index outside the character table",
+                      at + kVexPlaceCharacter);
     }
     place.matrix = r.Matrix(at + kVexPlaceMatrix);
     place.packedCXForm = r.PackedCXForm(at + kVexPlaceCXForm);
@@ -192,7 +197,8 @@ bool VexMovie::resolveStreams(VexImageView image, VexImageView constants, int* i
                 case kVexControlPlaceObject:
                     if (control.place.clipActions != nullptr) {
                         for (VexClipAction& action : control.place.clipActions->actions) {
-                            ok = ok && ResolveRef(action.stream, image, constants, itemCounter, error);
+                            ok = ok &&
+                                 ResolveRef(action.stream, image, constants, itemCounter, error);
                         }
                     }
                     break;

@@ -22,7 +22,9 @@ void VexRenderingContext::Reset() {
     mMatrixStack.clear();
 }
 
-void VexRenderingContext::pushColourTransform() { mCXStack.push_back(mCXForm); }
+void VexRenderingContext::pushColourTransform() {
+    mCXStack.push_back(mCXForm);
+}
 
 void VexRenderingContext::popColourTransform() {
     if (!mCXStack.empty()) {
@@ -50,7 +52,9 @@ void VexRenderingContext::sendColourTransform() {
     VexHostCall(gVexFuncs.SetColourTransform, &mCXForm);
 }
 
-void VexRenderingContext::pushVertexMatrix() { mMatrixStack.push_back(mMatrix); }
+void VexRenderingContext::pushVertexMatrix() {
+    mMatrixStack.push_back(mMatrix);
+}
 
 void VexRenderingContext::popVertexMatrix() {
     if (!mMatrixStack.empty()) {

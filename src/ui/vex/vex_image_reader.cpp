@@ -36,7 +36,9 @@ uint32_t VexImageReader::Word(uint32_t offset) {
     return JX::Endian::big_get(mImage.data + offset, 4);
 }
 
-float VexImageReader::Float(uint32_t offset) { return std::bit_cast<float>(Word(offset)); }
+float VexImageReader::Float(uint32_t offset) {
+    return std::bit_cast<float>(Word(offset));
+}
 
 int16_t VexImageReader::Short(uint32_t offset) {
     if (!Need(offset, 2, "short")) {
@@ -46,7 +48,7 @@ int16_t VexImageReader::Short(uint32_t offset) {
 }
 
 VexMatrix VexImageReader::Matrix(uint32_t offset) {
-    return {Float(offset), Float(offset + 4), Float(offset + 8),
+    return {Float(offset),      Float(offset + 4),  Float(offset + 8),
             Float(offset + 12), Float(offset + 16), Float(offset + 20)};
 }
 

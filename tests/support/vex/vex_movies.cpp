@@ -35,7 +35,9 @@ std::string Text(const char* format, double a) {
 
 }  // namespace
 
-VexRecordingHost* VexRecordingHost::Current() { return gHost; }
+VexRecordingHost* VexRecordingHost::Current() {
+    return gHost;
+}
 
 VexRecordingHost::VexRecordingHost() {
     gHost = this;
@@ -187,8 +189,8 @@ vexmovie::Movie MinimalMovie() {
     auto place = [](int32_t depth, int32_t character, const char* name) {
         vexmovie::Control control;
         control.type = kVexControlPlaceObject;
-        control.place.flags = kVexPlaceHasCharacter | kVexPlaceHasMatrix |
-                              (name[0] != '\0' ? kVexPlaceHasName : 0u);
+        control.place.flags =
+            kVexPlaceHasCharacter | kVexPlaceHasMatrix | (name[0] != '\0' ? kVexPlaceHasName : 0u);
         control.place.depth = depth;
         control.place.character = character;
         control.place.name = name;
@@ -205,7 +207,9 @@ vexmovie::Movie MinimalMovie() {
                                   "DefineDictionary \"Game\", \"ping\"\n"
                                   "Push 42, 1, pool:0\nGetVariable\nPush pool:1\nCallMethod\nPop\n"
                                   "End",
-                                  "", {}, 0});
+                                  "",
+                                  {},
+                                  0});
     frames[1].controls.push_back({kVexControlFrameLabel, "", "middle", {}, 0});
     frames[2].controls.push_back({kVexControlAction, "Stop\nEnd", "", {}, 0});
     return movie;

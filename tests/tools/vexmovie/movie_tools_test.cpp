@@ -20,7 +20,8 @@ vexmovie::MovieFiles Files(const vexmovie::Images& images) {
     return {images.vex, images.constants, images.geometry};
 }
 
-vexmovie::Images Assemble(const std::string& text, const vexmovie::IncludeReader& include = nullptr) {
+vexmovie::Images Assemble(const std::string& text,
+                          const vexmovie::IncludeReader& include = nullptr) {
     vexmovie::Movie movie;
     vexmovie::Images images;
     std::string error;
@@ -99,7 +100,8 @@ TEST(VexMovieTools, MalformedSourcesAreRefusedWithFileAndLine) {
          "test.vexs:4: BitURShift"},
         {"unknown statement", head + "  explode 3\n", "test.vexs:3: unknown statement"},
         {"stream not closed", head + "  action {\n    End\n", "a stream is not closed"},
-        {"character out of range", head + "  place depth 1 character 9 flags 0x2\n", "not a character"},
+        {"character out of range", head + "  place depth 1 character 9 flags 0x2\n",
+         "not a character"},
         {"bad number", head + "  remove x\n", "test.vexs:3: 'x' is not a number"},
         {"no movie line", "frame\n", "test.vexs:1: the source starts with a movie line"},
         {"frame period 0", "movie period 0\n", "frame period of 0"},
@@ -129,11 +131,13 @@ TEST(VexMovieTools, AnIndependentReaderFindsBigEndianWordsOnWordBoundaries) {
     const vexmovie::Images images = support::WriteMovie(support::MinimalMovie());
     const std::vector<uint8_t>& v = images.vex;
     auto be = [&](size_t at) {
-        return uint32_t(v[at]) << 24 | uint32_t(v[at + 1]) << 16 | uint32_t(v[at + 2]) << 8 | v[at + 3];
+        return uint32_t(v[at]) << 24 | uint32_t(v[at + 1]) << 16 | uint32_t(v[at + 2]) << 8 |
+               v[at + 3];
     };
     EXPECT_EQ(v[8], ':');
     EXPECT_EQ(v[9], '6');
-    const uint32_t root = uint32_t(images.constants[20]) << 24 | uint32_t(images.constants[21]) << 16 |
+    const uint32_t root = uint32_t(images.constants[20]) << 24 |
+                          uint32_t(images.constants[21]) << 16 |
                           uint32_t(images.constants[22]) << 8 | images.constants[23];
     ASSERT_EQ(root % 4, 0u);
     EXPECT_EQ(be(root), 9u) << "the root is a movie";
@@ -160,8 +164,10 @@ TEST(VexMovieTools, AnIndependentReaderFindsBigEndianWordsOnWordBoundaries) {
     EXPECT_EQ(be(operand), 2u);
     // The constant image counts its items at word 24, its table at 28.
     const std::vector<uint8_t>& k = images.constants;
-    const uint32_t items = uint32_t(k[24]) << 24 | uint32_t(k[25]) << 16 | uint32_t(k[26]) << 8 | k[27];
-    const uint32_t itemTable = uint32_t(k[28]) << 24 | uint32_t(k[29]) << 16 | uint32_t(k[30]) << 8 | k[31];
+    const uint32_t items =
+        uint32_t(k[24]) << 24 | uint32_t(k[25]) << 16 | uint32_t(k[26]) << 8 | k[27];
+    const uint32_t itemTable =
+        uint32_t(k[28]) << 24 | uint32_t(k[29]) << 16 | uint32_t(k[30]) << 8 | k[31];
     EXPECT_EQ(int(items), images.itemCount);
     EXPECT_EQ(itemTable + items * 8, k.size());
 }
@@ -221,7 +227,8 @@ TEST_F(VexToolCommand, PackagesRoundTripAndRefusalsWriteNothing) {
     EXPECT_EQ(a.constants, b.constants);
     EXPECT_EQ(a.geometry, b.geometry);
 
-    const std::string broken = Write("broken.vexs", "movie period 33\nframe\n  action {\n    BitURShift\n    End\n  }\n");
+    const std::string broken =
+        Write("broken.vexs", "movie period 33\nframe\n  action {\n    BitURShift\n    End\n  }\n");
     const std::string target = (mFolder / "broken.big").string();
     EXPECT_EQ(Run({"asm", broken, "-o", target}), 1);
     EXPECT_NE(mErr.find("broken.vexs:4"), std::string::npos) << mErr;
@@ -232,7 +239,8 @@ TEST_F(VexToolCommand, PackagesRoundTripAndRefusalsWriteNothing) {
     std::ofstream(mFolder / "bad.vex", std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     std::ofstream(mFolder / "bad.const", std::ios::binary)
-        .write(reinterpret_cast<const char*>(a.constants.data()), std::streamsize(a.constants.size()));
+        .write(reinterpret_cast<const char*>(a.constants.data()),
+               std::streamsize(a.constants.size()));
     EXPECT_EQ(Run({"dis", (mFolder / "bad.vex").string()}), 1);
     EXPECT_NE(mErr.find("frame period of 0"), std::string::npos) << mErr;
 }

@@ -74,7 +74,8 @@ protected:
     void SetUp() override {
         images = support::WriteMovie(TextMovie());
         std::string error;
-        ASSERT_TRUE(animation.Parse(support::View(images.vex), support::View(images.constants), &error))
+        ASSERT_TRUE(
+            animation.Parse(support::View(images.vex), support::View(images.constants), &error))
             << error;
         ASSERT_TRUE(animation.Resolve(nullptr, nullptr, &error)) << error;
         animation.Link(nullptr);

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "ui/vex/MORPA_PoolManager.h"
 #include "core/files/ByteOrder.h"
 #include "support/vex/vex_movies.h"
 #include "support/vex/vex_runtime_fixture.h"
 #include "support/vex/vex_script.h"
+#include "ui/vex/MORPA_PoolManager.h"
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexCharacterAnimation.h"
 #include "ui/vex/VexCharacterInst.h"
@@ -42,10 +42,9 @@ TEST(VexFileNameCompare, FoldsCaseAndSlashesButNotLength) {
         const char* b;
         bool match;
     } cases[] = {
-        {"UI\\MENU", "ui/menu", true},   {"ui/menu", "UI\\MENU", true},
-        {"", "", true},                  {"menu", "menus", false},
-        {"ui/menu", "ui/mend", false},   {"a\\b", "a|b", false},
-        {nullptr, "x", false},           {"x", nullptr, false},
+        {"UI\\MENU", "ui/menu", true}, {"ui/menu", "UI\\MENU", true}, {"", "", true},
+        {"menu", "menus", false},      {"ui/menu", "ui/mend", false}, {"a\\b", "a|b", false},
+        {nullptr, "x", false},         {"x", nullptr, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VexFileNameCompare(c.a, c.b), c.match)
@@ -202,7 +201,9 @@ TEST(VexLoader, RefusesMalformedImagesWithOneLineAndNoCrash) {
     const uint32_t root = 16;
     const Breakage cases[] = {
         {"frame table past the end",
-         [&](vexmovie::Images& m) { PutWord(m.vex, root + kVexTimelineFrames, uint32_t(m.vex.size())); },
+         [&](vexmovie::Images& m) {
+             PutWord(m.vex, root + kVexTimelineFrames, uint32_t(m.vex.size()));
+         },
          "frame table"},
         {"unterminated stream",
          [](vexmovie::Images& m) {
@@ -211,8 +212,7 @@ TEST(VexLoader, RefusesMalformedImagesWithOneLineAndNoCrash) {
          },
          "stream"},
         {"item index at the item count",
-         [](vexmovie::Images& m) { PutWord(m.constants, kVexConstItemCount, 0); },
-         "item"},
+         [](vexmovie::Images& m) { PutWord(m.constants, kVexConstItemCount, 0); }, "item"},
         {"character index at the count",
          [](vexmovie::Images& m) {
              PutWord(m.vex, m.characterOffsets[support::kMinimalButton] + kVexButtonRecords + 0, 0);
@@ -230,7 +230,8 @@ TEST(VexLoader, RefusesMalformedImagesWithOneLineAndNoCrash) {
         {"hit-triangle index past the image",
          [](vexmovie::Images& m) {
              const uint32_t button = m.characterOffsets[support::kMinimalButton];
-             const uint32_t triangles = JX::Endian::big_get(&m.vex[button + kVexButtonTriangles], 4);
+             const uint32_t triangles =
+                 JX::Endian::big_get(&m.vex[button + kVexButtonTriangles], 4);
              JX::Endian::big_put(&m.vex[triangles], 0x7FFF, 2);
          },
          "hit-triangle"},

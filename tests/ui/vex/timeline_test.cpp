@@ -31,7 +31,8 @@ std::vector<std::string> gCalls;
 VexValue* LogCall(VexValue*, int argCount) {
     std::string line;
     for (int i = 0; i < argCount; ++i) {
-        line += (i > 0 ? "," : "") + support::VexScriptRunner::TextOf(VexNativeArgument(i, argCount));
+        line +=
+            (i > 0 ? "," : "") + support::VexScriptRunner::TextOf(VexNativeArgument(i, argCount));
     }
     gCalls.push_back(line);
     return nullptr;
@@ -99,7 +100,8 @@ TEST(VexActionQueue, ARingOfFourHoldsThreeEntriesAndDropsTheFourth) {
     support::VexScriptRunner runner(runtime);
     PoolScope scope(4);
     Clip clip;
-    support::VexScript script("Push \"hits\"\nPush \"hits\"\nGetVariable\nPush 1\nAdd2\nSetVariable\nEnd");
+    support::VexScript script(
+        "Push \"hits\"\nPush \"hits\"\nGetVariable\nPush 1\nAdd2\nSetVariable\nEnd");
     ASSERT_TRUE(script.ok) << script.error;
     VexActionQueueC& queue = scope.pool->mActionQueue;
     for (int i = 0; i < 4; ++i) {
@@ -229,7 +231,9 @@ public:
         calls.push_back("place " + std::to_string(place.depth) + " " +
                         std::to_string(place.characterIndex));
     }
-    void removeObject(int32_t depth) override { calls.push_back("remove " + std::to_string(depth)); }
+    void removeObject(int32_t depth) override {
+        calls.push_back("remove " + std::to_string(depth));
+    }
 };
 
 vexmovie::Movie InitActionMovie() {
