@@ -107,6 +107,14 @@ bool ResolveRef(VexStreamRef& ref, VexImageView image, VexImageView constants, i
     return ref.resolved != nullptr;
 }
 
+// The sound character at `index` of the movie, when it is one.
+void StartSoundOf(const VexCharacterAnimation* animation, int32_t index) {
+    const VexCharacter* sound = animation != nullptr ? animation->Character(index) : nullptr;
+    if (sound != nullptr && sound->kind == kVexCharacterSound) {
+        VexHostCall(gVexFuncs.StartSound, sound->hostHandle, static_cast<const char*>(nullptr));
+    }
+}
+
 void UnresolveRef(VexStreamRef& ref, int* itemCounter) {
     if (ref.resolved != nullptr) {
         VexUnresolveStream(ref.resolved, itemCounter);
@@ -280,15 +288,9 @@ void VexMovie::doFrameControls(VexTimelineDisplayList* displayList, VexCIH* clip
                     gbBackgroundColorSet = true;
                 }
                 break;
-            case kVexControlStartSound: {
-                const VexCharacter* sound =
-                    animation != nullptr ? animation->Character(control.value) : nullptr;
-                if (sound != nullptr && sound->kind == kVexCharacterSound) {
-                    VexHostCall(gVexFuncs.StartSound, sound->hostHandle,
-                                static_cast<const char*>(nullptr));
-                }
+            case kVexControlStartSound:
+                StartSoundOf(animation, control.value);
                 break;
-            }
             default:
                 break;
         }
@@ -347,12 +349,7 @@ void VexMovie::DoTemporaryFrameControls(VexPseudoDisplayList* pseudoList, int fr
             }
             case kVexControlStartSound:
                 if (frame == 0 && pseudoList->BelongsToClip()) {
-                    const VexCharacter* sound =
-                        animation != nullptr ? animation->Character(control.value) : nullptr;
-                    if (sound != nullptr && sound->kind == kVexCharacterSound) {
-                        VexHostCall(gVexFuncs.StartSound, sound->hostHandle,
-                                    static_cast<const char*>(nullptr));
-                    }
+                    StartSoundOf(animation, control.value);
                 }
                 break;
             default:
