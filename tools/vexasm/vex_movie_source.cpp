@@ -190,6 +190,7 @@ private:
     std::string* mStreamTarget = nullptr;
     std::string mStreamText;
     int mStreamLine = 0;
+    bool mRawBlock = false;  // a texture recipe, not a stream
 };
 
 bool Parser::Expand(const std::string& text, const std::string& fileName, int depth) {
@@ -487,6 +488,32 @@ bool Parser::Statement() {
         Frames().emplace_back();
         return End();
     }
+    if (word == "textures") {
+        if (!Word("{") || !End()) {
+            return Fail("textures {");
+        }
+        mStreamTarget = &mMovie.textureRecipe;
+        mRawBlock = true;
+        return true;
+    }
+    if (word == "texturedata") {
+        while (More()) {
+            const std::string& hex = mTokens[mAt++];
+            if (hex.size() % 2 != 0) {
+                return Fail("texturedata holds pairs of hexadecimal digits");
+            }
+            for (size_t i = 0; i < hex.size(); i += 2) {
+                char* end = nullptr;
+                const std::string pair = hex.substr(i, 2);
+                const unsigned long byte = std::strtoul(pair.c_str(), &end, 16);
+                if (end != pair.c_str() + 2) {
+                    return Fail("'" + pair + "' is not a hexadecimal byte");
+                }
+                mMovie.textureBytes.push_back(uint8_t(byte));
+            }
+        }
+        return true;
+    }
     if (word == "import" || word == "export") {
         std::string a;
         std::string b;
@@ -718,7 +745,8 @@ bool Parser::Run(const std::string& text, const std::string& fileName, std::stri
         if (mStreamTarget != nullptr) {
             const std::string trimmed = Trim(mLine.text);
             if (trimmed == "}") {
-                ok = StreamCheck(mStreamText, mStreamLine);
+                ok = mRawBlock || StreamCheck(mStreamText, mStreamLine);
+                mRawBlock = false;
                 *mStreamTarget = mStreamText;
                 mStreamTarget = nullptr;
                 mStreamText.clear();
@@ -774,6 +802,8 @@ bool Parser::Run(const std::string& text, const std::string& fileName, std::stri
 bool ParseSource(const std::string& text, const std::string& fileName, Movie& movie,
                  std::string* error, const IncludeReader& include) {
     movie = Movie();
+    const size_t slash = fileName.find_last_of('/');
+    movie.textureFolder = slash == std::string::npos ? "." : fileName.substr(0, slash);
     Parser parser(movie, include);
     return parser.Run(text, fileName, error);
 }

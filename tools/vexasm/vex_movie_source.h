@@ -31,6 +31,9 @@
 //   character 6 sound | character 7 image | character 8 morph start 1 end 2
 //   character 9 statictext bounds L T R B matrix a b c d tx ty
 //     run font 3 x 10 y 20 height 1 cxform m m m m t t t t glyphs 0:200 1:100
+//   textures {  shape 7 8 8 8888 ... end  }   (a shape recipe: bitmap fills'
+//                                             textures, named by decimal id)
+//   texturedata 0A1B...                       (the finished ".gsh", as printed)
 //   import "ui/library" "logo" 1
 //   export "logo" 1
 //   macro NAME a b  ...  endmacro        use NAME x y   ($a, $b in the body)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/files/ByteOrder.h"
+#include "shape_recipe.h"
 #include "vexasm.h"
 
 namespace vexmovie {
@@ -83,6 +84,7 @@ private:
     bool Stream(uint32_t wordAt, const std::string& text, const std::string& where);
     bool Timeline(uint32_t record, const Character& c, const std::string& where);
     bool CharacterRecord(size_t index, uint32_t record);
+    bool Textures(std::string* error);
 
     const Movie& mMovie;
     Images& mOut;
@@ -499,6 +501,55 @@ bool Writer::Run(std::string* error) {
         }
     }
     mOut.geometry = std::move(g.bytes);
+    return Textures(error);
+}
+
+bool Writer::Textures(std::string* error) {
+    std::vector<int32_t> wanted;
+    for (const Character& c : mMovie.characters) {
+        for (const GeometryElement& e : c.geometry) {
+            if (e.kind == 4) {
+                wanted.push_back(e.textureId);
+            }
+        }
+    }
+    if (!mMovie.textureBytes.empty()) {
+        mOut.textures = mMovie.textureBytes;
+        return true;
+    }
+    if (mMovie.textureRecipe.empty()) {
+        if (!wanted.empty() && error != nullptr) {
+            *error = "bitmap fills need textures (texture " + std::to_string(wanted[0]) + ")";
+        }
+        return wanted.empty();
+    }
+    std::vector<shapetool::RecipeShape> shapes;
+    std::string why;
+    if (!shapetool::ParseRecipe(mMovie.textureRecipe, mMovie.textureFolder, &shapes, &why)) {
+        if (error != nullptr) {
+            *error = "textures: " + why;
+        }
+        return false;
+    }
+    for (int32_t id : wanted) {
+        bool found = false;
+        for (const shapetool::RecipeShape& shape : shapes) {
+            found = found || shape.name == std::to_string(id);
+        }
+        if (!found) {
+            if (error != nullptr) {
+                *error = "no texture named " + std::to_string(id) + " for a bitmap fill";
+            }
+            return false;
+        }
+    }
+    if (!shapetool::BuildShapeFile(mMovie.textureRecipe, mMovie.textureFolder, &mOut.textures,
+                                   &why)) {
+        if (error != nullptr) {
+            *error = "textures: " + why;
+        }
+        return false;
+    }
     return true;
 }
 

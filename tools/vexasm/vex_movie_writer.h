@@ -131,12 +131,19 @@ struct Movie {
     std::vector<Character> characters;
     std::vector<Import> imports;
     std::vector<Export> exports;
+    // The textures of bitmap fills (".gsh"): a shape recipe whose entries
+    // are named by decimal texture id (files found in `textureFolder`), or
+    // the finished container's bytes as the disassembler prints them.
+    std::string textureRecipe;
+    std::string textureFolder;
+    std::vector<uint8_t> textureBytes;
 };
 
 struct Images {
     std::vector<uint8_t> vex;
     std::vector<uint8_t> constants;
     std::vector<uint8_t> geometry;
+    std::vector<uint8_t> textures;  // empty when no fill needs one
     int itemCount = 0;
     // Where things went (fixtures patch them to make malformed images).
     std::vector<uint32_t> characterOffsets;

@@ -362,6 +362,17 @@ bool Printer::Run(std::string& text, std::string* error) {
     for (const VexExport& e : mMovie.Exports()) {
         Out(0, "export " + Quote(e.name) + " " + std::to_string(e.characterIndex));
     }
+    // The texture container as it stands: its pictures cannot be told back
+    // into a recipe.
+    for (size_t at = 0; at < mFiles.textures.size(); at += 32) {
+        std::string line = "texturedata ";
+        for (size_t i = at; i < at + 32 && i < mFiles.textures.size(); ++i) {
+            char pair[3];
+            std::snprintf(pair, sizeof(pair), "%02X", mFiles.textures[i]);
+            line += pair;
+        }
+        Out(0, line);
+    }
     if (!ok) {
         if (error != nullptr) {
             *error = mError;
@@ -406,6 +417,9 @@ bool CheckCanonical(const MovieFiles& files, std::string& report) {
     }
     if (!files.geometry.empty() && again.geometry != files.geometry) {
         report += "the geometry differs from its reassembly\n";
+    }
+    if (again.textures != files.textures) {
+        report += "the textures differ from their reassembly\n";
     }
     return report.empty();
 }

@@ -16,6 +16,7 @@ struct MovieFiles {
     std::vector<uint8_t> vex;
     std::vector<uint8_t> constants;
     std::vector<uint8_t> geometry;  // may be empty: shapes then print no fills
+    std::vector<uint8_t> textures;  // the ".gsh", may be empty
 };
 
 // False with the reason when an image is malformed.

@@ -50,6 +50,9 @@ bool WritePackage(const std::string& shortName, const vexmovie::Images& images,
         {shortName + ".const", images.constants, true},
         {shortName + ".geo", images.geometry, true},
     };
+    if (!images.textures.empty()) {
+        members.push_back({shortName + ".gsh", images.textures, true});
+    }
     bigtool::WriteOptions options;
     bigtool::Archive archive;
     if (!bigtool::WriteArchive(members, options, archive, error)) {
@@ -92,7 +95,8 @@ bool AssembleFile(const std::string& sourcePath, const std::string& output,
     }
     const std::string base = output + "/" + shortName;
     if (!WriteBytes(base + ".vex", images.vex) || !WriteBytes(base + ".const", images.constants) ||
-        !WriteBytes(base + ".geo", images.geometry)) {
+        !WriteBytes(base + ".geo", images.geometry) ||
+        (!images.textures.empty() && !WriteBytes(base + ".gsh", images.textures))) {
         *error = output + ": cannot write the movie files";
         return false;
     }
@@ -145,6 +149,10 @@ bool ReadMovieFiles(const std::string& path, vexmovie::MovieFiles& files, std::s
         files.constants = constants.bytes;
         files.geometry = geometry.status == bigtool::MemberReadStatus::kOk ? geometry.bytes
                                                                            : std::vector<uint8_t>();
+        const bigtool::MemberRead textures = bigtool::ReadArchiveMember(path, shortName + ".gsh");
+        if (textures.status == bigtool::MemberReadStatus::kOk) {
+            files.textures = textures.bytes;
+        }
         return true;
     }
     std::string stem = path;
@@ -157,6 +165,9 @@ bool ReadMovieFiles(const std::string& path, vexmovie::MovieFiles& files, std::s
     }
     if (!ReadBytes(stem + ".geo", files.geometry)) {
         files.geometry.clear();
+    }
+    if (!ReadBytes(stem + ".gsh", files.textures)) {
+        files.textures.clear();
     }
     return true;
 }

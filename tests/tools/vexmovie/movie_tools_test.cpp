@@ -17,7 +17,7 @@
 namespace {
 
 vexmovie::MovieFiles Files(const vexmovie::Images& images) {
-    return {images.vex, images.constants, images.geometry};
+    return {images.vex, images.constants, images.geometry, images.textures};
 }
 
 vexmovie::Images Assemble(const std::string& text,
@@ -83,6 +83,38 @@ TEST(VexMovieTools, MacrosIncludesAndShorthandsExpandToTheCanonicalForm) {
     EXPECT_EQ(printed.find("roundrect"), std::string::npos) << "shapes print as strips";
     EXPECT_EQ(Assemble(printed).vex, images.vex);
     EXPECT_EQ(Assemble(printed).geometry, images.geometry);
+}
+
+TEST(VexMovieTools, BitmapFillsCarryTheirTexturesInTheMovie) {
+    const std::string source =
+        "movie period 33 characters 2\n"
+        "frame\n"
+        "character 1 shape\n"
+        "  fill bitmap 0xFFFFFFFF texture 7 matrix 1 0 0 1 0 0\n"
+        "  rect 0 0 16 16\n"
+        "textures {\n"
+        "  shape 7 8 8 8888\n"
+        "  checker 2 FF0000 0000FF\n"
+        "  end\n"
+        "}\n";
+    const vexmovie::Images images = Assemble(source);
+    ASSERT_FALSE(images.textures.empty());
+    const std::string printed = Print(images);
+    EXPECT_NE(printed.find("texturedata "), std::string::npos);
+    EXPECT_EQ(printed.find("checker"), std::string::npos) << "the container prints as it stands";
+    const vexmovie::Images again = Assemble(printed);
+    EXPECT_EQ(again.textures, images.textures);
+    EXPECT_EQ(again.geometry, images.geometry);
+
+    vexmovie::Movie movie;
+    vexmovie::Images refused;
+    std::string error;
+    ASSERT_TRUE(vexmovie::ParseSource(
+        source.substr(0, source.find("textures")) + "textures {\n  shape 8 8 8 8888\n  end\n}\n",
+        "test.vexs", movie, &error))
+        << error;
+    EXPECT_FALSE(vexmovie::Write(movie, refused, &error));
+    EXPECT_NE(error.find("no texture named 7"), std::string::npos) << error;
 }
 
 TEST(VexMovieTools, MalformedSourcesAreRefusedWithFileAndLine) {
