@@ -51,12 +51,21 @@ public:
 
 class VexLinkerThingy;
 
-void VexSharedPtrIncRef(VexFile* file);
-void VexSharedPtrDecRef(VexFile* file);
+// Ends a record at its last reference.
 void VexSharedPtrDelete(VexFile* file);
-void VexSharedPtrIncRef(VexLinkerThingy* thingy);
-void VexSharedPtrDecRef(VexLinkerThingy* thingy);
 void VexSharedPtrDelete(VexLinkerThingy* thingy);
+
+// Records counted by a shared pointer hold a `refCount`.
+template <class T>
+void VexSharedPtrIncRef(T* record) {
+    ++record->refCount;
+}
+template <class T>
+void VexSharedPtrDecRef(T* record) {
+    if (record->refCount > 0 && --record->refCount == 0) {
+        VexSharedPtrDelete(record);
+    }
+}
 
 template <class T>
 class VexSharedPtr {

@@ -20,16 +20,6 @@ void VexLinkerThingy::operator delete(void* p, size_t size) noexcept {
     VexNonGCFree(p, size);
 }
 
-void VexSharedPtrIncRef(VexLinkerThingy* thingy) {
-    ++thingy->refCount;
-}
-
-void VexSharedPtrDecRef(VexLinkerThingy* thingy) {
-    if (thingy->refCount > 0 && --thingy->refCount == 0) {
-        VexSharedPtrDelete(thingy);
-    }
-}
-
 void VexSharedPtrDelete(VexLinkerThingy* thingy) {
     delete thingy;
 }
