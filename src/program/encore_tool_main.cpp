@@ -20,6 +20,7 @@
 #include "save_command.h"
 #include "shape_commands.h"
 #include "song_commands.h"
+#include "vex_commands.h"
 #include "world_commands.h"
 #include "zindle/zindle_commands.h"
 
@@ -63,6 +64,8 @@ constexpr Subcommand kSubcommands[] = {
     {"shape", "create shape files from recipes and list them", &shapetool::RunShapeCommand},
     {"song", "print a song folder (\"song info FOLDER\"): list entry, descriptor, chart",
      &songgen::RunSongCommand},
+    {"vex", "assemble a UI movie source into a package, print a movie as source",
+     &vextool::RunVexCommand},
     {"world", "build a stage world from its source, dump it or draw its plan",
      &worldgen::RunWorldCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},

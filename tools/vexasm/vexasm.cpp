@@ -84,8 +84,8 @@ private:
 
 class Assembler {
 public:
-    bool Run(const std::string& text, Assembly& out, std::string* error, int version,
-             int firstItem);
+    bool Run(const std::string& text, Assembly& out, std::string* error, int version, int firstItem,
+             uint32_t streamOffset);
 
 private:
     enum class FixKind { Branch, Size, Body, TrySizes };
@@ -110,7 +110,7 @@ private:
     }
     void Byte(uint8_t b) { mCode.push_back(b); }
     void Align() {
-        while ((kStreamStart + mCode.size()) % 4 != 0) {
+        while ((mBase + mCode.size()) % 4 != 0) {
             mCode.push_back(0);
         }
     }
@@ -152,6 +152,7 @@ private:
     std::string mError;
     int mLineNumber = 0;
     uint32_t mFirstItem = 0;
+    uint32_t mBase = kStreamStart;
 };
 
 bool Assembler::ItemLiteral(const Token& token, Item& item) {
@@ -436,8 +437,9 @@ bool Assembler::Label(const std::string& name, uint32_t& position) {
 }
 
 bool Assembler::Run(const std::string& text, Assembly& out, std::string* error, int version,
-                    int firstItem) {
+                    int firstItem, uint32_t streamOffset) {
     mFirstItem = uint32_t(firstItem < 0 ? 0 : firstItem);
+    mBase = streamOffset < kStreamStart ? kStreamStart : (streamOffset + 3u) & ~3u;
     std::istringstream lines(text);
     std::string line;
     bool ok = true;
@@ -477,7 +479,7 @@ bool Assembler::Run(const std::string& text, Assembly& out, std::string* error, 
         return false;
     }
     // The image: header, stream, data.
-    out.image.assign(kStreamStart, 0);
+    out.image.assign(mBase, 0);
     std::memcpy(out.image.data(), "VEXIMAGE", 8);
     out.image[8] = ':';
     out.image[9] = uint8_t('0' + (version % 10));
@@ -489,11 +491,11 @@ bool Assembler::Run(const std::string& text, Assembly& out, std::string* error, 
     // Item arrays hold item numbers counted from `firstItem`.
     for (const DataFix& fix : mDataFixes) {
         std::vector<uint8_t>& target = fix.inData ? mData : out.image;
-        const uint32_t at = fix.inData ? fix.at : kStreamStart + fix.at;
+        const uint32_t at = fix.inData ? fix.at : mBase + fix.at;
         JX::Endian::big_put(&target[at], dataStart + fix.dataOffset, 4);
     }
     out.image.insert(out.image.end(), mData.begin(), mData.end());
-    out.streamOffset = kStreamStart;
+    out.streamOffset = mBase;
     out.itemCount = int(mItems.size());
 
     // The constant image: header, texts, item table.
@@ -756,9 +758,9 @@ bool Reader::Walk(uint32_t start, std::string& text, std::string& error) {
 }  // namespace
 
 bool Assemble(const std::string& text, Assembly& out, std::string* error, int version,
-              int firstItem) {
+              int firstItem, uint32_t streamOffset) {
     Assembler assembler;
-    return assembler.Run(text, out, error, version, firstItem);
+    return assembler.Run(text, out, error, version, firstItem, streamOffset);
 }
 
 bool Disassemble(const std::vector<uint8_t>& image, uint32_t streamOffset,

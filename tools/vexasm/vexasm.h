@@ -30,8 +30,10 @@ struct Assembly {
 };
 
 // False with a message naming the line when the text does not assemble.
+// `streamOffset` places the stream at that (4-aligned) image offset; the
+// bytes before it are zero and left for the caller's own records.
 bool Assemble(const std::string& text, Assembly& out, std::string* error = nullptr, int version = 6,
-              int firstItem = 0);
+              int firstItem = 0, uint32_t streamOffset = 16);
 
 // The text of the stream at `streamOffset`; labels are named L<offset>.
 // False when the stream cannot be read (it ends or leaves the image).

@@ -9,6 +9,7 @@
 
 #include "ui/vex/VexValue.h"
 
+class VexCharacterInst;
 class VexNativeHash;
 
 class VexCIH : public VexValueGC {
@@ -17,6 +18,13 @@ public:
     static constexpr uint32_t kConstructedByClassFlag = 0x400;
 
     explicit VexCIH(VexVirtualFunctionTable_Indices kind) : VexValueGC(kind, CIHOnly{}) {}
+    ~VexCIH() override;
+
+    // The placed object's instance, owned by the holder (null for a
+    // placeholder).
+    VexCharacterInst* GetInstance() const { return mInstance; }
+    // Takes ownership; the previous instance is destroyed.
+    void SetInstance(VexCharacterInst* instance);
 
     VexCIH* GetParent() const { return mParent; }
     void SetParent(VexCIH* parent) { mParent = parent; }
@@ -41,6 +49,7 @@ public:
 
 private:
     VexCIH* mParent = nullptr;
+    VexCharacterInst* mInstance = nullptr;
     VexNativeHash* mInstanceTable = nullptr;
     int32_t mZombieCount = 0;
     uint32_t mHolderFlags = 0;
