@@ -20,6 +20,9 @@
 #include "rvl/gx_types.h"
 
 class cFont;
+struct tAnimModelRenderPart;
+struct tMdfBlendedMatrix;
+struct tMdfModelHeader;
 struct tVkVertex;
 struct tARGB;
 enum eGMDrawLayer : uint32_t;
@@ -238,6 +241,17 @@ public:
     t4Vector GetScreenCoord(const t4Vector& point);
     t4Matrix GetNetMatrix();
     int ClipBoundBox(const t4Vector& min, const t4Vector& max, const t4Matrix& m);
+
+    // Skinned models (ModelDraw.cpp). The blended matrices of a model level
+    // go into the matrix cache, BlendedMatrixStride() entries each; the
+    // result is the first entry, or -1 when the cache cannot hold them.
+    int GenerateBlendedMatrices(const t4Matrix* bones, int* unused, const tMdfBlendedMatrix* blends,
+                                int count);
+    int GenerateBlendedMatrices(const t4Matrix* bones, int* unused, const tMdfBlendedMatrix* blends,
+                                int count, const float (*view)[4]);
+    int BlendedMatrixStride() const;
+    // Frees a header's saved base positions and clears the pointer.
+    static void PurgeCharModel(tMdfModelHeader* header);
 
     // The texture registry: ids 0-1,535 chosen by the caller, 1,536-2,047
     // and the 384 palette ids pooled.
