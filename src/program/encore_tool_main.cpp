@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "adf_command.h"
+#include "mdf_command.h"
 #include "bigtool/big_commands.h"
 #include "choreo_command.h"
 #include "font_command.h"
@@ -48,6 +49,8 @@ constexpr Subcommand kSubcommands[] = {
      &choreotool::RunItemDbToolCommand},
     {"locale", "print a locale file's texts (\"locale dump FILE\", \"locale get FILE KEY\")",
      &localewriter::RunLocaleCommand},
+    {"mdf", "list a model archive's parts, write a figure's character archive",
+     &mdfgen::RunMdfCommand},
     {"renderscene", "draw a fixed frame through the graphics manager as a PNG (--list)",
      &renderscene::RunRenderSceneCommand},
     {"sample", "write, inspect and render the engine's sample files",

@@ -335,6 +335,13 @@ int cMdfArchive::headerCapacity() const {
     return static_cast<int>((mSize - mHeaderTable) / mdf::kHeaderSize);
 }
 
+int cMdfArchive::headersBeforePackedData() const {
+    if (mArchive == nullptr || mPackedData < mHeaderTable) {
+        return 0;
+    }
+    return static_cast<int>((mPackedData - mHeaderTable) / mdf::kHeaderSize);
+}
+
 std::unique_ptr<tMdfPart> cMdfArchive::getModelPartByIndex(int index) const {
     if (mArchive == nullptr || index < 0 || index >= headerCapacity()) {
         return nullptr;

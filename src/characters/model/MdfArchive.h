@@ -70,6 +70,9 @@ public:
     // How many whole headers fit between the header table and the end of
     // the image (an upper bound: the archive stores no part count).
     int headerCapacity() const;
+    // The headers between the table and the packed data, as the content
+    // tools lay archives out.
+    int headersBeforePackedData() const;
     void purge();
 
 private:
