@@ -80,7 +80,7 @@ void tMdfPart::LinkRecords() {
 
 const char* tMdfPart::Resolve() {
     tMdfModelHeader& h = header;
-    const uint64_t size = h.bodySize;
+    const uint64_t full = h.bodySize;
     const uint8_t* b = body.get();
     if (h.partId < 0) {
         return "negative part id";
@@ -92,12 +92,15 @@ const char* tMdfPart::Resolve() {
     if (h.boneCount > mdf::kMaxBones) {
         return "too many bones";
     }
-    if (size > 0 && b == nullptr) {
+    if (full > 0 && b == nullptr) {
         return "missing body";
     }
-    if (h.geoMorphBlockSize > size) {
+    if (h.geoMorphBlockSize > full) {
         return "geo-morph block larger than the body";
     }
+    // Everything but the geo-morph targets lies in front of their block: a
+    // reshaped copy of the part leaves the block out.
+    const uint64_t size = full - h.geoMorphBlockSize;
     if (!Fits(h.boneTable, h.boneCount, mdf::kBoneSize, size) ||
         !Fits(h.morphChannelTable, h.morphCount, mdf::kMorphChannelSize, size) ||
         !Fits(h.morphTargetTable, h.morphCount, mdf::kMorphTargetSize, size) ||
@@ -106,10 +109,10 @@ const char* tMdfPart::Resolve() {
         !Fits(h.vertexTable, h.vertexCount, mdf::kVertexSize, size)) {
         return "table outside the body";
     }
-    const uint64_t blockStart = size - h.geoMorphBlockSize;
+    const uint64_t blockStart = size;
     if (h.geoMorphCount > 0 &&
         (h.geoMorphTable < blockStart ||
-         !Fits(h.geoMorphTable, h.geoMorphCount, mdf::kGeoMorphTargetSize, size))) {
+         !Fits(h.geoMorphTable, h.geoMorphCount, mdf::kGeoMorphTargetSize, full))) {
         return "geo-morph table outside its block";
     }
 
@@ -192,7 +195,7 @@ const char* tMdfPart::Resolve() {
         target.count = Get32(at + 0x1C);
         const uint64_t deltas = uint64_t{h.geoMorphTable} + big_get(at + 0x20, 4);
         if (target.count < 0 || deltas < blockStart ||
-            !Fits(deltas, static_cast<uint32_t>(target.count), mdf::kGeoMorphDeltaSize, size)) {
+            !Fits(deltas, static_cast<uint32_t>(target.count), mdf::kGeoMorphDeltaSize, full)) {
             return "geo-morph deltas outside their block";
         }
         target.deltas = static_cast<uint32_t>(deltas);

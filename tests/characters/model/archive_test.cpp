@@ -95,6 +95,7 @@ TEST(MdfArchive, ValidationRefusesEveryCorruptedRecord) {
     } cases[] = {
         {"bone table past the body", header(mdf::kBoneTable, size - 8, 4)},
         {"vertex table past the body", header(mdf::kVertexTable, size, 4)},
+        {"vertices inside the geo-morph block", header(mdf::kVertexTable, at.geoMorph - 16, 4)},
         {"group table offset wraps", header(mdf::kMeshGroupTable, 0xFFFFFFF0u, 4)},
         {"negative group count", header(mdf::kMeshGroupCount, 0xFFFF, 2)},
         {"too many bones", header(mdf::kBoneCount, 93, 2)},
