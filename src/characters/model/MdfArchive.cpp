@@ -6,6 +6,8 @@
 #include "core/files/ByteOrder.h"
 #include "core/files/zindle/KilnCodec.h"
 #include "core/files/zindle/ZindleFormat.h"
+#include "core/memory/Allocators.h"
+#include "core/memory/MemorySystem.h"
 
 namespace {
 
@@ -28,6 +30,17 @@ float GetFloat(const uint8_t* at) {
 // body of `size` bytes.
 bool Fits(uint64_t offset, uint64_t count, uint64_t recordSize, uint64_t size) {
     return offset <= size && count * recordSize <= size - offset;
+}
+
+// Bodies hold the display lists and vertices the graphics processor reads,
+// so they live in the engine's arenas (32-byte aligned) once the memory
+// system runs; the content tools and the fuzz target have only the host
+// heap. Both kinds are released by array delete.
+uint8_t* NewBody(size_t size) {
+    if (Memory::generalAllocator_Mem1.isInitialised()) {
+        return new (0, 32) uint8_t[size];
+    }
+    return new (std::nothrow) uint8_t[size];
 }
 
 void CopyName(char* out, size_t capacity, const uint8_t* in) {
@@ -292,7 +305,7 @@ std::unique_ptr<tMdfPart> tMdfPart::CopyWithoutGeoMorph(const tMdfModelHeader& s
     JX::Endian::big_put(copy->header.fileBytes + mdf::kBodySize, size, 4);
     JX::Endian::big_put(copy->header.fileBytes + mdf::kGeoMorphBlockSize, 0, 4);
     JX::Endian::big_put(copy->header.fileBytes + mdf::kGeoMorphCount, 0, 2);
-    copy->body.reset(new uint8_t[size > 0 ? size : 1]);
+    copy->body.reset(NewBody(size > 0 ? size : 1));
     if (size > 0) {
         std::memcpy(copy->body.get(), source.body, size);
     }
@@ -370,7 +383,7 @@ std::unique_ptr<tMdfPart> cMdfArchive::getModelPartByIndex(int index) const {
         bodySize > qz::core::codec::MaxZindleOutput(available, zindle.headerSize)) {
         return nullptr;
     }
-    part->body.reset(new (std::nothrow) uint8_t[bodySize]);
+    part->body.reset(NewBody(bodySize));
     if (part->body == nullptr ||
         DecompressData(source, available, part->body.get(), bodySize) != bodySize) {
         return nullptr;
