@@ -9,6 +9,7 @@
 #include "characters/model/AnimModel.h"
 #include "characters/model/mdf_format.h"
 #include "core/files/ByteOrder.h"
+#include "core/shell/gx_colour.h"
 #include "core/sync/ngc_sync_man.h"
 #include "render/CharacterElements.h"
 #include "render/DeferMan.h"
@@ -126,16 +127,7 @@ constexpr int kScreenRampTexture = 16;
 constexpr float kMorphNarrowScale = 12.7f;
 
 int32_t Trunc(float value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value >= 2147483647.0f) {
-        return INT32_MAX;
-    }
-    if (value <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(value);
+    return shell::SaturateToInt(static_cast<double>(value));
 }
 
 uint8_t ByteOf(float value) {
@@ -193,7 +185,7 @@ void cNGCGraphicsMan::SetupCelShading(int stage) {
     tCelLight light{};
     if (stage != -1 && mCelStageLight != nullptr && mCelStageLight(light)) {
         for (int c = 0; c < 3; ++c) {
-            mCelColours[0][c] = ByteOf(255.0f * light.colour[c]);
+            mCelColours[0][c] = shell::ColourByte(light.colour[c]);
         }
         mCelColours[0][3] = 255;
         mCelDirections[0] = light.direction;
@@ -311,9 +303,9 @@ void cNGCGraphicsMan::DrawCharModel(const tAnimModelRenderPart* part, int shader
                                        mCelColours[set][2], mCelColours[set][3]};
         if (shader == kShaderPlayerQOXReflection) {
             element->mReflectionColour =
-                GXColor{ByteOf(255.0f * mRenderSettings[kReflectRed][12]),
-                        ByteOf(255.0f * mRenderSettings[kReflectGreen][12]),
-                        ByteOf(255.0f * mRenderSettings[kReflectBlue][12]), 255};
+                GXColor{shell::ColourByte(mRenderSettings[kReflectRed][12]),
+                        shell::ColourByte(mRenderSettings[kReflectGreen][12]),
+                        shell::ColourByte(mRenderSettings[kReflectBlue][12]), 255};
         }
         gDeferMan.Queue(*element);
     }
@@ -332,7 +324,7 @@ void cNGCGraphicsMan::DrawCharShadowModel(const tAnimModelRenderPart* part, floa
     element->mHeader = part->header;
     element->mMatrixBase = part->matrixBase;
     element->mMatrixStride = part->matrixStride > 0 ? part->matrixStride : 2;
-    const uint8_t i = ByteOf(255.0f * intensity);
+    const uint8_t i = shell::ColourByte(intensity);
     element->mShadowColour = GXColor{i, i, i, i};
     element->mMatrixIndices = part->matrixIndexList;
     gDeferMan.Queue(*element);
