@@ -123,6 +123,38 @@ std::vector<tCharacterLitElement*> LitElements(int layer) {
     return out;
 }
 
+TEST(ModelDraw, RenderRecordsExpandTheLevelsMatricesEvenWithNothingToDraw) {
+    WithManager([](cNGCGraphicsMan& man) {
+        DrawnModel drawn;
+        BuildModel(drawn);
+        const int first = gMtxCache.mNextPosition;
+        ASSERT_EQ(drawn.model->buildRenderPartList(0, drawn.records, 32, nullptr, 0, 0), 1);
+        EXPECT_EQ(drawn.records[0].matrixBase, first);
+        EXPECT_EQ(gMtxCache.mNextPosition, first + 2);
+        const_cast<cAnimModel::tModelPart&>(drawn.model->part(0)).levels[0]->enabled = 0;
+        EXPECT_EQ(drawn.model->buildRenderPartList(0, drawn.records, 32, nullptr, 0, 0), 0);
+        EXPECT_EQ(gMtxCache.mNextPosition, first + 4);
+
+        // The screen rectangle through the manager's projection: a box in
+        // front of the camera is on screen, one far to its left is not.
+        man.SetViewportPerspective(1.0f, 1.0f, 1000.0f, 640.0f / 448.0f);
+        t2Vector min{0, 0};
+        t2Vector max{0, 0};
+        float depth = 0.0f;
+        drawn.model->mBoundBox.min = t4Vector(-1, -1, 9, 1);
+        drawn.model->mBoundBox.max = t4Vector(1, 1, 11, 1);
+        const bool front = drawn.model->getModelScreenBRect(min, max, &depth);
+        EXPECT_TRUE(front);
+        EXPECT_GT(min.x, 0.0f);
+        EXPECT_LT(max.x, 640.0f);
+        EXPECT_EQ(depth, man.GetScreenCoord(t4Vector(-1, -1, 9, 1)).z);
+        drawn.model->mBoundBox.min = t4Vector(-5000, -1, 9, 1);
+        drawn.model->mBoundBox.max = t4Vector(-4000, 1, 11, 1);
+        EXPECT_FALSE(drawn.model->getModelScreenBRect(min, max, nullptr));
+        EXPECT_LT(max.x, 0.0f);
+    });
+}
+
 TEST(ModelDraw, CharacterPassesSortKeysRampRowsAndGlitter) {
     WithManager([](cNGCGraphicsMan& man) {
         DrawnModel drawn;
