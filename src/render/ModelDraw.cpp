@@ -21,9 +21,8 @@
 namespace {
 
 // Σ (weight / 100) × bone matrix over the record's influences (the weights
-// are not normalised), then the view transform: the product a model-view
-// matrix gets, with the view's third row negated and the result's third row
-// negated back.
+// are not normalised), followed by the view. The view comes in the cache's
+// GX form, whose depth row is already negated for the projection.
 t4Matrix BlendedModelView(const t4Matrix* bones, const tMdfBlendedMatrix& record,
                           const t4mat& view) {
     t4mat blended{};
@@ -38,24 +37,37 @@ t4Matrix BlendedModelView(const t4Matrix* bones, const tMdfBlendedMatrix& record
         }
     }
     blended.m[3][3] = 1.0f;
-    t4mat flipped = view;
-    for (float& e : flipped.m[2]) {
-        e = -e;
-    }
     t4Matrix out;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             float sum = 0.0f;
             for (int k = 0; k < 4; ++k) {
-                sum += blended.m[r][k] * flipped.m[k][c];
+                sum += blended.m[r][k] * view.m[k][c];
             }
             out.m[r][c] = sum;
         }
     }
-    for (float& e : out.m[2]) {
-        e = -e;
-    }
     return out;
+}
+
+// The current view in the cache's GX form (3 × 4, depth row negated).
+void CurrentGxView(cNGCGraphicsMan& man, float rows[3][4]) {
+    const int index = man.GetDeferredViewIdx();
+    if (index >= 0) {
+        const float* cached = gViewMan.View(index);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                rows[r][c] = cached[4 * r + c];
+            }
+        }
+        return;
+    }
+    const t4mat& view = *man.GetView();
+    for (int c = 0; c < 4; ++c) {
+        rows[0][c] = view.m[c][0];
+        rows[1][c] = view.m[c][1];
+        rows[2][c] = -view.m[c][2];
+    }
 }
 
 }  // namespace
@@ -66,14 +78,8 @@ int cNGCGraphicsMan::BlendedMatrixStride() const {
 
 int cNGCGraphicsMan::GenerateBlendedMatrices(const t4Matrix* bones, int* unused,
                                              const tMdfBlendedMatrix* blends, int count) {
-    GetDeferredViewIdx();
-    t4mat view = *GetView();
     float rows[3][4];
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            rows[r][c] = view.m[c][r];
-        }
-    }
+    CurrentGxView(*this, rows);
     return GenerateBlendedMatrices(bones, unused, blends, count, rows);
 }
 
