@@ -27,9 +27,9 @@ float GetFloat(const uint8_t* at) {
 }
 
 // True when `count` records of `recordSize` bytes start at `offset` inside a
-// body of `size` bytes.
+// body of `size` bytes; an empty table fits wherever it says it starts.
 bool Fits(uint64_t offset, uint64_t count, uint64_t recordSize, uint64_t size) {
-    return offset <= size && count * recordSize <= size - offset;
+    return count == 0 || (offset <= size && count * recordSize <= size - offset);
 }
 
 // Bodies hold the display lists and vertices the graphics processor reads,
@@ -121,6 +121,10 @@ const char* tMdfPart::Resolve() {
         !Fits(h.meshGroupTable, h.meshGroupCount, mdf::kMeshGroupSize, size) ||
         !Fits(h.vertexTable, h.vertexCount, mdf::kVertexSize, size)) {
         return "table outside the body";
+    }
+    // The vertex buffer's address is taken even when it is empty.
+    if (h.vertexCount == 0) {
+        h.vertexTable = 0;
     }
     const uint64_t blockStart = size;
     if (h.geoMorphCount > 0 &&

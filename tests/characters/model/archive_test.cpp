@@ -22,7 +22,10 @@ TEST(MdfArchive, ExtractsEveryPartAndAnEmptyBodyAsItsHeaderAlone) {
     mdfgen::Part first = SimplePart(0, Chain({"master", "spine"}));
     mdfgen::Part empty;
     empty.partId = 5;
-    const mdfgen::PartImage images[2] = {mdfgen::WritePart(first), mdfgen::WritePart(empty)};
+    mdfgen::PartImage images[2] = {mdfgen::WritePart(first), mdfgen::WritePart(empty)};
+    // Empty tables of a bodiless part may name any offset.
+    big_put(images[1].header.data() + mdf::kBoneTable, 0x40, 4);
+    big_put(images[1].header.data() + mdf::kVertexTable, 0x80, 4);
     const std::vector<uint8_t> archive = mdfgen::WriteArchive({images[0], images[1]});
 
     cMdfArchive view;
