@@ -48,8 +48,7 @@ void Exercise(const uint8_t* data, size_t size) {
         if (!model.compile(keys, textures, true)) {
             continue;
         }
-        const tPose roots[4] = {tPose::Identity, tPose::Identity, tPose::Identity,
-                                tPose::Identity};
+        const tPose roots[4] = {tPose::Identity, tPose::Identity, tPose::Identity, tPose::Identity};
         model.transform(roots, 4, ~uint64_t{0});
         model.applyOffset(t4Vector(1.0f, 2.0f, 3.0f, 0.0f));
         model.buildSkelMatrices();
@@ -57,8 +56,8 @@ void Exercise(const uint8_t* data, size_t size) {
         tAnimModelRenderPart records[cAnimModel::kMaxRenderParts];
         const float offsets[6] = {};
         for (int level = 0; level < cAnimModel::kLevels; ++level) {
-            (void)model.buildRenderPartList(level, records, cAnimModel::kMaxRenderParts, offsets,
-                                            1, 2);
+            (void)model.buildRenderPartList(level, records, cAnimModel::kMaxRenderParts, offsets, 1,
+                                            2);
         }
         bool flag = false;
         for (int id = -1; id <= model.maxPartId() + 1; ++id) {

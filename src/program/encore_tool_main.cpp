@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "adf_command.h"
-#include "mdf_command.h"
 #include "bigtool/big_commands.h"
 #include "choreo_command.h"
 #include "font_command.h"
@@ -14,6 +13,7 @@
 #include "inputmap_command.h"
 #include "itemdb_check.h"
 #include "locale_command.h"
+#include "mdf_command.h"
 #include "renderscene_command.h"
 #include "sample_commands.h"
 #include "save_command.h"

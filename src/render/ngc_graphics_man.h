@@ -254,8 +254,8 @@ public:
     static void PurgeCharModel(tMdfModelHeader* header);
     // Applies the part's morph targets, then queues one lit element per
     // draw pass its lists use. The draw-state changes stay for the caller.
-    void DrawCharModel(const tAnimModelRenderPart* part, int shader, bool gpuClock,
-                       float intensity, const t4Vector& tint);
+    void DrawCharModel(const tAnimModelRenderPart* part, int shader, bool gpuClock, float intensity,
+                       const t4Vector& tint);
     void DrawCharShadowModel(const tAnimModelRenderPart* part, float intensity);
     // Fills the cel-shading sets for a stage (-1: none) from the stage's
     // "_light_cell" light and the UI camera's screen light.
