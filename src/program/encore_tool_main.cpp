@@ -15,6 +15,7 @@
 #include "inputmap_command.h"
 #include "itemdb_check.h"
 #include "locale_command.h"
+#include "mdf_command.h"
 #include "renderscene_command.h"
 #include "sample_commands.h"
 #include "save_command.h"
@@ -55,6 +56,8 @@ constexpr Subcommand kSubcommands[] = {
      &choreotool::RunItemDbToolCommand},
     {"locale", "print a locale file's texts (\"locale dump FILE\", \"locale get FILE KEY\")",
      &localewriter::RunLocaleCommand},
+    {"mdf", "list a model archive's parts, write a figure's character archive",
+     &mdfgen::RunMdfCommand},
     {"renderscene", "draw a fixed frame through the graphics manager as a PNG (--list)",
      &renderscene::RunRenderSceneCommand},
     {"sample", "write, inspect and render the engine's sample files",

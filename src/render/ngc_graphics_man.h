@@ -20,6 +20,9 @@
 #include "rvl/gx_types.h"
 
 class cFont;
+struct tAnimModelRenderPart;
+struct tMdfBlendedMatrix;
+struct tMdfModelHeader;
 struct tVkVertex;
 struct tARGB;
 enum eGMDrawLayer : uint32_t;
@@ -243,6 +246,41 @@ public:
     t4Matrix GetNetMatrix();
     int ClipBoundBox(const t4Vector& min, const t4Vector& max, const t4Matrix& m);
 
+    // Skinned models (ModelDraw.cpp). The blended matrices of a model level
+    // go into the matrix cache, BlendedMatrixStride() entries each; the
+    // result is the first entry, or -1 when the cache cannot hold them.
+    int GenerateBlendedMatrices(const t4Matrix* bones, int* unused, const tMdfBlendedMatrix* blends,
+                                int count);
+    int GenerateBlendedMatrices(const t4Matrix* bones, int* unused, const tMdfBlendedMatrix* blends,
+                                int count, const float (*view)[4]);
+    int BlendedMatrixStride() const;
+    // Frees a header's saved base positions and clears the pointer.
+    static void PurgeCharModel(tMdfModelHeader* header);
+    // Applies the part's morph targets, then queues one lit element per
+    // draw pass its lists use. The draw-state changes stay for the caller.
+    void DrawCharModel(const tAnimModelRenderPart* part, int shader, bool gpuClock, float intensity,
+                       const t4Vector& tint);
+    void DrawCharShadowModel(const tAnimModelRenderPart* part, float intensity);
+    // Fills the cel-shading sets for a stage (-1: none) from the stage's
+    // "_light_cell" light and the UI camera's screen light.
+    void SetupCelShading(int stage);
+    // 2 in the front end, else 1 for the trainer shader, else 0.
+    int SelectCelShading(int shader) const;
+
+    // Where SetupCelShading takes its lights: the world's light named
+    // "_light_cell" (colour 0-1, direction) and the UI camera's current
+    // screen record (direction, light level). Null: no such light.
+    struct tCelLight {
+        float colour[3];
+        t3Vector direction;
+    };
+    using CelStageLightSource = bool (*)(tCelLight& light);
+    using CelScreenLightSource = bool (*)(t3Vector& direction, float& level);
+    CelStageLightSource mCelStageLight = nullptr;
+    CelScreenLightSource mCelScreenLight = nullptr;
+    // The game flow's front-end flag (the front-end module is set).
+    bool mFrontEndActive = false;
+
     // The texture registry: ids 0-1,535 chosen by the caller, 1,536-2,047
     // and the 384 palette ids pooled.
     void InitTextures(int) {}
@@ -284,6 +322,11 @@ public:
     float mScreenClear[3] = {0.0f, 0.0f, 0.0f};
     uint32_t mGameFrame = 0;
     int32_t mAdditiveLayer = 7;
+    // The three cel-shading sets: 0 the stage, 1 the in-game trainer, 2 the
+    // front end.
+    uint8_t mCelColours[3][4] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+    t3Vector mCelDirections[3] = {t3Vector(0.0f, 0.0f, 0.0f), t3Vector(0.0f, 0.0f, 0.0f),
+                                  t3Vector(0.0f, 0.0f, 0.0f)};
     int32_t mCelRampIds[3] = {-1, -1, -1};
     uint32_t mSwapCount = 0;
 

@@ -9,6 +9,7 @@
 #include "banner_writer.h"
 #include "choreo_disc.h"
 #include "content_packers.h"
+#include "figure_archives.h"
 #include "gesture_command.h"
 #include "inputmap_command.h"
 #include "itemdb_check.h"
@@ -93,6 +94,11 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
             *relative.begin() == songgen::kSongSourceFolder || *relative.begin() == "svm") {
             continue;
         }
+        // Character figures become the model archives written below.
+        if (relative.filename() == mdfgen::kFigureSourceName &&
+            *relative.begin() == mdfgen::kFigureSourceFolder) {
+            continue;
+        }
         // Choreography sources become the archive and index written below.
         if (relative == kChoreoSources) {
             entry.disable_recursion_pending();
@@ -162,6 +168,12 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     std::string animError;
     if (!adfgen::WriteAnimBanks(content, disc, &files, &animError)) {
         std::fprintf(err, "mkdisc: %s\n", animError.c_str());
+        return 1;
+    }
+    // The character figures become the model archives "data/char/NAME_mdlngc.big".
+    std::string figureError;
+    if (!mdfgen::WriteFigureArchives(content, disc, &files, &figureError)) {
+        std::fprintf(err, "mkdisc: %s\n", figureError.c_str());
         return 1;
     }
     // The song sources become the song folders and the song list.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "character_scenes.h"
 #include "core/memory/MemorySystem.h"
 #include "core/sync/ngc_sync_man.h"
 #include "element_scenes.h"
@@ -79,7 +80,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 7> kScenes{{
+constexpr std::array<Scene, 8> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -94,6 +95,8 @@ constexpr std::array<Scene, 7> kScenes{{
      &DrawBlit},
     {"font-text", "shadowed, scaled and rotated text in the three generated fonts", false,
      &DrawFontText},
+    {"kit-bind", "the demo disc's Kit in her bind pose, cel-shaded with the stage-0 ramp and rim",
+     false, &DrawKitBindPose, &FinishKitBindPose},
 }};
 
 }  // namespace
@@ -149,6 +152,9 @@ host::video::Picture RenderScene(const Scene& scene) {
             man->DrawFrame();
         }
         picture = ReadShownPicture(*man);
+        if (scene.finish != nullptr) {
+            scene.finish();
+        }
         cCommonBE::Cheat_IsSafeZoneBoxDisplayed = 0;
         return 0;
     });

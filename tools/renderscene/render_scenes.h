@@ -18,6 +18,9 @@ struct Scene {
     const char* summary;
     bool antiAliased;
     void (*draw)();
+    // Run on the same machine once the picture is read, to release what the
+    // scene kept for its frames.
+    void (*finish)() = nullptr;
 };
 
 std::span<const Scene> Scenes();

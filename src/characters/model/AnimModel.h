@@ -1,0 +1,188 @@
+#pragma once
+
+// One character's skinned model, assembled from model parts (body, head,
+// legs, feet, clothing ...) given as part headers, one per level of detail.
+// `compile` merges the parts into one skeleton with consecutive bone
+// numbers, one merged blended-matrix table per level, the pose and matrix
+// arrays and the inverse bind matrices that skinning needs.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "characters/model/MdfArchive.h"
+#include "characters/model/mdf_format.h"
+#include "core/math/BoundBox.h"
+#include "core/math/Matrix4.h"
+#include "core/math/Pose.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector4.h"
+
+// What the renderer draws of one part level (filled by buildRenderPartList).
+struct tAnimModelRenderPart {
+    const tMdfModelHeader* header;
+    uint8_t* data;
+    int32_t matrixBase;
+    const int16_t* matrixIndexList;
+    const int32_t* textureTable;
+    float textureOffset[2];
+    int32_t kindValue;
+    // Matrix-cache entries per blended matrix that GenerateBlendedMatrices
+    // reserved (2, or 1 while capturing): the lit and shadow elements index
+    // the blended matrices with it.
+    int32_t matrixStride;
+};
+
+class cAnimModel {
+public:
+    static constexpr int kLevels = 8;
+    static constexpr int kMaxBones = mdf::kMaxBones;
+    static constexpr int kMaxMorphParts = 8;
+    static constexpr int kMaxMergedMatrices = 1024;
+    static constexpr int kMaxMatrixReferences = 2048;
+    static constexpr int kMaxRenderParts = 32;
+    static constexpr int kMaxPartId = 127;
+
+    struct tModelPartData {
+        uint8_t enabled = 1;
+        uint8_t ownsCopy = 0;
+        tMdfModelHeader header{};
+        tMdfModelHeader* source = nullptr;
+        uint8_t* data = nullptr;
+        std::vector<int16_t> matrixIndexList;
+        std::unique_ptr<tMdfPart> copy;  // the body-shape morph's private copy
+    };
+
+    struct tModelPart {
+        int32_t partId = 0;
+        int32_t firstBone = 0;
+        int32_t firstMorphWeight = 0;
+        int32_t morphIndex = -1;
+        uint64_t boneMask = 0;
+        std::unique_ptr<tModelPartData> levels[kLevels];
+        std::vector<int32_t> parentBones;
+        tMdfBone* bones = nullptr;
+        tMdfMorphChannel* morphChannels = nullptr;
+        int32_t boneCount = 0;
+        int32_t morphCount = 0;
+        int32_t kind = 0;
+    };
+
+    struct tBlendedMatrixTable {
+        int32_t count = 0;
+        std::unique_ptr<tMdfBlendedMatrix[]> entries;
+    };
+
+    cAnimModel();
+    ~cAnimModel();
+    cAnimModel(const cAnimModel&) = delete;
+    cAnimModel& operator=(const cAnimModel&) = delete;
+
+    // Build, in this order: init, one addModelPart per part level, compile.
+    void init(int capacity);
+    // False (nothing added) for a level outside 0-7, a header whose records
+    // are not resolved, or a new part beyond init's capacity. A second
+    // header for a filled level replaces the first.
+    bool addModelPart(int level, tMdfModelHeader* header, float shape, int kind);
+    // The texture keys are the character's texture names as four-character
+    // codes, a key's position being its texture slot. False (the model stays
+    // uncompiled) when the parts break the skeleton's limits: more than 92
+    // bones or 8 parts with morph targets, a parent or an influence naming a
+    // missing part or bone, more than 1,024 merged matrices or 2,048 matrix
+    // references at one level.
+    bool compile(std::span<const int32_t> textureKeys, int32_t* textureTable, bool keepBoxes);
+
+    bool areBlendedMatricesEqual(const tMdfBlendedMatrix& stored, const tMdfBlendedMatrix& incoming,
+                                 int t0, int t1, int t2) const;
+    // The index of an equal entry, or of the appended copy; -1 when the
+    // table is full or an influence names a missing part or bone.
+    int addBlendedMatrix(tBlendedMatrixTable& table, const tMdfBlendedMatrix* record);
+
+    // Queries, after compile.
+    void enableAllParts();
+    bool isPartEnabled(int partId, int level, bool* alternate) const;
+    int getBoneSkelIndex(int partId, const char* name) const;
+    int getBoneSkelIndex(int partId, int bone) const;
+    int getBoneParentSkelIndex(int partId, int bone) const;
+    int getTotalBones(int partId) const;
+    uint64_t getGraftMask(int partId, const char* names) const;
+    bool getModelScreenBRect(t2Vector& min, t2Vector& max, float* depth) const;
+
+    // Skeleton work, every frame.
+    void transform(const tPose* roots, int count, uint64_t mask);
+    void applyOffset(const t4Vector& offset);
+    void buildSkelMatrices();
+    void setSkelMatrix(int bone, const tPose& pose);
+    void buildBBox();
+    void mirrorSkelMatrices();
+    int buildRenderPartList(int level, tAnimModelRenderPart* out, int capacity,
+                            const float* offsets, int value1, int value2) const;
+
+    // Part resolution (model archives).
+    static const char* plat_resolveModelPointers(tMdfPart& part) { return part.Resolve(); }
+    bool plat_resolveCharModel(tMdfModelHeader* destination, tMdfModelHeader* source,
+                               const uint8_t* body, float* weights,
+                               std::span<const int32_t> textureKeys, int& count, int16_t* list,
+                               tBlendedMatrixTable& table);
+
+    // Body-shape morph.
+    void applyGeoMorph(tModelPartData* level, float shape);
+    static void plat_applyGeoMorph(tMdfModelHeader& header, const uint8_t* geoBody,
+                                   const tMdfGeoMorphTarg* target, float weight);
+
+    // State read by the character, the renderer and the tests.
+    bool isCompiled() const { return mCompiled; }
+    int partCount() const { return mPartCount; }
+    const tModelPart& part(int index) const { return mParts[static_cast<size_t>(index)]; }
+    int partIndexById(int partId) const;
+    int totalBones() const { return mTotalBones; }
+    int maxPartId() const { return mMaxPartId; }
+    uint64_t allPartsMask() const { return mAllPartsMask; }
+    const tBlendedMatrixTable& blendedMatrixTable(int level) const { return mTables[level]; }
+    int channelOffset(int bone) const { return mChannelOffsets[static_cast<size_t>(bone)]; }
+    int parentSkelIndex(int bone) const;
+
+    tBoundBox mBoundBox;
+    std::vector<t4Vector> mLocalTranslations;
+    std::vector<tQuaternion> mLocalRotations;
+    std::vector<tBoundBox> mBoneBoxes;
+    std::vector<tPose> mWorldPoses;
+    std::vector<t4Matrix> mSkelMatrices;
+    std::vector<t4Matrix> mInverseBinds;
+    std::vector<float> mMorphWeights;
+    std::vector<tQuaternion> mBindRotations;
+    float mScale[3] = {1.0f, 1.0f, 1.0f};
+
+private:
+    const tModelPart* findPart(int partId) const;
+    // The part of an id once the id tables exist, before compile finishes.
+    const tModelPart* findPartWhileCompiling(int partId) const;
+    void releaseLevel(std::unique_ptr<tModelPartData>& level);
+
+    std::vector<tModelPart> mParts;
+    int mPartCapacity = 0;
+    int mPartCount = 0;
+    int mTotalBones = 0;
+    std::vector<int32_t> mFirstBoneByPartId;
+    std::vector<int32_t> mPartIndexByPartId;
+    std::vector<int32_t> mChannelOffsets;
+    std::vector<int32_t> mParentSkel;  // skeleton index of each bone's parent
+    tBlendedMatrixTable mTables[kLevels];
+    int32_t* mTextureTable = nullptr;
+    int mMaxPartId = -1;
+    uint64_t mAllPartsMask = 0;
+    bool mCompiled = false;
+};
+
+// The skinning matrices of the last buildRenderPartList (inverse bind ×
+// skeleton matrix per bone), shared by every model.
+const t4Matrix* SkinningMatrices();
+
+// The screen rectangle of a box's eight corners under `project` (the two
+// stored corners first), the nearest depth when asked; false when the
+// rectangle lies wholly off a screen of the given size.
+bool ScreenRectOfBox(const tBoundBox& box, const std::function<t4Vector(const t4Vector&)>& project,
+                     float width, float height, t2Vector& min, t2Vector& max, float* depth);

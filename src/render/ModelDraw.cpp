@@ -1,0 +1,337 @@
+// Skinned-model support of the graphics manager: the bones' blended matrices
+// written straight into the matrix cache, and the release of a part header's
+// run-time geometry.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "characters/model/AnimModel.h"
+#include "characters/model/mdf_format.h"
+#include "core/files/ByteOrder.h"
+#include "core/shell/gx_colour.h"
+#include "core/sync/ngc_sync_man.h"
+#include "render/CharacterElements.h"
+#include "render/DeferMan.h"
+#include "render/RenderToggles.h"
+#include "render/Viewport.h"
+#include "render/ngc_graphics_man.h"
+#include "rvl/os.h"
+
+namespace {
+
+// Σ (weight / 100) × bone matrix over the record's influences (the weights
+// are not normalised), followed by the view. The view comes in the cache's
+// GX form, whose depth row is already negated for the projection.
+t4Matrix BlendedModelView(const t4Matrix* bones, const tMdfBlendedMatrix& record,
+                          const t4mat& view) {
+    t4mat blended{};
+    for (int k = 0; k < record.count && k < mdf::kMaxInfluences; ++k) {
+        const tMdfMatrixInfluence& influence = record.influences[k];
+        const float weight = static_cast<float>(influence.weight) / 100.0f;
+        const t4mat& bone = bones[influence.bone];
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                blended.m[r][c] += weight * bone.m[r][c];
+            }
+        }
+    }
+    blended.m[3][3] = 1.0f;
+    t4Matrix out;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                sum += blended.m[r][k] * view.m[k][c];
+            }
+            out.m[r][c] = sum;
+        }
+    }
+    return out;
+}
+
+// The current view in the cache's GX form (3 × 4, depth row negated).
+void CurrentGxView(cNGCGraphicsMan& man, float rows[3][4]) {
+    const int index = man.GetDeferredViewIdx();
+    if (index >= 0) {
+        const float* cached = gViewMan.View(index);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                rows[r][c] = cached[4 * r + c];
+            }
+        }
+        return;
+    }
+    const t4mat& view = *man.GetView();
+    for (int c = 0; c < 4; ++c) {
+        rows[0][c] = view.m[c][0];
+        rows[1][c] = view.m[c][1];
+        rows[2][c] = -view.m[c][2];
+    }
+}
+
+}  // namespace
+
+int cNGCGraphicsMan::BlendedMatrixStride() const {
+    return gDeferMan.mCapture ? 1 : 2;
+}
+
+int cNGCGraphicsMan::GenerateBlendedMatrices(const t4Matrix* bones, int* unused,
+                                             const tMdfBlendedMatrix* blends, int count) {
+    float rows[3][4];
+    CurrentGxView(*this, rows);
+    return GenerateBlendedMatrices(bones, unused, blends, count, rows);
+}
+
+int cNGCGraphicsMan::GenerateBlendedMatrices(const t4Matrix* bones, int* /*unused*/,
+                                             const tMdfBlendedMatrix* blends, int count,
+                                             const float (*view)[4]) {
+    const int stride = BlendedMatrixStride();
+    const int first = gMtxCache.mNextPosition;
+    if (count <= 0) {
+        return first;
+    }
+    if (gMtxCache.mPositions == nullptr ||
+        static_cast<uint64_t>(first) +
+                static_cast<uint64_t>(count) * static_cast<uint64_t>(stride) >
+            gMtxCache.mPositionCapacity) {
+        return -1;
+    }
+    t4mat viewRows = t4mat::Identity;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            viewRows.m[c][r] = view[r][c];
+        }
+    }
+    gMtxCache.mNextPosition += count * stride;
+    for (int index = 0; index < count; ++index) {
+        const t4Matrix m = BlendedModelView(bones, blends[index], viewRows);
+        ToGxMatrix(m, reinterpret_cast<MtxPtr>(gMtxCache.mPositions +
+                                               12 * static_cast<size_t>(first + stride * index)));
+    }
+    return first;
+}
+
+void cNGCGraphicsMan::PurgeCharModel(tMdfModelHeader* header) {
+    if (header == nullptr) {
+        return;
+    }
+    delete[] header->basePositions;
+    header->basePositions = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Characters
+
+namespace {
+
+constexpr int kShaderPlayerQOX = 13;
+constexpr int kShaderPlayerQOXReflection = 15;
+constexpr int kShaderTrainer = 16;
+constexpr int kGlitterEffectTexture = 3;
+constexpr int kScreenRampTexture = 16;
+constexpr float kMorphNarrowScale = 12.7f;
+
+int32_t Trunc(float value) {
+    return shell::SaturateToInt(static_cast<double>(value));
+}
+
+uint8_t ByteOf(float value) {
+    return static_cast<uint8_t>(std::clamp(Trunc(value), 0, 255));
+}
+
+// Restores the saved base positions and adds every target above the
+// threshold; positions are big-endian in the vertex buffer.
+void ApplyMorphTargets(const tMdfModelHeader& h) {
+    if (h.morphCount <= 0 || h.basePositions == nullptr) {
+        return;
+    }
+    uint8_t* vertices = h.Vertices();
+    for (uint32_t v = 0; v < h.vertexCount; ++v) {
+        std::memcpy(vertices + mdf::kVertexSize * v, h.basePositions + 6 * v, 6);
+    }
+    if (h.morphWeights == nullptr) {
+        return;
+    }
+    for (int t = 0; t < h.morphCount; ++t) {
+        const float weight = h.morphWeights[t];
+        if (!(weight > 0.001f)) {
+            continue;
+        }
+        const tMdfMorphTarget& target = h.morphTargets[t];
+        const bool narrow = target.deltaWidth != 0;
+        const float scale = narrow ? weight * kMorphNarrowScale : weight;
+        for (int32_t k = 0; k < target.count; ++k) {
+            const uint32_t vertex = JX::Endian::big_get(h.body + target.indices + 2 * k, 2);
+            uint8_t* position = vertices + mdf::kVertexSize * vertex;
+            for (int c = 0; c < 3; ++c) {
+                const int delta = narrow ? static_cast<int8_t>(h.body[target.deltas + 3 * k + c])
+                                         : static_cast<int16_t>(JX::Endian::big_get(
+                                               h.body + target.deltas + 6 * k + 2 * c, 2));
+                const int32_t change = Trunc(static_cast<float>(delta) * scale);
+                const uint32_t moved =
+                    JX::Endian::big_get(position + 2 * c, 2) + static_cast<uint32_t>(change);
+                JX::Endian::big_put(position + 2 * c, moved & 0xFFFF, 2);
+            }
+        }
+    }
+    DCStoreRangeNoSync(vertices, mdf::kVertexSize * h.vertexCount);
+}
+
+}  // namespace
+
+int cNGCGraphicsMan::SelectCelShading(int shader) const {
+    if (mFrontEndActive) {
+        return 2;
+    }
+    return shader == kShaderTrainer ? 1 : 0;
+}
+
+void cNGCGraphicsMan::SetupCelShading(int stage) {
+    tCelLight light{};
+    if (stage != -1 && mCelStageLight != nullptr && mCelStageLight(light)) {
+        for (int c = 0; c < 3; ++c) {
+            mCelColours[0][c] = shell::ColourByte(light.colour[c]);
+        }
+        mCelColours[0][3] = 255;
+        mCelDirections[0] = light.direction;
+        int slot = 17;
+        switch (stage) {
+            case 1:
+                slot = 15;
+                break;
+            case 5:
+                slot = 18;
+                break;
+            case 6:
+                slot = 19;
+                break;
+            case 7:
+                slot = 20;
+                break;
+            case 9:
+                slot = 21;
+                break;
+            case 10:
+                slot = 22;
+                break;
+            default:
+                break;
+        }
+        mCelRampIds[0] = getEffectTexMap(slot);
+    }
+    t3Vector direction(0.0f, 0.0f, 0.0f);
+    float level = 0.0f;
+    if (mCelScreenLight != nullptr && mCelScreenLight(direction, level)) {
+        const int set = mFrontEndActive ? 2 : 1;
+        mCelDirections[set] = direction;
+        const uint8_t v = ByteOf(level);
+        for (uint8_t& component : mCelColours[set]) {
+            component = v;
+        }
+        mCelRampIds[set] = getEffectTexMap(kScreenRampTexture);
+    }
+}
+
+void cNGCGraphicsMan::DrawCharModel(const tAnimModelRenderPart* part, int shader, bool gpuClock,
+                                    float intensity, const t4Vector& tint) {
+    if (cRenderToggles::m_DisableCharacters != 0 || part == nullptr || part->header == nullptr) {
+        return;
+    }
+    const tMdfModelHeader& h = *part->header;
+    ApplyMorphTargets(h);
+    sDrawState& state = *CurrentDrawState();
+    SetPixelTest(static_cast<eGMDepthTestMode>(DS_GET(state, 1, ZTEST)), GM_ATEST_OFF, 20);
+
+    const int set = SelectCelShading(shader);
+    const t3Vector& d = mCelDirections[set];
+    const t4mat& view = *GetView();
+    float lightPosition[3];
+    for (int c = 0; c < 3; ++c) {
+        lightPosition[c] =
+            d.x * view.m[0][c] + d.y * view.m[1][c] + d.z * view.m[2][c] + view.m[3][c];
+    }
+    const bool sorted =
+        (shader != kShaderPlayerQOX && shader != kShaderPlayerQOXReflection) || mFrontEndActive;
+    uint32_t passes = 0;
+    for (int32_t k = 0; k < h.displayListCount; ++k) {
+        passes |= 1u << h.displayLists[k].Pass();
+    }
+    const auto callerKey = static_cast<int32_t>(DS_GET(state, 2, ALPHASORTKEY));
+    const int32_t clock = gpuClock ? static_cast<int32_t>(cNGCSyncMan::mNumGPUFrame)
+                                   : static_cast<int32_t>(mGameFrame);
+    const float t = static_cast<float>(clock);
+    const float glitterScale = gpuClock ? 6.0f : 3.0f;
+    const int rampRow = std::clamp(Trunc(7.0f * (1.0f - tint.w)), 0, 7);
+    const int glitter = getEffectTexMap(kGlitterEffectTexture);
+
+    for (int p = 0; p < 8; ++p) {
+        if ((passes & (1u << p)) == 0) {
+            continue;
+        }
+        if (sorted) {
+            DS_SET(state, 1, ASORT, 3u);
+            DS_SET(state, 2, ALPHASORTKEY, static_cast<uint32_t>(std::max(callerKey, 0)));
+        } else if (p == 0) {
+            DS_SET(state, 1, ASORT, 1u);
+            DS_SET(state, 2, ALPHASORTKEY, 0u);
+        } else {
+            DS_SET(state, 1, ASORT, 3u);
+            DS_SET(state, 2, ALPHASORTKEY, static_cast<uint32_t>(std::max(callerKey - p, 0)));
+        }
+        auto* element = tDeferredElement::New<tCharacterLitElement>();
+        if (element == nullptr) {
+            return;
+        }
+        SetTexture(glitter, 0);
+        SetTexture(glitter, 6);
+        state.words[0] &= ~(DS_CLAMP_MASKf << (2 * 6));  // the glitter repeats
+        gDeferMan.FillHeader(*element, shader, -1);
+        element->mHeader = &h;
+        element->mMatrixBase = part->matrixBase;
+        element->mMatrixStride = part->matrixStride > 0 ? part->matrixStride : 2;
+        element->mMatrixIndices = part->matrixIndexList;
+        element->mTextureTable = part->textureTable;
+        element->mPass = p;
+        element->mTextureScroll[0] = part->textureOffset[0];
+        element->mTextureScroll[1] = part->textureOffset[1];
+        element->mTextureVariant = part->kindValue;
+        element->mGlitterTexture = glitter;
+        element->mGlitterScale = glitterScale;
+        element->mGlitterOffset1 = t2Vector{-1.1f * t / 250.0f, 1.15f * t / 250.0f};
+        element->mGlitterOffset2 = t2Vector{1.1666f * t / 250.0f, -1.1f * t / 250.0f};
+        std::copy_n(lightPosition, 3, element->mLightPosition);
+        element->mIntensity = intensity;
+        element->mTint = tint;
+        element->mRampTexture = mCelRampIds[set];
+        element->mRampRow = static_cast<uint8_t>(rampRow);
+        element->mBaseColour = GXColor{mCelColours[set][0], mCelColours[set][1],
+                                       mCelColours[set][2], mCelColours[set][3]};
+        if (shader == kShaderPlayerQOXReflection) {
+            element->mReflectionColour =
+                GXColor{shell::ColourByte(mRenderSettings[kReflectRed][12]),
+                        shell::ColourByte(mRenderSettings[kReflectGreen][12]),
+                        shell::ColourByte(mRenderSettings[kReflectBlue][12]), 255};
+        }
+        gDeferMan.Queue(*element);
+    }
+}
+
+void cNGCGraphicsMan::DrawCharShadowModel(const tAnimModelRenderPart* part, float intensity) {
+    if (!(intensity > 0.0f) || part == nullptr || part->header == nullptr) {
+        return;
+    }
+    auto* element = tDeferredElement::New<tCharacterShadowElement>();
+    if (element == nullptr) {
+        return;
+    }
+    gDeferMan.FillHeader(*element, 0, -1);
+    element->mTextureStateIdx = 0xFFFF;
+    element->mHeader = part->header;
+    element->mMatrixBase = part->matrixBase;
+    element->mMatrixStride = part->matrixStride > 0 ? part->matrixStride : 2;
+    const uint8_t i = shell::ColourByte(intensity);
+    element->mShadowColour = GXColor{i, i, i, i};
+    element->mMatrixIndices = part->matrixIndexList;
+    gDeferMan.Queue(*element);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// A character figure described as text, built into MDF parts: boxes around
+// the bones, rigidly skinned, with two-bone blended matrices where a bone
+// says "blend" (elbows and knees), and a "small" and a "big" body-shape
+// target on the parts that ask for them.
+//
+//   figure NAME                      the character (names the disc archive)
+//   part ID GEOMETRY MATERIAL [geomorph]
+//                                    starts a part: its id, its geometry name
+//                                    (the archive member GEOMETRY.mnf) and the
+//                                    texture tag of its material
+//   bone NAME PARENT X Y Z [W H D [blend]]
+//                                    a bone of the current part, PARENT a bone
+//                                    of this or an earlier part ("-" for a
+//                                    root), X Y Z its bind offset from the
+//                                    parent; W H D give it a box of that size
+//                                    hanging below its origin (down y), and
+//                                    "blend" shares the box's top corners with
+//                                    the parent 50/50
+// Positions are in the figure's units; vertices are stored in 1/128 units.
+
+#include <string>
+#include <vector>
+
+#include "mdf_writer.h"
+
+namespace mdfgen {
+
+struct FigurePart {
+    Part part;
+    std::string geometry;
+};
+
+struct Figure {
+    std::string name;
+    std::vector<FigurePart> parts;
+};
+
+// False with a reason (and the line number) for text it cannot build.
+bool BuildFigure(const std::string& text, Figure& figure, std::string* error);
+
+}  // namespace mdfgen

@@ -1,0 +1,56 @@
+#include "figure_archives.h"
+
+#include "host/host_file.h"
+
+namespace mdfgen {
+
+namespace fs = std::filesystem;
+
+std::vector<bigtool::Member> FigureMembers(const Figure& figure) {
+    std::vector<bigtool::Member> members;
+    for (const FigurePart& part : figure.parts) {
+        bigtool::Member member;
+        member.name = part.geometry + ".mnf";
+        member.data = WriteArchive({WritePart(part.part)});
+        members.push_back(std::move(member));
+    }
+    return members;
+}
+
+bool WriteFigureArchives(const fs::path& content, const fs::path& disc, int* files,
+                         std::string* error) {
+    const fs::path folder = content / kFigureSourceFolder;
+    std::error_code failure;
+    if (!fs::is_directory(folder, failure)) {
+        return true;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure)) {
+        const fs::path source = entry.path() / kFigureSourceName;
+        if (!entry.is_directory() || !fs::is_regular_file(source, failure)) {
+            continue;
+        }
+        std::string text;
+        std::string reason;
+        Figure figure;
+        if (!host::ReadHostFile(source.string(), text, &reason) ||
+            !BuildFigure(text, figure, &reason)) {
+            *error = source.string() + ": " + reason;
+            return false;
+        }
+        bigtool::Archive archive;
+        if (!bigtool::WriteArchive(FigureMembers(figure), bigtool::WriteOptions{}, archive,
+                                   error)) {
+            return false;
+        }
+        const fs::path target = disc / "data/char" / (figure.name + "_mdlngc.big");
+        fs::create_directories(target.parent_path(), failure);
+        if (!host::WriteHostFile(target.string(), archive.bytes)) {
+            *error = "cannot write " + target.string();
+            return false;
+        }
+        ++*files;
+    }
+    return true;
+}
+
+}  // namespace mdfgen

@@ -1,0 +1,27 @@
+#pragma once
+
+// The character model archives of the demo disc: each
+// content/char/NAME/figure.txt becomes "data/char/NAME_mdlngc.big", one member
+// per part, each an MDF archive of that part named "GEOMETRY.mnf".
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "big_writer.h"
+#include "figure.h"
+
+namespace mdfgen {
+
+constexpr const char* kFigureSourceFolder = "char";
+constexpr const char* kFigureSourceName = "figure.txt";
+
+// The archive members of one figure.
+std::vector<bigtool::Member> FigureMembers(const Figure& figure);
+
+// Writes every figure's archive; false with a reason when a figure does not
+// build or a file cannot be written. Counts the files written.
+bool WriteFigureArchives(const std::filesystem::path& content, const std::filesystem::path& disc,
+                         int* files, std::string* error);
+
+}  // namespace mdfgen

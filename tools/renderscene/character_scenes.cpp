@@ -1,0 +1,165 @@
+#include "character_scenes.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "characters/model/AnimModel.h"
+#include "characters/model/MdfArchive.h"
+#include "core/memory/MemorySystem.h"
+#include "figure.h"
+#include "figure_archives.h"
+#include "host/host_file.h"
+#include "render/DeferMan.h"
+#include "render/ngc_graphics_man.h"
+
+namespace renderscene {
+
+namespace {
+
+constexpr int kShaderPlayerQOX = 13;
+constexpr int kStageRampSlot = 17;  // the ramp of stage 0
+
+struct KitScene {
+    std::vector<std::unique_ptr<tMdfPart>> parts;
+    cAnimModel model;
+    int32_t textures[4] = {-1, -1, -1, -1};
+};
+
+KitScene* gKit = nullptr;
+
+// An RGBA8 texture of 8 × 4 texels in one colour, or the cel ramp: texel x
+// of row y lit x/7, darker down the rows.
+int AddTexture(const char* name, uint8_t r, uint8_t g, uint8_t b, bool ramp) {
+    constexpr int kWidth = 8;
+    constexpr int kHeight = 4;
+    auto* texels =
+        static_cast<uint8_t*>(operator new[](static_cast<size_t>(kWidth * kHeight * 4), 0, 32));
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            // RGBA8 tiles: 4 × 4 texels, AR then GB halves of 32 bytes.
+            const int tile = (y / 4) * (kWidth / 4) + x / 4;
+            const int at = tile * 64 + ((y % 4) * 4 + x % 4) * 2;
+            const float shade =
+                ramp ? (0.3f + 0.1f * static_cast<float>(x)) * (1.0f - 0.2f * static_cast<float>(y))
+                     : 1.0f;
+            texels[at] = 255;
+            texels[at + 1] = static_cast<uint8_t>(static_cast<float>(r) * shade);
+            texels[at + 32] = static_cast<uint8_t>(static_cast<float>(g) * shade);
+            texels[at + 33] = static_cast<uint8_t>(static_cast<float>(b) * shade);
+        }
+    }
+    return TheGraphicsMan->AddTexture(reinterpret_cast<const char*>(texels), name, kWidth, kHeight,
+                                      0, GM_TEXFMT_RGBA8, GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE,
+                                      true, true, -1);
+}
+
+bool BuildKit(KitScene& kit) {
+    std::string text;
+    mdfgen::Figure figure;
+    std::string error;
+    if (!host::ReadHostFile(std::string(ENCORE_CONTENT_DIR) + "/char/kit/figure.txt", text) ||
+        !mdfgen::BuildFigure(text, figure, &error)) {
+        return false;
+    }
+    // The members exactly as mkdisc writes them into "data/char/kit_mdlngc.big".
+    for (const bigtool::Member& member : mdfgen::FigureMembers(figure)) {
+        cMdfArchive archive;
+        if (!archive.linkArchive(member.data.data(), member.data.size())) {
+            return false;
+        }
+        auto part = archive.getModelPartByIndex(0);
+        if (part == nullptr || cAnimModel::plat_resolveModelPointers(*part) != nullptr) {
+            return false;
+        }
+        kit.parts.push_back(std::move(part));
+    }
+    kit.textures[0] = AddTexture("body", 230, 90, 150, false);
+    kit.textures[1] = AddTexture("head", 240, 200, 170, false);
+    kit.textures[2] = AddTexture("legs", 60, 80, 200, false);
+    kit.textures[3] = AddTexture("shoe", 250, 250, 250, false);
+    const int32_t keys[4] = {static_cast<int32_t>(mdfgen::TagCode("body")),
+                             static_cast<int32_t>(mdfgen::TagCode("head")),
+                             static_cast<int32_t>(mdfgen::TagCode("legs")),
+                             static_cast<int32_t>(mdfgen::TagCode("shoe"))};
+    kit.model.init(static_cast<int>(kit.parts.size()) + 1);
+    for (auto& part : kit.parts) {
+        kit.model.addModelPart(0, &part->header, 0.0f, 0);
+    }
+    if (!kit.model.compile(keys, kit.textures, true)) {
+        return false;
+    }
+    // The bind pose: every bone at its rest translation and rotation.
+    for (int p = 0; p < kit.model.partCount(); ++p) {
+        const cAnimModel::tModelPart& entry = kit.model.part(p);
+        for (int j = 0; j < entry.boneCount; ++j) {
+            const tMdfBone& bone = entry.bones[j];
+            const auto b = static_cast<size_t>(entry.firstBone + j);
+            kit.model.mLocalTranslations[b] = t4Vector(
+                bone.bindTranslation[0], bone.bindTranslation[1], bone.bindTranslation[2], 1.0f);
+            kit.model.mLocalRotations[b] = kit.model.mBindRotations[b];
+        }
+    }
+    const tPose root = tPose::Identity;
+    kit.model.transform(&root, 1, ~uint64_t{0});
+    kit.model.buildSkelMatrices();
+    return true;
+}
+
+}  // namespace
+
+void DrawKitBindPose() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.SetScreenClearColour(tRGB{0.1f, 0.1f, 0.2f});
+    if (gKit == nullptr) {
+        gKit = new KitScene;
+        if (!BuildKit(*gKit)) {
+            return;
+        }
+        man.setEffectTexMap(kStageRampSlot, AddTexture("ramp", 255, 255, 255, true));
+        man.mCelStageLight = [](cNGCGraphicsMan::tCelLight& light) {
+            light.colour[0] = 1.0f;
+            light.colour[1] = 0.95f;
+            light.colour[2] = 0.9f;
+            light.direction = t3Vector(-200.0f, 300.0f, 400.0f);
+            return true;
+        };
+        man.SetupCelShading(0);
+    }
+    if (gKit->model.totalBones() == 0) {
+        return;
+    }
+    // The camera looks along +z; the figure, facing +z, is turned to face it
+    // and stands 220 units away with her middle at the centre.
+    man.SetViewportPerspective(0.7f, 10.0f, 2000.0f, 640.0f / 448.0f);
+    t4Matrix view = t4mat::Identity;
+    view.m[0][0] = -1.0f;
+    view.m[2][2] = -1.0f;
+    view.m[3][1] = -85.0f;
+    view.m[3][2] = 220.0f;
+    man.SetView(view);
+    man.PushDrawState();
+    sDrawState& state = *man.CurrentDrawState();
+    DS_SET(state, 2, LAYER, static_cast<uint32_t>(GM_LAYER_WORLD));
+    DS_SET(state, 2, ALPHASORTKEY, 100u);
+    tAnimModelRenderPart records[cAnimModel::kMaxRenderParts];
+    const int count =
+        gKit->model.buildRenderPartList(0, records, cAnimModel::kMaxRenderParts, nullptr, 0, 0);
+    for (int k = 0; k < count; ++k) {
+        man.PushDrawState();
+        man.DrawCharModel(&records[k], kShaderPlayerQOX, false, 1.0f, t4Vector(1, 1, 1, 1));
+        man.PopDrawState();
+    }
+    man.PopDrawState();
+}
+
+void FinishKitBindPose() {
+    delete gKit;
+    gKit = nullptr;
+    if (TheGraphicsMan != nullptr) {
+        TheGraphicsMan->mCelStageLight = nullptr;
+    }
+}
+
+}  // namespace renderscene
