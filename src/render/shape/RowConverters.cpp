@@ -145,14 +145,14 @@ void Convert8ToARGB(ConversionContext& context, unsigned char* dst, const unsign
 
 void Convert565To8(ConversionContext& context, unsigned char* dst, const unsigned char* src,
                    int count) {
-    // Without the palette maker's table there is nothing to look a 565
-    // colour up in, and the row stays as it was.
-    if (context.currentInverseTable == nullptr) {
-        return;
-    }
+    // Without the palette maker's table (a supplied or vector-quantised
+    // palette) the nearest entry is searched, as for 8888 sources.
     for (int i = 0; i < count; ++i) {
         const unsigned int v = Get16(src, i);
-        dst[i] = context.currentInverseTable[((v >> 1) & 0x7FE0) | (v & 0x1F)];
+        ARGB colour;
+        colour.FromTexel565(v);
+        dst[i] = static_cast<unsigned char>(
+            Quantise(context, colour, ((v >> 1) & 0x7FE0) | (v & 0x1F)));
     }
 }
 
