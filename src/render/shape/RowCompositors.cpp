@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/shape/ConversionContext.h"
+#include "render/shape/RowTexels.h"
 
 namespace KilnShape {
 
@@ -45,32 +46,8 @@ void ARGBHelper::Composite(ARGB* d, ARGB s) {
 
 namespace {
 
-unsigned int Nibble(const unsigned char* row, int i) {
-    return (i & 1) ? row[i >> 1] & 15u : row[i >> 1] >> 4;
-}
-void PutNibble(unsigned char* row, int i, unsigned int v) {
-    unsigned char& byte = row[i >> 1];
-    byte = (i & 1) ? static_cast<unsigned char>((byte & 0xF0) | (v & 15))
-                   : static_cast<unsigned char>((byte & 0x0F) | (v & 15) << 4);
-}
-unsigned int Get16(const unsigned char* row, int i) {
-    return unsigned{row[2 * i]} << 8 | row[2 * i + 1];
-}
-void Put16(unsigned char* row, int i, unsigned int v) {
-    row[2 * i] = static_cast<unsigned char>(v >> 8);
-    row[2 * i + 1] = static_cast<unsigned char>(v);
-}
-unsigned int Get32(const unsigned char* row, int i) {
-    const unsigned char* p = row + 4 * i;
-    return unsigned{p[0]} << 24 | unsigned{p[1]} << 16 | unsigned{p[2]} << 8 | p[3];
-}
-void Put32(unsigned char* row, int i, unsigned int v) {
-    unsigned char* p = row + 4 * i;
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
+using namespace rows;
+
 ARGB Decoded(unsigned int texel, void (ARGB::*from)(unsigned int)) {
     ARGB c;
     (c.*from)(texel);

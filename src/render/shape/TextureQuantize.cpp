@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "render/shape/PaletteWork.h"
+#include "render/shape/RowTexels.h"
 #include "render/shape/TextureElement.h"
 
 namespace KilnShape {
@@ -257,10 +258,9 @@ int ClusterVectors(InputVector& in, int n, Cluster4* clusters, int most) {
     return k;
 }
 
+// Texel `position` of 4-bit data, the even one in the high nibble.
 void Write4(unsigned char* data, uint32_t position, unsigned int value) {
-    unsigned char& byte = data[position / 2];
-    byte = (position & 1) == 0 ? static_cast<unsigned char>((byte & 0x0F) | (value & 15) << 4)
-                               : static_cast<unsigned char>((byte & 0xF0) | (value & 15));
+    rows::PutNibble(data, static_cast<int>(position), value);
 }
 
 }  // namespace

@@ -291,10 +291,53 @@ struct WuRun {
     WuMoments moments{};
 };
 
+// Boxes 0 to made - 1 become palette entries start + k: every reduced colour
+// inside box k is marked with its entry in the inverse table (at the
+// variant's `index` of it), and the entry takes the box's mean colour.
+template <class Index>
+void MarkBoxes(const WuMoments& m, const WuBox* cube, int made, int start, uint8_t alpha,
+               ARGB* colours, unsigned char* inverseTable, Index index) {
+    for (int k = 0; k < made; ++k) {
+        const WuBox& box = cube[k];
+        if (inverseTable != nullptr) {
+            for (int r = box.r0; r < box.r1; ++r) {
+                for (int g = box.g0; g < box.g1; ++g) {
+                    for (int b = box.b0; b < box.b1; ++b) {
+                        inverseTable[index(r, g, b)] = static_cast<unsigned char>(start + k);
+                    }
+                }
+            }
+        }
+        colours[start + k] = m.Mean(box, alpha);
+    }
+}
+
 void WritePalette(const ClutElement& clut, const ARGB* colours, int count) {
     for (int k = 0; k < count; ++k) {
         WriteClutEntry(clut, k, colours[k]);
     }
+}
+
+// One generator run: the texture read as 8888 and every work block had
+// before `body` fills the colour table (and the inverse table); then the
+// palette is written. 0, with nothing written, when either cannot be had.
+// The red and blue axes have `sides` cells, green always 33.
+template <class Body>
+int RunWu(const TextureElement& texture, const ClutElement& clut, int count, int sides, Body body) {
+    if (!clut || count < 1 || count > kMaxClutColours) {
+        return 0;
+    }
+    const Linear8888 source(texture);
+    if (!source) {
+        return 0;
+    }
+    WuRun run(sides, 33, sides, count);
+    if (!run.Ready()) {
+        return 0;
+    }
+    body(source, run);
+    WritePalette(clut, run.table.As<ARGB>(), count);
+    return 1;
 }
 
 }  // namespace
@@ -314,169 +357,125 @@ void GenerateAlphaRangeTable(unsigned char* table) {
 
 int TextureElement::GenerateClutFuPlus(ClutElement clut, TexelType, int count,
                                        unsigned char* inverseTable) const {
-    if (!clut || count < 1 || count > kMaxClutColours) {
-        return 0;
-    }
-    const Linear8888 source(*this);
-    if (!source) {
-        return 0;
-    }
-    WuRun run(17, 33, 17, count);
-    if (!run.Ready()) {
-        return 0;
-    }
-    unsigned char classOf[256];
-    GenerateAlphaRangeTable(classOf);
-    const int w = source.Width();
-    const int h = source.Height();
+    return RunWu(*this, clut, count, 17, [&](const Linear8888& source, WuRun& run) {
+        unsigned char classOf[256];
+        GenerateAlphaRangeTable(classOf);
+        const int w = source.Width();
+        const int h = source.Height();
 
-    int texels[kAlphaClasses] = {};
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            ++texels[classOf[source.At(x, y).alpha]];
+        int texels[kAlphaClasses] = {};
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                ++texels[classOf[source.At(x, y).alpha]];
+            }
         }
-    }
 
-    // Share the entries among the classes by sampling each one.
-    int share[kAlphaClasses] = {};
-    for (int c = kAlphaClasses - 1; c >= 0; --c) {
-        const int draws = static_cast<int>(std::sqrt(static_cast<float>(texels[c])));
-        for (int d = 0; d < draws; ++d) {
-            const float draw = static_cast<float>(crt::rand()) / 32767.0f;
-            if (draw < kSamplingRates[c]) {
+        // Share the entries among the classes by sampling each one.
+        int share[kAlphaClasses] = {};
+        for (int c = kAlphaClasses - 1; c >= 0; --c) {
+            const int draws = static_cast<int>(std::sqrt(static_cast<float>(texels[c])));
+            for (int d = 0; d < draws; ++d) {
+                const float draw = static_cast<float>(crt::rand()) / 32767.0f;
+                if (draw < kSamplingRates[c]) {
+                    ++share[c];
+                }
+            }
+        }
+        int total = 0;
+        for (int c = kAlphaClasses - 1; c >= 0; --c) {
+            share[c] = std::max(share[c], 1);
+            total += share[c];
+        }
+        int remainder = count;
+        for (int c = kAlphaClasses - 1; c >= 0; --c) {
+            share[c] = static_cast<int>(static_cast<float>(count) *
+                                        (static_cast<float>(share[c]) / static_cast<float>(total)));
+            remainder -= share[c];
+        }
+        for (int c = kAlphaClasses - 1; c >= 0; --c) {
+            if (texels[c] == 0 || share[c] != 0) {
+                continue;
+            }
+            if (remainder > 0) {
+                ++share[c];
+                --remainder;
+                continue;
+            }
+            int richest = kAlphaClasses - 1;
+            for (int k = kAlphaClasses - 2; k >= 1; --k) {
+                if (share[k] > share[richest]) {
+                    richest = k;
+                }
+            }
+            // Never below nothing: a class with no entries has none to give.
+            if (share[richest] > 0) {
+                --share[richest];
                 ++share[c];
             }
         }
-    }
-    int total = 0;
-    for (int c = kAlphaClasses - 1; c >= 0; --c) {
-        share[c] = std::max(share[c], 1);
-        total += share[c];
-    }
-    int remainder = count;
-    for (int c = kAlphaClasses - 1; c >= 0; --c) {
-        share[c] = static_cast<int>(static_cast<float>(count) *
-                                    (static_cast<float>(share[c]) / static_cast<float>(total)));
-        remainder -= share[c];
-    }
-    for (int c = kAlphaClasses - 1; c >= 0; --c) {
-        if (texels[c] == 0 || share[c] != 0) {
-            continue;
-        }
-        if (remainder > 0) {
-            ++share[c];
-            --remainder;
-            continue;
-        }
-        int richest = kAlphaClasses - 1;
-        for (int k = kAlphaClasses - 2; k >= 1; --k) {
-            if (share[k] > share[richest]) {
-                richest = k;
-            }
-        }
-        // Never below nothing: a class with no entries has none to give.
-        if (share[richest] > 0) {
-            --share[richest];
-            ++share[c];
-        }
-    }
-    share[kAlphaClasses - 1] += remainder;
+        share[kAlphaClasses - 1] += remainder;
 
-    WuMoments& m = run.moments;
-    WuBox* cube = run.boxes.As<WuBox>();
-    float* vv = run.variances.As<float>();
-    ARGB* colours = run.table.As<ARGB>();
-    int start = 0;
-    int carry = 0;
-    for (int c = 0; c < kAlphaClasses; ++c) {
-        if (share[c] <= 0) {
-            continue;
-        }
-        const int wanted = std::min(share[c] + carry, count - start);
-        if (wanted < 1) {
-            break;
-        }
-        m.Clear();
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const ARGB t = source.At(x, y);
-                if (t.alpha >= kAlphaMin[c] && t.alpha <= kAlphaMax[c]) {
-                    m.Add((t.red >> 4) + 1, (t.green >> 3) + 1, (t.blue >> 4) + 1, t);
-                }
+        WuMoments& m = run.moments;
+        WuBox* cube = run.boxes.As<WuBox>();
+        float* vv = run.variances.As<float>();
+        ARGB* colours = run.table.As<ARGB>();
+        int start = 0;
+        int carry = 0;
+        for (int c = 0; c < kAlphaClasses; ++c) {
+            if (share[c] <= 0) {
+                continue;
             }
-        }
-        m.Accumulate();
-        const int made = m.CutBoxes(cube, vv, wanted);
-        for (int k = 0; k < made; ++k) {
-            const WuBox& box = cube[k];
-            if (inverseTable != nullptr) {
-                for (int r = box.r0; r < box.r1; ++r) {
-                    for (int g = box.g0; g < box.g1; ++g) {
-                        for (int b = box.b0; b < box.b1; ++b) {
-                            inverseTable[c << 13 | r << 9 | g << 4 | b] =
-                                static_cast<unsigned char>(start + k);
-                        }
+            const int wanted = std::min(share[c] + carry, count - start);
+            if (wanted < 1) {
+                break;
+            }
+            m.Clear();
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const ARGB t = source.At(x, y);
+                    if (t.alpha >= kAlphaMin[c] && t.alpha <= kAlphaMax[c]) {
+                        m.Add((t.red >> 4) + 1, (t.green >> 3) + 1, (t.blue >> 4) + 1, t);
                     }
                 }
             }
-            colours[start + k] = m.Mean(box, kAlphaValues[c]);
+            m.Accumulate();
+            const int made = m.CutBoxes(cube, vv, wanted);
+            MarkBoxes(m, cube, made, start, kAlphaValues[c], colours, inverseTable,
+                      [c](int r, int g, int b) { return c << 13 | r << 9 | g << 4 | b; });
+            start += made;
+            carry = wanted - made;
         }
-        start += made;
-        carry = wanted - made;
-    }
-    WritePalette(clut, colours, count);
-    return 1;
+    });
 }
 
 int TextureElement::GenerateClutOpaqFuPlus(ClutElement clut, TexelType, int count,
                                            unsigned char* inverseTable) const {
-    if (!clut || count < 1 || count > kMaxClutColours) {
-        return 0;
-    }
-    const Linear8888 source(*this);
-    if (!source) {
-        return 0;
-    }
-    WuRun run(33, 33, 33, count);
-    if (!run.Ready()) {
-        return 0;
-    }
-    WuMoments& m = run.moments;
-    m.Clear();
-    for (int y = 0; y < source.Height(); ++y) {
-        for (int x = 0; x < source.Width(); ++x) {
-            const ARGB t = source.At(x, y);
-            m.Add((t.red >> 3) + 1, (t.green >> 3) + 1, (t.blue >> 3) + 1, t);
-        }
-    }
-    // Sources with alpha keep the last entry transparent black and send the
-    // darkest colours to it.
-    const bool withAlpha = TexelTypeHelper::HasAlpha(GetType()) != 0;
-    const int boxes = withAlpha ? count - 1 : count;
-    ARGB* colours = run.table.As<ARGB>();
-    if (boxes > 0) {
-        m.Accumulate();
-        WuBox* cube = run.boxes.As<WuBox>();
-        const int made = m.CutBoxes(cube, run.variances.As<float>(), boxes);
-        for (int k = 0; k < made; ++k) {
-            const WuBox& box = cube[k];
-            if (inverseTable != nullptr) {
-                for (int r = box.r0; r < box.r1; ++r) {
-                    for (int g = box.g0; g < box.g1; ++g) {
-                        for (int b = box.b0; b < box.b1; ++b) {
-                            inverseTable[r << 10 | g << 5 | b] = static_cast<unsigned char>(k);
-                        }
-                    }
-                }
+    const TexelType type = GetType();
+    return RunWu(*this, clut, count, 33, [&](const Linear8888& source, WuRun& run) {
+        WuMoments& m = run.moments;
+        m.Clear();
+        for (int y = 0; y < source.Height(); ++y) {
+            for (int x = 0; x < source.Width(); ++x) {
+                const ARGB t = source.At(x, y);
+                m.Add((t.red >> 3) + 1, (t.green >> 3) + 1, (t.blue >> 3) + 1, t);
             }
-            colours[k] = m.Mean(box, 255);
         }
-    }
-    if (withAlpha && inverseTable != nullptr) {
-        inverseTable[0] = 255;
-    }
-    WritePalette(clut, colours, count);
-    return 1;
+        // Sources with alpha keep the last entry transparent black and send the
+        // darkest colours to it.
+        const bool withAlpha = TexelTypeHelper::HasAlpha(type) != 0;
+        const int boxes = withAlpha ? count - 1 : count;
+        ARGB* colours = run.table.As<ARGB>();
+        if (boxes > 0) {
+            m.Accumulate();
+            WuBox* cube = run.boxes.As<WuBox>();
+            const int made = m.CutBoxes(cube, run.variances.As<float>(), boxes);
+            MarkBoxes(m, cube, made, 0, 255, colours, inverseTable,
+                      [](int r, int g, int b) { return r << 10 | g << 5 | b; });
+        }
+        if (withAlpha && inverseTable != nullptr) {
+            inverseTable[0] = 255;
+        }
+    });
 }
 
 }  // namespace KilnShape
