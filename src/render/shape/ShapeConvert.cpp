@@ -4,6 +4,7 @@
 // converted, or one generated from a direct-colour texture.
 
 #include <algorithm>
+#include <optional>
 
 #include "render/shape/PaletteWork.h"
 #include "render/shape/Shape.h"
@@ -87,9 +88,15 @@ int Shape::ConvertTypeAt(Shape dst, const ConvertStruct& request) const {
     const ClutElement palette = dst.GetClut();
     ConversionContext context;
     ConvertStruct r = request;
-    // Both live until the texels are mapped, and are freed on every path.
-    PaletteBlock inverse("Temp", request.generateClut == 0 ? kInverseTableBytes : 0);
-    PaletteBlock alphaRange("Temp", request.generateClut == 0 ? 256 : 0);
+    // A source without alpha is mapped as opaque, matching the table its
+    // palette maker marks.
+    if (TexelTypeHelper::HasAlpha(sourceType) == 0) {
+        r.opaque = 1;
+    }
+    // Wu's tables live until the texels are mapped, and are freed on every
+    // path; only a palette made by Wu needs them.
+    std::optional<PaletteBlock> inverse;
+    std::optional<PaletteBlock> alphaRange;
 
     if (palette && targetIndexed) {
         r.clut = &palette;
@@ -99,17 +106,22 @@ int Shape::ConvertTypeAt(Shape dst, const ConvertStruct& request) const {
                 return 0;
             }
         } else {
-            if (request.generateClut == 0 && (!inverse || !alphaRange)) {
+            unsigned char* inverseTable = nullptr;
+            if (request.generateClut == 0) {
+                inverse.emplace("Temp", kInverseTableBytes);
+                alphaRange.emplace("Temp", 256);
+                if (!*inverse || !*alphaRange) {
+                    return 0;
+                }
+                inverseTable = inverse->As<unsigned char>();
+                GenerateAlphaRangeTable(alphaRange->As<unsigned char>());
+                context.currentAlphaRangeTable = alphaRange->As<unsigned char>();
+            }
+            if (source.GenerateClutAt(palette, palette.GetClutType(), palette.GetCount(), r.opaque,
+                                      request.generateClut, inverseTable) == 0) {
                 return 0;
             }
-            GenerateAlphaRangeTable(alphaRange.As<unsigned char>());
-            const int opaque = TexelTypeHelper::HasAlpha(sourceType) != 0 ? request.opaque : 1;
-            if (source.GenerateClutAt(palette, palette.GetClutType(), palette.GetCount(), opaque,
-                                      request.generateClut, inverse.As<unsigned char>()) == 0) {
-                return 0;
-            }
-            context.currentInverseTable = inverse.As<unsigned char>();
-            context.currentAlphaRangeTable = alphaRange.As<unsigned char>();
+            context.currentInverseTable = inverseTable;
         }
         ARGBHelper::ResetIndexHash(context);
         InstallClut(context, palette);
