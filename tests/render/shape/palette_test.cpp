@@ -121,11 +121,13 @@ TEST_F(PaletteTest, OpaqueWuOf565UsesEveryEntryAndRepeats) {
     Shape second = shape.ConvertType(request, 0);
     ASSERT_TRUE(first);
     ASSERT_TRUE(second);
+    // A source without alpha gets all n boxes: no entry is left transparent.
     std::set<unsigned> distinct;
     for (const ARGB& e : Entries(first.GetClut())) {
+        EXPECT_EQ(e.alpha, 255);
         distinct.insert(e.red << 16 | e.green << 8 | e.blue);
     }
-    EXPECT_GT(distinct.size(), 250u);  // no entry left over
+    EXPECT_GT(distinct.size(), 250u);
     EXPECT_EQ(Bytes(first.GetClut()), Bytes(second.GetClut()));
     EXPECT_EQ(Bytes(first.GetTexture()), Bytes(second.GetTexture()));
     first.Destroy();
