@@ -49,5 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Keep(texture.ConvertType(request, 0));
     Keep(texture.Mipmap(choice & 3, 0));
     Keep(texture.DxtDecode(0));
+
+    // The whole shape, with the palette plan: a made palette (either
+    // generator) for direct colour, the shape's own one for indexed texels.
+    request.clutType = 48 + (choice >> 2 & 3);
+    request.generateClut = choice >> 5 & 1;
+    request.clut = nullptr;
+    const KilnShape::Shape converted = shape.ConvertType(request, 0);
+    if (converted) {
+        gSink = gSink + converted.ReadARGBPixel(0, 0, 0).red;
+        converted.Destroy();
+    }
+    const KilnShape::Shape mipmapped = shape.Mipmap(choice & 3, 0);
+    if (mipmapped) {
+        mipmapped.Destroy();
+    }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "core/hash/console_rand.h"
 #include "font_raster.h"
 #include "host_allocator.h"
 #include "host_file.h"
@@ -275,6 +276,94 @@ bool Paint(const std::vector<std::string>& words, RecipeShape* shape) {
     return true;
 }
 
+// The shape's block as file bytes, and the shape freed. In a file the shape
+// is not a block of its own: no element is owned.
+bool Store(const KilnShape::Shape& shape, std::vector<uint8_t>* bytes) {
+    bytes->assign(shape.Block().begin, shape.Block().end);
+    shape.Destroy();
+    KilnShape::Shape view(bytes->data(), {bytes->data(), bytes->data() + bytes->size(), false});
+    for (KilnShape::ShapeElement e = view.First(); e; e = e.GetNext()) {
+        e.SetOwnedFlag(0);
+    }
+    return true;
+}
+
+// The conversion words: "palette wu|vq N", "dxt1" and "mips N|max". False
+// with `why` set when the line is one of them but wrong; `handled` tells
+// whether it was one of them.
+bool ParseConversionWord(const std::vector<std::string>& words, RecipeShape* shape, bool* handled,
+                         std::string* why) {
+    const bool indexed = shape->texelType == 24 || shape->texelType == 25;
+    *handled = true;
+    if (words[0] == "palette" && words.size() >= 2 && (words[1] == "wu" || words[1] == "vq")) {
+        const int limit = shape->texelType == 24 ? 16 : 256;
+        int n = 0;
+        if (words.size() != 3 || !ParseInt(words[2], &n) || n < 1 || n > limit || !indexed ||
+            !shape->palette.empty() || shape->generator >= 0) {
+            *why = "expected: palette wu|vq N, once, N up to 16 (I4) or 256 (I8), no colours";
+            return false;
+        }
+        shape->generator = words[1] == "wu" ? 0 : 1;
+        shape->generatedColours = n;
+    } else if (words[0] == "dxt1") {
+        if (words.size() != 1 || indexed) {
+            *why = "expected: dxt1, in a shape that is not I4 or I8";
+            return false;
+        }
+        shape->dxt1 = true;
+    } else if (words[0] == "mips") {
+        int n = 0;
+        if (words.size() != 2 ||
+            (words[1] != "max" && (!ParseInt(words[1], &n) || n < 1 || n > 15))) {
+            *why = "expected: mips N|max, N from 1 to 15";
+            return false;
+        }
+        shape->mips = words[1] == "max" ? -1 : n;
+    } else {
+        *handled = false;
+    }
+    return true;
+}
+
+// Texture and palette of a recipe asking for a made palette, DXT1 or mip
+// levels, converted from `source` (an 8888 shape) by the library's
+// pipeline; null when it cannot be.
+KilnShape::Shape ConvertByPipeline(const RecipeShape& recipe, const KilnShape::Shape& source) {
+    using namespace KilnShape;
+    const int type = recipe.dxt1 ? 30 : recipe.texelType;
+    const bool indexed = type == 24 || type == 25;
+    CreateStruct request;
+    request.elementMask = kKindTexture;
+    request.texelType = type;
+    request.width = recipe.width;
+    request.height = recipe.height;
+    request.swizzled = type == 30 ? 0 : 1;
+    const int largest = std::max(0, source.GetTexture().LargestMipCount());
+    request.mipCount = recipe.mips < 0 ? largest : std::min(recipe.mips, largest);
+    if (indexed) {
+        request.elementMask |= kKindClut;
+        request.clutType = 50;
+        request.clutCount = recipe.generatedColours;
+    }
+    Shape shape = Shape::Create(request, 0);
+    if (!shape) {
+        return {};
+    }
+    // Blocks of partial DXT1 tiles are written whole: start from zeros.
+    shape.GetTexture().Clear();
+    ConvertStruct convert(type, 0, 1, request.mipCount > 0 ? 1 : 0, nullptr);
+    convert.clutType = 50;
+    convert.generateClut = std::max(recipe.generator, 0);
+    // The Wu generator with alpha draws from the shared random sequence:
+    // start it the same way for every shape.
+    crt::srand(1);
+    if (source.ConvertTypeAt(shape, convert) == 0) {
+        shape.Destroy();
+        return {};
+    }
+    return shape;
+}
+
 }  // namespace
 
 bool ParseRecipe(std::string_view text, const std::filesystem::path& folder,
@@ -313,9 +402,17 @@ bool ParseRecipe(std::string_view text, const std::filesystem::path& folder,
         if (open == nullptr) {
             return fail("\"" + words[0] + "\" outside a shape");
         }
+        bool handled = false;
+        std::string why;
+        if (!ParseConversionWord(words, open, &handled, &why)) {
+            return fail(why);
+        }
+        if (handled) {
+            continue;
+        }
         if (words[0] == "end") {
             const bool indexed = open->texelType == 24 || open->texelType == 25;
-            if (indexed && open->palette.empty()) {
+            if (indexed && open->palette.empty() && open->generator < 0) {
                 return fail("an indexed shape needs a palette");
             }
             open = nullptr;
@@ -328,9 +425,10 @@ bool ParseRecipe(std::string_view text, const std::filesystem::path& folder,
                 }
                 open->palette.push_back(colour);
             }
-            if (open->palette.size() > limit) {
-                return fail(limit == 0 ? "only I4 and I8 shapes take a palette"
-                                       : "too many palette colours");
+            if (open->palette.size() > limit || open->generator >= 0) {
+                return fail(limit == 0             ? "only I4 and I8 shapes take a palette"
+                            : open->generator >= 0 ? "a made palette takes no colours"
+                                                   : "too many palette colours");
             }
         } else if (words[0] == "picture" || words[0] == "png") {
             if (words.size() != 2) {
@@ -369,8 +467,10 @@ bool BuildShape(const RecipeShape& recipe, std::vector<uint8_t>* bytes, std::str
     canvasRequest.texelType = 22;
     canvasRequest.width = recipe.width;
     canvasRequest.height = recipe.height;
-    TextureElement canvas = TextureElement::Create(canvasRequest, kTemporaryFlags);
+    const Shape canvasShape = Shape::Create(canvasRequest, kTemporaryFlags);
+    TextureElement canvas = canvasShape.GetTexture();
     if (!canvas) {
+        canvasShape.Destroy();
         *error = "out of memory";
         return false;
     }
@@ -385,6 +485,16 @@ bool BuildShape(const RecipeShape& recipe, std::vector<uint8_t>* bytes, std::str
         }
     }
 
+    if (recipe.generator >= 0 || recipe.dxt1 || recipe.mips != 0) {
+        const Shape converted = ConvertByPipeline(recipe, canvasShape);
+        canvasShape.Destroy();
+        if (!converted) {
+            *error = "cannot convert " + recipe.name;
+            return false;
+        }
+        return Store(converted, bytes);
+    }
+
     CreateStruct request;
     request.elementMask = kKindTexture;
     request.texelType = recipe.texelType;
@@ -397,7 +507,7 @@ bool BuildShape(const RecipeShape& recipe, std::vector<uint8_t>* bytes, std::str
     }
     Shape shape = Shape::Create(request, 0);
     if (!shape) {
-        ShapeElement::Destroy(canvas);
+        canvasShape.Destroy();
         *error = "out of memory";
         return false;
     }
@@ -422,20 +532,13 @@ bool BuildShape(const RecipeShape& recipe, std::vector<uint8_t>* bytes, std::str
                             &count);
     const bool converted = count > 0 && list[count - 1].outputType == recipe.texelType &&
                            canvas.ConvertAt(context, texture, list, count) == 1;
-    ShapeElement::Destroy(canvas);
+    canvasShape.Destroy();
     if (!converted || shape.InPlaceSwizzle() != 1) {
         shape.Destroy();
         *error = "cannot convert " + recipe.name;
         return false;
     }
-    bytes->assign(shape.Block().begin, shape.Block().end);
-    shape.Destroy();
-    // In a file the shape is not a block of its own: no element is owned.
-    KilnShape::Shape view(bytes->data(), {bytes->data(), bytes->data() + bytes->size(), false});
-    for (ShapeElement e = view.First(); e; e = e.GetNext()) {
-        e.SetOwnedFlag(0);
-    }
-    return true;
+    return Store(shape, bytes);
 }
 
 bool BuildShapeFile(std::string_view text, const std::filesystem::path& folder,

@@ -19,6 +19,11 @@
 //   checker SIZE COLOUR0 COLOUR1
 //   text X Y PIXELS COLOUR FACE TEXT...   a line of TEXT in the TrueType FACE
 //                                   (PIXELS high, top at X Y; each byte one code)
+//   palette wu|vq N                 I4 and I8: N colours made from the
+//                                   picture (Wu's or the vector quantiser)
+//   dxt1                            store as DXT1 (not for I4 or I8)
+//   mips N|max                      N mip levels below the picture, or as
+//                                   many as fit
 //   end
 //
 // Colours are RRGGBB (opaque) or RRGGBBAA in hexadecimal. Drawing commands
@@ -49,6 +54,10 @@ struct RecipeShape {
     int texelType = 0;           // the library's code
     std::vector<Rgba8> palette;  // indexed types only
     std::vector<Rgba8> canvas;   // width x height, rows from the top
+    int generator = -1;          // 0 Wu, 1 vector quantiser, -1 given colours
+    int generatedColours = 0;
+    bool dxt1 = false;
+    int mips = 0;  // -1: as many as fit
 };
 
 // The largest side a recipe may ask for.

@@ -41,6 +41,13 @@ struct ARGBHelper {
     static void ResetIndexHash(ConversionContext& context);
     // Each channel becomes (c * s + 255) >> 8.
     static void Shade(ARGB* colour, ARGB shade);
+    // Divides by 256, rounding halves away from zero.
+    static int ShiftBy8(int value);
+    // Source over destination with weights over 256, into the destination.
+    static void AlphaBlend(ARGB* destination, ARGB source);
+    // The over operator on straight alpha, integer division, into the
+    // destination.
+    static void Composite(ARGB* destination, ARGB source);
 };
 
 }  // namespace KilnShape

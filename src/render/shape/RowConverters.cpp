@@ -2,45 +2,13 @@
 
 #include <cstring>
 
+#include "render/shape/RowTexels.h"
+
 namespace KilnShape {
 
 namespace {
 
-unsigned int Nibble(const unsigned char* row, int i) {
-    return (i & 1) ? row[i >> 1] & 15u : row[i >> 1] >> 4;
-}
-
-void PutNibble(unsigned char* row, int i, unsigned int v) {
-    unsigned char& byte = row[i >> 1];
-    if (i & 1) {
-        byte = static_cast<unsigned char>((byte & 0xF0) | (v & 15));
-    } else {
-        byte = static_cast<unsigned char>((byte & 0x0F) | (v & 15) << 4);
-    }
-}
-
-// Rows are the hot path of every conversion: their big-endian texels are
-// read and written here byte by byte, inline.
-unsigned int Get16(const unsigned char* row, int i) {
-    const unsigned char* p = row + i * 2;
-    return unsigned{p[0]} << 8 | p[1];
-}
-void Put16(unsigned char* row, int i, unsigned int v) {
-    unsigned char* p = row + i * 2;
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-}
-unsigned int Get32(const unsigned char* row, int i) {
-    const unsigned char* p = row + i * 4;
-    return unsigned{p[0]} << 24 | unsigned{p[1]} << 16 | unsigned{p[2]} << 8 | p[3];
-}
-void Put32(unsigned char* row, int i, unsigned int v) {
-    unsigned char* p = row + i * 4;
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
+using namespace rows;
 
 ARGB GetArgb(const unsigned char* row, int i) {
     ARGB colour;
@@ -145,14 +113,14 @@ void Convert8ToARGB(ConversionContext& context, unsigned char* dst, const unsign
 
 void Convert565To8(ConversionContext& context, unsigned char* dst, const unsigned char* src,
                    int count) {
-    // Without the palette maker's table there is nothing to look a 565
-    // colour up in, and the row stays as it was.
-    if (context.currentInverseTable == nullptr) {
-        return;
-    }
+    // Without the palette maker's table (a supplied or vector-quantised
+    // palette) the nearest entry is searched, as for 8888 sources.
     for (int i = 0; i < count; ++i) {
         const unsigned int v = Get16(src, i);
-        dst[i] = context.currentInverseTable[((v >> 1) & 0x7FE0) | (v & 0x1F)];
+        ARGB colour;
+        colour.FromTexel565(v);
+        dst[i] =
+            static_cast<unsigned char>(Quantise(context, colour, ((v >> 1) & 0x7FE0) | (v & 0x1F)));
     }
 }
 

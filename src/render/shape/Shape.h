@@ -51,6 +51,17 @@ public:
     // other elements are copied unchanged.
     Shape Mipmap(int levels, int flags) const;
 
+    // Converts the texture into `dst`'s (made by ConvertType) and fills the
+    // destination's palette: the source's converted, or one generated for a
+    // direct-colour source. 0 on failure.
+    int ConvertTypeAt(Shape dst, const ConvertStruct& request) const;
+    // A copy of the shape with its texture converted and the palette the new
+    // type needs; the other elements are copied unchanged. Null on failure.
+    Shape ConvertType(const ConvertStruct& request, int flags) const;
+    // The texture's palette generator; 0 without a texture.
+    int GenerateClutAt(ClutElement clut, TexelType clutType, int count, int opaque, int generator,
+                       unsigned char* inverseTable) const;
+
     unsigned char* GetPixelAdr(int x, int y, int level) const;
     ARGB ReadARGBPixel(int x, int y, int level) const;
     int InPlaceSwizzle();

@@ -8,6 +8,7 @@
 
 #include "render/shape/ClutElement.h"
 #include "render/shape/MemObject.h"
+#include "render/shape/RowCompositors.h"
 #include "render/shape/RowConverters.h"
 #include "render/shape/TextureElement.h"
 
@@ -72,8 +73,18 @@ int TextureElement::GetConverterList(ConversionContext& context, const ConvertSt
         }
         current = record.outputType;
     }
-    // The blend, composite and shade records that end a chain belong to the
-    // pixel writers, which are not part of this library yet.
+    // Blending, compositing or shading ends the chain from the working
+    // colours onto the destination's texels.
+    if (const Converter* tail = CompositorFor(request.type, request.blendMode, request.shade)) {
+        if (request.shade == 1) {
+            context.shadeArgb = request.shadeColour;
+        }
+        Converter record = *tail;
+        record.outputType = request.type;
+        record.inputBits = *count > 0 ? list[*count - 1].outputBits : 0;
+        record.outputBits = EvenBits(request.type);
+        list[(*count)++] = record;
+    }
     if (request.type == 22 && (request.swizzle == 1 || (swizzled && request.swizzle == -1))) {
         list[(*count)++] = {SwizzleMover8888_4, 22, 0, 32, 32};
     }
@@ -84,6 +95,11 @@ int TextureElement::ConvertAt(ConversionContext& context, TextureElement dst, co
                               int count) const {
     if (count < 1 || !HoldsLevels() || !dst.HoldsLevels() || dst.GetWidth() != GetWidth() ||
         dst.GetHeight() != GetHeight()) {
+        return 0;
+    }
+    // Only the chain types have row converters; any other type (DXT1, GST
+    // kinds, unknown codes) has texels no record may read or write.
+    if (TypeToIndex(GetType()) < 0 || TypeToIndex(dst.GetType()) < 0) {
         return 0;
     }
     // Each record reads what the one before it wrote, the first one the

@@ -104,6 +104,12 @@ TextureElement TextureElement::Decompress(int flags) const {
 }
 
 int TextureElement::ConvertTypeAt(TextureElement dst, const ConvertStruct& request) const {
+    ConversionContext context;
+    return ConvertTypeAt(context, dst, request);
+}
+
+int TextureElement::ConvertTypeAt(ConversionContext& context, TextureElement dst,
+                                  const ConvertStruct& request) const {
     // Compressed texels are checked by the decoder instead.
     if (!dst || !dst.HoldsLevels() || (!IsCompressedElement(*this) && !HoldsLevels())) {
         return 0;
@@ -152,8 +158,7 @@ int TextureElement::ConvertTypeAt(TextureElement dst, const ConvertStruct& reque
             (request.clut == nullptr || !*request.clut)) {
             return 0;
         }
-        ConversionContext context;
-        Converter list[kMaxChainSteps + 2];
+        Converter list[kMaxChainLength];
         int count = 0;
         ConvertStruct chain = request;
         chain.type = chainType;

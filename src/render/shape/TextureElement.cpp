@@ -288,6 +288,57 @@ unsigned int TextureElement::ReadPixel(int x, int y, int level) const {
     }
 }
 
+int TextureElement::WritePixel(int x, int y, int level, unsigned int value) {
+    const int depth = GetDepth();
+    if (depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) {
+        return 0;
+    }
+    if (level < 0 || level > GetMipCount() || x < 0 || y < 0 || x >= LevelWidth(level) ||
+        y >= LevelHeight(level)) {
+        return 1;
+    }
+    unsigned char* data = GetData();
+    if (data == nullptr) {
+        return 1;
+    }
+    const int64_t offset = GetPixelOffset(x, y, level);
+    const int64_t byte = offset / 8;
+    const bool splitTile = depth == 32 && IsSwizzled();
+    const int64_t needed = splitTile ? 34 : std::max(1, depth / 8);
+    if (byte < 0 || needed > GetDataSize() - byte) {
+        return 1;
+    }
+    unsigned char* p = data + byte;
+    // The value is masked to the texel's width, so a stray high bit cannot
+    // reach the neighbouring nibble or texel.
+    switch (depth) {
+        case 4:
+            p[0] = (offset & 4) == 0 ? static_cast<unsigned char>((p[0] & 0x0F) | (value & 15) << 4)
+                                     : static_cast<unsigned char>((p[0] & 0xF0) | (value & 15));
+            break;
+        case 8:
+            p[0] = static_cast<unsigned char>(value);
+            break;
+        case 16:
+            JX::Endian::big_put(p, value & 0xFFFF, 2);
+            break;
+        case 24:
+            JX::Endian::big_put(p, value & 0xFFFFFF, 3);
+            break;
+        default:
+            // Tiled 8888 keeps alpha and red in one half of the tile and
+            // green and blue 32 bytes on.
+            if (splitTile) {
+                JX::Endian::big_put(p, value >> 16, 2);
+                JX::Endian::big_put(p + 32, value & 0xFFFF, 2);
+            } else {
+                JX::Endian::big_put(p, value, 4);
+            }
+            break;
+    }
+    return 1;
+}
+
 ARGB TextureElement::ReadARGBPixel(int x, int y, int level, const ClutElement* clut) const {
     const unsigned int v = ReadPixel(x, y, level);
     ARGB colour;

@@ -9,13 +9,12 @@
 #include <cstdint>
 
 #include "render/shape/ARGB.h"
+#include "render/shape/ClutElement.h"
 #include "render/shape/ConversionContext.h"
 #include "render/shape/Converter.h"
 #include "render/shape/ShapeElement.h"
 
 namespace KilnShape {
-
-class ClutElement;
 
 class TextureElement : public ShapeElement {
 public:
@@ -56,6 +55,9 @@ public:
     int64_t GetPixelOffset(int x, int y, int level) const;
     unsigned char* GetPixelAdr(int x, int y, int level) const;
     unsigned int ReadPixel(int x, int y, int level) const;
+    // Stores a raw texel of the element's own type: 1 when handled (written,
+    // or outside the element and dropped), 0 for a depth it cannot write.
+    int WritePixel(int x, int y, int level, unsigned int value);
     ARGB ReadARGBPixel(int x, int y, int level, const ClutElement* clut) const;
     unsigned int GetTexel(const ARGB& colour, const ClutElement* clut) const;
     int Clear();
@@ -86,9 +88,27 @@ public:
     // The conversion pipeline: every step a request needs, run in order
     // through temporaries. Compressed sources (flag bit 1) unpack to 8888.
     int ConvertTypeAt(TextureElement dst, const ConvertStruct& request) const;
+    // The same with the palette, tables and shade colour a shape conversion
+    // installed in `context`.
+    int ConvertTypeAt(ConversionContext& context, TextureElement dst,
+                      const ConvertStruct& request) const;
     TextureElement ConvertType(const ConvertStruct& request, int flags) const;
     int DecompressAt(TextureElement dst) const;
     TextureElement Decompress(int flags) const;
+
+    // Palette generators: n colours for this texture into `clut`, packed in
+    // its type. The Wu generators also mark `inverseTable` (may be null), the
+    // alpha variant at class << 13 | r4 << 9 | g5 << 4 | b4 (65,536 bytes),
+    // the opaque one at r5 << 10 | g5 << 5 | b5 (32,768 bytes). 0, with
+    // nothing written, when the texture cannot be read as 8888 or the work
+    // memory cannot be had. `generator` 0 is Wu, 1 the vector quantiser.
+    int GenerateClutAt(ClutElement clut, TexelType clutType, int count, int opaque, int generator,
+                       unsigned char* inverseTable) const;
+    int GenerateClutFuPlus(ClutElement clut, TexelType clutType, int count,
+                           unsigned char* inverseTable) const;
+    int GenerateClutOpaqFuPlus(ClutElement clut, TexelType clutType, int count,
+                               unsigned char* inverseTable) const;
+    int GenerateClutPQ(ClutElement clut, TexelType clutType, int count) const;
 
     // Mip chains. The largest mip count is floor(log2(min(w, h))) - 2, so
     // the smallest level's shorter side is 4; negative below 4 texels.
@@ -118,5 +138,16 @@ public:
 };
 
 int GC_swizzleGetPixelOffset16(int x, int y, int w);
+
+// The alpha class (0-7) of every alpha value, 256 bytes; nothing for null.
+void GenerateAlphaRangeTable(unsigned char* table);
+// Bytes of the inverse table a conversion installs for the Wu generators.
+constexpr int kInverseTableBytes = 262140;
+
+// Fills `clut` (its width is the entry count) with the vector quantiser's
+// palette of `source` and, given a linear indexed destination of the same
+// size, writes every texel's cluster number into it. 0 when the source
+// cannot be read as 8888 or the work memory cannot be had.
+int Quantize(TextureElement* dst, const ClutElement& clut, const TextureElement& source);
 
 }  // namespace KilnShape

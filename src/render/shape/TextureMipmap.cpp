@@ -15,6 +15,7 @@ namespace KilnShape {
 namespace {
 
 constexpr TexelType k8888 = 22;
+constexpr TexelType kDxt1 = 30;
 
 // Converts a linear element's texels into a linear element of another type
 // through the library's row chains.
@@ -114,6 +115,29 @@ void SampleNibbles(const Planes& p) {
     }
 }
 
+// DXT1 blocks are reduced as the colours they decode to and encoded again
+// into the destination; their block order is their storage, never untiled.
+int HalfSizeDxt(const TextureElement& source, TextureElement dst) {
+    TextureElement wide = source.DxtDecode(kTemporaryFlags);
+    TextureElement narrow = LinearLike(dst, k8888, dst.GetWidth(), dst.GetHeight(), 0);
+    int result = 0;
+    if (wide && narrow) {
+        AverageBytes({wide.GetData(), wide.GetRowBytes(0), narrow.GetData(), narrow.GetRowBytes(0),
+                      dst.GetWidth(), dst.GetHeight()},
+                     4);
+        // Blocks the level does not reach are cleared, so the same source
+        // always gives the same bytes.
+        dst.Clear();
+        result = narrow.DxtEncodeAt(dst, kDxt1, 100, nullptr);
+    }
+    for (const TextureElement& e : {wide, narrow}) {
+        if (e) {
+            TextureElement::Destroy(e);
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 int TextureElement::HalfSizeAt(TextureElement dst) const {
@@ -139,6 +163,9 @@ int TextureElement::HalfSizeAt(TextureElement dst) const {
     }
 
     const TexelType type = GetType();
+    if (TexelTypeHelper::IsDxt(type)) {
+        return HalfSizeDxt(*this, dst);
+    }
     const bool direct = type == 19 || type == 20 || type == k8888 || type == 24 || type == 25;
     TextureElement source = *this;
     TextureElement unswizzled;
@@ -248,15 +275,19 @@ int TextureElement::MipmapAt(TextureElement dst, int levels) const {
         return 0;
     }
 
+    // DXT1 levels stay in their block order throughout.
+    const bool dxt = TexelTypeHelper::IsDxt(GetType()) != 0;
     TextureElement linear = *this;
-    if (IsSwizzled()) {
+    if (IsSwizzled() && !dxt) {
         linear = Unswizzle(kTemporaryFlags);
         if (!linear) {
             return 0;
         }
     }
-    const bool reswizzle = dst.IsSwizzled();
-    dst.SetSwizzledFlag(0);
+    const bool reswizzle = dst.IsSwizzled() && !dxt;
+    if (!dxt) {
+        dst.SetSwizzledFlag(0);
+    }
 
     // Levels 0 to m as they are, then each new level halved from the last.
     const int64_t existing =

@@ -181,6 +181,50 @@ TEST_F(MipmapTest, ShapeMipmapKeepsThePalette) {
     shape.Destroy();
 }
 
+TEST_F(MipmapTest, Dxt1ChainsWithoutDecodingFirst) {
+    // Four solid quadrants: every level keeps them, block for block.
+    TextureElement picture = shapetest::MakeTexture(22, 32, 32);
+    const uint32_t quadrant[4] = {0xFFF80000u, 0xFF00FC00u, 0xFF0000F8u, 0xFFF8FC00u};
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            picture.WritePixel(x, y, 0, quadrant[(y / 16) * 2 + x / 16]);
+        }
+    }
+    TextureElement dxt = picture.DxtEncode(30, 100, nullptr, 0);
+    ASSERT_TRUE(dxt);
+    TextureElement chain = dxt.Mipmap(0, 0);
+    ASSERT_TRUE(chain);
+    EXPECT_EQ(chain.GetType(), 30);
+    EXPECT_EQ(chain.GetMipCount(), 3);
+    EXPECT_TRUE(chain.IsSwizzled());
+    TextureElement again = dxt.Mipmap(0, 0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(std::vector<unsigned char>(chain.GetData(), chain.GetData() + chain.GetDataSize()),
+              std::vector<unsigned char>(again.GetData(), again.GetData() + again.GetDataSize()));
+
+    TextureElement decoded = chain.DxtDecode(0);
+    ASSERT_TRUE(decoded);
+    // Down to 8 x 8, where each quadrant still has a block of its own (the
+    // 4 x 4 level is one block of four colours, more than it can hold).
+    for (int level = 0; level <= 2; ++level) {
+        const int side = 32 >> level;
+        for (int q = 0; q < 4; ++q) {
+            const int x = (q & 1) * side / 2 + side / 4;
+            const int y = (q >> 1) * side / 2 + side / 4;
+            ARGB want;
+            want.FromTexel8888(quadrant[q]);
+            ARGB got;
+            got.FromTexel8888(decoded.ReadPixel(x, y, level));
+            EXPECT_NEAR(got.red, want.red, 8) << level << " " << q;
+            EXPECT_NEAR(got.green, want.green, 8) << level << " " << q;
+            EXPECT_NEAR(got.blue, want.blue, 8) << level << " " << q;
+        }
+    }
+    for (TextureElement e : {decoded, again, chain, dxt, picture}) {
+        ShapeElement::Destroy(e);
+    }
+}
+
 TEST(ShadeTest, ChannelMultiply) {
     struct Case {
         int colour, shade, expected;

@@ -136,6 +136,87 @@ TEST_F(ShapeToolTest, RecipeEntriesReadBackAsTheirSources) {
     EXPECT_EQ(recipes[5].canvas[0], (shapetool::Rgba8{0, 0, 0, 255}));
 }
 
+// Made palettes, DXT1 and mip levels go through the library's pipeline.
+constexpr const char* kConversionRecipe = R"(shape wu 16 16 I4
+linear 0 0 15 15 ff0000 0000ff
+palette wu 16
+end
+shape vq 12 10 I8
+radial 6 5 6 ffff00 008040
+rect 0 0 3 3 ffffff
+palette vq 40
+mips 1
+end
+shape block 20 12 565
+linear 0 0 19 0 ff0000 00ff00
+dxt1
+mips max
+end
+)";
+
+TEST_F(ShapeToolTest, ConversionWordsMakePalettesBlocksAndLevels) {
+    std::vector<shapetool::RecipeShape> recipes;
+    std::string error;
+    ASSERT_TRUE(shapetool::ParseRecipe(kConversionRecipe, mFolder, &recipes, &error)) << error;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(shapetool::BuildShapeFile(kConversionRecipe, mFolder, &file, &error)) << error;
+    ASSERT_TRUE(shapetool::BuildShapeFile(kConversionRecipe, mFolder, &again, &error)) << error;
+    EXPECT_EQ(file, again);  // the same bytes on every run
+
+    const KilnShape::ShapeFile view(file.data(), static_cast<int>(file.size()));
+    ASSERT_EQ(view.GetEntryCount(), 3);
+    struct Want {
+        int type, mips, clutCount, tolerance;
+    };
+    const Want wants[3] = {{24, 0, 16, 40}, {25, 1, 40, 24}, {30, 1, 0, 40}};
+    for (int i = 0; i < 3; ++i) {
+        int offset = 0, size = 0;
+        const char* name = nullptr;
+        view.GetEntry(i, offset, size, name);
+        const auto shape = KilnShape::Shape::InImage(file.data() + offset, size);
+        const auto texture = shape.GetTexture();
+        ASSERT_TRUE(texture) << name;
+        EXPECT_EQ(texture.GetType(), wants[i].type) << name;
+        EXPECT_EQ(texture.GetMipCount(), wants[i].mips) << name;
+        EXPECT_TRUE(texture.IsSwizzled()) << name;
+        if (wants[i].clutCount > 0) {
+            ASSERT_TRUE(shape.GetClut()) << name;
+            EXPECT_EQ(shape.GetClut().GetCount(), wants[i].clutCount) << name;
+            EXPECT_EQ(shape.GetClut().GetClutType(), 50) << name;
+        }
+        if (wants[i].type == 30) {
+            continue;  // checked through decoding below
+        }
+        const auto& recipe = recipes[static_cast<size_t>(i)];
+        for (int y = 0; y < recipe.height; ++y) {
+            for (int x = 0; x < recipe.width; ++x) {
+                const auto& c = recipe.canvas[static_cast<size_t>(y) * recipe.width + x];
+                const ARGB got = shape.ReadARGBPixel(x, y, 0);
+                EXPECT_NEAR(got.red, c.r, wants[i].tolerance) << name << " " << x << "," << y;
+                EXPECT_NEAR(got.green, c.g, wants[i].tolerance) << name << " " << x << "," << y;
+                EXPECT_NEAR(got.blue, c.b, wants[i].tolerance) << name << " " << x << "," << y;
+            }
+        }
+    }
+    int offset = 0, size = 0;
+    const char* name = nullptr;
+    view.GetEntry(2, offset, size, name);
+    shapetool::HostAllocatorScope allocator;
+    const auto blocks = KilnShape::Shape::InImage(file.data() + offset, size).GetTexture();
+    const auto decoded = blocks.DxtDecode(0);
+    ASSERT_TRUE(decoded);
+    ARGB left;
+    left.FromTexel8888(decoded.ReadPixel(0, 5, 0));
+    ARGB right;
+    right.FromTexel8888(decoded.ReadPixel(19, 5, 0));
+    EXPECT_GT(left.red, 200);
+    EXPECT_LT(left.green, 40);
+    EXPECT_GT(right.green, 200);
+    EXPECT_LT(right.red, 40);
+    KilnShape::ShapeElement::Destroy(decoded);
+}
+
 TEST_F(ShapeToolTest, CreateAndListThroughTheCommand) {
     Write("dot.txt", kPicture);
     Write("icons.gsh.txt", kRecipe);
@@ -182,6 +263,13 @@ TEST_F(ShapeToolTest, RecipeErrorsNameTheLine) {
         {"shape a 2000 4 565\nend\n", "line 1"},
         {"shape a 4 4 565\ntext 0 0 12 ffffff\nend\n", "line 2: expected: text"},
         {"shape a 4 4 565\ntext 0 0 12 ffffff missing.ttf Hi\nend\n", "line 2"},
+        {"shape a 4 4 I4\npalette wu 17\nend\n", "line 2: expected: palette wu|vq N"},
+        {"shape a 4 4 565\npalette vq 4\nend\n", "line 2: expected: palette wu|vq N"},
+        {"shape a 4 4 I8\npalette ff0000\npalette wu 4\nend\n", "line 3"},
+        {"shape a 4 4 I8\npalette wu 4\npalette ff0000\nend\n", "line 3: a made palette"},
+        {"shape a 4 4 I8\ndxt1\nend\n", "line 2: expected: dxt1"},
+        {"shape a 4 4 565\nmips 0\nend\n", "line 2: expected: mips"},
+        {"shape a 4 4 565\nmips lots\nend\n", "line 2: expected: mips"},
     };
     for (const Case& c : cases) {
         std::vector<shapetool::RecipeShape> shapes;

@@ -156,8 +156,8 @@ TEST(RowConverters, PaletteLookupsUseTheInstalledPalettes) {
     EXPECT_EQ(context.currentClutNumColours, 3);
     EXPECT_EQ(context.currentARGBClut[0], ARGB(255, 255, 0, 0));
 
-    // 8888 rows quantise through the cached search; 565 rows need the
-    // palette maker's table and leave the row alone without one.
+    // Without the palette maker's table 8888 and 565 rows alike quantise
+    // through the cached search: 0x1234 is a dark blue, entry 2.
     ARGBHelper::ResetIndexHash(context);
     const uint8_t blueish[4] = {0xFF, 0x10, 0x10, 0xF0};
     Convert8888To8(context, out, blueish, 1);
@@ -165,7 +165,7 @@ TEST(RowConverters, PaletteLookupsUseTheInstalledPalettes) {
     out[0] = 0x99;
     const uint8_t some565[2] = {0x12, 0x34};
     Convert565To8(context, out, some565, 1);
-    EXPECT_EQ(out[0], 0x99);
+    EXPECT_EQ(out[0], 2);
     std::vector<uint8_t> inverse(32768, 0);
     inverse[((0x1234 >> 1) & 0x7FE0) | (0x1234 & 0x1F)] = 7;
     context.currentInverseTable = inverse.data();
