@@ -29,6 +29,27 @@ void ClearToBlack() {
     }
 }
 
+void InitLoadScreenTextures() {
+    if (TheGraphicsMan != nullptr) {
+        TheGraphicsMan->InitTextures(0);
+    }
+}
+
+void FlushLoadScreen() {
+    if (TheGraphicsMan != nullptr) {
+        TheGraphicsMan->FlushRenderer();
+    }
+}
+
+// The next module is loaded: the transition's load phase ends.
+bool EndLoadPhase(eTransManLoadType type) {
+    cLoadScreenTransMan* trans = TransMan();
+    if (trans != nullptr && trans->hasTransition()) {
+        trans->LoadComplete(type);
+    }
+    return true;
+}
+
 bool RenderCrossFade(cCrossFadeScreen& screen) {
     if (TheGraphicsMan == nullptr || !TheGraphicsMan->IsRenderReady()) {
         return false;
@@ -160,15 +181,11 @@ bool cCrossFadeScreen::render() {
 // ---------------------------------------------------------------------------
 
 void cGameLoadScreen::load() {
-    if (TheGraphicsMan != nullptr) {
-        TheGraphicsMan->InitTextures(0);
-    }
+    InitLoadScreenTextures();
 }
 
 void cGameLoadScreen::purge() {
-    if (TheGraphicsMan != nullptr) {
-        TheGraphicsMan->FlushRenderer();
-    }
+    FlushLoadScreen();
 }
 
 void cGameLoadScreen::gainFocus() {
@@ -183,11 +200,7 @@ void cGameLoadScreen::gainFocus() {
 }
 
 bool cGameLoadScreen::loseFocus() {
-    cLoadScreenTransMan* trans = TransMan();
-    if (trans != nullptr && trans->hasTransition()) {
-        trans->LoadComplete(kTransLoadGame);
-    }
-    return true;
+    return EndLoadPhase(kTransLoadGame);
 }
 
 bool cGameLoadScreen::render() {
@@ -195,15 +208,11 @@ bool cGameLoadScreen::render() {
 }
 
 void cFELoadScreen::load() {
-    if (TheGraphicsMan != nullptr) {
-        TheGraphicsMan->InitTextures(0);
-    }
+    InitLoadScreenTextures();
 }
 
 void cFELoadScreen::purge() {
-    if (TheGraphicsMan != nullptr) {
-        TheGraphicsMan->FlushRenderer();
-    }
+    FlushLoadScreen();
 }
 
 void cFELoadScreen::gainFocus() {
@@ -215,11 +224,7 @@ void cFELoadScreen::gainFocus() {
 }
 
 bool cFELoadScreen::loseFocus() {
-    cLoadScreenTransMan* trans = TransMan();
-    if (trans != nullptr && trans->hasTransition()) {
-        trans->LoadComplete(kTransLoadFrontEnd);
-    }
-    return true;
+    return EndLoadPhase(kTransLoadFrontEnd);
 }
 
 bool cFELoadScreen::render() {

@@ -52,8 +52,12 @@ cTipsTransitionBar::cTipsTransitionBar(bool withContinue) : mWithContinue(withCo
 }
 
 cTipsTransitionBar::~cTipsTransitionBar() {
-    // A bar deleted without its purge must not leave a read aimed at it.
+    // A bar deleted without its purge (the manager going away mid-way) must
+    // not leave a read aimed at it, nor its font and pictures behind.
     cLoadScreenTransMan::CancelAsyncLoads(this);
+    if (mReady || mFont != nullptr) {
+        Purge();
+    }
 }
 
 void cTipsTransitionBar::Load() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app/app_module.h"
 #include "dance/pad/PadCache.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
@@ -40,6 +41,9 @@ void RunLoadScreens(const std::filesystem::path& root, const tMachine& machine,
                 }
                 app.adoptLoadServices(new cLoadIndicator(), new cLoadScreenTransMan());
                 body(test);
+                // A module the body queued is the manager's, which a test
+                // application never runs.
+                delete app.getNextModule();
                 app.adoptLoadServices(nullptr, nullptr);
                 for (int i = 0; i < cKVTApp::kNumPads; ++i) {
                     app.swapInputPad(i, nullptr);

@@ -10,6 +10,7 @@
 #include "core/app/app_man.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gameflow/loadscreen/LoadScreens.h"
+#include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "gameflow/loadscreen/cPauseState.h"
 #include "gameflow/loadscreen/cTipsTransitionBar.h"
@@ -497,6 +498,47 @@ TEST_F(TransitionTest, TipsBarWithoutItsArchiveStillStarts) {
         // The texts are there, from the fallback without a locale.
         ASSERT_NE(bar->shownText(), nullptr);
         EXPECT_EQ(std::u16string(bar->shownText()), u"TIPS_xxx not found");
+    });
+}
+
+TEST_F(TransitionTest, TipsBarTreatsAMemberWithoutEntriesAsAbsent) {
+    std::vector<screens_test::DiscFile> members;
+    for (int i = 1; i <= 6; ++i) {
+        members.push_back({"loadingscreen" + std::to_string(i) + ".gsh",
+                           i == 2 ? std::vector<uint8_t>(16, 0) : ShapeFile(32, 16, "5A3")});
+    }
+    WriteDisc(mFolder, {{cTipsTransitionBar::kArchive, Archive(members)}});
+    RunLoadScreens(mFolder, {}, [](tApp& t) {
+        cLoadScreenTransMan& trans = *t.app.getLoadScreenTransMan();
+        ASSERT_TRUE(trans.ReadyAnimation(kTransTipsBar, false));
+        auto* bar = static_cast<cTipsTransitionBar*>(trans.getTransition());
+        RunWhile(trans, cLoadScreenTransMan::kReadied, 5);
+        ASSERT_TRUE(bar->IsReady());
+        for (int i = 0; i < cTipsTransitionBar::kPictures; ++i) {
+            EXPECT_EQ(bar->picture(i) == -1, i == 1) << i;
+        }
+    });
+}
+
+TEST_F(TransitionTest, GenericTransitionHoldsTheIconAndUnknownTypesBuildNothing) {
+    RunLoadScreens(mFolder, {}, [](tApp& t) {
+        cLoadScreenTransMan& trans = *t.app.getLoadScreenTransMan();
+        cLoadIndicator& indicator = *t.app.getLoadIndicator();
+        EXPECT_FALSE(trans.ReadyAnimation(3, false));
+        EXPECT_FALSE(trans.ReadyAnimation(-1, false));
+        EXPECT_EQ(trans.getState(), cLoadScreenTransMan::kIdle);
+        EXPECT_EQ(trans.getGrabState(), cLoadScreenTransMan::kGrabNone);
+
+        ASSERT_TRUE(trans.ReadyAnimation(kTransGeneric, false));
+        EXPECT_EQ(indicator.activeStates(), static_cast<uint32_t>(kLoadIndicatorLoading));
+        EXPECT_EQ(indicator.mode(), cLoadIndicator::kFadingIn);
+        trans.StartTransition();
+        trans.LoadComplete(kTransLoadFrontEnd);
+        RunWhile(trans, cLoadScreenTransMan::kLoadComplete);
+        EXPECT_EQ(indicator.activeStates(), static_cast<uint32_t>(kLoadIndicatorLoading));
+        RunWhile(trans, cLoadScreenTransMan::kFading);
+        EXPECT_EQ(trans.getState(), cLoadScreenTransMan::kIdle);
+        EXPECT_EQ(indicator.activeStates(), 0u);
     });
 }
 
