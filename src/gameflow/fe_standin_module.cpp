@@ -30,6 +30,7 @@ void cFEStandInModule::load() {
 
 void cFEStandInModule::update() {
     ++mUpdates;
+    cCrossFadeScreen::update();
     if (cUnplug* unplug = KVTApp != nullptr ? KVTApp->getUnplug() : nullptr) {
         unplug->checkRemoteUnplugged();
         unplug->checkRemotePlugged();
@@ -73,6 +74,7 @@ bool cFEStandInModule::render() {
             TheGraphicsMan->SetClearColour(GXColor{0, 0, 0, 255});
         }
     }
+    cCrossFadeScreen::render();
     TheGraphicsMan->DrawFrame();
     return true;
 }

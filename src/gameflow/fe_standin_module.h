@@ -1,16 +1,17 @@
 #pragma once
 
 // Stand-in for the front-end module until the front end is built: the second
-// module of the program, which the start-up screen queues.
+// module of the program, which the start-up screen queues. Like the front end
+// it is a cross-fade screen: a load-screen transition readied while it shows
+// plays over its last frame when it is left.
 
 #include <cstdint>
 
-#include "core/app/app_module.h"
+#include "gameflow/loadscreen/LoadScreens.h"
 
-class cFEStandInModule final : public cAppModule {
+class cFEStandInModule final : public cCrossFadeScreen {
 public:
     void load() override;
-    bool loseFocus() override { return true; }
     void update() override;
     void purge() override;
     bool render() override;

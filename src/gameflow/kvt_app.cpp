@@ -43,7 +43,10 @@
 #include "gameflow/app_shell_link.h"
 #include "gameflow/bus/MsgBus.h"
 #include "gameflow/fe_standin_module.h"
-#include "gameflow/init_load_screen.h"
+#include "gameflow/loadscreen/cInitLoadScreen.h"
+#include "gameflow/loadscreen/cLoadIndicator.h"
+#include "gameflow/loadscreen/cLoadScreenTransMan.h"
+#include "gameflow/loadscreen/cTipsTransitionBar.h"
 #include "gameflow/pad_shell_link.h"
 #include "gameflow/save_service.h"
 #include "render/RenderToggles.h"
@@ -166,11 +169,11 @@ void cKVTApp::init(int argc, char** argv) {
     cMsgBus::ms_instance = new (kMem2, cMsgBus::kSlotSize) cMsgBus();
     tLoadStat::printLoadStat("cMsgBus::construct");
 
-    mLoadIndicator = new app_standin::cLoadIndicatorStandIn();
-    app_standin::Ran(app_standin::kLoadIndicator);
+    kTBarTextColour = FE_Transition_Bar_kTBarTextColour;
+    mLoadIndicator = new cLoadIndicator();
     tLoadStat::printLoadStat("LoadIndicator");
     // The indicator shows from the first frame.
-    mLoadIndicator->activate(1);
+    mLoadIndicator->activate(kLoadIndicatorLoading);
 
     G2D = new c2DRender();
 
@@ -279,8 +282,7 @@ void cKVTApp::initload() {
     mPictoTextMan = new app_standin::cPictoTextManStandIn();
     app_standin::Ran(app_standin::kPictoTextMan);
     tLoadStat::printLoadStat("PictoTextMan");
-    mLoadScreenTransMan = new app_standin::cLoadScreenTransManStandIn();
-    app_standin::Ran(app_standin::kLoadScreenTransMan);
+    mLoadScreenTransMan = new cLoadScreenTransMan();
     tLoadStat::printLoadStat("LoadTransitionMan");
     activateBEOptions();
     initLocale();
@@ -423,6 +425,26 @@ cInputMap* cKVTApp::loadInputMap(const char* path) {
                  static_cast<int>(result.compiledStates), static_cast<int>(kNumInputStates), path);
     }
     return result.map.release();
+}
+
+void cKVTApp::adoptLoadServices(cLoadIndicator* indicator, cLoadScreenTransMan* transitions) {
+    if (transitions != mLoadScreenTransMan) {
+        delete mLoadScreenTransMan;
+        mLoadScreenTransMan = transitions;
+    }
+    if (indicator != mLoadIndicator) {
+        delete mLoadIndicator;
+        mLoadIndicator = indicator;
+    }
+}
+
+cInputPad* cKVTApp::swapInputPad(int pad, cInputPad* inputPad) {
+    if (pad < 0 || pad >= kNumPads) {
+        return inputPad;
+    }
+    cInputPad* previous = mInputPads[pad];
+    mInputPads[pad] = inputPad;
+    return previous;
 }
 
 // ---------------------------------------------------------------------------

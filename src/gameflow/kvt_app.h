@@ -28,6 +28,8 @@ class cUnplug;
 class cInput;
 class cInputMap;
 class cInputPad;
+class cLoadIndicator;
+class cLoadScreenTransMan;
 class cLocalization;
 class cNGCGraphicsMan;
 
@@ -89,10 +91,15 @@ public:
     cInputPad* getInputPad(int pad) const;
     cInputMap* getInputMap() const { return mInputMap; }
     cLoadTimer& getLoadTimer() { return mLoadTimer; }
-    app_standin::cLoadIndicatorStandIn* getLoadIndicator() const { return mLoadIndicator; }
-    app_standin::cLoadScreenTransManStandIn* getLoadScreenTransMan() const {
-        return mLoadScreenTransMan;
-    }
+    cLoadIndicator* getLoadIndicator() const { return mLoadIndicator; }
+    cLoadScreenTransMan* getLoadScreenTransMan() const { return mLoadScreenTransMan; }
+    // Hands the application a load indicator and a transition manager
+    // (owned from now on; the previous ones are deleted), for tools and tests
+    // that run modules without the start-up.
+    void adoptLoadServices(cLoadIndicator* indicator, cLoadScreenTransMan* transitions);
+    // Puts `inputPad` in place of pad `pad`'s and returns the one it
+    // replaces (the caller's from now on), for the same tools and tests.
+    cInputPad* swapInputPad(int pad, cInputPad* inputPad);
     cBECACDB* getPartsDatabase() const { return mPartsDatabase; }
     // The unplug monitor, built by the start-up load; null before.
     cUnplug* getUnplug() const { return mUnplug; }
@@ -114,7 +121,7 @@ private:
     cAnimDataBase* mAnimDataBase = nullptr;
     cGameAnimMap* mGameAnimMap = nullptr;
     cConsoleConfig* mConsoleConfig = nullptr;
-    app_standin::cLoadIndicatorStandIn* mLoadIndicator = nullptr;
+    cLoadIndicator* mLoadIndicator = nullptr;
     cInputPad* mInputPads[kNumPads] = {};
     cInput* mInputs[kNumPads] = {};
     bool mHomeMenuAllowed = false;
@@ -123,7 +130,7 @@ private:
     bool mPasswordGiven = false;
     std::string mTrackName;
     cLocalization* mLocalization = nullptr;
-    app_standin::cLoadScreenTransManStandIn* mLoadScreenTransMan = nullptr;
+    cLoadScreenTransMan* mLoadScreenTransMan = nullptr;
     cUnplug* mUnplug = nullptr;
     app_standin::cPictoTextManStandIn* mPictoTextMan = nullptr;
     cLoadTimer mLoadTimer;

@@ -41,14 +41,21 @@ int RunWithEngineHeap(const std::function<void()>& body) {
 }
 
 int RunWithEngineFiles(const std::string& discRoot, const std::function<void()>& body) {
+    return RunWithEngineFiles(discRoot, body, TestMachineConfig());
+}
+
+int RunWithEngineFiles(const std::string& discRoot, const std::function<void()>& body,
+                       const host::MachineConfig& config) {
     host::disc::SetRoot(discRoot);
-    const int code = RunOnMachine([&body] {
-        StartMemorySystem();
-        THREAD_init();
-        cVKFileSystem::InitFileSystem();
-        body();
-        cVKFileSystem::CloseFileSystem();
-    });
+    const int code = RunOnMachine(
+        [&body] {
+            StartMemorySystem();
+            THREAD_init();
+            cVKFileSystem::InitFileSystem();
+            body();
+            cVKFileSystem::CloseFileSystem();
+        },
+        config);
     host::disc::ResetHostSettings();
     return code;
 }

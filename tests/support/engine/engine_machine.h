@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "host/machine.h"
+
 namespace support {
 
 // Runs `body` on the game's main thread with the memory system started;
@@ -16,5 +18,8 @@ int RunWithEngineHeap(const std::function<void()>& body);
 // The same with `discRoot` as the disc and the engine file layer running
 // around `body`; the disc settings are reset afterwards.
 int RunWithEngineFiles(const std::string& discRoot, const std::function<void()>& body);
+// The same on a machine of the given configuration.
+int RunWithEngineFiles(const std::string& discRoot, const std::function<void()>& body,
+                       const host::MachineConfig& config);
 
 }  // namespace support
