@@ -1,5 +1,6 @@
 #include "natives_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -60,12 +61,17 @@ cInput* RecordingLinks::GetInput(int32_t player) {
 }
 
 DemoRemotes::DemoRemotes() {
-    const std::string path = std::string(ENCORE_CONTENT_DIR) + "/data/config/input1.cfg";
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
+    // The map and the files it includes, as the disc holds them.
     cInputMapMemoryFiles files;
-    files.add("data/config/input1.cfg", text.str());
+    const std::filesystem::path folder = std::filesystem::path(ENCORE_CONTENT_DIR) / "data/config";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".cfg") {
+            std::ifstream file(entry.path());
+            std::stringstream text;
+            text << file.rdbuf();
+            files.add("data/config/" + entry.path().filename().string(), text.str());
+        }
+    }
     tInputMapLoadResult result =
         LoadInputMapFile(files, "data/config/input1.cfg", {&CollectMessage, &messages});
     map = std::move(result.map);
