@@ -4,6 +4,7 @@
 
 using vexconvert::Add;
 using vexconvert::ArrayFromWith;
+using vexconvert::ArrayInitWith;
 using vexconvert::ArrayToWith;
 using vexconvert::ClampCount;
 using vexconvert::Member;
@@ -103,9 +104,7 @@ VexValue* ArrayFrom_int(const int32_t* first, int32_t count) {
 }
 
 void ArrayInit_int(int32_t* first, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        Init_int(first[i]);
-    }
+    ArrayInitWith(first, count, &Init_int);
 }
 
 void ArrayTo_bool(VexValue* array, bool* first, int32_t capacity, int32_t& count) {
@@ -117,9 +116,7 @@ VexValue* ArrayFrom_bool(const bool* first, int32_t count) {
 }
 
 void ArrayInit_bool(bool* first, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        Init_bool(first[i]);
-    }
+    ArrayInitWith(first, count, &Init_bool);
 }
 
 void ArrayTo_ePlayerSkillLevel(VexValue* array, ePlayerSkillLevel* first, int32_t capacity,
@@ -244,9 +241,7 @@ VexValue* ArrayFrom_tTrialEvent(const tTrialEvent* first, int32_t count) {
 }
 
 void ArrayInit_tTrialEvent(tTrialEvent* first, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        Init_tTrialEvent(first[i]);
-    }
+    ArrayInitWith(first, count, &Init_tTrialEvent);
 }
 
 void To_tTrialFlow(VexValue* value, tTrialFlow& out) {

@@ -8,6 +8,7 @@
 
 using vexconvert::Add;
 using vexconvert::ArrayFromWith;
+using vexconvert::ArrayInitWith;
 using vexconvert::ArrayToWith;
 using vexconvert::ClampCount;
 using vexconvert::Member;
@@ -97,9 +98,7 @@ VexValue* ArrayFrom_tChallengeEvent(const tChallengeEvent* first, int32_t count)
 }
 
 void ArrayInit_tChallengeEvent(tChallengeEvent* first, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        Init_tChallengeEvent(first[i]);
-    }
+    ArrayInitWith(first, count, &Init_tChallengeEvent);
 }
 
 void To_tChallenge(VexValue* value, tChallenge& out) {
@@ -136,9 +135,7 @@ VexValue* ArrayFrom_tChallenge(const tChallenge* first, int32_t count) {
 }
 
 void ArrayInit_tChallenge(tChallenge* first, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        Init_tChallenge(first[i]);
-    }
+    ArrayInitWith(first, count, &Init_tChallenge);
 }
 
 void To_tStarShowStats(VexValue* value, tStarShowStats& out) {
@@ -190,9 +187,7 @@ VexValue* ArrayFrom_tContestant(const tContestant* first, int32_t count) {
 }
 
 void ArrayInit_tContestant(tContestant* first, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        Init_tContestant(first[i]);
-    }
+    ArrayInitWith(first, count, &Init_tContestant);
 }
 
 void To_tStarShow(VexValue* value, tStarShow& out) {

@@ -56,4 +56,11 @@ VexValue* ArrayFromWith(const T* first, int32_t count, From from) {
     return VexValueFactory::CreateArray(static_cast<int>(values.size()), values.data());
 }
 
+template <class T, class Init>
+void ArrayInitWith(T* first, int32_t count, Init init) {
+    for (int32_t i = 0; i < count; ++i) {
+        init(first[i]);
+    }
+}
+
 }  // namespace vexconvert
