@@ -17,6 +17,7 @@
 #include "ui/vex/JXStringC.h"
 #include "ui/vex/VexArray.h"
 #include "ui/vex/VexScalars.h"
+#include "ui/vex/VexUserFunctions.h"
 
 namespace {
 
@@ -202,6 +203,14 @@ TEST(ExternVariables, RegisteredTableReadsAndWrites) {
         EXPECT_EQ(read("NoSuchName"), "deadbeef");
         EXPECT_EQ(read("NoSuchName"), "deadbeef");
         EXPECT_EQ(TextOf(natives.Keep(cVexVariableIntegration::LoadVariables("x.txt"))), "");
+
+        // The runtime reaches the table through its host slots.
+        VexUserFunctions table;
+        cVexVariableIntegration::ApplyVariableCallbacks(&table);
+        ASSERT_NE(table.GetExternVariable, nullptr);
+        ASSERT_NE(table.SetExternVariable, nullptr);
+        table.SetExternVariable("draggingControllerId", "1");
+        EXPECT_EQ(TextOf(natives.Keep(table.GetExternVariable("draggingControllerId"))), "1");
     }
     cFeBE::Data.demo = false;
 }
