@@ -22,8 +22,9 @@ void Init_tPrepareFlow(tPrepareFlow& flow) {
 
 void Init_tChoreographyFlow(tChoreographyFlow& flow) {
     flow.slotId[0] = flow.slotId[1] = 0;
+    flow.slotIdCount = 0;
     flow.result[0] = flow.result[1] = 0;
-    flow.resultCount[0] = flow.resultCount[1] = 0;
+    flow.resultCount = 0;
     flow.editorType = -1;
     flow.songId = 0;
     flow.level = 0;

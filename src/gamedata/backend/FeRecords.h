@@ -31,8 +31,9 @@ struct tPrepareFlow {
 
 struct tChoreographyFlow {
     int32_t slotId[2];
+    int32_t slotIdCount;
     int32_t result[2];
-    int32_t resultCount[2];
+    int32_t resultCount;
     int32_t editorType;
     int32_t songId;
     int32_t level;
@@ -75,7 +76,7 @@ struct tChallengeEvent {
     int32_t participantIds[2] = {};
     int32_t participantCount = 0;
     int32_t controllerIds[2] = {};
-    bool firstFlags[2] = {};
+    bool hasBribeMari[2] = {};
     bool secondFlags[2] = {};
     int32_t score[2] = {};
     int32_t modifierScore[2] = {};
@@ -96,8 +97,11 @@ struct tChallenge {
 };
 
 struct tStarShowStats {
-    int32_t points = 0;
-    int32_t rank = 0;
+    int32_t currentTokens = 0;
+    int32_t totalTokens = 0;
+    int32_t averageScore = 0;
+    int32_t averageDifficulty = 0;
+    int32_t awardsCount[25] = {};
 };
 
 struct tContestant {

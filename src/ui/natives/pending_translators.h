@@ -1,0 +1,96 @@
+#pragma once
+
+// The script objects whose natives are not written yet. Each is published
+// under its name so the movies find the object; until its natives exist a
+// call of one of its members yields undefined.
+
+#include "ui/frontend/Singleton.h"
+#include "ui/natives/cVexBaseCmdTranslator.h"
+
+class cCreditsCmdTranslator final : public cVexBaseCmdTranslator {
+public:
+    cCreditsCmdTranslator() : cVexBaseCmdTranslator("FECredits") {
+        Zetl::Singleton<cCreditsCmdTranslator>::mSingleton = this;
+    }
+    void Initialize() override {}
+};
+
+class cGameCmdTranslator final : public cVexBaseCmdTranslator {
+public:
+    cGameCmdTranslator() : cVexBaseCmdTranslator("Game") {
+        Zetl::Singleton<cGameCmdTranslator>::mSingleton = this;
+    }
+    void Initialize() override {}
+};
+
+class cMemoryCardCmdTranslator final : public cVexBaseCmdTranslator {
+public:
+    cMemoryCardCmdTranslator() : cVexBaseCmdTranslator("FEMemoryCard") {
+        Zetl::Singleton<cMemoryCardCmdTranslator>::mSingleton = this;
+    }
+    void Initialize() override {}
+};
+
+class cOptionsCmdTranslator final : public cVexBaseCmdTranslator {
+public:
+    cOptionsCmdTranslator() : cVexBaseCmdTranslator("Options") {
+        Zetl::Singleton<cOptionsCmdTranslator>::mSingleton = this;
+    }
+    void Initialize() override {}
+};
+
+class cAudioCmdTranslator final : public cVexBaseCmdTranslator {
+public:
+    cAudioCmdTranslator() : cVexBaseCmdTranslator("FEAudio") {
+        Zetl::Singleton<cAudioCmdTranslator>::mSingleton = this;
+    }
+    void Initialize() override {}
+};
+
+class cOverlayCmdTranslator final : public cVexBaseCmdTranslator {
+public:
+    cOverlayCmdTranslator() : cVexBaseCmdTranslator("FEOverlay") {
+        Zetl::Singleton<cOverlayCmdTranslator>::mSingleton = this;
+    }
+    void Initialize() override {}
+};
+
+class cLanguageCmdTranslator final : public cVexBaseCmdTranslator {
+public:
+    cLanguageCmdTranslator() : cVexBaseCmdTranslator("FELanguage") {
+        Zetl::Singleton<cLanguageCmdTranslator>::mSingleton = this;
+    }
+    void Initialize() override {}
+};
+
+class cMovieCmdTranslator final : public cVexBaseCmdTranslator {
+public:
+    cMovieCmdTranslator() : cVexBaseCmdTranslator("MovieCommand") {
+        Zetl::Singleton<cMovieCmdTranslator>::mSingleton = this;
+    }
+    void Initialize() override {}
+};
+
+class cPersistentDataCmdTranslator final : public cVexBaseCmdTranslator {
+public:
+    cPersistentDataCmdTranslator() : cVexBaseCmdTranslator("FEPersistentData") {
+        Zetl::Singleton<cPersistentDataCmdTranslator>::mSingleton = this;
+    }
+    void Initialize() override {}
+};
+
+class cCharacterCmdTranslator final : public cVexBaseCmdTranslator {
+public:
+    cCharacterCmdTranslator() : cVexBaseCmdTranslator("FECharacter") {
+        Zetl::Singleton<cCharacterCmdTranslator>::mSingleton = this;
+    }
+    void Initialize() override {}
+};
+
+class cCursorCmdTranslator final : public cVexBaseCmdTranslator {
+public:
+    cCursorCmdTranslator() : cVexBaseCmdTranslator("Cursor") {
+        Zetl::Singleton<cCursorCmdTranslator>::mSingleton = this;
+    }
+    void Initialize() override {}
+};
