@@ -7,8 +7,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/math/ARGBColour.h"
 #include "core/memory/MemorySystem.h"
 #include "render/DeferMan.h"
+#include "render/ImmediateTypes.h"
+#include "render/RenderElements.h"
 #include "render/ngc_graphics_man.h"
 #include "render/shape/ClutElement.h"
 #include "render/shape/Shape.h"
@@ -488,6 +491,60 @@ bool cNGCGraphicsMan::RenderTextureUnlock() {
     mFormat = mSavedFormat;
     gDeferMan.CloseCaptureList();
     return true;
+}
+
+void cNGCGraphicsMan::RenderTextureClear(int id, const tARGB& colour) {
+    PushView();
+    PushViewport();
+    PushDrawState();
+    SetPixelTest(GM_ZTEST_ALWAYS, GM_ATEST_OFF, 20);
+    DS_SET(*mCurrentDrawState, 1, ZWRITE, 0);
+    DS_SET(*mCurrentDrawState, 1, ABLEND, 1);
+    SetViewportWindow(0.0f, 0.0f, static_cast<float>(GetTextureWidth(id)),
+                      static_cast<float>(GetTextureHeight(id)), true);
+    SetViewportOrthographic(-1.0f, -1.0f, 2.0f, 2.0f, 0.0f, 1.0001f, false, false);
+    IdentityView();
+    SetTexture(-1, 0);
+    // Half-scale vertex colours: 128 is full intensity.
+    const auto half = [](float c) {
+        const float scaled = 128.0f * c;
+        return scaled <= 0.0f ? 0u : (scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled));
+    };
+    const float corners[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}};
+    tVkVertex strip[4];
+    for (int i = 0; i < 4; ++i) {
+        strip[i].uv[0] = strip[i].uv[1] = strip[i].uv[2] = strip[i].uv[3] = 0.0f;
+        strip[i].colour[0] = half(colour.r);
+        strip[i].colour[1] = half(colour.g);
+        strip[i].colour[2] = half(colour.b);
+        strip[i].colour[3] = 255;
+        strip[i].pos = t4Vector(corners[i][0], corners[i][1], 1.0f, 1.0f);
+    }
+    RenderTriStrip(4, strip, false, false);
+    PopDrawState();
+    PopViewport();
+    PopView();
+}
+
+void cNGCGraphicsMan::TakeScreenGrab(const tScreenGrabHandle& handle, bool, eGMDrawLayer layer) {
+    PushDrawState();
+    SetTexture(handle.id, 0);
+    DS_SET(*mCurrentDrawState, 0, CLAMP, 3);
+    DS_SET(*mCurrentDrawState, 2, LAYER, static_cast<uint32_t>(layer) & 31u);
+    auto* grab = tDeferredElement::New<tAAScreenCaptureElement>();
+    if (grab != nullptr) {
+        const sDrawState& state = *mCurrentDrawState;
+        grab->SetDrawState(state);
+        const int textureState = gTextureStateMan.GetTextureStateIdx(state, -1);
+        grab->mTextureStateIdx = textureState < 0 ? 0xFFFF : static_cast<uint16_t>(textureState);
+        grab->mViewportIdx = 0xFF;
+        grab->mViewIdx = 0xFF;
+        grab->mShader = 0xFF;
+        // Width 0: the whole frame.
+        gDeferMan.AddSortElement(static_cast<eGMDrawLayer>(DS_GET(state, 2, LAYER)),
+                                 grab->CalcSortKey(state), grab);
+    }
+    PopDrawState();
 }
 
 void cNGCGraphicsMan::CopyEfbToTexture(int id, bool clear) {
