@@ -375,6 +375,10 @@ void cNGCGraphicsMan::InitDeferredRender() {
     }
     SetMatrixArrays(0);
     gDeferMan.Init(mDisplayListBuffers[0], tDeferredElement::kDisplayListBytes, gDeferredPoolBytes);
+    // What the shader, matrix and vertex caches remember describes the GX of
+    // an earlier manager (another machine in the same process): programmed
+    // afresh.
+    ResetCachedRenderState();
     ResetDeferredRender();
 }
 
