@@ -11,6 +11,7 @@
 
 #include "core/files/ByteOrder.h"
 #include "font_writer.h"
+#include "host/gx.h"
 #include "queued_quads.h"
 #include "render/DeferMan.h"
 #include "render/ImmediateTypes.h"
@@ -19,6 +20,7 @@
 #include "render/c2DRender.h"
 #include "render/cFont.h"
 #include "render_fixture.h"
+#include "rvl/gx.h"
 #include "rvl/vi.h"
 #include "support/font_fixture.h"
 #include "support/queue_probe.h"
@@ -662,6 +664,47 @@ TEST(Elements, ScreenGrabCopiesTheFrameAsDrawnUpToItsLayer) {
         EXPECT_EQ(TiledByte(late, 20, 20), 40);
         man.RemoveScreenGrabTexture(before);
         man.RemoveScreenGrabTexture(after);
+    });
+}
+
+// A TEX element over a white texture: the multiplying shaders scale the
+// texture by register 0; the plain TEX shader is texture only, so a faded
+// or tinted TEX element needs one of the others.
+TEST(Elements, TexRegisterColourReachesThePixelsThroughTheMultiplyingShaders) {
+    render_test::WithManager([](cNGCGraphicsMan& man) {
+        uint8_t white[32];
+        std::memset(white, 255, sizeof white);
+        const int id =
+            man.AddTexture(reinterpret_cast<const char*>(white), "white", 8, 4, 0, GM_TEXFMT_I8,
+                           GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, true, true, -1);
+        struct Case {
+            int shader;
+            int r, g, b, a;
+            uint8_t expected[3];
+        };
+        const Case cases[] = {
+            {cShaderMan::kTEX, 128, 64, 0, 255, {255, 255, 255}},
+            {3, 255, 128, 0, 255, {255, 128, 0}},  // TEXMul
+            {4, 32, 16, 64, 255, {128, 64, 255}},  // TEXMulx4
+            {5, 0, 255, 128, 255, {0, 255, 128}},  // TEXMulConstA
+        };
+        for (const Case& c : cases) {
+            while (!man.IsRenderReady()) {
+                VIWaitForRetrace();
+            }
+            man.BlitTexture(id, 16.0f, 100.0f, 100.0f, static_cast<eGMDrawLayer>(14));
+            auto& element = static_cast<tTEXElement&>(OnlyList());
+            element.mShader = static_cast<uint8_t>(c.shader);
+            element.SetConstantColour(c.r, c.g, c.b, c.a);
+            man.DrawFrame();
+            const host::video::Picture picture = renderscene::ReadShownPicture(man);
+            const uint8_t* pixel = &picture.rgb[(130u * picture.width + 150u) * 3u];
+            for (int k = 0; k < 3; ++k) {
+                // Through the frame buffer's YUV: a few steps either way.
+                EXPECT_NEAR(pixel[k], c.expected[k], 3)
+                    << "shader " << c.shader << " channel " << k;
+            }
+        }
     });
 }
 
