@@ -79,7 +79,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 7> kScenes{{
+constexpr std::array<Scene, 8> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -94,6 +94,8 @@ constexpr std::array<Scene, 7> kScenes{{
      &DrawBlit},
     {"font-text", "shadowed, scaled and rotated text in the three generated fonts", false,
      &DrawFontText},
+    {"screen-capture", "colour bars grabbed at half size and shown again inside a frame", false,
+     &DrawScreenCapture},
 }};
 
 }  // namespace
