@@ -298,6 +298,7 @@ public:
 private:
     cNGCGraphicsMan();
     void ApplyModeSettings();
+    void SetQuantisationRegisters();
     void SetMatrixArrays(int frame);
 
     sViewportStack mViewports[kViewports];

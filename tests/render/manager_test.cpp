@@ -236,6 +236,24 @@ TEST(Frame, AfterAGpuHangAndResetTheNextPictureIsTheNormalOne) {
     EXPECT_GT(normal.rgb[at], 150);
 }
 
+TEST(Frame, TheDebugTextureIsBlittedOverTheTopLeftCorner) {
+    render_test::WithManager([](cNGCGraphicsMan& man) {
+        const int stripes = AddStripes(man);
+        g_iDebugTexID = stripes;
+        man.DrawFrame();
+        g_iDebugTexID = -1;
+        const host::video::Picture picture = renderscene::ReadShownPicture(man);
+        const auto red = [&picture](int x, int y) {
+            return picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+        };
+        // 8 x 4 texels at scale 1: bright, dark, then the black clear.
+        EXPECT_GT(red(1, 1), 200);
+        EXPECT_LT(red(6, 1), 60);
+        EXPECT_GT(red(6, 1), 10);
+        EXPECT_LT(red(20, 20), 5);
+    });
+}
+
 TEST(Frame, ResetGXLeavesGXMatchingTheCaches) {
     render_test::WithManager([](cNGCGraphicsMan& man) {
         host::gx::EnableCallLog(true);
