@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "core/math/ARGBColour.h"
 #include "core/memory/MemorySystem.h"
@@ -78,6 +79,54 @@ void CopyName(char (&out)[8], const char* name) {
 
 uint8_t* AllocateTexels(uint32_t bytes, uint32_t flags, int alignment) {
     return static_cast<uint8_t*>(operator new[](bytes, static_cast<int>(flags), alignment));
+}
+
+// The levels of a linear texture element in the pipe's tiled order, each
+// level at the offset the pipe expects (whole tiles, levels back to back).
+// False when the element's data is shorter than its levels.
+bool TileLevels(const KilnShape::TextureElement& texture, int gxFormat, unsigned mipCount,
+                std::vector<uint8_t>& out) {
+    const int bits = texture.GetDepth();
+    int (*swizzle)(void*, const void*, int, int) = nullptr;
+    switch (bits) {
+        case 4:
+            swizzle = &KilnShape::TextureElement::Swizzle4;
+            break;
+        case 8:
+            swizzle = &KilnShape::TextureElement::Swizzle8;
+            break;
+        case 15:
+        case 16:
+            swizzle = &KilnShape::TextureElement::Swizzle16;
+            break;
+        case 32:
+            swizzle = &KilnShape::TextureElement::Swizzle32;
+            break;
+        default:
+            return false;
+    }
+    const auto w = static_cast<uint16_t>(texture.GetWidth());
+    const auto h = static_cast<uint16_t>(texture.GetHeight());
+    out.assign(GXGetTexBufferSize(w, h, static_cast<uint32_t>(gxFormat),
+                                  mipCount != 0 ? TRUE : FALSE, static_cast<uint8_t>(mipCount + 1)),
+               0);
+    const int64_t available = texture.GetDataSize();
+    size_t at = 0;
+    for (unsigned level = 0; level <= mipCount; ++level) {
+        const int lw = texture.LevelWidth(static_cast<int>(level));
+        const int lh = texture.LevelHeight(static_cast<int>(level));
+        const int64_t start = texture.LevelStart(static_cast<int>(level));
+        const int64_t bytes = (int64_t{lw} * bits + 7) / 8 * lh;
+        const uint32_t levelBytes =
+            GXGetTexBufferSize(static_cast<uint16_t>(lw), static_cast<uint16_t>(lh),
+                               static_cast<uint32_t>(gxFormat), FALSE, 1);
+        if (start > available || bytes > available - start || levelBytes > out.size() - at) {
+            return false;
+        }
+        swizzle(out.data() + at, texture.GetData() + start, lw, lh);
+        at += levelBytes;
+    }
+    return true;
 }
 
 }  // namespace
@@ -352,9 +401,24 @@ int cNGCGraphicsMan::AddTexture(const KilnShape::Shape* shape, const char* name,
     if (texels == nullptr || (clutFormat != GM_CLUT_NONE && palette == nullptr)) {
         return -1;
     }
-    return AddTexture(texels, name, static_cast<unsigned>(texture.GetWidth()),
-                      static_cast<unsigned>(texture.GetHeight()),
-                      static_cast<unsigned>(texture.GetMipCount()), format, clutFormat, palette,
+    const auto width = static_cast<unsigned>(texture.GetWidth());
+    const auto height = static_cast<unsigned>(texture.GetHeight());
+    const auto mipCount = static_cast<unsigned>(texture.GetMipCount());
+    // The pipe samples tiles only: a shape stored linear is registered from
+    // a tiled copy the registry owns, whatever the caller asked.
+    std::vector<uint8_t> tiled;
+    if (!texture.IsSwizzled() && format != GM_TEXFMT_CMPR) {
+        if (!TileLevels(texture, FormOf(format).gxFormat, mipCount, tiled)) {
+            std::fprintf(stderr,
+                         "encore: texture %s: its linear texels are shorter than its levels; it "
+                         "is not registered\n",
+                         name != nullptr ? name : "");
+            return -1;
+        }
+        return AddTexture(reinterpret_cast<const char*>(tiled.data()), name, width, height,
+                          mipCount, format, clutFormat, palette, GM_TEXLOCK_NONE, true, copy, id);
+    }
+    return AddTexture(texels, name, width, height, mipCount, format, clutFormat, palette,
                       GM_TEXLOCK_NONE, copy, copy, id);
 }
 
