@@ -514,6 +514,8 @@ bool cNGCGraphicsMan::IsRenderIdle() {
 }
 
 void cNGCGraphicsMan::ResetCachedRenderState() {
+    // GX forgot its vertex arrays too.
+    tDeferredElement::ForgetRemembered();
     tDeferredElement::InitVertexFormats();
     gShaderMan.LoadShader(0, true);
     gMtxCache.mCurrent = -1;
