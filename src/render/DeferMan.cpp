@@ -183,17 +183,13 @@ void tDeferredElement::InitVertexFormats() {
             GXSetVtxDesc(list.entries[e].attr, list.entries[e].type);
         }
         GXVtxDescList* out = mVtxDescList[f];
-        if (list.count == 0) {
-            out[0] = {GX_VA_NULL, GX_NONE};
-            continue;
-        }
+        // Kept whole, unused attributes included: GXSetVtxDescv changes only
+        // the attributes its list names.
         GXVtxDescList readBack[GX_VA_MAX_ATTR + 1];
         GXGetVtxDescv(readBack);
         int n = 0;
-        for (int i = 0; readBack[i].attr != GX_VA_NULL && n < kMaxDescriptors - 1; ++i) {
-            if (readBack[i].type != GX_NONE) {
-                out[n++] = readBack[i];
-            }
+        for (; readBack[n].attr != GX_VA_NULL && n < kMaxDescriptors - 1; ++n) {
+            out[n] = readBack[n];
         }
         out[n] = {GX_VA_NULL, GX_NONE};
     }

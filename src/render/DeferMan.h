@@ -35,7 +35,10 @@ public:
     static constexpr uint32_t kDefaultPoolSize = 2 * 0x40000;
     static constexpr uint32_t kDisplayListBytes = 0x5FFE0;
     static constexpr int kAttrCount = 26;
-    static constexpr int kMaxDescriptors = 16;
+    // Every attribute's entry and the end marker: a list names the
+    // attributes it does not use as GX_NONE, so setting it clears whatever
+    // the previous list had set.
+    static constexpr int kMaxDescriptors = GX_VA_MAX_ATTR + 1;
 
     virtual ~tDeferredElement() = default;
     virtual void Render();

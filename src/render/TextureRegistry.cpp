@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
+#include "core/math/ARGBColour.h"
 #include "core/memory/MemorySystem.h"
 #include "render/DeferMan.h"
+#include "render/ImmediateTypes.h"
+#include "render/RenderElements.h"
 #include "render/ngc_graphics_man.h"
 #include "render/shape/ClutElement.h"
 #include "render/shape/Shape.h"
@@ -75,6 +79,54 @@ void CopyName(char (&out)[8], const char* name) {
 
 uint8_t* AllocateTexels(uint32_t bytes, uint32_t flags, int alignment) {
     return static_cast<uint8_t*>(operator new[](bytes, static_cast<int>(flags), alignment));
+}
+
+// The levels of a linear texture element in the pipe's tiled order, each
+// level at the offset the pipe expects (whole tiles, levels back to back).
+// False when the element's data is shorter than its levels.
+bool TileLevels(const KilnShape::TextureElement& texture, int gxFormat, unsigned mipCount,
+                std::vector<uint8_t>& out) {
+    const int bits = texture.GetDepth();
+    int (*swizzle)(void*, const void*, int, int) = nullptr;
+    switch (bits) {
+        case 4:
+            swizzle = &KilnShape::TextureElement::Swizzle4;
+            break;
+        case 8:
+            swizzle = &KilnShape::TextureElement::Swizzle8;
+            break;
+        case 15:
+        case 16:
+            swizzle = &KilnShape::TextureElement::Swizzle16;
+            break;
+        case 32:
+            swizzle = &KilnShape::TextureElement::Swizzle32;
+            break;
+        default:
+            return false;
+    }
+    const auto w = static_cast<uint16_t>(texture.GetWidth());
+    const auto h = static_cast<uint16_t>(texture.GetHeight());
+    out.assign(GXGetTexBufferSize(w, h, static_cast<uint32_t>(gxFormat),
+                                  mipCount != 0 ? TRUE : FALSE, static_cast<uint8_t>(mipCount + 1)),
+               0);
+    const int64_t available = texture.GetDataSize();
+    size_t at = 0;
+    for (unsigned level = 0; level <= mipCount; ++level) {
+        const int lw = texture.LevelWidth(static_cast<int>(level));
+        const int lh = texture.LevelHeight(static_cast<int>(level));
+        const int64_t start = texture.LevelStart(static_cast<int>(level));
+        const int64_t bytes = (int64_t{lw} * bits + 7) / 8 * lh;
+        const uint32_t levelBytes =
+            GXGetTexBufferSize(static_cast<uint16_t>(lw), static_cast<uint16_t>(lh),
+                               static_cast<uint32_t>(gxFormat), FALSE, 1);
+        if (start > available || bytes > available - start || levelBytes > out.size() - at) {
+            return false;
+        }
+        swizzle(out.data() + at, texture.GetData() + start, lw, lh);
+        at += levelBytes;
+    }
+    return true;
 }
 
 }  // namespace
@@ -349,9 +401,24 @@ int cNGCGraphicsMan::AddTexture(const KilnShape::Shape* shape, const char* name,
     if (texels == nullptr || (clutFormat != GM_CLUT_NONE && palette == nullptr)) {
         return -1;
     }
-    return AddTexture(texels, name, static_cast<unsigned>(texture.GetWidth()),
-                      static_cast<unsigned>(texture.GetHeight()),
-                      static_cast<unsigned>(texture.GetMipCount()), format, clutFormat, palette,
+    const auto width = static_cast<unsigned>(texture.GetWidth());
+    const auto height = static_cast<unsigned>(texture.GetHeight());
+    const auto mipCount = static_cast<unsigned>(texture.GetMipCount());
+    // The pipe samples tiles only: a shape stored linear is registered from
+    // a tiled copy the registry owns, whatever the caller asked.
+    std::vector<uint8_t> tiled;
+    if (!texture.IsSwizzled() && format != GM_TEXFMT_CMPR) {
+        if (!TileLevels(texture, FormOf(format).gxFormat, mipCount, tiled)) {
+            std::fprintf(stderr,
+                         "encore: texture %s: its linear texels are shorter than its levels; it "
+                         "is not registered\n",
+                         name != nullptr ? name : "");
+            return -1;
+        }
+        return AddTexture(reinterpret_cast<const char*>(tiled.data()), name, width, height,
+                          mipCount, format, clutFormat, palette, GM_TEXLOCK_NONE, true, copy, id);
+    }
+    return AddTexture(texels, name, width, height, mipCount, format, clutFormat, palette,
                       GM_TEXLOCK_NONE, copy, copy, id);
 }
 
@@ -488,6 +555,60 @@ bool cNGCGraphicsMan::RenderTextureUnlock() {
     mFormat = mSavedFormat;
     gDeferMan.CloseCaptureList();
     return true;
+}
+
+void cNGCGraphicsMan::RenderTextureClear(int id, const tARGB& colour) {
+    PushView();
+    PushViewport();
+    PushDrawState();
+    SetPixelTest(GM_ZTEST_ALWAYS, GM_ATEST_OFF, 20);
+    DS_SET(*mCurrentDrawState, 1, ZWRITE, 0);
+    DS_SET(*mCurrentDrawState, 1, ABLEND, 1);
+    SetViewportWindow(0.0f, 0.0f, static_cast<float>(GetTextureWidth(id)),
+                      static_cast<float>(GetTextureHeight(id)), true);
+    SetViewportOrthographic(-1.0f, -1.0f, 2.0f, 2.0f, 0.0f, 1.0001f, false, false);
+    IdentityView();
+    SetTexture(-1, 0);
+    // Half-scale vertex colours: 128 is full intensity.
+    const auto half = [](float c) {
+        const float scaled = 128.0f * c;
+        return scaled <= 0.0f ? 0u : (scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled));
+    };
+    const float corners[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}};
+    tVkVertex strip[4];
+    for (int i = 0; i < 4; ++i) {
+        strip[i].uv[0] = strip[i].uv[1] = strip[i].uv[2] = strip[i].uv[3] = 0.0f;
+        strip[i].colour[0] = half(colour.r);
+        strip[i].colour[1] = half(colour.g);
+        strip[i].colour[2] = half(colour.b);
+        strip[i].colour[3] = 255;
+        strip[i].pos = t4Vector(corners[i][0], corners[i][1], 1.0f, 1.0f);
+    }
+    RenderTriStrip(4, strip, false, false);
+    PopDrawState();
+    PopViewport();
+    PopView();
+}
+
+void cNGCGraphicsMan::TakeScreenGrab(const tScreenGrabHandle& handle, bool, eGMDrawLayer layer) {
+    PushDrawState();
+    SetTexture(handle.id, 0);
+    DS_SET(*mCurrentDrawState, 0, CLAMP, 3);
+    DS_SET(*mCurrentDrawState, 2, LAYER, static_cast<uint32_t>(layer) & 31u);
+    auto* grab = tDeferredElement::New<tAAScreenCaptureElement>();
+    if (grab != nullptr) {
+        const sDrawState& state = *mCurrentDrawState;
+        grab->SetDrawState(state);
+        const int textureState = gTextureStateMan.GetTextureStateIdx(state, -1);
+        grab->mTextureStateIdx = textureState < 0 ? 0xFFFF : static_cast<uint16_t>(textureState);
+        grab->mViewportIdx = 0xFF;
+        grab->mViewIdx = 0xFF;
+        grab->mShader = 0xFF;
+        // Width 0: the whole frame.
+        gDeferMan.AddSortElement(static_cast<eGMDrawLayer>(DS_GET(state, 2, LAYER)),
+                                 grab->CalcSortKey(state), grab);
+    }
+    PopDrawState();
 }
 
 void cNGCGraphicsMan::CopyEfbToTexture(int id, bool clear) {

@@ -168,6 +168,24 @@ void cNGCGraphicsMan::Init() {
     CreateZtexture();
     CreateLookupTextures();
     mRenderMutex.Create();
+    SetQuantisationRegisters();
+}
+
+void cNGCGraphicsMan::SetQuantisationRegisters() {
+    // Paired-single load and store formats of the packed small-integer
+    // reads and writes: type in bits 0-2 (stores) and 16-18 (loads), scale
+    // in bits 8-13 and 24-29. The host reads no such registers; the values
+    // are set for the record.
+    constexpr uint32_t kU8 = 4, kU16 = 5, kS8 = 6, kS16 = 7;
+    const auto both = [](uint32_t type, uint32_t scale) {
+        return scale << 24 | type << 16 | scale << 8 | type;
+    };
+    OSSetGQR(2, both(kU8, 0));
+    OSSetGQR(3, both(kU16, 0));
+    OSSetGQR(4, both(kS8, 0));
+    OSSetGQR(5, both(kS16, 0));
+    OSSetGQR(6, both(kU8, 56));  // the 6-bit pattern of -8
+    OSSetGQR(7, both(kU8, 8));
 }
 
 void cNGCGraphicsMan::Purge() {
@@ -375,6 +393,10 @@ void cNGCGraphicsMan::InitDeferredRender() {
     }
     SetMatrixArrays(0);
     gDeferMan.Init(mDisplayListBuffers[0], tDeferredElement::kDisplayListBytes, gDeferredPoolBytes);
+    // What the shader, matrix and vertex caches remember describes the GX of
+    // an earlier manager (another machine in the same process): programmed
+    // afresh.
+    ResetCachedRenderState();
     ResetDeferredRender();
 }
 
@@ -415,8 +437,9 @@ void cNGCGraphicsMan::DrawFrame() {
     gDeferMan.PerVertexColorModeReset();
     storeCPUBuffers();
     PPCSync();
-    // The debug blit queues nothing while no debug texture is chosen.
-    (void)g_iDebugTexID;
+    // A texture chosen for inspection, drawn at its size in the top-left
+    // corner over everything; -1 (the default) queues nothing.
+    BlitTexture(g_iDebugTexID, 1.0f, 0.0f, 0.0f, GM_LAYER_24);
     if (IsAntiAliased()) {
         mAAPass = 0;
         gDeferMan.Render();
@@ -491,6 +514,8 @@ bool cNGCGraphicsMan::IsRenderIdle() {
 }
 
 void cNGCGraphicsMan::ResetCachedRenderState() {
+    // GX forgot its vertex arrays too.
+    tDeferredElement::ForgetRemembered();
     tDeferredElement::InitVertexFormats();
     gShaderMan.LoadShader(0, true);
     gMtxCache.mCurrent = -1;

@@ -172,7 +172,9 @@ public:
     uint32_t GetScreenHeight() const;
     uint32_t GetXfbHeight() const;
     void SetScreenClearColour(const tRGB& colour);
-    tRGB GetScreenClearColour() const { return tRGB{mScreenClear[0], mScreenClear[1], mScreenClear[2]}; }
+    tRGB GetScreenClearColour() const {
+        return tRGB{mScreenClear[0], mScreenClear[1], mScreenClear[2]};
+    }
     // The start-up screens' form of the clear colour (red, green, blue bytes).
     void SetClearColour(GXColor colour);
     void SetTVDisplayFormat(int32_t format);
@@ -238,9 +240,8 @@ public:
                     const t2Vector& uv1, const tARGB& colour);
     void DrawRotatedSprite(const t4Vector& centre, const t2Vector& halfSize, const t2Vector& uv0,
                            const t2Vector& uv1, const tARGB& colour, float angle, int repeat);
-    void DrawString3D(cFont& font, float x, float y, const void* text, float sx, float sy,
-                      float tu, float tv, const tARGB& colour, float z, float angle,
-                      int charWidth);
+    void DrawString3D(cFont& font, float x, float y, const void* text, float sx, float sy, float tu,
+                      float tv, const tARGB& colour, float z, float angle, int charWidth);
     void BlitTexture(int id, float scale, float x, float y, eGMDrawLayer layer);
     t4Vector GetScreenCoord(const t4Vector& point);
     t4Matrix GetNetMatrix();
@@ -297,6 +298,10 @@ public:
     int RenderTextureCreate(int width, int height, eGMTexelFormat format, int copy);
     bool RenderTextureLock(int id, bool border);
     bool RenderTextureUnlock();
+    // Queues a quad over the whole locked target in the colour (red, green
+    // and blue only; alpha is written full): between lock and unlock it
+    // lands in the target's capture list.
+    void RenderTextureClear(int id, const tARGB& colour);
     unsigned GetTextureWidth(int id) const;
     unsigned GetTextureHeight(int id) const;
     int CreateZtexture();
@@ -305,6 +310,9 @@ public:
     int CreateScreenGrabTexture(tScreenGrabHandle& handle, unsigned width, unsigned height, int id,
                                 eGMTexelFormat format, const tScreenGrabHandle* share);
     void RemoveScreenGrabTexture(tScreenGrabHandle& handle);
+    // Queues a copy of the whole frame into the handle's texture, made when
+    // the layer is drawn; the flag has no effect.
+    void TakeScreenGrab(const tScreenGrabHandle& handle, bool unused, eGMDrawLayer layer);
     tTextureRecord* TextureRecord(int id);
     const tPaletteRecord* PaletteRecord(int id) const;
     bool TextureInUse(int id) const;
@@ -333,6 +341,7 @@ public:
 private:
     cNGCGraphicsMan();
     void ApplyModeSettings();
+    void SetQuantisationRegisters();
     void SetMatrixArrays(int frame);
 
     sViewportStack mViewports[kViewports];

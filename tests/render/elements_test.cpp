@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files/ByteOrder.h"
 #include "font_writer.h"
+#include "host/gx.h"
 #include "queued_quads.h"
 #include "render/DeferMan.h"
 #include "render/ImmediateTypes.h"
@@ -18,6 +20,8 @@
 #include "render/c2DRender.h"
 #include "render/cFont.h"
 #include "render_fixture.h"
+#include "rvl/gx.h"
+#include "rvl/vi.h"
 #include "support/font_fixture.h"
 #include "support/queue_probe.h"
 
@@ -591,6 +595,116 @@ TEST(Elements, CaptureWithoutATargetCopiesNothing) {
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(copies[0].args[0], 1u) << "the clear flag reaches the copy";
         man.SetTexture(-1, 0);
+    });
+}
+
+// Waits until the frames handed to the pipe are drawn and copied.
+void WaitForPipe(cNGCGraphicsMan& man) {
+    while (!man.IsRenderIdle()) {
+        VIWaitForRetrace();
+    }
+}
+
+// Texel (x, y) of an 8-bit texture in the pipe's 8 x 4 tiles.
+uint8_t TiledByte(const tTextureRecord& record, int x, int y) {
+    const int tilesPerRow = (record.width + 7) / 8;
+    return record.texels[((y / 4) * tilesPerRow + x / 8) * 32 + (y % 4) * 8 + x % 8];
+}
+
+TEST(Elements, RenderTargetClearedBetweenLockAndUnlockHoldsTheColour) {
+    render_test::WithManager([](cNGCGraphicsMan& man) {
+        const int target = man.RenderTextureCreate(32, 32, GM_TEXFMT_COPY_R8, 0);
+        ASSERT_GE(target, 0);
+        man.RenderTextureLock(target, false);
+        man.RenderTextureClear(target, tARGB(1.0f, 0.5f, 0.25f, 1.0f));
+        man.RenderTextureUnlock();
+        const auto queued = support::ProbeQueue(gDeferMan);
+        for (const auto& layer : queued) {
+            EXPECT_TRUE(layer.empty()) << "the clear belongs to the capture list only";
+        }
+        man.DrawFrame();
+        WaitForPipe(man);
+        const tTextureRecord& record = *man.TextureRecord(target);
+        for (const auto& [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}, {17, 9}}) {
+            EXPECT_EQ(TiledByte(record, x, y), 128) << x << ", " << y;
+        }
+        EXPECT_EQ(man.CurrentDrawState(), &man.mDrawStates[0]) << "the draw state is popped";
+    });
+}
+
+TEST(Elements, ScreenGrabCopiesTheFrameAsDrawnUpToItsLayer) {
+    render_test::WithManager([](cNGCGraphicsMan& man) {
+        tScreenGrabHandle before, after;
+        ASSERT_GE(man.CreateScreenGrabTexture(before, 0, 0, -1, GM_TEXFMT_COPY_R8, nullptr), 0);
+        ASSERT_GE(man.CreateScreenGrabTexture(after, 0, 0, -1, GM_TEXFMT_COPY_R8, nullptr), 0);
+        // The clear colour reaches the frame buffer with the next display
+        // copy: one empty frame first.
+        man.SetClearColour(GXColor{40, 0, 0, 255});
+        man.DrawFrame();
+        renderscene::UseScreenProjection();
+        renderscene::QuadStyle style;
+        style.layer = 3;
+        renderscene::QueueColourQuad(style, 100.0f, 100.0f, 200.0f, 100.0f, 200, 0, 0, 255);
+        // Layer numbers are taken modulo 32: 34 is layer 2, before the quad.
+        man.TakeScreenGrab(before, true, static_cast<eGMDrawLayer>(34));
+        man.TakeScreenGrab(after, false, static_cast<eGMDrawLayer>(22));
+        const auto queued = support::ProbeQueue(gDeferMan);
+        ASSERT_EQ(queued[2].size(), 1u);
+        EXPECT_EQ(queued[2][0].className, "tAAScreenCaptureElement");
+        ASSERT_EQ(queued[22].size(), 1u);
+        EXPECT_EQ(gTextureStateMan.SlotTexture(queued[22][0].textureState, 0), after.id);
+        EXPECT_EQ(man.CurrentDrawState(), &man.mDrawStates[0]);
+
+        man.DrawFrame();
+        WaitForPipe(man);
+        const tTextureRecord& early = *man.TextureRecord(before.id);
+        const tTextureRecord& late = *man.TextureRecord(after.id);
+        EXPECT_EQ(TiledByte(early, 150, 150), 40) << "grabbed before the quad was drawn";
+        EXPECT_EQ(TiledByte(late, 150, 150), 200);
+        EXPECT_EQ(TiledByte(late, 20, 20), 40);
+        man.RemoveScreenGrabTexture(before);
+        man.RemoveScreenGrabTexture(after);
+    });
+}
+
+// A TEX element over a white texture: the multiplying shaders scale the
+// texture by register 0; the plain TEX shader is texture only, so a faded
+// or tinted TEX element needs one of the others.
+TEST(Elements, TexRegisterColourReachesThePixelsThroughTheMultiplyingShaders) {
+    render_test::WithManager([](cNGCGraphicsMan& man) {
+        uint8_t white[32];
+        std::memset(white, 255, sizeof white);
+        const int id =
+            man.AddTexture(reinterpret_cast<const char*>(white), "white", 8, 4, 0, GM_TEXFMT_I8,
+                           GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, true, true, -1);
+        struct Case {
+            int shader;
+            int r, g, b, a;
+            uint8_t expected[3];
+        };
+        const Case cases[] = {
+            {cShaderMan::kTEX, 128, 64, 0, 255, {255, 255, 255}},
+            {3, 255, 128, 0, 255, {255, 128, 0}},  // TEXMul
+            {4, 32, 16, 64, 255, {128, 64, 255}},  // TEXMulx4
+            {5, 0, 255, 128, 255, {0, 255, 128}},  // TEXMulConstA
+        };
+        for (const Case& c : cases) {
+            while (!man.IsRenderReady()) {
+                VIWaitForRetrace();
+            }
+            man.BlitTexture(id, 16.0f, 100.0f, 100.0f, static_cast<eGMDrawLayer>(14));
+            auto& element = static_cast<tTEXElement&>(OnlyList());
+            element.mShader = static_cast<uint8_t>(c.shader);
+            element.SetConstantColour(c.r, c.g, c.b, c.a);
+            man.DrawFrame();
+            const host::video::Picture picture = renderscene::ReadShownPicture(man);
+            const uint8_t* pixel = &picture.rgb[(130u * picture.width + 150u) * 3u];
+            for (int k = 0; k < 3; ++k) {
+                // Through the frame buffer's YUV: a few steps either way.
+                EXPECT_NEAR(pixel[k], c.expected[k], 3)
+                    << "shader " << c.shader << " channel " << k;
+            }
+        }
     });
 }
 

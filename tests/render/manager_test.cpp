@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "host/gx.h"
 #include "host/settings.h"
 #include "host/video.h"
+#include "queued_quads.h"
 #include "render/DeferMan.h"
 #include "render/Shader.h"
 #include "render_fixture.h"
@@ -157,6 +159,99 @@ TEST(Shaders, TableIsBuiltInOrderAndLoadsSkipTheCurrentShader) {
     shader.SetTevOp(GX_TEVSTAGE1, 6);
     EXPECT_EQ(shader.stages[1].colourIn[2], GX_CC_CPREV) << "later stages read the previous one";
     EXPECT_EQ(shader.stages[1].colourScale, GX_CS_SCALE_2);
+}
+
+// Colour quads, a textured quad and a blit: each element kind with its own
+// vertex layout.
+void QueueMixedFrame(cNGCGraphicsMan& man, int texture) {
+    renderscene::UseScreenProjection();
+    renderscene::QuadStyle style;
+    renderscene::QueueColourQuad(style, 40.0f, 40.0f, 200.0f, 120.0f, 230, 40, 40, 255);
+    style.layer = 14;
+    renderscene::QueueColourQuad(style, 300.0f, 60.0f, 150.0f, 150.0f, 40, 200, 90, 255);
+    style.layer = 3;
+    style.textureId = texture;
+    style.blend = 1;
+    style.clamp = 3;
+    renderscene::QueueTexturedQuad(style, cShaderMan::kTEX, 60.0f, 240.0f, 300.0f, 100.0f, 1.0f);
+    man.BlitTexture(texture, 2.0f, 420.0f, 260.0f, static_cast<eGMDrawLayer>(20));
+}
+
+int AddStripes(cNGCGraphicsMan& man) {
+    // 8 x 4 intensity texels, one tile: vertical stripes.
+    uint8_t texels[32];
+    for (int i = 0; i < 32; ++i) {
+        texels[i] = (i % 8) < 4 ? 250 : 30;
+    }
+    return man.AddTexture(reinterpret_cast<const char*>(texels), "stripes", 8, 4, 0, GM_TEXFMT_I8,
+                          GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, true, true, -1);
+}
+
+// Draws frames until the pipe is free for another.
+void NextFrame(cNGCGraphicsMan& man, int texture) {
+    while (!man.IsRenderReady()) {
+        VIWaitForRetrace();
+    }
+    QueueMixedFrame(man, texture);
+    man.DrawFrame();
+}
+
+TEST(Frame, AfterAGpuHangAndResetTheNextPictureIsTheNormalOne) {
+    host::video::Picture normal, recovered;
+    bool restarted = false;
+    render_test::WithManager([&normal](cNGCGraphicsMan& man) {
+        const int texture = AddStripes(man);
+        for (int frame = 0; frame < 3; ++frame) {
+            NextFrame(man, texture);
+        }
+        normal = renderscene::ReadShownPicture(man);
+    });
+    render_test::WithManager([&recovered, &restarted](cNGCGraphicsMan& man) {
+        const int texture = AddStripes(man);
+        NextFrame(man, texture);
+        host::gx::SetGpuStalled(true);
+        NextFrame(man, texture);
+        // The synchroniser notices the missed retraces and resets GX
+        // (through ResetGX) when next asked whether it may render: after
+        // more than 200 retraces without a new picture.
+        for (int retrace = 0; retrace < 400 && !restarted; ++retrace) {
+            VIWaitForRetrace();
+            restarted = man.IsRenderReady();
+        }
+        host::gx::SetGpuStalled(false);
+        for (int frame = 0; frame < 2; ++frame) {
+            NextFrame(man, texture);
+        }
+        recovered = renderscene::ReadShownPicture(man);
+    });
+    ASSERT_TRUE(restarted) << "the hang was never noticed";
+    ASSERT_EQ(normal.rgb.size(), recovered.rgb.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < normal.rgb.size(); ++i) {
+        differing += normal.rgb[i] != recovered.rgb[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u) << "bytes differing from the picture drawn without the hang";
+    // The picture is not just the clear colour: the red quad is there.
+    const size_t at = (100u * 640u + 100u) * 3u;
+    EXPECT_GT(normal.rgb[at], 150);
+}
+
+TEST(Frame, TheDebugTextureIsBlittedOverTheTopLeftCorner) {
+    render_test::WithManager([](cNGCGraphicsMan& man) {
+        const int stripes = AddStripes(man);
+        g_iDebugTexID = stripes;
+        man.DrawFrame();
+        g_iDebugTexID = -1;
+        const host::video::Picture picture = renderscene::ReadShownPicture(man);
+        const auto red = [&picture](int x, int y) {
+            return picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+        };
+        // 8 x 4 texels at scale 1: bright, dark, then the black clear.
+        EXPECT_GT(red(1, 1), 200);
+        EXPECT_LT(red(6, 1), 60);
+        EXPECT_GT(red(6, 1), 10);
+        EXPECT_LT(red(20, 20), 5);
+    });
 }
 
 TEST(Frame, ResetGXLeavesGXMatchingTheCaches) {

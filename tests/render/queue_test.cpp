@@ -9,6 +9,7 @@
 #include "render/DeferMan.h"
 #include "render/Viewport.h"
 #include "render_fixture.h"
+#include "rvl/gx.h"
 #include "support/queue_probe.h"
 
 namespace {
@@ -169,6 +170,31 @@ TEST(Queue, AntiAliasedFrameDrawsCapturesOnceAndLayersTwice) {
         ASSERT_EQ(copies.size(), 1u) << "one list, no second texture";
         EXPECT_EQ(copies[0].args[0], 1u) << "the copy clears the frame buffer";
         EXPECT_EQ(gDeferMan.LayerCount(3), 0) << "the frame reset empties the layers";
+    });
+}
+
+TEST(Queue, EachVertexFormatDescribesExactlyItsAttributes) {
+    struct Step {
+        int format;
+        GXAttr attr;
+        GXAttrType expected;
+    };
+    // Each format after one that used more attributes: what the earlier one
+    // set and the later one does not use must be gone.
+    const Step steps[] = {
+        {1, GX_VA_NRM, GX_DIRECT},    {6, GX_VA_NRM, GX_NONE},   {6, GX_VA_TEX0, GX_NONE},
+        {7, GX_VA_TEX0, GX_DIRECT},   {6, GX_VA_TEX0, GX_NONE},  {19, GX_VA_TEX4, GX_DIRECT},
+        {16, GX_VA_TEX4, GX_NONE},    {16, GX_VA_CLR0, GX_NONE}, {10, GX_VA_PNMTXIDX, GX_DIRECT},
+        {4, GX_VA_PNMTXIDX, GX_NONE}, {8, GX_VA_POS, GX_NONE},
+    };
+    render_test::WithManager([&steps](cNGCGraphicsMan&) {
+        for (const Step& step : steps) {
+            tDeferredElement::SetVertexDesc(step.format);
+            GXAttrType type = GX_NONE;
+            GXGetVtxDesc(step.attr, &type);
+            EXPECT_EQ(type, step.expected)
+                << "format " << step.format << " attribute " << step.attr;
+        }
     });
 }
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "render/shape/Shape.h"
 #include "render_fixture.h"
 #include "rvl/vi.h"
 
@@ -149,6 +151,72 @@ TEST(TextureRegistry, OwnedTexelsAreReleasedTwoFramesLater) {
         const int shared = AddPlain(man, texels, GM_TEXFMT_RGB565, -1, 0, false);
         man.RemoveTexture(shared);
         EXPECT_EQ(man.PendingFrees(), pending) << "the caller's texels are not the registry's";
+    });
+}
+
+// A one-texture shape in a host buffer, linear or tiled, every texel of
+// every level written through the library's own addressing.
+struct PatternShape {
+    PatternShape(KilnShape::TexelType type, int w, int h, int mips, bool tiled) {
+        KilnShape::CreateStruct request(w, h, 8, mips);
+        request.texelType = type;
+        request.elementMask = KilnShape::kKindTexture;
+        request.swizzled = tiled ? 1 : 0;
+        bytes.assign(static_cast<size_t>(KilnShape::Shape::GetCreateSize(request)), 0);
+        const KilnShape::BlockExtent block{bytes.data(), bytes.data() + bytes.size(), false};
+        KilnShape::Shape::CreateAt(bytes.data(), block, request);
+        shape = KilnShape::Shape(bytes.data(), block);
+        const KilnShape::TextureElement texture = shape.GetTexture();
+        const int depth = texture.GetDepth();
+        for (int level = 0; level <= mips; ++level) {
+            for (int y = 0; y < texture.LevelHeight(level); ++y) {
+                for (int x = 0; x < texture.LevelWidth(level); ++x) {
+                    const auto at = static_cast<size_t>(texture.GetPixelOffset(x, y, level) / 8);
+                    const auto value = static_cast<uint8_t>(1 + x + 16 * y + 64 * level);
+                    texture.GetData()[at] = value;
+                    if (depth >= 16) {
+                        texture.GetData()[at + 1] = static_cast<uint8_t>(value ^ 0xA5);
+                    }
+                    if (depth == 32) {
+                        // Green and blue follow alpha and red in a linear
+                        // texel, and lie 32 bytes on in a tile's second half.
+                        const size_t gb = tiled ? at + 32 : at + 2;
+                        texture.GetData()[gb] = static_cast<uint8_t>(value ^ 0x3C);
+                        texture.GetData()[gb + 1] = static_cast<uint8_t>(value ^ 0xC3);
+                    }
+                }
+            }
+        }
+    }
+    std::vector<unsigned char> bytes;
+    KilnShape::Shape shape;
+};
+
+TEST(TextureRegistry, ALinearShapeIsRegisteredFromATiledCopy) {
+    struct Case {
+        KilnShape::TexelType type;
+        int w, h, mips;
+    };
+    // 8-bit with levels below a tile, 16-bit of partial tiles, 32-bit.
+    const Case cases[] = {{17, 12, 6, 2}, {21, 6, 4, 0}, {22, 8, 4, 1}};
+    render_test::WithManager([&cases](cNGCGraphicsMan& man) {
+        for (const Case& c : cases) {
+            PatternShape linear(c.type, c.w, c.h, c.mips, false);
+            PatternShape tiled(c.type, c.w, c.h, c.mips, true);
+            const int fromLinear =
+                man.AddTexture(&linear.shape, "linear", GM_TEXLOCK_NONE, false, -1);
+            const int fromTiled = man.AddTexture(&tiled.shape, "tiled", GM_TEXLOCK_NONE, true, -1);
+            ASSERT_GE(fromLinear, 0) << "type " << c.type;
+            ASSERT_GE(fromTiled, 0);
+            const tTextureRecord& a = *man.TextureRecord(fromLinear);
+            const tTextureRecord& b = *man.TextureRecord(fromTiled);
+            EXPECT_EQ(a.ownsTexels, 1) << "the tiled copy is the registry's";
+            ASSERT_EQ(a.dataSize, b.dataSize);
+            EXPECT_EQ(std::memcmp(a.texels, b.texels, a.dataSize), 0) << "type " << c.type;
+            EXPECT_NE(a.texels, linear.shape.GetTexture().GetData());
+            man.RemoveTexture(fromLinear);
+            man.RemoveTexture(fromTiled);
+        }
     });
 }
 

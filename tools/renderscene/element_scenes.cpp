@@ -9,6 +9,7 @@
 #include "font_writer.h"
 #include "queued_quads.h"
 #include "render/DeferMan.h"
+#include "render/Shader.h"
 #include "render/c2DRender.h"
 #include "render/cFont.h"
 #include "render/ngc_graphics_man.h"
@@ -191,6 +192,40 @@ void DrawFontText() {
         hud->text(pos, "-0123456789");
     }
     man.PopDrawState();
+}
+
+// Colour bars drawn on layer 3, grabbed at half size on layer 10, and the
+// grab shown on layer 14 inside a frame, beside colour quads of layer 14.
+void DrawScreenCapture() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.SetScreenClearColour(tRGB{0.05f, 0.05f, 0.1f});
+    UseScreenProjection();
+    QuadStyle bars;
+    const uint8_t colours[4][3] = {{230, 40, 40}, {40, 200, 60}, {50, 80, 230}, {240, 220, 40}};
+    for (int i = 0; i < 4; ++i) {
+        QueueColourQuad(bars, 40.0f + 70.0f * static_cast<float>(i), 40.0f, 60.0f, 300.0f,
+                        colours[i][0], colours[i][1], colours[i][2], 255);
+    }
+    // A fresh grab each frame; the machine's end takes its memory.
+    tScreenGrabHandle grab;
+    if (man.CreateScreenGrabTexture(grab, 320, 224, -1, GM_TEXFMT_RGB565, nullptr) < 0) {
+        return;
+    }
+    man.TakeScreenGrab(grab, false, static_cast<eGMDrawLayer>(10));
+    QuadStyle frame;
+    frame.layer = 13;
+    QueueColourQuad(frame, 326.0f, 226.0f, 292.0f, 204.0f, 255, 255, 255, 255);
+    QuadStyle shown;
+    shown.layer = 14;
+    shown.blend = 1;
+    shown.alphaTest = 0;
+    shown.clamp = 3;
+    shown.textureId = grab.id;
+    QueueTexturedQuad(shown, cShaderMan::kTEX, 330.0f, 230.0f, 284.0f, 196.0f, 1.0f);
+    QuadStyle marks;
+    marks.layer = 14;
+    QueueColourQuad(marks, 360.0f, 40.0f, 100.0f, 100.0f, 230, 60, 200, 255);
+    QueueColourQuad(marks, 480.0f, 40.0f, 100.0f, 100.0f, 60, 220, 220, 160);
 }
 
 }  // namespace renderscene

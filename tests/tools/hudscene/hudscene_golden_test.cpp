@@ -6,7 +6,6 @@
 // tests/tools/hudscene/golden/NAME.png` after `make disc`.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -70,33 +69,24 @@ std::vector<const hudscene::Scene*> AllScenes() {
 
 class HudSceneGolden : public ::testing::TestWithParam<const hudscene::Scene*> {};
 
-// Each scene is drawn in a child process on a machine of its own, as
-// `encore-tool hudscene` draws it: a second machine in one process samples
-// the HUD's textures as white, a leak across machines that the one-scene
-// tool never meets.
-host::video::Picture DrawInChild(const hudscene::Scene& scene, const fs::path& png) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const host::video::Picture picture =
-            hudscene::RenderHudScene(scene, HudSceneDisc::root.string());
-        ::_exit(host::video::WritePng(picture, png.string()) ? 0 : 1);
+// Every scene runs on a machine of its own, one after the other in this
+// process: nothing the renderer keeps may outlive its machine.
+TEST(HudSceneMachines, ASecondMachineDrawsTheSamePicture) {
+    const hudscene::Scene& scene = hudscene::Scenes().front();
+    const host::video::Picture first = hudscene::RenderHudScene(scene, HudSceneDisc::root.string());
+    const host::video::Picture second =
+        hudscene::RenderHudScene(scene, HudSceneDisc::root.string());
+    ASSERT_EQ(first.rgb.size(), second.rgb.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < first.rgb.size(); ++i) {
+        differing += first.rgb[i] != second.rgb[i] ? 1 : 0;
     }
-    int status = -1;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        ADD_FAILURE() << "drawing " << scene.name << " in a child process failed";
-        return {};
-    }
-    host::video::Picture picture;
-    std::string error;
-    EXPECT_TRUE(gxscene_test::ReadPng(png.string(), picture, error)) << error;
-    return picture;
+    EXPECT_EQ(differing, 0u) << "bytes differing between the two machines' pictures";
 }
 
 TEST_P(HudSceneGolden, MatchesTheCommittedPicture) {
     const hudscene::Scene& scene = *GetParam();
-    const host::video::Picture drawn =
-        DrawInChild(scene, HudSceneDisc::root / (std::string(scene.name) + ".png"));
+    const host::video::Picture drawn = hudscene::RenderHudScene(scene, HudSceneDisc::root.string());
     EXPECT_EQ(drawn.width, 640);
     EXPECT_EQ(drawn.height, 448);
     const std::string goldenPath =
