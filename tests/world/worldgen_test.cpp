@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "content_packers.h"
+#include "painter_layout.h"
 #include "picture_compare.h"
 #include "support/command_capture.h"
 #include "support/temp_folder_test.h"
+#include "world/painter/cWorldPainterMan.h"
 #include "world_commands.h"
 #include "world_source.h"
 
@@ -44,6 +46,16 @@ TEST(WorldSource, MistakesNameTheirLine) {
         {"control c 1 2 nobody\n", "line 1: no instance nobody"},
         {"halo h 0 0 nan 1\n", "line 1: halo"},
         {"wobble w\n", "line 1: unknown directive wobble"},
+        {"painter Smog 8 0 0\n", "line 1: no region type Smog"},
+        {"painter Fog 0 0 0\n", "line 1: painter TYPE SCALE"},
+        {"painter Fog 8 0 0\npainter Fog 4 0 0\n", "line 2: a second painter layer of Fog"},
+        {"region r Fog 0.5 0 0 1 1\n", "line 1: no painter layer Fog"},
+        {"painter Fog 8 0 0\nregion r Fog 0.5 1 0 0 1\n", "line 2: region NAME"},
+        {"painter Fog 8 0 0\nregion r Fog 0 0 0 1 1\nregion r Fog 0 0 0 1 1\n",
+         "line 3: a second region r"},
+        {"param r FogNear 1\n", "line 1: no region r"},
+        {"painter Fog 8 0 0\nregion r Fog 0 0 0 1 1\nparam r DrawDistance 1\n",
+         "line 3: Fog has no float or integer parameter DrawDistance"},
     };
     for (const auto& c : cases) {
         worldgen::WorldSource source;
@@ -51,6 +63,60 @@ TEST(WorldSource, MistakesNameTheirLine) {
         EXPECT_FALSE(worldgen::ParseWorldSource(c.text, source, &error)) << c.text;
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << c.text << " gave " << error;
     }
+}
+
+// Painter layers cut their trees where the regions' edges fall; where regions
+// overlap the one listed first wins.
+TEST(WorldSource, PainterRegionsBecomeQuadtreeLeaves) {
+    const char* text =
+        "painter Fog 1 -100 -100\n"
+        "region first Fog 0 -10 -10 10 10\n"
+        "region second Fog 0 0 0 50 50\n"
+        "param second FogNear 123\n";
+    worldgen::WorldSource source;
+    std::string error;
+    ASSERT_TRUE(worldgen::ParseWorldSource(text, source, &error)) << error;
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(worldgen::BuildPainterImage(source, image, &error)) << error;
+    cWorldPainterHull hull;
+    hull.reset();
+    const tWPHeader header{image.data(), static_cast<uint32_t>(image.size())};
+    hull.load(2, &header);
+    ASSERT_TRUE(hull.hasImage());
+    EXPECT_EQ(hull.layerCount(), 19);
+    EXPECT_EQ(hull.layer(4), nullptr) << "only the Fog slot holds a layer";
+    const cWorldPainterLayer* fog = hull.layer(5);
+    ASSERT_NE(fog, nullptr);
+    ASSERT_EQ(fog->m_regions.size(), 2u);
+    const struct {
+        float x;
+        float y;
+        int32_t region;
+    } cases[] = {
+        {0.0f, 0.0f, 0},    {5.0f, 5.0f, 0},     {-10.0f, -10.0f, 0},  {9.5f, -9.5f, 0},
+        {10.0f, 10.0f, 1},  {20.0f, 40.0f, 1},   {49.5f, 0.0f, 1},     {50.0f, 50.0f, -1},
+        {-10.5f, 0.0f, -1}, {-101.0f, 0.0f, -1}, {0.0f, 32668.0f, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fog->getQuadTreeContents(c.x, c.y), c.region) << c.x << ", " << c.y;
+    }
+    tWPInGameData_Fog set;
+    set.blend(&fog->m_regions[1].payload, 1.0f);
+    EXPECT_EQ(*set.FogNear(), 123.0f);
+    EXPECT_EQ(*set.FogFar(), 10000.0f) << "the type's default";
+}
+
+TEST(WorldSource, APainterLayerBeyondFifteenBitNodeIndicesIsRefused) {
+    // Edges one cell off the tree's splits run down to single cells all
+    // along their length.
+    worldgen::WorldSource source;
+    std::string error;
+    ASSERT_TRUE(worldgen::ParseWorldSource("painter Fog 1 0 0\nregion r Fog 0 1 1 19999 19999\n",
+                                           source, &error))
+        << error;
+    std::vector<uint8_t> image;
+    EXPECT_FALSE(worldgen::BuildPainterImage(source, image, &error));
+    EXPECT_NE(error.find("32,768 tree nodes"), std::string::npos) << error;
 }
 
 class DemoWorld : public support::TempFolderTest {
@@ -113,6 +179,40 @@ TEST_F(DemoWorld, TheDumpListsHullsRecordsInOrderAndNames) {
     EXPECT_NE(text.find(" _light_cell\n", lights), std::string::npos);
     EXPECT_NE(text.find("\"glue_1\": model"), std::string::npos);
     EXPECT_NE(text.find("visibility 0"), std::string::npos);
+}
+
+TEST_F(DemoWorld, TheDumpListsThePaintedRegionsWithTheirValues) {
+    const fs::path archive = BuildDemo();
+    const support::CommandResult result =
+        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+            return worldgen::RunWorldCommand({"dump", archive.string()}, out, err);
+        });
+    ASSERT_EQ(result.code, 0) << result.err;
+    const std::string& text = result.out;
+    const size_t painter = text.find("  painter-image 2:0 ");
+    ASSERT_NE(painter, std::string::npos);
+    EXPECT_NE(text.find(": version 28, 19 layer slots\n", painter), std::string::npos);
+    // Each layer's lines in order: its head, the tree, then its region.
+    const std::vector<std::vector<const char*>> layers = {
+        {"    layer 4 (Camera): scale 8 origin (-2048, -2048)",
+         "      node 0 (-2048, -2048)-(2048, 2048) region 0\n", "region 0: Camera, blend value 0\n",
+         "        DrawDistance 12000\n"},
+        {"    layer 5 (Fog):", "          node 8 (-1024, -1024)-(0, 0) region 0\n",
+         "      21 nodes\n", "region 0: Fog, blend value 0.5\n", "        FogDensity 0.35\n",
+         "        FogNear 2000\n", "        FogFar 9000\n", "        FogColourR 0.9\n",
+         "        FogColourG 0.6\n", "        FogColourB 0.35\n", "        FogExponent 1\n"},
+        {"    layer 18 (Character):", "region 0: Character, blend value 0.5\n",
+         "        IrradianceR 1.1\n", "        IrradianceB 0.9\n",
+         "        CelShadingContribution 0.8\n"},
+    };
+    size_t at = painter;
+    for (const auto& lines : layers) {
+        for (const char* line : lines) {
+            const size_t found = text.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line;
+            at = found;
+        }
+    }
 }
 
 TEST_F(DemoWorld, EveryBuildWritesTheSameBytes) {

@@ -11,6 +11,7 @@
 #include "bigtool/host_file.h"
 #include "bigtool/member_reader.h"
 #include "host/video.h"
+#include "painter_dump.h"
 #include "world/cFocusMan.h"
 #include "world/cHashMap.h"
 #include "world/cObjectInterface.h"
@@ -190,6 +191,9 @@ void PrintRecord(std::FILE* out, const tStreamRecord& record, const NameIndex& n
             }
             break;
         }
+        case kStreamPainterImage:
+            PrintPainterImage(out, record.data, h.size, ResourceHull(h.id));
+            return;
         case kStreamGroupControl:
             if (bytes.has(0, 16)) {
                 std::fprintf(
