@@ -16,7 +16,9 @@
 #include "support/command_capture.h"
 #include "support/temp_folder_test.h"
 #include "world/painter/cWorldPainterMan.h"
+#include "world/painter/cWorldPainterManRender.h"
 #include "world_commands.h"
+#include "world_shot.h"
 #include "world_source.h"
 
 namespace {
@@ -243,26 +245,37 @@ TEST_F(DemoWorld, MkdiscWritesTheWorldAsItsArchive) {
     EXPECT_EQ(ReadAll(target), ReadAll(BuildDemo()));
 }
 
-// The plan of the demo archive with extra arguments, against a golden picture.
-void ExpectPlanMatches(const fs::path& archive, const fs::path& png,
-                       const std::vector<std::string>& extra, const char* golden) {
-    std::vector<std::string> arguments = {"plan", archive.string(), png.string()};
+// The picture a picture command (plan, shot) writes for the demo archive.
+host::video::Picture RunPictureCommand(const char* command, const fs::path& archive,
+                                       const fs::path& png, const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments = {command, archive.string(), png.string()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     const support::CommandResult result =
         support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
             return worldgen::RunWorldCommand(arguments, out, err);
         });
-    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.code, 0) << result.err;
+    host::video::Picture picture;
+    std::string error;
+    EXPECT_TRUE(gxscene_test::ReadPng(png.string(), picture, error)) << error;
+    return picture;
+}
+
+void ExpectSamePicture(const host::video::Picture& actual, const char* golden) {
     host::video::Picture expected;
-    host::video::Picture actual;
     std::string error;
     ASSERT_TRUE(gxscene_test::ReadPng((fs::path(ENCORE_WORLD_GOLDEN_DIR) / golden).string(),
                                       expected, error))
         << error;
-    ASSERT_TRUE(gxscene_test::ReadPng(png.string(), actual, error)) << error;
     const gxscene_test::PictureDifference difference =
         gxscene_test::ComparePictures(expected, actual);
     EXPECT_TRUE(difference.Same()) << gxscene_test::Describe(difference, expected, actual);
+}
+
+// The plan of the demo archive with extra arguments, against a golden picture.
+void ExpectPlanMatches(const fs::path& archive, const fs::path& png,
+                       const std::vector<std::string>& extra, const char* golden) {
+    ExpectSamePicture(RunPictureCommand("plan", archive, png, extra), golden);
 }
 
 TEST_F(DemoWorld, ThePlanMatchesTheGoldenPicture) {
@@ -275,6 +288,79 @@ TEST_F(DemoWorld, ThePlanWithAQueryAndAFocusMatchesTheGoldenPicture) {
     ExpectPlanMatches(BuildDemo(), mFolder / "plan.png",
                       {"--focus", "0,0,0", "--query", "-300,-300,-10,300,300,200"},
                       "vaduzaderozurid_plan_focus_query.png");
+}
+
+// Pixels with more green than anything else: the painter's outlines.
+size_t GreenPixels(const host::video::Picture& picture) {
+    size_t count = 0;
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
+        if (picture.rgb[i + 1] > picture.rgb[i] + 40 &&
+            picture.rgb[i + 1] > picture.rgb[i + 2] + 40) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The streamed world's painter, drawn by its debug view through the
+// renderer: the Fog layer's cells on the stage floor.
+TEST_F(DemoWorld, TheShotOfTheFogLayerMatchesTheGoldenPicture) {
+    const host::video::Picture fog =
+        RunPictureCommand("shot", BuildDemo(), mFolder / "shot.png", {"--painter-layer", "5"});
+    ExpectSamePicture(fog, "vaduzaderozurid_shot_painter_fog.png");
+}
+
+// The view draws nothing unless switched on or for a slot without a layer,
+// and a slot past the image's last is clamped to it.
+TEST_F(DemoWorld, ThePainterViewFollowsItsSwitchAndClampsTheLayer) {
+    const fs::path archive = BuildDemo();
+    const fs::path png = mFolder / "shot.png";
+    const host::video::Picture off = RunPictureCommand("shot", archive, png, {});
+    const host::video::Picture speech =
+        RunPictureCommand("shot", archive, png, {"--painter-layer", "3"});
+    const host::video::Picture fog =
+        RunPictureCommand("shot", archive, png, {"--painter-layer", "5"});
+    const host::video::Picture character =
+        RunPictureCommand("shot", archive, png, {"--painter-layer", "18"});
+    const host::video::Picture past =
+        RunPictureCommand("shot", archive, png, {"--painter-layer", "200"});
+    EXPECT_EQ(GreenPixels(off), 0u);
+    EXPECT_EQ(speech.rgb, off.rgb) << "no layer in slot 3";
+    EXPECT_GT(GreenPixels(fog), 0u);
+    EXPECT_GT(GreenPixels(character), GreenPixels(fog)) << "the Character tree has more cells";
+    EXPECT_EQ(past.rgb, character.rgb) << "slot 200 is drawn as the last slot, 18";
+}
+
+// The cells lie at the first human dancer's height when a source gives one.
+TEST_F(DemoWorld, ThePainterViewDrawsAtTheDancersHeight) {
+    worldgen::LoadedWorld world;
+    ASSERT_TRUE(worldgen::LoadWorld(BuildDemo().string(), world, stderr));
+    worldgen::ShotOptions options;
+    options.painterLayer = 5;
+    auto shoot = [&](const char* name) {
+        const fs::path png = mFolder / name;
+        const support::CommandResult result =
+            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+                return worldgen::Shot(world, png.string(), options, out, err);
+            });
+        EXPECT_EQ(result.code, 0) << result.err;
+        host::video::Picture picture;
+        std::string error;
+        EXPECT_TRUE(gxscene_test::ReadPng(png.string(), picture, error)) << error;
+        return picture;
+    };
+    const host::video::Picture floor = shoot("floor.png");
+    SetWorldPainterDancerHeightSource([](float& z) {
+        z = 300.0f;
+        return true;
+    });
+    const host::video::Picture raised = shoot("raised.png");
+    SetWorldPainterDancerHeightSource([](float&) { return false; });
+    const host::video::Picture noDancer = shoot("none.png");
+    SetWorldPainterDancerHeightSource(nullptr);
+    EXPECT_GT(GreenPixels(raised), 0u);
+    EXPECT_NE(raised.rgb, floor.rgb);
+    EXPECT_EQ(noDancer.rgb, floor.rgb) << "no dancer: the floor";
 }
 
 TEST_F(DemoWorld, BadArchivesAndArgumentsFailWithAReason) {
@@ -290,6 +376,10 @@ TEST_F(DemoWorld, BadArchivesAndArgumentsFailWithAReason) {
         {{"plan", junk.string(), (mFolder / "p.png").string(), "--query", "1,2,3,4,5"}, 2},
         {{"plan", junk.string(), (mFolder / "p.png").string(), "--focus", "1,2,x"}, 2},
         {{"plan", junk.string(), (mFolder / "p.png").string(), "--focus"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string()}, 1},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--painter-layer", "256"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--painter-layer", "-1"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--eye", "1,2"}, 2},
         {{"build", (mFolder / "missing.world.txt").string(), (mFolder / "o.big").string()}, 1},
         {{"build", kDemoSource.string(), (mFolder / "o.big").string(), "--chunk", "3"}, 2},
         {{"frobnicate"}, 2},
