@@ -118,8 +118,8 @@ private:
     std::array<cWorldPainterHull, kWPMaxHulls> m_hulls;
 };
 
-// The painter manager of the current game's world; null when no world is
-// loaded. Set by whoever owns the world (painter_host.cpp).
+// The painter manager of the current game's world; null when no world
+// exists. The world (cWorld) sets it on creation and clears it when it goes.
 cWorldPainterMan* CurrentWorldPainterMan();
 void SetCurrentWorldPainterMan(cWorldPainterMan* man);
 
