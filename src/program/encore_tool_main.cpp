@@ -63,7 +63,7 @@ constexpr Subcommand kSubcommands[] = {
     {"shape", "create shape files from recipes and list them", &shapetool::RunShapeCommand},
     {"song", "print a song folder (\"song info FOLDER\"): list entry, descriptor, chart",
      &songgen::RunSongCommand},
-    {"world", "build a stage world from its source, dump it or draw its plan",
+    {"world", "build a stage world from its source, dump it, draw its plan or a shot",
      &worldgen::RunWorldCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},
 };

@@ -11,12 +11,19 @@
 #include <vector>
 
 #include "content_packers.h"
+#include "host/machine.h"
+#include "painter_dump.h"
 #include "painter_layout.h"
 #include "picture_compare.h"
+#include "render/RenderToggles.h"
+#include "render/ngc_graphics_man.h"
+#include "render_scenes.h"
+#include "rvl/vi.h"
 #include "support/command_capture.h"
 #include "support/temp_folder_test.h"
 #include "world/painter/cWorldPainterMan.h"
 #include "world/painter/cWorldPainterManRender.h"
+#include "world/painter/painter_image_writer.h"
 #include "world_commands.h"
 #include "world_shot.h"
 #include "world_source.h"
@@ -119,6 +126,64 @@ TEST(WorldSource, APainterLayerBeyondFifteenBitNodeIndicesIsRefused) {
     std::vector<uint8_t> image;
     EXPECT_FALSE(worldgen::BuildPainterImage(source, image, &error));
     EXPECT_NE(error.find("32,768 tree nodes"), std::string::npos) << error;
+}
+
+// Sixteen internal nodes whose four children are all the next one: a tree
+// of one path as the look-up sees it, 4^16 cells to a walk that visits
+// every child.
+std::vector<uint8_t> SharedNodesImage() {
+    tWPImageLayer layer;
+    for (uint16_t i = 0; i < 16; ++i) {
+        tWPImageNode node;
+        node.internal = true;
+        node.children = {static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 1),
+                         static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 1)};
+        layer.nodes.push_back(node);
+    }
+    layer.nodes.push_back(tWPImageNode{false, {}, 0});
+    layer.regions.push_back({5, WPDefaultPayload(5, 0.0f)});
+    tWPImageSource source;
+    source.slots.resize(6);
+    source.slots[5] = layer;
+    return WritePainterImage(source);
+}
+
+TEST(PainterImageWalks, SharedNodesEndTheDumpAndTheDebugView) {
+    const std::vector<uint8_t> image = SharedNodesImage();
+    const support::CommandResult dump = support::CaptureCommand([&](std::FILE* out, std::FILE*) {
+        worldgen::PrintPainterImage(out, image.data(), static_cast<uint32_t>(image.size()), 2);
+        return 0;
+    });
+    EXPECT_NE(dump.out.find("nodes are shared: the rest is not printed"), std::string::npos)
+        << dump.out;
+    EXPECT_LT(dump.out.size(), 20000u);
+
+    // The view draws through a real graphics manager and comes back.
+    host::MachineConfig config;
+    config.watchdogSeconds = 0;
+    bool drawn = false;
+    host::Run(config, [&] {
+        cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
+        cWorldPainterMan painter;
+        const tWPHeader header{image.data(), static_cast<uint32_t>(image.size())};
+        painter.load(2, &header);
+        EXPECT_EQ(painter.hullCount(), 1u);
+        EXPECT_TRUE(painter.hull(0).hasImage()) << "shared nodes form no loop: the image loads";
+        SetCurrentWorldPainterMan(&painter);
+        cVisualEffectsTest::m_Enable = 1;
+        cVisualEffectsTest::m_LayerId = 5;
+        while (!man->IsRenderReady()) {
+            VIWaitForRetrace();
+        }
+        cWorldPainterManRender();
+        man->DrawFrame();
+        drawn = true;
+        cVisualEffectsTest::m_Enable = 0;
+        cVisualEffectsTest::m_LayerId = 0;
+        SetCurrentWorldPainterMan(nullptr);
+        return 0;
+    });
+    EXPECT_TRUE(drawn);
 }
 
 class DemoWorld : public support::TempFolderTest {
