@@ -203,16 +203,21 @@ protected:
                    static_cast<std::streamsize>(archive.size()));
         return path;
     }
+
+    // What "world dump" prints for the demo archive.
+    std::string DumpDemo() {
+        const fs::path archive = BuildDemo();
+        const support::CommandResult result =
+            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+                return worldgen::RunWorldCommand({"dump", archive.string()}, out, err);
+            });
+        EXPECT_EQ(result.code, 0) << result.err;
+        return result.out;
+    }
 };
 
 TEST_F(DemoWorld, TheDumpListsHullsRecordsInOrderAndNames) {
-    const fs::path archive = BuildDemo();
-    const support::CommandResult result =
-        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
-            return worldgen::RunWorldCommand({"dump", archive.string()}, out, err);
-        });
-    ASSERT_EQ(result.code, 0) << result.err;
-    const std::string& text = result.out;
+    const std::string text = DumpDemo();
     EXPECT_NE(text.find("hulls 3 (first 0, 3 in this file), locations 1\n"), std::string::npos);
     EXPECT_NE(text.find("hull 0: resource "), std::string::npos);
     EXPECT_NE(text.find("hull 1: none "), std::string::npos);
@@ -223,8 +228,8 @@ TEST_F(DemoWorld, TheDumpListsHullsRecordsInOrderAndNames) {
     // Hull 2's records come in dependency order and its run ends in "DNEC".
     const size_t run = text.find("hull 2 run:");
     ASSERT_NE(run, std::string::npos);
-    const char* order[] = {"  material ", "  model ",         "  instance ", "  light ",
-                           "  halo ",     "  group-control ", "  end DNEC"};
+    const char* order[] = {"  material ", "  model ",         "  instance ",      "  light ",
+                           "  halo ",     "  group-control ", "  painter-image ", "  end DNEC"};
     size_t last = run;
     for (const char* kind : order) {
         const size_t first = text.find(kind, run);
@@ -249,13 +254,7 @@ TEST_F(DemoWorld, TheDumpListsHullsRecordsInOrderAndNames) {
 }
 
 TEST_F(DemoWorld, TheDumpListsThePaintedRegionsWithTheirValues) {
-    const fs::path archive = BuildDemo();
-    const support::CommandResult result =
-        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
-            return worldgen::RunWorldCommand({"dump", archive.string()}, out, err);
-        });
-    ASSERT_EQ(result.code, 0) << result.err;
-    const std::string& text = result.out;
+    const std::string text = DumpDemo();
     const size_t painter = text.find("  painter-image 2:0 ");
     ASSERT_NE(painter, std::string::npos);
     EXPECT_NE(text.find(": version 28, 19 layer slots\n", painter), std::string::npos);
