@@ -69,7 +69,7 @@ constexpr Subcommand kSubcommands[] = {
      &songgen::RunSongCommand},
     {"vex", "assemble a UI movie source into a package, print a movie as source",
      &vextool::RunVexCommand},
-    {"world", "build a stage world from its source, dump it or draw its plan",
+    {"world", "build a stage world from its source, dump it, draw its plan or a shot",
      &worldgen::RunWorldCommand},
     {"zindle", "compress and decompress Zindle data", &zindletool::RunZindleCommand},
 };

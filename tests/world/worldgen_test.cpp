@@ -11,10 +11,21 @@
 #include <vector>
 
 #include "content_packers.h"
+#include "host/machine.h"
+#include "painter_dump.h"
+#include "painter_layout.h"
 #include "picture_compare.h"
+#include "render/RenderToggles.h"
+#include "render/ngc_graphics_man.h"
+#include "render_scenes.h"
+#include "rvl/vi.h"
 #include "support/command_capture.h"
 #include "support/temp_folder_test.h"
+#include "world/painter/cWorldPainterMan.h"
+#include "world/painter/cWorldPainterManRender.h"
+#include "world/painter/painter_image_writer.h"
 #include "world_commands.h"
+#include "world_shot.h"
 #include "world_source.h"
 
 namespace {
@@ -44,6 +55,16 @@ TEST(WorldSource, MistakesNameTheirLine) {
         {"control c 1 2 nobody\n", "line 1: no instance nobody"},
         {"halo h 0 0 nan 1\n", "line 1: halo"},
         {"wobble w\n", "line 1: unknown directive wobble"},
+        {"painter Smog 8 0 0\n", "line 1: no region type Smog"},
+        {"painter Fog 0 0 0\n", "line 1: painter TYPE SCALE"},
+        {"painter Fog 8 0 0\npainter Fog 4 0 0\n", "line 2: a second painter layer of Fog"},
+        {"region r Fog 0.5 0 0 1 1\n", "line 1: no painter layer Fog"},
+        {"painter Fog 8 0 0\nregion r Fog 0.5 1 0 0 1\n", "line 2: region NAME"},
+        {"painter Fog 8 0 0\nregion r Fog 0 0 0 1 1\nregion r Fog 0 0 0 1 1\n",
+         "line 3: a second region r"},
+        {"param r FogNear 1\n", "line 1: no region r"},
+        {"painter Fog 8 0 0\nregion r Fog 0 0 0 1 1\nparam r DrawDistance 1\n",
+         "line 3: Fog has no float or integer parameter DrawDistance"},
     };
     for (const auto& c : cases) {
         worldgen::WorldSource source;
@@ -51,6 +72,118 @@ TEST(WorldSource, MistakesNameTheirLine) {
         EXPECT_FALSE(worldgen::ParseWorldSource(c.text, source, &error)) << c.text;
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << c.text << " gave " << error;
     }
+}
+
+// Painter layers cut their trees where the regions' edges fall; where regions
+// overlap the one listed first wins.
+TEST(WorldSource, PainterRegionsBecomeQuadtreeLeaves) {
+    const char* text =
+        "painter Fog 1 -100 -100\n"
+        "region first Fog 0 -10 -10 10 10\n"
+        "region second Fog 0 0 0 50 50\n"
+        "param second FogNear 123\n";
+    worldgen::WorldSource source;
+    std::string error;
+    ASSERT_TRUE(worldgen::ParseWorldSource(text, source, &error)) << error;
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(worldgen::BuildPainterImage(source, image, &error)) << error;
+    cWorldPainterHull hull;
+    hull.reset();
+    const tWPHeader header{image.data(), static_cast<uint32_t>(image.size())};
+    hull.load(2, &header);
+    ASSERT_TRUE(hull.hasImage());
+    EXPECT_EQ(hull.layerCount(), 19);
+    EXPECT_EQ(hull.layer(4), nullptr) << "only the Fog slot holds a layer";
+    const cWorldPainterLayer* fog = hull.layer(5);
+    ASSERT_NE(fog, nullptr);
+    ASSERT_EQ(fog->m_regions.size(), 2u);
+    const struct {
+        float x;
+        float y;
+        int32_t region;
+    } cases[] = {
+        {0.0f, 0.0f, 0},    {5.0f, 5.0f, 0},     {-10.0f, -10.0f, 0},  {9.5f, -9.5f, 0},
+        {10.0f, 10.0f, 1},  {20.0f, 40.0f, 1},   {49.5f, 0.0f, 1},     {50.0f, 50.0f, -1},
+        {-10.5f, 0.0f, -1}, {-101.0f, 0.0f, -1}, {0.0f, 32668.0f, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fog->getQuadTreeContents(c.x, c.y), c.region) << c.x << ", " << c.y;
+    }
+    tWPInGameData_Fog set;
+    set.blend(&fog->m_regions[1].payload, 1.0f);
+    EXPECT_EQ(*set.FogNear(), 123.0f);
+    EXPECT_EQ(*set.FogFar(), 10000.0f) << "the type's default";
+}
+
+TEST(WorldSource, APainterLayerBeyondFifteenBitNodeIndicesIsRefused) {
+    // Edges one cell off the tree's splits run down to single cells all
+    // along their length.
+    worldgen::WorldSource source;
+    std::string error;
+    ASSERT_TRUE(worldgen::ParseWorldSource("painter Fog 1 0 0\nregion r Fog 0 1 1 19999 19999\n",
+                                           source, &error))
+        << error;
+    std::vector<uint8_t> image;
+    EXPECT_FALSE(worldgen::BuildPainterImage(source, image, &error));
+    EXPECT_NE(error.find("32,768 tree nodes"), std::string::npos) << error;
+}
+
+// Sixteen internal nodes whose four children are all the next one: a tree
+// of one path as the look-up sees it, 4^16 cells to a walk that visits
+// every child.
+std::vector<uint8_t> SharedNodesImage() {
+    tWPImageLayer layer;
+    for (uint16_t i = 0; i < 16; ++i) {
+        tWPImageNode node;
+        node.internal = true;
+        node.children = {static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 1),
+                         static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 1)};
+        layer.nodes.push_back(node);
+    }
+    layer.nodes.push_back(tWPImageNode{false, {}, 0});
+    layer.regions.push_back({5, WPDefaultPayload(5, 0.0f)});
+    tWPImageSource source;
+    source.slots.resize(6);
+    source.slots[5] = layer;
+    return WritePainterImage(source);
+}
+
+TEST(PainterImageWalks, SharedNodesEndTheDumpAndTheDebugView) {
+    const std::vector<uint8_t> image = SharedNodesImage();
+    const support::CommandResult dump = support::CaptureCommand([&](std::FILE* out, std::FILE*) {
+        worldgen::PrintPainterImage(out, image.data(), static_cast<uint32_t>(image.size()), 2);
+        return 0;
+    });
+    EXPECT_NE(dump.out.find("nodes are shared: the rest is not printed"), std::string::npos)
+        << dump.out;
+    EXPECT_LT(dump.out.size(), 20000u);
+
+    // The view draws through a real graphics manager and comes back.
+    host::MachineConfig config;
+    config.watchdogSeconds = 0;
+    bool drawn = false;
+    host::Run(config, [&] {
+        cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
+        cWorldPainterMan painter;
+        const tWPHeader header{image.data(), static_cast<uint32_t>(image.size())};
+        painter.load(2, &header);
+        EXPECT_EQ(painter.hullCount(), 1u);
+        EXPECT_TRUE(painter.hull(0).hasImage()) << "shared nodes form no loop: the image loads";
+        SetCurrentWorldPainterMan(&painter);
+        cVisualEffectsTest::m_Enable = 1;
+        cVisualEffectsTest::m_LayerId = 5;
+        while (!man->IsRenderReady()) {
+            VIWaitForRetrace();
+        }
+        cWorldPainterManRender();
+        man->DrawFrame();
+        drawn = true;
+        cVisualEffectsTest::m_Enable = 0;
+        cVisualEffectsTest::m_LayerId = 0;
+        SetCurrentWorldPainterMan(nullptr);
+        return 0;
+    });
+    EXPECT_TRUE(drawn);
 }
 
 class DemoWorld : public support::TempFolderTest {
@@ -70,16 +203,21 @@ protected:
                    static_cast<std::streamsize>(archive.size()));
         return path;
     }
+
+    // What "world dump" prints for the demo archive.
+    std::string DumpDemo() {
+        const fs::path archive = BuildDemo();
+        const support::CommandResult result =
+            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+                return worldgen::RunWorldCommand({"dump", archive.string()}, out, err);
+            });
+        EXPECT_EQ(result.code, 0) << result.err;
+        return result.out;
+    }
 };
 
 TEST_F(DemoWorld, TheDumpListsHullsRecordsInOrderAndNames) {
-    const fs::path archive = BuildDemo();
-    const support::CommandResult result =
-        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
-            return worldgen::RunWorldCommand({"dump", archive.string()}, out, err);
-        });
-    ASSERT_EQ(result.code, 0) << result.err;
-    const std::string& text = result.out;
+    const std::string text = DumpDemo();
     EXPECT_NE(text.find("hulls 3 (first 0, 3 in this file), locations 1\n"), std::string::npos);
     EXPECT_NE(text.find("hull 0: resource "), std::string::npos);
     EXPECT_NE(text.find("hull 1: none "), std::string::npos);
@@ -90,8 +228,8 @@ TEST_F(DemoWorld, TheDumpListsHullsRecordsInOrderAndNames) {
     // Hull 2's records come in dependency order and its run ends in "DNEC".
     const size_t run = text.find("hull 2 run:");
     ASSERT_NE(run, std::string::npos);
-    const char* order[] = {"  material ", "  model ",         "  instance ", "  light ",
-                           "  halo ",     "  group-control ", "  end DNEC"};
+    const char* order[] = {"  material ", "  model ",         "  instance ",      "  light ",
+                           "  halo ",     "  group-control ", "  painter-image ", "  end DNEC"};
     size_t last = run;
     for (const char* kind : order) {
         const size_t first = text.find(kind, run);
@@ -113,6 +251,34 @@ TEST_F(DemoWorld, TheDumpListsHullsRecordsInOrderAndNames) {
     EXPECT_NE(text.find(" _light_cell\n", lights), std::string::npos);
     EXPECT_NE(text.find("\"glue_1\": model"), std::string::npos);
     EXPECT_NE(text.find("visibility 0"), std::string::npos);
+}
+
+TEST_F(DemoWorld, TheDumpListsThePaintedRegionsWithTheirValues) {
+    const std::string text = DumpDemo();
+    const size_t painter = text.find("  painter-image 2:0 ");
+    ASSERT_NE(painter, std::string::npos);
+    EXPECT_NE(text.find(": version 28, 19 layer slots\n", painter), std::string::npos);
+    // Each layer's lines in order: its head, the tree, then its region.
+    const std::vector<std::vector<const char*>> layers = {
+        {"    layer 4 (Camera): scale 8 origin (-2048, -2048)",
+         "      node 0 (-2048, -2048)-(2048, 2048) region 0\n", "region 0: Camera, blend value 0\n",
+         "        DrawDistance 12000\n"},
+        {"    layer 5 (Fog):", "          node 8 (-1024, -1024)-(0, 0) region 0\n",
+         "      21 nodes\n", "region 0: Fog, blend value 0.5\n", "        FogDensity 0.35\n",
+         "        FogNear 2000\n", "        FogFar 9000\n", "        FogColourR 0.9\n",
+         "        FogColourG 0.6\n", "        FogColourB 0.35\n", "        FogExponent 1\n"},
+        {"    layer 18 (Character):", "region 0: Character, blend value 0.5\n",
+         "        IrradianceR 1.1\n", "        IrradianceB 0.9\n",
+         "        CelShadingContribution 0.8\n"},
+    };
+    size_t at = painter;
+    for (const auto& lines : layers) {
+        for (const char* line : lines) {
+            const size_t found = text.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line;
+            at = found;
+        }
+    }
 }
 
 TEST_F(DemoWorld, EveryBuildWritesTheSameBytes) {
@@ -143,26 +309,37 @@ TEST_F(DemoWorld, MkdiscWritesTheWorldAsItsArchive) {
     EXPECT_EQ(ReadAll(target), ReadAll(BuildDemo()));
 }
 
-// The plan of the demo archive with extra arguments, against a golden picture.
-void ExpectPlanMatches(const fs::path& archive, const fs::path& png,
-                       const std::vector<std::string>& extra, const char* golden) {
-    std::vector<std::string> arguments = {"plan", archive.string(), png.string()};
+// The picture a picture command (plan, shot) writes for the demo archive.
+host::video::Picture RunPictureCommand(const char* command, const fs::path& archive,
+                                       const fs::path& png, const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments = {command, archive.string(), png.string()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     const support::CommandResult result =
         support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
             return worldgen::RunWorldCommand(arguments, out, err);
         });
-    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.code, 0) << result.err;
+    host::video::Picture picture;
+    std::string error;
+    EXPECT_TRUE(gxscene_test::ReadPng(png.string(), picture, error)) << error;
+    return picture;
+}
+
+void ExpectSamePicture(const host::video::Picture& actual, const char* golden) {
     host::video::Picture expected;
-    host::video::Picture actual;
     std::string error;
     ASSERT_TRUE(gxscene_test::ReadPng((fs::path(ENCORE_WORLD_GOLDEN_DIR) / golden).string(),
                                       expected, error))
         << error;
-    ASSERT_TRUE(gxscene_test::ReadPng(png.string(), actual, error)) << error;
     const gxscene_test::PictureDifference difference =
         gxscene_test::ComparePictures(expected, actual);
     EXPECT_TRUE(difference.Same()) << gxscene_test::Describe(difference, expected, actual);
+}
+
+// The plan of the demo archive with extra arguments, against a golden picture.
+void ExpectPlanMatches(const fs::path& archive, const fs::path& png,
+                       const std::vector<std::string>& extra, const char* golden) {
+    ExpectSamePicture(RunPictureCommand("plan", archive, png, extra), golden);
 }
 
 TEST_F(DemoWorld, ThePlanMatchesTheGoldenPicture) {
@@ -175,6 +352,79 @@ TEST_F(DemoWorld, ThePlanWithAQueryAndAFocusMatchesTheGoldenPicture) {
     ExpectPlanMatches(BuildDemo(), mFolder / "plan.png",
                       {"--focus", "0,0,0", "--query", "-300,-300,-10,300,300,200"},
                       "vaduzaderozurid_plan_focus_query.png");
+}
+
+// Pixels with more green than anything else: the painter's outlines.
+size_t GreenPixels(const host::video::Picture& picture) {
+    size_t count = 0;
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
+        if (picture.rgb[i + 1] > picture.rgb[i] + 40 &&
+            picture.rgb[i + 1] > picture.rgb[i + 2] + 40) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The streamed world's painter, drawn by its debug view through the
+// renderer: the Fog layer's cells on the stage floor.
+TEST_F(DemoWorld, TheShotOfTheFogLayerMatchesTheGoldenPicture) {
+    const host::video::Picture fog =
+        RunPictureCommand("shot", BuildDemo(), mFolder / "shot.png", {"--painter-layer", "5"});
+    ExpectSamePicture(fog, "vaduzaderozurid_shot_painter_fog.png");
+}
+
+// The view draws nothing unless switched on or for a slot without a layer,
+// and a slot past the image's last is clamped to it.
+TEST_F(DemoWorld, ThePainterViewFollowsItsSwitchAndClampsTheLayer) {
+    const fs::path archive = BuildDemo();
+    const fs::path png = mFolder / "shot.png";
+    const host::video::Picture off = RunPictureCommand("shot", archive, png, {});
+    const host::video::Picture speech =
+        RunPictureCommand("shot", archive, png, {"--painter-layer", "3"});
+    const host::video::Picture fog =
+        RunPictureCommand("shot", archive, png, {"--painter-layer", "5"});
+    const host::video::Picture character =
+        RunPictureCommand("shot", archive, png, {"--painter-layer", "18"});
+    const host::video::Picture past =
+        RunPictureCommand("shot", archive, png, {"--painter-layer", "200"});
+    EXPECT_EQ(GreenPixels(off), 0u);
+    EXPECT_EQ(speech.rgb, off.rgb) << "no layer in slot 3";
+    EXPECT_GT(GreenPixels(fog), 0u);
+    EXPECT_GT(GreenPixels(character), GreenPixels(fog)) << "the Character tree has more cells";
+    EXPECT_EQ(past.rgb, character.rgb) << "slot 200 is drawn as the last slot, 18";
+}
+
+// The cells lie at the first human dancer's height when a source gives one.
+TEST_F(DemoWorld, ThePainterViewDrawsAtTheDancersHeight) {
+    worldgen::LoadedWorld world;
+    ASSERT_TRUE(worldgen::LoadWorld(BuildDemo().string(), world, stderr));
+    worldgen::ShotOptions options;
+    options.painterLayer = 5;
+    auto shoot = [&](const char* name) {
+        const fs::path png = mFolder / name;
+        const support::CommandResult result =
+            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+                return worldgen::Shot(world, png.string(), options, out, err);
+            });
+        EXPECT_EQ(result.code, 0) << result.err;
+        host::video::Picture picture;
+        std::string error;
+        EXPECT_TRUE(gxscene_test::ReadPng(png.string(), picture, error)) << error;
+        return picture;
+    };
+    const host::video::Picture floor = shoot("floor.png");
+    SetWorldPainterDancerHeightSource([](float& z) {
+        z = 300.0f;
+        return true;
+    });
+    const host::video::Picture raised = shoot("raised.png");
+    SetWorldPainterDancerHeightSource([](float&) { return false; });
+    const host::video::Picture noDancer = shoot("none.png");
+    SetWorldPainterDancerHeightSource(nullptr);
+    EXPECT_GT(GreenPixels(raised), 0u);
+    EXPECT_NE(raised.rgb, floor.rgb);
+    EXPECT_EQ(noDancer.rgb, floor.rgb) << "no dancer: the floor";
 }
 
 TEST_F(DemoWorld, BadArchivesAndArgumentsFailWithAReason) {
@@ -190,6 +440,10 @@ TEST_F(DemoWorld, BadArchivesAndArgumentsFailWithAReason) {
         {{"plan", junk.string(), (mFolder / "p.png").string(), "--query", "1,2,3,4,5"}, 2},
         {{"plan", junk.string(), (mFolder / "p.png").string(), "--focus", "1,2,x"}, 2},
         {{"plan", junk.string(), (mFolder / "p.png").string(), "--focus"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string()}, 1},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--painter-layer", "256"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--painter-layer", "-1"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--eye", "1,2"}, 2},
         {{"build", (mFolder / "missing.world.txt").string(), (mFolder / "o.big").string()}, 1},
         {{"build", kDemoSource.string(), (mFolder / "o.big").string(), "--chunk", "3"}, 2},
         {{"frobnicate"}, 2},

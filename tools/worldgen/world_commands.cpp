@@ -11,6 +11,7 @@
 #include "bigtool/host_file.h"
 #include "bigtool/member_reader.h"
 #include "host/video.h"
+#include "painter_dump.h"
 #include "world/cFocusMan.h"
 #include "world/cHashMap.h"
 #include "world/cObjectInterface.h"
@@ -18,20 +19,13 @@
 #include "world/host_cell_pool.h"
 #include "world/nash_query.h"
 #include "world/world_records.h"
+#include "world_archive.h"
+#include "world_shot.h"
 #include "world_writer.h"
 
 namespace worldgen {
 
 namespace {
-
-int Usage(std::FILE* err) {
-    std::fprintf(err,
-                 "usage: encore-tool world build SOURCE OUT.big [--stored] [--chunk BYTES]\n"
-                 "       encore-tool world dump ARCHIVE\n"
-                 "       encore-tool world plan ARCHIVE OUT.png [--query X0,Y0,Z0,X1,Y1,Z1]"
-                 " [--focus X,Y,Z]\n");
-    return 2;
-}
 
 // The world's name inside an archive: the member "data/worlds/NAME.gdb".
 std::string ArchiveWorldBase(const std::string& archivePath) {
@@ -46,15 +40,7 @@ std::string ArchiveWorldBase(const std::string& archivePath) {
     return "data/worlds/" + name;
 }
 
-struct LoadedWorld {
-    std::string base;
-    std::vector<uint8_t> gdb;
-    std::vector<uint8_t> gsb;
-    std::vector<uint8_t> ghm;
-    std::vector<uint8_t> gsm;
-    bool hasStrings = false;
-    tStreamHullDatabase database;
-};
+}  // namespace
 
 bool LoadWorld(const std::string& archive, LoadedWorld& world, std::FILE* err) {
     world.base = ArchiveWorldBase(archive);
@@ -87,6 +73,19 @@ bool LoadWorld(const std::string& archive, LoadedWorld& world, std::FILE* err) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+int Usage(std::FILE* err) {
+    std::fprintf(err,
+                 "usage: encore-tool world build SOURCE OUT.big [--stored] [--chunk BYTES]\n"
+                 "       encore-tool world dump ARCHIVE\n"
+                 "       encore-tool world plan ARCHIVE OUT.png [--query X0,Y0,Z0,X1,Y1,Z1]"
+                 " [--focus X,Y,Z]\n"
+                 "       encore-tool world shot ARCHIVE OUT.png [--eye X,Y,Z] [--at X,Y,Z]"
+                 " [--painter-layer N]\n");
+    return 2;
 }
 
 std::string HullFlags(uint16_t flags) {
@@ -190,6 +189,9 @@ void PrintRecord(std::FILE* out, const tStreamRecord& record, const NameIndex& n
             }
             break;
         }
+        case kStreamPainterImage:
+            PrintPainterImage(out, record.data, h.size, ResourceHull(h.id));
+            return;
         case kStreamGroupControl:
             if (bytes.has(0, 16)) {
                 std::fprintf(
@@ -388,6 +390,17 @@ bool ParseFloats(const std::string& text, int count, float* values) {
         }
     }
     return *p == '\0';
+}
+
+// A painter layer slot, 0-255 (the high byte of a region code).
+bool ParseLayerSlot(const std::string& text, int& slot) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || value < 0 || value > 255) {
+        return false;
+    }
+    slot = static_cast<int>(value);
+    return true;
 }
 
 bool ParsePlanOptions(const std::vector<std::string>& arguments, PlanOptions& options,
@@ -621,6 +634,32 @@ int RunWorldCommand(const std::vector<std::string>& arguments, std::FILE* out, s
     }
     if (arguments[0] == "dump" && arguments.size() == 2) {
         return Dump(arguments[1], out, err);
+    }
+    if (arguments[0] == "shot" && arguments.size() >= 3) {
+        ShotOptions options;
+        for (size_t i = 3; i < arguments.size(); ++i) {
+            const bool hasValue = i + 1 < arguments.size();
+            if (arguments[i] == "--eye" && hasValue &&
+                ParseFloats(arguments[i + 1], 3, options.eye)) {
+                ++i;
+            } else if (arguments[i] == "--at" && hasValue &&
+                       ParseFloats(arguments[i + 1], 3, options.at)) {
+                ++i;
+            } else if (arguments[i] == "--painter-layer" && hasValue &&
+                       ParseLayerSlot(arguments[i + 1], options.painterLayer)) {
+                ++i;
+            } else {
+                std::fprintf(err,
+                             "world: shot takes --eye X,Y,Z, --at X,Y,Z and --painter-layer "
+                             "0-255\n");
+                return 2;
+            }
+        }
+        LoadedWorld world;
+        if (!LoadWorld(arguments[1], world, err)) {
+            return 1;
+        }
+        return Shot(world, arguments[2], options, out, err);
     }
     if (arguments[0] == "plan" && arguments.size() >= 3) {
         PlanOptions options;

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "world/painter/painter_image_writer.h"
+#include "world/painter/tWPInGameData.h"
+
 namespace worldgen {
 
 namespace {
@@ -65,6 +68,25 @@ private:
 
 bool NameFits(const std::string& name) {
     return !name.empty() && name.size() < 64;
+}
+
+// The number of a region type by its name, or -1.
+int RegionTypeNumber(const std::string& name) {
+    for (uint32_t type = 0; type < kWPRegionTypeCount; ++type) {
+        if (name == WPRegionTypeName(type)) {
+            return static_cast<int>(type);
+        }
+    }
+    return -1;
+}
+
+bool HasPainterLayer(const WorldSource& source, uint32_t type) {
+    for (const SourcePainterLayer& layer : source.painterLayers) {
+        if (layer.type == type) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -208,6 +230,54 @@ bool ParseWorldSource(const std::string& text, WorldSource& out, std::string* er
                 control.instances.push_back(instance);
             }
             out.controls.push_back(control);
+        } else if (what == "painter") {
+            SourcePainterLayer layer;
+            const int type = RegionTypeNumber(name);
+            if (line.size() != 5 || !line.number(2, layer.scale) ||
+                !line.numbers(3, layer.origin, 2) || !(layer.scale > 0.0f)) {
+                return fail("painter TYPE SCALE(above 0) X0 Y0");
+            }
+            if (type < 0) {
+                return fail("no region type " + name);
+            }
+            layer.type = static_cast<uint32_t>(type);
+            if (HasPainterLayer(out, layer.type)) {
+                return fail("a second painter layer of " + name);
+            }
+            out.painterLayers.push_back(layer);
+        } else if (what == "region") {
+            SourceRegion region;
+            region.name = name;
+            float blend = 0.0f;
+            if (line.size() != 8 || !line.number(3, blend) || !line.numbers(4, region.lo, 2) ||
+                !line.numbers(6, region.hi, 2) || !(region.lo[0] < region.hi[0]) ||
+                !(region.lo[1] < region.hi[1])) {
+                return fail("region NAME TYPE BLEND X0 Y0 X1 Y1 (X0 < X1, Y0 < Y1)");
+            }
+            const int type = RegionTypeNumber(line.word(2));
+            if (type < 0 || !HasPainterLayer(out, static_cast<uint32_t>(type))) {
+                return fail("no painter layer " + line.word(2));
+            }
+            if (FindNamed(out.regions, name) >= 0) {
+                return fail("a second region " + name);
+            }
+            region.type = static_cast<uint32_t>(type);
+            region.payload = WPDefaultPayload(region.type, blend);
+            out.regions.push_back(std::move(region));
+        } else if (what == "param") {
+            float value = 0.0f;
+            if (line.size() != 4 || !line.number(3, value)) {
+                return fail("param REGION NAME VALUE");
+            }
+            const int region = FindNamed(out.regions, name);
+            if (region < 0) {
+                return fail("no region " + name);
+            }
+            SourceRegion& target = out.regions[static_cast<size_t>(region)];
+            if (!WPSetPayloadParam(target.payload, target.type, line.word(2), value)) {
+                return fail(std::string(WPRegionTypeName(target.type)) +
+                            " has no float or integer parameter " + line.word(2));
+            }
         } else {
             return fail("unknown directive " + what);
         }

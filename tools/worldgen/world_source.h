@@ -10,7 +10,18 @@
 //   light NAME TYPE X Y Z RANGE R G B a real-time light (colour 0-1)
 //   halo NAME X Y Z BRIGHTNESS        a halo light
 //   control NAME PATTERN SPEED INSTANCE...  a light-group control over instances
+//   painter TYPE SCALE X0 Y0          the painter layer of a region type (its
+//                                     slot is the type's number): a quadtree of
+//                                     32,768 cells a side from (X0, Y0), SCALE
+//                                     cells a world unit
+//   region NAME TYPE BLEND X0 Y0 X1 Y1  a region of that layer over the ground
+//                                     rectangle, holding the type's defaults and
+//                                     the blend value; where regions overlap the
+//                                     one listed first wins
+//   param REGION NAME VALUE           a float or integer parameter of a region
+//                                     by its getter name
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,6 +73,19 @@ struct SourceControl {
     std::vector<int> instances;
 };
 
+struct SourcePainterLayer {
+    uint32_t type = 0;
+    float scale = 1.0f;
+    float origin[2] = {};
+};
+struct SourceRegion {
+    std::string name;
+    uint32_t type = 0;
+    float lo[2] = {};
+    float hi[2] = {};
+    std::vector<uint8_t> payload;  // big-endian, blend value first
+};
+
 struct WorldSource {
     std::vector<SourceLocation> locations;
     std::vector<SourceImage> images;
@@ -71,6 +95,8 @@ struct WorldSource {
     std::vector<SourceLight> lights;
     std::vector<SourceHalo> halos;
     std::vector<SourceControl> controls;
+    std::vector<SourcePainterLayer> painterLayers;
+    std::vector<SourceRegion> regions;
 };
 
 // False with "line N: reason" for a line that does not parse or names

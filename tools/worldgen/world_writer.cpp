@@ -8,8 +8,9 @@
 #include "big_writer.h"
 #include "core/files/ByteOrder.h"
 #include "core/hash/HashName.h"
-#include "world/world_records.h"
+#include "painter_layout.h"
 #include "shape_recipe.h"
+#include "world/world_records.h"
 
 namespace worldgen {
 
@@ -392,6 +393,13 @@ bool BuildWorldFiles(const WorldSource& source, const BuildOptions& options, Wor
     for (const SourceControl& control : source.controls) {
         add(kStreamGroupControl, nextId(kStreamedHull, kStreamGroupControl),
             ControlRecord(control, instances));
+    }
+    std::vector<uint8_t> painter;
+    if (!BuildPainterImage(source, painter, error)) {
+        return false;
+    }
+    if (!painter.empty()) {
+        add(kStreamPainterImage, nextId(kStreamedHull, kStreamPainterImage), std::move(painter));
     }
     if (records.size() > 0xFFFF) {
         return fail("a hull holds at most 65535 records");

@@ -5,7 +5,7 @@
 // pictures, materials and models; hull 1 is unused; hull 2 is the streamed
 // hull (spatial word 1, box +-20,000) whose one run carries every record, in
 // dependency order: pictures, materials, models, instances, lights, halos,
-// light-group controls.
+// light-group controls, the painter image.
 
 #include <cstdint>
 #include <functional>

@@ -260,6 +260,21 @@ const cWorldPainterLayer* cWorldPainterHull::layer(uint32_t slot) const {
 
 // --------------------------------------------------------- cWorldPainterMan
 
+namespace {
+// The painter of the world that exists: cWorld sets it when it is built and
+// clears it when it goes (the world is built on this library, so the
+// painter cannot ask it directly). Tools and tests without a world set it
+// themselves.
+cWorldPainterMan* s_currentPainter = nullptr;
+}  // namespace
+
+cWorldPainterMan* CurrentWorldPainterMan() {
+    return s_currentPainter;
+}
+void SetCurrentWorldPainterMan(cWorldPainterMan* man) {
+    s_currentPainter = man;
+}
+
 cWorldPainterMan::cWorldPainterMan() {
     for (cWorldPainterHull& hull : m_hulls) {
         hull.reset();

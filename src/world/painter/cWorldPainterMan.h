@@ -106,6 +106,10 @@ public:
     static cWorldPainterQuery* getQuery(const tWorldPainterRegionType& type);
     static const tWPRegion* lookupRegion(const cWorldPainterLayer* layer, float x, float y);
 
+    // Debug drawing of one layer's cells (cWorldPainterManRender.h); built
+    // with the renderer, in encore_world_painter_render.
+    void render() const;
+
     uint32_t hullCount() const { return m_hullCount; }
     const cWorldPainterHull& hull(uint32_t index) const { return m_hulls[index]; }
 
@@ -114,8 +118,8 @@ private:
     std::array<cWorldPainterHull, kWPMaxHulls> m_hulls;
 };
 
-// The painter manager of the current game's world; null when no world is
-// loaded. Set by whoever owns the world (painter_host.cpp).
+// The painter manager of the current game's world; null when no world
+// exists. The world (cWorld) sets it on creation and clears it when it goes.
 cWorldPainterMan* CurrentWorldPainterMan();
 void SetCurrentWorldPainterMan(cWorldPainterMan* man);
 

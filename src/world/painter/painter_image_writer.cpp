@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/files/ByteOrder.h"
+#include "core/shell/gx_colour.h"
 
 using JX::Endian::big_put;
 #include "world/painter/tWPInGameData.h"
@@ -24,7 +25,8 @@ void StoreParam(std::vector<uint8_t>& payload, const tWPParamDesc& d, double val
     if (d.kind == tWPParamDesc::kF) {
         PutF(payload, d.offset, static_cast<float>(value));
     } else if (d.kind == tWPParamDesc::kI) {
-        Put32(payload, d.offset, static_cast<uint32_t>(static_cast<int32_t>(value)));
+        // Saturating, so a huge or NaN value from a source file stays defined.
+        Put32(payload, d.offset, static_cast<uint32_t>(shell::SaturateToInt(value)));
     } else {
         for (uint32_t word = 0; word < 4; ++word) {
             Put32(payload, d.offset + 4 * word, 0);

@@ -1,6 +1,7 @@
 // The world over a small stage built by the world writer: names found once
 // their hull is in, the cel-shading light, stage locations, a missing hull
-// database, and the multi-particle manager's bookkeeping.
+// database, the multi-particle manager's bookkeeping, and painter images
+// handed to the world's painter while their hull is in.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,9 @@ model box plain 100 100 100
 instance crate box 0 0 0
 instance far_crate box 5000 0 0
 light _light_cell 1 0 0 500 1000 0.25 0.5 0.75
+painter Fog 8 -2048 -2048
+region haze Fog 0 -1024 -1024 1024 1024
+param haze FogNear 1234
 )";
 
 class WorldTest : public StreamTest {
@@ -85,6 +89,35 @@ TEST_F(WorldTest, NamedRecordsAppearOnceTheirHullIsIn) {
     ASSERT_EQ(cCommonBE::Data.locationCount, 1);
     EXPECT_STREQ(cCommonBE::Data.locations[0].name, "a_long_loca");
     EXPECT_EQ(cCommonBE::Data.locations[0].first.y, 2.0f);
+}
+
+TEST_F(WorldTest, PainterImagesServeQueriesWhileTheirHullIsIn) {
+    std::unique_ptr<cWorldPainterQuery> fog(cWorldPainterMan::getQuery(kWPR_Fog));
+    {
+        cWorld world;
+        EXPECT_EQ(CurrentWorldPainterMan(), &world.painter());
+        ASSERT_TRUE(world.load("data/worlds/test", &m_nash));
+        EXPECT_EQ(world.painter().hullCount(), 0u) << "nothing streamed yet";
+        loadLoop(world);
+        ASSERT_EQ(world.painter().hullCount(), 1u);
+        EXPECT_EQ(world.painter().getCacheIndex(2), 0) << "filed under the record's hull";
+        EXPECT_TRUE(world.painter().hull(0).hasImage());
+        EXPECT_EQ(*fog->queryPosition(0.0f, 0.0f, kWPFreshDistance)->FogNear(), 1234.0f);
+        EXPECT_EQ(*fog->queryPosition(1500.0f, 0.0f, kWPFreshDistance)->FogNear(), 3000.0f)
+            << "outside the region: the defaults";
+
+        // The hull leaves the focus: its chunk is unresolved and the painter
+        // lets go of the image before the stream data is freed.
+        cHullMan::HullFocus[0]->updatePosition(t4Vector(200000.0f, 0.0f, 0.0f, 1.0f));
+        cHullMan::UpdateTicks = 0;
+        for (int i = 0; i < 400 && world.painter().hullCount() != 0; ++i) {
+            gTicks += 1;
+            world.update();
+        }
+        EXPECT_EQ(world.painter().hullCount(), 0u);
+        EXPECT_EQ(*fog->queryPosition(0.0f, 0.0f, kWPFreshDistance)->FogNear(), 3000.0f);
+    }
+    EXPECT_EQ(CurrentWorldPainterMan(), nullptr) << "the world took its painter with it";
 }
 
 TEST_F(WorldTest, AMissingHullDatabaseGivesAnEmptyWorld) {
