@@ -174,9 +174,18 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         if (stage.texEnabled && stage.sameSample >= 0) {
             inputs.texture[n] = inputs.texture[stage.sameSample];
         } else if (stage.texEnabled) {
+            const int c = stage.coord;
             if (decodedMaps_ & (1u << stage.map)) {
-                SampleDecoded(decoded_[stage.map], coords_[stage.coord][0], coords_[stage.coord][1],
-                              count, texels_[n]);
+                SampleDecoded(decoded_[stage.map], coords_[c][0], coords_[c][1], count, texels_[n]);
+            } else if (decodedLodMaps_ & (1u << stage.map)) {
+                LodSpan span{coords_[c][0], coords_[c][1]};
+                if (stage.lod) {
+                    span.sRight = coordsRight_[c][0];
+                    span.tRight = coordsRight_[c][1];
+                    span.sDown = coordsDown_[c][0];
+                    span.tDown = coordsDown_[c][1];
+                }
+                SampleDecodedLodSpan(decoded_[stage.map], span, count, texels_[n]);
             } else {
                 for (int i = 0; i < count; ++i) {
                     const Rgba texel = SampleLane(n, i);
@@ -391,9 +400,6 @@ Rgba PixelShader::SampleLane(int n, int i) {
         TexDerivatives dv{coordsRight_[coord][0][i] - s, coordsRight_[coord][1][i] - t,
                           coordsDown_[coord][0][i] - s, coordsDown_[coord][1][i] - t};
         lod = ComputeLod(texture, dv);
-    }
-    if (decodedLodMaps_ & (1u << stage.map)) {
-        return SampleDecodedLod(decoded_[stage.map], s, t, lod);
     }
     return SampleTexture(texture, caches_[stage.map], s, t, lod);
 }
