@@ -420,6 +420,41 @@ void CompileTev(const GpuState& s, TevProgram& program) {
     for (int row = 0; row < TevProgram::kSlots * 4; ++row) {
         std::fill(program.spanInitial[row], program.spanInitial[row] + kSpan, program.initial[row]);
     }
+    // The rows a span starts from: the texture, rasterised and konst rows
+    // are written before they are read (RunTevSpan), the registers only
+    // matter until a stage writes them.
+    bool needed[TevProgram::kSlots * 4] = {};
+    bool written[16] = {};
+    auto read = [&](uint8_t row) {
+        const int slot = row / 4;
+        if (slot == TevProgram::kTex || slot == TevProgram::kRas || slot == TevProgram::kKonst) {
+            return;
+        }
+        needed[row] = needed[row] || row >= 16 || !written[row];
+    };
+    for (int n = 0; n < program.stages; ++n) {
+        const TevProgram::Stage& stage = program.stage[n];
+        for (const TevProgram::Combiner* c : {&stage.colour, &stage.alpha}) {
+            for (int i = 0; i < 4; ++i) {
+                for (uint8_t row : {c->a[i], c->b[i], c->c[i], c->d[i]}) {
+                    read(row);
+                }
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            written[(stage.colour.op.dest & 3) * 4 + i] = true;
+        }
+        written[(stage.alpha.op.dest & 3) * 4 + 3] = true;
+    }
+    for (uint8_t row = 0; row < 4; ++row) {
+        read(row);  // the output leaves through PREV
+    }
+    program.spanRowCount = 0;
+    for (int row = 0; row < TevProgram::kSlots * 4; ++row) {
+        if (needed[row]) {
+            program.spanRows[program.spanRowCount++] = static_cast<uint8_t>(row);
+        }
+    }
 }
 
 Rgba RunTevProgram(const TevProgram& p, const TevInputs& inputs) {
@@ -521,11 +556,15 @@ void LoadInputRows(const uint8_t (*input)[kSpan], const uint8_t (*&last)[kSpan],
 void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, Rgba* result) {
     static_assert(kSpan == 8, "the vector paths work on eight pixels");
     alignas(16) int32_t table[TevProgram::kSlots * 4][kSpan];
-    std::memcpy(table, p.spanInitial, sizeof table);
-    // The texture and rasterised rows start at zero (no input) and are
-    // converted again only when a stage reads other inputs than the last.
-    const uint8_t(*lastTexture)[kSpan] = nullptr;
-    const uint8_t(*lastRasterised)[kSpan] = nullptr;
+    for (int i = 0; i < p.spanRowCount; ++i) {
+        const int row = p.spanRows[i];
+        std::memcpy(table[row], p.spanInitial[row], sizeof table[row]);
+    }
+    // The texture and rasterised rows are converted when a stage reads other
+    // inputs than the last (none is zero), the first stage always.
+    static const uint8_t kUnloaded[4][kSpan] = {};
+    const uint8_t(*lastTexture)[kSpan] = kUnloaded;
+    const uint8_t(*lastRasterised)[kSpan] = kUnloaded;
     for (int n = 0; n < p.stages; ++n) {
         const TevProgram::Stage& stage = p.stage[n];
         const uint8_t(*t)[kSpan] = inputs.texture[n];
