@@ -58,7 +58,7 @@ void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, co
                                 Efb& efb, int bandShift, int bandCount, int band) {
     TriangleSetup setup;
     const DrawState& d = *draw_;
-    if (!SetUpTriangle(a, b, c, d.bounds, setup)) {
+    if (!SetUpTriangle(a, b, c, d.bounds, setup, d.pixel.antiAlias)) {
         return;
     }
     if (d.pixel.antiAlias) {
@@ -234,45 +234,17 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
 void PixelShader::ShadeSampledTriangle(const TriangleSetup& t, Efb& efb, int bandShift,
                                        int bandCount, int band) {
     const DrawState& d = *draw_;
-    // A sample may lie inside where the pixel's centre does not: the box is
-    // every pixel the triangle's vertices span, cut to the bounds.
-    int64_t minX = t.edges[0].x0, maxX = minX, minY = t.edges[0].y0, maxY = minY;
-    for (const RasterEdge& e : t.edges) {
-        minX = std::min(minX, e.x0);
-        maxX = std::max(maxX, e.x0);
-        minY = std::min(minY, e.y0);
-        maxY = std::max(maxY, e.y0);
-    }
-    auto pixel = [](int64_t v) {
-        return static_cast<int>(std::clamp<int64_t>(v >> 4, -4096, 4096));
-    };
-    const int x0 = std::max(pixel(minX), d.bounds.left), x1 = std::min(pixel(maxX), d.bounds.right);
-    const int y0 = std::max(pixel(minY), d.bounds.top), y1 = std::min(pixel(maxY), d.bounds.bottom);
     const ScreenVertex* v[3] = {t.v[0], t.v[1], t.v[2]};
     Fragment f;
-    for (int y = y0; y <= y1; ++y) {
+    for (int y = t.y0; y <= t.y1; ++y) {
         if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
             continue;
         }
         f.y = y;
-        for (int x = x0; x <= x1; ++x) {
-            // Edge functions at each sample in 1/48 pixel: three times the
-            // 1/16-pixel function, so a sample exactly on an edge is inside
-            // only for top and left edges, as a pixel centre is.
-            const uint8_t(*points)[2] = d.pixel.samples[(x & 1) + 2 * (y & 1)];
-            uint32_t mask = 0;
+        for (int x = t.x0; x <= t.x1; ++x) {
             int64_t e[3][3];
-            for (int s = 0; s < 3; ++s) {
-                int64_t px = int64_t{x} * 48 + 4 * points[s][0];
-                int64_t py = int64_t{y} * 48 + 4 * points[s][1];
-                bool inside = true;
-                for (int i = 0; i < 3; ++i) {
-                    const RasterEdge& edge = t.edges[i];
-                    e[s][i] = edge.dx * (py - 3 * edge.y0) - edge.dy * (px - 3 * edge.x0);
-                    inside = inside && (e[s][i] > 0 || (e[s][i] == 0 && edge.bias == 0));
-                }
-                mask |= inside ? 1u << s : 0u;
-            }
+            const uint32_t mask =
+                SampleCoverage(t, x, y, d.pixel.samples[(x & 1) + 2 * (y & 1)], e);
             if (mask == 0) {
                 continue;
             }

@@ -48,7 +48,7 @@ Winding WindingOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
 }
 
 bool SetUpTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc,
-                   const RasterBounds& bounds, TriangleSetup& t) {
+                   const RasterBounds& bounds, TriangleSetup& t, bool samples) {
     t.v[0] = &va;
     t.v[1] = &vb;
     t.v[2] = &vc;
@@ -79,10 +79,14 @@ bool SetUpTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
     auto lastPixel = [](int64_t hi) {
         return static_cast<int>(std::clamp<int64_t>((hi - 8) >> 4, -4096, 4096));
     };
-    t.x0 = std::max(firstPixel(minX), bounds.left);
-    t.x1 = std::min(lastPixel(maxX), bounds.right);
-    t.y0 = std::max(firstPixel(minY), bounds.top);
-    t.y1 = std::min(lastPixel(maxY), bounds.bottom);
+    // Pixels the box reaches at all.
+    auto pixel = [](int64_t v) {
+        return static_cast<int>(std::clamp<int64_t>(v >> 4, -4096, 4096));
+    };
+    t.x0 = std::max(samples ? pixel(minX) : firstPixel(minX), bounds.left);
+    t.x1 = std::min(samples ? pixel(maxX) : lastPixel(maxX), bounds.right);
+    t.y0 = std::max(samples ? pixel(minY) : firstPixel(minY), bounds.top);
+    t.y1 = std::min(samples ? pixel(maxY) : lastPixel(maxY), bounds.bottom);
     if (t.x0 > t.x1 || t.y0 > t.y1)
         return false;
 
@@ -156,6 +160,17 @@ uint64_t CountCoverage(const TriangleSetup& t) {
         int left = 0, right = 0;
         if (walker.Span(left, right)) {
             count += static_cast<uint64_t>(right - left + 1);
+        }
+    }
+    return count;
+}
+
+uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3][2]) {
+    uint64_t count = 0;
+    int64_t e[3][3];
+    for (int y = t.y0; y <= t.y1; ++y) {
+        for (int x = t.x0; x <= t.x1; ++x) {
+            count += SampleCoverage(t, x, y, pattern[(x & 1) + 2 * (y & 1)], e) != 0 ? 1 : 0;
         }
     }
     return count;
