@@ -27,8 +27,8 @@ void PixelShader::Bind(const DrawState& draw) {
     uniformBlend_ = !reference_ && UniformBlend(draw.pixel);
     plainWrite_ = !reference_ && PlainWrite(draw.pixel);
     const PixelState& ps = draw.pixel;
-    blendSpans_ = uniformBlend_ && plainWrite_ && ps.fogType == 0 &&
-                  !(ps.depthEnable && !ps.depthBeforeTexturing);
+    fogSpans_ = uniformBlend_ && plainWrite_ && !(ps.depthEnable && !ps.depthBeforeTexturing);
+    blendSpans_ = fogSpans_ && ps.fogType == 0;
     for (int alpha = 0; alpha < 256; ++alpha) {
         alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
     }
@@ -202,8 +202,9 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         }
     }
     RunTevSpan(d.tev, inputs, colours);
-    if (blendSpans_) {
-        // The passing pixels' colours, blended over what they cover at once.
+    if (fogSpans_) {
+        // The passing pixels' colours (fogged by their depth), blended over
+        // what they cover at once.
         const PixelState& ps = d.pixel;
         Rgba* targets[kSpan];
         Rgba source[kSpan], blended[kSpan];
@@ -213,7 +214,7 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
                 Rgba* target = efb.colourRow(lanes_[i].y - ps.scissorOffsetY) +
                                (lanes_[i].x - ps.scissorOffsetX);
                 targets[passing] = target;
-                source[passing] = colours[i];
+                source[passing] = blendSpans_ ? colours[i] : ApplyFog(ps, colours[i], lanes_[i].z);
                 blended[passing] = *target;
                 ++passing;
             }

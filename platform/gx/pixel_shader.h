@@ -59,6 +59,8 @@ private:
     // Blend and write need nothing per pixel but the colours (not even the
     // depth): no late depth test, no fog, a uniform blend and a plain write.
     bool blendSpans_ = false;
+    // The same with fog between the TEV and the blend (which needs depth).
+    bool fogSpans_ = false;
     // Whether the lanes' fragments need their colours and coordinates (for
     // compare stages, which shade one fragment at a time).
     bool fullLanes_ = true;

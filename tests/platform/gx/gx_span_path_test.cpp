@@ -10,6 +10,7 @@
 #include "gx/pixel_engine.h"
 #include "gx/pixel_shader.h"
 #include "gx/raster_workers.h"
+#include "gx/tev.h"
 #include "gx_fixture.h"
 
 namespace {
@@ -251,6 +252,14 @@ void ExpectReferenceBytes(uint32_t firstSeed, uint32_t seeds, bool mipmapped) {
 
 TEST(GxSpanPath, RandomDrawsGiveTheReferencePathsBytes) {
     ExpectReferenceBytes(1, 16, false);
+}
+
+// The TEV's span combiners in their SSE2 form, where the processor would run
+// the AVX2 one.
+TEST(GxSpanPath, BaselineVectorsGiveTheReferencePathsBytes) {
+    gx::UseBaselineTevVectors(true);
+    ExpectReferenceBytes(1, 8, false);
+    gx::UseBaselineTevVectors(false);
 }
 
 // Every level of detail: magnified and minified pixels in one span, one or
