@@ -94,27 +94,35 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
     if (ey < 0 || ey >= Efb::kHeight) {
         return;
     }
+    // The pixels inside the frame buffer's columns; the edge functions move
+    // to the first of them.
+    const int first = std::max(left, ps.scissorOffsetX);
+    const int last = std::min(right, ps.scissorOffsetX + Efb::kWidth - 1);
+    if (first > last) {
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        e[i] += step[i] * (first - left);
+    }
+    uint32_t* depthRow = efb.depthRow(ey);
+    const int offsetX = ps.scissorOffsetX;
     int lanes = 0;
-    for (int x = left; x <= right; ++x) {
+    for (int x = first; x <= last; ++x) {
         double b[3] = {static_cast<double>(e[0]) * t.invArea, static_cast<double>(e[1]) * t.invArea,
                        static_cast<double>(e[2]) * t.invArea};
         for (int i = 0; i < 3; ++i) {
             e[i] += step[i];
         }
-        const int ex = x - ps.scissorOffsetX;
-        if (ex < 0 || ex >= Efb::kWidth) {
-            continue;
-        }
         if (early) {
             // Depth alone first: a hidden pixel costs no interpolation.
             double z = b[0] * v0.z + b[1] * v1.z + b[2] * v2.z;
             auto depth = static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
-            if (!CompareValues(ps.depthFunction, depth, efb.depth(ex, ey))) {
+            if (!CompareValues(ps.depthFunction, depth, depthRow[x - offsetX])) {
                 continue;
             }
             // Early depth writes even for pixels the alpha test rejects later.
             if (ps.depthUpdate) {
-                efb.setDepth(ex, ey, depth);
+                depthRow[x - offsetX] = depth;
             }
         }
         Fragment& f = lanes_[lanes];
