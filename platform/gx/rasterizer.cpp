@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gx/vector_level.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -238,6 +240,12 @@ inline __m128i InterpolatedBytes(__m128 v) {
 
 void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
                      int texCoords, int colours, Fragment* fragments, const SpanPlanes& planes) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx2()) {
+        InterpolateSpanAvx2(v, b, count, texCoords, colours, fragments, planes);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     (void)t;
     for (int i = 0; i < count; i += 2) {
@@ -310,6 +318,12 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
 void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8],
                            const double offset[3], int count, int texCoords,
                            float (*coords)[2][8]) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx2()) {
+        InterpolateCoordsSpanAvx2(v, b, offset, count, texCoords, coords);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     (void)t;
     const __m128d o0 = _mm_set1_pd(offset[0]), o1 = _mm_set1_pd(offset[1]),

@@ -217,6 +217,13 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
 void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8],
                            const double offset[3], int count, int texCoords, float (*coords)[2][8]);
 
+// The two above four pixels at a time in AVX (rasterizer_avx2.cpp), for
+// processors with AVX2 only (UseAvx2): the same results.
+void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count, int texCoords,
+                         int colours, Fragment* fragments, const SpanPlanes& planes);
+void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double (*b)[8], const double offset[3],
+                               int count, int texCoords, float (*coords)[2][8]);
+
 // Calls `row(y, left, right, e, step)` for every row y with covered pixels
 // [left, right] and `(y >> bandShift) % bandCount == band`, top to bottom:
 // e holds the three edge functions at the row's first pixel, step what

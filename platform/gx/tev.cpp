@@ -1,14 +1,14 @@
 #include "gx/tev.h"
 
-#include "gx/tev_span.h"
-
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "gx/tev_span.h"
+#include "gx/vector_level.h"
 
 namespace gx {
 
@@ -84,23 +84,6 @@ namespace {
 }
 
 }  // namespace
-
-namespace {
-std::atomic<bool> baselineVectors{false};
-}  // namespace
-
-void UseBaselineTevVectors(bool baseline) {
-    baselineVectors.store(baseline, std::memory_order_relaxed);
-}
-
-bool tev_span::HasAvx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available && !baselineVectors.load(std::memory_order_relaxed);
-#else
-    return false;
-#endif
-}
 
 int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, const TevStageConfig::Combiner& op) {
     return Combine(a, b, c, d, op);
@@ -241,7 +224,7 @@ struct Sse2 {
 
 template <int kFirst, int kLast>
 tev_span::RunSpan ChooseSpan(int shape, bool clampInputs, uint8_t scale) {
-    if (tev_span::HasAvx2()) {
+    if (UseAvx2()) {
         return tev_span::ChooseSpanRunAvx2(kFirst == 0, shape, clampInputs, scale);
     }
     return tev_span::ChooseSpanRun<Sse2, kFirst, kLast>(shape, clampInputs, scale);

@@ -78,9 +78,6 @@ struct TevSpanInputs {
 void RunTevSpan(const TevProgram& program, const TevSpanInputs& inputs, Rgba* out);
 
 void CompileTev(const GpuState& state, TevProgram& program);
-// Programs compiled after this call run their span combiners in SSE2 even
-// on processors with AVX2 (for tests that compare the two; same bytes).
-void UseBaselineTevVectors(bool baseline);
 Rgba RunTevProgram(const TevProgram& program, const TevInputs& inputs);
 
 // Runs the enabled stages and returns the final colour (0-255 each).

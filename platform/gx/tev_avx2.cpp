@@ -1,6 +1,6 @@
 // The TEV's span combiners in AVX2: a whole span of eight pixels in one
 // register. Only this file is compiled for AVX2 (below the target pragma);
-// tev.cpp calls it only when the processor has AVX2 (HasAvx2).
+// tev.cpp calls it only when the processor has AVX2 (UseAvx2).
 
 #include <cstdint>
 

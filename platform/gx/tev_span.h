@@ -136,10 +136,7 @@ RunSpan ChooseSpanRun(int shape, bool clampInputs, uint8_t scale) {
 }
 
 // The AVX2 versions (tev_avx2.cpp) of a colour or an alpha combiner, for
-// processors with AVX2 only (HasAvx2); null in builds without them.
+// processors with AVX2 only (UseAvx2); null in builds without them.
 RunSpan ChooseSpanRunAvx2(bool colour, int shape, bool clampInputs, uint8_t scale);
-// Whether the build has the AVX2 versions and the processor runs them (and
-// no test asked for the baseline).
-bool HasAvx2();
 
 }  // namespace gx::tev_span

@@ -10,7 +10,7 @@
 #include "gx/pixel_engine.h"
 #include "gx/pixel_shader.h"
 #include "gx/raster_workers.h"
-#include "gx/tev.h"
+#include "gx/vector_level.h"
 #include "gx_fixture.h"
 
 namespace {
@@ -254,12 +254,13 @@ TEST(GxSpanPath, RandomDrawsGiveTheReferencePathsBytes) {
     ExpectReferenceBytes(1, 16, false);
 }
 
-// The TEV's span combiners in their SSE2 form, where the processor would run
-// the AVX2 one.
+// The SSE2 forms of the parts with an AVX2 version, where the processor
+// would run that.
 TEST(GxSpanPath, BaselineVectorsGiveTheReferencePathsBytes) {
-    gx::UseBaselineTevVectors(true);
+    gx::UseBaselineVectors(true);
     ExpectReferenceBytes(1, 8, false);
-    gx::UseBaselineTevVectors(false);
+    ExpectReferenceBytes(101, 6, true);
+    gx::UseBaselineVectors(false);
 }
 
 // Every level of detail: magnified and minified pixels in one span, one or
