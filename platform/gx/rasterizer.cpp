@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gx/span_lanes.h"
 #include "gx/vector_level.h"
 
 #if defined(__SSE2__)
@@ -226,15 +227,6 @@ namespace {
     _mm_storeh_pi(reinterpret_cast<__m64*>(coords[g][1] + i), st);
 }
 
-// InterpolatedByte of four floats.
-inline __m128i InterpolatedBytes(__m128 v) {
-    const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps());  // false for NaN
-    const __m128i top = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(255.0f)));
-    __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
-    rounded = _mm_and_si128(rounded, _mm_castps_si128(positive));
-    return _mm_or_si128(_mm_andnot_si128(top, rounded), _mm_and_si128(top, _mm_set1_epi32(255)));
-}
-
 }  // namespace
 #endif
 
@@ -259,9 +251,7 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
         if (planes.depth || planes.fragments) {
             alignas(16) double z[2];
             _mm_store_pd(z, Weigh(w0, w1, w2, v.z));
-            for (int k = 0; k < pair; ++k) {
-                fragments[i + k].z = static_cast<uint32_t>(std::clamp(z[k], 0.0, 16777215.0));
-            }
+            span_lanes::StoreDepths(z, i, pair, fragments);
         }
         for (int c = 0; c < colours; ++c) {
             __m128 narrow[4];
@@ -271,9 +261,9 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
             // Components 0, 1 and 2, 3, each for both pixels.
             alignas(16) int32_t bytes[2][4];
             _mm_store_si128(reinterpret_cast<__m128i*>(bytes[0]),
-                            InterpolatedBytes(_mm_movelh_ps(narrow[0], narrow[1])));
+                            span_lanes::InterpolatedBytes(_mm_movelh_ps(narrow[0], narrow[1])));
             _mm_store_si128(reinterpret_cast<__m128i*>(bytes[1]),
-                            InterpolatedBytes(_mm_movelh_ps(narrow[2], narrow[3])));
+                            span_lanes::InterpolatedBytes(_mm_movelh_ps(narrow[2], narrow[3])));
             for (int k = 0; k < pair; ++k) {
                 planes.colour[c][0][i + k] = static_cast<uint8_t>(bytes[0][k]);
                 planes.colour[c][1][i + k] = static_cast<uint8_t>(bytes[0][2 + k]);
@@ -289,10 +279,7 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
         for (int g = 0; g < texCoords; ++g) {
             CoordsOfPair(v, w0, w1, w2, g, i, planes.texCoord);
             if (planes.fragments) {
-                for (int k = 0; k < pair; ++k) {
-                    fragments[i + k].texCoord[g][0] = planes.texCoord[g][0][i + k];
-                    fragments[i + k].texCoord[g][1] = planes.texCoord[g][1][i + k];
-                }
+                span_lanes::CoordsToFragments(planes, g, i, pair, fragments);
             }
         }
     }

@@ -13,6 +13,8 @@
 #pragma GCC target("avx2")
 #include <immintrin.h>
 
+#include "gx/span_lanes.h"
+
 namespace gx {
 
 namespace {
@@ -37,15 +39,6 @@ inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d 
     _mm_storeu_ps(coords[g][1] + i, _mm256_cvtpd_ps(_mm256_div_pd(t, q)));
 }
 
-// InterpolatedByte of four floats.
-inline __m128i InterpolatedBytes(__m128 v) {
-    const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps());  // false for NaN
-    const __m128i top = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(255.0f)));
-    __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
-    rounded = _mm_and_si128(rounded, _mm_castps_si128(positive));
-    return _mm_or_si128(_mm_andnot_si128(top, rounded), _mm_and_si128(top, _mm_set1_epi32(255)));
-}
-
 }  // namespace
 
 void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count, int texCoords,
@@ -61,9 +54,7 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count,
         if (planes.depth || planes.fragments) {
             alignas(32) double z[4];
             _mm256_store_pd(z, Weigh(w0, w1, w2, v.z));
-            for (int k = 0; k < group; ++k) {
-                fragments[i + k].z = static_cast<uint32_t>(std::clamp(z[k], 0.0, 16777215.0));
-            }
+            span_lanes::StoreDepths(z, i, group, fragments);
         }
         for (int c = 0; c < colours; ++c) {
             for (int n = 0; n < 4; ++n) {
@@ -71,7 +62,7 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count,
                     _mm256_cvtpd_ps(_mm256_mul_pd(Weigh(w0, w1, w2, v.colour[c][n]), w));
                 // Four 32-bit values below 256 to four bytes.
                 const __m128i words =
-                    _mm_packs_epi32(InterpolatedBytes(narrow), _mm_setzero_si128());
+                    _mm_packs_epi32(span_lanes::InterpolatedBytes(narrow), _mm_setzero_si128());
                 const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
                 uint8_t* plane = planes.colour[c][n] + i;
                 for (int k = 0; k < group; ++k) {
@@ -87,10 +78,7 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count,
         for (int g = 0; g < texCoords; ++g) {
             CoordsOfFour(v, w0, w1, w2, g, i, planes.texCoord);
             if (planes.fragments) {
-                for (int k = 0; k < group; ++k) {
-                    fragments[i + k].texCoord[g][0] = planes.texCoord[g][0][i + k];
-                    fragments[i + k].texCoord[g][1] = planes.texCoord[g][1][i + k];
-                }
+                span_lanes::CoordsToFragments(planes, g, i, group, fragments);
             }
         }
     }
