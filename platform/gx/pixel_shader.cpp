@@ -27,7 +27,9 @@ void PixelShader::Bind(const DrawState& draw) {
     uniformBlend_ = !reference_ && UniformBlend(draw.pixel);
     plainWrite_ = !reference_ && PlainWrite(draw.pixel);
     const PixelState& ps = draw.pixel;
-    fogSpans_ = uniformBlend_ && plainWrite_ && !(ps.depthEnable && !ps.depthBeforeTexturing);
+    replaceSpans_ = !reference_ && !ps.blendEnable && !ps.blendSubtract;
+    fogSpans_ = (uniformBlend_ || replaceSpans_) && plainWrite_ &&
+                !(ps.depthEnable && !ps.depthBeforeTexturing);
     blendSpans_ = fogSpans_ && ps.fogType == 0;
     for (int alpha = 0; alpha < 256; ++alpha) {
         alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
@@ -226,6 +228,12 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
                 blended[passing] = *target;
                 ++passing;
             }
+        }
+        if (replaceSpans_) {
+            for (int i = 0; i < passing; ++i) {
+                *targets[i] = source[i];
+            }
+            return;
         }
         BlendUniformSpan(ps, source, blended, passing);
         for (int i = 0; i < passing; ++i) {

@@ -57,10 +57,13 @@ private:
     bool uniformBlend_ = false;  // the draw's blend and write, chosen once
     bool plainWrite_ = false;
     // Blend and write need nothing per pixel but the colours (not even the
-    // depth): no late depth test, no fog, a uniform blend and a plain write.
+    // depth): no late depth test, no fog, a uniform blend (or none) and a
+    // plain write.
     bool blendSpans_ = false;
-    // The same with fog between the TEV and the blend (which needs depth).
+    // The same with fog between the TEV and the blend (which needs depth),
+    // and for blending off, where the colour replaces what it covers.
     bool fogSpans_ = false;
+    bool replaceSpans_ = false;
     // Whether the lanes' fragments need their colours and coordinates (for
     // compare stages, which shade one fragment at a time).
     bool fullLanes_ = true;
