@@ -618,11 +618,12 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
     int i = 0;
 #if defined(__SSE2__)
     static_assert(sizeof(Rgba) == 4, "texels are fetched as 32-bit words");
-    if (linear) {
-        const FourLevels base = BaseLevels(sampler);
-        for (; i + 4 <= count; i += 4) {
-            ToPlanes(BilinearFour(map, base, _mm_loadu_ps(s + i), _mm_loadu_ps(t + i)), out, i);
-        }
+    // Whole groups of four, the last one past `count` too (the planes have
+    // eight points; what the extra ones read is wrapped into the level).
+    const FourLevels base = BaseLevels(sampler);
+    for (; i < count; i += 4) {
+        const __m128 s4 = _mm_loadu_ps(s + i), t4 = _mm_loadu_ps(t + i);
+        ToPlanes(linear ? BilinearFour(map, base, s4, t4) : NearestFour(map, base, s4, t4), out, i);
     }
 #endif
     for (; i < count; ++i) {
@@ -640,6 +641,10 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
 void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, int count,
                           uint8_t (*out)[8]) {
     const TextureMap& map = *sampler.map;
+#if defined(__SSE2__)
+    // Whole groups of four, the last one past `count` too, as SampleDecoded.
+    count = std::min(8, (count + 3) & ~3);
+#endif
     LevelChoice choice[8];
     if (span.sRight == nullptr) {
         for (int i = 0; i < count; ++i) {

@@ -48,13 +48,15 @@ struct DecodedSampler {
 // decoded: SampleTexture then.
 bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out);
 // SampleTexture's result at level of detail 0 for each of `count` points,
-// into planes by component: out[component][point].
+// into planes by component: out[component][point]. The points come in
+// planes of eight: those past `count` up to a multiple of four may be
+// sampled too (from whatever they hold).
 void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
                    uint8_t (*out)[8]);
 // SampleTexture's result for a sampler with `lod` set, for each of `count`
-// points (s[i], t[i]), with the level of
-// detail from the coordinates one pixel right and one down (ComputeLod), or
-// 0 when sRight is null; into planes by component as SampleDecoded.
+// points (s[i], t[i]), with the level of detail from the coordinates one
+// pixel right and one down (ComputeLod), or 0 when sRight is null; into
+// planes by component as SampleDecoded (extra points included).
 struct LodSpan {
     const float *s = nullptr, *t = nullptr;
     const float *sRight = nullptr, *tRight = nullptr, *sDown = nullptr, *tDown = nullptr;
