@@ -6,6 +6,7 @@
 
 #include "gx/pixel_engine.h"
 #include "gx/texture_sampler.h"
+#include "gx/vector_level.h"
 
 namespace gx {
 
@@ -108,6 +109,30 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
     }
     uint32_t* depthRow = efb.depthRow(ey);
     const int offsetX = ps.scissorOffsetX;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (early && UseAvx2()) {
+        // The whole row's depth test first (shading writes no depth here, so
+        // the order does not matter), then its survivors in spans.
+        const int passed =
+            EarlyDepthRowAvx2(t, e, step, first, last, ps.depthFunction, ps.depthUpdate, depthRow,
+                              offsetX, rowXs_, rowWeights_);
+        for (int start = 0; start < passed; start += kSpan) {
+            const int count = std::min(kSpan, passed - start);
+            for (int i = 0; i < count; ++i) {
+                lanes_[i].x = rowXs_[start + i];
+                lanes_[i].y = y;
+                for (int k = 0; k < 3; ++k) {
+                    weights_[k][i] = rowWeights_[k][start + i];
+                }
+            }
+            InterpolateLanes(t, count);
+            ShadeLanes(count, efb);
+        }
+        if (passed >= 0) {
+            return;
+        }
+    }
+#endif
     int lanes = 0;
     for (int x = first; x <= last; ++x) {
         double b[3] = {static_cast<double>(e[0]) * t.invArea, static_cast<double>(e[1]) * t.invArea,

@@ -77,7 +77,10 @@ private:
     // component; pixels past a span's end keep earlier, valid values.
     Fragment lanes_[kSpan];
     double weights_[3][kSpan] = {};  // barycentric weights of the lanes
-    SpanVertices vertices_;          // the triangle's, for InterpolateSpan
+    // A row's pixels that passed the early depth test (EarlyDepthRowAvx2).
+    int rowXs_[kMaxRowPixels] = {};
+    double rowWeights_[3][kMaxRowPixels] = {};
+    SpanVertices vertices_;  // the triangle's, for InterpolateSpan
     uint8_t texels_[16][4][kSpan] = {};
     uint8_t rasterised_[2][4][kSpan] = {};
     float coords_[8][2][kSpan] = {};

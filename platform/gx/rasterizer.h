@@ -185,6 +185,9 @@ inline void Interpolate(const TriangleSetup& t, const double b[3], int texCoords
     }
 }
 
+// The most pixels of a row inside the frame buffer.
+constexpr int kMaxRowPixels = 640;
+
 // A triangle's vertex attributes as doubles, each twice: the two halves of
 // a register that interpolates two pixels at once.
 struct SpanVertices {
@@ -223,6 +226,18 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count,
                          int colours, Fragment* fragments, const SpanPlanes& planes);
 void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double (*b)[8], const double offset[3],
                                int count, int texCoords, float (*coords)[2][8]);
+
+// The early depth test of a row's pixels first..last in AVX2, four at a
+// time, as the scalar loop does it: each pixel's barycentric weights are
+// e[k] × invArea (e stepping by `step` from pixel to pixel, at `first` on
+// entry), its depth their sum over the vertices' depths, compared by
+// `function` with depthRow[x - offsetX] and written there when `update`.
+// The passing pixels' x go to xs and their weights to b[k], in order;
+// returns how many passed, or -1 (nothing done) when the edge functions
+// are too large for the exact conversion the vector form uses.
+int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t step[3], int first,
+                      int last, uint8_t function, bool update, uint32_t* depthRow, int offsetX,
+                      int* xs, double (*b)[kMaxRowPixels]);
 
 // Calls `row(y, left, right, e, step)` for every row y with covered pixels
 // [left, right] and `(y >> bandShift) % bandCount == band`, top to bottom:

@@ -98,6 +98,107 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double (*b)[8], cons
     }
 }
 
+int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t step[3], int first,
+                      int last, uint8_t function, bool update, uint32_t* depthRow, int offsetX,
+                      int* xs, double (*b)[kMaxRowPixels]) {
+    // Doubles from 64-bit integers below 2^51 in magnitude, exactly: the
+    // integer added to the bits of 1.5 × 2^52 lands in its mantissa. The
+    // edge functions are linear along the row, so the ends bound them.
+    constexpr int64_t kLimit = int64_t{1} << 50;
+    const int64_t span = last - first;
+    for (int k = 0; k < 3; ++k) {
+        const int64_t end = e[k] + step[k] * span;
+        if (e[k] <= -kLimit || e[k] >= kLimit || end <= -kLimit || end >= kLimit) {
+            return -1;
+        }
+    }
+    const __m256i magicBits = _mm256_set1_epi64x(0x4338000000000000);
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);  // 1.5 × 2^52
+    const __m256d invArea = _mm256_set1_pd(t.invArea);
+    __m256i edge[3], edgeStep[3];
+    __m256d z[3];
+    for (int k = 0; k < 3; ++k) {
+        edge[k] = _mm256_setr_epi64x(e[k], e[k] + step[k], e[k] + 2 * step[k], e[k] + 3 * step[k]);
+        edgeStep[k] = _mm256_set1_epi64x(step[k] * 4);
+        z[k] = _mm256_set1_pd(static_cast<double>(t.v[k]->z));
+    }
+    // The function's bits pass a relation: 1 less, 2 equal, 4 greater.
+    const __m128i passLess = _mm_set1_epi32((function & 1) ? -1 : 0);
+    const __m128i passEqual = _mm_set1_epi32((function & 2) ? -1 : 0);
+    const __m128i passGreater = _mm_set1_epi32((function & 4) ? -1 : 0);
+    int passed = 0;
+    int x = first;
+    for (; x + 4 <= last + 1; x += 4) {
+        __m256d w[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m256d value =
+                _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(edge[k], magicBits)), magic);
+            w[k] = _mm256_mul_pd(value, invArea);
+            edge[k] = _mm256_add_epi64(edge[k], edgeStep[k]);
+        }
+        const __m256d zs =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w[0], z[0]), _mm256_mul_pd(w[1], z[1])),
+                          _mm256_mul_pd(w[2], z[2]));
+        const __m256d clamped =
+            _mm256_min_pd(_mm256_max_pd(zs, _mm256_setzero_pd()), _mm256_set1_pd(16777215.0));
+        const __m128i depth = _mm256_cvttpd_epi32(clamped);
+        uint32_t* row = depthRow + (x - offsetX);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i pass =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(depth, old), passLess),
+                                      _mm_and_si128(_mm_cmpeq_epi32(depth, old), passEqual)),
+                         _mm_and_si128(_mm_cmpgt_epi32(depth, old), passGreater));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(pass));
+        if (mask == 0) {
+            continue;
+        }
+        if (update) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                             _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
+        }
+        alignas(32) double lanes[3][4];
+        for (int k = 0; k < 3; ++k) {
+            _mm256_store_pd(lanes[k], w[k]);
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            if (mask & (1 << lane)) {
+                xs[passed] = x + lane;
+                for (int k = 0; k < 3; ++k) {
+                    b[k][passed] = lanes[k][lane];
+                }
+                ++passed;
+            }
+        }
+    }
+    // The last pixels one at a time, as the scalar loop.
+    alignas(32) int64_t rest[3][4];
+    for (int k = 0; k < 3; ++k) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rest[k]), edge[k]);
+    }
+    for (int lane = 0; x <= last; ++x, ++lane) {
+        double w[3];
+        for (int k = 0; k < 3; ++k) {
+            w[k] = static_cast<double>(rest[k][lane]) * t.invArea;
+        }
+        const double zs = w[0] * t.v[0]->z + w[1] * t.v[1]->z + w[2] * t.v[2]->z;
+        const auto depth = static_cast<uint32_t>(std::clamp(zs, 0.0, 16777215.0));
+        uint32_t& old = depthRow[x - offsetX];
+        const uint32_t relation = depth < old ? 1u : depth == old ? 2u : 4u;
+        if ((function & relation) == 0) {
+            continue;
+        }
+        if (update) {
+            old = depth;
+        }
+        xs[passed] = x;
+        for (int k = 0; k < 3; ++k) {
+            b[k][passed] = w[k];
+        }
+        ++passed;
+    }
+    return passed;
+}
+
 }  // namespace gx
 
 #pragma GCC pop_options

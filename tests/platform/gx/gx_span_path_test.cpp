@@ -71,6 +71,10 @@ void SetRandomTevStage(Random& r, GXTevStageID stage, bool allowCompare) {
     GXSetTevKAlphaSel(stage, r.Below(2) ? GX_TEV_KASEL_K0_A : GX_TEV_KASEL_1_2);
 }
 
+// A depth function every scene uses (with the test before texturing and
+// depth writes on), or -1 for a random one.
+int forcedDepthFunction = -1;
+
 // Sets a random state and draws random triangles through it.
 void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels) {
     Random r(seed);
@@ -158,6 +162,10 @@ void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels
     GXSetZMode(r.Below(4) ? TRUE : FALSE, r.Below(3) ? GX_LEQUAL : r.Pick(kCompares),
                r.Below(4) ? TRUE : FALSE);
     GXSetZCompLoc(r.Below(2) ? TRUE : FALSE);
+    if (forcedDepthFunction >= 0) {
+        GXSetZMode(TRUE, static_cast<GXCompare>(forcedDepthFunction), TRUE);
+        GXSetZCompLoc(TRUE);
+    }
     if (r.Below(3) == 0) {
         GXSetAlphaCompare(r.Pick(kCompares), static_cast<uint8_t>(r.Next()),
                           static_cast<GXAlphaOp>(r.Below(4)), r.Pick(kCompares),
@@ -261,6 +269,17 @@ TEST(GxSpanPath, BaselineVectorsGiveTheReferencePathsBytes) {
     ExpectReferenceBytes(1, 8, false);
     ExpectReferenceBytes(101, 6, true);
     gx::UseBaselineVectors(false);
+}
+
+// The early depth test with each function, where the row's pixels are
+// tested before its spans are shaded.
+TEST(GxSpanPath, EveryEarlyDepthFunctionGivesTheReferencePathsBytes) {
+    for (int function = GX_NEVER; function <= GX_ALWAYS; ++function) {
+        SCOPED_TRACE(function);
+        forcedDepthFunction = function;
+        ExpectReferenceBytes(201 + static_cast<uint32_t>(function), 1, false);
+    }
+    forcedDepthFunction = -1;
 }
 
 // Every level of detail: magnified and minified pixels in one span, one or
