@@ -274,7 +274,7 @@ TEST(GxSpanPath, BaselineVectorsGiveTheReferencePathsBytes) {
 // The early depth test with each function, where the row's pixels are
 // tested before its spans are shaded.
 TEST(GxSpanPath, EveryEarlyDepthFunctionGivesTheReferencePathsBytes) {
-    for (int function = GX_NEVER; function <= GX_ALWAYS; ++function) {
+    for (int function = 0; function < 8; ++function) {  // GX_NEVER to GX_ALWAYS
         SCOPED_TRACE(function);
         forcedDepthFunction = function;
         ExpectReferenceBytes(201 + static_cast<uint32_t>(function), 1, false);
