@@ -467,6 +467,24 @@ void StoreTexel(uint8_t* image, size_t size, uint32_t format, uint32_t width, ui
 
 namespace {
 
+// A pixel of the anti-aliased format as one value: each component, and the
+// depth, the mean of the three samples' rounded to the nearest.
+void ResolvePixel(const Efb& efb, int x, int y, Rgba& colour, uint32_t& depth) {
+    uint32_t sum[4] = {0, 0, 0, 0};
+    uint64_t depthSum = 0;
+    for (int sample = 0; sample < Efb::kSamples; ++sample) {
+        const Rgba p = efb.sampleColour(sample, x, y);
+        sum[0] += p.r;
+        sum[1] += p.g;
+        sum[2] += p.b;
+        sum[3] += p.a;
+        depthSum += efb.sampleDepth(sample, x, y);
+    }
+    auto mean = [](uint32_t v) { return static_cast<uint8_t>((v + 1) / Efb::kSamples); };
+    colour = Rgba{mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])};
+    depth = static_cast<uint32_t>((depthSum + 1) / Efb::kSamples);
+}
+
 uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory,
                      const CopyCommand& c) {
     const CopyState& copy = s.copy;
@@ -483,6 +501,8 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
         memory.NoteShortRead("texture copy destination");
     }
     bool rgb8 = s.pixelFormat != 1;
+    // The anti-aliased format's samples resolve to one value per pixel.
+    const bool resolve = s.antiAlias && efb.hasSamples();
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             uint32_t sum[4] = {0, 0, 0, 0};
@@ -494,11 +514,15 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
                     int ey = std::clamp<int>(copy.sourceTop + static_cast<int>(y * step + dy), 0,
                                              Efb::kHeight - 1);
                     Rgba p = efb.colour(ex, ey);
+                    uint32_t depth = efb.depth(ex, ey);
+                    if (resolve) {
+                        ResolvePixel(efb, ex, ey, p, depth);
+                    }
                     sum[0] += p.r;
                     sum[1] += p.g;
                     sum[2] += p.b;
                     sum[3] += rgb8 ? 255 : p.a;  // formats without alpha copy it as one
-                    depthSum += efb.depth(ex, ey);
+                    depthSum += depth;
                 }
             }
             uint32_t n = step * step;

@@ -40,24 +40,10 @@ struct PixelState {
 PixelState PixelStateOf(const GpuState& state);
 
 inline bool CompareValues(uint8_t function, uint32_t value, uint32_t reference) {
-    switch (function & 7) {
-        case 0:
-            return false;
-        case 1:
-            return value < reference;
-        case 2:
-            return value == reference;
-        case 3:
-            return value <= reference;
-        case 4:
-            return value > reference;
-        case 5:
-            return value != reference;
-        case 6:
-            return value >= reference;
-        default:
-            return true;
-    }
+    // The function's bits are the relations it passes: 1 less, 2 equal,
+    // 4 greater (never 0, less-or-equal 3, not equal 5, always 7).
+    const uint32_t relation = value < reference ? 1u : value == reference ? 2u : 4u;
+    return (function & relation) != 0;
 }
 bool AlphaTest(const PixelState& state, uint8_t alpha);
 Rgba Blend(const PixelState& state, Rgba source, Rgba destination);

@@ -6,6 +6,7 @@
 
 #include "gx/pixel_engine.h"
 #include "gx/texture_sampler.h"
+#include "gx/vector_level.h"
 
 namespace gx {
 
@@ -27,8 +28,10 @@ void PixelShader::Bind(const DrawState& draw) {
     uniformBlend_ = !reference_ && UniformBlend(draw.pixel);
     plainWrite_ = !reference_ && PlainWrite(draw.pixel);
     const PixelState& ps = draw.pixel;
-    blendSpans_ = uniformBlend_ && plainWrite_ && ps.fogType == 0 &&
-                  !(ps.depthEnable && !ps.depthBeforeTexturing);
+    replaceSpans_ = !reference_ && !ps.blendEnable && !ps.blendSubtract;
+    fogSpans_ = (uniformBlend_ || replaceSpans_) && plainWrite_ &&
+                !(ps.depthEnable && !ps.depthBeforeTexturing);
+    blendSpans_ = fogSpans_ && ps.fogType == 0;
     for (int alpha = 0; alpha < 256; ++alpha) {
         alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
     }
@@ -58,7 +61,7 @@ void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, co
                                 Efb& efb, int bandShift, int bandCount, int band) {
     TriangleSetup setup;
     const DrawState& d = *draw_;
-    if (!SetUpTriangle(a, b, c, d.bounds, setup)) {
+    if (!SetUpTriangle(a, b, c, d.bounds, setup, d.pixel.antiAlias)) {
         return;
     }
     if (d.pixel.antiAlias) {
@@ -94,27 +97,59 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
     if (ey < 0 || ey >= Efb::kHeight) {
         return;
     }
+    // The pixels inside the frame buffer's columns; the edge functions move
+    // to the first of them.
+    const int first = std::max(left, ps.scissorOffsetX);
+    const int last = std::min(right, ps.scissorOffsetX + Efb::kWidth - 1);
+    if (first > last) {
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        e[i] += step[i] * (first - left);
+    }
+    uint32_t* depthRow = efb.depthRow(ey);
+    const int offsetX = ps.scissorOffsetX;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (early && UseAvx2()) {
+        // The whole row's depth test first (shading writes no depth here, so
+        // the order does not matter), then its survivors in spans.
+        const int passed =
+            EarlyDepthRowAvx2(t, e, step, first, last, ps.depthFunction, ps.depthUpdate, depthRow,
+                              offsetX, rowXs_, rowWeights_);
+        for (int start = 0; start < passed; start += kSpan) {
+            const int count = std::min(kSpan, passed - start);
+            for (int i = 0; i < count; ++i) {
+                lanes_[i].x = rowXs_[start + i];
+                lanes_[i].y = y;
+                for (int k = 0; k < 3; ++k) {
+                    weights_[k][i] = rowWeights_[k][start + i];
+                }
+            }
+            InterpolateLanes(t, count);
+            ShadeLanes(count, efb);
+        }
+        if (passed >= 0) {
+            return;
+        }
+    }
+#endif
     int lanes = 0;
-    for (int x = left; x <= right; ++x) {
+    for (int x = first; x <= last; ++x) {
         double b[3] = {static_cast<double>(e[0]) * t.invArea, static_cast<double>(e[1]) * t.invArea,
                        static_cast<double>(e[2]) * t.invArea};
         for (int i = 0; i < 3; ++i) {
             e[i] += step[i];
         }
-        const int ex = x - ps.scissorOffsetX;
-        if (ex < 0 || ex >= Efb::kWidth) {
-            continue;
-        }
         if (early) {
             // Depth alone first: a hidden pixel costs no interpolation.
             double z = b[0] * v0.z + b[1] * v1.z + b[2] * v2.z;
             auto depth = static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
-            if (!CompareValues(ps.depthFunction, depth, efb.depth(ex, ey))) {
+            if (!CompareValues(ps.depthFunction, depth, depthRow[x - offsetX])) {
                 continue;
             }
             // Early depth writes even for pixels the alpha test rejects later.
             if (ps.depthUpdate) {
-                efb.setDepth(ex, ey, depth);
+                depthRow[x - offsetX] = depth;
             }
         }
         Fragment& f = lanes_[lanes];
@@ -174,9 +209,18 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         if (stage.texEnabled && stage.sameSample >= 0) {
             inputs.texture[n] = inputs.texture[stage.sameSample];
         } else if (stage.texEnabled) {
+            const int c = stage.coord;
             if (decodedMaps_ & (1u << stage.map)) {
-                SampleDecoded(decoded_[stage.map], coords_[stage.coord][0], coords_[stage.coord][1],
-                              count, texels_[n]);
+                SampleDecoded(decoded_[stage.map], coords_[c][0], coords_[c][1], count, texels_[n]);
+            } else if (decodedLodMaps_ & (1u << stage.map)) {
+                LodSpan span{coords_[c][0], coords_[c][1]};
+                if (stage.lod) {
+                    span.sRight = coordsRight_[c][0];
+                    span.tRight = coordsRight_[c][1];
+                    span.sDown = coordsDown_[c][0];
+                    span.tDown = coordsDown_[c][1];
+                }
+                SampleDecodedLodSpan(decoded_[stage.map], span, count, texels_[n]);
             } else {
                 for (int i = 0; i < count; ++i) {
                     const Rgba texel = SampleLane(n, i);
@@ -193,8 +237,9 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         }
     }
     RunTevSpan(d.tev, inputs, colours);
-    if (blendSpans_) {
-        // The passing pixels' colours, blended over what they cover at once.
+    if (fogSpans_) {
+        // The passing pixels' colours (fogged by their depth), blended over
+        // what they cover at once.
         const PixelState& ps = d.pixel;
         Rgba* targets[kSpan];
         Rgba source[kSpan], blended[kSpan];
@@ -204,10 +249,16 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
                 Rgba* target = efb.colourRow(lanes_[i].y - ps.scissorOffsetY) +
                                (lanes_[i].x - ps.scissorOffsetX);
                 targets[passing] = target;
-                source[passing] = colours[i];
+                source[passing] = blendSpans_ ? colours[i] : ApplyFog(ps, colours[i], lanes_[i].z);
                 blended[passing] = *target;
                 ++passing;
             }
+        }
+        if (replaceSpans_) {
+            for (int i = 0; i < passing; ++i) {
+                *targets[i] = source[i];
+            }
+            return;
         }
         BlendUniformSpan(ps, source, blended, passing);
         for (int i = 0; i < passing; ++i) {
@@ -225,45 +276,17 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
 void PixelShader::ShadeSampledTriangle(const TriangleSetup& t, Efb& efb, int bandShift,
                                        int bandCount, int band) {
     const DrawState& d = *draw_;
-    // A sample may lie inside where the pixel's centre does not: the box is
-    // every pixel the triangle's vertices span, cut to the bounds.
-    int64_t minX = t.edges[0].x0, maxX = minX, minY = t.edges[0].y0, maxY = minY;
-    for (const RasterEdge& e : t.edges) {
-        minX = std::min(minX, e.x0);
-        maxX = std::max(maxX, e.x0);
-        minY = std::min(minY, e.y0);
-        maxY = std::max(maxY, e.y0);
-    }
-    auto pixel = [](int64_t v) {
-        return static_cast<int>(std::clamp<int64_t>(v >> 4, -4096, 4096));
-    };
-    const int x0 = std::max(pixel(minX), d.bounds.left), x1 = std::min(pixel(maxX), d.bounds.right);
-    const int y0 = std::max(pixel(minY), d.bounds.top), y1 = std::min(pixel(maxY), d.bounds.bottom);
     const ScreenVertex* v[3] = {t.v[0], t.v[1], t.v[2]};
     Fragment f;
-    for (int y = y0; y <= y1; ++y) {
+    for (int y = t.y0; y <= t.y1; ++y) {
         if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
             continue;
         }
         f.y = y;
-        for (int x = x0; x <= x1; ++x) {
-            // Edge functions at each sample in 1/48 pixel: three times the
-            // 1/16-pixel function, so a sample exactly on an edge is inside
-            // only for top and left edges, as a pixel centre is.
-            const uint8_t(*points)[2] = d.pixel.samples[(x & 1) + 2 * (y & 1)];
-            uint32_t mask = 0;
+        for (int x = t.x0; x <= t.x1; ++x) {
             int64_t e[3][3];
-            for (int s = 0; s < 3; ++s) {
-                int64_t px = int64_t{x} * 48 + 4 * points[s][0];
-                int64_t py = int64_t{y} * 48 + 4 * points[s][1];
-                bool inside = true;
-                for (int i = 0; i < 3; ++i) {
-                    const RasterEdge& edge = t.edges[i];
-                    e[s][i] = edge.dx * (py - 3 * edge.y0) - edge.dy * (px - 3 * edge.x0);
-                    inside = inside && (e[s][i] > 0 || (e[s][i] == 0 && edge.bias == 0));
-                }
-                mask |= inside ? 1u << s : 0u;
-            }
+            const uint32_t mask =
+                SampleCoverage(t, x, y, d.pixel.samples[(x & 1) + 2 * (y & 1)], e);
             if (mask == 0) {
                 continue;
             }
@@ -391,9 +414,6 @@ Rgba PixelShader::SampleLane(int n, int i) {
         TexDerivatives dv{coordsRight_[coord][0][i] - s, coordsRight_[coord][1][i] - t,
                           coordsDown_[coord][0][i] - s, coordsDown_[coord][1][i] - t};
         lod = ComputeLod(texture, dv);
-    }
-    if (decodedLodMaps_ & (1u << stage.map)) {
-        return SampleDecodedLod(decoded_[stage.map], s, t, lod);
     }
     return SampleTexture(texture, caches_[stage.map], s, t, lod);
 }

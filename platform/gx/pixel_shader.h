@@ -57,8 +57,13 @@ private:
     bool uniformBlend_ = false;  // the draw's blend and write, chosen once
     bool plainWrite_ = false;
     // Blend and write need nothing per pixel but the colours (not even the
-    // depth): no late depth test, no fog, a uniform blend and a plain write.
+    // depth): no late depth test, no fog, a uniform blend (or none) and a
+    // plain write.
     bool blendSpans_ = false;
+    // The same with fog between the TEV and the blend (which needs depth),
+    // and for blending off, where the colour replaces what it covers.
+    bool fogSpans_ = false;
+    bool replaceSpans_ = false;
     // Whether the lanes' fragments need their colours and coordinates (for
     // compare stages, which shade one fragment at a time).
     bool fullLanes_ = true;
@@ -72,7 +77,10 @@ private:
     // component; pixels past a span's end keep earlier, valid values.
     Fragment lanes_[kSpan];
     double weights_[3][kSpan] = {};  // barycentric weights of the lanes
-    SpanVertices vertices_;          // the triangle's, for InterpolateSpan
+    // A row's pixels that passed the early depth test (EarlyDepthRowAvx2).
+    int rowXs_[kMaxRowPixels] = {};
+    double rowWeights_[3][kMaxRowPixels] = {};
+    SpanVertices vertices_;  // the triangle's, for InterpolateSpan
     uint8_t texels_[16][4][kSpan] = {};
     uint8_t rasterised_[2][4][kSpan] = {};
     float coords_[8][2][kSpan] = {};

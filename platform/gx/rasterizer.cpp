@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gx/span_lanes.h"
+#include "gx/vector_level.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -48,7 +51,7 @@ Winding WindingOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
 }
 
 bool SetUpTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc,
-                   const RasterBounds& bounds, TriangleSetup& t) {
+                   const RasterBounds& bounds, TriangleSetup& t, bool samples) {
     t.v[0] = &va;
     t.v[1] = &vb;
     t.v[2] = &vc;
@@ -79,10 +82,14 @@ bool SetUpTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
     auto lastPixel = [](int64_t hi) {
         return static_cast<int>(std::clamp<int64_t>((hi - 8) >> 4, -4096, 4096));
     };
-    t.x0 = std::max(firstPixel(minX), bounds.left);
-    t.x1 = std::min(lastPixel(maxX), bounds.right);
-    t.y0 = std::max(firstPixel(minY), bounds.top);
-    t.y1 = std::min(lastPixel(maxY), bounds.bottom);
+    // Pixels the box reaches at all.
+    auto pixel = [](int64_t v) {
+        return static_cast<int>(std::clamp<int64_t>(v >> 4, -4096, 4096));
+    };
+    t.x0 = std::max(samples ? pixel(minX) : firstPixel(minX), bounds.left);
+    t.x1 = std::min(samples ? pixel(maxX) : lastPixel(maxX), bounds.right);
+    t.y0 = std::max(samples ? pixel(minY) : firstPixel(minY), bounds.top);
+    t.y1 = std::min(samples ? pixel(maxY) : lastPixel(maxY), bounds.bottom);
     if (t.x0 > t.x1 || t.y0 > t.y1)
         return false;
 
@@ -161,6 +168,17 @@ uint64_t CountCoverage(const TriangleSetup& t) {
     return count;
 }
 
+uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3][2]) {
+    uint64_t count = 0;
+    int64_t e[3][3];
+    for (int y = t.y0; y <= t.y1; ++y) {
+        for (int x = t.x0; x <= t.x1; ++x) {
+            count += SampleCoverage(t, x, y, pattern[(x & 1) + 2 * (y & 1)], e) != 0 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, SpanVertices& out) {
     for (int k = 0; k < 3; ++k) {
         const ScreenVertex& v = *t.v[k];
@@ -209,20 +227,17 @@ namespace {
     _mm_storeh_pi(reinterpret_cast<__m64*>(coords[g][1] + i), st);
 }
 
-// InterpolatedByte of four floats.
-inline __m128i InterpolatedBytes(__m128 v) {
-    const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps());  // false for NaN
-    const __m128i top = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(255.0f)));
-    __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
-    rounded = _mm_and_si128(rounded, _mm_castps_si128(positive));
-    return _mm_or_si128(_mm_andnot_si128(top, rounded), _mm_and_si128(top, _mm_set1_epi32(255)));
-}
-
 }  // namespace
 #endif
 
 void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
                      int texCoords, int colours, Fragment* fragments, const SpanPlanes& planes) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx2()) {
+        InterpolateSpanAvx2(v, b, count, texCoords, colours, fragments, planes);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     (void)t;
     for (int i = 0; i < count; i += 2) {
@@ -236,9 +251,7 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
         if (planes.depth || planes.fragments) {
             alignas(16) double z[2];
             _mm_store_pd(z, Weigh(w0, w1, w2, v.z));
-            for (int k = 0; k < pair; ++k) {
-                fragments[i + k].z = static_cast<uint32_t>(std::clamp(z[k], 0.0, 16777215.0));
-            }
+            span_lanes::StoreDepths(z, i, pair, fragments);
         }
         for (int c = 0; c < colours; ++c) {
             __m128 narrow[4];
@@ -248,9 +261,9 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
             // Components 0, 1 and 2, 3, each for both pixels.
             alignas(16) int32_t bytes[2][4];
             _mm_store_si128(reinterpret_cast<__m128i*>(bytes[0]),
-                            InterpolatedBytes(_mm_movelh_ps(narrow[0], narrow[1])));
+                            span_lanes::InterpolatedBytes(_mm_movelh_ps(narrow[0], narrow[1])));
             _mm_store_si128(reinterpret_cast<__m128i*>(bytes[1]),
-                            InterpolatedBytes(_mm_movelh_ps(narrow[2], narrow[3])));
+                            span_lanes::InterpolatedBytes(_mm_movelh_ps(narrow[2], narrow[3])));
             for (int k = 0; k < pair; ++k) {
                 planes.colour[c][0][i + k] = static_cast<uint8_t>(bytes[0][k]);
                 planes.colour[c][1][i + k] = static_cast<uint8_t>(bytes[0][2 + k]);
@@ -266,10 +279,7 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
         for (int g = 0; g < texCoords; ++g) {
             CoordsOfPair(v, w0, w1, w2, g, i, planes.texCoord);
             if (planes.fragments) {
-                for (int k = 0; k < pair; ++k) {
-                    fragments[i + k].texCoord[g][0] = planes.texCoord[g][0][i + k];
-                    fragments[i + k].texCoord[g][1] = planes.texCoord[g][1][i + k];
-                }
+                span_lanes::CoordsToFragments(planes, g, i, pair, fragments);
             }
         }
     }
@@ -295,6 +305,12 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
 void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8],
                            const double offset[3], int count, int texCoords,
                            float (*coords)[2][8]) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx2()) {
+        InterpolateCoordsSpanAvx2(v, b, offset, count, texCoords, coords);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     (void)t;
     const __m128d o0 = _mm_set1_pd(offset[0]), o1 = _mm_set1_pd(offset[1]),

@@ -56,8 +56,11 @@ struct TriangleSetup {
 };
 
 // False when the triangle is degenerate or covers no pixel of the bounds.
+// With `samples` (the anti-aliased format) the box holds every pixel the
+// triangle's vertices reach, since a sample may be inside where the pixel's
+// centre is not.
 bool SetUpTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                   const RasterBounds& bounds, TriangleSetup& out);
+                   const RasterBounds& bounds, TriangleSetup& out, bool samples = false);
 
 // The covered pixels of the box's rows, top to bottom. The bound each edge
 // puts on a row is a quotient that moves by a fixed step from row to row;
@@ -117,6 +120,32 @@ bool RowSpan(const TriangleSetup& t, int y, int& left, int& right);
 // Pixels the triangle covers.
 uint64_t CountCoverage(const TriangleSetup& t);
 
+// The anti-aliased format: which of pixel (x, y)'s three samples, at
+// `points` in twelfths of a pixel, the triangle covers (bit s for sample
+// s), with each sample's edge functions in 1/48 pixel in e[s]. The edge
+// functions are three times the 1/16-pixel ones, so a sample exactly on an
+// edge is inside only for top and left edges, as a pixel centre is.
+inline uint32_t SampleCoverage(const TriangleSetup& t, int x, int y, const uint8_t (*points)[2],
+                               int64_t (*e)[3]) {
+    uint32_t mask = 0;
+    for (int s = 0; s < 3; ++s) {
+        const int64_t px = int64_t{x} * 48 + 4 * points[s][0];
+        const int64_t py = int64_t{y} * 48 + 4 * points[s][1];
+        bool inside = true;
+        for (int i = 0; i < 3; ++i) {
+            const RasterEdge& edge = t.edges[i];
+            e[s][i] = edge.dx * (py - 3 * edge.y0) - edge.dy * (px - 3 * edge.x0);
+            inside = inside && (e[s][i] > 0 || (e[s][i] == 0 && edge.bias == 0));
+        }
+        mask |= inside ? 1u << s : 0u;
+    }
+    return mask;
+}
+
+// Pixels of a triangle set up with `samples` that have a sample inside it,
+// the samples at `pattern[(x & 1) + 2 (y & 1)]`.
+uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3][2]);
+
 inline uint8_t InterpolatedByte(float v) {
     if (!(v > 0.0f))
         return 0;
@@ -156,6 +185,9 @@ inline void Interpolate(const TriangleSetup& t, const double b[3], int texCoords
     }
 }
 
+// The most pixels of a row inside the frame buffer.
+constexpr int kMaxRowPixels = 640;
+
 // A triangle's vertex attributes as doubles, each twice: the two halves of
 // a register that interpolates two pixels at once.
 struct SpanVertices {
@@ -187,6 +219,25 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
 // detail), as Interpolate computes them, into planes [coordinate][s, t][pixel].
 void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8],
                            const double offset[3], int count, int texCoords, float (*coords)[2][8]);
+
+// The two above four pixels at a time in AVX (rasterizer_avx2.cpp), for
+// processors with AVX2 only (UseAvx2): the same results.
+void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count, int texCoords,
+                         int colours, Fragment* fragments, const SpanPlanes& planes);
+void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double (*b)[8], const double offset[3],
+                               int count, int texCoords, float (*coords)[2][8]);
+
+// The early depth test of a row's pixels first..last in AVX2, four at a
+// time, as the scalar loop does it: each pixel's barycentric weights are
+// e[k] × invArea (e stepping by `step` from pixel to pixel, at `first` on
+// entry), its depth their sum over the vertices' depths, compared by
+// `function` with depthRow[x - offsetX] and written there when `update`.
+// The passing pixels' x go to xs and their weights to b[k], in order;
+// returns how many passed, or -1 (nothing done) when the edge functions
+// are too large for the exact conversion the vector form uses.
+int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t step[3], int first,
+                      int last, uint8_t function, bool update, uint32_t* depthRow, int offsetX,
+                      int* xs, double (*b)[kMaxRowPixels]);
 
 // Calls `row(y, left, right, e, step)` for every row y with covered pixels
 // [left, right] and `(y >> bandShift) % bandCount == band`, top to bottom:

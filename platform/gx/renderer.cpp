@@ -147,11 +147,15 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
         BeginDraw();
     }
     TriangleSetup setup;
-    if (!SetUpTriangle(a, b, c, draw_->bounds, setup)) {
+    const PixelState& pixel = draw_->pixel;
+    if (!SetUpTriangle(a, b, c, draw_->bounds, setup, pixel.antiAlias)) {
         return;
     }
-    // The bounds lie inside the frame buffer, so every covered pixel counts.
-    pixelsShaded_ += CountCoverage(setup);
+    // The bounds lie inside the frame buffer, so every covered pixel counts:
+    // in the anti-aliased format every pixel with a sample inside, as each
+    // is shaded once.
+    pixelsShaded_ +=
+        pixel.antiAlias ? CountSampledCoverage(setup, pixel.samples) : CountCoverage(setup);
     if (mode_ == Mode::Undecided) {
         workers_ = AcquireRasterWorkers();
         mode_ = workers_ != nullptr ? Mode::Threads : Mode::Inline;

@@ -7,6 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "gx/tev_span.h"
+#include "gx/vector_level.h"
+
 namespace gx {
 
 namespace {
@@ -187,124 +190,72 @@ void RunCombiner(const int32_t* table, const TevProgram::Combiner& k, int32_t* o
     }
 }
 
-// Shapes of a combiner the span versions know: a reads zero (the lerp is
-// b w), d reads zero and there is no bias (nothing is added).
-constexpr int kZeroA = 1, kZeroDAndBias = 2;
-
 #if defined(__SSE2__)
-// SSE2 has no 32-bit minimum, maximum or multiply: the clamps are compares
-// and masks, and the lerp splits a and b (0-65535) into their high and low
-// bytes so each half is one 16-bit multiply-add of the pair (a, b) with
-// (256 - w, w): a (256 - w) + b w = 256 (high lerp) + low lerp, exactly.
-inline __m128i ClampEach(__m128i v, __m128i low, __m128i high) {
-    __m128i below = _mm_cmplt_epi32(v, low);
-    v = _mm_or_si128(_mm_andnot_si128(below, v), _mm_and_si128(below, low));
-    __m128i above = _mm_cmpgt_epi32(v, high);
-    return _mm_or_si128(_mm_andnot_si128(above, v), _mm_and_si128(above, high));
-}
-
-// The operation's constants in vector form, made once per combiner run.
-struct CombineConstants {
-    __m128i bias, low, high;
-    explicit CombineConstants(const TevProgram::Combiner& k)
-        : bias(_mm_set1_epi32(k.bias)), low(_mm_set1_epi32(k.low)), high(_mm_set1_epi32(k.high)) {}
+struct Sse2 {
+    using Int = __m128i;
+    static constexpr int kWidth = 4;
+    static Int Load(const int32_t* p) { return _mm_load_si128(reinterpret_cast<const Int*>(p)); }
+    static void Store(int32_t* p, Int v) { _mm_store_si128(reinterpret_cast<Int*>(p), v); }
+    static Int Set1(int32_t v) { return _mm_set1_epi32(v); }
+    static Int Zero() { return _mm_setzero_si128(); }
+    static Int Add(Int a, Int b) { return _mm_add_epi32(a, b); }
+    static Int Sub(Int a, Int b) { return _mm_sub_epi32(a, b); }
+    static Int And(Int a, Int b) { return _mm_and_si128(a, b); }
+    static Int Or(Int a, Int b) { return _mm_or_si128(a, b); }
+    static Int AndNot(Int a, Int b) { return _mm_andnot_si128(a, b); }
+    static Int CmpLt(Int a, Int b) { return _mm_cmplt_epi32(a, b); }
+    static Int CmpGt(Int a, Int b) { return _mm_cmpgt_epi32(a, b); }
+    template <int N>
+    static Int Srai(Int v) {
+        return _mm_srai_epi32(v, N);
+    }
+    template <int N>
+    static Int Slli(Int v) {
+        return _mm_slli_epi32(v, N);
+    }
+    template <int N>
+    static Int Srli(Int v) {
+        return _mm_srli_epi32(v, N);
+    }
+    static Int MulLo16(Int a, Int b) { return _mm_mullo_epi16(a, b); }
+    static Int MulHiU16(Int a, Int b) { return _mm_mulhi_epu16(a, b); }
+    static Int Madd16(Int a, Int b) { return _mm_madd_epi16(a, b); }
 };
 
-template <bool kClampInputs, int kScale, int kShape>
-inline __m128i CombineFour(__m128i a, __m128i b, __m128i c, __m128i d, bool subtract,
-                           const CombineConstants& k) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i w = _mm_srai_epi32(c, 8);
-    if constexpr (kClampInputs) {
-        const __m128i inputMax = _mm_set1_epi32(kMax + 255);
-        a = ClampEach(a, zero, inputMax);
-        b = ClampEach(b, zero, inputMax);
-        w = ClampEach(w, zero, _mm_set1_epi32(255));
+template <int kFirst, int kLast>
+tev_span::RunSpan ChooseSpan(int shape, bool clampInputs, uint8_t scale) {
+    if (UseAvx2()) {
+        return tev_span::ChooseSpanRunAvx2(kFirst == 0, shape, clampInputs, scale);
     }
-    w = _mm_add_epi32(w, _mm_srai_epi32(w, 7));
-    __m128i lerp;
-    if constexpr ((kShape & kZeroA) != 0) {
-        // b (below 2^16) times w (at most 256) from its low and high 16 bits.
-        (void)a;
-        const __m128i productLow = _mm_mullo_epi16(b, w);
-        const __m128i productHigh = _mm_mulhi_epu16(b, w);
-        lerp = _mm_srai_epi32(_mm_or_si128(productLow, _mm_slli_epi32(productHigh, 16)), 8);
-    } else {
-        const __m128i weights =
-            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), w), _mm_slli_epi32(w, 16));
-        const __m128i byteMask = _mm_set1_epi32(255);
-        __m128i high = _mm_or_si128(_mm_srli_epi32(a, 8), _mm_slli_epi32(_mm_srli_epi32(b, 8), 16));
-        __m128i low = _mm_or_si128(_mm_and_si128(a, byteMask),
-                                   _mm_slli_epi32(_mm_and_si128(b, byteMask), 16));
-        lerp = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, weights), 8),
-                             _mm_madd_epi16(low, weights));
-        lerp = _mm_srai_epi32(lerp, 8);
-    }
-    __m128i value;
-    if constexpr ((kShape & kZeroDAndBias) != 0) {
-        (void)d;
-        value = subtract ? _mm_sub_epi32(_mm_setzero_si128(), lerp) : lerp;
-    } else {
-        value = subtract ? _mm_sub_epi32(d, lerp) : _mm_add_epi32(d, lerp);
-        value = _mm_add_epi32(value, k.bias);
-    }
-    if constexpr (kScale == 1) {
-        value = _mm_add_epi32(value, value);
-    } else if constexpr (kScale == 2) {
-        value = _mm_slli_epi32(value, 2);
-    } else if constexpr (kScale == 3) {
-        value = _mm_srai_epi32(value, 1);
-    }
-    return ClampEach(value, k.low, k.high);
+    return tev_span::ChooseSpanRun<Sse2, kFirst, kLast>(shape, clampInputs, scale);
 }
-#endif
-
-// The combiner over a span: each component's rows of a, b, c and d are
-// whole rows of the table, so the loop over pixels has no indirection left.
-template <bool kClampInputs, int kScale, int kFirst, int kLast, int kShape>
+#else
+// Without SSE2, a loop the compiler may vectorise as it can.
+template <bool kClampInputs, int kScale, int kFirst, int kLast>
 void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& k,
                      int32_t (*out)[kSpan]) {
-#if defined(__SSE2__)
-    const CombineConstants constants(k);
-    const bool subtract = k.op.subtract;
-#endif
     for (int i = kFirst; i <= kLast; ++i) {
         const int32_t* a = table[k.a[i]];
         const int32_t* b = table[k.b[i]];
         const int32_t* c = table[k.c[i]];
         const int32_t* d = table[k.d[i]];
         int32_t* o = out[i];
-#if defined(__SSE2__)
-        for (int p = 0; p < kSpan; p += 4) {
-            auto load = [p](const int32_t* row) {
-                return _mm_load_si128(reinterpret_cast<const __m128i*>(row + p));
-            };
-            _mm_store_si128(reinterpret_cast<__m128i*>(o + p),
-                            CombineFour<kClampInputs, kScale, kShape>(
-                                load(a), load(b), load(c), load(d), subtract, constants));
-        }
-#else
         for (int p = 0; p < kSpan; ++p) {
             o[p] = CombineAs<kClampInputs, kScale>(a[p], b[p], c[p], d[p], k);
         }
-#endif
     }
 }
 
-using RunSpan = void (*)(const int32_t (*)[kSpan], const TevProgram::Combiner&, int32_t (*)[kSpan]);
-
-template <int kFirst, int kLast, int kShape>
-RunSpan SpanRun(bool clampInputs, uint8_t scale) {
-    static constexpr RunSpan kRuns[2][4] = {{RunCombinerSpan<false, 0, kFirst, kLast, kShape>,
-                                             RunCombinerSpan<false, 1, kFirst, kLast, kShape>,
-                                             RunCombinerSpan<false, 2, kFirst, kLast, kShape>,
-                                             RunCombinerSpan<false, 3, kFirst, kLast, kShape>},
-                                            {RunCombinerSpan<true, 0, kFirst, kLast, kShape>,
-                                             RunCombinerSpan<true, 1, kFirst, kLast, kShape>,
-                                             RunCombinerSpan<true, 2, kFirst, kLast, kShape>,
-                                             RunCombinerSpan<true, 3, kFirst, kLast, kShape>}};
+template <int kFirst, int kLast>
+tev_span::RunSpan ChooseSpan(int, bool clampInputs, uint8_t scale) {
+    static constexpr tev_span::RunSpan kRuns[2][4] = {
+        {RunCombinerSpan<false, 0, kFirst, kLast>, RunCombinerSpan<false, 1, kFirst, kLast>,
+         RunCombinerSpan<false, 2, kFirst, kLast>, RunCombinerSpan<false, 3, kFirst, kLast>},
+        {RunCombinerSpan<true, 0, kFirst, kLast>, RunCombinerSpan<true, 1, kFirst, kLast>,
+         RunCombinerSpan<true, 2, kFirst, kLast>, RunCombinerSpan<true, 3, kFirst, kLast>}};
     return kRuns[clampInputs ? 1 : 0][scale & 3];
 }
+#endif
 
 template <int kFirst, int kLast>
 void ChooseRun(TevProgram::Combiner& k, bool clampInputs) {
@@ -321,11 +272,8 @@ void ChooseRun(TevProgram::Combiner& k, bool clampInputs) {
         zeroA = zeroA && k.a[i] / 4 == TevProgram::kZero;
         zeroD = zeroD && k.d[i] / 4 == TevProgram::kZero;
     }
-    const int shape = (zeroA ? kZeroA : 0) | (zeroD ? kZeroDAndBias : 0);
-    k.runSpan = shape == 0   ? SpanRun<kFirst, kLast, 0>(clampInputs, k.op.scale)
-                : shape == 1 ? SpanRun<kFirst, kLast, 1>(clampInputs, k.op.scale)
-                : shape == 2 ? SpanRun<kFirst, kLast, 2>(clampInputs, k.op.scale)
-                             : SpanRun<kFirst, kLast, 3>(clampInputs, k.op.scale);
+    const int shape = (zeroA ? tev_span::kZeroA : 0) | (zeroD ? tev_span::kZeroDAndBias : 0);
+    k.runSpan = ChooseSpan<kFirst, kLast>(shape, clampInputs, k.op.scale);
 }
 
 // Whether table entries can hold a value outside 0-255 (with fraction): the
@@ -419,6 +367,41 @@ void CompileTev(const GpuState& s, TevProgram& program) {
     }
     for (int row = 0; row < TevProgram::kSlots * 4; ++row) {
         std::fill(program.spanInitial[row], program.spanInitial[row] + kSpan, program.initial[row]);
+    }
+    // The rows a span starts from: the texture, rasterised and konst rows
+    // are written before they are read (RunTevSpan), the registers only
+    // matter until a stage writes them.
+    bool needed[TevProgram::kSlots * 4] = {};
+    bool written[16] = {};
+    auto read = [&](uint8_t row) {
+        const int slot = row / 4;
+        if (slot == TevProgram::kTex || slot == TevProgram::kRas || slot == TevProgram::kKonst) {
+            return;
+        }
+        needed[row] = needed[row] || row >= 16 || !written[row];
+    };
+    for (int n = 0; n < program.stages; ++n) {
+        const TevProgram::Stage& stage = program.stage[n];
+        for (const TevProgram::Combiner* c : {&stage.colour, &stage.alpha}) {
+            for (int i = 0; i < 4; ++i) {
+                for (uint8_t row : {c->a[i], c->b[i], c->c[i], c->d[i]}) {
+                    read(row);
+                }
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            written[(stage.colour.op.dest & 3) * 4 + i] = true;
+        }
+        written[(stage.alpha.op.dest & 3) * 4 + 3] = true;
+    }
+    for (uint8_t row = 0; row < 4; ++row) {
+        read(row);  // the output leaves through PREV
+    }
+    program.spanRowCount = 0;
+    for (int row = 0; row < TevProgram::kSlots * 4; ++row) {
+        if (needed[row]) {
+            program.spanRows[program.spanRowCount++] = static_cast<uint8_t>(row);
+        }
     }
 }
 
@@ -521,11 +504,15 @@ void LoadInputRows(const uint8_t (*input)[kSpan], const uint8_t (*&last)[kSpan],
 void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, Rgba* result) {
     static_assert(kSpan == 8, "the vector paths work on eight pixels");
     alignas(16) int32_t table[TevProgram::kSlots * 4][kSpan];
-    std::memcpy(table, p.spanInitial, sizeof table);
-    // The texture and rasterised rows start at zero (no input) and are
-    // converted again only when a stage reads other inputs than the last.
-    const uint8_t(*lastTexture)[kSpan] = nullptr;
-    const uint8_t(*lastRasterised)[kSpan] = nullptr;
+    for (int i = 0; i < p.spanRowCount; ++i) {
+        const int row = p.spanRows[i];
+        std::memcpy(table[row], p.spanInitial[row], sizeof table[row]);
+    }
+    // The texture and rasterised rows are converted when a stage reads other
+    // inputs than the last (none is zero), the first stage always.
+    static const uint8_t kUnloaded[4][kSpan] = {};
+    const uint8_t(*lastTexture)[kSpan] = kUnloaded;
+    const uint8_t(*lastRasterised)[kSpan] = kUnloaded;
     for (int n = 0; n < p.stages; ++n) {
         const TevProgram::Stage& stage = p.stage[n];
         const uint8_t(*t)[kSpan] = inputs.texture[n];

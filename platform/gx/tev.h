@@ -54,8 +54,12 @@ struct TevProgram {
     int32_t registers[4][4];  // PREV, C0, C1, C2 at the start of each pixel
     // The table every pixel starts from: the registers and the constants.
     int32_t initial[kSlots * 4];
-    // The same for each pixel of a span (RunTevSpan).
+    // The same for each pixel of a span (RunTevSpan), and the rows of it a
+    // span needs: the registers read before a stage writes them (PREV also
+    // when no stage writes it) and the constants read.
     alignas(16) int32_t spanInitial[kSlots * 4][8];
+    uint8_t spanRows[kSlots * 4];
+    int spanRowCount = 0;
     bool anyCompare = false;  // a stage uses the compare operations
 };
 

@@ -162,36 +162,48 @@ Rgba Filter(const TextureMap& map, const Level& image, float s, float t, bool li
     return linear ? Bilinear(map, image, s, t) : Nearest(map, image, s, t);
 }
 
+// What Sample reads for a level of detail: one level (or two, blended by
+// `weight` out of 256, the second being `level + 1`) and the filter.
+struct LevelChoice {
+    uint32_t level = 0;
+    uint32_t weight = 0;
+    bool linear = false;
+};
+
+inline LevelChoice ChooseLevels(const TextureMap& map, float lod) {
+    if (lod <= 0.0f || (!map.mipmapped && map.minFilter == map.magFilter)) {
+        bool linear = lod <= 0.0f
+                          ? map.magFilter == 1
+                          : (map.minFilter == 1 || map.minFilter == 3 || map.minFilter == 5);
+        return LevelChoice{0, 0, linear};
+    }
+    uint8_t min = map.minFilter;
+    bool linearTexels = min == 1 || min == 3 || min == 5;
+    if (!map.mipmapped || min < 2) {
+        return LevelChoice{0, 0, linearTexels};
+    }
+    float clamped = std::clamp(lod, map.minLod, map.maxLod);
+    if (min == 2 || min == 3) {  // nearest mipmap
+        return LevelChoice{static_cast<uint32_t>(std::floor(clamped + 0.5f)), 0, linearTexels};
+    }
+    return LevelChoice{static_cast<uint32_t>(std::floor(clamped)),
+                       static_cast<uint32_t>((clamped - std::floor(clamped)) * 256.0f),
+                       linearTexels};
+}
+
 template <typename Levels>
 Rgba Sample(const TextureMap& map, const Levels& levels, float s, float t, float lod) {
     if (!std::isfinite(s))
         s = 0.0f;
     if (!std::isfinite(t))
         t = 0.0f;
-    if (lod <= 0.0f || (!map.mipmapped && map.minFilter == map.magFilter)) {
-        bool linear = lod <= 0.0f
-                          ? map.magFilter == 1
-                          : (map.minFilter == 1 || map.minFilter == 3 || map.minFilter == 5);
-        return Filter(map, levels.level(0), s, t, linear);
-    }
-    uint8_t min = map.minFilter;
-    bool linearTexels = min == 1 || min == 3 || min == 5;
-    if (!map.mipmapped || min < 2) {
-        return Filter(map, levels.level(0), s, t, linearTexels);
-    }
-    float clamped = std::clamp(lod, map.minLod, map.maxLod);
-    if (min == 2 || min == 3) {  // nearest mipmap
-        auto level = static_cast<uint32_t>(std::floor(clamped + 0.5f));
-        return Filter(map, levels.level(level), s, t, linearTexels);
-    }
-    auto level = static_cast<uint32_t>(std::floor(clamped));
-    auto weight = static_cast<uint32_t>((clamped - std::floor(clamped)) * 256.0f);
-    Rgba a = Filter(map, levels.level(level), s, t, linearTexels);
-    if (weight == 0) {
+    const LevelChoice choice = ChooseLevels(map, lod);
+    Rgba a = Filter(map, levels.level(choice.level), s, t, choice.linear);
+    if (choice.weight == 0) {
         return a;
     }
-    Rgba b = Filter(map, levels.level(level + 1), s, t, linearTexels);
-    return LerpRgba(a, b, weight);
+    Rgba b = Filter(map, levels.level(choice.level + 1), s, t, choice.linear);
+    return LerpRgba(a, b, choice.weight);
 }
 
 }  // namespace
@@ -218,7 +230,22 @@ bool NeedsLod(const TextureMap& map) {
     return map.mipmapped || map.minFilter != map.magFilter;
 }
 
-float ComputeLod(const TextureMap& map, const TexDerivatives& d) {
+namespace {
+
+// ComputeLod in two steps: the scale factor (texels per pixel), then its
+// logarithm with the bias.
+inline float LodFromRho(const TextureMap& map, float rho) {
+    float lod = rho > 0.0f && std::isfinite(rho) ? std::log2(rho) : -16.0f;
+    float biased = lod + map.lodBias;
+    if (map.biasClamp && map.lodBias < 0.0f) {
+        // A negative bias never turns a minified pixel into a magnified one.
+        biased = std::max(biased, std::min(lod, 0.0f));
+    }
+    return biased;
+}
+
+// The scale factor: texels per pixel.
+inline float Rho(const TextureMap& map, const TexDerivatives& d) {
     float w = static_cast<float>(map.width);
     float h = static_cast<float>(map.height);
     float xs = d.dsdx * w, xt = d.dtdx * h, ys = d.dsdy * w, yt = d.dtdy * h;
@@ -230,19 +257,22 @@ float ComputeLod(const TextureMap& map, const TexDerivatives& d) {
         float as = xs + ys, at = xt + yt, bs = xs - ys, bt = xt - yt;
         rho = std::max(std::sqrt(as * as + at * at), std::sqrt(bs * bs + bt * bt)) * 0.70710678f;
     }
-    float lod = rho > 0.0f && std::isfinite(rho) ? std::log2(rho) : -16.0f;
-    float biased = lod + map.lodBias;
-    if (map.biasClamp && map.lodBias < 0.0f) {
-        // A negative bias never turns a minified pixel into a magnified one.
-        biased = std::max(biased, std::min(lod, 0.0f));
-    }
-    return biased;
+    return rho;
 }
 
+}  // namespace
+
+float ComputeLod(const TextureMap& map, const TexDerivatives& d) {
+    return LodFromRho(map, Rho(map, d));
+}
+
+namespace {
+// Decoding small levels whole costs less than checking their tiles at every
+// fetch; large ones are decoded tile by tile as the draw reaches them.
+constexpr size_t kMaxWholeTexels = 128 * 128;
+}  // namespace
+
 bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out) {
-    // Decoding small levels whole costs less than checking their tiles at
-    // every fetch; large ones are decoded tile by tile as the draw reaches them.
-    constexpr size_t kMaxWholeTexels = 128 * 128;
     out.map = &map;
     out.cache = &cache;
     out.lod = NeedsLod(map);
@@ -265,6 +295,8 @@ bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSa
         budget -= static_cast<size_t>(level->image.width) * level->image.height;
         out.levelTexels[index] = level->texels.data();
         out.levelRow[index] = level->rowTexels;
+        out.levelWidth[index] = static_cast<int32_t>(level->image.width);
+        out.levelHeight[index] = static_cast<int32_t>(level->image.height);
     }
     const TextureCache::Level& base = cache.level(0);
     out.texels = base.texels.data();
@@ -276,10 +308,26 @@ bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSa
 
 namespace {
 
+// Sample after ChooseLevels, on a DecodedSampler's levels.
+Rgba SampleChosen(const DecodedSampler& sampler, float s, float t, const LevelChoice& choice) {
+    if (!std::isfinite(s))
+        s = 0.0f;
+    if (!std::isfinite(t))
+        t = 0.0f;
+    const TextureMap& map = *sampler.map;
+    const DecodedLevels levels{sampler};
+    Rgba a = Filter(map, levels.level(choice.level), s, t, choice.linear);
+    if (choice.weight == 0) {
+        return a;
+    }
+    Rgba b = Filter(map, levels.level(choice.level + 1), s, t, choice.linear);
+    return LerpRgba(a, b, choice.weight);
+}
+
 #if defined(__SSE2__)
 // Texel coordinates along one axis for four points, as Bilinear computes
 // them: the integer texel left of (or above) each point and the weight of
-// the next one (0-255).
+// the next one (0-255). Each point has its own level size.
 struct AxisFour {
     __m128i first, weight;
 };
@@ -288,50 +336,141 @@ inline __m128i SelectInt(__m128i mask, __m128i yes, __m128i no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-AxisFour Axis(__m128 coordinate, int32_t size) {
-    const __m128 zero = _mm_setzero_ps();
-    // Not finite (x - x is not zero): 0, as Sample does.
-    coordinate = _mm_and_ps(coordinate, _mm_cmpeq_ps(_mm_sub_ps(coordinate, coordinate), zero));
-    __m128 u = _mm_sub_ps(_mm_mul_ps(coordinate, _mm_set1_ps(static_cast<float>(size))),
-                          _mm_set1_ps(0.5f));
-    // Safe: not finite reads 0, the rest is clamped to ±1e6 (where floats
-    // are whole numbers or exact enough for the truncation below).
-    u = _mm_and_ps(u, _mm_cmpeq_ps(_mm_sub_ps(u, u), zero));
+// Not finite (x - x is not zero): 0, as Sample and Safe do.
+inline __m128 FiniteOrZero(__m128 v) {
+    return _mm_and_ps(v, _mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps()));
+}
+
+// Safe, then floor: the clamp to ±1e6 keeps the values where floats are
+// whole numbers or exact enough for the truncation.
+inline __m128i SafeFloor(__m128& u) {
+    u = FiniteOrZero(u);
     u = _mm_min_ps(_mm_max_ps(u, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f));
-    // Floor: truncate, then one less where truncation went up.
+    // Truncate, then one less where truncation went up.
     __m128i truncated = _mm_cvttps_epi32(u);
     __m128 above = _mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), u);
-    __m128i first = _mm_add_epi32(truncated, _mm_castps_si128(above));
+    return _mm_add_epi32(truncated, _mm_castps_si128(above));
+}
+
+AxisFour Axis(__m128 coordinate, __m128 size) {
+    __m128 u = _mm_sub_ps(_mm_mul_ps(FiniteOrZero(coordinate), size), _mm_set1_ps(0.5f));
+    __m128i first = SafeFloor(u);
     __m128 fraction = _mm_sub_ps(u, _mm_cvtepi32_ps(first));
     return AxisFour{first, _mm_cvttps_epi32(_mm_mul_ps(fraction, _mm_set1_ps(256.0f)))};
 }
 
-// The wrapped texel coordinates of four points: vector forms for a
-// power-of-two repeat and for the clamp, Wrap itself otherwise.
-__m128i WrapFour(__m128i coordinate, int32_t size, uint8_t mode) {
-    if (mode == 1 && (size & (size - 1)) == 0) {
-        return _mm_and_si128(coordinate, _mm_set1_epi32(size - 1));
+// As Nearest: the texel holding each point.
+__m128i NearestAxis(__m128 coordinate, __m128 size) {
+    __m128 u = _mm_mul_ps(FiniteOrZero(coordinate), size);
+    return SafeFloor(u);
+}
+
+// The wrapped texel coordinates of four points on levels `size` (powers of
+// two all when `pow2`): vector forms for a power-of-two repeat and for the
+// clamp, Wrap itself otherwise.
+__m128i WrapFour(__m128i coordinate, __m128i size, bool pow2, uint8_t mode) {
+    if (mode == 1 && pow2) {
+        return _mm_and_si128(coordinate, _mm_sub_epi32(size, _mm_set1_epi32(1)));
     }
     if (mode != 1 && mode != 2) {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i last = _mm_set1_epi32(size - 1);
+        const __m128i last = _mm_sub_epi32(size, _mm_set1_epi32(1));
         coordinate = SelectInt(_mm_cmplt_epi32(coordinate, zero), zero, coordinate);
         return SelectInt(_mm_cmpgt_epi32(coordinate, last), last, coordinate);
     }
-    alignas(16) int32_t values[4];
+    alignas(16) int32_t values[4], sizes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(values), coordinate);
-    for (int32_t& v : values) {
-        v = Wrap(v, size, mode);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sizes), size);
+    for (int i = 0; i < 4; ++i) {
+        values[i] = Wrap(values[i], sizes[i], mode);
     }
     return _mm_load_si128(reinterpret_cast<const __m128i*>(values));
 }
 
-// The texels at (x[i], y[i]) for four points.
-inline __m128i FetchFour(const DecodedSampler& sampler, const int32_t* x, const int32_t* y) {
+// The decoded levels four points read, one each.
+struct FourLevels {
+    __m128 widthF, heightF;
+    __m128i width, height;
+    bool pow2S = false, pow2T = false;
+    __m128i row;  // texels per decoded row
+    const Rgba* texels[4];
+};
+
+inline bool PowerOfTwo(int32_t v) {
+    return (v & (v - 1)) == 0;
+}
+
+// Every point on the base level.
+FourLevels BaseLevels(const DecodedSampler& sampler) {
+    FourLevels l;
+    l.widthF = _mm_set1_ps(static_cast<float>(sampler.width));
+    l.heightF = _mm_set1_ps(static_cast<float>(sampler.height));
+    l.width = _mm_set1_epi32(sampler.width);
+    l.height = _mm_set1_epi32(sampler.height);
+    l.pow2S = PowerOfTwo(sampler.width);
+    l.pow2T = PowerOfTwo(sampler.height);
+    l.row = _mm_set1_epi32(static_cast<int32_t>(sampler.rowTexels));
+    for (const Rgba*& texels : l.texels) {
+        texels = sampler.texels;
+    }
+    return l;
+}
+
+// Point i on level index[i]; false when one of them has no decoded texels.
+bool LodLevels(const DecodedSampler& sampler, const uint32_t* index, FourLevels& l) {
+    // Past the last level reads the last, as TextureCache::level does.
+    auto level = [&index](int i) { return std::min(index[i], TextureCache::kMaxLevels - 1); };
+    const uint32_t first = level(0);
+    if (index[1] == index[0] && index[2] == index[0] && index[3] == index[0]) {
+        // The usual case: the level of detail moves slowly across a span.
+        if (sampler.levelTexels[first] == nullptr) {
+            return false;
+        }
+        const int32_t width = sampler.levelWidth[first], height = sampler.levelHeight[first];
+        l.width = _mm_set1_epi32(width);
+        l.height = _mm_set1_epi32(height);
+        l.row = _mm_set1_epi32(static_cast<int32_t>(sampler.levelRow[first]));
+        l.pow2S = PowerOfTwo(width);
+        l.pow2T = PowerOfTwo(height);
+        for (const Rgba*& texels : l.texels) {
+            texels = sampler.levelTexels[first];
+        }
+    } else {
+        alignas(16) int32_t widths[4], heights[4], rows[4];
+        l.pow2S = l.pow2T = true;
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t n = level(i);
+            if (sampler.levelTexels[n] == nullptr) {
+                return false;
+            }
+            l.texels[i] = sampler.levelTexels[n];
+            rows[i] = static_cast<int32_t>(sampler.levelRow[n]);
+            widths[i] = sampler.levelWidth[n];
+            heights[i] = sampler.levelHeight[n];
+            l.pow2S = l.pow2S && PowerOfTwo(widths[i]);
+            l.pow2T = l.pow2T && PowerOfTwo(heights[i]);
+        }
+        l.width = _mm_load_si128(reinterpret_cast<const __m128i*>(widths));
+        l.height = _mm_load_si128(reinterpret_cast<const __m128i*>(heights));
+        l.row = _mm_load_si128(reinterpret_cast<const __m128i*>(rows));
+    }
+    l.widthF = _mm_cvtepi32_ps(l.width);
+    l.heightF = _mm_cvtepi32_ps(l.height);
+    return true;
+}
+
+// The texels at (x[i], y[i]) of each point's level.
+inline __m128i FetchFour(const FourLevels& l, __m128i x, __m128i y) {
+    // y × row + x: both factors are below 2^15 (a level decoded whole has
+    // at most kMaxWholeTexels texels), so one signed 16-bit multiply-add of
+    // the low halves.
+    static_assert(kMaxWholeTexels + 8 < 0x8000, "rows and heights fit signed 16 bits");
+    alignas(16) uint32_t offsets[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                    _mm_add_epi32(_mm_madd_epi16(y, l.row), x));
     alignas(16) uint32_t texels[4];
     for (int i = 0; i < 4; ++i) {
-        std::memcpy(&texels[i],
-                    &sampler.texels[static_cast<size_t>(y[i]) * sampler.rowTexels + x[i]], 4);
+        std::memcpy(&texels[i], &l.texels[i][offsets[i]], 4);
     }
     return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
 }
@@ -353,26 +492,24 @@ inline __m128i SpreadWeights(__m128i weights, bool high) {
     return _mm_or_si128(pairs, _mm_slli_epi32(pairs, 16));
 }
 
-// Four points' samples into the planes out[component][first + i], i = 0-3.
-void BilinearFour(const DecodedSampler& sampler, const float* s, const float* t, uint8_t (*out)[8],
-                  int first) {
-    const TextureMap& map = *sampler.map;
-    AxisFour across = Axis(_mm_loadu_ps(s), sampler.width);
-    AxisFour down = Axis(_mm_loadu_ps(t), sampler.height);
+// Four points' samples as 16-bit components: half[0] points 0 and 1,
+// half[1] points 2 and 3.
+struct FourSamples {
+    __m128i half[2];
+};
+
+FourSamples BilinearFour(const TextureMap& map, const FourLevels& l, __m128 s, __m128 t) {
+    AxisFour across = Axis(s, l.widthF);
+    AxisFour down = Axis(t, l.heightF);
     const __m128i one = _mm_set1_epi32(1);
-    alignas(16) int32_t xa[4], xb[4], ya[4], yb[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(xa),
-                    WrapFour(across.first, sampler.width, map.wrapS));
-    _mm_store_si128(reinterpret_cast<__m128i*>(xb),
-                    WrapFour(_mm_add_epi32(across.first, one), sampler.width, map.wrapS));
-    _mm_store_si128(reinterpret_cast<__m128i*>(ya),
-                    WrapFour(down.first, sampler.height, map.wrapT));
-    _mm_store_si128(reinterpret_cast<__m128i*>(yb),
-                    WrapFour(_mm_add_epi32(down.first, one), sampler.height, map.wrapT));
-    const __m128i topLeft = FetchFour(sampler, xa, ya), topRight = FetchFour(sampler, xb, ya);
-    const __m128i bottomLeft = FetchFour(sampler, xa, yb), bottomRight = FetchFour(sampler, xb, yb);
+    const __m128i xa = WrapFour(across.first, l.width, l.pow2S, map.wrapS);
+    const __m128i xb = WrapFour(_mm_add_epi32(across.first, one), l.width, l.pow2S, map.wrapS);
+    const __m128i ya = WrapFour(down.first, l.height, l.pow2T, map.wrapT);
+    const __m128i yb = WrapFour(_mm_add_epi32(down.first, one), l.height, l.pow2T, map.wrapT);
+    const __m128i topLeft = FetchFour(l, xa, ya), topRight = FetchFour(l, xb, ya);
+    const __m128i bottomLeft = FetchFour(l, xa, yb), bottomRight = FetchFour(l, xb, yb);
     const __m128i zero = _mm_setzero_si128();
-    __m128i result[2];
+    FourSamples result;
     for (int half = 0; half < 2; ++half) {
         auto words = [&](__m128i v) {
             return half == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero);
@@ -381,11 +518,24 @@ void BilinearFour(const DecodedSampler& sampler, const float* s, const float* t,
         const __m128i wv = SpreadWeights(down.weight, half == 1);
         __m128i top = LerpWords(words(topLeft), words(topRight), wu);
         __m128i bottom = LerpWords(words(bottomLeft), words(bottomRight), wu);
-        result[half] = LerpWords(top, bottom, wv);
+        result.half[half] = LerpWords(top, bottom, wv);
     }
+    return result;
+}
+
+FourSamples NearestFour(const TextureMap& map, const FourLevels& l, __m128 s, __m128 t) {
+    const __m128i texels =
+        FetchFour(l, WrapFour(NearestAxis(s, l.widthF), l.width, l.pow2S, map.wrapS),
+                  WrapFour(NearestAxis(t, l.heightF), l.height, l.pow2T, map.wrapT));
+    const __m128i zero = _mm_setzero_si128();
+    return FourSamples{{_mm_unpacklo_epi8(texels, zero), _mm_unpackhi_epi8(texels, zero)}};
+}
+
+// The samples into the planes out[component][first + i], i = 0-3.
+void ToPlanes(const FourSamples& samples, uint8_t (*out)[8], int first) {
     // r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3: two interleaves of the
     // halves.
-    __m128i pixels = _mm_packus_epi16(result[0], result[1]);
+    __m128i pixels = _mm_packus_epi16(samples.half[0], samples.half[1]);
     pixels = _mm_unpacklo_epi8(pixels, _mm_srli_si128(pixels, 8));
     pixels = _mm_unpacklo_epi8(pixels, _mm_srli_si128(pixels, 8));
     alignas(16) uint8_t planes[16];
@@ -393,6 +543,68 @@ void BilinearFour(const DecodedSampler& sampler, const float* s, const float* t,
     for (int c = 0; c < 4; ++c) {
         std::memcpy(out[c] + first, planes + 4 * c, 4);
     }
+}
+
+// ComputeLod's scale factor (before the logarithm) for points i to i + 3.
+__m128 RhoFour(const TextureMap& map, const LodSpan& span, int i) {
+    const __m128 s = _mm_loadu_ps(span.s + i), t = _mm_loadu_ps(span.t + i);
+    const __m128 w = _mm_set1_ps(static_cast<float>(map.width));
+    const __m128 h = _mm_set1_ps(static_cast<float>(map.height));
+    const __m128 xs = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(span.sRight + i), s), w);
+    const __m128 xt = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(span.tRight + i), t), h);
+    const __m128 ys = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(span.sDown + i), s), w);
+    const __m128 yt = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(span.tDown + i), t), h);
+    auto length = [](__m128 a, __m128 b) {
+        return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b)));
+    };
+    // std::max(a, b) is b only when a < b: _mm_max_ps(b, a), NaN included.
+    if (map.edgeLod) {
+        return _mm_max_ps(length(ys, yt), length(xs, xt));
+    }
+    const __m128 along = length(_mm_add_ps(xs, ys), _mm_add_ps(xt, yt));
+    const __m128 across = length(_mm_sub_ps(xs, ys), _mm_sub_ps(xt, yt));
+    return _mm_mul_ps(_mm_max_ps(across, along), _mm_set1_ps(0.70710678f));
+}
+
+// SampleChosen for four points at once; false (nothing written) when they
+// do not share a filter or read a level without decoded texels.
+bool SampleChosenFour(const DecodedSampler& sampler, const float* s, const float* t,
+                      const LevelChoice* choice, uint8_t (*out)[8], int first) {
+    const bool linear = choice[0].linear;
+    uint32_t levels[4], next[4];
+    uint32_t anyWeight = 0;
+    alignas(16) int32_t weights[4];
+    for (int i = 0; i < 4; ++i) {
+        if (choice[i].linear != linear) {
+            return false;
+        }
+        levels[i] = choice[i].level;
+        // A point without a second level blends its first with itself,
+        // which gives the first (weight 0).
+        next[i] = choice[i].weight != 0 ? choice[i].level + 1 : choice[i].level;
+        weights[i] = static_cast<int32_t>(choice[i].weight);
+        anyWeight |= choice[i].weight;
+    }
+    const TextureMap& map = *sampler.map;
+    FourLevels first4, second4;
+    if (!LodLevels(sampler, levels, first4) ||
+        (anyWeight != 0 && !LodLevels(sampler, next, second4))) {
+        return false;
+    }
+    const __m128 s4 = _mm_loadu_ps(s), t4 = _mm_loadu_ps(t);
+    auto filter = [&](const FourLevels& l) {
+        return linear ? BilinearFour(map, l, s4, t4) : NearestFour(map, l, s4, t4);
+    };
+    FourSamples a = filter(first4);
+    if (anyWeight != 0) {
+        const FourSamples b = filter(second4);
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(weights));
+        for (int half = 0; half < 2; ++half) {
+            a.half[half] = LerpWords(a.half[half], b.half[half], SpreadWeights(w, half == 1));
+        }
+    }
+    ToPlanes(a, out, first);
+    return true;
 }
 #endif
 
@@ -406,8 +618,12 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
     int i = 0;
 #if defined(__SSE2__)
     static_assert(sizeof(Rgba) == 4, "texels are fetched as 32-bit words");
-    for (; linear && i + 4 <= count; i += 4) {
-        BilinearFour(sampler, s + i, t + i, out, i);
+    // Whole groups of four, the last one past `count` too (the planes have
+    // eight points; what the extra ones read is wrapped into the level).
+    const FourLevels base = BaseLevels(sampler);
+    for (; i < count; i += 4) {
+        const __m128 s4 = _mm_loadu_ps(s + i), t4 = _mm_loadu_ps(t + i);
+        ToPlanes(linear ? BilinearFour(map, base, s4, t4) : NearestFour(map, base, s4, t4), out, i);
     }
 #endif
     for (; i < count; ++i) {
@@ -422,8 +638,55 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
     }
 }
 
-Rgba SampleDecodedLod(const DecodedSampler& sampler, float s, float t, float lod) {
-    return Sample(*sampler.map, DecodedLevels{sampler}, s, t, lod);
+void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, int count,
+                          uint8_t (*out)[8]) {
+    const TextureMap& map = *sampler.map;
+#if defined(__SSE2__)
+    // Whole groups of four, the last one past `count` too, as SampleDecoded.
+    count = std::min(8, (count + 3) & ~3);
+#endif
+    LevelChoice choice[8];
+    if (span.sRight == nullptr) {
+        for (int i = 0; i < count; ++i) {
+            choice[i] = ChooseLevels(map, 0.0f);
+        }
+    } else {
+        alignas(16) float rho[8];
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= count; i += 4) {
+            _mm_store_ps(rho + i, RhoFour(map, span, i));
+        }
+#endif
+        for (; i < count; ++i) {
+            const float s = span.s[i], t = span.t[i];
+            rho[i] = Rho(map, TexDerivatives{span.sRight[i] - s, span.tRight[i] - t,
+                                             span.sDown[i] - s, span.tDown[i] - t});
+        }
+        for (i = 0; i < count; ++i) {
+            choice[i] = ChooseLevels(map, LodFromRho(map, rho[i]));
+        }
+    }
+    auto one = [&](int k) {
+        const Rgba texel = SampleChosen(sampler, span.s[k], span.t[k], choice[k]);
+        out[0][k] = texel.r;
+        out[1][k] = texel.g;
+        out[2][k] = texel.b;
+        out[3][k] = texel.a;
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        if (!SampleChosenFour(sampler, span.s + i, span.t + i, choice + i, out, i)) {
+            for (int k = i; k < i + 4; ++k) {
+                one(k);
+            }
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        one(i);
+    }
 }
 
 Rgba SampleTexture(const TextureMap& map, const TextureImage& base, float s, float t, float lod) {

@@ -29,7 +29,7 @@ Rgba SampleTexture(const TextureMap& map, TextureCache& cache, float s, float t,
 // texels directly. A map sampled at level of detail 0 (no mipmaps, the same
 // filter for minification and magnification) needs only its base level
 // and takes SampleDecoded; one that needs a level of detail has every
-// level its memory holds decoded and takes SampleDecodedLod.
+// level its memory holds decoded and takes SampleDecodedLodSpan.
 struct DecodedSampler {
     const TextureMap* map = nullptr;
     const Rgba* texels = nullptr;  // the base level
@@ -41,16 +41,28 @@ struct DecodedSampler {
     // memory, which reads as the cache reads it.
     const Rgba* levelTexels[TextureCache::kMaxLevels] = {};
     uint32_t levelRow[TextureCache::kMaxLevels] = {};
+    int32_t levelWidth[TextureCache::kMaxLevels] = {};
+    int32_t levelHeight[TextureCache::kMaxLevels] = {};
 };
 // False when the map's levels are too large to decode whole or cannot be
 // decoded: SampleTexture then.
 bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out);
 // SampleTexture's result at level of detail 0 for each of `count` points,
-// into planes by component: out[component][point].
+// into planes by component: out[component][point]. The points come in
+// planes of eight: those past `count` up to a multiple of four may be
+// sampled too (from whatever they hold).
 void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
                    uint8_t (*out)[8]);
-// SampleTexture's result for a sampler with `lod` set.
-Rgba SampleDecodedLod(const DecodedSampler& sampler, float s, float t, float lod);
+// SampleTexture's result for a sampler with `lod` set, for each of `count`
+// points (s[i], t[i]), with the level of detail from the coordinates one
+// pixel right and one down (ComputeLod), or 0 when sRight is null; into
+// planes by component as SampleDecoded (extra points included).
+struct LodSpan {
+    const float *s = nullptr, *t = nullptr;
+    const float *sRight = nullptr, *tRight = nullptr, *sDown = nullptr, *tDown = nullptr;
+};
+void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, int count,
+                          uint8_t (*out)[8]);
 
 // The image of mipmap level `level` (0 = the base) of the bound texture.
 TextureImage LevelImage(const TextureImage& base, uint32_t level);

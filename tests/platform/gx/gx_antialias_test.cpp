@@ -2,9 +2,11 @@
 // sample positions, each with its own coverage and depth, resolved by the
 // display copy's seven taps over samples of three lines.
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
+#include "gx/texture_decoder.h"
 #include "gx_fixture.h"
 
 namespace {
@@ -34,6 +36,25 @@ protected:
         GXPosition3f32(33.0f, 40.0f, 0.0f);
         GXColor1u32(0xFFFFFFFFu);
         GXEnd();
+    }
+    // The red component of each pixel of a texture copy of the top left
+    // width × height.
+    std::vector<uint8_t> CopyRed(int width, int height) {
+        auto w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height);
+        std::vector<uint8_t> texture(GXGetTexBufferSize(w, h, GX_CTF_R8, FALSE, 0));
+        GXSetTexCopySrc(0, 0, w, h);
+        GXSetTexCopyDst(w, h, GX_CTF_R8, FALSE);
+        GXCopyTex(texture.data(), FALSE);
+        GXFlush();
+        gx::TextureImage image{texture.data(), texture.size(), GX_CTF_R8, w, h, nullptr};
+        std::vector<uint8_t> red;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                red.push_back(
+                    gx::FetchTexel(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y)).r);
+            }
+        }
+        return red;
     }
     // The picture as the video output shows it: luma of each pixel.
     std::vector<uint8_t> CopyLuma(int width, int height) {
@@ -92,6 +113,57 @@ TEST_F(GxAntiAliasTest, EachSampleKeepsItsOwnDepth) {
     EXPECT_NE(red, green);
     EXPECT_GT(edge, std::min(red, green));
     EXPECT_LT(edge, std::max(red, green));
+}
+
+// A texture copy resolves each pixel to the mean of its samples, and the
+// pixel counter counts every pixel with a sample inside (each is shaded
+// once): white over black, a pixel reads 0, 85, 170 or 255 by the samples
+// covered, and the counter saw exactly the pixels that are not black.
+TEST_F(GxAntiAliasTest, TextureCopiesResolveTheSamplesTheCounterCounted) {
+    UseFormat(true);
+    const uint64_t before = host::gx::Stats().pixels;
+    DrawWedge();
+    GXFlush();
+    const uint64_t counted = host::gx::Stats().pixels - before;
+    std::vector<uint8_t> red = CopyRed(64, 48);
+    std::set<uint8_t> values(red.begin(), red.end());
+    EXPECT_EQ(values, (std::set<uint8_t>{0, 85, 170, 255}));
+    const auto lit = static_cast<uint64_t>(
+        std::count_if(red.begin(), red.end(), [](uint8_t v) { return v != 0; }));
+    EXPECT_EQ(counted, lit);
+
+    // The aliased format copies and counts pixel centres.
+    UseFormat(false);
+    const uint64_t aliasedBefore = host::gx::Stats().pixels;
+    DrawWedge();
+    GXFlush();
+    red = CopyRed(64, 48);
+    values = std::set<uint8_t>(red.begin(), red.end());
+    EXPECT_EQ(values, (std::set<uint8_t>{0, 255}));
+    EXPECT_EQ(host::gx::Stats().pixels - aliasedBefore,
+              static_cast<uint64_t>(std::count(red.begin(), red.end(), 255)));
+    EXPECT_LT(host::gx::Stats().pixels - aliasedBefore, counted);
+}
+
+// A sliver between two rows of pixel centres covers no centre but the top
+// sample of each pixel of its row (at 2/12 of the pixel): drawn and counted
+// in the anti-aliased format, nothing at all in the aliased one.
+TEST_F(GxAntiAliasTest, SliversBetweenPixelCentresReachTheirSamples) {
+    for (bool antiAlias : {true, false}) {
+        SCOPED_TRACE(antiAlias);
+        UseFormat(antiAlias);
+        const uint64_t before = host::gx::Stats().pixels;
+        DrawColourQuad(4.0f, 10.05f, 40.0f, 10.45f, GXColor{255, 255, 255, 255});
+        GXFlush();
+        const std::vector<uint8_t> red = CopyRed(48, 16);
+        EXPECT_EQ(host::gx::Stats().pixels - before, antiAlias ? 36u : 0u);
+        for (int x = 0; x < 48; ++x) {
+            const bool inside = antiAlias && x >= 4 && x < 40;
+            EXPECT_EQ(red[10 * 48 + x], inside ? 85 : 0) << x;
+            EXPECT_EQ(red[9 * 48 + x], 0) << x;
+            EXPECT_EQ(red[11 * 48 + x], 0) << x;
+        }
+    }
 }
 
 }  // namespace

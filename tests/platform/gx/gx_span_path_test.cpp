@@ -10,6 +10,7 @@
 #include "gx/pixel_engine.h"
 #include "gx/pixel_shader.h"
 #include "gx/raster_workers.h"
+#include "gx/vector_level.h"
 #include "gx_fixture.h"
 
 namespace {
@@ -70,8 +71,12 @@ void SetRandomTevStage(Random& r, GXTevStageID stage, bool allowCompare) {
     GXSetTevKAlphaSel(stage, r.Below(2) ? GX_TEV_KASEL_K0_A : GX_TEV_KASEL_1_2);
 }
 
+// A depth function every scene uses (with the test before texturing and
+// depth writes on), or -1 for a random one.
+int forcedDepthFunction = -1;
+
 // Sets a random state and draws random triangles through it.
-void DrawRandomScene(uint32_t seed, std::vector<uint8_t>& texels) {
+void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels) {
     Random r(seed);
     if (r.Below(2)) {
         Mtx44 perspective;
@@ -89,27 +94,44 @@ void DrawRandomScene(uint32_t seed, std::vector<uint8_t>& texels) {
     GXSetNumTexGens(1);
 
     // A texture small enough to be decoded whole, or too large for it; with
-    // or without mipmaps and with any filter and wrap.
+    // or without mipmaps and with any filter and wrap. Mipmapped scenes
+    // always have levels, of any shape, and stretch the coordinates so the
+    // level of detail runs from magnified to past the last level.
     static const GXTexFmt kFormats[] = {GX_TF_RGBA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_I4,
                                         GX_TF_IA8};
     static const GXTexWrapMode kWraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
     static const uint16_t kSizes[] = {8, 32, 64, 256};
-    const uint16_t size = r.Pick(kSizes);
+    static const uint16_t kMipSizes[] = {4, 8, 16, 64, 128};
+    const uint16_t width = mipmapped ? r.Pick(kMipSizes) : r.Pick(kSizes);
+    const uint16_t height = mipmapped ? r.Pick(kMipSizes) : width;
     const GXTexFmt format = r.Pick(kFormats);
-    const bool mipmap = r.Below(3) == 0;
-    texels.resize(GXGetTexBufferSize(size, size, format, mipmap, 0));
+    const bool mipmap = mipmapped || r.Below(3) == 0;
+    texels.resize(GXGetTexBufferSize(width, height, format, mipmap, 0));
     for (uint8_t& byte : texels) {
         byte = static_cast<uint8_t>(r.Next());
     }
     GXTexObj object;
-    GXInitTexObj(&object, texels.data(), size, size, format, r.Pick(kWraps), r.Pick(kWraps),
+    GXInitTexObj(&object, texels.data(), width, height, format, r.Pick(kWraps), r.Pick(kWraps),
                  mipmap ? TRUE : FALSE);
     static const GXTexFilter kMin[] = {GX_NEAR, GX_LINEAR, GX_LIN_MIP_LIN, GX_NEAR_MIP_NEAR};
+    static const GXTexFilter kMipMin[] = {GX_LIN_MIP_LIN,  GX_LIN_MIP_LIN,   GX_NEAR_MIP_LIN,
+                                          GX_LIN_MIP_NEAR, GX_NEAR_MIP_NEAR, GX_LINEAR};
     const GXTexFilter mag = r.Below(2) ? GX_LINEAR : GX_NEAR;
-    const GXTexFilter min = r.Below(2) ? mag : r.Pick(kMin);
-    GXInitTexObjLOD(&object, min, mag, 0.0f, 8.0f, 0.0f, FALSE, r.Below(2) ? TRUE : FALSE,
-                    GX_ANISO_1);
+    float minLod = 0.0f, maxLod = 8.0f, lodBias = 0.0f;
+    bool biasClamp = false;
+    GXTexFilter min = r.Below(2) ? mag : r.Pick(kMin);
+    if (mipmapped) {
+        min = r.Pick(kMipMin);
+        minLod = r.Between(0.0f, 2.0f);
+        maxLod = r.Between(minLod, 10.0f);
+        lodBias = r.Between(-2.0f, 2.0f);
+        biasClamp = r.Below(2) != 0;
+    }
+    GXInitTexObjLOD(&object, min, mag, minLod, maxLod, lodBias, biasClamp ? TRUE : FALSE,
+                    r.Below(2) ? TRUE : FALSE, GX_ANISO_1);
     GXLoadTexObj(&object, GX_TEXMAP0);
+    static const float kCoordSpreads[] = {0.5f, 2.5f, 12.0f, 60.0f};
+    const float spread = mipmapped ? r.Pick(kCoordSpreads) : 2.5f;
 
     const int stages = 1 + static_cast<int>(r.Below(3));
     GXSetNumTevStages(static_cast<uint8_t>(stages));
@@ -118,6 +140,18 @@ void DrawRandomScene(uint32_t seed, std::vector<uint8_t>& texels) {
         GXSetTevOrder(stage, r.Below(4) ? GX_TEXCOORD0 : GX_TEXCOORD_NULL,
                       r.Below(4) ? GX_TEXMAP0 : GX_TEXMAP_NULL, GX_COLOR0A0);
         SetRandomTevStage(r, stage, seed % 4 == 3);
+    }
+    if (mipmapped) {
+        // The texels reach the frame buffer: the first stage passes them on
+        // (alone or times the vertex colour), and the random ones after it
+        // may lose them.
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, r.Below(2) ? GX_CC_RASC : GX_CC_ONE,
+                        GX_CC_ZERO);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+        GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+        GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+        GXSetNumTevStages(static_cast<uint8_t>(r.Below(2) + 1));
     }
     GXSetTevColor(GX_TEVREG0, GXColor{static_cast<uint8_t>(r.Next()), 90, 200, 150});
     GXSetTevColor(GX_TEVREG1, GXColor{30, static_cast<uint8_t>(r.Next()), 60, 220});
@@ -128,6 +162,10 @@ void DrawRandomScene(uint32_t seed, std::vector<uint8_t>& texels) {
     GXSetZMode(r.Below(4) ? TRUE : FALSE, r.Below(3) ? GX_LEQUAL : r.Pick(kCompares),
                r.Below(4) ? TRUE : FALSE);
     GXSetZCompLoc(r.Below(2) ? TRUE : FALSE);
+    if (forcedDepthFunction >= 0) {
+        GXSetZMode(TRUE, static_cast<GXCompare>(forcedDepthFunction), TRUE);
+        GXSetZCompLoc(TRUE);
+    }
     if (r.Below(3) == 0) {
         GXSetAlphaCompare(r.Pick(kCompares), static_cast<uint8_t>(r.Next()),
                           static_cast<GXAlphaOp>(r.Below(4)), r.Pick(kCompares),
@@ -146,6 +184,12 @@ void DrawRandomScene(uint32_t seed, std::vector<uint8_t>& texels) {
                                           GX_FOG_PERSP_REVEXP2};
         GXSetFog(r.Pick(kFogs), 10.0f, 300.0f, 1.0f, 500.0f, GXColor{200, 100, 50, 255});
     }
+    if (mipmapped && r.Below(2) == 0) {
+        // Most random blends over the black frame buffer leave it black:
+        // half the mipmapped scenes write their texels plainly.
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        GXSetColorUpdate(TRUE);
+    }
 
     // Triangles of up to about 150 pixels across, some crossing the screen's
     // edges, overlapping one another so depth and blending see earlier ones.
@@ -157,20 +201,22 @@ void DrawRandomScene(uint32_t seed, std::vector<uint8_t>& texels) {
             GXPosition3f32(cx + r.Between(-75.0f, 75.0f), cy + r.Between(-75.0f, 75.0f),
                            depth + r.Between(-0.05f, 0.05f));
             GXColor1u32(r.Next() << 8 | r.Next() >> 16);
-            GXTexCoord2f32(r.Between(-2.0f, 3.0f), r.Between(-2.0f, 3.0f));
+            GXTexCoord2f32(r.Between(0.5f - spread, 0.5f + spread),
+                           r.Between(0.5f - spread, 0.5f + spread));
         }
         GXEnd();
     }
     GXFlush();
 }
 
-Picture DrawWith(uint32_t seed, bool reference, int threads, std::vector<uint8_t>& fifo) {
+Picture DrawWith(uint32_t seed, bool mipmapped, bool reference, int threads,
+                 std::vector<uint8_t>& fifo) {
     gx::ResetContext();
     gx::SetRasterThreads(threads);
     gx::UseReferencePixelPath(reference);
     InitPixelPipe(fifo);
     std::vector<uint8_t> texels;
-    DrawRandomScene(seed, texels);
+    DrawRandomScene(seed, mipmapped, texels);
     Picture picture;
     picture.colour = host::gx::ReadEfb(0, 0, 640, 480);
     for (int y = 0; y < 480; ++y) {
@@ -183,16 +229,17 @@ Picture DrawWith(uint32_t seed, bool reference, int threads, std::vector<uint8_t
     return picture;
 }
 
-TEST(GxSpanPath, RandomDrawsGiveTheReferencePathsBytes) {
+// Draws the scenes of `seeds` through both paths and compares them.
+void ExpectReferenceBytes(uint32_t firstSeed, uint32_t seeds, bool mipmapped) {
     std::vector<uint8_t> fifo(1u << 20);
     gx::ResetContext();
     InitPixelPipe(fifo);
     const std::vector<uint8_t> blank = host::gx::ReadEfb(0, 0, 640, 480);
-    int drawn = 0;
-    for (uint32_t seed = 1; seed <= 16; ++seed) {
+    uint32_t drawn = 0;
+    for (uint32_t seed = firstSeed; seed < firstSeed + seeds; ++seed) {
         SCOPED_TRACE(seed);
-        Picture reference = DrawWith(seed, true, 0, fifo);
-        Picture spans = DrawWith(seed, false, static_cast<int>(seed % 3), fifo);
+        Picture reference = DrawWith(seed, mipmapped, true, 0, fifo);
+        Picture spans = DrawWith(seed, mipmapped, false, static_cast<int>(seed % 3), fifo);
         ASSERT_EQ(reference.colour.size(), spans.colour.size());
         size_t firstDifference = reference.colour.size();
         for (size_t i = 0; i < reference.colour.size(); ++i) {
@@ -208,7 +255,37 @@ TEST(GxSpanPath, RandomDrawsGiveTheReferencePathsBytes) {
     }
     // At least half the scenes left pixels, so the comparisons saw shaded
     // pixels (the others test that nothing is drawn where nothing should be).
-    EXPECT_GE(drawn, 8);
+    EXPECT_GE(drawn, seeds / 2);
+}
+
+TEST(GxSpanPath, RandomDrawsGiveTheReferencePathsBytes) {
+    ExpectReferenceBytes(1, 16, false);
+}
+
+// The SSE2 forms of the parts with an AVX2 version, where the processor
+// would run that.
+TEST(GxSpanPath, BaselineVectorsGiveTheReferencePathsBytes) {
+    gx::UseBaselineVectors(true);
+    ExpectReferenceBytes(1, 8, false);
+    ExpectReferenceBytes(101, 6, true);
+    gx::UseBaselineVectors(false);
+}
+
+// The early depth test with each function, where the row's pixels are
+// tested before its spans are shaded.
+TEST(GxSpanPath, EveryEarlyDepthFunctionGivesTheReferencePathsBytes) {
+    for (int function = 0; function < 8; ++function) {  // GX_NEVER to GX_ALWAYS
+        SCOPED_TRACE(function);
+        forcedDepthFunction = function;
+        ExpectReferenceBytes(201 + static_cast<uint32_t>(function), 1, false);
+    }
+    forcedDepthFunction = -1;
+}
+
+// Every level of detail: magnified and minified pixels in one span, one or
+// two levels per pixel, levels of different sizes, clamps past the last.
+TEST(GxSpanPath, RandomMipmappedDrawsGiveTheReferencePathsBytes) {
+    ExpectReferenceBytes(101, 16, true);
 }
 
 // The uniform blend, one pixel and a span at a time, against the general

@@ -1,0 +1,205 @@
+// InterpolateSpan and InterpolateCoordsSpan four pixels at a time in AVX
+// packed doubles, in the scalar code's operation order (so the same bytes),
+// for processors with AVX2 (rasterizer.cpp calls them only when UseAvx2).
+// Only this file is compiled for AVX2, below the target pragma.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "gx/rasterizer.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include <immintrin.h>
+
+#include "gx/span_lanes.h"
+
+namespace gx {
+
+namespace {
+
+// b0 a0 + b1 a1 + b2 a2 for four pixels, summed left to right.
+inline __m256d Weigh(__m256d w0, __m256d w1, __m256d w2, const double (*a)[2]) {
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w0, _mm256_broadcast_sd(&a[0][0])),
+                                       _mm256_mul_pd(w1, _mm256_broadcast_sd(&a[1][0]))),
+                         _mm256_mul_pd(w2, _mm256_broadcast_sd(&a[2][0])));
+}
+
+// Coordinate g (s/q, t/q) of pixels i to i + 3 into planes (all four slots:
+// the planes have eight and i is 0 or 4).
+inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, int g, int i,
+                         float (*coords)[2][8]) {
+    const __m256d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
+    const __m256d t = Weigh(w0, w1, w2, v.texCoord[g][1]);
+    __m256d q = Weigh(w0, w1, w2, v.texCoord[g][2]);
+    const __m256d zeroQ = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    q = _mm256_blendv_pd(q, _mm256_set1_pd(1.0), zeroQ);
+    _mm_storeu_ps(coords[g][0] + i, _mm256_cvtpd_ps(_mm256_div_pd(s, q)));
+    _mm_storeu_ps(coords[g][1] + i, _mm256_cvtpd_ps(_mm256_div_pd(t, q)));
+}
+
+}  // namespace
+
+void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count, int texCoords,
+                         int colours, Fragment* fragments, const SpanPlanes& planes) {
+    for (int i = 0; i < count; i += 4) {
+        const __m256d w0 = _mm256_loadu_pd(b[0] + i);
+        const __m256d w1 = _mm256_loadu_pd(b[1] + i);
+        const __m256d w2 = _mm256_loadu_pd(b[2] + i);
+        const int group = std::min(4, count - i);
+        const __m256d invW = Weigh(w0, w1, w2, v.invW);
+        const __m256d w = _mm256_and_pd(_mm256_div_pd(_mm256_set1_pd(1.0), invW),
+                                        _mm256_cmp_pd(invW, _mm256_setzero_pd(), _CMP_NEQ_UQ));
+        if (planes.depth || planes.fragments) {
+            alignas(32) double z[4];
+            _mm256_store_pd(z, Weigh(w0, w1, w2, v.z));
+            span_lanes::StoreDepths(z, i, group, fragments);
+        }
+        for (int c = 0; c < colours; ++c) {
+            for (int n = 0; n < 4; ++n) {
+                const __m128 narrow =
+                    _mm256_cvtpd_ps(_mm256_mul_pd(Weigh(w0, w1, w2, v.colour[c][n]), w));
+                // Four 32-bit values below 256 to four bytes.
+                const __m128i words =
+                    _mm_packs_epi32(span_lanes::InterpolatedBytes(narrow), _mm_setzero_si128());
+                const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+                uint8_t* plane = planes.colour[c][n] + i;
+                for (int k = 0; k < group; ++k) {
+                    plane[k] = static_cast<uint8_t>(static_cast<uint32_t>(bytes) >> (8 * k));
+                }
+                if (planes.fragments) {
+                    for (int k = 0; k < group; ++k) {
+                        fragments[i + k].colour[c][n] = plane[k];
+                    }
+                }
+            }
+        }
+        for (int g = 0; g < texCoords; ++g) {
+            CoordsOfFour(v, w0, w1, w2, g, i, planes.texCoord);
+            if (planes.fragments) {
+                span_lanes::CoordsToFragments(planes, g, i, group, fragments);
+            }
+        }
+    }
+}
+
+void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double (*b)[8], const double offset[3],
+                               int count, int texCoords, float (*coords)[2][8]) {
+    const __m256d o0 = _mm256_set1_pd(offset[0]), o1 = _mm256_set1_pd(offset[1]),
+                  o2 = _mm256_set1_pd(offset[2]);
+    for (int i = 0; i < count; i += 4) {
+        const __m256d w0 = _mm256_add_pd(_mm256_loadu_pd(b[0] + i), o0);
+        const __m256d w1 = _mm256_add_pd(_mm256_loadu_pd(b[1] + i), o1);
+        const __m256d w2 = _mm256_add_pd(_mm256_loadu_pd(b[2] + i), o2);
+        for (int g = 0; g < texCoords; ++g) {
+            CoordsOfFour(v, w0, w1, w2, g, i, coords);
+        }
+    }
+}
+
+int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t step[3], int first,
+                      int last, uint8_t function, bool update, uint32_t* depthRow, int offsetX,
+                      int* xs, double (*b)[kMaxRowPixels]) {
+    // Doubles from 64-bit integers below 2^51 in magnitude, exactly: the
+    // integer added to the bits of 1.5 × 2^52 lands in its mantissa. The
+    // edge functions are linear along the row, so the ends bound them.
+    constexpr int64_t kLimit = int64_t{1} << 50;
+    const int64_t span = last - first;
+    for (int k = 0; k < 3; ++k) {
+        const int64_t end = e[k] + step[k] * span;
+        if (e[k] <= -kLimit || e[k] >= kLimit || end <= -kLimit || end >= kLimit) {
+            return -1;
+        }
+    }
+    const __m256i magicBits = _mm256_set1_epi64x(0x4338000000000000);
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);  // 1.5 × 2^52
+    const __m256d invArea = _mm256_set1_pd(t.invArea);
+    __m256i edge[3], edgeStep[3];
+    __m256d z[3];
+    for (int k = 0; k < 3; ++k) {
+        edge[k] = _mm256_setr_epi64x(e[k], e[k] + step[k], e[k] + 2 * step[k], e[k] + 3 * step[k]);
+        edgeStep[k] = _mm256_set1_epi64x(step[k] * 4);
+        z[k] = _mm256_set1_pd(static_cast<double>(t.v[k]->z));
+    }
+    // The function's bits pass a relation: 1 less, 2 equal, 4 greater.
+    const __m128i passLess = _mm_set1_epi32((function & 1) ? -1 : 0);
+    const __m128i passEqual = _mm_set1_epi32((function & 2) ? -1 : 0);
+    const __m128i passGreater = _mm_set1_epi32((function & 4) ? -1 : 0);
+    int passed = 0;
+    int x = first;
+    for (; x + 4 <= last + 1; x += 4) {
+        __m256d w[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m256d value =
+                _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(edge[k], magicBits)), magic);
+            w[k] = _mm256_mul_pd(value, invArea);
+            edge[k] = _mm256_add_epi64(edge[k], edgeStep[k]);
+        }
+        const __m256d zs =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w[0], z[0]), _mm256_mul_pd(w[1], z[1])),
+                          _mm256_mul_pd(w[2], z[2]));
+        const __m256d clamped =
+            _mm256_min_pd(_mm256_max_pd(zs, _mm256_setzero_pd()), _mm256_set1_pd(16777215.0));
+        const __m128i depth = _mm256_cvttpd_epi32(clamped);
+        uint32_t* row = depthRow + (x - offsetX);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i pass =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(depth, old), passLess),
+                                      _mm_and_si128(_mm_cmpeq_epi32(depth, old), passEqual)),
+                         _mm_and_si128(_mm_cmpgt_epi32(depth, old), passGreater));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(pass));
+        if (mask == 0) {
+            continue;
+        }
+        if (update) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                             _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
+        }
+        alignas(32) double lanes[3][4];
+        for (int k = 0; k < 3; ++k) {
+            _mm256_store_pd(lanes[k], w[k]);
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            if (mask & (1 << lane)) {
+                xs[passed] = x + lane;
+                for (int k = 0; k < 3; ++k) {
+                    b[k][passed] = lanes[k][lane];
+                }
+                ++passed;
+            }
+        }
+    }
+    // The last pixels one at a time, as the scalar loop.
+    alignas(32) int64_t rest[3][4];
+    for (int k = 0; k < 3; ++k) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rest[k]), edge[k]);
+    }
+    for (int lane = 0; x <= last; ++x, ++lane) {
+        double w[3];
+        for (int k = 0; k < 3; ++k) {
+            w[k] = static_cast<double>(rest[k][lane]) * t.invArea;
+        }
+        const double zs = w[0] * t.v[0]->z + w[1] * t.v[1]->z + w[2] * t.v[2]->z;
+        const auto depth = static_cast<uint32_t>(std::clamp(zs, 0.0, 16777215.0));
+        uint32_t& old = depthRow[x - offsetX];
+        const uint32_t relation = depth < old ? 1u : depth == old ? 2u : 4u;
+        if ((function & relation) == 0) {
+            continue;
+        }
+        if (update) {
+            old = depth;
+        }
+        xs[passed] = x;
+        for (int k = 0; k < 3; ++k) {
+            b[k][passed] = w[k];
+        }
+        ++passed;
+    }
+    return passed;
+}
+
+}  // namespace gx
+
+#pragma GCC pop_options
+#endif

@@ -1,0 +1,142 @@
+#pragma once
+
+// The TEV's combiners over a span, in vector registers of any width: the
+// SSE2 build (tev.cpp) and the AVX2 one (tev_avx2.cpp, chosen at run time
+// when the processor has it) instantiate the same templates with their own
+// operations `V`, so both give the same bytes. Everything here is a
+// template on V: the AVX2 file compiles it for its own instruction set.
+//
+// V provides Int (the register type), kWidth (32-bit lanes), Load, Store,
+// Set1, Zero, Add, Sub, And, Or, AndNot (~a & b), CmpLt, CmpGt, the shifts
+// Srai<n>, Slli<n>, Srli<n> (32-bit lanes), MulLo16, MulHiU16 and Madd16
+// (16-bit lanes).
+
+#include <cstdint>
+
+#include "gx/tev.h"
+
+namespace gx::tev_span {
+
+// Shapes of a combiner the span versions know: a reads zero (the lerp is
+// b w), d reads zero and there is no bias (nothing is added).
+constexpr int kZeroA = 1, kZeroDAndBias = 2;
+constexpr int32_t kInputMax = 255 * 256 + 255;  // the lerp's inputs: 0-255 with fraction
+
+using RunSpan = void (*)(const int32_t (*)[kSpan], const TevProgram::Combiner&, int32_t (*)[kSpan]);
+
+// Neither SSE2 nor AVX2 has a 32-bit multiply, and SSE2 no 32-bit minimum
+// or maximum: the clamps are compares and masks, and the lerp splits a and
+// b (0-65535) into their high and low bytes so each half is one 16-bit
+// multiply-add of the pair (a, b) with (256 - w, w): a (256 - w) + b w =
+// 256 (high lerp) + low lerp, exactly.
+template <class V>
+inline typename V::Int ClampEach(typename V::Int v, typename V::Int low, typename V::Int high) {
+    const typename V::Int below = V::CmpLt(v, low);
+    v = V::Or(V::AndNot(below, v), V::And(below, low));
+    const typename V::Int above = V::CmpGt(v, high);
+    return V::Or(V::AndNot(above, v), V::And(above, high));
+}
+
+// The operation's constants in vector form, made once per combiner run.
+template <class V>
+struct CombineConstants {
+    typename V::Int bias, low, high;
+    explicit CombineConstants(const TevProgram::Combiner& k)
+        : bias(V::Set1(k.bias)), low(V::Set1(k.low)), high(V::Set1(k.high)) {}
+};
+
+// The combiner on kWidth pixels: the same arithmetic as the scalar one.
+template <class V, bool kClampInputs, int kScale, int kShape>
+inline typename V::Int Combine(typename V::Int a, typename V::Int b, typename V::Int c,
+                               typename V::Int d, bool subtract, const CombineConstants<V>& k) {
+    using Int = typename V::Int;
+    const Int zero = V::Zero();
+    Int w = V::template Srai<8>(c);
+    if constexpr (kClampInputs) {
+        a = ClampEach<V>(a, zero, V::Set1(kInputMax));
+        b = ClampEach<V>(b, zero, V::Set1(kInputMax));
+        w = ClampEach<V>(w, zero, V::Set1(255));
+    }
+    w = V::Add(w, V::template Srai<7>(w));
+    Int lerp;
+    if constexpr ((kShape & kZeroA) != 0) {
+        // b (below 2^16) times w (at most 256) from its low and high 16 bits.
+        (void)a;
+        const Int productLow = V::MulLo16(b, w);
+        const Int productHigh = V::MulHiU16(b, w);
+        lerp = V::template Srai<8>(V::Or(productLow, V::template Slli<16>(productHigh)));
+    } else {
+        const Int weights = V::Or(V::Sub(V::Set1(256), w), V::template Slli<16>(w));
+        const Int byteMask = V::Set1(255);
+        const Int high =
+            V::Or(V::template Srli<8>(a), V::template Slli<16>(V::template Srli<8>(b)));
+        const Int low = V::Or(V::And(a, byteMask), V::template Slli<16>(V::And(b, byteMask)));
+        lerp = V::Add(V::template Slli<8>(V::Madd16(high, weights)), V::Madd16(low, weights));
+        lerp = V::template Srai<8>(lerp);
+    }
+    Int value;
+    if constexpr ((kShape & kZeroDAndBias) != 0) {
+        (void)d;
+        value = subtract ? V::Sub(zero, lerp) : lerp;
+    } else {
+        value = subtract ? V::Sub(d, lerp) : V::Add(d, lerp);
+        value = V::Add(value, k.bias);
+    }
+    if constexpr (kScale == 1) {
+        value = V::Add(value, value);
+    } else if constexpr (kScale == 2) {
+        value = V::template Slli<2>(value);
+    } else if constexpr (kScale == 3) {
+        value = V::template Srai<1>(value);
+    }
+    return ClampEach<V>(value, k.low, k.high);
+}
+
+// The combiner over a span: each component's rows of a, b, c and d are
+// whole rows of the table, so the loop over pixels has no indirection left.
+template <class V, bool kClampInputs, int kScale, int kFirst, int kLast, int kShape>
+void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& k,
+                     int32_t (*out)[kSpan]) {
+    const CombineConstants<V> constants(k);
+    const bool subtract = k.op.subtract;
+    for (int i = kFirst; i <= kLast; ++i) {
+        const int32_t* a = table[k.a[i]];
+        const int32_t* b = table[k.b[i]];
+        const int32_t* c = table[k.c[i]];
+        const int32_t* d = table[k.d[i]];
+        int32_t* o = out[i];
+        for (int p = 0; p < kSpan; p += V::kWidth) {
+            V::Store(o + p, Combine<V, kClampInputs, kScale, kShape>(V::Load(a + p), V::Load(b + p),
+                                                                     V::Load(c + p), V::Load(d + p),
+                                                                     subtract, constants));
+        }
+    }
+}
+
+template <class V, int kFirst, int kLast, int kShape>
+RunSpan SpanRun(bool clampInputs, uint8_t scale) {
+    static constexpr RunSpan kRuns[2][4] = {{RunCombinerSpan<V, false, 0, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<V, false, 1, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<V, false, 2, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<V, false, 3, kFirst, kLast, kShape>},
+                                            {RunCombinerSpan<V, true, 0, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<V, true, 1, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<V, true, 2, kFirst, kLast, kShape>,
+                                             RunCombinerSpan<V, true, 3, kFirst, kLast, kShape>}};
+    return kRuns[clampInputs ? 1 : 0][scale & 3];
+}
+
+// The span version of a combiner of components kFirst-kLast (0-2 or 3-3).
+template <class V, int kFirst, int kLast>
+RunSpan ChooseSpanRun(int shape, bool clampInputs, uint8_t scale) {
+    return shape == 0   ? SpanRun<V, kFirst, kLast, 0>(clampInputs, scale)
+           : shape == 1 ? SpanRun<V, kFirst, kLast, 1>(clampInputs, scale)
+           : shape == 2 ? SpanRun<V, kFirst, kLast, 2>(clampInputs, scale)
+                        : SpanRun<V, kFirst, kLast, 3>(clampInputs, scale);
+}
+
+// The AVX2 versions (tev_avx2.cpp) of a colour or an alpha combiner, for
+// processors with AVX2 only (UseAvx2); null in builds without them.
+RunSpan ChooseSpanRunAvx2(bool colour, int shape, bool clampInputs, uint8_t scale);
+
+}  // namespace gx::tev_span
