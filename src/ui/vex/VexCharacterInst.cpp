@@ -6,6 +6,7 @@
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexCharacter.h"
 #include "ui/vex/VexCharacterAnimation.h"
+#include "ui/vex/VexDisplayList.h"
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexMemory.h"
 #include "ui/vex/VexNativeHash.h"
@@ -14,28 +15,10 @@
 #include "ui/vex/VexValueFactory.h"
 
 bool gbVexMouseWheelEnabledDefault = false;
-void (*gVexShiftHolderX)(VexCIH* holder, float dx) = nullptr;
 
 void* VexEmptyAssetString() {
     static char marker;
     return &marker;
-}
-
-// The holder owns its instance (the display list places and clears both).
-VexCIH::~VexCIH() {
-    delete mInstance;
-}
-
-void VexCIH::SetInstance(VexCharacterInst* instance) {
-    if (instance == mInstance) {
-        return;
-    }
-    VexCharacterInst* old = mInstance;
-    mInstance = instance;
-    if (old != nullptr) {
-        old->PreDestroy();
-        delete old;
-    }
 }
 
 VexCharacterInst::VexCharacterInst(const VexCharacter* c) : character(c) {}
@@ -131,6 +114,17 @@ void VexCharacterMorphInst::Render(VexRenderingContext& context,
 
 VexCharacterButtonInst::VexCharacterButtonInst(const VexCharacter* c) : VexCharacterInst(c) {
     members = new VexNativeHash(4);
+    displayList = new VexDisplayList();
+}
+
+VexCharacterButtonInst::~VexCharacterButtonInst() {
+    delete displayList;
+}
+
+void VexCharacterButtonInst::PreDestroy() {
+    if (displayList != nullptr) {
+        displayList->PreDestroy();
+    }
 }
 
 VexCharacterSpriteInstBase::VexCharacterSpriteInstBase(const VexCharacter* c)
@@ -138,6 +132,17 @@ VexCharacterSpriteInstBase::VexCharacterSpriteInstBase(const VexCharacter* c)
     members = new VexNativeHash(8);
     if (members != nullptr && gpGlobalMovieclipPrototype != nullptr) {
         members->Set__Proto__(gpGlobalMovieclipPrototype);
+    }
+    displayList = new VexDisplayList();
+}
+
+VexCharacterSpriteInstBase::~VexCharacterSpriteInstBase() {
+    delete displayList;
+}
+
+void VexCharacterSpriteInstBase::PreDestroy() {
+    if (displayList != nullptr) {
+        displayList->PreDestroy();
     }
 }
 
@@ -323,8 +328,9 @@ void VexCharacterTextInst::ensureStringAllocated(VexCIH* holder) {
         } else if (autoSize == 1) {
             dx = oldWidth - newWidth;
         }
-        if (dx != 0.0f && gVexShiftHolderX != nullptr) {
-            gVexShiftHolderX(holder, dx);
+        // The field keeps its alignment as a script move would.
+        if (dx != 0.0f && holder != nullptr) {
+            holder->setProceduralProperty(0, holder->matrix.tx + dx, true);
         }
     }
     bounds = request.bounds;

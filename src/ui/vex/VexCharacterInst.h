@@ -78,10 +78,12 @@ public:
 class VexCharacterButtonInst final : public VexCharacterInst {
 public:
     explicit VexCharacterButtonInst(const VexCharacter* character);
+    ~VexCharacterButtonInst() override;
+    void PreDestroy() override;
     void GetBoundingRect(VexRenderingContext&, VexRect&) const override {}
 
     int32_t state = 0;
-    // Filled by the display list.
+    // The objects of the current state (owned).
     VexDisplayList* displayList = nullptr;
 };
 
@@ -91,12 +93,14 @@ public:
     static constexpr uint32_t kLoadEventFlag = 0x80;
 
     explicit VexCharacterSpriteInstBase(const VexCharacter* character);
+    ~VexCharacterSpriteInstBase() override;
+    void PreDestroy() override;
     void GetBoundingRect(VexRenderingContext&, VexRect&) const override {}
 
     int32_t currentFrame = -1;
     uint32_t flags = 0;
     const VexEventActionSet* clipActions = nullptr;
-    // Filled by the display list.
+    // The clip's placed objects (owned).
     VexDisplayList* displayList = nullptr;
     int32_t frameInProgress = 0;
     int32_t ownsCharacter = 0;
@@ -172,10 +176,6 @@ public:
 void* VexEmptyAssetString();
 // The runtime-wide default of new fields' mouse-wheel flag.
 extern bool gbVexMouseWheelEnabledDefault;
-// Moves a holder's x translation as a script would (`_x`, script
-// controlled); the display objects fill it in. Auto-sized fields re-align
-// through it.
-extern void (*gVexShiftHolderX)(VexCIH* holder, float dx);
 
 // The instance class a character kind places; null for kinds never placed.
 VexCharacterInst* VexCreateCharacterInst(const VexCharacter* character, float ratio);
