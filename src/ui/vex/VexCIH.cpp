@@ -28,12 +28,15 @@ struct ClipEventRow {
     const char* handler;
 };
 constexpr ClipEventRow kClipEvents[] = {
-    {0x2, "onEnterFrame"},    {0x400, "onPress"},      {0x800, "onRelease"},
-    {0x1000, "onReleaseOutside"}, {0x10, "onMouseDown"}, {0x20, "onMouseUp"},
-    {0x8, "onMouseMove"},     {0x80, "onKeyUp"},       {0x40, "onKeyDown"},
-    {0x1, "onLoad"},          {0x4, "onUnload"},       {0x100, "onData"},
-    {0x2000, "onRollOver"},   {0x4000, "onRollOut"},   {0x8000, "onDragOver"},
-    {0x10000, "onDragOut"},   {0x80000, "onMouseWheel"},
+    {0x2, "onEnterFrame"},     {0x400, "onPress"},
+    {0x800, "onRelease"},      {0x1000, "onReleaseOutside"},
+    {0x10, "onMouseDown"},     {0x20, "onMouseUp"},
+    {0x8, "onMouseMove"},      {0x80, "onKeyUp"},
+    {0x40, "onKeyDown"},       {0x1, "onLoad"},
+    {0x4, "onUnload"},         {0x100, "onData"},
+    {0x2000, "onRollOver"},    {0x4000, "onRollOut"},
+    {0x8000, "onDragOver"},    {0x10000, "onDragOut"},
+    {0x80000, "onMouseWheel"},
 };
 
 // The clamp of a width or height written by script: a percentage in one
@@ -52,7 +55,7 @@ VexCharacterSpriteInstBase* SpriteOf(VexCIH* holder) {
 
 VexMovie* TimelineOf(const VexCharacterSpriteInstBase* sprite) {
     return sprite != nullptr && sprite->character != nullptr ? sprite->character->timeline.get()
-                                                              : nullptr;
+                                                             : nullptr;
 }
 
 // Keeps a holder alive across work that may remove it.
@@ -409,7 +412,8 @@ void VexCIH::setProceduralProperty(int index, float value, bool fromScript) {
             colourTransform.term[index - 7] = value / 255.0f;
             break;
         case 11:
-            mHolderFlags = value > 0.5f ? (mHolderFlags | kVisibleFlag) : (mHolderFlags & ~kVisibleFlag);
+            mHolderFlags =
+                value > 0.5f ? (mHolderFlags | kVisibleFlag) : (mHolderFlags & ~kVisibleFlag);
             break;
         default:
             break;
@@ -646,7 +650,8 @@ void VexCIH::tick() {
             sprite->currentFrame = frame;
             timeline->doFrameControls(sprite->displayList, this, frame, sprite->character);
             sprite = SpriteOf(this);
-            if (sprite != nullptr && (sprite->flags & VexCharacterSpriteInstBase::kPlayingFlag) != 0) {
+            if (sprite != nullptr &&
+                (sprite->flags & VexCharacterSpriteInstBase::kPlayingFlag) != 0) {
                 sprite->frameInProgress = -frame;
                 timeline->queueFrameActions(this, frame);
                 sprite->frameInProgress = frame;
@@ -924,20 +929,22 @@ void VexCIH::Remove() {
     if (gpPool != nullptr) {
         gpPool->mActionQueue.RemoveActionFor(this);
     }
+    // Still referenced (beyond this call and its list): it stays linked,
+    // undefined, where a placement of its name can revive it; the list's
+    // reference goes and its destructor unlinks it. Otherwise it leaves.
     if (getRefCount() > 2) {
-        if (prev != nullptr || next != nullptr) {
-            if (prev != nullptr) {
-                prev->next = next;
-            }
-            if (next != nullptr) {
-                next->prev = prev;
-            }
-            prev = nullptr;
-            next = nullptr;
-        }
         if (GetRemovalState() == kLive) {
             setIsDefined(false);
         }
+    } else if (prev != nullptr || next != nullptr) {
+        if (prev != nullptr) {
+            prev->next = next;
+        }
+        if (next != nullptr) {
+            next->prev = prev;
+        }
+        prev = nullptr;
+        next = nullptr;
     }
     Release();
 }

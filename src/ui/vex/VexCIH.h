@@ -79,7 +79,9 @@ public:
 
     uint32_t GetHolderFlags() const { return mHolderFlags; }
     void SetHolderFlags(uint32_t flags) { mHolderFlags = flags; }
-    Removal GetRemovalState() const { return Removal((mHolderFlags & kRemovalMask) >> kRemovalShift); }
+    Removal GetRemovalState() const {
+        return Removal((mHolderFlags & kRemovalMask) >> kRemovalShift);
+    }
     void SetRemovalState(Removal state) {
         mHolderFlags = (mHolderFlags & ~kRemovalMask) | (uint32_t(state) << kRemovalShift);
     }

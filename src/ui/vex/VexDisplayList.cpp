@@ -171,7 +171,7 @@ VexCIH* VexDisplayList::instantiateCharacter(int32_t depth, const VexCharacter* 
     findInst(depth, name, &found);
     VexCIH* revived = nullptr;
     VexCIH* holder = nullptr;
-    if (found != nullptr && replace) {
+    if (found != nullptr && replace && !found->isUndefined()) {
         removeObject(found);
         found = nullptr;
     }
@@ -192,8 +192,8 @@ VexCIH* VexDisplayList::instantiateCharacter(int32_t depth, const VexCharacter* 
         instance->placedFrame = parentSprite != nullptr ? parentSprite->currentFrame : -1;
         if (auto* sprite = dynamic_cast<VexCharacterSpriteInstBase*>(instance)) {
             sprite->currentFrame = -1;
-            sprite->flags |=
-                VexCharacterSpriteInstBase::kPlayingFlag | VexCharacterSpriteInstBase::kLoadEventFlag;
+            sprite->flags |= VexCharacterSpriteInstBase::kPlayingFlag |
+                             VexCharacterSpriteInstBase::kLoadEventFlag;
         }
         if (revived != nullptr) {
             holder = revived;
@@ -201,11 +201,9 @@ VexCIH* VexDisplayList::instantiateCharacter(int32_t depth, const VexCharacter* 
             holder->setVtblIndex(kind);
             holder->SetInstance(instance);
             holder->incGCRoot();
-            if (holder->depth != depth) {
-                unlink(holder);
-                insertAtDepth(depth, holder);
-                holder->Release();
-            }
+            // The list takes its reference back.
+            unlink(holder);
+            insertAtDepth(depth, holder);
         } else {
             holder = new VexCIH(VexVirtualFunctionTable_Indices(kind), instance, nullptr);
             if (holder == nullptr) {
@@ -337,7 +335,7 @@ void VexDisplayList::placeObject(const VexControlPlaceObject2& place, VexCIH* pa
     VexCharacterAnimation* movie =
         owner != nullptr && owner->character != nullptr ? owner->character->animation : nullptr;
     const JXStringC name((place.flags & kVexPlaceHasName) != 0 && place.name != nullptr ? place.name
-                                                                                         : "");
+                                                                                        : "");
     const VexCXForm* cxform = (place.flags & kVexPlaceHasCXForm) != 0 ? &place.cxform : nullptr;
     const VexMatrix* matrix = (place.flags & kVexPlaceHasMatrix) != 0 ? &place.matrix : nullptr;
     const VexEventActionSet* actions =
@@ -373,12 +371,12 @@ VexCIH* VexDisplayList::placeFromPseudo(const VexPseudoDisplayList::Entry& entry
                              ? place->name
                              : "");
     const int32_t clipDepth = place != nullptr ? int32_t(int16_t(place->clipDepth & 0xFFFF)) : -1;
-    VexCIH* holder = placeObject(
-        nullptr, entry.depth, entry.character, &name, parent, true, clipDepth,
-        (entry.flags & kVexPlaceHasCXForm) != 0 ? &entry.cxform : nullptr,
-        (entry.flags & kVexPlaceHasMatrix) != 0 ? &entry.matrix : nullptr,
-        (entry.flags & kVexPlaceHasClipActions) != 0 ? entry.clipActions : nullptr, entry.ratio,
-        nullptr);
+    VexCIH* holder =
+        placeObject(nullptr, entry.depth, entry.character, &name, parent, true, clipDepth,
+                    (entry.flags & kVexPlaceHasCXForm) != 0 ? &entry.cxform : nullptr,
+                    (entry.flags & kVexPlaceHasMatrix) != 0 ? &entry.matrix : nullptr,
+                    (entry.flags & kVexPlaceHasClipActions) != 0 ? entry.clipActions : nullptr,
+                    entry.ratio, nullptr);
     if (holder != nullptr) {
         holder->placedFrame = entry.frame;
     }
@@ -396,7 +394,6 @@ void VexDisplayList::removeObject(VexCIH* holder) {
             members->Unset(&holder->name);
         }
     }
-    unlink(holder);
     holder->Remove();
 }
 
@@ -423,9 +420,9 @@ void VexDisplayList::clear(bool unload) {
         VexCIH* following = holder->next;
         holder->AddRef();
         if (holder->isUndefined()) {
-            // A removed holder still referenced: it only leaves the list.
+            // A removed holder still referenced: the list holds no
+            // reference on it; it only leaves the list.
             unlink(holder);
-            holder->Release();
         } else {
             removeObject(holder);
         }
@@ -594,6 +591,10 @@ void VexDisplayList::mergeState(const VexPseudoDisplayList& pseudo, VexNativeHas
     VexCIH* o = mSentinel->next;
     while (o != nullptr) {
         VexCIH* following = o->next;
+        if (o->isUndefined()) {
+            o = following;
+            continue;
+        }
         if (o->depth >= VexCIH::kScriptDepthBase) {
             addBelow(o->depth);
             break;

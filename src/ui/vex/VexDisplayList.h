@@ -47,8 +47,9 @@ public:
     // Unlinks without releasing.
     void unlink(VexCIH* holder);
 
-    VexCIH* instantiateCharacter(int32_t depth, const VexCharacter* character, const JXStringC* name,
-                                 VexCIH* parent, bool replace, int32_t clipDepth, bool* isNew);
+    VexCIH* instantiateCharacter(int32_t depth, const VexCharacter* character,
+                                 const JXStringC* name, VexCIH* parent, bool replace,
+                                 int32_t clipDepth, bool* isNew);
     VexCIH* placeObject(VexCIH* existing, int32_t depth, const VexCharacter* character,
                         const JXStringC* name, VexCIH* parent, bool replace, int32_t clipDepth,
                         const VexCXForm* cxform, const VexMatrix* matrix,

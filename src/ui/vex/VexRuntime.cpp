@@ -69,9 +69,7 @@ public:
             target->ClearCIH(runUnload);
         }
     }
-    bool IsZombie(VexCIH* target) override {
-        return target->GetRemovalState() == VexCIH::kZombie;
-    }
+    bool IsZombie(VexCIH* target) override { return target->GetRemovalState() == VexCIH::kZombie; }
     VexCIH* ReplaceZombie(VexCIH* target) override {
         // The zombie stays in the zombie vector; a new placeholder takes its
         // place in its list.
@@ -98,6 +96,7 @@ public:
     }
     void PlaceMovie(VexCIH* target, VexCharacterAnimationInst* instance) override {
         target->setVtblIndex(kVexKindMovieRootInstance);
+        instance->flags |= VexCharacterSpriteInstBase::kPlayingFlag;
         target->SetInstance(instance);
         target->setIsDefined(true);
         target->SetRemovalState(VexCIH::kLive);
@@ -301,8 +300,7 @@ int VexGetDPDEventControllerId() {
 
 int VexCallFunctionArgs(const char* functionName, char* resultBuffer, size_t resultSize,
                         const char* targetPath, int argCount, const char* const* arguments) {
-    if (!gInitialized || functionName == nullptr || argCount < 0 ||
-        argCount > kMaxCallArguments) {
+    if (!gInitialized || functionName == nullptr || argCount < 0 || argCount > kMaxCallArguments) {
         return 0;
     }
     VexActionInterpreter& vm = gVexActionInterpreter;
