@@ -12,6 +12,7 @@
 #include "ui/vex/VexNativeHash.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexRenderingContext.h"
+#include "ui/vex/VexTextFormat.h"
 #include "ui/vex/VexValueFactory.h"
 
 bool gbVexMouseWheelEnabledDefault = false;
@@ -259,8 +260,8 @@ void VexCharacterTextInst::deallocAssetString() {
 
 void VexCharacterTextInst::FillStringParameters(VexAllocateStringParameters& out) const {
     out = VexAllocateStringParameters();
-    if (format != nullptr && !format->fontName.IsEmpty()) {
-        out.fontName = format->fontName.c_str();
+    if (format != nullptr && !format->font.IsEmpty()) {
+        out.fontName = format->font.c_str();
     } else if (character != nullptr && character->fontIndex >= 0) {
         const VexCharacter* font = character->OwnerCharacter(fontIndex);
         if (font != nullptr && font->kind == kVexCharacterFont) {
@@ -275,8 +276,8 @@ void VexCharacterTextInst::FillStringParameters(VexAllocateStringParameters& out
         out.multiline = character->multiline;
         out.wordWrap = character->wordWrap;
     }
-    out.textColour = format != nullptr && format->colour != -1
-                         ? (uint32_t(format->colour) | 0xFF000000u)
+    out.textColour = format != nullptr && format->colour != TextFormat::kNoColour
+                         ? (format->colour | 0xFF000000u)
                          : textColour;
     out.backgroundColour = backgroundColour;
     out.borderColour = borderColour;

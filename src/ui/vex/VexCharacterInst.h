@@ -18,18 +18,7 @@ class VexNativeHash;
 class VexRenderingContext;
 struct VexCharacter;
 struct VexEventActionSet;
-
-// What a text field reads of its text format (the TextFormat class fills
-// it): the font name, the colour (-1 none), the style bits (2: nothing
-// specified) and the indent and margins (-1 none).
-struct VexTextFormatFields {
-    JXStringC fontName;
-    int64_t colour = -1;
-    uint32_t style = 2;
-    int32_t indent = -1;
-    int32_t leftMargin = -1;
-    int32_t rightMargin = -1;
-};
+struct TextFormat;
 
 class VexCharacterInst {
 public:
@@ -166,7 +155,8 @@ public:
     VexRect bounds;
     float fontSize = 0.0f;
     int32_t fontIndex = -1;
-    VexTextFormatFields* format = nullptr;  // owned
+    // The field's own text format (owned), null until a script sets one.
+    TextFormat* format = nullptr;
     uint32_t changes = kNewField;
     uint32_t textFlags = 0;
 };

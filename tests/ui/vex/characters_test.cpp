@@ -13,6 +13,7 @@
 #include "ui/vex/VexNativeHash.h"
 #include "ui/vex/VexRenderingContext.h"
 #include "ui/vex/VexScalars.h"
+#include "ui/vex/VexTextFormat.h"
 
 namespace {
 
@@ -149,8 +150,8 @@ TEST_F(TextMovieTest, TheLayoutRequestCarriesTheFieldsInOrder) {
     EXPECT_EQ(p.indent, -1);
     EXPECT_EQ(p.rightMargin, -1);
 
-    field.format = new VexTextFormatFields;
-    field.format->fontName = "Serif";
+    field.format = new TextFormat;
+    field.format->font = "Serif";
     field.format->colour = 0x00112233;
     field.format->style = 5;
     field.format->indent = 4;
@@ -160,7 +161,7 @@ TEST_F(TextMovieTest, TheLayoutRequestCarriesTheFieldsInOrder) {
     EXPECT_EQ(p.style, 5u);
     EXPECT_EQ(p.indent, 4);
     field.format->style = 2;
-    field.format->fontName = "";
+    field.format->font = "";
     field.FillStringParameters(p);
     EXPECT_EQ(p.style, 0u) << "style 2 means nothing specified";
     EXPECT_STREQ(p.fontName, "Normal");

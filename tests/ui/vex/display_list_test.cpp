@@ -26,6 +26,7 @@
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexRuntime.h"
 #include "ui/vex/VexScalars.h"
+#include "ui/vex/VexSound.h"
 #include "ui/vex/VexValueFactory.h"
 #include "ui/vex/VexValueVector.h"
 
@@ -569,6 +570,42 @@ TEST_F(RunningRuntime, AnEmptiedLevelReferencedByAFunctionWaitsAsAZombie) {
     EXPECT_TRUE(gbGarbageCollectThisFrame);
     VexUpdate(0);
     EXPECT_FALSE(gbGarbageCollectThisFrame);
+}
+
+TEST_F(RunningRuntime, SoundPlaysTheMoviesExportedSoundsByName) {
+    vexmovie::Movie movie = MovieWith(1);
+    movie.characters.resize(4);
+    movie.characters[1].kind = kVexCharacterSprite;
+    movie.characters[1].frames.resize(1);
+    movie.characters[2].kind = kVexCharacterSound;
+    movie.characters[3].kind = kVexCharacterSound;
+    movie.exports = {{"Clip", 1}, {"Cheer", 2}, {"cheer", 3}};
+    gVexFuncs.LoadSound = [](void*, int i, const char*) -> void* {
+        return reinterpret_cast<void*>(uintptr_t(0x100 + i));
+    };
+    gVexFuncs.FreeSound = [](void*) {};
+    gVexFuncs.StartSound = [](void* handle, const char* name) {
+        gLog.push_back("start " + std::to_string(reinterpret_cast<uintptr_t>(handle)) + " " + name);
+    };
+    Load(movie);
+    VexUpdate(0);
+    ASSERT_EQ(Level(0)->getVtblIndex(), kVexKindMovieRootInstance);
+    auto* sound = new VexSound(Level(0));
+    sound->incGCRoot();
+    EXPECT_EQ(sound->GetMovieRoot(), Level(0));
+    gLog.clear();
+    sound->Start();
+    EXPECT_TRUE(gLog.empty()) << "nothing attached";
+    sound->Attach(JXStringC("CHEER"));
+    EXPECT_EQ(sound->GetSoundHandle(), reinterpret_cast<void*>(uintptr_t(0x102)))
+        << "the first name that matches";
+    sound->Attach(JXStringC("missing"));
+    sound->Attach(JXStringC("clip"));
+    EXPECT_EQ(sound->GetSoundHandle(), reinterpret_cast<void*>(uintptr_t(0x102)))
+        << "no sound there: the attachment stays";
+    sound->Start();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"start 258 Cheer"}));
+    sound->decGCRoot();
 }
 
 TEST(VexIsNaN, FollowsTheNumberSyntaxOfScripts) {
