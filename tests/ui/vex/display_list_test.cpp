@@ -608,6 +608,89 @@ TEST_F(RunningRuntime, SoundPlaysTheMoviesExportedSoundsByName) {
     sound->decGCRoot();
 }
 
+TEST_F(RunningRuntime, AnInitActionRunsOnceHoweverOftenItsSpriteIsPlaced) {
+    vexmovie::Movie movie = MovieWith(4);
+    movie.characters.resize(2);
+    movie.characters[1].kind = kVexCharacterSprite;
+    movie.characters[1].frames.resize(1);
+    vexmovie::Control init;
+    init.type = kVexControlInitAction;
+    init.stream = Log("init");
+    init.value = 1;
+    std::vector<vexmovie::Frame>& frames = movie.characters[0].frames;
+    frames[0].controls = {init, Place(1, 1)};
+    frames[1].controls = {Remove(1)};
+    frames[2].controls = {Place(1, 1), Place(2, 1)};
+    frames[3].controls = {Action("Stop\nEnd")};
+    Load(movie);
+    VexUpdate(0);
+    VexUpdate(99);
+    Level(0)->jumpToFrame(0);
+    EXPECT_EQ(Depths(Level(0)), (std::vector<int32_t>{1}));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"log init"}));
+}
+
+TEST_F(RunningRuntime, OnlyTheLastPendingLoadOfALevelIsPlaced) {
+    vexmovie::Movie movie = MovieWith(1);
+    images.push_back(support::WriteMovie(movie));
+    VexLoadAnimation("a", "_level0");
+    VexLoadAnimation("b", "_level0");
+    VexUpdate(0);
+    EXPECT_FALSE(VexRuntimeLoader()->findFile("a")) << "the first request was dropped";
+    VexSharedPtr<VexFile> file = VexRuntimeLoader()->findFile("b");
+    ASSERT_TRUE(file);
+    VexRuntimeLoader()->CompleteLoad(file.Get(), View(images.back().vex),
+                                     View(images.back().constants), nullptr);
+    VexUpdate(0);
+    EXPECT_EQ(host->Count("LoadAnimationCompleted b _level0"), 1);
+    EXPECT_EQ(host->Count("LoadAnimationCompleted a"), 0);
+    EXPECT_EQ(Level(0)->getVtblIndex(), kVexKindMovieRootInstance);
+}
+
+TEST_F(RunningRuntime, OneMovieInTwoLevelsSharesOneFileRecord) {
+    images.push_back(support::WriteMovie(MovieWith(1)));
+    VexLoadAnimation("m", "_level1");
+    VexLoadAnimation("m", "_level2");
+    VexUpdate(0);
+    EXPECT_EQ(VexRuntimeLoader()->FileCount(), 1);
+    VexSharedPtr<VexFile> file = VexRuntimeLoader()->findFile("m");
+    ASSERT_TRUE(file);
+    VexRuntimeLoader()->CompleteLoad(file.Get(), View(images.back().vex),
+                                     View(images.back().constants), nullptr);
+    VexUpdate(0);
+    auto* one = dynamic_cast<VexCharacterAnimationInst*>(Level(1)->GetInstance());
+    auto* two = dynamic_cast<VexCharacterAnimationInst*>(Level(2)->GetInstance());
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(one->file.Get(), two->file.Get());
+}
+
+TEST_F(RunningRuntime, PlacedFieldsBindTheirVariables) {
+    vexmovie::Movie movie = MovieWith(1);
+    movie.characters.resize(3);
+    for (int i : {1, 2}) {
+        vexmovie::Character& field = movie.characters[size_t(i)];
+        field.kind = kVexCharacterEditText;
+        field.bounds = {0, 0, 50, 20};
+        field.initialText = "0";
+        field.hasInitialText = true;
+    }
+    movie.characters[1].variable = "score";
+    movie.characters[2].variable = "$name";
+    movie.characters[0].frames[0].controls = {Place(1, 1), Place(2, 2)};
+    Load(movie);
+    VexUpdate(0);
+    auto* bound = dynamic_cast<VexCharacterTextInst*>(Child(Level(0), 1)->GetInstance());
+    auto* literal = dynamic_cast<VexCharacterTextInst*>(Child(Level(0), 2)->GetInstance());
+    ASSERT_NE(bound, nullptr);
+    ASSERT_NE(literal, nullptr);
+    EXPECT_STREQ(bound->text.c_str(), "0");
+    const JXStringC score("score");
+    EXPECT_EQ(support::VexScriptRunner::TextOf(Level(0)->getNativeHash()->Lookup(&score)), "0")
+        << "an undefined variable takes the initial text";
+    EXPECT_STREQ(literal->text.c_str(), "$name") << "a $ name shows itself";
+}
+
 TEST(VexIsNaN, FollowsTheNumberSyntaxOfScripts) {
     support::VexTestRuntime runtime;
     const struct {
