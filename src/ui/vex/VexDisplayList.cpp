@@ -340,10 +340,12 @@ void VexDisplayList::placeObject(const VexControlPlaceObject2& place, VexCIH* pa
     const VexMatrix* matrix = (place.flags & kVexPlaceHasMatrix) != 0 ? &place.matrix : nullptr;
     const VexEventActionSet* actions =
         (place.flags & kVexPlaceHasClipActions) != 0 ? place.clipActions.get() : nullptr;
+    // Only a control that says so makes a mask.
+    const int32_t clipDepth = (place.flags & kVexPlaceHasClipDepth) != 0 ? place.clipDepth : -1;
     auto placeNew = [&] {
         const VexCharacter* character =
             movie != nullptr ? movie->Character(place.characterIndex) : nullptr;
-        placeObject(nullptr, place.depth, character, &name, parent, false, place.clipDepth, cxform,
+        placeObject(nullptr, place.depth, character, &name, parent, false, clipDepth, cxform,
                     matrix, actions, place.ratio, nullptr);
     };
     if ((place.flags & kVexPlaceHasCharacter) != 0) {
@@ -370,7 +372,9 @@ VexCIH* VexDisplayList::placeFromPseudo(const VexPseudoDisplayList::Entry& entry
                                  place->name != nullptr
                              ? place->name
                              : "");
-    const int32_t clipDepth = place != nullptr ? int32_t(int16_t(place->clipDepth & 0xFFFF)) : -1;
+    const int32_t clipDepth = place != nullptr && (place->flags & kVexPlaceHasClipDepth) != 0
+                                  ? int32_t(int16_t(place->clipDepth & 0xFFFF))
+                                  : -1;
     VexCIH* holder =
         placeObject(nullptr, entry.depth, entry.character, &name, parent, true, clipDepth,
                     (entry.flags & kVexPlaceHasCXForm) != 0 ? &entry.cxform : nullptr,

@@ -68,7 +68,10 @@ vexmovie::Control Place(int32_t depth, int32_t character, const std::string& nam
     control.place.depth = depth;
     control.place.character = character;
     control.place.name = name;
-    control.place.clipDepth = clipDepth;
+    // Without the flag the stored clip depth (0) must not make a mask.
+    if (clipDepth >= 0) {
+        control.place.clipDepth = clipDepth;
+    }
     return control;
 }
 
@@ -444,6 +447,53 @@ TEST_F(RunningRuntime, JumpingBackRebuildsTheTimelineAndKeepsScriptObjects) {
     clip->jumpToFrame(2);
     EXPECT_EQ(Depths(clip), (std::vector<int32_t>{1, 2, VexCIH::kScriptDepthBase + 1}))
         << "a forward seek keeps what it does not mention";
+}
+
+TEST_F(RunningRuntime, ALoopingClipKeepsItsObjectsInPlace) {
+    vexmovie::Movie movie = MovieWith(1, 1);
+    movie.characters.resize(3);
+    movie.characters[2].kind = kVexCharacterSprite;
+    movie.characters[2].frames.resize(2);
+    movie.characters[2].frames[0].controls = {Place(1, 1)};
+    movie.characters[0].frames[0].controls = {Place(1, 2)};
+    Load(movie);
+    VexUpdate(0);
+    VexCIH* clip = Child(Level(0), 1);
+    ASSERT_NE(clip, nullptr);
+    VexCIH* shape = Child(clip, 1);
+    for (int frame = 0; frame < 5; ++frame) {
+        VexUpdate(33);
+        EXPECT_EQ(Depths(clip), (std::vector<int32_t>{1})) << frame;
+    }
+    EXPECT_EQ(Child(clip, 1), shape) << "placed at the same frame: updated in place";
+    gLog.clear();
+    VexRender();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"c1 op0"}));
+}
+
+TEST_F(RunningRuntime, AButtonShowsTheRecordsOfItsState) {
+    vexmovie::Movie movie = MovieWith(1, 2);
+    movie.characters.resize(4);
+    vexmovie::Character& button = movie.characters[3];
+    button.kind = kVexCharacterButton;
+    button.bounds = {0, 0, 10, 10};
+    button.hitVertices = {0, 0, 10, 0, 0, 10, 10, 10};
+    button.hitTriangles = {0, 1, 2, 1, 3, 2};
+    button.records.push_back({1 | 8, 1, {}, {}});
+    button.records.push_back({2 | 4, 2, {}, {}});
+    movie.characters[0].frames[0].controls = {Place(1, 3)};
+    Load(movie);
+    VexUpdate(0);
+    VexUpdate(33);
+    gLog.clear();
+    VexRender();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"c1 op0"})) << "state 1: up";
+    VexCIH* holder = Child(Level(0), 1);
+    ASSERT_NE(holder, nullptr);
+    holder->gotoState(4);
+    gLog.clear();
+    VexRender();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"c2 op0"})) << "state 4: down";
 }
 
 TEST_F(RunningRuntime, NamedObjectsAreRevivedAndTheirMembersFollowThem) {
