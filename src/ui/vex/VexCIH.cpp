@@ -788,19 +788,11 @@ void VexCIH::render(VexRenderingContext& context, VexMaskRenderOperation maskOp)
         return;
     }
     const int kind = getVtblIndex();
-    if (IsClipKind(kind)) {
-        if (RenderCustomControl(context)) {
-            return;
-        }
-        if (VexDisplayList* list = GetDisplayList()) {
-            list->render(context, maskOp);
-        }
+    if (IsClipKind(kind) && RenderCustomControl(context)) {
         return;
     }
-    if (kind == kVexKindButtonInstance) {
-        if (VexDisplayList* list = GetDisplayList()) {
-            list->render(context, maskOp);
-        }
+    if (VexDisplayList* list = GetDisplayList()) {
+        list->render(context, maskOp);
         return;
     }
     mInstance->Render(context, maskOp);
@@ -821,21 +813,10 @@ void VexCIH::_getBoundingRect(VexRenderingContext& context, VexRect& rect) {
 }
 
 void VexCIH::getBoundingRect(VexRect& rect) {
-    rect = VexRect::Empty();
-    VexRenderingContext& context = VexGetRenderingContext();
-    if (getVtblIndex() == kVexKindLoadingMovieInstance || mInstance == nullptr) {
-        return;
-    }
     // In the parent's units: the holder's own matrix applies, the
     // ancestors' do not.
-    context.pushVertexMatrix();
-    context.appendVertexMatrix(matrix);
-    if (VexDisplayList* list = GetDisplayList()) {
-        list->_getBoundingRect(context, rect);
-    } else {
-        mInstance->GetBoundingRect(context, rect);
-    }
-    context.popVertexMatrix();
+    rect = VexRect::Empty();
+    _getBoundingRect(VexGetRenderingContext(), rect);
 }
 
 void VexCIH::getGlobalBoundingRect(VexRect& rect) {
