@@ -11,7 +11,6 @@
 #include "ui/vex/VexScalars.h"
 
 VexAnimationPoolData* gpPool = nullptr;
-VexNewInstanceHooks gVexNewInstanceHooks;
 
 namespace {
 // Room for the parameters of a timer before its list grows.
@@ -134,6 +133,17 @@ bool VexAnimationPoolData::AddNewInstance(VexCIH* clip) {
     return true;
 }
 
+void VexAnimationPoolData::RemoveNewInstance(VexCIH* clip) {
+    for (uint32_t i = 0; i < mNewInstanceCount; ++i) {
+        if (mNewInstances[i] == clip) {
+            mNewInstances[i] = mNewInstances[mNewInstanceCount - 1];
+            mNewInstances[--mNewInstanceCount] = nullptr;
+            clip->Release();
+            return;
+        }
+    }
+}
+
 void VexAnimationPoolData::_tickNewInsts() {
     // Ticking may place more instances; those join this same walk.
     for (uint32_t i = 0; i < mNewInstanceCount; ++i) {
@@ -142,16 +152,14 @@ void VexAnimationPoolData::_tickNewInsts() {
             if (clip->getVtblIndex() == kVexKindButtonInstance) {
                 const auto* button =
                     dynamic_cast<const VexCharacterButtonInst*>(clip->GetInstance());
-                if (button != nullptr && button->state == 0 &&
-                    gVexNewInstanceHooks.gotoFirstButtonState != nullptr) {
-                    gVexNewInstanceHooks.gotoFirstButtonState(clip);
+                if (button != nullptr && button->state == 0) {
+                    clip->gotoState(1);
                 }
             } else if (clip->getVtblIndex() == kVexKindSpriteInstance) {
                 const auto* sprite =
                     dynamic_cast<const VexCharacterSpriteInstBase*>(clip->GetInstance());
-                if (sprite != nullptr && sprite->currentFrame == -1 &&
-                    gVexNewInstanceHooks.tickOnce != nullptr) {
-                    gVexNewInstanceHooks.tickOnce(clip);
+                if (sprite != nullptr && sprite->currentFrame == -1) {
+                    clip->tick();
                 }
             }
         }

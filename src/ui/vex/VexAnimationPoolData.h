@@ -60,6 +60,8 @@ public:
     void _tickNewInsts();
     // False when the list is full (the clip is not ticked by the queue).
     bool AddNewInstance(VexCIH* clip);
+    // Drops a holder from the list of new instances (swapped with the last).
+    void RemoveNewInstance(VexCIH* clip);
 
     // Interval timers: the slot index is the id; -1 when every slot is used.
     int AddIntervalTimer(VexValue* function, float interval, VexValue* thisObject,
@@ -91,11 +93,3 @@ private:
 
 // The runtime's pool, made at start-up; null before.
 extern VexAnimationPoolData* gpPool;
-
-// What the queue needs of clip instances (the display objects fill these):
-// move a new button to its first state, tick a new clip once.
-struct VexNewInstanceHooks {
-    void (*gotoFirstButtonState)(VexCIH* button) = nullptr;
-    void (*tickOnce)(VexCIH* clip) = nullptr;
-};
-extern VexNewInstanceHooks gVexNewInstanceHooks;

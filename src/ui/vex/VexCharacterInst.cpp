@@ -6,36 +6,20 @@
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexCharacter.h"
 #include "ui/vex/VexCharacterAnimation.h"
+#include "ui/vex/VexDisplayList.h"
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexMemory.h"
 #include "ui/vex/VexNativeHash.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexRenderingContext.h"
+#include "ui/vex/VexTextFormat.h"
 #include "ui/vex/VexValueFactory.h"
 
 bool gbVexMouseWheelEnabledDefault = false;
-void (*gVexShiftHolderX)(VexCIH* holder, float dx) = nullptr;
 
 void* VexEmptyAssetString() {
     static char marker;
     return &marker;
-}
-
-// The holder owns its instance (the display list places and clears both).
-VexCIH::~VexCIH() {
-    delete mInstance;
-}
-
-void VexCIH::SetInstance(VexCharacterInst* instance) {
-    if (instance == mInstance) {
-        return;
-    }
-    VexCharacterInst* old = mInstance;
-    mInstance = instance;
-    if (old != nullptr) {
-        old->PreDestroy();
-        delete old;
-    }
 }
 
 VexCharacterInst::VexCharacterInst(const VexCharacter* c) : character(c) {}
@@ -131,6 +115,17 @@ void VexCharacterMorphInst::Render(VexRenderingContext& context,
 
 VexCharacterButtonInst::VexCharacterButtonInst(const VexCharacter* c) : VexCharacterInst(c) {
     members = new VexNativeHash(4);
+    displayList = new VexDisplayList();
+}
+
+VexCharacterButtonInst::~VexCharacterButtonInst() {
+    delete displayList;
+}
+
+void VexCharacterButtonInst::PreDestroy() {
+    if (displayList != nullptr) {
+        displayList->PreDestroy();
+    }
 }
 
 VexCharacterSpriteInstBase::VexCharacterSpriteInstBase(const VexCharacter* c)
@@ -138,6 +133,17 @@ VexCharacterSpriteInstBase::VexCharacterSpriteInstBase(const VexCharacter* c)
     members = new VexNativeHash(8);
     if (members != nullptr && gpGlobalMovieclipPrototype != nullptr) {
         members->Set__Proto__(gpGlobalMovieclipPrototype);
+    }
+    displayList = new VexDisplayList();
+}
+
+VexCharacterSpriteInstBase::~VexCharacterSpriteInstBase() {
+    delete displayList;
+}
+
+void VexCharacterSpriteInstBase::PreDestroy() {
+    if (displayList != nullptr) {
+        displayList->PreDestroy();
     }
 }
 
@@ -254,8 +260,8 @@ void VexCharacterTextInst::deallocAssetString() {
 
 void VexCharacterTextInst::FillStringParameters(VexAllocateStringParameters& out) const {
     out = VexAllocateStringParameters();
-    if (format != nullptr && !format->fontName.IsEmpty()) {
-        out.fontName = format->fontName.c_str();
+    if (format != nullptr && !format->font.IsEmpty()) {
+        out.fontName = format->font.c_str();
     } else if (character != nullptr && character->fontIndex >= 0) {
         const VexCharacter* font = character->OwnerCharacter(fontIndex);
         if (font != nullptr && font->kind == kVexCharacterFont) {
@@ -270,8 +276,8 @@ void VexCharacterTextInst::FillStringParameters(VexAllocateStringParameters& out
         out.multiline = character->multiline;
         out.wordWrap = character->wordWrap;
     }
-    out.textColour = format != nullptr && format->colour != -1
-                         ? (uint32_t(format->colour) | 0xFF000000u)
+    out.textColour = format != nullptr && format->colour != TextFormat::kNoColour
+                         ? (format->colour | 0xFF000000u)
                          : textColour;
     out.backgroundColour = backgroundColour;
     out.borderColour = borderColour;
@@ -323,8 +329,9 @@ void VexCharacterTextInst::ensureStringAllocated(VexCIH* holder) {
         } else if (autoSize == 1) {
             dx = oldWidth - newWidth;
         }
-        if (dx != 0.0f && gVexShiftHolderX != nullptr) {
-            gVexShiftHolderX(holder, dx);
+        // The field keeps its alignment as a script move would.
+        if (dx != 0.0f && holder != nullptr) {
+            holder->setProceduralProperty(0, holder->matrix.tx + dx, true);
         }
     }
     bounds = request.bounds;

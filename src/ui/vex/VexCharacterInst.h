@@ -18,18 +18,7 @@ class VexNativeHash;
 class VexRenderingContext;
 struct VexCharacter;
 struct VexEventActionSet;
-
-// What a text field reads of its text format (the TextFormat class fills
-// it): the font name, the colour (-1 none), the style bits (2: nothing
-// specified) and the indent and margins (-1 none).
-struct VexTextFormatFields {
-    JXStringC fontName;
-    int64_t colour = -1;
-    uint32_t style = 2;
-    int32_t indent = -1;
-    int32_t leftMargin = -1;
-    int32_t rightMargin = -1;
-};
+struct TextFormat;
 
 class VexCharacterInst {
 public:
@@ -78,10 +67,12 @@ public:
 class VexCharacterButtonInst final : public VexCharacterInst {
 public:
     explicit VexCharacterButtonInst(const VexCharacter* character);
+    ~VexCharacterButtonInst() override;
+    void PreDestroy() override;
     void GetBoundingRect(VexRenderingContext&, VexRect&) const override {}
 
     int32_t state = 0;
-    // Filled by the display list.
+    // The objects of the current state (owned).
     VexDisplayList* displayList = nullptr;
 };
 
@@ -91,12 +82,14 @@ public:
     static constexpr uint32_t kLoadEventFlag = 0x80;
 
     explicit VexCharacterSpriteInstBase(const VexCharacter* character);
+    ~VexCharacterSpriteInstBase() override;
+    void PreDestroy() override;
     void GetBoundingRect(VexRenderingContext&, VexRect&) const override {}
 
     int32_t currentFrame = -1;
     uint32_t flags = 0;
     const VexEventActionSet* clipActions = nullptr;
-    // Filled by the display list.
+    // The clip's placed objects (owned).
     VexDisplayList* displayList = nullptr;
     int32_t frameInProgress = 0;
     int32_t ownsCharacter = 0;
@@ -162,7 +155,8 @@ public:
     VexRect bounds;
     float fontSize = 0.0f;
     int32_t fontIndex = -1;
-    VexTextFormatFields* format = nullptr;  // owned
+    // The field's own text format (owned), null until a script sets one.
+    TextFormat* format = nullptr;
     uint32_t changes = kNewField;
     uint32_t textFlags = 0;
 };
@@ -172,10 +166,6 @@ public:
 void* VexEmptyAssetString();
 // The runtime-wide default of new fields' mouse-wheel flag.
 extern bool gbVexMouseWheelEnabledDefault;
-// Moves a holder's x translation as a script would (`_x`, script
-// controlled); the display objects fill it in. Auto-sized fields re-align
-// through it.
-extern void (*gVexShiftHolderX)(VexCIH* holder, float dx);
 
 // The instance class a character kind places; null for kinds never placed.
 VexCharacterInst* VexCreateCharacterInst(const VexCharacter* character, float ratio);

@@ -170,14 +170,6 @@ VexValue* ResolveRoot(VexValue* object) {
 
 }  // namespace
 
-VexCIH* VexCIH::getRootAnimation() {
-    VexCIH* clip = this;
-    for (int step = 0; clip->GetParent() != nullptr && step < (1 << 16); ++step) {
-        clip = clip->GetParent();
-    }
-    return clip;
-}
-
 VexValue* VexValue::findChild(const JXStringC* name, VexValue* target) {
     if (name == nullptr || !name->IsValid()) {
         return nullptr;

@@ -14,7 +14,7 @@ struct VexInitParmsT {
     uint32_t nNewInstanceListSize = 384;
     uint32_t nInputQueueSize = 64;
     uint32_t nValueStackSize = 384;
-    uint32_t nPtrStackSize = 75;
+    uint32_t nPtrStackSize = 32;
     uint32_t nReleaseVectorSize = 256;
     uint32_t nStringPoolSize = 1024;
     uint32_t nRegisterBlockSize = 128;

@@ -47,6 +47,13 @@ public:
 
     // Records in list order (tests).
     int FileCount() const;
+    // Visits every record in list order.
+    template <class Visit>
+    void ForEachFile(Visit visit) const {
+        for (Node* node = mHead; node != nullptr; node = node->next) {
+            visit(VexSharedPtr<VexFile>(node->file));
+        }
+    }
 
 private:
     struct Node {

@@ -58,6 +58,7 @@ public:
 
     void UpdateObjectMethods(VexValue* owner, const JXStringC* name, int removing);
     uint32_t GetEventFlags() const { return mEventFlags; }
+    void SetEventFlags(uint32_t flags) { mEventFlags = flags; }
 
     void RegisterReferences(VexGCMarker& marker);
     void DestroyGCPointers();

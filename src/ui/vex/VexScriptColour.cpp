@@ -9,8 +9,6 @@
 
 namespace {
 
-VexColourTransformAccess* gpColourAccess = nullptr;
-
 enum Channel { kRed, kGreen, kBlue, kAlpha };
 
 // The members of getTransform and setTransform: name, channel, multiply
@@ -29,15 +27,30 @@ constexpr TransformMember kGetOrder[] = {
     {"rb", kRed, false}, {"gb", kGreen, false}, {"bb", kBlue, false}, {"ab", kAlpha, false},
 };
 
-// The colour's target with its current terms; null without a usable one.
+// The holder keeps alpha first; Color keeps it last.
+constexpr int kHolderChannel[4] = {1, 2, 3, 0};
+
+void SetColourTerms(VexCIH* clip, const VexColourTerms& terms) {
+    for (int c = 0; c < 4; ++c) {
+        clip->colourTransform.multiplier[kHolderChannel[c]] = terms.multiply[c];
+        clip->colourTransform.term[kHolderChannel[c]] = terms.add[c];
+    }
+}
+
+// The colour's target with its current terms; null without a usable one
+// (an instance removed or without its instance object).
 VexCIH* TargetTerms(VexValue* thisValue, VexColourTerms& terms) {
     if (thisValue == nullptr || thisValue->getVtblIndex() != kVexKindScriptColour ||
-        !thisValue->getIsDefined() || gpColourAccess == nullptr) {
+        !thisValue->getIsDefined()) {
         return nullptr;
     }
     VexCIH* clip = static_cast<VexScriptColour*>(thisValue)->GetTarget();
-    if (clip == nullptr || !clip->getIsDefined() || !gpColourAccess->GetColourTerms(clip, terms)) {
+    if (clip == nullptr || !clip->getIsDefined()) {
         return nullptr;
+    }
+    for (int c = 0; c < 4; ++c) {
+        terms.multiply[c] = clip->colourTransform.multiplier[kHolderChannel[c]];
+        terms.add[c] = clip->colourTransform.term[kHolderChannel[c]];
     }
     return clip;
 }
@@ -61,7 +74,7 @@ VexValue* Method_setRGB(VexValue* thisValue, int argCount) {
     terms.multiply[kRed] = 0.0f;
     terms.multiply[kGreen] = 0.0f;
     terms.multiply[kBlue] = 0.0f;
-    gpColourAccess->SetColourTerms(clip, terms);
+    SetColourTerms(clip, terms);
     clip->SetHolderFlags(clip->GetHolderFlags() | VexScriptColour::kColourSetByScriptFlag);
     return gpUndefinedValue;
 }
@@ -116,7 +129,7 @@ VexValue* Method_setTransform(VexValue* thisValue, int argCount) {
             terms.add[member.channel] = amount / 255.0f;
         }
     }
-    gpColourAccess->SetColourTerms(clip, terms);
+    SetColourTerms(clip, terms);
     return gpUndefinedValue;
 }
 
@@ -137,10 +150,6 @@ bool IsColourTarget(const VexValue* value) {
 }
 
 }  // namespace
-
-void VexSetColourTransformAccess(VexColourTransformAccess* access) {
-    gpColourAccess = access;
-}
 
 VexScriptColour::VexScriptColour(VexValue* target) : VexObject(kVexKindScriptColour, 8) {
     if (IsColourTarget(target)) {

@@ -7,27 +7,14 @@
 
 class VexCIH;
 
-// A clip's colour transform as the Color class sees it: multiply terms
-// (1.0 = unchanged) and add terms as fractions of full intensity
-// (1.0 = +255), each in the order red, green, blue, alpha.
+// A clip's colour transform as the Color class sees it (the holder's
+// transform reordered): multiply terms (1.0 = unchanged) and add terms as
+// fractions of full intensity (1.0 = +255), each in the order red, green,
+// blue, alpha.
 struct VexColourTerms {
     float multiply[4];
     float add[4];
 };
-
-// What the Color class needs of the display list: the colour transform of
-// an instance. The display list installs its own; without one every colour
-// is without a usable target.
-class VexColourTransformAccess {
-public:
-    virtual ~VexColourTransformAccess() = default;
-    // False when the instance has no colour transform to show.
-    virtual bool GetColourTerms(VexCIH* clip, VexColourTerms& out) = 0;
-    virtual void SetColourTerms(VexCIH* clip, const VexColourTerms& terms) = 0;
-};
-
-// Installs the access (null removes it). The caller keeps ownership.
-void VexSetColourTransformAccess(VexColourTransformAccess* access);
 
 class VexScriptColour final : public VexObject {
 public:

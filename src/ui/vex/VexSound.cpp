@@ -1,5 +1,9 @@
 #include "ui/vex/VexSound.h"
 
+#include "ui/vex/VexCharacter.h"
+#include "ui/vex/VexCharacterAnimation.h"
+#include "ui/vex/VexCharacterInst.h"
+
 #include "ui/vex/VexActionInterpreter.h"
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexGC.h"
@@ -9,8 +13,6 @@
 #include "ui/vex/VexUserFunctions.h"
 
 namespace {
-
-VexMovieExportAccess* gpExportAccess = nullptr;
 
 VexSound* SoundOf(VexValue* value) {
     if (value == nullptr || !value->isSound()) {
@@ -47,10 +49,6 @@ VexSharedMethod gMethods[] = {
 
 }  // namespace
 
-void VexSetMovieExportAccess(VexMovieExportAccess* access) {
-    gpExportAccess = access;
-}
-
 VexSound::VexSound(VexCIH* clip) : VexObject(kVexKindSound, 8) {
     if (clip != nullptr) {
         VexAssignCounted(mMovieRoot, clip->getRootAnimation());
@@ -58,18 +56,26 @@ VexSound::VexSound(VexCIH* clip) : VexObject(kVexKindSound, 8) {
 }
 
 void VexSound::Attach(const JXStringC& name) {
-    if (mMovieRoot == nullptr || gpExportAccess == nullptr) {
+    // The exports of the movie placed at the root, in table order.
+    const auto* movie =
+        mMovieRoot != nullptr
+            ? dynamic_cast<const VexCharacterAnimationInst*>(mMovieRoot->GetInstance())
+            : nullptr;
+    const VexCharacterAnimation* image =
+        movie != nullptr && movie->file ? movie->file->animation.get() : nullptr;
+    if (image == nullptr) {
         return;
     }
-    const int count = gpExportAccess->ExportCount(mMovieRoot);
-    for (int i = 0; i < count; ++i) {
-        VexMovieExport entry;
-        if (!gpExportAccess->ExportAt(mMovieRoot, i, entry) || entry.name == nullptr ||
-            !name.EqualNoCase(entry.name)) {
+    for (const VexExport& entry : image->Exports()) {
+        if (entry.name == nullptr || !name.EqualNoCase(entry.name)) {
             continue;
         }
-        if (entry.isSound) {
-            mSoundHandle = entry.soundHandle;
+        // A class definition's export index is negated once it ran.
+        const int32_t index =
+            entry.characterIndex < 0 ? -entry.characterIndex : entry.characterIndex;
+        const VexCharacter* character = image->Character(index);
+        if (character != nullptr && character->kind == kVexCharacterSound) {
+            mSoundHandle = character->hostHandle;
             mAttached = true;
             mExportName = JXStringC(entry.name);
         }

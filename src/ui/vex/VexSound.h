@@ -8,28 +8,6 @@
 
 class VexCIH;
 
-// One export of a movie: its name and, when the exported character is a
-// sound, the host's handle of that sound.
-struct VexMovieExport {
-    const char* name = nullptr;
-    bool isSound = false;
-    void* soundHandle = nullptr;
-};
-
-// What the Sound class needs of the movie images: the exports of the movie
-// whose root is `root`, in table order. The movie loader installs its own;
-// without one no movie exports anything.
-class VexMovieExportAccess {
-public:
-    virtual ~VexMovieExportAccess() = default;
-    virtual int ExportCount(VexCIH* root) = 0;
-    // False when `index` names no export.
-    virtual bool ExportAt(VexCIH* root, int index, VexMovieExport& out) = 0;
-};
-
-// Installs the access (null removes it). The caller keeps ownership.
-void VexSetMovieExportAccess(VexMovieExportAccess* access);
-
 class VexSound final : public VexObject {
 public:
     // Remembers the root of the movie `clip` belongs to (none for null).

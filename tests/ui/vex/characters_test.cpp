@@ -13,6 +13,7 @@
 #include "ui/vex/VexNativeHash.h"
 #include "ui/vex/VexRenderingContext.h"
 #include "ui/vex/VexScalars.h"
+#include "ui/vex/VexTextFormat.h"
 
 namespace {
 
@@ -149,8 +150,8 @@ TEST_F(TextMovieTest, TheLayoutRequestCarriesTheFieldsInOrder) {
     EXPECT_EQ(p.indent, -1);
     EXPECT_EQ(p.rightMargin, -1);
 
-    field.format = new VexTextFormatFields;
-    field.format->fontName = "Serif";
+    field.format = new TextFormat;
+    field.format->font = "Serif";
     field.format->colour = 0x00112233;
     field.format->style = 5;
     field.format->indent = 4;
@@ -160,7 +161,7 @@ TEST_F(TextMovieTest, TheLayoutRequestCarriesTheFieldsInOrder) {
     EXPECT_EQ(p.style, 5u);
     EXPECT_EQ(p.indent, 4);
     field.format->style = 2;
-    field.format->fontName = "";
+    field.format->font = "";
     field.FillStringParameters(p);
     EXPECT_EQ(p.style, 0u) << "style 2 means nothing specified";
     EXPECT_STREQ(p.fontName, "Normal");
@@ -187,10 +188,8 @@ TEST_F(TextMovieTest, EmptyFieldsShrinkUnlessAutoSizeIsNoneAndAreNeverSent) {
     EXPECT_EQ(host.Count("DeallocateString"), 0) << "the empty marker is never released";
 }
 
-float gShift = 0.0f;
-
 TEST_F(TextMovieTest, AutoSizeKeepsTheCentreOrTheRightEdge) {
-    gVexShiftHolderX = [](VexCIH*, float dx) { gShift += dx; };
+    VexCIH* holder = support::MakeClipChain(1)[0];
     host.layoutBounds = {0, 0, 140, 20};
     host.layoutLines = 2;
     const struct {
@@ -198,29 +197,33 @@ TEST_F(TextMovieTest, AutoSizeKeepsTheCentreOrTheRightEdge) {
         float shift;
     } cases[] = {{0, 0.0f}, {1, -40.0f}, {2, -20.0f}, {3, 0.0f}};
     for (const auto& c : cases) {
-        gShift = 0.0f;
+        holder->matrix.tx = 100.0f;
+        holder->SetHolderFlags(holder->GetHolderFlags() & ~VexCIH::kScriptControlledFlag);
         VexCharacterTextInst field(animation.Character(kFieldNoFont));
         field.autoSize = c.autoSize;
         field.text = "longer text";
         field.scroll = 5;
-        field.ensureStringAllocated(nullptr);
-        EXPECT_EQ(gShift, c.shift) << c.autoSize;
+        field.ensureStringAllocated(holder);
+        EXPECT_EQ(holder->matrix.tx, 100.0f + c.shift) << c.autoSize;
+        EXPECT_EQ(holder->IsScriptControlled(), c.shift != 0.0f)
+            << "a re-aligned field moves as a script would";
         EXPECT_EQ(field.bounds, host.layoutBounds);
         EXPECT_EQ(field.maxscroll, 2);
         EXPECT_EQ(field.scroll, 2) << "scroll is lowered to the new maximum";
         EXPECT_EQ(field.changes, VexCharacterTextInst::kStringCurrent);
         // Current: a second call asks nothing of the host.
         const int asked = host.Count("AllocateString");
-        field.ensureStringAllocated(nullptr);
+        field.ensureStringAllocated(holder);
         EXPECT_EQ(host.Count("AllocateString"), asked);
         field.MarkChanged(0x400);
-        field.ensureStringAllocated(nullptr);
+        field.ensureStringAllocated(holder);
         EXPECT_EQ(host.Count("AllocateString"), asked + 1);
         // The old string goes when the new one is made, and each earlier
         // field gave back its last one when it went.
         EXPECT_EQ(host.Count("DeallocateString 2"), 2 * int(&c - cases) + 1);
     }
-    gVexShiftHolderX = nullptr;
+    holder->decGCRoot();
+    holder->Release();
 }
 
 TEST_F(TextMovieTest, VariableBindingReadsWritesAndTracksTheScript) {

@@ -341,7 +341,7 @@ TEST_F(VexInterpreterTest, HostileScriptsEndTheirEntryCleanly) {
     run.RunAction(
         "DefineFunction \"r\" () rEnd\nPush 0, \"r\"\nCallFunction\nReturn\nrEnd:\n"
         "Push 0, \"r\"\nCallFunction\nPop\nEnd");
-    // The this stack (75 entries) or the call depth ends it, whichever
+    // The this stack (32 entries by default) or the call depth ends it, whichever
     // comes first.
     EXPECT_NE(runtime.printLog.find("ui script stopped"), std::string::npos);
     EXPECT_EQ(gVexActionInterpreter.CallDepth(), 0);

@@ -599,49 +599,8 @@ TEST_F(VexLibraryTest, LoadVarsExchangesVariablesWithTheHost) {
 // ---------------------------------------------------------------------------
 // Sound
 
-class TestExports final : public VexMovieExportAccess {
-public:
-    std::vector<VexMovieExport> exports;
-    int ExportCount(VexCIH*) override { return int(exports.size()); }
-    bool ExportAt(VexCIH*, int index, VexMovieExport& out) override {
-        out = exports[size_t(index)];
-        return true;
-    }
-};
-
-std::vector<std::string> gStarted;
-void StartSound(void* handle, const char* name) {
-    gStarted.push_back(std::to_string(reinterpret_cast<uintptr_t>(handle)) + ":" +
-                       (name != nullptr ? name : "null"));
-}
-
-TEST_F(VexLibraryTest, SoundPlaysExportedSoundsByName) {
-    gStarted.clear();
-    gVexFuncs.StartSound = StartSound;
-    TestExports exports;
-    int handles[2];
-    exports.exports = {{"Clip", false, nullptr},
-                       {"Cheer", true, &handles[0]},
-                       {"cheer", true, &handles[1]},
-                       {"Music", false, nullptr}};
-    VexSetMovieExportAccess(&exports);
-    std::vector<VexCIH*> clips = support::MakeClipChain(2);
-    VexSound* sound = Keep(new VexSound(clips[1]));
-    EXPECT_EQ(sound->GetMovieRoot(), clips[0]);
-
-    EXPECT_EQ(Describe(Call(sound, "start", {})), "undefined");
-    EXPECT_TRUE(gStarted.empty()) << "nothing attached";
-    Call(sound, "attachSound", {S("CHEER")});
-    EXPECT_EQ(sound->GetSoundHandle(), &handles[0]) << "the first name that matches";
-    Call(sound, "attachSound", {S("missing")});
-    Call(sound, "attachSound", {S("music")});
-    EXPECT_EQ(sound->GetSoundHandle(), &handles[0]) << "no sound there: the attachment stays";
-    Call(sound, "start", {});
-    Call(sound, "stop", {});
-    ASSERT_EQ(gStarted.size(), 1u);
-    EXPECT_EQ(gStarted[0], std::to_string(reinterpret_cast<uintptr_t>(&handles[0])) + ":Cheer");
-    VexSetMovieExportAccess(nullptr);
-}
+// Sound objects are tested over a loaded movie's exports with the display
+// list (display_list_test.cpp).
 
 // ---------------------------------------------------------------------------
 // XML
@@ -816,24 +775,7 @@ TEST_F(VexLibraryTest, XmlOverATestImplementation) {
 // ---------------------------------------------------------------------------
 // Color
 
-class TestColours final : public VexColourTransformAccess {
-public:
-    std::map<VexCIH*, VexColourTerms> terms;
-    bool GetColourTerms(VexCIH* clip, VexColourTerms& out) override {
-        auto it = terms.find(clip);
-        if (it == terms.end()) {
-            out = {{1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
-        } else {
-            out = it->second;
-        }
-        return true;
-    }
-    void SetColourTerms(VexCIH* clip, const VexColourTerms& value) override { terms[clip] = value; }
-};
-
 TEST_F(VexLibraryTest, ColourReadsAndWritesTheTargetTransform) {
-    TestColours colours;
-    VexSetColourTransformAccess(&colours);
     std::vector<VexCIH*> clips = support::MakeClipChain(2);
     VexCIH* sprite = clips[1];
     SetTargetMember("clip", sprite);
@@ -845,19 +787,22 @@ TEST_F(VexLibraryTest, ColourReadsAndWritesTheTargetTransform) {
 
     EXPECT_EQ(Describe(Call(colour, "setRGB", {I(0xFF8000)})), "undefined");
     EXPECT_EQ(Describe(Call(colour, "getRGB", {})), "int:16744448");
-    EXPECT_EQ(colours.terms[sprite].multiply[0], 0.0f);
-    EXPECT_EQ(colours.terms[sprite].multiply[3], 1.0f) << "alpha is not touched";
+    // The holder keeps alpha first.
+    EXPECT_EQ(sprite->colourTransform.multiplier[1], 0.0f);
+    EXPECT_FLOAT_EQ(sprite->colourTransform.term[2], 128.0f / 255.0f);
+    EXPECT_EQ(sprite->colourTransform.multiplier[0], 1.0f) << "alpha is not touched";
+    EXPECT_FLOAT_EQ(sprite->GetProceduralProperty(8), 255.0f) << "the red add term";
     EXPECT_NE(sprite->GetHolderFlags() & VexScriptColour::kColourSetByScriptFlag, 0u);
 
     VexObject* transform = Keep(VexCreateObject(8));
     JXStringC ra("ra");
     transform->GetHash().Set(&ra, I(50));
-    colours.terms.clear();
+    sprite->colourTransform = VexCXForm();
     Call(colour, "SETTRANSFORM", {transform});
-    const VexColourTerms& set = colours.terms[sprite];
-    EXPECT_EQ(set.multiply[0], 0.5f);
-    EXPECT_EQ(set.multiply[1], 1.0f);
-    EXPECT_EQ(set.add[0], 0.0f);
+    const VexCXForm& set = sprite->colourTransform;
+    EXPECT_EQ(set.multiplier[1], 0.5f);
+    EXPECT_EQ(set.multiplier[2], 1.0f);
+    EXPECT_EQ(set.term[1], 0.0f);
     VexValue* read = Call(colour, "getTransform", {});
     ASSERT_TRUE(read->isObject());
     const std::pair<const char*, const char*> members[] = {
@@ -870,9 +815,9 @@ TEST_F(VexLibraryTest, ColourReadsAndWritesTheTargetTransform) {
     EXPECT_EQ(Describe(Call(colour, "getTransform", {I(1)})), "undefined");
 
     // setRGB without an argument does nothing.
-    colours.terms.clear();
+    sprite->colourTransform = VexCXForm();
     Call(colour, "setRGB", {});
-    EXPECT_TRUE(colours.terms.empty());
+    EXPECT_EQ(sprite->colourTransform, VexCXForm());
 
     // A colour for a number, and one without arguments, have no target.
     for (const char* script : {"Push 5, 1, \"Color\"\nNewObject\nReturn\nEnd",
@@ -884,9 +829,8 @@ TEST_F(VexLibraryTest, ColourReadsAndWritesTheTargetTransform) {
         for (const char* method : {"getRGB", "getTransform", "setRGB", "setTransform"}) {
             EXPECT_EQ(Describe(Call(loose, method, {I(0x00FF00)})), "undefined") << method;
         }
-        EXPECT_TRUE(colours.terms.empty());
+        EXPECT_EQ(sprite->colourTransform, VexCXForm());
     }
-    VexSetColourTransformAccess(nullptr);
 }
 
 // ---------------------------------------------------------------------------

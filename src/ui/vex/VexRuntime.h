@@ -1,0 +1,58 @@
+#pragma once
+
+// The runtime's entry points: start and stop, one update and one draw per
+// game frame, movie loading, extensions and calls into running scripts.
+// All of them run on the game's main thread.
+
+#include <cstddef>
+#include <cstdint>
+
+struct VexInitParmsT;
+class VexCIH;
+class VexDisplayList;
+class VexExtObject;
+class VexLinker;
+class VexLoader;
+class VexValue;
+
+// Starts the runtime (null: the default parameters). The pools
+// (VexAllocatorInitialize) must exist.
+void VexInitialize(const VexInitParmsT* parms);
+void VexShutdown(int flag);
+bool VexIsInitialized();
+const VexInitParmsT& VexGetInitParms();
+
+// One frame cycle with the elapsed milliseconds.
+void VexUpdate(unsigned int elapsedMs);
+void VexRender();
+
+// The controller of the event being handled (13 when none).
+int VexGetDPDEventControllerId();
+
+// Calls `functionName` on the object at `targetPath` (null: level 0) with
+// the texts as string arguments, the first first. The result's text is
+// written into `resultBuffer` (when given), cut at `resultSize` bytes on a
+// character boundary. Returns 1 when a function was found and called, else
+// 0; more than 32 arguments are refused without a call.
+int VexCallFunction(const char* functionName, char* resultBuffer, size_t resultSize,
+                    const char* targetPath, int argCount, ...);
+int VexCallFunctionArgs(const char* functionName, char* resultBuffer, size_t resultSize,
+                        const char* targetPath, int argCount, const char* const* arguments);
+
+void VexLoadAnimation(const char* movieName, const char* targetPath);
+void VexPartialGarbageCollection();
+void VexDeallocateAllStrings();
+
+// The clip at `level`; a placeholder (kind 19) is made when there is none.
+// Null without a running runtime.
+VexCIH* _VexGetAnimationAtLevel(int level);
+// The level list (null when not running).
+VexDisplayList* VexLevelDisplayList();
+// Whole frame periods of the lowest level's movie; 1 when a tick ran.
+int _tick(unsigned int elapsedMs);
+
+// The number syntax test of isNaN, conversions and comparisons.
+bool _isNaN(const VexValue* value);
+
+VexLoader* VexRuntimeLoader();
+VexLinker* VexRuntimeLinker();
