@@ -60,6 +60,8 @@ public:
 
     uint32_t Count() const { return mCount; }
     int Current() const { return mCurrent; }
+    // No shader counts as loaded: a new GX state starts with none of them.
+    void ForgetCurrent() { mCurrent = -1; }
     const tShader& Shader(int index) const { return mShaders[index]; }
 
     int CreateCLRTEXShader();

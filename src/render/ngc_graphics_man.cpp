@@ -150,6 +150,7 @@ void cNGCGraphicsMan::Init() {
     mFifo = nullptr;
 
     SetupTextureRegistry();
+    gShaderMan.ForgetCurrent();
     mAAPass = 0;
     mGameFrame = 0;
     mAdditiveLayer = 7;

@@ -80,7 +80,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 8> kScenes{{
+constexpr std::array<Scene, 9> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -97,6 +97,8 @@ constexpr std::array<Scene, 8> kScenes{{
      &DrawFontText},
     {"kit-bind", "the demo disc's Kit in her bind pose, cel-shaded with the stage-0 ramp and rim",
      false, &DrawKitBindPose, &FinishKitBindPose},
+    {"kit-dance", "Kit posed by a groovy clip blended with the pop idle from the demo girl bank",
+     false, &DrawKitDancePose, &FinishKitBindPose},
 }};
 
 }  // namespace
