@@ -19,9 +19,7 @@
 #include "characters/anim/GameAnimMap.h"
 #include "characters/anim/RiderAnim.h"
 #include "characters/model/AnimModel.h"
-#include "figure.h"
-#include "figure_archives.h"
-#include "host/host_file.h"
+#include "kit_stage.h"
 #include "peer_ratio.h"
 #include "support/engine/engine_machine.h"
 
@@ -35,38 +33,6 @@ struct Stage {
     std::vector<std::unique_ptr<cAnimModel>> models;
     std::vector<std::unique_ptr<cRiderAnim>> controllers;
 };
-
-bool BuildModels(Stage& stage) {
-    std::string text;
-    mdfgen::Figure figure;
-    std::string error;
-    if (!host::ReadHostFile(std::string(ENCORE_SOURCE_DIR) + "/content/char/kit/figure.txt",
-                            text) ||
-        !mdfgen::BuildFigure(text, figure, &error)) {
-        return false;
-    }
-    for (const bigtool::Member& member : mdfgen::FigureMembers(figure)) {
-        cMdfArchive archive;
-        archive.linkArchive(member.data.data(), member.data.size());
-        auto part = archive.getModelPartByIndex(0);
-        if (part == nullptr || cAnimModel::plat_resolveModelPointers(*part) != nullptr) {
-            return false;
-        }
-        stage.parts.push_back(std::move(part));
-    }
-    for (int c = 0; c < kCharacters; ++c) {
-        auto model = std::make_unique<cAnimModel>();
-        model->init(5);
-        for (auto& part : stage.parts) {
-            model->addModelPart(0, &part->header, 0.0f, 0);
-        }
-        if (!model->compile({}, nullptr, true)) {
-            return false;
-        }
-        stage.models.push_back(std::move(model));
-    }
-    return true;
-}
 
 void OursFrame(Stage& stage) {
     const tPose root = tPose::Identity;
@@ -146,7 +112,7 @@ void PeerFrame(Stage& stage) {
 void BM_CharacterAnimationFrame(benchmark::State& state) {
     support::RunWithEngineHeap([&state] {
         Stage stage;
-        if (!BuildModels(stage)) {
+        if (!benchkit::BuildKits(kCharacters, stage.parts, stage.models)) {
             state.SkipWithError("the Kit figure did not build");
             return;
         }

@@ -129,10 +129,8 @@ TEST(MotionBank, ResampledClipsStayWithinTheirRecipesTolerance) {
     adfgen::TimingRecipe recipe;
     std::string error;
     ASSERT_TRUE(adfgen::ParseTimingRecipe(text, recipe, &error)) << error;
-    std::string figureText;
-    ASSERT_TRUE(host::ReadHostFile(kContent + "/char/kit/figure.txt", figureText));
     mdfgen::Figure figure;
-    ASSERT_TRUE(mdfgen::BuildFigure(figureText, figure, &error)) << error;
+    ASSERT_TRUE(mdfgen::ReadFigure(kContent + "/char/kit/figure.txt", figure, &error)) << error;
     std::vector<uint8_t> image = GirlBank();
     EXPECT_EQ(
         support::RunWithEngineHeap([&] {
@@ -196,26 +194,18 @@ TEST(MotionBank, ResampledClipsStayWithinTheirRecipesTolerance) {
 }
 
 TEST(MotionBank, KitPlayingThePopIdleLeavesHerBindPoseOnEveryFrame) {
-    std::string figureText;
     std::string error;
-    ASSERT_TRUE(host::ReadHostFile(kContent + "/char/kit/figure.txt", figureText));
     mdfgen::Figure figure;
-    ASSERT_TRUE(mdfgen::BuildFigure(figureText, figure, &error)) << error;
+    ASSERT_TRUE(mdfgen::ReadFigure(kContent + "/char/kit/figure.txt", figure, &error)) << error;
     std::vector<uint8_t> image = GirlBank();
     EXPECT_EQ(
         support::RunWithEngineHeap([&] {
             std::vector<std::unique_ptr<tMdfPart>> parts;
-            std::vector<bigtool::Member> members = mdfgen::FigureMembers(figure);
+            ASSERT_TRUE(mdfgen::LoadFigureParts(figure, parts));
             cAnimModel model;
-            model.init(static_cast<int>(members.size()) + 1);
-            std::vector<cMdfArchive> archives(members.size());
-            for (size_t m = 0; m < members.size(); ++m) {
-                ASSERT_TRUE(
-                    archives[m].linkArchive(members[m].data.data(), members[m].data.size()));
-                parts.push_back(archives[m].getModelPartByIndex(0));
-                ASSERT_NE(parts.back(), nullptr);
-                ASSERT_EQ(cAnimModel::plat_resolveModelPointers(*parts.back()), nullptr);
-                ASSERT_TRUE(model.addModelPart(0, &parts.back()->header, 0.0f, 0));
+            model.init(static_cast<int>(parts.size()) + 1);
+            for (auto& part : parts) {
+                ASSERT_TRUE(model.addModelPart(0, &part->header, 0.0f, 0));
             }
             ASSERT_TRUE(model.compile({}, nullptr, true));
 

@@ -65,24 +65,12 @@ int AddTexture(const char* name, uint8_t r, uint8_t g, uint8_t b, bool ramp) {
 }
 
 bool BuildKit(KitScene& kit) {
-    std::string text;
-    mdfgen::Figure figure;
-    std::string error;
-    if (!host::ReadHostFile(std::string(ENCORE_CONTENT_DIR) + "/char/kit/figure.txt", text) ||
-        !mdfgen::BuildFigure(text, figure, &error)) {
-        return false;
-    }
     // The members exactly as mkdisc writes them into "data/char/kit_mdlngc.big".
-    for (const bigtool::Member& member : mdfgen::FigureMembers(figure)) {
-        cMdfArchive archive;
-        if (!archive.linkArchive(member.data.data(), member.data.size())) {
-            return false;
-        }
-        auto part = archive.getModelPartByIndex(0);
-        if (part == nullptr || cAnimModel::plat_resolveModelPointers(*part) != nullptr) {
-            return false;
-        }
-        kit.parts.push_back(std::move(part));
+    mdfgen::Figure figure;
+    if (!mdfgen::ReadFigure(std::string(ENCORE_CONTENT_DIR) + "/char/kit/figure.txt", figure,
+                            nullptr) ||
+        !mdfgen::LoadFigureParts(figure, kit.parts)) {
+        return false;
     }
     kit.textures[0] = AddTexture("body", 230, 90, 150, false);
     kit.textures[1] = AddTexture("head", 240, 200, 170, false);

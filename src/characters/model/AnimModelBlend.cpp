@@ -92,6 +92,27 @@ tQuaternion MirrorRotation(const tQuaternion& q, const uint8_t* map) {
     return tQuaternion(out[0], out[1], out[2], out[3]);
 }
 
+// A bone's translation from its three channel values: scaled component by
+// component when mirrored (`scale`), and under the frame's root offset for a
+// root of the skeleton.
+t4Vector ChannelTranslation(const float* at, const float* scale, bool root, const tPose& pose) {
+    t4Vector t(at[0], at[1], at[2], 1.0f);
+    if (scale != nullptr) {
+        t = t.scale(t4Vector(scale[0], scale[1], scale[2], scale[3]));
+    }
+    return root ? RootTranslation(pose, t) : t;
+}
+
+// A bone's rotation from its three channel values: remapped when mirrored
+// (`map`), and turned by the frame's root offset for a root.
+tQuaternion ChannelRotation(const float* at, const uint8_t* map, bool root, const tPose& pose) {
+    tQuaternion q = rotchan::Decode(at);
+    if (map != nullptr) {
+        q = MirrorRotation(q, map);
+    }
+    return root ? tQuaternion(pose.rotation * q) : q;
+}
+
 t4Vector BindTranslation(const tMdfBone& bone) {
     return t4Vector(bone.bindTranslation[0], bone.bindTranslation[1], bone.bindTranslation[2],
                     bone.bindTranslation[3]);
@@ -283,14 +304,8 @@ void cAnimModel::blend(int count, const tAnimBlendFrame* frames, uint64_t mask) 
                     const bool root = mParentSkel[static_cast<size_t>(b)] < 0;
                     if ((bone.channelFlags & 1) != 0) {
                         if (Written(at)) {
-                            t4Vector t(at[0], at[1], at[2], 1.0f);
-                            if (frame.mirror) {
-                                t = t.scale(t4Vector(bone.mirrorScale[0], bone.mirrorScale[1],
-                                                     bone.mirrorScale[2], bone.mirrorScale[3]));
-                            }
-                            if (root) {
-                                t = RootTranslation(frame.pose, t);
-                            }
+                            const t4Vector t = ChannelTranslation(
+                                at, frame.mirror ? bone.mirrorScale : nullptr, root, frame.pose);
                             t4Vector& local = mLocalTranslations[static_cast<size_t>(b)];
                             if (fw == 1.0f) {
                                 local = t;
@@ -305,13 +320,8 @@ void cAnimModel::blend(int count, const tAnimBlendFrame* frames, uint64_t mask) 
                         at += 3;
                     }
                     if ((bone.channelFlags & 2) != 0 && Written(at)) {
-                        tQuaternion q = rotchan::Decode(at);
-                        if (frame.mirror) {
-                            q = MirrorRotation(q, bone.mirrorMap);
-                        }
-                        if (root) {
-                            q = frame.pose.rotation * q;
-                        }
+                        const tQuaternion q = ChannelRotation(
+                            at, frame.mirror ? bone.mirrorMap : nullptr, root, frame.pose);
                         tQuaternion& local = mLocalRotations[static_cast<size_t>(b)];
                         if (fw == 1.0f) {
                             local = q;
@@ -387,10 +397,7 @@ void cAnimModel::applyFacialAnim(int count, const tAnimBlendFrame* frames, eChar
             const bool root = mParentSkel[static_cast<size_t>(b)] < 0;
             if ((bone.channelFlags & 1) != 0) {
                 if (w > 0.0f && Written(at)) {
-                    t4Vector t(at[0], at[1], at[2], 1.0f);
-                    if (root) {
-                        t = RootTranslation(frame.pose, t);
-                    }
+                    const t4Vector t = ChannelTranslation(at, nullptr, root, frame.pose);
                     t4Vector& local = mLocalTranslations[static_cast<size_t>(b)];
                     if (w == 1.0f) {
                         local = t;
@@ -401,10 +408,7 @@ void cAnimModel::applyFacialAnim(int count, const tAnimBlendFrame* frames, eChar
                 at += 3;
             }
             if ((bone.channelFlags & 2) != 0 && Written(at)) {
-                tQuaternion q = rotchan::Decode(at);
-                if (root) {
-                    q = frame.pose.rotation * q;
-                }
+                const tQuaternion q = ChannelRotation(at, nullptr, root, frame.pose);
                 tQuaternion& local = mLocalRotations[static_cast<size_t>(b)];
                 if (w == 1.0f) {
                     local = q;
