@@ -13,9 +13,7 @@
 
 #include "characters/model/AnimModel.h"
 #include "characters/model/skeleton_math.h"
-#include "figure.h"
-#include "figure_archives.h"
-#include "host/host_file.h"
+#include "kit_stage.h"
 #include "peer_ratio.h"
 
 namespace {
@@ -30,39 +28,17 @@ struct Stage {
 };
 
 bool BuildStage(Stage& stage) {
-    std::string text;
-    mdfgen::Figure figure;
-    std::string error;
-    if (!host::ReadHostFile(std::string(ENCORE_SOURCE_DIR) + "/content/char/kit/figure.txt",
-                            text) ||
-        !mdfgen::BuildFigure(text, figure, &error)) {
+    if (!benchkit::BuildKits(kCharacters, stage.parts, stage.models)) {
         return false;
     }
-    for (const bigtool::Member& member : mdfgen::FigureMembers(figure)) {
-        cMdfArchive archive;
-        archive.linkArchive(member.data.data(), member.data.size());
-        auto part = archive.getModelPartByIndex(0);
-        if (part == nullptr || cAnimModel::plat_resolveModelPointers(*part) != nullptr) {
-            return false;
-        }
-        stage.parts.push_back(std::move(part));
-    }
     for (int c = 0; c < kCharacters; ++c) {
-        auto model = std::make_unique<cAnimModel>();
-        model->init(5);
-        for (auto& part : stage.parts) {
-            model->addModelPart(0, &part->header, 0.0f, 0);
-        }
-        if (!model->compile({}, nullptr, true)) {
-            return false;
-        }
+        cAnimModel& model = *stage.models[static_cast<size_t>(c)];
         // A pose off the bind pose: every bone turned a little about y.
-        for (int b = 0; b < model->totalBones(); ++b) {
+        for (int b = 0; b < model.totalBones(); ++b) {
             const float s = 0.05f * static_cast<float>(c + 1);
-            model->mLocalRotations[static_cast<size_t>(b)] = tQuaternion(0.0f, s, 0.0f, 1.0f);
-            model->mLocalTranslations[static_cast<size_t>(b)] = t4Vector(0.0f, 5.0f, 0.0f, 1.0f);
+            model.mLocalRotations[static_cast<size_t>(b)] = tQuaternion(0.0f, s, 0.0f, 1.0f);
+            model.mLocalTranslations[static_cast<size_t>(b)] = t4Vector(0.0f, 5.0f, 0.0f, 1.0f);
         }
-        stage.models.push_back(std::move(model));
     }
     stage.peerWorld.resize(cAnimModel::kMaxBones);
     stage.peerBoxes.resize(cAnimModel::kMaxBones);

@@ -285,10 +285,15 @@ TEST_F(AdfBankFiles, MissingOrDamagedFileLeavesAnEmptyBankAndTheDemoBanksLoad) {
                       EXPECT_EQ(girl.entryCount(), 197);
                       // A timing-only clip samples nothing but has its length.
                       float out[2] = {kUnwritten, kUnwritten};
-                      const tAnimSourceFrame frame{MakeAnimID(0, 3), 0.5f};
+                      // (entry 0, GIRL_BROKEN, has no motion).
+                      const tAnimSourceFrame frame{MakeAnimID(0, 0), 0.5f};
                       girl.getFramePartData(out, &frame, 0, 0, 2);
                       EXPECT_EQ(out[0], kUnwritten);
-                      EXPECT_EQ(girl.entry(3).frames, 61);
+                      EXPECT_EQ(girl.entry(0).frames, 61);
+                      // A clip with motion samples its channels.
+                      const tAnimSourceFrame idle{MakeAnimID(0, 5), 0.5f};
+                      girl.getFramePartData(out, &idle, 0, 0, 2);
+                      EXPECT_NE(out[0], kUnwritten);
                       cAnimDataBase::flushChanCache();
                   }),
               0);

@@ -1,4 +1,4 @@
-// The timing-only banks: recipe parsing, lengths by clip kind, and the demo
+// The demo disc's banks: recipe parsing, lengths by clip kind, and the demo
 // disc's four banks binding every game-animation name exactly once.
 
 #include <gtest/gtest.h>
@@ -99,9 +99,15 @@ TEST(DemoAnimBanks, EveryNameIsBoundByExactlyOneBankWithItsKindsLength) {
             ASSERT_GE(gad, 0);
             ++bindings[gad];
             frames[gad] = row.frames;
-            EXPECT_EQ(row.parts, 1);
+            // Timing-only clips have one part; the girls' dance clips one
+            // per figure part, each part's class its id.
+            const bool motion = row.parts != 1;
+            EXPECT_EQ(row.parts, motion ? 4 : 1);
+            EXPECT_TRUE(!motion || member.name == "data/char/girl.afb");
+            for (int p = 0; p < row.parts; ++p) {
+                EXPECT_EQ(source.partClass(e, p), p);
+            }
             EXPECT_EQ(row.triggerCount, 0);
-            EXPECT_EQ(source.partClass(e, 0), 0);
         }
     }
     for (int gad = 0; gad < cGameAnimMap::kGameAnimCount; ++gad) {

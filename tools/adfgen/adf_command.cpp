@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "adf_writer.h"
+#include "anim_banks.h"
 #include "characters/anim/AdfDataSource.h"
 #include "characters/anim/GameAnimMap.h"
 #include "core/files/big/Big.h"
@@ -15,9 +16,10 @@ namespace adfgen {
 namespace {
 
 int Usage(std::FILE* err) {
-    std::fprintf(err,
-                 "usage: adf list BANK|ARCHIVE|ARCHIVE|MEMBER\n"
-                 "       adf timing RECIPE.txt OUT.afb\n");
+    std::fprintf(
+        err,
+        "usage: adf list BANK|ARCHIVE|ARCHIVE|MEMBER\n"
+        "       adf timing RECIPE.txt OUT.afb   (with full motion when it names a skeleton)\n");
     return 2;
 }
 
@@ -134,7 +136,8 @@ int Timing(const std::string& recipePath, const std::string& target, std::FILE* 
     Bank bank;
     std::vector<uint8_t> bytes;
     if (!host::ReadHostFile(recipePath, text, &reason) ||
-        !ParseTimingRecipe(text, recipe, &reason) || !BuildTimingBank(recipe, bank, &reason) ||
+        !ParseTimingRecipe(text, recipe, &reason) ||
+        !BuildRecipeBank(std::filesystem::path(recipePath).parent_path(), recipe, bank, &reason) ||
         !WriteBank(bank, bytes, &reason)) {
         std::fprintf(err, "adf: %s: %s\n", recipePath.c_str(), reason.c_str());
         return 1;

@@ -7,7 +7,8 @@
 //                          followed by how many game-animation names are
 //                          bound by exactly one bank and, for a set of
 //                          banks, which are bound by none or several
-//   adf timing RECIPE OUT  writes the timing-only bank of a recipe
+//   adf timing RECIPE OUT  writes the bank of a recipe: timing only, with
+//                          full motion where it names a skeleton
 // A bank the game would refuse is reported with exit code 1.
 
 #include <cstdio>

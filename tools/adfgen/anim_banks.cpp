@@ -3,12 +3,32 @@
 #include <algorithm>
 #include <system_error>
 
+#include "figure.h"
 #include "host/host_file.h"
+#include "motion_recipe.h"
 #include "timing_recipe.h"
 
 namespace fs = std::filesystem;
 
 namespace adfgen {
+
+bool BuildRecipeBank(const fs::path& folder, const TimingRecipe& recipe, Bank& bank,
+                     std::string* error) {
+    if (recipe.skeleton.empty()) {
+        return BuildTimingBank(recipe, bank, error);
+    }
+    // The skeleton is named relative to the content folder, the recipes' parent.
+    const fs::path figurePath = folder.parent_path() / recipe.skeleton;
+    std::string text;
+    mdfgen::Figure figure;
+    std::string reason;
+    if (!host::ReadHostFile(figurePath.string(), text, &reason) ||
+        !mdfgen::BuildFigure(text, figure, &reason)) {
+        *error = figurePath.string() + ": " + reason;
+        return false;
+    }
+    return BuildMotionBank(recipe, figure, bank, error);
+}
 
 bool BuildAnimBankMembers(const fs::path& folder, std::vector<bigtool::Member>& members,
                           std::string* error) {
@@ -33,7 +53,8 @@ bool BuildAnimBankMembers(const fs::path& folder, std::vector<bigtool::Member>& 
         Bank bank;
         bigtool::Member member;
         if (!host::ReadHostFile(path.string(), text, &reason) ||
-            !ParseTimingRecipe(text, recipe, &reason) || !BuildTimingBank(recipe, bank, &reason) ||
+            !ParseTimingRecipe(text, recipe, &reason) ||
+            !BuildRecipeBank(folder, recipe, bank, &reason) ||
             !WriteBank(bank, member.data, &reason)) {
             *error = path.string() + ": " + reason;
             return false;

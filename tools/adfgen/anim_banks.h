@@ -14,6 +14,14 @@ namespace adfgen {
 constexpr const char* kAnimSourceFolder = "anims";
 constexpr const char* kAnimArchivePath = "data/char/anmb.big";
 
+struct Bank;
+struct TimingRecipe;
+
+// The bank of one recipe read from `folder`: timing only, or with full
+// motion on the figure its skeleton line names.
+bool BuildRecipeBank(const std::filesystem::path& folder, const TimingRecipe& recipe, Bank& bank,
+                     std::string* error);
+
 // The banks of every recipe in `folder`, in name order; false (with the
 // recipe's name and the reason) when one cannot be read or built.
 bool BuildAnimBankMembers(const std::filesystem::path& folder,

@@ -41,6 +41,36 @@ bool ParseLength(const std::string& word, double tempo, double& seconds) {
     return false;
 }
 
+bool ParseNumber(const std::string& word, double& value) {
+    char* end = nullptr;
+    value = std::strtod(word.c_str(), &end);
+    return !word.empty() && end == word.c_str() + word.size() && std::isfinite(value) &&
+           std::fabs(value) <= 1000.0;
+}
+
+// The moves of a motion line after its pattern.
+bool ParseMoves(std::istringstream& words, std::vector<Move>& moves) {
+    std::string kind;
+    while (words >> kind) {
+        Move move;
+        move.kind = kind;
+        std::string amplitude;
+        std::string beats;
+        std::string phase;
+        if (!(words >> amplitude >> beats >> phase) || !ParseNumber(amplitude, move.amplitude) ||
+            !ParseNumber(beats, move.beats) || !ParseNumber(phase, move.phase) ||
+            !(move.beats > 0.0)) {
+            return false;
+        }
+        if (kind != "sway" && kind != "step" && kind != "arms" && kind != "bounce" &&
+            kind != "bob") {
+            return false;
+        }
+        moves.push_back(move);
+    }
+    return !moves.empty();
+}
+
 }  // namespace
 
 bool GlobMatches(const std::string& pattern, const std::string& name) {
@@ -83,6 +113,16 @@ bool ParseTimingRecipe(const std::string& text, TimingRecipe& recipe, std::strin
         if (!(words >> directive)) {
             continue;
         }
+        if (directive == "motion") {
+            MotionRule rule;
+            if (!(words >> rule.pattern) || !ParseMoves(words, rule.moves)) {
+                return Fail(error, number,
+                            "a motion is a pattern and moves of a kind (sway, step, arms, bounce, "
+                            "bob), an amplitude, beats above 0 and a phase");
+            }
+            recipe.motions.push_back(rule);
+            continue;
+        }
         std::string first;
         std::string second;
         std::string extra;
@@ -92,6 +132,8 @@ bool ParseTimingRecipe(const std::string& text, TimingRecipe& recipe, std::strin
         }
         if (directive == "bank" && !first.empty() && second.empty()) {
             recipe.member = first;
+        } else if (directive == "skeleton" && !first.empty() && second.empty()) {
+            recipe.skeleton = first;
         } else if (directive == "names" && !first.empty() && second.empty()) {
             recipe.prefix = first;
         } else if (directive == "tempo" && !first.empty() && second.empty()) {

@@ -12,6 +12,15 @@
 //                              its length: "2s" seconds or "4b" beats;
 //                              '*' matches any run, '?' one character
 // A name that no pattern matches is refused.
+//
+// Its motion mode (motion_recipe.h) adds:
+//   skeleton PATH              the figure whose bones the clips drive,
+//                              relative to the content folder
+//   motion PATTERN MOVE...     the first pattern that matches a name gives
+//                              its motion, each MOVE four words: KIND
+//                              (sway, step, arms, bounce, bob), amplitude,
+//                              beats a cycle and phase (a share of a cycle)
+// Names without a motion rule stay timing-only.
 
 #include <string>
 #include <vector>
@@ -25,11 +34,25 @@ struct LengthRule {
     double seconds = 0.0;
 };
 
+struct Move {
+    std::string kind;
+    double amplitude = 0.0;
+    double beats = 1.0;
+    double phase = 0.0;
+};
+
+struct MotionRule {
+    std::string pattern;
+    std::vector<Move> moves;
+};
+
 struct TimingRecipe {
     std::string member;
     std::string prefix;
     double tempo = 120.0;
     std::vector<LengthRule> lengths;
+    std::string skeleton;
+    std::vector<MotionRule> motions;
 };
 
 bool ParseTimingRecipe(const std::string& text, TimingRecipe& recipe, std::string* error);

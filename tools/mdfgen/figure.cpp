@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace mdfgen {
@@ -182,6 +183,7 @@ bool BuildFigure(const std::string& text, Figure& figure, std::string* error) {
     figure = Figure{};
     std::map<std::string, BoneRef> bones;
     std::vector<PartState> parts;
+    std::set<std::string> translated;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -270,8 +272,28 @@ bool BuildFigure(const std::string& text, Figure& figure, std::string* error) {
             }
             bones[name] = ref;
             part.bones.push_back(bone);
+        } else if (keyword == "translate") {
+            std::string name;
+            while (words >> name) {
+                translated.insert(name);
+            }
         } else {
             return fail("unknown keyword " + keyword);
+        }
+    }
+    // With a translate list the animation channels follow it: the listed
+    // bones move and turn, every other bone only turns.
+    for (const std::string& name : translated) {
+        if (bones.count(name) == 0) {
+            *error = "translate names an unknown bone " + name;
+            return false;
+        }
+    }
+    if (!translated.empty()) {
+        for (PartState& state : parts) {
+            for (Bone& bone : state.figurePart.part.bones) {
+                bone.channels = translated.count(bone.name) != 0 ? 3 : 2;
+            }
         }
     }
     if (figure.name.empty() || parts.empty()) {

@@ -18,6 +18,10 @@
 //                                    hanging below its origin (down y), and
 //                                    "blend" shares the box's top corners with
 //                                    the parent 50/50
+//   translate NAME ...              the bones whose animation moves them as
+//                                    well as turning them; with this line
+//                                    every other bone only turns (without
+//                                    it, every bone does both)
 // Positions are in the figure's units; vertices are stored in 1/128 units.
 
 #include <string>

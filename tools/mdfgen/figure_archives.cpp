@@ -17,6 +17,36 @@ std::vector<bigtool::Member> FigureMembers(const Figure& figure) {
     return members;
 }
 
+bool ReadFigure(const std::string& path, Figure& figure, std::string* error) {
+    std::string text;
+    std::string reason;
+    if (!host::ReadHostFile(path, text, &reason) || !BuildFigure(text, figure, &reason)) {
+        if (error != nullptr) {
+            *error = path + ": " + reason;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool LoadFigureParts(const Figure& figure, std::vector<std::unique_ptr<tMdfPart>>& parts) {
+    parts.clear();
+    for (const bigtool::Member& member : FigureMembers(figure)) {
+        cMdfArchive archive;
+        if (!archive.linkArchive(member.data.data(), member.data.size())) {
+            parts.clear();
+            return false;
+        }
+        auto part = archive.getModelPartByIndex(0);
+        if (part == nullptr || part->Resolve() != nullptr) {
+            parts.clear();
+            return false;
+        }
+        parts.push_back(std::move(part));
+    }
+    return true;
+}
+
 bool WriteFigureArchives(const fs::path& content, const fs::path& disc, int* files,
                          std::string* error) {
     const fs::path folder = content / kFigureSourceFolder;

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "anim_banks.h"
+#include "characters/anim/AdfDataSource.h"
+#include "characters/anim/AnimDataBase.h"
+#include "characters/anim/GameAnimMap.h"
 #include "characters/model/AnimModel.h"
 #include "characters/model/MdfArchive.h"
 #include "core/memory/MemorySystem.h"
@@ -25,6 +29,11 @@ struct KitScene {
     std::vector<std::unique_ptr<tMdfPart>> parts;
     cAnimModel model;
     int32_t textures[4] = {-1, -1, -1, -1};
+    // The dance scene's animation: the girl bank as mkdisc writes it.
+    std::vector<uint8_t> girlBank;
+    std::unique_ptr<cAnimDataBase> database;
+    std::unique_ptr<cGameAnimMap> animMap;
+    std::unique_ptr<cAdfDataSource> girl;
 };
 
 KitScene* gKit = nullptr;
@@ -56,24 +65,12 @@ int AddTexture(const char* name, uint8_t r, uint8_t g, uint8_t b, bool ramp) {
 }
 
 bool BuildKit(KitScene& kit) {
-    std::string text;
-    mdfgen::Figure figure;
-    std::string error;
-    if (!host::ReadHostFile(std::string(ENCORE_CONTENT_DIR) + "/char/kit/figure.txt", text) ||
-        !mdfgen::BuildFigure(text, figure, &error)) {
-        return false;
-    }
     // The members exactly as mkdisc writes them into "data/char/kit_mdlngc.big".
-    for (const bigtool::Member& member : mdfgen::FigureMembers(figure)) {
-        cMdfArchive archive;
-        if (!archive.linkArchive(member.data.data(), member.data.size())) {
-            return false;
-        }
-        auto part = archive.getModelPartByIndex(0);
-        if (part == nullptr || cAnimModel::plat_resolveModelPointers(*part) != nullptr) {
-            return false;
-        }
-        kit.parts.push_back(std::move(part));
+    mdfgen::Figure figure;
+    if (!mdfgen::ReadFigure(std::string(ENCORE_CONTENT_DIR) + "/char/kit/figure.txt", figure,
+                            nullptr) ||
+        !mdfgen::LoadFigureParts(figure, kit.parts)) {
+        return false;
     }
     kit.textures[0] = AddTexture("body", 230, 90, 150, false);
     kit.textures[1] = AddTexture("head", 240, 200, 170, false);
@@ -87,9 +84,10 @@ bool BuildKit(KitScene& kit) {
     for (auto& part : kit.parts) {
         kit.model.addModelPart(0, &part->header, 0.0f, 0);
     }
-    if (!kit.model.compile(keys, kit.textures, true)) {
-        return false;
-    }
+    return kit.model.compile(keys, kit.textures, true);
+}
+
+void PoseBind(KitScene& kit) {
     // The bind pose: every bone at its rest translation and rotation.
     for (int p = 0; p < kit.model.partCount(); ++p) {
         const cAnimModel::tModelPart& entry = kit.model.part(p);
@@ -104,18 +102,80 @@ bool BuildKit(KitScene& kit) {
     const tPose root = tPose::Identity;
     kit.model.transform(&root, 1, ~uint64_t{0});
     kit.model.buildSkelMatrices();
+}
+
+// A groovy clip 0.3 s in, blended with the pop idle 0.6 s in at half its
+// weight on the same priority (a third of the pose).
+bool PoseDance(KitScene& kit) {
+    std::vector<bigtool::Member> members;
+    std::string error;
+    if (!adfgen::BuildAnimBankMembers(std::string(ENCORE_CONTENT_DIR) + "/anims", members,
+                                      &error)) {
+        return false;
+    }
+    for (bigtool::Member& member : members) {
+        if (member.name == "data/char/girl.afb") {
+            kit.girlBank = std::move(member.data);
+        }
+    }
+    kit.database = std::make_unique<cAnimDataBase>();
+    kit.animMap = std::make_unique<cGameAnimMap>();
+    kit.animMap->initMap();
+    kit.girl = std::make_unique<cAdfDataSource>();
+    if (!kit.girl->populateFromData(kit.girlBank.data(),
+                                    static_cast<uint32_t>(kit.girlBank.size()))) {
+        return false;
+    }
+    kit.database->m_sources[0] = kit.girl.get();
+    kit.animMap->addSource(0, kit.girl.get());
+    const auto clipOf = [&kit](const char* name) {
+        for (int g = 0; g < cGameAnimMap::kGameAnimCount; ++g) {
+            if (std::string(cGameAnimMap::GameAnimNames[g]) == name) {
+                return kit.animMap->m_anim[g];
+            }
+        }
+        return kAnimIDInvalid;
+    };
+    tAnimBlendFrame frames[2];
+    frames[0].source = {clipOf("GIRL_GROOVY_1"), 0.3f};
+    frames[1].source = {clipOf("GIRL_IDLE_POP"), 0.6f};
+    frames[1].weight = 0.5f;
+    frames[0].weight = 1.0f;
+    for (tAnimBlendFrame& frame : frames) {
+        frame.priority = 0;
+        frame.boneMask = ~uint64_t{0};
+        frame.pose = tPose::Identity;
+        frame.mirror = false;
+    }
+    kit.model.blend(2, frames, ~uint64_t{0});
+    const tPose root = tPose::Identity;
+    kit.model.transform(&root, 1, ~uint64_t{0});
+    kit.model.buildSkelMatrices();
     return true;
 }
 
-}  // namespace
+void ReleaseDance(KitScene& kit) {
+    if (kit.girl != nullptr) {
+        cAnimDataBase::flushChanCache();
+        kit.animMap->remSource(kit.girl.get());
+        kit.database->m_sources[0] = nullptr;
+    }
+}
 
-void DrawKitBindPose() {
+void DrawKit(bool dance) {
     cNGCGraphicsMan& man = *TheGraphicsMan;
     man.SetScreenClearColour(tRGB{0.1f, 0.1f, 0.2f});
     if (gKit == nullptr) {
         gKit = new KitScene;
         if (!BuildKit(*gKit)) {
             return;
+        }
+        if (dance) {
+            if (!PoseDance(*gKit)) {
+                return;
+            }
+        } else {
+            PoseBind(*gKit);
         }
         man.setEffectTexMap(kStageRampSlot, AddTexture("ramp", 255, 255, 255, true));
         man.mCelStageLight = [](cNGCGraphicsMan::tCelLight& light) {
@@ -154,7 +214,20 @@ void DrawKitBindPose() {
     man.PopDrawState();
 }
 
+}  // namespace
+
+void DrawKitBindPose() {
+    DrawKit(false);
+}
+
+void DrawKitDancePose() {
+    DrawKit(true);
+}
+
 void FinishKitBindPose() {
+    if (gKit != nullptr) {
+        ReleaseDance(*gKit);
+    }
     delete gKit;
     gKit = nullptr;
     if (TheGraphicsMan != nullptr) {

@@ -1,11 +1,13 @@
 #pragma once
 
-// Scenes of the skinned characters: the demo disc's figure in its bind pose.
+// Scenes of the skinned characters: the demo disc's figure in its bind pose
+// and posed by two blended dance clips of the demo disc's girl bank.
 
 namespace renderscene {
 
 void DrawKitBindPose();
-// Releases what the Kit scene built on the machine that is ending.
+void DrawKitDancePose();
+// Releases what either Kit scene built on the machine that is ending.
 void FinishKitBindPose();
 
 }  // namespace renderscene

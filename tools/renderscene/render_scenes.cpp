@@ -80,7 +80,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 9> kScenes{{
+constexpr std::array<Scene, 10> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -99,6 +99,8 @@ constexpr std::array<Scene, 9> kScenes{{
      false, &DrawKitBindPose, &FinishKitBindPose},
     {"screen-capture", "colour bars grabbed at half size and shown again inside a frame", false,
      &DrawScreenCapture},
+    {"kit-dance", "Kit posed by a groovy clip blended with the pop idle from the demo girl bank",
+     false, &DrawKitDancePose, &FinishKitBindPose},
 }};
 
 }  // namespace

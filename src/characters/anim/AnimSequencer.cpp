@@ -61,10 +61,13 @@ cAnimSequence* cAnimSequencer::getSequence(int i) const {
     return i == 0 ? seq : nullptr;
 }
 
-int cAnimSequencer::getAnimBlendFrames(tAnimBlendFrame* out, int /*max*/) const {
+int cAnimSequencer::getAnimBlendFrames(tAnimBlendFrame* out, int max) const {
     int written = 0;
     for (const cAnimSequence* seq = m_head; seq != nullptr; seq = seq->m_next) {
         for (int i = 0; i < cAnimSequence::kSubAnimCount; ++i) {
+            if (written >= max) {
+                return written;
+            }
             if (!seq->m_sub[i].active) {
                 continue;
             }

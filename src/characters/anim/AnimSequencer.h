@@ -22,8 +22,8 @@ public:
     void expireAll();
     // The i-th sequence from the newest, or null past the end.
     cAnimSequence* getSequence(int i) const;
-    // One record per active sub-animation, newest sequence first; the
-    // caller's array holds three records per sequence of the layer.
+    // One record per active sub-animation, newest sequence first, at most
+    // `max` of them.
     int getAnimBlendFrames(tAnimBlendFrame* out, int max) const;
 
     int m_count = 0;

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "characters/anim/AnimBlendFrame.h"
 #include "characters/model/MdfArchive.h"
 #include "characters/model/mdf_format.h"
 #include "core/math/BoundBox.h"
@@ -20,6 +21,7 @@
 #include "core/math/Quaternion.h"
 #include "core/math/Vector2.h"
 #include "core/math/Vector4.h"
+#include "gamedata/characters/CharacterTypes.h"
 
 // What the renderer draws of one part level (filled by buildRenderPartList).
 struct tAnimModelRenderPart {
@@ -112,6 +114,13 @@ public:
     bool getModelScreenBRect(t2Vector& min, t2Vector& max, float* depth) const;
 
     // Skeleton work, every frame.
+    // The local pose of every bone and the morph weights from up to 64
+    // frames in non-increasing priority order, each restricted to `mask`.
+    // Bones no frame reaches take their bind pose, morph weights 0.
+    void blend(int count, const tAnimBlendFrame* frames, uint64_t mask);
+    // Lays the facial layer's frames over the character's mouth bones (the
+    // clips' second part); nothing else is touched.
+    void applyFacialAnim(int count, const tAnimBlendFrame* frames, eCharacter character);
     void transform(const tPose* roots, int count, uint64_t mask);
     void applyOffset(const t4Vector& offset);
     void buildSkelMatrices();
@@ -158,6 +167,10 @@ public:
 
 private:
     const tModelPart* findPart(int partId) const;
+    // The model part a clip part of this class drives, or null.
+    const tModelPart* drivenPart(int partClass) const;
+    // Channel values of a part's bones (translation and rotation triples).
+    int partChannelSpan(const tModelPart& part) const;
     // The part of an id once the id tables exist, before compile finishes.
     const tModelPart* findPartWhileCompiling(int partId) const;
     void releaseLevel(std::unique_ptr<tModelPartData>& level);

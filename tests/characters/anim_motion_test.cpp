@@ -1,0 +1,246 @@
+// The demo disc's procedural dance motion: rotation encoding as the inverse
+// of the game's decoding, channel fitting, the girl bank re-sampled through
+// the game's decoder against its recipe, and Kit dancing her idle.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adf_writer.h"
+#include "anim_banks.h"
+#include "characters/anim/AdfDataSource.h"
+#include "characters/anim/AnimDataBase.h"
+#include "characters/anim/GameAnimMap.h"
+#include "characters/anim/RiderAnim.h"
+#include "characters/model/AnimModel.h"
+#include "characters/model/rotation_channels.h"
+#include "core/hash/HashName.h"
+#include "figure.h"
+#include "figure_archives.h"
+#include "host/host_file.h"
+#include "motion_recipe.h"
+#include "support/engine/engine_machine.h"
+
+namespace {
+
+const std::string kContent = std::string(ENCORE_SOURCE_DIR) + "/content";
+
+// The angle in degrees between two rotations given as quaternions.
+double AngleBetween(const std::array<double, 4>& a, const tquat& b) {
+    const double d = std::fabs(a[0] * b.x + a[1] * b.y + a[2] * b.z + a[3] * b.w);
+    return 2.0 * std::acos(std::min(1.0, d)) * 180.0 / 3.14159265358979;
+}
+
+TEST(MotionEncoding, RotationsRoundTripThroughTheGamesDecoder) {
+    const double h = std::sqrt(0.5);
+    const std::vector<std::array<double, 4>> rotations = {
+        {0, 0, 0, 1},           {h, 0, 0, h},
+        {0, h, 0, h},           {0, 0, h, h},
+        {0, 0, 0, -1},          {0.5, 0.5, 0.5, 0.5},
+        {-0.5, 0.5, -0.5, 0.5}, {0.1, -0.2, 0.3, -0.927},
+        {0.9, 0.1, -0.3, 0.3},  {1, 0, 0, 0},
+        {0, 1, 0, 0},           {0, 0, 0.6, -0.8}};
+    for (const auto& raw : rotations) {
+        const double n =
+            std::sqrt(raw[0] * raw[0] + raw[1] * raw[1] + raw[2] * raw[2] + raw[3] * raw[3]);
+        const std::array<double, 4> q = {raw[0] / n, raw[1] / n, raw[2] / n, raw[3] / n};
+        for (double near : {1.0, 9.0, -7.0}) {
+            const std::array<double, 3> c = adfgen::EncodeRotation(q, near);
+            EXPECT_GE(c[0], 0.0);
+            EXPECT_LE(c[0], 2.0);
+            EXPECT_LE(std::fabs(c[2] - near), 2.0);
+            const float values[3] = {static_cast<float>(c[0]), static_cast<float>(c[1]),
+                                     static_cast<float>(c[2])};
+            const tQuaternion back = rotchan::Decode(values);
+            EXPECT_LT(AngleBetween(q, back), 0.05)
+                << q[0] << " " << q[1] << " " << q[2] << " " << q[3];
+        }
+    }
+}
+
+TEST(MotionEncoding, ChannelsTakeTheCheapestGroupWithinTolerance) {
+    struct Case {
+        const char* what;
+        std::vector<double> samples;
+        int group;
+    };
+    std::vector<double> wave;
+    for (int t = 0; t < 16; ++t) {
+        wave.push_back(20.0 * std::sin(t * 0.9));
+    }
+    const std::vector<Case> cases = {
+        {"constant", {3, 3, 3, 3}, 1},
+        {"line", {1, 3, 5, 7, 9}, 2},
+        {"parabola", {0, 1, 4, 9, 16, 25}, 3},
+        {"cubic", {0, 1, 8, 27, 64, 125, 216}, 4},
+        {"nearly constant", {1.0, 1.2, 0.9, 1.1}, 1},
+        {"a fast wave", wave, 8},
+    };
+    for (const Case& c : cases) {
+        const adfgen::Channel channel = adfgen::FitChannel(c.samples, 7, 0.5);
+        EXPECT_EQ(channel.group, c.group) << c.what;
+        EXPECT_EQ(channel.outputIndex, 7);
+    }
+}
+
+TEST(MotionRecipe, MotionLinesParseOrAreRefused) {
+    const std::string head = "bank data/char/x.afb\nnames GIRL_\nskeleton char/kit/figure.txt\n";
+    adfgen::TimingRecipe recipe;
+    std::string error;
+    ASSERT_TRUE(
+        adfgen::ParseTimingRecipe(head + "motion *_POP sway 3 2 0.25 bob -4 1 0\n", recipe, &error))
+        << error;
+    EXPECT_EQ(recipe.skeleton, "char/kit/figure.txt");
+    ASSERT_EQ(recipe.motions.size(), 1u);
+    ASSERT_EQ(recipe.motions[0].moves.size(), 2u);
+    EXPECT_EQ(recipe.motions[0].moves[1].kind, "bob");
+    EXPECT_EQ(recipe.motions[0].moves[1].amplitude, -4.0);
+    EXPECT_EQ(recipe.motions[0].moves[0].phase, 0.25);
+    EXPECT_NE(adfgen::FindMotion(recipe, "GIRL_IDLE_POP"), nullptr);
+    EXPECT_EQ(adfgen::FindMotion(recipe, "GIRL_IDLE_HIP"), nullptr);
+    for (const char* bad : {"motion *", "motion * wiggle 1 1 0", "motion * sway 1 0 0",
+                            "motion * sway 1 1", "motion * sway x 1 0", "motion * sway 1 1 nan"}) {
+        error.clear();
+        EXPECT_FALSE(adfgen::ParseTimingRecipe(head + bad + "\n", recipe, &error)) << bad;
+        EXPECT_NE(error.find("line 4"), std::string::npos) << error;
+    }
+}
+
+// Loads the girl bank exactly as mkdisc writes it.
+std::vector<uint8_t> GirlBank() {
+    std::vector<bigtool::Member> members;
+    std::string error;
+    EXPECT_TRUE(adfgen::BuildAnimBankMembers(kContent + "/anims", members, &error)) << error;
+    for (bigtool::Member& member : members) {
+        if (member.name == "data/char/girl.afb") {
+            return member.data;
+        }
+    }
+    ADD_FAILURE() << "no girl bank";
+    return {};
+}
+
+TEST(MotionBank, ResampledClipsStayWithinTheirRecipesTolerance) {
+    std::string text;
+    ASSERT_TRUE(host::ReadHostFile(kContent + "/anims/girl.txt", text));
+    adfgen::TimingRecipe recipe;
+    std::string error;
+    ASSERT_TRUE(adfgen::ParseTimingRecipe(text, recipe, &error)) << error;
+    mdfgen::Figure figure;
+    ASSERT_TRUE(mdfgen::ReadFigure(kContent + "/char/kit/figure.txt", figure, &error)) << error;
+    std::vector<uint8_t> image = GirlBank();
+    EXPECT_EQ(
+        support::RunWithEngineHeap([&] {
+            cAnimDataBase database;
+            cAdfDataSource source;
+            ASSERT_TRUE(source.populateFromData(image.data(), static_cast<uint32_t>(image.size())));
+            int motionClips = 0;
+            double worstAngle = 0.0;
+            double worstMove = 0.0;
+            for (int e = 0; e < source.entryCount(); ++e) {
+                const tAdfAnimEntry row = source.entry(e);
+                std::string name;
+                for (const char* n : cGameAnimMap::GameAnimNames) {
+                    if (GetHashValue32(n) == row.nameHash) {
+                        name = n;
+                    }
+                }
+                const adfgen::MotionRule* rule = adfgen::FindMotion(recipe, name);
+                EXPECT_EQ(row.parts, rule != nullptr ? 4 : 1) << name;
+                if (rule == nullptr) {
+                    continue;
+                }
+                ++motionClips;
+                for (int f = 0; f < row.frames; ++f) {
+                    const std::vector<adfgen::BonePose> want =
+                        adfgen::EvaluateMotion(figure, rule->moves, recipe.tempo, f / 30.0);
+                    const tAnimSourceFrame at{MakeAnimID(0, e), static_cast<float>(f) / 30.0f};
+                    size_t bone = 0;
+                    for (int p = 0; p < 4; ++p) {
+                        float values[256];
+                        std::fill_n(values, 256, NAN);
+                        source.getFramePartData(values, &at, p, 0, 256);
+                        int k = 0;
+                        for (const mdfgen::Bone& b :
+                             figure.parts[static_cast<size_t>(p)].part.bones) {
+                            const adfgen::BonePose& pose = want[bone++];
+                            if ((b.channels & 1) != 0) {
+                                for (int i = 0; i < 3; ++i) {
+                                    worstMove = std::max(
+                                        worstMove,
+                                        std::fabs(values[k + i] -
+                                                  pose.translation[static_cast<size_t>(i)]));
+                                }
+                                k += 3;
+                            }
+                            ASSERT_EQ(b.channels & 2, 2);
+                            worstAngle =
+                                std::max(worstAngle,
+                                         AngleBetween(pose.rotation, rotchan::Decode(values + k)));
+                            k += 3;
+                        }
+                    }
+                }
+            }
+            EXPECT_GT(motionClips, 60);
+            // Half a degree a channel, a little more once three combine.
+            EXPECT_LT(worstAngle, 1.5);
+            EXPECT_LE(worstMove, adfgen::kTranslationTolerance);
+        }),
+        0);
+}
+
+TEST(MotionBank, KitPlayingThePopIdleLeavesHerBindPoseOnEveryFrame) {
+    std::string error;
+    mdfgen::Figure figure;
+    ASSERT_TRUE(mdfgen::ReadFigure(kContent + "/char/kit/figure.txt", figure, &error)) << error;
+    std::vector<uint8_t> image = GirlBank();
+    EXPECT_EQ(
+        support::RunWithEngineHeap([&] {
+            std::vector<std::unique_ptr<tMdfPart>> parts;
+            ASSERT_TRUE(mdfgen::LoadFigureParts(figure, parts));
+            cAnimModel model;
+            model.init(static_cast<int>(parts.size()) + 1);
+            for (auto& part : parts) {
+                ASSERT_TRUE(model.addModelPart(0, &part->header, 0.0f, 0));
+            }
+            ASSERT_TRUE(model.compile({}, nullptr, true));
+
+            cAnimDataBase database;
+            cGameAnimMap map;
+            map.initMap();
+            cAdfDataSource source;
+            ASSERT_TRUE(source.populateFromData(image.data(), static_cast<uint32_t>(image.size())));
+            database.m_sources[0] = &source;
+            map.addSource(0, &source);
+            cRiderAnimBase::initAIAnimEventMap();
+            cRiderAnim kit;
+            kit.m_filter = static_cast<uint32_t>(cRiderAnim::getGenericAnimFilter(kCharacterKit));
+            ASSERT_EQ(kit.play(5, false, 0.0f), 5);
+            double least = 1e9;
+            for (int frame = 0; frame < 120; ++frame) {
+                kit.updateAnimation(1.0f);
+                kit.setupAnimation(&model, kCharacterKit, ~uint64_t{0});
+                double furthest = 0.0;
+                for (int b = 0; b < model.totalBones(); ++b) {
+                    const tquat& r = model.mLocalRotations[static_cast<size_t>(b)];
+                    const tquat& bind = model.mBindRotations[static_cast<size_t>(b)];
+                    const double d =
+                        std::fabs(r.x * bind.x + r.y * bind.y + r.z * bind.z + r.w * bind.w);
+                    furthest = std::max(furthest, 2.0 * std::acos(std::min(1.0, d)) * 57.29578);
+                }
+                least = std::min(least, furthest);
+            }
+            // Some bone is turned by more than a degree on every frame.
+            EXPECT_GT(least, 1.0);
+            cAnimDataBase::flushChanCache();
+            map.remSource(&source);
+            database.m_sources[0] = nullptr;
+        }),
+        0);
+}
+
+}  // namespace

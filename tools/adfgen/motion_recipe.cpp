@@ -1,0 +1,364 @@
+#include "motion_recipe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "characters/anim/GameAnimMap.h"
+#include "core/hash/HashName.h"
+
+namespace adfgen {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Joint offsets one move adds: turns in degrees about x (pitch), y (yaw) and
+// z (roll), and a translation.
+struct Offset {
+    double pitch = 0.0;
+    double yaw = 0.0;
+    double roll = 0.0;
+    std::array<double, 3> move{};
+};
+
+using Offsets = std::map<std::string, Offset>;
+
+void AddMove(const Move& move, double tempo, double seconds, Offsets& at) {
+    const double period = move.beats * 60.0 / tempo;
+    const double theta = 2.0 * kPi * (seconds / period + move.phase);
+    const double s = std::sin(theta);
+    const double dip = 0.5 * (1.0 - std::cos(theta));
+    const double a = move.amplitude;
+    if (move.kind == "sway") {
+        // The hips go sideways and tilt; the chest leans back against them.
+        at["girl_submaster"].move[0] += a * s;
+        at["girl_pelvis"].roll += a * s;
+        at["girl_spine1"].roll -= 0.5 * a * s;
+        at["girl_spine2"].roll -= 0.5 * a * s;
+    } else if (move.kind == "step") {
+        // Each leg lifts for half the cycle, knee bent, foot flat.
+        const double left = std::max(0.0, s);
+        const double right = std::max(0.0, -s);
+        at["girl_l_thigh"].pitch -= a * left;
+        at["girl_l_calf"].pitch += 2.0 * a * left;
+        at["girl_l_ankle"].pitch -= a * left;
+        at["girl_r_thigh"].pitch -= a * right;
+        at["girl_r_calf"].pitch += 2.0 * a * right;
+        at["girl_r_ankle"].pitch -= a * right;
+    } else if (move.kind == "arms") {
+        // The arms swing against each other, elbows bending on the way.
+        at["girl_l_uparm"].pitch += a * s;
+        at["girl_r_uparm"].pitch -= a * s;
+        at["girl_l_forearm"].pitch -= 0.5 * a * dip;
+        at["girl_r_forearm"].pitch -= 0.5 * a * dip;
+    } else if (move.kind == "bounce") {
+        // Down and up on bent knees, feet kept flat.
+        at["girl_submaster"].move[1] -= a * dip;
+        for (const char* side : {"l", "r"}) {
+            const std::string prefix = std::string("girl_") + side;
+            at[prefix + "_thigh"].pitch -= 2.0 * a * dip;
+            at[prefix + "_calf"].pitch += 4.0 * a * dip;
+            at[prefix + "_ankle"].pitch -= 2.0 * a * dip;
+        }
+    } else if (move.kind == "bob") {
+        at["girl_neck"].pitch += 0.5 * a * s;
+        at["girl_head"].pitch += 0.5 * a * s;
+    }
+}
+
+using Quat = std::array<double, 4>;
+
+Quat Multiply(const Quat& a, const Quat& b) {
+    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
+            a[3] * b[1] + a[1] * b[3] + a[2] * b[0] - a[0] * b[2],
+            a[3] * b[2] + a[2] * b[3] + a[0] * b[1] - a[1] * b[0],
+            a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+}
+
+Quat AxisTurn(int axis, double degrees) {
+    const double half = degrees * kPi / 360.0;
+    Quat q{0.0, 0.0, 0.0, std::cos(half)};
+    q[static_cast<size_t>(axis)] = std::sin(half);
+    return q;
+}
+
+// The quarter turns whose parabolic sine and cosine are (s, k).
+double QuarterTurns(double s, double k) {
+    const double a = 1.0 - std::sqrt(std::max(0.0, 1.0 - std::min(1.0, std::fabs(s))));
+    if (s >= 0.0) {
+        return k >= 0.0 ? a : 2.0 - a;
+    }
+    return k < 0.0 ? 2.0 + a : 4.0 - a;
+}
+
+// Least squares polynomial of `degree` through (t, samples[t]); false when
+// the system is singular.
+bool FitPolynomial(const std::vector<double>& samples, int degree, std::array<double, 4>& coef) {
+    const int m = degree + 1;
+    double a[4][5] = {};
+    for (size_t t = 0; t < samples.size(); ++t) {
+        double powers[7];
+        powers[0] = 1.0;
+        for (int k = 1; k < 7; ++k) {
+            powers[k] = powers[k - 1] * static_cast<double>(t);
+        }
+        for (int r = 0; r < m; ++r) {
+            for (int c = 0; c < m; ++c) {
+                a[r][c] += powers[r + c];
+            }
+            a[r][m] += powers[r] * samples[t];
+        }
+    }
+    for (int col = 0; col < m; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < m; ++r) {
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) {
+                pivot = r;
+            }
+        }
+        if (std::fabs(a[pivot][col]) < 1e-12) {
+            return false;
+        }
+        std::swap(a[col], a[pivot]);
+        for (int r = 0; r < m; ++r) {
+            if (r == col) {
+                continue;
+            }
+            const double f = a[r][col] / a[col][col];
+            for (int c = col; c <= m; ++c) {
+                a[r][c] -= f * a[col][c];
+            }
+        }
+    }
+    coef = {};
+    for (int r = 0; r < m; ++r) {
+        coef[static_cast<size_t>(r)] = a[r][m] / a[r][r];
+    }
+    return true;
+}
+
+// The decoder's value of a polynomial group at frame t: Horner's rule in
+// single precision over the packed constants, highest power first.
+float PolynomialValue(const std::vector<float>& constants, float t) {
+    float value = constants[0];
+    for (size_t k = 1; k < constants.size(); ++k) {
+        value = value * t + constants[k];
+    }
+    return value;
+}
+
+}  // namespace
+
+std::vector<BonePose> EvaluateMotion(const mdfgen::Figure& figure, const std::vector<Move>& moves,
+                                     double tempo, double seconds) {
+    Offsets offsets;
+    for (const Move& move : moves) {
+        AddMove(move, tempo, seconds, offsets);
+    }
+    std::vector<BonePose> poses;
+    for (const mdfgen::FigurePart& part : figure.parts) {
+        for (const mdfgen::Bone& bone : part.part.bones) {
+            BonePose pose;
+            for (size_t k = 0; k < 3; ++k) {
+                pose.translation[k] = bone.bindTranslation[k];
+            }
+            const auto found = offsets.find(bone.name);
+            if (found != offsets.end()) {
+                const Offset& o = found->second;
+                for (size_t k = 0; k < 3; ++k) {
+                    pose.translation[k] += o.move[k];
+                }
+                pose.rotation = Multiply(AxisTurn(1, o.yaw),
+                                         Multiply(AxisTurn(0, o.pitch), AxisTurn(2, o.roll)));
+            }
+            poses.push_back(pose);
+        }
+    }
+    return poses;
+}
+
+std::array<double, 3> EncodeRotation(const std::array<double, 4>& q, double nearC2) {
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    const double x = q[0] / length;
+    const double y = q[1] / length;
+    const double z = q[2] / length;
+    const double w = q[3] / length;
+    // x = k0, z = s0 k1, y = s0 s1 k2, w = s0 s1 s2 with s0, s1 >= 0.
+    std::array<double, 3> c{1.0, 1.0, 1.0};
+    const double s0 = std::sqrt(std::max(0.0, 1.0 - x * x));
+    c[0] = QuarterTurns(s0, x);
+    if (s0 > 1e-12) {
+        const double k1 = std::clamp(z / s0, -1.0, 1.0);
+        const double s1 = std::sqrt(std::max(0.0, 1.0 - k1 * k1));
+        c[1] = QuarterTurns(s1, k1);
+        const double r = s0 * s1;
+        if (r > 1e-12) {
+            const double n = std::hypot(w, y);
+            c[2] = QuarterTurns(w / n, y / n);
+        }
+    }
+    c[2] += 4.0 * std::round((nearC2 - c[2]) / 4.0);
+    return c;
+}
+
+Channel FitChannel(const std::vector<double>& samples, int outputIndex, double tolerance) {
+    Channel channel;
+    channel.outputIndex = outputIndex;
+    const int n = static_cast<int>(samples.size());
+    const auto within = [&](const auto& value) {
+        for (int t = 0; t < n; ++t) {
+            if (!(std::fabs(value(t) - samples[static_cast<size_t>(t)]) <= tolerance)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (int degree = 0; degree <= 3 && degree < n; ++degree) {
+        std::array<double, 4> coef{};
+        if (!FitPolynomial(samples, degree, coef)) {
+            continue;
+        }
+        std::vector<float> constants;
+        for (int k = degree; k >= 0; --k) {
+            constants.push_back(PackedValue(static_cast<float>(coef[static_cast<size_t>(k)])));
+        }
+        if (within([&](int t) { return PolynomialValue(constants, static_cast<float>(t)); })) {
+            channel.group = degree + 1;
+            channel.constants = constants;
+            return channel;
+        }
+    }
+    // 16-bit samples between the smallest and the largest value.
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    const float offset = PackedValue(static_cast<float>(*low));
+    float scale = PackedValue(static_cast<float>((*high - static_cast<double>(offset)) / 65000.0));
+    if (!(scale > 0.0f)) {
+        scale = PackedValue(1e-6f);
+    }
+    channel.group = 8;
+    channel.constants = {offset, scale};
+    for (double v : samples) {
+        const double step = std::round((v - static_cast<double>(offset)) / scale);
+        channel.samples.push_back(static_cast<uint32_t>(std::clamp(step, 0.0, 65535.0)));
+    }
+    return channel;
+}
+
+bool BuildMotionClip(uint32_t nameHash, int frames, const mdfgen::Figure& figure,
+                     const std::vector<Move>& moves, double tempo, Clip& clip, std::string* error) {
+    const auto fail = [error](const std::string& why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    };
+    if (frames < 2) {
+        return fail("a motion clip needs two frames");
+    }
+    const int perChunk = std::min(frames, kMotionFramesPerChunk);
+    const int step = perChunk - 1;
+    const int chunks = (frames - 1 + step - 1) / step;
+    clip = Clip{};
+    clip.nameHash = nameHash;
+    clip.frames = frames;
+    clip.framesPerChunk = perChunk;
+    clip.parts = static_cast<int>(figure.parts.size());
+    clip.chunksPerPart = chunks;
+
+    // Every bone's pose at every frame, rotations as continuous channel values.
+    std::vector<std::vector<BonePose>> poses;
+    std::vector<std::vector<std::array<double, 3>>> turns;
+    for (int f = 0; f < frames; ++f) {
+        poses.push_back(EvaluateMotion(figure, moves, tempo, f / 30.0));
+        std::vector<std::array<double, 3>> row;
+        for (size_t b = 0; b < poses.back().size(); ++b) {
+            const double near = f == 0 ? 1.0 : turns.back()[b][2];
+            row.push_back(EncodeRotation(poses.back()[b].rotation, near));
+        }
+        turns.push_back(row);
+    }
+
+    size_t first = 0;  // the part's first bone among all
+    for (const mdfgen::FigurePart& figurePart : figure.parts) {
+        const mdfgen::Part& part = figurePart.part;
+        if (part.partId < 0 || part.partId > 3) {
+            return fail("part " + std::to_string(part.partId) + " is not a part class 0-3");
+        }
+        for (int c = 0; c < chunks; ++c) {
+            Chunk chunk;
+            chunk.partClass = part.partId;
+            const int start = c * step;
+            chunk.frames = std::min(perChunk, frames - start);
+            int output = 0;
+            for (size_t j = 0; j < part.bones.size(); ++j) {
+                const mdfgen::Bone& bone = part.bones[j];
+                const size_t b = first + j;
+                std::vector<std::pair<double, std::vector<double>>> values;
+                for (int k = 0; k < 3 && (bone.channels & 1) != 0; ++k) {
+                    std::vector<double> v;
+                    for (int i = 0; i < chunk.frames; ++i) {
+                        v.push_back(poses[static_cast<size_t>(start + i)][b]
+                                        .translation[static_cast<size_t>(k)]);
+                    }
+                    values.push_back({kTranslationTolerance, v});
+                }
+                for (int k = 0; k < 3 && (bone.channels & 2) != 0; ++k) {
+                    std::vector<double> v;
+                    for (int i = 0; i < chunk.frames; ++i) {
+                        v.push_back(
+                            turns[static_cast<size_t>(start + i)][b][static_cast<size_t>(k)]);
+                    }
+                    values.push_back({kRotationTolerance, v});
+                }
+                for (const auto& [tolerance, v] : values) {
+                    if (output > 255) {
+                        return fail("part " + std::to_string(part.partId) +
+                                    " has more channel values than a chunk can name");
+                    }
+                    chunk.channels.push_back(FitChannel(v, output++, tolerance));
+                }
+            }
+            clip.chunks.push_back(chunk);
+        }
+        first += part.bones.size();
+    }
+    return true;
+}
+
+const MotionRule* FindMotion(const TimingRecipe& recipe, const std::string& name) {
+    for (const MotionRule& rule : recipe.motions) {
+        if (GlobMatches(rule.pattern, name)) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+bool BuildMotionBank(const TimingRecipe& recipe, const mdfgen::Figure& figure, Bank& bank,
+                     std::string* error) {
+    if (!BuildTimingBank(recipe, bank, error)) {
+        return false;
+    }
+    for (Clip& clip : bank.clips) {
+        for (const char* name : cGameAnimMap::GameAnimNames) {
+            if (GetHashValue32(name) != clip.nameHash) {
+                continue;
+            }
+            if (const MotionRule* rule = FindMotion(recipe, name)) {
+                std::string reason;
+                if (!BuildMotionClip(clip.nameHash, clip.frames, figure, rule->moves, recipe.tempo,
+                                     clip, &reason)) {
+                    if (error != nullptr) {
+                        *error = std::string(name) + ": " + reason;
+                    }
+                    return false;
+                }
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace adfgen
