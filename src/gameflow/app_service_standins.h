@@ -16,7 +16,6 @@ enum eService : int32_t {
     kCharOutfit,        // CharOutfit::load
     kPictoTextMan,      // cPictoTextMan
     kVexFont,           // cVexFontInterface::Init
-    kAIAnimEventMap,    // cRiderAnimBase::initAIAnimEventMap
     kCharModelBigFile,  // Population::cCharModelMan::registerBigFile
     kAnimBankPurge,     // cKVTAnimBankMan::purgeAllBanks
     kServiceCount,

@@ -10,6 +10,7 @@
 #include "audio/game/cQoxAudio.h"
 #include "characters/anim/AnimDataBase.h"
 #include "characters/anim/GameAnimMap.h"
+#include "characters/anim/RiderAnimBase.h"
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
 #include "core/files/VKFileSystem.h"
@@ -300,7 +301,7 @@ void cKVTApp::initload() {
     tLoadStat::printLoadStat("Missions");
     app_standin::Ran(app_standin::kVexFont);
     tLoadStat::printLoadStat("FeFont.viv load");
-    app_standin::Ran(app_standin::kAIAnimEventMap);
+    cRiderAnimBase::initAIAnimEventMap();
     mGameAnimMap = new cGameAnimMap();
     mGameAnimMap->initMap();
     mAnimDataBase = new cAnimDataBase();
