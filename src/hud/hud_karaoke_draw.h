@@ -1,0 +1,64 @@
+#pragma once
+
+// Shared by the karaoke lane's drawing files: the HUD texture slots of its
+// pictures, the sort keys every quad carries, and the lane's widths.
+
+#include <cstdint>
+
+#include "hud/HUDMan.h"
+#include "hud/hud_services.h"
+#include "render/DrawState.h"
+
+namespace hudkaraoke {
+
+enum eSlot : int {
+    kPitchIndicator = 17,
+    kProgressBar = 18,
+    kWhiteBar = 19,
+    kPlayer1 = 22,
+    kPlayer2 = 23,
+    kPlayerBoth = 24,
+    kPlayerPie07 = 25,  // PlayerPie07 … PlayerPie00 follow
+    kLyricsBackground = 33,
+    kCircle = 34,
+    kBorder = 35,
+    kBorderMomentum = 39,
+    kStar1 = 40,
+    kStar2 = 41,
+    kBubble = 42,
+    kBubblePie01 = 44,  // KaraokeBubble_Pie01 … Pie16 follow
+    kSabotageGiver = 82,
+    kSabotageIcons = 83,  // kinds 0 … 12 follow
+};
+
+// Effect-texture slots of the page glow.
+constexpr int kGlowFlames = 35;
+constexpr int kGlowHaze = 36;
+
+inline int Texture(int slot) {
+    return cHUDMan::HUDMan != nullptr ? cHUDMan::HUDMan->TextureId(slot) : cHUDMan::kNoTexture;
+}
+
+inline void SortKey(uint32_t key, uint32_t sortClass = 3) {
+    sDrawState& state = HudGraphics().DrawState();
+    DS_SET(state, 1, ASORT, sortClass);
+    DS_SET(state, 2, ALPHASORTKEY, key);
+}
+
+inline bool WideScreen() {
+    return HudGraphics().GetTVDisplayFormat() == 1;
+}
+
+// The width the lane's times map onto (Wd) and its integer form (Wi).
+inline float DrawWidth() {
+    return WideScreen() ? 849.0938f : 640.0f;
+}
+inline float IntegerWidth() {
+    return WideScreen() ? 849.0f : 640.0f;
+}
+// The pass width.
+inline float ScreenWidth() {
+    return WideScreen() ? 854.0f : 640.0f;
+}
+
+}  // namespace hudkaraoke
