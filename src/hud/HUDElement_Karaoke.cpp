@@ -70,8 +70,7 @@ float cHUDElement_Karaoke::getNoteY(int32_t row) {
     if (steps <= 0) {
         return kNoteBottom;
     }
-    return kNoteBottom -
-           126.974304f * static_cast<float>(row + 1) / static_cast<float>(steps);
+    return kNoteBottom - 126.974304f * static_cast<float>(row + 1) / static_cast<float>(steps);
 }
 
 tARGB cHUDElement_Karaoke::getScoreColor(float score) {

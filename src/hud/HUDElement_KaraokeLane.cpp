@@ -30,13 +30,6 @@ constexpr float kSyllableGap = 1.1997788f;
 constexpr float kIconStop = 76.05848f;
 constexpr float kIconLead = 4.0002804f;
 
-void Rectangle(int texture, float x0, float y0, float x1, float y1, const tARGB& colour,
-               uint32_t key, unsigned flags = 0) {
-    SortKey(key);
-    const t2Vector rectangle[2] = {t2Vector(x0, y0), t2Vector(x1, y1)};
-    cHUDElement::RenderTexture(texture, rectangle, kWholeTexture, colour, flags);
-}
-
 void Line(t2Vector from, t2Vector to, float halfWidth, const tARGB& colour, uint32_t key) {
     SortKey(key);
     const t2Vector line[2] = {from, to};
@@ -92,11 +85,6 @@ bool StartLike(const Audio::SongVertex& vertex) {
            vertex.mKind == Audio::SongVertex::kOutside;
 }
 
-bool CoopKaraoke() {
-    const uint32_t type = HudGame().GameType();
-    return (type & 2u) != 0 && (type & 4u) != 0;
-}
-
 // An offset moved 0.01 towards 0 without crossing it.
 float Settle(float offset) {
     if (offset > 0.0f) {
@@ -139,8 +127,7 @@ void cHUDElement_Karaoke::RenderBackground() {
 void cHUDElement_Karaoke::RenderProgressBar() {
     const float window = getTimeDisplayed();
     const float start = getDisplayStartTime(mSmoothedTime);
-    const float x0 =
-        std::floor(IntegerWidth() * (mSmoothedTime - start) / window - 2.5077488f);
+    const float x0 = std::floor(IntegerWidth() * (mSmoothedTime - start) / window - 2.5077488f);
     const float x1 = std::floor(5.0154977f + x0);
     const float match = HudKaraoke().PitchMatchLevel();
     const tARGB colour = match == iHudKaraoke::kNoVoice
@@ -279,7 +266,8 @@ void cHUDElement_Karaoke::RenderPitchChunks() {
             const t2Vector p0(std::floor(x0), std::floor(y0));
             const t2Vector p1(std::floor(x1), std::floor(y1));
             const Audio::eSingingPlayer singer =
-                coop ? static_cast<Audio::eSingingPlayer>(from.mCoopSinger) : Audio::kSingingPlayer1;
+                coop ? static_cast<Audio::eSingingPlayer>(from.mCoopSinger)
+                     : Audio::kSingingPlayer1;
             tARGB playerColour = getPlayerColor(singer);
             playerColour.a = 1.0f;
             const float score = karaoke.ChunkScore(i - 1);

@@ -15,16 +15,10 @@ using namespace hudkaraoke;
 
 namespace {
 
-const t2Vector kWholeTexture[2] = {t2Vector(0.0f, 0.0f), t2Vector(1.0f, 1.0f)};
 constexpr float kMaxAngle = 1.0003369f;
 constexpr float kPageClearance = 28.00084f;
 constexpr float kGlowRamp = 0.6f;
 constexpr float kGlowFadeStep = 0.027777778f;
-
-bool CoopKaraoke() {
-    const uint32_t type = HudGame().GameType();
-    return (type & 2u) != 0 && (type & 4u) != 0;
-}
 
 tARGB PageColour(uint32_t singer) {
     switch (singer) {
@@ -42,13 +36,6 @@ tARGB PageColour(uint32_t singer) {
 tARGB Mix(const tARGB& first, const tARGB& second, float f) {
     return tARGB(first.a * (1.0f - f) + second.a * f, first.r * (1.0f - f) + second.r * f,
                  first.g * (1.0f - f) + second.g * f, first.b * (1.0f - f) + second.b * f);
-}
-
-void Rectangle(int texture, float x0, float y0, float x1, float y1, const tARGB& colour,
-               uint32_t key, unsigned flags) {
-    SortKey(key);
-    const t2Vector rectangle[2] = {t2Vector(x0, y0), t2Vector(x1, y1)};
-    cHUDElement::RenderTexture(texture, rectangle, kWholeTexture, colour, flags);
 }
 
 }  // namespace
@@ -73,8 +60,8 @@ void cHUDElement_Karaoke::RenderPlayerPitch() {
     const float x = std::floor(IntegerWidth() * (now - start) / window) - 5.0f;
     if (!arrow) {
         const float target = -0.74997663f * 3.1415927f * match / 6.0f;
-        mMarkerAngle = std::clamp(mMarkerAngle + 0.2f * (target - mMarkerAngle), -kMaxAngle,
-                                  kMaxAngle);
+        mMarkerAngle =
+            std::clamp(mMarkerAngle + 0.2f * (target - mMarkerAngle), -kMaxAngle, kMaxAngle);
     } else {
         mMarkerAngle += 0.3f;
     }
@@ -103,8 +90,8 @@ void cHUDElement_Karaoke::renderPageMarkers() {
                 continue;
             }
             mFlourishState[msg->mDancer] = msg->mStarLevelIsTwoOrMore != 0 ? 2
-                                           : msg->mStarLevelIsOne != 0       ? 1
-                                                                             : 0;
+                                           : msg->mStarLevelIsOne != 0     ? 1
+                                                                           : 0;
         }
     }
     const bool coop = CoopKaraoke();

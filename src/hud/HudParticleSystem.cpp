@@ -3,10 +3,10 @@
 #include <bit>
 #include <cmath>
 
+#include "core/math/SinCos.h"
 #include "effects/fx_rand_seed.h"
 #include "gameflow/bus/MsgBus.h"
 #include "gameflow/bus/QoxMsg.h"
-#include "core/math/SinCos.h"
 #include "hud/hud_karaoke_services.h"
 #include "hud/hud_services.h"
 
@@ -127,8 +127,7 @@ void cHudParticleSystem::updateParticle(HudParticle& particle, float dt) {
 
 void cHudParticleSystem::render() {
     const uint32_t frame = HudKaraoke().FrameNumber();
-    const float dt =
-        mLastFrame == 0 ? 0.0f : static_cast<float>(frame - mLastFrame) / 60.0f;
+    const float dt = mLastFrame == 0 ? 0.0f : static_cast<float>(frame - mLastFrame) / 60.0f;
     mLastFrame = frame;
     if (mEmitting) {
         mBudget += dt;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/math/ARGBColour.h"
+#include "hud/HUDElement.h"
 #include "hud/HUDMan.h"
 #include "hud/hud_services.h"
 #include "render/DrawState.h"
@@ -59,6 +61,21 @@ inline float IntegerWidth() {
 // The pass width.
 inline float ScreenWidth() {
     return WideScreen() ? 854.0f : 640.0f;
+}
+
+// Co-operative karaoke: the event's game type has the karaoke and co-op bits.
+inline bool CoopKaraoke() {
+    const uint32_t type = HudGame().GameType();
+    return (type & 2u) != 0 && (type & 4u) != 0;
+}
+
+// A quad over a rectangle with the whole texture, in class 3 at `key`.
+inline void Rectangle(int texture, float x0, float y0, float x1, float y1, const tARGB& colour,
+                      uint32_t key, unsigned flags = 0) {
+    SortKey(key);
+    const t2Vector rectangle[2] = {t2Vector(x0, y0), t2Vector(x1, y1)};
+    const t2Vector whole[2] = {t2Vector(0.0f, 0.0f), t2Vector(1.0f, 1.0f)};
+    cHUDElement::RenderTexture(texture, rectangle, whole, colour, flags);
 }
 
 }  // namespace hudkaraoke

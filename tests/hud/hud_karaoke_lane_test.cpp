@@ -114,8 +114,8 @@ TEST_F(KaraokeLane, ScoreColoursAtThresholdsAndBetween) {
     const tARGB half = cHUDElement_Karaoke::getScoreColor(0.575f);
     EXPECT_NEAR(half.r, (kKaraokeChunkAvgColor.r + kKaraokeChunkBadolor.r) / 2.0f, 1e-5f);
     EXPECT_NEAR(half.g, (kKaraokeChunkAvgColor.g + kKaraokeChunkBadolor.g) / 2.0f, 1e-5f);
-    EXPECT_TRUE(same(cHUDElement_Karaoke::getPlayerColor(Audio::kSingingPlayer2),
-                     kKaraokeChunkP2Color));
+    EXPECT_TRUE(
+        same(cHUDElement_Karaoke::getPlayerColor(Audio::kSingingPlayer2), kKaraokeChunkP2Color));
     EXPECT_TRUE(same(cHUDElement_Karaoke::getPlayerColor(Audio::kSingingPlayerNobody),
                      tARGB(1.0f, 1.0f, 1.0f, 1.0f)));
 }
@@ -134,8 +134,7 @@ TEST_F(KaraokeLane, DisplayHideAndTimerMessages) {
     EXPECT_EQ(CallsOf("display").size(), 2u);
     // Once by the message, once by the list as it removes the lane.
     EXPECT_EQ(CallsOf("hide").size(), 2u);
-    cHUDElement_Karaoke& lane =
-        *static_cast<cHUDElement_Karaoke*>(List(0).GetElement(HUD_KARAOKE));
+    cHUDElement_Karaoke& lane = *static_cast<cHUDElement_Karaoke*>(List(0).GetElement(HUD_KARAOKE));
     lane.ProcessMsg(HUDMSG_TIMER_EXPIRED, tUniVar32(0), tUniVar32(0));
     EXPECT_EQ(lane.mID, HUD_KARAOKE);
 }
@@ -240,8 +239,7 @@ TEST_F(KaraokeLane, ChartLongPastDrawsNoTubesOrLyrics) {
 TEST_F(KaraokeLane, BlankSabotageHidesWhatLiesAheadOnly) {
     ChartFixture chart;
     const uint16_t la = chart.Lyric(u"la");
-    chart.vertices = {{7000.0f, 1, 62}, {9000.0f, 0, 62}, {9200.0f, 1, 64, la},
-                      {9800.0f, 0, 64}};
+    chart.vertices = {{7000.0f, 1, 62}, {9000.0f, 0, 62}, {9200.0f, 1, 64, la}, {9800.0f, 0, 64}};
     WithChart(&chart, [&] {
         MakeLaneMan();
         cHUDElement_Karaoke& lane = ShowLane();
@@ -296,8 +294,10 @@ TEST_F(KaraokeLane, HyphensOnlyInsideWordsAndWideGaps) {
         ChartFixture chart;
         const uint16_t la = chart.Lyric(u"la");
         const uint16_t di = chart.Lyric(u"di");
-        chart.vertices = {{7000.0f, 1, 60, la, 0}, {c.secondMs - 50.0f, 0, 60},
-                          {c.secondMs, 1, 60, di, c.join}, {9500.0f, 0, 60}};
+        chart.vertices = {{7000.0f, 1, 60, la, 0},
+                          {c.secondMs - 50.0f, 0, 60},
+                          {c.secondMs, 1, 60, di, c.join},
+                          {9500.0f, 0, 60}};
         WithChart(&chart, [&] {
             MakeLaneMan();
             cHUDElement_Karaoke& lane = ShowLane();
@@ -354,10 +354,10 @@ TEST_F(KaraokeLane, SingerIconWaitsAtTheStopWithItsPie) {
 
 TEST_F(KaraokeLane, MalformedChartsStayWithinTheirVertices) {
     const std::vector<std::vector<ChartVertex>> charts = {
-        {},                                      // empty
-        {{7000.0f, 1, 62}, {8000.0f, 2, 64}},    // last tube never closed
-        {{7000.0f, 2, 62}, {8000.0f, 0, 64}},    // opens inside a tube
-        {{7000.0f, 0, 62}, {9000.0f, 1, 200}},   // a note far outside the range
+        {},                                     // empty
+        {{7000.0f, 1, 62}, {8000.0f, 2, 64}},   // last tube never closed
+        {{7000.0f, 2, 62}, {8000.0f, 0, 64}},   // opens inside a tube
+        {{7000.0f, 0, 62}, {9000.0f, 1, 200}},  // a note far outside the range
     };
     for (size_t i = 0; i < charts.size(); ++i) {
         SCOPED_TRACE(i);

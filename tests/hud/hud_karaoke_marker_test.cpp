@@ -97,7 +97,9 @@ TEST_F(KaraokeMarker, ArrowSabotageDropsAndSpinsTheMarkerInSilence) {
 
 TEST_F(KaraokeMarker, PageMarkersSitBetweenPagesInSingerColours) {
     ChartFixture chart;
-    chart.vertices = {{1000.0f, 1, 62}, {2000.0f, 0, 62}, {2100.0f, 1, 64, 65535, 1, 1},
+    chart.vertices = {{1000.0f, 1, 62},
+                      {2000.0f, 0, 62},
+                      {2100.0f, 1, 64, 65535, 1, 1},
                       {3000.0f, 0, 64, 65535, 1, 1}};
     chart.pages = {2050.0f, 5000.0f};
     struct tCase {
@@ -283,10 +285,10 @@ TEST_F(KaraokeBubbleAndIcon, BubbleCountsWholeSecondsToTheNextSequence) {
         int pieSlot;
     };
     const tCase cases[] = {
-        {{10600}, 1, -1},         // under a second: no pie
-        {{13500}, 2, 44 + 2},     // three seconds: Pie03
-        {{30000}, 2, 44 + 15},    // 20 s: Pie16
-        {{5000}, 0, -1},          // none left ahead
+        {{10600}, 1, -1},       // under a second: no pie
+        {{13500}, 2, 44 + 2},   // three seconds: Pie03
+        {{30000}, 2, 44 + 15},  // 20 s: Pie16
+        {{5000}, 0, -1},        // none left ahead
     };
     for (const tCase& c : cases) {
         SCOPED_TRACE(c.sequences[0]);
@@ -329,12 +331,9 @@ TEST_F(KaraokeBubbleAndIcon, SabotageIconAppearsPulsesGlidesAndShrinks) {
         float x;
     };
     const tCase cases[] = {
-        {36.99f, 0, 0.0f},
-        {37.0f, 2, shown.x},
-        {38.9f, 2, shown.x},
-        {39.5f, 2, (shown.x + end.x) / 2.0f},
-        {40.5f, 1, end.x},
-        {49.9f, 1, end.x},
+        {36.99f, 0, 0.0f},   {37.0f, 2, shown.x},
+        {38.9f, 2, shown.x}, {39.5f, 2, (shown.x + end.x) / 2.0f},
+        {40.5f, 1, end.x},   {49.9f, 1, end.x},
         {50.1f, 0, 0.0f},
     };
     for (const tCase& c : cases) {
@@ -359,7 +358,8 @@ TEST_F(KaraokeBubbleAndIcon, NewSabotageReplacesTheIconAndUnknownKindsShowNothin
     MakeLaneMan();
     man->DisplayElement(0, HUD_SABOTAGEICON, tUniVar32(0), tUniVar32(0));
     karaoke.songTime = 45.0f;
-    for (const auto& [kind, slot] : std::vector<std::pair<int32_t, int>>{{7, 90}, {6, 89}, {13, -1}}) {
+    for (const auto& [kind, slot] :
+         std::vector<std::pair<int32_t, int>>{{7, 90}, {6, 89}, {13, -1}}) {
         SCOPED_TRACE(kind);
         SabotageMsg msg;
         msg.mKind = kind;

@@ -211,6 +211,7 @@ constexpr Scene kScenes[] = {
     {"names-16x9", "player names, dance and karaoke layouts, 16:9", 1, &DrawNames},
     {"micvolume", "the microphone volume meter while it is raised", 0, &DrawMicVolume},
     {"karaoke", "the karaoke lane over the demo song's chart, 4:3", 0, &DrawKaraoke},
+    {"karaoke-16x9", "the karaoke lane over the demo song's chart, 16:9", 1, &DrawKaraoke},
 };
 
 }  // namespace

@@ -19,10 +19,10 @@
 #include "content_packers.h"
 #include "font_source.h"
 #include "hud_scenes.h"
-#include "song_source.h"
-#include "song_writer.h"
 #include "hudscene_command.h"
 #include "picture_compare.h"
+#include "song_source.h"
+#include "song_writer.h"
 
 namespace {
 
