@@ -90,16 +90,8 @@ tARGB cHUDElement_Karaoke::getScoreColor(float score) {
 }
 
 tARGB cHUDElement_Karaoke::getPlayerColor(Audio::eSingingPlayer player) {
-    switch (player) {
-        case Audio::kSingingPlayer1:
-            return kKaraokeChunkP1Color;
-        case Audio::kSingingPlayer2:
-            return kKaraokeChunkP2Color;
-        case Audio::kSingingPlayerBoth:
-            return kKaraokeChunkDuetColor;
-        default:
-            return tARGB(1.0f, 1.0f, 1.0f, 1.0f);
-    }
+    return hudkaraoke::SingerColour(static_cast<uint32_t>(player), kKaraokeChunkP1Color,
+                                    kKaraokeChunkP2Color, kKaraokeChunkDuetColor);
 }
 
 float cHUDElement_Karaoke::getHyphenSize() {

@@ -20,19 +20,6 @@ constexpr float kPageClearance = 28.00084f;
 constexpr float kGlowRamp = 0.6f;
 constexpr float kGlowFadeStep = 0.027777778f;
 
-tARGB PageColour(uint32_t singer) {
-    switch (singer) {
-        case Audio::kSingingPlayer1:
-            return kKaraokeP1Color;
-        case Audio::kSingingPlayer2:
-            return kKaraokeP2Color;
-        case Audio::kSingingPlayerBoth:
-            return kKaraokeDuetColor;
-        default:
-            return tARGB(1.0f, 1.0f, 1.0f, 1.0f);
-    }
-}
-
 tARGB Mix(const tARGB& first, const tARGB& second, float f) {
     return tARGB(first.a * (1.0f - f) + second.a * f, first.r * (1.0f - f) + second.r * f,
                  first.g * (1.0f - f) + second.g * f, first.b * (1.0f - f) + second.b * f);
@@ -130,8 +117,10 @@ void cHUDElement_Karaoke::renderPageMarkers() {
         if (xb < xa) {
             xa = xb = (xa + xb) / 2.0f;
         }
-        const tARGB colourL = PageColour(singerL);
-        const tARGB colourR = PageColour(singerR);
+        const tARGB colourL =
+            SingerColour(singerL, kKaraokeP1Color, kKaraokeP2Color, kKaraokeDuetColor);
+        const tARGB colourR =
+            SingerColour(singerR, kKaraokeP1Color, kKaraokeP2Color, kKaraokeDuetColor);
 
         if (xa > 0.0f && prevXb < width) {
             if (coop && k >= 0) {

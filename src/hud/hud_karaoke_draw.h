@@ -69,6 +69,22 @@ inline bool CoopKaraoke() {
     return (type & 2u) != 0 && (type & 4u) != 0;
 }
 
+// The colour of a singer (0 first player, 1 second, 2 both) from its set;
+// anyone else is opaque white.
+inline tARGB SingerColour(uint32_t singer, const tARGB& first, const tARGB& second,
+                          const tARGB& both) {
+    switch (singer) {
+        case 0:
+            return first;
+        case 1:
+            return second;
+        case 2:
+            return both;
+        default:
+            return tARGB(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+}
+
 // A quad over a rectangle with the whole texture, in class 3 at `key`.
 inline void Rectangle(int texture, float x0, float y0, float x1, float y1, const tARGB& colour,
                       uint32_t key, unsigned flags = 0) {

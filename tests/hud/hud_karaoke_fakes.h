@@ -112,6 +112,17 @@ protected:
         return *static_cast<cHUDElement_Karaoke*>(List(0).GetElement(HUD_KARAOKE));
     }
 
+    // One frame drawn with the smoothed clock held at `now`.
+    void DrawAt(cHUDElement_Karaoke& lane, float now) {
+        karaoke.songTime = now;
+        lane.mSmoothedTime = now;
+        lane.mTimeStep = 0.0f;
+        lane.mLastSongTime = now;
+        graphics.quads.clear();
+        graphics.texts.clear();
+        lane.Render();
+    }
+
     std::vector<tQuad> QuadsOf(int slot, int key = -1) const {
         std::vector<tQuad> out;
         for (const tQuad& quad : graphics.quads) {

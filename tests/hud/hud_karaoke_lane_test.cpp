@@ -19,16 +19,6 @@ constexpr int kBodySlot = 33;  // the tubes' bodies use the lyric band's picture
 
 class KaraokeLane : public KaraokeTest {
 protected:
-    // One frame drawn with the smoothed clock held at `now`.
-    void DrawAt(cHUDElement_Karaoke& lane, float now) {
-        karaoke.songTime = now;
-        lane.mSmoothedTime = now;
-        lane.mTimeStep = 0.0f;
-        lane.mLastSongTime = now;
-        graphics.quads.clear();
-        graphics.texts.clear();
-        lane.Render();
-    }
     size_t Count(int slot, int key) const { return QuadsOf(slot, key).size(); }
 };
 

@@ -19,15 +19,6 @@ constexpr int kWhiteBarSlot = 19;
 
 class KaraokeMarker : public KaraokeTest {
 protected:
-    void DrawAt(cHUDElement_Karaoke& lane, float now) {
-        karaoke.songTime = now;
-        lane.mSmoothedTime = now;
-        lane.mTimeStep = 0.0f;
-        lane.mLastSongTime = now;
-        graphics.quads.clear();
-        graphics.texts.clear();
-        lane.Render();
-    }
     static FlourishStatusMsg Flourish(int32_t dancer, int level) {
         FlourishStatusMsg msg;
         msg.mDancer = dancer;
