@@ -1,8 +1,11 @@
 #include "hud/HUDFXMan.h"
 
 #include "hud/HUDElement_EndCountDown.h"
+#include "hud/HUDElement_Karaoke.h"
+#include "hud/HUDElement_KaraokeBubble.h"
 #include "hud/HUDElement_MicVolume.h"
 #include "hud/HUDElement_PlayerNames.h"
+#include "hud/HUDElement_SabotageIcon.h"
 #include "hud/HUDMan.h"
 #include "hud/HUDMovieElements.h"
 #include "hud/hud_services.h"
@@ -40,6 +43,12 @@ cHUDElement* cHUDFXMan::Construct(eHUDElementID id) {
             return new cHUDElement_IntroCSLogo();
         case HUD_PRACTICEHELPBAR:
             return new cHUDElement_PracticeHelpBar();
+        case HUD_KARAOKE:
+            return new cHUDElement_Karaoke();
+        case HUD_KARAOKEBUBBLE:
+            return new cHUDElement_KaraokeBubble();
+        case HUD_SABOTAGEICON:
+            return new cHUDElement_SabotageIcon();
         case HUD_GHOSTANIM:
             return new cHUDElement_GhostAnimElement();
         case HUD_PLAYERNAMES:
@@ -55,7 +64,7 @@ cHUDElement* cHUDFXMan::Construct(eHUDElementID id) {
         case HUD_AVATAR:
             return new cHUDElement_Avatar();
         default:
-            // The karaoke lane, the dance cues and the meters are plain
+            // The dance cues and the meters are plain
             // elements until their classes exist.
             return new cHUDElement();
     }

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "audio/game/song_player_seams.h"
 #include "core/files/VKFileSystem.h"
 #include "core/files/big/Big.h"
 #include "hud/FontFx.h"
+#include "hud/HUDElement_Karaoke.h"
 #include "hud/HUDFXMan.h"
 #include "hud/hud_services.h"
 #include "render/shape/Shape.h"
@@ -51,9 +53,12 @@ cHUDMan::cHUDMan(int numPlayers) : mNumPlayers(numPlayers == 2 ? 2 : 1) {
     }
     mPlayerHUD[0] = new cHUDFXMan();
     mPlayerHUD[1] = mNumPlayers == 2 ? new cHUDFXMan() : nullptr;
+    // The song player finds the next singer with the lane's look-ahead.
+    Audio::SetDisplayDelaySource(&cHUDElement_Karaoke::getDisplayDelay);
 }
 
 cHUDMan::~cHUDMan() {
+    Audio::SetDisplayDelaySource(nullptr);
     iHudGraphics& graphics = HudGraphics();
     for (int32_t& id : mTextureIds) {
         graphics.RemoveTexture(id);

@@ -1,8 +1,10 @@
 #include "hud_scenes.h"
 
+#include <cstdio>
 #include <set>
 #include <utility>
 
+#include "audio/game/cSongInfo.h"
 #include "core/files/VKFileSystem.h"
 #include "core/system/system_thread.h"
 #include "host/disc.h"
@@ -10,6 +12,7 @@
 #include "hud/FontFx.h"
 #include "hud/HUDElement.h"
 #include "hud/HUDMan.h"
+#include "hud/hud_karaoke_services.h"
 #include "hud/hud_services.h"
 #include "render/ngc_graphics_man.h"
 #include "render_scenes.h"
@@ -135,12 +138,80 @@ void DrawMicVolume(cHUDMan& hud) {
     hud.Render();
 }
 
+// The karaoke round as the lane sees it: the demo song's chart at a fixed
+// song time inside a tube, a singer a little sharp, the sung chunks scored
+// good, average and bad in turn. The flourish effects are not bound, so no
+// glow or sparks show.
+class cSceneKaraoke final : public iHudKaraoke {
+public:
+    float SongTime() override { return mSongTime; }
+    Audio::cSongInfo* Chart() override { return mChart.IsLoaded() ? &mChart : nullptr; }
+    float KaraokeTimeDisplayed() override { return 0.0f; }
+    float MicrophoneRms() override { return 0.12f; }
+    float PitchMatchLevel() override { return 0.8f; }
+    float ChunkScore(int vertex) override {
+        const Audio::SongVertex* at = mChart.GetVertexByIndex(vertex);
+        if (at == nullptr || at->mTime * 0.001f >= mSongTime) {
+            return -1.0f;
+        }
+        constexpr float kScores[3] = {0.95f, 0.6f, 0.2f};
+        return kScores[vertex % 3];
+    }
+    uint32_t FrameNumber() override { return ++mFrame; }
+    int EffectTexture(int) override { return -1; }
+    bool NextSequenceBeginMs(int32_t, int32_t, int32_t&) override { return false; }
+
+    // The chart of the disc's first demo song; the song time sits 0.1 s
+    // into its third tube starting after 8 s.
+    bool Load(const char* path) {
+        uint32_t size = 0;
+        void* image = cVKFileSystem::Load(path, &size, 0, false);
+        if (image == nullptr) {
+            return false;
+        }
+        const bool loaded = mChart.LoadImage(static_cast<const uint8_t*>(image), size);
+        operator delete[](image);
+        int tubes = 0;
+        for (int i = 0; loaded && i < mChart.GetVertexCount(); ++i) {
+            const Audio::SongVertex* vertex = mChart.GetVertexByIndex(i);
+            if (vertex->mKind == Audio::SongVertex::kTubeStart && vertex->mTime > 8000.0f &&
+                ++tubes == 3) {
+                mSongTime = vertex->mTime * 0.001f + 0.1f;
+                break;
+            }
+        }
+        return loaded;
+    }
+
+    Audio::cSongInfo mChart;
+    float mSongTime = 0.0f;
+    uint32_t mFrame = 0;
+};
+
+constexpr const char* kKaraokeChart = "data/audio/Music/007/karaoke.bts";
+
+// The lane over the demo chart: tubes ahead, one being sung in its score
+// colour, lyrics with hyphens, the pitch marker and the page markers.
+void DrawKaraoke(cHUDMan& hud) {
+    cSceneKaraoke karaoke;
+    if (!karaoke.Load(kKaraokeChart)) {
+        std::fprintf(stderr, "hudscene: %s could not be read; the lane shows no chart\n",
+                     kKaraokeChart);
+    }
+    SetHudKaraoke(&karaoke);
+    hud.DisplayElement(0, HUD_KARAOKE, tUniVar32(0), tUniVar32(0));
+    hud.Render();
+    SetHudKaraoke(nullptr);
+}
+
 constexpr Scene kScenes[] = {
     {"quads", "every textured-quad form over the HUD's pictures", 0, &DrawQuads},
     {"text", "both HUD fonts: shadow, outline, alignment, digit cells", 0, &DrawText},
     {"names", "player names, dance and karaoke layouts, 4:3", 0, &DrawNames},
     {"names-16x9", "player names, dance and karaoke layouts, 16:9", 1, &DrawNames},
     {"micvolume", "the microphone volume meter while it is raised", 0, &DrawMicVolume},
+    {"karaoke", "the karaoke lane over the demo song's chart, 4:3", 0, &DrawKaraoke},
+    {"karaoke-16x9", "the karaoke lane over the demo song's chart, 16:9", 1, &DrawKaraoke},
 };
 
 }  // namespace

@@ -11,6 +11,8 @@ float iSongPlayerSeams::GetMicrophoneRms() {
 
 namespace {
 
+float (*gDisplayDelaySource)() = nullptr;
+
 iSongPlayerSeams gDefaultSeams;
 iSongPlayerSeams* gpSeams = &gDefaultSeams;
 
@@ -18,6 +20,14 @@ iSongPlayerSeams* gpSeams = &gDefaultSeams;
 
 void SetSongPlayerSeams(iSongPlayerSeams* seams) {
     gpSeams = seams != nullptr ? seams : &gDefaultSeams;
+}
+
+float iSongPlayerSeams::GetDisplayDelay() {
+    return gDisplayDelaySource != nullptr ? gDisplayDelaySource() : kDefaultDisplayDelay;
+}
+
+void SetDisplayDelaySource(float (*source)()) {
+    gDisplayDelaySource = source;
 }
 
 iSongPlayerSeams& SongPlayerSeams() {

@@ -20,6 +20,8 @@
 #include "hud_scenes.h"
 #include "hudscene_command.h"
 #include "picture_compare.h"
+#include "song_source.h"
+#include "song_writer.h"
 
 namespace {
 
@@ -49,6 +51,17 @@ public:
             out.write(reinterpret_cast<const char*>(image.data()),
                       static_cast<std::streamsize>(image.size()));
         }
+        // The karaoke scene's chart: the first demo song's, as songgen
+        // writes it.
+        std::ifstream songText(content / "songs/007.txt", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(songText), {}};
+        songgen::SongSource song;
+        ASSERT_TRUE(songgen::ParseSongSource(text, &song, &why)) << why;
+        const songgen::Bytes chart = songgen::WriteChart(song);
+        fs::create_directories(root / "data/audio/Music/007");
+        std::ofstream chartOut(root / "data/audio/Music/007/karaoke.bts", std::ios::binary);
+        chartOut.write(reinterpret_cast<const char*>(chart.data()),
+                       static_cast<std::streamsize>(chart.size()));
     }
     void TearDown() override {
         std::error_code ignored;

@@ -1,0 +1,68 @@
+#include "hud/hud_karaoke_services.h"
+
+#include "audio/game/cAudioInterface.h"
+#include "audio/game/cQoxMusic.h"
+#include "audio/game/cSoundtrackData.h"
+#include "audio/game/cWiiUsbMicrophone.h"
+#include "core/app/app_man.h"
+#include "render/ngc_graphics_man.h"
+
+namespace {
+
+class cHudKaraokeOverGame final : public iHudKaraoke {
+public:
+    float SongTime() override {
+        Audio::cQoxMusic* music = Music();
+        return music != nullptr ? music->GetSongTime(false) : 0.0f;
+    }
+    Audio::cSongInfo* Chart() override {
+        Audio::cQoxMusic* music = Music();
+        Audio::cSongInfo* chart = music != nullptr ? music->getSongInfo() : nullptr;
+        return chart != nullptr && chart->IsLoaded() ? chart : nullptr;
+    }
+    float KaraokeTimeDisplayed() override {
+        Audio::cQoxMusic* music = Music();
+        if (music == nullptr || !music->isSoundtrackDataAvailable()) {
+            return 0.0f;
+        }
+        return music->getSoundtrackData()->GetKaraokeTimeDisplayed();
+    }
+    float MicrophoneRms() override {
+        const Audio::cWiiUsbMicrophone* microphone = Audio::cWiiUsbMicrophone::getInstance();
+        return microphone != nullptr ? microphone->getRms() : 0.0f;
+    }
+    float PitchMatchLevel() override {
+        Audio::cWiiUsbMicrophone* microphone = Audio::cWiiUsbMicrophone::getInstance();
+        return microphone != nullptr ? microphone->getPitchAnalyzer()->getPitchMatchLevel()
+                                     : kNoVoice;
+    }
+    // The karaoke scorer is not built: every chunk is unscored.
+    float ChunkScore(int) override { return -1.0f; }
+    uint32_t FrameNumber() override {
+        return cAppMan::TheAppMan != nullptr ? cAppMan::TheAppMan->getFrameCount() : 0;
+    }
+    int EffectTexture(int slot) override {
+        return TheGraphicsMan != nullptr ? TheGraphicsMan->getEffectTexMap(slot) : -1;
+    }
+    // The move query is not built: no sequence lies ahead.
+    bool NextSequenceBeginMs(int32_t, int32_t, int32_t&) override { return false; }
+
+private:
+    static Audio::cQoxMusic* Music() {
+        return Audio::cAudioInterface::isAudioInited() ? Audio::cAudioInterface::getQoxMusic()
+                                                       : nullptr;
+    }
+};
+
+cHudKaraokeOverGame gGameKaraoke;
+iHudKaraoke* gKaraoke = nullptr;
+
+}  // namespace
+
+iHudKaraoke& HudKaraoke() {
+    return gKaraoke != nullptr ? *gKaraoke : gGameKaraoke;
+}
+
+void SetHudKaraoke(iHudKaraoke* karaoke) {
+    gKaraoke = karaoke;
+}
