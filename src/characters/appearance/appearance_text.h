@@ -1,0 +1,28 @@
+#pragma once
+
+// Shared reading steps of the appearance tables' text files.
+
+#include <cstdint>
+
+#include "core/hash/Colour.h"
+#include "ui/frontend/TextParser.h"
+
+namespace appearance_text {
+
+// Reads a whole file of the disc (flags 0x8100); null and length 0 when it
+// is missing. The caller frees the buffer with FreeText.
+char* LoadText(const char* path, int& length);
+void FreeText(char* text);
+
+// True when the text holds another row: white space up to the end of the
+// text is not a row.
+bool AtRow(cTextParser& parser);
+
+tRGB ReadRGB(cTextParser& parser);
+tHSL ReadHSL(cTextParser& parser);
+
+// A count read from a file, clamped to 0 … the text's length: no row is
+// shorter than one byte, so a larger count could never be filled.
+int ClampCount(int32_t count, int length);
+
+}  // namespace appearance_text
