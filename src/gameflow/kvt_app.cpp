@@ -10,6 +10,8 @@
 #include "audio/game/cQoxAudio.h"
 #include "characters/anim/AnimDataBase.h"
 #include "characters/anim/GameAnimMap.h"
+#include "characters/appearance/CharOutfit.h"
+#include "characters/appearance/CharTexture.h"
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
 #include "core/files/VKFileSystem.h"
@@ -269,9 +271,9 @@ void cKVTApp::initload() {
         pad = new cInputPad();
     }
     tLoadStat::printLoadStat("InputPads");
-    app_standin::Ran(app_standin::kCharTexture);
+    gCharTexture.load();
     tLoadStat::printLoadStat("CharTexture");
-    app_standin::Ran(app_standin::kCharOutfit);
+    gCharPresetOutfit.load();
     tLoadStat::printLoadStat("CharOufit");
     ItemDB::Create();
     tLoadStat::printLoadStat("ItemDB::Create");
