@@ -56,10 +56,8 @@ CharOutfit::~CharOutfit() {
 }
 
 void CharOutfit::load() {
-    int length = 0;
-    char* text = appearance_text::LoadText(kFile, length);
-    readOutfits(text, length);
-    appearance_text::FreeText(text);
+    appearance_text::ReadFile(kFile,
+                              [this](const char* text, int length) { readOutfits(text, length); });
     if (!mInstalled) {
         gOutfitServices.mNext = &GameDataServices();
         gOutfitServices.mTable = this;

@@ -33,14 +33,10 @@ CharTexture::~CharTexture() {
 }
 
 void CharTexture::load() {
-    int length = 0;
-    char* text = appearance_text::LoadText(kSkinColorFile, length);
-    readSkinColors(text, length);
-    appearance_text::FreeText(text);
-
-    text = appearance_text::LoadText(kPartColorFile, length);
-    readPartColors(text, length);
-    appearance_text::FreeText(text);
+    appearance_text::ReadFile(
+        kSkinColorFile, [this](const char* text, int length) { readSkinColors(text, length); });
+    appearance_text::ReadFile(
+        kPartColorFile, [this](const char* text, int length) { readPartColors(text, length); });
 
     SetCharColourSource(this);
     mInstalled = true;

@@ -25,19 +25,25 @@ bool AtRow(cTextParser& parser) {
     return !parser.mEndOfText;
 }
 
+namespace {
+
+void ReadThree(cTextParser& parser, float& a, float& b, float& c) {
+    a = parser.GetFloat();
+    b = parser.GetFloat();
+    c = parser.GetFloat();
+}
+
+}  // namespace
+
 tRGB ReadRGB(cTextParser& parser) {
     tRGB colour{};
-    colour.r = parser.GetFloat();
-    colour.g = parser.GetFloat();
-    colour.b = parser.GetFloat();
+    ReadThree(parser, colour.r, colour.g, colour.b);
     return colour;
 }
 
 tHSL ReadHSL(cTextParser& parser) {
     tHSL set{};
-    set.h = parser.GetFloat();
-    set.s = parser.GetFloat();
-    set.l = parser.GetFloat();
+    ReadThree(parser, set.h, set.s, set.l);
     return set;
 }
 

@@ -14,6 +14,16 @@ namespace appearance_text {
 char* LoadText(const char* path, int& length);
 void FreeText(char* text);
 
+// Loads the file, hands its text to `read(text, length)` (null and 0 when
+// it is missing) and frees it.
+template <typename Read>
+void ReadFile(const char* path, Read read) {
+    int length = 0;
+    char* text = LoadText(path, length);
+    read(text, length);
+    FreeText(text);
+}
+
 // True when the text holds another row: white space up to the end of the
 // text is not a row.
 bool AtRow(cTextParser& parser);
