@@ -12,8 +12,6 @@ namespace app_standin {
 // The services a start-up step stands in for, in start-up order.
 enum eService : int32_t {
     kFXLoader,          // cFXLoader::Init
-    kCharTexture,       // CharTexture::load
-    kCharOutfit,        // CharOutfit::load
     kPictoTextMan,      // cPictoTextMan
     kVexFont,           // cVexFontInterface::Init
     kCharModelBigFile,  // Population::cCharModelMan::registerBigFile

@@ -11,6 +11,8 @@
 #include "characters/anim/AnimDataBase.h"
 #include "characters/anim/GameAnimMap.h"
 #include "characters/anim/RiderAnimBase.h"
+#include "characters/appearance/CharOutfit.h"
+#include "characters/appearance/CharTexture.h"
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
 #include "core/files/VKFileSystem.h"
@@ -270,9 +272,9 @@ void cKVTApp::initload() {
         pad = new cInputPad();
     }
     tLoadStat::printLoadStat("InputPads");
-    app_standin::Ran(app_standin::kCharTexture);
+    gCharTexture.load();
     tLoadStat::printLoadStat("CharTexture");
-    app_standin::Ran(app_standin::kCharOutfit);
+    gCharPresetOutfit.load();
     tLoadStat::printLoadStat("CharOufit");
     ItemDB::Create();
     tLoadStat::printLoadStat("ItemDB::Create");

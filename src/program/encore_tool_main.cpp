@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "adf_command.h"
+#include "appearance_check.h"
 #include "bigtool/big_commands.h"
 #include "choreo_command.h"
 #include "font_command.h"
@@ -37,6 +38,8 @@ struct Subcommand {
 
 constexpr Subcommand kSubcommands[] = {
     {"adf", "list an animation bank's clips, write a timing-only bank", &adfgen::RunAdfCommand},
+    {"appearance", "check the character appearance tables",
+     &appearancetool::RunAppearanceCommand},
     {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
     {"chart", "print a karaoke chart (\"chart dump FILE\") as the game reads it",
      &songgen::RunChartCommand},

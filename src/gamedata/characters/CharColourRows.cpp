@@ -64,8 +64,17 @@ float AdjustLightness(float x, float lightness) {
     return Clamp(adjusted, 0.0f, 1.0f);
 }
 
-// The base colour moved along one HSL direction.
-tRGB ApplyDirection(const tRGB& base, const tHSL& direction) {
+}  // namespace
+
+void SetCharColourSource(ICharColourSource* source) {
+    gSource = source != nullptr ? source : &gDefaultSource;
+}
+
+ICharColourSource& GetCharColourSource() {
+    return *gSource;
+}
+
+tRGB ApplyHSLOffset(const tRGB& base, const tHSL& direction) {
     const tRGB lit = {AdjustLightness(base.r, direction.l), AdjustLightness(base.g, direction.l),
                       AdjustLightness(base.b, direction.l)};
     const float max = std::fmax(lit.r, std::fmax(lit.g, lit.b));
@@ -98,16 +107,6 @@ tRGB ApplyDirection(const tRGB& base, const tHSL& direction) {
             tHSL::HueToRgb(p, q, t - third)};
 }
 
-}  // namespace
-
-void SetCharColourSource(ICharColourSource* source) {
-    gSource = source != nullptr ? source : &gDefaultSource;
-}
-
-ICharColourSource& GetCharColourSource() {
-    return *gSource;
-}
-
 tHSL GetInterpolatedHSL(const float coord[3], const tRGB& base, const tHSL& directionA,
                         const tHSL& directionB) {
     float saturation = directionA.s * coord[1] + directionB.s * coord[2];
@@ -115,8 +114,8 @@ tHSL GetInterpolatedHSL(const float coord[3], const tRGB& base, const tHSL& dire
         saturation *= 0.5f;
     }
     const float lightness = directionA.l * coord[1] + directionB.l * coord[2];
-    const tRGB a = ApplyDirection(base, directionA);
-    const tRGB b = ApplyDirection(base, directionB);
+    const tRGB a = ApplyHSLOffset(base, directionA);
+    const tRGB b = ApplyHSLOffset(base, directionB);
     const tRGB blended = {
         Clamp(base.r * coord[0] + a.r * coord[1] + b.r * coord[2], 0.0f, 1.0f),
         Clamp(base.g * coord[0] + a.g * coord[1] + b.g * coord[2], 0.0f, 1.0f),

@@ -46,6 +46,11 @@ public:
 void SetCharColourSource(ICharColourSource* source);
 ICharColourSource& GetCharColourSource();
 
+// A colour moved by an HSL offset: its lightness first, then its hue and
+// saturation (a saturation offset above 0 adds 0.5 s0^2 / s), the hue kept
+// within one turn and the saturation within [-1, 1]. Greys keep saturation 0.
+tRGB ApplyHSLOffset(const tRGB& colour, const tHSL& offset);
+
 // The palette coordinate c blends the base colour (c0) with the colours made
 // by the two directions (c1, c2); the result is the offset from the base.
 tHSL GetInterpolatedHSL(const float coord[3], const tRGB& base, const tHSL& directionA,
