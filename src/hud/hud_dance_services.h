@@ -11,6 +11,8 @@
 
 #include "core/math/Vector2.h"
 
+class MoveQuery;
+
 class iHudDance {
 public:
     virtual ~iHudDance() = default;
@@ -38,6 +40,16 @@ public:
     virtual const char16_t* TargetGroovyName(int32_t dancer) = 0;
 
     virtual bool IsSongLooping() = 0;
+
+    // The dancer's move query inside its move manager; null without one.
+    virtual MoveQuery* GetMoveQuery(int32_t dancer) = 0;
+    // The move manager's offset from the dancer to its target position.
+    virtual t2Vector OffsetToTarget(int32_t dancer) = 0;
+    // The current event's game type (9 for the tutorial's audition type).
+    virtual int32_t CurrentEventType() = 0;
+    // Cue sound `sound`: at the dancer's contestant rider in co-op games,
+    // else without a position. Silent until the sound effects exist.
+    virtual void PlayCueSound(int32_t dancer, int32_t sound) = 0;
 };
 
 // No dancer, no moves, a 640 × 480 screen.
@@ -57,6 +69,10 @@ public:
     bool HasTargetGroovy(int32_t) override { return false; }
     const char16_t* TargetGroovyName(int32_t) override { return nullptr; }
     bool IsSongLooping() override { return false; }
+    MoveQuery* GetMoveQuery(int32_t) override { return nullptr; }
+    t2Vector OffsetToTarget(int32_t) override { return t2Vector(0.0f, 0.0f); }
+    int32_t CurrentEventType() override { return 0; }
+    void PlayCueSound(int32_t, int32_t) override {}
 };
 
 iHudDance& HudDance();
