@@ -94,12 +94,17 @@ void DanceHud::getMoveType(const DisplacementMove& move, cVKString& out) {
     out += static_cast<int>(move.GetMove());
 }
 
-MoveTimeline::Iterator DanceHud::getNextIconEvent() const {
-    if (mQuery == nullptr) {
+namespace {
+
+// From the query's target iterator, the first icon event stepping forwards
+// or backwards; the iterator where the walk stops when there is none.
+MoveTimeline::Iterator FindIconEvent(const MoveQuery* query, bool forwards) {
+    if (query == nullptr) {
         return MoveTimeline::Iterator();
     }
-    MoveTimeline::Iterator it = mQuery->m_targetIt;
-    while (it.MoveToNextEvent(MoveTimeline::kEndTime)) {
+    MoveTimeline::Iterator it = query->m_targetIt;
+    while (forwards ? it.MoveToNextEvent(MoveTimeline::kEndTime)
+                    : it.MoveToPreviousEvent(MoveTimeline::kBeforeStartTime)) {
         if (IsIconEvent(it)) {
             return it;
         }
@@ -107,17 +112,14 @@ MoveTimeline::Iterator DanceHud::getNextIconEvent() const {
     return it;
 }
 
+}  // namespace
+
+MoveTimeline::Iterator DanceHud::getNextIconEvent() const {
+    return FindIconEvent(mQuery, true);
+}
+
 MoveTimeline::Iterator DanceHud::getOngoingIconEvent() const {
-    if (mQuery == nullptr) {
-        return MoveTimeline::Iterator();
-    }
-    MoveTimeline::Iterator it = mQuery->m_targetIt;
-    while (it.MoveToPreviousEvent(MoveTimeline::kBeforeStartTime)) {
-        if (IsIconEvent(it)) {
-            return it;
-        }
-    }
-    return it;
+    return FindIconEvent(mQuery, false);
 }
 
 int32_t DanceHud::getGroovyFeedbackBallType() const {

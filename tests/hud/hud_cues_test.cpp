@@ -17,7 +17,6 @@
 #include "hud/hud_tuning.h"
 #include "hud_fakes.h"
 #include "support/engine/engine_machine.h"
-#include "support/font_fixture.h"
 
 namespace hudtest {
 namespace {
@@ -385,23 +384,7 @@ TEST_F(HudCues, ShowUnshowAndHideCommands) {
               (std::vector<std::string>{"display", "show", "unshow", "show", "unshow", "hide"}));
 }
 
-class HudGroovyName : public HudCues {
-protected:
-    void WithTextFont(const std::function<void()>& body) {
-        support::FontFixture fixture;
-        fixture.AddRun(32, 126, 6, 10, 8);
-        const std::vector<uint8_t> image = fixture.Image();
-        support::RunWithEngineHeap([&] {
-            cHUDMan::mFontVandelText =
-                new cFontFx("text", reinterpret_cast<const char*>(image.data()),
-                            static_cast<int>(image.size()), 0);
-            cHUDMan::mFontVandelText->calcFixedWidth();
-            body();
-            delete man;
-            man = nullptr;
-        });
-    }
-};
+using HudGroovyName = HudCues;
 
 TEST_F(HudGroovyName, SecondPlayerNameEndsAtItsPlacement) {
     dance.targetGroovy = true;
