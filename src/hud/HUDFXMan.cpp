@@ -3,7 +3,9 @@
 #include "hud/HUDElement_EndCountDown.h"
 #include "hud/HUDElement_Karaoke.h"
 #include "hud/HUDElement_KaraokeBubble.h"
+#include "hud/HUDElement_Metronome.h"
 #include "hud/HUDElement_MicVolume.h"
+#include "hud/HUDElement_MoveIcon.h"
 #include "hud/HUDElement_PlayerNames.h"
 #include "hud/HUDElement_SabotageIcon.h"
 #include "hud/HUDMan.h"
@@ -63,8 +65,16 @@ cHUDElement* cHUDFXMan::Construct(eHUDElementID id) {
             return new cHUDElement_WiiButton();
         case HUD_AVATAR:
             return new cHUDElement_Avatar();
+        case HUD_METRONOME:
+            return new cHUDElement_Metronome();
+        case HUD_CURRENTMOVEICON:
+            return new cHUDElement_CurrentMoveIcon();
+        case HUD_UPCOMINGMOVEICON:
+            return new cHUDElement_UpcomingMoveIcon();
+        case HUD_SPECIALMOVEICON:
+            return new cHUDElement_SpecialMoveIcon();
         default:
-            // The dance cues and the meters are plain
+            // The other dance cues and the meters are plain
             // elements until their classes exist.
             return new cHUDElement();
     }

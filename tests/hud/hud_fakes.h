@@ -7,17 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "gameflow/bus/MsgBus.h"
+#include "hud/FontFx.h"
 #include "hud/HUDFXMan.h"
 #include "hud/HUDMan.h"
 #include "hud/hud_services.h"
 #include "render/DrawState.h"
 #include "render/ImmediateTypes.h"
+#include "support/engine/engine_machine.h"
+#include "support/font_fixture.h"
 
 namespace hudtest {
 
@@ -184,6 +188,22 @@ protected:
         return *man;
     }
     cHUDFXMan& List(int player) { return *man->mPlayerHUD[player]; }
+    // Runs `body` on the engine heap with a text font (glyphs 32-126, 6 × 10,
+    // advancing 8); the manager made inside goes with it.
+    void WithTextFont(const std::function<void()>& body) {
+        support::FontFixture fixture;
+        fixture.AddRun(32, 126, 6, 10, 8);
+        const std::vector<uint8_t> image = fixture.Image();
+        support::RunWithEngineHeap([&] {
+            cHUDMan::mFontVandelText =
+                new cFontFx("text", reinterpret_cast<const char*>(image.data()),
+                            static_cast<int>(image.size()), 0);
+            cHUDMan::mFontVandelText->calcFixedWidth();
+            body();
+            delete man;
+            man = nullptr;
+        });
+    }
     // The calls of one function, in order.
     std::vector<tCall> CallsOf(const std::string& function) const {
         std::vector<tCall> out;

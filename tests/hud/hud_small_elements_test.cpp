@@ -95,23 +95,7 @@ TEST_F(HudMicVolume, MeterFadesAndItsFillFollowsTheVolume) {
 }
 
 // Player names draw with the text font, which links on a machine.
-class HudPlayerNames : public HudTest {
-protected:
-    void WithTextFont(const std::function<void()>& body) {
-        support::FontFixture fixture;
-        fixture.AddRun(32, 126, 6, 10, 8);
-        const std::vector<uint8_t> image = fixture.Image();
-        support::RunWithEngineHeap([&] {
-            cHUDMan::mFontVandelText =
-                new cFontFx("text", reinterpret_cast<const char*>(image.data()),
-                            static_cast<int>(image.size()), 0);
-            cHUDMan::mFontVandelText->calcFixedWidth();
-            body();
-            delete man;
-            man = nullptr;
-        });
-    }
-};
+using HudPlayerNames = HudTest;
 
 TEST_F(HudPlayerNames, HumanThenCpuNameAlignedByRow) {
     game.controllers = {0};
