@@ -34,8 +34,29 @@ void CMpegBase::Close() {
 }
 
 u32 CMpegBase::GetLongBits(int n) {
-    const u32 high = GetBits(n - 16);
-    return (high << 16) | GetBits(16);
+    SkipBits(n - 32);
+    return GetBits(32);
+}
+
+void CMpegBase::LoadBitRegisterNearEnd() {
+    while (mBitCount <= 56) {
+        const u64 byte = mBytePos < mReadLimit ? mpData[mBytePos] : 0u;
+        ++mBytePos;
+        mBitRegister |= byte << (56 - mBitCount);
+        mBitCount += 8;
+    }
+}
+
+void CMpegBase::SetReadLimit(u32 bytes) {
+    const s32 at = GetBitPos();
+    mReadLimit = bytes < mDataBytes ? bytes : mDataBytes;
+    SetBitPos(at);
+}
+
+void CMpegBase::ClearReadLimit() {
+    const s32 at = GetBitPos();
+    mReadLimit = mDataBytes;
+    SetBitPos(at);
 }
 
 void CMpegBase::SetBitPos(s32 bitPos) {

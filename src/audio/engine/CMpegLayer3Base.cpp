@@ -258,6 +258,9 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     regionEnd[2] = kGranuleSamples;
     const int bigEnd = 2 * info.big_values;
     const float gain = gTwoToNegativeQuarterPower[255 - std::min<int>(info.global_gain, 255)];
+    // Indexed by the sign bit; count1 levels by 0 (no value), 1 (+) or 2 (-).
+    const float signedGains[2] = {gain, -gain};
+    const float levels[3] = {0.0f, gain, -gain};
 
     s32 pendingIndex[32];
     s32 pendingMagnitude[32];
@@ -270,22 +273,49 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         }
         pending = 0;
     };
+    // A magnitude below 32 and its sign bit, which only a non-zero magnitude
+    // has; taken without a branch, as zeros come and go unpredictably. The
+    // register holds the bit: every code read leaves at least 13 bits.
+    auto small = [&](s32 magnitude) {
+        const u32 coded = magnitude != 0 ? 1u : 0u;
+        const u32 sign = static_cast<u32>(mBitRegister >> 63) & coded;
+        mBitRegister <<= coded;
+        mBitCount -= coded;
+        return sToPowerOf4over3Coefficients0To31[magnitude] * signedGains[sign];
+    };
     auto put = [&](int index, s32 magnitude) {
-        if (magnitude == 0) {
-            values[index] = 0.0f;
-            return;
-        }
-        const float signedGain = GetBits(1) != 0 ? -gain : gain;
         if (magnitude < 32) {
-            values[index] = signedGain * sToPowerOf4over3Coefficients0To31[magnitude];
+            values[index] = small(magnitude);
             return;
         }
-        values[index] = signedGain;
+        values[index] = signedGains[GetBit()];
         pendingIndex[pending] = index;
         pendingMagnitude[pending] = magnitude;
         if (++pending == 32) {
             flush();
         }
+    };
+    auto readPair = [&](const s16* t) {
+        if (bitTrees) {
+            LoadBitRegister();
+            int at = 0;
+            while (t[at] < 0) {
+                at = at + 1 + (GetBit() != 0 ? -t[at] : 0);
+            }
+            return static_cast<int>(t[at]);
+        }
+        const s16 entry = t[PeekBits(8)];
+        if (entry >= 0) {
+            mBitRegister <<= entry >> 8;
+            mBitCount -= static_cast<u32>(entry >> 8);
+            return entry & 0xFF;
+        }
+        SkipBits(8);
+        int at = -entry;
+        while (t[at] < 0) {
+            at = at + 1 + (GetBit() != 0 ? -t[at] : 0);
+        }
+        return static_cast<int>(t[at]);
     };
 
     int i = 0;
@@ -301,35 +331,24 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             continue;
         }
         const s16* t = ref.mpTable;
-        for (; i < limit; i += 2) {
-            int pair;
-            if (bitTrees) {
-                int at = 0;
-                while (t[at] < 0) {
-                    at = at + 1 + (GetBits(1) != 0 ? -t[at] : 0);
-                }
-                pair = t[at];
-            } else {
-                const s16 entry = t[PeekBits(8)];
-                if (entry >= 0) {
-                    SkipBits(entry >> 8);
-                    pair = entry & 0xFF;
-                } else {
-                    SkipBits(8);
-                    int at = -entry;
-                    while (t[at] < 0) {
-                        at = at + 1 + (GetBits(1) != 0 ? -t[at] : 0);
-                    }
-                    pair = t[at];
-                }
+        if (linbits == 0) {
+            // Magnitudes up to 15: no escapes, nothing for the batches.
+            for (; i < limit; i += 2) {
+                const int pair = readPair(t);
+                values[i] = small(pair >> 4);
+                values[i + 1] = small(pair & 15);
             }
+            continue;
+        }
+        for (; i < limit; i += 2) {
+            const int pair = readPair(t);
             s32 x = pair >> 4;
             s32 y = pair & 15;
-            if (x == 15 && linbits != 0) {
+            if (x == 15) {
                 x += static_cast<s32>(GetBits(linbits));
             }
             put(i, x);
-            if (y == 15 && linbits != 0) {
+            if (y == 15) {
                 y += static_cast<s32>(GetBits(linbits));
             }
             put(i + 1, y);
@@ -341,21 +360,20 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     i = std::min(i, bigEnd);
 
     // Count1 area: quadruples of 0 or +-1 until the end of the part.
+    const u16* quads = info.count1table_select == 0 ? gHuffTableCount0 : gHuffTableCount1;
+    const int quadBits = info.count1table_select == 0 ? 6 : 4;
     while (GetBitPos() < endBit && i + 4 <= kGranuleSamples) {
-        u16 entry;
-        if (info.count1table_select == 0) {
-            entry = gHuffTableCount0[PeekBits(6)];
-        } else {
-            entry = gHuffTableCount1[PeekBits(4)];
-        }
-        SkipBits(entry >> 8);
-        const int flags = entry & 15;
+        const u16 entry = quads[PeekBits(quadBits)];
+        // At most six code bits and four signs out of the 32 loaded.
+        mBitRegister <<= entry >> 8;
+        mBitCount -= static_cast<u32>(entry >> 8);
+        const u32 flags = entry & 15u;
         for (int q = 0; q < 4; ++q) {
-            if ((flags & (8 >> q)) != 0) {
-                values[i + q] = GetBits(1) != 0 ? -gain : gain;
-            } else {
-                values[i + q] = 0.0f;
-            }
+            const u32 coded = (flags >> (3 - q)) & 1u;
+            const u32 sign = static_cast<u32>(mBitRegister >> 63) & coded;
+            mBitRegister <<= coded;
+            mBitCount -= coded;
+            values[i + q] = levels[coded + sign];
         }
         if (GetBitPos() > endBit) {
             // The last quadruple ran past the part: it was never coded.

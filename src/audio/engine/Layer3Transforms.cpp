@@ -76,8 +76,11 @@ struct Transforms {
     }
 };
 
+// Built once at start-up rather than on first use, so the per-sample
+// transforms read it without a guard check.
+const Transforms sTransforms;
+
 const Transforms& Get() {
-    static const Transforms sTransforms;
     return sTransforms;
 }
 
@@ -92,16 +95,14 @@ namespace {
 // DCT-II of N points, X[k] = sum x[n] cos(pi (2n + 1) k / 2N), by halving:
 // the sums x[n] + x[N-1-n] give the even outputs, the differences scaled by
 // 1 / (2 cos(pi (2n + 1) / 2N)) give the odd ones as neighbouring sums.
+// Every level inlines into one straight run that the compiler vectorises.
 template <int N>
-void FastDct(const float* x, float* out) {
+[[gnu::always_inline]] inline void FastDct(const float* x, float* out) {
     if constexpr (N == 1) {
         out[0] = x[0];
     } else {
-        const float* scale = Get().dctScale[N == 32   ? 0
-                                            : N == 16 ? 1
-                                            : N == 8  ? 2
-                                            : N == 4  ? 3
-                                                      : 4];
+        constexpr int kLevel = N == 32 ? 0 : N == 16 ? 1 : N == 8 ? 2 : N == 4 ? 3 : 4;
+        const float* scale = sTransforms.dctScale[kLevel];
         float even[N / 2];
         float odd[N / 2];
         for (int n = 0; n < N / 2; ++n) {
@@ -109,13 +110,17 @@ void FastDct(const float* x, float* out) {
             odd[n] = (x[n] - x[N - 1 - n]) * scale[n];
         }
         float evenOut[N / 2];
-        float oddOut[N / 2];
+        float oddOut[N / 2 + 1];
         FastDct<N / 2>(even, evenOut);
         FastDct<N / 2>(odd, oddOut);
+        oddOut[N / 2] = 0.0f;
         for (int k = 0; k < N / 2; ++k) {
             out[2 * k] = evenOut[k];
-            out[2 * k + 1] = k + 1 < N / 2 ? oddOut[k] + oddOut[k + 1] : oddOut[k];
         }
+        for (int k = 0; k + 1 < N / 2; ++k) {
+            out[2 * k + 1] = oddOut[k] + oddOut[k + 1];
+        }
+        out[N - 1] = oddOut[N / 2 - 1];
     }
 }
 
@@ -138,18 +143,21 @@ void dct64(const float* subbands, float* v) {
 }
 
 void WindowDotProducts(const float* ring, u32 position, float* out) {
-    const float* d = Get().window;
-    float sum[32] = {};
-    for (u32 q = 0; q < 16; ++q) {
-        // The ring is kept twice over, so this run never wraps.
-        const float* v = ring + position + 64u * q + ((q & 1u) != 0 ? 32u : 0u);
-        const float* w = d + 32 * q;
-        for (int j = 0; j < 32; ++j) {
-            sum[j] += w[j] * v[j];
+    const float* d = sTransforms.window;
+    // Eight outputs at a time stay in registers through all 16 taps.
+    for (int j0 = 0; j0 < 32; j0 += 8) {
+        float sum[8] = {};
+        for (u32 q = 0; q < 16; ++q) {
+            // The ring is kept twice over, so this run never wraps.
+            const float* v = ring + position + 64u * q + ((q & 1u) != 0 ? 32u : 0u) + j0;
+            const float* w = d + 32 * q + j0;
+            for (int j = 0; j < 8; ++j) {
+                sum[j] += w[j] * v[j];
+            }
         }
-    }
-    for (int j = 0; j < 32; ++j) {
-        out[j] = sum[j];
+        for (int j = 0; j < 8; ++j) {
+            out[j0 + j] = sum[j];
+        }
     }
 }
 
