@@ -561,15 +561,14 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
             }
         }
         x = reordered;
-    } else {
-        std::copy(values, values + 576, reordered);
-        x = reordered;
     }
-    // Alias reduction between adjacent long-block subbands.
+    // Alias reduction between adjacent long-block subbands, in place: the
+    // values are the caller's scratch.
+    float* aliased = shortBlocks ? reordered : values;
     const int boundaries = shortBlocks ? (mixed ? 1 : 0) : 31;
     for (int b = 1; b <= boundaries; ++b) {
-        float* lower = reordered + 18 * b - 1;
-        float* upper = reordered + 18 * b;
+        float* lower = aliased + 18 * b - 1;
+        float* upper = aliased + 18 * b;
         for (int i = 0; i < 8; ++i) {
             const float a = lower[-i];
             const float c = upper[i];
@@ -580,7 +579,8 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
     float* history = mpHybridHistory != nullptr && channel < mHybridChannels
                          ? mpHybridHistory + channel * kGranuleSamples
                          : nullptr;
-    float hybrid[32][18];
+    // Time-major, so that each row goes to the synthesis as it stands.
+    float hybrid[18][32];
     // Subbands above the last non-zero value transform to zeros: only their
     // overlap from the previous granule remains.
     int lastLive = 31;
@@ -594,6 +594,7 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
         }
         --lastLive;
     }
+    float noHistory[18] = {};
     for (int sb = 0; sb < 32; ++sb) {
         float block[36];
         if (sb > lastLive) {
@@ -603,25 +604,20 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
         } else {
             Imdct36X1(x + sb * 18, block, mixed ? 0 : info.block_type);
         }
-        for (int i = 0; i < 18; ++i) {
-            float v = block[i];
-            if (history != nullptr) {
-                v += history[sb * 18 + i];
-                history[sb * 18 + i] = block[18 + i];
-            }
-            // Frequency inversion of the odd subbands.
-            if ((sb & 1) != 0 && (i & 1) != 0) {
-                v = -v;
-            }
-            hybrid[sb][i] = v;
+        float* overlap = history != nullptr ? history + sb * 18 : noHistory;
+        // Frequency inversion of the odd samples of the odd subbands; a
+        // sign change, exact either way.
+        const float odd = (sb & 1) != 0 ? -1.0f : 1.0f;
+        for (int i = 0; i < 18; i += 2) {
+            hybrid[i][sb] = block[i] + overlap[i];
+            hybrid[i + 1][sb] = (block[i + 1] + overlap[i + 1]) * odd;
+        }
+        if (history != nullptr) {
+            std::copy(block + 18, block + 36, overlap);
         }
     }
     for (int t = 0; t < 18; ++t) {
-        float row[32];
-        for (int sb = 0; sb < 32; ++sb) {
-            row[sb] = hybrid[sb][t];
-        }
-        PolySynth(channel, row, out + 32 * t);
+        PolySynth(channel, hybrid[t], out + 32 * t);
     }
 }
 

@@ -144,19 +144,29 @@ void dct64(const float* subbands, float* v) {
 
 void WindowDotProducts(const float* ring, u32 position, float* out) {
     const float* d = sTransforms.window;
-    // Eight outputs at a time stay in registers through all 16 taps.
-    for (int j0 = 0; j0 < 32; j0 += 8) {
-        float sum[8] = {};
+    // Sixteen outputs at a time in four four-wide accumulators: they stay in
+    // registers through all 16 taps, and four chains of additions overlap.
+    for (int j0 = 0; j0 < 32; j0 += 16) {
+        float a0[4] = {};
+        float a1[4] = {};
+        float a2[4] = {};
+        float a3[4] = {};
         for (u32 q = 0; q < 16; ++q) {
             // The ring is kept twice over, so this run never wraps.
             const float* v = ring + position + 64u * q + ((q & 1u) != 0 ? 32u : 0u) + j0;
             const float* w = d + 32 * q + j0;
-            for (int j = 0; j < 8; ++j) {
-                sum[j] += w[j] * v[j];
+            for (int j = 0; j < 4; ++j) {
+                a0[j] += w[j] * v[j];
+                a1[j] += w[4 + j] * v[4 + j];
+                a2[j] += w[8 + j] * v[8 + j];
+                a3[j] += w[12 + j] * v[12 + j];
             }
         }
-        for (int j = 0; j < 8; ++j) {
-            out[j0 + j] = sum[j];
+        for (int j = 0; j < 4; ++j) {
+            out[j0 + j] = a0[j];
+            out[j0 + 4 + j] = a1[j];
+            out[j0 + 8 + j] = a2[j];
+            out[j0 + 12 + j] = a3[j];
         }
     }
 }
@@ -168,13 +178,31 @@ void Imdct36X1(const float* in, float* out, int blockType) {
     // the sign changed, the last nine mirror 18-26.
     // Twenty running sums, the last two unused (the table rows run on past
     // them), so the loop splits into whole vector widths.
-    float sum[20] = {};
+    // Five four-wide accumulators, spelled out so that they stay in
+    // registers across the 18 inputs.
+    float a0[4] = {};
+    float a1[4] = {};
+    float a2[4] = {};
+    float a3[4] = {};
+    float a4[4] = {};
     for (int k = 0; k < 18; ++k) {
         const float x = in[k];
         const float* column = t.imdct36[k] + 9;
-        for (int i = 0; i < 20; ++i) {
-            sum[i] += column[i] * x;
+        for (int j = 0; j < 4; ++j) {
+            a0[j] += column[j] * x;
+            a1[j] += column[4 + j] * x;
+            a2[j] += column[8 + j] * x;
+            a3[j] += column[12 + j] * x;
+            a4[j] += column[16 + j] * x;
         }
+    }
+    float sum[20];
+    for (int j = 0; j < 4; ++j) {
+        sum[j] = a0[j];
+        sum[4 + j] = a1[j];
+        sum[8 + j] = a2[j];
+        sum[12 + j] = a3[j];
+        sum[16 + j] = a4[j];
     }
     for (int i = 0; i < 9; ++i) {
         out[i] = -sum[8 - i] * window[i];
