@@ -12,7 +12,7 @@ class System;
 
 class CMpegBase {
 public:
-    // 16 vectors of 64 values, kept twice over so reads never wrap.
+    // The synthesis ring of V vectors (layer3::kSynthRingFloats).
     static constexpr int kSynthHistoryFloats = 2048;
 
     explicit CMpegBase(System* system) : mpSystem(system) {}
@@ -108,9 +108,11 @@ public:
     bool AllocateSynth(int channels);
     void FreeSynth();
     void ResetSynth();
-    // One row of 32 subband values of `channel` -> 32 output samples in the
-    // +-32768 range.
-    void PolySynth(int channel, const float* subbands, float* out);
+    // The 18 rows of 32 subband values of one granule of `channel` -> 576
+    // output samples in the +-32768 range. Row t's value of subband sb is
+    // columns[sb * stride + t]; rows 18 and 19 must be readable (stride 20
+    // or more) and are ignored.
+    void PolySynthGranule(int channel, const float* columns, int stride, float* out);
 
     System* mpSystem;
 

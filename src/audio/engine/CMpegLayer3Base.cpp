@@ -579,8 +579,10 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
     float* history = mpHybridHistory != nullptr && channel < mHybridChannels
                          ? mpHybridHistory + channel * kGranuleSamples
                          : nullptr;
-    // Time-major, so that each row goes to the synthesis as it stands.
-    float hybrid[18][32];
+    // A column of 18 rows per subband, two more for the synthesis to read
+    // four rows at a time.
+    constexpr int kStride = 20;
+    float hybrid[32][kStride];
     // Subbands above the last non-zero value transform to zeros: only their
     // overlap from the previous granule remains.
     int lastLive = 31;
@@ -608,17 +610,18 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
         // Frequency inversion of the odd samples of the odd subbands; a
         // sign change, exact either way.
         const float odd = (sb & 1) != 0 ? -1.0f : 1.0f;
+        float* column = hybrid[sb];
         for (int i = 0; i < 18; i += 2) {
-            hybrid[i][sb] = block[i] + overlap[i];
-            hybrid[i + 1][sb] = (block[i + 1] + overlap[i + 1]) * odd;
+            column[i] = block[i] + overlap[i];
+            column[i + 1] = (block[i + 1] + overlap[i + 1]) * odd;
         }
+        column[18] = 0.0f;
+        column[19] = 0.0f;
         if (history != nullptr) {
             std::copy(block + 18, block + 36, overlap);
         }
     }
-    for (int t = 0; t < 18; ++t) {
-        PolySynth(channel, hybrid[t], out + 32 * t);
-    }
+    PolySynthGranule(channel, hybrid[0], kStride, out);
 }
 
 bool CMpegLayer3Base::DecodeGranuleChannels(Layer3GranuleInfo* info, int channels, int granule,

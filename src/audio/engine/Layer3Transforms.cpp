@@ -92,33 +92,43 @@ const float* SynthesisWindow() {
 
 namespace {
 
+// Four synthesis steps side by side: one value of each, so that every
+// operation of the transform below is the same on four lanes and the
+// compiler makes it one vector operation.
+struct Quad {
+    float lane[kSynthLanes];
+};
+
 // DCT-II of N points, X[k] = sum x[n] cos(pi (2n + 1) k / 2N), by halving:
 // the sums x[n] + x[N-1-n] give the even outputs, the differences scaled by
 // 1 / (2 cos(pi (2n + 1) / 2N)) give the odd ones as neighbouring sums.
-// Every level inlines into one straight run that the compiler vectorises.
+// Every level inlines into one straight run.
 template <int N>
-[[gnu::always_inline]] inline void FastDct(const float* x, float* out) {
+[[gnu::always_inline]] inline void FastDct(const Quad* x, Quad* out) {
     if constexpr (N == 1) {
         out[0] = x[0];
     } else {
         constexpr int kLevel = N == 32 ? 0 : N == 16 ? 1 : N == 8 ? 2 : N == 4 ? 3 : 4;
         const float* scale = sTransforms.dctScale[kLevel];
-        float even[N / 2];
-        float odd[N / 2];
+        Quad even[N / 2];
+        Quad odd[N / 2];
         for (int n = 0; n < N / 2; ++n) {
-            even[n] = x[n] + x[N - 1 - n];
-            odd[n] = (x[n] - x[N - 1 - n]) * scale[n];
+            for (int l = 0; l < kSynthLanes; ++l) {
+                even[n].lane[l] = x[n].lane[l] + x[N - 1 - n].lane[l];
+                odd[n].lane[l] = (x[n].lane[l] - x[N - 1 - n].lane[l]) * scale[n];
+            }
         }
-        float evenOut[N / 2];
-        float oddOut[N / 2 + 1];
+        Quad evenOut[N / 2];
+        Quad oddOut[N / 2];
         FastDct<N / 2>(even, evenOut);
         FastDct<N / 2>(odd, oddOut);
-        oddOut[N / 2] = 0.0f;
         for (int k = 0; k < N / 2; ++k) {
             out[2 * k] = evenOut[k];
         }
         for (int k = 0; k + 1 < N / 2; ++k) {
-            out[2 * k + 1] = oddOut[k] + oddOut[k + 1];
+            for (int l = 0; l < kSynthLanes; ++l) {
+                out[2 * k + 1].lane[l] = oddOut[k].lane[l] + oddOut[k + 1].lane[l];
+            }
         }
         out[N - 1] = oddOut[N / 2 - 1];
     }
@@ -126,23 +136,33 @@ template <int N>
 
 }  // namespace
 
-void dct64(const float* subbands, float* v) {
-    float x[32];
-    FastDct<32>(subbands, x);
+void dct64x4(const float* columns, int stride, float* const* v) {
+    Quad in[32];
+    for (int sb = 0; sb < 32; ++sb) {
+        for (int l = 0; l < kSynthLanes; ++l) {
+            in[sb].lane[l] = columns[sb * stride + l];
+        }
+    }
+    Quad x[32];
+    FastDct<32>(in, x);
     // V[i] = sum S[k] cos((16 + i)(2k + 1) pi / 64), unfolded from x.
-    for (int i = 0; i < 16; ++i) {
-        v[i] = x[16 + i];
-    }
-    v[16] = 0.0f;
-    for (int i = 17; i < 48; ++i) {
-        v[i] = -x[48 - i];
-    }
-    for (int i = 48; i < 64; ++i) {
-        v[i] = -x[i - 48];
+    for (int l = 0; l < kSynthLanes; ++l) {
+        float* out = v[l];
+        for (int i = 0; i < 16; ++i) {
+            out[i] = x[16 + i].lane[l];
+        }
+        out[16] = 0.0f;
+        for (int i = 17; i < 48; ++i) {
+            out[i] = -x[48 - i].lane[l];
+        }
+        for (int i = 48; i < 64; ++i) {
+            out[i] = -x[i - 48].lane[l];
+        }
     }
 }
 
 void WindowDotProducts(const float* ring, u32 position, float* out) {
+    constexpr u32 kRingMask = kSynthRingFloats - 1;
     const float* d = sTransforms.window;
     // Sixteen outputs at a time in four four-wide accumulators: they stay in
     // registers through all 16 taps, and four chains of additions overlap.
@@ -152,8 +172,9 @@ void WindowDotProducts(const float* ring, u32 position, float* out) {
         float a2[4] = {};
         float a3[4] = {};
         for (u32 q = 0; q < 16; ++q) {
-            // The ring is kept twice over, so this run never wraps.
-            const float* v = ring + position + 64u * q + ((q & 1u) != 0 ? 32u : 0u) + j0;
+            // Vectors start at multiples of 64, so a half never wraps.
+            const float* v =
+                ring + ((position + 64u * q) & kRingMask) + ((q & 1u) != 0 ? 32u : 0u) + j0;
             const float* w = d + 32 * q + j0;
             for (int j = 0; j < 4; ++j) {
                 a0[j] += w[j] * v[j];

@@ -9,11 +9,20 @@
 
 namespace qz::audio::core::layer3 {
 
-// 32 subband values -> the 64 matrixed values V of one synthesis step.
-void dct64(const float* subbands, float* v);
+// Synthesis steps transformed together by dct64x4.
+inline constexpr int kSynthLanes = 4;
+// The ring of V vectors: 32 slots of 64 values. The window reads the newest
+// 16; the other slots let four new vectors go in before the first of them
+// is windowed.
+inline constexpr u32 kSynthRingFloats = 2048;
 
-// 32 output samples (+-32768 range) from a ring of 16 V vectors whose newest
-// starts at `position`.
+// The 32 subband values of four synthesis steps -> the 64 matrixed values V
+// of each. Step l's value of subband sb is columns[sb * stride + l]; its V
+// goes to v[l][0..63].
+void dct64x4(const float* columns, int stride, float* const* v);
+
+// 32 output samples (+-32768 range) from the ring of V vectors whose newest
+// starts at `position`, a multiple of 64.
 void WindowDotProducts(const float* ring, u32 position, float* out);
 
 // 18 values -> 36 windowed outputs with the window of `blockType` (0, 1, 3).
