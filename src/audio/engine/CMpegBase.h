@@ -12,7 +12,7 @@ class System;
 
 class CMpegBase {
 public:
-    // The synthesis ring of V vectors (layer3::kSynthRingFloats).
+    // The synthesis ring of transforms (layer3::kSynthRingFloats).
     static constexpr int kSynthHistoryFloats = 2048;
 
     explicit CMpegBase(System* system) : mpSystem(system) {}

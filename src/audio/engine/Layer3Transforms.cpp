@@ -13,6 +13,9 @@ constexpr double kPi = 3.14159265358979323846;
 struct Transforms {
     float dctScale[5][16];  // 1 / (2 cos(pi (2n + 1) / 2N)) for N = 32, 16, 8, 4, 2
     float window[512];      // D x 32768
+    // The window with the signs of the matrixed values folded in, for the
+    // ring that keeps the cosine transform's own 32 values (see dct64x4).
+    float foldedWindow[512];
     float imdct36[18][36];  // [k][i] = cos(pi / 72 (2i + 1 + 18)(2k + 1))
     float imdct12[12][6];   // cos(pi / 24 (2i + 1 + 6)(2k + 1))
     float longWindows[4][36];
@@ -32,6 +35,17 @@ struct Transforms {
             const double prototype = kSynthesisWindowUnits[mirrored] / 65536.0;
             const double sign = ((m / 64) & 1) != 0 ? -1.0 : 1.0;
             window[m] = static_cast<float>(prototype * sign * 32768.0);
+        }
+        // V[0..15] are the values 16 to 31, V[16] is zero, the rest are
+        // negated values; tap q reads V[0..31] for even q, V[32..63] for odd.
+        for (int q = 0; q < 16; ++q) {
+            for (int j = 0; j < 32; ++j) {
+                float fold = -1.0f;
+                if ((q & 1) == 0) {
+                    fold = j < 16 ? 1.0f : (j == 16 ? 0.0f : -1.0f);
+                }
+                foldedWindow[32 * q + j] = window[32 * q + j] * fold;
+            }
         }
         for (int i = 0; i < 36; ++i) {
             for (int k = 0; k < 18; ++k) {
@@ -136,51 +150,62 @@ template <int N>
 
 }  // namespace
 
-void dct64x4(const float* columns, int stride, float* const* v) {
+void dct64x4(const float* columns, int stride, float* const* x) {
     Quad in[32];
     for (int sb = 0; sb < 32; ++sb) {
         for (int l = 0; l < kSynthLanes; ++l) {
             in[sb].lane[l] = columns[sb * stride + l];
         }
     }
-    Quad x[32];
-    FastDct<32>(in, x);
-    // V[i] = sum S[k] cos((16 + i)(2k + 1) pi / 64), unfolded from x.
+    Quad out[32];
+    FastDct<32>(in, out);
+    // Back to one run per step, four values of four steps at a time.
+    for (int i = 0; i < 32; i += 4) {
+        for (int l = 0; l < kSynthLanes; ++l) {
+            float* to = x[l] + i;
+            to[0] = out[i].lane[l];
+            to[1] = out[i + 1].lane[l];
+            to[2] = out[i + 2].lane[l];
+            to[3] = out[i + 3].lane[l];
+        }
+    }
     for (int l = 0; l < kSynthLanes; ++l) {
-        float* out = v[l];
-        for (int i = 0; i < 16; ++i) {
-            out[i] = x[16 + i].lane[l];
-        }
-        out[16] = 0.0f;
-        for (int i = 17; i < 48; ++i) {
-            out[i] = -x[48 - i].lane[l];
-        }
-        for (int i = 48; i < 64; ++i) {
-            out[i] = -x[i - 48].lane[l];
-        }
+        x[l][32] = 0.0f;
     }
 }
 
 void WindowDotProducts(const float* ring, u32 position, float* out) {
     constexpr u32 kRingMask = kSynthRingFloats - 1;
-    const float* d = sTransforms.window;
-    // Sixteen outputs at a time in four four-wide accumulators: they stay in
-    // registers through all 16 taps, and four chains of additions overlap.
-    for (int j0 = 0; j0 < 32; j0 += 16) {
+    const float* d = sTransforms.foldedWindow;
+    // The matrixed vector V of a step is its 32 transform values x, read
+    // forwards and backwards: V[0..31] = x[16..31], 0, x[31..17] and
+    // V[32..63] = x[16..1], x[0..15], the signs being in the window. Each
+    // half of the outputs is summed in four four-wide accumulators that stay
+    // in registers through all 16 taps.
+    for (int half = 0; half < 2; ++half) {
+        const int j0 = 16 * half;
         float a0[4] = {};
         float a1[4] = {};
         float a2[4] = {};
         float a3[4] = {};
-        for (u32 q = 0; q < 16; ++q) {
-            // Vectors start at multiples of 64, so a half never wraps.
-            const float* v =
-                ring + ((position + 64u * q) & kRingMask) + ((q & 1u) != 0 ? 32u : 0u) + j0;
-            const float* w = d + 32 * q + j0;
+        auto tap = [&](const float* w, const float* x, int step) {
+            // step 1 reads x[0], x[1], ...; step -1 reads x[0], x[-1], ...
             for (int j = 0; j < 4; ++j) {
-                a0[j] += w[j] * v[j];
-                a1[j] += w[4 + j] * v[4 + j];
-                a2[j] += w[8 + j] * v[8 + j];
-                a3[j] += w[12 + j] * v[12 + j];
+                a0[j] += w[j] * x[step * j];
+                a1[j] += w[4 + j] * x[step * (4 + j)];
+                a2[j] += w[8 + j] * x[step * (8 + j)];
+                a3[j] += w[12 + j] * x[step * (12 + j)];
+            }
+        };
+        for (u32 q = 0; q < 16; q += 2) {
+            const float* even = ring + ((position + 64u * q) & kRingMask);
+            const float* odd = ring + ((position + 64u * (q + 1)) & kRingMask);
+            if (half == 0) {
+                tap(d + 32 * q, even + 16, 1);
+                tap(d + 32 * (q + 1), odd + 16, -1);
+            } else {
+                tap(d + 32 * q + 16, even + 32, -1);
+                tap(d + 32 * (q + 1) + 16, odd, 1);
             }
         }
         for (int j = 0; j < 4; ++j) {
