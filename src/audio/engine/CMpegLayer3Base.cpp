@@ -238,6 +238,19 @@ void CMpegLayer3Base::SToPowerOf4over3(int count, const s32* magnitudes, float* 
     }
 }
 
+int CMpegLayer3Base::ReadLongPair(const s16* table, bool bitTrees) {
+    int at = 0;
+    if (!bitTrees) {
+        // The first eight bits led to the tree of the longer codes.
+        at = -table[PeekBits(8)];
+        SkipBits(8);
+    }
+    while (table[at] < 0) {
+        at = at + 1 + (GetBit() != 0 ? -table[at] : 0);
+    }
+    return table[at];
+}
+
 bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, float* values,
                                     bool bitTrees) {
     mNonZeroEnd = 0;
@@ -296,26 +309,15 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         }
     };
     auto readPair = [&](const s16* t) {
-        if (bitTrees) {
-            LoadBitRegister();
-            int at = 0;
-            while (t[at] < 0) {
-                at = at + 1 + (GetBit() != 0 ? -t[at] : 0);
+        if (!bitTrees) {
+            const s16 entry = t[PeekBits(8)];
+            if (entry >= 0) {
+                mBitRegister <<= entry >> 8;
+                mBitCount -= static_cast<u32>(entry >> 8);
+                return entry & 0xFF;
             }
-            return static_cast<int>(t[at]);
         }
-        const s16 entry = t[PeekBits(8)];
-        if (entry >= 0) {
-            mBitRegister <<= entry >> 8;
-            mBitCount -= static_cast<u32>(entry >> 8);
-            return entry & 0xFF;
-        }
-        SkipBits(8);
-        int at = -entry;
-        while (t[at] < 0) {
-            at = at + 1 + (GetBit() != 0 ? -t[at] : 0);
-        }
-        return static_cast<int>(t[at]);
+        return ReadLongPair(t, bitTrees);
     };
 
     int i = 0;

@@ -79,6 +79,10 @@ public:
     u8 mScfsi[2][4] = {};
 
 protected:
+    // A pair code longer than the first-level look-up, or any code of the
+    // plain bit trees: the value pair x << 4 | y.
+    int ReadLongPair(const s16* table, bool bitTrees);
+
     s8 mScaleLong[2][23] = {};
     s8 mScaleShort[2][13][3] = {};
     // Largest legal intensity position per band of the lower rates' right
