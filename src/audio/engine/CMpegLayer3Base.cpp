@@ -25,6 +25,30 @@ float StepFactor(int s) {
     return (s & 1) != 0 ? whole * kHalfStep : whole;
 }
 
+// The signs of a count1 quadruple: [value flags v w x y][next four bits] ->
+// the four values as 0 or +-1, each value that is there taking the next
+// sign bit in turn.
+struct QuadSigns {
+    float mValues[16][16][4] = {};
+};
+constexpr QuadSigns BuildQuadSigns() {
+    QuadSigns out;
+    for (int flags = 0; flags < 16; ++flags) {
+        for (int bits = 0; bits < 16; ++bits) {
+            int used = 0;
+            for (int q = 0; q < 4; ++q) {
+                if ((flags & (8 >> q)) != 0) {
+                    const bool negative = (bits & (8 >> used)) != 0;
+                    out.mValues[flags][bits][q] = negative ? -1.0f : 1.0f;
+                    ++used;
+                }
+            }
+        }
+    }
+    return out;
+}
+constexpr QuadSigns kQuadSigns = BuildQuadSigns();
+
 bool IsShort(const Layer3GranuleInfo& info) {
     return info.window_switching != 0 && info.block_type == 2;
 }
@@ -271,9 +295,8 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     regionEnd[2] = kGranuleSamples;
     const int bigEnd = 2 * info.big_values;
     const float gain = gTwoToNegativeQuarterPower[255 - std::min<int>(info.global_gain, 255)];
-    // Indexed by the sign bit; count1 levels by 0 (no value), 1 (+) or 2 (-).
+    // Indexed by the sign bit.
     const float signedGains[2] = {gain, -gain};
-    const float levels[3] = {0.0f, gain, -gain};
 
     s32 pendingIndex[32];
     s32 pendingMagnitude[32];
@@ -337,8 +360,19 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             // Magnitudes up to 15: no escapes, nothing for the batches.
             for (; i < limit; i += 2) {
                 const int pair = readPair(t);
-                values[i] = small(pair >> 4);
-                values[i + 1] = small(pair & 15);
+                const s32 x = pair >> 4;
+                const s32 y = pair & 15;
+                // Both sign bits from one look at the register: y's is the
+                // second when x has one, else the first.
+                const u32 codedX = x != 0 ? 1u : 0u;
+                const u32 codedY = y != 0 ? 1u : 0u;
+                const u32 top = static_cast<u32>(mBitRegister >> 62);
+                const u32 signX = (top >> 1) & codedX;
+                const u32 signY = (top >> (1u - codedX)) & codedY;
+                mBitRegister <<= codedX + codedY;
+                mBitCount -= codedX + codedY;
+                values[i] = sToPowerOf4over3Coefficients0To31[x] * signedGains[signX];
+                values[i + 1] = sToPowerOf4over3Coefficients0To31[y] * signedGains[signY];
             }
             continue;
         }
@@ -370,12 +404,14 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         mBitRegister <<= entry >> 8;
         mBitCount -= static_cast<u32>(entry >> 8);
         const u32 flags = entry & 15u;
+        // The sign bits of all four at once; the register holds them.
+        const float* signs = kQuadSigns.mValues[flags][mBitRegister >> 60];
+        const u32 coded = static_cast<u32>(std::popcount(flags));
+        mBitRegister <<= coded;
+        mBitCount -= coded;
         for (int q = 0; q < 4; ++q) {
-            const u32 coded = (flags >> (3 - q)) & 1u;
-            const u32 sign = static_cast<u32>(mBitRegister >> 63) & coded;
-            mBitRegister <<= coded;
-            mBitCount -= coded;
-            values[i + q] = levels[coded + sign];
+            // +-1 or 0 times the gain: exactly +-gain or zero.
+            values[i + q] = signs[q] * gain;
         }
         if (GetBitPos() > endBit) {
             // The last quadruple ran past the part: it was never coded.
