@@ -25,6 +25,10 @@ float StepFactor(int s) {
     return (s & 1) != 0 ? whole * kHalfStep : whole;
 }
 
+// Frequency inversion factors of the samples of an odd or an even subband.
+constexpr float kFlipOdd[18] = {1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
+constexpr float kFlipNone[18] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
 // The signs of a count1 quadruple: [value flags v w x y][next four bits] ->
 // the four values as 0 or +-1, each value that is there taking the next
 // sign bit in turn.
@@ -625,11 +629,13 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
     // overlap from the previous granule remains.
     int lastLive = 31;
     while (lastLive >= 0) {
-        bool any = false;
-        for (int i = 0; i < 18 && !any; ++i) {
-            any = x[lastLive * 18 + i] != 0.0f;
+        // Any bit but the sign's makes a value non-zero; ORing them all has
+        // no early exit to mispredict.
+        u32 bits = 0;
+        for (int i = 0; i < 18; ++i) {
+            bits |= std::bit_cast<u32>(x[lastLive * 18 + i]) << 1;
         }
-        if (any) {
+        if (bits != 0) {
             break;
         }
         --lastLive;
@@ -647,12 +653,14 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
         float* overlap = history != nullptr ? history + sb * 18 : noHistory;
         // Frequency inversion of the odd samples of the odd subbands; a
         // sign change, exact either way.
-        const float odd = (sb & 1) != 0 ? -1.0f : 1.0f;
+        const float* flip = (sb & 1) != 0 ? kFlipOdd : kFlipNone;
         float* column = hybrid[sb];
-        for (int i = 0; i < 18; i += 2) {
-            column[i] = block[i] + overlap[i];
-            column[i + 1] = (block[i + 1] + overlap[i + 1]) * odd;
+        // Sixteen in four-wide steps, then the last two.
+        for (int i = 0; i < 16; ++i) {
+            column[i] = (block[i] + overlap[i]) * flip[i];
         }
+        column[16] = block[16] + overlap[16];
+        column[17] = (block[17] + overlap[17]) * flip[17];
         column[18] = 0.0f;
         column[19] = 0.0f;
         if (history != nullptr) {
