@@ -410,7 +410,8 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         const u32 flags = entry & 15u;
         // The sign bits of all four at once; the register holds them.
         const float* signs = kQuadSigns.mValues[flags][mBitRegister >> 60];
-        const u32 coded = static_cast<u32>(std::popcount(flags));
+        constexpr u8 kOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        const u32 coded = kOnes[flags];
         mBitRegister <<= coded;
         mBitCount -= coded;
         for (int q = 0; q < 4; ++q) {
@@ -567,7 +568,14 @@ void CMpegLayer3Base::Stereo(const Layer3GranuleInfo& right, float* left, float*
             }
         }
     }
-    if (midSide) {
+    if (midSide && !intensity) {
+        for (int k = 0; k < kGranuleSamples; ++k) {
+            const float m = left[k];
+            const float s = rightValues[k];
+            left[k] = (m + s) * kInvSqrt2;
+            rightValues[k] = (m - s) * kInvSqrt2;
+        }
+    } else if (midSide) {
         for (int k = 0; k < kGranuleSamples; ++k) {
             if (isLine[k]) {
                 continue;
