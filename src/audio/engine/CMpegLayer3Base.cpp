@@ -433,12 +433,15 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     return true;
 }
 
-void CMpegLayer3Base::Dequantize(int channel, const Layer3GranuleInfo& info, float* values) {
+void CMpegLayer3Base::Dequantize(int channel, const Layer3GranuleInfo& info, float* values,
+                                 int nonZeroEnd) {
     const BandIndex& bands = sfBandIndex[std::min<int>(mRateRow, 8)];
     const int shift = info.scalefac_scale;
     auto scale = [&](int from, int to, int s) {
-        if (s == 0) {
-            return;  // a factor of exactly 1.0 leaves the band as it is
+        if (s == 0 || from >= nonZeroEnd) {
+            // A factor of exactly 1.0 leaves the band as it is; zeros stay
+            // zeros.
+            return;
         }
         const float factor = StepFactor(s);
         for (int k = from; k < to; ++k) {
@@ -698,7 +701,7 @@ bool CMpegLayer3Base::DecodeGranuleChannels(Layer3GranuleInfo* info, int channel
         } else {
             ok = DecodeHuffman(info[ch], end, mWork[ch], bitTrees) && ok;
             nonZero[ch] = mNonZeroEnd;
-            Dequantize(ch, info[ch], mWork[ch]);
+            Dequantize(ch, info[ch], mWork[ch], nonZero[ch]);
         }
     }
     if (channels == 2) {

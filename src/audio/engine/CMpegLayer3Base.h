@@ -58,7 +58,9 @@ public:
     int NonZeroEnd() const { return mNonZeroEnd; }
 
     void SToPowerOf4over3(int count, const s32* magnitudes, float* results) const;
-    void Dequantize(int channel, const Layer3GranuleInfo& info, float* values);
+    // Values from `nonZeroEnd` on are known to be zero and are left alone.
+    void Dequantize(int channel, const Layer3GranuleInfo& info, float* values,
+                    int nonZeroEnd = layer3::kGranuleSamples);
     void Stereo(const Layer3GranuleInfo& right, float* left, float* rightValues, int rightNonZero);
     // Reorder, alias reduction, hybrid filter bank, frequency inversion and
     // 18 syntheses: 576 values -> 576 samples.
