@@ -267,6 +267,9 @@ void CMpegLayer3Base::SToPowerOf4over3(int count, const s32* magnitudes, float* 
 }
 
 int CMpegLayer3Base::ReadLongPair(const s16* table, bool bitTrees) {
+    // The caller takes sign bits from the register after this without
+    // loading: it must hold some whatever the code's length.
+    LoadBitRegister();
     int at = 0;
     if (!bitTrees) {
         // The first eight bits led to the tree of the longer codes.
