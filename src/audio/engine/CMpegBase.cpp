@@ -34,8 +34,29 @@ void CMpegBase::Close() {
 }
 
 u32 CMpegBase::GetLongBits(int n) {
-    const u32 high = GetBits(n - 16);
-    return (high << 16) | GetBits(16);
+    SkipBits(n - 32);
+    return GetBits(32);
+}
+
+void CMpegBase::LoadBitRegisterNearEnd() {
+    while (mBitCount <= 56) {
+        const u64 byte = mBytePos < mReadLimit ? mpData[mBytePos] : 0u;
+        ++mBytePos;
+        mBitRegister |= byte << (56 - mBitCount);
+        mBitCount += 8;
+    }
+}
+
+void CMpegBase::SetReadLimit(u32 bytes) {
+    const s32 at = GetBitPos();
+    mReadLimit = bytes < mDataBytes ? bytes : mDataBytes;
+    SetBitPos(at);
+}
+
+void CMpegBase::ClearReadLimit() {
+    const s32 at = GetBitPos();
+    mReadLimit = mDataBytes;
+    SetBitPos(at);
 }
 
 void CMpegBase::SetBitPos(s32 bitPos) {
@@ -155,23 +176,37 @@ void CMpegBase::ResetSynth() {
     mSynthPosition[1] = 0;
 }
 
-void CMpegBase::PolySynth(int channel, const float* subbands, float* out) {
+void CMpegBase::PolySynthGranule(int channel, const float* columns, int stride, float* out) {
     if (mFirstFrame != 0) {
         ResetSynth();
         mFirstFrame = 0;
     }
     if (mpSynthHistory == nullptr || channel >= mSynthChannels) {
-        std::fill(out, out + 32, 0.0f);
+        std::fill(out, out + 18 * 32, 0.0f);
         return;
     }
+    static_assert(kSynthHistoryFloats == static_cast<int>(layer3::kSynthRingFloats));
+    constexpr u32 kRingMask = layer3::kSynthRingFloats - 1;
     float* ring = mpSynthHistory + channel * kSynthHistoryFloats;
-    const u32 position = (mSynthPosition[channel] + 1024u - 64u) & 1023u;
+    u32 position = mSynthPosition[channel];
+    float spare[layer3::kSynthLanes][64];
+    for (int t0 = 0; t0 < 18; t0 += layer3::kSynthLanes) {
+        // The transform writes straight into the ring's next slots; steps
+        // past the granule's 18 go to spare rows.
+        const int steps = std::min(layer3::kSynthLanes, 18 - t0);
+        float* v[layer3::kSynthLanes];
+        u32 positions[layer3::kSynthLanes];
+        for (int l = 0; l < layer3::kSynthLanes; ++l) {
+            positions[l] = (position + layer3::kSynthRingFloats - 64u * (l + 1)) & kRingMask;
+            v[l] = l < steps ? ring + positions[l] : spare[l];
+        }
+        layer3::dct64x4(columns + t0, stride, v);
+        for (int l = 0; l < steps; ++l) {
+            layer3::WindowDotProducts(ring, positions[l], out + 32 * (t0 + l));
+        }
+        position = positions[steps - 1];
+    }
     mSynthPosition[channel] = static_cast<u16>(position);
-    float v[64];
-    layer3::dct64(subbands, v);
-    std::copy(v, v + 64, ring + position);
-    std::copy(v, v + 64, ring + position + 1024);
-    layer3::WindowDotProducts(ring, position, out);
 }
 
 }  // namespace qz::audio::core

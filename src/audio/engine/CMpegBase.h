@@ -12,7 +12,7 @@ class System;
 
 class CMpegBase {
 public:
-    // 16 vectors of 64 values, kept twice over so reads never wrap.
+    // The synthesis ring of transforms (layer3::kSynthRingFloats).
     static constexpr int kSynthHistoryFloats = 2048;
 
     explicit CMpegBase(System* system) : mpSystem(system) {}
@@ -23,30 +23,38 @@ public:
     // Bit reader. Bytes at or beyond the end of the range read as zero: a
     // damaged stream decodes to something, never outside its data.
     // The Huffman pass calls these for every value: they live here so that
-    // they inline.
+    // they inline. The register holds at least 32 bits after a load.
     u32 GetBits(int n) {
         if (n <= 0) {
             return 0;
         }
-        if (n > 24) {
+        if (n > 32) {
             return GetLongBits(n);
         }
         LoadBitRegister();
-        const u32 value = mBitRegister >> (32 - n);
+        const u32 value = static_cast<u32>(mBitRegister >> (64 - n));
         mBitRegister <<= n;
         mBitCount -= static_cast<u32>(n);
         return value;
     }
     u32 GetBitsSafely(int n) { return n == 0 ? 0u : GetBits(n); }
-    // n <= 24
+    // One bit, without the checks of GetBits.
+    u32 GetBit() {
+        LoadBitRegister();
+        const u32 value = static_cast<u32>(mBitRegister >> 63);
+        mBitRegister <<= 1;
+        mBitCount -= 1;
+        return value;
+    }
+    // 1 <= n <= 32
     u32 PeekBits(int n) {
         LoadBitRegister();
-        return mBitRegister >> (32 - n);
+        return static_cast<u32>(mBitRegister >> (64 - n));
     }
     void SkipBits(int n) {
-        while (n > 24) {
-            SkipBits(24);
-            n -= 24;
+        while (n > 32) {
+            SkipBits(32);
+            n -= 32;
         }
         if (n <= 0) {
             return;
@@ -56,12 +64,24 @@ public:
         mBitCount -= static_cast<u32>(n);
     }
     void LoadBitRegister() {
-        while (mBitCount <= 24) {
-            const u32 byte = mBytePos < mReadLimit ? mpData[mBytePos] : 0u;
-            ++mBytePos;
-            mBitRegister |= byte << (24 - mBitCount);
-            mBitCount += 8;
+        if (mBitCount >= 32) {
+            return;
         }
+        if (mBytePos <= mReadLimit && mReadLimit - mBytePos >= 8) {
+            // Eight bytes at once. The bits below the counted ones are the
+            // next byte's own bits at their own place, so loading that byte
+            // again later ORs in the same values.
+            u64 word = 0;
+            for (int b = 0; b < 8; ++b) {
+                word = (word << 8) | mpData[mBytePos + static_cast<u32>(b)];
+            }
+            mBitRegister |= word >> mBitCount;
+            const u32 bytes = (63u - mBitCount) >> 3;
+            mBytePos += bytes;
+            mBitCount += bytes * 8;
+            return;
+        }
+        LoadBitRegisterNearEnd();
     }
     s32 GetBitPos() const { return static_cast<s32>(mBytePos) * 8 - static_cast<s32>(mBitCount); }
     void SetBitPos(s32 bitPos);
@@ -71,8 +91,10 @@ public:
     void Reset();
     void Close();
     // Limits loading to the first `bytes` bytes of the range (granule ends).
-    void SetReadLimit(u32 bytes) { mReadLimit = bytes < mDataBytes ? bytes : mDataBytes; }
-    void ClearReadLimit() { mReadLimit = mDataBytes; }
+    // Both reload the register so that it holds nothing from the far side
+    // of the old limit.
+    void SetReadLimit(u32 bytes);
+    void ClearReadLimit();
     const u8* Data() const { return mpData; }
     u32 DataBytes() const { return mDataBytes; }
 
@@ -86,9 +108,11 @@ public:
     bool AllocateSynth(int channels);
     void FreeSynth();
     void ResetSynth();
-    // One row of 32 subband values of `channel` -> 32 output samples in the
-    // +-32768 range.
-    void PolySynth(int channel, const float* subbands, float* out);
+    // The 18 rows of 32 subband values of one granule of `channel` -> 576
+    // output samples in the +-32768 range. Row t's value of subband sb is
+    // columns[sb * stride + t]; rows 18 and 19 must be readable (stride 20
+    // or more) and are ignored.
+    void PolySynthGranule(int channel, const float* columns, int stride, float* out);
 
     System* mpSystem;
 
@@ -118,8 +142,10 @@ protected:
     float* AllocateHistory(u32 floats, const char* name);
     void ReleaseHistory(float*& history);
 
-    // GetBits of 25 to 32 bits, in two reads.
+    // GetBits of more than 32 bits: the low 32 of them, in two reads.
     u32 GetLongBits(int n);
+    // Byte-wise loading that stops at the read limit.
+    void LoadBitRegisterNearEnd();
 
     // Sets the rate row and the derived flags from version bits.
     void SetRate(bool mpeg25, bool lsf, int rateIndex);
@@ -127,8 +153,8 @@ protected:
     const u8* mpData = nullptr;
     u32 mDataBytes = 0;
     u32 mReadLimit = 0;
-    u32 mBytePos = 0;  // next byte to load
-    u32 mBitRegister = 0;
+    u32 mBytePos = 0;      // next byte to load
+    u64 mBitRegister = 0;  // MSB first
     u32 mBitCount = 0;
 
     float* mpSynthHistory = nullptr;

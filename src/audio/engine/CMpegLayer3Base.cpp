@@ -25,6 +25,34 @@ float StepFactor(int s) {
     return (s & 1) != 0 ? whole * kHalfStep : whole;
 }
 
+// Frequency inversion factors of the samples of an odd or an even subband.
+constexpr float kFlipOdd[18] = {1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
+constexpr float kFlipNone[18] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+// The signs of a count1 quadruple: [value flags v w x y][next four bits] ->
+// the four values as 0 or +-1, each value that is there taking the next
+// sign bit in turn.
+struct QuadSigns {
+    float mValues[16][16][4] = {};
+};
+constexpr QuadSigns BuildQuadSigns() {
+    QuadSigns out;
+    for (int flags = 0; flags < 16; ++flags) {
+        for (int bits = 0; bits < 16; ++bits) {
+            int used = 0;
+            for (int q = 0; q < 4; ++q) {
+                if ((flags & (8 >> q)) != 0) {
+                    const bool negative = (bits & (8 >> used)) != 0;
+                    out.mValues[flags][bits][q] = negative ? -1.0f : 1.0f;
+                    ++used;
+                }
+            }
+        }
+    }
+    return out;
+}
+constexpr QuadSigns kQuadSigns = BuildQuadSigns();
+
 bool IsShort(const Layer3GranuleInfo& info) {
     return info.window_switching != 0 && info.block_type == 2;
 }
@@ -238,6 +266,22 @@ void CMpegLayer3Base::SToPowerOf4over3(int count, const s32* magnitudes, float* 
     }
 }
 
+int CMpegLayer3Base::ReadLongPair(const s16* table, bool bitTrees) {
+    // The caller takes sign bits from the register after this without
+    // loading: it must hold some whatever the code's length.
+    LoadBitRegister();
+    int at = 0;
+    if (!bitTrees) {
+        // The first eight bits led to the tree of the longer codes.
+        at = -table[PeekBits(8)];
+        SkipBits(8);
+    }
+    while (table[at] < 0) {
+        at = at + 1 + (GetBit() != 0 ? -table[at] : 0);
+    }
+    return table[at];
+}
+
 bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, float* values,
                                     bool bitTrees) {
     mNonZeroEnd = 0;
@@ -258,6 +302,8 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     regionEnd[2] = kGranuleSamples;
     const int bigEnd = 2 * info.big_values;
     const float gain = gTwoToNegativeQuarterPower[255 - std::min<int>(info.global_gain, 255)];
+    // Indexed by the sign bit.
+    const float signedGains[2] = {gain, -gain};
 
     s32 pendingIndex[32];
     s32 pendingMagnitude[32];
@@ -270,22 +316,38 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         }
         pending = 0;
     };
+    // A magnitude below 32 and its sign bit, which only a non-zero magnitude
+    // has; taken without a branch, as zeros come and go unpredictably. The
+    // register holds the bit: every code read leaves at least 13 bits.
+    auto small = [&](s32 magnitude) {
+        const u32 coded = magnitude != 0 ? 1u : 0u;
+        const u32 sign = static_cast<u32>(mBitRegister >> 63) & coded;
+        mBitRegister <<= coded;
+        mBitCount -= coded;
+        return sToPowerOf4over3Coefficients0To31[magnitude] * signedGains[sign];
+    };
     auto put = [&](int index, s32 magnitude) {
-        if (magnitude == 0) {
-            values[index] = 0.0f;
-            return;
-        }
-        const float signedGain = GetBits(1) != 0 ? -gain : gain;
         if (magnitude < 32) {
-            values[index] = signedGain * sToPowerOf4over3Coefficients0To31[magnitude];
+            values[index] = small(magnitude);
             return;
         }
-        values[index] = signedGain;
+        values[index] = signedGains[GetBit()];
         pendingIndex[pending] = index;
         pendingMagnitude[pending] = magnitude;
         if (++pending == 32) {
             flush();
         }
+    };
+    auto readPair = [&](const s16* t) {
+        if (!bitTrees) {
+            const s16 entry = t[PeekBits(8)];
+            if (entry >= 0) {
+                mBitRegister <<= entry >> 8;
+                mBitCount -= static_cast<u32>(entry >> 8);
+                return entry & 0xFF;
+            }
+        }
+        return ReadLongPair(t, bitTrees);
     };
 
     int i = 0;
@@ -301,35 +363,35 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             continue;
         }
         const s16* t = ref.mpTable;
-        for (; i < limit; i += 2) {
-            int pair;
-            if (bitTrees) {
-                int at = 0;
-                while (t[at] < 0) {
-                    at = at + 1 + (GetBits(1) != 0 ? -t[at] : 0);
-                }
-                pair = t[at];
-            } else {
-                const s16 entry = t[PeekBits(8)];
-                if (entry >= 0) {
-                    SkipBits(entry >> 8);
-                    pair = entry & 0xFF;
-                } else {
-                    SkipBits(8);
-                    int at = -entry;
-                    while (t[at] < 0) {
-                        at = at + 1 + (GetBits(1) != 0 ? -t[at] : 0);
-                    }
-                    pair = t[at];
-                }
+        if (linbits == 0) {
+            // Magnitudes up to 15: no escapes, nothing for the batches.
+            for (; i < limit; i += 2) {
+                const int pair = readPair(t);
+                const s32 x = pair >> 4;
+                const s32 y = pair & 15;
+                // Both sign bits from one look at the register: y's is the
+                // second when x has one, else the first.
+                const u32 codedX = x != 0 ? 1u : 0u;
+                const u32 codedY = y != 0 ? 1u : 0u;
+                const u32 top = static_cast<u32>(mBitRegister >> 62);
+                const u32 signX = (top >> 1) & codedX;
+                const u32 signY = (top >> (1u - codedX)) & codedY;
+                mBitRegister <<= codedX + codedY;
+                mBitCount -= codedX + codedY;
+                values[i] = sToPowerOf4over3Coefficients0To31[x] * signedGains[signX];
+                values[i + 1] = sToPowerOf4over3Coefficients0To31[y] * signedGains[signY];
             }
+            continue;
+        }
+        for (; i < limit; i += 2) {
+            const int pair = readPair(t);
             s32 x = pair >> 4;
             s32 y = pair & 15;
-            if (x == 15 && linbits != 0) {
+            if (x == 15) {
                 x += static_cast<s32>(GetBits(linbits));
             }
             put(i, x);
-            if (y == 15 && linbits != 0) {
+            if (y == 15) {
                 y += static_cast<s32>(GetBits(linbits));
             }
             put(i + 1, y);
@@ -341,21 +403,23 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     i = std::min(i, bigEnd);
 
     // Count1 area: quadruples of 0 or +-1 until the end of the part.
+    const u16* quads = info.count1table_select == 0 ? gHuffTableCount0 : gHuffTableCount1;
+    const int quadBits = info.count1table_select == 0 ? 6 : 4;
     while (GetBitPos() < endBit && i + 4 <= kGranuleSamples) {
-        u16 entry;
-        if (info.count1table_select == 0) {
-            entry = gHuffTableCount0[PeekBits(6)];
-        } else {
-            entry = gHuffTableCount1[PeekBits(4)];
-        }
-        SkipBits(entry >> 8);
-        const int flags = entry & 15;
+        const u16 entry = quads[PeekBits(quadBits)];
+        // At most six code bits and four signs out of the 32 loaded.
+        mBitRegister <<= entry >> 8;
+        mBitCount -= static_cast<u32>(entry >> 8);
+        const u32 flags = entry & 15u;
+        // The sign bits of all four at once; the register holds them.
+        const float* signs = kQuadSigns.mValues[flags][mBitRegister >> 60];
+        constexpr u8 kOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        const u32 coded = kOnes[flags];
+        mBitRegister <<= coded;
+        mBitCount -= coded;
         for (int q = 0; q < 4; ++q) {
-            if ((flags & (8 >> q)) != 0) {
-                values[i + q] = GetBits(1) != 0 ? -gain : gain;
-            } else {
-                values[i + q] = 0.0f;
-            }
+            // +-1 or 0 times the gain: exactly +-gain or zero.
+            values[i + q] = signs[q] * gain;
         }
         if (GetBitPos() > endBit) {
             // The last quadruple ran past the part: it was never coded.
@@ -372,12 +436,15 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     return true;
 }
 
-void CMpegLayer3Base::Dequantize(int channel, const Layer3GranuleInfo& info, float* values) {
+void CMpegLayer3Base::Dequantize(int channel, const Layer3GranuleInfo& info, float* values,
+                                 int nonZeroEnd) {
     const BandIndex& bands = sfBandIndex[std::min<int>(mRateRow, 8)];
     const int shift = info.scalefac_scale;
     auto scale = [&](int from, int to, int s) {
-        if (s == 0) {
-            return;  // a factor of exactly 1.0 leaves the band as it is
+        if (s == 0 || from >= nonZeroEnd) {
+            // A factor of exactly 1.0 leaves the band as it is; zeros stay
+            // zeros.
+            return;
         }
         const float factor = StepFactor(s);
         for (int k = from; k < to; ++k) {
@@ -507,7 +574,14 @@ void CMpegLayer3Base::Stereo(const Layer3GranuleInfo& right, float* left, float*
             }
         }
     }
-    if (midSide) {
+    if (midSide && !intensity) {
+        for (int k = 0; k < kGranuleSamples; ++k) {
+            const float m = left[k];
+            const float s = rightValues[k];
+            left[k] = (m + s) * kInvSqrt2;
+            rightValues[k] = (m - s) * kInvSqrt2;
+        }
+    } else if (midSide) {
         for (int k = 0; k < kGranuleSamples; ++k) {
             if (isLine[k]) {
                 continue;
@@ -543,15 +617,14 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
             }
         }
         x = reordered;
-    } else {
-        std::copy(values, values + 576, reordered);
-        x = reordered;
     }
-    // Alias reduction between adjacent long-block subbands.
+    // Alias reduction between adjacent long-block subbands, in place: the
+    // values are the caller's scratch.
+    float* aliased = shortBlocks ? reordered : values;
     const int boundaries = shortBlocks ? (mixed ? 1 : 0) : 31;
     for (int b = 1; b <= boundaries; ++b) {
-        float* lower = reordered + 18 * b - 1;
-        float* upper = reordered + 18 * b;
+        float* lower = aliased + 18 * b - 1;
+        float* upper = aliased + 18 * b;
         for (int i = 0; i < 8; ++i) {
             const float a = lower[-i];
             const float c = upper[i];
@@ -562,20 +635,26 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
     float* history = mpHybridHistory != nullptr && channel < mHybridChannels
                          ? mpHybridHistory + channel * kGranuleSamples
                          : nullptr;
-    float hybrid[32][18];
+    // A column of 18 rows per subband, two more for the synthesis to read
+    // four rows at a time.
+    constexpr int kStride = 20;
+    float hybrid[32][kStride];
     // Subbands above the last non-zero value transform to zeros: only their
     // overlap from the previous granule remains.
     int lastLive = 31;
     while (lastLive >= 0) {
-        bool any = false;
-        for (int i = 0; i < 18 && !any; ++i) {
-            any = x[lastLive * 18 + i] != 0.0f;
+        // Any bit but the sign's makes a value non-zero; ORing them all has
+        // no early exit to mispredict.
+        u32 bits = 0;
+        for (int i = 0; i < 18; ++i) {
+            bits |= std::bit_cast<u32>(x[lastLive * 18 + i]) << 1;
         }
-        if (any) {
+        if (bits != 0) {
             break;
         }
         --lastLive;
     }
+    float noHistory[18] = {};
     for (int sb = 0; sb < 32; ++sb) {
         float block[36];
         if (sb > lastLive) {
@@ -585,26 +664,24 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
         } else {
             Imdct36X1(x + sb * 18, block, mixed ? 0 : info.block_type);
         }
-        for (int i = 0; i < 18; ++i) {
-            float v = block[i];
-            if (history != nullptr) {
-                v += history[sb * 18 + i];
-                history[sb * 18 + i] = block[18 + i];
-            }
-            // Frequency inversion of the odd subbands.
-            if ((sb & 1) != 0 && (i & 1) != 0) {
-                v = -v;
-            }
-            hybrid[sb][i] = v;
+        float* overlap = history != nullptr ? history + sb * 18 : noHistory;
+        // Frequency inversion of the odd samples of the odd subbands; a
+        // sign change, exact either way.
+        const float* flip = (sb & 1) != 0 ? kFlipOdd : kFlipNone;
+        float* column = hybrid[sb];
+        // Sixteen in four-wide steps, then the last two.
+        for (int i = 0; i < 16; ++i) {
+            column[i] = (block[i] + overlap[i]) * flip[i];
+        }
+        column[16] = block[16] + overlap[16];
+        column[17] = (block[17] + overlap[17]) * flip[17];
+        column[18] = 0.0f;
+        column[19] = 0.0f;
+        if (history != nullptr) {
+            std::copy(block + 18, block + 36, overlap);
         }
     }
-    for (int t = 0; t < 18; ++t) {
-        float row[32];
-        for (int sb = 0; sb < 32; ++sb) {
-            row[sb] = hybrid[sb][t];
-        }
-        PolySynth(channel, row, out + 32 * t);
-    }
+    PolySynthGranule(channel, hybrid[0], kStride, out);
 }
 
 bool CMpegLayer3Base::DecodeGranuleChannels(Layer3GranuleInfo* info, int channels, int granule,
@@ -627,7 +704,7 @@ bool CMpegLayer3Base::DecodeGranuleChannels(Layer3GranuleInfo* info, int channel
         } else {
             ok = DecodeHuffman(info[ch], end, mWork[ch], bitTrees) && ok;
             nonZero[ch] = mNonZeroEnd;
-            Dequantize(ch, info[ch], mWork[ch]);
+            Dequantize(ch, info[ch], mWork[ch], nonZero[ch]);
         }
     }
     if (channels == 2) {

@@ -58,7 +58,9 @@ public:
     int NonZeroEnd() const { return mNonZeroEnd; }
 
     void SToPowerOf4over3(int count, const s32* magnitudes, float* results) const;
-    void Dequantize(int channel, const Layer3GranuleInfo& info, float* values);
+    // Values from `nonZeroEnd` on are known to be zero and are left alone.
+    void Dequantize(int channel, const Layer3GranuleInfo& info, float* values,
+                    int nonZeroEnd = layer3::kGranuleSamples);
     void Stereo(const Layer3GranuleInfo& right, float* left, float* rightValues, int rightNonZero);
     // Reorder, alias reduction, hybrid filter bank, frequency inversion and
     // 18 syntheses: 576 values -> 576 samples.
@@ -79,6 +81,10 @@ public:
     u8 mScfsi[2][4] = {};
 
 protected:
+    // A pair code longer than the first-level look-up, or any code of the
+    // plain bit trees: the value pair x << 4 | y.
+    int ReadLongPair(const s16* table, bool bitTrees);
+
     s8 mScaleLong[2][23] = {};
     s8 mScaleShort[2][13][3] = {};
     // Largest legal intensity position per band of the lower rates' right

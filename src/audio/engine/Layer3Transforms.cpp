@@ -13,6 +13,9 @@ constexpr double kPi = 3.14159265358979323846;
 struct Transforms {
     float dctScale[5][16];  // 1 / (2 cos(pi (2n + 1) / 2N)) for N = 32, 16, 8, 4, 2
     float window[512];      // D x 32768
+    // The window with the signs of the matrixed values folded in, for the
+    // ring that keeps the cosine transform's own 32 values (see dct64x4).
+    float foldedWindow[512];
     float imdct36[18][36];  // [k][i] = cos(pi / 72 (2i + 1 + 18)(2k + 1))
     float imdct12[12][6];   // cos(pi / 24 (2i + 1 + 6)(2k + 1))
     float longWindows[4][36];
@@ -32,6 +35,17 @@ struct Transforms {
             const double prototype = kSynthesisWindowUnits[mirrored] / 65536.0;
             const double sign = ((m / 64) & 1) != 0 ? -1.0 : 1.0;
             window[m] = static_cast<float>(prototype * sign * 32768.0);
+        }
+        // V[0..15] are the values 16 to 31, V[16] is zero, the rest are
+        // negated values; tap q reads V[0..31] for even q, V[32..63] for odd.
+        for (int q = 0; q < 16; ++q) {
+            for (int j = 0; j < 32; ++j) {
+                float fold = -1.0f;
+                if ((q & 1) == 0) {
+                    fold = j < 16 ? 1.0f : (j == 16 ? 0.0f : -1.0f);
+                }
+                foldedWindow[32 * q + j] = window[32 * q + j] * fold;
+            }
         }
         for (int i = 0; i < 36; ++i) {
             for (int k = 0; k < 18; ++k) {
@@ -76,8 +90,11 @@ struct Transforms {
     }
 };
 
+// Built once at start-up rather than on first use, so the per-sample
+// transforms read it without a guard check.
+const Transforms sTransforms;
+
 const Transforms& Get() {
-    static const Transforms sTransforms;
     return sTransforms;
 }
 
@@ -89,67 +106,114 @@ const float* SynthesisWindow() {
 
 namespace {
 
+// Four synthesis steps side by side: one value of each, so that every
+// operation of the transform below is the same on four lanes and the
+// compiler makes it one vector operation.
+struct Quad {
+    float lane[kSynthLanes];
+};
+
 // DCT-II of N points, X[k] = sum x[n] cos(pi (2n + 1) k / 2N), by halving:
 // the sums x[n] + x[N-1-n] give the even outputs, the differences scaled by
 // 1 / (2 cos(pi (2n + 1) / 2N)) give the odd ones as neighbouring sums.
+// Every level inlines into one straight run.
 template <int N>
-void FastDct(const float* x, float* out) {
+[[gnu::always_inline]] inline void FastDct(const Quad* x, Quad* out) {
     if constexpr (N == 1) {
         out[0] = x[0];
     } else {
-        const float* scale = Get().dctScale[N == 32   ? 0
-                                            : N == 16 ? 1
-                                            : N == 8  ? 2
-                                            : N == 4  ? 3
-                                                      : 4];
-        float even[N / 2];
-        float odd[N / 2];
+        constexpr int kLevel = N == 32 ? 0 : N == 16 ? 1 : N == 8 ? 2 : N == 4 ? 3 : 4;
+        const float* scale = sTransforms.dctScale[kLevel];
+        Quad even[N / 2];
+        Quad odd[N / 2];
         for (int n = 0; n < N / 2; ++n) {
-            even[n] = x[n] + x[N - 1 - n];
-            odd[n] = (x[n] - x[N - 1 - n]) * scale[n];
+            for (int l = 0; l < kSynthLanes; ++l) {
+                even[n].lane[l] = x[n].lane[l] + x[N - 1 - n].lane[l];
+                odd[n].lane[l] = (x[n].lane[l] - x[N - 1 - n].lane[l]) * scale[n];
+            }
         }
-        float evenOut[N / 2];
-        float oddOut[N / 2];
+        Quad evenOut[N / 2];
+        Quad oddOut[N / 2];
         FastDct<N / 2>(even, evenOut);
         FastDct<N / 2>(odd, oddOut);
         for (int k = 0; k < N / 2; ++k) {
             out[2 * k] = evenOut[k];
-            out[2 * k + 1] = k + 1 < N / 2 ? oddOut[k] + oddOut[k + 1] : oddOut[k];
         }
+        for (int k = 0; k + 1 < N / 2; ++k) {
+            for (int l = 0; l < kSynthLanes; ++l) {
+                out[2 * k + 1].lane[l] = oddOut[k].lane[l] + oddOut[k + 1].lane[l];
+            }
+        }
+        out[N - 1] = oddOut[N / 2 - 1];
     }
 }
 
 }  // namespace
 
-void dct64(const float* subbands, float* v) {
-    float x[32];
-    FastDct<32>(subbands, x);
-    // V[i] = sum S[k] cos((16 + i)(2k + 1) pi / 64), unfolded from x.
-    for (int i = 0; i < 16; ++i) {
-        v[i] = x[16 + i];
+void dct64x4(const float* columns, int stride, float* const* x) {
+    Quad in[32];
+    for (int sb = 0; sb < 32; ++sb) {
+        for (int l = 0; l < kSynthLanes; ++l) {
+            in[sb].lane[l] = columns[sb * stride + l];
+        }
     }
-    v[16] = 0.0f;
-    for (int i = 17; i < 48; ++i) {
-        v[i] = -x[48 - i];
+    Quad out[32];
+    FastDct<32>(in, out);
+    // Back to one run per step, four values of four steps at a time.
+    for (int i = 0; i < 32; i += 4) {
+        for (int l = 0; l < kSynthLanes; ++l) {
+            float* to = x[l] + i;
+            to[0] = out[i].lane[l];
+            to[1] = out[i + 1].lane[l];
+            to[2] = out[i + 2].lane[l];
+            to[3] = out[i + 3].lane[l];
+        }
     }
-    for (int i = 48; i < 64; ++i) {
-        v[i] = -x[i - 48];
+    for (int l = 0; l < kSynthLanes; ++l) {
+        x[l][32] = 0.0f;
     }
 }
 
 void WindowDotProducts(const float* ring, u32 position, float* out) {
-    const float* d = Get().window;
-    float sum[32] = {};
-    for (u32 q = 0; q < 16; ++q) {
-        // The ring is kept twice over, so this run never wraps.
-        const float* v = ring + position + 64u * q + ((q & 1u) != 0 ? 32u : 0u);
-        const float* w = d + 32 * q;
-        for (int j = 0; j < 32; ++j) {
-            sum[j] += w[j] * v[j];
+    constexpr u32 kRingMask = kSynthRingFloats - 1;
+    const float* d = sTransforms.foldedWindow;
+    // The matrixed vector V of a step is its 32 transform values x, read
+    // forwards and backwards: V[0..31] = x[16..31], 0, x[31..17] and
+    // V[32..63] = x[16..1], x[0..15], the signs being in the window. Each
+    // half of the outputs is summed in four four-wide accumulators that stay
+    // in registers through all 16 taps.
+    for (int half = 0; half < 2; ++half) {
+        const int j0 = 16 * half;
+        float a0[4] = {};
+        float a1[4] = {};
+        float a2[4] = {};
+        float a3[4] = {};
+        auto tap = [&](const float* w, const float* x, int step) {
+            // step 1 reads x[0], x[1], ...; step -1 reads x[0], x[-1], ...
+            for (int j = 0; j < 4; ++j) {
+                a0[j] += w[j] * x[step * j];
+                a1[j] += w[4 + j] * x[step * (4 + j)];
+                a2[j] += w[8 + j] * x[step * (8 + j)];
+                a3[j] += w[12 + j] * x[step * (12 + j)];
+            }
+        };
+        for (u32 q = 0; q < 16; q += 2) {
+            const float* even = ring + ((position + 64u * q) & kRingMask);
+            const float* odd = ring + ((position + 64u * (q + 1)) & kRingMask);
+            if (half == 0) {
+                tap(d + 32 * q, even + 16, 1);
+                tap(d + 32 * (q + 1), odd + 16, -1);
+            } else {
+                tap(d + 32 * q + 16, even + 32, -1);
+                tap(d + 32 * (q + 1) + 16, odd, 1);
+            }
         }
-    }
-    for (int j = 0; j < 32; ++j) {
-        out[j] = sum[j];
+        for (int j = 0; j < 4; ++j) {
+            out[j0 + j] = a0[j];
+            out[j0 + 4 + j] = a1[j];
+            out[j0 + 8 + j] = a2[j];
+            out[j0 + 12 + j] = a3[j];
+        }
     }
 }
 
@@ -160,13 +224,31 @@ void Imdct36X1(const float* in, float* out, int blockType) {
     // the sign changed, the last nine mirror 18-26.
     // Twenty running sums, the last two unused (the table rows run on past
     // them), so the loop splits into whole vector widths.
-    float sum[20] = {};
+    // Five four-wide accumulators, spelled out so that they stay in
+    // registers across the 18 inputs.
+    float a0[4] = {};
+    float a1[4] = {};
+    float a2[4] = {};
+    float a3[4] = {};
+    float a4[4] = {};
     for (int k = 0; k < 18; ++k) {
         const float x = in[k];
         const float* column = t.imdct36[k] + 9;
-        for (int i = 0; i < 20; ++i) {
-            sum[i] += column[i] * x;
+        for (int j = 0; j < 4; ++j) {
+            a0[j] += column[j] * x;
+            a1[j] += column[4 + j] * x;
+            a2[j] += column[8 + j] * x;
+            a3[j] += column[12 + j] * x;
+            a4[j] += column[16 + j] * x;
         }
+    }
+    float sum[20];
+    for (int j = 0; j < 4; ++j) {
+        sum[j] = a0[j];
+        sum[4 + j] = a1[j];
+        sum[8 + j] = a2[j];
+        sum[12 + j] = a3[j];
+        sum[16 + j] = a4[j];
     }
     for (int i = 0; i < 9; ++i) {
         out[i] = -sum[8 - i] * window[i];

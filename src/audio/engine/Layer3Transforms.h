@@ -9,11 +9,21 @@
 
 namespace qz::audio::core::layer3 {
 
-// 32 subband values -> the 64 matrixed values V of one synthesis step.
-void dct64(const float* subbands, float* v);
+// Synthesis steps transformed together by dct64x4.
+inline constexpr int kSynthLanes = 4;
+// The synthesis ring: 32 slots of 64 values, each holding one step's
+// transform. The window reads the newest 16; the other slots let four new
+// steps go in before the first of them is windowed.
+inline constexpr u32 kSynthRingFloats = 2048;
 
-// 32 output samples (+-32768 range) from a ring of 16 V vectors whose newest
-// starts at `position`.
+// The 32 subband values of four synthesis steps -> the 32-point cosine
+// transform of each, from which the window unfolds the 64 matrixed values.
+// Step l's value of subband sb is columns[sb * stride + l]; its transform
+// goes to x[l][0..31] and x[l][32] is set to zero.
+void dct64x4(const float* columns, int stride, float* const* x);
+
+// 32 output samples (+-32768 range) from the ring of transforms, one per
+// 64-value slot, whose newest starts at `position`, a multiple of 64.
 void WindowDotProducts(const float* ring, u32 position, float* out);
 
 // 18 values -> 36 windowed outputs with the window of `blockType` (0, 1, 3).
