@@ -83,7 +83,7 @@ TEST(Records, TheWritersRecordsDecodeToTheirFields) {
     EXPECT_EQ(group.m_displayListSize % 32, 0u);
     // The group's list opens with an indexed quad draw of the 24 corners.
     ASSERT_TRUE(model.m_displayData.has(group.m_displayListOffset, 3));
-    EXPECT_EQ(model.m_displayData.data[group.m_displayListOffset], 0x80);
+    EXPECT_EQ(model.m_displayData.data[group.m_displayListOffset], kWorldQuadOpcode);
     EXPECT_EQ(model.m_displayData.data[group.m_displayListOffset + 2], 24);
     ASSERT_EQ(model.m_materialBlock.m_materials.size(), 1u);
     EXPECT_EQ(model.m_materialBlock.m_materials[0], MakeResourceID(0, 0));
