@@ -409,7 +409,7 @@ int cNGCGraphicsMan::SetMaterialState(const tInstanceRecord* instance,
     float u = 0.0f;
     float v = 0.0f;
     if ((flags & kMaterialAnimated) != 0) {
-        state.words[0] &= ~DS_CLAMP_MASKf;  // the texture repeats as it scrolls
+        state.words[0] &= ~DS_CLAMP_MASKf;    // the texture repeats as it scrolls
         const float* a = material->m_values;  // amplitude u, v, period u, v, speed u, v
         const float t = static_cast<float>(mGameFrame) / 60.0f;
         constexpr float kTwoPi = 6.28318530718f;
@@ -512,9 +512,9 @@ void cNGCGraphicsMan::RenderModel(const tInstanceRecord* instance,
     if (partCount == 0) {
         return;
     }
-    const bool hierarchy = partMatrices == nullptr &&
-                           (partCount >= 2 || (!model.m_parts[0].m_identity &&
-                                               !IsIdentity(model.m_parts[0].m_matrix)));
+    const bool hierarchy =
+        partMatrices == nullptr && (partCount >= 2 || (!model.m_parts[0].m_identity &&
+                                                       !IsIdentity(model.m_parts[0].m_matrix)));
     // One cache entry per part, all or none.
     const int first = gMtxCache.mNextPosition;
     if (gMtxCache.mPositions == nullptr ||
@@ -536,8 +536,8 @@ void cNGCGraphicsMan::RenderModel(const tInstanceRecord* instance,
     if (textureMatrix != nullptr) {
         const int row = ReserveTextureRows(3);
         if (row >= 0) {
-            ToGxMatrix(*textureMatrix,
-                       reinterpret_cast<MtxPtr>(gMtxCache.mTextures + 4 * static_cast<size_t>(row)));
+            ToGxMatrix(*textureMatrix, reinterpret_cast<MtxPtr>(gMtxCache.mTextures +
+                                                                4 * static_cast<size_t>(row)));
             textureRow = static_cast<int16_t>(row);
         }
     }
@@ -566,9 +566,10 @@ void cNGCGraphicsMan::RenderModel(const tInstanceRecord* instance,
             // Parents come first; a part naming itself or a later part as
             // its parent is taken as a root.
             const int32_t parent = part.m_parent;
-            hierarchyMatrices[p] = parent >= 0 && static_cast<size_t>(parent) < p
-                                       ? Multiply(local, hierarchyMatrices[static_cast<size_t>(parent)])
-                                       : local;
+            hierarchyMatrices[p] =
+                parent >= 0 && static_cast<size_t>(parent) < p
+                    ? Multiply(local, hierarchyMatrices[static_cast<size_t>(parent)])
+                    : local;
             modelMatrix = Multiply(hierarchyMatrices[p], world);
         } else if (partMatrices != nullptr) {
             modelMatrix = Multiply(partMatrices[p], world);

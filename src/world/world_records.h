@@ -90,8 +90,8 @@ struct tMaterialBlockRecord {
 };
 
 struct tMeshGroup {
-    int16_t m_material = 0;  // index into the model's material block
-    int16_t m_flags = 0;  // 0x8 force blending, 0x10 both faces
+    int16_t m_material = 0;            // index into the model's material block
+    int16_t m_flags = 0;               // 0x8 force blending, 0x10 both faces
     uint32_t m_displayListOffset = 0;  // into the model's display-data block
     uint32_t m_displayListSize = 0;    // 0: the group draws nothing
 };
@@ -153,7 +153,7 @@ struct tSplineSegment {
     nash::Node m_node;
     uint32_t m_kind = kSpaceSplineSegment;
     tResourceID m_id = kNoResourceID;  // the spline's, set when the hull files it
-    uint32_t m_previous = kNoOffset;  // neighbour indices, all ones none
+    uint32_t m_previous = kNoOffset;   // neighbour indices, all ones none
     uint32_t m_next = kNoOffset;
     const struct tSplineRecord* m_spline = nullptr;
     tBoundBox m_box;

@@ -13,6 +13,7 @@
 #include "rvl/os.h"
 #include "rvl/vi.h"
 #include "scene_command.h"
+#include "world_scenes.h"
 
 namespace renderscene {
 
@@ -80,7 +81,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 9> kScenes{{
+constexpr std::array<Scene, 10> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -97,6 +98,10 @@ constexpr std::array<Scene, 9> kScenes{{
      &DrawFontText},
     {"kit-bind", "the demo disc's Kit in her bind pose, cel-shaded with the stage-0 ramp and rim",
      false, &DrawKitBindPose, &FinishKitBindPose},
+    {"world-materials",
+     "one world instance per material kind (plain, cut-out, blended, additive; unfogged, "
+     "incidence, reflective, scrolling), the far row deeper in the layer-3 fog",
+     false, &DrawWorldMaterials, &FinishWorldMaterials},
     {"screen-capture", "colour bars grabbed at half size and shown again inside a frame", false,
      &DrawScreenCapture},
 }};

@@ -13,11 +13,11 @@
 #include "world/painter/cWorldPainterManRender.h"
 #include "world/stream/cHullMan.h"
 #include "world/stream/cHullNode.h"
-#include "world/stream/stream_block.h"
-#include "world/world_records.h"
 #include "world/stream/cStreamMan.h"
 #include "world/stream/cWorld.h"
 #include "world/stream/memory_world_files.h"
+#include "world/stream/stream_block.h"
+#include "world/world_records.h"
 
 namespace worldgen {
 

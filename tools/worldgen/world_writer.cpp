@@ -101,7 +101,8 @@ uint8_t NearestNormal(const float direction[3]) {
     for (int i = 0; i < kNormalSphereCount; ++i) {
         float entry[3];
         NormalSphereEntry(i, entry);
-        const float dot = entry[0] * direction[0] + entry[1] * direction[1] + entry[2] * direction[2];
+        const float dot =
+            entry[0] * direction[0] + entry[1] * direction[1] + entry[2] * direction[2];
         if (dot > bestDot) {
             bestDot = dot;
             best = i;
@@ -124,9 +125,8 @@ std::vector<uint8_t> BoxDisplayList() {
     for (int f = 0; f < 6; ++f) {
         const uint8_t normal = NearestNormal(kNormals[f]);
         for (int corner = 0; corner < 4; ++corner) {
-            list.insert(list.end(), {0, kFaces[f][corner], normal, 0,
-                                     static_cast<uint8_t>(corner), 0,
-                                     static_cast<uint8_t>(corner)});
+            list.insert(list.end(), {0, kFaces[f][corner], normal, 0, static_cast<uint8_t>(corner),
+                                     0, static_cast<uint8_t>(corner)});
         }
     }
     list.resize((list.size() + 31) / 32 * 32, 0x00);
