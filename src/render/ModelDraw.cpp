@@ -9,6 +9,7 @@
 
 #include "characters/model/AnimModel.h"
 #include "characters/model/mdf_format.h"
+#include "characters/model/skeleton_math.h"
 #include "core/files/ByteOrder.h"
 #include "core/shell/gx_colour.h"
 #include "core/sync/ngc_sync_man.h"
@@ -368,20 +369,6 @@ int ReserveTextureRows(int rows) {
     return row;
 }
 
-t4mat Multiply(const t4mat& a, const t4mat& b) {
-    t4mat out{};
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) {
-                sum += a.m[r][k] * b.m[k][c];
-            }
-            out.m[r][c] = sum;
-        }
-    }
-    return out;
-}
-
 bool IsIdentity(const float m[4][4]) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -568,11 +555,11 @@ void cNGCGraphicsMan::RenderModel(const tInstanceRecord* instance,
             const int32_t parent = part.m_parent;
             hierarchyMatrices[p] =
                 parent >= 0 && static_cast<size_t>(parent) < p
-                    ? Multiply(local, hierarchyMatrices[static_cast<size_t>(parent)])
+                    ? skeleton::Multiply(local, hierarchyMatrices[static_cast<size_t>(parent)])
                     : local;
-            modelMatrix = Multiply(hierarchyMatrices[p], world);
+            modelMatrix = skeleton::Multiply(hierarchyMatrices[p], world);
         } else if (partMatrices != nullptr) {
-            modelMatrix = Multiply(partMatrices[p], world);
+            modelMatrix = skeleton::Multiply(partMatrices[p], world);
         }
         const tMeshRecord* mesh =
             part.m_mesh >= 0 && static_cast<size_t>(part.m_mesh) < model.m_meshes.size()
@@ -581,7 +568,7 @@ void cNGCGraphicsMan::RenderModel(const tInstanceRecord* instance,
         if (mesh == nullptr || mesh->m_groups.empty()) {
             continue;
         }
-        t4mat modelView = Multiply(modelMatrix, view);
+        t4mat modelView = skeleton::Multiply(modelMatrix, view);
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 4; ++c) {
                 modelView.m[r][c] *= scale;
