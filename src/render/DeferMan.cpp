@@ -5,6 +5,7 @@
 
 #include "core/memory/MemorySystem.h"
 #include "gamedata/backend/CommonBE.h"
+#include "render/RenderElements.h"
 #include "render/Shader.h"
 #include "render/Viewport.h"
 #include "render/ngc_graphics_man.h"
@@ -324,6 +325,7 @@ void cDeferMan::Init(uint8_t* displayLists, uint32_t usable, uint32_t poolBytes)
         }
     }
     tDeferredElement::InitVertexFormats();
+    DeclareNormalSphere();
     tDeferredElement::InitPool(poolBytes);
     tDeferredElement::InitDLBuffer(displayLists, usable);
     LoadSphereMapMtx();

@@ -1,6 +1,7 @@
-// Skinned-model support of the graphics manager: the bones' blended matrices
-// written straight into the matrix cache, and the release of a part header's
-// run-time geometry.
+// Model drawing of the graphics manager: world instances turned into one
+// model element per material group, and for skinned models the bones'
+// blended matrices written straight into the matrix cache, the character
+// passes and the release of a part header's run-time geometry.
 
 #include <algorithm>
 #include <cstdint>
@@ -8,15 +9,19 @@
 
 #include "characters/model/AnimModel.h"
 #include "characters/model/mdf_format.h"
+#include "characters/model/skeleton_math.h"
 #include "core/files/ByteOrder.h"
 #include "core/shell/gx_colour.h"
 #include "core/sync/ngc_sync_man.h"
 #include "render/CharacterElements.h"
 #include "render/DeferMan.h"
+#include "render/ImmediateTypes.h"
+#include "render/RenderElements.h"
 #include "render/RenderToggles.h"
 #include "render/Viewport.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
+#include "world/world_records.h"
 
 namespace {
 
@@ -334,4 +339,279 @@ void cNGCGraphicsMan::DrawCharShadowModel(const tAnimModelRenderPart* part, floa
     element->mShadowColour = GXColor{i, i, i, i};
     element->mMatrixIndices = part->matrixIndexList;
     gDeferMan.Queue(*element);
+}
+
+// ---------------------------------------------------------------------------
+// World instances
+
+namespace {
+
+constexpr int kShaderTEX = 2;
+constexpr int kShaderModel = 8;
+constexpr int kShaderModelEnvMapped = 11;
+constexpr int kShaderModelIncidence = 12;
+constexpr uint32_t kGroupForceBlend = 0x8;
+constexpr uint32_t kGroupBothFaces = 0x10;
+constexpr int kUnfoggedLayer = 2;
+constexpr int kTextureRows = static_cast<int>(cNGCGraphicsMan::kTextureBufferBytes / 16);
+
+bool FadeHides(float fade) {
+    return !(fade > 0.0f);
+}
+
+// Takes `rows` rows of the frame's texture-matrix array; -1 when it is full.
+int ReserveTextureRows(int rows) {
+    if (gMtxCache.mTextures == nullptr || gMtxCache.mNextTextureRow > kTextureRows - rows) {
+        return -1;
+    }
+    const int row = gMtxCache.mNextTextureRow;
+    gMtxCache.mNextTextureRow += rows;
+    return row;
+}
+
+bool IsIdentity(const float m[4][4]) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (m[r][c] != (r == c ? 1.0f : 0.0f)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int cNGCGraphicsMan::SetMaterialState(const tInstanceRecord* instance,
+                                      const tMaterialRecord* material, float /*depth*/,
+                                      int /*unused*/, int forceBlend) {
+    if (instance == nullptr || material == nullptr) {
+        return 0;
+    }
+    sDrawState& state = *CurrentDrawState();
+    const uint32_t flags = material->m_flags;
+    SetTexture(material->m_textureIds[0], 0);
+    SetTexture(material->m_textureIds[1], 1);
+
+    float u = 0.0f;
+    float v = 0.0f;
+    if ((flags & kMaterialAnimated) != 0) {
+        state.words[0] &= ~DS_CLAMP_MASKf;    // the texture repeats as it scrolls
+        const float* a = material->m_values;  // amplitude u, v, period u, v, speed u, v
+        const float t = static_cast<float>(mGameFrame) / 60.0f;
+        constexpr float kTwoPi = 6.28318530718f;
+        u = t * a[4];
+        v = t * a[5];
+        if (a[2] > 0.0f) {
+            u += a[0] * FastSin(kTwoPi * t / a[2]);
+        }
+        if (a[3] > 0.0f) {
+            v += a[1] * FastSin(kTwoPi * t / a[3]);
+        }
+    }
+    const int row = ReserveTextureRows(2);
+    if (row >= 0) {
+        float* rows = gMtxCache.mTextures + 4 * static_cast<size_t>(row);
+        const float scroll[8] = {1.0f, 0.0f, 0.0f, u, 0.0f, 1.0f, 0.0f, v};
+        std::copy_n(scroll, 8, rows);
+    }
+    SetTextureMatrix(static_cast<int16_t>(row >= 0 ? row : 0), 0);
+
+    const tModelRecord* model = instance->m_model;
+    if (model != nullptr && (model->m_flags & kModelUnfogged) != 0) {
+        if (cRenderToggles::m_DisableNonFoggableMeshes != 0) {
+            return 0;
+        }
+        DS_SET(state, 1, ABLEND, 1u);
+        SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
+        DS_SET(state, 1, ASORT, 1u);
+        DS_SET(state, 2, ALPHASORTKEY, 1000u);
+        DS_SET(state, 2, LAYER, static_cast<uint32_t>(kUnfoggedLayer));
+        DS_SET(state, 1, ZWRITE, 0u);
+        DS_SET(state, 0, SHADER, static_cast<uint32_t>(kShaderTEX));
+        return 1;
+    }
+
+    const float fade = instance->m_visibility;
+    const bool blended = (flags & kMaterialBlended) != 0 || forceBlend != 0 || fade < 1.0f;
+    const bool cutOut = (flags & kMaterialCutOut) != 0;
+    const bool additive = (flags & kMaterialAdditive) != 0;
+    if (blended) {
+        SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_GREATER, fade < 1.0f ? 0u : 20u);
+    } else if (cutOut) {
+        SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_GREATER, 64);
+    } else {
+        SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
+    }
+    bool drawn = true;
+    if (additive) {
+        drawn = cRenderToggles::m_DisableAdditiveMeshes == 0;
+        DS_SET(state, 2, LAYER, static_cast<uint32_t>(mAdditiveLayer));
+        DS_SET(state, 1, ZWRITE, 0u);
+    } else {
+        DS_SET(state, 2, LAYER, static_cast<uint32_t>(GM_LAYER_WORLD));
+    }
+    DS_SET(state, 1, ABLEND, blended ? (additive ? 7u : 5u) : (additive ? 2u : 1u));
+    if (blended || additive) {
+        DS_SET(state, 1, ASORT, 3u);
+        DS_SET(state, 2, ALPHASORTKEY, 70u);
+    } else {
+        DS_SET(state, 1, ASORT, cutOut ? 2u : 1u);
+        DS_SET(state, 2, ALPHASORTKEY, 40u);
+    }
+    int mode = 1;
+    int shader = kShaderModel;
+    if ((flags & kMaterialIncidence) != 0) {
+        mode = 3;
+        shader = kShaderModelIncidence;
+        drawn = drawn && cRenderToggles::m_DisableIncidenceMeshes == 0;
+    } else if ((flags & kMaterialReflective) != 0) {
+        mode = 2;
+        shader = kShaderModelEnvMapped;
+        SetTexture(material->m_textureIds[2], 2);
+        state.words[0] |= DS_CLAMP_MASKf << (2 * 2);
+        drawn = drawn && cRenderToggles::m_DisableReflectiveMeshes == 0;
+    } else {
+        drawn = drawn && cRenderToggles::m_DisableNormalMeshes == 0;
+    }
+    DS_SET(state, 0, SHADER, static_cast<uint32_t>(shader));
+    return drawn ? mode : 0;
+}
+
+void cNGCGraphicsMan::RenderModel(const tInstanceRecord* instance, const t4Matrix* partMatrices,
+                                  const t4Matrix* textureMatrix, int unused) {
+    if (instance == nullptr) {
+        return;
+    }
+    RenderModel(instance, instance->m_materialBlock, instance->m_matrix, 1.0f, partMatrices,
+                textureMatrix, unused);
+}
+
+void cNGCGraphicsMan::RenderModel(const tInstanceRecord* instance,
+                                  const tMaterialBlockRecord* materials, const t4Matrix& world,
+                                  float alpha, const t4Matrix* partMatrices,
+                                  const t4Matrix* textureMatrix, int /*unused*/) {
+    if (instance == nullptr || FadeHides(instance->m_visibility) || instance->m_model == nullptr) {
+        return;
+    }
+    const tModelRecord& model = *instance->m_model;
+    const size_t partCount = model.m_parts.size();
+    if (partCount == 0) {
+        return;
+    }
+    const bool hierarchy =
+        partMatrices == nullptr && (partCount >= 2 || (!model.m_parts[0].m_identity &&
+                                                       !IsIdentity(model.m_parts[0].m_matrix)));
+    // One cache entry per part, all or none.
+    const int first = gMtxCache.mNextPosition;
+    if (gMtxCache.mPositions == nullptr ||
+        static_cast<uint64_t>(first) + partCount > gMtxCache.mPositionCapacity) {
+        return;
+    }
+    gMtxCache.mNextPosition += static_cast<int>(partCount);
+    float gxView[3][4];
+    CurrentGxView(*this, gxView);
+    t4mat view = t4mat::Identity;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            view.m[c][r] = gxView[r][c];
+        }
+    }
+
+    PushDrawState();
+    int16_t textureRow = 0;
+    if (textureMatrix != nullptr) {
+        const int row = ReserveTextureRows(3);
+        if (row >= 0) {
+            ToGxMatrix(*textureMatrix, reinterpret_cast<MtxPtr>(gMtxCache.mTextures +
+                                                                4 * static_cast<size_t>(row)));
+            textureRow = static_cast<int16_t>(row);
+        }
+    }
+    SetTextureMatrix(textureRow, 0);
+
+    const float scale = instance->m_scale;
+    const float fade = instance->m_visibility;
+    // Every part's matrix stays for its children (the whole model, however
+    // many parts it has).
+    std::vector<t4mat> hierarchyMatrices(hierarchy ? partCount : 0);
+    for (size_t p = 0; p < partCount; ++p) {
+        const tModelPart& part = model.m_parts[p];
+        t4mat modelMatrix = world;
+        if (hierarchy) {
+            t4mat local = t4mat::Identity;
+            if (!part.m_identity) {
+                for (int r = 0; r < 4; ++r) {
+                    for (int c = 0; c < 4; ++c) {
+                        local.m[r][c] = part.m_matrix[r][c];
+                    }
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                local.m[3][c] *= scale;
+            }
+            // Parents come first; a part naming itself or a later part as
+            // its parent is taken as a root.
+            const int32_t parent = part.m_parent;
+            hierarchyMatrices[p] =
+                parent >= 0 && static_cast<size_t>(parent) < p
+                    ? skeleton::Multiply(local, hierarchyMatrices[static_cast<size_t>(parent)])
+                    : local;
+            modelMatrix = skeleton::Multiply(hierarchyMatrices[p], world);
+        } else if (partMatrices != nullptr) {
+            modelMatrix = skeleton::Multiply(partMatrices[p], world);
+        }
+        const tMeshRecord* mesh =
+            part.m_mesh >= 0 && static_cast<size_t>(part.m_mesh) < model.m_meshes.size()
+                ? &model.m_meshes[static_cast<size_t>(part.m_mesh)]
+                : nullptr;
+        if (mesh == nullptr || mesh->m_groups.empty()) {
+            continue;
+        }
+        t4mat modelView = skeleton::Multiply(modelMatrix, view);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                modelView.m[r][c] *= scale;
+            }
+        }
+        const int entry = first + static_cast<int>(p);
+        ToGxMatrix(modelView, reinterpret_cast<MtxPtr>(gMtxCache.mPositions +
+                                                       12 * static_cast<size_t>(entry)));
+        const float depth = -modelView.m[3][2];
+        for (const tMeshGroup& group : mesh->m_groups) {
+            const tMaterialRecord* material =
+                materials != nullptr && group.m_material >= 0 &&
+                        static_cast<size_t>(group.m_material) < materials->m_records.size()
+                    ? materials->m_records[static_cast<size_t>(group.m_material)]
+                    : nullptr;
+            if (material == nullptr || group.m_displayListSize == 0 ||
+                !model.m_displayData.has(group.m_displayListOffset, group.m_displayListSize)) {
+                continue;
+            }
+            const int force =
+                ((static_cast<uint32_t>(group.m_flags) & kGroupForceBlend) != 0 || alpha < 1.0f)
+                    ? 1
+                    : 0;
+            const int mode = SetMaterialState(instance, material, depth, 0, force);
+            if (mode == 0) {
+                continue;
+            }
+            SetCullingEnabled((static_cast<uint32_t>(group.m_flags) & kGroupBothFaces) == 0);
+            auto* element = tDeferredElement::New<tModelElement>();
+            if (element == nullptr) {
+                break;
+            }
+            const sDrawState& state = *CurrentDrawState();
+            gDeferMan.FillHeader(*element, static_cast<int>(DS_GET(state, 0, SHADER)), -1);
+            element->mMatrixIdx = static_cast<int16_t>(entry);
+            element->mPositions = model.m_positions.data;
+            element->mTexCoords = model.m_texCoords.data;
+            element->mList = model.m_displayData.data + group.m_displayListOffset;
+            element->mListSize = group.m_displayListSize;
+            element->mAlpha = fade * alpha;
+            element->mLighting = static_cast<int8_t>(mode);
+            gDeferMan.Queue(*element);
+        }
+    }
+    PopDrawState();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/files/ByteOrder.h"
+#include "host/gx.h"
 #include "render/Shader.h"
 #include "render/Viewport.h"
 #include "render/ngc_graphics_man.h"
@@ -158,6 +159,10 @@ const SphereTable& Sphere() {
 
 const uint8_t* NormalSphereArray() {
     return Sphere().big.data();
+}
+
+void DeclareNormalSphere() {
+    host::gx::DeclareMemory(NormalSphereArray(), 12 * kNormalSphereCount);
 }
 
 void NormalSphereEntry(int index, float out[3]) {

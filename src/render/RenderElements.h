@@ -55,7 +55,7 @@ class tModelElement : public tListElement {
 public:
     enum : int8_t { kEnvironment = 2, kIncidence = 3 };
     void Render() override;
-    const int16_t* mPositions = nullptr;
+    const void* mPositions = nullptr;  // three big-endian s16 per vertex
     const void* mTexCoords = nullptr;
     float mAlpha = 1.0f;
     int8_t mLighting = 0;
@@ -109,5 +109,8 @@ public:
 // as big-endian floats because the pipe reads vertex arrays that way.
 constexpr int kNormalSphereCount = 252;
 const uint8_t* NormalSphereArray();
+// The table lives in the program's data, outside the arenas: each graphics
+// processor the renderer starts is told it may read it.
+void DeclareNormalSphere();
 // One entry in host order (x, y, z), for tools and tests.
 void NormalSphereEntry(int index, float out[3]);

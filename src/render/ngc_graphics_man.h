@@ -25,6 +25,9 @@ struct tMdfBlendedMatrix;
 struct tMdfModelHeader;
 struct tVkVertex;
 struct tARGB;
+struct tInstanceRecord;
+struct tMaterialRecord;
+struct tMaterialBlockRecord;
 enum eGMDrawLayer : uint32_t;
 
 struct tRect {
@@ -246,6 +249,18 @@ public:
     t4Vector GetScreenCoord(const t4Vector& point);
     t4Matrix GetNetMatrix();
     int ClipBoundBox(const t4Vector& min, const t4Vector& max, const t4Matrix& m);
+
+    // World instances (ModelDraw.cpp). SetMaterialState sets the current
+    // draw state for one material group and returns how it is lit: 0 not
+    // drawn, 1 plain, 2 environment-mapped, 3 incidence. RenderModel queues
+    // one model element per material group of every part.
+    int SetMaterialState(const tInstanceRecord* instance, const tMaterialRecord* material,
+                         float depth, int unused, int forceBlend);
+    void RenderModel(const tInstanceRecord* instance, const tMaterialBlockRecord* materials,
+                     const t4Matrix& world, float alpha, const t4Matrix* partMatrices,
+                     const t4Matrix* textureMatrix, int unused);
+    void RenderModel(const tInstanceRecord* instance, const t4Matrix* partMatrices,
+                     const t4Matrix* textureMatrix, int unused);
 
     // Skinned models (ModelDraw.cpp). The blended matrices of a model level
     // go into the matrix cache, BlendedMatrixStride() entries each; the

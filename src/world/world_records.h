@@ -41,7 +41,10 @@ struct tInstanceRecord {
     float m_scale = 1.0f;
     void* m_objectNode = nullptr;
     const struct tMaterialBlockRecord* m_materialBlock = nullptr;  // set at resolve
-    float m_visibility = 0.0f;    // light level: drawn only above 0
+    const struct tModelRecord* m_model = nullptr;                  // set at resolve
+    // The light level, which is also the instance's fade when it is drawn:
+    // 0 or less hides it, below 1 draws every group blended.
+    float m_visibility = 0.0f;
     uint32_t m_patternState = 0;  // the light groups' pattern state
     uint8_t m_enabled = 0;
     float m_stageValueA = 0.0f;  // stage-object fields
@@ -60,13 +63,35 @@ struct tMaterialRecord {
 };
 constexpr uint32_t kMaterialRecordSize = 44;
 
+// Material flags.
+constexpr uint32_t kMaterialCutOut = 0x20000;       // alpha-tested
+constexpr uint32_t kMaterialBlended = 0x40000;      // alpha blended
+constexpr uint32_t kMaterialReflective = 0x600000;  // either bit: environment-mapped
+constexpr uint32_t kMaterialAdditive = 0x1000000;
+constexpr uint32_t kMaterialIncidence = 0x2000000;  // facing ratio in the vertex alpha
+constexpr uint32_t kMaterialAnimated = 0x4000000;   // scrolling texture coordinates
+
+// A mesh group's display list is drawn in vertex format 3 with the
+// renderer's descriptor list 9: per vertex a u16 position index, a u8 index
+// into the 252-normal table and u16 indices into texture-coordinate sets 0
+// and 1, all big-endian.
+constexpr uint8_t kWorldListVertexFormat = 3;
+constexpr uint8_t kWorldQuadOpcode = 0x80 | kWorldListVertexFormat;
+constexpr uint32_t kWorldListVertexBytes = 7;
+
+// Model flags.
+constexpr uint32_t kModelUnfogged = 0x8;  // drawn without fog handling
+
 struct tMaterialBlockRecord {
     std::vector<tResourceID> m_materials;
+    // The resolved records, one per id (null where the material is not
+    // loaded); filled when the model is resolved.
+    std::vector<const tMaterialRecord*> m_records;
 };
 
 struct tMeshGroup {
-    int16_t m_material = 0;  // index into the model's material block
-    int16_t m_flags = 0;
+    int16_t m_material = 0;            // index into the model's material block
+    int16_t m_flags = 0;               // 0x8 force blending, 0x10 both faces
     uint32_t m_displayListOffset = 0;  // into the model's display-data block
     uint32_t m_displayListSize = 0;    // 0: the group draws nothing
 };
@@ -128,7 +153,7 @@ struct tSplineSegment {
     nash::Node m_node;
     uint32_t m_kind = kSpaceSplineSegment;
     tResourceID m_id = kNoResourceID;  // the spline's, set when the hull files it
-    uint32_t m_previous = kNoOffset;  // neighbour indices, all ones none
+    uint32_t m_previous = kNoOffset;   // neighbour indices, all ones none
     uint32_t m_next = kNoOffset;
     const struct tSplineRecord* m_spline = nullptr;
     tBoundBox m_box;

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "render/RenderElements.h"
 #include "render/shape/Shape.h"
 #include "render/shape/TextureElement.h"
 #include "world/world_records.h"
@@ -83,8 +85,54 @@ TEST(Records, TheWritersRecordsDecodeToTheirFields) {
     EXPECT_EQ(group.m_displayListSize % 32, 0u);
     // The group's list opens with an indexed quad draw of the 24 corners.
     ASSERT_TRUE(model.m_displayData.has(group.m_displayListOffset, 3));
-    EXPECT_EQ(model.m_displayData.data[group.m_displayListOffset], 0x80);
+    EXPECT_EQ(model.m_displayData.data[group.m_displayListOffset], kWorldQuadOpcode);
     EXPECT_EQ(model.m_displayData.data[group.m_displayListOffset + 2], 24);
+    // Each face's four corners carry the table normal that points out of
+    // it: the cross product of two of its edges, from the positions.
+    ASSERT_TRUE(model.m_displayData.has(group.m_displayListOffset, 3 + 24 * kWorldListVertexBytes));
+    const uint8_t* vertex = model.m_displayData.data + group.m_displayListOffset + 3;
+    auto position = [&](const uint8_t* v, int axis) {
+        const uint32_t index = uint32_t{v[0]} << 8 | v[1];
+        EXPECT_LT(index, model.m_vertexCount);
+        const uint8_t* at = model.m_positions.data + 6 * index + 2 * axis;
+        return static_cast<float>(static_cast<int16_t>(at[0] << 8 | at[1]));
+    };
+    for (int face = 0; face < 6; ++face) {
+        const uint8_t* corner = vertex + 4 * face * kWorldListVertexBytes;
+        float e1[3];
+        float e2[3];
+        for (int a = 0; a < 3; ++a) {
+            e1[a] = position(corner + kWorldListVertexBytes, a) - position(corner, a);
+            e2[a] = position(corner + 2 * kWorldListVertexBytes, a) - position(corner, a);
+        }
+        const float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+        const float length =
+            std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+        ASSERT_GT(length, 0.0f) << "face " << face;
+        float normal[3];
+        NormalSphereEntry(corner[2], normal);
+        const float facing =
+            (normal[0] * cross[0] + normal[1] * cross[1] + normal[2] * cross[2]) / length;
+        EXPECT_GT(std::fabs(facing), 0.95f) << "face " << face;
+        // And out of the box: towards the face's middle from the box's.
+        float outward = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            float middle = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                middle += position(corner + k * kWorldListVertexBytes, a) / 4.0f;
+            }
+            float centre = 0.0f;
+            for (int k = 0; k < 24; ++k) {
+                centre += position(vertex + k * kWorldListVertexBytes, a) / 24.0f;
+            }
+            outward += normal[a] * (middle - centre);
+        }
+        EXPECT_GT(outward, 0.0f) << "face " << face;
+        for (int k = 1; k < 4; ++k) {
+            EXPECT_EQ(corner[k * kWorldListVertexBytes + 2], corner[2]) << "face " << face;
+        }
+    }
     ASSERT_EQ(model.m_materialBlock.m_materials.size(), 1u);
     EXPECT_EQ(model.m_materialBlock.m_materials[0], MakeResourceID(0, 0));
     EXPECT_EQ(model.m_vertexCount, 8u);

@@ -366,8 +366,9 @@ size_t GreenPixels(const host::video::Picture& picture) {
     return count;
 }
 
-// The streamed world's painter, drawn by its debug view through the
-// renderer: the Fog layer's cells on the stage floor.
+// The streamed world's instances drawn through the renderer's model drawing
+// and its painter's debug view: the Fog layer's cells at the floor's height
+// (hidden under the tiles, seen beyond them).
 TEST_F(DemoWorld, TheShotOfTheFogLayerMatchesTheGoldenPicture) {
     const host::video::Picture fog =
         RunPictureCommand("shot", BuildDemo(), mFolder / "shot.png", {"--painter-layer", "5"});

@@ -13,6 +13,7 @@
 #include "rvl/os.h"
 #include "rvl/vi.h"
 #include "scene_command.h"
+#include "world_scenes.h"
 
 namespace renderscene {
 
@@ -97,6 +98,10 @@ constexpr std::array<Scene, 10> kScenes{{
      &DrawFontText},
     {"kit-bind", "the demo disc's Kit in her bind pose, cel-shaded with the stage-0 ramp and rim",
      false, &DrawKitBindPose, &FinishKitBindPose},
+    {"world-materials",
+     "one world instance per material kind (plain, cut-out, blended, additive; unfogged, "
+     "incidence, reflective, scrolling), the far row deeper in the layer-3 fog",
+     false, &DrawWorldMaterials, &FinishWorldMaterials},
     {"screen-capture", "colour bars grabbed at half size and shown again inside a frame", false,
      &DrawScreenCapture},
     {"kit-dance", "Kit posed by a groovy clip blended with the pop idle from the demo girl bank",

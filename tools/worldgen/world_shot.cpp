@@ -4,6 +4,7 @@
 #include "host/video.h"
 #include "render/RenderToggles.h"
 #include "render/ngc_graphics_man.h"
+#include "render/shape/Shape.h"
 #include "render_scenes.h"
 #include "rvl/vi.h"
 #include "world/cVKNash.h"
@@ -11,9 +12,12 @@
 #include "world/host_cell_pool.h"
 #include "world/painter/cWorldPainterManRender.h"
 #include "world/stream/cHullMan.h"
+#include "world/stream/cHullNode.h"
 #include "world/stream/cStreamMan.h"
 #include "world/stream/cWorld.h"
 #include "world/stream/memory_world_files.h"
+#include "world/stream/stream_block.h"
+#include "world/world_records.h"
 
 namespace worldgen {
 
@@ -75,6 +79,46 @@ private:
     void (*m_render)();
 };
 
+// The world's pictures registered with the graphics manager under the ids
+// the materials name.
+class ShotTextures final : public iWorldTextures {
+public:
+    int addTexture(const uint8_t* shape, uint32_t size, const char* name, int id) override {
+        if (size > 0x7FFFFFFFu) {
+            return -1;
+        }
+        const KilnShape::Shape picture = KilnShape::Shape::InImage(shape, static_cast<int>(size));
+        return TheGraphicsMan->AddTexture(&picture, name, GM_TEXLOCK_NONE, true, id);
+    }
+    void removeTexture(int id) override {
+        if (id >= 0) {
+            TheGraphicsMan->RemoveTexture(id);
+        }
+    }
+};
+
+// Queues every loaded instance of every hull through the renderer's model
+// drawing, as the game's instance nodes do for the ones in view.
+int DrawInstances(cNGCGraphicsMan& man) {
+    int drawn = 0;
+    for (uint32_t h = 0; h < cHullMan::NumHullNodes; ++h) {
+        cHullNode* hull = cHullMan::hull(h);
+        if (hull == nullptr) {
+            continue;
+        }
+        for (const tResourceEntry& entry : hull->m_tables[kStreamInstance]) {
+            const tInstanceRecord* instance =
+                entry.m_data != nullptr ? entry.m_data->as<tInstanceRecord>() : nullptr;
+            if (instance != nullptr && instance->m_model != nullptr &&
+                instance->m_visibility > 0.0f) {
+                man.RenderModel(instance, nullptr, nullptr, 0);
+                ++drawn;
+            }
+        }
+    }
+    return drawn;
+}
+
 }  // namespace
 
 int Shot(const LoadedWorld& source, const std::string& png, const ShotOptions& options,
@@ -89,6 +133,7 @@ int Shot(const LoadedWorld& source, const std::string& png, const ShotOptions& o
     host::video::Picture picture;
     bool loaded = false;
     uint32_t painterHulls = 0;
+    int instances = 0;
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     host::Run(config, [&] {
@@ -96,6 +141,8 @@ int Shot(const LoadedWorld& source, const std::string& png, const ShotOptions& o
         const ShotStatics statics;
         cWorldInterface::services() = {};
         cWorldInterface::services().m_files = &files;
+        ShotTextures textures;
+        cWorldInterface::services().m_textures = &textures;
         cStreamMan::TickSource = &ShotTicks;
         cHullMan::clear();
         nash::HostCellPool pool(2048);
@@ -124,6 +171,7 @@ int Shot(const LoadedWorld& source, const std::string& png, const ShotOptions& o
                 man->SetViewportWindow(0.0f, 0.0f, static_cast<float>(man->GetScreenWidth()),
                                        static_cast<float>(man->GetScreenHeight()), true);
                 man->SetView(camera.getViewMatrix());
+                instances = DrawInstances(*man);
                 view.render();
                 man->DrawFrame();
             }
@@ -141,8 +189,8 @@ int Shot(const LoadedWorld& source, const std::string& png, const ShotOptions& o
         std::fprintf(err, "world: cannot write %s\n", png.c_str());
         return 1;
     }
-    std::fprintf(out, "world: %u hulls with painter data, shot into %s\n", painterHulls,
-                 png.c_str());
+    std::fprintf(out, "world: %d instances and %u hulls with painter data, shot into %s\n",
+                 instances, painterHulls, png.c_str());
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "core/files/ByteOrder.h"
 #include "core/hash/HashName.h"
 #include "painter_layout.h"
+#include "render/RenderElements.h"
 #include "shape_recipe.h"
 #include "world/world_records.h"
 
@@ -93,19 +94,39 @@ Box ModelBox(const SourceModel& model, const float* at) {
             {at[0] + model.size[0] * 0.5f, at[1] + model.size[1] * 0.5f, at[2] + model.size[2]}};
 }
 
-// The display list of a box: the six faces as one indexed quad draw (GX
-// opcode 0x80, vertex format 0, u16 vertex count, then a position and a
-// texture-coordinate index per vertex), padded with no-ops to 32 bytes.
+// The entry of the 252-normal table nearest a unit direction.
+uint8_t NearestNormal(const float direction[3]) {
+    int best = 0;
+    float bestDot = -2.0f;
+    for (int i = 0; i < kNormalSphereCount; ++i) {
+        float entry[3];
+        NormalSphereEntry(i, entry);
+        const float dot =
+            entry[0] * direction[0] + entry[1] * direction[1] + entry[2] * direction[2];
+        if (dot > bestDot) {
+            bestDot = dot;
+            best = i;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+// The display list of a box: the six faces as one indexed quad draw in the
+// world's vertex format (GX opcode 0x83, u16 vertex count, then per vertex
+// the position index, the 8-bit normal index and the two coordinate
+// indices, all big-endian), padded with no-ops to 32 bytes. Corners run
+// counter-clockwise seen from outside.
 std::vector<uint8_t> BoxDisplayList() {
     static const uint8_t kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
                                          {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    std::vector<uint8_t> list = {0x80, 0, 24};
-    for (const auto& face : kFaces) {
+    static const float kNormals[6][3] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
+                                         {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
+    std::vector<uint8_t> list = {kWorldQuadOpcode, 0, 24};
+    for (int f = 0; f < 6; ++f) {
+        const uint8_t normal = NearestNormal(kNormals[f]);
         for (int corner = 0; corner < 4; ++corner) {
-            list.push_back(0);
-            list.push_back(face[corner]);
-            list.push_back(0);
-            list.push_back(static_cast<uint8_t>(corner));
+            list.insert(list.end(), {0, kFaces[f][corner], normal, 0, static_cast<uint8_t>(corner),
+                                     0, static_cast<uint8_t>(corner)});
         }
     }
     list.resize((list.size() + 31) / 32 * 32, 0x00);

@@ -133,6 +133,17 @@ void cChunkResolve::resolve(uint32_t type, tResourceID id, tStreamDataBlock* blo
             file(nash::kNashPatch, &patch.m_node, patch.m_box);
             break;
         }
+        case kStreamModel: {
+            // Materials stream ahead of the models that name them; one not
+            // loaded stays null and its groups are not drawn.
+            tMaterialBlockRecord& materials = block->as<tModelRecord>()->m_materialBlock;
+            materials.m_records.clear();
+            for (tResourceID material : materials.m_materials) {
+                materials.m_records.push_back(
+                    cHullMan::findRecord<tMaterialRecord>(kStreamMaterial, material));
+            }
+            break;
+        }
         case kStreamInstance: {
             tInstanceRecord& instance = *block->as<tInstanceRecord>();
             // A streamed instance is never a run-time one, whatever the stream
@@ -142,6 +153,7 @@ void cChunkResolve::resolve(uint32_t type, tResourceID id, tStreamDataBlock* blo
             const tModelRecord* model =
                 cHullMan::findRecord<tModelRecord>(kStreamModel, instance.m_modelId);
             instance.m_materialBlock = model != nullptr ? &model->m_materialBlock : nullptr;
+            instance.m_model = model;
             instance.m_patternState = 0;
             instance.m_enabled = 1;
             instance.m_objectNode = nullptr;

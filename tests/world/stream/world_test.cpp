@@ -77,6 +77,15 @@ TEST_F(WorldTest, NamedRecordsAppearOnceTheirHullIsIn) {
     ASSERT_NE(instance, nullptr);
     EXPECT_NE(instance->m_materialBlock, nullptr) << "its model came first and resolved";
     EXPECT_NE(world.findModel(instance->m_modelId), nullptr);
+    // What the renderer draws the instance from: its model and the model's
+    // materials as records.
+    EXPECT_EQ(instance->m_model, world.findModel(instance->m_modelId));
+    ASSERT_NE(instance->m_model, nullptr);
+    const tMaterialBlockRecord& block = instance->m_model->m_materialBlock;
+    ASSERT_EQ(block.m_records.size(), block.m_materials.size());
+    for (size_t m = 0; m < block.m_records.size(); ++m) {
+        EXPECT_NE(block.m_records[m], nullptr) << "material " << m << " streams before the model";
+    }
     EXPECT_EQ(instance->m_flags & 0x400u, 0u) << "the hull has finished loading";
     EXPECT_EQ(world.getInstanceByHash(GetHashValue64("no_such_thing")), nullptr);
 
