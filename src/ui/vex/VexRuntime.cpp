@@ -246,6 +246,7 @@ int _tick(unsigned int elapsedMs) {
         gpPool->tickIntervalTimers(int(period));
         gLevels->tick();
         gpPool->runActions();
+        gpPool->ProcessInputs();
         gLinker->Update();
         budget -= period;
         gnCurTick += int32_t(period);
@@ -270,8 +271,14 @@ void VexUpdate(unsigned int elapsedMs) {
     }
     if (LowestMovie() != nullptr) {
         _tick(elapsedMs);
-    } else if (gLinker != nullptr) {
-        gLinker->Update();
+    } else {
+        if (gLinker != nullptr) {
+            gLinker->Update();
+        }
+        // Input given before any movie is placed is dropped.
+        if (gpPool != nullptr) {
+            gpPool->FlushInputs();
+        }
     }
     held.clear();
     if (gpValuesToRelease != nullptr) {
@@ -287,10 +294,35 @@ void VexRender() {
     if (gpPool == nullptr || gLevels == nullptr) {
         return;
     }
+    gpPool->clearBIL();
     const bool pushed = VexMath::ClipStackPushUnit();
     gLevels->render(VexGetRenderingContext(), VexMaskRenderOperation(0));
     if (pushed) {
         VexMath::ClipStackPop();
+    }
+}
+
+void VexSetDPDPosition(int x, int y, unsigned char controller) {
+    if (gInitialized && gpPool != nullptr) {
+        gpPool->addInput(int32_t(x), int32_t(y), uint8_t(controller));
+    }
+}
+
+void VexAddToInputQueue(int type, int state, int controller) {
+    if (gInitialized && gpPool != nullptr) {
+        gpPool->addInput(int32_t(type), int32_t(state), int32_t(controller));
+    }
+}
+
+void VexAddToInputAnalogQueue(const VexAnalogStickInfo& info) {
+    if (gInitialized && gpPool != nullptr) {
+        gpPool->addAnalogInput(info);
+    }
+}
+
+void VexFlushInputQueue() {
+    if (gpPool != nullptr) {
+        gpPool->FlushInputs();
     }
 }
 
