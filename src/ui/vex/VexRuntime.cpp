@@ -20,6 +20,7 @@
 #include "ui/vex/VexMovie.h"
 #include "ui/vex/VexRenderingContext.h"
 #include "ui/vex/VexRuntimeHooks.h"
+#include "ui/vex/VexSavedInput.h"
 #include "ui/vex/VexScalars.h"
 #include "ui/vex/VexValueFactory.h"
 #include "ui/vex/VexValueVector.h"
@@ -104,6 +105,9 @@ public:
             target->incGCRoot();
         }
         target->tick();
+        if (instance->file) {
+            VexRecordPlacedMovie(instance->file->name.c_str());
+        }
     }
     const char* TargetName(VexCIH* target) override { return target->name.c_str(); }
 };
@@ -175,6 +179,7 @@ void VexInitialize(const VexInitParmsT* parms) {
     gLoader = new VexLoader();
     gLinker = new VexLinker(*gLoader, gLevelTargets);
     gpPool = new VexAnimationPoolData(gInitParms);
+    gpPool->mInputRecorder = VexRecordSavedInput;
     gLevels = new VexDisplayList();
     VexMath::ClipStackInit();
     gbGarbageCollectThisFrame = false;
@@ -188,6 +193,7 @@ void VexShutdown(int) {
         return;
     }
     gVexActionInterpreter.mShuttingDown = 1;
+    VexResetSavedInputs();
     VexMath::ClipStackShutdown();
     if (gpPool != nullptr) {
         gpPool->PreDestroy();
@@ -255,6 +261,9 @@ int _tick(unsigned int elapsedMs) {
         if (movie == nullptr) {
             return 1;
         }
+        if (VexSavedInputsEnabled()) {
+            break;
+        }
     }
     movie->timeBudget = int32_t(budget);
     return ran;
@@ -269,8 +278,12 @@ void VexUpdate(unsigned int elapsedMs) {
     if (gLoader != nullptr) {
         gLoader->ForEachFile([&held](const VexSharedPtr<VexFile>& file) { held.push_back(file); });
     }
-    if (LowestMovie() != nullptr) {
-        _tick(elapsedMs);
+    if (VexSavedInputReplaying()) {
+        VexSavedInputReplayStep();
+    } else if (LowestMovie() != nullptr) {
+        if (_tick(elapsedMs) != 0) {
+            _addScreenGrabToSavedInputs();
+        }
     } else {
         if (gLinker != nullptr) {
             gLinker->Update();
@@ -302,26 +315,35 @@ void VexRender() {
     }
 }
 
+bool VexLowestLevelHasMovie() {
+    return LowestMovie() != nullptr;
+}
+
+// The host's input is ignored while a recording is replayed.
+static bool TakesHostInput() {
+    return gInitialized && gpPool != nullptr && !VexSavedInputReplaying();
+}
+
 void VexSetDPDPosition(int x, int y, unsigned char controller) {
-    if (gInitialized && gpPool != nullptr) {
+    if (TakesHostInput()) {
         gpPool->addInput(int32_t(x), int32_t(y), uint8_t(controller));
     }
 }
 
 void VexAddToInputQueue(int type, int state, int controller) {
-    if (gInitialized && gpPool != nullptr) {
+    if (TakesHostInput()) {
         gpPool->addInput(int32_t(type), int32_t(state), int32_t(controller));
     }
 }
 
 void VexAddToInputAnalogQueue(const VexAnalogStickInfo& info) {
-    if (gInitialized && gpPool != nullptr) {
+    if (TakesHostInput()) {
         gpPool->addAnalogInput(info);
     }
 }
 
 void VexFlushInputQueue() {
-    if (gpPool != nullptr) {
+    if (gpPool != nullptr && !VexSavedInputReplaying()) {
         gpPool->FlushInputs();
     }
 }

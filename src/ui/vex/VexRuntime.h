@@ -58,7 +58,10 @@ void VexDeallocateAllStrings();
 VexCIH* _VexGetAnimationAtLevel(int level);
 // The level list (null when not running).
 VexDisplayList* VexLevelDisplayList();
+// Whether the lowest level holds a placed movie.
+bool VexLowestLevelHasMovie();
 // Whole frame periods of the lowest level's movie; 1 when a tick ran.
+// While input is recorded at most one tick runs per call.
 int _tick(unsigned int elapsedMs);
 
 // The number syntax test of isNaN, conversions and comparisons.

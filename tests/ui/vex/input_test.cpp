@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexInput.h"
 #include "ui/vex/VexRuntime.h"
+#include "ui/vex/VexSavedInput.h"
+#include "ui/vex/VexUserFunctions.h"
 
 namespace {
 
@@ -330,6 +333,76 @@ TEST_F(InputRuntime, ADraggedClipFollowsThePointerWithinItsLimits) {
     Tick(2);
     EXPECT_EQ(clip->matrix.tx, -55.0f) << "no left limit";
     EXPECT_EQ(clip->matrix.ty, -5.0f) << "no top limit";
+}
+
+// What the host received of a recording.
+std::vector<uint8_t> gRecorded;
+std::vector<std::string> gGrabs;
+
+void InstallRecorder() {
+    gVexFuncs.DebugAddSavedInput = [](VexSavedInputRecord* record, int byteCount) {
+        gRecorded.insert(gRecorded.end(), record->bytes, record->bytes + byteCount);
+    };
+    gVexFuncs.DebugSetScreenGrabPending = [](const char* name) { gGrabs.emplace_back(name); };
+}
+
+TEST_F(InputRuntime, ARecordedSessionReplaysToTheSameLog) {
+    gRecorded.clear();
+    gGrabs.clear();
+    InstallRecorder();
+    VexSetSavedInputsEnabled(true);
+    Load(ClipMovie());
+    VexUpdate(0);
+    gLog.clear();
+    Pointer(105, 105);
+    Tick(2);
+    Press();
+    VexUpdate(99);  // recording runs one tick per update
+    Release();
+    VexAddToInputQueue(66, kVexInputPress, kRemote0);
+    Tick(3);
+    VexSetSavedInputsEnabled(false);
+    const std::vector<std::string> recordedLog = gLog;
+    const std::vector<std::string> recordedGrabs = gGrabs;
+    const std::vector<uint8_t> recording = gRecorded;
+    EXPECT_EQ(recordedLog, (std::vector<std::string>{"log rollOver", "log mouseDown", "log press",
+                                                     "log mouseUp", "log release", "log keyDown"}));
+    EXPECT_EQ(recordedGrabs, (std::vector<std::string>{"000033", "000066", "000099", "000132",
+                                                       "000165", "000198"}));
+    // The first record: the movie placed at tick 0.
+    const std::vector<uint8_t> movieRecord = {0, 0, 0, 0, 6, 'm', 0};
+    ASSERT_GE(recording.size(), movieRecord.size());
+    EXPECT_TRUE(std::equal(movieRecord.begin(), movieRecord.end(), recording.begin()));
+
+    // A fresh runtime replays it.
+    TearDown();
+    SetUp();
+    InstallRecorder();
+    gGrabs.clear();
+    Load(ClipMovie());
+    VexStartSavedInputReplay(recording.data(), recording.size());
+    VexAddToInputQueue(65, kVexInputPress, kRemote0);
+    EXPECT_EQ(gpPool->InputCount(), 0u) << "the host's input waits out the replay";
+    int updates = 0;
+    while (VexSavedInputReplaying() && updates < 1000) {
+        VexUpdate(0);
+        ++updates;
+    }
+    EXPECT_FALSE(VexSavedInputReplaying());
+    EXPECT_EQ(gLog, recordedLog);
+    EXPECT_EQ(gGrabs, recordedGrabs);
+}
+
+TEST_F(InputRuntime, AStreamCutShortEndsItsReplay) {
+    Load(ClipMovie());
+    VexUpdate(0);
+    const uint8_t cut[] = {0, 0, 0, 0, 1, 0};  // an input record missing two bytes
+    VexStartSavedInputReplay(cut, sizeof(cut));
+    VexUpdate(0);
+    EXPECT_FALSE(VexSavedInputReplaying());
+    EXPECT_NE(printLog.find("saved input: an input record cut short"), std::string::npos)
+        << printLog;
+    EXPECT_EQ(gpPool->InputCount(), 0u);
 }
 
 }  // namespace
