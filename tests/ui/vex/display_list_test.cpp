@@ -330,15 +330,7 @@ TEST_F(RunningRuntime, ALoopingClipKeepsItsObjectsInPlace) {
 }
 
 TEST_F(RunningRuntime, AButtonShowsTheRecordsOfItsState) {
-    vexmovie::Movie movie = MovieWith(1, 2);
-    movie.characters.resize(4);
-    vexmovie::Character& button = movie.characters[3];
-    button.kind = kVexCharacterButton;
-    button.bounds = {0, 0, 10, 10};
-    button.hitVertices = {0, 0, 10, 0, 0, 10, 10, 10};
-    button.hitTriangles = {0, 1, 2, 1, 3, 2};
-    button.records.push_back({1 | 8, 1, {}, {}});
-    button.records.push_back({2 | 4, 2, {}, {}});
+    vexmovie::Movie movie = MovieWithButton();
     movie.characters[0].frames[0].controls = {Place(1, 3)};
     Load(movie);
     VexUpdate(0);

@@ -214,15 +214,8 @@ TEST_F(InputRuntime, AMaskedClipTakesNoInput) {
 // condition actions log their transitions; shapes 1 (up) and 2 (over and
 // down) show the state.
 vexmovie::Movie ButtonMovie() {
-    vexmovie::Movie movie = MovieWith(1, 2);
-    movie.characters.resize(4);
+    vexmovie::Movie movie = MovieWithButton();
     vexmovie::Character& button = movie.characters[3];
-    button.kind = kVexCharacterButton;
-    button.bounds = {0, 0, 10, 10};
-    button.hitVertices = {0, 0, 10, 0, 0, 10, 10, 10};
-    button.hitTriangles = {0, 1, 2, 1, 3, 2};
-    button.records.push_back({1 | 8, 1, {}, {}});
-    button.records.push_back({2 | 4, 2, {}, {}});
     const std::pair<uint32_t, const char*> conditions[] = {
         {0x01, "over"},    {0x02, "idle"},   {0x04, "down"},    {0x08, "up"},
         {0x10, "outDown"}, {0x20, "backIn"}, {0x40, "outIdle"},

@@ -178,4 +178,20 @@ inline vexmovie::Movie MovieWith(int frames, int shapes = 0) {
     return movie;
 }
 
+// A root movie with shapes 1 and 2 and a 10 × 10 button (character 3)
+// that shows shape 1 when up (its hit area too) and shape 2 when over or
+// down.
+inline vexmovie::Movie MovieWithButton() {
+    vexmovie::Movie movie = MovieWith(1, 2);
+    movie.characters.resize(4);
+    vexmovie::Character& button = movie.characters[3];
+    button.kind = kVexCharacterButton;
+    button.bounds = {0, 0, 10, 10};
+    button.hitVertices = {0, 0, 10, 0, 0, 10, 10, 10};
+    button.hitTriangles = {0, 1, 2, 1, 3, 2};
+    button.records.push_back({1 | 8, 1, {}, {}});
+    button.records.push_back({2 | 4, 2, {}, {}});
+    return movie;
+}
+
 }  // namespace vextest
