@@ -6,20 +6,15 @@
 // and camera), the front-end module's preloads, the character model
 // manager and the application's input objects. The UI host installs its
 // implementation with SetUiHostLinks when it starts; until then a quiet
-// stand-in answers (nothing queued, no input objects, no preloads).
+// stand-in answers (input goes to the runtime's queue; no input objects, no
+// preloads).
 
 #include <cstdint>
 
+#include "ui/vex/VexInput.h"
+
 class cInput;
 class cVexInputIntegration;
-
-// A stick sample for the runtime's analog queue.
-struct VexAnalogStickInfo {
-    float x;
-    float y;
-    uint8_t controller;
-    int32_t kind;
-};
 
 class iUiHostLinks {
 public:
@@ -27,10 +22,12 @@ public:
 
     // The runtime's input entry points. States: 0 pressed, 1 released;
     // controllers 4 to 7 are the remotes 0 to 3.
-    virtual void AddToInputQueue(int32_t /*type*/, int32_t /*state*/, int32_t /*controller*/) {}
-    virtual void AddToInputAnalogQueue(const VexAnalogStickInfo& /*info*/) {}
-    virtual void SetDPDPosition(int32_t /*x*/, int32_t /*y*/, uint8_t /*controller*/) {}
-    virtual void FlushInputQueue() {}
+    // By default they go straight to the runtime (which ignores them until
+    // it has started).
+    virtual void AddToInputQueue(int32_t type, int32_t state, int32_t controller);
+    virtual void AddToInputAnalogQueue(const VexAnalogStickInfo& info);
+    virtual void SetDPDPosition(int32_t x, int32_t y, uint8_t controller);
+    virtual void FlushInputQueue();
     // The controller of the pointer event being handled (2 and 3 for the
     // two remotes); -1 when there is none.
     virtual int32_t GetDPDEventControllerId() { return -1; }

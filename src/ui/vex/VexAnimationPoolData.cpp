@@ -77,6 +77,9 @@ VexAnimationPoolData::VexAnimationPoolData(const VexInitParmsT& p)
       mClipEventSet(p.nClipEventSetSize),
       mNewInstances(p.nNewInstanceListSize, nullptr),
       mTimers(p.nIntervalTimerCount) {
+    mInputQueue.assign(p.nInputQueueSize, 0u);
+    mRenderedButtonCapacity = p.nButtonListSize;
+    mRenderedButtons.reserve(mRenderedButtonCapacity);
     for (VexIntervalTimer& timer : mTimers) {
         timer.parameters.reserve(kTimerParameterRoom);
     }
@@ -95,6 +98,8 @@ void VexAnimationPoolData::PreDestroy() {
     }
     mKeyListeners.Clear();
     mPointerListeners.Clear();
+    mClipEventSet.Clear();
+    ReleaseInputState();
     mActionQueue.ClearActions();
     for (uint32_t i = 0; i < mNewInstanceCount; ++i) {
         mNewInstances[i]->Release();
@@ -106,6 +111,7 @@ void VexAnimationPoolData::PreDestroy() {
 void VexAnimationPoolData::RegisterReferences(VexGCMarker& marker) {
     marker.Visit(mClipUnderPointer[0]);
     marker.Visit(mClipUnderPointer[1]);
+    RegisterInputReferences(marker);
     for (uint32_t i = 0; i < mNewInstanceCount; ++i) {
         marker.Visit(mNewInstances[i]);
     }

@@ -10,6 +10,8 @@
 
 #include "ui/vex/VexActionQueueC.h"
 #include "ui/vex/VexInitParms.h"
+#include "ui/vex/VexInput.h"
+#include "ui/vex/VexMatrix.h"
 
 class VexCIH;
 class VexGCMarker;
@@ -27,6 +29,8 @@ public:
     bool Add(VexValue* value);
     bool Remove(VexValue* value);
     bool Contains(const VexValue* value) const;
+    // Slots in order (null: free); walks stop after Count() live entries.
+    const std::vector<VexValue*>& Slots() const { return mSlots; }
     void Clear();
     uint16_t Count() const { return mCount; }
     void RegisterReferences(VexGCMarker& marker);
@@ -34,6 +38,40 @@ public:
 private:
     std::vector<VexValue*> mSlots;
     uint16_t mCount = 0;
+};
+
+// What each pointer tracks across ticks.
+struct VexPointerState {
+    int32_t x = 0;
+    int32_t y = 0;
+    // The clip being dragged and its limits (-9999: no limit) and offset.
+    VexCIH* dragged = nullptr;
+    float dragLeft = -9999.0f;
+    float dragTop = -9999.0f;
+    float dragRight = -9999.0f;
+    float dragBottom = -9999.0f;
+    float dragOffsetX = 0.0f;
+    float dragOffsetY = 0.0f;
+    // Clips used as buttons: pressed and rolled over.
+    VexCIH* pressed = nullptr;
+    VexCIH* rolledOver = nullptr;
+    // Buttons: hovered and active; a press that started on no button keeps
+    // `pressOutside` set until the release.
+    VexCIH* hovered = nullptr;
+    VexCIH* active = nullptr;
+    bool pressOutside = false;
+};
+
+struct VexStickRecord {
+    float x = 0.0f;
+    float y = 0.0f;
+    uint8_t controller = 0;
+};
+
+// A button as last drawn, with its global matrix, for hit tests.
+struct VexRenderedButton {
+    VexCIH* button = nullptr;
+    VexMatrix matrix;
 };
 
 struct VexIntervalTimer {
@@ -82,8 +120,61 @@ public:
     // The clip under each pointer (input handling fills them).
     VexValue* mClipUnderPointer[2] = {nullptr, nullptr};
 
+    // Input (VexInput.cpp). Queueing answers whether the word was taken:
+    // a full queue and a repeat of the last queued word drop it.
+    bool addInput(uint32_t word);
+    bool addInput(int32_t type, int32_t state, int32_t controller);
+    bool addInput(int32_t x, int32_t y, uint8_t pointer);
+    bool addAnalogInput(const VexAnalogStickInfo& info);
+    void FlushInputs() { mInputCount = 0; }
+    uint32_t InputCount() const { return mInputCount; }
+    uint32_t InputAt(uint32_t i) const { return i < mInputCount ? mInputQueue[i] : 0; }
+    // Told of every word taken into the queue (input recording).
+    void (*mInputRecorder)(uint32_t word) = nullptr;
+
+    // One tick's input: drags, then every queued word; the queue empties.
+    void ProcessInputs();
+    void ProcessVexInput(uint32_t word, bool hitTest);
+    void dragMovieClip();
+    const VexPointerState& Pointer(int p) const { return mPointers[p & 1]; }
+    VexPointerState& Pointer(int p) { return mPointers[p & 1]; }
+    const VexStickRecord& Stick(int32_t type) const {
+        return mSticks[type == kVexInputStickRight ? 1 : 0];
+    }
+
+    // The buttons drawn by the last render, in drawing order.
+    void clearBIL();
+    void appendButtonToBIL(VexCIH* button, const VexMatrix& matrix);
+    void removeFromBIL(VexCIH* button);
+    uint32_t RenderedButtonCount() const { return uint32_t(mRenderedButtons.size()); }
+    // The button under a point: the last drawn is hit first; null when none.
+    VexCIH* _getButton(int32_t x, int32_t y) const;
+
+    // Only the mask clip and its descendants take input while a mask is set.
+    void SetInputMask(VexCIH* clip);
+    bool isInputMasked(const VexCIH* clip) const;
+    // Drops a holder being cleared from every pointer slot.
+    void ForgetInputHolder(VexCIH* clip);
+
 private:
     void DropTimer(VexIntervalTimer& timer);
+    void ProcessInputSet(const VexDecodedInput& in, uint32_t word, bool hitTest);
+    void ProcessDPDState(int p, int32_t c, bool pressed, bool released);
+    void ProcessButtonState(int p, int32_t c, int32_t state);
+    void ProcessListenerEvents(const VexDecodedInput& in, uint32_t word);
+    void AddListenerToQueue(VexValue* listener, uint32_t bits, uint32_t word);
+    void _doButtonActions(VexCIH* button, uint32_t condition, int32_t controller);
+    bool _pointHits(VexCIH* clip, int p) const;
+    void ReleaseInputState();
+    void RegisterInputReferences(VexGCMarker& marker);
+
+    std::vector<uint32_t> mInputQueue;
+    uint32_t mInputCount = 0;
+    VexPointerState mPointers[2];
+    VexStickRecord mSticks[2];
+    VexCIH* mInputMask = nullptr;
+    std::vector<VexRenderedButton> mRenderedButtons;
+    uint32_t mRenderedButtonCapacity = 0;
 
     std::vector<VexCIH*> mNewInstances;
     uint32_t mNewInstanceCount = 0;

@@ -616,8 +616,8 @@ void VexCIH::associateInstToClass() {
     vm.callFunction(this, constructor, 0);
     mHolderFlags &= ~kConstructedByClassFlag;
     vm.CleanupAfterExecution(saved);
-    if (FindAndSetEvents() && gpPool != nullptr && !gpPool->mPointerListeners.Contains(this)) {
-        gpPool->mPointerListeners.Add(this);
+    if (FindAndSetEvents() && gpPool != nullptr && !gpPool->mClipEventSet.Contains(this)) {
+        gpPool->mClipEventSet.Add(this);
     }
 }
 
@@ -791,6 +791,12 @@ void VexCIH::render(VexRenderingContext& context, VexMaskRenderOperation maskOp)
     if (IsClipKind(kind) && RenderCustomControl(context)) {
         return;
     }
+    if (kind == kVexKindButtonInstance && gpPool != nullptr) {
+        // Hit tests of the next ticks use the button as drawn now.
+        VexMatrix drawn;
+        context.getVertexMatrix(drawn);
+        gpPool->appendButtonToBIL(this, drawn);
+    }
     if (VexDisplayList* list = GetDisplayList()) {
         list->render(context, maskOp);
         return;
@@ -900,11 +906,7 @@ void VexCIH::Remove() {
         linker->CancelLoad(this);
     }
     if (gpPool != nullptr) {
-        for (VexValue*& slot : gpPool->mClipUnderPointer) {
-            if (slot == this) {
-                VexDropCounted(slot);
-            }
-        }
+        gpPool->ForgetInputHolder(this);
     }
     ClearCIH(gVexActionInterpreter.mShuttingDown == 0);
     if (gpPool != nullptr) {
@@ -952,6 +954,7 @@ void VexCIH::ClearCIH(bool runUnload) {
         gpPool->mPointerListeners.Remove(this);
         gpPool->mKeyListeners.Remove(this);
         gpPool->mClipEventSet.Remove(this);
+        gpPool->ForgetInputHolder(this);
         gpPool->RemoveNewInstance(this);
         if (kind == kVexKindMovieRootInstance) {
             gpPool->removeTimerFunctions(this);

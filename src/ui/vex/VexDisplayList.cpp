@@ -316,8 +316,8 @@ void _addToSetCaches(VexCIH* holder, bool initialise) {
         }
         mouseOrKey = mouseOrKey || (action.events & kVexMouseAndKeyEvents) != 0;
     }
-    if (mouseOrKey && !gpPool->mPointerListeners.Contains(holder)) {
-        gpPool->mPointerListeners.Add(holder);
+    if (mouseOrKey && !gpPool->mClipEventSet.Contains(holder)) {
+        gpPool->mClipEventSet.Add(holder);
     }
     if (initialise) {
         constexpr uint32_t kOnce = (kVexEventInitialize | kVexEventConstruct) << 8;

@@ -20,6 +20,7 @@
 #include "ui/vex/VexMovie.h"
 #include "ui/vex/VexRenderingContext.h"
 #include "ui/vex/VexRuntimeHooks.h"
+#include "ui/vex/VexSavedInput.h"
 #include "ui/vex/VexScalars.h"
 #include "ui/vex/VexValueFactory.h"
 #include "ui/vex/VexValueVector.h"
@@ -104,6 +105,9 @@ public:
             target->incGCRoot();
         }
         target->tick();
+        if (instance->file) {
+            VexRecordPlacedMovie(instance->file->name.c_str());
+        }
     }
     const char* TargetName(VexCIH* target) override { return target->name.c_str(); }
 };
@@ -175,6 +179,7 @@ void VexInitialize(const VexInitParmsT* parms) {
     gLoader = new VexLoader();
     gLinker = new VexLinker(*gLoader, gLevelTargets);
     gpPool = new VexAnimationPoolData(gInitParms);
+    gpPool->mInputRecorder = VexRecordSavedInput;
     gLevels = new VexDisplayList();
     VexMath::ClipStackInit();
     gbGarbageCollectThisFrame = false;
@@ -188,6 +193,7 @@ void VexShutdown(int) {
         return;
     }
     gVexActionInterpreter.mShuttingDown = 1;
+    VexResetSavedInputs();
     VexMath::ClipStackShutdown();
     if (gpPool != nullptr) {
         gpPool->PreDestroy();
@@ -246,6 +252,7 @@ int _tick(unsigned int elapsedMs) {
         gpPool->tickIntervalTimers(int(period));
         gLevels->tick();
         gpPool->runActions();
+        gpPool->ProcessInputs();
         gLinker->Update();
         budget -= period;
         gnCurTick += int32_t(period);
@@ -253,6 +260,9 @@ int _tick(unsigned int elapsedMs) {
         movie = LowestMovie();
         if (movie == nullptr) {
             return 1;
+        }
+        if (VexSavedInputsEnabled()) {
+            break;
         }
     }
     movie->timeBudget = int32_t(budget);
@@ -268,10 +278,20 @@ void VexUpdate(unsigned int elapsedMs) {
     if (gLoader != nullptr) {
         gLoader->ForEachFile([&held](const VexSharedPtr<VexFile>& file) { held.push_back(file); });
     }
-    if (LowestMovie() != nullptr) {
-        _tick(elapsedMs);
-    } else if (gLinker != nullptr) {
-        gLinker->Update();
+    if (VexSavedInputReplaying()) {
+        VexSavedInputReplayStep();
+    } else if (LowestMovie() != nullptr) {
+        if (_tick(elapsedMs) != 0) {
+            _addScreenGrabToSavedInputs();
+        }
+    } else {
+        if (gLinker != nullptr) {
+            gLinker->Update();
+        }
+        // Input given before any movie is placed is dropped.
+        if (gpPool != nullptr) {
+            gpPool->FlushInputs();
+        }
     }
     held.clear();
     if (gpValuesToRelease != nullptr) {
@@ -287,10 +307,44 @@ void VexRender() {
     if (gpPool == nullptr || gLevels == nullptr) {
         return;
     }
+    gpPool->clearBIL();
     const bool pushed = VexMath::ClipStackPushUnit();
     gLevels->render(VexGetRenderingContext(), VexMaskRenderOperation(0));
     if (pushed) {
         VexMath::ClipStackPop();
+    }
+}
+
+bool VexLowestLevelHasMovie() {
+    return LowestMovie() != nullptr;
+}
+
+// The host's input is ignored while a recording is replayed.
+static bool TakesHostInput() {
+    return gInitialized && gpPool != nullptr && !VexSavedInputReplaying();
+}
+
+void VexSetDPDPosition(int x, int y, unsigned char controller) {
+    if (TakesHostInput()) {
+        gpPool->addInput(int32_t(x), int32_t(y), uint8_t(controller));
+    }
+}
+
+void VexAddToInputQueue(int type, int state, int controller) {
+    if (TakesHostInput()) {
+        gpPool->addInput(int32_t(type), int32_t(state), int32_t(controller));
+    }
+}
+
+void VexAddToInputAnalogQueue(const VexAnalogStickInfo& info) {
+    if (TakesHostInput()) {
+        gpPool->addAnalogInput(info);
+    }
+}
+
+void VexFlushInputQueue() {
+    if (gpPool != nullptr && !VexSavedInputReplaying()) {
+        gpPool->FlushInputs();
     }
 }
 

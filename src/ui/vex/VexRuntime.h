@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ui/vex/VexInput.h"
+
 struct VexInitParmsT;
 class VexCIH;
 class VexDisplayList;
@@ -25,6 +27,14 @@ const VexInitParmsT& VexGetInitParms();
 // One frame cycle with the elapsed milliseconds.
 void VexUpdate(unsigned int elapsedMs);
 void VexRender();
+
+// Input, queued for the next tick (ignored before start-up). A pointer
+// position names the pointer 0 or 1; button events carry the host's
+// controller number (pointer buttons: 2 and 3).
+void VexSetDPDPosition(int x, int y, unsigned char controller);
+void VexAddToInputQueue(int type, int state, int controller);
+void VexAddToInputAnalogQueue(const VexAnalogStickInfo& info);
+void VexFlushInputQueue();
 
 // The controller of the event being handled (13 when none).
 int VexGetDPDEventControllerId();
@@ -48,7 +58,10 @@ void VexDeallocateAllStrings();
 VexCIH* _VexGetAnimationAtLevel(int level);
 // The level list (null when not running).
 VexDisplayList* VexLevelDisplayList();
+// Whether the lowest level holds a placed movie.
+bool VexLowestLevelHasMovie();
 // Whole frame periods of the lowest level's movie; 1 when a tick ran.
+// While input is recorded at most one tick runs per call.
 int _tick(unsigned int elapsedMs);
 
 // The number syntax test of isNaN, conversions and comparisons.
