@@ -2,8 +2,6 @@
 
 #include "characters/appearance/appearance_text.h"
 
-CharOutfit gCharPresetOutfit;
-
 namespace {
 
 // Answers the preset-outfit query from the table and hands every other call
@@ -38,6 +36,8 @@ public:
     void ClearLockedControllers() override { mNext->ClearLockedControllers(); }
 };
 
+// Defined before the table so that it is destroyed after it: the table's
+// destructor takes the link out again at exit.
 cOutfitServices gOutfitServices;
 
 void ReadCoordinate(cTextParser& parser, float (&coordinate)[3]) {
@@ -47,6 +47,8 @@ void ReadCoordinate(cTextParser& parser, float (&coordinate)[3]) {
 }
 
 }  // namespace
+
+CharOutfit gCharPresetOutfit;
 
 CharOutfit::~CharOutfit() {
     if (mInstalled && &GameDataServices() == &gOutfitServices) {
