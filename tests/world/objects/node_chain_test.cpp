@@ -74,6 +74,9 @@ TEST_F(NodeChainTest, SortIndicesCountFromTheCounterAndAreNeverReset) {
     EXPECT_TRUE(second->equal(second));
     EXPECT_TRUE(second->isType(kObjNodeWorldAnimated));
     EXPECT_FALSE(second->isType(3));
+    // The node writes its record back when it goes: it goes before the
+    // record does.
+    delete second;
 }
 
 TEST_F(NodeChainTest, CountsFollowLiveNodesPerKind) {
