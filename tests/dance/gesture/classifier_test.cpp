@@ -21,7 +21,7 @@
 namespace {
 
 using gesturetest::Archive;
-using gesturetest::ArchiveSpec;
+using gesturetest::ArchiveContents;
 using gesturetest::InfoText;
 
 TEST(ClassifierSettings, ParsedAndCheckedAgainstTheKernelAndIdleTest) {
@@ -62,12 +62,12 @@ TEST(ClassifierSettings, ParsedAndCheckedAgainstTheKernelAndIdleTest) {
 }
 
 TEST(Classifier, OnlyAUsableArchiveLoads) {
-    ArchiveSpec good;
-    ArchiveSpec noInfo;
+    ArchiveContents good;
+    ArchiveContents noInfo;
     noInfo.info.clear();
-    ArchiveSpec badSettings;
+    ArchiveContents badSettings;
     badSettings.info = InfoText(5, 80, 16);
-    ArchiveSpec noMain;
+    ArchiveContents noMain;
     noMain.mainModel = false;
     struct Case {
         const char* what;
@@ -95,10 +95,10 @@ TEST(Classifier, OnlyAUsableArchiveLoads) {
 }
 
 TEST(Classifier, LabelQueriesAndSplitModels) {
-    ArchiveSpec spec;
-    spec.labels = {0, 1, 150, 200};
-    spec.splits = {{0, 0.5f, -0.5f}, {150, 1.0f, 0.0f}};  // 150 is past splitMoveLimit
-    const std::vector<uint8_t> bytes = Archive(spec);
+    ArchiveContents contents;
+    contents.labels = {0, 1, 150, 200};
+    contents.splits = {{0, 0.5f, -0.5f}, {150, 1.0f, 0.0f}};  // 150 is past splitMoveLimit
+    const std::vector<uint8_t> bytes = Archive(contents);
     EXPECT_EQ(0, support::RunWithEngineHeap([&] {
                   Classifier classifier("test.big", kDanceStylePop);
                   ASSERT_TRUE(
@@ -118,9 +118,9 @@ TEST(Classifier, LabelQueriesAndSplitModels) {
 
 class Worker : public ::testing::Test {
 protected:
-    void WithClassifier(const ArchiveSpec& spec,
+    void WithClassifier(const ArchiveContents& contents,
                         const std::function<void(const Classifier&)>& body) {
-        const std::vector<uint8_t> bytes = Archive(spec);
+        const std::vector<uint8_t> bytes = Archive(contents);
         EXPECT_EQ(0, support::RunWithEngineHeap([&] {
                       Classifier classifier("test.big", kDanceStylePop);
                       ASSERT_TRUE(classifier.LoadFromImage(bytes.data(),
@@ -137,9 +137,9 @@ protected:
 };
 
 TEST_F(Worker, FeatureVectorAveragesEachStepOldestFirst) {
-    ArchiveSpec spec;
-    spec.info = InfoText(6, 80, 16, "2");
-    WithClassifier(spec, [&](const Classifier& classifier) {
+    ArchiveContents contents;
+    contents.info = InfoText(6, 80, 16, "2");
+    WithClassifier(contents, [&](const Classifier& classifier) {
         Classifier::Worker worker(&classifier);
         worker.DetectMove(~uint64_t{0});
         // 20 samples too many: the first 20 leave the window. Sample j of
@@ -166,7 +166,7 @@ TEST_F(Worker, FeatureVectorAveragesEachStepOldestFirst) {
 }
 
 TEST_F(Worker, IdleTestComparesTheSpreadWithTheMean) {
-    WithClassifier(ArchiveSpec{}, [&](const Classifier& classifier) {
+    WithClassifier(ArchiveContents{}, [&](const Classifier& classifier) {
         struct Case {
             const char* what;
             std::function<float(int j, int c)> value;
@@ -214,10 +214,10 @@ TEST_F(Worker, IdleTestComparesTheSpreadWithTheMean) {
 }
 
 TEST_F(Worker, JobsWaitForAFullWindowThenFindMovesAndPositions) {
-    ArchiveSpec spec;
-    spec.labels = {0, 1, 150, 200};
-    spec.splits = {{0, 0.5f, -0.5f}, {150, 1.0f, 0.0f}};
-    WithClassifier(spec, [&](const Classifier& classifier) {
+    ArchiveContents contents;
+    contents.labels = {0, 1, 150, 200};
+    contents.splits = {{0, 0.5f, -0.5f}, {150, 1.0f, 0.0f}};
+    WithClassifier(contents, [&](const Classifier& classifier) {
         Classifier::Worker worker(&classifier);
         worker.DetectMove(~uint64_t{0});
         const auto window = gesturetest::MovingWindow(1);
@@ -265,7 +265,7 @@ protected:
 };
 
 TEST_F(ClassifierLoad, TheRemoteLoadsTheArchiveOnceAndAFailedReadEndsNotLoaded) {
-    WriteArchive(Archive(ArchiveSpec{}));
+    WriteArchive(Archive(ArchiveContents{}));
     EXPECT_EQ(0, support::RunWithEngineFiles(mFolder.string(), [&] {
                   cNWiiPadDevice::initStatic();
                   cNWiiPadDevice::loadSvm("pop", kDanceStylePop);

@@ -78,7 +78,7 @@ inline gesturetrain::ModelFiles ConstantModel(float value) {
     return files;
 }
 
-struct ArchiveSpec {
+struct ArchiveContents {
     std::string info = InfoText();
     std::vector<int> labels = {0, 1, 2, 200, 202};
     bool mainModel = true;
@@ -91,17 +91,17 @@ struct ArchiveSpec {
     std::vector<Split> splits;
 };
 
-inline std::vector<uint8_t> Archive(const ArchiveSpec& spec) {
+inline std::vector<uint8_t> Archive(const ArchiveContents& contents) {
     std::vector<gesturetrain::ArchiveMember> members;
-    if (!spec.info.empty()) {
-        members.push_back(
-            {Classifier::INFO_PATH, std::vector<uint8_t>(spec.info.begin(), spec.info.end())});
+    if (!contents.info.empty()) {
+        members.push_back({Classifier::INFO_PATH,
+                           std::vector<uint8_t>(contents.info.begin(), contents.info.end())});
     }
-    if (spec.mainModel) {
-        gesturetrain::AddModel(Classifier::MAIN_MODEL_PATH, NearestCentreModel(spec.labels),
+    if (contents.mainModel) {
+        gesturetrain::AddModel(Classifier::MAIN_MODEL_PATH, NearestCentreModel(contents.labels),
                                &members);
     }
-    for (const ArchiveSpec::Split& split : spec.splits) {
+    for (const ArchiveContents::Split& split : contents.splits) {
         gesturetrain::AddModel(std::to_string(split.label) + "s.model", ConstantModel(split.sine),
                                &members);
         gesturetrain::AddModel(std::to_string(split.label) + "c.model", ConstantModel(split.cosine),

@@ -13,15 +13,15 @@
 
 namespace {
 
-using gesturetest::ArchiveSpec;
+using gesturetest::ArchiveContents;
 
 // Labels by index: 0, 1, 2, 200, 202, and 400 (no group).
 class Detector : public ::testing::Test {
 protected:
     void Run(const std::function<void(MotionDetector&, const Classifier&)>& body) {
-        ArchiveSpec spec;
-        spec.labels = {0, 1, 2, 200, 202, 400};
-        const std::vector<uint8_t> bytes = gesturetest::Archive(spec);
+        ArchiveContents contents;
+        contents.labels = {0, 1, 2, 200, 202, 400};
+        const std::vector<uint8_t> bytes = gesturetest::Archive(contents);
         // No item database: no label stands for a groovy move, so positions
         // are never wanted and every completed job is a move job.
         EXPECT_EQ(0, support::RunWithEngineHeap([&] {
