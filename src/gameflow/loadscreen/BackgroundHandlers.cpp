@@ -18,9 +18,10 @@ constexpr uint32_t kClampBoth = 3;
 constexpr float kViewWidth = 640.0f;
 constexpr float kViewHeight = 480.0f;
 
-// Queues a copy of the frame as drawn up to `layer` into the grab texture.
-// The graphics manager's own screen-grab call takes this place once it
-// exists.
+// Queues a copy of the frame as drawn up to `layer` into the grab texture,
+// sized by the texture. The graphics manager's `TakeScreenGrab` copies the
+// whole frame instead and leaves the bottom rows of the grabbed picture
+// dark here; it takes this place once the two agree.
 void QueueScreenGrab(const tScreenGrabHandle& handle, bool clear, eGMDrawLayer layer) {
     cNGCGraphicsMan* man = TheGraphicsMan;
     if (man == nullptr || handle.id == -1) {
