@@ -10,6 +10,7 @@
 #include "host/machine.h"
 #include "libsvm_bridge.h"
 #include "rvl/os.h"
+#include "tool_machine.h"
 
 namespace gesturetrain {
 
@@ -27,14 +28,6 @@ public:
     bool preUpdate() override { return false; }
     void timerCallback() override {}
 };
-
-void* AlignUp(void* p) {
-    return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
-}
-
-void* AlignDown(void* p) {
-    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{31});
-}
 
 uint64_t FrozenClock() {
     return 0;
@@ -236,25 +229,6 @@ void DriveRemote(Classifier* classifier, int frames, float bpm,
         }
     }
     cNWiiPadDevice::clearSvm();
-}
-
-int OnMachine(const std::function<void()>& body) {
-    host::MachineConfig config;
-    config.mem1Size = 8u << 20;
-    config.mem2Size = 16u << 20;
-    config.watchdogSeconds = 0;
-    config.trace = false;
-    return host::Run(config, [&] {
-        OSSetMEM1ArenaLo(AlignUp(OSGetMEM1ArenaLo()));
-        OSSetMEM1ArenaHi(AlignDown(OSGetMEM1ArenaHi()));
-        OSSetMEM2ArenaLo(AlignUp(OSGetMEM2ArenaLo()));
-        OSSetMEM2ArenaHi(AlignDown(OSGetMEM2ArenaHi()));
-        vkInitMemorySystem();
-        OSSetMEM1ArenaLo(OSGetMEM1ArenaHi());
-        OSSetMEM2ArenaLo(OSGetMEM2ArenaHi());
-        body();
-        return 0;
-    });
 }
 
 }  // namespace gesturetrain

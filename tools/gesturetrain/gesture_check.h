@@ -58,7 +58,4 @@ Classifier* ClassifierFromImage(const std::vector<uint8_t>& image, const std::st
 void DriveRemote(Classifier* classifier, int frames, float bpm,
                  const std::function<void(int frame, const float* values)>& frame);
 
-// Runs `body` on a small machine with the engine heap started.
-int OnMachine(const std::function<void()>& body);
-
 }  // namespace gesturetrain

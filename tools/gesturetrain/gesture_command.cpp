@@ -12,6 +12,7 @@
 #include "host/disc.h"
 #include "host/host_file.h"
 #include "host/input.h"
+#include "tool_machine.h"
 
 namespace gesturetrain {
 
@@ -39,7 +40,7 @@ bool ReadArchive(const std::string& path, std::vector<uint8_t>* bytes, std::FILE
 int WithClassifier(const std::vector<uint8_t>& archive, const std::string& path, std::FILE* err,
                    const std::function<void(Classifier*&)>& body) {
     int status = 0;
-    OnMachine([&] {
+    toolmachine::RunOnToolMachine([&] {
         std::string error;
         Classifier* classifier = ClassifierFromImage(archive, path, &error);
         if (classifier == nullptr) {

@@ -12,6 +12,7 @@
 #include "core/memory/MemorySystem.h"
 #include "host/machine.h"
 #include "rvl/os.h"
+#include "tool_machine.h"
 
 namespace songgen {
 
@@ -26,34 +27,6 @@ bool ReadFile(const fs::path& path, std::string* text) {
     }
     text->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return true;
-}
-
-void* AlignUp(void* p) {
-    return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t{31});
-}
-
-void* AlignDown(void* p) {
-    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{31});
-}
-
-// The readers allocate from the engine heap: they run on a small machine.
-void OnMachine(const std::function<void()>& body) {
-    host::MachineConfig config;
-    config.mem1Size = 8u << 20;
-    config.mem2Size = 16u << 20;
-    config.watchdogSeconds = 0;
-    config.trace = false;
-    host::Run(config, [&] {
-        OSSetMEM1ArenaLo(AlignUp(OSGetMEM1ArenaLo()));
-        OSSetMEM1ArenaHi(AlignDown(OSGetMEM1ArenaHi()));
-        OSSetMEM2ArenaLo(AlignUp(OSGetMEM2ArenaLo()));
-        OSSetMEM2ArenaHi(AlignDown(OSGetMEM2ArenaHi()));
-        vkInitMemorySystem();
-        OSSetMEM1ArenaLo(OSGetMEM1ArenaHi());
-        OSSetMEM2ArenaLo(OSGetMEM2ArenaHi());
-        body();
-        return 0;
-    });
 }
 
 const char* CategoryName(Audio::eTrackCategory category) {
@@ -98,7 +71,7 @@ int RunSongCommand(const std::vector<std::string>& arguments, std::FILE* out, st
     std::string chartImage;
     const bool haveList = ReadFile(folder.parent_path() / "tracklist.txt", &trackList);
     const bool haveChart = ReadFile(folder / "karaoke.bts", &chartImage);
-    OnMachine([&] {
+    toolmachine::RunOnToolMachine([&] {
         if (haveList) {
             Audio::FileParser parser(true, trackList.data(), static_cast<int>(trackList.size()));
             int index = -1;
@@ -164,7 +137,7 @@ int RunChartCommand(const std::vector<std::string>& arguments, std::FILE* out, s
         return 1;
     }
     int result = 0;
-    OnMachine([&] {
+    toolmachine::RunOnToolMachine([&] {
         Audio::cSongInfo chart;
         if (!chart.LoadImage(reinterpret_cast<const uint8_t*>(image.data()), image.size())) {
             std::fprintf(err, "chart: %s is malformed: its counts do not fit its %zu bytes\n",
