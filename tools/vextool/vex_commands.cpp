@@ -1,4 +1,5 @@
 #include "vex_commands.h"
+#include "vex_run.h"
 
 #include <algorithm>
 #include <cctype>
@@ -173,6 +174,9 @@ bool ReadMovieFiles(const std::string& path, vexmovie::MovieFiles& files, std::s
 }
 
 int RunVexCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+    if (!arguments.empty() && arguments[0] == "run") {
+        return RunVexRun({arguments.begin() + 1, arguments.end()}, out, err);
+    }
     const char* usage =
         "usage: vex asm SOURCE.vexs -o DIR|PACKAGE.big [-I DIR]...\n"
         "       vex dis IMAGE.vex|PACKAGE.big [--items] [--check]\n";

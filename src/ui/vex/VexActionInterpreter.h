@@ -121,6 +121,25 @@ public:
     VexValue* getObject(VexValue* context, VexValue* context2, const JXStringC* path);
     int valueToObject(VexValue* context, VexValue* context2, VexValue* value, VexValue** object);
 
+    // The global script functions (VexGlobalFunctions.cpp).
+    static VexValue* cbCallMethod_setInterval(VexValue* self, int argCount);
+    static VexValue* cbCallMethod_clearInterval(VexValue* self, int argCount);
+    static VexValue* cbCallMethod_isNaN(VexValue* self, int argCount);
+    static VexValue* cbCallMethod_unescape(VexValue* self, int argCount);
+    static VexValue* cbCallMethod_escape(VexValue* self, int argCount);
+    static VexValue* cbCallMethod_boolean(VexValue* self, int argCount);
+    static VexValue* cbCallMethod_ASSetPropFlags(VexValue* self, int argCount);
+    // Loads variables from the host into `target` (null url: the host's
+    // own source).
+    static void loadVariables(VexValue* target, VexValue* context2, const JXStringC* url);
+    // The URL names a host command ("FSCommand:" prefix, case kept).
+    static bool isFSCommand(const char* url);
+
+    // A holder's dot path ("_level0.a.b") and slash path ("/a/b", or
+    // "_level1/a" outside level 0).
+    static void getName(const VexCIH* holder, JXStringC& out);
+    static void getName2(const VexCIH* holder, JXStringC& out);
+
     VexValue* _createObject(VexValue* context, VexValue* context2, const JXStringC* className,
                             int argCount, bool callConstructor);
     bool isObjectOfType(VexValue* object, VexValue* type);

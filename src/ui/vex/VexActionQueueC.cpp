@@ -239,7 +239,11 @@ void VexActionQueueC::runActions() {
     for (uint32_t i = mHead; i != mTail;) {
         mCurrent = i;
         Entry copy = mRing[i];
+        // Key reads the event of the entry running; outside one there is
+        // none.
+        const unsigned int outerEvent = gVexCurrentEvent;
         RunEntry(copy);
+        gVexCurrentEvent = outerEvent;
         if (copy.type == kActionBlock || copy.type == kFunctionCall) {
             if (vm.stackCount() > 0) {
                 vm.stackPop();

@@ -36,6 +36,23 @@ bool VexValueSet::Add(VexValue* value) {
     return false;
 }
 
+bool VexValueSet::AddFromSlot(VexValue* value, size_t start) {
+    if (value == nullptr || Contains(value) || mSlots.empty()) {
+        return false;
+    }
+    const size_t n = mSlots.size();
+    for (size_t k = 0; k < n; ++k) {
+        VexValue*& slot = mSlots[(start + k) % n];
+        if (slot == nullptr) {
+            slot = value;
+            value->AddRef();
+            ++mCount;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool VexValueSet::Remove(VexValue* value) {
     for (VexValue*& slot : mSlots) {
         if (slot != nullptr && slot == value) {
@@ -123,6 +140,7 @@ void VexAnimationPoolData::RegisterReferences(VexGCMarker& marker) {
     for (const VexIntervalTimer& timer : mTimers) {
         if (timer.active != 0) {
             marker.Visit(timer.function);
+            marker.Visit(timer.thisObject);
             for (VexValue* parameter : timer.parameters) {
                 marker.Visit(parameter);
             }
@@ -193,7 +211,11 @@ int VexAnimationPoolData::AddIntervalTimer(VexValue* function, float interval, V
         }
         timer.interval = interval;
         timer.timeLeft = interval;
+        // The timer keeps its this-object alive: nothing else may.
         timer.thisObject = thisObject;
+        if (thisObject != nullptr) {
+            thisObject->AddRef();
+        }
         timer.parameters.clear();
         for (VexValue* parameter : parameters) {
             if (parameter != nullptr) {
@@ -216,7 +238,7 @@ void VexAnimationPoolData::DropTimer(VexIntervalTimer& timer) {
     }
     timer.parameters.clear();
     timer.function = nullptr;
-    timer.thisObject = nullptr;
+    VexDropCounted(timer.thisObject);
     timer.active = 0;
     --mActiveTimers;
 }

@@ -5,6 +5,7 @@
 // input. All tables are sized by the start parameters; ticking allocates
 // nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
 
     // False when full or already held.
     bool Add(VexValue* value);
+    // The same, probing for a free slot from `start` upward and wrapping.
+    bool AddFromSlot(VexValue* value, size_t start);
     bool Remove(VexValue* value);
     bool Contains(const VexValue* value) const;
     // Slots in order (null: free); walks stop after Count() live entries.

@@ -59,16 +59,7 @@ VexMovie* TimelineOf(const VexCharacterSpriteInstBase* sprite) {
 }
 
 // Keeps a holder alive across work that may remove it.
-class HoldRef {
-public:
-    explicit HoldRef(VexCIH* holder) : mHolder(holder) { mHolder->AddRef(); }
-    ~HoldRef() { mHolder->Release(); }
-    HoldRef(const HoldRef&) = delete;
-    HoldRef& operator=(const HoldRef&) = delete;
-
-private:
-    VexCIH* mHolder;
-};
+using HoldRef = VexHoldRef;
 
 }  // namespace
 

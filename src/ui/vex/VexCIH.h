@@ -100,6 +100,12 @@ public:
     void DestroyGCPointers() override;
     void RegisterReferences(VexGCMarker& marker) override;
 
+    // Built-in members (VexCIHMembers.cpp): properties, text-field members,
+    // the shared global functions and the clip methods; null when the name
+    // is not built in. A set answers 1 when it handled the write.
+    VexValue* objectMemberLookup(VexValue* target, const JXStringC* name) override;
+    int objectMemberSet(VexValue* target, const JXStringC* name, VexValue* value) override;
+
     // Numeric properties by index (0 _x ... 11 _visible); other indices
     // read -1 and write nothing.
     float GetProceduralProperty(int index);
@@ -169,6 +175,18 @@ private:
     VexNativeHash* mInstanceTable = nullptr;
     int32_t mZombieCount = 0;
     uint32_t mHolderFlags = kVisibleFlag;
+};
+
+// Keeps a holder alive for a scope (a handler run inside may remove it).
+class VexHoldRef {
+public:
+    explicit VexHoldRef(VexCIH* holder) : mHolder(holder) { mHolder->AddRef(); }
+    ~VexHoldRef() { mHolder->Release(); }
+    VexHoldRef(const VexHoldRef&) = delete;
+    VexHoldRef& operator=(const VexHoldRef&) = delete;
+
+private:
+    VexCIH* mHolder;
 };
 
 // The runtime's zombie sweep (runs when a zombie's last reference goes, and

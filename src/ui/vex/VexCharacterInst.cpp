@@ -29,6 +29,7 @@ VexCharacterInst::~VexCharacterInst() {
         members->ClearData();
         delete members;
     }
+    delete ownedCharacter;
 }
 
 void VexCharacterInst::PreDestroy() {}
@@ -236,6 +237,14 @@ void VexCharacterTextInst::SetText(VexCIH* holder) {
                                           VexValueFactory::CreateString(value.c_str()), 1, 1, 0);
     }
     text = value;
+}
+
+void VexCharacterTextInst::WriteBinding(VexCIH* holder) {
+    if (variable.IsEmpty() || variable[0] == '$') {
+        return;
+    }
+    gVexActionInterpreter.setVariable(BindingScope(holder), nullptr, &variable,
+                                      VexValueFactory::CreateString(text.c_str()), 1, 1, 0);
 }
 
 void VexCharacterTextInst::UpdateText(VexCIH* holder) {

@@ -41,6 +41,9 @@ public:
     int32_t placedFrame = -1;
     const VexCharacter* character = nullptr;
     VexNativeHash* members = nullptr;
+    // A record made by script for this instance alone (empty clips, text
+    // fields made by script); deleted with the instance.
+    VexCharacter* ownedCharacter = nullptr;
 };
 
 class VexCharacterShapeInst final : public VexCharacterInst {
@@ -130,6 +133,8 @@ public:
     void GetBoundingRect(VexRenderingContext& context, VexRect& rect) const override;
 
     void SetText(VexCIH* holder);
+    // Writes `text` into the bound variable (when there is one).
+    void WriteBinding(VexCIH* holder);
     void UpdateText(VexCIH* holder);
     // Brings the host string up to date (before drawing and before reading
     // layout-dependent properties).

@@ -200,6 +200,10 @@ uint32_t VexPackButtonInput(int32_t type, int32_t state, int32_t controller) {
 }
 
 uint32_t VexPackPointerInput(int32_t x, int32_t y, int32_t controller) {
+    // The word holds x in -1024 ... 1023 and y in 0 ... 2047; positions
+    // beyond are clamped rather than wrapped.
+    x = x < -1024 ? -1024 : (x > 1023 ? 1023 : x);
+    y = y < 0 ? 0 : (y > 2047 ? 2047 : y);
     uint32_t word = ((uint32_t(controller) & 0xFFu) << 2) | ((uint32_t(y) & 0x7FFu) << 10) |
                     ((uint32_t(x) & 0x3FFu) << 21);
     if (x < 0) {

@@ -5,6 +5,8 @@
 #include "ui/vex/VexDate.h"
 #include "ui/vex/VexError.h"
 #include "ui/vex/VexLoadVars.h"
+#include "ui/vex/VexClipMethods.h"
+#include "ui/vex/VexKey.h"
 #include "ui/vex/VexMathObj.h"
 #include "ui/vex/VexScriptColour.h"
 #include "ui/vex/VexSound.h"
@@ -14,6 +16,8 @@
 void VexLibraryCleanNativeFunctions() {
     VexScriptColour::CleanNativeFunctions();
     VexMathObj::CleanNativeFunctions();
+    VexKey::CleanNativeFunctions();
+    VexClipMethodsCleanNativeFunctions();
     VexError::CleanNativeFunctions();
     VexDate::CleanNativeFunctions();
     VexLoadVars::CleanNativeFunctions();

@@ -11,7 +11,15 @@
 #include "ui/vex/VexActionInterpreter.h"
 #include "ui/vex/VexArray.h"
 #include "ui/vex/VexByteCode.h"
+#include "ui/vex/VexAnimationPoolData.h"
 #include "ui/vex/VexCIH.h"
+#include "ui/vex/VexCharacter.h"
+#include "ui/vex/VexCharacterInst.h"
+#include "ui/vex/VexClipMethods.h"
+#include "ui/vex/VexDisplayList.h"
+#include "ui/vex/VexLinker.h"
+#include "ui/vex/VexMovie.h"
+#include "ui/vex/VexRuntime.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexLibrary.h"
 #include "ui/vex/VexGlobals.h"
@@ -1405,15 +1413,360 @@ void H_Extends(VM& vm, Ctx&, const In&) {
 }
 
 // ---------------------------------------------------------------------------
-// Timeline, clip and URL opcodes: until the display list runs them they
-// consume their operands, so the stack stays as the compiler expects.
+// Timeline, clip and URL opcodes. The clip of an opcode is the with object
+// when that is a clip, else the stream's target when that is one.
 
-template <int Pops, bool PushesUndefined>
-void H_Consume(VM& vm, Ctx&, const In&) {
-    vm.stackSafePop(Pops <= vm.stackCount() ? Pops : vm.stackCount());
-    if (PushesUndefined) {
-        vm.stackPush(Undefined());
+bool IsClip(const VexValue* v) {
+    if (v == nullptr || !v->isCIH()) {
+        return false;
     }
+    const int kind = v->getVtblIndex();
+    return kind == kVexKindSpriteInstance || kind == kVexKindMovieRootInstance;
+}
+
+VexCharacterSpriteInstBase* SpriteInst(VexValue* v) {
+    return IsClip(v) ? dynamic_cast<VexCharacterSpriteInstBase*>(
+                           static_cast<VexCIH*>(v)->GetInstance())
+                     : nullptr;
+}
+
+VexCIH* ClipOf(const Ctx& c) {
+    if (IsClip(c.withObject)) {
+        return static_cast<VexCIH*>(c.withObject);
+    }
+    return IsClip(c.target) ? static_cast<VexCIH*>(c.target) : nullptr;
+}
+
+void SetPlaying(VexCIH* clip, bool playing) {
+    if (VexCharacterSpriteInstBase* sprite = SpriteInst(clip)) {
+        sprite->flags = playing ? (sprite->flags | VexCharacterSpriteInstBase::kPlayingFlag)
+                                : (sprite->flags & ~VexCharacterSpriteInstBase::kPlayingFlag);
+    }
+}
+
+void JumpAndSet(VexCIH* clip, int32_t frame, bool play) {
+    if (clip == nullptr) {
+        return;
+    }
+    VexHoldRef keep(clip);
+    clip->jumpToFrame(frame);
+    SetPlaying(clip, play);
+}
+
+const VexMovie* TimelineOf(VexCIH* clip) {
+    const VexCharacterSpriteInstBase* sprite = SpriteInst(clip);
+    return sprite != nullptr && sprite->character != nullptr ? sprite->character->timeline.get()
+                                                             : nullptr;
+}
+
+void StepTarget(Ctx& c, int32_t delta) {
+    if (VexCharacterSpriteInstBase* sprite = SpriteInst(c.target)) {
+        JumpAndSet(static_cast<VexCIH*>(c.target), sprite->currentFrame + delta, false);
+    }
+}
+
+void H_NextFrame(VM&, Ctx& c, const In&) {
+    StepTarget(c, 1);
+}
+
+void H_PrevFrame(VM&, Ctx& c, const In&) {
+    StepTarget(c, -1);
+}
+
+bool TargetTakesControl(const Ctx& c) {
+    return c.target != nullptr && !c.target->isUndefined() &&
+           c.target->getVtblIndex() != kVexKindLoadingMovieInstance;
+}
+
+void H_Play(VM&, Ctx& c, const In&) {
+    if (TargetTakesControl(c)) {
+        SetPlaying(ClipOf(c), true);
+    }
+}
+
+void H_Stop(VM&, Ctx& c, const In&) {
+    // Only the stream's own target stops; a with object is not consulted.
+    if (TargetTakesControl(c) && c.target->isCIH() &&
+        static_cast<VexCIH*>(c.target)->GetInstance() != nullptr && IsClip(c.target)) {
+        SetPlaying(static_cast<VexCIH*>(c.target), false);
+    }
+}
+
+void H_GotoFrame(VM& vm, Ctx& c, const In& in) {
+    JumpAndSet(ClipOf(c), in.arg, false);
+    DrainFlush(vm);
+}
+
+void H_GotoLabel(VM&, Ctx& c, const In& in) {
+    VexCIH* clip = ClipOf(c);
+    const VexMovie* timeline = TimelineOf(clip);
+    const int frame = timeline != nullptr && in.text != nullptr ? timeline->labelToFrame(in.text)
+                                                                 : -1;
+    if (frame >= 0) {
+        JumpAndSet(clip, frame, false);
+    }
+}
+
+// The frame an operand names: an integer itself, a string a label path
+// looked up in the clip the path names. -1 when there is none.
+int32_t FrameOfOperand(VM& vm, Ctx& c, VexValue* a, VexCIH*& clip) {
+    clip = ClipOf(c);
+    if (a->isInteger()) {
+        return a->toInteger();
+    }
+    if (!a->isString()) {
+        return -1;
+    }
+    const JXStringC path = Text(a);
+    VexValue* object = nullptr;
+    JXStringC label;
+    vm.getContext(c.target, c.withObject, &path, &object, label);
+    clip = IsClip(object) ? static_cast<VexCIH*>(object) : nullptr;
+    const VexMovie* timeline = TimelineOf(clip);
+    return timeline != nullptr ? timeline->labelToFrame(&label) : -1;
+}
+
+void H_GotoFrame2(VM& vm, Ctx& c, const In& in) {
+    VexCIH* clip = nullptr;
+    const int32_t frame = FrameOfOperand(vm, c, Op(vm, 0), clip);
+    if (frame >= 0 && clip != nullptr) {
+        JumpAndSet(clip, frame, in.arg > 0);
+    }
+    vm.stackSafePop(vm.stackCount() < 1 ? 0 : 1);
+}
+
+void H_CallFrame(VM& vm, Ctx& c, const In&) {
+    VexCIH* clip = nullptr;
+    const int32_t frame = FrameOfOperand(vm, c, Op(vm, 0), clip);
+    vm.stackSafePop(vm.stackCount() < 1 ? 0 : 1);
+    VexMovie* timeline = const_cast<VexMovie*>(TimelineOf(clip));
+    if (frame >= 0 && timeline != nullptr) {
+        VexHoldRef keep(clip);
+        timeline->runFrameActions(clip, frame);
+    }
+}
+
+constexpr const char* kPropertyNames[22] = {
+    "_x",           "_y",          "_xscale",  "_yscale",       "_currentframe", "_totalframes",
+    "_alpha",       "_visible",    "_width",   "_height",       "_rotation",     "_target",
+    "_framesloaded", "_name",      "_droptarget", "_url",       "_highquality",  "_focusrect",
+    "_soundbuftime", "_quality",   "_xmouse",  "_ymouse",
+};
+
+const char* PropertyName(VexValue* index) {
+    const int32_t i = index->toInteger();
+    return i >= 0 && i < 22 ? kPropertyNames[i] : nullptr;
+}
+
+void H_GetProperty(VM& vm, Ctx& c, const In&) {
+    const char* text = PropertyName(Op(vm, 0));
+    VexValue* object = nullptr;
+    vm.valueToObject(c.target, c.withObject, Op(vm, 1), &object);
+    VexValue* result = Undefined();
+    if (object != nullptr && text != nullptr) {
+        const JXStringC name(text);
+        VexValue* hit = object->objectMemberLookup(object, &name);
+        if (hit == nullptr) {
+            hit = object->findChild(&name, object);
+        }
+        if (hit != nullptr) {
+            result = hit;
+        }
+    }
+    Replace(vm, 2, result);
+}
+
+void H_SetProperty(VM& vm, Ctx& c, const In&) {
+    VexValue* value = Op(vm, 0);
+    const char* text = PropertyName(Op(vm, 1));
+    VexValue* object = nullptr;
+    vm.valueToObject(c.target, c.withObject, Op(vm, 2), &object);
+    if (object != nullptr && text != nullptr) {
+        const JXStringC name(text);
+        vm.setVariable(object, c.withObject, &name, value, 1, 0, 1);
+    }
+    vm.stackSafePop(vm.stackCount() < 3 ? vm.stackCount() : 3);
+}
+
+void H_CloneSprite(VM& vm, Ctx& c, const In&) {
+    const int32_t depth = Op(vm, 0)->toInteger();
+    _doCloneSprite(c.target, c.withObject, Op(vm, 2), Op(vm, 1), depth, nullptr);
+    vm.stackSafePop(vm.stackCount() < 3 ? vm.stackCount() : 3);
+}
+
+void H_RemoveSprite(VM& vm, Ctx& c, const In&) {
+    VexValue* a = Op(vm, 0);
+    if (!a->isUndefined()) {
+        VexValue* object = nullptr;
+        vm.valueToObject(c.target, c.withObject, a, &object);
+        if (object != nullptr && object->isCIH()) {
+            auto* holder = static_cast<VexCIH*>(object);
+            VexDisplayList* list =
+                holder->GetParent() != nullptr ? holder->GetParent()->GetDisplayList() : nullptr;
+            if (list != nullptr) {
+                list->removeClonedObject(holder);
+            }
+        }
+    }
+    vm.stackSafePop(vm.stackCount() < 1 ? 0 : 1);
+}
+
+// The pointer a drag names through a host variable; -1 outside the two
+// pointer records.
+int DragPointer(const char* variable) {
+    VexValue* value = VexHostCall(gVexFuncs.GetExternVariable, (VexValue*)nullptr, variable);
+    const int32_t p = value != nullptr ? value->toInteger() : 0;
+    return p == 0 || p == 1 ? int(p) : -1;
+}
+
+void H_StartDragMovie(VM& vm, Ctx& c, const In&) {
+    const bool constrained = Op(vm, 2)->toBool();
+    const int pops = constrained ? 7 : 3;
+    VexValue* target = Op(vm, 0);
+    if (target->isString()) {
+        const JXStringC path = Text(target);
+        target = vm.getVariable(c.target, c.withObject, &path, 0, 1, 0);
+    }
+    const int p = DragPointer("draggingControllerId");
+    if (p >= 0 && gpPool != nullptr && target != nullptr && target->isCIH()) {
+        auto* clip = static_cast<VexCIH*>(target);
+        VexPointerState& pointer = gpPool->Pointer(p);
+        clip->AddRef();
+        VexDropCounted(pointer.dragged);
+        pointer.dragged = clip;
+        pointer.dragOffsetX = 0.0f;
+        pointer.dragOffsetY = 0.0f;
+        pointer.dragLeft = pointer.dragTop = pointer.dragRight = pointer.dragBottom = -9999.0f;
+        clip->dropTarget = "";
+        if (!Op(vm, 1)->toBool()) {
+            pointer.dragOffsetX = float(pointer.x) - clip->matrix.tx;
+            pointer.dragOffsetY = float(pointer.y) - clip->matrix.ty;
+        }
+        if (constrained) {
+            pointer.dragBottom = Op(vm, 3)->toFloat();
+            pointer.dragRight = Op(vm, 4)->toFloat();
+            pointer.dragTop = Op(vm, 5)->toFloat();
+            pointer.dragLeft = Op(vm, 6)->toFloat();
+        }
+    }
+    vm.stackSafePop(vm.stackCount() < pops ? vm.stackCount() : pops);
+}
+
+void H_StopDragMovie(VM&, Ctx&, const In&) {
+    const int p = DragPointer("stopDraggingControllerId");
+    if (p < 0 || gpPool == nullptr) {
+        return;
+    }
+    VexPointerState& pointer = gpPool->Pointer(p);
+    VexCIH* dragged = pointer.dragged;
+    pointer.dragged = nullptr;
+    if (dragged == nullptr) {
+        return;
+    }
+    if (dragged->getIsDefined() && dragged->GetParent() != nullptr) {
+        const float x = dragged->GetProceduralProperty(0);
+        const float y = dragged->GetProceduralProperty(1);
+        VexCIH* below = dragged;
+        for (int guard = 0; guard < 65536; ++guard) {
+            VexDisplayList* list =
+                below->GetParent() != nullptr ? below->GetParent()->GetDisplayList() : nullptr;
+            if (list == nullptr) {
+                break;
+            }
+            VexCIH* atDepth = nullptr;
+            below = list->findInst(below->depth, nullptr, &atDepth);
+            if (below == nullptr || !below->isCIH()) {
+                break;
+            }
+            VexRect bounds;
+            below->getBoundingRect(bounds);
+            if (x >= bounds.left && x <= bounds.right && y >= bounds.top && y <= bounds.bottom) {
+                dragged->dropTarget = below->name;
+                break;
+            }
+        }
+    }
+    dragged->Release();
+}
+
+bool EndsWithMovieSuffix(const JXStringC& url) {
+    const long n = url.GetLength();
+    if (n < 4 || url[n - 4] != '.') {
+        return false;
+    }
+    const char* t = url.c_str() + n - 3;
+    return (t[0] | 0x20) == 's' && (t[1] | 0x20) == 'w' && (t[2] | 0x20) == 'f';
+}
+
+// Longest URL the console's copy buffer holds.
+constexpr long kMaxUrlLength = 255;
+
+void H_GetUrl(VM&, Ctx&, const In& in) {
+    const JXStringC url = in.text != nullptr ? *in.text : JXStringC("");
+    const JXStringC target = in.text2 != nullptr ? *in.text2 : JXStringC("");
+    if (VM::isFSCommand(url.c_str())) {
+        VexHostCall(gVexFuncs.Command, url.c_str() + 10, target.c_str());
+        return;
+    }
+    if (url.GetLength() > kMaxUrlLength || VexRuntimeLinker() == nullptr) {
+        return;  // longer than the copy buffer: ignored
+    }
+    if (EndsWithMovieSuffix(url)) {
+        VexRuntimeLinker()->Load(url.Left(url.GetLength() - 4).c_str(), target.c_str());
+    } else if (url.IsEmpty()) {
+        VexRuntimeLinker()->Load("", target.c_str());
+    }
+}
+
+void H_GetUrl2(VM& vm, Ctx& c, const In&) {
+    VexValue* target = Op(vm, 0);
+    const JXStringC url = Text(Op(vm, 1));
+    target->AddRef();
+    vm.stackSafePop(vm.stackCount() < 2 ? vm.stackCount() : 2);
+    if (VM::isFSCommand(url.c_str())) {
+        VexHostCall(gVexFuncs.Command, url.c_str() + 10, Text(target).c_str());
+    } else if (!url.IsEmpty() && !EndsWithMovieSuffix(url)) {
+        VexValue* into = target;
+        if (target->isString()) {
+            const JXStringC path = Text(target);
+            into = vm.getVariable(c.target, c.withObject, &path, 0, 1, 0);
+        }
+        VM::loadVariables(into, c.withObject, &url);
+    } else if (VexRuntimeLinker() != nullptr) {
+        const JXStringC movie = url.GetLength() >= 4 ? url.Left(url.GetLength() - 4) : url;
+        JXStringC targetName = Text(target);
+        VexValue* named = vm.getVariable(c.target, c.withObject, &targetName, 0, 1, 0);
+        if (named != nullptr && named->isCIH()) {
+            VM::getName(static_cast<VexCIH*>(named), targetName);
+        }
+        VexRuntimeLinker()->Load(movie.c_str(), targetName.c_str());
+    }
+    target->Release();
+}
+
+void H_Trace(VM& vm, Ctx&, const In&) {
+    VexValue* a = Op(vm, 0);
+    JXStringC line("VexTrace: ");
+    line += V7() && a->isUndefined() ? JXStringC("undefined") : Text(a);
+    line += "\n";
+    if (gVexFuncs.DebugPrint != nullptr) {
+        gVexFuncs.DebugPrint("%s", line.c_str());
+    }
+    vm.stackSafePop(vm.stackCount() < 1 ? 0 : 1);
+}
+
+void H_TargetPath(VM& vm, Ctx& c, const In&) {
+    VexValue* object = nullptr;
+    vm.valueToObject(c.target, c.withObject, Op(vm, 0), &object);
+    VexValue* result = Undefined();
+    if (object != nullptr && object->isCIH()) {
+        JXStringC path;
+        VM::getName(static_cast<VexCIH*>(object), path);
+        result = Str(path.c_str());
+    } else if (object != nullptr) {
+        result = Str("");
+    }
+    Replace(vm, 1, result);
 }
 
 void H_EndOrUnknown(VM&, Ctx& c, const In&) {
@@ -1428,21 +1781,27 @@ struct TableBuilder {
             t[i] = H_EndOrUnknown;
         }
         namespace o = vex_op;
-        for (uint8_t op :
-             {o::NextFrame, o::PrevFrame, o::Play, o::Stop, o::ToggleQuality, o::StopSounds,
-              o::StopDragMovie, o::GotoFrame, o::GetUrl, o::GotoLabel, o::WaitForFrame}) {
+        for (uint8_t op : {o::ToggleQuality, o::StopSounds, o::WaitForFrame}) {
             t[op] = H_Nothing;
         }
-        t[o::GetProperty] = H_Consume<2, true>;
-        t[o::SetProperty] = H_Consume<3, false>;
-        t[o::CloneSprite] = H_Consume<3, false>;
-        t[o::RemoveSprite] = H_Consume<1, false>;
-        t[o::Trace] = H_Consume<1, false>;
-        t[o::StartDragMovie] = H_Consume<3, false>;
-        t[o::TargetPath] = H_Consume<1, true>;
-        t[o::GetUrl2] = H_Consume<2, false>;
-        t[o::CallFrame] = H_Consume<1, false>;
-        t[o::GotoFrame2] = H_Consume<1, false>;
+        t[o::NextFrame] = H_NextFrame;
+        t[o::PrevFrame] = H_PrevFrame;
+        t[o::Play] = H_Play;
+        t[o::Stop] = H_Stop;
+        t[o::GotoFrame] = H_GotoFrame;
+        t[o::GotoLabel] = H_GotoLabel;
+        t[o::GotoFrame2] = H_GotoFrame2;
+        t[o::CallFrame] = H_CallFrame;
+        t[o::GetProperty] = H_GetProperty;
+        t[o::SetProperty] = H_SetProperty;
+        t[o::CloneSprite] = H_CloneSprite;
+        t[o::RemoveSprite] = H_RemoveSprite;
+        t[o::StartDragMovie] = H_StartDragMovie;
+        t[o::StopDragMovie] = H_StopDragMovie;
+        t[o::GetUrl] = H_GetUrl;
+        t[o::GetUrl2] = H_GetUrl2;
+        t[o::Trace] = H_Trace;
+        t[o::TargetPath] = H_TargetPath;
         // The empty slots of the runtime do nothing and leave their operands.
         for (uint8_t op : {o::StringLessThan, o::MBLength, o::CharToAscii, o::MBSubString,
                            o::MBCharToAscii, o::MBAsciiToChar, o::BitURShift}) {

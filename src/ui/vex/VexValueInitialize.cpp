@@ -6,6 +6,8 @@
 #include "ui/vex/StringPool.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexGlobals.h"
+#include "ui/vex/VexActionInterpreter.h"
+#include "ui/vex/VexKey.h"
 #include "ui/vex/VexMathObj.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexScalars.h"
@@ -36,7 +38,12 @@ VexNativeFunction* gpASSetPropFlags = nullptr;
 const float gIdentityCXForm[8] = {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 const float gIdentityMatrix[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
-VexNativeFunctionPointer gVexGlobalFunctionHandlers[7] = {};
+VexNativeFunctionPointer gVexGlobalFunctionHandlers[7] = {
+    VexActionInterpreter::cbCallMethod_setInterval, VexActionInterpreter::cbCallMethod_clearInterval,
+    VexActionInterpreter::cbCallMethod_isNaN,       VexActionInterpreter::cbCallMethod_unescape,
+    VexActionInterpreter::cbCallMethod_escape,      VexActionInterpreter::cbCallMethod_boolean,
+    VexActionInterpreter::cbCallMethod_ASSetPropFlags,
+};
 
 namespace {
 
@@ -100,7 +107,7 @@ void VexValueInitialize() {
     RunReleaseVector();
 
     gpGlobalMathObject = Permanent(new VexMathObj());
-    gpGlobalKeyObject = Permanent(new VexObject(kVexKindKey, 8));
+    gpGlobalKeyObject = Permanent(new VexKey());
     gpGlobalStageObject = Permanent(new VexStage());
     gpGlobalGlobalObject = Permanent(new VexGlobal());
     gpGlobalExtensionObject = Permanent(new VexGlobalExtensionObject());

@@ -1,5 +1,7 @@
 #include "ui/vex/VexVariableLoading.h"
 
+#include <cstdio>
+
 #include "ui/vex/VexActionInterpreter.h"
 #include "ui/vex/VexScalars.h"
 #include "ui/vex/VexUserFunctions.h"
@@ -28,6 +30,24 @@ char _escape2Char(char c1, char c2) {
     }
     const int low = HexDigit(c2);
     return char(low < 0 ? high : high * 16 + low);
+}
+
+void _escape(JXStringC& text) {
+    JXStringC out;
+    for (long i = 0; i < text.GetLength(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool plain = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= 'A' && byte <= 'Z');
+        if (plain) {
+            const char c = char(byte);
+            out.Append(&c, 1);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof(escaped), "%%%X", unsigned(byte));
+            out += escaped;
+        }
+    }
+    text = out;
 }
 
 void _unEscape(JXStringC& text) {

@@ -13,6 +13,10 @@ class VexValue;
 // digit, else c2.
 char _escape2Char(char c1, char c2);
 
+// Percent-escapes every byte but ASCII letters and digits, in upper-case
+// hexadecimal without a leading zero ("%20", "%A").
+void _escape(JXStringC& text);
+
 // Decodes '+' and "%XX" escapes in place. A '%' at the end stays; a '%'
 // followed by one last character decodes that character and ends the text.
 // Escapes that decode to a zero byte are dropped, since texts end there.

@@ -40,6 +40,15 @@ TEST(VexInputWords, PackAndDecodeRoundTrip) {
         EXPECT_EQ(in.type, kVexInputPointerMove);
         EXPECT_EQ(in.state, kVexInputMove);
     }
+    // Positions beyond the word's range are clamped, not wrapped.
+    struct Clamp {
+        int32_t x, y, wantX, wantY;
+    };
+    for (const Clamp& c : {Clamp{5000, 3000, 1023, 2047}, Clamp{-5000, -7, -1024, 0}}) {
+        const VexDecodedInput in = VexDecodeInput(VexPackPointerInput(c.x, c.y, 2));
+        EXPECT_EQ(in.x, c.wantX) << c.x;
+        EXPECT_EQ(in.y, c.wantY) << c.y;
+    }
     const uint32_t word = VexPackButtonInput(0x7FFF, 4, 7);
     EXPECT_EQ(word, 1u | (7u << 2) | (4u << 10) | (0x7FFFu << 17));
     const VexDecodedInput in = VexDecodeInput(word);
