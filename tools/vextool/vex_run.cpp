@@ -192,8 +192,8 @@ void InstallHost() {
         Log(Format("FreeRenderingUnit %lu", HandleNumber(h)));
     };
     gVexFuncs.SetVertexMatrix = [](VexMatrix* m) {
-        Log(Format("SetVertexMatrix %g %g %g %g %g %g", double(m->a), double(m->b),
-                   double(m->c), double(m->d), double(m->tx), double(m->ty)));
+        Log(Format("SetVertexMatrix %g %g %g %g %g %g", double(m->a), double(m->b), double(m->c),
+                   double(m->d), double(m->tx), double(m->ty)));
     };
     gVexFuncs.DrawRenderingUnit = [](void* h, VexMaskRenderOperation op) {
         Log(Format("DrawRenderingUnit %lu op%d", HandleNumber(h), int(op)));
@@ -217,9 +217,9 @@ void CompleteLoads() {
         }
         gRun->movies.push_back(std::move(files));
         const vexmovie::MovieFiles& kept = gRun->movies.back();
-        VexRuntimeLoader()->CompleteLoad(
-            file.Get(), {kept.vex.data(), uint32_t(kept.vex.size())},
-            {kept.constants.data(), uint32_t(kept.constants.size())}, NewHandle());
+        VexRuntimeLoader()->CompleteLoad(file.Get(), {kept.vex.data(), uint32_t(kept.vex.size())},
+                                         {kept.constants.data(), uint32_t(kept.constants.size())},
+                                         NewHandle());
     }
 }
 
@@ -264,8 +264,8 @@ public:
         }
         const int slot = gNativeCount++;
         gNativeNames[slot] = mName + "." + name->c_str();
-        VexNativeFunction* function = CreateNewVexFunction(
-            NativeAt(slot, std::make_integer_sequence<int, kLoggedNatives>()));
+        VexNativeFunction* function =
+            CreateNewVexFunction(NativeAt(slot, std::make_integer_sequence<int, kLoggedNatives>()));
         SetFunction(name->c_str(), function);
         return function;
     }
@@ -438,9 +438,9 @@ int RunVexRun(const std::vector<std::string>& arguments, std::FILE* out, std::FI
                 texts.push_back(argument.c_str());
             }
             char result[256] = {};
-            const int called = VexCallFunctionArgs(
-                call.function.c_str(), result, sizeof(result),
-                call.path.empty() ? nullptr : call.path.c_str(), int(texts.size()), texts.data());
+            const int called = VexCallFunctionArgs(call.function.c_str(), result, sizeof(result),
+                                                   call.path.empty() ? nullptr : call.path.c_str(),
+                                                   int(texts.size()), texts.data());
             Log(Format("call %s -> %d \"%s\"", call.function.c_str(), called, result));
         }
         // The first update asks for the movie; it is read before the next.

@@ -53,17 +53,27 @@ struct NamedNumber {
 };
 
 constexpr NamedNumber kTextMembers[] = {
-    {"autoSize", kAutoSize},     {"background", kBackground},
+    {"autoSize", kAutoSize},
+    {"background", kBackground},
     {"backgroundColor", kBackgroundColor},
-    {"border", kBorder},         {"borderColor", kBorderColor},
-    {"hscroll", kHScroll},       {"length", kLength},
-    {"maxChars", kMaxChars},     {"maxscroll", kMaxScroll},
-    {"multiline", kMultiline},   {"scroll", kScroll},
-    {"text", kText},             {"textColor", kTextColor},
-    {"textHeight", kTextHeight}, {"textWidth", kTextWidth},
-    {"type", kType},             {"variable", kVariable},
-    {"wordWrap", kWordWrap},     {"_height", kFieldHeight},
-    {"_width", kFieldWidth},     {"mouseWheelEnabled", kMouseWheelEnabled},
+    {"border", kBorder},
+    {"borderColor", kBorderColor},
+    {"hscroll", kHScroll},
+    {"length", kLength},
+    {"maxChars", kMaxChars},
+    {"maxscroll", kMaxScroll},
+    {"multiline", kMultiline},
+    {"scroll", kScroll},
+    {"text", kText},
+    {"textColor", kTextColor},
+    {"textHeight", kTextHeight},
+    {"textWidth", kTextWidth},
+    {"type", kType},
+    {"variable", kVariable},
+    {"wordWrap", kWordWrap},
+    {"_height", kFieldHeight},
+    {"_width", kFieldWidth},
+    {"mouseWheelEnabled", kMouseWheelEnabled},
 };
 
 // General members: properties and globals 1-29, events 200-218.
@@ -154,9 +164,8 @@ VexValue* TextMemberLookup(VexCIH* holder, VexCharacterTextInst* field, int memb
     switch (member) {
         case kAutoSize: {
             static constexpr const char* kModes[] = {"left", "right", "center"};
-            return VexString::Create(field->autoSize >= 0 && field->autoSize <= 2
-                                         ? kModes[field->autoSize]
-                                         : "none");
+            return VexString::Create(
+                field->autoSize >= 0 && field->autoSize <= 2 ? kModes[field->autoSize] : "none");
         }
         case kBackground:
             return VexBoolean::Create((field->textFlags & VexCharacterTextInst::kBackgroundFlag) !=
@@ -213,8 +222,8 @@ VexValue* TextMemberLookup(VexCIH* holder, VexCharacterTextInst* field, int memb
             return VexFloat::Create(w > 0.0f ? w : 0.0f);
         }
         case kMouseWheelEnabled:
-            return VexBoolean::Create((field->textFlags &
-                                       VexCharacterTextInst::kMouseWheelFlag) != 0);
+            return VexBoolean::Create((field->textFlags & VexCharacterTextInst::kMouseWheelFlag) !=
+                                      0);
         default:
             return nullptr;  // hscroll and unknown names
     }

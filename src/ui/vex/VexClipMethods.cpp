@@ -259,8 +259,8 @@ VexValue* Method_createEmptyMovieClip(VexValue* self, int argCount) {
 void InitialiseScriptField(VexCIH* holder, VexCharacterTextInst* field, float x, float y) {
     using T = VexCharacterTextInst;
     const VexCharacter* record = field->character;
-    field->textFlags = (field->textFlags | T::kOwnsCharacterFlag) &
-                       ~(T::kBackgroundFlag | T::kBorderFlag);
+    field->textFlags =
+        (field->textFlags | T::kOwnsCharacterFlag) & ~(T::kBackgroundFlag | T::kBorderFlag);
     field->borderColour = 0xFF000000u;
     field->backgroundColour = 0xFFFFFFFFu;
     field->bounds = record->bounds;
@@ -494,7 +494,7 @@ VexValue* Method_hitTest(VexValue* self, int argCount) {
     if (argCount >= 3 && Arg(2, argCount)->toInteger() != 0) {
         // The game's host has no shape test: nothing is hit then.
         return VexInteger::Create(VexHostCall(gVexFuncs.ShapeHitTest, 0, holder, x, y) != 0 ? 1
-                                                                                           : 0);
+                                                                                            : 0);
     }
     const bool inside = x >= mine.left && x <= mine.right && y >= mine.top && y <= mine.bottom;
     return VexInteger::Create(inside ? 1 : 0);
@@ -609,8 +609,8 @@ VexValue* Method_getTextFormat(VexValue* self, int argCount) {
     }
     TextFormat& format = value->GetFormat();
     format.copyTextFormatObj(&FormatOf(field));
-    format.style |= TextFormat::kBoldSpecified | TextFormat::kItalicSpecified |
-                    TextFormat::kUnderlineSpecified;
+    format.style |=
+        TextFormat::kBoldSpecified | TextFormat::kItalicSpecified | TextFormat::kUnderlineSpecified;
     if (format.colour == TextFormat::kNoColour) {
         format.colour = field->textColour & 0xFFFFFFu;
     }
@@ -752,10 +752,9 @@ VexValue* _doCloneSprite(VexValue* context, VexValue* context2, VexValue* source
         record->wordWrap = character->wordWrap;
         character = record;
     }
-    VexCIH* made = Place(parent, depth, character, text, initObject, &original->matrix,
-                         &original->colourTransform,
-                         sprite != nullptr ? sprite->clipActions : nullptr,
-                         morph != nullptr ? morph->ratio : 0.0f);
+    VexCIH* made = Place(
+        parent, depth, character, text, initObject, &original->matrix, &original->colourTransform,
+        sprite != nullptr ? sprite->clipActions : nullptr, morph != nullptr ? morph->ratio : 0.0f);
     if (record != nullptr) {
         GiveRecord(made, record);
     }

@@ -18,7 +18,7 @@
 namespace {
 
 // The published button key-press codes to key codes (-1: none).
-constexpr int BUTTONACTIONCODE_TO_KEYCODE[20] = {-1, 37, 39, 36, 35, 45, 46, -1, 8,  -1,
+constexpr int BUTTONACTIONCODE_TO_KEYCODE[20] = {-1, 37, 39, 36, 35, 45, 46, -1, 8, -1,
                                                  -1, -1, -1, 13, 38, 40, 33, 34, 9, 27};
 
 struct KeyConstant {
@@ -96,8 +96,7 @@ VexValue* Method_removeListener(VexValue*, int argCount) {
         return VexBoolean::Create(false);
     }
     VexValue* listener = VexNativeArgument(0, argCount);
-    return VexBoolean::Create(listener->getIsDefined() &&
-                              gpPool->mKeyListeners.Remove(listener));
+    return VexBoolean::Create(listener->getIsDefined() && gpPool->mKeyListeners.Remove(listener));
 }
 
 VexValue* Method_getAnalogStickInfo(VexValue*, int) {
@@ -107,8 +106,8 @@ VexValue* Method_getAnalogStickInfo(VexValue*, int) {
     }
     const VexDecodedInput in = Current();
     const JXStringC controller("controller");
-    info->GetHash().Set(&controller, VexInteger::Create(gVexCurrentEvent != 0 ? in.controller - 4
-                                                                              : -4));
+    info->GetHash().Set(&controller,
+                        VexInteger::Create(gVexCurrentEvent != 0 ? in.controller - 4 : -4));
     if (gVexCurrentEvent != 0 && !in.pointer &&
         (in.type == kVexInputStickLeft || in.type == kVexInputStickRight) && gpPool != nullptr) {
         const VexStickRecord& stick = gpPool->Stick(in.type);

@@ -2,11 +2,11 @@
 
 #include "ui/vex/VexActionInterpreter.h"
 #include "ui/vex/VexCIH.h"
+#include "ui/vex/VexClipMethods.h"
 #include "ui/vex/VexDate.h"
 #include "ui/vex/VexError.h"
-#include "ui/vex/VexLoadVars.h"
-#include "ui/vex/VexClipMethods.h"
 #include "ui/vex/VexKey.h"
+#include "ui/vex/VexLoadVars.h"
 #include "ui/vex/VexMathObj.h"
 #include "ui/vex/VexScriptColour.h"
 #include "ui/vex/VexSound.h"

@@ -9,22 +9,22 @@
 
 #include "ui/vex/StringPool.h"
 #include "ui/vex/VexActionInterpreter.h"
+#include "ui/vex/VexAnimationPoolData.h"
 #include "ui/vex/VexArray.h"
 #include "ui/vex/VexByteCode.h"
-#include "ui/vex/VexAnimationPoolData.h"
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexCharacter.h"
 #include "ui/vex/VexCharacterInst.h"
 #include "ui/vex/VexClipMethods.h"
 #include "ui/vex/VexDisplayList.h"
+#include "ui/vex/VexFunction.h"
+#include "ui/vex/VexGlobals.h"
+#include "ui/vex/VexLibrary.h"
 #include "ui/vex/VexLinker.h"
 #include "ui/vex/VexMovie.h"
-#include "ui/vex/VexRuntime.h"
-#include "ui/vex/VexFunction.h"
-#include "ui/vex/VexLibrary.h"
-#include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexOpcodes.h"
+#include "ui/vex/VexRuntime.h"
 #include "ui/vex/VexScalars.h"
 #include "ui/vex/VexStringObject.h"
 #include "ui/vex/VexUserFunctions.h"
@@ -1425,9 +1425,9 @@ bool IsClip(const VexValue* v) {
 }
 
 VexCharacterSpriteInstBase* SpriteInst(VexValue* v) {
-    return IsClip(v) ? dynamic_cast<VexCharacterSpriteInstBase*>(
-                           static_cast<VexCIH*>(v)->GetInstance())
-                     : nullptr;
+    return IsClip(v)
+               ? dynamic_cast<VexCharacterSpriteInstBase*>(static_cast<VexCIH*>(v)->GetInstance())
+               : nullptr;
 }
 
 VexCIH* ClipOf(const Ctx& c) {
@@ -1500,8 +1500,8 @@ void H_GotoFrame(VM& vm, Ctx& c, const In& in) {
 void H_GotoLabel(VM&, Ctx& c, const In& in) {
     VexCIH* clip = ClipOf(c);
     const VexMovie* timeline = TimelineOf(clip);
-    const int frame = timeline != nullptr && in.text != nullptr ? timeline->labelToFrame(in.text)
-                                                                 : -1;
+    const int frame =
+        timeline != nullptr && in.text != nullptr ? timeline->labelToFrame(in.text) : -1;
     if (frame >= 0) {
         JumpAndSet(clip, frame, false);
     }
@@ -1547,10 +1547,11 @@ void H_CallFrame(VM& vm, Ctx& c, const In&) {
 }
 
 constexpr const char* kPropertyNames[22] = {
-    "_x",           "_y",          "_xscale",  "_yscale",       "_currentframe", "_totalframes",
-    "_alpha",       "_visible",    "_width",   "_height",       "_rotation",     "_target",
-    "_framesloaded", "_name",      "_droptarget", "_url",       "_highquality",  "_focusrect",
-    "_soundbuftime", "_quality",   "_xmouse",  "_ymouse",
+    "_x",           "_y",           "_xscale",       "_yscale",       "_currentframe",
+    "_totalframes", "_alpha",       "_visible",      "_width",        "_height",
+    "_rotation",    "_target",      "_framesloaded", "_name",         "_droptarget",
+    "_url",         "_highquality", "_focusrect",    "_soundbuftime", "_quality",
+    "_xmouse",      "_ymouse",
 };
 
 const char* PropertyName(VexValue* index) {

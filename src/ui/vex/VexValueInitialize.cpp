@@ -4,9 +4,9 @@
 #include <iterator>
 
 #include "ui/vex/StringPool.h"
+#include "ui/vex/VexActionInterpreter.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexGlobals.h"
-#include "ui/vex/VexActionInterpreter.h"
 #include "ui/vex/VexKey.h"
 #include "ui/vex/VexMathObj.h"
 #include "ui/vex/VexObject.h"
@@ -39,9 +39,12 @@ const float gIdentityCXForm[8] = {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f
 const float gIdentityMatrix[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
 VexNativeFunctionPointer gVexGlobalFunctionHandlers[7] = {
-    VexActionInterpreter::cbCallMethod_setInterval, VexActionInterpreter::cbCallMethod_clearInterval,
-    VexActionInterpreter::cbCallMethod_isNaN,       VexActionInterpreter::cbCallMethod_unescape,
-    VexActionInterpreter::cbCallMethod_escape,      VexActionInterpreter::cbCallMethod_boolean,
+    VexActionInterpreter::cbCallMethod_setInterval,
+    VexActionInterpreter::cbCallMethod_clearInterval,
+    VexActionInterpreter::cbCallMethod_isNaN,
+    VexActionInterpreter::cbCallMethod_unescape,
+    VexActionInterpreter::cbCallMethod_escape,
+    VexActionInterpreter::cbCallMethod_boolean,
     VexActionInterpreter::cbCallMethod_ASSetPropFlags,
 };
 

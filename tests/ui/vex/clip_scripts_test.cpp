@@ -247,7 +247,7 @@ TEST_F(ClipScripts, FrameControlMethods) {
     };
     const Step steps[] = {
         {Method("a", "gotoAndStop", {"3"}), 2, false},
-        {Method("a", "gotoAndStop", {"0"}), 2, false},           // frame -1: nothing
+        {Method("a", "gotoAndStop", {"0"}), 2, false},            // frame -1: nothing
         {Method("a", "gotoAndStop", {"\"nowhere\""}), 2, false},  // no such label
         {Method("a", "gotoAndPlay", {"\"mid\""}), 3, true},
         {Method("a", "stop"), 3, false},
@@ -273,8 +273,7 @@ TEST_F(ClipScripts, ScriptMadeObjectsLiveAtScriptDepths) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->name, "n");
     EXPECT_EQ(FrameOf(made), 0) << "ticked at once";
-    EXPECT_EQ(TypeOf(Method("_level0", "attachMovie", {"\"missing\"", "\"m\"", "6"})),
-              "undefined");
+    EXPECT_EQ(TypeOf(Method("_level0", "attachMovie", {"\"missing\"", "\"m\"", "6"})), "undefined");
 
     // An empty clip stays on its own frame 0 and owns its record.
     Run(Method("_level0", "createEmptyMovieClip", {"\"e\"", "7"}) + "Pop\n");
@@ -282,8 +281,7 @@ TEST_F(ClipScripts, ScriptMadeObjectsLiveAtScriptDepths) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(Sprite(empty)->ownsCharacter, 1);
     EXPECT_NE(empty->GetInstance()->ownedCharacter, nullptr);
-    EXPECT_EQ(TypeOf(Method("_level0", "createEmptyMovieClip", {"\"e\"", "7", "1"})),
-              "undefined");
+    EXPECT_EQ(TypeOf(Method("_level0", "createEmptyMovieClip", {"\"e\"", "7", "1"})), "undefined");
 
     // Text fields need exactly six arguments.
     Run(Method("_level0", "createTextField", {"\"f\"", "8", "1", "2", "30"}) + "Pop\n");
@@ -602,7 +600,8 @@ Push "k"
 GetVariable
 Push "onKeyDown"
 DefineFunction "" () downEnd
-)" + expression + LogTop() +
+)" + expression +
+            LogTop() +
             R"(downEnd:
 SetMember
 Push "k"

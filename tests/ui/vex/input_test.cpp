@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "running_runtime.h"
+#include "support/vex/vex_script.h"
 #include "ui/vex/VexAnimationPoolData.h"
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexInput.h"
@@ -291,6 +292,79 @@ TEST_F(InputRuntime, ButtonsFollowThePointerThroughTheirStates) {
     VexAddToInputQueue(70, kVexInputPress, kRemote0);
     Tick(2);
     EXPECT_EQ(gLog, (std::vector<std::string>{"log key70"})) << "a key-press condition";
+}
+
+TEST_F(InputRuntime, ButtonHandlersRunWithTheirConditionsInTheSameTick) {
+    Load(ButtonMovie());
+    VexUpdate(0);
+    // b.onPress = function () { log("onPress") } and the same for the
+    // other pointer handlers.
+    std::string script;
+    for (const char* handler :
+         {"onPress", "onRelease", "onRollOut", "onRollOver", "onReleaseOutside"}) {
+        script += std::string("Push \"b\"\nGetVariable\nPush \"") + handler +
+                  "\"\nDefineFunction \"\" () e_" + handler + "\n" +
+                  Log(handler).substr(0, Log(handler).size() - 3) + "e_" + handler +
+                  ":\nSetMember\n";
+    }
+    support::VexScript set(script + "End");
+    ASSERT_TRUE(set.ok) << set.error;
+    VexRunStreamEntry(set.Begin(), Level(0));
+    VexRender();
+    const struct {
+        int x, y;
+        int state;
+        std::vector<std::string> log;
+    } steps[] = {
+        {55, 55, -1, {"log onRollOver", "log over"}},
+        {55, 55, kVexInputPress, {"log onPress", "log down"}},
+        {80, 80, -1, {"log onRollOut", "log outDown"}},
+        {56, 56, -1, {"log onRollOver", "log backIn"}},
+        {56, 56, kVexInputRelease, {"log onRelease", "log up"}},
+        {56, 56, kVexInputPress, {"log onPress", "log down"}},
+        {80, 80, -1, {"log onRollOut", "log outDown"}},
+        {80,
+         80,
+         kVexInputRelease,
+         {"log onReleaseOutside", "log outIdle", "log onRollOut", "log idle"}},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        gLog.clear();
+        Pointer(steps[i].x, steps[i].y);
+        if (steps[i].state >= 0) {
+            VexAddToInputQueue(0, steps[i].state, kPointer0);
+        }
+        Tick();
+        EXPECT_EQ(gLog, steps[i].log) << "step " << i;
+    }
+    // With an input mask elsewhere the button is neither hovered nor
+    // pressed.
+    auto* elsewhere = new VexCIH(kVexKindSpriteInstance);
+    elsewhere->AddRef();
+    gpPool->SetInputMask(elsewhere);
+    gLog.clear();
+    Pointer(55, 55);
+    VexAddToInputQueue(0, kVexInputPress, kPointer0);
+    Tick();
+    VexAddToInputQueue(0, kVexInputRelease, kPointer0);
+    Tick();
+    EXPECT_TRUE(gLog.empty());
+    EXPECT_EQ(gpPool->Pointer(0).hovered, nullptr);
+    gpPool->SetInputMask(nullptr);
+    elsewhere->Release();
+}
+
+TEST_F(InputRuntime, TheMinimalMovieButtonTracesOnPressAndRelease) {
+    Load(support::MinimalMovie());
+    VexUpdate(0);
+    VexRender();
+    printLog.clear();
+    Pointer(50, 20);
+    Tick();
+    VexAddToInputQueue(0, kVexInputPress, kPointer0);
+    VexAddToInputQueue(0, kVexInputRelease, kPointer0);
+    Tick();
+    EXPECT_EQ(printLog, "VexTrace: pressed\n");
 }
 
 TEST_F(InputRuntime, RemovedButtonsLeaveTheRenderedList) {

@@ -1,0 +1,119 @@
+// "vex run" over the minimal movie: the whole host log of a short session
+// (placement, frame actions, an extension call, a button pressed through
+// input words, drawing) compared line by line with a committed trace.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/vex/vex_movies.h"
+#include "vex_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string ReadAll(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+        text.append(buffer, n);
+    }
+    return text;
+}
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class VexRunTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir =
+            fs::temp_directory_path() /
+            ("encore_vex_run_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    int Run(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
+        std::FILE* o = std::tmpfile();
+        std::FILE* e = std::tmpfile();
+        const int code = vextool::RunVexRun(arguments, o, e);
+        out = ReadAll(o);
+        err = ReadAll(e);
+        std::fclose(o);
+        std::fclose(e);
+        return code;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(VexRunTool, MinimalMovieMatchesItsGoldenTrace) {
+    const vexmovie::Images images = support::WriteMovie(support::MinimalMovie());
+    WriteFile(dir / "minimal.vex", images.vex);
+    WriteFile(dir / "minimal.const", images.constants);
+    std::ofstream(dir / "input.txt") << "# pointer onto the button, then press and release\n"
+                                        "1 pointer 50 20 0\n"
+                                        "2 button 0 0 2\n"
+                                        "2 button 0 1 2\n";
+    std::string out;
+    std::string err;
+    ASSERT_EQ(Run({(dir / "minimal.vex").string(), "--frames", "4", "--extension", "Game",
+                   "--input", (dir / "input.txt").string(), "--call", "_level0.spinner.stop()@3"},
+                  out, err),
+              0)
+        << err;
+    const fs::path golden = fs::path(ENCORE_VEX_GOLDEN_DIR) / "minimal_run.txt";
+    if (std::getenv("ENCORE_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(golden) << out;
+    }
+    std::ifstream in(golden);
+    ASSERT_TRUE(in) << golden << " is missing; the run printed:\n" << out;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    const std::vector<std::string> want = Lines(expected.str());
+    const std::vector<std::string> got = Lines(out);
+    for (size_t i = 0; i < want.size() || i < got.size(); ++i) {
+        const std::string w = i < want.size() ? want[i] : "<end>";
+        const std::string g = i < got.size() ? got[i] : "<end>";
+        EXPECT_EQ(g, w) << "line " << i + 1;
+        if (g != w) {
+            break;  // one difference says where the run went its own way
+        }
+    }
+}
+
+TEST_F(VexRunTool, RefusesBadArgumentsAndInput) {
+    std::string out;
+    std::string err;
+    EXPECT_EQ(Run({}, out, err), 2);
+    EXPECT_EQ(Run({"m", "--call", "noParentheses@1"}, out, err), 2);
+    EXPECT_EQ(Run({(dir / "absent.vex").string()}, out, err), 1);
+    EXPECT_NE(err.find("no movie absent"), std::string::npos) << err;
+    std::ofstream(dir / "bad.txt") << "1 wiggle 3 4 5\n";
+    EXPECT_EQ(Run({(dir / "absent.vex").string(), "--input", (dir / "bad.txt").string()}, out, err),
+              1);
+    EXPECT_NE(err.find("bad.txt:1: not an input line"), std::string::npos) << err;
+}
+
+}  // namespace
