@@ -61,8 +61,8 @@ vexmovie::Movie FixtureMovie() {
 
     vexmovie::Control clip = Place(2, 3, "clip", 100, 100);
     clip.place.flags |= kVexPlaceHasClipActions;
-    for (uint32_t bit : {0x08u, 0x10u, 0x20u, 0x40u, 0x80u, 0x400u, 0x800u, 0x1000u, 0x2000u,
-                         0x4000u, 0x80000u}) {
+    for (uint32_t bit :
+         {0x08u, 0x10u, 0x20u, 0x40u, 0x80u, 0x400u, 0x800u, 0x1000u, 0x2000u, 0x4000u, 0x80000u}) {
         clip.place.clipActions.push_back({bit, 0, kReadKey});
     }
     clip.place.clipActions.push_back({0x20000, 65, "Push 1\nTrace\nEnd"});

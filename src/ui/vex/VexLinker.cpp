@@ -1,5 +1,7 @@
 #include "ui/vex/VexLinker.h"
 
+#include "ui/vex/VexSavedInput.h"
+
 #include <algorithm>
 
 #include "ui/vex/VexActionInterpreter.h"
@@ -10,6 +12,7 @@
 #include "ui/vex/VexLoader.h"
 #include "ui/vex/VexMemory.h"
 #include "ui/vex/VexRuntimeHooks.h"
+#include "ui/vex/VexSavedInput.h"
 #include "ui/vex/VexUserFunctions.h"
 
 void* VexLinkerThingy::operator new(size_t size) noexcept {
@@ -136,6 +139,7 @@ void VexLinker::Load(const char* movieName, const char* targetPath) {
 }
 
 void VexLinker::Notify(VexFile* file) {
+    VexSavedInputMovieLoaded(file->name.c_str());
     for (const VexSharedPtr<VexFile>& held : mNotified) {
         if (held.Get() == file) {
             return;
@@ -180,6 +184,9 @@ int VexLinker::PendingCount() const {
 
 void VexLinker::Update() {
     mLoader.Update();
+    if (!VexSavedInputLinkingAllowed()) {
+        return;  // a replay waits for a movie before anything is placed
+    }
     const bool any = !mNotified.empty();
     bool restart = true;
     while (restart) {

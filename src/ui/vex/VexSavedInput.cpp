@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/files/ByteOrder.h"
 #include "ui/vex/VexActionInterpreter.h"
 #include "ui/vex/VexAnimationPoolData.h"
+#include "ui/vex/VexFile.h"
 #include "ui/vex/VexLinker.h"
+#include "ui/vex/VexLoader.h"
 #include "ui/vex/VexRuntime.h"
 #include "ui/vex/VexUserFunctions.h"
 
@@ -30,6 +33,50 @@ struct Playback {
 };
 Playback gPlayback;
 
+// Movies the replay waits for: a movie the recording placed at some tick
+// holds the replay there until it has loaded here too.
+struct Checkpoint {
+    std::string name;
+    VexSavedInputCheckpointState state;
+};
+std::vector<Checkpoint> gCheckpoints;
+
+Checkpoint* FindCheckpoint(const char* name) {
+    for (Checkpoint& checkpoint : gCheckpoints) {
+        if (checkpoint.name == name) {
+            return &checkpoint;
+        }
+    }
+    return nullptr;
+}
+
+bool AnyWaiting() {
+    for (const Checkpoint& checkpoint : gCheckpoints) {
+        if (checkpoint.state == kVexCheckpointSeen) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LoadedAlready(const char* name) {
+    VexLoader* loader = VexRuntimeLoader();
+    VexSharedPtr<VexFile> file =
+        loader != nullptr ? loader->findFile(name) : VexSharedPtr<VexFile>();
+    return file && (file->state == kVexFileLinked || file->state == kVexFileLinkedUnplaced);
+}
+
+// The recording reached the placement of `name`.
+void ReachMovie(const char* name) {
+    Checkpoint* checkpoint = FindCheckpoint(name);
+    if (checkpoint == nullptr) {
+        gCheckpoints.push_back(
+            {name, LoadedAlready(name) ? kVexCheckpointLoadedAndReached : kVexCheckpointSeen});
+    } else if (checkpoint->state == kVexCheckpointLoaded) {
+        checkpoint->state = kVexCheckpointLoadedAndReached;
+    }
+}
+
 void Send(VexSavedInputRecord& record, size_t byteCount) {
     if (gVexFuncs.DebugAddSavedInput != nullptr) {
         gVexFuncs.DebugAddSavedInput(&record, int(byteCount));
@@ -50,6 +97,7 @@ void GrabPending(uint32_t tick) {
 
 void EndReplay() {
     gPlayback = Playback();
+    gCheckpoints.clear();
     gRecording = false;
 }
 
@@ -62,7 +110,8 @@ void Refuse(const char* what) {
 }
 
 // Applies every record due at the replay clock; false when a record was
-// refused (the replay has ended).
+// refused (the replay has ended). A placement whose movie has not loaded
+// yet stops the walk there.
 bool ApplyDueRecords() {
     const std::vector<uint8_t>& data = gPlayback.buffer;
     while (gPlayback.position < data.size()) {
@@ -96,6 +145,10 @@ bool ApplyDueRecords() {
                     return false;
                 }
                 gPlayback.position = size_t(static_cast<const uint8_t*>(end) - data.data()) + 1;
+                ReachMovie(reinterpret_cast<const char*>(&data[at + 5]));
+                if (AnyWaiting()) {
+                    return true;
+                }
                 break;
             }
             default:
@@ -180,7 +233,13 @@ void VexSavedInputReplayStep() {
         }
         return;
     }
-    if (!ApplyDueRecords()) {
+    if (AnyWaiting() || !ApplyDueRecords() || AnyWaiting()) {
+        // Waiting for a movie: loading goes on, the clock does not.
+        if (gPlayback.active) {
+            if (VexLinker* linker = VexRuntimeLinker()) {
+                linker->Update();
+            }
+        }
         return;
     }
     _tick(1);
@@ -188,6 +247,27 @@ void VexSavedInputReplayStep() {
     if (gPlayback.position >= gPlayback.buffer.size()) {
         EndReplay();
     }
+}
+
+void VexSavedInputMovieLoaded(const char* name) {
+    if (!gPlayback.active || name == nullptr) {
+        return;
+    }
+    Checkpoint* checkpoint = FindCheckpoint(name);
+    if (checkpoint == nullptr) {
+        gCheckpoints.push_back({name, kVexCheckpointLoaded});
+    } else if (checkpoint->state == kVexCheckpointSeen) {
+        checkpoint->state = kVexCheckpointSatisfied;
+    }
+}
+
+bool VexSavedInputLinkingAllowed() {
+    return !gPlayback.active || !AnyWaiting();
+}
+
+int VexSavedInputCheckpoint(const char* name) {
+    const Checkpoint* checkpoint = name != nullptr ? FindCheckpoint(name) : nullptr;
+    return checkpoint != nullptr ? int(checkpoint->state) : 0;
 }
 
 void VexResetSavedInputs() {

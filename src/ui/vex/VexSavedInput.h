@@ -34,5 +34,22 @@ void VexStartSavedInputReplay(const uint8_t* data, size_t length);
 bool VexSavedInputReplaying();
 // One update of replay: applies the records due, ticks one millisecond.
 void VexSavedInputReplayStep();
+// Replay checkpoints: a movie placement in the recording makes the replay
+// wait until that movie has loaded here too. States: seen in the recording
+// and not loaded (the replay and the placing of loaded movies wait), loaded
+// before the recording reached it, loaded and reached, and loaded after it
+// was reached.
+enum VexSavedInputCheckpointState : int {
+    kVexCheckpointSeen = 1,
+    kVexCheckpointLoaded = 2,
+    kVexCheckpointLoadedAndReached = 3,
+    kVexCheckpointSatisfied = 4,
+};
+// The linker tells of every movie that finished loading (replay only).
+void VexSavedInputMovieLoaded(const char* movieName);
+// False while the replay waits for a movie: loaded movies are not placed.
+bool VexSavedInputLinkingAllowed();
+// The checkpoint state of a movie (0: none).
+int VexSavedInputCheckpoint(const char* movieName);
 // Stops replay and recording (shutdown).
 void VexResetSavedInputs();

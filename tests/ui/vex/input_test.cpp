@@ -469,6 +469,69 @@ TEST_F(InputRuntime, ARecordedSessionReplaysToTheSameLog) {
     EXPECT_EQ(gGrabs, recordedGrabs);
 }
 
+TEST_F(InputRuntime, AReplayWaitsForTheMoviesItsRecordingPlaced) {
+    Load(ClipMovie());
+    VexUpdate(0);
+    // Tick 0: movie "m" (loaded already); tick 3: movie "late" placed;
+    // tick 4: a key press.
+    const uint32_t key = VexPackButtonInput(66, kVexInputPress, kRemote0);
+    const std::vector<uint8_t> recording = {
+        0,
+        0,
+        0,
+        0,
+        6,
+        'm',
+        0,  //
+        0,
+        0,
+        0,
+        3,
+        6,
+        'l',
+        'a',
+        't',
+        'e',
+        0,  //
+        0,
+        0,
+        0,
+        4,
+        uint8_t(key >> 24),
+        uint8_t(key >> 16),
+        uint8_t(key >> 8),
+        uint8_t(key),
+    };
+    VexStartSavedInputReplay(recording.data(), recording.size());
+    gLog.clear();
+    for (int i = 0; i < 20; ++i) {
+        VexUpdate(0);
+    }
+    EXPECT_EQ(VexSavedInputCheckpoint("m"), kVexCheckpointLoadedAndReached);
+    EXPECT_EQ(VexSavedInputCheckpoint("late"), kVexCheckpointSeen);
+    EXPECT_TRUE(VexSavedInputReplaying());
+    EXPECT_EQ(gpPool->InputCount(), 0u) << "the key press waits behind the movie";
+    EXPECT_TRUE(gLog.empty());
+
+    // The movie arrives: the replay goes on and the key reaches the clip.
+    images.push_back(support::WriteMovie(MovieWith(1)));
+    VexLoadAnimation("late", "_level1");
+    VexUpdate(0);
+    VexSharedPtr<VexFile> file = VexRuntimeLoader()->findFile("late");
+    ASSERT_TRUE(file);
+    VexRuntimeLoader()->CompleteLoad(file.Get(), View(images.back().vex),
+                                     View(images.back().constants), nullptr);
+    file.Reset();
+    for (int i = 0; i < 20 && VexSavedInputReplaying(); ++i) {
+        VexUpdate(0);
+    }
+    EXPECT_FALSE(VexSavedInputReplaying());
+    EXPECT_EQ(VexSavedInputCheckpoint("late"), 0) << "the checkpoints go with the replay";
+    Tick(2);  // the queued key is handled by the next whole frames
+    EXPECT_EQ(gLog, (std::vector<std::string>{"log keyDown"}));
+    EXPECT_EQ(Level(1)->getVtblIndex(), kVexKindMovieRootInstance);
+}
+
 TEST_F(InputRuntime, AStreamCutShortEndsItsReplay) {
     Load(ClipMovie());
     VexUpdate(0);
