@@ -70,7 +70,7 @@ constexpr Subcommand kSubcommands[] = {
     {"shape", "create shape files from recipes and list them", &shapetool::RunShapeCommand},
     {"song", "print a song folder (\"song info FOLDER\"): list entry, descriptor, chart",
      &songgen::RunSongCommand},
-    {"vex", "assemble a UI movie source into a package, print a movie as source",
+    {"vex", "assemble a UI movie source into a package, print it as source, run it headless",
      &vextool::RunVexCommand},
     {"world", "build a stage world from its source, dump it, draw its plan or a shot",
      &worldgen::RunWorldCommand},

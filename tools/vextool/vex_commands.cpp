@@ -179,7 +179,8 @@ int RunVexCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     }
     const char* usage =
         "usage: vex asm SOURCE.vexs -o DIR|PACKAGE.big [-I DIR]...\n"
-        "       vex dis IMAGE.vex|PACKAGE.big [--items] [--check]\n";
+        "       vex dis IMAGE.vex|PACKAGE.big [--items] [--check]\n"
+        "       vex run [--disc DIR] MOVIE|PACKAGE [--frames N] [--input FILE] ...\n";
     if (arguments.size() >= 2 && arguments[0] == "asm") {
         std::string output;
         std::vector<std::string> includes;
