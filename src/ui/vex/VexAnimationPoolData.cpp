@@ -22,18 +22,7 @@ VexValueSet::~VexValueSet() {
 }
 
 bool VexValueSet::Add(VexValue* value) {
-    if (value == nullptr || Contains(value)) {
-        return false;
-    }
-    for (VexValue*& slot : mSlots) {
-        if (slot == nullptr) {
-            slot = value;
-            value->AddRef();
-            ++mCount;
-            return true;
-        }
-    }
-    return false;
+    return AddFromSlot(value, 0);
 }
 
 bool VexValueSet::AddFromSlot(VexValue* value, size_t start) {

@@ -373,24 +373,12 @@ void AppendLevelName(const VexCIH* root, JXStringC& out) {
 // ---------------------------------------------------------------------------
 // Paths.
 
-void VexActionInterpreter::getName(const VexCIH* holder, JXStringC& out) {
-    out = "";
-    if (holder == nullptr) {
-        return;
-    }
-    const VexCIH* chain[64];
-    int count = 0;
-    for (const VexCIH* up = holder; up != nullptr && count < 64; up = up->GetParent()) {
-        chain[count++] = up;
-    }
-    AppendLevelName(chain[count - 1], out);
-    for (int i = count - 2; i >= 0; --i) {
-        out += ".";
-        out += chain[i]->name;
-    }
-}
+namespace {
 
-void VexActionInterpreter::getName2(const VexCIH* holder, JXStringC& out) {
+// The holder's path from its level root: parts joined by `separator`;
+// level 0 written as `levelZero` and other levels as "_levelN".
+void HolderPath(const VexCIH* holder, const char* separator, const char* levelZero,
+                JXStringC& out) {
     out = "";
     if (holder == nullptr) {
         return;
@@ -401,19 +389,25 @@ void VexActionInterpreter::getName2(const VexCIH* holder, JXStringC& out) {
         chain[count++] = up;
     }
     const VexCIH* root = chain[count - 1];
-    if (root->depth != 0) {
+    if (root->depth == 0 && levelZero != nullptr) {
+        out = count == 1 ? (levelZero[0] != '\0' ? levelZero : separator) : levelZero;
+    } else {
         AppendLevelName(root, out);
     }
-    if (count == 1) {
-        if (root->depth == 0) {
-            out = "/";
-        }
-        return;
-    }
     for (int i = count - 2; i >= 0; --i) {
-        out += "/";
+        out += separator;
         out += chain[i]->name;
     }
+}
+
+}  // namespace
+
+void VexActionInterpreter::getName(const VexCIH* holder, JXStringC& out) {
+    HolderPath(holder, ".", nullptr, out);
+}
+
+void VexActionInterpreter::getName2(const VexCIH* holder, JXStringC& out) {
+    HolderPath(holder, "/", "", out);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,20 @@ bool IsFunction(const VexValue* v) {
     return v->isScriptFunction() || v->isNativeFunction();
 }
 
+// A new string: argument 0's text passed through `recode` when it is a
+// string, else empty.
+VexValue* Recoded(int argCount, void (*recode)(JXStringC&)) {
+    VexString* result = VexString::Create();
+    if (result == nullptr) {
+        return gpUndefinedValue;
+    }
+    if (argCount >= 1 && Arg(0, argCount)->isString()) {
+        Arg(0, argCount)->toString(result->GetString());
+        recode(result->GetString());
+    }
+    return result;
+}
+
 }  // namespace
 
 VexValue* VexActionInterpreter::cbCallMethod_setInterval(VexValue*, int argCount) {
@@ -94,21 +108,11 @@ VexValue* VexActionInterpreter::cbCallMethod_ASSetPropFlags(VexValue*, int) {
 }
 
 VexValue* VexActionInterpreter::cbCallMethod_escape(VexValue*, int argCount) {
-    VexString* result = VexString::Create();
-    if (result != nullptr && argCount >= 1 && Arg(0, argCount)->isString()) {
-        Arg(0, argCount)->toString(result->GetString());
-        _escape(result->GetString());
-    }
-    return result != nullptr ? static_cast<VexValue*>(result) : gpUndefinedValue;
+    return Recoded(argCount, _escape);
 }
 
 VexValue* VexActionInterpreter::cbCallMethod_unescape(VexValue*, int argCount) {
-    VexString* result = VexString::Create();
-    if (result != nullptr && argCount >= 1 && Arg(0, argCount)->isString()) {
-        Arg(0, argCount)->toString(result->GetString());
-        _unEscape(result->GetString());
-    }
-    return result != nullptr ? static_cast<VexValue*>(result) : gpUndefinedValue;
+    return Recoded(argCount, _unEscape);
 }
 
 void VexActionInterpreter::loadVariables(VexValue* target, VexValue* context2,
