@@ -427,6 +427,9 @@ TEST_F(ClipScripts, PropertyOpcodesCloneAndRemove) {
     Run("Push \"copy\"\nRemoveSprite\n");
     EXPECT_EQ(Child(root, 7), nullptr);
     EXPECT_EQ(TypeOf("Push 3\nTargetPath\n"), "undefined");
+    EXPECT_EQ(TypeOf("Push 0, \"Object\"\nNewObject\nTargetPath\n"), "string")
+        << "an object that is not a clip has an empty path";
+    EXPECT_EQ(Eval("Push 0, \"Object\"\nNewObject\nTargetPath\n"), "");
 }
 
 VexValue* PointerZero(const char*) {
@@ -482,9 +485,12 @@ TEST_F(ClipScripts, UrlsReachTheHostOrTheLinker) {
     const std::string longUrl(300, 'x');
     Run("GetUrl \"" + longUrl + ".swf\" \"_level1\"\n");
     Run("GetUrl \"menu.SWF\" \"_level2\"\n");
+    // The stack form loads by name too: the URL below, the target on top.
+    Run("Push \"options.swf\", \"_level3\"\nGetUrl2\n");
     VexUpdate(0);
     EXPECT_FALSE(VexRuntimeLoader()->findFile(longUrl.c_str()));
     EXPECT_TRUE(VexRuntimeLoader()->findFile("menu"));
+    EXPECT_TRUE(VexRuntimeLoader()->findFile("options"));
     gVexFuncs.Command = nullptr;
 }
 
