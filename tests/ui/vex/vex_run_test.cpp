@@ -43,6 +43,29 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// Compares a run's log with a committed trace line by line, printing the
+// first difference; ENCORE_UPDATE_GOLDEN=1 rewrites the trace instead.
+void ExpectGolden(const char* name, const std::string& out) {
+    const fs::path golden = fs::path(ENCORE_VEX_GOLDEN_DIR) / name;
+    if (std::getenv("ENCORE_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(golden) << out;
+    }
+    std::ifstream in(golden);
+    ASSERT_TRUE(in) << golden << " is missing; the run printed:\n" << out;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    const std::vector<std::string> want = Lines(expected.str());
+    const std::vector<std::string> got = Lines(out);
+    for (size_t i = 0; i < want.size() || i < got.size(); ++i) {
+        const std::string w = i < want.size() ? want[i] : "<end>";
+        const std::string g = i < got.size() ? got[i] : "<end>";
+        EXPECT_EQ(g, w) << "line " << i + 1;
+        if (g != w) {
+            break;  // one difference says where the run went its own way
+        }
+    }
+}
+
 class VexRunTool : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,24 +106,50 @@ TEST_F(VexRunTool, MinimalMovieMatchesItsGoldenTrace) {
                   out, err),
               0)
         << err;
-    const fs::path golden = fs::path(ENCORE_VEX_GOLDEN_DIR) / "minimal_run.txt";
-    if (std::getenv("ENCORE_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(golden) << out;
-    }
-    std::ifstream in(golden);
-    ASSERT_TRUE(in) << golden << " is missing; the run printed:\n" << out;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    const std::vector<std::string> want = Lines(expected.str());
-    const std::vector<std::string> got = Lines(out);
-    for (size_t i = 0; i < want.size() || i < got.size(); ++i) {
-        const std::string w = i < want.size() ? want[i] : "<end>";
-        const std::string g = i < got.size() ? got[i] : "<end>";
-        EXPECT_EQ(g, w) << "line " << i + 1;
-        if (g != w) {
-            break;  // one difference says where the run went its own way
+    ExpectGolden("minimal_run.txt", out);
+}
+
+// The order of clip events through the tool: the spinner's initialise and
+// construct actions run as it is placed, before frame 0's actions (the
+// extension call, logged with its argument); its onLoad comes on its first
+// tick and onEnterFrame only from its second. The level root's handlers are
+// set by frame 0's actions, after that tick's load event has gone by, so the
+// root answers only onEnterFrame, from the next tick on.
+TEST_F(VexRunTool, ClipEventOrderMatchesItsGoldenTrace) {
+    vexmovie::Movie movie = support::MinimalMovie();
+    std::vector<vexmovie::Control>& frame0 = movie.characters[0].frames[0].controls;
+    for (vexmovie::Control& control : frame0) {
+        if (control.type == kVexControlPlaceObject && control.place.name == "spinner") {
+            control.place.flags |= kVexPlaceHasClipActions;
+            auto trace = [](const char* text) {
+                return std::string("Push \"") + text + "\"\nTrace\nEnd";
+            };
+            control.place.clipActions.push_back({0x200, 0, trace("spinner initialize")});
+            control.place.clipActions.push_back({0x40000, 0, trace("spinner construct")});
+            control.place.clipActions.push_back({0x1, 0, trace("spinner onLoad")});
+            control.place.clipActions.push_back({0x2, 0, trace("spinner onEnterFrame")});
         }
     }
+    frame0.push_back(
+        {kVexControlAction,
+         "Push \"this\"\nGetVariable\nPush \"onLoad\"\n"
+         "DefineFunction \"\" () loadEnd\nPush \"root onLoad\"\nTrace\nloadEnd:\n"
+         "SetMember\n"
+         "Push \"this\"\nGetVariable\nPush \"onEnterFrame\"\n"
+         "DefineFunction \"\" () enterEnd\nPush \"root onEnterFrame\"\nTrace\nenterEnd:\n"
+         "SetMember\nEnd",
+         "",
+         {},
+         0});
+    const vexmovie::Images images = support::WriteMovie(movie);
+    WriteFile(dir / "clips.vex", images.vex);
+    WriteFile(dir / "clips.const", images.constants);
+    std::string out;
+    std::string err;
+    ASSERT_EQ(Run({(dir / "clips.vex").string(), "--frames", "3", "--extension", "Game"}, out, err),
+              0)
+        << err;
+    ExpectGolden("clip_events_run.txt", out);
 }
 
 TEST_F(VexRunTool, RefusesBadArgumentsAndInput) {
