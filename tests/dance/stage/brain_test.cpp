@@ -486,4 +486,123 @@ TEST_F(BrainTest, ComputerPostsOneRecordPerUpdate) {
     EXPECT_TRUE(PostedRecords().empty());
 }
 
+class ScriptedScorer final : public iBrainDanceScorer {
+public:
+    bool getSequencePoints(const MoveTimeline::Iterator&, float* a, float* b) const override {
+        *a = approved;
+        *b = perfect;
+        return hasPoints;
+    }
+    int32_t rightSwings() const override { return right; }
+    int32_t wrongSwings() const override { return wrong; }
+    float approvalRatio(int32_t) const override { return 0.6f; }
+
+    bool hasPoints = true;
+    float approved = 10.0f;
+    float perfect = 20.0f;
+    int32_t right = 0;
+    int32_t wrong = 0;
+};
+
+class ComputerSwingTest : public BrainTest {
+protected:
+    // Dancer 0 in combo 0 (swings up, down, out, jump) begun at 1,000 ms and
+    // completing at 5,000: the windows open every 750 ms from 2,000.
+    void SetUp() override {
+        BrainTest::SetUp();
+        MoveMan::Create(kGameTypeDance);
+        mManager = MoveMan::Get(static_cast<eDancer>(0));
+        mManager->GetTargetTimeline().AddSequenceComplete(5000);
+        mManager->GetPlayerTimeline().AddSequenceBegin(Sequence(0, static_cast<eDancer>(0)), 1000);
+        mBrain.m_lastScore = 0.0f;
+        mBrain.m_lastMaxScore = 100.0f;
+    }
+
+    // The swing signalled at song time `ms`, -1 for none; fails on more than one.
+    int SwingAt(int32_t ms) {
+        mManager->Update(ms);
+        mHost.time = static_cast<float>(ms) / 1000.0f;
+        InputFrameResults record;
+        mBrain.setSwingMove(record);
+        int swing = -1;
+        for (int i = 0; i < InputFrameResults::kSwings; ++i) {
+            if (record.mSwings[i] != 0) {
+                EXPECT_EQ(swing, -1) << "two swings at " << ms;
+                swing = i;
+            }
+        }
+        return swing;
+    }
+
+    MoveMan* mManager = nullptr;
+    cComputer mBrain{Population::tComputerInitializer{}};
+    ScriptedScorer mScorer;
+};
+
+TEST_F(ComputerSwingTest, PlanChosenFromTheScoreTheCpuAimsAt) {
+    mBrainHost.scorer = &mScorer;
+    // 4 swings, points 10 and 20 over a maximum of 100: failing lands at
+    // 0.8, approval at 1.3, perfection at 2.2.
+    const std::pair<float, int32_t> cases[] = {{0.5f, 0}, {1.4f, 1}, {5.0f, 2}};
+    for (const auto& [target, plan] : cases) {
+        mBrain.m_targetRatio = target;
+        mBrain.m_sequencePlan = 4;
+        mBrain.m_lastPlannedSwing = -1;
+        SwingAt(2100);
+        EXPECT_EQ(mBrain.m_sequencePlan, plan) << target;
+    }
+    // Without points the plan waits; without a scorer it is plan 3.
+    mScorer.hasPoints = false;
+    mBrain.m_sequencePlan = 4;
+    SwingAt(2200);
+    EXPECT_EQ(mBrain.m_sequencePlan, 4);
+    mBrainHost.scorer = nullptr;
+    SwingAt(2300);
+    EXPECT_EQ(mBrain.m_sequencePlan, 3);
+}
+
+TEST_F(ComputerSwingTest, PerfectPlanSwingsEachOpenWindowRight) {
+    mBrainHost.scorer = &mScorer;
+    mBrain.m_sequencePlan = 2;
+    EXPECT_EQ(SwingAt(1500), -1);  // no window open yet
+    EXPECT_EQ(SwingAt(2100), 0);
+    EXPECT_EQ(mBrain.m_lastPlannedSwing, 0);
+    EXPECT_EQ(SwingAt(2500), 0);  // held until the next window
+    EXPECT_EQ(SwingAt(2800), 1);
+    EXPECT_EQ(SwingAt(3600), 2);
+    EXPECT_EQ(mBrain.m_lastSequenceFrameTime, 3.6f);
+}
+
+TEST_F(ComputerSwingTest, ApprovalPlanStopsOnceTheComboIsSafe) {
+    mBrainHost.scorer = &mScorer;
+    mBrain.m_sequencePlan = 1;
+    // 1 right swing: 1 x 2 x 0.4 - 0 = 0.8 < 1, still right.
+    mScorer.right = 1;
+    EXPECT_EQ(SwingAt(2100), 0);
+    // 2 right: 1.6, no longer needed: a random swing, right only by luck.
+    mScorer.right = 2;
+    int right = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        crt::srand(seed);
+        mBrain.m_lastPlannedSwing = 0;
+        right += SwingAt(2800 + static_cast<int32_t>(seed)) == 1 ? 1 : 0;
+        EXPECT_EQ(mBrain.m_lastPlannedSwing, 1);
+    }
+    EXPECT_LT(right, 25);
+}
+
+TEST_F(ComputerSwingTest, WithoutAScorerTheSwingIsRandom) {
+    std::vector<int> seen(6, 0);
+    for (uint32_t seed = 1; seed <= 120; ++seed) {
+        crt::srand(seed);
+        mBrain.m_lastPlannedSwing = -1;
+        const int swing = SwingAt(2100 + static_cast<int32_t>(seed));
+        ASSERT_GE(swing, 0);
+        ++seen[static_cast<size_t>(swing)];
+    }
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_GT(seen[static_cast<size_t>(i)], 5) << i;
+    }
+}
+
 }  // namespace
