@@ -95,26 +95,34 @@ void cStage::createStage(const t2Vector& gridSize, const t4Vector& origin,
     }
 }
 
-void cStage::takeComputedCameras() {
-    auto cameras = std::make_unique<stagecam::tStageCameras>();
-    stagecam::ComputeGridCameras(m_cellPositions, stagecam::tGridFraming{}, *cameras);
+void cStage::takeCameras(stagecam::tStageCameras& cameras) {
     for (uint32_t y = 0; y < kMaxGrid; ++y) {
         for (uint32_t x = 0; x < kMaxGrid; ++x) {
-            m_single[y][x] = cameras->single[stagecam::SingleIndex(x, y)];
+            m_single[y][x] = cameras.single[stagecam::SingleIndex(x, y)];
         }
     }
     for (uint32_t y1 = 0; y1 < kMaxGrid; ++y1) {
         for (uint32_t x1 = 0; x1 < kMaxGrid; ++x1) {
             for (uint32_t y2 = 0; y2 < kMaxGrid; ++y2) {
                 for (uint32_t x2 = 0; x2 < kMaxGrid; ++x2) {
-                    m_pair[y1][x1][y2][x2] = cameras->pair[stagecam::PairIndex(x1, y1, x2, y2)];
+                    m_pair[y1][x1][y2][x2] = cameras.pair[stagecam::PairIndex(x1, y1, x2, y2)];
                 }
             }
         }
     }
-    m_introDuration = 1.0f;
+    m_introDuration = cameras.introDuration;
+    m_introCameras = std::move(cameras.intro);
+}
+
+void cStage::takeComputedCameras() {
+    auto cameras = std::make_unique<stagecam::tStageCameras>();
+    stagecam::ComputeGridCameras(m_cellPositions, stagecam::tGridFraming{}, *cameras);
+    // One intro camera, the one over the centre cell.
     const t2Vector centre = getDancerDefaultInitialPositionSingle();
-    m_introCameras.assign(1, m_single[TableIndex(centre.y)][TableIndex(centre.x)]);
+    cameras->intro.assign(
+        1, cameras->single[stagecam::SingleIndex(TableIndex(centre.x), TableIndex(centre.y))]);
+    cameras->introDuration = 1.0f;
+    takeCameras(*cameras);
 }
 
 stagecam::eReadResult cStage::loadCameraImage(const uint8_t* data, size_t size) {
@@ -122,24 +130,9 @@ stagecam::eReadResult cStage::loadCameraImage(const uint8_t* data, size_t size) 
     const stagecam::eReadResult result = stagecam::ReadCameraFile(data, size, *cameras);
     if (result == stagecam::eReadResult::kTooShort) {
         takeComputedCameras();
-        return result;
+    } else {
+        takeCameras(*cameras);
     }
-    for (uint32_t y = 0; y < kMaxGrid; ++y) {
-        for (uint32_t x = 0; x < kMaxGrid; ++x) {
-            m_single[y][x] = cameras->single[stagecam::SingleIndex(x, y)];
-        }
-    }
-    for (uint32_t y1 = 0; y1 < kMaxGrid; ++y1) {
-        for (uint32_t x1 = 0; x1 < kMaxGrid; ++x1) {
-            for (uint32_t y2 = 0; y2 < kMaxGrid; ++y2) {
-                for (uint32_t x2 = 0; x2 < kMaxGrid; ++x2) {
-                    m_pair[y1][x1][y2][x2] = cameras->pair[stagecam::PairIndex(x1, y1, x2, y2)];
-                }
-            }
-        }
-    }
-    m_introDuration = cameras->introDuration;
-    m_introCameras = std::move(cameras->intro);
     return result;
 }
 

@@ -116,6 +116,7 @@ private:
     // A cell's table index along one axis, kept inside the 5 x 5 tables.
     static uint32_t TableIndex(float coordinate);
     const CameraLoc& introCamera(uint32_t index) const;
+    void takeCameras(stagecam::tStageCameras& cameras);
     void takeComputedCameras();
 
     t2Vector m_initial[2];
