@@ -22,6 +22,7 @@
 #include "save_command.h"
 #include "shape_commands.h"
 #include "song_commands.h"
+#include "stagecam_command.h"
 #include "vex_commands.h"
 #include "world_commands.h"
 #include "zindle/zindle_commands.h"
@@ -70,6 +71,8 @@ constexpr Subcommand kSubcommands[] = {
     {"shape", "create shape files from recipes and list them", &shapetool::RunShapeCommand},
     {"song", "print a song folder (\"song info FOLDER\"): list entry, descriptor, chart",
      &songgen::RunSongCommand},
+    {"stagecam", "write a stage camera file from its recipe, dump one (\"stagecam dump FILE\")",
+     &stagecam::RunStageCamCommand},
     {"vex", "assemble a UI movie source into a package, print it as source, run it headless",
      &vextool::RunVexCommand},
     {"world", "build a stage world from its source, dump it, draw its plan or a shot",

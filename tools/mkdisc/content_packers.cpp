@@ -12,6 +12,7 @@
 #include "parts_source.h"
 #include "registry_source.h"
 #include "shape_recipe.h"
+#include "stagecam_recipe.h"
 #include "vex_commands.h"
 #include "source_lines.h"
 #include "world_commands.h"
@@ -74,6 +75,7 @@ constexpr SourceWriter kSourceWriters[] = {
     {".gsh.txt", nullptr, ".gsh", &WriteShapes},
     {".gfn.txt", nullptr, ".gfn", &WriteFontFromSource},
     {".world.txt", &worldgen::WriteWorldFromSource, ".big"},
+    {".cam.txt", &stagecam::WriteCamFromSource, ".cam"},
     {".vexs", nullptr, ".big", &vextool::WriteVexPackageFromSource},
 };
 

@@ -10,6 +10,7 @@
 //     ".parts-source"     a parts database (parts_source.h)
 //     ".registry-source"  an interface-registry schema (registry_source.h)
 //     ".world.txt"        a stage world, written as NAME.big (tools/worldgen)
+//     ".cam.txt"          a stage camera file, written as NAME.cam (tools/stagecam)
 //   a file named "NAME.gsh.txt" becomes the shape file NAME.gsh, written from
 //   its recipe (tools/shape; pictures it names are read beside it);
 //   a file named "NAME.gfn.txt" becomes the bitmap font NAME.gfn (font_source.h);

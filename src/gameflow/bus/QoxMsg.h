@@ -261,12 +261,23 @@ struct GroovyFeedbackMsg : QoxMsg {
     int32_t mGroovyScore = 0;  // 0..12
 };
 
-// One dancer's dance input of one update; the brains fill the 28 bytes that
-// follow the header.
+// One dancer's dance input of one update, from its brain. Every field a
+// brain leaves unset in a frame is 0.
 struct InputFrameResults : QoxMsg {
     ENCORE_QOX_MSG(InputFrameResults, kMsgInputFrameResult)
-    static constexpr int kPayloadBytes = 28;
-    uint8_t mPayload[kPayloadBytes] = {};
+    static constexpr int kSwings = 6;
+    int8_t mGroovyId = 0;          // GroovyMove id, -1 none
+    uint16_t mGroovyPosition = 0;  // packed over [-1, 1]
+    float mGroovyVelocity = 0.0f;  // cycles per second
+    uint8_t mIdle = 0;
+    uint8_t mDPadStep = 0;      // the step comes from the D-pad
+    uint8_t mDisplacement = 0;  // ePlayerMovement, 5 none
+    uint8_t mChargeTrigger = 0;
+    uint16_t mChargeAmount = 0;  // packed over [0, 1]
+    uint8_t mFlourishTrigger = 0;
+    uint8_t mSwings[kSwings] = {};  // up, down, out, jump, spin, clap: 0 or 1
+    uint8_t mDancer = 0;            // the character's peep index
+    uint8_t mStickMovement = 0;     // ePlayerMovement, 5 none
 };
 
 struct PhonemeChangeMsg : QoxMsg {

@@ -15,19 +15,10 @@
 #include <vector>
 
 #include "core/files/VKFileSystem.h"
+#include "dance/pad/GoodVibration.h"
 #include "gameflow/loadscreen/LoadScreenTransBase.h"
 
 class cFont;
-
-// One remote's rumble during the transition; the platform's rumble update
-// takes it as it is.
-struct cGoodVibration {
-    float strength = 0.0f;
-    float level = 0.0f;
-    // Drives the remote's motor from the record; the host remotes have
-    // nothing to drive, so this does nothing.
-    void update(int /*padDevice*/, bool /*on*/) {}
-};
 
 // A queued or running whole-file read for an owner.
 struct tAsyncLoadScreenInfo {
