@@ -7,6 +7,9 @@ namespace renderscene {
 
 void DrawKitBindPose();
 void DrawKitDancePose();
+// Kit in her bind pose with glitter over her top, and her shadow parts
+// drawn into a 128 × 128 texture shown in the top-left corner.
+void DrawKitGlitterShadow();
 // Releases what either Kit scene built on the machine that is ending.
 void FinishKitBindPose();
 
