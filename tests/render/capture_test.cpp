@@ -110,4 +110,28 @@ TEST(Captures, AntiAliasedGrabFillsTheUpperThenTheLowerHalf) {
     });
 }
 
+// A whole-frame grab (no size of its own) into a texture half the frame's
+// width takes every second column: the left half of the screen fills the
+// whole texture.
+TEST(Captures, WholeFrameGrabIntoAHalfWidthTextureHalves) {
+    render_test::WithManager([](cNGCGraphicsMan& man) {
+        tScreenGrabHandle grab;
+        ASSERT_GE(man.CreateScreenGrabTexture(grab, 320, 224, -1, GM_TEXFMT_COPY_R8, nullptr), 0);
+        const tTextureRecord& record = *man.TextureRecord(grab.id);
+        ASSERT_EQ(record.width, 320);
+        man.SetClearColour(GXColor{40, 0, 0, 255});
+        man.DrawFrame();  // the clear colour reaches the frame buffer
+        renderscene::UseScreenProjection();
+        renderscene::QuadStyle style;
+        renderscene::QueueColourQuad(style, 0.0f, 0.0f, 320.0f, 448.0f, 200, 0, 0, 255);
+        man.TakeScreenGrab(grab, false, static_cast<eGMDrawLayer>(22));
+        man.DrawFrame();
+        WaitForPipe(man);
+        EXPECT_EQ(TiledByte(record, 100, 100), 200) << "screen x 200";
+        EXPECT_EQ(TiledByte(record, 200, 100), 40) << "screen x 400, right of the quad";
+        EXPECT_EQ(TiledByte(record, 150, 200), 200) << "screen (300, 400)";
+        man.RemoveScreenGrabTexture(grab);
+    });
+}
+
 }  // namespace
