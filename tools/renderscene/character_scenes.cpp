@@ -92,23 +92,6 @@ bool BuildKit(KitScene& kit) {
     return kit.model.compile(keys, kit.textures, true);
 }
 
-void PoseBind(KitScene& kit) {
-    // The bind pose: every bone at its rest translation and rotation.
-    for (int p = 0; p < kit.model.partCount(); ++p) {
-        const cAnimModel::tModelPart& entry = kit.model.part(p);
-        for (int j = 0; j < entry.boneCount; ++j) {
-            const tMdfBone& bone = entry.bones[j];
-            const auto b = static_cast<size_t>(entry.firstBone + j);
-            kit.model.mLocalTranslations[b] = t4Vector(
-                bone.bindTranslation[0], bone.bindTranslation[1], bone.bindTranslation[2], 1.0f);
-            kit.model.mLocalRotations[b] = kit.model.mBindRotations[b];
-        }
-    }
-    const tPose root = tPose::Identity;
-    kit.model.transform(&root, 1, ~uint64_t{0});
-    kit.model.buildSkelMatrices();
-}
-
 // A groovy clip 0.3 s in, blended with the pop idle 0.6 s in at half its
 // weight on the same priority (a third of the pose).
 bool PoseDance(KitScene& kit) {
@@ -233,7 +216,7 @@ void DrawKit(bool dance, bool glitter) {
                 return;
             }
         } else {
-            PoseBind(*gKit);
+            PoseBind(gKit->model);
         }
         man.setEffectTexMap(kStageRampSlot, AddTexture("ramp", 255, 255, 255, true));
         if (glitter) {
@@ -297,6 +280,23 @@ void DrawKit(bool dance, bool glitter) {
 }
 
 }  // namespace
+
+void PoseBind(cAnimModel& model) {
+    // The bind pose: every bone at its rest translation and rotation.
+    for (int p = 0; p < model.partCount(); ++p) {
+        const cAnimModel::tModelPart& entry = model.part(p);
+        for (int j = 0; j < entry.boneCount; ++j) {
+            const tMdfBone& bone = entry.bones[j];
+            const auto b = static_cast<size_t>(entry.firstBone + j);
+            model.mLocalTranslations[b] = t4Vector(bone.bindTranslation[0], bone.bindTranslation[1],
+                                                   bone.bindTranslation[2], 1.0f);
+            model.mLocalRotations[b] = model.mBindRotations[b];
+        }
+    }
+    const tPose root = tPose::Identity;
+    model.transform(&root, 1, ~uint64_t{0});
+    model.buildSkelMatrices();
+}
 
 void DrawKitBindPose() {
     DrawKit(false, false);

@@ -3,7 +3,13 @@
 // Scenes of the skinned characters: the demo disc's figure in its bind pose
 // and posed by two blended dance clips of the demo disc's girl bank.
 
+class cAnimModel;
+
 namespace renderscene {
+
+// Poses a compiled model in its bind pose through the whole skeleton pass
+// (local poses, world poses, skeleton matrices).
+void PoseBind(cAnimModel& model);
 
 void DrawKitBindPose();
 void DrawKitDancePose();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "character_scenes.h"
 #include "characters/model/AnimModel.h"
 #include "core/math/Vector2.h"
 #include "core/memory/MemorySystem.h"
@@ -125,24 +126,6 @@ bool BuildCharacters(cNGCGraphicsMan& man, Characters& cast) {
     return true;
 }
 
-// The bind pose through the whole skeleton pass: local poses, world poses
-// and skeleton matrices.
-void PoseCharacter(cAnimModel& model) {
-    for (int p = 0; p < model.partCount(); ++p) {
-        const cAnimModel::tModelPart& entry = model.part(p);
-        for (int j = 0; j < entry.boneCount; ++j) {
-            const tMdfBone& bone = entry.bones[j];
-            const auto b = static_cast<size_t>(entry.firstBone + j);
-            model.mLocalTranslations[b] = t4Vector(bone.bindTranslation[0], bone.bindTranslation[1],
-                                                   bone.bindTranslation[2], 1.0f);
-            model.mLocalRotations[b] = model.mBindRotations[b];
-        }
-    }
-    const tPose root = tPose::Identity;
-    model.transform(&root, 1, ~uint64_t{0});
-    model.buildSkelMatrices();
-}
-
 // The camera looks along +z at the characters, 220 units away.
 t4Matrix CameraView() {
     t4Matrix view = t4mat::Identity;
@@ -237,7 +220,7 @@ void GameFrame(benchmark::State& state) {
             }
             const auto begin = Clock::now();
             for (auto& model : cast->models) {
-                PoseCharacter(*model);
+                renderscene::PoseBind(*model);
             }
             const auto posed = Clock::now();
             double skinned = 0;
