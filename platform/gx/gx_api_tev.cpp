@@ -175,6 +175,7 @@ void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel selection) {
 
 void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel selection) {
     const ApiCall tick;
+    host::gx::LogCall(host::gx::LoggedCall::SetTevKAlphaSel, stage, selection);
     if (stage >= GX_MAX_TEVSTAGE)
         return;
     uint32_t& word = Ctx().konstSelect[stage / 2];

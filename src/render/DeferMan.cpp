@@ -472,6 +472,13 @@ void cDeferMan::CopyToTexture(int texture, int second) {
     man.CopyEfbToTexture(texture, true);
     man.PopDrawState();
     GXPixModeSync();
+    // The copy clears depth with compare off, behind the draw-state cache:
+    // program the loaded entry again, or the next element of that same
+    // state draws without its depth test.
+    const int loaded = gDrawStateMan.LoadedIndex();
+    if (loaded >= 0) {
+        gDrawStateMan.LoadDrawState(loaded, true);
+    }
 }
 
 void cDeferMan::PerVertexColorModeSet(int mode) {

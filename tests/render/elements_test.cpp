@@ -708,6 +708,45 @@ TEST(Elements, TexRegisterColourReachesThePixelsThroughTheMultiplyingShaders) {
     });
 }
 
+// The Belin kernel selects konst alpha on stages 4 and 5 and the streak
+// kernel on stages 0-5; both hand every stage they touched back its
+// constant-1 selection (0), which the other shaders rely on.
+TEST(Elements, BelinAndStreakPutTheKonstAlphaSelectionsBack) {
+    render_test::WithManager([](cNGCGraphicsMan&) {
+        struct Case {
+            const char* name;
+            tDeferredElement* element;
+            int firstStage, lastStage;
+        };
+        tBelinElement belin;
+        gDeferMan.FillHeader(belin, gShaderMan.mBelin, -1);
+        belin.mIntensity = 200;
+        tStreakKernelElement streak;
+        gDeferMan.FillHeader(streak, 0, -1);
+        streak.mCount = 6;
+        for (const Case& c : {Case{"Belin", &belin, 4, 5}, Case{"streak", &streak, 0, 5}}) {
+            host::gx::EnableCallLog(true);
+            c.element->Render();
+            uint32_t last[16];
+            bool selected[16] = {};
+            for (uint32_t& value : last) {
+                value = 99;
+            }
+            for (const auto& call : render_test::Calls(LoggedCall::SetTevKAlphaSel)) {
+                ASSERT_LT(call.args[0], 16u);
+                selected[call.args[0]] = selected[call.args[0]] || call.args[1] != 0;
+                last[call.args[0]] = call.args[1];
+            }
+            host::gx::EnableCallLog(false);
+            for (int stage = 0; stage < 16; ++stage) {
+                const bool touched = stage >= c.firstStage && stage <= c.lastStage;
+                EXPECT_EQ(selected[stage], touched) << c.name << " stage " << stage;
+                EXPECT_EQ(last[stage], touched ? 0u : 99u) << c.name << " stage " << stage;
+            }
+        }
+    });
+}
+
 TEST(Elements, MovieElementRendersThroughItsPlayer) {
     struct Player : MoviePlayer {
         int frames = 0;

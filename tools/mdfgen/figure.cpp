@@ -218,8 +218,17 @@ bool BuildFigure(const std::string& text, Figure& figure, std::string* error) {
             PartState state;
             state.figurePart.geometry = geometry;
             state.figurePart.part.partId = static_cast<int8_t>(id);
-            state.figurePart.part.materials.push_back(Material{{material, "", "", "", ""}, 1.0f});
-            state.geoMorph = (words >> option) && option == "geomorph";
+            Material tags{{material, "", "", "", ""}, 1.0f};
+            while (words >> option) {
+                if (option == "geomorph") {
+                    state.geoMorph = true;
+                } else if (option == "glitter" && (words >> option) && option.size() <= 4) {
+                    tags.tags[4] = option;
+                } else {
+                    return fail("a part's options are geomorph and glitter TAG");
+                }
+            }
+            state.figurePart.part.materials.push_back(tags);
             parts.push_back(std::move(state));
         } else if (keyword == "bone") {
             if (parts.empty()) {

@@ -6,10 +6,12 @@
 // target on the parts that ask for them.
 //
 //   figure NAME                      the character (names the disc archive)
-//   part ID GEOMETRY MATERIAL [geomorph]
+//   part ID GEOMETRY MATERIAL [geomorph] [glitter TAG]
 //                                    starts a part: its id, its geometry name
 //                                    (the archive member GEOMETRY.mnf) and the
-//                                    texture tag of its material
+//                                    texture tag of its material; "glitter"
+//                                    gives the material's glitter-texture tag
+//                                    ("env" and a digit: that texture slot)
 //   bone NAME PARENT X Y Z [W H D [blend]]
 //                                    a bone of the current part, PARENT a bone
 //                                    of this or an earlier part ("-" for a

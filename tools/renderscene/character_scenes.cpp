@@ -23,12 +23,17 @@ namespace renderscene {
 namespace {
 
 constexpr int kShaderPlayerQOX = 13;
+constexpr int kShaderPlayerQOXGlittering = 14;
 constexpr int kStageRampSlot = 17;  // the ramp of stage 0
+constexpr int kGlitterSlot = 3;     // the effect texture the glitter scrolls
+constexpr int kShadowSize = 128;
 
 struct KitScene {
     std::vector<std::unique_ptr<tMdfPart>> parts;
     cAnimModel model;
     int32_t textures[4] = {-1, -1, -1, -1};
+    // The glitter scene's shadow texture.
+    int shadowTarget = -1;
     // The dance scene's animation: the girl bank as mkdisc writes it.
     std::vector<uint8_t> girlBank;
     std::unique_ptr<cAnimDataBase> database;
@@ -85,23 +90,6 @@ bool BuildKit(KitScene& kit) {
         kit.model.addModelPart(0, &part->header, 0.0f, 0);
     }
     return kit.model.compile(keys, kit.textures, true);
-}
-
-void PoseBind(KitScene& kit) {
-    // The bind pose: every bone at its rest translation and rotation.
-    for (int p = 0; p < kit.model.partCount(); ++p) {
-        const cAnimModel::tModelPart& entry = kit.model.part(p);
-        for (int j = 0; j < entry.boneCount; ++j) {
-            const tMdfBone& bone = entry.bones[j];
-            const auto b = static_cast<size_t>(entry.firstBone + j);
-            kit.model.mLocalTranslations[b] = t4Vector(
-                bone.bindTranslation[0], bone.bindTranslation[1], bone.bindTranslation[2], 1.0f);
-            kit.model.mLocalRotations[b] = kit.model.mBindRotations[b];
-        }
-    }
-    const tPose root = tPose::Identity;
-    kit.model.transform(&root, 1, ~uint64_t{0});
-    kit.model.buildSkelMatrices();
 }
 
 // A groovy clip 0.3 s in, blended with the pop idle 0.6 s in at half its
@@ -162,7 +150,60 @@ void ReleaseDance(KitScene& kit) {
     }
 }
 
-void DrawKit(bool dance) {
+// Sparse sparkles: an 8-bit texture of 32 × 32 texels, bright on a few.
+int AddGlitterTexture() {
+    constexpr int kSize = 32;
+    auto* texels = static_cast<uint8_t*>(operator new[](kSize* kSize, 0, 32));
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const bool sparkle = (x * 7 + y * 13) % 23 == 0 && (x + 3 * y) % 3 == 0;
+            texels[((y / 4) * (kSize / 8) + x / 8) * 32 + (y % 4) * 8 + x % 8] =
+                sparkle ? uint8_t{255} : uint8_t{0};
+        }
+    }
+    return TheGraphicsMan->AddTexture(reinterpret_cast<const char*>(texels), "glitter", kSize,
+                                      kSize, 0, GM_TEXFMT_I8, GM_CLUT_NONE, nullptr,
+                                      GM_TEXLOCK_NONE, true, true, -1);
+}
+
+// Her shadow parts into the shadow texture, seen from a light in front of
+// her and above: an orthographic view of 220 units across, looking down at
+// 40 degrees. While the target is locked the blended matrices take one
+// cache entry each.
+void CaptureShadow(KitScene& kit) {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.RenderTextureLock(kit.shadowTarget, false);
+    man.RenderTextureClear(kit.shadowTarget, tARGB(0.0f, 0.0f, 0.0f, 1.0f));
+    constexpr float kScale = 1.0f / 110.0f;
+    constexpr float kCos = 0.76604444f;  // 40 degrees
+    constexpr float kSin = 0.64278761f;
+    // The target's projection puts y = -1 on its top row: up is -y here.
+    t4Matrix light = t4mat::Identity;
+    light.m[0][0] = -kScale;
+    light.m[1][1] = -kCos * kScale;
+    light.m[1][2] = kSin;
+    light.m[2][1] = -kSin * kScale;
+    light.m[2][2] = -kCos;
+    light.m[3][1] = 85.0f * kCos * kScale;
+    light.m[3][2] = 1000.0f - 85.0f * kSin;
+    man.PushView();
+    man.SetView(light);
+    man.PushDrawState();
+    // Parts in front of the light test depth like the lit character does.
+    man.SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
+    DS_SET(*man.CurrentDrawState(), 1, ABLEND, 1u);
+    tAnimModelRenderPart records[cAnimModel::kMaxRenderParts];
+    const int count =
+        kit.model.buildRenderPartList(0, records, cAnimModel::kMaxRenderParts, nullptr, 0, 0);
+    for (int k = 0; k < count; ++k) {
+        man.DrawCharShadowModel(&records[k], 0.6f);
+    }
+    man.PopDrawState();
+    man.PopView();
+    man.RenderTextureUnlock();
+}
+
+void DrawKit(bool dance, bool glitter) {
     cNGCGraphicsMan& man = *TheGraphicsMan;
     man.SetScreenClearColour(tRGB{0.1f, 0.1f, 0.2f});
     if (gKit == nullptr) {
@@ -175,9 +216,14 @@ void DrawKit(bool dance) {
                 return;
             }
         } else {
-            PoseBind(*gKit);
+            PoseBind(gKit->model);
         }
         man.setEffectTexMap(kStageRampSlot, AddTexture("ramp", 255, 255, 255, true));
+        if (glitter) {
+            man.setEffectTexMap(kGlitterSlot, AddGlitterTexture());
+            gKit->shadowTarget =
+                man.RenderTextureCreate(kShadowSize, kShadowSize, GM_TEXFMT_COPY_R8, 0);
+        }
         man.mCelStageLight = [](cNGCGraphicsMan::tCelLight& light) {
             light.colour[0] = 1.0f;
             light.colour[1] = 0.95f;
@@ -189,6 +235,9 @@ void DrawKit(bool dance) {
     }
     if (gKit->model.totalBones() == 0) {
         return;
+    }
+    if (gKit->shadowTarget >= 0) {
+        CaptureShadow(*gKit);
     }
     // The camera looks along +z; the figure, facing +z, is turned to face it
     // and stands 220 units away with her middle at the centre.
@@ -211,17 +260,54 @@ void DrawKit(bool dance) {
         man.DrawCharModel(&records[k], kShaderPlayerQOX, false, 1.0f, t4Vector(1, 1, 1, 1));
         man.PopDrawState();
     }
+    if (glitter) {
+        // The sparkles go over the lit parts: added, depth-tested against
+        // them without writing depth, at game frame 120 of their scroll.
+        man.mGameFrame = 120;
+        DS_SET(state, 2, LAYER, 7u);
+        DS_SET(state, 1, ABLEND, 2u);
+        DS_SET(state, 1, ZWRITE, 1u);  // set: no depth writes
+        man.SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
+        for (int k = 0; k < count; ++k) {
+            man.PushDrawState();
+            man.DrawCharModel(&records[k], kShaderPlayerQOXGlittering, false, 1.0f,
+                              t4Vector(1, 1, 1, 1));
+            man.PopDrawState();
+        }
+        man.BlitTexture(gKit->shadowTarget, 1.0f, 16.0f, 16.0f, static_cast<eGMDrawLayer>(14));
+    }
     man.PopDrawState();
 }
 
 }  // namespace
 
+void PoseBind(cAnimModel& model) {
+    // The bind pose: every bone at its rest translation and rotation.
+    for (int p = 0; p < model.partCount(); ++p) {
+        const cAnimModel::tModelPart& entry = model.part(p);
+        for (int j = 0; j < entry.boneCount; ++j) {
+            const tMdfBone& bone = entry.bones[j];
+            const auto b = static_cast<size_t>(entry.firstBone + j);
+            model.mLocalTranslations[b] = t4Vector(bone.bindTranslation[0], bone.bindTranslation[1],
+                                                   bone.bindTranslation[2], 1.0f);
+            model.mLocalRotations[b] = model.mBindRotations[b];
+        }
+    }
+    const tPose root = tPose::Identity;
+    model.transform(&root, 1, ~uint64_t{0});
+    model.buildSkelMatrices();
+}
+
 void DrawKitBindPose() {
-    DrawKit(false);
+    DrawKit(false, false);
 }
 
 void DrawKitDancePose() {
-    DrawKit(true);
+    DrawKit(true, false);
+}
+
+void DrawKitGlitterShadow() {
+    DrawKit(false, true);
 }
 
 void FinishKitBindPose() {

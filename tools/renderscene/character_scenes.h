@@ -3,10 +3,19 @@
 // Scenes of the skinned characters: the demo disc's figure in its bind pose
 // and posed by two blended dance clips of the demo disc's girl bank.
 
+class cAnimModel;
+
 namespace renderscene {
+
+// Poses a compiled model in its bind pose through the whole skeleton pass
+// (local poses, world poses, skeleton matrices).
+void PoseBind(cAnimModel& model);
 
 void DrawKitBindPose();
 void DrawKitDancePose();
+// Kit in her bind pose with glitter over her top, and her shadow parts
+// drawn into a 128 × 128 texture shown in the top-left corner.
+void DrawKitGlitterShadow();
 // Releases what either Kit scene built on the machine that is ending.
 void FinishKitBindPose();
 

@@ -86,7 +86,7 @@ void QueueColourQuad(const QuadStyle& style, float x, float y, float w, float h,
             const float xs[4] = {x, x + w, x + w, x};
             const float ys[4] = {y, y, y + h, y + h};
             for (int v = 0; v < 4; ++v) {
-                GXPosition3f32(xs[v], ys[v], 0.0f);
+                GXPosition3f32(xs[v], ys[v], style.depth);
                 GXColor4u8(r, g, b, a);
             }
             GXEnd();

@@ -16,10 +16,11 @@ struct QuadStyle {
     int textureId = -1;      // slot 0; -1 none
     uint32_t alphaTest = 3;  // ATEST (3: alpha above the reference passes)
     uint32_t clamp = 0;      // slot 0's CLAMP bits (3: clamp both directions)
+    float depth = 0.0f;      // view-space z of a colour quad (0 the near plane)
 };
 
-// Screen pixels, origin top left, on the near plane: stacking comes from
-// the layers and the sort alone.
+// Screen pixels, origin top left, at the style's depth (by default on the
+// near plane, where stacking comes from the layers and the sort alone).
 void QueueColourQuad(const QuadStyle& style, float x, float y, float w, float h, uint8_t r,
                      uint8_t g, uint8_t b, uint8_t a);
 

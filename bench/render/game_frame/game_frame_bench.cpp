@@ -1,21 +1,27 @@
 // A loaded game frame through DrawFrame at 640 × 448: a stage of 120 world
 // instances of 21 textured quads each (5,040 triangles) through RenderModel,
-// two of the demo disc's 85-bone Kits through DrawCharModel, 40 sprites and
-// 200 glyphs, plain and anti-aliased, on one raster thread and on the host's
-// default count. Reports frames per second, the factor of the 60 frames per
-// second the game needs, and the share of the frame spent queueing it (the
-// CPU's part, outside the host GX: matrices, skinning records, the queue).
+// two of the demo disc's 85-bone Kits each posed, skinned and drawn in three
+// passes and again as her floor reflection, 40 sprites and 200 glyphs, plain
+// and anti-aliased, on one raster thread and on the host's default count.
+// Reports frames per second, the factor of the 60 frames per second the game
+// needs, and the share of the frame the game's own code takes outside the
+// host GX: skeleton matrices, skinning records (the blended matrices of
+// buildRenderPartList) and building the queue (every draw call up to
+// DrawFrame), each also on its own.
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "character_scenes.h"
+#include "characters/model/AnimModel.h"
 #include "core/math/Vector2.h"
 #include "core/memory/MemorySystem.h"
+#include "figure_archives.h"
 #include "font_writer.h"
 #include "gx/raster_workers.h"
 #include "host/machine.h"
@@ -33,6 +39,18 @@ namespace {
 
 constexpr int kInstances = 120;
 constexpr int kQuadsPerInstance = 21;
+constexpr int kCharacters = 2;
+constexpr int kShaderPlayerQOX = 13;
+constexpr int kShaderPlayerQOXReflection = 15;
+// The passes the characters' lists are spread over, as a costumed
+// character's opaque, hair and blended lists are.
+constexpr int kPasses[3] = {0, 2, 6};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 int AddPanelTexture(cNGCGraphicsMan& man) {
     auto* texels = static_cast<uint8_t*>(operator new[](64 * 64 * 2, 0, 32));
@@ -43,6 +61,79 @@ int AddPanelTexture(cNGCGraphicsMan& man) {
     return man.AddTexture(reinterpret_cast<const char*>(texels), "stage", 64, 64, 0,
                           GM_TEXFMT_RGB565, GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, false, false,
                           -1);
+}
+
+// An RGBA8 texture of 8 × 4 texels in one colour.
+int AddFlatTexture(cNGCGraphicsMan& man, uint8_t r, uint8_t g, uint8_t b) {
+    auto* texels = static_cast<uint8_t*>(operator new[](8 * 4 * 4, 0, 32));
+    for (int i = 0; i < 32; ++i) {
+        texels[(i / 16) * 64 + (i % 16) * 2] = 255;
+        texels[(i / 16) * 64 + (i % 16) * 2 + 1] = r;
+        texels[(i / 16) * 64 + 32 + (i % 16) * 2] = g;
+        texels[(i / 16) * 64 + 32 + (i % 16) * 2 + 1] = b;
+    }
+    DCStoreRange(texels, 8 * 4 * 4);
+    return man.AddTexture(reinterpret_cast<const char*>(texels), "kit", 8, 4, 0, GM_TEXFMT_RGBA8,
+                          GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, false, false, -1);
+}
+
+// The characters: Kit's archive members as mkdisc writes them, shared by
+// both models, her display lists spread over three passes.
+struct Characters {
+    std::vector<std::unique_ptr<tMdfPart>> parts;
+    std::vector<std::unique_ptr<cAnimModel>> models;
+    int32_t textures[4] = {-1, -1, -1, -1};
+    uint32_t passes = 0;  // a bit for each pass her lists use
+};
+
+bool BuildCharacters(cNGCGraphicsMan& man, Characters& cast) {
+    mdfgen::Figure figure;
+    if (!mdfgen::ReadFigure(std::string(ENCORE_SOURCE_DIR) + "/content/char/kit/figure.txt", figure,
+                            nullptr) ||
+        !mdfgen::LoadFigureParts(figure, cast.parts)) {
+        return false;
+    }
+    const uint8_t colours[4][3] = {{230, 90, 150}, {240, 200, 170}, {60, 80, 200}, {250, 250, 250}};
+    const char* tags[4] = {"body", "head", "legs", "shoe"};
+    int32_t keys[4];
+    for (int t = 0; t < 4; ++t) {
+        cast.textures[t] = AddFlatTexture(man, colours[t][0], colours[t][1], colours[t][2]);
+        keys[t] = static_cast<int32_t>(mdfgen::TagCode(tags[t]));
+    }
+    for (int c = 0; c < kCharacters; ++c) {
+        auto model = std::make_unique<cAnimModel>();
+        model->init(static_cast<int>(cast.parts.size()) + 1);
+        for (auto& part : cast.parts) {
+            model->addModelPart(0, &part->header, 0.0f, 0);
+        }
+        if (!model->compile(keys, cast.textures, true) || model->totalBones() != 85) {
+            return false;
+        }
+        cast.models.push_back(std::move(model));
+    }
+    // One list a mesh group: the figure's lists, counted over all its
+    // parts, take the three passes in turn.
+    int list = 0;
+    for (auto& part : cast.parts) {
+        tMdfModelHeader& h = part->header;
+        for (int32_t k = 0; k < h.displayListCount; ++k, ++list) {
+            uint32_t& flags = h.displayLists[k].flags;
+            flags &= ~(mdf::kDrawPassMask << mdf::kDrawPassShift);
+            flags |= static_cast<uint32_t>(kPasses[list % 3]) << mdf::kDrawPassShift;
+            cast.passes |= 1u << h.displayLists[k].Pass();
+        }
+    }
+    return true;
+}
+
+// The camera looks along +z at the characters, 220 units away.
+t4Matrix CameraView() {
+    t4Matrix view = t4mat::Identity;
+    view.m[0][0] = -1.0f;
+    view.m[2][2] = -1.0f;
+    view.m[3][1] = -85.0f;
+    view.m[3][2] = 220.0f;
+    return view;
 }
 
 // 120 instances on a 12 × 10 grid, each a fan of 21 squares spread along
@@ -90,8 +181,14 @@ void GameFrame(benchmark::State& state) {
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     double seconds = 0;
+    double matrices = 0;
+    double skinning = 0;
     double queueing = 0;
     uint32_t refused = 0;
+    int litElements = 0;
+    int passes = 0;
+    int bones = 0;
+    bool built = true;
     host::Run(config, [&] {
         cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
         if (antiAliased) {
@@ -101,20 +198,64 @@ void GameFrame(benchmark::State& state) {
                                             static_cast<int>(image.size()), 0);
         const int texture = AddPanelTexture(*man);
         const auto stage = BuildStage(texture);
+        auto cast = std::make_unique<Characters>();
+        built = BuildCharacters(*man, *cast);
+        passes = std::popcount(cast->passes);
+        bones = built ? cast->models[0]->totalBones() : 0;
         const char line[] = "Sing along tonight with all of your friends";  // 43 characters
+        const t4Matrix view = CameraView();
+        // The floor reflection: the same view of the world mirrored in y = 0.
+        t4Matrix mirrored = view;
+        for (int c = 0; c < 4; ++c) {
+            mirrored.m[1][c] = -mirrored.m[1][c];
+        }
+        tAnimModelRenderPart records[cAnimModel::kMaxRenderParts];
         for (auto _ : state) {
-            const auto start = std::chrono::steady_clock::now();
+            if (!built) {
+                break;
+            }
+            const auto start = Clock::now();
             while (!man->IsRenderReady()) {
                 VIWaitForRetrace();
             }
-            const auto begin = std::chrono::steady_clock::now();
-            // Two Kits (the scene sets the camera the stage is seen from).
-            renderscene::DrawKitBindPose();
-            renderscene::DrawKitBindPose();
+            const auto begin = Clock::now();
+            for (auto& model : cast->models) {
+                renderscene::PoseBind(*model);
+            }
+            const auto posed = Clock::now();
+            double skinned = 0;
+            man->SetViewportPerspective(0.7f, 10.0f, 2000.0f, 640.0f / 448.0f);
+            man->PushDrawState();
+            sDrawState& drawState = *man->CurrentDrawState();
+            DS_SET(drawState, 2, LAYER, static_cast<uint32_t>(GM_LAYER_WORLD));
+            DS_SET(drawState, 2, ALPHASORTKEY, 100u);
+            const int before = gDeferMan.LayerCount(GM_LAYER_WORLD);
+            for (int c = 0; c < kCharacters; ++c) {
+                cAnimModel& model = *cast->models[static_cast<size_t>(c)];
+                for (const bool reflection : {true, false}) {
+                    t4Matrix placed = reflection ? mirrored : view;
+                    placed.m[3][0] += c == 0 ? -60.0f : 60.0f;
+                    man->SetView(placed);
+                    const auto skinStart = Clock::now();
+                    const int count = model.buildRenderPartList(
+                        0, records, cAnimModel::kMaxRenderParts, nullptr, 0, 0);
+                    skinned += Seconds(skinStart, Clock::now());
+                    for (int k = 0; k < count; ++k) {
+                        man->PushDrawState();
+                        man->DrawCharModel(
+                            &records[k], reflection ? kShaderPlayerQOXReflection : kShaderPlayerQOX,
+                            false, 1.0f, t4Vector(1, 1, 1, 1));
+                        man->PopDrawState();
+                    }
+                }
+            }
+            litElements = gDeferMan.LayerCount(GM_LAYER_WORLD) - before;
+            man->PopDrawState();
+            man->SetView(view);
+            man->PushDrawState();
             for (const auto& model : stage) {
                 man->RenderModel(&model->m_instance, nullptr, nullptr, 0);
             }
-            man->PushDrawState();
             man->SetTexture(texture, 0);
             for (int s = 0; s < 40; ++s) {
                 const t4Vector centre(static_cast<float>(s % 10) * 40.0f - 180.0f,
@@ -129,26 +270,39 @@ void GameFrame(benchmark::State& state) {
                 font->text(pos, line);  // 40 glyphs and the spaces'
             }
             man->PopDrawState();
-            const auto queued = std::chrono::steady_clock::now();
+            const auto queued = Clock::now();
             man->DrawFrame();
             while (!man->IsRenderIdle()) {
                 VIWaitForRetrace();
             }
-            const auto end = std::chrono::steady_clock::now();
-            seconds += std::chrono::duration<double>(end - start).count();
-            queueing += std::chrono::duration<double>(queued - begin).count();
+            const auto end = Clock::now();
+            seconds += Seconds(start, end);
+            matrices += Seconds(begin, posed);
+            skinning += skinned;
+            queueing += Seconds(posed, queued) - skinned;
         }
         refused = tDeferredElement::mListRefused + gDeferMan.mLayerRefused +
                   tDeferredElement::mPoolRefused;
-        renderscene::FinishKitBindPose();
+        cast.reset();
         font.reset();
         return 0;
     });
+    if (!built) {
+        state.SkipWithError("Kit's figure did not build");
+        return;
+    }
     gx::SetRasterThreads(0);
     const double fps = seconds > 0 ? static_cast<double>(state.iterations()) / seconds : 0;
     state.counters["frames_per_second"] = fps;
     state.counters["factor_of_60fps"] = fps / 60.0;
-    state.counters["queue_share"] = seconds > 0 ? queueing / seconds : 0;
+    const auto share = [seconds](double part) { return seconds > 0 ? part / seconds : 0; };
+    state.counters["outside_gx_share"] = share(matrices + skinning + queueing);
+    state.counters["matrices_share"] = share(matrices);
+    state.counters["skinning_share"] = share(skinning);
+    state.counters["queue_share"] = share(queueing);
+    state.counters["lit_elements"] = litElements;
+    state.counters["passes_per_character"] = passes;
+    state.counters["bones_per_character"] = bones;
     state.counters["refused"] = refused;
 }
 // Arguments: raster threads (1, or 0 for the host's default), anti-aliased.

@@ -33,6 +33,7 @@ enum class LoggedCall : uint16_t {
     CallDisplayList,
     CopyDisp,
     CopyTex,
+    SetTevKAlphaSel,
 };
 
 struct LoggedCallEntry {

@@ -8,6 +8,7 @@
 
 #include "characters/model/AnimModel.h"
 #include "core/files/ByteOrder.h"
+#include "host/gx_call_log.h"
 #include "mdf_writer.h"
 #include "model_fixture.h"
 #include "render/CharacterElements.h"
@@ -229,6 +230,57 @@ TEST(ModelDraw, MorphTargetsMoveListedVerticesAboveTheThreshold) {
             EXPECT_EQ(PositionOf(h, 1, 2), 300) << c.weight;
         }
         gDeferMan.Reset();
+    });
+}
+
+// Two pass-0 lists, only the first with a glitter texture ("env0": slot 0
+// of the texture table): the glittering pass draws the first alone and
+// puts its glitter texture on map 5; the plain pass draws both.
+TEST(ModelDraw, GlitteringPassSkipsListsWithoutAGlitterTexture) {
+    WithManager([](cNGCGraphicsMan& man) {
+        mdfgen::Part source = SimplePart(0, Chain({"root"}));
+        source.materials[0].tags[4] = "env0";
+        source.materials.push_back(mdfgen::Material{{"body", "", "", "", ""}, 1.0f});
+        source.groups[0].lists.push_back(mdfgen::DisplayList{{0x99, 0x00, 0x00}, 1, 0});
+        DrawnModel drawn;
+        drawn.part = Load(source);
+        drawn.model = model_test::Compile({drawn.part.get()});
+        drawn.model->buildSkelMatrices();
+        ASSERT_EQ(drawn.model->buildRenderPartList(0, drawn.records, 32, nullptr, 0, 0), 1);
+        const tMdfModelHeader& h = *drawn.records[0].header;
+        ASSERT_EQ(h.displayLists[0].slots[4], 0);
+        ASSERT_EQ(h.displayLists[1].slots[4], -1);
+        uint8_t texels[32] = {};
+        const int32_t table[1] = {man.AddTexture(reinterpret_cast<const char*>(texels), "sparkle",
+                                                 8, 4, 0, GM_TEXFMT_I8, GM_CLUT_NONE, nullptr,
+                                                 GM_TEXLOCK_NONE, true, true, -1)};
+        drawn.records[0].textureTable = table;
+
+        struct Case {
+            int shader;
+            size_t lists;
+            bool glitterMap;
+        };
+        for (const Case c : {Case{14, 1, true}, Case{13, 2, false}}) {
+            DS_SET(*man.CurrentDrawState(), 2, LAYER, 5u);
+            man.PushDrawState();
+            man.DrawCharModel(&drawn.records[0], c.shader, false, 1.0f, t4Vector(1, 1, 1, 1));
+            man.PopDrawState();
+            const std::vector<tCharacterLitElement*> lit = LitElements(5);
+            ASSERT_EQ(lit.size(), 1u) << c.shader;
+            host::gx::EnableCallLog(true);
+            lit[0]->Render();
+            size_t lists = 0;
+            bool map5 = false;
+            for (const auto& call : host::gx::CallLog()) {
+                lists += call.call == host::gx::LoggedCall::CallDisplayList ? 1 : 0;
+                map5 = map5 || (call.call == host::gx::LoggedCall::LoadTexObj && call.args[0] == 5);
+            }
+            host::gx::EnableCallLog(false);
+            EXPECT_EQ(lists, c.lists) << "shader " << c.shader;
+            EXPECT_EQ(map5, c.glitterMap) << "shader " << c.shader;
+            gDeferMan.Reset();
+        }
     });
 }
 
