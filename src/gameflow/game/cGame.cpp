@@ -16,6 +16,7 @@
 #include "gameflow/game/cMissionControl.h"
 #include "gameflow/game/cMissionLoadScreenHelper.h"
 #include "gameflow/game/game_population.h"
+#include "gameflow/game/game_service_links.h"
 #include "gameflow/game/game_standins.h"
 #include "gameflow/game/kBE_StagesName.h"
 #include "gameflow/kvt_app.h"
@@ -120,6 +121,7 @@ void cGame::load() {
     m_overlayCreated = true;
     tLoadStat::printLoadStat("cOverlayModule");
 
+    InstallHudGame();
     m_hud = new cHUDMan(kHudPlayers);
     m_worldArchive = new cBigFile();
 
@@ -318,6 +320,7 @@ void cGame::purge() {
     m_viewsCreated = false;
     delete m_hud;
     m_hud = nullptr;
+    RemoveHudGame();
     if (m_overlayCreated) {
         GameStandIns().PurgeOverlay();
         m_overlayCreated = false;

@@ -6,6 +6,7 @@
 #include "audio/game/cQoxAudio.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cMissionControl.h"
+#include "gameflow/game/game_service_links.h"
 #include "gameflow/game/iGameEvent.h"
 
 cGameFlowMan* cGameFlowMan::instance = nullptr;
@@ -13,6 +14,7 @@ cGameFlowMan* cGameFlowMan::instance = nullptr;
 cGameFlowMan* cGameFlowMan::get() {
     if (instance == nullptr) {
         instance = new cGameFlowMan();
+        InstallAnimGameEventSource();
     }
     return instance;
 }

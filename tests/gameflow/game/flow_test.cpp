@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "characters/anim/anim_game_event.h"
 #include "game_fakes.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/cMissionControl.h"
+#include "gameflow/game/game_service_links.h"
+#include "hud/hud_services.h"
 
 namespace game_test {
 namespace {
@@ -142,6 +145,31 @@ TEST_F(FlowTest, AReplayKeepsThePopulationAndANinthEventIsRefused) {
     cGameFlowMan::get()->start();
     EXPECT_EQ(cGameFlowMan::get()->getCurrentEvent(), replay);
     EXPECT_EQ(fakes.population.mResets, 0);
+}
+
+TEST_F(FlowTest, TheAnimationsAndTheHudReadTheCurrentEvent) {
+    TestEvent* events[1] = {};
+    Start(1, events);
+    events[0]->m_danceStyle = 2;
+    events[0]->m_bFacialAnimation = true;
+    events[0]->addPlayer(0, static_cast<eCharacter>(1), kBrainLocalDancer, 1);
+    const tAnimGameEvent* anim = AnimCurrentGameEvent();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->danceStyle, 2);
+    EXPECT_TRUE(anim->facialAnimation);
+
+    InstallHudGame();
+    EXPECT_TRUE(HudGame().HasCurrentEvent());
+    EXPECT_EQ(HudGame().HumanPlayerCount(), 1);
+    EXPECT_EQ(HudGame().ControllerIndex(0), 1);
+    EXPECT_EQ(HudGame().ControllerIndex(1), -1);
+    EXPECT_EQ(HudGame().ControllerIndex(2), -1);
+    EXPECT_EQ(HudGame().GameType(), static_cast<uint32_t>(kGameTypeDance));
+
+    cGameFlowMan::get()->exit();
+    EXPECT_EQ(AnimCurrentGameEvent(), nullptr);
+    EXPECT_FALSE(HudGame().HasCurrentEvent());
+    RemoveHudGame();
 }
 
 TEST(GameEvent, ANewEventHasItsDefaultsAndSevenMediators) {
