@@ -45,6 +45,9 @@ struct tRunRecord {
     bool collecting = false;
     std::vector<std::string> checkpoints;
     bool launched = false;
+    bool firstChoreographyLoad = false;
+    bool secondChoreographyLoad = true;
+    uint64_t choreographyReads[2] = {};
     bool gameSeen = false;
     bool worldArchiveOpen = false;
     bool streamingAtFirstUpdate = true;
@@ -94,6 +97,17 @@ void Watch(void*, int) {
         auto* sequence = new cGameEventSequence();
         sequence->m_stage = static_cast<eStage>(0);
         gEvent = new TestEvent(kGameTypeDance, 90);
+        gEvent->addPlayer(0, static_cast<eCharacter>(1), kBrainLocalDancer, 0);
+        // The demo disc's prebuilt choreography of song 7 (one player,
+        // level 5): loaded once, then found already loaded.
+        gEvent->m_songId = 7;
+        gEvent->setChoreography(true, 5, 0);
+        const uint64_t readsBefore = host::disc::ReadsStarted();
+        gRecord.firstChoreographyLoad = gEvent->loadChoreography();
+        const uint64_t readsBetween = host::disc::ReadsStarted();
+        gRecord.secondChoreographyLoad = gEvent->loadChoreography();
+        gRecord.choreographyReads[0] = readsBetween - readsBefore;
+        gRecord.choreographyReads[1] = host::disc::ReadsStarted() - readsBetween;
         sequence->addEvent(gEvent);
         cGameFlowMan::get()->setSequence(sequence);
         cCommonBE::Data.stage = static_cast<eStage>(0);
@@ -207,6 +221,10 @@ TEST(GameRun, OneEventFromTheFrontEndToTheStageAndBack) {
         "Gamma",
     };
     EXPECT_EQ(gRecord.checkpoints, expected);
+    EXPECT_TRUE(gRecord.firstChoreographyLoad);
+    EXPECT_FALSE(gRecord.secondChoreographyLoad);
+    EXPECT_GE(gRecord.choreographyReads[0], 1u);
+    EXPECT_EQ(gRecord.choreographyReads[1], 0u);
     EXPECT_TRUE(gRecord.gameSeen);
     EXPECT_TRUE(gRecord.worldArchiveOpen) << "data/worlds/vaduzaderozurid.big";
     EXPECT_FALSE(gRecord.streamingAtFirstUpdate);
