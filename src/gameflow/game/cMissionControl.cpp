@@ -310,32 +310,28 @@ void cMissionControl::reset() {
     clearAssets();
 }
 
-void cMissionControl::createCustomCharacterRecipe(int index, const tBECustomCharacterData* data) {
+void cMissionControl::storeDancerRecipe(int index, cCharRecipe* recipe) {
     if (!CheckIndex(index, kMaxDancers, "dancer")) {
+        delete recipe;
         return;
     }
     const auto i = static_cast<size_t>(index);
     delete m_dancerRecipes[i];
-    m_dancerRecipes[i] = nullptr;
+    m_dancerRecipes[i] = recipe;
     m_dancerModelSlots[i] = 0;
-    if (cBECAC::mpInstance != nullptr) {
-        m_dancerRecipes[i] = cBECAC::mpInstance->CreateCustomRecipe(data, 255);
-    }
     ++m_dancerRecipeCount;
 }
 
+void cMissionControl::createCustomCharacterRecipe(int index, const tBECustomCharacterData* data) {
+    cBECAC* assembly = cBECAC::mpInstance;
+    storeDancerRecipe(index,
+                      assembly != nullptr ? assembly->CreateCustomRecipe(data, 255) : nullptr);
+}
+
 void cMissionControl::createInstructorRecipe(int index, eCharacter character) {
-    if (!CheckIndex(index, kMaxDancers, "dancer")) {
-        return;
-    }
-    const auto i = static_cast<size_t>(index);
-    delete m_dancerRecipes[i];
-    m_dancerRecipes[i] = nullptr;
-    m_dancerModelSlots[i] = 0;
-    if (cBECAC::mpInstance != nullptr) {
-        m_dancerRecipes[i] = cBECAC::mpInstance->CreateNPCRecipe(character, 255, false);
-    }
-    ++m_dancerRecipeCount;
+    cBECAC* assembly = cBECAC::mpInstance;
+    storeDancerRecipe(
+        index, assembly != nullptr ? assembly->CreateNPCRecipe(character, 255, false) : nullptr);
 }
 
 void cMissionControl::createNPCRecipe(int index, eCharacter character, bool) {

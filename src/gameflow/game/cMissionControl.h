@@ -116,6 +116,8 @@ public:
 private:
     cMissionControl() = default;
     void clearAssets();
+    // Puts a recipe (owned from now on) in dancer slot `index`.
+    void storeDancerRecipe(int index, cCharRecipe* recipe);
     void setFocusRadii();
     void placeRider(cRider* rider, const tPosition& placement, const t4Vector& fourth,
                     int32_t resetType);

@@ -76,8 +76,8 @@ iMediator* iGameEvent::createScoreMediator() {
     return new cStandInMediator(kMediatorScore);
 }
 
-bool iGameEvent::fillSlot(int slot, eBrainType brain, bool custom, int customSlot,
-                          eCharacter character) {
+bool iGameEvent::addContestant(int slot, eBrainType brain, bool custom, int customSlot,
+                               eCharacter character, bool human, int channel) {
     if (slot < 0 || slot >= kMaxRiders) {
         WorldReport("iGameEvent: contestant slot %d is outside the %d slots; refused\n", slot,
                     kMaxRiders);
@@ -89,49 +89,33 @@ bool iGameEvent::fillSlot(int slot, eBrainType brain, bool custom, int customSlo
     rider.customCharacterSlot = custom ? customSlot : -1;
     rider.character = custom ? static_cast<eCharacter>(-1) : character;
     rider.skillLevel = kSkillLevelStart;
+    ++m_numContestants;
+    if (!human) {
+        return true;
+    }
+    ++m_numHumans;
+    // Only the first two slots have a controller entry.
+    if (channel != -1 && slot < kNumControllers) {
+        m_bControllerMap = true;
+        m_controllers[slot] = channel;
+    }
     return true;
 }
 
 bool iGameEvent::addPlayer(int slot, int customSlot, eBrainType brain, int channel) {
-    if (!fillSlot(slot, brain, true, customSlot, static_cast<eCharacter>(-1))) {
-        return false;
-    }
-    ++m_numHumans;
-    ++m_numContestants;
-    if (channel != -1 && slot < kNumControllers) {
-        m_bControllerMap = true;
-        m_controllers[slot] = channel;
-    }
-    return true;
+    return addContestant(slot, brain, true, customSlot, static_cast<eCharacter>(-1), true, channel);
 }
 
 bool iGameEvent::addPlayer(int slot, eCharacter character, eBrainType brain, int channel) {
-    if (!fillSlot(slot, brain, false, -1, character)) {
-        return false;
-    }
-    ++m_numHumans;
-    ++m_numContestants;
-    if (channel != -1 && slot < kNumControllers) {
-        m_bControllerMap = true;
-        m_controllers[slot] = channel;
-    }
-    return true;
+    return addContestant(slot, brain, false, -1, character, true, channel);
 }
 
 bool iGameEvent::addComputer(int slot, int customSlot, eBrainType brain) {
-    if (!fillSlot(slot, brain, true, customSlot, static_cast<eCharacter>(-1))) {
-        return false;
-    }
-    ++m_numContestants;
-    return true;
+    return addContestant(slot, brain, true, customSlot, static_cast<eCharacter>(-1), false, -1);
 }
 
 bool iGameEvent::addComputer(int slot, eCharacter character, eBrainType brain) {
-    if (!fillSlot(slot, brain, false, -1, character)) {
-        return false;
-    }
-    ++m_numContestants;
-    return true;
+    return addContestant(slot, brain, false, -1, character, false, -1);
 }
 
 void iGameEvent::setSkillLevel(int slot, ePlayerSkillLevel level) {

@@ -131,5 +131,6 @@ public:
     int32_t m_replayFrames = 0;
 
 private:
-    bool fillSlot(int slot, eBrainType brain, bool custom, int customSlot, eCharacter character);
+    bool addContestant(int slot, eBrainType brain, bool custom, int customSlot,
+                       eCharacter character, bool human, int channel);
 };

@@ -3,12 +3,15 @@
 // Fakes of the services the game flow reaches through its seams, and a small
 // event whose steps are counted.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gameflow/game/cGame.h"
 #include "gameflow/game/game_population.h"
 #include "gameflow/game/game_standins.h"
 #include "gameflow/game/iGameEvent.h"
+#include "gameflow/kvt_app.h"
 
 namespace game_test {
 
@@ -156,6 +159,34 @@ public:
 
     FakePopulation population;
     FakeStandIns services;
+};
+
+// A test application holding a game module that never loads; the
+// application never runs, so what the game queues stays in its next-module
+// slot until the object goes.
+class TestApplication {
+public:
+    TestApplication() : mPreviousApp(cAppMan::TheAppMan), app(std::make_unique<cKVTApp>()) {
+        KVTApp = app.get();
+        game = new cGame();
+        app->setGameModule(game);
+    }
+    ~TestApplication() {
+        delete app->getNextModule();
+        delete game;
+        KVTApp = nullptr;
+        app.reset();
+        cAppMan::TheAppMan = mPreviousApp;
+    }
+    TestApplication(const TestApplication&) = delete;
+    TestApplication& operator=(const TestApplication&) = delete;
+
+private:
+    cAppMan* mPreviousApp;
+
+public:
+    std::unique_ptr<cKVTApp> app;
+    cGame* game = nullptr;
 };
 
 // Dancers are only compared, never used: addresses of these stand for them.

@@ -31,11 +31,7 @@ namespace {
 // running one long event.
 class GameTest : public ::testing::Test {
 protected:
-    GameTest() : mPreviousApp(cAppMan::TheAppMan) {
-        mApp = std::make_unique<cKVTApp>();
-        KVTApp = mApp.get();
-        game = new cGame();
-        mApp->setGameModule(game);
+    GameTest() : mApp(mTest.app), game(mTest.game) {
         cMissionControl::construct(nullptr)->init();
         auto* sequence = new cGameEventSequence();
         event = new TestEvent(kGameTypeDance, 1'000'000);
@@ -47,16 +43,11 @@ protected:
     ~GameTest() override {
         cGameFlowMan::get()->purge();
         game->purge();
-        delete game;
-        delete mApp->getNextModule();
-        KVTApp = nullptr;
-        mApp.reset();
-        cAppMan::TheAppMan = mPreviousApp;
         cPauseState::Clear();
     }
 
-    cAppMan* mPreviousApp;
-    std::unique_ptr<cKVTApp> mApp;
+    TestApplication mTest;
+    std::unique_ptr<cKVTApp>& mApp;
     cGame* game;
     TestEvent* event;
     InstalledFakes fakes;

@@ -25,11 +25,7 @@ namespace {
 // queues stays in its next-module slot.
 class MissionTest : public ::testing::Test {
 protected:
-    MissionTest() : mPreviousApp(cAppMan::TheAppMan) {
-        mApp = std::make_unique<cKVTApp>();
-        KVTApp = mApp.get();
-        mGame = new cGame();
-        mApp->setGameModule(mGame);
+    MissionTest() : mApp(mTest.app) {
         mission = cMissionControl::construct(nullptr);
         cFeBE::Data.currentFlow = kFEFlowMain;
     }
@@ -38,11 +34,6 @@ protected:
         cGameFlowMan::get()->purge();
         delete cGameFlowMan::get()->m_nextSequence;
         cGameFlowMan::get()->m_nextSequence = nullptr;
-        delete mApp->getNextModule();
-        delete mGame;
-        KVTApp = nullptr;
-        mApp.reset();
-        cAppMan::TheAppMan = mPreviousApp;
         cMissionLoadScreenHelper::resetLoadScreen();
         cFeBE::Data.currentFlow = kFEFlowNone;
     }
@@ -61,9 +52,8 @@ protected:
         return updates;
     }
 
-    cAppMan* mPreviousApp;
-    std::unique_ptr<cKVTApp> mApp;
-    cGame* mGame;
+    TestApplication mTest;
+    std::unique_ptr<cKVTApp>& mApp;
     cMissionControl* mission;
     InstalledFakes fakes;
 };
