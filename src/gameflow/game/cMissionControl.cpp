@@ -274,8 +274,7 @@ void cMissionControl::clearAssets() {
     m_assetCount = 0;
 }
 
-void cMissionControl::purge() {
-    clearAssets();
+void cMissionControl::deleteRecipes() {
     for (cCharRecipe*& recipe : m_nonPlayerRecipes) {
         delete recipe;
         recipe = nullptr;
@@ -286,6 +285,11 @@ void cMissionControl::purge() {
     }
     m_nonPlayerRecipeCount = 0;
     m_dancerRecipeCount = 0;
+}
+
+void cMissionControl::purge() {
+    clearAssets();
+    deleteRecipes();
     if (cBECAC::mpInstance != nullptr) {
         cBECAC::mpInstance->SetScaleFactor(1.0f);
     }
@@ -295,18 +299,9 @@ void cMissionControl::reset() {
     m_dancers.fill(nullptr);
     m_nonPlayers.fill(nullptr);
     // The recipes are owned here: a reset without a purge must not lose them.
-    for (cCharRecipe*& recipe : m_nonPlayerRecipes) {
-        delete recipe;
-        recipe = nullptr;
-    }
-    for (cCharRecipe*& recipe : m_dancerRecipes) {
-        delete recipe;
-        recipe = nullptr;
-    }
+    deleteRecipes();
     m_nonPlayerModelSlots.fill(0);
     m_dancerModelSlots.fill(0);
-    m_nonPlayerRecipeCount = 0;
-    m_dancerRecipeCount = 0;
     clearAssets();
 }
 

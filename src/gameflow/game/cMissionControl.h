@@ -116,6 +116,7 @@ public:
 private:
     cMissionControl() = default;
     void clearAssets();
+    void deleteRecipes();
     // Puts a recipe (owned from now on) in dancer slot `index`.
     void storeDancerRecipe(int index, cCharRecipe* recipe);
     void setFocusRadii();
