@@ -11,6 +11,7 @@
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/cMissionElement.h"
 #include "gameflow/game/game_population.h"
+#include "gameflow/game/game_standins.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
@@ -256,6 +257,13 @@ void cMissionControl::updateLoad() {
     const float value = 100.0f * static_cast<float>(loaded) / static_cast<float>(wanted);
     if (value > timer.milestone) {
         timer.target = value;
+    }
+}
+
+void cMissionControl::updateInGameLoad() {
+    // The screen transitions of both views end behind the in-game load screen.
+    if (m_loadScreen.isPlaying()) {
+        GameStandIns().EndScreenTransitions();
     }
 }
 

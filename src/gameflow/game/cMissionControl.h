@@ -63,6 +63,7 @@ public:
     void update();
     // While the restart reloads, the load timer follows the hulls.
     void updateLoad();
+    void updateInGameLoad();
     void exit() { m_command = kMissionCommandExit; }
     void restart(bool) { m_command = kMissionCommandRestart; }
     void setEventCommand(tMissionCommand command);

@@ -16,6 +16,7 @@
 #include "gameflow/game/cMissionElement.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/LoadScreens.h"
+#include "gameflow/loadscreen/cLoadIndicator.h"
 #include "support/engine/engine_machine.h"
 
 namespace game_test {
@@ -109,6 +110,28 @@ TEST_F(MissionTest, AMovieThatCannotShowOrAnEmptyNamePassesStateFourAtOnce) {
     EXPECT_TRUE(helper.isPlaying());
     EXPECT_TRUE(helper.completeOperation());
     EXPECT_FALSE(helper.completeOperation());
+}
+
+TEST_F(MissionTest, TheRestartResetsTheWorldAndClearsItsIndicator) {
+    mApp->adoptLoadServices(new cLoadIndicator(), nullptr);
+    mission->init();
+    mission->update();
+    ASSERT_EQ(mission->getState(), cMissionControl::kRunning);
+    mission->restart(true);
+    // The command and state 2 run in one update: the world is reset and the
+    // reload starts.
+    mission->update();
+    EXPECT_EQ(mission->getState(), cMissionControl::kRestartLoad);
+    EXPECT_EQ(fakes.population.mResets, 1) << "the world's reset resets the population";
+    EXPECT_NE(mApp->getLoadIndicator()->activeStates() & kLoadIndicatorGameExit, 0u);
+    // Nothing streams and no dancer is in its reset control: the world is
+    // back at once, and the indicator goes with the restart.
+    mission->update();
+    EXPECT_EQ(mission->getState(), cMissionControl::kStarting);
+    EXPECT_EQ(mApp->getLoadIndicator()->activeStates() & kLoadIndicatorGameExit, 0u);
+    mission->update();
+    EXPECT_EQ(mission->getState(), cMissionControl::kRunning);
+    mApp->adoptLoadServices(nullptr, nullptr);
 }
 
 TEST_F(MissionTest, LoadScreenRowsByFlow) {
