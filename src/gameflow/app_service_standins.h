@@ -15,7 +15,6 @@ enum eService : int32_t {
     kPictoTextMan,      // cPictoTextMan
     kVexFont,           // cVexFontInterface::Init
     kCharModelBigFile,  // Population::cCharModelMan::registerBigFile
-    kAnimBankPurge,     // cKVTAnimBankMan::purgeAllBanks
     kServiceCount,
 };
 

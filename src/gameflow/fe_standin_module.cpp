@@ -5,6 +5,7 @@
 #include "audio/game/cQoxMusic.h"
 #include "core/shell/screens/cUnplug.h"
 #include "core/system/load_stat.h"
+#include "gameflow/game/cKVTAnimBankMan.h"
 #include "gameflow/kvt_app.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
@@ -19,6 +20,8 @@ void cFEStandInModule::load() {
         audio->FeLoad();
         audio->FeInit();
     }
+    // The animation banks stay loaded from here to the shutdown.
+    cKVTAnimBankMan::setBanks_FE();
     tLoadStat::printLoadStat("FrontEnd");
     // The front end binds the first player to the first remote.
     if (cUnplug* unplug = KVTApp != nullptr ? KVTApp->getUnplug() : nullptr) {

@@ -46,6 +46,8 @@
 #include "gameflow/app_shell_link.h"
 #include "gameflow/bus/MsgBus.h"
 #include "gameflow/fe_standin_module.h"
+#include "gameflow/game/cGame.h"
+#include "gameflow/game/cKVTAnimBankMan.h"
 #include "gameflow/loadscreen/cInitLoadScreen.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
@@ -465,9 +467,12 @@ void cKVTApp::startFELoad() {
 }
 
 void cKVTApp::startGameLoad() {
-    // Until the in-game module exists there is no game to load: the front end
-    // stays.
-    OSReport("cKVTApp::startGameLoad: no in-game module yet; the request is refused\n");
+    auto* game = new cGame();
+    setNextModule(game);
+    // A module refused because a switch is pending is already gone.
+    if (getNextModule() == game) {
+        mGameModule = game;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -603,7 +608,7 @@ void cKVTApp::purge() {
     cConsoleConfig* config = mConsoleConfig;
     mConsoleConfig = nullptr;
     delete config;
-    app_standin::Ran(app_standin::kAnimBankPurge);
+    cKVTAnimBankMan::purgeAllBanks();
 
     // What the teardown leaves to the end of the program in the game is
     // freed here, so a machine can boot again in the same process.

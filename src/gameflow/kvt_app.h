@@ -64,7 +64,7 @@ public:
     // Queues the front end (the start-up screen's first update, the front
     // end's load screen).
     void startFELoad();
-    // Queues the game; refused until the in-game module exists.
+    // Queues the in-game module (the game load screen's gain of focus).
     void startGameLoad();
     // The front end's preload: parts database, script archive, model archive.
     void LoadAtFE();
@@ -101,6 +101,10 @@ public:
     // replaces (the caller's from now on), for the same tools and tests.
     cInputPad* swapInputPad(int pad, cInputPad* inputPad);
     cBECACDB* getPartsDatabase() const { return mPartsDatabase; }
+    // The in-game module while one is loaded or current; the game clears it
+    // when it is purged.
+    cAppModule* getGameModule() const { return mGameModule; }
+    void setGameModule(cAppModule* module) { mGameModule = module; }
     // The unplug monitor, built by the start-up load; null before.
     cUnplug* getUnplug() const { return mUnplug; }
     bool isHudEnabled() const { return mHudEnabled; }

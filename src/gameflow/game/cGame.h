@@ -1,0 +1,93 @@
+#pragma once
+
+// The in-game module: current while a song, cut scene, practice or tutorial
+// runs. It loads the stage world and the per-game managers on the load
+// thread, then each update drives the message bus, the game flow, the update
+// buckets of the world's object nodes, the controller pause and the in-game
+// pause menus, and hands over to the next module when mission control asks.
+// It never builds events: the flow holds its sequence before the load.
+
+#include <cstdint>
+
+#include "gameflow/loadscreen/LoadScreens.h"
+
+class cBigFile;
+class cFocusMan;
+class cHUDMan;
+class cKVTStatsObjNode;
+class cMultiParticleMan;
+class cObjectIndicatorMan;
+class cSurfPropCache;
+class cVKNash;
+class cVisualEffectsObjNode;
+class cWorld;
+
+class cGame final : public cCrossFadeScreen {
+public:
+    static constexpr uint32_t kLoadMaxReadSize = 0x200000;
+    static constexpr float kLoadDuration = 13.2f;
+    static constexpr int32_t kStreamBandWidth = 800000;
+    static constexpr int32_t kControllerPauseState = 2;
+    static constexpr int32_t kPauseMenuState = 22;
+    static constexpr int32_t kPracticeMenuState = 23;
+    static constexpr int32_t kReplaySkipFrames = 20;
+    static constexpr float kOpacityStep = 1.0f / 30.0f;
+
+    cGame();
+    ~cGame() override;
+    cGame(const cGame&) = delete;
+    cGame& operator=(const cGame&) = delete;
+
+    // The application's game module, null when none.
+    static cGame* Current();
+
+    void load() override;
+    void loadTrack();
+    void purge() override;
+    bool loseFocus() override;
+    void gainFocus() override;
+    void update() override;
+    bool render() override;
+    void handleFlushedInputFrame() override;
+    void writeToReplayFrame() {}
+    void readFromReplayFrame() {}
+
+    void exit(cAppModule* next, bool withTransition);
+    void resetWorld();
+
+    bool isControllerPaused(int pad);
+    bool activatePauseMenu();
+    bool canUserActivatePauseMenu();
+    bool canCheckControllerUnplug();
+    bool updateUI();
+    void pauseMenu(int pad);
+    void onPauseFocus();
+    void onUnpauseFocus(bool unused);
+
+    void updateAI();
+    void updateMomentumModels();
+    void updateAnimatedModels();
+
+    cWorld* m_world = nullptr;
+    cVKNash* m_nash = nullptr;
+    cObjectIndicatorMan* m_objectIndicators = nullptr;
+    cMultiParticleMan* m_particles = nullptr;
+    cSurfPropCache* m_surfProps = nullptr;
+    cHUDMan* m_hud = nullptr;
+    cVisualEffectsObjNode* m_effectsNode = nullptr;
+    bool m_overlayCreated = false;
+    cKVTStatsObjNode* m_statsNode = nullptr;
+    bool m_viewsCreated = false;
+    cBigFile* m_worldArchive = nullptr;
+    cFocusMan* m_focusMan = nullptr;
+    int32_t m_pauseMenuController = -1;
+    bool m_controllerPause = false;
+    int32_t m_pauseCount = 0;
+    bool m_practiceHelpRequested = false;
+
+    static float sOpacityOnFire;
+    static float sOpacityLuminaro;
+
+private:
+    bool worldReady() const;
+};

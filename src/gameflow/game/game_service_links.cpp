@@ -1,0 +1,115 @@
+#include "gameflow/game/game_service_links.h"
+
+#include "audio/game/cAudioInterface.h"
+#include "audio/game/cQoxAudio.h"
+#include "audio/game/cQoxMusic.h"
+#include "audio/game/cSoundtrackData.h"
+#include "characters/anim/anim_game_event.h"
+#include "core/shell/screens/cUnplug.h"
+#include "dance/input/InputPad.h"
+#include "gameflow/game/cGameFlowMan.h"
+#include "gameflow/game/iGameEvent.h"
+#include "gameflow/kvt_app.h"
+#include "hud/hud_services.h"
+
+namespace {
+
+const tAnimGameEvent* CurrentAnimEvent() {
+    // One record, rewritten on each question: the animation rules read it at
+    // once and keep nothing.
+    static tAnimGameEvent record;
+    const iGameEvent* event =
+        cGameFlowMan::instance != nullptr ? cGameFlowMan::instance->getCurrentEvent() : nullptr;
+    if (event == nullptr) {
+        return nullptr;
+    }
+    record.danceStyle = event->m_danceStyle;
+    record.facialAnimation = event->m_bFacialAnimation;
+    return &record;
+}
+
+const iGameEvent* Event() {
+    return cGameFlowMan::get()->getCurrentEvent();
+}
+
+Audio::cQoxMusic* Music() {
+    Audio::cQoxAudio* audio = Audio::cAudioInterface::getAudio();
+    return audio != nullptr ? audio->GetQoxMusic() : nullptr;
+}
+
+const Audio::cSoundtrackData* Soundtrack() {
+    Audio::cQoxMusic* music = Music();
+    return music != nullptr && music->isSoundtrackDataAvailable() ? music->getSoundtrackData()
+                                                                  : nullptr;
+}
+
+class cFlowHudGame final : public cHudIdleGame {
+public:
+    bool HasCurrentEvent() override { return Event() != nullptr; }
+    int32_t HumanPlayerCount() override {
+        const iGameEvent* event = Event();
+        return event != nullptr ? static_cast<int32_t>(event->m_numHumans) : 0;
+    }
+    int32_t ControllerIndex(int32_t human) override {
+        const iGameEvent* event = Event();
+        if (event == nullptr || human < 0 || human >= iGameEvent::kNumControllers) {
+            return -1;
+        }
+        return event->m_controllers[human];
+    }
+    uint32_t GameType() override {
+        const iGameEvent* event = Event();
+        return event != nullptr ? static_cast<uint32_t>(event->m_gameType) : 0;
+    }
+    int32_t PadButtonCount(int32_t controller) override {
+        const cInputPad* pad = KVTApp != nullptr ? KVTApp->getInputPad(controller) : nullptr;
+        return pad != nullptr ? pad->mCount : 0;
+    }
+    bool PadButtonHeld(int32_t controller, int32_t button) override {
+        const cInputPad* pad = KVTApp != nullptr ? KVTApp->getInputPad(controller) : nullptr;
+        if (pad == nullptr || button < 0 || button >= cInputPad::kNumButtons) {
+            return false;
+        }
+        return pad->mButtons[button].held != 0;
+    }
+    bool IsBatteryLow(int32_t playerSlot) override {
+        const cUnplug* unplug = cUnplug::Monitor();
+        return unplug != nullptr && unplug->isBatteryLow(playerSlot);
+    }
+    bool IsSongPlaying() override {
+        Audio::cQoxMusic* music = Music();
+        return music != nullptr && music->IsPlaying();
+    }
+    float GetSongTime() override {
+        Audio::cQoxMusic* music = Music();
+        return music != nullptr ? music->GetSongTime(false) : 0.0f;
+    }
+    float GetSongLength() override {
+        Audio::cQoxMusic* music = Music();
+        return music != nullptr ? music->GetSongLength() : 0.0f;
+    }
+    int32_t GetNumBeats() override {
+        const Audio::cSoundtrackData* data = Soundtrack();
+        return data != nullptr ? data->getNumBeats() : 0;
+    }
+    float BeatNumberToMs(int32_t beat) override {
+        const Audio::cSoundtrackData* data = Soundtrack();
+        return data != nullptr ? static_cast<float>(data->BeatNumberToMs(beat)) : 0.0f;
+    }
+};
+
+cFlowHudGame gHudGame;
+
+}  // namespace
+
+void InstallAnimGameEventSource() {
+    SetAnimGameEventSource(&CurrentAnimEvent);
+}
+
+void InstallHudGame() {
+    SetHudGame(&gHudGame);
+}
+
+void RemoveHudGame() {
+    SetHudGame(nullptr);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// The game flow's answers to the services that wait for it: the animation
+// rules' view of the current event, and the HUD's game (event, pads,
+// battery, song). The HUD's population answers stay the idle ones until the
+// on-stage characters install theirs.
+
+// Makes the animation rules read the flow's current event (done once, when
+// the flow is first made).
+void InstallAnimGameEventSource();
+// The HUD's game while a game module is loaded; Remove puts the idle one back.
+void InstallHudGame();
+void RemoveHudGame();

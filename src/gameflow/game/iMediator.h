@@ -1,0 +1,58 @@
+#pragma once
+
+// One of an event's seven concerns. The event creates them in the order of
+// their type numbers and every loop over them keeps that order.
+
+#include <cstdint>
+
+class iGameEvent;
+
+enum eMediatorType : int32_t {
+    kMediatorCharacter = 0,
+    kMediatorMusic = 1,
+    kMediatorOverlay = 2,
+    kMediatorWorld = 3,
+    kMediatorCamera = 4,
+    kMediatorHUD = 5,
+    kMediatorScore = 6,
+    kMediatorCount = 7,
+};
+
+class iMediator {
+public:
+    virtual ~iMediator() = default;
+    virtual void init(iGameEvent* event) = 0;
+    virtual void reset() = 0;
+    virtual void update() = 0;
+    virtual void purge() = 0;
+    virtual int32_t getType() const { return m_type; }
+
+    iGameEvent* m_pEvent = nullptr;
+    int32_t m_type = 0;
+};
+
+// Until the mediators of their own concerns are built, every create
+// operation answers this one: it keeps its type number and the event it was
+// given, and counts the calls so that the order of an event's loops can be
+// seen.
+class cStandInMediator final : public iMediator {
+public:
+    explicit cStandInMediator(int32_t type) { m_type = type; }
+    // The world's stand-in finishes the world's load as the world mediator
+    // does, so the game leaves its loading pause.
+    void init(iGameEvent* event) override;
+    void reset() override { ++mResets; }
+    void update() override { ++mUpdates; }
+    void purge() override { ++mPurges; }
+
+    // The music mediator's pause pair, which the event calls by role.
+    void pauseMusic() { ++mMusicPauses; }
+    void unpauseMusic() { ++mMusicUnpauses; }
+
+    int32_t mInits = 0;
+    int32_t mResets = 0;
+    int32_t mUpdates = 0;
+    int32_t mPurges = 0;
+    int32_t mMusicPauses = 0;
+    int32_t mMusicUnpauses = 0;
+};

@@ -1,0 +1,252 @@
+// One game through the program's own loop on the demo disc: the front end
+// launches a code-built one-event sequence on stage 0 behind a game load
+// screen, the game loads the stage, plays the event to its end and returns
+// to the front end behind a front-end load screen.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "characters/anim/AdfDataSource.h"
+#include "characters/anim/AnimDataBase.h"
+#include "core/app/app_man.h"
+#include "core/files/big/BigFile.h"
+#include "core/startup/game_main.h"
+#include "core/system/load_stat.h"
+#include "core/system/sync_task.h"
+#include "demo_disc.h"
+#include "game_fakes.h"
+#include "gamedata/backend/CommonBE.h"
+#include "gamedata/backend/FeBE.h"
+#include "gameflow/fe_standin_module.h"
+#include "gameflow/game/cGame.h"
+#include "gameflow/game/cGameEventSequence.h"
+#include "gameflow/game/cGameFlowMan.h"
+#include "gameflow/game/cMissionControl.h"
+#include "gameflow/kvt_app.h"
+#include "gameflow/loadscreen/LoadScreens.h"
+#include "gameflow/loadscreen/cLoadIndicator.h"
+#include "gameflow/loadscreen/cLoadScreenTransMan.h"
+#include "host/disc.h"
+#include "host/input.h"
+#include "host/machine.h"
+#include "host/video.h"
+#include "support/machine.h"
+#include "world/stream/cHullMan.h"
+
+namespace game_test {
+namespace {
+
+constexpr int kTimedOut = 3;
+constexpr int kFrontEndUpdatesBeforeLaunch = 30;
+
+struct tRunRecord {
+    bool collecting = false;
+    std::vector<std::string> checkpoints;
+    bool launched = false;
+    bool firstChoreographyLoad = false;
+    bool secondChoreographyLoad = true;
+    uint64_t choreographyReads[2] = {};
+    bool gameSeen = false;
+    bool worldArchiveOpen = false;
+    bool streamingAtFirstUpdate = true;
+    uint32_t hullsAtFirstUpdate = 0;
+    int bankEntries = 0;
+    int eventUpdates = 0;
+    std::vector<int32_t> missionStates;
+    bool indicatorDuringExit = false;
+    bool movieSkipped = false;
+    bool feLoadScreenSeen = false;
+    bool backAtFrontEnd = false;
+    bool indicatorAfter = true;
+};
+
+tRunRecord gRecord;
+TestEvent* gEvent = nullptr;
+
+void Checkpoint(const char* label, void*) {
+    const std::string name = label;
+    if (name == "--cGame::load--") {
+        gRecord.collecting = true;
+    }
+    if (gRecord.collecting) {
+        gRecord.checkpoints.push_back(name);
+    }
+    if (name == "Gamma") {
+        gRecord.collecting = false;
+    }
+}
+
+// Runs on the main thread once per pass of the main loop.
+void Watch(void*, int) {
+    cAppMan* app = cAppMan::TheAppMan;
+    if (app == nullptr || KVTApp == nullptr) {
+        return;
+    }
+    cAppModule* current = app->getCurrentModule();
+    auto* frontEnd = dynamic_cast<cFEStandInModule*>(current);
+    if (!gRecord.launched) {
+        // As the front end's start function does: a sequence in the flow,
+        // the load screen chosen for the flow, its transition readied and
+        // the grab asked for, the game load screen queued.
+        if (frontEnd == nullptr || frontEnd->updates() < kFrontEndUpdatesBeforeLaunch ||
+            app->getNextModule() != nullptr) {
+            return;
+        }
+        auto* sequence = new cGameEventSequence();
+        sequence->m_stage = static_cast<eStage>(0);
+        gEvent = new TestEvent(kGameTypeDance, 90);
+        gEvent->addPlayer(0, static_cast<eCharacter>(1), kBrainLocalDancer, 0);
+        // The demo disc's prebuilt choreography of song 7 (one player,
+        // level 5): loaded once, then found already loaded.
+        gEvent->m_songId = 7;
+        gEvent->setChoreography(true, 5, 0);
+        const uint64_t readsBefore = host::disc::ReadsStarted();
+        gRecord.firstChoreographyLoad = gEvent->loadChoreography();
+        const uint64_t readsBetween = host::disc::ReadsStarted();
+        gRecord.secondChoreographyLoad = gEvent->loadChoreography();
+        gRecord.choreographyReads[0] = readsBetween - readsBefore;
+        gRecord.choreographyReads[1] = host::disc::ReadsStarted() - readsBetween;
+        sequence->addEvent(gEvent);
+        cGameFlowMan::get()->setSequence(sequence);
+        cCommonBE::Data.stage = static_cast<eStage>(0);
+        cMissionLoadScreenHelper::getLoadScreen(kLoadScreenForFlow);
+        if (cLoadScreenTransMan* transitions = KVTApp->getLoadScreenTransMan()) {
+            transitions->ReadyAnimation(cMissionLoadScreenHelper::getLoadScreenTransitionType(),
+                                        false);
+            transitions->TakeScreenGrab();
+        }
+        app->setNextModule(new cGameLoadScreen());
+        gRecord.launched = true;
+        return;
+    }
+    if (auto* game = dynamic_cast<cGame*>(current)) {
+        if (!gRecord.gameSeen) {
+            gRecord.gameSeen = true;
+            gRecord.worldArchiveOpen =
+                game->m_worldArchive != nullptr && game->m_worldArchive->isOpen();
+            gRecord.streamingAtFirstUpdate = cHullMan::anyFocusStreaming();
+            gRecord.hullsAtFirstUpdate = cHullMan::NumHullNodes;
+            if (const cAnimDataBase* database = cAnimDataBase::TheAnimDataBase) {
+                const cAdfDataSource* bank = database->m_sources[0];
+                gRecord.bankEntries = bank != nullptr ? bank->entryCount() : -1;
+            }
+        }
+        if (cMissionControl* mission = cMissionControl::TheMissionControl) {
+            const int32_t state = mission->getState();
+            if (gRecord.missionStates.empty() || gRecord.missionStates.back() != state) {
+                gRecord.missionStates.push_back(state);
+            }
+            if (state == cMissionControl::kExitComplete) {
+                gRecord.movieSkipped = mission->m_loadScreen.m_skipped;
+            }
+            if (state == cMissionControl::kExitPurge || state == cMissionControl::kExitComplete) {
+                if ((KVTApp->getLoadIndicator()->activeStates() & kLoadIndicatorGameExit) != 0) {
+                    gRecord.indicatorDuringExit = true;
+                }
+            }
+        }
+        if (gEvent != nullptr && cGameFlowMan::get()->getCurrentEvent() == gEvent) {
+            gRecord.eventUpdates = gEvent->mUpdates;
+        }
+        return;
+    }
+    if (dynamic_cast<cFELoadScreen*>(current) != nullptr) {
+        gRecord.feLoadScreenSeen = true;
+        return;
+    }
+    if (frontEnd != nullptr && gRecord.gameSeen && frontEnd->loaded()) {
+        gRecord.backAtFrontEnd = true;
+        gRecord.indicatorAfter =
+            (KVTApp->getLoadIndicator()->activeStates() & kLoadIndicatorGameExit) != 0;
+        host::EndRun(host::kExitOk);
+    }
+}
+
+void StartWatching(const char* label, void* user) {
+    Checkpoint(label, user);
+    // The system timer and the task list exist by the front end's load.
+    if (std::string(label) == "FrontEnd") {
+        SYNCTASK_add(&Watch, 1, 0, nullptr);
+    }
+}
+
+TEST(GameRun, OneEventFromTheFrontEndToTheStageAndBack) {
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    host::disc::SetRoot(disc.Path());
+    std::string scriptError;
+    ASSERT_TRUE(host::input::LoadScriptText("0 0 connect\n", &scriptError)) << scriptError;
+    tLoadStat::setListener(&StartWatching, nullptr);
+    host::MachineConfig config = support::TestMachineConfig();
+    config.resetCode = 1;
+    const int code = host::Run(config, [] {
+        host::video::AddRetraceListener([](uint32_t retrace) {
+            if (retrace == 60 * 90) {
+                host::EndRun(kTimedOut);
+            }
+        });
+        char name[] = "encore";
+        char* argv[] = {name, nullptr};
+        return GameMain(1, argv);
+    });
+    tLoadStat::setListener(nullptr, nullptr);
+    host::input::ClearScript();
+    host::disc::ResetHostSettings();
+
+    EXPECT_EQ(code, host::kExitOk);
+    const std::vector<std::string> expected = {
+        "--cGame::load--",
+        "GrMan->InitTextures",
+        "gBucketMan.init",
+        "gBucketMan alloc",
+        "World",
+        "BigData Preload",
+        "ObjectIndicatorMan",
+        "MultiParticleMan",
+        "cOverlayModule",
+        "loadTrack",
+        "FrustumIntersector",
+        "cGameViewMan",
+        "HudMan",
+        "cFocusMan::construct",
+        "Anims(if not preloaded)",
+        "PopulationMan()->init",
+        "MISSIONLOAD",
+        "ViewMan->init",
+        "MsgBus()->init",
+        "Replay->init",
+        "cKVTStatsObjNode",
+        "Gamma",
+    };
+    EXPECT_EQ(gRecord.checkpoints, expected);
+    EXPECT_TRUE(gRecord.firstChoreographyLoad);
+    EXPECT_FALSE(gRecord.secondChoreographyLoad);
+    EXPECT_GE(gRecord.choreographyReads[0], 1u);
+    EXPECT_EQ(gRecord.choreographyReads[1], 0u);
+    EXPECT_TRUE(gRecord.gameSeen);
+    EXPECT_TRUE(gRecord.worldArchiveOpen) << "data/worlds/vaduzaderozurid.big";
+    EXPECT_FALSE(gRecord.streamingAtFirstUpdate);
+    EXPECT_GT(gRecord.hullsAtFirstUpdate, 0u);
+    EXPECT_GT(gRecord.bankEntries, 0) << "the banks came out of data/char/anmb.big";
+    EXPECT_GE(gRecord.eventUpdates, 90);
+    // Running, then the end of the game. The demo disc has no movie package
+    // for the in-game overlay, so the load-screen movie counts as none and
+    // state 4 is passed within the update that started the exit.
+    const std::vector<int32_t> states = {cMissionControl::kRunning, cMissionControl::kExitComplete};
+    EXPECT_TRUE(gRecord.movieSkipped);
+    std::vector<int32_t> seen = gRecord.missionStates;
+    if (!seen.empty() && seen.front() == cMissionControl::kStarting) {
+        seen.erase(seen.begin());
+    }
+    EXPECT_EQ(seen, states);
+    EXPECT_TRUE(gRecord.indicatorDuringExit);
+    EXPECT_TRUE(gRecord.feLoadScreenSeen);
+    EXPECT_TRUE(gRecord.backAtFrontEnd);
+    EXPECT_FALSE(gRecord.indicatorAfter);
+    EXPECT_EQ(cGameFlowMan::get()->m_sequence, nullptr);
+}
+
+}  // namespace
+}  // namespace game_test
