@@ -7,6 +7,7 @@
 #include "characters/anim/anim_game_event.h"
 #include "core/shell/screens/cUnplug.h"
 #include "dance/input/InputPad.h"
+#include "dance/moves/move_services.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/kvt_app.h"
@@ -26,6 +27,17 @@ const tAnimGameEvent* CurrentAnimEvent() {
     record.danceStyle = event->m_danceStyle;
     record.facialAnimation = event->m_bFacialAnimation;
     return &record;
+}
+
+bool CurrentMoveEvent(int32_t* gameType, int32_t* danceStyle) {
+    const iGameEvent* event =
+        cGameFlowMan::instance != nullptr ? cGameFlowMan::instance->getCurrentEvent() : nullptr;
+    if (event == nullptr) {
+        return false;
+    }
+    *gameType = static_cast<int32_t>(event->m_gameType);
+    *danceStyle = static_cast<int32_t>(event->m_danceStyle);
+    return true;
 }
 
 const iGameEvent* Event() {
@@ -104,6 +116,8 @@ cFlowHudGame gHudGame;
 
 void InstallAnimGameEventSource() {
     SetAnimGameEventSource(&CurrentAnimEvent);
+    // The moves, their managers and the brains read the same event.
+    MoveHooks().currentEvent = &CurrentMoveEvent;
 }
 
 void InstallHudGame() {

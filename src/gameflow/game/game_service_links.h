@@ -5,7 +5,7 @@
 // battery, song). The HUD's population answers stay the idle ones until the
 // on-stage characters install theirs.
 
-// Makes the animation rules read the flow's current event (done once, when
+// Makes the animation rules and the moves read the flow's current event (done once, when
 // the flow is first made).
 void InstallAnimGameEventSource();
 // The HUD's game while a game module is loaded; Remove puts the idle one back.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dance/moves/move_services.h"
+
 #include "characters/anim/anim_game_event.h"
 #include "game_fakes.h"
 #include "gamedata/backend/CommonBE.h"
@@ -147,7 +149,7 @@ TEST_F(FlowTest, AReplayKeepsThePopulationAndANinthEventIsRefused) {
     EXPECT_EQ(fakes.population.mResets, 0);
 }
 
-TEST_F(FlowTest, TheAnimationsAndTheHudReadTheCurrentEvent) {
+TEST_F(FlowTest, TheAnimationsTheMovesAndTheHudReadTheCurrentEvent) {
     TestEvent* events[1] = {};
     Start(1, events);
     events[0]->m_danceStyle = 2;
@@ -157,6 +159,11 @@ TEST_F(FlowTest, TheAnimationsAndTheHudReadTheCurrentEvent) {
     ASSERT_NE(anim, nullptr);
     EXPECT_EQ(anim->danceStyle, 2);
     EXPECT_TRUE(anim->facialAnimation);
+    int32_t gameType = -1;
+    int32_t danceStyle = -1;
+    ASSERT_TRUE(GetCurrentEventInfo(&gameType, &danceStyle));
+    EXPECT_EQ(gameType, static_cast<int32_t>(kGameTypeDance));
+    EXPECT_EQ(danceStyle, 2);
 
     InstallHudGame();
     EXPECT_TRUE(HudGame().HasCurrentEvent());
@@ -168,6 +175,7 @@ TEST_F(FlowTest, TheAnimationsAndTheHudReadTheCurrentEvent) {
 
     cGameFlowMan::get()->exit();
     EXPECT_EQ(AnimCurrentGameEvent(), nullptr);
+    EXPECT_FALSE(GetCurrentEventInfo(&gameType, &danceStyle));
     EXPECT_FALSE(HudGame().HasCurrentEvent());
     RemoveHudGame();
 }
