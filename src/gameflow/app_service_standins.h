@@ -11,11 +11,10 @@ namespace app_standin {
 
 // The services a start-up step stands in for, in start-up order.
 enum eService : int32_t {
-    kFXLoader,          // cFXLoader::Init
-    kPictoTextMan,      // cPictoTextMan
-    kVexFont,           // cVexFontInterface::Init
-    kCharModelBigFile,  // Population::cCharModelMan::registerBigFile
-    kAnimBankPurge,     // cKVTAnimBankMan::purgeAllBanks
+    kFXLoader,       // cFXLoader::Init
+    kPictoTextMan,   // cPictoTextMan
+    kVexFont,        // cVexFontInterface::Init
+    kAnimBankPurge,  // cKVTAnimBankMan::purgeAllBanks
     kServiceCount,
 };
 

@@ -39,6 +39,7 @@ namespace {
 
 cBigFile* gCharMdlBigFile[kCharacterCount] = {};
 cBigFile* gCharTexBigFile[kCharacterCount] = {};
+bool gMissingReported = false;
 
 // Opens "data/char/" + lower-case name + suffix; null when it is not there.
 cBigFile* OpenCharacterArchive(const char* name, const char* suffix) {
@@ -231,7 +232,8 @@ void cCharModelMan::registerBigFile() {
             missing += gCharTexBigFile[c] == nullptr ? 1 : 0;
         }
     }
-    if (missing > 0) {
+    if (missing > 0 && !gMissingReported) {
+        gMissingReported = true;
         HOSTReportProblem(
             "%d of the %d character archives are not on the disc; those characters cannot be "
             "built",
@@ -247,6 +249,7 @@ void cCharModelMan::unregisterBigFile() {
         delete gCharTexBigFile[c];
         gCharTexBigFile[c] = nullptr;
     }
+    gMissingReported = false;
     FEFastLoad::destroy();
 }
 
