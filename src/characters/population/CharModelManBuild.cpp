@@ -174,6 +174,14 @@ void cCharModelMan::resolveAnimModel(bool threaded) {
     if (m_resolveAnimThreadStack != nullptr) {
         return;
     }
+    // A thread with no slot to build is not worth starting.
+    bool requested = false;
+    for (int32_t i = 0; i < m_slotCount; ++i) {
+        requested = requested || (m_nodes[i].model.state == 2 && !m_nodes[i].model.failed);
+    }
+    if (!requested) {
+        return;
+    }
     if (!threaded) {
         resolveAnimModelWorkThread(nullptr);
         return;
