@@ -257,6 +257,9 @@ void cCharModelMan::unregisterBigFile() {
 // Slots
 
 void cCharModelMan::init(unsigned int slots, bool frontEnd) {
+    while (!resolveAnimModelIsDone()) {
+        OSYieldThread();
+    }
     m_isFrontend = frontEnd;
     m_partHandles.Reset(kPartCacheSize, true);
     m_textureHandles.Reset(kTextureCacheSize, false);

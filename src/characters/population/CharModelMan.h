@@ -54,6 +54,11 @@ private:
 
 struct tAsyncLoader;
 
+// Character files may be Zindle data: expanded into a new block (allocation
+// flags as given, 128-byte aligned) and the packed one freed; other data is
+// returned as it is. Null (size 0) when the stream is damaged.
+uint8_t* ExpandCharFile(uint8_t* data, uint32_t& size, int flags);
+
 // One cached model part: the recipe record, the extracted part once loaded.
 struct tPartHandle {
     tBECharModelPart record{};

@@ -11,7 +11,6 @@
 #include "characters/population/CharPaletteRecolour.h"
 #include "characters/population/FEFastLoad.h"
 #include "core/files/ByteOrder.h"
-#include "core/files/zindle/KilnCodec.h"
 #include "core/memory/MemorySystem.h"
 #include "render/ngc_graphics_man.h"
 #include "render/shape/Converter.h"
@@ -82,24 +81,7 @@ uint8_t* loadAndDecompressTexture(const char* name, uint32_t& size) {
     if (data == nullptr) {
         data = static_cast<uint8_t*>(cVKFileSystem::Load(name, &size, kTextureFileFlags, false));
     }
-    if (data == nullptr) {
-        size = 0;
-        return nullptr;
-    }
-    const uint32_t expanded = DecompressSize(data, size);
-    if (expanded == 0) {
-        return data;
-    }
-    auto* out = static_cast<uint8_t*>(operator new[](expanded, kTextureExpandFlags, 128));
-    const uint32_t written = out != nullptr ? DecompressData(data, size, out, expanded) : 0;
-    delete[] data;
-    if (written != expanded) {
-        delete[] out;
-        size = 0;
-        return nullptr;
-    }
-    size = expanded;
-    return out;
+    return ExpandCharFile(data, size, kTextureExpandFlags);
 }
 
 // Entry 0 of a shape file image, or a null shape.

@@ -47,16 +47,18 @@ int32_t NameKey(const char* name) {
     return static_cast<int32_t>(JX::Endian::big_get(bytes, 4));
 }
 
-// Expands Zindle data into a new MEM2 block; the data itself otherwise.
-uint8_t* Expand(uint8_t* data, uint32_t& size) {
+}  // namespace
+
+uint8_t* ExpandCharFile(uint8_t* data, uint32_t& size, int flags) {
     if (data == nullptr) {
+        size = 0;
         return nullptr;
     }
     const uint32_t expanded = DecompressSize(data, size);
     if (expanded == 0) {
         return data;
     }
-    auto* out = static_cast<uint8_t*>(operator new[](expanded, kDecompressFlags, 128));
+    auto* out = static_cast<uint8_t*>(operator new[](expanded, flags, 128));
     const uint32_t written = out != nullptr ? DecompressData(data, size, out, expanded) : 0;
     delete[] data;
     if (written != expanded) {
@@ -67,8 +69,6 @@ uint8_t* Expand(uint8_t* data, uint32_t& size) {
     size = expanded;
     return out;
 }
-
-}  // namespace
 
 tAsyncLoader* cCharModelMan::addFileToLoadList(const char* name, eFileType type) {
     if (name == nullptr || name[0] == '\0' || (type != kFilePart && type != kFileTexture) ||
@@ -295,7 +295,7 @@ void cCharModelMan::finishLoader(tAsyncLoader& loader) {
     }
     if (loader.textures != nullptr) {
         uint32_t size = loader.size;
-        uint8_t* data = Expand(loader.data, size);
+        uint8_t* data = ExpandCharFile(loader.data, size, kDecompressFlags);
         loader.data = nullptr;
         tTextureHandle* handle = loader.textures;
         uint32_t start = 0;

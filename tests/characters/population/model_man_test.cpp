@@ -362,6 +362,58 @@ TEST_F(ModelMan, BuildRegistersTexturesCompanionsAndBodyPartPalettes) {
     });
 }
 
+TEST_F(ModelMan, MissingFilesAreLeftOutAndOverfullRequestsFailTheirSlot) {
+    Run(false, [] {
+        // A file that cannot be read completes without data: the slot still
+        // builds, without it.
+        cCharRecipe* gaps = Recipe(kCharacterKit, {{"big:kit_body.mnf"}, {"big:missing.mnf"}},
+                                   {"head_kit_m1t1", "body_missing"});
+        const int built = TakeSlot(gaps);
+        cCharModelMan::loadNewModels(false);
+        WaitLoaded(built);
+        EXPECT_EQ(cCharModelMan::getModel(built)->totalBones(), 45);
+        EXPECT_GE(SlotTexture(built, "head"), 0);
+        EXPECT_EQ(SlotTexture(built, "body"), -1);
+
+        // More parts than the cache holds (one place is the first slot's
+        // missing part): the slot stays unbuilt, and its release gives back
+        // exactly the references it took.
+        auto* crowd = new cCharRecipe();
+        ASSERT_TRUE(crowd->SetMax(300, 1));
+        crowd->SetCharacter(kCharacterKit);
+        for (int i = 0; i < 300; ++i) {
+            const std::string file = "big:crowd_" + std::to_string(i) + ".mnf";
+            ASSERT_GE(crowd->AddPart(file.c_str(), 0, static_cast<uint32_t>(i), nullptr,
+                                     static_cast<CACFacialExpEnum>(0)),
+                      0);
+        }
+        const int failed = TakeSlot(crowd);
+        cCharModelMan::loadNewModels(false);
+        for (int step = 0; step < 2000 && cCharModelMan::loadInProgress(); ++step) {
+            cCharModelMan::update();
+            OSSleepMilliseconds(1);
+        }
+        EXPECT_FALSE(cCharModelMan::loadInProgress());
+        EXPECT_TRUE(cCharModelMan::slot(failed)->failed);
+        EXPECT_FALSE(cCharModelMan::isModelLoaded(failed));
+        const auto& parts = cCharModelMan::partCache();
+        int referenced = 0;
+        for (int32_t i = 0; i < parts.count; ++i) {
+            referenced += parts.entries[i].refCount;
+        }
+        EXPECT_EQ(referenced, 256) << "every place of the cache, then the request stopped";
+        cCharModelMan::purgeModel(failed);
+        referenced = 0;
+        for (int32_t i = 0; i < parts.count; ++i) {
+            referenced += parts.entries[i].refCount;
+        }
+        EXPECT_EQ(referenced, 1) << "the first slot keeps its (missing) part";
+        EXPECT_TRUE(cCharModelMan::isModelLoaded(built));
+        delete crowd;
+        delete gaps;
+    });
+}
+
 // The registered palettes of a slot's shoe texture against the file's.
 struct ShoePalettes {
     std::vector<uint8_t> registered;
