@@ -14,6 +14,7 @@
 
 #include "../../gamedata/characters/engine_heap.h"
 #include "core/files/VKFileSystem.h"
+#include "core/files/big/BigFile.h"
 #include "core/registry/Orvik.h"
 #include "core/registry/OrvikTestAccess.h"
 #include "core/system/system_thread.h"
@@ -144,6 +145,18 @@ TEST_F(DemoDisc, KitIsAssembledFromThePartsDatabase) {
         }
         EXPECT_EQ(parts, (std::vector<std::string>{"big:kit_head.mnf", "big:kit_body.mnf",
                                                    "big:kit_legs.mnf", "big:kit_feet.mnf"}));
+        // Kit's archives hold every file the recipe names, and a luminance
+        // companion beside each texture.
+        cBigFile models("data/char/kit_mdlngc.big", 0);
+        cBigFile pictures("data/char/kit_texngc.big", 0);
+        for (const std::string& file : parts) {
+            EXPECT_TRUE(VKFILE_exists(file.c_str())) << file;
+        }
+        for (const std::string& file : textures) {
+            const std::string companion = file.substr(0, 8) + "g" + file.substr(8);
+            EXPECT_TRUE(VKFILE_exists(file.c_str())) << file;
+            EXPECT_TRUE(VKFILE_exists(companion.c_str())) << companion;
+        }
         EXPECT_FLOAT_EQ(recipe->GetMaterialValues()[0], 1.0f) << "the body's definition";
         delete recipe;
         CACSetFileLoader(nullptr);
