@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "gamedata/characters/CharAssembly.h"
 #include "host/host_file.h"
 #include "parts_source.h"
+#include "population_fixture.h"
 #include "render/ngc_graphics_man.h"
 #include "render/shape/MemObject.h"
 #include "render/shape/Shape.h"
@@ -146,12 +146,7 @@ protected:
     ModelMan() : TempFolderTest("modelman") {}
 
     void WriteArchive(const std::string& path, const std::vector<bigtool::Member>& members) {
-        bigtool::Archive archive;
-        std::string error;
-        ASSERT_TRUE(bigtool::WriteArchive(members, bigtool::WriteOptions{}, archive, &error))
-            << error;
-        std::filesystem::create_directories((mFolder / path).parent_path());
-        ASSERT_TRUE(host::WriteHostFile((mFolder / path).string(), archive.bytes));
+        population_test::WriteArchiveFile(mFolder / path, members);
     }
 
     void SetUp() override {
