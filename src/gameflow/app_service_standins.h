@@ -11,10 +11,9 @@ namespace app_standin {
 
 // The services a start-up step stands in for, in start-up order.
 enum eService : int32_t {
-    kFXLoader,          // cFXLoader::Init
-    kPictoTextMan,      // cPictoTextMan
-    kVexFont,           // cVexFontInterface::Init
-    kCharModelBigFile,  // Population::cCharModelMan::registerBigFile
+    kFXLoader,      // cFXLoader::Init
+    kPictoTextMan,  // cPictoTextMan
+    kVexFont,       // cVexFontInterface::Init
     kServiceCount,
 };
 

@@ -13,6 +13,8 @@
 #include "characters/anim/RiderAnimBase.h"
 #include "characters/appearance/CharOutfit.h"
 #include "characters/appearance/CharTexture.h"
+#include "characters/population/CharModelMan.h"
+#include "characters/population/FEFastLoad.h"
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
 #include "core/files/VKFileSystem.h"
@@ -395,7 +397,11 @@ void cKVTApp::LoadAtFE() {
         }
     }
     tLoadStat::printLoadStat("SCRIPTBIG");
-    app_standin::Ran(app_standin::kCharModelBigFile);
+    // The preloader serves the character screens only while the front end
+    // runs.
+    Population::FEFastLoad::SetFrontEndQuery(
+        [] { return KVTApp != nullptr && KVTApp->isFrontEndActive(); });
+    Population::cCharModelMan::registerBigFile();
     tLoadStat::printLoadStat("TEXTURES");
 }
 
@@ -595,6 +601,8 @@ void cKVTApp::purge() {
     GrMan = nullptr;
     delete mScriptArchive;
     mScriptArchive = nullptr;
+    Population::cCharModelMan::unregisterBigFile();
+    Population::FEFastLoad::SetFrontEndQuery(nullptr);
     Audio::cQoxAudio::QoxAudio_DeInit();
     cCommonBE::purge();
     cFeBE::purge();

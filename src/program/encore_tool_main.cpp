@@ -8,6 +8,7 @@
 #include "adf_command.h"
 #include "appearance_check.h"
 #include "bigtool/big_commands.h"
+#include "chartex_command.h"
 #include "choreo_command.h"
 #include "font_command.h"
 #include "gesture_command.h"
@@ -44,6 +45,8 @@ constexpr Subcommand kSubcommands[] = {
     {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
     {"chart", "print a karaoke chart (\"chart dump FILE\") as the game reads it",
      &songgen::RunChartCommand},
+    {"chartex", "write a character texture archive from its source (\"chartex SOURCE OUT\")",
+     &chartex::RunCharTexCommand},
     {"choreo", "write a choreography source as a .bct record, dump a .bct (\"choreo dump FILE\")",
      &choreotool::RunChoreoCommand},
     {"font", "write the bitmap font (.gfn) of a TrueType face at a pixel size",

@@ -7,6 +7,7 @@
 
 #include "anim_banks.h"
 #include "banner_writer.h"
+#include "char_textures.h"
 #include "choreo_disc.h"
 #include "content_packers.h"
 #include "figure_archives.h"
@@ -174,6 +175,12 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     std::string figureError;
     if (!mdfgen::WriteFigureArchives(content, disc, &files, &figureError)) {
         std::fprintf(err, "mkdisc: %s\n", figureError.c_str());
+        return 1;
+    }
+    // The character texture sources become "data/char/NAME_texngc.big".
+    std::string textureError;
+    if (!chartex::WriteTextureArchives(content, disc, &files, &textureError)) {
+        std::fprintf(err, "mkdisc: %s\n", textureError.c_str());
         return 1;
     }
     // The song sources become the song folders and the song list.

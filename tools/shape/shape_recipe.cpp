@@ -276,17 +276,6 @@ bool Paint(const std::vector<std::string>& words, RecipeShape* shape) {
     return true;
 }
 
-// The shape's block as file bytes, and the shape freed. In a file the shape
-// is not a block of its own: no element is owned.
-bool Store(const KilnShape::Shape& shape, std::vector<uint8_t>* bytes) {
-    bytes->assign(shape.Block().begin, shape.Block().end);
-    shape.Destroy();
-    KilnShape::Shape view(bytes->data(), {bytes->data(), bytes->data() + bytes->size(), false});
-    for (KilnShape::ShapeElement e = view.First(); e; e = e.GetNext()) {
-        e.SetOwnedFlag(0);
-    }
-    return true;
-}
 
 // The conversion words: "palette wu|vq N", "dxt1" and "mips N|max". False
 // with `why` set when the line is one of them but wrong; `handled` tells
@@ -365,6 +354,16 @@ KilnShape::Shape ConvertByPipeline(const RecipeShape& recipe, const KilnShape::S
 }
 
 }  // namespace
+
+bool StoreShape(const KilnShape::Shape& shape, std::vector<uint8_t>* bytes) {
+    bytes->assign(shape.Block().begin, shape.Block().end);
+    shape.Destroy();
+    KilnShape::Shape view(bytes->data(), {bytes->data(), bytes->data() + bytes->size(), false});
+    for (KilnShape::ShapeElement e = view.First(); e; e = e.GetNext()) {
+        e.SetOwnedFlag(0);
+    }
+    return true;
+}
 
 bool ParseRecipe(std::string_view text, const std::filesystem::path& folder,
                  std::vector<RecipeShape>* shapes, std::string* error) {
@@ -492,7 +491,7 @@ bool BuildShape(const RecipeShape& recipe, std::vector<uint8_t>* bytes, std::str
             *error = "cannot convert " + recipe.name;
             return false;
         }
-        return Store(converted, bytes);
+        return StoreShape(converted, bytes);
     }
 
     CreateStruct request;
@@ -538,7 +537,7 @@ bool BuildShape(const RecipeShape& recipe, std::vector<uint8_t>* bytes, std::str
         *error = "cannot convert " + recipe.name;
         return false;
     }
-    return Store(shape, bytes);
+    return StoreShape(shape, bytes);
 }
 
 bool BuildShapeFile(std::string_view text, const std::filesystem::path& folder,

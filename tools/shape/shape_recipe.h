@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render/shape/Shape.h"
 #include "shape_file_writer.h"
 
 namespace shapetool {
@@ -69,6 +70,10 @@ bool ParseRecipe(std::string_view text, const std::filesystem::path& folder,
 
 // The shape of one recipe entry: a tiled texture (and a linear palette).
 bool BuildShape(const RecipeShape& recipe, std::vector<uint8_t>* bytes, std::string* error);
+
+// The shape's block as file bytes, and the shape freed. In a file the shape
+// is not a block of its own: no element is owned.
+bool StoreShape(const KilnShape::Shape& shape, std::vector<uint8_t>* bytes);
 
 // The whole "Shp" file of a recipe.
 bool BuildShapeFile(std::string_view text, const std::filesystem::path& folder,

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "big_writer.h"
 #include "characters/population/FEFastLoad.h"
+#include "population_fixture.h"
 #include "support/engine/engine_machine.h"
 #include "support/temp_folder_test.h"
 
@@ -28,14 +28,7 @@ protected:
     FastLoad() : TempFolderTest("fastload") {}
 
     void WriteArchive(const std::string& path, const std::vector<bigtool::Member>& members) {
-        bigtool::Archive archive;
-        std::string error;
-        ASSERT_TRUE(bigtool::WriteArchive(members, bigtool::WriteOptions{}, archive, &error))
-            << error;
-        std::filesystem::create_directories((mFolder / path).parent_path());
-        std::ofstream(mFolder / path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(archive.bytes.data()),
-                   static_cast<std::streamsize>(archive.bytes.size()));
+        population_test::WriteArchiveFile(mFolder / path, members);
     }
 
     void SetUp() override {

@@ -14,6 +14,7 @@
 
 #include "../../gamedata/characters/engine_heap.h"
 #include "core/files/VKFileSystem.h"
+#include "core/files/big/BigFile.h"
 #include "core/registry/Orvik.h"
 #include "core/registry/OrvikTestAccess.h"
 #include "core/system/system_thread.h"
@@ -129,8 +130,8 @@ TEST_F(DemoDisc, KitIsAssembledFromThePartsDatabase) {
         }
         cCharRecipe* recipe = assembly.CreateCustomRecipe(&kit, 255);
         ASSERT_NE(recipe, nullptr);
-        // Every body part was found by name and carries its texture; the
-        // geometry sets hold no model files yet.
+        // Every body part was found by name and carries its texture and its
+        // member of Kit's model archive.
         std::vector<std::string> textures;
         for (int i = 0; i < recipe->GetTextureCount(); ++i) {
             textures.emplace_back(recipe->GetTextures()[i].path);
@@ -138,7 +139,24 @@ TEST_F(DemoDisc, KitIsAssembledFromThePartsDatabase) {
         EXPECT_EQ(textures,
                   (std::vector<std::string>{"big:head_kit_m1t1.gsh", "big:body_kit_m1t1.gsh",
                                             "big:legs_kit_m1t1.gsh", "big:shoe_kit_m1t1.gsh"}));
-        EXPECT_EQ(recipe->GetPartCount(), 0);
+        std::vector<std::string> parts;
+        for (int i = 0; i < recipe->GetPartCount(); ++i) {
+            parts.emplace_back(recipe->GetParts()[i].fileName);
+        }
+        EXPECT_EQ(parts, (std::vector<std::string>{"big:kit_head.mnf", "big:kit_body.mnf",
+                                                   "big:kit_legs.mnf", "big:kit_feet.mnf"}));
+        // Kit's archives hold every file the recipe names, and a luminance
+        // companion beside each texture.
+        cBigFile models("data/char/kit_mdlngc.big", 0);
+        cBigFile pictures("data/char/kit_texngc.big", 0);
+        for (const std::string& file : parts) {
+            EXPECT_TRUE(VKFILE_exists(file.c_str())) << file;
+        }
+        for (const std::string& file : textures) {
+            const std::string companion = file.substr(0, 8) + "g" + file.substr(8);
+            EXPECT_TRUE(VKFILE_exists(file.c_str())) << file;
+            EXPECT_TRUE(VKFILE_exists(companion.c_str())) << companion;
+        }
         EXPECT_FLOAT_EQ(recipe->GetMaterialValues()[0], 1.0f) << "the body's definition";
         delete recipe;
         CACSetFileLoader(nullptr);
