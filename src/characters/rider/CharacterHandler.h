@@ -46,8 +46,9 @@ public:
     void resetTeleport(const tRiderInitializer* init);
     void setResetParams(const t4Vector& position, const t4Vector& direction, const t4Vector& up,
                         const t4Vector& velocity, eResetType type, bool flag);
-    void stepMotion();
-    void resolveMotion();
+    // The motion steps of update passes 5 and 8.
+    virtual void stepMotion();
+    virtual void resolveMotion();
 
     cRiderControl* currentControl() const { return m_currentControl; }
     cRiderResetControl* resetControl() const { return m_resetControl.get(); }

@@ -6,7 +6,7 @@
 #include "characters/anim/RiderAnim.h"
 #include "characters/model/mdf_format.h"
 #include "characters/rider/rider_render.h"
-#include "rvl/os.h"
+#include "world/world_log.h"
 
 namespace {
 
@@ -177,10 +177,12 @@ void cRiderAnimModel::setWiiIPAnimModel(cAnimModel* model, eCharacter character)
     m_currentLODSlot = m_desiredLODSlot = 0;
     m_firstBoneID = 359;
     m_lastBoneID = 0;
+    // Without a plain level of the body part every render level is -1
+    // (nothing is drawn as a shadow); its alternate level is still noted.
+    populateRenderLODs(model, 0, false);
     if (!HasEnabledLevel(model, 0)) {
         return;
     }
-    populateRenderLODs(model, 0, false);
     for (int32_t& index : m_currentLOD->boneIndices) {
         index = -1;
     }
@@ -311,8 +313,8 @@ int32_t cRiderAnimModel::boneSkelIndex(eBoneID id) const {
 t4Matrix cRiderAnimModel::getBoneMatrix(eBoneID id) const {
     const int32_t index = boneSkelIndex(id);
     if (index < 0) {
-        OSReport("character bone %d is not in its model; the identity stands in\n",
-                 static_cast<int>(id));
+        WorldReport("character bone %d is not in its model; the identity stands in\n",
+                    static_cast<int>(id));
         return t4mat::Identity;
     }
     return m_model->mSkelMatrices[static_cast<size_t>(index)];
@@ -321,8 +323,8 @@ t4Matrix cRiderAnimModel::getBoneMatrix(eBoneID id) const {
 tQuaternion cRiderAnimModel::getBoneQuaternion(eBoneID id) const {
     const int32_t index = boneSkelIndex(id);
     if (index < 0 || static_cast<size_t>(index) >= m_model->mLocalRotations.size()) {
-        OSReport("character bone %d is not in its model; the identity stands in\n",
-                 static_cast<int>(id));
+        WorldReport("character bone %d is not in its model; the identity stands in\n",
+                    static_cast<int>(id));
         return tquat::Identity;
     }
     return m_model->mLocalRotations[static_cast<size_t>(index)];
