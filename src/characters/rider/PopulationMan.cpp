@@ -7,6 +7,7 @@
 #include "characters/rider/rider_render.h"
 #include "world/cBucketMan.h"
 #include "world/cObjectInterface.h"
+#include "world/painter/cWorldPainterManRender.h"
 
 namespace Population {
 
@@ -32,6 +33,16 @@ int32_t gWorldAITick = 0;
 void PublishAITick() {
     gWorldAITick = static_cast<int32_t>(cTimerMan::m_AITick & 0x7FFFFFFFu);
     ObjectServices().m_aiTick = &gWorldAITick;
+}
+
+// The painter's debug view draws at the first human dancer's height.
+bool FirstHumanHeight(float& z) {
+    const cPeep* peep = cPopulationMan::getPeepByType<eHuman>(0);
+    if (peep == nullptr) {
+        return false;
+    }
+    z = peep->getPosition().z;
+    return true;
 }
 
 void ResetList(tPeepList& list, int32_t capacity) {
@@ -96,6 +107,7 @@ cPopulationMan* cPopulationMan::create() {
     m_initialized = false;
     delete m_populationMan;
     m_populationMan = new cPopulationMan;
+    SetWorldPainterDancerHeightSource(&FirstHumanHeight);
     return m_populationMan;
 }
 
@@ -103,6 +115,7 @@ cPopulationMan::~cPopulationMan() {
     purge();
     if (m_populationMan == this) {
         m_populationMan = nullptr;
+        SetWorldPainterDancerHeightSource(nullptr);
     }
 }
 

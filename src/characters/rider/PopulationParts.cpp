@@ -10,7 +10,6 @@
 #include "characters/rider/RiderAnimModel.h"
 #include "core/hash/HashName.h"
 #include "world/cFocusMan.h"
-#include "world/stream/cWorld.h"
 #include "world/world_records.h"
 
 namespace Population {
@@ -220,8 +219,8 @@ bool cStageObjMan::InitObject(eStageObjectType type, const char* name, float a, 
         return false;
     }
     tInstanceRecord* instance = nullptr;
-    if (!RiderGame().inFrontEnd() && cWorld::m_pTheWorld != nullptr) {
-        instance = cWorld::m_pTheWorld->getInstanceByHash(GetHashValue64(name));
+    if (!RiderGame().inFrontEnd()) {
+        instance = RiderGame().worldInstance(GetHashValue64(name));
         if (instance != nullptr) {
             instance->m_stageValueA = a;
             instance->m_stageValueB = b;

@@ -2,6 +2,7 @@
 
 #include "characters/rider/CharacterHandler.h"
 #include "characters/rider/Rider.h"
+#include "world/stream/cWorld.h"
 
 namespace {
 
@@ -88,6 +89,10 @@ void cRiderModelTable::setModel(int32_t slot, cAnimModel* model, const tRiderClo
         m_models[slot] = model;
         m_cloth[slot] = cloth;
     }
+}
+
+tInstanceRecord* iRiderGame::worldInstance(uint64_t hash) {
+    return cWorld::m_pTheWorld != nullptr ? cWorld::m_pTheWorld->getInstanceByHash(hash) : nullptr;
 }
 
 iRiderBrainFactory& RiderBrainFactory() {

@@ -13,7 +13,7 @@
 //    iRiderModelSource (stand-in: cRiderModelTable, models set by hand);
 //  - the game flow and visual effects (front-end flag, the game views'
 //    cameras, the render-state queries): iRiderGame (stand-in: no front end,
-//    no cameras, full light).
+//    no cameras, full light; world instances from the loaded world).
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +25,7 @@ class cCharacterHandler;
 class cRider;
 struct tRiderClothData;
 struct tRiderInitializer;
+struct tInstanceRecord;
 
 // What drives a character (the brain's second field).
 enum eBrainType : int32_t {
@@ -175,6 +176,8 @@ public:
     // The position of the camera registered for a game view; false when the
     // view has none.
     virtual bool viewCameraPosition(int32_t /*view*/, t4Vector& /*position*/) { return false; }
+    // The loaded world's instance of a name hash, null without one.
+    virtual tInstanceRecord* worldInstance(uint64_t hash);
     // The render-state manager: re-evaluates a record's queries at a ground
     // position, and answers them.
     virtual void updateRenderState(int32_t /*id*/, float /*x*/, float /*y*/, float /*z*/) {}

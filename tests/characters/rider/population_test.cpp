@@ -10,9 +10,11 @@
 #include "characters/rider/PopulationMan.h"
 #include "characters/rider/Rider.h"
 #include "characters/rider/RiderAnimModel.h"
+#include "core/hash/HashName.h"
 #include "rider_fixture.h"
 #include "world/cFocusMan.h"
 #include "world/cObjectInterface.h"
+#include "world/world_records.h"
 
 namespace {
 
@@ -405,6 +407,36 @@ TEST(Population, RenderDrawsEveryMemberInDistanceOrderAfterResettingTheState) {
     for (int i = 0; i < 12; ++i) {
         cPopulationMan::m_peeps[i] = nullptr;
     }
+}
+
+TEST(Population, StageObjectsAreTheWorldsRemoteAndNunchukOutsideTheFrontEnd) {
+    tInstanceRecord remote, nunchuk;
+    remote.m_stageFlags = 7;
+    remote.m_stageValueA = 5.0f;
+    rider_test::cRecordingGame game;
+    game.instances = {{GetHashValue64("wii_wiimote"), &remote},
+                      {GetHashValue64("wii_nunchuck"), &nunchuk}};
+    rider_test::tGameScope scope(&game);
+    {
+        tPopulation population;
+        const Population::cStageObjMan& objects = population.man->m_stageObjMan;
+        EXPECT_EQ(objects.m_objects[Population::kStageObjectRemote].instance, &remote);
+        EXPECT_EQ(objects.m_objects[Population::kStageObjectNunchuk].instance, &nunchuk);
+        EXPECT_EQ(remote.m_stageValueA, 0.0f);
+        EXPECT_FLOAT_EQ(remote.m_stageValueB, 0.1f);
+        EXPECT_EQ(remote.m_stageFlags, 0);
+        remote.m_stageValueA = 3.0f;
+        population.man->reset();
+        EXPECT_EQ(remote.m_stageValueA, 0.0f);
+        EXPECT_FALSE(population.man->m_stageObjMan.InitObject(Population::kStageObjectRemote,
+                                                              "no_such_thing", 1.0f, 2.0f));
+        EXPECT_EQ(population.man->m_stageObjMan.m_objects[1].instance, nullptr);
+    }
+    game.frontEnd = true;
+    remote.m_stageFlags = 7;
+    tPopulation population;
+    EXPECT_EQ(population.man->m_stageObjMan.m_objects[1].instance, nullptr);
+    EXPECT_EQ(remote.m_stageFlags, 7);
 }
 
 }  // namespace

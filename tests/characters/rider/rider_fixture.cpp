@@ -57,6 +57,15 @@ bool cRecordingGame::viewCameraPosition(int32_t view, t4Vector& position) {
     return true;
 }
 
+tInstanceRecord* cRecordingGame::worldInstance(uint64_t hash) {
+    for (const auto& [key, instance] : instances) {
+        if (key == hash) {
+            return instance;
+        }
+    }
+    return nullptr;
+}
+
 void cRecordingGame::updateRenderState(int32_t id, float, float, float) {
     queried.push_back(id);
 }
