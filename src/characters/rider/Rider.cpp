@@ -5,6 +5,7 @@
 
 #include "characters/anim/AIAnimEventMap.h"
 #include "characters/anim/AnimSequence.h"
+#include "characters/model/skeleton_math.h"
 #include "characters/rider/CharacterHandler.h"
 #include "characters/rider/RiderAnimModel.h"
 #include "characters/rider/RiderFX.h"
@@ -61,28 +62,6 @@ bool Occluded(const t4Vector& position) {
 }
 
 }  // namespace
-
-t4Matrix RiderMatrix(const tquat& q, const t4Vector& position) {
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    t4Matrix m;
-    m.m[0][0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
-    m.m[0][1] = 2.0f * x * y + 2.0f * w * z;
-    m.m[0][2] = 2.0f * x * z - 2.0f * w * y;
-    m.m[0][3] = 0.0f;
-    m.m[1][0] = 2.0f * x * y - 2.0f * w * z;
-    m.m[1][1] = 1.0f - 2.0f * x * x - 2.0f * z * z;
-    m.m[1][2] = 2.0f * y * z + 2.0f * w * x;
-    m.m[1][3] = 0.0f;
-    m.m[2][0] = 2.0f * x * z + 2.0f * w * y;
-    m.m[2][1] = 2.0f * y * z - 2.0f * w * x;
-    m.m[2][2] = 1.0f - 2.0f * x * x - 2.0f * y * y;
-    m.m[2][3] = 0.0f;
-    m.m[3][0] = position.x;
-    m.m[3][1] = position.y;
-    m.m[3][2] = position.z;
-    m.m[3][3] = 1.0f;
-    return m;
-}
 
 cRider::cRider() {
     m_bound.min = m_position;
@@ -267,7 +246,7 @@ void cRider::updateOrientationImplicit() {
     } else {
         q = tquat::Identity;
     }
-    m_transform = RiderMatrix(q, m_position);
+    m_transform = skeleton::PoseMatrix(q, m_position);
 }
 
 void cRider::updateBoundBox(const t4Vector* centre) {
@@ -367,7 +346,7 @@ void cRider::updateSkeleton() {
         const tPose roots[4] = {root, root, root, root};
         m_model->m_model->transform(roots, 4, m_model->currentBoneMask());
     }
-    m_renderTransform = RiderMatrix(m_orientation, m_position);
+    m_renderTransform = skeleton::PoseMatrix(m_orientation, m_position);
 }
 
 void cRider::updateSplit2() {

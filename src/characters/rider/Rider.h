@@ -175,6 +175,3 @@ public:
     int32_t m_avatarNumber = -1;
     int32_t m_profileIndex = -1;
 };
-
-// Rows 0-2 the axes of q, row 3 (position, 1); q is used as it is.
-t4Matrix RiderMatrix(const tquat& q, const t4Vector& position);
