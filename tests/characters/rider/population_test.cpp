@@ -38,13 +38,30 @@ public:
     int32_t m_slot = -1;
 };
 
+// Members a test declares are its own and go before the population does:
+// the population forgets them instead of deleting them.
 struct tPopulation {
-    explicit tPopulation(int32_t peeps = 12) {
+    explicit tPopulation(int32_t peeps = 12, bool testOwnsMembers = true)
+        : ownsMembers(testOwnsMembers) {
         man = cPopulationMan::create();
         man->init(peeps, 1);
     }
-    ~tPopulation() { delete man; }
+    ~tPopulation() {
+        if (ownsMembers) {
+            for (Population::tPeepList* list :
+                 {&cPopulationMan::m_humans, &cPopulationMan::m_computers,
+                  &cPopulationMan::m_rezividudes, &cPopulationMan::m_LODOrderedRiders}) {
+                list->count = 0;
+            }
+            cPopulationMan::m_numActivePeeps = 0;
+            for (int32_t i = 0; i < cPopulationMan::m_maxPeeps; ++i) {
+                cPopulationMan::m_peeps[static_cast<size_t>(i)] = nullptr;
+            }
+        }
+        delete man;
+    }
     cPopulationMan* man;
+    bool ownsMembers;
 };
 
 TEST(Population, InitLimitsTheSlotsToTwelve) {
@@ -75,8 +92,7 @@ TEST(Population, MembersJoinTheListOfTheirBrainType) {
         EXPECT_EQ(cPopulationMan::getNumPeeps<Population::eRezivIdude>(), c.freak) << c.type;
         EXPECT_EQ(cPopulationMan::getNumPeeps<Population::eLOD>(), 1);
         peep.m_slot = 0;
-        cPopulationMan::removePeep(&peep, true);
-        cPopulationMan::m_peeps[0] = nullptr;
+        cPopulationMan::removePeep(&peep, false);  // frees its slot; a fake has no character
     }
 }
 
@@ -106,12 +122,6 @@ TEST(Population, AddingAndRemovingTwiceCountsOnce) {
     EXPECT_EQ(cPopulationMan::addPeep(&a), 0);
     EXPECT_EQ(cPopulationMan::m_numActivePeeps, 3);
     EXPECT_FALSE(a.m_removed);
-    for (cFakePeep* peep : {&a, &b, &c}) {
-        cPopulationMan::removePeep(peep, true);
-    }
-    for (int i = 0; i < 3; ++i) {
-        cPopulationMan::m_peeps[i] = nullptr;
-    }
 }
 
 TEST(Population, AFullPopulationRefusesTheThirteenth) {
@@ -126,10 +136,6 @@ TEST(Population, AFullPopulationRefusesTheThirteenth) {
     EXPECT_EQ(cPopulationMan::addPeep(peeps[12].get()), -1);
     EXPECT_EQ(cPopulationMan::m_numActivePeeps, 12);
     EXPECT_EQ(cPopulationMan::m_computers.count, 12);
-    for (int i = 0; i < 12; ++i) {
-        cPopulationMan::removePeep(peeps[i].get(), true);
-        cPopulationMan::m_peeps[i] = nullptr;
-    }
 }
 
 TEST(Population, RemovingAMemberFollowedByAViewClearsThatViewport) {
@@ -140,7 +146,6 @@ TEST(Population, RemovingAMemberFollowedByAViewClearsThatViewport) {
     cPopulationMan::m_peepViewPorts[1] = &peep;
     cPopulationMan::removePeep(&peep, true);
     EXPECT_EQ(cPopulationMan::m_peepViewPorts[1], nullptr);
-    cPopulationMan::m_peeps[0] = nullptr;
 }
 
 TEST(Population, TheDistanceOrderSettlesOneBubblePassAFrame) {
@@ -178,12 +183,6 @@ TEST(Population, TheDistanceOrderSettlesOneBubblePassAFrame) {
     EXPECT_EQ(cPopulationMan::getActivePeep(1), &b);
 
     EXPECT_FLOAT_EQ(a.m_focusDistance, 40000.0f);
-    for (cFakePeep* peep : {&a, &b, &c}) {
-        cPopulationMan::removePeep(peep, true);
-    }
-    for (int i = 0; i < 12; ++i) {
-        cPopulationMan::m_peeps[i] = nullptr;
-    }
 }
 
 TEST(Population, TheAITickAdvancesOncePerUpdateAndResetsToZero) {
@@ -255,12 +254,6 @@ TEST(Population, LevelOfDetailByKindDistanceFocusAndQuota) {
     EXPECT_EQ(nearCpu.model.m_desiredLODSlot, 0);
     EXPECT_EQ(human2.model.m_desiredLODSlot, 0);
 
-    for (tLODRider* r : {&human1, &human2, &nearCpu, &middle, &far, &outOfFocus}) {
-        cPopulationMan::removePeep(&r->rider, true);
-    }
-    for (int i = 0; i < 12; ++i) {
-        cPopulationMan::m_peeps[i] = nullptr;
-    }
     cFocusMan::removebox(&box);
 }
 
@@ -298,9 +291,6 @@ TEST(Population, EachUpdatePassRunsOverEveryCharacterBeforeTheNext) {
     cPopulationMan::addPeep(&b);
     population.man->update();
     EXPECT_EQ(log, (std::vector<std::string>{"2a", "2b", "5a", "5b", "8a", "8b"}));
-    cPopulationMan::removePeep(&a, true);
-    cPopulationMan::removePeep(&b, true);
-    cPopulationMan::m_peeps[0] = cPopulationMan::m_peeps[1] = nullptr;
     a.m_handler = b.m_handler = nullptr;
     gPassLog = nullptr;
 }
@@ -308,7 +298,7 @@ TEST(Population, EachUpdatePassRunsOverEveryCharacterBeforeTheNext) {
 TEST(Population, UpdateLoadWaitsForTheResetControlsThenRefreshesRenderStates) {
     rider_test::cRecordingGame game;
     rider_test::tGameScope scope(&game);
-    tPopulation population;
+    tPopulation population(12, false);
     auto built = rider_test::GirlModel();
     RiderModelTable().setModel(0, built.model.get());
     tRiderInitializer init;
@@ -331,7 +321,7 @@ TEST(Population, UpdateLoadWaitsForTheResetControlsThenRefreshesRenderStates) {
 }
 
 TEST(Population, RemovedCharactersAreDeletedAtTheNextReset) {
-    tPopulation population;
+    tPopulation population(12, false);
     auto built = rider_test::GirlModel();
     RiderModelTable().setModel(0, built.model.get());
     tRiderInitializer init;
@@ -377,12 +367,6 @@ TEST(Population, TwoHumansMakeAMultiplayerGame) {
     cPopulationMan::removePeep(&two, true);
     population.man->reset();
     EXPECT_FALSE(population.man->m_multiplayerMan.m_twoPlayers);
-    for (cFakePeep* peep : {&one, &cpu}) {
-        cPopulationMan::removePeep(peep, true);
-    }
-    for (int i = 0; i < 12; ++i) {
-        cPopulationMan::m_peeps[i] = nullptr;
-    }
 }
 
 TEST(Population, RenderDrawsEveryMemberInDistanceOrderAfterResettingTheState) {
@@ -401,12 +385,6 @@ TEST(Population, RenderDrawsEveryMemberInDistanceOrderAfterResettingTheState) {
     EXPECT_EQ(renderer.resets, 1);
     EXPECT_EQ(renderer.draws.size(),
               static_cast<size_t>(first.model.m_normalCount + second.model.m_normalCount));
-    for (tLODRider* r : {&first, &second}) {
-        cPopulationMan::removePeep(&r->rider, true);
-    }
-    for (int i = 0; i < 12; ++i) {
-        cPopulationMan::m_peeps[i] = nullptr;
-    }
 }
 
 TEST(Population, StageObjectsAreTheWorldsRemoteAndNunchukOutsideTheFrontEnd) {
