@@ -11,7 +11,7 @@
 #include "characters/anim/AdfDataSource.h"
 #include "characters/anim/AnimDataBase.h"
 #include "characters/model/AnimModel.h"
-#include "characters/model/facial_bones.h"
+#include "characters/rider/RiderAnimModel.h"
 #include "characters/model/rotation_channels.h"
 
 namespace {
@@ -388,7 +388,7 @@ void cAnimModel::applyFacialAnim(int count, const tAnimBlendFrame* frames, eChar
         const float w = frame.weight;
         for (int j = 0; j < part->boneCount; ++j) {
             const int b = part->firstBone + j;
-            if (!IsFacialAnimationBone(character, b)) {
+            if (!cRiderAnimModel::isBonePartOfFacialAnimation(character, b)) {
                 continue;
             }
             const tMdfBone& bone = part->bones[j];

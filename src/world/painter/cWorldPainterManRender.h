@@ -8,9 +8,9 @@
 // from its render step (cVisualEffectsTest::sWorldPainterRender).
 void cWorldPainterManRender();
 
-// The height the cells are drawn at is the first human dancer's. The
-// population is not built yet: whoever has that dancer installs a source
-// (true with the height); without one, or without a dancer, the cells lie
-// at height 0, the stage floor.
+// The height the cells are drawn at is the first human dancer's: the
+// population installs its source (true with the height) while it exists;
+// without one, or without a dancer, the cells lie at height 0, the stage
+// floor.
 using tWPDancerHeightSource = bool (*)(float& z);
 void SetWorldPainterDancerHeightSource(tWPDancerHeightSource source);

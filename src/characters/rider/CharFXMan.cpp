@@ -1,0 +1,142 @@
+#include "characters/rider/CharFXMan.h"
+
+#include "characters/rider/PopulationMan.h"
+#include "characters/rider/Rider.h"
+#include "gamedata/backend/CommonBE.h"
+
+namespace {
+
+constexpr float kEffectStep = 1.0f / 60.0f;
+
+}  // namespace
+
+void cHaloFX::linkToRider(cRider* rider) {
+    cRiderFXBase::linkToRider(rider);
+    if (rider != nullptr) {
+        rider->m_haloFX = this;
+    }
+}
+
+void cComboStrikeFX::linkToRider(cRider* rider) {
+    cRiderFXBase::linkToRider(rider);
+    if (rider != nullptr) {
+        rider->m_comboStrikeFX = this;
+    }
+}
+
+void cComboChargeFX::linkToRider(cRider* rider) {
+    cRiderFXBase::linkToRider(rider);
+    if (rider != nullptr) {
+        rider->m_comboChargeFX = this;
+    }
+}
+
+void cCharacterGlitter::linkToRider(cRider* rider) {
+    cRiderFXBase::linkToRider(rider);
+    if (rider != nullptr) {
+        rider->m_glitterFX = this;
+    }
+}
+
+void cExplosionFX::linkToRider(cRider* rider) {
+    cRiderFXBase::linkToRider(rider);
+    if (rider != nullptr) {
+        rider->m_explosionFX = this;
+    }
+}
+
+void cOnFireFX::linkToRider(cRider* rider) {
+    cRiderFXBase::linkToRider(rider);
+    if (rider != nullptr) {
+        rider->m_onFireFX = this;
+    }
+}
+
+void cLuminaroFX::linkToRider(cRider* rider) {
+    cRiderFXBase::linkToRider(rider);
+    if (rider != nullptr) {
+        rider->m_luminaroFX = this;
+    }
+}
+
+int32_t cCharFXMan::tRiderFX::activeEffects(cRiderFXBase** out) {
+    if ((cCommonBE::Data.gameType & kGameTypeKaraokeBit) != 0) {
+        out[0] = &shadow;
+        out[1] = &glitter;
+        return 2;
+    }
+    cRiderFXBase* all[kEffects] = {&shadow,  &halo,      &comboStrike, &comboCharge,
+                                   &glitter, &explosion, &flames,      &topFlourish};
+    for (int32_t k = 0; k < kEffects; ++k) {
+        out[k] = all[k];
+    }
+    return kEffects;
+}
+
+void cCharFXMan::setup() {
+    if (m_count != 0 || m_records != nullptr) {
+        purge();
+    }
+    const int32_t type = cCommonBE::Data.gameType;
+    if (type == kGameTypeCutScene || type == kGameTypePractice) {
+        return;
+    }
+    const int32_t count = Population::cPopulationMan::getNumPeeps<Population::eLOD>();
+    if (count <= 0) {
+        return;
+    }
+    m_records = std::make_unique<tRiderFX[]>(static_cast<size_t>(count));
+    m_count = count;
+    for (int32_t i = 0; i < count; ++i) {
+        const Population::cPeep* peep =
+            Population::cPopulationMan::getPeepByType<Population::eLOD>(i);
+        const cRiderBrain* brain = peep != nullptr ? peep->getBrain() : nullptr;
+        tRiderFX& record = m_records[static_cast<size_t>(i)];
+        record.character = brain != nullptr ? brain->m_rider : nullptr;
+        cRiderFXBase* effects[kEffects];
+        const int32_t n = record.activeEffects(effects);
+        for (int32_t k = 0; k < n; ++k) {
+            effects[k]->linkToRider(record.character);
+        }
+    }
+}
+
+void cCharFXMan::update() {
+    for (int32_t i = 0; i < m_count; ++i) {
+        cRiderFXBase* effects[kEffects];
+        const int32_t n = m_records[static_cast<size_t>(i)].activeEffects(effects);
+        for (int32_t k = 0; k < n; ++k) {
+            effects[k]->update(kEffectStep);
+        }
+    }
+}
+
+void cCharFXMan::render() {
+    for (int32_t i = 0; i < m_count; ++i) {
+        cRiderFXBase* effects[kEffects];
+        const int32_t n = m_records[static_cast<size_t>(i)].activeEffects(effects);
+        for (int32_t k = 0; k < n; ++k) {
+            effects[k]->render();
+        }
+    }
+}
+
+void cCharFXMan::resetMyFX(const cRider* character) {
+    for (int32_t i = 0; i < m_count; ++i) {
+        tRiderFX& record = m_records[static_cast<size_t>(i)];
+        if (record.character != character) {
+            continue;
+        }
+        cRiderFXBase* effects[kEffects];
+        const int32_t n = record.activeEffects(effects);
+        for (int32_t k = 0; k < n; ++k) {
+            effects[k]->reset();
+        }
+        return;
+    }
+}
+
+void cCharFXMan::purge() {
+    m_records.reset();
+    m_count = 0;
+}

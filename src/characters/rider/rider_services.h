@@ -1,0 +1,199 @@
+#pragma once
+
+// The neighbours an on-stage character reaches that are built elsewhere, each
+// behind a small seam with a stand-in until its owner installs the real one:
+//  - brains (the dance input's cBaseBrain family): cRiderBrain is what the
+//    population reads of a brain; iRiderBrainFactory makes the human and CPU
+//    brains (stand-in: passive brains of the asked type);
+//  - controls (the dance code's six controls): cRiderControl and
+//    cRiderResetControl, made by iRiderControlFactory (stand-in: controls
+//    that do nothing; the stand-in reset control places its character and
+//    hands it to the void control, so a load waiting for placement ends);
+//  - the character model streaming (model slots and cloth):
+//    iRiderModelSource (stand-in: cRiderModelTable, models set by hand);
+//  - the game flow and visual effects (front-end flag, the game views'
+//    cameras, the render-state queries): iRiderGame (stand-in: no front end,
+//    no cameras, full light; world instances from the loaded world).
+
+#include <cstdint>
+#include <memory>
+
+#include "core/math/Vector4.h"
+
+class cAnimModel;
+class cCharacterHandler;
+class cRider;
+struct tRiderClothData;
+struct tRiderInitializer;
+struct tInstanceRecord;
+
+// What drives a character (the brain's second field).
+enum eBrainType : int32_t {
+    kBrainLocalHuman = 0,
+    kBrainComputer = 1,
+    kBrainComputer2 = 2,
+    kBrainNPC = 3,
+    kBrainPassive = 4,
+    kBrainComputer5 = 5,
+};
+
+// The control a handler runs.
+enum eControlState : int32_t {
+    kControlVoid = 0,
+    kControlReset = 1,
+    kControlDance = 2,
+    kControlPractice = 3,
+    kControlEntrance = 4,
+    kControlExit = 5,
+};
+
+// How the reset control places a character (the dance code's values).
+enum eResetType : int32_t { kResetTypeDefault = 0 };
+
+namespace Population {
+struct tComputerInitializer {
+    eBrainType type;
+    const tRiderInitializer* init;
+    int32_t index;
+};
+}  // namespace Population
+
+class cRiderBrain {
+public:
+    explicit cRiderBrain(eBrainType type, bool local = false) : m_type(type), m_local(local) {}
+    virtual ~cRiderBrain() = default;
+    cRiderBrain(const cRiderBrain&) = delete;
+    cRiderBrain& operator=(const cRiderBrain&) = delete;
+
+    virtual void linkToRider(cRider* rider) { m_rider = rider; }
+    virtual void updateState() {}
+    virtual void generateDanceInput() {}
+
+    eBrainType m_type;
+    bool m_local;
+    cRider* m_rider = nullptr;
+};
+
+class iRiderBrainFactory {
+public:
+    virtual ~iRiderBrainFactory() = default;
+    // The local human's brain (type 0).
+    virtual std::unique_ptr<cRiderBrain> createPlayer(eBrainType type) = 0;
+    // A CPU dancer's brain (types 1, 2 and 5).
+    virtual std::unique_ptr<cRiderBrain> createComputer(
+        const Population::tComputerInitializer& init) = 0;
+};
+
+class cRiderControl {
+public:
+    explicit cRiderControl(eControlState state) : m_state(state) {}
+    virtual ~cRiderControl() = default;
+    cRiderControl(const cRiderControl&) = delete;
+    cRiderControl& operator=(const cRiderControl&) = delete;
+
+    virtual void update() {}
+    virtual void gainFocus(eControlState /*previous*/) {}
+    virtual void loseFocus(eControlState /*next*/) {}
+
+    eControlState m_state;
+    cCharacterHandler* m_handler = nullptr;
+    cRider* m_rider = nullptr;
+};
+
+class cRiderResetControl : public cRiderControl {
+public:
+    cRiderResetControl() : cRiderControl(kControlReset) {}
+
+    virtual void setResetParams(const t4Vector& position, const t4Vector& direction,
+                                const t4Vector& up, const t4Vector& velocity, eResetType type,
+                                bool flag);
+    // Where the world streaming follows the character while it is reset.
+    virtual t4Vector getStreamPosition() const { return m_position; }
+    // Stand-in placement: the character at the reset position, then the void
+    // control.
+    void update() override;
+
+    t4Vector m_position = t4Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    t4Vector m_direction = t4Vector(0.0f, 1.0f, 0.0f, 0.0f);
+    t4Vector m_up = t4Vector(0.0f, 0.0f, 1.0f, 0.0f);
+    t4Vector m_velocity = t4Vector(0.0f, 0.0f, 0.0f, 0.0f);
+    eResetType m_resetType = kResetTypeDefault;
+    bool m_flag = false;
+};
+
+class iRiderControlFactory {
+public:
+    virtual ~iRiderControlFactory() = default;
+    // The void, dance, practice, entrance or exit control.
+    virtual std::unique_ptr<cRiderControl> createControl(eControlState state) = 0;
+    // The dancers' or the NPCs' reset control.
+    virtual std::unique_ptr<cRiderResetControl> createResetControl(bool npc) = 0;
+};
+
+// A slot's cloth as the model build made it.
+class iRiderModelSource {
+public:
+    virtual ~iRiderModelSource() = default;
+    virtual void init(int32_t slots, bool frontEnd) = 0;
+    virtual void update() = 0;
+    virtual void reset() = 0;
+    virtual void render() = 0;
+    virtual void purge() = 0;
+    // Null while the slot holds no built model.
+    virtual cAnimModel* getModel(int32_t slot) = 0;
+    virtual const tRiderClothData* getClothData(int32_t slot) = 0;
+    virtual void purgeModel(int32_t slot) = 0;
+};
+
+// Models placed by hand, for the tools and the tests until the model
+// streaming is plugged in.
+class cRiderModelTable final : public iRiderModelSource {
+public:
+    static constexpr int32_t kSlots = 12;
+
+    void init(int32_t, bool) override {}
+    void update() override {}
+    void reset() override {}
+    void render() override {}
+    void purge() override {}
+    cAnimModel* getModel(int32_t slot) override;
+    const tRiderClothData* getClothData(int32_t slot) override;
+    // Forgets the slot's model (it is not owned).
+    void purgeModel(int32_t slot) override;
+
+    void setModel(int32_t slot, cAnimModel* model, const tRiderClothData* cloth = nullptr);
+
+private:
+    cAnimModel* m_models[kSlots] = {};
+    const tRiderClothData* m_cloth[kSlots] = {};
+};
+
+class iRiderGame {
+public:
+    virtual ~iRiderGame() = default;
+    // The application's front-end flag.
+    virtual bool inFrontEnd() { return false; }
+    // The position of the camera registered for a game view; false when the
+    // view has none.
+    virtual bool viewCameraPosition(int32_t /*view*/, t4Vector& /*position*/) { return false; }
+    // The loaded world's instance of a name hash, null without one.
+    virtual tInstanceRecord* worldInstance(uint64_t hash);
+    // The render-state manager: re-evaluates a record's queries at a ground
+    // position, and answers them.
+    virtual void updateRenderState(int32_t /*id*/, float /*x*/, float /*y*/, float /*z*/) {}
+    virtual float celShadingContribution(int32_t /*id*/) { return 1.0f; }
+    virtual float irradianceR(int32_t /*id*/) { return 1.0f; }
+    virtual float irradianceG(int32_t /*id*/) { return 1.0f; }
+    virtual float irradianceB(int32_t /*id*/) { return 1.0f; }
+};
+
+iRiderBrainFactory& RiderBrainFactory();
+void SetRiderBrainFactory(iRiderBrainFactory* factory);
+iRiderControlFactory& RiderControlFactory();
+void SetRiderControlFactory(iRiderControlFactory* factory);
+// The stand-in is a process-wide cRiderModelTable.
+iRiderModelSource& RiderModelSource();
+cRiderModelTable& RiderModelTable();
+void SetRiderModelSource(iRiderModelSource* source);
+iRiderGame& RiderGame();
+void SetRiderGame(iRiderGame* game);

@@ -1,0 +1,140 @@
+// The dancers' effect records by game type, and the surface table.
+
+#include <gtest/gtest.h>
+
+#include "characters/rider/CharFXMan.h"
+#include "characters/rider/PopulationMan.h"
+#include "characters/rider/Rider.h"
+#include "characters/rider/SurfacePhysics.h"
+#include "gamedata/backend/CommonBE.h"
+
+namespace {
+
+using Population::cPopulationMan;
+
+struct tFXWorld {
+    explicit tFXWorld(int32_t gameType) : saved(cCommonBE::Data.gameType) {
+        cCommonBE::Data.gameType = static_cast<tBEGameType>(gameType);
+        man = cPopulationMan::create();
+        man->init(12, 1);
+        for (int i = 0; i < 2; ++i) {
+            brains[i].m_rider = &riders[i];
+            riders[i].m_brain = &brains[i];
+            cPopulationMan::addPeep(&riders[i]);
+        }
+    }
+    ~tFXWorld() {
+        for (cRider& rider : riders) {
+            cPopulationMan::removePeep(&rider, true);
+        }
+        cPopulationMan::m_peeps[0] = cPopulationMan::m_peeps[1] = nullptr;
+        delete man;
+        cCommonBE::Data.gameType = saved;
+    }
+    tBEGameType saved;
+    cPopulationMan* man = nullptr;
+    cRiderBrain brains[2] = {cRiderBrain(kBrainLocalHuman, true), cRiderBrain(kBrainComputer2)};
+    cRider riders[2];
+};
+
+TEST(CharFXMan, EveryDancerGetsAllEightEffectsOutsideKaraoke) {
+    tFXWorld world(kGameTypeDance);
+    cCharFXMan& fx = world.man->m_charFXMan;
+    fx.setup();
+    ASSERT_EQ(fx.count(), 2);
+    cCharFXMan::tRiderFX& record = *fx.record(0);
+    EXPECT_EQ(record.character, &world.riders[0]);
+    EXPECT_EQ(world.riders[0].m_comboStrikeFX, &record.comboStrike);
+    EXPECT_EQ(world.riders[0].m_haloFX, &record.halo);
+    EXPECT_EQ(world.riders[0].m_luminaroFX, &record.topFlourish);
+    EXPECT_EQ(record.shadow.m_rider, &world.riders[0]);
+    world.man->update();
+    world.man->render();
+    for (cRiderFXBase* effect :
+         {static_cast<cRiderFXBase*>(&record.shadow), static_cast<cRiderFXBase*>(&record.halo),
+          static_cast<cRiderFXBase*>(&record.flames)}) {
+        EXPECT_EQ(effect->m_updates, 1u);
+        EXPECT_EQ(effect->m_renders, 1u);
+        EXPECT_FLOAT_EQ(effect->m_lastStep, 1.0f / 60.0f);
+    }
+    fx.resetMyFX(&world.riders[1]);
+    EXPECT_EQ(fx.record(1)->explosion.m_resets, 1u);
+    EXPECT_EQ(record.explosion.m_resets, 0u);
+}
+
+TEST(CharFXMan, KaraokeRunsOnlyTheShadowAndTheGlitter) {
+    tFXWorld world(kGameTypeKaraokeSolo);
+    cCharFXMan& fx = world.man->m_charFXMan;
+    fx.setup();
+    ASSERT_EQ(fx.count(), 2);
+    world.man->update();
+    world.man->render();
+    const cCharFXMan::tRiderFX& record = *fx.record(1);
+    EXPECT_EQ(record.shadow.m_updates, 1u);
+    EXPECT_EQ(record.glitter.m_renders, 1u);
+    EXPECT_EQ(world.riders[1].m_glitterFX, &record.glitter);
+    // The rest are neither linked, stepped nor drawn.
+    EXPECT_EQ(world.riders[1].m_haloFX, nullptr);
+    const cRiderFXBase* idle[] = {&record.halo,      &record.comboStrike, &record.comboCharge,
+                                  &record.explosion, &record.flames,      &record.topFlourish};
+    for (const cRiderFXBase* effect : idle) {
+        EXPECT_EQ(effect->m_updates, 0u);
+        EXPECT_EQ(effect->m_renders, 0u);
+    }
+}
+
+TEST(CharFXMan, PracticeAndCutScenesHaveNoEffects) {
+    for (int32_t type : {17, 32}) {
+        tFXWorld world(type);
+        cCharFXMan& fx = world.man->m_charFXMan;
+        fx.setup();
+        EXPECT_EQ(fx.count(), 0) << type;
+        fx.resetMyFX(&world.riders[0]);
+        world.man->update();
+        EXPECT_EQ(world.riders[0].m_comboStrikeFX, nullptr);
+    }
+}
+
+TEST(CharFXMan, CharactersArrivingAfterSetupWaitForTheNextOne) {
+    tFXWorld world(kGameTypeDance);
+    cCharFXMan& fx = world.man->m_charFXMan;
+    fx.setup();
+    cRiderBrain brain(kBrainComputer2);
+    cRider late;
+    brain.m_rider = &late;
+    late.m_brain = &brain;
+    cPopulationMan::addPeep(&late);
+    world.man->update();
+    EXPECT_EQ(fx.count(), 2);
+    EXPECT_EQ(late.m_comboStrikeFX, nullptr);
+    fx.resetMyFX(&late);  // no record: nothing happens
+    fx.setup();
+    EXPECT_EQ(fx.count(), 3);
+    EXPECT_NE(late.m_comboStrikeFX, nullptr);
+    cPopulationMan::removePeep(&late, true);
+    cPopulationMan::m_peeps[2] = nullptr;
+    fx.purge();
+    EXPECT_EQ(fx.count(), 0);
+}
+
+TEST(SurfacePhysics, TheTableIsBuiltAtStartUp) {
+    struct tCase {
+        int32_t property;
+        int32_t surface;
+        float value;
+    };
+    const tCase cases[] = {{0, 14, 0.0001f}, {2, 4, 1350.0f}, {16, 14, 1.0f}, {0, 0, 0.3838f},
+                           {1, 4, 1.0f},     {19, 18, 5.0f},  {8, 8, 37.0f},  {13, 13, 55.0f}};
+    for (const tCase& c : cases) {
+        EXPECT_EQ(cSurfacePhysics::getProperty(static_cast<eFloatSurfaceProperty>(c.property),
+                                               static_cast<eSurfaceType>(c.surface)),
+                  c.value)
+            << c.property << " " << c.surface;
+    }
+    // Out of the table: nothing read or written.
+    EXPECT_EQ(cSurfacePhysics::getProperty(static_cast<eFloatSurfaceProperty>(20),
+                                           static_cast<eSurfaceType>(0)),
+              0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "rider_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "model_fixture.h"
+
+namespace rider_test {
+
+tBuiltModel BuildModel(const std::vector<tPartSpec>& specs) {
+    tBuiltModel built;
+    for (const tPartSpec& spec : specs) {
+        mdfgen::Part part = model_test::SimplePart(spec.partId, model_test::Chain(spec.bones));
+        part.flags = spec.alternate ? 1 : 0;
+        built.parts.push_back(model_test::Load(part));
+    }
+    built.model = std::make_unique<cAnimModel>();
+    built.model->init(static_cast<int>(specs.size()) + 1);
+    for (size_t k = 0; k < specs.size(); ++k) {
+        EXPECT_TRUE(built.model->addModelPart(specs[k].level, &built.parts[k]->header, 0.0f,
+                                              specs[k].kind));
+    }
+    EXPECT_TRUE(built.model->compile({}, nullptr, true));
+    return built;
+}
+
+tBuiltModel GirlModel() {
+    return BuildModel({{0, {"master", "girl_submaster", "girl_spine1", "girl_spine2", "girl_neck"}},
+                       {1, {"girl_head", "tongue"}}});
+}
+
+void cRecordingRenderer::DrawCharModel(const tAnimModelRenderPart&, int32_t shader, float intensity,
+                                       const t4Vector& tint) {
+    const tRiderDrawState state = states.empty() ? tRiderDrawState{} : states.back();
+    draws.push_back({false, shader, intensity, tint, state.layer, state.culling, state.alphaBlend});
+}
+
+void cRecordingRenderer::DrawCharShadowModel(const tAnimModelRenderPart&, float strength) {
+    const tRiderDrawState state = states.empty() ? tRiderDrawState{} : states.back();
+    draws.push_back(
+        {true, -1, strength, t4Vector(0, 0, 0, 0), state.layer, state.culling, state.alphaBlend});
+}
+
+void cRecordingRenderer::PushDrawState(const tRiderDrawState& state) {
+    states.push_back(state);
+}
+
+void cRecordingRenderer::PopDrawState() {
+    ASSERT_FALSE(states.empty());
+    states.pop_back();
+}
+
+bool cRecordingGame::viewCameraPosition(int32_t view, t4Vector& position) {
+    if (view < 0 || static_cast<size_t>(view) >= cameras.size()) {
+        return false;
+    }
+    position = cameras[static_cast<size_t>(view)];
+    return true;
+}
+
+tInstanceRecord* cRecordingGame::worldInstance(uint64_t hash) {
+    for (const auto& [key, instance] : instances) {
+        if (key == hash) {
+            return instance;
+        }
+    }
+    return nullptr;
+}
+
+void cRecordingGame::updateRenderState(int32_t id, float, float, float) {
+    queried.push_back(id);
+}
+
+}  // namespace rider_test
