@@ -90,9 +90,9 @@ void cCharFXMan::setup() {
     for (int32_t i = 0; i < count; ++i) {
         const Population::cPeep* peep =
             Population::cPopulationMan::getPeepByType<Population::eLOD>(i);
-        const cRiderBrain* brain = peep != nullptr ? peep->getBrain() : nullptr;
+        const cBaseBrain* brain = peep != nullptr ? peep->getBrain() : nullptr;
         tRiderFX& record = m_records[static_cast<size_t>(i)];
-        record.character = brain != nullptr ? brain->m_rider : nullptr;
+        record.character = brain != nullptr ? brain->getRider() : nullptr;
         cRiderFXBase* effects[kEffects];
         const int32_t n = record.activeEffects(effects);
         for (int32_t k = 0; k < n; ++k) {

@@ -15,7 +15,7 @@ constexpr int32_t kGameTypePractice = 17;
 
 }  // namespace
 
-cCharacterHandler::cCharacterHandler(cRider* rider, std::unique_ptr<cRiderBrain> brain)
+cCharacterHandler::cCharacterHandler(cRider* rider, std::unique_ptr<cBaseBrain> brain)
     : m_rider(rider), m_brain(std::move(brain)) {
     m_rider->m_facialState = cRiderFacialState{};
 }
@@ -99,7 +99,8 @@ void cCharacterHandler::bindCharacter(const tRiderInitializer* init, int32_t slo
     rider.m_model = new cRiderAnimModel;
     // The NPCs name their character through the brain's link; both reach
     // the same character.
-    cRider* named = m_brain != nullptr && m_brain->m_rider != nullptr ? m_brain->m_rider : &rider;
+    cRider* named =
+        m_brain != nullptr && m_brain->getRider() != nullptr ? m_brain->getRider() : &rider;
     named->m_character = init->character;
     iRiderModelSource& models = RiderModelSource();
     rider.m_model->setWiiIPAnimModel(models.getModel(slot), rider.m_anim);
@@ -140,7 +141,7 @@ void cCharacterHandler::releaseCharacter() {
 
 // Dancers.
 
-cDancerHandler::cDancerHandler(cRider* rider, std::unique_ptr<cRiderBrain> brain)
+cDancerHandler::cDancerHandler(cRider* rider, std::unique_ptr<cBaseBrain> brain)
     : cCharacterHandler(rider, std::move(brain)) {
     attachToRider(true);
     iRiderControlFactory& factory = RiderControlFactory();
@@ -208,7 +209,7 @@ void cDancerHandler::updateControl() {
 
 // Non-playing characters.
 
-cNPCHandler::cNPCHandler(cRider* rider, std::unique_ptr<cRiderBrain> brain)
+cNPCHandler::cNPCHandler(cRider* rider, std::unique_ptr<cBaseBrain> brain)
     : cCharacterHandler(rider, std::move(brain)) {
     attachToRider(false);
     iRiderControlFactory& factory = RiderControlFactory();

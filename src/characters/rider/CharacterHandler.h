@@ -31,7 +31,7 @@ class cCharacterHandler {
 public:
     // Takes ownership of the brain; the character's face starts at
     // (0, 2, 2, 9).
-    cCharacterHandler(cRider* rider, std::unique_ptr<cRiderBrain> brain);
+    cCharacterHandler(cRider* rider, std::unique_ptr<cBaseBrain> brain);
     virtual ~cCharacterHandler();
     cCharacterHandler(const cCharacterHandler&) = delete;
     cCharacterHandler& operator=(const cCharacterHandler&) = delete;
@@ -73,12 +73,12 @@ protected:
     // is the spawn manager's).
     void releaseCharacter();
 
-    std::unique_ptr<cRiderBrain> m_brain;
+    std::unique_ptr<cBaseBrain> m_brain;
 };
 
 class cDancerHandler final : public cCharacterHandler {
 public:
-    cDancerHandler(cRider* rider, std::unique_ptr<cRiderBrain> brain);
+    cDancerHandler(cRider* rider, std::unique_ptr<cBaseBrain> brain);
     ~cDancerHandler() override;
 
     void initHandlerAndCharacter(const tRiderInitializer* init, int32_t slot) override;
@@ -98,7 +98,7 @@ public:
 
 class cNPCHandler final : public cCharacterHandler {
 public:
-    cNPCHandler(cRider* rider, std::unique_ptr<cRiderBrain> brain);
+    cNPCHandler(cRider* rider, std::unique_ptr<cBaseBrain> brain);
     ~cNPCHandler() override;
 
     void initHandlerAndCharacter(const tRiderInitializer* init, int32_t slot) override;

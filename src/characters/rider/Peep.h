@@ -8,7 +8,7 @@
 
 #include "core/math/Vector4.h"
 
-class cRiderBrain;
+class cBaseBrain;
 
 namespace Population {
 
@@ -16,7 +16,7 @@ class cPeep {
 public:
     virtual ~cPeep() = default;
     virtual const t4Vector& getPosition() const = 0;
-    virtual cRiderBrain* getBrain() const = 0;
+    virtual cBaseBrain* getBrain() const = 0;
     // -1 when no view follows the member.
     virtual int32_t getViewIndex() const = 0;
     virtual int32_t getPeepIndex() const = 0;

@@ -147,27 +147,29 @@ void cPopulationMan::init(int32_t maxPeeps, uint32_t numFocusPoints) {
 }
 
 tPeepList* cPopulationMan::kindList(const cPeep* peep) {
-    const cRiderBrain* brain = peep->getBrain();
+    const cBaseBrain* brain = peep->getBrain();
     if (brain == nullptr) {
         return nullptr;
     }
-    switch (brain->m_type) {
-        case kBrainLocalHuman:
-        case kBrainComputer:
-        case kBrainComputer5:
+    switch (brain->getType()) {
+        case kBrainLocalDancer:
+        case kBrainSinger:
+        case kBrainReplay:
             return &m_humans;
-        case kBrainComputer2:
-        case kBrainPassive:
+        case kBrainCPU:
+        case kBrainExtra:
             return &m_computers;
         case kBrainNPC:
             return &m_rezividudes;
+        case kBrainUnset:
+            break;
     }
     return nullptr;
 }
 
 cRider* cPopulationMan::characterOf(const cPeep* peep) {
-    const cRiderBrain* brain = peep != nullptr ? peep->getBrain() : nullptr;
-    return brain != nullptr ? brain->m_rider : nullptr;
+    const cBaseBrain* brain = peep != nullptr ? peep->getBrain() : nullptr;
+    return brain != nullptr ? brain->getRider() : nullptr;
 }
 
 int32_t cPopulationMan::addPeep(cPeep* peep) {

@@ -21,8 +21,8 @@ bool cSpawnMan::m_initialized = false;
 namespace {
 
 cRider* CharacterOf(const cPeep* peep) {
-    const cRiderBrain* brain = peep != nullptr ? peep->getBrain() : nullptr;
-    return brain != nullptr ? brain->m_rider : nullptr;
+    const cBaseBrain* brain = peep != nullptr ? peep->getBrain() : nullptr;
+    return brain != nullptr ? brain->getRider() : nullptr;
 }
 
 }  // namespace
@@ -37,20 +37,21 @@ void cTimerMan::init() {
 // Spawning.
 
 cRider* cSpawnMan::createDancer(const tRiderInitializer& init, int32_t index, eBrainType type) {
-    std::unique_ptr<cRiderBrain> brain;
+    std::unique_ptr<cBaseBrain> brain;
     switch (type) {
-        case kBrainLocalHuman:
+        case kBrainLocalDancer:
             brain = RiderBrainFactory().createPlayer(type);
             break;
-        case kBrainComputer:
-        case kBrainComputer2:
-        case kBrainComputer5:
+        case kBrainSinger:
+        case kBrainCPU:
+        case kBrainReplay:
             brain = RiderBrainFactory().createComputer(tComputerInitializer{type, &init, index});
             break;
-        case kBrainPassive:
-            brain = std::make_unique<cRiderBrain>(kBrainPassive);
+        case kBrainExtra:
+            brain = std::make_unique<cBaseBrain>(kBrainExtra);
             break;
         case kBrainNPC:
+        case kBrainUnset:
             break;
     }
     if (brain == nullptr) {
@@ -65,7 +66,7 @@ cRider* cSpawnMan::createDancer(const tRiderInitializer& init, int32_t index, eB
 
 cRider* cSpawnMan::createRezivIdude(const tRiderInitializer& init, int32_t index) {
     cRider* rider = new cRider;
-    cNPCHandler* handler = new cNPCHandler(rider, std::make_unique<cRiderBrain>(kBrainNPC));
+    cNPCHandler* handler = new cNPCHandler(rider, std::make_unique<cBaseBrain>(kBrainNPC));
     handler->initHandlerAndCharacter(&init, index);
     handler->resetTeleport(&init);
     return rider;
@@ -138,8 +139,8 @@ void cAILODMan::update() {
             continue;
         }
         int32_t w = 0;
-        const cRiderBrain* brain = peep->getBrain();
-        if (brain->m_type != kBrainLocalHuman && brain->m_type != kBrainComputer) {
+        const cBaseBrain* brain = peep->getBrain();
+        if (brain->getType() != kBrainLocalDancer && brain->getType() != kBrainSinger) {
             const float d = peep->m_focusDistance;
             if (d > kFarDistance || !cFocusMan::inFocus(peep->getPosition())) {
                 w = 2;

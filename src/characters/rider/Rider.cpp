@@ -113,20 +113,20 @@ bool cRider::isLocal() const {
     if (m_brain == nullptr) {
         return false;
     }
-    return m_brain->m_type != kBrainLocalHuman || m_brain->m_local;
+    return m_brain->getType() != kBrainLocalDancer || m_brain->isLocal();
 }
 
 bool cRider::isLocalHuman() const {
-    return m_brain != nullptr && m_brain->m_type == kBrainLocalHuman && m_brain->m_local;
+    return m_brain != nullptr && m_brain->getType() == kBrainLocalDancer && m_brain->isLocal();
 }
 
 bool cRider::isHuman() const {
     return m_brain != nullptr &&
-           (m_brain->m_type == kBrainLocalHuman || m_brain->m_type == kBrainComputer);
+           (m_brain->getType() == kBrainLocalDancer || m_brain->getType() == kBrainSinger);
 }
 
 bool cRider::isNPC() const {
-    return m_brain != nullptr && m_brain->m_type == kBrainNPC;
+    return m_brain != nullptr && m_brain->getType() == kBrainNPC;
 }
 
 bool cRider::isGuy() const {

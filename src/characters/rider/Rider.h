@@ -67,7 +67,7 @@ public:
 
     // cPeep
     const t4Vector& getPosition() const override { return m_position; }
-    cRiderBrain* getBrain() const override { return m_brain; }
+    cBaseBrain* getBrain() const override { return m_brain; }
     int32_t getViewIndex() const override;
     int32_t getPeepIndex() const override { return m_peepIndex; }
 
@@ -131,7 +131,7 @@ public:
     t4Vector m_motion = t4Vector(0.0f, 0.0f, 0.0f, 0.0f);
     tBoundBox m_bound;
     t4Matrix m_renderTransform = t4mat::Identity;
-    cRiderBrain* m_brain = nullptr;
+    cBaseBrain* m_brain = nullptr;
     cCharacterHandler* m_handler = nullptr;
     cRiderAnim* m_anim = nullptr;
     cFocusBox* m_focusBox = nullptr;

@@ -2,20 +2,22 @@
 
 #include "characters/rider/CharacterHandler.h"
 #include "characters/rider/Rider.h"
+#include "dance/brain/Computer.h"
+#include "dance/brain/QoxPlayer.h"
 #include "world/stream/cWorld.h"
 
 namespace {
 
-// Until the dance input's brains exist every dancer is driven by a passive
-// brain of its type; the human one is marked local.
-class cStandInBrainFactory final : public iRiderBrainFactory {
+// The dance code's brains: the local gesture player for type 0, the CPU
+// dancer for the singing player, the CPU opponent and the replay.
+class cDanceBrainFactory final : public iRiderBrainFactory {
 public:
-    std::unique_ptr<cRiderBrain> createPlayer(eBrainType type) override {
-        return std::make_unique<cRiderBrain>(type, true);
+    std::unique_ptr<cBaseBrain> createPlayer(eBrainType type) override {
+        return std::make_unique<cQoxPlayer>(type);
     }
-    std::unique_ptr<cRiderBrain> createComputer(
+    std::unique_ptr<cBaseBrain> createComputer(
         const Population::tComputerInitializer& init) override {
-        return std::make_unique<cRiderBrain>(init.type);
+        return std::make_unique<cComputer>(init);
     }
 };
 
@@ -29,7 +31,7 @@ public:
     }
 };
 
-cStandInBrainFactory gStandInBrains;
+cDanceBrainFactory gDanceBrains;
 cStandInControlFactory gStandInControls;
 cRiderModelTable gModelTable;
 iRiderGame gNoGame;
@@ -96,7 +98,7 @@ tInstanceRecord* iRiderGame::worldInstance(uint64_t hash) {
 }
 
 iRiderBrainFactory& RiderBrainFactory() {
-    return gBrains != nullptr ? *gBrains : gStandInBrains;
+    return gBrains != nullptr ? *gBrains : gDanceBrains;
 }
 void SetRiderBrainFactory(iRiderBrainFactory* factory) {
     gBrains = factory;

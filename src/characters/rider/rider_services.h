@@ -2,9 +2,9 @@
 
 // The neighbours an on-stage character reaches that are built elsewhere, each
 // behind a small seam with a stand-in until its owner installs the real one:
-//  - brains (the dance input's cBaseBrain family): cRiderBrain is what the
-//    population reads of a brain; iRiderBrainFactory makes the human and CPU
-//    brains (stand-in: passive brains of the asked type);
+//  - brains (the dance code's cBaseBrain family): iRiderBrainFactory makes
+//    the human and CPU brains (by default `cQoxPlayer` and `cComputer`;
+//    tests install their own);
 //  - controls (the dance code's six controls): cRiderControl and
 //    cRiderResetControl, made by iRiderControlFactory (stand-in: controls
 //    that do nothing; the stand-in reset control places its character and
@@ -16,7 +16,10 @@
 //    no cameras, full light; world instances from the loaded world).
 
 #include <cstdint>
+
 #include <memory>
+#include "dance/brain/BaseBrain.h"
+#include "dance/brain/brain_types.h"
 
 #include "core/math/Vector4.h"
 
@@ -27,60 +30,16 @@ struct tRiderClothData;
 struct tRiderInitializer;
 struct tInstanceRecord;
 
-// What drives a character (the brain's second field).
-enum eBrainType : int32_t {
-    kBrainLocalHuman = 0,
-    kBrainComputer = 1,
-    kBrainComputer2 = 2,
-    kBrainNPC = 3,
-    kBrainPassive = 4,
-    kBrainComputer5 = 5,
-};
-
-// The control a handler runs.
-enum eControlState : int32_t {
-    kControlVoid = 0,
-    kControlReset = 1,
-    kControlDance = 2,
-    kControlPractice = 3,
-    kControlEntrance = 4,
-    kControlExit = 5,
-};
-
 // How the reset control places a character (the dance code's values).
 enum eResetType : int32_t { kResetTypeDefault = 0 };
-
-namespace Population {
-struct tComputerInitializer {
-    eBrainType type;
-    const tRiderInitializer* init;
-    int32_t index;
-};
-}  // namespace Population
-
-class cRiderBrain {
-public:
-    explicit cRiderBrain(eBrainType type, bool local = false) : m_type(type), m_local(local) {}
-    virtual ~cRiderBrain() = default;
-    cRiderBrain(const cRiderBrain&) = delete;
-    cRiderBrain& operator=(const cRiderBrain&) = delete;
-
-    virtual void linkToRider(cRider* rider) { m_rider = rider; }
-    virtual void updateState() {}
-    virtual void generateDanceInput() {}
-
-    eBrainType m_type;
-    bool m_local;
-    cRider* m_rider = nullptr;
-};
 
 class iRiderBrainFactory {
 public:
     virtual ~iRiderBrainFactory() = default;
     // The local human's brain (type 0).
-    virtual std::unique_ptr<cRiderBrain> createPlayer(eBrainType type) = 0;
+    virtual std::unique_ptr<cBaseBrain> createPlayer(eBrainType type) = 0;
     // A CPU dancer's brain (types 1, 2 and 5).
-    virtual std::unique_ptr<cRiderBrain> createComputer(
+    virtual std::unique_ptr<cBaseBrain> createComputer(
         const Population::tComputerInitializer& init) = 0;
 };
 

@@ -7,21 +7,13 @@
 
 #include <cstdint>
 
-class cRider;
+#include "dance/brain/brain_types.h"
 
-enum eBrainType : int32_t {
-    kBrainLocalDancer = 0,  // gesture input of a local player
-    kBrainSinger = 1,       // a singing player whose character dances by itself
-    kBrainCPU = 2,          // a CPU opponent
-    kBrainNPC = 3,          // a non-playing character
-    kBrainExtra = 4,        // a cut-scene extra
-    kBrainReplay = 5,       // a choreography replay, danced at full performance
-    kBrainUnset = 7,
-};
+class cRider;
 
 class cBaseBrain {
 public:
-    explicit cBaseBrain(eBrainType type) : m_type(type) {}
+    explicit cBaseBrain(eBrainType type, bool local = false) : m_type(type), m_local(local) {}
     virtual ~cBaseBrain() = default;
     cBaseBrain(const cBaseBrain&) = delete;
     cBaseBrain& operator=(const cBaseBrain&) = delete;

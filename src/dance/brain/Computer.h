@@ -14,18 +14,6 @@ struct InputFrameResults;
 struct tRiderInitializer;
 class iBrainDanceControl;
 
-namespace Population {
-
-// What the population hands a CPU brain: its type first, then the
-// character's set-up and its index.
-struct tComputerInitializer {
-    eBrainType type = kBrainCPU;
-    const tRiderInitializer* rider = nullptr;
-    int32_t index = 0;
-};
-
-}  // namespace Population
-
 class cComputer final : public cBaseBrain {
 public:
     // Level the brain draws its own target score with.

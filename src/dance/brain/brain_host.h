@@ -11,19 +11,10 @@
 #include <cstdint>
 
 #include "core/math/Vector2.h"
+#include "dance/brain/brain_types.h"
 #include "dance/moves/MoveTimeline.h"
 
 class cRider;
-
-// eControlState of the characters' controls.
-enum eControlState : int32_t {
-    kControlVoid = 0,
-    kControlReset = 1,
-    kControlDance = 2,
-    kControlPractice = 3,
-    kControlEntrance = 4,
-    kControlExit = 5,
-};
 
 // The dance control's answers a CPU dancer uses.
 class iBrainDanceControl {

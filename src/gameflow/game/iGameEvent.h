@@ -7,18 +7,9 @@
 #include <cstdint>
 
 #include "core/string/VKString.h"
+#include "dance/brain/brain_types.h"
 #include "gamedata/backend/BETypes.h"
 #include "gameflow/game/iMediator.h"
-
-enum eBrainType : int32_t {
-    kBrainLocalDancer = 0,
-    kBrainSinger = 1,
-    kBrainComputer = 2,
-    kBrainNonPlayer = 3,
-    kBrainCutSceneExtra = 4,
-    kBrainReplay = 5,
-    kBrainUnset = 7,
-};
 
 enum eChoreographyMode : int32_t {
     kChoreographyImprovised = 0,

@@ -18,7 +18,7 @@ struct tFXWorld {
         man = cPopulationMan::create();
         man->init(12, 1);
         for (int i = 0; i < 2; ++i) {
-            brains[i].m_rider = &riders[i];
+            brains[i].linkToRider(&riders[i]);
             riders[i].m_brain = &brains[i];
             cPopulationMan::addPeep(&riders[i]);
         }
@@ -33,7 +33,7 @@ struct tFXWorld {
     }
     tBEGameType saved;
     cPopulationMan* man = nullptr;
-    cRiderBrain brains[2] = {cRiderBrain(kBrainLocalHuman, true), cRiderBrain(kBrainComputer2)};
+    cBaseBrain brains[2] = {cBaseBrain(kBrainLocalDancer, true), cBaseBrain(kBrainCPU)};
     cRider riders[2];
 };
 
@@ -99,9 +99,9 @@ TEST(CharFXMan, CharactersArrivingAfterSetupWaitForTheNextOne) {
     tFXWorld world(kGameTypeDance);
     cCharFXMan& fx = world.man->m_charFXMan;
     fx.setup();
-    cRiderBrain brain(kBrainComputer2);
+    cBaseBrain brain(kBrainCPU);
     cRider late;
-    brain.m_rider = &late;
+    brain.linkToRider(&late);
     late.m_brain = &brain;
     cPopulationMan::addPeep(&late);
     world.man->update();

@@ -72,7 +72,7 @@ struct tHandlerWorld {
 
 TEST(CharacterHandler, ADancerIsBuiltBoundAndListed) {
     tHandlerWorld world;
-    cRider* rider = Population::cSpawnMan::createDancer(world.init, 2, kBrainLocalHuman);
+    cRider* rider = Population::cSpawnMan::createDancer(world.init, 2, kBrainLocalDancer);
     ASSERT_NE(rider, nullptr);
     ASSERT_NE(rider->m_handler, nullptr);
     EXPECT_EQ(rider->getPeepIndex(), 0);
@@ -88,7 +88,7 @@ TEST(CharacterHandler, ADancerIsBuiltBoundAndListed) {
     EXPECT_EQ(rider->m_model->m_currentLODSlot, 0);
     EXPECT_TRUE(rider->m_spineEnabled);
     EXPECT_NE(rider->m_focusBox, nullptr);
-    EXPECT_EQ(rider->m_brain->m_rider, rider);
+    EXPECT_EQ(rider->m_brain->getRider(), rider);
     EXPECT_EQ(std::u16string(rider->m_name), u"Ki");
     EXPECT_EQ(rider->m_resetPosition.x, 100.0f);
     EXPECT_EQ(rider->m_bound.max.x, 200.0f);
@@ -100,7 +100,7 @@ TEST(CharacterHandler, ADancerIsBuiltBoundAndListed) {
 
 TEST(CharacterHandler, SwitchingToTheCurrentStateStillLosesAndGainsFocus) {
     tHandlerWorld world;
-    cRider* rider = Population::cSpawnMan::createDancer(world.init, 2, kBrainComputer);
+    cRider* rider = Population::cSpawnMan::createDancer(world.init, 2, kBrainSinger);
     ASSERT_NE(rider, nullptr);
     rider->setControlState(kControlDance);
     world.log.clear();
@@ -124,7 +124,7 @@ TEST(CharacterHandler, APractisingDancerHasNoDanceControlAndKeepsItsCurrentOne) 
     const tBEGameType saved = cCommonBE::Data.gameType;
     cCommonBE::Data.gameType = static_cast<tBEGameType>(17);
     tHandlerWorld world;
-    cRider* rider = Population::cSpawnMan::createDancer(world.init, 2, kBrainLocalHuman);
+    cRider* rider = Population::cSpawnMan::createDancer(world.init, 2, kBrainLocalDancer);
     cCommonBE::Data.gameType = saved;
     ASSERT_NE(rider, nullptr);
     auto* handler = static_cast<cDancerHandler*>(rider->m_handler);
@@ -166,7 +166,7 @@ TEST(CharacterHandler, TheSpawnManagerMakesNoDancerForNPCOrUnknownBrains) {
 
 TEST(CharacterHandler, DeletingAHandlerReleasesWhatTheCharacterRefersTo) {
     tHandlerWorld world;
-    cRider* rider = Population::cSpawnMan::createDancer(world.init, 2, kBrainPassive);
+    cRider* rider = Population::cSpawnMan::createDancer(world.init, 2, kBrainExtra);
     ASSERT_NE(rider, nullptr);
     rider->setViewIndex(0);
     Population::cPopulationMan::removePeep(rider, true);

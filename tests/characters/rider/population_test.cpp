@@ -28,12 +28,12 @@ public:
         m_position = t4Vector(x, 0.0f, 0.0f, 1.0f);
     }
     const t4Vector& getPosition() const override { return m_position; }
-    cRiderBrain* getBrain() const override { return const_cast<cRiderBrain*>(&m_brain); }
+    cBaseBrain* getBrain() const override { return const_cast<cBaseBrain*>(&m_brain); }
     int32_t getViewIndex() const override { return m_view; }
     int32_t getPeepIndex() const override { return m_slot; }
 
     t4Vector m_position;
-    cRiderBrain m_brain;
+    cBaseBrain m_brain;
     int32_t m_view = -1;
     int32_t m_slot = -1;
 };
@@ -80,10 +80,13 @@ TEST(Population, MembersJoinTheListOfTheirBrainType) {
         eBrainType type;
         int human, computer, freak;
     };
-    const tCase cases[] = {
-        {kBrainLocalHuman, 1, 0, 0},          {kBrainComputer, 1, 0, 0}, {kBrainComputer5, 1, 0, 0},
-        {kBrainComputer2, 0, 1, 0},           {kBrainPassive, 0, 1, 0},  {kBrainNPC, 0, 0, 1},
-        {static_cast<eBrainType>(7), 0, 0, 0}};
+    const tCase cases[] = {{kBrainLocalDancer, 1, 0, 0},
+                           {kBrainSinger, 1, 0, 0},
+                           {kBrainReplay, 1, 0, 0},
+                           {kBrainCPU, 0, 1, 0},
+                           {kBrainExtra, 0, 1, 0},
+                           {kBrainNPC, 0, 0, 1},
+                           {static_cast<eBrainType>(7), 0, 0, 0}};
     for (const tCase& c : cases) {
         cFakePeep peep(c.type);
         EXPECT_EQ(cPopulationMan::addPeep(&peep), 0);
@@ -98,7 +101,7 @@ TEST(Population, MembersJoinTheListOfTheirBrainType) {
 
 TEST(Population, AddingAndRemovingTwiceCountsOnce) {
     tPopulation population;
-    cFakePeep a(kBrainComputer2), b(kBrainComputer2), c(kBrainComputer2);
+    cFakePeep a(kBrainCPU), b(kBrainCPU), c(kBrainCPU);
     EXPECT_EQ(cPopulationMan::addPeep(&a), 0);
     EXPECT_EQ(cPopulationMan::addPeep(&b), 1);
     EXPECT_EQ(cPopulationMan::addPeep(&c), 2);
@@ -128,7 +131,7 @@ TEST(Population, AFullPopulationRefusesTheThirteenth) {
     tPopulation population;
     std::vector<std::unique_ptr<cFakePeep>> peeps;
     for (int i = 0; i < 13; ++i) {
-        peeps.push_back(std::make_unique<cFakePeep>(kBrainPassive));
+        peeps.push_back(std::make_unique<cFakePeep>(kBrainExtra));
     }
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(cPopulationMan::addPeep(peeps[i].get()), i);
@@ -140,7 +143,7 @@ TEST(Population, AFullPopulationRefusesTheThirteenth) {
 
 TEST(Population, RemovingAMemberFollowedByAViewClearsThatViewport) {
     tPopulation population;
-    cFakePeep peep(kBrainComputer2);
+    cFakePeep peep(kBrainCPU);
     peep.m_view = 1;
     cPopulationMan::addPeep(&peep);
     cPopulationMan::m_peepViewPorts[1] = &peep;
@@ -153,7 +156,7 @@ TEST(Population, TheDistanceOrderSettlesOneBubblePassAFrame) {
     rider_test::tGameScope scope(&game);
     game.cameras.push_back(t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
     tPopulation population;
-    cFakePeep near(kBrainPassive, 100.0f), far(kBrainPassive, 200.0f);
+    cFakePeep near(kBrainExtra, 100.0f), far(kBrainExtra, 200.0f);
     cPopulationMan::addPeep(&far);
     cPopulationMan::addPeep(&near);
     population.man->update();
@@ -167,7 +170,7 @@ TEST(Population, TheDistanceOrderSettlesOneBubblePassAFrame) {
     }
 
     // Three in reverse order take two frames; equal distances never swap.
-    cFakePeep a(kBrainPassive, 300.0f), b(kBrainPassive, 200.0f), c(kBrainPassive, 100.0f);
+    cFakePeep a(kBrainExtra, 300.0f), b(kBrainExtra, 200.0f), c(kBrainExtra, 100.0f);
     for (cFakePeep* peep : {&a, &b, &c}) {
         cPopulationMan::addPeep(peep);
     }
@@ -197,11 +200,17 @@ TEST(Population, TheAITickAdvancesOncePerUpdateAndResetsToZero) {
 }
 
 // Characters with a bound model and a brain, made by hand.
+// A brain whose type a test may change after the character is built.
+struct tRetypableBrain : cBaseBrain {
+    using cBaseBrain::cBaseBrain;
+    using cBaseBrain::m_type;
+};
+
 struct tLODRider {
     tLODRider(eBrainType type, float x, int32_t current, int32_t desired)
-        : built(rider_test::GirlModel()), brain(type, type == kBrainLocalHuman) {
+        : built(rider_test::GirlModel()), brain(type, type == kBrainLocalDancer) {
         rider.m_brain = &brain;
-        brain.m_rider = &rider;
+        brain.linkToRider(&rider);
         rider.m_model = &model;
         rider.m_character = kCharacterKit;
         model.setWiiIPAnimModel(built.model.get(), kCharacterKit);
@@ -211,7 +220,7 @@ struct tLODRider {
     }
     ~tLODRider() { rider.m_model = nullptr; }
     rider_test::tBuiltModel built;
-    cRiderBrain brain;
+    tRetypableBrain brain;
     cRiderAnimModel model;
     cRider rider;
 };
@@ -229,12 +238,12 @@ TEST(Population, LevelOfDetailByKindDistanceFocusAndQuota) {
 
     // Two humans already at level 0 fill its quota: the near CPU dancer gets
     // level 1 instead; the others follow their distance and the focus.
-    tLODRider human1(kBrainLocalHuman, 710.0f, 0, 0);
-    tLODRider human2(kBrainComputer, 720.0f, 0, 0);
-    tLODRider nearCpu(kBrainComputer2, 730.0f, 2, 2);
-    tLODRider middle(kBrainPassive, 1700.0f, 2, 2);       // 1,000 away
-    tLODRider far(kBrainPassive, 4300.0f, 1, 1);          // 3,600 away
-    tLODRider outOfFocus(kBrainComputer2, 400.0f, 1, 1);  // 300 away, outside the box
+    tLODRider human1(kBrainLocalDancer, 710.0f, 0, 0);
+    tLODRider human2(kBrainSinger, 720.0f, 0, 0);
+    tLODRider nearCpu(kBrainCPU, 730.0f, 2, 2);
+    tLODRider middle(kBrainExtra, 1700.0f, 2, 2);   // 1,000 away
+    tLODRider far(kBrainExtra, 4300.0f, 1, 1);      // 3,600 away
+    tLODRider outOfFocus(kBrainCPU, 400.0f, 1, 1);  // 300 away, outside the box
     for (tLODRider* r : {&human1, &human2, &nearCpu, &middle, &far, &outOfFocus}) {
         cPopulationMan::addPeep(&r->rider);
     }
@@ -248,7 +257,7 @@ TEST(Population, LevelOfDetailByKindDistanceFocusAndQuota) {
 
     // Without the humans' claim, the nearest CPU dancer is raised to 0.
     human1.model.m_currentLODSlot = human1.model.m_desiredLODSlot = 2;
-    human1.brain.m_type = kBrainPassive;
+    human1.brain.m_type = kBrainExtra;
     human1.rider.m_position.x = 5700.0f;
     population.man->update();
     EXPECT_EQ(nearCpu.model.m_desiredLODSlot, 0);
@@ -280,10 +289,10 @@ TEST(Population, EachUpdatePassRunsOverEveryCharacterBeforeTheNext) {
     std::vector<std::string> log;
     gPassLog = &log;
     tPopulation population;
-    cRiderBrain brainA(kBrainPassive), brainB(kBrainPassive);
+    cBaseBrain brainA(kBrainExtra), brainB(kBrainExtra);
     cRider a, b;
-    brainA.m_rider = &a;
-    brainB.m_rider = &b;
+    brainA.linkToRider(&a);
+    brainB.linkToRider(&b);
     a.m_brain = &brainA;
     b.m_brain = &brainB;
     cLoggingHandler handlerA(&a, "a"), handlerB(&b, "b");
@@ -303,7 +312,7 @@ TEST(Population, UpdateLoadWaitsForTheResetControlsThenRefreshesRenderStates) {
     RiderModelTable().setModel(0, built.model.get());
     tRiderInitializer init;
     init.character = kCharacterKit;
-    cRider* rider = Population::cSpawnMan::createDancer(init, 0, kBrainComputer);
+    cRider* rider = Population::cSpawnMan::createDancer(init, 0, kBrainSinger);
     ASSERT_NE(rider, nullptr);
     EXPECT_FALSE(population.man->updateLoad());
     EXPECT_TRUE(game.queried.empty());
@@ -326,7 +335,7 @@ TEST(Population, RemovedCharactersAreDeletedAtTheNextReset) {
     RiderModelTable().setModel(0, built.model.get());
     tRiderInitializer init;
     init.character = kCharacterKit;
-    cRider* rider = Population::cSpawnMan::createDancer(init, 0, kBrainPassive);
+    cRider* rider = Population::cSpawnMan::createDancer(init, 0, kBrainExtra);
     ASSERT_NE(rider, nullptr);
     cPopulationMan::removePeep(rider, false);
     EXPECT_EQ(cPopulationMan::m_peeps[0], nullptr);
@@ -358,7 +367,7 @@ TEST(Population, ThePendingListHoldsSixteen) {
 
 TEST(Population, TwoHumansMakeAMultiplayerGame) {
     tPopulation population;
-    cFakePeep one(kBrainLocalHuman), two(kBrainComputer), cpu(kBrainComputer2);
+    cFakePeep one(kBrainLocalDancer), two(kBrainSinger), cpu(kBrainCPU);
     for (cFakePeep* peep : {&one, &two, &cpu}) {
         cPopulationMan::addPeep(peep);
     }
@@ -373,7 +382,7 @@ TEST(Population, RenderDrawsEveryMemberInDistanceOrderAfterResettingTheState) {
     rider_test::cRecordingRenderer renderer;
     rider_test::tRendererScope scope(&renderer);
     tPopulation population;
-    tLODRider first(kBrainComputer2, 0.0f, 0, 0), second(kBrainComputer2, 0.0f, 0, 0);
+    tLODRider first(kBrainCPU, 0.0f, 0, 0), second(kBrainCPU, 0.0f, 0, 0);
     first.model.m_flags[2] = second.model.m_flags[2] = 0;
     for (tLODRider* r : {&first, &second}) {
         cPopulationMan::addPeep(&r->rider);

@@ -22,7 +22,7 @@ TEST(RiderDraw, TheBodyAndItsReflectionReachTheirLayers) {
         cCommonBE::Data.gameType = kGameTypeCutScene;
 
         auto built = rider_test::GirlModel();
-        cRiderBrain brain(kBrainComputer2);
+        cBaseBrain brain(kBrainCPU);
         cRiderAnimModel model;
         cRider rider;
         rider.m_character = kCharacterKit;

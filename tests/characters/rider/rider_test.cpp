@@ -27,11 +27,11 @@ constexpr float kPi = 3.14159265f;
 // A character with a bound girl model and a brain of the given type, built
 // by hand (no handler).
 struct tPosedRider {
-    explicit tPosedRider(eBrainType type = kBrainLocalHuman, bool local = true)
+    explicit tPosedRider(eBrainType type = kBrainLocalDancer, bool local = true)
         : built(GirlModel()), brain(type, local) {
         rider.m_character = kCharacterKit;
         rider.m_brain = &brain;
-        brain.m_rider = &rider;
+        brain.linkToRider(&rider);
         rider.m_model = &model;
         rider.m_peepIndex = 3;
         model.setWiiIPAnimModel(built.model.get(), kCharacterKit);
@@ -46,7 +46,7 @@ struct tPosedRider {
     }
 
     rider_test::tBuiltModel built;
-    cRiderBrain brain;
+    cBaseBrain brain;
     cRiderAnimModel model;
     cRider rider;
 };
@@ -152,14 +152,14 @@ TEST(Rider, BrainKinds) {
         bool isLocal, isLocalHuman, isHuman, isNPC;
     };
     const tCase cases[] = {
-        {kBrainLocalHuman, true, true, true, true, false},
-        {kBrainLocalHuman, false, false, false, true, false},
-        {kBrainComputer, false, true, false, true, false},
-        {kBrainComputer2, false, true, false, false, false},
+        {kBrainLocalDancer, true, true, true, true, false},
+        {kBrainLocalDancer, false, false, false, true, false},
+        {kBrainSinger, false, true, false, true, false},
+        {kBrainCPU, false, true, false, false, false},
         {kBrainNPC, false, true, false, false, true},
     };
     for (const tCase& c : cases) {
-        cRiderBrain brain(c.type, c.local);
+        cBaseBrain brain(c.type, c.local);
         cRider rider;
         rider.m_brain = &brain;
         EXPECT_EQ(rider.isLocal(), c.isLocal) << c.type;
@@ -363,7 +363,7 @@ TEST(Rider, OnlyTheLocalHumansTriggersBecomeEvents) {
 
     cComboStrikeFX strike;
     {
-        tPosedRider cpu(kBrainComputer, false);
+        tPosedRider cpu(kBrainSinger, false);
         strike.linkToRider(&cpu.rider);
         cpu.rider.checkForAnimEvents(&seq);
         EXPECT_EQ(bus.writeCount(), 0);

@@ -213,17 +213,17 @@ TEST(GameEvent, PlayersComputersAndTheirControllers) {
     EXPECT_TRUE(event.m_bControllerMap);
     EXPECT_EQ(event.m_controllers[1], 2);
     EXPECT_EQ(event.m_controllers[0], -1);
-    EXPECT_TRUE(event.addComputer(2, static_cast<eCharacter>(4), kBrainComputer));
+    EXPECT_TRUE(event.addComputer(2, static_cast<eCharacter>(4), kBrainCPU));
     EXPECT_EQ(event.m_numHumans, 2u);
     EXPECT_EQ(event.m_numContestants, 3u);
     EXPECT_TRUE(event.m_riders[1].bCustomCharacter);
     EXPECT_EQ(event.m_riders[1].customCharacterSlot, 5);
     EXPECT_EQ(event.m_riders[2].character, 4);
-    EXPECT_EQ(event.m_riders[2].brainType, kBrainComputer);
+    EXPECT_EQ(event.m_riders[2].brainType, kBrainCPU);
 
     // Slots outside the sixteen are refused and count nobody.
     EXPECT_FALSE(event.addPlayer(16, static_cast<eCharacter>(1), kBrainLocalDancer, 0));
-    EXPECT_FALSE(event.addComputer(-1, 3, kBrainComputer));
+    EXPECT_FALSE(event.addComputer(-1, 3, kBrainCPU));
     EXPECT_EQ(event.m_numContestants, 3u);
     event.setSkillLevel(2, static_cast<ePlayerSkillLevel>(4));
     event.setSkillLevel(40, static_cast<ePlayerSkillLevel>(4));
