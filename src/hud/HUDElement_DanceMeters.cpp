@@ -54,6 +54,10 @@ void cHUDElement_DanceMeters::Render() {
     RenderProgressText();
 }
 
+void cHUDElement_DanceMeters::FormatPercent(float value, char16_t* out, size_t outSize) {
+    USTR_sprintf(out, outSize, "%.0f %%", static_cast<double>(100.0f * value));
+}
+
 void cHUDElement_DanceMeters::RenderProgressBar() const {
     const t2Vector p = cHUDMan::Placement(kDMProgressBarPlacement);
     const float v = Clamp(mValue, 0.0f, 1.0f);
@@ -83,7 +87,7 @@ void cHUDElement_DanceMeters::RenderProgressText() const {
     font->m_Scale = t2Vector(font->m_BaseScale.x * kTextScale, font->m_BaseScale.y * kTextScale);
     font->mCharSize = 2;
     char16_t text[32];
-    USTR_sprintf(text, 32, "%.0f %%", static_cast<double>(100.0f * mValue));
+    FormatPercent(mValue, text, 32);
     cFontFx::tStyle style;
     style.mFlags = cFontFx::kOutline;
     style.mHAlign = mPlayer == 1 ? 2 : 0;

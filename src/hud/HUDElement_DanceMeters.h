@@ -5,6 +5,7 @@
 // red as the scorer judges the progress. Element 24 is a half-second flash
 // over the dancer's upcoming-move icon.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "hud/HUDElement.h"
@@ -16,6 +17,9 @@ public:
     void Render() override;
     void Update() override;
     void ProcessMsg(eHUDMessage message, tUniVar32 a, tUniVar32 b) override;
+
+    // The percentage text of a meter value (not clamped, no decimals).
+    static void FormatPercent(float value, char16_t* out, size_t outSize);
 
     void RenderProgressBar() const;
     void RenderProgressText() const;
