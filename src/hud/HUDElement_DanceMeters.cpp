@@ -1,5 +1,7 @@
 #include "hud/HUDElement_DanceMeters.h"
 
+#include <cmath>
+
 #include "core/string/UString.h"
 #include "gameflow/bus/QoxMsg.h"
 #include "hud/FontFx.h"
@@ -55,7 +57,9 @@ void cHUDElement_DanceMeters::Render() {
 }
 
 void cHUDElement_DanceMeters::FormatPercent(float value, char16_t* out, size_t outSize) {
-    USTR_sprintf(out, outSize, "%.0f %%", static_cast<double>(100.0f * value));
+    // The formatter truncates at precision 0; rounding first shows the
+    // nearest whole percent.
+    USTR_sprintf(out, outSize, "%.0f %%", std::round(static_cast<double>(100.0f * value)));
 }
 
 void cHUDElement_DanceMeters::RenderProgressBar() const {

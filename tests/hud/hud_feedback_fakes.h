@@ -151,20 +151,10 @@ protected:
         }
         return out;
     }
-    static float Left(const tQuad& quad) {
-        float low = quad.v[0].pos.x;
-        for (const tVkVertex& v : quad.v) {
-            low = v.pos.x < low ? v.pos.x : low;
-        }
-        return low;
-    }
-    static float Width(const tQuad& quad) {
-        float high = quad.v[0].pos.x;
-        for (const tVkVertex& v : quad.v) {
-            high = v.pos.x > high ? v.pos.x : high;
-        }
-        return high - Left(quad);
-    }
+    // A textured quad's left edge and drawn width (its far edge lies one
+    // unit inside the full size).
+    static float Left(const tQuad& quad) { return quad.v[0].pos.x; }
+    static float Width(const tQuad& quad) { return quad.v[1].pos.x - quad.v[0].pos.x + 1.0f; }
     template <class T>
     void Post(const T& msg) {
         bus.WriteMsg(msg);
