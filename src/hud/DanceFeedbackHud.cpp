@@ -71,6 +71,15 @@ bool IsKind(int32_t kind) {
 tARGB DanceFeedbackHud::mTextColor[kNumTexts];
 tARGB DanceFeedbackHud::mOutlineColor[kNumTexts];
 
+namespace {
+
+// The colour tables are copied from the tuning constants, which are set at
+// static initialisation in another file; the first reader copies them when
+// no controller has yet.
+bool gColorsSet = false;
+
+}  // namespace
+
 DanceFeedbackHud::DanceFeedbackHud(bool twoDancers, bool karaokeEvent, bool loopingSoundtrack)
     : mHudMan(cHUDMan::HUDMan),
       mTwoDancers(twoDancers),
@@ -84,6 +93,7 @@ void DanceFeedbackHud::SetColors() {
         mTextColor[i] = *kTexts[i].text;
         mOutlineColor[i] = *kTexts[i].outline;
     }
+    gColorsSet = true;
 }
 
 void DanceFeedbackHud::Reset() {
@@ -111,10 +121,16 @@ const char* DanceFeedbackHud::GetTextStringId(int32_t textId) {
 }
 
 tARGB DanceFeedbackHud::GetTextColorId(int32_t textId) {
+    if (!gColorsSet) {
+        SetColors();
+    }
     return IsText(textId) ? mTextColor[textId] : tARGB(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 tARGB DanceFeedbackHud::GetOutlineColorId(int32_t textId) {
+    if (!gColorsSet) {
+        SetColors();
+    }
     return IsText(textId) ? mOutlineColor[textId] : tARGB(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
