@@ -7,16 +7,10 @@
 // of the dance frame to the bare one.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "content_packers.h"
 #include "dance/moves/SwingMove.h"
 #include "gameflow/bus/MsgBus.h"
 #include "gameflow/bus/QoxMsg.h"
@@ -29,14 +23,13 @@
 #include "hud/MovingHud.h"
 #include "hud/hud_dance_services.h"
 #include "hud/hud_services.h"
+#include "hud_bench_frame.h"
 #include "render/ngc_graphics_man.h"
 #include "render_scenes.h"
 #include "rvl/vi.h"
 #include "support/font_fixture.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Two dancers side by side at three quarters of full size, with moves.
 class cBenchDance final : public cHudNoDance {
@@ -72,21 +65,6 @@ public:
     float BeatNumberToMs(int32_t beat) override { return 500.0f * static_cast<float>(beat); }
 };
 
-double FrameSeconds(cNGCGraphicsMan& man, cHUDMan* hud) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!man.IsRenderReady()) {
-        VIWaitForRetrace();
-    }
-    if (hud != nullptr) {
-        hud->Render();
-    }
-    man.DrawFrame();
-    while (!man.IsRenderIdle()) {
-        VIWaitForRetrace();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A combo guide with a current and an upcoming move, the circle and five
 // badges, as one halfway through its combo shows.
 void StageCombo(cHUDMan& hud) {
@@ -108,17 +86,12 @@ void StageCombo(cHUDMan& hud) {
 }
 
 void DanceHudFrame(benchmark::State& state) {
-    const fs::path archive =
-        fs::temp_directory_path() / ("dance-bench-hud-" + std::to_string(::getpid()) + ".big");
     std::string error;
-    if (!mkdisc::PackArchiveFolder(fs::path(ENCORE_CONTENT_DIR) / "data/textures/hud.big", archive,
-                                   &error)) {
+    const std::vector<uint8_t> hudBig = hudbench::PackHudArchive(&error);
+    if (hudBig.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }
-    std::ifstream in(archive, std::ios::binary);
-    const std::vector<uint8_t> hudBig{std::istreambuf_iterator<char>(in), {}};
-    fs::remove(archive);
     support::FontFixture font;
     font.AddRun(32, 126, 6, 10, 8);
     const std::vector<uint8_t> fontImage = font.Image();
@@ -171,11 +144,11 @@ void DanceHudFrame(benchmark::State& state) {
         hud->Update();
         StageCombo(*hud);
         for (int frame = 0; frame < 30; ++frame) {
-            FrameSeconds(*man, hud);
+            hudbench::FrameSeconds(*man, hud);
         }
         for (auto _ : state) {
-            danceSeconds += FrameSeconds(*man, hud);
-            bareSeconds += FrameSeconds(*man, nullptr);
+            danceSeconds += hudbench::FrameSeconds(*man, hud);
+            bareSeconds += hudbench::FrameSeconds(*man, nullptr);
         }
         delete hud;
         for (cFontFx** slot : {&cHUDMan::mFontVandelText, &cHUDMan::mFontVandelHud}) {
@@ -188,13 +161,7 @@ void DanceHudFrame(benchmark::State& state) {
         return 0;
     });
     gx::SetRasterThreads(0);
-    const double frames = static_cast<double>(state.iterations());
-    const double danceMs = frames > 0 ? 1000.0 * danceSeconds / frames : 0;
-    const double bareMs = frames > 0 ? 1000.0 * bareSeconds / frames : 0;
-    state.counters["dance_frame_ms"] = danceMs;
-    state.counters["share_of_16.7ms"] = danceMs / (1000.0 / 60.0);
-    state.counters["bare_frame_ms"] = bareMs;
-    state.counters["dance_over_bare"] = bareMs > 0 ? danceMs / bareMs : 0;
+    hudbench::ReportFrames(state, "dance", danceSeconds, bareSeconds);
 }
 BENCHMARK(DanceHudFrame)->Unit(benchmark::kMillisecond);
 
