@@ -314,6 +314,14 @@ protected:
                 break;
             }
             Step();
+            // A guide whose timer ran out is deleted by the next list walk
+            // (the render's), so its state is read first.
+            frames.push_back({t, dance.sounds, live->mPulse, live->mSlideRunning != 0,
+                              live->mSlideProgress, live->mWindowEnd});
+            if (t == 6900) {
+                std::copy(std::begin(live->mElements), std::end(live->mElements),
+                          std::begin(atLastWindow));
+            }
             graphics.quads.clear();
             man->Render();
             if (!hidden && !graphics.quads.empty()) {
@@ -322,12 +330,6 @@ protected:
             for (const tQuad& quad : graphics.quads) {
                 EXPECT_NE(quad.texture, kTextureBase + 150);
                 EXPECT_GE(quad.texture, kTextureBase);
-            }
-            frames.push_back({t, dance.sounds, live->mPulse, live->mSlideRunning != 0,
-                              live->mSlideProgress, live->mWindowEnd});
-            if (t == 6900) {
-                std::copy(std::begin(live->mElements), std::end(live->mElements),
-                          std::begin(atLastWindow));
             }
         }
         return frames;
