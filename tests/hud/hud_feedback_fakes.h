@@ -42,9 +42,9 @@ public:
 
 // Each key's text is the key itself, widened; unknown keys (and "") have
 // none.
-class cEchoTexts final : public iGameDataServices {
+class cEchoTexts final : public cQuietGameDataServices {
 public:
-    int GetLanguage() override { return 0; }
+    using cQuietGameDataServices::GetStringByName;
     const char16_t* GetStringByName(const char* key, bool) override {
         if (key == nullptr || key[0] == '\0') {
             return nullptr;
@@ -53,20 +53,6 @@ public:
         text.assign(key, key + std::char_traits<char>::length(key));
         return text.c_str();
     }
-    void GetStringByName(const char*, const tSwitchableTags*, int, char* out, int outSize,
-                         bool) override {
-        if (outSize > 0) {
-            out[0] = '\0';
-        }
-    }
-    const tPresetOutfit* GetPresetOutfit(eCharacter, eOutfit) override { return nullptr; }
-    void VexCallFunction(const char*, int, const char* const*) override {}
-    void PushInputState() override {}
-    void SetActiveStatus(int, bool) override {}
-    void ReleaseAll() override {}
-    void PopInputState(int) override {}
-    void ActivateBEOptions() override {}
-    void ClearLockedControllers() override {}
 
     std::map<std::string, std::u16string> texts;
 };

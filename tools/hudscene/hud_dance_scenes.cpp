@@ -51,9 +51,9 @@ public:
 };
 
 // The English words of the scenes' keys.
-class cSceneTexts final : public iGameDataServices {
+class cSceneTexts final : public cQuietGameDataServices {
 public:
-    int GetLanguage() override { return 0; }
+    using cQuietGameDataServices::GetStringByName;
     const char16_t* GetStringByName(const char* key, bool) override {
         static const std::pair<const char*, const char16_t*> kTexts[] = {
             {"HUD_FEEDBACK_COMBO_0", u"PERFECT COMBO!"},
@@ -71,20 +71,6 @@ public:
         }
         return nullptr;
     }
-    void GetStringByName(const char*, const tSwitchableTags*, int, char* out, int outSize,
-                         bool) override {
-        if (outSize > 0) {
-            out[0] = '\0';
-        }
-    }
-    const tPresetOutfit* GetPresetOutfit(eCharacter, eOutfit) override { return nullptr; }
-    void VexCallFunction(const char*, int, const char* const*) override {}
-    void PushInputState() override {}
-    void SetActiveStatus(int, bool) override {}
-    void ReleaseAll() override {}
-    void PopInputState(int) override {}
-    void ActivateBEOptions() override {}
-    void ClearLockedControllers() override {}
 };
 
 // Installs the scripted dancers, texts and a bus for one scene, over a HUD
