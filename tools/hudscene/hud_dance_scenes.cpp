@@ -13,10 +13,12 @@
 #include "gameflow/bus/MsgBus.h"
 #include "hud/HUDElement_ComboElements.h"
 #include "hud/HUDElement_FlourishElements.h"
+#include "hud/HUDElement_Metronome.h"
 #include "hud/HUDFXMan.h"
 #include "hud/HUDMan.h"
 #include "hud/MovingHud.h"
 #include "hud/hud_dance_services.h"
+#include "hud/hud_services.h"
 
 namespace hudscene {
 
@@ -37,6 +39,10 @@ public:
     bool HasMoves(int32_t) override { return true; }
     MoveQuery* GetMoveQuery(int32_t dancer) override { return dancer == 0 ? query : nullptr; }
     bool StageHasTwoDancers() override { return true; }
+    bool HasTargetGroovy(int32_t) override { return true; }
+    const char16_t* TargetGroovyName(int32_t dancer) override {
+        return dancer == 0 ? u"Side Step" : u"Body Roll";
+    }
 
     // Places a dancer and samples it as a rendered frame would.
     void Place(int dancer, t2Vector at, t2Vector box) {
@@ -110,6 +116,18 @@ private:
     cSceneTexts mTexts;
     std::unique_ptr<cMsgBus> mBus;
     cMsgBus* mPreviousBus = nullptr;
+};
+
+// A song of 500 ms beats playing at a time the scene sets.
+class cBeatGame final : public cHudIdleGame {
+public:
+    bool HasCurrentEvent() override { return true; }
+    bool IsSongPlaying() override { return true; }
+    float GetSongTime() override { return songTime; }
+    int32_t GetNumBeats() override { return 480; }
+    float BeatNumberToMs(int32_t beat) override { return 500.0f * static_cast<float>(beat); }
+
+    float songTime = 0.0f;
 };
 
 }  // namespace
@@ -283,6 +301,55 @@ void DrawEditorMeters(cHUDMan& hud) {
     hud.DisplayElement(0, HUD_UPCOMINGMOVEICON, tUniVar32(0), tUniVar32(0));
     hud.DisplayElement(0, HUD_FLASH, tUniVar32(0), tUniVar32(1));
     setup.Update(hud);
+    hud.Render();
+}
+
+// Four beat balls, one a row: a swinging ball graded good, a wave too slow,
+// a one-way ball too fast, and a shaking (itching-powder) ball, each after
+// half a second of updates so the trail and the end pulses show.
+void DrawMetronome(cHUDMan& hud) {
+    cSceneSetup setup(hud);
+    cBeatGame game;
+    iHudGame& sceneGame = HudGame();
+    SetHudGame(&game);
+    struct Ball {
+        int32_t type;
+        int32_t grade;
+        int32_t sabotaged;
+    };
+    const Ball balls[] = {
+        {0, cHUDElement_Metronome::kBallGood, 0},
+        {cHUDElement_Metronome::kTypeWave, cHUDElement_Metronome::kBallTooSlow, 0},
+        {cHUDElement_Metronome::kTypeOneWay, cHUDElement_Metronome::kBallTooFast, 0},
+        {0, cHUDElement_Metronome::kBallWayOff, 1}};
+    for (int row = 0; row < 4; ++row) {
+        const Ball& ball = balls[row];
+        setup.dance.Place(0, t2Vector(320.0f, 40.0f + 105.0f * static_cast<float>(row)),
+                          t2Vector(280.0f, 420.0f));
+        game.songTime = 10.0f;
+        hud.DisplayElement(0, HUD_METRONOME, tUniVar32(ball.type), tUniVar32(500));
+        auto* metronome =
+            static_cast<cHUDElement_Metronome*>(hud.mPlayerHUD[0]->GetElement(HUD_METRONOME));
+        if (metronome == nullptr) {
+            continue;
+        }
+        metronome->mBallType = ball.grade;
+        metronome->mSabotaged = ball.sabotaged;
+        for (int update = 0; update < 40; ++update) {
+            game.songTime += 1.0f / 60.0f;
+            hud.Update();
+        }
+        hud.Render();
+        hud.RemoveElement(0, HUD_METRONOME);
+        hud.Update();
+    }
+    SetHudGame(&sceneGame);
+}
+
+// Both players' names of the groovy move in force.
+void DrawGroovyName(cHUDMan& hud) {
+    cSceneSetup setup(hud);
+    hud.DisplayElement(-1, HUD_CURRENTMOVEICON, tUniVar32(0), tUniVar32(0));
     hud.Render();
 }
 

@@ -2,7 +2,8 @@
 
 // The dance HUD's scenes of the hudscene command: feedback words, charge
 // gauges, the flourish panels, a combo guide and the editor meters, each
-// over scripted dancers on a 640 × 480 screen and a scripted bus.
+// over scripted dancers on a 640 × 480 screen and a scripted bus; the beat
+// balls and the groovy names.
 
 class cHUDMan;
 
@@ -13,5 +14,7 @@ void DrawChargers(cHUDMan& hud);
 void DrawFlourishPanel(cHUDMan& hud);
 void DrawCombo(cHUDMan& hud);
 void DrawEditorMeters(cHUDMan& hud);
+void DrawMetronome(cHUDMan& hud);
+void DrawGroovyName(cHUDMan& hud);
 
 }  // namespace hudscene

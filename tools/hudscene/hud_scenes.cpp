@@ -220,6 +220,10 @@ constexpr Scene kScenes[] = {
      &DrawFlourishPanel},
     {"combo", "a five-swing combo guide halfway through", 0, &DrawCombo},
     {"editor-meters", "both editor progress meters and a flash", 0, &DrawEditorMeters},
+    {"metronome", "swing, wave, one-way and shaking beat balls with trails and pulses", 0,
+     &DrawMetronome},
+    {"groovy-name", "both players' groovy names, 4:3", 0, &DrawGroovyName},
+    {"groovy-name-16x9", "both players' groovy names, 16:9", 1, &DrawGroovyName},
 };
 
 }  // namespace
