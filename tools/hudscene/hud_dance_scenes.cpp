@@ -18,6 +18,7 @@
 #include "hud/HUDMan.h"
 #include "hud/MovingHud.h"
 #include "hud/hud_dance_services.h"
+#include "hud/hud_karaoke_services.h"
 #include "hud/hud_services.h"
 
 namespace hudscene {
@@ -128,6 +129,24 @@ public:
     float BeatNumberToMs(int32_t beat) override { return 500.0f * static_cast<float>(beat); }
 
     float songTime = 0.0f;
+};
+
+// The karaoke clock at 30 s, with each dancer's next combo some seconds
+// ahead.
+class cBubbleKaraoke final : public iHudKaraoke {
+public:
+    float SongTime() override { return 30.0f; }
+    Audio::cSongInfo* Chart() override { return nullptr; }
+    float KaraokeTimeDisplayed() override { return 0.0f; }
+    float MicrophoneRms() override { return 0.0f; }
+    float PitchMatchLevel() override { return kNoVoice; }
+    float ChunkScore(int) override { return -1.0f; }
+    uint32_t FrameNumber() override { return 0; }
+    int EffectTexture(int) override { return -1; }
+    bool NextSequenceBeginMs(int32_t dancer, int32_t nowMs, int32_t& at) override {
+        at = nowMs + (dancer == 0 ? 5500 : 12'200);
+        return true;
+    }
 };
 
 }  // namespace
@@ -351,6 +370,37 @@ void DrawGroovyName(cHUDMan& hud) {
     cSceneSetup setup(hud);
     hud.DisplayElement(-1, HUD_CURRENTMOVEICON, tUniVar32(0), tUniVar32(0));
     hud.Render();
+}
+
+// Both players' combo bubbles, the first 5.5 s and the second 12.2 s
+// before their combo, with the pies of the whole seconds left.
+void DrawBubble(cHUDMan& hud) {
+    cSceneSetup setup(hud);
+    cBubbleKaraoke karaoke;
+    SetHudKaraoke(&karaoke);
+    for (int player = 0; player < 2; ++player) {
+        hud.DisplayElement(player, HUD_KARAOKEBUBBLE, tUniVar32(player), tUniVar32(0));
+    }
+    hud.Update();
+    hud.Render();
+    SetHudKaraoke(nullptr);
+}
+
+// A photo-flash sabotage (kind 4) announced 3 s ahead: the icon pulses
+// beside the giver's picture.
+void DrawSabotageIcon(cHUDMan& hud) {
+    cSceneSetup setup(hud);
+    cBubbleKaraoke karaoke;
+    SetHudKaraoke(&karaoke);
+    hud.DisplayElement(-1, HUD_SABOTAGEICON, tUniVar32(0), tUniVar32(0));
+    SabotageMsg sabotage;
+    sabotage.mKind = 4;
+    sabotage.mStart = 33.0f;
+    sabotage.mEnd = 40.0f;
+    setup.Post(sabotage);
+    setup.Update(hud);
+    hud.Render();
+    SetHudKaraoke(nullptr);
 }
 
 }  // namespace hudscene

@@ -224,6 +224,8 @@ constexpr Scene kScenes[] = {
      &DrawMetronome},
     {"groovy-name", "both players' groovy names, 4:3", 0, &DrawGroovyName},
     {"groovy-name-16x9", "both players' groovy names, 16:9", 1, &DrawGroovyName},
+    {"bubble", "both players' karaoke combo bubbles with their pies", 0, &DrawBubble},
+    {"sabotage-icon", "a coming sabotage's icons beside the giver's picture", 0, &DrawSabotageIcon},
 };
 
 }  // namespace
