@@ -9,16 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "audio/game/cSongInfo.h"
-#include "content_packers.h"
 #include "gameflow/bus/MsgBus.h"
 #include "gameflow/bus/QoxMsg.h"
 #include "gx/raster_workers.h"
@@ -28,6 +23,7 @@
 #include "hud/HUDFXMan.h"
 #include "hud/HUDMan.h"
 #include "hud/hud_karaoke_services.h"
+#include "hud_bench_frame.h"
 #include "render/ngc_graphics_man.h"
 #include "render_scenes.h"
 #include "rvl/vi.h"
@@ -35,8 +31,6 @@
 #include "support/font_fixture.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr float kSongTime = 20.0f;
 
@@ -77,33 +71,13 @@ public:
     int effectTexture = -1;
 };
 
-double FrameSeconds(cNGCGraphicsMan& man, cHUDMan* hud) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!man.IsRenderReady()) {
-        VIWaitForRetrace();
-    }
-    if (hud != nullptr) {
-        hud->Render();
-    }
-    man.DrawFrame();
-    while (!man.IsRenderIdle()) {
-        VIWaitForRetrace();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void KaraokeLaneFrame(benchmark::State& state) {
-    const fs::path archive =
-        fs::temp_directory_path() / ("karaoke-bench-hud-" + std::to_string(::getpid()) + ".big");
     std::string error;
-    if (!mkdisc::PackArchiveFolder(fs::path(ENCORE_CONTENT_DIR) / "data/textures/hud.big", archive,
-                                   &error)) {
+    const std::vector<uint8_t> hudBig = hudbench::PackHudArchive(&error);
+    if (hudBig.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }
-    std::ifstream in(archive, std::ios::binary);
-    const std::vector<uint8_t> hudBig{std::istreambuf_iterator<char>(in), {}};
-    fs::remove(archive);
     support::FontFixture font;
     font.AddRun(32, 126, 6, 10, 8);
     const std::vector<uint8_t> fontImage = font.Image();
@@ -140,11 +114,11 @@ void KaraokeLaneFrame(benchmark::State& state) {
         hud->DisplayElement(0, HUD_KARAOKE, tUniVar32(0), tUniVar32(1));
         // A few frames first: the glow ramps up and the sparks fill in.
         for (int frame = 0; frame < 90; ++frame) {
-            FrameSeconds(*man, hud);
+            hudbench::FrameSeconds(*man, hud);
         }
         for (auto _ : state) {
-            laneSeconds += FrameSeconds(*man, hud);
-            bareSeconds += FrameSeconds(*man, nullptr);
+            laneSeconds += hudbench::FrameSeconds(*man, hud);
+            bareSeconds += hudbench::FrameSeconds(*man, nullptr);
         }
         delete hud;
         SetHudKaraoke(nullptr);
@@ -152,13 +126,7 @@ void KaraokeLaneFrame(benchmark::State& state) {
         return 0;
     });
     gx::SetRasterThreads(0);
-    const double frames = static_cast<double>(state.iterations());
-    const double laneMs = frames > 0 ? 1000.0 * laneSeconds / frames : 0;
-    const double bareMs = frames > 0 ? 1000.0 * bareSeconds / frames : 0;
-    state.counters["lane_frame_ms"] = laneMs;
-    state.counters["share_of_16.7ms"] = laneMs / (1000.0 / 60.0);
-    state.counters["bare_frame_ms"] = bareMs;
-    state.counters["lane_over_bare"] = bareMs > 0 ? laneMs / bareMs : 0;
+    hudbench::ReportFrames(state, "lane", laneSeconds, bareSeconds);
 }
 BENCHMARK(KaraokeLaneFrame)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "hud/HUDElement_Metronome.h"
 #include "hud/HUDFXMan.h"
 #include "hud/HUDMan.h"
+#include "hud/hud_dance_draw.h"
 #include "hud/hud_dance_services.h"
 #include "hud/hud_services.h"
 
@@ -34,31 +35,8 @@ constexpr int32_t kAuditionEventType = 9;
 
 const char* const kEditionHintNames[4] = {nullptr, "GroovyEditor", "DisplaceEditor", "BuildUp"};
 
-const cMsgBus* Bus() {
-    return cMsgBus::ms_instance;
-}
-
-// Visits the messages of type T in the read window.
-template <class T, class Visit>
-void ForEach(Visit visit) {
-    const cMsgBus* bus = Bus();
-    if (bus == nullptr) {
-        return;
-    }
-    for (const T* msg = bus->ReadFrameMsg<T>(); msg != nullptr; msg = bus->NextReadFrameMsg(msg)) {
-        visit(*msg);
-    }
-}
-
-template <class T>
-const T* First() {
-    const cMsgBus* bus = Bus();
-    return bus != nullptr ? bus->ReadFrameMsg<T>() : nullptr;
-}
-
-bool IsIconEvent(const MoveTimeline::Iterator& it) {
-    return it.AtGroovy() || it.AtSequenceTrigger() || it.AtSequenceBegin();
-}
+using huddance::FirstMsg;
+using huddance::ForEachMsg;
 
 }  // namespace
 
@@ -94,32 +72,12 @@ void DanceHud::getMoveType(const DisplacementMove& move, cVKString& out) {
     out += static_cast<int>(move.GetMove());
 }
 
-namespace {
-
-// From the query's target iterator, the first icon event stepping forwards
-// or backwards; the iterator where the walk stops when there is none.
-MoveTimeline::Iterator FindIconEvent(const MoveQuery* query, bool forwards) {
-    if (query == nullptr) {
-        return MoveTimeline::Iterator();
-    }
-    MoveTimeline::Iterator it = query->m_targetIt;
-    while (forwards ? it.MoveToNextEvent(MoveTimeline::kEndTime)
-                    : it.MoveToPreviousEvent(MoveTimeline::kBeforeStartTime)) {
-        if (IsIconEvent(it)) {
-            return it;
-        }
-    }
-    return it;
-}
-
-}  // namespace
-
 MoveTimeline::Iterator DanceHud::getNextIconEvent() const {
-    return FindIconEvent(mQuery, true);
+    return huddance::FindIconEvent(mQuery, true);
 }
 
 MoveTimeline::Iterator DanceHud::getOngoingIconEvent() const {
-    return FindIconEvent(mQuery, false);
+    return huddance::FindIconEvent(mQuery, false);
 }
 
 int32_t DanceHud::getGroovyFeedbackBallType() const {
@@ -182,7 +140,7 @@ void DanceHud::enablePhotoFlashSabotage(const SabotageMsg* message) {
 }
 
 const sBeatMsg* DanceHud::beat() const {
-    return First<sBeatMsg>();
+    return FirstMsg<sBeatMsg>();
 }
 
 GroovyMove DanceHud::targetGroovy() const {
@@ -262,7 +220,7 @@ void DanceHud::update() {
 }
 
 void DanceHud::updateCurrent() {
-    if (const TrainerDemoMsg* demo = First<TrainerDemoMsg>()) {
+    if (const TrainerDemoMsg* demo = FirstMsg<TrainerDemoMsg>()) {
         mDemoHideTrainer = demo->mHide != 0;
         mDemoForceTrainer = demo->mShow != 0;
         mDemoTrainerMode = demo->mMode;
@@ -270,7 +228,7 @@ void DanceHud::updateCurrent() {
             resetTrainer(static_cast<TrainerMode>(mDemoTrainerMode));
         }
     }
-    if (const MoveIconDemoMsg* demo = First<MoveIconDemoMsg>()) {
+    if (const MoveIconDemoMsg* demo = FirstMsg<MoveIconDemoMsg>()) {
         mDemoHideGroovyIcon = demo->mHide != 0;
         mDemoShowGroovyIcon = demo->mShow != 0;
         mDemoGroovy = GroovyMove::FromRaw(demo->mSelection);
@@ -380,7 +338,7 @@ void DanceHud::updateCurrent() {
         }
     }
 
-    ForEach<ChargeMsg>([this](const ChargeMsg& msg) {
+    ForEachMsg<ChargeMsg>([this](const ChargeMsg& msg) {
         if (msg.mEnded == 0) {
             return;
         }
@@ -429,7 +387,7 @@ void DanceHud::updateSpinIcon() {
         }
     }
     const cVKString flourish("Flourish");
-    ForEach<FlourishTriggerStartMsg>([&](const FlourishTriggerStartMsg& msg) {
+    ForEachMsg<FlourishTriggerStartMsg>([&](const FlourishTriggerStartMsg& msg) {
         if (msg.mDancer != mDancer) {
             return;
         }
@@ -441,7 +399,7 @@ void DanceHud::updateSpinIcon() {
             resetTrainer(kTrainerFlourish);
         }
     });
-    ForEach<FlourishTriggerCompleteMsg>([this](const FlourishTriggerCompleteMsg& msg) {
+    ForEachMsg<FlourishTriggerCompleteMsg>([this](const FlourishTriggerCompleteMsg& msg) {
         if (msg.mDancer == mDancer) {
             mFlourishInProgress = false;
         }
@@ -461,7 +419,7 @@ void DanceHud::updateSpinIcon() {
         }
         return;
     }
-    ForEach<FlourishStatusMsg>([&](const FlourishStatusMsg& msg) {
+    ForEachMsg<FlourishStatusMsg>([&](const FlourishStatusMsg& msg) {
         if (msg.mDancer != mDancer) {
             return;
         }
@@ -477,7 +435,7 @@ void DanceHud::updateSpinIcon() {
 }
 
 void DanceHud::updateDisplacementIcon() {
-    ForEach<SequenceCompleteMsg>([this](const SequenceCompleteMsg& msg) {
+    ForEachMsg<SequenceCompleteMsg>([this](const SequenceCompleteMsg& msg) {
         if (msg.mDancer == mDancer) {
             mComboJustCompleted = true;
         }
@@ -487,7 +445,7 @@ void DanceHud::updateDisplacementIcon() {
         mCharging = false;
         resetTrainer(kTrainerGroovy);
     }
-    ForEach<ChargeMsg>([this](const ChargeMsg& msg) {
+    ForEachMsg<ChargeMsg>([this](const ChargeMsg& msg) {
         if (msg.mDancer != mDancer) {
             return;
         }
@@ -546,7 +504,7 @@ void DanceHud::updateDisplacementIcon() {
             mShownDisplacement = DisplacementMove();
         }
     }
-    ForEach<PlayerMoveMsg>([&](const PlayerMoveMsg& msg) {
+    ForEachMsg<PlayerMoveMsg>([&](const PlayerMoveMsg& msg) {
         if (msg.mDancer == mDancer && mReadyDisplacement.IsValid() &&
             mQuery->IsInOkPosition(zero)) {
             removeIcon(kSpecial, kP2);
@@ -558,37 +516,37 @@ void DanceHud::updateDisplacementIcon() {
 
 void DanceHud::updateMetronome() {
     const GroovyMove groovy = targetGroovy();
-    ForEach<PlayerMoveMsg>([this](const PlayerMoveMsg& msg) {
+    ForEachMsg<PlayerMoveMsg>([this](const PlayerMoveMsg& msg) {
         if (msg.mDancer == mDancer) {
             mMoveFlag = false;
         }
     });
-    ForEach<FlourishStatusMsg>([this](const FlourishStatusMsg& msg) {
+    ForEachMsg<FlourishStatusMsg>([this](const FlourishStatusMsg& msg) {
         if (msg.mDancer == mDancer && msg.mCanTrigger != 0) {
             mFlourishFlag = false;
         }
     });
-    ForEach<PlayerEndMoveMsg>([this](const PlayerEndMoveMsg& msg) {
+    ForEachMsg<PlayerEndMoveMsg>([this](const PlayerEndMoveMsg& msg) {
         if (msg.mDancer == mDancer) {
             mMoveFlag = true;
         }
     });
-    ForEach<FlourishTriggerCompleteMsg>([this](const FlourishTriggerCompleteMsg& msg) {
+    ForEachMsg<FlourishTriggerCompleteMsg>([this](const FlourishTriggerCompleteMsg& msg) {
         if (msg.mDancer == mDancer) {
             mFlourishFlag = true;
         }
     });
-    ForEach<FlourishTriggerMissMsg>([this](const FlourishTriggerMissMsg& msg) {
+    ForEachMsg<FlourishTriggerMissMsg>([this](const FlourishTriggerMissMsg& msg) {
         if (msg.mDancer == mDancer) {
             mFlourishFlag = true;
         }
     });
-    ForEach<SequenceCompleteMsg>([this](const SequenceCompleteMsg& msg) {
+    ForEachMsg<SequenceCompleteMsg>([this](const SequenceCompleteMsg& msg) {
         if (msg.mDancer == mDancer) {
             forceMetronomeVisible();
         }
     });
-    ForEach<ChargeMsg>([this](const ChargeMsg& msg) {
+    ForEachMsg<ChargeMsg>([this](const ChargeMsg& msg) {
         if (msg.mDancer == mDancer && msg.mEnded != 0 && msg.mSuccess == 0) {
             forceMetronomeVisible();
         }
@@ -624,7 +582,7 @@ void DanceHud::updateTrainer() {
     if (!hasElement(HUD_METRONOME)) {
         return;
     }
-    ForEach<FlourishTriggerStartMsg>([this](const FlourishTriggerStartMsg& msg) {
+    ForEachMsg<FlourishTriggerStartMsg>([this](const FlourishTriggerStartMsg& msg) {
         if (msg.mDancer == mDancer) {
             resetTrainer(kTrainerNone);
         }
@@ -634,11 +592,11 @@ void DanceHud::updateTrainer() {
             resetTrainer(kTrainerGroovy);
         }
     };
-    ForEach<FlourishTriggerCompleteMsg>(
+    ForEachMsg<FlourishTriggerCompleteMsg>(
         [&](const FlourishTriggerCompleteMsg& msg) { flourishOver(msg.mDancer); });
-    ForEach<FlourishTriggerMissMsg>(
+    ForEachMsg<FlourishTriggerMissMsg>(
         [&](const FlourishTriggerMissMsg& msg) { flourishOver(msg.mDancer); });
-    ForEach<ChargeMsg>([this](const ChargeMsg& msg) {
+    ForEachMsg<ChargeMsg>([this](const ChargeMsg& msg) {
         if (msg.mDancer != mDancer) {
             return;
         }
@@ -713,7 +671,7 @@ void DanceHud::updateTrainer() {
 
 void DanceHud::checkForSabotages() {
     // Only the window's first sabotage counts, whoever it targets.
-    if (const SabotageMsg* sabotage = First<SabotageMsg>()) {
+    if (const SabotageMsg* sabotage = FirstMsg<SabotageMsg>()) {
         if (sabotage->mKind == 4) {
             enablePhotoFlashSabotage(sabotage);
         } else if (sabotage->mKind == 3) {
@@ -740,7 +698,7 @@ void DanceHud::checkForSabotages() {
 }
 
 void DanceHud::updateEditionIndicators() {
-    ForEach<DanceMetersMsg>([this](const DanceMetersMsg& msg) {
+    ForEachMsg<DanceMetersMsg>([this](const DanceMetersMsg& msg) {
         if (msg.mDancer != mDancer) {
             return;
         }

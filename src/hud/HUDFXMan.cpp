@@ -1,6 +1,11 @@
 #include "hud/HUDFXMan.h"
 
+#include "hud/HUDElement_Charger.h"
+#include "hud/HUDElement_ComboElements.h"
+#include "hud/HUDElement_DanceFeedback.h"
+#include "hud/HUDElement_DanceMeters.h"
 #include "hud/HUDElement_EndCountDown.h"
+#include "hud/HUDElement_FlourishElements.h"
 #include "hud/HUDElement_Karaoke.h"
 #include "hud/HUDElement_KaraokeBubble.h"
 #include "hud/HUDElement_Metronome.h"
@@ -73,9 +78,22 @@ cHUDElement* cHUDFXMan::Construct(eHUDElementID id) {
             return new cHUDElement_UpcomingMoveIcon();
         case HUD_SPECIALMOVEICON:
             return new cHUDElement_SpecialMoveIcon();
+        case HUD_DANCEFEEDBACK:
+            return new cHUDElement_DanceFeedback();
+        case HUD_CHARGER:
+            return new cHUDElement_Charger();
+        case HUD_SEQUENCECHARGER:
+            return new cHUDElement_SequenceCharger();
+        case HUD_FLOURISH:
+            return new cHUDElement_FlourishElements();
+        case HUD_COMBO:
+            return new cHUDElement_ComboElements();
+        case HUD_DANCEMETERS:
+            return new cHUDElement_DanceMeters();
+        case HUD_FLASH:
+            return new cHUDElement_Flash();
         default:
-            // The other dance cues and the meters are plain
-            // elements until their classes exist.
+            // Ids this build has no class for are plain elements.
             return new cHUDElement();
     }
 }

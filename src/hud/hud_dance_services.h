@@ -48,8 +48,11 @@ public:
     // The current event's game type (9 for the tutorial's audition type).
     virtual int32_t CurrentEventType() = 0;
     // Cue sound `sound`: at the dancer's contestant rider in co-op games,
-    // else without a position. Silent until the sound effects exist.
+    // else (and for a dancer outside 0-1) without a position. Silent until
+    // the sound effects exist.
     virtual void PlayCueSound(int32_t dancer, int32_t sound) = 0;
+    // The current event's stage holds two dancers.
+    virtual bool StageHasTwoDancers() = 0;
 };
 
 // No dancer, no moves, a 640 × 480 screen.
@@ -73,6 +76,7 @@ public:
     t2Vector OffsetToTarget(int32_t) override { return t2Vector(0.0f, 0.0f); }
     int32_t CurrentEventType() override { return 0; }
     void PlayCueSound(int32_t, int32_t) override {}
+    bool StageHasTwoDancers() override { return false; }
 };
 
 iHudDance& HudDance();

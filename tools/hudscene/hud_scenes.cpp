@@ -14,6 +14,7 @@
 #include "hud/HUDMan.h"
 #include "hud/hud_karaoke_services.h"
 #include "hud/hud_services.h"
+#include "hud_dance_scenes.h"
 #include "render/ngc_graphics_man.h"
 #include "render_scenes.h"
 #include "rvl/vi.h"
@@ -212,6 +213,19 @@ constexpr Scene kScenes[] = {
     {"micvolume", "the microphone volume meter while it is raised", 0, &DrawMicVolume},
     {"karaoke", "the karaoke lane over the demo song's chart, 4:3", 0, &DrawKaraoke},
     {"karaoke-16x9", "the karaoke lane over the demo song's chart, 16:9", 1, &DrawKaraoke},
+    {"feedback-words", "every drawn feedback word kind at a small and a large dancer", 0,
+     &DrawFeedbackWords},
+    {"chargers", "the single charge bar and both dancers' sectioned gauges", 0, &DrawChargers},
+    {"flourish-panel", "both flourish panels, one growing and one shrinking", 0,
+     &DrawFlourishPanel},
+    {"combo", "a five-swing combo guide halfway through", 0, &DrawCombo},
+    {"editor-meters", "both editor progress meters and a flash", 0, &DrawEditorMeters},
+    {"metronome", "swing, wave, one-way and shaking beat balls with trails and pulses", 0,
+     &DrawMetronome},
+    {"groovy-name", "both players' groovy names, 4:3", 0, &DrawGroovyName},
+    {"groovy-name-16x9", "both players' groovy names, 16:9", 1, &DrawGroovyName},
+    {"bubble", "both players' karaoke combo bubbles with their pies", 0, &DrawBubble},
+    {"sabotage-icon", "a coming sabotage's icons beside the giver's picture", 0, &DrawSabotageIcon},
 };
 
 }  // namespace

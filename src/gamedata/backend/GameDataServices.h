@@ -65,6 +65,24 @@ public:
     virtual void ClearLockedControllers() = 0;
 };
 
+// The quiet stand-in: no texts, no outfits, calls that go nowhere. A base
+// for stand-ins that answer only some questions.
+class cQuietGameDataServices : public iGameDataServices {
+public:
+    int GetLanguage() override { return 0; }
+    const char16_t* GetStringByName(const char*, bool) override { return nullptr; }
+    void GetStringByName(const char* key, const tSwitchableTags* tags, int tagCount, char* out,
+                         int outSize, bool skipTilde) override;
+    const tPresetOutfit* GetPresetOutfit(eCharacter, eOutfit) override { return nullptr; }
+    void VexCallFunction(const char*, int, const char* const*) override {}
+    void PushInputState() override {}
+    void SetActiveStatus(int, bool) override {}
+    void ReleaseAll() override {}
+    void PopInputState(int) override {}
+    void ActivateBEOptions() override {}
+    void ClearLockedControllers() override {}
+};
+
 // The implementation in use; the quiet stand-in when none was installed.
 iGameDataServices& GameDataServices();
 // Installs an implementation (null restores the stand-in). The object must
