@@ -11,9 +11,12 @@
 #include "characters/anim/GameAnimMap.h"
 #include "characters/model/AnimModel.h"
 #include "characters/model/MdfArchive.h"
+#include "characters/rider/Rider.h"
+#include "characters/rider/RiderAnimModel.h"
 #include "core/memory/MemorySystem.h"
 #include "figure.h"
 #include "figure_archives.h"
+#include "gamedata/backend/CommonBE.h"
 #include "host/host_file.h"
 #include "render/DeferMan.h"
 #include "render/ngc_graphics_man.h"
@@ -92,9 +95,9 @@ bool BuildKit(KitScene& kit) {
     return kit.model.compile(keys, kit.textures, true);
 }
 
-// A groovy clip 0.3 s in, blended with the pop idle 0.6 s in at half its
-// weight on the same priority (a third of the pose).
-bool PoseDance(KitScene& kit) {
+// Reads the girl bank exactly as mkdisc writes it and makes it the
+// animation database's first source.
+bool LoadGirlBank(KitScene& kit) {
     std::vector<bigtool::Member> members;
     std::string error;
     if (!adfgen::BuildAnimBankMembers(std::string(ENCORE_CONTENT_DIR) + "/anims", members,
@@ -116,18 +119,25 @@ bool PoseDance(KitScene& kit) {
     }
     kit.database->m_sources[0] = kit.girl.get();
     kit.animMap->addSource(0, kit.girl.get());
-    const auto clipOf = [&kit](const char* name) {
+    return true;
+}
+
+// Poses a model by clip A at full weight blended with clip B at the given
+// weight on the same priority, standing at the root pose.
+void PoseBlend(const KitScene& bank, cAnimModel& model, const char* clipA, float timeA,
+               const char* clipB, float timeB, float weightB, const tPose& root) {
+    const auto clipOf = [&bank](const char* name) {
         for (int g = 0; g < cGameAnimMap::kGameAnimCount; ++g) {
             if (std::string(cGameAnimMap::GameAnimNames[g]) == name) {
-                return kit.animMap->m_anim[g];
+                return bank.animMap->m_anim[g];
             }
         }
         return kAnimIDInvalid;
     };
     tAnimBlendFrame frames[2];
-    frames[0].source = {clipOf("GIRL_GROOVY_1"), 0.3f};
-    frames[1].source = {clipOf("GIRL_IDLE_POP"), 0.6f};
-    frames[1].weight = 0.5f;
+    frames[0].source = {clipOf(clipA), timeA};
+    frames[1].source = {clipOf(clipB), timeB};
+    frames[1].weight = weightB;
     frames[0].weight = 1.0f;
     for (tAnimBlendFrame& frame : frames) {
         frame.priority = 0;
@@ -135,10 +145,18 @@ bool PoseDance(KitScene& kit) {
         frame.pose = tPose::Identity;
         frame.mirror = false;
     }
-    kit.model.blend(2, frames, ~uint64_t{0});
-    const tPose root = tPose::Identity;
-    kit.model.transform(&root, 1, ~uint64_t{0});
-    kit.model.buildSkelMatrices();
+    model.blend(2, frames, ~uint64_t{0});
+    model.transform(&root, 1, ~uint64_t{0});
+    model.buildSkelMatrices();
+}
+
+// A groovy clip 0.3 s in, blended with the pop idle 0.6 s in at half its
+// weight on the same priority (a third of the pose).
+bool PoseDance(KitScene& kit) {
+    if (!LoadGirlBank(kit)) {
+        return false;
+    }
+    PoseBlend(kit, kit.model, "GIRL_GROOVY_1", 0.3f, "GIRL_IDLE_POP", 0.6f, 0.5f, tPose::Identity);
     return true;
 }
 
@@ -279,6 +297,46 @@ void DrawKit(bool dance, bool glitter) {
     man.PopDrawState();
 }
 
+// Two on-stage characters: each a Kit model bound to its skeleton layout,
+// posed by the girl bank, drawn as the game draws a character (body on
+// layer 6, reflection on layer 3), and their shadow parts captured.
+struct DancerPair {
+    KitScene kits[2];
+    cRiderAnimModel models[2];
+    cBaseBrain brains[2]{cBaseBrain(kBrainLocalDancer, true), cBaseBrain(kBrainCPU)};
+    cRider riders[2];
+    int shadowTarget = -1;
+};
+
+DancerPair* gPair = nullptr;
+
+void CapturePairShadows(DancerPair& pair) {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.RenderTextureLock(pair.shadowTarget, false);
+    man.RenderTextureClear(pair.shadowTarget, tARGB(0.0f, 0.0f, 0.0f, 1.0f));
+    // Straight down from above, 240 units across, so both fit.
+    constexpr float kScale = 1.0f / 120.0f;
+    t4Matrix light = t4mat::Identity;
+    light.m[0][0] = -kScale;
+    light.m[1][1] = kScale;
+    light.m[2][2] = -1.0f;
+    light.m[3][2] = 1000.0f;
+    man.PushView();
+    man.SetView(light);
+    man.PushDrawState();
+    man.SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
+    DS_SET(*man.CurrentDrawState(), 1, ABLEND, 1u);
+    // Each model's shadow list is drawn before the next is built: the
+    // skinning matrices of a list last only until the next list is made.
+    for (cRiderAnimModel& model : pair.models) {
+        model.skinShadow(model.m_currentLOD != nullptr ? model.m_currentLOD->renderLevels[1] : 0);
+        model.renderShadow(0.6f);
+    }
+    man.PopDrawState();
+    man.PopView();
+    man.RenderTextureUnlock();
+}
+
 }  // namespace
 
 void PoseBind(cAnimModel& model) {
@@ -308,6 +366,96 @@ void DrawKitDancePose() {
 
 void DrawKitGlitterShadow() {
     DrawKit(false, true);
+}
+
+void DrawTwoDancers() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.SetScreenClearColour(tRGB{0.1f, 0.1f, 0.2f});
+    if (gPair == nullptr) {
+        gPair = new DancerPair;
+        DancerPair& pair = *gPair;
+        if (!BuildKit(pair.kits[0]) || !BuildKit(pair.kits[1]) || !LoadGirlBank(pair.kits[0])) {
+            return;
+        }
+        // On the stage's floor (z up, as the game's world is), side by side
+        // 110 units apart, both facing the camera at -y: the figure's own up
+        // (y) turned a quarter about x.
+        const tQuaternion standUp(0.70710678f, 0.0f, 0.0f, 0.70710678f);
+        const tPose left(t4Vector(55.0f, 0.0f, 0.0f, 1.0f), standUp);
+        const tPose right(t4Vector(-55.0f, 0.0f, 0.0f, 1.0f), standUp);
+        PoseBlend(pair.kits[0], pair.kits[0].model, "GIRL_GROOVY_1", 0.3f, "GIRL_IDLE_POP", 0.6f,
+                  0.5f, left);
+        PoseBlend(pair.kits[0], pair.kits[1].model, "GIRL_IDLE_HIP", 0.8f, "GIRL_IDLE_POP", 0.2f,
+                  0.5f, right);
+        for (int i = 0; i < 2; ++i) {
+            pair.models[i].setWiiIPAnimModel(&pair.kits[i].model, kCharacterKit);
+            pair.models[i].m_flags[2] = 1;  // reflected
+            pair.riders[i].m_character = kCharacterKit;
+            pair.riders[i].m_brain = &pair.brains[i];
+            pair.brains[i].linkToRider(&pair.riders[i]);
+            pair.riders[i].m_model = &pair.models[i];
+            pair.riders[i].m_peepIndex = i;
+        }
+        man.setEffectTexMap(kStageRampSlot, AddTexture("ramp", 255, 255, 255, true));
+        pair.shadowTarget = man.RenderTextureCreate(kShadowSize, kShadowSize, GM_TEXFMT_COPY_R8, 0);
+        man.mCelStageLight = [](cNGCGraphicsMan::tCelLight& light) {
+            light.colour[0] = 1.0f;
+            light.colour[1] = 0.95f;
+            light.colour[2] = 0.9f;
+            light.direction = t3Vector(-200.0f, 300.0f, 400.0f);
+            return true;
+        };
+        man.SetupCelShading(0);
+        // The reflection tint: dancer 0's record lets reflections be drawn,
+        // the first view's camera record colours them.
+        using Core = cGraphicsManCore<cNGCGraphicsMan>;
+        for (const int column : {0, 12}) {
+            man.mRenderSettings[Core::kReflectRed][column] = 0.35f;
+            man.mRenderSettings[Core::kReflectGreen][column] = 0.35f;
+            man.mRenderSettings[Core::kReflectBlue][column] = 0.45f;
+        }
+    }
+    DancerPair& pair = *gPair;
+    if (pair.kits[1].model.totalBones() == 0) {
+        return;
+    }
+    // The cut-scene game type draws without the view's bound-box clip.
+    const tBEGameType saved = cCommonBE::Data.gameType;
+    cCommonBE::Data.gameType = kGameTypeCutScene;
+    CapturePairShadows(pair);
+    man.SetViewportPerspective(0.7f, 10.0f, 2000.0f, 640.0f / 448.0f);
+    // The camera stands 330 units in front of them at -y, level with their
+    // middle, looking along +y with z up.
+    t4Matrix view = t4mat::Identity;
+    view.m[0][0] = -1.0f;
+    view.m[1][1] = 0.0f;
+    view.m[1][2] = 1.0f;
+    view.m[2][1] = 1.0f;
+    view.m[2][2] = 0.0f;
+    view.m[3][1] = -40.0f;
+    view.m[3][2] = 330.0f;
+    man.SetView(view);
+    for (cRider& rider : pair.riders) {
+        rider.renderClip();
+        rider.renderBody();
+    }
+    man.BlitTexture(pair.shadowTarget, 1.0f, 16.0f, 16.0f, static_cast<eGMDrawLayer>(14));
+    cCommonBE::Data.gameType = saved;
+}
+
+void FinishTwoDancers() {
+    if (gPair != nullptr) {
+        for (cRider& rider : gPair->riders) {
+            rider.m_model = nullptr;
+            rider.m_brain = nullptr;
+        }
+        ReleaseDance(gPair->kits[0]);
+    }
+    delete gPair;
+    gPair = nullptr;
+    if (TheGraphicsMan != nullptr) {
+        TheGraphicsMan->mCelStageLight = nullptr;
+    }
 }
 
 void FinishKitBindPose() {

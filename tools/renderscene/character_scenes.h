@@ -16,6 +16,11 @@ void DrawKitDancePose();
 // Kit in her bind pose with glitter over her top, and her shadow parts
 // drawn into a 128 × 128 texture shown in the top-left corner.
 void DrawKitGlitterShadow();
+// Two on-stage characters posed by the girl bank, drawn as the game draws a
+// character (body and floor reflection), their shadow parts captured into a
+// 128 × 128 texture shown top left.
+void DrawTwoDancers();
+void FinishTwoDancers();
 // Releases what either Kit scene built on the machine that is ending.
 void FinishKitBindPose();
 

@@ -81,7 +81,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 12> kScenes{{
+constexpr std::array<Scene, 13> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -110,6 +110,10 @@ constexpr std::array<Scene, 12> kScenes{{
      "Kit in her bind pose with glitter over her top; her shadow parts captured into a 128 x 128 "
      "texture shown top left",
      false, &DrawKitGlitterShadow, &FinishKitBindPose},
+    {"two-dancers",
+     "two on-stage characters posed by the demo girl bank with their floor reflections; their "
+     "shadow parts captured into a 128 x 128 texture shown top left",
+     false, &DrawTwoDancers, &FinishTwoDancers},
 }};
 
 }  // namespace
