@@ -60,6 +60,7 @@
 #include "rvl/os.h"
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/localization_links.h"
+#include "ui/host/cVexFontInterface.h"
 
 c2DRender* G2D = nullptr;
 unsigned char* cKVTApp::sTextureBigFileBuffer = nullptr;
@@ -301,7 +302,7 @@ void cKVTApp::initload() {
     cCommonBE::initMissionData();
     cCommonBE::initCharacterData();
     tLoadStat::printLoadStat("Missions");
-    app_standin::Ran(app_standin::kVexFont);
+    cVexFontInterface::Init();
     tLoadStat::printLoadStat("FeFont.viv load");
     cRiderAnimBase::initAIAnimEventMap();
     mGameAnimMap = new cGameAnimMap();

@@ -9,6 +9,7 @@
 #include "big_writer.h"
 #include "member_reader.h"
 #include "vex_movie_source.h"
+#include "vex_shot.h"
 
 namespace vextool {
 
@@ -176,6 +177,9 @@ int RunVexCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     const char* usage =
         "usage: vex asm SOURCE.vexs -o DIR|PACKAGE.big [-I DIR]...\n"
         "       vex dis IMAGE.vex|PACKAGE.big [--items] [--check]\n";
+    if (!arguments.empty() && arguments[0] == "shot") {
+        return RunVexShot(arguments, out, err);
+    }
     if (arguments.size() >= 2 && arguments[0] == "asm") {
         std::string output;
         std::vector<std::string> includes;

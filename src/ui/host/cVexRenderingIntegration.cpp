@@ -37,6 +37,18 @@ void SetSortKey() {
            static_cast<uint32_t>(std::max(0, cVexRenderingIntegration::GetCurrentDrawOrder())));
 }
 
+// Inside a mask, contents pass where their depth is greater than or equal
+// to the mask's. The pipeline interpolates a flat depth with a rounding
+// error of one unit of its 24-bit buffer either way, so contents are drawn
+// a few units farther than the mask: the test then holds wherever the mask
+// wrote, and still fails by a whole mask step (16,384 units) elsewhere.
+constexpr float kMaskContentSlack = 4.0f / 16777215.0f;
+
+float DrawDepth() {
+    return cVexRenderingIntegration::ZDepth +
+           (cVexRenderingIntegration::StackSize > 0 ? kMaskContentSlack : 0.0f);
+}
+
 bool Drawing() {
     return TheGraphicsMan != nullptr && TheGraphicsMan->CurrentDrawState() != nullptr;
 }
@@ -74,6 +86,11 @@ void cVexRenderingIntegration::PreRender() {
     man.IdentityView();
     *man.CurrentDrawState() = sDrawState::s_defaultDrawState;
     DS_SET(State(), 2, LAYER, kUiLayer);
+    // Outside masks every draw is made at or in front of every depth the UI
+    // has stored (the background's far depth, then the nearest mask's), so
+    // the less-or-equal test always passes: it is set to pass outright, so
+    // that a tie never depends on the pipeline's rounding of a flat depth.
+    DS_SET(State(), 1, ZTEST, GM_ZTEST_ALWAYS);
     IncrementDrawOrder();
 }
 
@@ -257,7 +274,8 @@ void cVexRenderingIntegration::DrawRenderingUnit(void* shape, VexMaskRenderOpera
     SetupZBuffer(op, false);
     if (op != -1 && !gSkipMaskShape && shape != nullptr) {
         SetSortKey();
-        static_cast<cVexShape*>(shape)->Draw(VertexMatrix, ZDepth, ColourScale, ColourTranslate);
+        static_cast<cVexShape*>(shape)->Draw(VertexMatrix, op == 1 ? ZDepth : DrawDepth(),
+                                             ColourScale, ColourTranslate);
     }
     FinishZBuffer(op, false);
 }
@@ -271,7 +289,8 @@ void cVexRenderingIntegration::DrawString(void* text, VexMaskRenderOperation op)
         TheGraphicsMan->PushDrawState();
         DS_SET(State(), 1, ZWRITE, 1u);
         SetSortKey();
-        static_cast<cKVTVexString*>(text)->Draw(VertexMatrix, ZDepth, ColourScale, ColourTranslate);
+        static_cast<cKVTVexString*>(text)->Draw(VertexMatrix, op == 1 ? ZDepth : DrawDepth(),
+                                                ColourScale, ColourTranslate);
         TheGraphicsMan->PopDrawState();
     }
     FinishZBuffer(op, false);

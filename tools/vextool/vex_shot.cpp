@@ -1,0 +1,164 @@
+#include "vex_shot.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/files/VKFileSystem.h"
+#include "core/system/system_thread.h"
+#include "host/disc.h"
+#include "host/machine.h"
+#include "render/DrawState.h"
+#include "render/ImmediateTypes.h"
+#include "render/ngc_graphics_man.h"
+#include "render_scenes.h"
+#include "rvl/hostpoll.h"
+#include "rvl/vi.h"
+#include "ui/frontend/Localization.h"
+#include "ui/host/cVexFontInterface.h"
+#include "ui/host/cVexIntegration.h"
+#include "ui/vex/VexRuntime.h"
+
+namespace vextool {
+
+namespace {
+
+// Passes of the load loop per frame; a read always ends long before.
+constexpr int kMaxLoadPasses = 100000;
+
+// The game's picture under an overlay: four bands of colour, drawn with
+// depth writes at a depth nearer than the UI's far plane, so the overlay's
+// background must reset the depth for the UI to show over it.
+void DrawTestPicture(cNGCGraphicsMan& man) {
+    man.PushViewport();
+    man.PushView();
+    man.PushDrawState();
+    *man.CurrentDrawState() = sDrawState::s_defaultDrawState;
+    man.SetViewportOrthographic(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f, false, false);
+    man.IdentityView();
+    man.SetTexture(-1, 0);
+    const uint32_t colours[4][3] = {{120, 20, 20}, {20, 120, 20}, {20, 20, 120}, {120, 120, 20}};
+    for (int band = 0; band < 4; ++band) {
+        const float left = 160.0f * static_cast<float>(band);
+        const float xs[4] = {left, left + 160.0f, left, left + 160.0f};
+        const float ys[4] = {0.0f, 0.0f, 480.0f, 480.0f};
+        tVkVertex v[4];
+        for (int i = 0; i < 4; ++i) {
+            v[i].pos = t4Vector(xs[i], ys[i], 0.25f, 1.0f);
+            v[i].uv[0] = v[i].uv[1] = v[i].uv[3] = 0.0f;
+            v[i].uv[2] = 1.0f;
+            v[i].colour[0] = colours[band][0];
+            v[i].colour[1] = colours[band][1];
+            v[i].colour[2] = colours[band][2];
+            v[i].colour[3] = 128;
+        }
+        man.RenderTriStrip(4, v, false, false);
+    }
+    man.PopDrawState();
+    man.PopView();
+    man.PopViewport();
+}
+
+}  // namespace
+
+host::video::Picture ShootVexMovie(const VexShotOptions& options) {
+    host::video::Picture picture;
+    host::disc::SetRoot(options.disc);
+    host::MachineConfig config;
+    config.watchdogSeconds = 0;
+    config.trace = false;
+    host::Run(config, [&options, &picture] {
+        cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
+        THREAD_init();
+        cVKFileSystem::InitFileSystem();
+        man->SetTVDisplayFormat(options.tvFormat);
+        man->SetScreenClearColour(tRGB{0.0f, 0.0f, 0.0f});
+        {
+            cLocalization localization;
+            localization.SetLanguage(static_cast<eBELocale>(options.language), true);
+            cVexFontInterface::Init();
+            auto* host = new cVexIntegration(options.overlay);
+            host->Initialize();
+            VexLoadAnimation(options.movie.c_str(), "_level0");
+            for (int frame = 0; frame < options.frames; ++frame) {
+                while (!man->IsRenderReady()) {
+                    VIWaitForRetrace();
+                }
+                host->Update(false);
+                for (int pass = 0; host->RequiresLoadUpdate() && pass < kMaxLoadPasses; ++pass) {
+                    host->UpdateLoads();
+                    HOSTPoll();
+                }
+                if (options.overlay) {
+                    DrawTestPicture(*man);
+                }
+                host->Render(options.overlay);
+                man->DrawFrame();
+                host->CleanTextures();
+            }
+            picture = renderscene::ReadShownPicture(*man);
+            host->DeInit();
+            while (!host->IsDeInitComplete()) {
+                host->CleanTextures();
+            }
+            delete host;
+            cVexFontInterface::Purge();
+        }
+        cVKFileSystem::CloseFileSystem();
+        return 0;
+    });
+    host::disc::ResetHostSettings();
+    return picture;
+}
+
+int RunVexShot(const std::vector<std::string>& arguments, std::FILE*, std::FILE* err) {
+    const char* usage =
+        "usage: vex shot MOVIE OUT.png [--disc DIR] [--frames N] [--aspect 16:9] [--lang N] "
+        "[--overlay]\n";
+    if (arguments.size() < 3) {
+        std::fputs(usage, err);
+        return 2;
+    }
+    VexShotOptions options;
+    options.movie = arguments[1];
+    const std::string output = arguments[2];
+    for (size_t i = 3; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        const auto number = [&](int low, int high, int& out) {
+            char* end = nullptr;
+            const long value = std::strtol(arguments[i + 1].c_str(), &end, 10);
+            if (end == arguments[i + 1].c_str() || *end != '\0' || value < low || value > high) {
+                return false;
+            }
+            out = static_cast<int>(value);
+            ++i;
+            return true;
+        };
+        if (option == "--overlay") {
+            options.overlay = true;
+        } else if (option == "--disc" && hasValue) {
+            options.disc = arguments[++i];
+        } else if (option == "--frames" && hasValue && number(1, 10000, options.frames)) {
+        } else if (option == "--lang" && hasValue && number(0, 5, options.language)) {
+        } else if (option == "--aspect" && hasValue &&
+                   (arguments[i + 1] == "16:9" || arguments[i + 1] == "4:3")) {
+            options.tvFormat = arguments[++i] == "16:9" ? 1 : 0;
+        } else {
+            std::fputs(usage, err);
+            return 2;
+        }
+    }
+    std::error_code status;
+    if (!std::filesystem::is_directory(options.disc, status)) {
+        std::fprintf(err, "vex shot: %s is not a disc folder\n", options.disc.c_str());
+        return 1;
+    }
+    const host::video::Picture picture = ShootVexMovie(options);
+    if (!host::video::WritePng(picture, output)) {
+        std::fprintf(err, "vex shot: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace vextool
