@@ -117,6 +117,21 @@ bool IsSafeRest(const std::string& rest) {
 
 }  // namespace
 
+const uint8_t* FindVexPackageMember(const uint8_t* package, uint32_t packageSize,
+                                    const char* shortName, const char* extension,
+                                    uint32_t* memberSize) {
+    *memberSize = 0;
+    if (package == nullptr) {
+        return nullptr;
+    }
+    const qz::core::Big archive(package, packageSize);
+    if (!archive.IsValid()) {
+        return nullptr;
+    }
+    const std::string member = std::string(shortName) + extension;
+    return static_cast<const uint8_t*>(archive.Locate(member.c_str(), memberSize));
+}
+
 cVexMemoryLoadingIntegration::cVexMemoryLoadingIntegration(bool overlay) : mOverlay(overlay) {
     mAnimations.reserve(kMaxAnimations);
     mLoads.reserve(kMaxLoads);
@@ -280,11 +295,9 @@ void cVexMemoryLoadingIntegration::StepLoad(tAsyncLoads* record) {
 void cVexMemoryLoadingIntegration::TakeMember(tAsyncLoads* record, eVexMovieFile which,
                                               const char* extension) {
     const std::string member = std::string(record->shortName.c_str()) + extension;
-    const qz::core::Big archive(record->package.data, record->package.size);
     uint32_t size = 0;
-    const auto* data = archive.IsValid()
-                           ? static_cast<const uint8_t*>(archive.Locate(member.c_str(), &size))
-                           : nullptr;
+    const uint8_t* data = FindVexPackageMember(record->package.data, record->package.size,
+                                               record->shortName.c_str(), extension, &size);
     if (which == kVexFileTextures) {
         // Textures always live in MEM2 and are always unpacked.
         record->files[which] = UnpackImage(data, size, vexhost::kFlagMem2, member.c_str());

@@ -80,6 +80,13 @@ struct tVexShapeInfo {
     bool owned = false;
 };
 
+// The bytes of member SHORT + extension of a package image as stored (maybe
+// Zindle-packed); null (and size 0) when the package is malformed or lacks
+// it. Members are found without regard to case.
+const uint8_t* FindVexPackageMember(const uint8_t* package, uint32_t packageSize,
+                                    const char* shortName, const char* extension,
+                                    uint32_t* memberSize);
+
 class cVexMemoryLoadingIntegration {
 public:
     // The fixed capacities of the lists.

@@ -10,11 +10,13 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "render/DeferMan.h"
 #include "render/cFont.h"
 #include "render/ngc_graphics_man.h"
 #include "ui/host/cKVTVexString.h"
 #include "ui/host/cVexFontIntegration.h"
 #include "ui/host/cVexIntegration.h"
+#include "ui/host/cVexRenderingIntegration.h"
 #include "ui/vex/VexAllocateStringParameters.h"
 #include "ui/vex/VexMatrix.h"
 
@@ -216,6 +218,24 @@ TEST_F(VexStrings, DrawingFollowsTheMatrixScaleAndRotation) {
         EXPECT_NEAR(font.m_Angle, std::numbers::pi_v<float> / 2, 1e-5f);
         draw({0, -1, 1, 0, 0, 0});
         EXPECT_NEAR(font.m_Angle, -std::numbers::pi_v<float> / 2, 1e-5f);
+        cVexFontIntegration::DeallocateString(s, 0);
+    });
+}
+
+TEST_F(VexStrings, ATextIsDrawnForEveryMaskOperation) {
+    RunOnDisc([&] {
+        RunningHost running;
+        VexAllocateStringParameters p = Field("Text", 200, 30, 0, false);
+        cKVTVexString* s = Allocate(p);
+        cVexRenderingIntegration& rendering = *running.host->GetRenderingIntegration();
+        for (const int op : {0, 1, -1}) {
+            rendering.PreRender();
+            const int before = gDeferMan.LayerCount(cVexRenderingIntegration::kUiLayer);
+            cVexRenderingIntegration::DrawString(s, VexMaskRenderOperation{op});
+            EXPECT_GT(gDeferMan.LayerCount(cVexRenderingIntegration::kUiLayer), before) << op;
+            rendering.PostRender();
+            TheGraphicsMan->DrawFrame();
+        }
         cVexFontIntegration::DeallocateString(s, 0);
     });
 }
