@@ -5,9 +5,20 @@
 
 #include "core/files/VKFileSystem.h"
 #include "core/files/big/Big.h"
+#include "host/machine.h"
 #include "render/cFont.h"
 #include "rvl/hostreport.h"
 #include "ui/host/host_memory.h"
+
+namespace {
+
+// The archive lives in the machine's MEM2 heap: it is forgotten when the
+// machine ends, so a later machine in the same process reads its own.
+struct tFontArchiveLifetime {
+    ~tFontArchiveLifetime() { cVexFontInterface::ForgetArchive(); }
+};
+
+}  // namespace
 
 const tVexFontFileMapping cVexFontInterface::mFileMapping[kFontMapCount] = {
     {"_VandelText", "_VandelText", 0.0475f, 0.0454545f, 0.9f, 1.0f, true, true},
@@ -30,6 +41,14 @@ void cVexFontInterface::Init() {
     }
     FontVivBuffer = static_cast<uint8_t*>(image);
     FontVivSize = size;
+    if (host::IsRunning()) {
+        host::State<tFontArchiveLifetime>();
+    }
+}
+
+void cVexFontInterface::ForgetArchive() {
+    FontVivBuffer = nullptr;
+    FontVivSize = 0;
 }
 
 void cVexFontInterface::Purge() {

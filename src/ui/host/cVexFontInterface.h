@@ -39,6 +39,8 @@ public:
     static void Init();
     // Frees the archive (tests and shutdown of a host machine).
     static void Purge();
+    // Drops the pointer without freeing (the machine that held it ended).
+    static void ForgetArchive();
     static bool IsArchiveLoaded() { return FontVivBuffer != nullptr; }
     // A font built from the archive with the table's base scale; null when
     // the archive or the entry is missing or the font image is refused.

@@ -114,6 +114,14 @@ void RunningHost::CompleteLoads() {
     }
 }
 
+void DrawFrameWhenReady() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    while (!man.IsRenderReady()) {
+        VIWaitForRetrace();
+    }
+    man.DrawFrame();
+}
+
 void RunningHost::Frame(bool overlayBackground) {
     cNGCGraphicsMan& man = *TheGraphicsMan;
     while (!man.IsRenderReady()) {

@@ -55,6 +55,9 @@ struct RunningHost {
     cVexIntegration* host = nullptr;
 };
 
+// Waits until the renderer takes a frame, then draws the queued one.
+void DrawFrameWhenReady();
+
 // A movie with shapes 1..count, each a 10 × 10 square of its own colour.
 vexmovie::Movie SquaresMovie(int count);
 vexmovie::Images Write(const vexmovie::Movie& movie);

@@ -172,7 +172,7 @@ TEST_F(VexHostRun, DrawsInTheUiLayerWithKeysCountingDownInDrawOrder) {
         for (const auto& e : support::ProbeQueue(gDeferMan)[cVexRenderingIntegration::kUiLayer]) {
             EXPECT_EQ(e.asort, 3u);
         }
-        TheGraphicsMan->DrawFrame();
+        hosttest::DrawFrameWhenReady();
         running.host->CleanTextures();
     });
 }
@@ -189,7 +189,7 @@ TEST_F(VexHostRun, TheOverlayBackgroundWritesOnlyDepth) {
             EXPECT_EQ(layer.back().ablend, overlay ? 3u : 5u) << "zero-one keeps the picture";
             EXPECT_EQ(layer.back().ztest, uint32_t(GM_ZTEST_ALWAYS));
             rendering.PostRender();
-            TheGraphicsMan->DrawFrame();
+            hosttest::DrawFrameWhenReady();
         }
     });
 }
@@ -228,7 +228,7 @@ TEST_F(VexHostRun, MasksNestFourDeepAndAFifthIsIgnored) {
         EXPECT_EQ(R::StackSize, 0) << "an end without a mask only advances the order";
         rendering.PostRender();
         EXPECT_EQ(TheGraphicsMan->mStackRefused, refusedBefore);
-        TheGraphicsMan->DrawFrame();
+        hosttest::DrawFrameWhenReady();
     });
 }
 

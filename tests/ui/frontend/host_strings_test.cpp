@@ -234,7 +234,7 @@ TEST_F(VexStrings, ATextIsDrawnForEveryMaskOperation) {
             cVexRenderingIntegration::DrawString(s, VexMaskRenderOperation{op});
             EXPECT_GT(gDeferMan.LayerCount(cVexRenderingIntegration::kUiLayer), before) << op;
             rendering.PostRender();
-            TheGraphicsMan->DrawFrame();
+            hosttest::DrawFrameWhenReady();
         }
         cVexFontIntegration::DeallocateString(s, 0);
     });
