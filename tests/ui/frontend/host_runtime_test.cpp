@@ -134,8 +134,8 @@ TEST_F(VexHostRun, DoesNothingBeforeItIsInitialisedAndAnswersOneScreenStatus) {
 // Draw-order keys of the UI layer's queued elements, in queue order.
 std::vector<uint32_t> UiOrders() {
     std::vector<uint32_t> orders;
-    for (const support::ProbedElement& e :
-         support::ProbeQueue(gDeferMan)[cVexRenderingIntegration::kUiLayer]) {
+    const auto queue = support::ProbeQueue(gDeferMan);
+    for (const support::ProbedElement& e : queue[cVexRenderingIntegration::kUiLayer]) {
         orders.push_back(e.key >> 20);
     }
     return orders;
@@ -169,7 +169,8 @@ TEST_F(VexHostRun, DrawsInTheUiLayerWithKeysCountingDownInDrawOrder) {
         for (size_t i = 1; i < orders.size(); ++i) {
             EXPECT_GT(orders[i], orders[i - 1]);
         }
-        for (const auto& e : support::ProbeQueue(gDeferMan)[cVexRenderingIntegration::kUiLayer]) {
+        const auto queue = support::ProbeQueue(gDeferMan);
+        for (const auto& e : queue[cVexRenderingIntegration::kUiLayer]) {
             EXPECT_EQ(e.asort, 3u);
         }
         hosttest::DrawFrameWhenReady();
