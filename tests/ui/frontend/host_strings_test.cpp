@@ -10,9 +10,11 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "picture_compare.h"
 #include "render/DeferMan.h"
 #include "render/cFont.h"
 #include "render/ngc_graphics_man.h"
+#include "render_scenes.h"
 #include "ui/host/cKVTVexString.h"
 #include "ui/host/cVexFontIntegration.h"
 #include "ui/host/cVexIntegration.h"
@@ -237,6 +239,39 @@ TEST_F(VexStrings, ATextIsDrawnForEveryMaskOperation) {
             hosttest::DrawFrameWhenReady();
         }
         cVexFontIntegration::DeallocateString(s, 0);
+    });
+}
+
+// The picture of one string drawn alone with `alignment` in a wide box.
+host::video::Picture DrawAligned(RunningHost& running, int alignment) {
+    VexAllocateStringParameters p = Field("Mid", 400, 30, 3, false);
+    p.alignment = alignment;
+    cKVTVexString* s = Allocate(p);
+    cVexRenderingIntegration& rendering = *running.host->GetRenderingIntegration();
+    VexMatrix identity;
+    cVexRenderingIntegration::SetVertexMatrix(&identity);
+    // Twice, so that both frame buffers hold it whichever is shown.
+    for (int frame = 0; frame < 2; ++frame) {
+        rendering.PreRender();
+        rendering.RenderBackground(false);
+        cVexRenderingIntegration::DrawString(s, VexMaskRenderOperation{0});
+        rendering.PostRender();
+        hosttest::DrawFrameWhenReady();
+    }
+    cVexFontIntegration::DeallocateString(s, 0);
+    return renderscene::ReadShownPicture(*TheGraphicsMan);
+}
+
+TEST_F(VexStrings, AlignmentThreeCentresLikeTwo) {
+    RunOnDisc([&] {
+        RunningHost running;
+        const host::video::Picture left = DrawAligned(running, 0);
+        const host::video::Picture centred = DrawAligned(running, 2);
+        const host::video::Picture three = DrawAligned(running, 3);
+        const host::video::Picture right = DrawAligned(running, 1);
+        EXPECT_TRUE(gxscene_test::ComparePictures(centred, three).Same());
+        EXPECT_FALSE(gxscene_test::ComparePictures(left, centred).Same());
+        EXPECT_FALSE(gxscene_test::ComparePictures(right, centred).Same());
     });
 }
 
