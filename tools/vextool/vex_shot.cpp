@@ -5,7 +5,12 @@
 
 #include "core/files/VKFileSystem.h"
 #include "core/system/system_thread.h"
+#include "dance/input/Input.h"
+#include "dance/input/InputPad.h"
+#include "dance/input/input_map_loader.h"
+#include "dance/pad/PadCache.h"
 #include "host/disc.h"
+#include "host/input.h"
 #include "host/machine.h"
 #include "render/DrawState.h"
 #include "render/ImmediateTypes.h"
@@ -16,6 +21,7 @@
 #include "ui/frontend/Localization.h"
 #include "ui/host/cVexFontInterface.h"
 #include "ui/host/cVexIntegration.h"
+#include "ui/host/vex_host_links.h"
 #include "ui/vex/VexRuntime.h"
 
 namespace vextool {
@@ -58,10 +64,81 @@ void DrawTestPicture(cNGCGraphicsMan& man) {
     man.PopViewport();
 }
 
+constexpr const char* kInputMapPath = "data/config/input1.cfg";
+constexpr int kPlayers = 2;
+
+class cShotMapFiles final : public iInputMapFiles {
+public:
+    bool load(const std::string& path, std::vector<unsigned char>& data) override {
+        uint32_t size = 0;
+        auto* bytes = static_cast<unsigned char*>(
+            cVKFileSystem::Load(path.c_str(), &size, cVKFileSystem::kFlagTemporary, false));
+        if (bytes == nullptr) {
+            return false;
+        }
+        data.assign(bytes, bytes + size);
+        delete[] bytes;
+        return true;
+    }
+};
+
+// The two players' remotes as the application reads them: the pad cache
+// sampled once a frame, the pads and the input objects over the disc's
+// input map; the host's links answer the input objects.
+class cShotInput final : public cVexHostLinks {
+public:
+    explicit cShotInput(cVexIntegration& host) : cVexHostLinks(host) {
+        mCache = new cPadCache();
+        mCache->init();
+        PadCache = mCache;
+        cShotMapFiles files;
+        mMap = LoadInputMapFile(files, kInputMapPath, {}).map.release();
+        for (int i = 0; i < kPlayers; ++i) {
+            mInputs[i] = new cInput(&mPads[i], mMap);
+            mInputs[i]->mRemotePointerEnabled = true;
+            mInputs[i]->mButtonsToUI = true;
+        }
+        SetUiHostLinks(this);
+    }
+    ~cShotInput() override {
+        SetUiHostLinks(nullptr);
+        for (cInput* input : mInputs) {
+            delete input;
+        }
+        delete mMap;
+        mCache->purge();
+        PadCache = nullptr;
+        delete mCache;
+    }
+    cShotInput(const cShotInput&) = delete;
+    cShotInput& operator=(const cShotInput&) = delete;
+
+    void Read() {
+        mCache->cacheInput();
+        if (mCache->nextInput()) {
+            for (int i = 0; i < kPlayers; ++i) {
+                mPads[i].update(mCache->numButtons(i), mCache->buttonValues(i));
+            }
+        }
+    }
+    cInput* GetInput(int32_t player) override {
+        return player >= 0 && player < kPlayers ? mInputs[player] : nullptr;
+    }
+
+private:
+    cPadCache* mCache = nullptr;
+    cInputMap* mMap = nullptr;
+    cInputPad mPads[kPlayers];
+    cInput* mInputs[kPlayers] = {};
+};
+
 }  // namespace
 
-host::video::Picture ShootVexMovie(const VexShotOptions& options) {
-    host::video::Picture picture;
+bool ShootVexMovie(const VexShotOptions& options, host::video::Picture& picture,
+                   std::string* error) {
+    if (!options.input.empty() && !host::input::LoadScript(options.input, error)) {
+        return false;
+    }
     host::disc::SetRoot(options.disc);
     host::MachineConfig config;
     config.watchdogSeconds = 0;
@@ -78,12 +155,16 @@ host::video::Picture ShootVexMovie(const VexShotOptions& options) {
             cVexFontInterface::Init();
             auto* host = new cVexIntegration(options.overlay);
             host->Initialize();
+            cShotInput* input = options.input.empty() ? nullptr : new cShotInput(*host);
             VexLoadAnimation(options.movie.c_str(), "_level0");
             for (int frame = 0; frame < options.frames; ++frame) {
                 while (!man->IsRenderReady()) {
                     VIWaitForRetrace();
                 }
-                host->Update(false);
+                if (input != nullptr) {
+                    input->Read();
+                }
+                host->Update(input != nullptr);
                 for (int pass = 0; host->RequiresLoadUpdate() && pass < kMaxLoadPasses; ++pass) {
                     host->UpdateLoads();
                     HOSTPoll();
@@ -96,6 +177,7 @@ host::video::Picture ShootVexMovie(const VexShotOptions& options) {
                 host->CleanTextures();
             }
             picture = renderscene::ReadShownPicture(*man);
+            delete input;
             host->DeInit();
             while (!host->IsDeInitComplete()) {
                 host->CleanTextures();
@@ -107,13 +189,14 @@ host::video::Picture ShootVexMovie(const VexShotOptions& options) {
         return 0;
     });
     host::disc::ResetHostSettings();
-    return picture;
+    host::input::ClearScript();
+    return true;
 }
 
 int RunVexShot(const std::vector<std::string>& arguments, std::FILE*, std::FILE* err) {
     const char* usage =
         "usage: vex shot MOVIE OUT.png [--disc DIR] [--frames N] [--aspect 16:9] [--lang N] "
-        "[--overlay]\n";
+        "[--input FILE] [--overlay]\n";
     if (arguments.size() < 3) {
         std::fputs(usage, err);
         return 2;
@@ -136,6 +219,8 @@ int RunVexShot(const std::vector<std::string>& arguments, std::FILE*, std::FILE*
         };
         if (option == "--overlay") {
             options.overlay = true;
+        } else if (option == "--input" && hasValue) {
+            options.input = arguments[++i];
         } else if (option == "--disc" && hasValue) {
             options.disc = arguments[++i];
         } else if (option == "--frames" && hasValue && number(1, 10000, options.frames)) {
@@ -153,7 +238,12 @@ int RunVexShot(const std::vector<std::string>& arguments, std::FILE*, std::FILE*
         std::fprintf(err, "vex shot: %s is not a disc folder\n", options.disc.c_str());
         return 1;
     }
-    const host::video::Picture picture = ShootVexMovie(options);
+    host::video::Picture picture;
+    std::string why;
+    if (!ShootVexMovie(options, picture, &why)) {
+        std::fprintf(err, "vex shot: --input %s: %s\n", options.input.c_str(), why.c_str());
+        return 1;
+    }
     if (!host::video::WritePng(picture, output)) {
         std::fprintf(err, "vex shot: cannot write %s\n", output.c_str());
         return 1;

@@ -8,7 +8,7 @@
 
 class cVexIntegration;
 
-class cVexHostLinks final : public iUiHostLinks {
+class cVexHostLinks : public iUiHostLinks {
 public:
     explicit cVexHostLinks(cVexIntegration& host) : mHost(host) {}
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,12 @@ public:
         ASSERT_TRUE(localewriter::WriteLocaleFiles(content, root, &written, &why)) << why;
         const fs::path movies = root / "data/fe/flash/qox/tests";
         fs::create_directories(movies);
-        for (const char* movie : {"shapes", "texts"}) {
+        // The remotes reach the UI through the disc's input map.
+        fs::create_directories(root / "data/config");
+        fs::copy_file(content / "data/config/input1.cfg", root / "data/config/input1.cfg");
+        std::ofstream script(root / "pointer.txt");
+        script << "0 0 connect\n0 0 state acc=0,-1,0 pos=0,0 valid=2\n";
+        for (const char* movie : {"shapes", "texts", "buttons"}) {
             const fs::path source = fs::path(ENCORE_UI_MOVIES_DIR) / (std::string(movie) + ".vexs");
             ASSERT_TRUE(vextool::AssembleFile(
                 source.string(), (movies / (std::string(movie) + ".big")).string(), {}, &why))
@@ -58,6 +64,8 @@ struct ShotScene {
     int tvFormat;
     int language;
     bool overlay;
+    const char* input = "";  // an input script in the disc folder
+    int frames = 3;
 };
 
 constexpr ShotScene kScenes[] = {
@@ -65,6 +73,8 @@ constexpr ShotScene kScenes[] = {
     {"shapes-16x9", "tests/shapes", 1, 0, false},
     {"overlay", "tests/shapes", 0, 0, true},
     {"texts-german", "tests/texts", 0, 2, false},
+    // The pointer of remote 0 in the middle of the screen, over the button.
+    {"button-pointer", "tests/buttons", 0, 0, false, "pointer.txt", 10},
 };
 
 host::video::Picture Shoot(const ShotScene& scene) {
@@ -74,7 +84,14 @@ host::video::Picture Shoot(const ShotScene& scene) {
     options.tvFormat = scene.tvFormat;
     options.language = scene.language;
     options.overlay = scene.overlay;
-    return vextool::ShootVexMovie(options);
+    options.frames = scene.frames;
+    if (scene.input[0] != '\0') {
+        options.input = (VexShotDisc::root / scene.input).string();
+    }
+    host::video::Picture picture;
+    std::string error;
+    EXPECT_TRUE(vextool::ShootVexMovie(options, picture, &error)) << error;
+    return picture;
 }
 
 class VexShotGolden : public ::testing::TestWithParam<ShotScene> {};
