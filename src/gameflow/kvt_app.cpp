@@ -29,6 +29,7 @@
 #include "dance/input/Input.h"
 #include "dance/input/InputPad.h"
 #include "dance/input/InputStates.h"
+#include "dance/input/disc_input_map_files.h"
 #include "dance/input/input_map_loader.h"
 #include "dance/pad/PadCache.h"
 #include "gamedata/backend/CommonBE.h"
@@ -75,23 +76,6 @@ constexpr const char* kPartsDatabase = "data/char/cacdb.dat";
 constexpr const char* kScriptArchive = "data/scripts/scdat.big";
 // The title screen.
 constexpr eFEScreen kInitialScreen = static_cast<eFEScreen>(19);
-
-// The map's files come from the disc through the engine's file layer, into
-// a temporary buffer that lives only while one file is preprocessed.
-class cDiscInputMapFiles final : public iInputMapFiles {
-public:
-    bool load(const std::string& path, std::vector<unsigned char>& data) override {
-        uint32_t size = 0;
-        auto* bytes = static_cast<unsigned char*>(
-            cVKFileSystem::Load(path.c_str(), &size, cVKFileSystem::kFlagTemporary, false));
-        if (bytes == nullptr) {
-            return false;
-        }
-        data.assign(bytes, bytes + size);
-        delete[] bytes;
-        return true;
-    }
-};
 
 void ReportInputMapMessage(void*, const char* text) {
     const size_t length = std::strlen(text);

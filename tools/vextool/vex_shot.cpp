@@ -7,6 +7,7 @@
 #include "core/system/system_thread.h"
 #include "dance/input/Input.h"
 #include "dance/input/InputPad.h"
+#include "dance/input/disc_input_map_files.h"
 #include "dance/input/input_map_loader.h"
 #include "dance/pad/PadCache.h"
 #include "host/disc.h"
@@ -67,21 +68,6 @@ void DrawTestPicture(cNGCGraphicsMan& man) {
 constexpr const char* kInputMapPath = "data/config/input1.cfg";
 constexpr int kPlayers = 2;
 
-class cShotMapFiles final : public iInputMapFiles {
-public:
-    bool load(const std::string& path, std::vector<unsigned char>& data) override {
-        uint32_t size = 0;
-        auto* bytes = static_cast<unsigned char*>(
-            cVKFileSystem::Load(path.c_str(), &size, cVKFileSystem::kFlagTemporary, false));
-        if (bytes == nullptr) {
-            return false;
-        }
-        data.assign(bytes, bytes + size);
-        delete[] bytes;
-        return true;
-    }
-};
-
 // The two players' remotes as the application reads them: the pad cache
 // sampled once a frame, the pads and the input objects over the disc's
 // input map; the host's links answer the input objects.
@@ -91,7 +77,7 @@ public:
         mCache = new cPadCache();
         mCache->init();
         PadCache = mCache;
-        cShotMapFiles files;
+        cDiscInputMapFiles files;
         mMap = LoadInputMapFile(files, kInputMapPath, {}).map.release();
         for (int i = 0; i < kPlayers; ++i) {
             mInputs[i] = new cInput(&mPads[i], mMap);
