@@ -13,7 +13,6 @@ namespace app_standin {
 enum eService : int32_t {
     kFXLoader,      // cFXLoader::Init
     kPictoTextMan,  // cPictoTextMan
-    kVexFont,       // cVexFontInterface::Init
     kServiceCount,
 };
 

@@ -31,6 +31,7 @@
 #include "dance/input/Input.h"
 #include "dance/input/InputPad.h"
 #include "dance/input/InputStates.h"
+#include "dance/input/disc_input_map_files.h"
 #include "dance/input/input_map_loader.h"
 #include "dance/pad/PadCache.h"
 #include "gamedata/backend/CommonBE.h"
@@ -64,6 +65,7 @@
 #include "rvl/os.h"
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/localization_links.h"
+#include "ui/host/cVexFontInterface.h"
 
 c2DRender* G2D = nullptr;
 unsigned char* cKVTApp::sTextureBigFileBuffer = nullptr;
@@ -78,23 +80,6 @@ constexpr const char* kPartsDatabase = "data/char/cacdb.dat";
 constexpr const char* kScriptArchive = "data/scripts/scdat.big";
 // The title screen.
 constexpr eFEScreen kInitialScreen = static_cast<eFEScreen>(19);
-
-// The map's files come from the disc through the engine's file layer, into
-// a temporary buffer that lives only while one file is preprocessed.
-class cDiscInputMapFiles final : public iInputMapFiles {
-public:
-    bool load(const std::string& path, std::vector<unsigned char>& data) override {
-        uint32_t size = 0;
-        auto* bytes = static_cast<unsigned char*>(
-            cVKFileSystem::Load(path.c_str(), &size, cVKFileSystem::kFlagTemporary, false));
-        if (bytes == nullptr) {
-            return false;
-        }
-        data.assign(bytes, bytes + size);
-        delete[] bytes;
-        return true;
-    }
-};
 
 void ReportInputMapMessage(void*, const char* text) {
     const size_t length = std::strlen(text);
@@ -305,7 +290,7 @@ void cKVTApp::initload() {
     cCommonBE::initMissionData();
     cCommonBE::initCharacterData();
     tLoadStat::printLoadStat("Missions");
-    app_standin::Ran(app_standin::kVexFont);
+    cVexFontInterface::Init();
     tLoadStat::printLoadStat("FeFont.viv load");
     cRiderAnimBase::initAIAnimEventMap();
     mGameAnimMap = new cGameAnimMap();

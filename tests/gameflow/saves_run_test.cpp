@@ -104,14 +104,14 @@ gameflow_test::DemoDisc* SavesRun::sDisc = nullptr;
 
 TEST_F(SavesRun, AResetOrPowerPressDuringASaveWaitsForIt) {
     // The first boot writes the three files, the choreography file first; at
-    // 900 ms its 1.5 MB write is under way (it takes 0.7 s of flash time).
+    // 1,200 ms its 1.5 MB write is under way (it takes 0.7 s of flash time).
     struct Case {
         const char* option;
         int exitCode;
         const char* line;
     };
-    for (const Case& c : {Case{"--press-reset 900", 6, "reset pressed while the game saves"},
-                          Case{"--press-power 900", 8, "power pressed while the game saves"}}) {
+    for (const Case& c : {Case{"--press-reset 1200", 6, "reset pressed while the game saves"},
+                          Case{"--press-power 1200", 8, "power pressed while the game saves"}}) {
         SCOPED_TRACE(c.option);
         fs::remove_all(mWork / "nand");
         EXPECT_EQ(Run(std::string("--frames 600 ") + c.option), c.exitCode);

@@ -125,7 +125,8 @@ bool ParseArchiveSettings(const std::string& text, ArchiveSettings& settings, st
 
 bool IsArchiveFolder(const fs::path& path) {
     std::error_code error;
-    return EndsWith(path.filename().string(), kArchiveFolderSuffix) &&
+    const std::string name = path.filename().string();
+    return (EndsWith(name, kArchiveFolderSuffix) || EndsWith(name, kVivArchiveFolderSuffix)) &&
            fs::is_directory(path, error);
 }
 

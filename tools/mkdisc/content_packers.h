@@ -1,7 +1,7 @@
 #pragma once
 
 // The content conventions mkdisc packs rather than copies:
-//   a folder named "NAME.big" becomes the archive NAME.big, its files the
+//   a folder named "NAME.big" (or "NAME.viv") becomes that archive, its files the
 //   members (named by their paths inside the folder, '/' between folders),
 //   settings from an optional "archive.txt" in the folder;
 //   a file named "NAME.SUFFIX" whose suffix names a source writer becomes
@@ -26,6 +26,8 @@
 namespace mkdisc {
 
 constexpr const char* kArchiveFolderSuffix = ".big";
+// The UI font archive keeps the archive's older name.
+constexpr const char* kVivArchiveFolderSuffix = ".viv";
 constexpr const char* kArchiveSettingsName = "archive.txt";
 
 struct ArchiveSettings {

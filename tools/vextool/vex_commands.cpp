@@ -10,6 +10,7 @@
 #include "big_writer.h"
 #include "member_reader.h"
 #include "vex_movie_source.h"
+#include "vex_shot.h"
 
 namespace vextool {
 
@@ -180,7 +181,11 @@ int RunVexCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     const char* usage =
         "usage: vex asm SOURCE.vexs -o DIR|PACKAGE.big [-I DIR]...\n"
         "       vex dis IMAGE.vex|PACKAGE.big [--items] [--check]\n"
-        "       vex run [--disc DIR] MOVIE|PACKAGE [--frames N] [--input FILE] ...\n";
+        "       vex run [--disc DIR] MOVIE|PACKAGE [--frames N] [--input FILE] ...\n"
+        "       vex shot MOVIE OUT.png [--disc DIR] [--frames N] [--aspect 16:9] ...\n";
+    if (!arguments.empty() && arguments[0] == "shot") {
+        return RunVexShot(arguments, out, err);
+    }
     if (arguments.size() >= 2 && arguments[0] == "asm") {
         std::string output;
         std::vector<std::string> includes;

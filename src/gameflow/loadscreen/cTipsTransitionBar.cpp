@@ -11,9 +11,9 @@
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
-#include "gameflow/loadscreen/ui_font_standin.h"
 #include "render/cFont.h"
 #include "ui/frontend/Localization.h"
+#include "ui/host/cVexFontInterface.h"
 
 const tARGB FE_Transition_Bar_kTBarTextColour{1.0f, 1.0f, 1.0f, 1.0f};
 tARGB kTBarTextColour = FE_Transition_Bar_kTBarTextColour;
@@ -70,7 +70,7 @@ void cTipsTransitionBar::LoadTexture() {
 }
 
 void cTipsTransitionBar::LoadText() {
-    mFont = LoadUIFont();
+    mFont = cVexFontInterface::GlobalLoadFont(kFontMapText);
     mLoadingText = LocalisedText("TIPS_Loading");
     if (mLoadingText == nullptr) {
         mLoadingText = mFallbackText;

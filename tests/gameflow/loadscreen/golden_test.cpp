@@ -28,6 +28,7 @@
 #include "shape_recipe.h"
 #include "support/temp_folder_test.h"
 #include "ui/frontend/Localization.h"
+#include "ui/host/cVexFontInterface.h"
 
 namespace loadscreen_test {
 namespace {
@@ -61,7 +62,9 @@ protected:
         ASSERT_TRUE(fontwriter::WriteFont(font, image, &error)) << error;
         screens_test::WriteDisc(mFolder,
                                 {{cTipsTransitionBar::kArchive, screens_test::Archive(members)},
-                                 {"data/fonts/_VandelText.gfn", image}});
+                                 {"data/fonts/_VandelText.gfn", image},
+                                 {"data/fonts/fefonts.viv",
+                                  screens_test::Archive({{"data/fonts/_VandelText.gfn", image}})}});
         int written = 0;
         ASSERT_TRUE(localewriter::WriteLocaleFiles(content, mFolder, &written, &error)) << error;
     }
@@ -111,6 +114,9 @@ TEST_F(LoadScreenGolden, StartUpLoadIcon) {
 TEST_F(LoadScreenGolden, TipsBarOverTheGrabbedFrame) {
     WriteContent();
     RunLoadScreens(mFolder, {}, [this](tApp& t) {
+        // The start-up's read of the UI font archive, which the bar's font
+        // comes from.
+        cVexFontInterface::Init();
         cLocalization locale;
         locale.SetLanguage(kBELocaleEnglish, true);
         cLoadScreenTransMan& trans = *t.app.getLoadScreenTransMan();

@@ -1,0 +1,31 @@
+#include "ui/host/vex_host_links.h"
+
+#include "ui/host/cVexFontIntegration.h"
+#include "ui/host/cVexIntegration.h"
+#include "ui/vex/VexRuntime.h"
+
+void cVexHostLinks::CallFunction(const char* name) {
+    VexCallFunction(name, nullptr, 0, nullptr, 0);
+}
+
+cVexInputIntegration* cVexHostLinks::GetInputIntegration() {
+    return mHost.GetInputIntegration();
+}
+
+void cVexHostLinks::PreloadVexScreen(const char* movie, int32_t level, bool cancellable) {
+    if (level >= kPreloadNone && level <= kPreloadPacked) {
+        mHost.PreloadVexScreen(movie, static_cast<ePreloadState>(level), cancellable);
+    }
+}
+
+void cVexHostLinks::FontChangeScreen(const char* screen) {
+    mHost.GetFontIntegration()->ChangeScreen(screen);
+}
+
+void cVexHostLinks::FontDisableTrackAllocate() {
+    cVexFontIntegration::DisableTrackAllocate();
+}
+
+void cVexHostLinks::MarkGCOnNextLoadComplete() {
+    cVexMemoryLoadingIntegration::mGCOnNextLoadComplete = true;
+}

@@ -1,0 +1,136 @@
+// "vex shot" over a disc holding the test movies, the UI font archive and
+// the locale files, each picture compared with its committed golden image.
+// A picture that differs is written to vexshot-drawn/ in the temporary
+// folder. After a deliberate change, look at the new pictures and replace
+// the golden ones with `encore-tool vex shot tests/MOVIE
+// tests/ui/frontend/golden/NAME.png --disc DISC [options]` over a disc that
+// holds the movies under data/fe/flash/qox/tests.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "content_packers.h"
+#include "locale_writer.h"
+#include "picture_compare.h"
+#include "vex_commands.h"
+#include "vex_shot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class VexShotDisc : public ::testing::Environment {
+public:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("vexshot-disc-" + std::to_string(::getpid()));
+        const fs::path content(ENCORE_CONTENT_DIR);
+        std::string why;
+        ASSERT_TRUE(mkdisc::PackArchiveFolder(content / "data/fonts/fefonts.viv",
+                                              root / "data/fonts/fefonts.viv", &why))
+            << why;
+        int written = 0;
+        ASSERT_TRUE(localewriter::WriteLocaleFiles(content, root, &written, &why)) << why;
+        const fs::path movies = root / "data/fe/flash/qox/tests";
+        fs::create_directories(movies);
+        // The remotes reach the UI through the disc's input map.
+        fs::create_directories(root / "data/config");
+        fs::copy_file(content / "data/config/input1.cfg", root / "data/config/input1.cfg");
+        std::ofstream script(root / "pointer.txt");
+        script << "0 0 connect\n0 0 state acc=0,-1,0 pos=0,0 valid=2\n";
+        for (const char* movie : {"shapes", "texts", "buttons"}) {
+            const fs::path source = fs::path(ENCORE_UI_MOVIES_DIR) / (std::string(movie) + ".vexs");
+            ASSERT_TRUE(vextool::AssembleFile(
+                source.string(), (movies / (std::string(movie) + ".big")).string(), {}, &why))
+                << why;
+        }
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    static inline fs::path root;
+};
+
+const auto* const kDisc = ::testing::AddGlobalTestEnvironment(new VexShotDisc);
+
+struct ShotScene {
+    const char* name;
+    const char* movie;
+    int tvFormat;
+    int language;
+    bool overlay;
+    const char* input = "";  // an input script in the disc folder
+    int frames = 3;
+};
+
+constexpr ShotScene kScenes[] = {
+    {"shapes", "tests/shapes", 0, 0, false},
+    {"shapes-16x9", "tests/shapes", 1, 0, false},
+    {"overlay", "tests/shapes", 0, 0, true},
+    {"texts-german", "tests/texts", 0, 2, false},
+    // The pointer of remote 0 in the middle of the screen, over the button.
+    {"button-pointer", "tests/buttons", 0, 0, false, "pointer.txt", 10},
+};
+
+host::video::Picture Shoot(const ShotScene& scene) {
+    vextool::VexShotOptions options;
+    options.movie = scene.movie;
+    options.disc = VexShotDisc::root.string();
+    options.tvFormat = scene.tvFormat;
+    options.language = scene.language;
+    options.overlay = scene.overlay;
+    options.frames = scene.frames;
+    if (scene.input[0] != '\0') {
+        options.input = (VexShotDisc::root / scene.input).string();
+    }
+    host::video::Picture picture;
+    std::string error;
+    EXPECT_TRUE(vextool::ShootVexMovie(options, picture, &error)) << error;
+    return picture;
+}
+
+class VexShotGolden : public ::testing::TestWithParam<ShotScene> {};
+
+TEST_P(VexShotGolden, MatchesTheCommittedPicture) {
+    const ShotScene& scene = GetParam();
+    const host::video::Picture drawn = Shoot(scene);
+    EXPECT_EQ(drawn.width, 640);
+    EXPECT_EQ(drawn.height, 448);
+    const std::string golden =
+        (fs::path(ENCORE_UI_GOLDEN_DIR) / (std::string(scene.name) + ".png")).string();
+    EXPECT_EQ(gxscene_test::CheckAgainstGolden(drawn, golden, "vexshot-drawn", scene.name), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, VexShotGolden, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<ShotScene>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) {
+                                 c = c == '-' ? '_' : c;
+                             }
+                             return name;
+                         });
+
+TEST(VexShotMachines, TheSameRunTwiceGivesTheSamePicture) {
+    const host::video::Picture first = Shoot(kScenes[3]);
+    const host::video::Picture second = Shoot(kScenes[3]);
+    EXPECT_TRUE(gxscene_test::ComparePictures(first, second).Same());
+}
+
+TEST(VexShotCommand, RefusesBadUsageAndAMissingDisc) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(vextool::RunVexCommand({"shot", "tests/shapes"}, out, err), 2);
+    EXPECT_EQ(vextool::RunVexCommand({"shot", "m", "x.png", "--aspect", "5:4"}, out, err), 2);
+    EXPECT_EQ(vextool::RunVexCommand({"shot", "m", "x.png", "--lang", "9"}, out, err), 2);
+    EXPECT_EQ(
+        vextool::RunVexCommand({"shot", "m", "x.png", "--disc", "/nonexistent-disc"}, out, err), 1);
+    std::fclose(out);
+    std::fclose(err);
+}
+
+}  // namespace
