@@ -65,6 +65,9 @@ TEST_F(MoveNodeTest, CountdownStopsAtZeroAndLeavesMinusOne) {
     node->setDebounce(-1.0f, false);
     gBucketMan.updateBucket(kMoveBucket);
     EXPECT_EQ(node->m_debounceTicks, -1);
+    // The node reads and writes its record until it goes: it goes before
+    // the record does.
+    delete node;
 }
 
 TEST_F(MoveNodeTest, RenderCullsByFlagsViewAndOccluders) {
