@@ -655,30 +655,44 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
         --lastLive;
     }
     float noHistory[18] = {};
-    for (int sb = 0; sb < 32; ++sb) {
-        float block[36];
-        if (sb > lastLive) {
-            std::fill(block, block + 36, 0.0f);
-        } else if (shortBlocks && (!mixed || sb >= 2)) {
-            Imdct12X3(x + sb * 18, block);
-        } else {
-            Imdct36X1(x + sb * 18, block, mixed ? 0 : info.block_type);
+    // The long-block subbands go through the 36-point transform four at a
+    // time; a mixed block's first two are its only long ones.
+    const int longSubbands = !shortBlocks ? 32 : (mixed ? 2 : 0);
+    for (int sb0 = 0; sb0 < 32; sb0 += 4) {
+        float blocks[4][36];
+        const int live = std::clamp(lastLive + 1 - sb0, 0, 4);
+        const int longLanes = std::clamp(longSubbands - sb0, 0, 4);
+        if (live == 0) {
+            std::fill(blocks[0], blocks[0] + 4 * 36, 0.0f);
+        } else if (longLanes > 0) {
+            Imdct36X4(x + sb0 * 18, std::min(live, longLanes), blocks, mixed ? 0 : info.block_type);
         }
-        float* overlap = history != nullptr ? history + sb * 18 : noHistory;
-        // Frequency inversion of the odd samples of the odd subbands; a
-        // sign change, exact either way.
-        const float* flip = (sb & 1) != 0 ? kFlipOdd : kFlipNone;
-        float* column = hybrid[sb];
-        // Sixteen in four-wide steps, then the last two.
-        for (int i = 0; i < 16; ++i) {
-            column[i] = (block[i] + overlap[i]) * flip[i];
+        for (int l = longLanes; l < 4 && live > 0; ++l) {
+            if (l < live) {
+                Imdct12X3(x + (sb0 + l) * 18, blocks[l]);
+            } else {
+                std::fill(blocks[l], blocks[l] + 36, 0.0f);
+            }
         }
-        column[16] = block[16] + overlap[16];
-        column[17] = (block[17] + overlap[17]) * flip[17];
-        column[18] = 0.0f;
-        column[19] = 0.0f;
-        if (history != nullptr) {
-            std::copy(block + 18, block + 36, overlap);
+        for (int l = 0; l < 4; ++l) {
+            const int sb = sb0 + l;
+            const float* block = blocks[l];
+            float* overlap = history != nullptr ? history + sb * 18 : noHistory;
+            // Frequency inversion of the odd samples of the odd subbands; a
+            // sign change, exact either way.
+            const float* flip = (sb & 1) != 0 ? kFlipOdd : kFlipNone;
+            float* column = hybrid[sb];
+            // Sixteen in four-wide steps, then the last two.
+            for (int i = 0; i < 16; ++i) {
+                column[i] = (block[i] + overlap[i]) * flip[i];
+            }
+            column[16] = block[16] + overlap[16];
+            column[17] = (block[17] + overlap[17]) * flip[17];
+            column[18] = 0.0f;
+            column[19] = 0.0f;
+            if (history != nullptr) {
+                std::copy(block + 18, block + 36, overlap);
+            }
         }
     }
     PolySynthGranule(channel, hybrid[0], kStride, out);

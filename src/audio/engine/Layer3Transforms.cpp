@@ -1,5 +1,6 @@
 #include "audio/engine/Layer3Transforms.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/engine/Layer3Tables.h"
@@ -16,8 +17,16 @@ struct Transforms {
     // The window with the signs of the matrixed values folded in, for the
     // ring that keeps the cosine transform's own 32 values (see dct64x4).
     float foldedWindow[512];
-    float imdct36[18][36];  // [k][i] = cos(pi / 72 (2i + 1 + 18)(2k + 1))
-    float imdct12[12][6];   // cos(pi / 24 (2i + 1 + 6)(2k + 1))
+    // The 36-point IMDCT as an 18-point DCT-IV: the inputs scaled by
+    // 2 cos(pi (2k + 1) / 72), folded into two 9-point DCT-IIs (the odd one
+    // scaled again by 2 cos(pi (2k + 1) / 36)), then unrolled by running
+    // differences.
+    float imdctPre[18];
+    float imdctOdd[9];
+    float dct9[9][4];  // cos(pi (2k + 1) p / 18)
+    // The long windows with the signs of the unfolded outputs in them.
+    float signedLongWindows[4][36];
+    float imdct12[12][6];  // cos(pi / 24 (2i + 1 + 6)(2k + 1))
     float longWindows[4][36];
     float shortWindow[12];
 
@@ -47,10 +56,15 @@ struct Transforms {
                 foldedWindow[32 * q + j] = window[32 * q + j] * fold;
             }
         }
-        for (int i = 0; i < 36; ++i) {
-            for (int k = 0; k < 18; ++k) {
-                imdct36[k][i] =
-                    static_cast<float>(std::cos(kPi / 72.0 * (2 * i + 1 + 18) * (2 * k + 1)));
+        for (int k = 0; k < 18; ++k) {
+            imdctPre[k] = static_cast<float>(2.0 * std::cos(kPi * (2 * k + 1) / 72.0));
+        }
+        for (int k = 0; k < 9; ++k) {
+            imdctOdd[k] = static_cast<float>(2.0 * std::cos(kPi * (2 * k + 1) / 36.0));
+        }
+        for (int p = 0; p < 9; ++p) {
+            for (int k = 0; k < 4; ++k) {
+                dct9[p][k] = static_cast<float>(std::cos(kPi * (2 * k + 1) * p / 18.0));
             }
         }
         for (int i = 0; i < 12; ++i) {
@@ -83,6 +97,12 @@ struct Transforms {
             }
             longWindows[3][i] = static_cast<float>(stop);
             longWindows[2][i] = longWindows[0][i];
+        }
+        // Only outputs 0 to 8 keep the transform's sign.
+        for (int type = 0; type < 4; ++type) {
+            for (int i = 0; i < 36; ++i) {
+                signedLongWindows[type][i] = i < 9 ? longWindows[type][i] : -longWindows[type][i];
+            }
         }
         for (int i = 0; i < 12; ++i) {
             shortWindow[i] = static_cast<float>(std::sin(kPi / 12.0 * (i + 0.5)));
@@ -217,44 +237,134 @@ void WindowDotProducts(const float* ring, u32 position, float* out) {
     }
 }
 
-void Imdct36X1(const float* in, float* out, int blockType) {
+namespace {
+
+// Lane-wise operations that the compiler turns into single vector
+// instructions.
+[[gnu::always_inline]] inline Quad Add(const Quad& a, const Quad& b) {
+    Quad r;
+    for (int l = 0; l < kSynthLanes; ++l) {
+        r.lane[l] = a.lane[l] + b.lane[l];
+    }
+    return r;
+}
+[[gnu::always_inline]] inline Quad Sub(const Quad& a, const Quad& b) {
+    Quad r;
+    for (int l = 0; l < kSynthLanes; ++l) {
+        r.lane[l] = a.lane[l] - b.lane[l];
+    }
+    return r;
+}
+[[gnu::always_inline]] inline Quad Scale(const Quad& a, float f) {
+    Quad r;
+    for (int l = 0; l < kSynthLanes; ++l) {
+        r.lane[l] = a.lane[l] * f;
+    }
+    return r;
+}
+
+// One odd or even output of the 9-point DCT-II below: the four paired
+// inputs times cos(pi (2k + 1) p / 18).
+[[gnu::always_inline]] inline Quad Dct9Term(const Quad* paired, const float* c) {
+    return Add(Add(Add(Scale(paired[0], c[0]), Scale(paired[1], c[1])), Scale(paired[2], c[2])),
+               Scale(paired[3], c[3]));
+}
+
+// 9-point DCT-II, V[p] = sum v[k] cos(pi (2k + 1) p / 18), on four lanes:
+// the inputs paired from both ends, sums for the even outputs and
+// differences for the odd ones; the middle input meets cos(pi p / 2).
+[[gnu::always_inline]] inline void Dct9(const Quad* v, Quad* out) {
+    const float(*c)[4] = sTransforms.dct9;
+    Quad sum[4];
+    Quad diff[4];
+    for (int k = 0; k < 4; ++k) {
+        sum[k] = Add(v[k], v[8 - k]);
+        diff[k] = Sub(v[k], v[8 - k]);
+    }
+    const Quad& middle = v[4];
+    out[0] = Add(Add(Add(Add(sum[0], sum[1]), sum[2]), sum[3]), middle);
+    out[1] = Dct9Term(diff, c[1]);
+    out[2] = Sub(Dct9Term(sum, c[2]), middle);
+    out[3] = Dct9Term(diff, c[3]);
+    out[4] = Add(Dct9Term(sum, c[4]), middle);
+    out[5] = Dct9Term(diff, c[5]);
+    out[6] = Sub(Dct9Term(sum, c[6]), middle);
+    out[7] = Dct9Term(diff, c[7]);
+    out[8] = Add(Dct9Term(sum, c[8]), middle);
+}
+
+}  // namespace
+
+void Imdct36X4(const float* in, int lanes, float (*out)[36], int blockType) {
     const Transforms& t = Get();
-    const float* window = t.longWindows[blockType & 3];
-    // Only outputs 9 to 26 are computed: the first nine mirror 9-17 with
-    // the sign changed, the last nine mirror 18-26.
-    // Twenty running sums, the last two unused (the table rows run on past
-    // them), so the loop splits into whole vector widths.
-    // Five four-wide accumulators, spelled out so that they stay in
-    // registers across the 18 inputs.
-    float a0[4] = {};
-    float a1[4] = {};
-    float a2[4] = {};
-    float a3[4] = {};
-    float a4[4] = {};
-    for (int k = 0; k < 18; ++k) {
-        const float x = in[k];
-        const float* column = t.imdct36[k] + 9;
-        for (int j = 0; j < 4; ++j) {
-            a0[j] += column[j] * x;
-            a1[j] += column[4 + j] * x;
-            a2[j] += column[8 + j] * x;
-            a3[j] += column[12 + j] * x;
-            a4[j] += column[16 + j] * x;
+    const float* window = t.signedLongWindows[blockType & 3];
+    Quad x[18];
+    if (lanes == kSynthLanes) {
+        for (int k = 0; k < 18; ++k) {
+            x[k] = Quad{{in[k], in[18 + k], in[36 + k], in[54 + k]}};
+        }
+    } else {
+        for (int k = 0; k < 18; ++k) {
+            for (int l = 0; l < kSynthLanes; ++l) {
+                x[k].lane[l] = l < lanes ? in[18 * l + k] : 0.0f;
+            }
         }
     }
-    float sum[20];
-    for (int j = 0; j < 4; ++j) {
-        sum[j] = a0[j];
-        sum[4 + j] = a1[j];
-        sum[8 + j] = a2[j];
-        sum[12 + j] = a3[j];
-        sum[16 + j] = a4[j];
+    // The 18-point DCT-IV C of the inputs: with y = x 2 cos(pi (2k + 1) / 72)
+    // the DCT-II of y is Y[m] = C[m] + C[m - 1]. Y splits into a 9-point
+    // DCT-II of the sums y[k] + y[17 - k] (even m) and a 9-point DCT-IV of
+    // the differences (odd m), found the same way from a DCT-II.
+    Quad sums[9];
+    Quad diffs[9];
+    for (int k = 0; k < 9; ++k) {
+        const Quad low = Scale(x[k], t.imdctPre[k]);
+        const Quad high = Scale(x[17 - k], t.imdctPre[17 - k]);
+        sums[k] = Add(low, high);
+        diffs[k] = Scale(Sub(low, high), t.imdctOdd[k]);
     }
-    for (int i = 0; i < 9; ++i) {
-        out[i] = -sum[8 - i] * window[i];
-        out[9 + i] = sum[i] * window[9 + i];
-        out[18 + i] = sum[9 + i] * window[18 + i];
-        out[27 + i] = sum[17 - i] * window[27 + i];
+    Quad even[9];
+    Quad odd[9];
+    Dct9(sums, even);
+    Dct9(diffs, odd);
+    // C[0] = E[0] / 2 and C[m] = Y[m] - C[m - 1], as is the odd DCT-IV D
+    // from its DCT-II Z. The running differences are taken two steps at a
+    // time so that the chains of dependent subtractions stay short.
+    Quad d[9];
+    d[0] = Scale(odd[0], 0.5f);
+    d[1] = Sub(odd[1], d[0]);
+    for (int p = 2; p < 9; ++p) {
+        d[p] = Add(d[p - 2], Sub(odd[p], odd[p - 1]));
+    }
+    // C[2p + 1] = C[2p - 1] + D[p] - E[p]; C[2p] = E[p] - C[2p - 1].
+    Quad f[9];
+    for (int p = 0; p < 9; ++p) {
+        f[p] = Sub(d[p], even[p]);
+    }
+    Quad c[18];
+    c[0] = Scale(even[0], 0.5f);
+    c[1] = Sub(d[0], c[0]);
+    c[3] = Add(c[1], f[1]);
+    for (int p = 2; p < 9; ++p) {
+        c[2 * p + 1] = Add(c[2 * p - 3], Add(f[p - 1], f[p]));
+    }
+    for (int p = 1; p < 9; ++p) {
+        c[2 * p] = Sub(even[p], c[2 * p - 1]);
+    }
+    // The 36 outputs unfold from C: 0-8 are C[9..17], 9-17 are C[17..9],
+    // 18-26 are C[8..0] and 27-35 are C[0..8], all but the first nine
+    // negated (in the window).
+    for (int l = 0; l < kSynthLanes; ++l) {
+        float* o = out[l];
+        if (l >= lanes) {
+            std::fill(o, o + 36, 0.0f);
+            continue;
+        }
+        for (int i = 0; i < 9; ++i) {
+            o[i] = c[9 + i].lane[l] * window[i];
+            o[9 + i] = c[17 - i].lane[l] * window[9 + i];
+            o[18 + i] = c[8 - i].lane[l] * window[18 + i];
+            o[27 + i] = c[i].lane[l] * window[27 + i];
+        }
     }
 }
 

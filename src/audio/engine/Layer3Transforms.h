@@ -26,8 +26,10 @@ void dct64x4(const float* columns, int stride, float* const* x);
 // 64-value slot, whose newest starts at `position`, a multiple of 64.
 void WindowDotProducts(const float* ring, u32 position, float* out);
 
-// 18 values -> 36 windowed outputs with the window of `blockType` (0, 1, 3).
-void Imdct36X1(const float* in, float* out, int blockType);
+// Four subbands side by side, 18 values each from in[0..71]: the first
+// `lanes` of them -> 36 windowed outputs each with the window of
+// `blockType` (0, 1, 3); the other lanes' outputs are zeros.
+void Imdct36X4(const float* in, int lanes, float (*out)[36], int blockType);
 // One short block: 18 values (three windows of 6) -> 36 outputs, the three
 // windowed 12-point transforms overlapped at 6, 12 and 18.
 void Imdct12X3(const float* in, float* out);
