@@ -25,10 +25,6 @@ float StepFactor(int s) {
     return (s & 1) != 0 ? whole * kHalfStep : whole;
 }
 
-// Frequency inversion factors of the samples of an odd or an even subband.
-constexpr float kFlipOdd[18] = {1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
-constexpr float kFlipNone[18] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-
 // The signs of a count1 quadruple: [value flags v w x y][next four bits] ->
 // the four values as 0 or +-1, each value that is there taking the next
 // sign bit in turn.
@@ -305,6 +301,41 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     // Indexed by the sign bit.
     const float signedGains[2] = {gain, -gain};
 
+    // The bit register lives in locals through the loops: as members they
+    // would be stored and loaded again around every code, the slow paths
+    // being calls. sync() hands them back to the reader before any of its
+    // own functions runs, reload() takes them again.
+    u64 reg = mBitRegister;
+    u32 count = mBitCount;
+    auto sync = [&] {
+        mBitRegister = reg;
+        mBitCount = count;
+    };
+    auto reload = [&] {
+        reg = mBitRegister;
+        count = mBitCount;
+    };
+    // At least 32 bits in the register afterwards.
+    auto refill = [&] {
+        if (count < 32) {
+            sync();
+            LoadBitRegister();
+            reload();
+        }
+    };
+    auto take = [&](u32 n) {
+        reg <<= n;
+        count -= n;
+    };
+    // n <= 32 bits, the register refilled.
+    auto bits = [&](int n) {
+        refill();
+        const u32 value = static_cast<u32>(reg >> (64 - n));
+        take(static_cast<u32>(n));
+        return value;
+    };
+    auto bitPos = [&] { return static_cast<s32>(mBytePos) * 8 - static_cast<s32>(count); };
+
     s32 pendingIndex[32];
     s32 pendingMagnitude[32];
     int pending = 0;
@@ -321,9 +352,8 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     // register holds the bit: every code read leaves at least 13 bits.
     auto small = [&](s32 magnitude) {
         const u32 coded = magnitude != 0 ? 1u : 0u;
-        const u32 sign = static_cast<u32>(mBitRegister >> 63) & coded;
-        mBitRegister <<= coded;
-        mBitCount -= coded;
+        const u32 sign = static_cast<u32>(reg >> 63) & coded;
+        take(coded);
         return sToPowerOf4over3Coefficients0To31[magnitude] * signedGains[sign];
     };
     auto put = [&](int index, s32 magnitude) {
@@ -331,7 +361,7 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             values[index] = small(magnitude);
             return;
         }
-        values[index] = signedGains[GetBit()];
+        values[index] = signedGains[bits(1)];
         pendingIndex[pending] = index;
         pendingMagnitude[pending] = magnitude;
         if (++pending == 32) {
@@ -340,14 +370,17 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     };
     auto readPair = [&](const s16* t) {
         if (!bitTrees) {
-            const s16 entry = t[PeekBits(8)];
+            refill();
+            const s16 entry = t[reg >> 56];
             if (entry >= 0) {
-                mBitRegister <<= entry >> 8;
-                mBitCount -= static_cast<u32>(entry >> 8);
+                take(static_cast<u32>(entry >> 8));
                 return entry & 0xFF;
             }
         }
-        return ReadLongPair(t, bitTrees);
+        sync();
+        const int pair = ReadLongPair(t, bitTrees);
+        reload();
+        return pair;
     };
 
     int i = 0;
@@ -373,11 +406,10 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
                 // second when x has one, else the first.
                 const u32 codedX = x != 0 ? 1u : 0u;
                 const u32 codedY = y != 0 ? 1u : 0u;
-                const u32 top = static_cast<u32>(mBitRegister >> 62);
+                const u32 top = static_cast<u32>(reg >> 62);
                 const u32 signX = (top >> 1) & codedX;
                 const u32 signY = (top >> (1u - codedX)) & codedY;
-                mBitRegister <<= codedX + codedY;
-                mBitCount -= codedX + codedY;
+                take(codedX + codedY);
                 values[i] = sToPowerOf4over3Coefficients0To31[x] * signedGains[signX];
                 values[i + 1] = sToPowerOf4over3Coefficients0To31[y] * signedGains[signY];
             }
@@ -388,11 +420,11 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             s32 x = pair >> 4;
             s32 y = pair & 15;
             if (x == 15) {
-                x += static_cast<s32>(GetBits(linbits));
+                x += static_cast<s32>(bits(linbits));
             }
             put(i, x);
             if (y == 15) {
-                y += static_cast<s32>(GetBits(linbits));
+                y += static_cast<s32>(bits(linbits));
             }
             put(i + 1, y);
         }
@@ -405,23 +437,22 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     // Count1 area: quadruples of 0 or +-1 until the end of the part.
     const u16* quads = info.count1table_select == 0 ? gHuffTableCount0 : gHuffTableCount1;
     const int quadBits = info.count1table_select == 0 ? 6 : 4;
-    while (GetBitPos() < endBit && i + 4 <= kGranuleSamples) {
-        const u16 entry = quads[PeekBits(quadBits)];
+    while (bitPos() < endBit && i + 4 <= kGranuleSamples) {
+        refill();
+        const u16 entry = quads[reg >> (64 - quadBits)];
         // At most six code bits and four signs out of the 32 loaded.
-        mBitRegister <<= entry >> 8;
-        mBitCount -= static_cast<u32>(entry >> 8);
+        take(static_cast<u32>(entry >> 8));
         const u32 flags = entry & 15u;
         // The sign bits of all four at once; the register holds them.
-        const float* signs = kQuadSigns.mValues[flags][mBitRegister >> 60];
+        const float* signs = kQuadSigns.mValues[flags][reg >> 60];
         constexpr u8 kOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
         const u32 coded = kOnes[flags];
-        mBitRegister <<= coded;
-        mBitCount -= coded;
+        take(coded);
         for (int q = 0; q < 4; ++q) {
             // +-1 or 0 times the gain: exactly +-gain or zero.
             values[i + q] = signs[q] * gain;
         }
-        if (GetBitPos() > endBit) {
+        if (bitPos() > endBit) {
             // The last quadruple ran past the part: it was never coded.
             for (int q = 0; q < 4; ++q) {
                 values[i + q] = 0.0f;
@@ -430,6 +461,7 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         }
         i += 4;
     }
+    sync();
     std::fill(values + i, values + kGranuleSamples, 0.0f);
     mNonZeroEnd = i;
     SetBitPos(endBit);
@@ -654,46 +686,20 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
         }
         --lastLive;
     }
-    float noHistory[18] = {};
+    // The history keeps each group of four subbands' 18 rows as four-wide
+    // rows, the order the transforms use.
+    float noHistory[18 * 4];
     // The long-block subbands go through the 36-point transform four at a
     // time; a mixed block's first two are its only long ones.
     const int longSubbands = !shortBlocks ? 32 : (mixed ? 2 : 0);
     for (int sb0 = 0; sb0 < 32; sb0 += 4) {
-        float blocks[4][36];
-        const int live = std::clamp(lastLive + 1 - sb0, 0, 4);
-        const int longLanes = std::clamp(longSubbands - sb0, 0, 4);
-        if (live == 0) {
-            std::fill(blocks[0], blocks[0] + 4 * 36, 0.0f);
-        } else if (longLanes > 0) {
-            Imdct36X4(x + sb0 * 18, std::min(live, longLanes), blocks, mixed ? 0 : info.block_type);
+        float* overlap = history != nullptr ? history + sb0 * 18 : noHistory;
+        if (history == nullptr) {
+            std::fill(noHistory, noHistory + 18 * 4, 0.0f);
         }
-        for (int l = longLanes; l < 4 && live > 0; ++l) {
-            if (l < live) {
-                Imdct12X3(x + (sb0 + l) * 18, blocks[l]);
-            } else {
-                std::fill(blocks[l], blocks[l] + 36, 0.0f);
-            }
-        }
-        for (int l = 0; l < 4; ++l) {
-            const int sb = sb0 + l;
-            const float* block = blocks[l];
-            float* overlap = history != nullptr ? history + sb * 18 : noHistory;
-            // Frequency inversion of the odd samples of the odd subbands; a
-            // sign change, exact either way.
-            const float* flip = (sb & 1) != 0 ? kFlipOdd : kFlipNone;
-            float* column = hybrid[sb];
-            // Sixteen in four-wide steps, then the last two.
-            for (int i = 0; i < 16; ++i) {
-                column[i] = (block[i] + overlap[i]) * flip[i];
-            }
-            column[16] = block[16] + overlap[16];
-            column[17] = (block[17] + overlap[17]) * flip[17];
-            column[18] = 0.0f;
-            column[19] = 0.0f;
-            if (history != nullptr) {
-                std::copy(block + 18, block + 36, overlap);
-            }
-        }
+        HybridGroup(x + sb0 * 18, sb0, std::clamp(longSubbands - sb0, 0, 4),
+                    std::clamp(lastLive + 1 - sb0, 0, 4), mixed ? 0 : info.block_type, overlap,
+                    hybrid[0], kStride);
     }
     PolySynthGranule(channel, hybrid[0], kStride, out);
 }

@@ -11,6 +11,20 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Four values side by side, four synthesis steps or four subbands, so that
+// every operation of the transforms below is the same on four lanes and the
+// compiler makes it one vector operation.
+struct Quad {
+    float lane[kSynthLanes];
+};
+
+// One factor in all four lanes: the tables keep them so, and a product
+// takes them straight from memory.
+Quad Splat(double value) {
+    const float f = static_cast<float>(value);
+    return Quad{{f, f, f, f}};
+}
+
 struct Transforms {
     float dctScale[5][16];  // 1 / (2 cos(pi (2n + 1) / 2N)) for N = 32, 16, 8, 4, 2
     float window[512];      // D x 32768
@@ -21,11 +35,11 @@ struct Transforms {
     // 2 cos(pi (2k + 1) / 72), folded into two 9-point DCT-IIs (the odd one
     // scaled again by 2 cos(pi (2k + 1) / 36)), then unrolled by running
     // differences.
-    float imdctPre[18];
-    float imdctOdd[9];
-    float dct9[9][4];  // cos(pi (2k + 1) p / 18)
+    Quad imdctPre[18];
+    Quad imdctOdd[9];
+    Quad dct9[9][4];  // cos(pi (2k + 1) p / 18)
     // The long windows with the signs of the unfolded outputs in them.
-    float signedLongWindows[4][36];
+    Quad signedLongWindows[4][36];
     float imdct12[12][6];  // cos(pi / 24 (2i + 1 + 6)(2k + 1))
     float longWindows[4][36];
     float shortWindow[12];
@@ -57,14 +71,14 @@ struct Transforms {
             }
         }
         for (int k = 0; k < 18; ++k) {
-            imdctPre[k] = static_cast<float>(2.0 * std::cos(kPi * (2 * k + 1) / 72.0));
+            imdctPre[k] = Splat(2.0 * std::cos(kPi * (2 * k + 1) / 72.0));
         }
         for (int k = 0; k < 9; ++k) {
-            imdctOdd[k] = static_cast<float>(2.0 * std::cos(kPi * (2 * k + 1) / 36.0));
+            imdctOdd[k] = Splat(2.0 * std::cos(kPi * (2 * k + 1) / 36.0));
         }
         for (int p = 0; p < 9; ++p) {
             for (int k = 0; k < 4; ++k) {
-                dct9[p][k] = static_cast<float>(std::cos(kPi * (2 * k + 1) * p / 18.0));
+                dct9[p][k] = Splat(std::cos(kPi * (2 * k + 1) * p / 18.0));
             }
         }
         for (int i = 0; i < 12; ++i) {
@@ -101,7 +115,8 @@ struct Transforms {
         // Only outputs 0 to 8 keep the transform's sign.
         for (int type = 0; type < 4; ++type) {
             for (int i = 0; i < 36; ++i) {
-                signedLongWindows[type][i] = i < 9 ? longWindows[type][i] : -longWindows[type][i];
+                const float w = i < 9 ? longWindows[type][i] : -longWindows[type][i];
+                signedLongWindows[type][i] = Quad{{w, w, w, w}};
             }
         }
         for (int i = 0; i < 12; ++i) {
@@ -126,13 +141,6 @@ const float* SynthesisWindow() {
 
 namespace {
 
-// Four synthesis steps side by side: one value of each, so that every
-// operation of the transform below is the same on four lanes and the
-// compiler makes it one vector operation.
-struct Quad {
-    float lane[kSynthLanes];
-};
-
 // DCT-II of N points, X[k] = sum x[n] cos(pi (2n + 1) k / 2N), by halving:
 // the sums x[n] + x[N-1-n] give the even outputs, the differences scaled by
 // 1 / (2 cos(pi (2n + 1) / 2N)) give the odd ones as neighbouring sums.
@@ -146,6 +154,7 @@ template <int N>
         const float* scale = sTransforms.dctScale[kLevel];
         Quad even[N / 2];
         Quad odd[N / 2];
+#pragma GCC unroll 32
         for (int n = 0; n < N / 2; ++n) {
             for (int l = 0; l < kSynthLanes; ++l) {
                 even[n].lane[l] = x[n].lane[l] + x[N - 1 - n].lane[l];
@@ -156,9 +165,11 @@ template <int N>
         Quad oddOut[N / 2];
         FastDct<N / 2>(even, evenOut);
         FastDct<N / 2>(odd, oddOut);
+#pragma GCC unroll 32
         for (int k = 0; k < N / 2; ++k) {
             out[2 * k] = evenOut[k];
         }
+#pragma GCC unroll 32
         for (int k = 0; k + 1 < N / 2; ++k) {
             for (int l = 0; l < kSynthLanes; ++l) {
                 out[2 * k + 1].lane[l] = oddOut[k].lane[l] + oddOut[k + 1].lane[l];
@@ -172,6 +183,7 @@ template <int N>
 
 void dct64x4(const float* columns, int stride, float* const* x) {
     Quad in[32];
+#pragma GCC unroll 32
     for (int sb = 0; sb < 32; ++sb) {
         for (int l = 0; l < kSynthLanes; ++l) {
             in[sb].lane[l] = columns[sb * stride + l];
@@ -179,7 +191,8 @@ void dct64x4(const float* columns, int stride, float* const* x) {
     }
     Quad out[32];
     FastDct<32>(in, out);
-    // Back to one run per step, four values of four steps at a time.
+// Back to one run per step, four values of four steps at a time.
+#pragma GCC unroll 32
     for (int i = 0; i < 32; i += 4) {
         for (int l = 0; l < kSynthLanes; ++l) {
             float* to = x[l] + i;
@@ -197,11 +210,12 @@ void dct64x4(const float* columns, int stride, float* const* x) {
 void WindowDotProducts(const float* ring, u32 position, float* out) {
     constexpr u32 kRingMask = kSynthRingFloats - 1;
     const float* d = sTransforms.foldedWindow;
-    // The matrixed vector V of a step is its 32 transform values x, read
-    // forwards and backwards: V[0..31] = x[16..31], 0, x[31..17] and
-    // V[32..63] = x[16..1], x[0..15], the signs being in the window. Each
-    // half of the outputs is summed in four four-wide accumulators that stay
-    // in registers through all 16 taps.
+// The matrixed vector V of a step is its 32 transform values x, read
+// forwards and backwards: V[0..31] = x[16..31], 0, x[31..17] and
+// V[32..63] = x[16..1], x[0..15], the signs being in the window. Each
+// half of the outputs is summed in four four-wide accumulators that stay
+// in registers through all 16 taps.
+#pragma GCC unroll 32
     for (int half = 0; half < 2; ++half) {
         const int j0 = 16 * half;
         float a0[4] = {};
@@ -217,6 +231,7 @@ void WindowDotProducts(const float* ring, u32 position, float* out) {
                 a3[j] += w[12 + j] * x[step * (12 + j)];
             }
         };
+#pragma GCC unroll 32
         for (u32 q = 0; q < 16; q += 2) {
             const float* even = ring + ((position + 64u * q) & kRingMask);
             const float* odd = ring + ((position + 64u * (q + 1)) & kRingMask);
@@ -255,26 +270,29 @@ namespace {
     }
     return r;
 }
-[[gnu::always_inline]] inline Quad Scale(const Quad& a, float f) {
+[[gnu::always_inline]] inline Quad Mul(const Quad& a, const Quad& b) {
     Quad r;
     for (int l = 0; l < kSynthLanes; ++l) {
-        r.lane[l] = a.lane[l] * f;
+        r.lane[l] = a.lane[l] * b.lane[l];
     }
     return r;
+}
+[[gnu::always_inline]] inline Quad Scale(const Quad& a, float f) {
+    return Mul(a, Quad{{f, f, f, f}});
 }
 
 // One odd or even output of the 9-point DCT-II below: the four paired
 // inputs times cos(pi (2k + 1) p / 18).
-[[gnu::always_inline]] inline Quad Dct9Term(const Quad* paired, const float* c) {
-    return Add(Add(Add(Scale(paired[0], c[0]), Scale(paired[1], c[1])), Scale(paired[2], c[2])),
-               Scale(paired[3], c[3]));
+[[gnu::always_inline]] inline Quad Dct9Term(const Quad* paired, const Quad* c) {
+    return Add(Add(Add(Mul(paired[0], c[0]), Mul(paired[1], c[1])), Mul(paired[2], c[2])),
+               Mul(paired[3], c[3]));
 }
 
 // 9-point DCT-II, V[p] = sum v[k] cos(pi (2k + 1) p / 18), on four lanes:
 // the inputs paired from both ends, sums for the even outputs and
 // differences for the odd ones; the middle input meets cos(pi p / 2).
 [[gnu::always_inline]] inline void Dct9(const Quad* v, Quad* out) {
-    const float(*c)[4] = sTransforms.dct9;
+    const Quad(*c)[4] = sTransforms.dct9;
     Quad sum[4];
     Quad diff[4];
     for (int k = 0; k < 4; ++k) {
@@ -295,11 +313,17 @@ namespace {
 
 }  // namespace
 
-void Imdct36X4(const float* in, int lanes, float (*out)[36], int blockType) {
+namespace {
+
+// The 36-point IMDCT of four subbands side by side: the first `lanes` of
+// the 18-value runs at `in` -> out[i].lane[l], windowed with the window of
+// `blockType`; the other lanes' inputs count as zeros.
+[[gnu::always_inline]] inline void Imdct36X4(const float* in, int lanes, Quad* out, int blockType) {
     const Transforms& t = Get();
-    const float* window = t.signedLongWindows[blockType & 3];
+    const Quad* window = t.signedLongWindows[blockType & 3];
     Quad x[18];
     if (lanes == kSynthLanes) {
+#pragma GCC unroll 32
         for (int k = 0; k < 18; ++k) {
             x[k] = Quad{{in[k], in[18 + k], in[36 + k], in[54 + k]}};
         }
@@ -316,11 +340,12 @@ void Imdct36X4(const float* in, int lanes, float (*out)[36], int blockType) {
     // the differences (odd m), found the same way from a DCT-II.
     Quad sums[9];
     Quad diffs[9];
+#pragma GCC unroll 32
     for (int k = 0; k < 9; ++k) {
-        const Quad low = Scale(x[k], t.imdctPre[k]);
-        const Quad high = Scale(x[17 - k], t.imdctPre[17 - k]);
+        const Quad low = Mul(x[k], t.imdctPre[k]);
+        const Quad high = Mul(x[17 - k], t.imdctPre[17 - k]);
         sums[k] = Add(low, high);
-        diffs[k] = Scale(Sub(low, high), t.imdctOdd[k]);
+        diffs[k] = Mul(Sub(low, high), t.imdctOdd[k]);
     }
     Quad even[9];
     Quad odd[9];
@@ -332,11 +357,13 @@ void Imdct36X4(const float* in, int lanes, float (*out)[36], int blockType) {
     Quad d[9];
     d[0] = Scale(odd[0], 0.5f);
     d[1] = Sub(odd[1], d[0]);
+#pragma GCC unroll 32
     for (int p = 2; p < 9; ++p) {
         d[p] = Add(d[p - 2], Sub(odd[p], odd[p - 1]));
     }
     // C[2p + 1] = C[2p - 1] + D[p] - E[p]; C[2p] = E[p] - C[2p - 1].
     Quad f[9];
+#pragma GCC unroll 32
     for (int p = 0; p < 9; ++p) {
         f[p] = Sub(d[p], even[p]);
     }
@@ -344,26 +371,95 @@ void Imdct36X4(const float* in, int lanes, float (*out)[36], int blockType) {
     c[0] = Scale(even[0], 0.5f);
     c[1] = Sub(d[0], c[0]);
     c[3] = Add(c[1], f[1]);
+#pragma GCC unroll 32
     for (int p = 2; p < 9; ++p) {
         c[2 * p + 1] = Add(c[2 * p - 3], Add(f[p - 1], f[p]));
     }
+#pragma GCC unroll 32
     for (int p = 1; p < 9; ++p) {
         c[2 * p] = Sub(even[p], c[2 * p - 1]);
     }
-    // The 36 outputs unfold from C: 0-8 are C[9..17], 9-17 are C[17..9],
-    // 18-26 are C[8..0] and 27-35 are C[0..8], all but the first nine
-    // negated (in the window).
-    for (int l = 0; l < kSynthLanes; ++l) {
-        float* o = out[l];
-        if (l >= lanes) {
-            std::fill(o, o + 36, 0.0f);
-            continue;
+// The 36 outputs unfold from C: 0-8 are C[9..17], 9-17 are C[17..9],
+// 18-26 are C[8..0] and 27-35 are C[0..8], all but the first nine
+// negated (in the window).
+#pragma GCC unroll 32
+    for (int i = 0; i < 9; ++i) {
+        out[i] = Mul(c[9 + i], window[i]);
+        out[9 + i] = Mul(c[17 - i], window[9 + i]);
+        out[18 + i] = Mul(c[8 - i], window[18 + i]);
+        out[27 + i] = Mul(c[i], window[27 + i]);
+    }
+}
+
+}  // namespace
+
+void HybridGroup(const float* in, int sb0, int longLanes, int live, int blockType, float* overlap,
+                 float* columns, int stride) {
+    // Frequency inversion negates the odd samples of the odd subbands
+    // (lanes 1 and 3, as sb0 is a multiple of four), exact either way.
+    constexpr Quad kFlip = {{1.0f, -1.0f, 1.0f, -1.0f}};
+    Quad rows[20];
+    if (live == 0) {
+// Silent subbands: only the previous granule's second halves remain,
+// and the new ones are zeros.
+#pragma GCC unroll 32
+        for (int i = 0; i < 18; ++i) {
+            for (int l = 0; l < kSynthLanes; ++l) {
+                rows[i].lane[l] = overlap[4 * i + l];
+                overlap[4 * i + l] = 0.0f;
+            }
+            if ((i & 1) != 0) {
+                rows[i] = Mul(rows[i], kFlip);
+            }
         }
-        for (int i = 0; i < 9; ++i) {
-            o[i] = c[9 + i].lane[l] * window[i];
-            o[9 + i] = c[17 - i].lane[l] * window[9 + i];
-            o[18 + i] = c[8 - i].lane[l] * window[18 + i];
-            o[27 + i] = c[i].lane[l] * window[27 + i];
+    } else {
+        Quad block[36];
+        if (longLanes > 0) {
+            Imdct36X4(in, std::min(live, longLanes), block, blockType);
+        }
+        for (int l = longLanes; l < kSynthLanes; ++l) {
+            float shortBlock[36] = {};
+            if (l < live) {
+                Imdct12X3(in + 18 * l, shortBlock);
+            }
+            for (int i = 0; i < 36; ++i) {
+                block[i].lane[l] = shortBlock[i];
+            }
+        }
+        // Silent subbands put out zeros of either sign: make them +0 as the
+        // silent groups give.
+        for (int l = live; l < longLanes; ++l) {
+            for (Quad& q : block) {
+                q.lane[l] = 0.0f;
+            }
+        }
+// Overlap-add with the previous granule's second halves.
+#pragma GCC unroll 32
+        for (int i = 0; i < 18; ++i) {
+            Quad previous;
+            for (int l = 0; l < kSynthLanes; ++l) {
+                previous.lane[l] = overlap[4 * i + l];
+            }
+            rows[i] = Add(block[i], previous);
+            if ((i & 1) != 0) {
+                rows[i] = Mul(rows[i], kFlip);
+            }
+            for (int l = 0; l < kSynthLanes; ++l) {
+                overlap[4 * i + l] = block[18 + i].lane[l];
+            }
+        }
+    }
+    rows[18] = Quad{};
+    rows[19] = Quad{};
+// Back to one column of rows per subband, four by four.
+#pragma GCC unroll 32
+    for (int i = 0; i < 20; i += 4) {
+        for (int l = 0; l < kSynthLanes; ++l) {
+            float* to = columns + (sb0 + l) * stride + i;
+            to[0] = rows[i].lane[l];
+            to[1] = rows[i + 1].lane[l];
+            to[2] = rows[i + 2].lane[l];
+            to[3] = rows[i + 3].lane[l];
         }
     }
 }
