@@ -301,41 +301,6 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     // Indexed by the sign bit.
     const float signedGains[2] = {gain, -gain};
 
-    // The bit register lives in locals through the loops: as members they
-    // would be stored and loaded again around every code, the slow paths
-    // being calls. sync() hands them back to the reader before any of its
-    // own functions runs, reload() takes them again.
-    u64 reg = mBitRegister;
-    u32 count = mBitCount;
-    auto sync = [&] {
-        mBitRegister = reg;
-        mBitCount = count;
-    };
-    auto reload = [&] {
-        reg = mBitRegister;
-        count = mBitCount;
-    };
-    // At least 32 bits in the register afterwards.
-    auto refill = [&] {
-        if (count < 32) {
-            sync();
-            LoadBitRegister();
-            reload();
-        }
-    };
-    auto take = [&](u32 n) {
-        reg <<= n;
-        count -= n;
-    };
-    // n <= 32 bits, the register refilled.
-    auto bits = [&](int n) {
-        refill();
-        const u32 value = static_cast<u32>(reg >> (64 - n));
-        take(static_cast<u32>(n));
-        return value;
-    };
-    auto bitPos = [&] { return static_cast<s32>(mBytePos) * 8 - static_cast<s32>(count); };
-
     s32 pendingIndex[32];
     s32 pendingMagnitude[32];
     int pending = 0;
@@ -352,8 +317,9 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     // register holds the bit: every code read leaves at least 13 bits.
     auto small = [&](s32 magnitude) {
         const u32 coded = magnitude != 0 ? 1u : 0u;
-        const u32 sign = static_cast<u32>(reg >> 63) & coded;
-        take(coded);
+        const u32 sign = static_cast<u32>(mBitRegister >> 63) & coded;
+        mBitRegister <<= coded;
+        mBitCount -= coded;
         return sToPowerOf4over3Coefficients0To31[magnitude] * signedGains[sign];
     };
     auto put = [&](int index, s32 magnitude) {
@@ -361,7 +327,7 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             values[index] = small(magnitude);
             return;
         }
-        values[index] = signedGains[bits(1)];
+        values[index] = signedGains[GetBit()];
         pendingIndex[pending] = index;
         pendingMagnitude[pending] = magnitude;
         if (++pending == 32) {
@@ -370,17 +336,14 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     };
     auto readPair = [&](const s16* t) {
         if (!bitTrees) {
-            refill();
-            const s16 entry = t[reg >> 56];
+            const s16 entry = t[PeekBits(8)];
             if (entry >= 0) {
-                take(static_cast<u32>(entry >> 8));
+                mBitRegister <<= entry >> 8;
+                mBitCount -= static_cast<u32>(entry >> 8);
                 return entry & 0xFF;
             }
         }
-        sync();
-        const int pair = ReadLongPair(t, bitTrees);
-        reload();
-        return pair;
+        return ReadLongPair(t, bitTrees);
     };
 
     int i = 0;
@@ -406,10 +369,11 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
                 // second when x has one, else the first.
                 const u32 codedX = x != 0 ? 1u : 0u;
                 const u32 codedY = y != 0 ? 1u : 0u;
-                const u32 top = static_cast<u32>(reg >> 62);
+                const u32 top = static_cast<u32>(mBitRegister >> 62);
                 const u32 signX = (top >> 1) & codedX;
                 const u32 signY = (top >> (1u - codedX)) & codedY;
-                take(codedX + codedY);
+                mBitRegister <<= codedX + codedY;
+                mBitCount -= codedX + codedY;
                 values[i] = sToPowerOf4over3Coefficients0To31[x] * signedGains[signX];
                 values[i + 1] = sToPowerOf4over3Coefficients0To31[y] * signedGains[signY];
             }
@@ -420,11 +384,11 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             s32 x = pair >> 4;
             s32 y = pair & 15;
             if (x == 15) {
-                x += static_cast<s32>(bits(linbits));
+                x += static_cast<s32>(GetBits(linbits));
             }
             put(i, x);
             if (y == 15) {
-                y += static_cast<s32>(bits(linbits));
+                y += static_cast<s32>(GetBits(linbits));
             }
             put(i + 1, y);
         }
@@ -437,22 +401,23 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     // Count1 area: quadruples of 0 or +-1 until the end of the part.
     const u16* quads = info.count1table_select == 0 ? gHuffTableCount0 : gHuffTableCount1;
     const int quadBits = info.count1table_select == 0 ? 6 : 4;
-    while (bitPos() < endBit && i + 4 <= kGranuleSamples) {
-        refill();
-        const u16 entry = quads[reg >> (64 - quadBits)];
+    while (GetBitPos() < endBit && i + 4 <= kGranuleSamples) {
+        const u16 entry = quads[PeekBits(quadBits)];
         // At most six code bits and four signs out of the 32 loaded.
-        take(static_cast<u32>(entry >> 8));
+        mBitRegister <<= entry >> 8;
+        mBitCount -= static_cast<u32>(entry >> 8);
         const u32 flags = entry & 15u;
         // The sign bits of all four at once; the register holds them.
-        const float* signs = kQuadSigns.mValues[flags][reg >> 60];
+        const float* signs = kQuadSigns.mValues[flags][mBitRegister >> 60];
         constexpr u8 kOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
         const u32 coded = kOnes[flags];
-        take(coded);
+        mBitRegister <<= coded;
+        mBitCount -= coded;
         for (int q = 0; q < 4; ++q) {
             // +-1 or 0 times the gain: exactly +-gain or zero.
             values[i + q] = signs[q] * gain;
         }
-        if (bitPos() > endBit) {
+        if (GetBitPos() > endBit) {
             // The last quadruple ran past the part: it was never coded.
             for (int q = 0; q < 4; ++q) {
                 values[i + q] = 0.0f;
@@ -461,7 +426,6 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         }
         i += 4;
     }
-    sync();
     std::fill(values + i, values + kGranuleSamples, 0.0f);
     mNonZeroEnd = i;
     SetBitPos(endBit);
