@@ -25,6 +25,29 @@ float StepFactor(int s) {
     return (s & 1) != 0 ? whole * kHalfStep : whole;
 }
 
+// StepFactor for the steps scalefactors and gains reach, the same values
+// without a library call per band.
+struct StepFactors {
+    static constexpr int kCount = 128;
+    float mValues[kCount] = {};
+};
+constexpr StepFactors BuildStepFactors() {
+    constexpr float kHalfStep = 0.70710678118654752f;
+    StepFactors out;
+    float whole = 1.0f;
+    for (int s = 0; s < StepFactors::kCount; s += 2) {
+        out.mValues[s] = whole;
+        out.mValues[s + 1] = whole * kHalfStep;
+        whole *= 0.5f;
+    }
+    return out;
+}
+constexpr StepFactors kStepFactors = BuildStepFactors();
+
+float StepFactorOf(int s) {
+    return s >= 0 && s < StepFactors::kCount ? kStepFactors.mValues[s] : StepFactor(s);
+}
+
 // The signs of a count1 quadruple: [value flags v w x y][next four bits] ->
 // the four values as 0 or +-1, each value that is there taking the next
 // sign bit in turn.
@@ -263,18 +286,27 @@ void CMpegLayer3Base::SToPowerOf4over3(int count, const s32* magnitudes, float* 
 }
 
 int CMpegLayer3Base::ReadLongPair(const s16* table, bool bitTrees) {
-    // The caller takes sign bits from the register after this without
-    // loading: it must hold some whatever the code's length.
+    // One load: no tree is deeper than 24 bits and a load leaves at least
+    // 32, so the walk reads the register without further checks, and the
+    // caller still finds its sign bits there.
     LoadBitRegister();
+    u64 bits = mBitRegister;
+    u32 used = 0;
     int at = 0;
     if (!bitTrees) {
         // The first eight bits led to the tree of the longer codes.
-        at = -table[PeekBits(8)];
-        SkipBits(8);
+        at = -table[bits >> 56];
+        bits <<= 8;
+        used = 8;
     }
     while (table[at] < 0) {
-        at = at + 1 + (GetBit() != 0 ? -table[at] : 0);
+        const int one = static_cast<int>(bits >> 63);
+        bits <<= 1;
+        ++used;
+        at = at + 1 + (one != 0 ? -table[at] : 0);
     }
+    mBitRegister = bits;
+    mBitCount -= used;
     return table[at];
 }
 
@@ -442,7 +474,7 @@ void CMpegLayer3Base::Dequantize(int channel, const Layer3GranuleInfo& info, flo
             // zeros.
             return;
         }
-        const float factor = StepFactor(s);
+        const float factor = StepFactorOf(s);
         for (int k = from; k < to; ++k) {
             values[k] *= factor;
         }
@@ -471,7 +503,7 @@ void CMpegLayer3Base::Dequantize(int channel, const Layer3GranuleInfo& info, flo
 }
 
 void CMpegLayer3Base::Stereo(const Layer3GranuleInfo& right, float* left, float* rightValues,
-                             int rightNonZero) {
+                             int rightNonZero, int leftNonZero) {
     if (mMode != 1) {
         return;
     }
@@ -570,15 +602,19 @@ void CMpegLayer3Base::Stereo(const Layer3GranuleInfo& right, float* left, float*
             }
         }
     }
+    // Above both channels' last non-zero values mid/side turns zeros into
+    // zeros, and intensity lines are skipped anyway.
+    const int midSideEnd = std::max(std::clamp(leftNonZero, 0, kGranuleSamples),
+                                    std::clamp(rightNonZero, 0, kGranuleSamples));
     if (midSide && !intensity) {
-        for (int k = 0; k < kGranuleSamples; ++k) {
+        for (int k = 0; k < midSideEnd; ++k) {
             const float m = left[k];
             const float s = rightValues[k];
             left[k] = (m + s) * kInvSqrt2;
             rightValues[k] = (m - s) * kInvSqrt2;
         }
     } else if (midSide) {
-        for (int k = 0; k < kGranuleSamples; ++k) {
+        for (int k = 0; k < midSideEnd; ++k) {
             if (isLine[k]) {
                 continue;
             }
@@ -692,7 +728,7 @@ bool CMpegLayer3Base::DecodeGranuleChannels(Layer3GranuleInfo* info, int channel
         }
     }
     if (channels == 2) {
-        Stereo(info[1], mWork[0], mWork[1], nonZero[1]);
+        Stereo(info[1], mWork[0], mWork[1], nonZero[1], nonZero[0]);
     }
     for (int ch = 0; ch < channels; ++ch) {
         FilterBank(ch, info[ch], mWork[ch], out[ch]);
