@@ -71,6 +71,9 @@ constexpr QuadSigns BuildQuadSigns() {
     return out;
 }
 constexpr QuadSigns kQuadSigns = BuildQuadSigns();
+// The number of sign bits of a quadruple's value flags (a table of its
+// own rather than a local, which would be copied to the stack per code).
+constexpr u8 kQuadOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 bool IsShort(const Layer3GranuleInfo& info) {
     return info.window_switching != 0 && info.block_type == 2;
@@ -441,8 +444,7 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         const u32 flags = entry & 15u;
         // The sign bits of all four at once; the register holds them.
         const float* signs = kQuadSigns.mValues[flags][mBitRegister >> 60];
-        constexpr u8 kOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-        const u32 coded = kOnes[flags];
+        const u32 coded = kQuadOnes[flags];
         mBitRegister <<= coded;
         mBitCount -= coded;
         for (int q = 0; q < 4; ++q) {
