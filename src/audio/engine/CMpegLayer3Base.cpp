@@ -75,6 +75,27 @@ constexpr QuadSigns kQuadSigns = BuildQuadSigns();
 // own rather than a local, which would be copied to the stack per code).
 constexpr u8 kQuadOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
+// A count1 code's whole step from one look-up: value flags | code bits << 4
+// | (code and sign bits) << 8, for table A [0] (6-bit index) and B [1].
+struct Count1Steps {
+    u16 mEntries[2][64] = {};
+    Count1Steps() {
+        for (int i = 0; i < 64; ++i) {
+            mEntries[0][i] = Step(gHuffTableCount0[i]);
+        }
+        for (int i = 0; i < 16; ++i) {
+            mEntries[1][i] = Step(gHuffTableCount1[i]);
+        }
+    }
+    static u16 Step(u16 entry) {
+        const u32 flags = entry & 15u;
+        const u32 codeBits = entry >> 8;
+        return static_cast<u16>(flags | codeBits << 4 | (codeBits + kQuadOnes[flags]) << 8);
+    }
+};
+// The count1 tables are constant data, set before this is built.
+const Count1Steps sCount1Steps;
+
 bool IsShort(const Layer3GranuleInfo& info) {
     return info.window_switching != 0 && info.block_type == 2;
 }
@@ -369,6 +390,19 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             flush();
         }
     };
+    // A pair of magnitudes below 16 and their sign bits, both from one look
+    // at the register: y's is the second when x has one, else the first.
+    auto smallPair = [&](int index, s32 x, s32 y) {
+        const u32 codedX = x != 0 ? 1u : 0u;
+        const u32 codedY = y != 0 ? 1u : 0u;
+        const u32 top = static_cast<u32>(mBitRegister >> 62);
+        const u32 signX = (top >> 1) & codedX;
+        const u32 signY = (top >> (1u - codedX)) & codedY;
+        mBitRegister <<= codedX + codedY;
+        mBitCount -= codedX + codedY;
+        values[index] = sToPowerOf4over3Coefficients0To31[x] * signedGains[signX];
+        values[index + 1] = sToPowerOf4over3Coefficients0To31[y] * signedGains[signY];
+    };
     auto readPair = [&](const s16* t) {
         if (!bitTrees) {
             const s16 entry = t[PeekBits(8)];
@@ -398,19 +432,7 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             // Magnitudes up to 15: no escapes, nothing for the batches.
             for (; i < limit; i += 2) {
                 const int pair = readPair(t);
-                const s32 x = pair >> 4;
-                const s32 y = pair & 15;
-                // Both sign bits from one look at the register: y's is the
-                // second when x has one, else the first.
-                const u32 codedX = x != 0 ? 1u : 0u;
-                const u32 codedY = y != 0 ? 1u : 0u;
-                const u32 top = static_cast<u32>(mBitRegister >> 62);
-                const u32 signX = (top >> 1) & codedX;
-                const u32 signY = (top >> (1u - codedX)) & codedY;
-                mBitRegister <<= codedX + codedY;
-                mBitCount -= codedX + codedY;
-                values[i] = sToPowerOf4over3Coefficients0To31[x] * signedGains[signX];
-                values[i + 1] = sToPowerOf4over3Coefficients0To31[y] * signedGains[signY];
+                smallPair(i, pair >> 4, pair & 15);
             }
             continue;
         }
@@ -434,19 +456,17 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     i = std::min(i, bigEnd);
 
     // Count1 area: quadruples of 0 or +-1 until the end of the part.
-    const u16* quads = info.count1table_select == 0 ? gHuffTableCount0 : gHuffTableCount1;
+    const u16* steps = sCount1Steps.mEntries[info.count1table_select == 0 ? 0 : 1];
     const int quadBits = info.count1table_select == 0 ? 6 : 4;
     while (GetBitPos() < endBit && i + 4 <= kGranuleSamples) {
-        const u16 entry = quads[PeekBits(quadBits)];
-        // At most six code bits and four signs out of the 32 loaded.
-        mBitRegister <<= entry >> 8;
-        mBitCount -= static_cast<u32>(entry >> 8);
-        const u32 flags = entry & 15u;
-        // The sign bits of all four at once; the register holds them.
-        const float* signs = kQuadSigns.mValues[flags][mBitRegister >> 60];
-        const u32 coded = kQuadOnes[flags];
-        mBitRegister <<= coded;
-        mBitCount -= coded;
+        // At most six code bits and four signs out of the 32 loaded: the
+        // sign bits of all four at once after the code, then code and
+        // signs off the register in one shift.
+        const u16 step = steps[PeekBits(quadBits)];
+        const u32 flags = step & 15u;
+        const float* signs = kQuadSigns.mValues[flags][(mBitRegister << ((step >> 4) & 15u)) >> 60];
+        mBitRegister <<= step >> 8;
+        mBitCount -= static_cast<u32>(step >> 8);
         for (int q = 0; q < 4; ++q) {
             // +-1 or 0 times the gain: exactly +-gain or zero.
             values[i + q] = signs[q] * gain;
