@@ -649,7 +649,7 @@ void CMpegLayer3Base::Stereo(const Layer3GranuleInfo& right, float* left, float*
 }
 
 void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, float* values,
-                                 float* out) {
+                                 float* out, int nonZeroEnd) {
     const bool shortBlocks = IsShort(info);
     const bool mixed = shortBlocks && info.mixed_block != 0;
     float reordered[576];
@@ -675,7 +675,11 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
     // Alias reduction between adjacent long-block subbands, in place: the
     // values are the caller's scratch.
     float* aliased = shortBlocks ? reordered : values;
-    const int boundaries = shortBlocks ? (mixed ? 1 : 0) : 31;
+    // Long blocks: lines from nonZeroEnd on are zeros, and a boundary with
+    // zeros on both sides stays zeros; one past the last non-zero subband,
+    // the alias butterflies can make the next one live.
+    const int liveBound = shortBlocks ? 31 : std::clamp(std::max(nonZeroEnd, 0) / 18 + 1, 0, 31);
+    const int boundaries = shortBlocks ? (mixed ? 1 : 0) : liveBound;
     for (int b = 1; b <= boundaries; ++b) {
         float* lower = aliased + 18 * b - 1;
         float* upper = aliased + 18 * b;
@@ -695,7 +699,7 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
     float hybrid[32][kStride];
     // Subbands above the last non-zero value transform to zeros: only their
     // overlap from the previous granule remains.
-    int lastLive = 31;
+    int lastLive = liveBound;
     while (lastLive >= 0) {
         // Any bit but the sign's makes a value non-zero; ORing them all has
         // no early exit to mispredict.
@@ -753,7 +757,10 @@ bool CMpegLayer3Base::DecodeGranuleChannels(Layer3GranuleInfo* info, int channel
         Stereo(info[1], mWork[0], mWork[1], nonZero[1], nonZero[0]);
     }
     for (int ch = 0; ch < channels; ++ch) {
-        FilterBank(ch, info[ch], mWork[ch], out[ch]);
+        // Stereo processing can move values up to the other channel's end.
+        const int end =
+            channels == 2 && mMode == 1 ? std::max(nonZero[0], nonZero[1]) : nonZero[ch];
+        FilterBank(ch, info[ch], mWork[ch], out[ch], end);
     }
     return ok;
 }
