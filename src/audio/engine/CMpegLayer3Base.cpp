@@ -497,7 +497,14 @@ void CMpegLayer3Base::Dequantize(int channel, const Layer3GranuleInfo& info, flo
             return;
         }
         const float factor = StepFactorOf(s);
-        for (int k = from; k < to; ++k) {
+        // Bands are whole pairs of lines: two at a time, which the compiler
+        // makes one vector product.
+        int k = from;
+        for (; k + 2 <= to; k += 2) {
+            values[k] *= factor;
+            values[k + 1] *= factor;
+        }
+        if (k < to) {
             values[k] *= factor;
         }
     };
