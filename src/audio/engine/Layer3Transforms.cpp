@@ -14,6 +14,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Four values side by side, four synthesis steps or four subbands, so that
 // every operation of the transforms below is the same on four lanes and the
 // compiler makes it one vector operation.
+// The loops over them carry unroll pragmas: the build's -O2 would keep
+// their counters and branches, which cost more than the arithmetic.
 struct Quad {
     float lane[kSynthLanes];
 };
@@ -191,8 +193,8 @@ void dct64x4(const float* columns, int stride, float* const* x) {
     }
     Quad out[32];
     FastDct<32>(in, out);
-// Back to one run per step, four values of four steps at a time.
 #pragma GCC unroll 32
+    // Back to one run per step, four values of four steps at a time.
     for (int i = 0; i < 32; i += 4) {
         for (int l = 0; l < kSynthLanes; ++l) {
             float* to = x[l] + i;
@@ -210,12 +212,12 @@ void dct64x4(const float* columns, int stride, float* const* x) {
 void WindowDotProducts(const float* ring, u32 position, float* out) {
     constexpr u32 kRingMask = kSynthRingFloats - 1;
     const float* d = sTransforms.foldedWindow;
-// The matrixed vector V of a step is its 32 transform values x, read
-// forwards and backwards: V[0..31] = x[16..31], 0, x[31..17] and
-// V[32..63] = x[16..1], x[0..15], the signs being in the window. Each
-// half of the outputs is summed in four four-wide accumulators that stay
-// in registers through all 16 taps.
 #pragma GCC unroll 32
+    // The matrixed vector V of a step is its 32 transform values x, read
+    // forwards and backwards: V[0..31] = x[16..31], 0, x[31..17] and
+    // V[32..63] = x[16..1], x[0..15], the signs being in the window. Each
+    // half of the outputs is summed in four four-wide accumulators that stay
+    // in registers through all 16 taps.
     for (int half = 0; half < 2; ++half) {
         const int j0 = 16 * half;
         float a0[4] = {};
@@ -379,10 +381,10 @@ namespace {
     for (int p = 1; p < 9; ++p) {
         c[2 * p] = Sub(even[p], c[2 * p - 1]);
     }
-// The 36 outputs unfold from C: 0-8 are C[9..17], 9-17 are C[17..9],
-// 18-26 are C[8..0] and 27-35 are C[0..8], all but the first nine
-// negated (in the window).
 #pragma GCC unroll 32
+    // The 36 outputs unfold from C: 0-8 are C[9..17], 9-17 are C[17..9],
+    // 18-26 are C[8..0] and 27-35 are C[0..8], all but the first nine
+    // negated (in the window).
     for (int i = 0; i < 9; ++i) {
         out[i] = Mul(c[9 + i], window[i]);
         out[9 + i] = Mul(c[17 - i], window[9 + i]);
@@ -400,9 +402,9 @@ void HybridGroup(const float* in, int sb0, int longLanes, int live, int blockTyp
     constexpr Quad kFlip = {{1.0f, -1.0f, 1.0f, -1.0f}};
     Quad rows[20];
     if (live == 0) {
-// Silent subbands: only the previous granule's second halves remain,
-// and the new ones are zeros.
 #pragma GCC unroll 32
+        // Silent subbands: only the previous granule's second halves remain,
+        // and the new ones are zeros.
         for (int i = 0; i < 18; ++i) {
             for (int l = 0; l < kSynthLanes; ++l) {
                 rows[i].lane[l] = overlap[4 * i + l];
@@ -433,8 +435,8 @@ void HybridGroup(const float* in, int sb0, int longLanes, int live, int blockTyp
                 q.lane[l] = 0.0f;
             }
         }
-// Overlap-add with the previous granule's second halves.
 #pragma GCC unroll 32
+        // Overlap-add with the previous granule's second halves.
         for (int i = 0; i < 18; ++i) {
             Quad previous;
             for (int l = 0; l < kSynthLanes; ++l) {
@@ -451,8 +453,8 @@ void HybridGroup(const float* in, int sb0, int longLanes, int live, int blockTyp
     }
     rows[18] = Quad{};
     rows[19] = Quad{};
-// Back to one column of rows per subband, four by four.
 #pragma GCC unroll 32
+    // Back to one column of rows per subband, four by four.
     for (int i = 0; i < 20; i += 4) {
         for (int l = 0; l < kSynthLanes; ++l) {
             float* to = columns + (sb0 + l) * stride + i;
