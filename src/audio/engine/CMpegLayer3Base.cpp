@@ -25,9 +25,28 @@ float StepFactor(int s) {
     return (s & 1) != 0 ? whole * kHalfStep : whole;
 }
 
-// Frequency inversion factors of the samples of an odd or an even subband.
-constexpr float kFlipOdd[18] = {1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
-constexpr float kFlipNone[18] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+// StepFactor for the steps scalefactors and gains reach, the same values
+// without a library call per band.
+struct StepFactors {
+    static constexpr int kCount = 128;
+    float mValues[kCount] = {};
+};
+constexpr StepFactors BuildStepFactors() {
+    constexpr float kHalfStep = 0.70710678118654752f;
+    StepFactors out;
+    float whole = 1.0f;
+    for (int s = 0; s < StepFactors::kCount; s += 2) {
+        out.mValues[s] = whole;
+        out.mValues[s + 1] = whole * kHalfStep;
+        whole *= 0.5f;
+    }
+    return out;
+}
+constexpr StepFactors kStepFactors = BuildStepFactors();
+
+float StepFactorOf(int s) {
+    return s >= 0 && s < StepFactors::kCount ? kStepFactors.mValues[s] : StepFactor(s);
+}
 
 // The signs of a count1 quadruple: [value flags v w x y][next four bits] ->
 // the four values as 0 or +-1, each value that is there taking the next
@@ -52,6 +71,30 @@ constexpr QuadSigns BuildQuadSigns() {
     return out;
 }
 constexpr QuadSigns kQuadSigns = BuildQuadSigns();
+// The number of sign bits of a quadruple's value flags (a table of its
+// own rather than a local, which would be copied to the stack per code).
+constexpr u8 kQuadOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+// A count1 code's whole step from one look-up: value flags | code bits << 4
+// | (code and sign bits) << 8, for table A [0] (6-bit index) and B [1].
+struct Count1Steps {
+    u16 mEntries[2][64] = {};
+    Count1Steps() {
+        for (int i = 0; i < 64; ++i) {
+            mEntries[0][i] = Step(gHuffTableCount0[i]);
+        }
+        for (int i = 0; i < 16; ++i) {
+            mEntries[1][i] = Step(gHuffTableCount1[i]);
+        }
+    }
+    static u16 Step(u16 entry) {
+        const u32 flags = entry & 15u;
+        const u32 codeBits = entry >> 8;
+        return static_cast<u16>(flags | codeBits << 4 | (codeBits + kQuadOnes[flags]) << 8);
+    }
+};
+// The count1 tables are constant data, set before this is built.
+const Count1Steps sCount1Steps;
 
 bool IsShort(const Layer3GranuleInfo& info) {
     return info.window_switching != 0 && info.block_type == 2;
@@ -267,18 +310,27 @@ void CMpegLayer3Base::SToPowerOf4over3(int count, const s32* magnitudes, float* 
 }
 
 int CMpegLayer3Base::ReadLongPair(const s16* table, bool bitTrees) {
-    // The caller takes sign bits from the register after this without
-    // loading: it must hold some whatever the code's length.
+    // One load: no tree is deeper than 24 bits and a load leaves at least
+    // 32, so the walk reads the register without further checks, and the
+    // caller still finds its sign bits there.
     LoadBitRegister();
+    u64 bits = mBitRegister;
+    u32 used = 0;
     int at = 0;
     if (!bitTrees) {
         // The first eight bits led to the tree of the longer codes.
-        at = -table[PeekBits(8)];
-        SkipBits(8);
+        at = -table[bits >> 56];
+        bits <<= 8;
+        used = 8;
     }
     while (table[at] < 0) {
-        at = at + 1 + (GetBit() != 0 ? -table[at] : 0);
+        const int one = static_cast<int>(bits >> 63);
+        bits <<= 1;
+        ++used;
+        at = at + 1 + (one != 0 ? -table[at] : 0);
     }
+    mBitRegister = bits;
+    mBitCount -= used;
     return table[at];
 }
 
@@ -338,6 +390,19 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             flush();
         }
     };
+    // A pair of magnitudes below 16 and their sign bits, both from one look
+    // at the register: y's is the second when x has one, else the first.
+    auto smallPair = [&](int index, s32 x, s32 y) {
+        const u32 codedX = x != 0 ? 1u : 0u;
+        const u32 codedY = y != 0 ? 1u : 0u;
+        const u32 top = static_cast<u32>(mBitRegister >> 62);
+        const u32 signX = (top >> 1) & codedX;
+        const u32 signY = (top >> (1u - codedX)) & codedY;
+        mBitRegister <<= codedX + codedY;
+        mBitCount -= codedX + codedY;
+        values[index] = sToPowerOf4over3Coefficients0To31[x] * signedGains[signX];
+        values[index + 1] = sToPowerOf4over3Coefficients0To31[y] * signedGains[signY];
+    };
     auto readPair = [&](const s16* t) {
         if (!bitTrees) {
             const s16 entry = t[PeekBits(8)];
@@ -367,19 +432,7 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             // Magnitudes up to 15: no escapes, nothing for the batches.
             for (; i < limit; i += 2) {
                 const int pair = readPair(t);
-                const s32 x = pair >> 4;
-                const s32 y = pair & 15;
-                // Both sign bits from one look at the register: y's is the
-                // second when x has one, else the first.
-                const u32 codedX = x != 0 ? 1u : 0u;
-                const u32 codedY = y != 0 ? 1u : 0u;
-                const u32 top = static_cast<u32>(mBitRegister >> 62);
-                const u32 signX = (top >> 1) & codedX;
-                const u32 signY = (top >> (1u - codedX)) & codedY;
-                mBitRegister <<= codedX + codedY;
-                mBitCount -= codedX + codedY;
-                values[i] = sToPowerOf4over3Coefficients0To31[x] * signedGains[signX];
-                values[i + 1] = sToPowerOf4over3Coefficients0To31[y] * signedGains[signY];
+                smallPair(i, pair >> 4, pair & 15);
             }
             continue;
         }
@@ -403,20 +456,17 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     i = std::min(i, bigEnd);
 
     // Count1 area: quadruples of 0 or +-1 until the end of the part.
-    const u16* quads = info.count1table_select == 0 ? gHuffTableCount0 : gHuffTableCount1;
+    const u16* steps = sCount1Steps.mEntries[info.count1table_select == 0 ? 0 : 1];
     const int quadBits = info.count1table_select == 0 ? 6 : 4;
     while (GetBitPos() < endBit && i + 4 <= kGranuleSamples) {
-        const u16 entry = quads[PeekBits(quadBits)];
-        // At most six code bits and four signs out of the 32 loaded.
-        mBitRegister <<= entry >> 8;
-        mBitCount -= static_cast<u32>(entry >> 8);
-        const u32 flags = entry & 15u;
-        // The sign bits of all four at once; the register holds them.
-        const float* signs = kQuadSigns.mValues[flags][mBitRegister >> 60];
-        constexpr u8 kOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-        const u32 coded = kOnes[flags];
-        mBitRegister <<= coded;
-        mBitCount -= coded;
+        // At most six code bits and four signs out of the 32 loaded: the
+        // sign bits of all four at once after the code, then code and
+        // signs off the register in one shift.
+        const u16 step = steps[PeekBits(quadBits)];
+        const u32 flags = step & 15u;
+        const float* signs = kQuadSigns.mValues[flags][(mBitRegister << ((step >> 4) & 15u)) >> 60];
+        mBitRegister <<= step >> 8;
+        mBitCount -= static_cast<u32>(step >> 8);
         for (int q = 0; q < 4; ++q) {
             // +-1 or 0 times the gain: exactly +-gain or zero.
             values[i + q] = signs[q] * gain;
@@ -446,8 +496,15 @@ void CMpegLayer3Base::Dequantize(int channel, const Layer3GranuleInfo& info, flo
             // zeros.
             return;
         }
-        const float factor = StepFactor(s);
-        for (int k = from; k < to; ++k) {
+        const float factor = StepFactorOf(s);
+        // Bands are whole pairs of lines: two at a time, which the compiler
+        // makes one vector product.
+        int k = from;
+        for (; k + 2 <= to; k += 2) {
+            values[k] *= factor;
+            values[k + 1] *= factor;
+        }
+        if (k < to) {
             values[k] *= factor;
         }
     };
@@ -475,7 +532,7 @@ void CMpegLayer3Base::Dequantize(int channel, const Layer3GranuleInfo& info, flo
 }
 
 void CMpegLayer3Base::Stereo(const Layer3GranuleInfo& right, float* left, float* rightValues,
-                             int rightNonZero) {
+                             int rightNonZero, int leftNonZero) {
     if (mMode != 1) {
         return;
     }
@@ -574,15 +631,19 @@ void CMpegLayer3Base::Stereo(const Layer3GranuleInfo& right, float* left, float*
             }
         }
     }
+    // Above both channels' last non-zero values mid/side turns zeros into
+    // zeros, and intensity lines are skipped anyway.
+    const int midSideEnd = std::max(std::clamp(leftNonZero, 0, kGranuleSamples),
+                                    std::clamp(rightNonZero, 0, kGranuleSamples));
     if (midSide && !intensity) {
-        for (int k = 0; k < kGranuleSamples; ++k) {
+        for (int k = 0; k < midSideEnd; ++k) {
             const float m = left[k];
             const float s = rightValues[k];
             left[k] = (m + s) * kInvSqrt2;
             rightValues[k] = (m - s) * kInvSqrt2;
         }
     } else if (midSide) {
-        for (int k = 0; k < kGranuleSamples; ++k) {
+        for (int k = 0; k < midSideEnd; ++k) {
             if (isLine[k]) {
                 continue;
             }
@@ -595,7 +656,7 @@ void CMpegLayer3Base::Stereo(const Layer3GranuleInfo& right, float* left, float*
 }
 
 void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, float* values,
-                                 float* out) {
+                                 float* out, int nonZeroEnd) {
     const bool shortBlocks = IsShort(info);
     const bool mixed = shortBlocks && info.mixed_block != 0;
     float reordered[576];
@@ -621,7 +682,11 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
     // Alias reduction between adjacent long-block subbands, in place: the
     // values are the caller's scratch.
     float* aliased = shortBlocks ? reordered : values;
-    const int boundaries = shortBlocks ? (mixed ? 1 : 0) : 31;
+    // Long blocks: lines from nonZeroEnd on are zeros, and a boundary with
+    // zeros on both sides stays zeros; one past the last non-zero subband,
+    // the alias butterflies can make the next one live.
+    const int liveBound = shortBlocks ? 31 : std::clamp(std::max(nonZeroEnd, 0) / 18 + 1, 0, 31);
+    const int boundaries = shortBlocks ? (mixed ? 1 : 0) : liveBound;
     for (int b = 1; b <= boundaries; ++b) {
         float* lower = aliased + 18 * b - 1;
         float* upper = aliased + 18 * b;
@@ -641,7 +706,7 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
     float hybrid[32][kStride];
     // Subbands above the last non-zero value transform to zeros: only their
     // overlap from the previous granule remains.
-    int lastLive = 31;
+    int lastLive = liveBound;
     while (lastLive >= 0) {
         // Any bit but the sign's makes a value non-zero; ORing them all has
         // no early exit to mispredict.
@@ -654,32 +719,20 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
         }
         --lastLive;
     }
-    float noHistory[18] = {};
-    for (int sb = 0; sb < 32; ++sb) {
-        float block[36];
-        if (sb > lastLive) {
-            std::fill(block, block + 36, 0.0f);
-        } else if (shortBlocks && (!mixed || sb >= 2)) {
-            Imdct12X3(x + sb * 18, block);
-        } else {
-            Imdct36X1(x + sb * 18, block, mixed ? 0 : info.block_type);
+    // The history keeps each group of four subbands' 18 rows as four-wide
+    // rows, the order the transforms use.
+    float noHistory[18 * 4];
+    // The long-block subbands go through the 36-point transform four at a
+    // time; a mixed block's first two are its only long ones.
+    const int longSubbands = !shortBlocks ? 32 : (mixed ? 2 : 0);
+    for (int sb0 = 0; sb0 < 32; sb0 += 4) {
+        float* overlap = history != nullptr ? history + sb0 * 18 : noHistory;
+        if (history == nullptr) {
+            std::fill(noHistory, noHistory + 18 * 4, 0.0f);
         }
-        float* overlap = history != nullptr ? history + sb * 18 : noHistory;
-        // Frequency inversion of the odd samples of the odd subbands; a
-        // sign change, exact either way.
-        const float* flip = (sb & 1) != 0 ? kFlipOdd : kFlipNone;
-        float* column = hybrid[sb];
-        // Sixteen in four-wide steps, then the last two.
-        for (int i = 0; i < 16; ++i) {
-            column[i] = (block[i] + overlap[i]) * flip[i];
-        }
-        column[16] = block[16] + overlap[16];
-        column[17] = (block[17] + overlap[17]) * flip[17];
-        column[18] = 0.0f;
-        column[19] = 0.0f;
-        if (history != nullptr) {
-            std::copy(block + 18, block + 36, overlap);
-        }
+        HybridGroup(x + sb0 * 18, sb0, std::clamp(longSubbands - sb0, 0, 4),
+                    std::clamp(lastLive + 1 - sb0, 0, 4), mixed ? 0 : info.block_type, overlap,
+                    hybrid[0], kStride);
     }
     PolySynthGranule(channel, hybrid[0], kStride, out);
 }
@@ -708,10 +761,13 @@ bool CMpegLayer3Base::DecodeGranuleChannels(Layer3GranuleInfo* info, int channel
         }
     }
     if (channels == 2) {
-        Stereo(info[1], mWork[0], mWork[1], nonZero[1]);
+        Stereo(info[1], mWork[0], mWork[1], nonZero[1], nonZero[0]);
     }
     for (int ch = 0; ch < channels; ++ch) {
-        FilterBank(ch, info[ch], mWork[ch], out[ch]);
+        // Stereo processing can move values up to the other channel's end.
+        const int end =
+            channels == 2 && mMode == 1 ? std::max(nonZero[0], nonZero[1]) : nonZero[ch];
+        FilterBank(ch, info[ch], mWork[ch], out[ch], end);
     }
     return ok;
 }

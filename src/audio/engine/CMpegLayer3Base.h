@@ -61,10 +61,14 @@ public:
     // Values from `nonZeroEnd` on are known to be zero and are left alone.
     void Dequantize(int channel, const Layer3GranuleInfo& info, float* values,
                     int nonZeroEnd = layer3::kGranuleSamples);
-    void Stereo(const Layer3GranuleInfo& right, float* left, float* rightValues, int rightNonZero);
+    // Values from the larger of the two non-zero ends on are zeros in both.
+    void Stereo(const Layer3GranuleInfo& right, float* left, float* rightValues, int rightNonZero,
+                int leftNonZero = layer3::kGranuleSamples);
     // Reorder, alias reduction, hybrid filter bank, frequency inversion and
     // 18 syntheses: 576 values -> 576 samples.
-    void FilterBank(int channel, const Layer3GranuleInfo& info, float* values, float* out);
+    // Values from `nonZeroEnd` on are known to be zero.
+    void FilterBank(int channel, const Layer3GranuleInfo& info, float* values, float* out,
+                    int nonZeroEnd = layer3::kGranuleSamples);
 
     // The whole granule after side information: reads each channel's main
     // data (scalefactors and Huffman data, part2_3_length bits each) from the

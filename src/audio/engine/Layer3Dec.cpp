@@ -76,7 +76,14 @@ int DecodeEvent(Decoder* decoder, SampleBuffer* out, int /*count*/) {
         constexpr float kScale = 1.0f / 32768.0f;
         for (u32 c = 0; c < channels; ++c) {
             float* p = out->LockChannel(c);
-            for (int i = 0; i < samples; ++i) {
+            // Four at a time, which the compiler makes one vector product.
+            int i = 0;
+            for (; i + 4 <= samples; i += 4) {
+                for (int j = 0; j < 4; ++j) {
+                    p[i + j] *= kScale;
+                }
+            }
+            for (; i < samples; ++i) {
                 p[i] *= kScale;
             }
         }
@@ -159,9 +166,7 @@ int Layer3Dec::Decode(float** out, int outChannels) {
         return -1;  // a frame cut short by the end of the data
     }
     const u32 held = mReservoir.Held();
-    for (int i = 0; i < mainBytes; ++i) {
-        mReservoir.hputbuf(Data()[mainAt + static_cast<u32>(i)]);
-    }
+    mReservoir.Put(Data() + mainAt, static_cast<u32>(mainBytes));
     if (!valid || mMainDataBegin > held) {
         return -1;  // the reservoir lacks this frame's data
     }

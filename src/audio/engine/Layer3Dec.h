@@ -4,6 +4,9 @@
 // per decode call, with the standards' bit reservoir. Available for
 // registration; the game itself registers only its own block codecs.
 
+#include <algorithm>
+#include <cstring>
+
 #include "audio/engine/CMpegLayer3Base.h"
 #include "audio/engine/Decoder.h"
 
@@ -39,6 +42,26 @@ public:
         mBuffer[mWrite + kBytes] = byte;
         mWrite = (mWrite + 1) % kBytes;
         mHeld = mHeld < kBytes ? mHeld + 1 : kBytes;
+    }
+    // hputbuf for each of `bytes` bytes, copied in runs.
+    void Put(const u8* data, u32 bytes) {
+        if (bytes > kBytes) {
+            // Only the last kBytes stay, where byte-wise writing leaves them.
+            const u32 skipped = bytes - kBytes;
+            data += skipped;
+            mWrite = (mWrite + skipped) % kBytes;
+            mHeld = kBytes;
+            bytes = kBytes;
+        }
+        while (bytes > 0) {
+            const u32 run = std::min(bytes, kBytes - mWrite);
+            std::memcpy(mBuffer + mWrite, data, run);
+            std::memcpy(mBuffer + mWrite + kBytes, data, run);
+            mWrite = (mWrite + run) % kBytes;
+            mHeld = std::min(mHeld + run, kBytes);
+            data += run;
+            bytes -= run;
+        }
     }
     u32 Held() const { return mHeld; }
     // The linear range that starts `back` bytes before the write position.

@@ -26,8 +26,15 @@ void dct64x4(const float* columns, int stride, float* const* x);
 // 64-value slot, whose newest starts at `position`, a multiple of 64.
 void WindowDotProducts(const float* ring, u32 position, float* out);
 
-// 18 values -> 36 windowed outputs with the window of `blockType` (0, 1, 3).
-void Imdct36X1(const float* in, float* out, int blockType);
+// Four subbands of the hybrid filter bank from sb0 (a multiple of four),
+// 18 values each from in[0..71]: the first `longLanes` through the 36-point
+// IMDCT with the window of `blockType` (0, 1, 3), the others as three short
+// blocks, those from `live` on silent; overlap-added with `overlap` (18
+// rows of four, one value per subband), which takes the new second halves;
+// frequency inversion; out to columns[(sb0 + l) * stride + i], rows 18 and
+// 19 zero.
+void HybridGroup(const float* in, int sb0, int longLanes, int live, int blockType, float* overlap,
+                 float* columns, int stride);
 // One short block: 18 values (three windows of 6) -> 36 outputs, the three
 // windowed 12-point transforms overlapped at 6, 12 and 18.
 void Imdct12X3(const float* in, float* out);

@@ -1,5 +1,5 @@
 // The granule core's tables and its header, power-law and requantisation
-// rules.
+// rules, and the hybrid filter bank against the transform's definition.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "audio/engine/CMpegLayer3Base.h"
 #include "audio/engine/Layer3Tables.h"
+#include "audio/engine/Layer3Transforms.h"
 #include "layer3_fixture.h"
 
 namespace {
@@ -192,6 +193,99 @@ TEST(Layer3Requantise, ABandWhoseFactorIsOneKeepsItsValuesBitForBit) {
         EXPECT_EQ(std::memcmp(before, values, 4 * 62), 0);  // bands 0-10 (44100 Hz) untouched
         EXPECT_EQ(values[62], before[62] * 0.5f);           // band 11: 2^(-2/2)
     });
+}
+
+// The window of a long block type at sample i of 36 (0 normal, 1 start, 3
+// stop), as the format defines it.
+double LongWindow(int type, int i) {
+    const double sine = std::sin(M_PI / 36.0 * (i + 0.5));
+    if (type == 1) {
+        return i < 18 ? sine : i < 24 ? 1.0 : i < 30 ? std::sin(M_PI / 12.0 * (i - 18 + 0.5)) : 0.0;
+    }
+    if (type == 3) {
+        return i < 6 ? 0.0 : i < 12 ? std::sin(M_PI / 12.0 * (i - 6 + 0.5)) : i < 18 ? 1.0 : sine;
+    }
+    return sine;
+}
+
+// Four subbands through the hybrid filter bank: the long ones match the
+// 36-point IMDCT summed directly, the short ones the three 12-point
+// transforms, silent lanes give zeros, odd subbands have their odd samples
+// negated, and the second halves come out overlapped in the next granule.
+TEST(Layer3HybridBank, FourSubbandGroupsMatchTheDirectTransforms) {
+    struct Case {
+        int blockType;
+        int longLanes;  // the rest are short blocks
+        int live;       // lanes from here on are silent
+    };
+    const Case cases[] = {
+        {0, 4, 4}, {1, 4, 4}, {3, 4, 3},  // long blocks, one silent
+        {0, 2, 4}, {0, 2, 1},             // a mixed block's first group
+    };
+    constexpr int kSb0 = 4;  // lanes 1 and 3 are odd subbands
+    constexpr int kStride = 20;
+    for (const Case& c : cases) {
+        float in[72];
+        for (int i = 0; i < 72; ++i) {
+            in[i] = static_cast<float>(1000.0 * std::sin(0.37 * i + c.blockType) * (1 + i % 5));
+        }
+        // expected[l][0..35]: the windowed transform of lane l.
+        double expected[4][36] = {};
+        for (int l = 0; l < c.live; ++l) {
+            if (l < c.longLanes) {
+                for (int i = 0; i < 36; ++i) {
+                    double sum = 0.0;
+                    for (int k = 0; k < 18; ++k) {
+                        sum +=
+                            in[18 * l + k] * std::cos(M_PI / 72.0 * (2 * i + 1 + 18) * (2 * k + 1));
+                    }
+                    expected[l][i] = sum * LongWindow(c.blockType, i);
+                }
+            } else {
+                float block[36];
+                Imdct12X3(in + 18 * l, block);
+                for (int i = 0; i < 36; ++i) {
+                    expected[l][i] = block[i];
+                }
+            }
+        }
+        double scale[4] = {};
+        for (int l = 0; l < 4; ++l) {
+            for (int k = 0; k < 18; ++k) {
+                scale[l] += std::fabs(in[18 * l + k]);
+            }
+        }
+        float overlap[72] = {};
+        float columns[32 * kStride];
+        std::fill(columns, columns + 32 * kStride, -1.0f);
+        const float silence[72] = {};
+        for (int granule = 0; granule < 2; ++granule) {
+            // The second granule is silent: only the overlap is left.
+            HybridGroup(granule == 0 ? in : silence, kSb0, c.longLanes, granule == 0 ? c.live : 0,
+                        c.blockType, overlap, columns, kStride);
+            for (int l = 0; l < 4; ++l) {
+                const float* column = columns + (kSb0 + l) * kStride;
+                for (int i = 0; i < 18; ++i) {
+                    const double flip = (l & 1) != 0 && (i & 1) != 0 ? -1.0 : 1.0;
+                    const double want = expected[l][18 * granule + i] * flip;
+                    // Float rounding grows with the lane's inputs, not with
+                    // this one output.
+                    if (expected[l][18 * granule + i] == 0.0) {
+                        EXPECT_EQ(column[i], 0.0f) << "silent lane " << l;
+                        continue;
+                    }
+                    EXPECT_NEAR(column[i], want, 2e-6 * scale[l])
+                        << "type " << c.blockType << " long " << c.longLanes << " live " << c.live
+                        << " granule " << granule << " lane " << l << " row " << i;
+                }
+                EXPECT_EQ(column[18], 0.0f);
+                EXPECT_EQ(column[19], 0.0f);
+            }
+        }
+        for (float v : overlap) {
+            EXPECT_EQ(v, 0.0f) << "a silent granule leaves no overlap";
+        }
+    }
 }
 
 }  // namespace
