@@ -50,6 +50,7 @@
 #include "gameflow/fe_standin_module.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cKVTAnimBankMan.h"
+#include "gameflow/links/game_links.h"
 #include "gameflow/loadscreen/cInitLoadScreen.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
@@ -601,6 +602,7 @@ void cKVTApp::purge() {
     GrMan = nullptr;
     delete mScriptArchive;
     mScriptArchive = nullptr;
+    RemoveGameLinks();
     Population::cCharModelMan::unregisterBigFile();
     Population::FEFastLoad::SetFrontEndQuery(nullptr);
     Audio::cQoxAudio::QoxAudio_DeInit();
