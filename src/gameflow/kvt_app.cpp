@@ -201,6 +201,8 @@ void cKVTApp::init(int argc, char** argv) {
     PadCache = cache;
     InstallPadShellLink();
     tLoadStat::printLoadStat("PadCache");
+    // The game flow, the move managers and the brains reach the characters.
+    InstallGameLinks();
     tLoadStat::printLoadStat("Init complete");
 }
 
