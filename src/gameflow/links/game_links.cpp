@@ -8,6 +8,7 @@ namespace {
 cPopulationGame gPopulation;
 cPopulationStageHost gStageHost;
 cPopulationBrainHost gBrainHost;
+cPopulationHudDance gHudDance;
 
 }  // namespace
 
@@ -15,6 +16,7 @@ void InstallGameLinks() {
     SetGamePopulation(&gPopulation);
     SetDanceStageHost(&gStageHost);
     SetBrainHost(&gBrainHost);
+    SetHudDance(&gHudDance);
 }
 
 void RemoveGameLinks() {
@@ -24,4 +26,5 @@ void RemoveGameLinks() {
     SetGamePopulation(nullptr);
     SetDanceStageHost(nullptr);
     SetBrainHost(nullptr);
+    SetHudDance(nullptr);
 }

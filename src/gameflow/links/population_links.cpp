@@ -7,6 +7,8 @@
 #include "characters/rider/CharacterHandler.h"
 #include "characters/rider/PopulationMan.h"
 #include "characters/rider/Rider.h"
+#include "characters/rider/RiderAnimModel.h"
+#include "render/ngc_graphics_man.h"
 
 using Population::cCharModelMan;
 using Population::cPopulationMan;
@@ -21,6 +23,15 @@ cRider* CharacterOf(const Population::cPeep* peep) {
 template <class Tag>
 cRider* Member(int32_t index) {
     return CharacterOf(cPopulationMan::getPeepByType<Tag>(index));
+}
+
+// The character of population slot `slot`; null for an empty or unknown slot.
+cRider* RiderInSlot(int32_t slot) {
+    if (!cPopulationMan::m_initialized || cPopulationMan::m_peeps == nullptr || slot < 0 ||
+        slot >= cPopulationMan::m_maxPeeps) {
+        return nullptr;
+    }
+    return CharacterOf(cPopulationMan::m_peeps[static_cast<size_t>(slot)]);
 }
 
 bool ValidControlState(int32_t state) {
@@ -213,12 +224,8 @@ int32_t cPopulationStageHost::activeCharacterCount() const {
 }
 
 bool cPopulationStageHost::dancerWorldPosition(int32_t dancer, t4Vector* position) const {
-    if (!cPopulationMan::m_initialized || cPopulationMan::m_peeps == nullptr || dancer < 0 ||
-        dancer >= cPopulationMan::m_maxPeeps || position == nullptr) {
-        return false;
-    }
-    const cRider* rider = CharacterOf(cPopulationMan::m_peeps[static_cast<size_t>(dancer)]);
-    if (rider == nullptr) {
+    const cRider* rider = RiderInSlot(dancer);
+    if (rider == nullptr || position == nullptr) {
         return false;
     }
     *position = rider->getPosition();
@@ -248,4 +255,40 @@ iBrainDanceControl* cPopulationBrainHost::danceControl(cRider* rider) const {
     }
     // The stand-in controls answer nothing; the dance code's control does.
     return dynamic_cast<iBrainDanceControl*>(handler->m_danceControl.get());
+}
+
+// The HUD's dancers.
+
+int32_t cPopulationHudDance::ScreenWidth() {
+    return GrMan != nullptr ? static_cast<int32_t>(GrMan->GetScreenWidth())
+                            : cHudNoDance::ScreenWidth();
+}
+
+int32_t cPopulationHudDance::ScreenHeight() {
+    return GrMan != nullptr ? static_cast<int32_t>(GrMan->GetScreenHeight())
+                            : cHudNoDance::ScreenHeight();
+}
+
+int32_t cPopulationHudDance::ActiveDancerCount() {
+    return cPopulationMan::m_initialized ? cPopulationMan::m_numActivePeeps : 0;
+}
+
+void cPopulationHudDance::DancerScreenBox(int32_t dancer, t2Vector& minimum, t2Vector& maximum) {
+    const cRider* rider = RiderInSlot(dancer);
+    const cAnimModel* model =
+        rider != nullptr && rider->m_model != nullptr ? rider->m_model->m_model : nullptr;
+    if (model == nullptr || GrMan == nullptr) {
+        cHudNoDance::DancerScreenBox(dancer, minimum, maximum);
+        return;
+    }
+    model->getModelScreenBRect(minimum, maximum, nullptr);
+}
+
+t2Vector cPopulationHudDance::DancerScreenCentre(int32_t dancer) {
+    const cRider* rider = RiderInSlot(dancer);
+    if (rider == nullptr || GrMan == nullptr) {
+        return cHudNoDance::DancerScreenCentre(dancer);
+    }
+    const t4Vector screen = GrMan->GetScreenCoord(rider->getPosition() + rider->getHeightOffset());
+    return t2Vector(screen.x, screen.y);
 }

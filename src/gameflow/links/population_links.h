@@ -5,12 +5,14 @@
 // the character-model manager behind iGamePopulation, the population's
 // active count and dancer positions behind iDanceStageHost, and a character's
 // peep index, control state, skill level and dance control behind
-// iBrainHost. What those seams ask of services not built yet (the effects'
+// iBrainHost, and where the dancers stand on screen behind iHudDance. What
+// those seams ask of services not built yet (the effects'
 // spotlight star, the dance scorers, the rumble) keeps the base answers.
 
 #include "dance/brain/brain_host.h"
 #include "dance/stage/dance_stage_host.h"
 #include "gameflow/game/game_population.h"
+#include "hud/hud_dance_services.h"
 
 class cPopulationGame final : public iGamePopulation {
 public:
@@ -65,4 +67,19 @@ public:
     int32_t skillLevel(const cRider* rider) const override;
     // The dancer handler's dance control, when it answers the brains.
     iBrainDanceControl* danceControl(cRider* rider) const override;
+};
+
+// The HUD's dancers: the population's active count, and the character in
+// population slot `dancer` as the graphics manager projects it. The moves,
+// the song and the cue sounds keep the idle answers until their owners
+// answer them.
+class cPopulationHudDance final : public cHudNoDance {
+public:
+    // The graphics manager's display mode; 640 x 480 without one.
+    int32_t ScreenWidth() override;
+    int32_t ScreenHeight() override;
+    int32_t ActiveDancerCount() override;
+    // The posed model's screen box; zero without a model.
+    void DancerScreenBox(int32_t dancer, t2Vector& minimum, t2Vector& maximum) override;
+    t2Vector DancerScreenCentre(int32_t dancer) override;
 };

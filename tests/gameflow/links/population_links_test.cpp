@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "big_writer.h"
+#include "characters/model/AnimModel.h"
 #include "characters/population/CharModelMan.h"
 #include "characters/rider/CharacterHandler.h"
 #include "characters/rider/PopulationMan.h"
@@ -27,6 +28,7 @@
 #include "gameflow/game/game_population.h"
 #include "gameflow/links/game_links.h"
 #include "host/host_file.h"
+#include "hud/hud_dance_services.h"
 #include "render/ngc_graphics_man.h"
 #include "render/shape/MemObject.h"
 #include "rvl/vi.h"
@@ -131,24 +133,26 @@ protected:
 
     // The game's links as the application installs them, around `body`.
     void Run(const std::function<void()>& body) {
-        ASSERT_EQ(support::RunWithEngineFiles(mFolder.string(),
-                                              [&] {
-                                                  VIInit();
-                                                  KilnShape::GraphObject::SetAllocator(
-                                                      cVKIAllocator::GetTheAllocator());
-                                                  GrMan = cNGCGraphicsMan::construct();
-                                                  GrMan->Init();
-                                                  cCharModelMan::registerBigFile();
-                                                  InstallGameLinks();
-                                                  GamePopulation().Create();
-                                                  GamePopulation().Init(12, 1);
-                                                  body();
-                                                  GamePopulation().Purge();
-                                                  RemoveGameLinks();
-                                                  cCharModelMan::unregisterBigFile();
-                                                  GrMan = nullptr;
-                                                  KilnShape::GraphObject::SetAllocator(nullptr);
-                                              }),
+        ASSERT_EQ(support::RunWithEngineFiles(
+                      mFolder.string(),
+                      [&] {
+                          VIInit();
+                          KilnShape::GraphObject::SetAllocator(cVKIAllocator::GetTheAllocator());
+                          GrMan = cNGCGraphicsMan::construct();
+                          GrMan->Init();
+                          // A camera at the origin looking up z.
+                          GrMan->SetViewportPerspective(1.0f, 1.0f, 1000.0f, 640.0f / 448.0f);
+                          cCharModelMan::registerBigFile();
+                          InstallGameLinks();
+                          GamePopulation().Create();
+                          GamePopulation().Init(12, 1);
+                          body();
+                          GamePopulation().Purge();
+                          RemoveGameLinks();
+                          cCharModelMan::unregisterBigFile();
+                          GrMan = nullptr;
+                          KilnShape::GraphObject::SetAllocator(nullptr);
+                      }),
                   0);
     }
 
@@ -205,6 +209,22 @@ TEST_F(PopulationLinks, MissionControlLoadsAndPlacesItsDancersThroughThePopulati
         EXPECT_EQ(rider->m_position.y, 30.0f);
         EXPECT_TRUE(mission->isWorldLoaded());
 
+        // The HUD's cues find the dancer's posed model on screen (its box set
+        // in front of the camera, as a pose would leave it).
+        iHudDance& hud = HudDance();
+        EXPECT_EQ(hud.ActiveDancerCount(), 1);
+        cAnimModel* model = cCharModelMan::getModel(slot);
+        model->mBoundBox.min = t4Vector(40.0f, -20.0f, 100.0f, 1.0f);
+        model->mBoundBox.max = t4Vector(80.0f, 20.0f, 240.0f, 1.0f);
+        t2Vector low, high, modelLow, modelHigh;
+        hud.DancerScreenBox(rider->getPeepIndex(), low, high);
+        model->getModelScreenBRect(modelLow, modelHigh, nullptr);
+        EXPECT_EQ(low.x, modelLow.x);
+        EXPECT_EQ(low.y, modelLow.y);
+        EXPECT_EQ(high.x, modelHigh.x);
+        EXPECT_EQ(high.y, modelHigh.y);
+        EXPECT_LT(low.x, high.x);
+
         // The game's teardown deletes the character, and its handler gives
         // the model slot back.
         population.Purge();
@@ -231,6 +251,19 @@ TEST_F(PopulationLinks, TheMoveManagersAndTheBrainsReadThePopulationsCharacters)
         EXPECT_FALSE(stage.dancerWorldPosition(2, &where));  // an empty slot
         EXPECT_FALSE(stage.dancerWorldPosition(-1, &where));
         EXPECT_FALSE(stage.dancerWorldPosition(12, &where));
+
+        // The HUD's cues place each slot's dancer, raised to its head.
+        iHudDance& hud = HudDance();
+        EXPECT_EQ(hud.ActiveDancerCount(), 2);
+        EXPECT_EQ(hud.ScreenWidth(), static_cast<int32_t>(GrMan->GetScreenWidth()));
+        for (const cRider* rider : {human, cpu}) {
+            const t4Vector raised = rider->m_position + t4Vector(0.0f, 0.0f, 70.0f, 0.0f);
+            const t4Vector expected = GrMan->GetScreenCoord(raised);
+            const t2Vector centre = hud.DancerScreenCentre(rider->getPeepIndex());
+            EXPECT_EQ(centre.x, expected.x);
+            EXPECT_EQ(centre.y, expected.y);
+        }
+        EXPECT_NE(hud.DancerScreenCentre(0).x, hud.DancerScreenCentre(1).x);
 
         const iBrainHost& brains = BrainHost();
         EXPECT_EQ(brains.peepIndex(human), 0);
