@@ -98,7 +98,8 @@ public:
     virtual std::unique_ptr<cRiderResetControl> createResetControl(bool npc) = 0;
 };
 
-// A slot's cloth as the model build made it.
+// The model slots the characters bind to: a slot's built model and its cloth
+// as the model build made it.
 class iRiderModelSource {
 public:
     virtual ~iRiderModelSource() = default;
