@@ -51,6 +51,7 @@
 #include "gameflow/fe_standin_module.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cKVTAnimBankMan.h"
+#include "gameflow/links/game_links.h"
 #include "gameflow/loadscreen/cInitLoadScreen.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
@@ -185,6 +186,8 @@ void cKVTApp::init(int argc, char** argv) {
     PadCache = cache;
     InstallPadShellLink();
     tLoadStat::printLoadStat("PadCache");
+    // The game flow, the move managers and the brains reach the characters.
+    InstallGameLinks();
     tLoadStat::printLoadStat("Init complete");
 }
 
@@ -586,6 +589,7 @@ void cKVTApp::purge() {
     GrMan = nullptr;
     delete mScriptArchive;
     mScriptArchive = nullptr;
+    RemoveGameLinks();
     Population::cCharModelMan::unregisterBigFile();
     Population::FEFastLoad::SetFrontEndQuery(nullptr);
     Audio::cQoxAudio::QoxAudio_DeInit();

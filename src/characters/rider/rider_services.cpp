@@ -1,9 +1,13 @@
 #include "characters/rider/rider_services.h"
 
+#include "characters/population/CharModelMan.h"
 #include "characters/rider/CharacterHandler.h"
 #include "characters/rider/Rider.h"
+#include "characters/rider/RiderAnimModel.h"
+#include "core/files/ByteOrder.h"
 #include "dance/brain/Computer.h"
 #include "dance/brain/QoxPlayer.h"
+#include "gamedata/characters/CACRecords.h"
 #include "world/stream/cWorld.h"
 
 namespace {
@@ -33,6 +37,7 @@ public:
 
 cDanceBrainFactory gDanceBrains;
 cStandInControlFactory gStandInControls;
+cCharModelSource gCharModels;
 cRiderModelTable gModelTable;
 iRiderGame gNoGame;
 
@@ -46,6 +51,84 @@ bool ValidSlot(int32_t slot) {
 }
 
 }  // namespace
+
+cRiderClothAdapter::cRiderClothAdapter() : mData(std::make_unique<tRiderClothData>()) {}
+cRiderClothAdapter::~cRiderClothAdapter() = default;
+
+const tRiderClothData* cRiderClothAdapter::convert(const Population::cClothData* cloth) {
+    const int32_t count = cloth != nullptr ? cloth->count() : 0;
+    mEntries.assign(static_cast<size_t>(count), tRiderClothEntry{});
+    mValues.assign(static_cast<size_t>(count), {});
+    for (int32_t i = 0; i < count; ++i) {
+        const Population::tClothEntry& from = cloth->entry(i);
+        tRiderClothEntry& to = mEntries[static_cast<size_t>(i)];
+        to.partId = from.partId;
+        if (from.values == nullptr) {
+            continue;
+        }
+        std::array<int32_t, kValuesPerCloth>& values = mValues[static_cast<size_t>(i)];
+        static_assert(sizeof(from.values->bytes) == 4 * kValuesPerCloth);
+        for (int32_t v = 0; v < kValuesPerCloth; ++v) {
+            values[static_cast<size_t>(v)] =
+                static_cast<int32_t>(JX::Endian::big_get(from.values->bytes + 4 * v, 4));
+        }
+        to.values = values.data();
+        to.valueCount = kValuesPerCloth;
+    }
+    mData->count = count;
+    mData->entries = count > 0 ? mEntries.data() : nullptr;
+    return mData.get();
+}
+
+cCharModelSource::cCharModelSource() = default;
+cCharModelSource::~cCharModelSource() = default;
+
+void cCharModelSource::init(int32_t slots, bool frontEnd) {
+    Population::cCharModelMan::init(static_cast<unsigned int>(slots > 0 ? slots : 0), frontEnd);
+}
+
+void cCharModelSource::update() {
+    Population::cCharModelMan::update();
+}
+
+void cCharModelSource::reset() {
+    Population::cCharModelMan::reset();
+}
+
+void cCharModelSource::render() {
+    Population::cCharModelMan::render();
+}
+
+void cCharModelSource::purge() {
+    Population::cCharModelMan::purge();
+    mCloth.clear();
+}
+
+cAnimModel* cCharModelSource::getModel(int32_t slot) {
+    // A slot still loading holds a model that is not built yet.
+    return Population::cCharModelMan::isModelLoaded(slot)
+               ? Population::cCharModelMan::getModel(slot)
+               : nullptr;
+}
+
+const tRiderClothData* cCharModelSource::getClothData(int32_t slot) {
+    const Population::cClothData* cloth = Population::cCharModelMan::getClothData(slot);
+    if (cloth == nullptr) {
+        return nullptr;
+    }
+    const auto index = static_cast<size_t>(slot);
+    if (index >= mCloth.size()) {
+        mCloth.resize(index + 1);
+    }
+    if (mCloth[index] == nullptr) {
+        mCloth[index] = std::make_unique<cRiderClothAdapter>();
+    }
+    return mCloth[index]->convert(cloth);
+}
+
+void cCharModelSource::purgeModel(int32_t slot) {
+    Population::cCharModelMan::purgeModel(slot);
+}
 
 void cRiderResetControl::setResetParams(const t4Vector& position, const t4Vector& direction,
                                         const t4Vector& up, const t4Vector& velocity,
@@ -110,7 +193,10 @@ void SetRiderControlFactory(iRiderControlFactory* factory) {
     gControls = factory;
 }
 iRiderModelSource& RiderModelSource() {
-    return gModels != nullptr ? *gModels : gModelTable;
+    return gModels != nullptr ? *gModels : gCharModels;
+}
+cCharModelSource& CharModelSource() {
+    return gCharModels;
 }
 cRiderModelTable& RiderModelTable() {
     return gModelTable;

@@ -10,14 +10,18 @@
 //    that do nothing; the stand-in reset control places its character and
 //    hands it to the void control, so a load waiting for placement ends);
 //  - the character model streaming (model slots and cloth):
-//    iRiderModelSource (stand-in: cRiderModelTable, models set by hand);
+//    iRiderModelSource, by default the character-model manager
+//    (cCharModelSource); cRiderModelTable holds models set by hand for the
+//    tools and tests that install it;
 //  - the game flow and visual effects (front-end flag, the game views'
 //    cameras, the render-state queries): iRiderGame (stand-in: no front end,
 //    no cameras, full light; world instances from the loaded world).
 
+#include <array>
 #include <cstdint>
-
 #include <memory>
+#include <vector>
+
 #include "dance/brain/BaseBrain.h"
 #include "dance/brain/brain_types.h"
 
@@ -29,6 +33,11 @@ class cRider;
 struct tRiderClothData;
 struct tRiderInitializer;
 struct tInstanceRecord;
+struct tRiderClothEntry;
+
+namespace Population {
+class cClothData;
+}
 
 // How the reset control places a character (the dance code's values).
 enum eResetType : int32_t { kResetTypeDefault = 0 };
@@ -89,7 +98,8 @@ public:
     virtual std::unique_ptr<cRiderResetControl> createResetControl(bool npc) = 0;
 };
 
-// A slot's cloth as the model build made it.
+// The model slots the characters bind to: a slot's built model and its cloth
+// as the model build made it.
 class iRiderModelSource {
 public:
     virtual ~iRiderModelSource() = default;
@@ -104,8 +114,53 @@ public:
     virtual void purgeModel(int32_t slot) = 0;
 };
 
-// Models placed by hand, for the tools and the tests until the model
-// streaming is plugged in.
+// A slot's cloth entries in the form the skeleton binding reads. Each cloth
+// definition is eight big-endian words as the parts database stores them;
+// an entry whose definition is missing keeps no values (the binding then
+// gives that cloth its default limits).
+class cRiderClothAdapter {
+public:
+    static constexpr int32_t kValuesPerCloth = 8;
+
+    cRiderClothAdapter();
+    ~cRiderClothAdapter();
+    cRiderClothAdapter(const cRiderClothAdapter&) = delete;
+    cRiderClothAdapter& operator=(const cRiderClothAdapter&) = delete;
+
+    // Rebuilds the entries from the manager's cloth data; null data gives
+    // no entries. The result stays valid until the next call.
+    const tRiderClothData* convert(const Population::cClothData* cloth);
+
+private:
+    std::vector<tRiderClothEntry> mEntries;
+    std::vector<std::array<int32_t, kValuesPerCloth>> mValues;
+    std::unique_ptr<tRiderClothData> mData;
+};
+
+// The character-model manager (Population::cCharModelMan) as the
+// characters' model source: a slot's model once its build is complete (null
+// while it is still loading or failed), its cloth through the adapter.
+class cCharModelSource final : public iRiderModelSource {
+public:
+    cCharModelSource();
+    ~cCharModelSource() override;
+
+    void init(int32_t slots, bool frontEnd) override;
+    void update() override;
+    void reset() override;
+    void render() override;
+    void purge() override;
+    cAnimModel* getModel(int32_t slot) override;
+    const tRiderClothData* getClothData(int32_t slot) override;
+    void purgeModel(int32_t slot) override;
+
+private:
+    // One adapter a slot, made on first use (the manager has at most 64).
+    std::vector<std::unique_ptr<cRiderClothAdapter>> mCloth;
+};
+
+// Models placed by hand, for the tools and the tests that install it with
+// SetRiderModelSource(&RiderModelTable()).
 class cRiderModelTable final : public iRiderModelSource {
 public:
     static constexpr int32_t kSlots = 12;
@@ -150,8 +205,10 @@ iRiderBrainFactory& RiderBrainFactory();
 void SetRiderBrainFactory(iRiderBrainFactory* factory);
 iRiderControlFactory& RiderControlFactory();
 void SetRiderControlFactory(iRiderControlFactory* factory);
-// The stand-in is a process-wide cRiderModelTable.
+// The default is the character-model manager; a process-wide
+// cRiderModelTable is there to be installed by hand.
 iRiderModelSource& RiderModelSource();
+cCharModelSource& CharModelSource();
 cRiderModelTable& RiderModelTable();
 void SetRiderModelSource(iRiderModelSource* source);
 iRiderGame& RiderGame();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "characters/rider/rider_services.h"
 #include "model_fixture.h"
 
 namespace rider_test {
@@ -71,3 +72,18 @@ void cRecordingGame::updateRenderState(int32_t id, float, float, float) {
 }
 
 }  // namespace rider_test
+
+namespace {
+
+// The characters here are bound to models the tests build and place by hand,
+// not to the character-model manager's streamed slots.
+class cHandSetModels final : public ::testing::Environment {
+public:
+    void SetUp() override { SetRiderModelSource(&RiderModelTable()); }
+    void TearDown() override { SetRiderModelSource(nullptr); }
+};
+
+[[maybe_unused]] ::testing::Environment* const gHandSetModels =
+    ::testing::AddGlobalTestEnvironment(new cHandSetModels);
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include "characters/anim/AdfDataSource.h"
 #include "characters/anim/AnimDataBase.h"
+#include "characters/rider/PopulationMan.h"
 #include "core/app/app_man.h"
 #include "core/files/big/BigFile.h"
 #include "core/startup/game_main.h"
@@ -60,6 +61,14 @@ struct tRunRecord {
     bool feLoadScreenSeen = false;
     bool backAtFrontEnd = false;
     bool indicatorAfter = true;
+    // The event's dancer, made through mission control as the character
+    // mediator makes it, lives in the population while the game runs.
+    cRider* dancer = nullptr;  // only while the game runs
+    bool dancerMade = false;
+    int32_t humansWhilePlaying = 0;
+    uint32_t aiTickAtSpawn = 0;
+    uint32_t aiTicksWhilePlaying = 0;
+    bool populationGoneAfter = false;
 };
 
 tRunRecord gRecord;
@@ -132,6 +141,20 @@ void Watch(void*, int) {
                 const cAdfDataSource* bank = database->m_sources[0];
                 gRecord.bankEntries = bank != nullptr ? bank->entryCount() : -1;
             }
+            if (cMissionControl* mission = cMissionControl::TheMissionControl) {
+                tPosition placement;
+                placement.position = t4Vector(125.0f, 0.0f, 0.0f, 1.0f);
+                mission->createDancerAtPosition(0, placement, kBrainLocalDancer,
+                                                static_cast<eCharacter>(1), -1);
+                gRecord.dancer = mission->m_dancers[0];
+                gRecord.dancerMade = gRecord.dancer != nullptr;
+                gRecord.aiTickAtSpawn = Population::cTimerMan::getAITick();
+            }
+        } else if (gRecord.dancer != nullptr && cGameFlowMan::get()->getCurrentEvent() == gEvent) {
+            gRecord.humansWhilePlaying =
+                Population::cPopulationMan::getNumPeeps<Population::eHuman>();
+            gRecord.aiTicksWhilePlaying =
+                Population::cTimerMan::getAITick() - gRecord.aiTickAtSpawn;
         }
         if (cMissionControl* mission = cMissionControl::TheMissionControl) {
             const int32_t state = mission->getState();
@@ -158,6 +181,7 @@ void Watch(void*, int) {
     }
     if (frontEnd != nullptr && gRecord.gameSeen && frontEnd->loaded()) {
         gRecord.backAtFrontEnd = true;
+        gRecord.populationGoneAfter = Population::cPopulationMan::m_populationMan == nullptr;
         gRecord.indicatorAfter =
             (KVTApp->getLoadIndicator()->activeStates() & kLoadIndicatorGameExit) != 0;
         host::EndRun(host::kExitOk);
@@ -246,6 +270,12 @@ TEST(GameRun, OneEventFromTheFrontEndToTheStageAndBack) {
     EXPECT_TRUE(gRecord.backAtFrontEnd);
     EXPECT_FALSE(gRecord.indicatorAfter);
     EXPECT_EQ(cGameFlowMan::get()->m_sequence, nullptr);
+    // The game ran the real population: its dancer was a member, updated
+    // with the world's bucket 6 every frame, and gone with the game.
+    ASSERT_TRUE(gRecord.dancerMade);
+    EXPECT_EQ(gRecord.humansWhilePlaying, 1);
+    EXPECT_GE(gRecord.aiTicksWhilePlaying, 60u);
+    EXPECT_TRUE(gRecord.populationGoneAfter);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "gameflow/links/game_links.h"
+
+#include "characters/rider/rider_services.h"
+#include "gameflow/links/population_links.h"
+
+namespace {
+
+cPopulationGame gPopulation;
+cPopulationStageHost gStageHost;
+cPopulationBrainHost gBrainHost;
+cPopulationHudDance gHudDance;
+
+}  // namespace
+
+void InstallGameLinks() {
+    SetGamePopulation(&gPopulation);
+    SetDanceStageHost(&gStageHost);
+    SetBrainHost(&gBrainHost);
+    SetHudDance(&gHudDance);
+}
+
+void RemoveGameLinks() {
+    // The model slots and caches a game left go before the character
+    // archives are closed.
+    CharModelSource().purge();
+    SetGamePopulation(nullptr);
+    SetDanceStageHost(nullptr);
+    SetBrainHost(nullptr);
+    SetHudDance(nullptr);
+}

@@ -1,0 +1,294 @@
+#include "gameflow/links/population_links.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "characters/population/CharModelMan.h"
+#include "characters/rider/CharacterHandler.h"
+#include "characters/rider/PopulationMan.h"
+#include "characters/rider/Rider.h"
+#include "characters/rider/RiderAnimModel.h"
+#include "render/ngc_graphics_man.h"
+
+using Population::cCharModelMan;
+using Population::cPopulationMan;
+
+namespace {
+
+cRider* CharacterOf(const Population::cPeep* peep) {
+    const cBaseBrain* brain = peep != nullptr ? peep->getBrain() : nullptr;
+    return brain != nullptr ? brain->getRider() : nullptr;
+}
+
+template <class Tag>
+cRider* Member(int32_t index) {
+    return CharacterOf(cPopulationMan::getPeepByType<Tag>(index));
+}
+
+// The character of population slot `slot`; null for an empty or unknown slot.
+cRider* RiderInSlot(int32_t slot) {
+    if (!cPopulationMan::m_initialized || cPopulationMan::m_peeps == nullptr || slot < 0 ||
+        slot >= cPopulationMan::m_maxPeeps) {
+        return nullptr;
+    }
+    return CharacterOf(cPopulationMan::m_peeps[static_cast<size_t>(slot)]);
+}
+
+bool ValidControlState(int32_t state) {
+    return state >= kControlVoid && state <= kControlExit;
+}
+
+tRiderInitializer InitializerOf(const tMissionRiderSetup& setup) {
+    tRiderInitializer init;
+    init.position = setup.position;
+    init.direction = setup.direction;
+    init.velocity = setup.scaledDirection;
+    init.character = setup.character;
+    std::copy(std::begin(setup.name), std::end(setup.name), std::begin(init.name));
+    init.name[std::size(init.name) - 1] = u'\0';
+    init.resetType = static_cast<eResetType>(setup.resetType);
+    return init;
+}
+
+}  // namespace
+
+// The population.
+
+void cPopulationGame::Create() {
+    cPopulationMan::create();
+}
+
+void cPopulationGame::Init(int32_t peeps, int32_t views) {
+    if (cPopulationMan::m_populationMan != nullptr) {
+        cPopulationMan::m_populationMan->init(peeps, static_cast<uint32_t>(std::max(views, 0)));
+    }
+}
+
+void cPopulationGame::Reset() {
+    if (cPopulationMan::m_populationMan != nullptr) {
+        cPopulationMan::m_populationMan->reset();
+    }
+}
+
+void cPopulationGame::Purge() {
+    // The destructor purges the members and leaves the singleton empty.
+    delete cPopulationMan::m_populationMan;
+}
+
+bool cPopulationGame::UpdateLoad() {
+    return cPopulationMan::m_populationMan != nullptr &&
+           cPopulationMan::m_populationMan->updateLoad();
+}
+
+int32_t cPopulationGame::NumHumanDancers() {
+    return cPopulationMan::getNumPeeps<Population::eHuman>();
+}
+
+cRider* cPopulationGame::HumanDancer(int32_t index) {
+    return Member<Population::eHuman>(index);
+}
+
+cRider* cPopulationGame::ComputerDancer(int32_t index) {
+    return Member<Population::eComputer>(index);
+}
+
+int32_t cPopulationGame::NumPartyFreaks() {
+    return cPopulationMan::getNumPeeps<Population::eRezivIdude>();
+}
+
+cRider* cPopulationGame::PartyFreak(int32_t index) {
+    return Member<Population::eRezivIdude>(index);
+}
+
+void cPopulationGame::RemovePeep(cRider* rider, bool keep) {
+    cPopulationMan::removePeep(rider, keep);
+}
+
+int32_t cPopulationGame::AddPeep(cRider* rider) {
+    return cPopulationMan::addPeep(rider);
+}
+
+// Riders.
+
+bool cPopulationGame::IsLocal(const cRider* rider) {
+    return rider != nullptr && rider->isLocal();
+}
+
+int32_t cPopulationGame::GetControlState(const cRider* rider) {
+    return rider != nullptr ? static_cast<int32_t>(rider->getControlState()) : kControlVoid;
+}
+
+void cPopulationGame::SetControlState(cRider* rider, int32_t state) {
+    if (rider != nullptr && ValidControlState(state)) {
+        rider->setControlState(static_cast<eControlState>(state));
+    }
+}
+
+void cPopulationGame::SetViewIndex(cRider* rider, int32_t view) {
+    if (rider != nullptr) {
+        rider->setViewIndex(view);
+    }
+}
+
+void cPopulationGame::SetCustomSlot(cRider* rider, int32_t slot) {
+    if (rider != nullptr) {
+        rider->m_customCharacterSlot = slot;
+    }
+}
+
+void cPopulationGame::SetRiderRules(cRider* rider, uint32_t first, uint32_t second) {
+    if (rider != nullptr) {
+        cRiderRules rules;
+        rules.m_words[0] = static_cast<int32_t>(first);
+        rules.m_words[1] = static_cast<int32_t>(second);
+        rider->setRiderRules(rules);
+    }
+}
+
+void cPopulationGame::Teleport(cRider* rider, const t4Vector& position, const t4Vector& direction,
+                               const t4Vector& up, const t4Vector& fourth, int32_t resetType,
+                               bool snap) {
+    if (rider != nullptr) {
+        rider->teleportRider(position, direction, up, fourth, static_cast<eResetType>(resetType),
+                             snap);
+    }
+}
+
+int32_t cPopulationGame::GetPeepIndex(const cRider* rider) {
+    return rider != nullptr ? rider->getPeepIndex() : -1;
+}
+
+void cPopulationGame::SetPeepIndex(cRider* rider, int32_t index) {
+    // The population index mission control stores is the member's slot.
+    if (rider != nullptr) {
+        rider->m_peepIndex = index;
+        rider->m_populationIndex = index;
+    }
+}
+
+void cPopulationGame::SetInPopulation(cRider* rider, bool in) {
+    if (rider != nullptr) {
+        rider->m_inPopulation = in;
+    }
+}
+
+bool cPopulationGame::StreamPosition(const cRider* rider, t4Vector& out) {
+    if (rider == nullptr) {
+        return false;
+    }
+    out = rider->getStreamPosition();
+    return true;
+}
+
+// The spawn manager.
+
+cRider* cPopulationGame::CreateDancer(const tMissionRiderSetup& setup, int32_t modelSlot,
+                                      int32_t brainType) {
+    // Members join a population that is there to hold them.
+    if (!cPopulationMan::m_initialized) {
+        return nullptr;
+    }
+    return Population::cSpawnMan::createDancer(InitializerOf(setup), modelSlot,
+                                               static_cast<eBrainType>(brainType));
+}
+
+cRider* cPopulationGame::CreateRezivIdude(const tMissionRiderSetup& setup, int32_t modelSlot) {
+    if (!cPopulationMan::m_initialized) {
+        return nullptr;
+    }
+    return Population::cSpawnMan::createRezivIdude(InitializerOf(setup), modelSlot);
+}
+
+// The character-model manager.
+
+int32_t cPopulationGame::SetupModel(cCharRecipe* recipe) {
+    return cCharModelMan::isFreeModel() ? cCharModelMan::setupModel(recipe) : -1;
+}
+
+void cPopulationGame::LoadNewModels(bool wait) {
+    cCharModelMan::loadNewModels(wait);
+}
+
+void cPopulationGame::UpdateModels() {
+    cCharModelMan::update();
+}
+
+bool cPopulationGame::ModelLoadInProgress() {
+    return cCharModelMan::loadInProgress();
+}
+
+// The move managers' host.
+
+int32_t cPopulationStageHost::activeCharacterCount() const {
+    return cPopulationMan::m_initialized ? cPopulationMan::m_numActivePeeps : 0;
+}
+
+bool cPopulationStageHost::dancerWorldPosition(int32_t dancer, t4Vector* position) const {
+    const cRider* rider = RiderInSlot(dancer);
+    if (rider == nullptr || position == nullptr) {
+        return false;
+    }
+    *position = rider->getPosition();
+    return true;
+}
+
+// The brains' host.
+
+int32_t cPopulationBrainHost::peepIndex(const cRider* rider) const {
+    return rider != nullptr ? rider->getPeepIndex() : iBrainHost::peepIndex(rider);
+}
+
+int32_t cPopulationBrainHost::controlState(const cRider* rider) const {
+    return rider != nullptr ? static_cast<int32_t>(rider->getControlState())
+                            : iBrainHost::controlState(rider);
+}
+
+int32_t cPopulationBrainHost::skillLevel(const cRider* rider) const {
+    return rider != nullptr ? rider->m_skillLevel : iBrainHost::skillLevel(rider);
+}
+
+iBrainDanceControl* cPopulationBrainHost::danceControl(cRider* rider) const {
+    const auto* handler =
+        rider != nullptr ? dynamic_cast<const cDancerHandler*>(rider->m_handler) : nullptr;
+    if (handler == nullptr) {
+        return nullptr;
+    }
+    // The stand-in controls answer nothing; the dance code's control does.
+    return dynamic_cast<iBrainDanceControl*>(handler->m_danceControl.get());
+}
+
+// The HUD's dancers.
+
+int32_t cPopulationHudDance::ScreenWidth() {
+    return GrMan != nullptr ? static_cast<int32_t>(GrMan->GetScreenWidth())
+                            : cHudNoDance::ScreenWidth();
+}
+
+int32_t cPopulationHudDance::ScreenHeight() {
+    return GrMan != nullptr ? static_cast<int32_t>(GrMan->GetScreenHeight())
+                            : cHudNoDance::ScreenHeight();
+}
+
+int32_t cPopulationHudDance::ActiveDancerCount() {
+    return cPopulationMan::m_initialized ? cPopulationMan::m_numActivePeeps : 0;
+}
+
+void cPopulationHudDance::DancerScreenBox(int32_t dancer, t2Vector& minimum, t2Vector& maximum) {
+    const cRider* rider = RiderInSlot(dancer);
+    const cAnimModel* model =
+        rider != nullptr && rider->m_model != nullptr ? rider->m_model->m_model : nullptr;
+    if (model == nullptr || GrMan == nullptr) {
+        cHudNoDance::DancerScreenBox(dancer, minimum, maximum);
+        return;
+    }
+    model->getModelScreenBRect(minimum, maximum, nullptr);
+}
+
+t2Vector cPopulationHudDance::DancerScreenCentre(int32_t dancer) {
+    const cRider* rider = RiderInSlot(dancer);
+    if (rider == nullptr || GrMan == nullptr) {
+        return cHudNoDance::DancerScreenCentre(dancer);
+    }
+    const t4Vector screen = GrMan->GetScreenCoord(rider->getPosition() + rider->getHeightOffset());
+    return t2Vector(screen.x, screen.y);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// The on-stage characters answering the game flow, the move managers and the
+// brains: the population (Population::cPopulationMan), its spawn manager and
+// the character-model manager behind iGamePopulation, the population's
+// active count and dancer positions behind iDanceStageHost, and a character's
+// peep index, control state, skill level and dance control behind
+// iBrainHost, and where the dancers stand on screen behind iHudDance. What
+// those seams ask of services not built yet (the effects'
+// spotlight star, the dance scorers, the rumble) keeps the base answers.
+
+#include "dance/brain/brain_host.h"
+#include "dance/stage/dance_stage_host.h"
+#include "gameflow/game/game_population.h"
+#include "hud/hud_dance_services.h"
+
+class cPopulationGame final : public iGamePopulation {
+public:
+    void Create() override;
+    void Init(int32_t peeps, int32_t views) override;
+    void Reset() override;
+    void Purge() override;
+    bool UpdateLoad() override;
+    int32_t NumHumanDancers() override;
+    cRider* HumanDancer(int32_t index) override;
+    cRider* ComputerDancer(int32_t index) override;
+    int32_t NumPartyFreaks() override;
+    cRider* PartyFreak(int32_t index) override;
+    void RemovePeep(cRider* rider, bool keep) override;
+    int32_t AddPeep(cRider* rider) override;
+
+    bool IsLocal(const cRider* rider) override;
+    int32_t GetControlState(const cRider* rider) override;
+    void SetControlState(cRider* rider, int32_t state) override;
+    void SetViewIndex(cRider* rider, int32_t view) override;
+    void SetCustomSlot(cRider* rider, int32_t slot) override;
+    void SetRiderRules(cRider* rider, uint32_t first, uint32_t second) override;
+    void Teleport(cRider* rider, const t4Vector& position, const t4Vector& direction,
+                  const t4Vector& up, const t4Vector& fourth, int32_t resetType,
+                  bool snap) override;
+    int32_t GetPeepIndex(const cRider* rider) override;
+    void SetPeepIndex(cRider* rider, int32_t index) override;
+    void SetInPopulation(cRider* rider, bool in) override;
+    bool StreamPosition(const cRider* rider, t4Vector& out) override;
+
+    cRider* CreateDancer(const tMissionRiderSetup& setup, int32_t modelSlot,
+                         int32_t brainType) override;
+    cRider* CreateRezivIdude(const tMissionRiderSetup& setup, int32_t modelSlot) override;
+
+    int32_t SetupModel(cCharRecipe* recipe) override;
+    void LoadNewModels(bool wait) override;
+    void UpdateModels() override;
+    bool ModelLoadInProgress() override;
+};
+
+class cPopulationStageHost final : public iDanceStageHost {
+public:
+    int32_t activeCharacterCount() const override;
+    // The character in population slot `dancer`.
+    bool dancerWorldPosition(int32_t dancer, t4Vector* position) const override;
+};
+
+class cPopulationBrainHost final : public iBrainHost {
+public:
+    int32_t peepIndex(const cRider* rider) const override;
+    int32_t controlState(const cRider* rider) const override;
+    int32_t skillLevel(const cRider* rider) const override;
+    // The dancer handler's dance control, when it answers the brains.
+    iBrainDanceControl* danceControl(cRider* rider) const override;
+};
+
+// The HUD's dancers: the population's active count, and the character in
+// population slot `dancer` as the graphics manager projects it. The moves,
+// the song and the cue sounds keep the idle answers until their owners
+// answer them.
+class cPopulationHudDance final : public cHudNoDance {
+public:
+    // The graphics manager's display mode; 640 x 480 without one.
+    int32_t ScreenWidth() override;
+    int32_t ScreenHeight() override;
+    int32_t ActiveDancerCount() override;
+    // The posed model's screen box; zero without a model.
+    void DancerScreenBox(int32_t dancer, t2Vector& minimum, t2Vector& maximum) override;
+    t2Vector DancerScreenCentre(int32_t dancer) override;
+};
