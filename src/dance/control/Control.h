@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "characters/anim/RiderAnim.h"
 #include "characters/rider/rider_services.h"
 #include "dance/control/control_services.h"
 
@@ -68,16 +69,7 @@ inline constexpr float kUpdateSeconds = 0.01666666753590107f;
 // The idle animation of a dance style (0 pop, 1 hip-hop, 2 teck; 0 for any
 // other style).
 inline int32_t IdleAnimForStyle(int32_t style) {
-    switch (style) {
-        case 0:
-            return 5;
-        case 1:
-            return 4;
-        case 2:
-            return 6;
-        default:
-            return 0;
-    }
+    return cRiderAnim::styleIdle(style);
 }
 
 inline bool HasFace(int32_t character) {
