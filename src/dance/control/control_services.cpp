@@ -13,6 +13,9 @@
 #include "dance/brain/Player.h"
 #include "dance/moves/GroovyMove.h"
 #include "dance/pad/NWiiPadDevice.h"
+#include "hud/HUDElement.h"
+#include "hud/HUDFXMan.h"
+#include "hud/HUDMan.h"
 
 namespace {
 
@@ -48,6 +51,35 @@ uint32_t iControlGame::appFrame() const {
 
 uint32_t iControlGame::random() const {
     return VKrand();
+}
+
+void iControlGame::displayHud(int32_t player, int32_t element, int32_t a, int32_t b) {
+    if (cHUDMan::HUDMan != nullptr && IsHUDElementId(static_cast<eHUDElementID>(element))) {
+        cHUDMan::HUDMan->DisplayElement(player, static_cast<eHUDElementID>(element), tUniVar32(a),
+                                        tUniVar32(b));
+    }
+}
+
+void iControlGame::removeHud(int32_t player, int32_t element) {
+    if (cHUDMan::HUDMan != nullptr && IsHUDElementId(static_cast<eHUDElementID>(element))) {
+        cHUDMan::HUDMan->RemoveElement(player, static_cast<eHUDElementID>(element));
+    }
+}
+
+bool iControlGame::messageHud(int32_t player, int32_t element, int32_t message, int32_t a,
+                              int32_t b) {
+    if (cHUDMan::HUDMan == nullptr || player < 0 || player > 1 ||
+        !IsHUDElementId(static_cast<eHUDElementID>(element))) {
+        return false;
+    }
+    cHUDFXMan* hud = cHUDMan::HUDMan->mPlayerHUD[player];
+    cHUDElement* live =
+        hud != nullptr ? hud->GetElement(static_cast<eHUDElementID>(element)) : nullptr;
+    if (live == nullptr) {
+        return false;
+    }
+    live->ProcessMsg(static_cast<eHUDMessage>(message), tUniVar32(a), tUniVar32(b));
+    return true;
 }
 
 iControlGame& ControlGame() {

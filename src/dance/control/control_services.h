@@ -11,8 +11,8 @@
 //    and the application's frame counter. The stand-in answers as a game
 //    whose event, scoring, HUD and sounds are not there yet: event values
 //    from the move hooks, the stage's default intro time (1.0 s), the end
-//    thresholds 51/75/80, a 0 % result, and sounds and HUD calls that go
-//    nowhere.
+//    thresholds 51/75/80, a 0 % result, sounds that go nowhere, and HUD
+//    calls that reach the HUD manager when there is one.
 
 #include <cstdint>
 
@@ -108,14 +108,11 @@ public:
     virtual uint32_t appFrame() const;
     virtual uint32_t random() const;
 
-    virtual void displayHud(int32_t /*player*/, int32_t /*element*/, int32_t /*a*/, int32_t /*b*/) {
-    }
-    virtual void removeHud(int32_t /*player*/, int32_t /*element*/) {}
-    // Message to a dancer's live HUD element; false when it has none.
-    virtual bool messageHud(int32_t /*player*/, int32_t /*element*/, int32_t /*message*/,
-                            int32_t /*a*/, int32_t /*b*/) {
-        return false;
-    }
+    // The HUD manager's elements of a player (the HUD's own, when it exists).
+    virtual void displayHud(int32_t player, int32_t element, int32_t a, int32_t b);
+    virtual void removeHud(int32_t player, int32_t element);
+    // Message to a player's live HUD element; false when it has none.
+    virtual bool messageHud(int32_t player, int32_t element, int32_t message, int32_t a, int32_t b);
 
     // A one-shot sound; `dancer` -1 plays it without position.
     virtual void playSound(int32_t /*type*/, int32_t /*dancer*/) {}

@@ -4,6 +4,9 @@
 #include "dance/control/Charger.h"
 #include "control_fixture.h"
 #include "dance/control/DanceControl.h"
+#include "hud/HUDFXMan.h"
+#include "hud/HUDMan.h"
+#include "support/engine/engine_machine.h"
 
 namespace {
 
@@ -214,6 +217,29 @@ TEST_F(ChargerTest, HudElementUnlessReplay) {
     charger.End();
     ASSERT_EQ(mGame.removed.size(), 1u);
     EXPECT_EQ(mGame.removed[0].element, 13);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a game of its own the charger reaches the HUD manager itself.
+TEST_F(ControlTest, ChargerShowsItsElementOnTheHud) {
+    SetControlGame(nullptr);
+    bool shown = false;
+    bool redisplayed = false;
+    support::RunWithEngineHeap([&] {
+        cHUDMan hud(1);
+        hud.EnableAllElements(0);
+        Charger charger;
+        charger.Begin(static_cast<eDancer>(0), kChargerSequence, 2, 2, kThreshold, 2000.0f, true,
+                      false, false);
+        shown = hud.mPlayerHUD[0]->GetElement(HUD_SEQUENCECHARGER) != nullptr;
+        redisplayed = ControlGame().messageHud(0, HUD_SEQUENCECHARGER, 1, 1, 0);
+        charger.End();
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(redisplayed);
 }
 
 }  // namespace
