@@ -468,3 +468,86 @@ TEST_F(ComboTest, KaraokeSingerHasStarsAndASilentCharger) {
 }
 
 }  // namespace
+
+namespace {
+
+// A choreography's combo: trigger at 1.5 s, begin at 3 s; the charge ends at
+// the begin and its end message decides the state one update later.
+TEST_F(DanceTest, ChoreographyChargeEndsInTheComboOrImprovising) {
+    struct Case {
+        bool preCharged;
+        bool chargeOnly;
+        int stars;
+        bool held;
+        cDanceControl::eDanceState after;
+    };
+    const Case cases[] = {
+        {false, false, 3, true, cDanceControl::kSequence},
+        {false, false, 0, true, cDanceControl::kImprovised},
+        {false, false, 3, false, cDanceControl::kImprovised},
+        {true, false, 0, false, cDanceControl::kSequence},
+        {true, true, 3, true, cDanceControl::kImprovised},
+    };
+    mBody.skill = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pre-charged " << c.preCharged << " charge-only "
+                                        << c.chargeOnly << " stars " << c.stars);
+        MoveMan::Destroy();
+        MoveMan::Create(kGameTypeDance);
+        mTimeMs = 1000;
+        Bus().Init();
+        mBody.plays.clear();
+        Sequence combo(1, kDancer0);  // pop, level 2
+        combo.m_shortLeadIn = c.preCharged;
+        combo.m_chargeTag = c.chargeOnly;
+        Manager().GetTargetTimeline().AddSequenceTrigger(combo, 1500);
+        Manager().GetTargetTimeline().AddSequenceBegin(combo, 3000);
+        Focus();
+        bool charged = false;
+        int beat = 1;
+        for (int frame = 0; frame < 150; ++frame) {
+            if (frame % 30 == 0) {
+                PostBeat(beat++);
+            }
+            ScoreStatusMsg score;
+            score.mPlayer = 0;
+            score.mStars = c.stars;
+            Bus().WriteMsg(score);
+            InputFrameResults in = Input();
+            in.mChargeTrigger = c.held ? 1 : 0;
+            in.mChargeAmount = c.held ? 65535 : 0;
+            Frame(&in);
+            charged = charged || mControl.getDanceState() == cDanceControl::kSequenceCharge;
+            EXPECT_FALSE(mControl.isInBumpingState());
+        }
+        EXPECT_TRUE(charged);
+        EXPECT_EQ(mControl.getDanceState(), c.after);
+        // The charge animation played while charging.
+        bool chargeAnim = false;
+        for (const auto& play : mBody.plays) {
+            chargeAnim = chargeAnim || play.anim == 67;
+        }
+        EXPECT_TRUE(chargeAnim);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DanceTest, AuditionStepsFollowTheHint) {
+    const t2Vector cells[2] = {t2Vector(2.0f, 2.0f), t2Vector(3.0f, 2.0f)};
+    MoveMan::StartAuditionMode(1, kDanceStylePop, cells);
+    Manager().GetTargetTimeline().AddDisplacement(DisplacementMove(kMoveRight), 1010);
+    Focus();
+    PostBeat(1);
+    const InputFrameResults left = StepInput(kMoveLeft);
+    Frame(&left);
+    EXPECT_FALSE(mControl.m_stepping);
+    ASSERT_EQ(Manager().GetMoveHint(), t2Vector(1.0f, 0.0f));
+    const InputFrameResults right = StepInput(kMoveRight);
+    Frame(&right);
+    EXPECT_TRUE(mControl.m_stepping);
+}
+
+}  // namespace
