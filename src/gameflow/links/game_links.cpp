@@ -1,6 +1,7 @@
 #include "gameflow/links/game_links.h"
 
 #include "characters/rider/rider_services.h"
+#include "dance/control/control_factory.h"
 #include "gameflow/links/population_links.h"
 
 namespace {
@@ -17,6 +18,7 @@ void InstallGameLinks() {
     SetDanceStageHost(&gStageHost);
     SetBrainHost(&gBrainHost);
     SetHudDance(&gHudDance);
+    InstallDanceControls();
 }
 
 void RemoveGameLinks() {
@@ -27,4 +29,5 @@ void RemoveGameLinks() {
     SetDanceStageHost(nullptr);
     SetBrainHost(nullptr);
     SetHudDance(nullptr);
+    SetRiderControlFactory(nullptr);
 }
