@@ -123,7 +123,6 @@ protected:
         std::filesystem::create_directories(mFolder / "data/char");
         ASSERT_TRUE(
             host::WriteHostFile((mFolder / "data/char/kit_mdlngc.big").string(), archive.bytes));
-        SetRiderControlFactory(&controls);
     }
 
     void TearDown() override {
@@ -144,6 +143,9 @@ protected:
                           GrMan->SetViewportPerspective(1.0f, 1.0f, 1000.0f, 640.0f / 448.0f);
                           cCharModelMan::registerBigFile();
                           InstallGameLinks();
+                          // The handlers' controls are recorded here
+                          // rather than the dance code's.
+                          SetRiderControlFactory(&controls);
                           GamePopulation().Create();
                           GamePopulation().Init(12, 1);
                           body();
