@@ -130,8 +130,9 @@ void cScorer::updateScoringPages() {
     int32_t before = Audio::kSingingPlayerNobody;
     int32_t after = Audio::kSingingPlayerNobody;
     if (const Audio::SongVertex* v = chart->GetVertexBeforeTime(1000.0f * p, nullptr)) {
-        // The page counts from the end of the previous page's singing.
-        p = v->mTime;
+        // The page counts from the end of the previous page's singing (the
+        // chart's times are in ms, the clock here in seconds).
+        p = v->mTime * 0.001f;
         before = SingerOf(*v, gameType);
     }
     if (t <= p) {
