@@ -89,7 +89,7 @@ void cEditionEvent::RecordTimeline(const MoveTimeline& performed, MoveTimeline& 
 }
 
 bool cEditionEvent::recordChoreography() {
-    ChoreoManager* index = ChoreoManager::GetInstance();
+    ChoreoManager* index = ChoreoManager::instance;
     if (index == nullptr || !index->IsInitialised()) {
         WorldReport("cEditionEvent: no choreography index; nothing recorded\n");
         return false;

@@ -46,9 +46,11 @@ bool FillTrialEvent(cChallengeEvent& event, const tTrialFlow& flow, int32_t whic
     event.m_songId = song->mGId;
     event.m_danceStyle = static_cast<int32_t>(song->mDanceStyle);
     event.m_choreographyMode = kChoreographyLoaded;
-    ChoreoManager* index = ChoreoManager::GetInstance();
+    // The index is made and filled at start-up; without it there is no
+    // prebuilt choreography to dance.
+    ChoreoManager* index = ChoreoManager::instance;
     ChoreoManager::ChoreoQuery* results =
-        index != nullptr
+        index != nullptr && index->IsInitialised()
             ? index->Query(ChoreoManager::kQueryPrebuilt, event.m_songId, 1,
                            cTrialMan::kChoreographyLevel, &ChoreoManager::msDefaultQueryResults)
             : nullptr;
