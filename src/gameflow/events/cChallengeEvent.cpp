@@ -76,6 +76,8 @@ void cChallengeEvent::startChallenge(int32_t cameraType) {
     m_bOutroShown = false;
     links.SetDefaultStagePositions(*this);
     links.InitializeCameras(*this);
+    // The cameras take their first placement before the intro shows.
+    m_pCameraMediator->update();
 }
 
 void cChallengeEvent::startCrowdLoop() {

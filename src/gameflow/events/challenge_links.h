@@ -36,6 +36,8 @@ public:
 
     // Camera and world mediators.
     virtual void SetCameraType(iGameEvent& /*event*/, int32_t /*type*/) {}
+    // Targets the contestants' characters and initialises the cameras at the
+    // origin looking along the Y axis.
     virtual void InitializeCameras(iGameEvent& /*event*/) {}
     virtual void SetDefaultStagePositions(iGameEvent& /*event*/) {}
 
