@@ -139,7 +139,6 @@ void cChallengeEvent::startPlaying() {
         links.ProcessSvmBanks(*this);
     }
     links.StartMusic(*this);
-    Milestones().MusicStarted(m_songId);
     if (score != nullptr) {
         for (uint32_t slot = 0; slot < m_numContestants && slot < MoveMan::kDancers; ++slot) {
             const eDancer dancer = static_cast<eDancer>(slot);
@@ -154,6 +153,7 @@ void cChallengeEvent::startPlaying() {
     m_state = kEventPlaying;
     m_playFrames = 0;
     Milestones().EventState(*this);
+    Milestones().MusicStarted(m_songId);
 }
 
 void cChallengeEvent::update() {

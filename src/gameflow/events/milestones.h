@@ -33,5 +33,12 @@ public:
 };
 
 cMilestones& Milestones();
-// Null: nobody listens.
+// Null: nobody listens. A listener also hears the application's module
+// switches, by class name.
 void SetMilestoneListener(iMilestoneListener* listener);
+
+// Writes every milestone as a line "<virtual ms> <what>" to `path` (the host
+// program's --milestones): "module cGame", "event dance 3", "music start 30",
+// "music end 30". False (and nothing installed) when the file cannot be
+// created.
+bool WriteMilestonesTo(const char* path);

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "gameflow/events/cKaraokeEvent.h"
 #include "gameflow/events/cTrialMan.h"
 #include "gameflow/events/challenge_links.h"
+#include "gameflow/events/milestones.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
@@ -251,6 +257,39 @@ TEST_F(EventsTest, MusicEndedMovesToTheOutroAndTheOverlayEndsTheEvent) {
     mLinks.CloseOverlay();
     Step(event);
     EXPECT_EQ(event.getState(), kEventEnded);
+}
+
+TEST_F(EventsTest, TheMilestonesListTheStatesAndTheSongInOrder) {
+    const std::string path =
+        ::testing::TempDir() + "milestones-" + std::to_string(::getpid()) + ".txt";
+    ASSERT_TRUE(WriteMilestonesTo(path.c_str()));
+    cKaraokeEvent event(kGameTypeKaraokeSolo);
+    event.addPlayer(0, 0, kBrainSinger, 0);
+    event.m_songId = 7;
+    PlayUntilState3(event);
+    Post<MusicEndedMsg>();
+    Step(event);
+    Post<GameExitAnimCompleteMsg>();
+    Step(event);
+    Step(event);
+    SetMilestoneListener(nullptr);
+    ASSERT_EQ(event.getState(), kEventEnded);
+
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        // Drop the virtual time in front.
+        const size_t space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        EXPECT_GT(space, 0u);
+        lines.push_back(line.substr(space + 1));
+    }
+    const std::vector<std::string> expected = {
+        "event karaoke 1", "event karaoke 2", "event karaoke 3", "music start 7",
+        "music end 7",     "event karaoke 4", "event karaoke 5"};
+    EXPECT_EQ(lines, expected);
+    std::remove(path.c_str());
+    EXPECT_FALSE(WriteMilestonesTo("/nonexistent-dir/milestones.txt"));
 }
 
 TEST_F(EventsTest, UnregisteredCrowdSoundsAreTriedTwiceAndTheEventGoesOnSilently) {
