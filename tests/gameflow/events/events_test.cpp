@@ -27,6 +27,7 @@
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
+#include "support/engine/engine_machine.h"
 
 namespace {
 
@@ -262,18 +263,22 @@ TEST_F(EventsTest, MusicEndedMovesToTheOutroAndTheOverlayEndsTheEvent) {
 TEST_F(EventsTest, TheMilestonesListTheStatesAndTheSongInOrder) {
     const std::string path =
         ::testing::TempDir() + "milestones-" + std::to_string(::getpid()) + ".txt";
-    ASSERT_TRUE(WriteMilestonesTo(path.c_str()));
-    cKaraokeEvent event(kGameTypeKaraokeSolo);
-    event.addPlayer(0, 0, kBrainSinger, 0);
-    event.m_songId = 7;
-    PlayUntilState3(event);
-    Post<MusicEndedMsg>();
-    Step(event);
-    Post<GameExitAnimCompleteMsg>();
-    Step(event);
-    Step(event);
-    SetMilestoneListener(nullptr);
-    ASSERT_EQ(event.getState(), kEventEnded);
+    // The lines carry the console's clock, so the event runs on a machine.
+    const int code = support::RunWithEngineHeap([&] {
+        ASSERT_TRUE(WriteMilestonesTo(path.c_str()));
+        cKaraokeEvent event(kGameTypeKaraokeSolo);
+        event.addPlayer(0, 0, kBrainSinger, 0);
+        event.m_songId = 7;
+        PlayUntilState3(event);
+        Post<MusicEndedMsg>();
+        Step(event);
+        Post<GameExitAnimCompleteMsg>();
+        Step(event);
+        Step(event);
+        SetMilestoneListener(nullptr);
+        ASSERT_EQ(event.getState(), kEventEnded);
+    });
+    ASSERT_EQ(code, 0);
 
     std::ifstream file(path);
     std::vector<std::string> lines;
