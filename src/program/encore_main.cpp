@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/startup/game_main.h"
+#include "gameflow/events/milestones.h"
 #include "host/audio.h"
 #include "host/disc.h"
 #include "host/input.h"
@@ -89,6 +90,11 @@ int main(int argc, char** argv) {
         !host::disc::LoadEventScriptFile(options.discEvents, &error)) {
         std::fprintf(stderr, "encore: --disc-events %s: %s\n", options.discEvents.c_str(),
                      error.c_str());
+        return 2;
+    }
+    if (!options.milestones.empty() && !WriteMilestonesTo(options.milestones.c_str())) {
+        std::fprintf(stderr, "encore: --milestones %s: cannot create the file\n",
+                     options.milestones.c_str());
         return 2;
     }
     host::nand::SetRoot(options.nand);

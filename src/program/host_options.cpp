@@ -81,6 +81,7 @@ std::string HostOptionsHelp() {
            "  --shot LIST         write the screen at these retraces (comma-separated)\n"
            "  --shot-dir DIR      where screenshots go (default out/shots)\n"
            "  --wav FILE          write the final audio mix to a WAV file\n"
+           "  --milestones FILE   write the game's milestones with their virtual times\n"
            "  --audio             play the final audio mix on the audio device (also with\n"
            "                      --wav, and always with --window); add --realtime to hear\n"
            "                      it at its speed\n"
@@ -194,6 +195,10 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             if (!needsValue("--wav"))
                 return fail(result.error);
             options.wav = value;
+        } else if (option == "--milestones") {
+            if (!needsValue("--milestones"))
+                return fail(result.error);
+            options.milestones = value;
         } else if (option == "--input") {
             if (!needsValue("--input"))
                 return fail(result.error);

@@ -23,6 +23,9 @@ struct HostOptions {
     std::vector<uint32_t> shots;
     std::string shotDirectory = "out/shots";
     std::string wav;
+    // The game's milestones (module switches, event states, song start and
+    // end) with their virtual times (--milestones).
+    std::string milestones;
     std::string input;
     std::string record;
     // Virtual milliseconds from boot at which the reset or power button is

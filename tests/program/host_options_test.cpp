@@ -16,10 +16,11 @@ program::ParseResult Parse(std::vector<const char*> arguments) {
 }
 
 TEST(HostOptions, ValuesAndTheGameCommandLine) {
-    const program::ParseResult result = Parse(
-        {"--disc", "d", "--frames", "120", "--shot", "60,120", "--realtime", "--lang", "3",
-         "--aspect", "16:9", "--tv", "pal", "--mem2", "128", "--nand-free", "10", "--audio", "--",
-         "-track", "song", "--frames"});
+    const program::ParseResult result =
+        Parse({"--disc",       "d",      "--frames", "120",         "--shot", "60,120",
+               "--realtime",   "--lang", "3",        "--aspect",    "16:9",   "--tv",
+               "pal",          "--mem2", "128",      "--nand-free", "10",     "--audio",
+               "--milestones", "m.txt",  "--",       "-track",      "song",   "--frames"});
     ASSERT_TRUE(result.ok) << result.error;
     const program::HostOptions& options = result.options;
     EXPECT_EQ("d", options.disc);
@@ -34,6 +35,7 @@ TEST(HostOptions, ValuesAndTheGameCommandLine) {
     ASSERT_TRUE(options.nandFreeBlocks.has_value());
     EXPECT_EQ(10u, *options.nandFreeBlocks);
     EXPECT_TRUE(options.audio);
+    EXPECT_EQ("m.txt", options.milestones);
     EXPECT_EQ((std::vector<std::string>{"-track", "song", "--frames"}), options.gameArguments);
 }
 
@@ -55,6 +57,7 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
         {"--tv", "secam"},
         {"--nand-free"},
         {"--nand-free", "lots"},
+        {"--milestones"},
         {"--what"},
     };
     for (const auto& arguments : cases) {

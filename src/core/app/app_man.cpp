@@ -20,7 +20,21 @@ constexpr int32_t kTimerHz = 60;
 constexpr float kTimeStep = 1.0f / 60.0f;
 constexpr const char* kSpinUpFile = "\\data\\worlds\\stream-info3a-start.txt";
 
+cAppMan::tModuleListener gModuleListener = nullptr;
+void* gModuleListenerUser = nullptr;
+
+void TellModuleListener(const cAppModule* module) {
+    if (gModuleListener != nullptr) {
+        gModuleListener(module, gModuleListenerUser);
+    }
+}
+
 }  // namespace
+
+void cAppMan::setModuleListener(tModuleListener listener, void* user) {
+    gModuleListener = listener;
+    gModuleListenerUser = user;
+}
 
 cAppMan::cAppMan()
     : mHomeNotice{false, 0, 0, 0},
@@ -91,6 +105,7 @@ int cAppMan::run(cExecutionMan* executionMan, int argc, char** argv) {
 
     mCurrentModule = mNextModule;
     mNextModule = nullptr;
+    TellModuleListener(mCurrentModule);
     if (mCurrentModule != nullptr) {
         mCurrentModule->gainFocus();
     }
@@ -206,6 +221,7 @@ void cAppMan::switchModule() {
     engine_memory::ConsolidateGeneralHeaps();
     mCurrentModule = mNextModule;
     mNextModule = nullptr;
+    TellModuleListener(mCurrentModule);
     if (mCurrentModule != nullptr) {
         mCurrentModule->gainFocus();
     }

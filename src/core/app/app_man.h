@@ -74,6 +74,11 @@ public:
 
     static cAppMan* TheAppMan;
 
+    // Told each time a module becomes the current one (tools and tests log
+    // the switches); null removes it.
+    using tModuleListener = void (*)(const cAppModule* module, void* user);
+    static void setModuleListener(tModuleListener listener, void* user);
+
 protected:
     // One pass of the main loop; false once the loop has left through state 3.
     bool mainLoopPass();

@@ -7,17 +7,19 @@
 
 #include "gamedata/backend/FeRecords.h"
 
+// One contestant's result of a song: player, perfect sequences, completed
+// sequences and percent 0 to 100.
+struct tEventResults {
+    int32_t player;
+    int32_t perfectSequences;
+    int32_t completedSequences;
+    int32_t percent;
+};
+
 class cGameBE {
 public:
-    struct tPlayerResult {
-        int32_t playerIndex;
-        float first;
-        float second;
-        int32_t resultPercentage;
-    };
-
     struct tData {
-        tPlayerResult results[4];
+        tEventResults results[4];
         bool loaderFlag;
         tStarShow* starShow;  // on the engine heap for the whole run
     };

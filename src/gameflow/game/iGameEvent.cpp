@@ -3,6 +3,7 @@
 #include "gamedata/saves/ChoreoManager.h"
 #include "gameflow/game/cMissionControl.h"
 #include "gameflow/game/game_standins.h"
+#include "gameflow/score/cScoreMediator.h"
 #include "world/world_log.h"
 
 void cStandInMediator::init(iGameEvent* event) {
@@ -73,7 +74,7 @@ iMediator* iGameEvent::createHUDMediator() {
     return new cStandInMediator(kMediatorHUD);
 }
 iMediator* iGameEvent::createScoreMediator() {
-    return new cStandInMediator(kMediatorScore);
+    return new cScoreMediator();
 }
 
 bool iGameEvent::addContestant(int slot, eBrainType brain, bool custom, int customSlot,

@@ -65,7 +65,7 @@ TEST_F(FlowTest, EventsFollowOneAnotherUntilTheFlowExits) {
         flow->update();
     }
     EXPECT_EQ(events[0]->m_state, kEventEnded);
-    EXPECT_EQ(events[0]->mediator(kMediatorScore).mUpdates, 3);
+    EXPECT_EQ(events[0]->mediator(kMediatorHUD).mUpdates, 3);
     flow->update();
     EXPECT_EQ(events[0]->mPurges, 1);
     EXPECT_EQ(flow->getCurrentEvent(), events[1]);
@@ -95,9 +95,10 @@ TEST_F(FlowTest, RestartStartsAgainFromTheFirstEvent) {
     ASSERT_EQ(events[1]->m_state, kEventPlaying);
 
     flow->restart();
-    // Every mediator of the second event was reset, then it was purged and
-    // the first event initialised again.
-    for (int type = 0; type < kMediatorCount; ++type) {
+    // Every stand-in mediator of the second event was reset (the score
+    // mediator is a real one), then it was purged and the first event
+    // initialised again.
+    for (int type = 0; type < kMediatorScore; ++type) {
         EXPECT_EQ(events[1]->mediator(type).mResets, 1) << type;
     }
     EXPECT_EQ(fakes.services.mEffectResets, 1);

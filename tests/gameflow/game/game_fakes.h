@@ -53,7 +53,7 @@ public:
         end();
     }
     cStandInMediator& mediator(int type) {
-        return *static_cast<cStandInMediator*>(m_mediators[type]);
+        return *dynamic_cast<cStandInMediator*>(m_mediators[type]);
     }
 
     int mPlayUpdates;

@@ -1,0 +1,94 @@
+#pragma once
+
+// What the challenge events ask of the other mediators and services: the
+// character, music, overlay, world, camera and HUD mediators' operations, the
+// gesture-classifier archives, the crowd sounds of the sound module, the
+// load-screen transition, the unplug monitor, the microphone and the sabotage
+// manager. The mediators of those concerns are built elsewhere; until they
+// are, the default answers here keep an event moving (an overlay closes at
+// once, the entrance completes at once) and do nothing else. Tests install
+// fakes that record the calls.
+
+#include <cstdint>
+
+class iGameEvent;
+
+class iChallengeLinks {
+public:
+    virtual ~iChallengeLinks() = default;
+
+    // Character mediator.
+    virtual void AddRiderDefinition(iGameEvent& /*event*/, int32_t /*slot*/) {}
+    virtual void LoadCharacters(iGameEvent& /*event*/) {}
+    virtual void LinkToStage(iGameEvent& /*event*/) {}
+    virtual void LoadDefaultCharacterPositions(iGameEvent& /*event*/) {}
+    virtual void LoadCharacterPositionsFromChoreographies(iGameEvent& /*event*/) {}
+    virtual void SetInitialStagePositions(iGameEvent& /*event*/) {}
+    virtual void PlacePlayers(iGameEvent& /*event*/) {}
+    virtual void StartIntro(iGameEvent& /*event*/) {}
+    // Whether an entrance animation completed this update.
+    virtual bool EntryAnimationCompleted(iGameEvent& /*event*/) { return true; }
+    virtual void LoadChoreographies(iGameEvent& /*event*/) {}
+    virtual void StartGame(iGameEvent& /*event*/) {}
+    // Starts the exit animations (the character mediator posts the
+    // exit-animation-begin message).
+    virtual void StartOutro(iGameEvent& /*event*/) {}
+
+    // Camera and world mediators.
+    virtual void SetCameraType(iGameEvent& /*event*/, int32_t /*type*/) {}
+    // Targets the contestants' characters and initialises the cameras at the
+    // origin looking along the Y axis.
+    virtual void InitializeCameras(iGameEvent& /*event*/) {}
+    virtual void SetDefaultStagePositions(iGameEvent& /*event*/) {}
+
+    // HUD mediator.
+    virtual void LinkHudToRiders(iGameEvent& /*event*/) {}
+    virtual void EnableHUD(iGameEvent& /*event*/) {}
+    virtual void DisableHUD(iGameEvent& /*event*/) {}
+
+    // Overlay mediator. An empty name counts as an overlay that closes at
+    // once.
+    virtual void ShowOverlay(iGameEvent& /*event*/, bool /*intro*/) {}
+    virtual bool IsShowingOverlay(iGameEvent& /*event*/) { return false; }
+    // Reports once that the overlay last shown has closed.
+    virtual bool IsFinishedShowingOverlay(iGameEvent& /*event*/) { return true; }
+
+    // Music mediator and the gesture-classifier archives.
+    virtual void LoadSong(iGameEvent& /*event*/) {}
+    virtual void ProcessLoadedSong(iGameEvent& /*event*/) {}
+    virtual void StartMusic(iGameEvent& /*event*/) {}
+    virtual void EndMusic(iGameEvent& /*event*/) {}
+    virtual void EndSFX(iGameEvent& /*event*/) {}
+    virtual void LoadSvmBanks(iGameEvent& /*event*/) {}
+    virtual void ProcessSvmBanks(iGameEvent& /*event*/) {}
+
+    // The sound module's class registry: an instance of a registered class
+    // with its member-data words, null when the class is not registered.
+    virtual void* CreateSoundInstance(const char* /*className*/, const int32_t* /*memberData*/,
+                                      int32_t /*words*/) {
+        return nullptr;
+    }
+    // Binds the class handle to the class's interface id for a retry.
+    virtual void BindSoundClass(const char* /*className*/) {}
+    virtual void ReleaseSoundInstance(void* /*instance*/) {}
+
+    // The load-screen transition manager's state and its readied-for-
+    // leaving-the-game flag; the default reads the application's manager.
+    virtual int32_t TransitionState();
+    virtual bool TransitionFromGame();
+
+    // The unplug monitor (the default reads the application's monitor) and
+    // the microphone (the default drives the game's microphone when made).
+    virtual void SetLockedController(int32_t slot, int32_t channel);
+    virtual void ClearLockedController(int32_t slot, int32_t channel);
+    virtual void SetMicrophoneRequired(bool required);
+    virtual void MuteMicrophone(bool muted);
+    virtual void UpdateMicrophone();
+
+    // The sabotage manager of a challenge; idle until the sabotages exist.
+    virtual void UpdateSabotages(iGameEvent& /*event*/) {}
+};
+
+iChallengeLinks& ChallengeLinks();
+// Null puts the default back.
+void SetChallengeLinks(iChallengeLinks* links);

@@ -1,0 +1,44 @@
+#pragma once
+
+// The game's milestones for tests and tools: module switches, event state
+// changes and the start and end of each song, told to a listener as they
+// happen. Nothing listens unless a listener is installed (the host program
+// installs one that writes them to a file with their virtual times).
+
+#include <cstdint>
+
+class iGameEvent;
+
+class iMilestoneListener {
+public:
+    virtual ~iMilestoneListener() = default;
+    // `name` is the module's name.
+    virtual void ModuleSwitch(const char* name) { (void)name; }
+    // `kind` names the event class ("dance", "karaoke", "edition").
+    virtual void EventState(const char* kind, int32_t gameType, int32_t state) {
+        (void)kind;
+        (void)gameType;
+        (void)state;
+    }
+    virtual void MusicStarted(int32_t songId) { (void)songId; }
+    virtual void MusicEnded(int32_t songId) { (void)songId; }
+};
+
+class cMilestones {
+public:
+    void ModuleSwitch(const char* name);
+    void EventState(const iGameEvent& event);
+    void MusicStarted(int32_t songId);
+    void MusicEnded(int32_t songId);
+};
+
+cMilestones& Milestones();
+// Null: nobody listens. A listener also hears the application's module
+// switches, by class name.
+void SetMilestoneListener(iMilestoneListener* listener);
+
+// Writes every milestone as a line "<virtual ms> <what>" to `path` (the host
+// program's --milestones): "module cGame", "event dance 3", "music start 30",
+// "music end 30". False (and nothing installed) when the file cannot be
+// created.
+bool WriteMilestonesTo(const char* path);

@@ -1,0 +1,45 @@
+#include "gameflow/score/score_links.h"
+
+#include "audio/game/cAudioInterface.h"
+#include "audio/game/cQoxMusic.h"
+#include "dance/moves/move_services.h"
+#include "dance/stage/MoveMan.h"
+
+float iScoreLinks::SongTimeSeconds(bool karaoke) {
+    if (!Audio::cAudioInterface::isAudioInited()) {
+        return 0.0f;
+    }
+    Audio::cQoxMusic* music = Audio::cAudioInterface::getQoxMusic();
+    return music != nullptr ? music->GetSongTime(karaoke) : 0.0f;
+}
+
+const Audio::cSongInfo* iScoreLinks::SongChart() {
+    if (!Audio::cAudioInterface::isAudioInited()) {
+        return nullptr;
+    }
+    Audio::cQoxMusic* music = Audio::cAudioInterface::getQoxMusic();
+    return music != nullptr ? music->getSongInfo() : nullptr;
+}
+
+float iScoreLinks::BeatLengthMs(int32_t dancer) {
+    const eDancer who = static_cast<eDancer>(dancer);
+    if (MoveMan::CanGet(who)) {
+        return MoveMan::Get(who)->GetQuery().m_playerIt.GetSongBeatLength();
+    }
+    return SongBeats().getBeatLength(0);
+}
+
+namespace {
+
+iScoreLinks gDefaultLinks;
+iScoreLinks* gLinks = &gDefaultLinks;
+
+}  // namespace
+
+iScoreLinks& ScoreLinks() {
+    return *gLinks;
+}
+
+void SetScoreLinks(iScoreLinks* links) {
+    gLinks = links != nullptr ? links : &gDefaultLinks;
+}
