@@ -39,11 +39,8 @@ protected:
         cLightGroup::m_ForceOverride = 0;
         cLightGroup::m_SeriesCount = 0;
     }
+    // The hull hands its records to the world's deferred free as it goes.
     ~LightGroupTest() override {
-        for (uint32_t i = 0; i < kLights; ++i) {
-            delete mHull.entry(kStreamInstance, i)->m_data;
-            delete mHull.entry(kStreamHalo, i)->m_data;
-        }
         cHullMan::HullNodes = mSavedNodes;
         cHullMan::NumHullNodes = mSavedCount;
     }
