@@ -107,6 +107,7 @@ TEST_F(GameRenderTest, ARunningTransitionCoversTheViewsButNotTheScreens) {
             EXPECT_TRUE(Has(calls, line)) << line;
         }
     }
+    mApplication.app->adoptLoadServices(nullptr, nullptr);
 }
 
 TEST_F(GameRenderTest, SwitchingAntiAliasingOnCapturesShowsThenChangesTheMode) {
