@@ -34,6 +34,17 @@ Record* RecordOf(nash::Node* node) {
     return reinterpret_cast<Record*>(node);
 }
 
+// Each instance of the listed cells, with its cell's occluder mask.
+template <typename Visit>
+void ForEachInstance(const CellClipT* cells, int count, const Visit& visit) {
+    for (int c = 0; c < count; ++c) {
+        for (nash::Node* node = cells[c].cell->m_lists[nash::kNashInstance]; node != nullptr;
+             node = node->m_next) {
+            visit(RecordOf<tInstanceRecord>(node), cells[c].mask);
+        }
+    }
+}
+
 enum eOccluderResult { kClear, kPartial, kHidden };
 
 // A cell's sphere against one curtain's five planes.
@@ -200,44 +211,32 @@ bool FrustumIntersector::SphereOccluded(const t4Vector& centre, float radius, ui
 }
 
 void FrustumIntersector::AddAllInstancesInside(const CellClipT* cells, int count) {
-    for (int c = 0; c < count; ++c) {
-        for (nash::Node* node = cells[c].cell->m_lists[nash::kNashInstance]; node != nullptr;
-             node = node->m_next) {
-            tInstanceRecord* instance = RecordOf<tInstanceRecord>(node);
-            if (instance->m_objectNode != nullptr) {
-                Append(m_animated, m_numAnimated, instance);
-                continue;
-            }
-            if (HullExcluded(instance->m_id)) {
-                continue;
-            }
-            if (instance->m_enabled == 0) {
-                Append(m_modelsInside, m_numModelsInside, instance);
-                continue;
-            }
-            if ((instance->m_flags & kDrawFlags) != kDrawFlags) {
-                continue;
-            }
-            if (SphereOccluded(instance->m_sphere, instance->m_sphere.w, cells[c].mask)) {
-                continue;
-            }
-            Append(m_modelsInside, m_numModelsInside, instance);
+    ForEachInstance(cells, count, [this](tInstanceRecord* instance, uint32_t mask) {
+        if (instance->m_objectNode != nullptr) {
+            Append(m_animated, m_numAnimated, instance);
+            return;
         }
-    }
+        if (HullExcluded(instance->m_id)) {
+            return;
+        }
+        if (instance->m_enabled != 0) {
+            if ((instance->m_flags & kDrawFlags) != kDrawFlags ||
+                SphereOccluded(instance->m_sphere, instance->m_sphere.w, mask)) {
+                return;
+            }
+        }
+        Append(m_modelsInside, m_numModelsInside, instance);
+    });
 }
 
 void FrustumIntersector::AddAllInstancesCrossing(const CellClipT* cells, int count) {
-    for (int c = 0; c < count; ++c) {
-        for (nash::Node* node = cells[c].cell->m_lists[nash::kNashInstance]; node != nullptr;
-             node = node->m_next) {
-            tInstanceRecord* instance = RecordOf<tInstanceRecord>(node);
-            if (instance->m_objectNode != nullptr) {
-                Append(m_animated, m_numAnimated, instance);
-            } else {
-                AddInstanceCrossing(instance, cells[c].mask);
-            }
+    ForEachInstance(cells, count, [this](tInstanceRecord* instance, uint32_t mask) {
+        if (instance->m_objectNode != nullptr) {
+            Append(m_animated, m_numAnimated, instance);
+        } else {
+            AddInstanceCrossing(instance, mask);
         }
-    }
+    });
 }
 
 void FrustumIntersector::AddAllTypedInside(const CellClipT* /*cells*/, int /*count*/) {
