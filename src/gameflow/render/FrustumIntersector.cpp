@@ -64,6 +64,28 @@ eOccluderResult TestCellSphere(const tVisCurtain& curtain, const t4Vector& centr
     return partial ? kPartial : kHidden;
 }
 
+// A box with corners on both sides of the eye's plane (clip w above and at
+// or below 0) cannot be judged by the corners' shared outcodes: corners
+// behind the eye flip their tests, and a cell around the eye would be taken
+// for one outside the view. Such a box counts as crossing.
+int32_t ClipBox(const t4Vector& min, const t4Vector& max, const t4Matrix& net) {
+    const int32_t clip = GameRenderer().ClipBoundBox(min, max, net);
+    if (clip != 1) {
+        return clip;
+    }
+    bool ahead = false;
+    bool behind = false;
+    for (int corner = 0; corner < 8; ++corner) {
+        const float x = (corner & 1) != 0 ? max.x : min.x;
+        const float y = (corner & 2) != 0 ? max.y : min.y;
+        const float z = (corner & 4) != 0 ? max.z : min.z;
+        const float w = x * net.m[0][3] + y * net.m[1][3] + z * net.m[2][3] + net.m[3][3];
+        ahead = ahead || w > 0.0f;
+        behind = behind || w <= 0.0f;
+    }
+    return ahead && behind ? 2 : 1;
+}
+
 }  // namespace
 
 template <typename T, int N>
@@ -125,7 +147,7 @@ void FrustumCallback::operator()(const nash::Cell& cell, const nash::CellKey& ke
         const t4Vector lo((x - kLoose) * s, (y - kLoose) * s, (z - kLoose) * s, 1.0f);
         const t4Vector hi((x + 1.0f + kLoose) * s, (y + 1.0f + kLoose) * s, (z + 1.0f + kLoose) * s,
                           1.0f);
-        clip = GameRenderer().ClipBoundBox(lo, hi, out.m_netMatrix);
+        clip = ClipBox(lo, hi, out.m_netMatrix);
         if (clip == 1) {
             return;
         }
@@ -269,8 +291,7 @@ void FrustumIntersector::AddInstanceCrossing(tInstanceRecord* instance, uint32_t
     if (m_frustumBox == nullptr || !BoxOverlap(instance->m_box, *m_frustumBox)) {
         return;
     }
-    const int clip =
-        GameRenderer().ClipBoundBox(instance->m_box.min, instance->m_box.max, m_netMatrix);
+    const int clip = ClipBox(instance->m_box.min, instance->m_box.max, m_netMatrix);
     if (clip == 1) {
         return;
     }

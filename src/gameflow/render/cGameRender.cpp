@@ -10,6 +10,7 @@
 #include "gameflow/render/cGroupControlMan.h"
 #include "gameflow/render/cOcclusionMan.h"
 #include "gameflow/render/game_renderer.h"
+#include "render/shape/Shape.h"
 #include "world/cObjectInterface.h"
 #include "world/cVKNash.h"
 #include "world/camera/QoxCamera.h"
@@ -43,6 +44,27 @@ bool TransitionCoversScreen() {
            (state == cLoadScreenTransMan::kReadied && transitions->isFromGame());
 }
 
+// The world's pictures registered with the graphics manager under the ids
+// its materials name, while a game is loaded.
+class cGameWorldTextures final : public iWorldTextures {
+public:
+    int addTexture(const uint8_t* shape, uint32_t size, const char* name, int id) override {
+        if (TheGraphicsMan == nullptr || size > 0x7FFFFFFFu) {
+            return -1;
+        }
+        const KilnShape::Shape picture =
+            KilnShape::Shape::InImage(shape, static_cast<int>(size));
+        return TheGraphicsMan->AddTexture(&picture, name, GM_TEXLOCK_NONE, true, id);
+    }
+    void removeTexture(int id) override {
+        if (TheGraphicsMan != nullptr && id >= 0) {
+            TheGraphicsMan->RemoveTexture(id);
+        }
+    }
+};
+
+cGameWorldTextures gWorldTextures;
+
 void Grow(tBoundBox& box, const t4Vector& p) {
     box.min.x = p.x < box.min.x ? p.x : box.min.x;
     box.min.y = p.y < box.min.y ? p.y : box.min.y;
@@ -64,6 +86,9 @@ void cGame::createRenderers() {
     tWorldServices& world = cWorldInterface::services();
     world.m_occlusion = m_occlusion;
     world.m_groupControls = m_groupControls;
+    if (world.m_textures == nullptr) {
+        world.m_textures = &gWorldTextures;
+    }
     ObjectServices().m_curtains = m_occlusion;
 }
 
@@ -74,6 +99,9 @@ void cGame::destroyRenderers() {
     }
     if (world.m_groupControls == m_groupControls) {
         world.m_groupControls = nullptr;
+    }
+    if (world.m_textures == &gWorldTextures) {
+        world.m_textures = nullptr;
     }
     if (ObjectServices().m_curtains == m_occlusion) {
         ObjectServices().m_curtains = nullptr;

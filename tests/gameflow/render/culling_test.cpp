@@ -154,6 +154,22 @@ TEST_F(CullingTest, FiveThousandInsideInstancesFillTheListAndNoFurther) {
     EXPECT_EQ(intersector->dropped(), 5000 - FrustumIntersector::kMaxModelsInside);
 }
 
+TEST_F(CullingTest, BoxesAcrossTheEyesPlaneAreNeverTakenForOutside) {
+    // Clip w is the world z here: the eye's plane is z = 0. The view volume
+    // lies far away, so every corner test says outside.
+    installed.recorder.volume = Volume(1.0e5f, 2.0e5f);
+    installed.recorder.net.m[2][3] = 1.0f;
+    installed.recorder.net.m[3][3] = 0.0f;
+    tInstanceRecord& around = space.addInstance(300.0f, 300.0f, 0.0f);
+    tInstanceRecord& ahead = space.addInstance(300.0f, 300.0f, 500.0f);
+    // The frustum's world box reaches round the eye, as a real one does.
+    box = Volume(-1.0e6f, 1.0e6f);
+    intersector->PerformFrustumCulling(&space.hash, nullptr, &box, nullptr, 0);
+    EXPECT_GE(intersector->numCrossingCells(), 1);
+    EXPECT_TRUE(InModelsCrossing(*intersector, &around));
+    EXPECT_FALSE(InModelsInside(*intersector, &ahead) || InModelsCrossing(*intersector, &ahead));
+}
+
 // A curtain in the plane z = 1000 facing the eye at the origin: its own
 // plane is positive beyond it, so the eye is behind it.
 std::array<uint8_t, tVisCurtainRecord::kSize> CurtainBytes(float z, float half,
