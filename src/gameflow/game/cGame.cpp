@@ -23,6 +23,7 @@
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "gameflow/loadscreen/cPauseState.h"
+#include "gameflow/render/cGameViewMan.h"
 #include "hud/HUDMan.h"
 #include "render/RenderToggles.h"
 #include "render/ngc_graphics_man.h"
@@ -74,7 +75,9 @@ cGame::cGame() {
     cPauseState::Clear();
 }
 
-cGame::~cGame() = default;
+cGame::~cGame() {
+    destroyRenderers();
+}
 
 cGame* cGame::Current() {
     return KVTApp != nullptr ? static_cast<cGame*>(KVTApp->getGameModule()) : nullptr;
@@ -103,8 +106,7 @@ void cGame::load() {
     tLoadStat::printLoadStat("gBucketMan.init");
     gBucketMan.setsortflag(kSortedBucket);
 
-    // The occlusion curtains and light groups come with their own work; the
-    // world answers for them as an empty game would until then.
+    createRenderers();
     tLoadStat::printLoadStat("gBucketMan alloc");
 
     m_world = new cWorld();
@@ -132,6 +134,7 @@ void cGame::load() {
     tLoadStat::printLoadStat("FrustumIntersector");
     GameStandIns().CreateTransitionManagers();
 
+    createViews();
     m_viewsCreated = true;
     tLoadStat::printLoadStat("cGameViewMan");
 
@@ -159,7 +162,7 @@ void cGame::load() {
     cFocusMan::reset();
     tLoadStat::printLoadStat("MISSIONLOAD");
 
-    GameStandIns().InitViews();
+    m_viewMan->init();
     tLoadStat::printLoadStat("ViewMan->init");
 
     if (cMsgBus::ms_instance != nullptr) {
@@ -250,24 +253,6 @@ bool cGame::loseFocus() {
     return true;
 }
 
-bool cGame::render() {
-    if (GameStandIns().RenderGame()) {
-        return true;
-    }
-    // Until the game's own rendering exists: the overlay's place, the
-    // transition and the load indicator on a black screen.
-    if (TheGraphicsMan == nullptr || !TheGraphicsMan->IsRenderReady()) {
-        return false;
-    }
-    TheGraphicsMan->SetClearColour(GXColor{0, 0, 0, 255});
-    cCrossFadeScreen::render();
-    if (cLoadIndicator* indicator = KVTApp != nullptr ? KVTApp->getLoadIndicator() : nullptr) {
-        indicator->render();
-    }
-    TheGraphicsMan->DrawFrame();
-    return true;
-}
-
 void cGame::handleFlushedInputFrame() {
     GameStandIns().OverlayFlushedInputFrame();
 }
@@ -295,7 +280,9 @@ void cGame::resetWorld() {
     cFocusMan::reset();
     GamePopulation().Reset();
     GameStandIns().ResetVisualEffects();
-    GameStandIns().ResetViews();
+    if (m_viewMan != nullptr) {
+        m_viewMan->resetAll();
+    }
     if (m_objectIndicators != nullptr) {
         m_objectIndicators->reset();
     }
@@ -345,6 +332,9 @@ void cGame::purge() {
     if (m_nash != nullptr) {
         PurgeGameNash(m_nash, nash::GameCellPool());
     }
+    // After the world: its chunks hand their curtains and light groups back
+    // as they go.
+    destroyRenderers();
     if (KVTApp != nullptr && KVTApp->getGameModule() == this) {
         KVTApp->setGameModule(nullptr);
     }

@@ -9,10 +9,16 @@
 
 #include <cstdint>
 
+#include "core/math/BoundBox.h"
 #include "gameflow/loadscreen/LoadScreens.h"
+#include "render/ngc_graphics_man.h"
 
 class cBigFile;
 class cFocusMan;
+class cGameViewMan;
+class cGroupControlMan;
+class cOcclusionMan;
+class FrustumIntersector;
 class cHUDMan;
 class cKVTStatsObjNode;
 class cMultiParticleMan;
@@ -68,6 +74,17 @@ public:
     void updateMomentumModels();
     void updateAnimatedModels();
 
+    // Drawing (gameflow/render).
+    void updateFrustumCulling();
+    void renderBuckets();
+    void renderModels(const FrustumIntersector& intersector);
+    void renderLightHalos(const FrustumIntersector& /*intersector*/, int /*view*/) {}
+    void switchInGameAntiAliasing(bool on, bool fade, bool noCapture);
+    void captureScreenCaptureForAntiAliasing();
+    void renderScreenCaptureForAntiAliasing();
+    // The view's culling lists, null before the first pass.
+    const FrustumIntersector* intersector(int view) const;
+
     cWorld* m_world = nullptr;
     cVKNash* m_nash = nullptr;
     cObjectIndicatorMan* m_objectIndicators = nullptr;
@@ -85,9 +102,30 @@ public:
     int32_t m_pauseCount = 0;
     bool m_practiceHelpRequested = false;
 
+    cGameViewMan* m_viewMan = nullptr;
+    cOcclusionMan* m_occlusion = nullptr;
+    cGroupControlMan* m_groupControls = nullptr;
+    FrustumIntersector* m_intersectors[2] = {};
+    tBoundBox m_frustumBoxes[2];
+    // The in-game anti-aliasing switch.
+    bool m_skipNextFrame = false;
+    bool m_aaWanted = false;
+    bool m_captureNeeded = false;
+    bool m_showCapture = false;
+    bool m_enablePending = false;
+    bool m_aaFade = false;
+    bool m_noCapture = false;
+    float m_fadeTime = 0.0f;
+    // The anti-aliasing capture (8-bit) and the visual effects' colour grab.
+    tScreenGrabHandle m_aaGrab;
+    tScreenGrabHandle m_colourGrab;
+
     static float sOpacityOnFire;
     static float sOpacityLuminaro;
 
 private:
     bool worldReady() const;
+    void createRenderers();
+    void createViews();
+    void destroyRenderers();
 };

@@ -25,6 +25,8 @@
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "gameflow/loadscreen/cPauseState.h"
+#include "gameflow/render/cGameViewMan.h"
+#include "gameflow/render/cGroupControlMan.h"
 #include "render/ngc_graphics_man.h"
 #include "world/cBucketMan.h"
 #include "world/cFocusMan.h"
@@ -105,7 +107,7 @@ void cGame::update() {
     cUnplug* unplug = Unplug();
 
     // 1. Two views render at half rate.
-    if (services.ViewCount() > 1 && TheAppMan != nullptr) {
+    if (m_viewMan != nullptr && m_viewMan->m_viewCount > 1 && TheAppMan != nullptr) {
         TheAppMan->setHalfRateRender(true);
     }
     // 2. The incoming transition, unless a controller is away.
@@ -243,6 +245,7 @@ void cGame::updateAI() {
         if (cFocusMan::m_initialized) {
             cFocusMan::update();
         }
+        updateFrustumCulling();
         updateMomentumModels();
         if (!Flag(cPauseState::kSkipBucket2)) {
             UpdateBucket(2);
@@ -255,6 +258,9 @@ void cGame::updateAI() {
         }
         if (m_particles != nullptr) {
             m_particles->update();
+        }
+        if (m_groupControls != nullptr) {
+            m_groupControls->update();
         }
         if (gBucketMan.m_numBuckets > 1) {
             gBucketMan.mergeBucket(1);

@@ -2,13 +2,15 @@
 
 // The services the in-game module drives that other work builds: the
 // in-game overlay (pause menus, help and results screens, the load-screen
-// movie), the view manager and its rendering, the visual effects (screen
+// movie), the visual effects (camera effects, screen
 // transitions, gamma, render states, depth fog and tint, the scene-effect
 // manager), the microphone's update and the practice manager. Each answers
 // as an idle service until its owner installs a real one with
 // SetGameStandIns; the do-nothing answers keep a game running to its end.
 
 #include <cstdint>
+
+class cRider;
 
 class iGameStandIns {
 public:
@@ -32,13 +34,9 @@ public:
     virtual int32_t ScreenCompleteStatus() { return mScreenStatus; }
     virtual void SetScreenCompleteStatus(int32_t status) { mScreenStatus = status; }
 
-    // The view manager.
-    virtual int32_t ViewCount() { return 1; }
-    virtual void InitViews() {}
-    virtual void ResetViews() {}
-    // Draws the game's frame; the stand-in draws the overlay, the transition
-    // and the load indicator.
-    virtual bool RenderGame() { return false; }
+    // The overlay's part of the game's frame.
+    virtual void RenderOverlay() {}
+    virtual void CleanOverlayTextures() {}
 
     // The visual effects.
     virtual void CreateTransitionManagers() {}
@@ -52,6 +50,10 @@ public:
     virtual void DestroyVisualEffects() {}
     virtual void ResetVisualEffects() {}
     virtual void EnableScreenTint(bool /*on*/) {}
+    // The camera effect of a view follows the character of its viewport
+    // (null: none); reset puts the effect back at rest.
+    virtual void LinkCameraEffect(int32_t /*view*/, cRider* /*rider*/) {}
+    virtual void ResetCameraEffect(int32_t /*view*/) {}
     // The lit stage objects that this update's culling found visible: those
     // whose template carries the on-fire bit get the first opacity, the
     // others with the top bit the second.

@@ -120,7 +120,6 @@ public:
 
 class FakeStandIns final : public iGameStandIns {
 public:
-    int32_t ViewCount() override { return mViews; }
     bool OverlayShowsScreen() override { return !mScreens.empty() && mScreenOpen; }
     bool DisplayScreen(const char* name, int32_t, bool, bool) override {
         mScreens.emplace_back(name);
@@ -134,7 +133,6 @@ public:
         mLuminaro = luminaro;
     }
 
-    int32_t mViews = 1;
     bool mCanShow = true;
     bool mScreenOpen = false;
     std::vector<std::string> mScreens;

@@ -29,11 +29,15 @@
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
+#include "gameflow/render/cGameViewMan.h"
 #include "host/disc.h"
 #include "host/input.h"
 #include "host/machine.h"
 #include "host/video.h"
+#include "picture_compare.h"
 #include "support/machine.h"
+#include "world/camera/QoxCamera.h"
+#include "world/camera/QoxCameraController.h"
 #include "world/stream/cHullMan.h"
 
 namespace game_test {
@@ -69,7 +73,16 @@ struct tRunRecord {
     uint32_t aiTickAtSpawn = 0;
     uint32_t aiTicksWhilePlaying = 0;
     bool populationGoneAfter = false;
+    // The stage drawn from a fixed camera at a fixed update of the event.
+    bool stageShot = false;
+    int stageShotUpdate = -1;
+    host::video::Picture stage;
 };
+
+// Update of the event at which the stage is captured, and the camera: the
+// intro's middle placement, looking at the floor's centre.
+constexpr int kStageShotUpdate = 60;
+QoxCamera gStageCamera(0);
 
 tRunRecord gRecord;
 TestEvent* gEvent = nullptr;
@@ -170,8 +183,24 @@ void Watch(void*, int) {
                 }
             }
         }
+        if (game->m_viewMan != nullptr && game->m_viewMan->m_cameras[0] == nullptr) {
+            gStageCamera.init(kGameCameraFOV, 10.0f, 30000.0f, 0);
+            gStageCamera.setupCamWithPosAndTarget(t4Vector(0.0f, -1100.0f, 480.0f, 1.0f),
+                                                  t4Vector(0.0f, 0.0f, 100.0f, 1.0f));
+            game->m_viewMan->registerCamera(&gStageCamera);
+        }
         if (gEvent != nullptr && cGameFlowMan::get()->getCurrentEvent() == gEvent) {
             gRecord.eventUpdates = gEvent->mUpdates;
+            cLoadScreenTransMan* transitions = KVTApp->getLoadScreenTransMan();
+            const bool covered =
+                transitions != nullptr && transitions->getState() != cLoadScreenTransMan::kIdle;
+            if (!gRecord.stageShot && !covered && gEvent->mUpdates >= kStageShotUpdate) {
+                gRecord.stageShot = true;
+                gRecord.stage = host::video::CapturePicture();
+            }
+            if (gRecord.stageShotUpdate < 0 && !covered) {
+                gRecord.stageShotUpdate = gEvent->mUpdates;
+            }
         }
         return;
     }
@@ -250,6 +279,12 @@ TEST(GameRun, OneEventFromTheFrontEndToTheStageAndBack) {
     EXPECT_GE(gRecord.choreographyReads[0], 1u);
     EXPECT_EQ(gRecord.choreographyReads[1], 0u);
     EXPECT_TRUE(gRecord.gameSeen);
+    // The stage from the fixed camera: a picture that differs is kept as
+    // stage-drawn/stage0.png under the temporary folder.
+    ASSERT_TRUE(gRecord.stageShot) << "first uncovered update " << gRecord.stageShotUpdate;
+    const std::string why =
+        gxscene_test::CheckAgainstGolden(gRecord.stage, STAGE_GOLDEN, "stage-drawn", "stage0");
+    EXPECT_TRUE(why.empty()) << why;
     EXPECT_TRUE(gRecord.worldArchiveOpen) << "data/worlds/vaduzaderozurid.big";
     EXPECT_FALSE(gRecord.streamingAtFirstUpdate);
     EXPECT_GT(gRecord.hullsAtFirstUpdate, 0u);

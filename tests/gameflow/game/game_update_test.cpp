@@ -20,6 +20,7 @@
 #include "gameflow/game/cMissionControl.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cPauseState.h"
+#include "gameflow/render/cGameViewMan.h"
 #include "host/input.h"
 #include "rvl/vi.h"
 #include "support/engine/engine_machine.h"
@@ -54,10 +55,10 @@ protected:
 };
 
 TEST_F(GameTest, TwoViewsRenderAtHalfRateUntilThePurge) {
-    fakes.services.mViews = 1;
+    game->m_viewMan = new cGameViewMan(1);
     game->update();
     EXPECT_FALSE(mApp->getHalfRateRender());
-    fakes.services.mViews = 2;
+    game->m_viewMan->m_viewCount = 2;
     game->update();
     EXPECT_TRUE(mApp->getHalfRateRender());
     game->purge();

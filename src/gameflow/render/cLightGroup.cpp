@@ -1,0 +1,5 @@
+#include "gameflow/render/cLightGroup.h"
+
+float cLightGroup::m_Speed = 1.0f;
+int32_t cLightGroup::m_ForceOverride = 0;
+int32_t cLightGroup::m_SeriesCount = 0;
