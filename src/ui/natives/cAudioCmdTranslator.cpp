@@ -21,25 +21,8 @@ constexpr int16_t kSoundSystem = 0x1D11;
 constexpr Orvik::InterfaceId kFeSingleId{"fe_single", kSoundSystem, 10};
 constexpr Orvik::InterfaceId kFePersistentId{"fe_persistent", kSoundSystem, 11};
 
-Orvik::ClassHandle gFe_singleHandle;
-Orvik::ClassHandle gFe_persistentHandle;
-
 int32_t Clamp(int32_t value, int32_t maximum) {
     return value < 0 ? 0 : (value > maximum ? maximum : value);
-}
-
-// A new instance of the class; a handle not bound yet (or bound to a
-// schema since replaced) is bound by name and the creation tried once more.
-Orvik::Class* CreateSound(Orvik::ClassHandle& handle, const Orvik::InterfaceId& id,
-                          void* memberData) {
-    Orvik::Class* instance = nullptr;
-    if (Orvik::Class::CreateInstance(handle, memberData, &instance) < 0) {
-        handle.Set(id);
-        if (Orvik::Class::CreateInstance(handle, memberData, &instance) < 0) {
-            return nullptr;
-        }
-    }
-    return instance;
 }
 
 tFESoundEntry* FindSound(eFESoundMap map) {
@@ -99,6 +82,24 @@ void cAudioCmdTranslator::triggerFEBeat() {
     if (smIsFEOnBeat && !unplugged) {
         UiHostLinks().CallFunction("QOXScreenBg.triggerOnBeat");
     }
+}
+
+Orvik::Class* cAudioCmdTranslator::CreateSound(bool persistent, void* memberData) {
+    cAudioCmdTranslator* audio = Zetl::Singleton<cAudioCmdTranslator>::mSingleton;
+    if (audio == nullptr) {
+        return nullptr;
+    }
+    Orvik::ClassHandle& handle = persistent ? audio->mFePersistentHandle : audio->mFeSingleHandle;
+    Orvik::Class* instance = nullptr;
+    // A handle not bound yet (or bound to a schema since replaced) is bound
+    // by name and the creation tried once more.
+    if (Orvik::Class::CreateInstance(handle, memberData, &instance) < 0) {
+        handle.Set(persistent ? kFePersistentId : kFeSingleId);
+        if (Orvik::Class::CreateInstance(handle, memberData, &instance) < 0) {
+            return nullptr;
+        }
+    }
+    return instance;
 }
 
 bool cAudioCmdTranslator::IsSongFolderName(const char* name) {
@@ -218,7 +219,7 @@ VexValue* cAudioCmdTranslator::sMethod_PlaySingleSound(VexValue*, int) {
     }
     int32_t memberData[2] = {Clamp(entry->value, kMaxSoundValue), 0};
     // The sound plays out by itself: the game keeps no reference.
-    if (Orvik::Class* instance = CreateSound(gFe_singleHandle, kFeSingleId, memberData)) {
+    if (Orvik::Class* instance = CreateSound(false, memberData)) {
         instance->Release();
     }
     return Undefined();
@@ -235,7 +236,7 @@ VexValue* cAudioCmdTranslator::sMethod_StartPersistentSound(VexValue*, int) {
         sound->memberData[0] = Clamp(entry->value, kMaxSoundValue);
         sound->memberData[1] = 0;
         sound->memberData[2] = 0;
-        sound->instance = CreateSound(gFe_persistentHandle, kFePersistentId, sound->memberData);
+        sound->instance = CreateSound(true, sound->memberData);
     }
     entry->handle = sound;
     return Undefined();

@@ -6,6 +6,7 @@
 // generator, and the beat hook that lets the front-end background pulse on
 // the music. The audio parts are reached through fe_audio_links.h.
 
+#include "core/registry/Orvik.h"
 #include "ui/natives/cVexBaseCmdTranslator.h"
 
 class cAudioCmdTranslator final : public cVexBaseCmdTranslator {
@@ -60,4 +61,14 @@ public:
     static VexValue* sMethod_StartVandlish(VexValue*, int);
     static VexValue* sMethod_StopVandlish(VexValue*, int);
     static VexValue* sMethod_IsVandlishFinished(VexValue*, int);
+
+private:
+    // A new instance of an interface sound class with its member data; null
+    // when the class has no entry or no instance could be made.
+    static Orvik::Class* CreateSound(bool persistent, void* memberData);
+
+    // The registry's interface sound classes, bound on first use; they go
+    // with the object, so a new runtime binds them again.
+    Orvik::ClassHandle mFeSingleHandle;
+    Orvik::ClassHandle mFePersistentHandle;
 };
