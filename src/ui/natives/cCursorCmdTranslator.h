@@ -38,10 +38,13 @@ public:
 
     static cCursorCmdTranslator* mInstance;
 
+    // A newborn flake's velocity: a random unit direction plus a twentieth
+    // of the pointer's movement, no faster than 2 units per update.
+    static t2vect startingFlakeVel(const t2vect& d);
+
 private:
     bool shouldSpawnSnowflake(const t2vect& d);
     void trySpawnSnowflake(int32_t cursor, const t2vect& p, const t2vect& d);
-    t2vect startingFlakeVel(const t2vect& d);
     void pushSnowflakes(int32_t cursor, const t2vect& p, const t2vect& d);
     void animateSnowflakes(int32_t cursor);
     void killSnowflake(int32_t cursor, int32_t slot);
