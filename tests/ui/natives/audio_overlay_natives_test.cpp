@@ -21,6 +21,7 @@
 
 namespace {
 
+using nativestest::IsUndefined;
 using nativestest::NativesRuntime;
 using nativestest::RecordingAudioLinks;
 using nativestest::RecordingGameLinks;
@@ -28,10 +29,6 @@ using nativestest::RecordingLinks;
 using nativestest::RecordingManagers;
 using N = NativesRuntime;
 using Log = std::vector<std::string>;
-
-bool IsUndefined(VexValue* value) {
-    return value != nullptr && value->isUndefined();
-}
 
 TEST(AudioNatives, MusicAndSongPlayerCalls) {
     RecordingAudioLinks audio;

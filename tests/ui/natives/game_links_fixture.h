@@ -11,8 +11,14 @@
 #include "gamedata/backend/FeRecords.h"
 #include "ui/natives/fe_audio_links.h"
 #include "ui/natives/fe_game_links.h"
+#include "ui/vex/VexValue.h"
 
 namespace nativestest {
+
+// A native's answer of the runtime's undefined value.
+inline bool IsUndefined(VexValue* value) {
+    return value != nullptr && value->isUndefined();
+}
 
 class RecordingGameLinks final : public iFEGameLinks {
 public:

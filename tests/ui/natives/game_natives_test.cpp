@@ -20,15 +20,12 @@
 
 namespace {
 
+using nativestest::IsUndefined;
 using nativestest::NativesRuntime;
 using nativestest::RecordingGameLinks;
 using nativestest::RecordingManagers;
 using N = NativesRuntime;
 using Log = std::vector<std::string>;
-
-bool IsUndefined(VexValue* value) {
-    return value != nullptr && value->isUndefined();
-}
 
 std::vector<int32_t> Ints(VexValue* array) {
     std::vector<int32_t> values(size_t(N::Int(array, "length")));
