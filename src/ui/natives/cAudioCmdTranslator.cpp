@@ -6,6 +6,7 @@
 #include "core/registry/Orvik.h"
 #include "core/shell/screens/cUnplug.h"
 #include "core/string/UString.h"
+#include "rvl/hostreport.h"
 #include "ui/frontend/Singleton.h"
 #include "ui/natives/fe_audio_links.h"
 #include "ui/natives/game_natives_support.h"
@@ -119,6 +120,10 @@ VexValue* cAudioCmdTranslator::sMethod_LoadMeandroSong(VexValue*, int) {
     const cVKString name = GetVexString(0);
     if (IsSongFolderName(name.c_str())) {
         FEAudioLinks().MusicLoadTrack(name.c_str(), true);
+    } else {
+        HOSTReportProblem(
+            "FEAudio.LoadMeandroSong: \"%s\" is not a folder name; no music is loaded",
+            name.c_str());
     }
     return Undefined();
 }

@@ -57,13 +57,13 @@ float WholeUnits(float value) {
 }
 
 void AddMember(VexValue* response, const char* format, int32_t slot, float value) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, format, static_cast<int>(slot));
     cVexBaseCmdTranslator::AddReturnParam(response, name, value);
 }
 
 void AddMember(VexValue* response, const char* format, int32_t slot, bool value) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, format, static_cast<int>(slot));
     cVexBaseCmdTranslator::AddReturnParam(response, name, value);
 }

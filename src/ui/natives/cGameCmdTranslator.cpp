@@ -7,6 +7,7 @@
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/backend/ScreensBE.h"
+#include "rvl/hostreport.h"
 #include "ui/frontend/Singleton.h"
 #include "ui/natives/VexConvert.h"
 #include "ui/natives/fe_game_links.h"
@@ -131,6 +132,9 @@ VexValue* cGameCmdTranslator::sMethod_SetStage(VexValue*, int) {
     const int32_t stage = IntArgument(0);
     if (stage >= static_cast<int32_t>(kStageNone) && stage < static_cast<int32_t>(kStageCount)) {
         cCommonBE::Data.stage = static_cast<eStage>(stage);
+    } else {
+        HOSTReportProblem("Game.SetStage: stage %d is not one of the stages; the stage stays %d",
+                          static_cast<int>(stage), static_cast<int>(cCommonBE::Data.stage));
     }
     return Undefined();
 }
@@ -179,7 +183,7 @@ VexValue* cGameCmdTranslator::sMethod_GetStages(VexValue*, int) {
 VexValue* cGameCmdTranslator::sMethod_GetDemoStatus(VexValue*, int) {
     VexValue* result = VexExtObject::CreateNewVexObject(cFeBE::kDemoStateCount + 2);
     for (int32_t i = 0; i < cFeBE::kDemoStateCount; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "status_%d", static_cast<int>(i));
         AddReturnParam(result, name, cFeBE::Data.demoStates[i]);
     }
@@ -193,6 +197,9 @@ VexValue* cGameCmdTranslator::sMethod_SetDemoStatus(VexValue*, int) {
     const int32_t value = IntArgument(1);
     if (index >= 0 && index < cFeBE::kDemoStateCount) {
         cFeBE::Data.demoStates[index] = value;
+    } else {
+        HOSTReportProblem("Game.SetDemoStatus: status %d is outside the table; nothing is stored",
+                          static_cast<int>(index));
     }
     return Undefined();
 }
