@@ -56,13 +56,10 @@ float WholeUnits(float value) {
     return std::trunc(bounded);
 }
 
-void AddMember(VexValue* response, const char* format, int32_t slot, float value) {
-    char name[24];
-    std::snprintf(name, sizeof name, format, static_cast<int>(slot));
-    cVexBaseCmdTranslator::AddReturnParam(response, name, value);
-}
-
-void AddMember(VexValue* response, const char* format, int32_t slot, bool value) {
+// Member `format` (with the flake's slot) of the response: a float or a
+// boolean.
+template <class Value>
+void AddMember(VexValue* response, const char* format, int32_t slot, Value value) {
     char name[24];
     std::snprintf(name, sizeof name, format, static_cast<int>(slot));
     cVexBaseCmdTranslator::AddReturnParam(response, name, value);
