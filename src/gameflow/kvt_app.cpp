@@ -51,6 +51,7 @@
 #include "gameflow/fe_standin_module.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cKVTAnimBankMan.h"
+#include "gameflow/game/fe_game_binding.h"
 #include "gameflow/links/game_links.h"
 #include "gameflow/loadscreen/cInitLoadScreen.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
@@ -259,6 +260,7 @@ void cKVTApp::initload() {
     // The save layer and the disc-error boxes find their texts through it.
     mLocalization = new cLocalization();
     InstallLocalizationLinks();
+    InstallFEGameBinding();
     tLoadStat::printLoadStat("Localization");
     for (cInputPad*& pad : mInputPads) {
         pad = new cInputPad();

@@ -1,8 +1,12 @@
 #include "ui/natives/cKVTCmdTranslatorMan.h"
 
+#include "ui/natives/cAudioCmdTranslator.h"
+#include "ui/natives/cCursorCmdTranslator.h"
 #include "ui/natives/cFlowCmdTranslator.h"
+#include "ui/natives/cGameCmdTranslator.h"
 #include "ui/natives/cInputCmdTranslator.h"
 #include "ui/natives/cLoadCmdTranslator.h"
+#include "ui/natives/cOverlayCmdTranslator.h"
 #include "ui/natives/cUtilCmdTranslator.h"
 #include "ui/natives/pending_translators.h"
 

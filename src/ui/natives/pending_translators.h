@@ -15,14 +15,6 @@ public:
     void Initialize() override {}
 };
 
-class cGameCmdTranslator final : public cVexBaseCmdTranslator {
-public:
-    cGameCmdTranslator() : cVexBaseCmdTranslator("Game") {
-        Zetl::Singleton<cGameCmdTranslator>::mSingleton = this;
-    }
-    void Initialize() override {}
-};
-
 class cMemoryCardCmdTranslator final : public cVexBaseCmdTranslator {
 public:
     cMemoryCardCmdTranslator() : cVexBaseCmdTranslator("FEMemoryCard") {
@@ -35,22 +27,6 @@ class cOptionsCmdTranslator final : public cVexBaseCmdTranslator {
 public:
     cOptionsCmdTranslator() : cVexBaseCmdTranslator("Options") {
         Zetl::Singleton<cOptionsCmdTranslator>::mSingleton = this;
-    }
-    void Initialize() override {}
-};
-
-class cAudioCmdTranslator final : public cVexBaseCmdTranslator {
-public:
-    cAudioCmdTranslator() : cVexBaseCmdTranslator("FEAudio") {
-        Zetl::Singleton<cAudioCmdTranslator>::mSingleton = this;
-    }
-    void Initialize() override {}
-};
-
-class cOverlayCmdTranslator final : public cVexBaseCmdTranslator {
-public:
-    cOverlayCmdTranslator() : cVexBaseCmdTranslator("FEOverlay") {
-        Zetl::Singleton<cOverlayCmdTranslator>::mSingleton = this;
     }
     void Initialize() override {}
 };
@@ -83,14 +59,6 @@ class cCharacterCmdTranslator final : public cVexBaseCmdTranslator {
 public:
     cCharacterCmdTranslator() : cVexBaseCmdTranslator("FECharacter") {
         Zetl::Singleton<cCharacterCmdTranslator>::mSingleton = this;
-    }
-    void Initialize() override {}
-};
-
-class cCursorCmdTranslator final : public cVexBaseCmdTranslator {
-public:
-    cCursorCmdTranslator() : cVexBaseCmdTranslator("Cursor") {
-        Zetl::Singleton<cCursorCmdTranslator>::mSingleton = this;
     }
     void Initialize() override {}
 };

@@ -1,0 +1,130 @@
+#pragma once
+
+// What the "Game" and "FEOverlay" natives ask of the game flow, which sits
+// above the UI (it owns the UI host), and of the managers of the special
+// modes that are not built yet. Two seams:
+// - iFEGameLinks: the landed game flow (the game load screen as the next
+//   module, the load-screen choice and transition, the UI host's
+//   screen-complete status, the event sequence, the running game and its
+//   overlay, the stage names, the dancers' move managers). The game flow
+//   installs its binding at start-up; the quiet stand-in answers "no game,
+//   no event" (the move queries go to the real move managers).
+// - iFEModeManagers: the trial, choreography, practice, tutorial, show and
+//   sabotage managers. Until they exist the stand-in does nothing and
+//   answers false, empty or 0.0; each manager installs its own.
+
+#include <cstdint>
+
+#include "core/math/Vector2.h"
+#include "core/string/VKString.h"
+#include "gamedata/backend/FeRecords.h"
+
+class iFEGameLinks {
+public:
+    virtual ~iFEGameLinks() = default;
+
+    // Load screens.
+    virtual void SetNextModuleGameLoadScreen() {}
+    virtual void ResetLoadScreen() {}
+    // The load-screen movie of the row chosen by `type` (1: from the front
+    // end's flow); "" when there is none.
+    virtual cVKString GetLoadScreen(int32_t /*type*/) { return cVKString(); }
+    virtual int32_t GetLoadScreenTransitionType() { return 0; }
+    virtual void ReadyLoadScreenAnimation(int32_t /*type*/, bool /*fromGame*/) {}
+    virtual void TakeLoadScreenGrab() {}
+    // The UI host's screen-complete status (0 shown, 2 complete, 3 playing),
+    // which the load-screen helper polls.
+    virtual void SetScreenCompleteStatus(int32_t status) { mScreenCompleteStatus = status; }
+    virtual int32_t GetScreenCompleteStatus() { return mScreenCompleteStatus; }
+
+    // The current event of the running sequence.
+    virtual bool HasCurrentEvent() { return false; }
+    virtual int32_t CurrentEventGameType() { return -1; }
+    virtual int32_t CurrentEventDanceStyle() { return -1; }
+    virtual void SetCurrentEventSkillLevel(int32_t /*slot*/, int32_t /*level*/) {}
+    // The event's dance style changes and its gesture classifiers for the
+    // new style are loaded and installed at once.
+    virtual void ChangeCurrentEventDanceStyle(int32_t /*style*/) {}
+    // True when the current event is the choreography editor's and its
+    // replay request was set.
+    virtual bool RequestChoreographyReplay() { return false; }
+
+    // The running game (the application's current module) and its overlay.
+    virtual bool HasRunningGame() { return false; }
+    virtual void ResumeOverlay() {}
+    virtual void SetOverlayExitModeAndPurge(int32_t /*mode*/) {}
+    virtual void SetOverlayAllowPause(bool /*allow*/) {}
+    virtual void OnUnpauseFocus(bool /*flag*/) {}
+    virtual void SwitchInGameAntiAliasing(bool /*on*/, bool /*immediate*/, bool /*flag*/) {}
+    virtual int32_t GetPauseController() { return 0; }
+    virtual void SetInitialScreenTarget(int32_t /*screen*/) {}
+
+    // The world name of stage `index` (0..10); null outside the table.
+    virtual const char* StageName(int32_t /*index*/) { return nullptr; }
+
+    // Dancer 0 or 1's move manager; false when it has none.
+    virtual bool GetMoveHint(int32_t dancer, t2Vector& hint);
+    virtual bool IsInOkPosition(int32_t dancer);
+    // The groovy status (0..6), -1 without a move manager.
+    virtual int32_t GetGroovyStatus(int32_t dancer);
+    virtual bool HasValidTargetGroovy(int32_t dancer);
+
+private:
+    int32_t mScreenCompleteStatus = 0;
+};
+
+// A practice or tutorial event to build and queue as the only event of a
+// new running sequence on the training stage.
+struct tFEPracticeSetup {
+    int32_t profileSlot = 0;
+    int32_t character = -1;  // a roster character, or -1 for the profile
+    int32_t songId = -1;
+    int32_t choreographyMode = 0;
+    int32_t danceStyle = 0;
+    int32_t skillLevel = 1;
+};
+
+class iFEModeManagers {
+public:
+    virtual ~iFEModeManagers() = default;
+
+    // Practice and tutorial events (the game types 17 and 9) on stage 9.
+    virtual void QueuePracticeEvent(const tFEPracticeSetup& /*setup*/) {}
+    virtual void QueueTutorialEvent(const tFEPracticeSetup& /*setup*/) {}
+    virtual void ContinueTutorial() {}
+
+    // Trials and the choreography editor.
+    virtual void PrepareTrial(tTrialFlow& /*flow*/) {}
+    virtual void SetupTrialDanceEvent(const tTrialFlow& /*flow*/) {}
+    virtual void SetupTrialKaraokeEvent(const tTrialFlow& /*flow*/) {}
+    virtual void SetupChoreographyEvent(tChoreographyFlow& /*flow*/) {}
+
+    // The show manager, on a copy of the held show.
+    virtual void ClearStarShow() {}
+    virtual void KillStarShow() {}
+    virtual void RestartStarShow() {}
+    virtual void GenerateEvents(tStarShow& /*show*/) {}
+    virtual void LaunchNextChallenge(tStarShow& /*show*/) {}
+    // Advances "currentChallenge" while a further challenge exists and
+    // prepares its first event; false (nothing changed) after the last.
+    virtual bool GoToNextChallenge(tStarShow& show);
+    virtual bool GoToNextEvent(tStarShow& /*show*/) { return false; }
+    virtual void SaveData(tStarShow& /*show*/) {}
+    virtual void LaunchIntroCutScene(tStarShow& /*show*/) {}
+    virtual void LaunchOutroCutScene(tStarShow& /*show*/) {}
+    virtual cVKString JudgeComments() { return cVKString(); }
+    // The current event takes its song, choreography and players' levels
+    // from the show's event `eventIndex`.
+    virtual void PushEventSongAndChoreography(const tStarShow& /*show*/, int32_t /*eventIndex*/) {}
+
+    // The current event's sabotage manager.
+    virtual void SetContestantStats(int32_t /*dancer*/, int32_t /*level*/, int32_t /*skill*/,
+                                    bool /*flag*/) {}
+    virtual float GetBaseSabotageProbability(int32_t level, int32_t skill, bool disabled);
+};
+
+iFEGameLinks& FEGameLinks();
+// Null puts the stand-in back. The object must outlive its use.
+void SetFEGameLinks(iFEGameLinks* links);
+iFEModeManagers& FEModeManagers();
+void SetFEModeManagers(iFEModeManagers* managers);

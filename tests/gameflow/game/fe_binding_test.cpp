@@ -1,0 +1,89 @@
+// The game flow's answers to the front-end natives: the load-screen
+// handshake reaches the word the load-screen helper polls, the load screen
+// comes from the front end's flow, and the current event and mission
+// control are the flow's own.
+
+#include <gtest/gtest.h>
+
+#include "game_fakes.h"
+#include "gamedata/backend/FeBE.h"
+#include "gameflow/game/cGameEventSequence.h"
+#include "gameflow/game/cGameFlowMan.h"
+#include "gameflow/game/cMissionControl.h"
+#include "gameflow/game/cMissionLoadScreenHelper.h"
+#include "gameflow/game/fe_game_binding.h"
+#include "gameflow/game/game_standins.h"
+#include "gameflow/game/kBE_StagesName.h"
+
+namespace game_test {
+namespace {
+
+class FEBindingTest : public ::testing::Test {
+protected:
+    FEBindingTest() : mFlow(cFeBE::Data.currentFlow) {
+        cMissionControl::construct(nullptr);
+        InstallFEGameBinding();
+    }
+    ~FEBindingTest() override {
+        SetFEGameLinks(nullptr);
+        cGameFlowMan::get()->purge();
+        cMissionControl::destroy();
+        cFeBE::Data.currentFlow = mFlow;
+        cMissionLoadScreenHelper::resetLoadScreen();
+    }
+
+    InstalledFakes fakes;
+
+private:
+    eFEFlow mFlow;
+};
+
+TEST_F(FEBindingTest, HandshakeCompletesTheLoadScreenHelper) {
+    iFEGameLinks& links = FEGameLinks();
+    cFeBE::Data.currentFlow = kFEFlowTrial;
+    links.ResetLoadScreen();
+    EXPECT_STREQ(links.GetLoadScreen(1).c_str(),
+                 "screens/A10_TrialDescription/A10_TrialDescription");
+    EXPECT_EQ(links.GetLoadScreenTransitionType(), 2);
+
+    cMissionLoadScreenHelper helper;
+    helper.m_state = cMissionLoadScreenHelper::kPlaying;
+    links.SetScreenCompleteStatus(3);
+    EXPECT_EQ(GameStandIns().ScreenCompleteStatus(), 3);
+    helper.update();
+    EXPECT_FALSE(helper.completeOperation()) << "still playing";
+    links.SetScreenCompleteStatus(2);
+    helper.update();
+    EXPECT_TRUE(helper.completeOperation());
+}
+
+TEST_F(FEBindingTest, CurrentEventMissionControlAndStages) {
+    iFEGameLinks& links = FEGameLinks();
+    EXPECT_FALSE(links.HasCurrentEvent());
+    EXPECT_EQ(links.CurrentEventGameType(), -1);
+    EXPECT_FALSE(links.HasRunningGame());
+
+    auto* sequence = new cGameEventSequence();
+    auto* event = new TestEvent(kGameTypeDance);
+    event->m_danceStyle = 1;
+    ASSERT_TRUE(sequence->addEvent(event));
+    cGameFlowMan* flow = cGameFlowMan::get();
+    flow->setSequence(sequence);
+    flow->init();
+    flow->start();
+    ASSERT_TRUE(links.HasCurrentEvent());
+    EXPECT_EQ(links.CurrentEventGameType(), kGameTypeDance);
+    EXPECT_EQ(links.CurrentEventDanceStyle(), 1);
+    links.ChangeCurrentEventDanceStyle(2);
+    EXPECT_EQ(event->m_danceStyle, 2);
+
+    links.SetInitialScreenTarget(12);
+    EXPECT_EQ(cMissionControl::TheMissionControl->m_initialScreenTarget, 12);
+
+    EXPECT_STREQ(links.StageName(0), kBE_StagesName[0]);
+    EXPECT_EQ(links.StageName(11), nullptr);
+    EXPECT_EQ(links.StageName(-2), nullptr);
+}
+
+}  // namespace
+}  // namespace game_test
