@@ -1,5 +1,6 @@
 #include "gameflow/game/fe_game_binding.h"
 
+#include "gameflow/events/cTrialMan.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/cMissionControl.h"
@@ -119,7 +120,24 @@ const char* cFEGameBinding::StageName(int32_t index) {
     return ::StageName(static_cast<eStage>(index));
 }
 
+// The trial and the choreography editor the "Game" natives launch. The
+// practice, tutorial, show and sabotage managers keep the natives' idle
+// answers until they exist.
+class cFEModeBinding final : public iFEModeManagers {
+public:
+    void PrepareTrial(tTrialFlow& flow) override { cTrialMan::prepareTrial(flow); }
+    void SetupTrialDanceEvent(const tTrialFlow& flow) override { cTrialMan::setupDanceEvent(flow); }
+    void SetupTrialKaraokeEvent(const tTrialFlow& flow) override {
+        cTrialMan::setupKaraokeEvent(flow);
+    }
+    void SetupChoreographyEvent(tChoreographyFlow& flow) override {
+        cChoreographyMan::setupChoreographyEvent(flow);
+    }
+};
+
 void InstallFEGameBinding() {
     static cFEGameBinding binding;
+    static cFEModeBinding modes;
     SetFEGameLinks(&binding);
+    SetFEModeManagers(&modes);
 }

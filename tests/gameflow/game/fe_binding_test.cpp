@@ -7,6 +7,7 @@
 
 #include "game_fakes.h"
 #include "gamedata/backend/FeBE.h"
+#include "gamedata/backend/ScreensBE.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/cMissionControl.h"
@@ -26,6 +27,7 @@ protected:
     }
     ~FEBindingTest() override {
         SetFEGameLinks(nullptr);
+        SetFEModeManagers(nullptr);
         cGameFlowMan::get()->purge();
         cMissionControl::destroy();
         cFeBE::Data.currentFlow = mFlow;
@@ -83,6 +85,18 @@ TEST_F(FEBindingTest, CurrentEventMissionControlAndStages) {
     EXPECT_STREQ(links.StageName(0), kBE_StagesName[0]);
     EXPECT_EQ(links.StageName(11), nullptr);
     EXPECT_EQ(links.StageName(-2), nullptr);
+}
+
+// The trial the "Game" natives prepare is the trial manager's: its two songs
+// and the results screen after it.
+TEST_F(FEBindingTest, TheTrialIsPreparedByTheTrialManager) {
+    const auto screens = cScreensBE::Data;
+    tTrialFlow flow{};
+    FEModeManagers().PrepareTrial(flow);
+    EXPECT_EQ(flow.trialEvents[0].songId, 30);
+    EXPECT_EQ(flow.trialEvents[1].songId, 7);
+    EXPECT_EQ(static_cast<int32_t>(cScreensBE::Data.initialScreen), 18);
+    cScreensBE::Data = screens;
 }
 
 }  // namespace
