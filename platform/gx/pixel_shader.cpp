@@ -241,11 +241,31 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         // The passing pixels' colours (fogged by their depth), blended over
         // what they cover at once.
         const PixelState& ps = d.pixel;
+        // A span's pixels are all of one row (ShadeRow's), left to right.
+        Rgba* row = efb.colourRow(lanes_[0].y - ps.scissorOffsetY);
+        bool allPass = true;
+        for (int i = 0; i < count; ++i) {
+            allPass = allPass && alphaPasses_[colours[i].a];
+        }
+        if (allPass && lanes_[count - 1].x - lanes_[0].x == count - 1) {
+            // The usual span: side by side and all passing, so the blend
+            // reads and writes the row where it lies.
+            Rgba* target = row + (lanes_[0].x - ps.scissorOffsetX);
+            if (!blendSpans_) {
+                for (int i = 0; i < count; ++i) {
+                    colours[i] = ApplyFog(ps, colours[i], lanes_[i].z);
+                }
+            }
+            if (replaceSpans_) {
+                std::copy(colours, colours + count, target);
+            } else {
+                BlendUniformSpan(ps, colours, target, count);
+            }
+            return;
+        }
         Rgba* targets[kSpan];
         Rgba source[kSpan], blended[kSpan];
         int passing = 0;
-        // A span's pixels are all of one row (ShadeRow's).
-        Rgba* row = efb.colourRow(lanes_[0].y - ps.scissorOffsetY);
         for (int i = 0; i < count; ++i) {
             if (alphaPasses_[colours[i].a]) {
                 Rgba* target = row + (lanes_[i].x - ps.scissorOffsetX);
