@@ -142,8 +142,8 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
         }
         if (early) {
             // Depth alone first: a hidden pixel costs no interpolation.
-            double z = b[0] * v0.z + b[1] * v1.z + b[2] * v2.z;
-            auto depth = static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
+            const uint32_t depth =
+                t.flatDepth ? t.depth : StoredDepth(b[0] * v0.z + b[1] * v1.z + b[2] * v2.z);
             if (!CompareValues(ps.depthFunction, depth, depthRow[x - offsetX])) {
                 continue;
             }
@@ -241,13 +241,34 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         // The passing pixels' colours (fogged by their depth), blended over
         // what they cover at once.
         const PixelState& ps = d.pixel;
+        // A span's pixels are all of one row (ShadeRow's), left to right.
+        Rgba* row = efb.colourRow(lanes_[0].y - ps.scissorOffsetY);
+        bool allPass = true;
+        for (int i = 0; i < count; ++i) {
+            allPass = allPass && alphaPasses_[colours[i].a];
+        }
+        if (allPass && lanes_[count - 1].x - lanes_[0].x == count - 1) {
+            // The usual span: side by side and all passing, so the blend
+            // reads and writes the row where it lies.
+            Rgba* target = row + (lanes_[0].x - ps.scissorOffsetX);
+            if (!blendSpans_) {
+                for (int i = 0; i < count; ++i) {
+                    colours[i] = ApplyFog(ps, colours[i], lanes_[i].z);
+                }
+            }
+            if (replaceSpans_) {
+                std::copy(colours, colours + count, target);
+            } else {
+                BlendUniformSpan(ps, colours, target, count);
+            }
+            return;
+        }
         Rgba* targets[kSpan];
         Rgba source[kSpan], blended[kSpan];
         int passing = 0;
         for (int i = 0; i < count; ++i) {
             if (alphaPasses_[colours[i].a]) {
-                Rgba* target = efb.colourRow(lanes_[i].y - ps.scissorOffsetY) +
-                               (lanes_[i].x - ps.scissorOffsetX);
+                Rgba* target = row + (lanes_[i].x - ps.scissorOffsetX);
                 targets[passing] = target;
                 source[passing] = blendSpans_ ? colours[i] : ApplyFog(ps, colours[i], lanes_[i].z);
                 blended[passing] = *target;
@@ -310,7 +331,7 @@ void PixelShader::ShadeSampledTriangle(const TriangleSetup& t, Efb& efb, int ban
                 for (int i = 0; i < 3; ++i) {
                     depth += static_cast<double>(e[s][i]) * t.invArea / 3.0 * v[i]->z;
                 }
-                z[s] = static_cast<uint32_t>(std::clamp(depth, 0.0, 16777215.0));
+                z[s] = t.flatDepth ? t.depth : StoredDepth(depth);
             }
             ShadeSamples(f, mask, z, efb);
         }

@@ -93,6 +93,8 @@ bool SetUpTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
     if (t.x0 > t.x1 || t.y0 > t.y1)
         return false;
 
+    t.flatDepth = va.z == vb.z && vb.z == vc.z;
+    t.depth = StoredDepth(va.z);
     t.invArea = 1.0 / static_cast<double>(area);
     for (int i = 0; i < 3; ++i) {
         t.stepX[i] = static_cast<double>(-t.edges[i].dy * 16) * t.invArea;
@@ -179,7 +181,36 @@ uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3
     return count;
 }
 
+int16_t FlatColourByte(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                       int channel, int component) {
+    const float colour = v0.colour[channel][component];
+    if (!(v0.invW == v1.invW && v1.invW == v2.invW && v0.invW > 0.0f && std::isfinite(v0.invW))) {
+        return -1;
+    }
+    if (!(colour == v1.colour[channel][component] && colour == v2.colour[channel][component])) {
+        return -1;  // also for NaN
+    }
+    const double value = static_cast<double>(colour) / static_cast<double>(v0.invW);
+    if (!(std::fabs(value) < 1.0e6)) {
+        return -1;
+    }
+    const double fraction = value - std::floor(value);
+    if (std::fabs(fraction - 0.5) < 1.0e-3) {
+        return -1;
+    }
+    return static_cast<int16_t>(std::clamp(std::floor(value + 0.5), 0.0, 255.0));
+}
+
 void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, SpanVertices& out) {
+    out.flatDepth = t.flatDepth;
+    out.depth = t.depth;
+    out.needsW = false;
+    for (int c = 0; c < colours; ++c) {
+        for (int n = 0; n < 4; ++n) {
+            out.flatColour[c][n] = FlatColourByte(*t.v[0], *t.v[1], *t.v[2], c, n);
+            out.needsW = out.needsW || out.flatColour[c][n] < 0;
+        }
+    }
     for (int k = 0; k < 3; ++k) {
         const ScreenVertex& v = *t.v[k];
         auto both = [](double(&pair)[2], float value) { pair[0] = pair[1] = value; };
@@ -245,13 +276,16 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
         const __m128d w1 = _mm_loadu_pd(b[1] + i);
         const __m128d w2 = _mm_loadu_pd(b[2] + i);
         const int pair = std::min(2, count - i);
-        const __m128d invW = Weigh(w0, w1, w2, v.invW);
-        const __m128d w =
-            _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), invW), _mm_cmpneq_pd(invW, _mm_setzero_pd()));
+        __m128d w = _mm_setzero_pd();
+        if (v.needsW) {
+            const __m128d invW = Weigh(w0, w1, w2, v.invW);
+            w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), invW),
+                           _mm_cmpneq_pd(invW, _mm_setzero_pd()));
+        }
         if (planes.depth || planes.fragments) {
             alignas(16) double z[2];
             _mm_store_pd(z, Weigh(w0, w1, w2, v.z));
-            span_lanes::StoreDepths(z, i, pair, fragments);
+            span_lanes::StoreDepths(v, z, i, pair, fragments);
         }
         for (int c = 0; c < colours; ++c) {
             __m128 narrow[4];
@@ -265,10 +299,11 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
             _mm_store_si128(reinterpret_cast<__m128i*>(bytes[1]),
                             span_lanes::InterpolatedBytes(_mm_movelh_ps(narrow[2], narrow[3])));
             for (int k = 0; k < pair; ++k) {
-                planes.colour[c][0][i + k] = static_cast<uint8_t>(bytes[0][k]);
-                planes.colour[c][1][i + k] = static_cast<uint8_t>(bytes[0][2 + k]);
-                planes.colour[c][2][i + k] = static_cast<uint8_t>(bytes[1][k]);
-                planes.colour[c][3][i + k] = static_cast<uint8_t>(bytes[1][2 + k]);
+                for (int n = 0; n < 4; ++n) {
+                    const int16_t flat = v.flatColour[c][n];
+                    planes.colour[c][n][i + k] =
+                        static_cast<uint8_t>(flat >= 0 ? flat : bytes[n / 2][(n & 1) * 2 + k]);
+                }
                 if (planes.fragments) {
                     for (int n = 0; n < 4; ++n) {
                         fragments[i + k].colour[c][n] = planes.colour[c][n][i + k];

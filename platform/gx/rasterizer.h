@@ -53,7 +53,18 @@ struct TriangleSetup {
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
     double invArea = 0.0;
     double stepX[3] = {}, stepY[3] = {};  // barycentric steps per pixel
+    // Whether the three vertices share one depth, and that depth as stored:
+    // every pixel of such a triangle has it exactly. The weighted sum of
+    // three equal depths rounds it a unit either way, so a surface drawn
+    // again at its own depth would pass an equal test on only some pixels.
+    bool flatDepth = false;
+    uint32_t depth = 0;
 };
+
+// A depth as the frame buffer stores it: truncated into 24 bits.
+inline uint32_t StoredDepth(double z) {
+    return static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
+}
 
 // False when the triangle is degenerate or covers no pixel of the bounds.
 // With `samples` (the anti-aliased format) the box holds every pixel the
@@ -164,8 +175,7 @@ inline void Interpolate(const TriangleSetup& t, const double b[3], int texCoords
     double invW = b[0] * v0.invW + b[1] * v1.invW + b[2] * v2.invW;
     double w = invW != 0.0 ? 1.0 / invW : 0.0;
     if (full) {
-        double z = b[0] * v0.z + b[1] * v1.z + b[2] * v2.z;
-        f.z = static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
+        f.z = t.flatDepth ? t.depth : StoredDepth(b[0] * v0.z + b[1] * v1.z + b[2] * v2.z);
         for (int c = 0; c < colours; ++c) {
             for (int i = 0; i < 4; ++i) {
                 double value =
@@ -195,7 +205,23 @@ struct SpanVertices {
     alignas(16) double z[3][2];
     alignas(16) double colour[2][4][3][2];
     alignas(16) double texCoord[8][3][3][2];
+    bool flatDepth = false;  // as TriangleSetup's
+    uint32_t depth = 0;
+    // A colour component's byte at every covered pixel, or -1 (see
+    // FlatColourByte); needsW: some component is not flat.
+    int16_t flatColour[2][4] = {};
+    bool needsW = true;
 };
+
+// The byte every covered pixel's colour component gets when the three
+// vertices share `colour` (premultiplied by invW) and `invW`, or -1 when
+// that is not certain. The interpolation then weighs three equal values
+// with weights of one sign that sum to 1 and divides by three equal ones
+// weighed the same: colour / invW within a few units in the last place of
+// a double, and the rounding to a byte only depends on that error within
+// a thousandth of a half.
+int16_t FlatColourByte(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                       int channel, int component);
 void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, SpanVertices& out);
 
 // Interpolate with `full` for `count` fragments at once, from their

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "gx/rasterizer.h"
 
@@ -48,25 +49,33 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count,
         const __m256d w1 = _mm256_loadu_pd(b[1] + i);
         const __m256d w2 = _mm256_loadu_pd(b[2] + i);
         const int group = std::min(4, count - i);
-        const __m256d invW = Weigh(w0, w1, w2, v.invW);
-        const __m256d w = _mm256_and_pd(_mm256_div_pd(_mm256_set1_pd(1.0), invW),
-                                        _mm256_cmp_pd(invW, _mm256_setzero_pd(), _CMP_NEQ_UQ));
+        __m256d w = _mm256_setzero_pd();
+        if (v.needsW) {
+            const __m256d invW = Weigh(w0, w1, w2, v.invW);
+            w = _mm256_and_pd(_mm256_div_pd(_mm256_set1_pd(1.0), invW),
+                              _mm256_cmp_pd(invW, _mm256_setzero_pd(), _CMP_NEQ_UQ));
+        }
         if (planes.depth || planes.fragments) {
             alignas(32) double z[4];
             _mm256_store_pd(z, Weigh(w0, w1, w2, v.z));
-            span_lanes::StoreDepths(z, i, group, fragments);
+            span_lanes::StoreDepths(v, z, i, group, fragments);
         }
         for (int c = 0; c < colours; ++c) {
             for (int n = 0; n < 4; ++n) {
-                const __m128 narrow =
-                    _mm256_cvtpd_ps(_mm256_mul_pd(Weigh(w0, w1, w2, v.colour[c][n]), w));
-                // Four 32-bit values below 256 to four bytes.
-                const __m128i words =
-                    _mm_packs_epi32(span_lanes::InterpolatedBytes(narrow), _mm_setzero_si128());
-                const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+                // All four slots, as the coordinates: the planes have eight
+                // and i is 0 or 4; a slot past the span gets a valid byte.
                 uint8_t* plane = planes.colour[c][n] + i;
-                for (int k = 0; k < group; ++k) {
-                    plane[k] = static_cast<uint8_t>(static_cast<uint32_t>(bytes) >> (8 * k));
+                if (v.flatColour[c][n] >= 0) {
+                    const uint32_t bytes = 0x01010101u * static_cast<uint32_t>(v.flatColour[c][n]);
+                    std::memcpy(plane, &bytes, 4);
+                } else {
+                    const __m128 narrow =
+                        _mm256_cvtpd_ps(_mm256_mul_pd(Weigh(w0, w1, w2, v.colour[c][n]), w));
+                    // Four 32-bit values below 256 to four bytes.
+                    const __m128i words =
+                        _mm_packs_epi32(span_lanes::InterpolatedBytes(narrow), _mm_setzero_si128());
+                    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+                    std::memcpy(plane, &bytes, 4);
                 }
                 if (planes.fragments) {
                     for (int k = 0; k < group; ++k) {
@@ -122,6 +131,7 @@ int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t 
         edgeStep[k] = _mm256_set1_epi64x(step[k] * 4);
         z[k] = _mm256_set1_pd(static_cast<double>(t.v[k]->z));
     }
+    const __m128i flatDepth = _mm_set1_epi32(static_cast<int32_t>(t.depth));
     // The function's bits pass a relation: 1 less, 2 equal, 4 greater.
     const __m128i passLess = _mm_set1_epi32((function & 1) ? -1 : 0);
     const __m128i passEqual = _mm_set1_epi32((function & 2) ? -1 : 0);
@@ -136,12 +146,15 @@ int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t 
             w[k] = _mm256_mul_pd(value, invArea);
             edge[k] = _mm256_add_epi64(edge[k], edgeStep[k]);
         }
-        const __m256d zs =
-            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w[0], z[0]), _mm256_mul_pd(w[1], z[1])),
-                          _mm256_mul_pd(w[2], z[2]));
-        const __m256d clamped =
-            _mm256_min_pd(_mm256_max_pd(zs, _mm256_setzero_pd()), _mm256_set1_pd(16777215.0));
-        const __m128i depth = _mm256_cvttpd_epi32(clamped);
+        __m128i depth = flatDepth;
+        if (!t.flatDepth) {
+            const __m256d zs =
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w[0], z[0]), _mm256_mul_pd(w[1], z[1])),
+                              _mm256_mul_pd(w[2], z[2]));
+            const __m256d clamped =
+                _mm256_min_pd(_mm256_max_pd(zs, _mm256_setzero_pd()), _mm256_set1_pd(16777215.0));
+            depth = _mm256_cvttpd_epi32(clamped);
+        }
         uint32_t* row = depthRow + (x - offsetX);
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
         const __m128i pass =
@@ -155,6 +168,17 @@ int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t 
         if (update) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
                              _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
+        }
+        if (mask == 0xF) {
+            // All four pass (the usual case): their weights and places as
+            // they stand.
+            for (int k = 0; k < 3; ++k) {
+                _mm256_storeu_pd(b[k] + passed, w[k]);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + passed),
+                             _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3)));
+            passed += 4;
+            continue;
         }
         alignas(32) double lanes[3][4];
         for (int k = 0; k < 3; ++k) {
@@ -180,8 +204,9 @@ int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t 
         for (int k = 0; k < 3; ++k) {
             w[k] = static_cast<double>(rest[k][lane]) * t.invArea;
         }
-        const double zs = w[0] * t.v[0]->z + w[1] * t.v[1]->z + w[2] * t.v[2]->z;
-        const auto depth = static_cast<uint32_t>(std::clamp(zs, 0.0, 16777215.0));
+        const uint32_t depth =
+            t.flatDepth ? t.depth
+                        : StoredDepth(w[0] * t.v[0]->z + w[1] * t.v[1]->z + w[2] * t.v[2]->z);
         uint32_t& old = depthRow[x - offsetX];
         const uint32_t relation = depth < old ? 1u : depth == old ? 2u : 4u;
         if ((function & relation) == 0) {

@@ -15,10 +15,12 @@
 
 namespace gx::span_lanes {
 
-// The depths z[k] of fragments first + k, k < count, as Interpolate rounds them.
-static inline void StoreDepths(const double* z, int first, int count, Fragment* fragments) {
+// The depths z[k] of fragments first + k, k < count, as Interpolate stores
+// them (a flat triangle's own depth).
+static inline void StoreDepths(const SpanVertices& v, const double* z, int first, int count,
+                               Fragment* fragments) {
     for (int k = 0; k < count; ++k) {
-        fragments[first + k].z = static_cast<uint32_t>(std::clamp(z[k], 0.0, 16777215.0));
+        fragments[first + k].z = v.flatDepth ? v.depth : StoredDepth(z[k]);
     }
 }
 

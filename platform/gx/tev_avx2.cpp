@@ -34,6 +34,8 @@ struct Avx2 {
     static Int AndNot(Int a, Int b) { return _mm256_andnot_si256(a, b); }
     static Int CmpLt(Int a, Int b) { return _mm256_cmpgt_epi32(b, a); }
     static Int CmpGt(Int a, Int b) { return _mm256_cmpgt_epi32(a, b); }
+    static Int Max(Int a, Int b) { return _mm256_max_epi32(a, b); }
+    static Int Min(Int a, Int b) { return _mm256_min_epi32(a, b); }
     template <int N>
     static Int Srai(Int v) {
         return _mm256_srai_epi32(v, N);

@@ -9,7 +9,8 @@
 // V provides Int (the register type), kWidth (32-bit lanes), Load, Store,
 // Set1, Zero, Add, Sub, And, Or, AndNot (~a & b), CmpLt, CmpGt, the shifts
 // Srai<n>, Slli<n>, Srli<n> (32-bit lanes), MulLo16, MulHiU16 and Madd16
-// (16-bit lanes).
+// (16-bit lanes); and where the instruction set has them, Max and Min
+// (32-bit lanes, signed).
 
 #include <cstdint>
 
@@ -31,10 +32,15 @@ using RunSpan = void (*)(const int32_t (*)[kSpan], const TevProgram::Combiner&, 
 // 256 (high lerp) + low lerp, exactly.
 template <class V>
 inline typename V::Int ClampEach(typename V::Int v, typename V::Int low, typename V::Int high) {
-    const typename V::Int below = V::CmpLt(v, low);
-    v = V::Or(V::AndNot(below, v), V::And(below, low));
-    const typename V::Int above = V::CmpGt(v, high);
-    return V::Or(V::AndNot(above, v), V::And(above, high));
+    if constexpr (requires(typename V::Int x) { V::Max(x, x); }) {
+        // The same as the masks below for any low and high: past both, high.
+        return V::Min(V::Max(v, low), high);
+    } else {
+        const typename V::Int below = V::CmpLt(v, low);
+        v = V::Or(V::AndNot(below, v), V::And(below, low));
+        const typename V::Int above = V::CmpGt(v, high);
+        return V::Or(V::AndNot(above, v), V::And(above, high));
+    }
 }
 
 // The operation's constants in vector form, made once per combiner run.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "gx/vector_level.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -616,6 +618,11 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
     const DecodedLevel level{sampler};
     const bool linear = map.magFilter == 1;
     int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (count > 4 && UseAvx2() && SampleDecodedAvx2(sampler, s, t, out)) {
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     static_assert(sizeof(Rgba) == 4, "texels are fetched as 32-bit words");
     // Whole groups of four, the last one past `count` too (the planes have

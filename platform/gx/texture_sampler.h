@@ -53,6 +53,12 @@ bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSa
 // sampled too (from whatever they hold).
 void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
                    uint8_t (*out)[8]);
+// SampleDecoded for all eight points in AVX2 (texture_sampler_avx2.cpp),
+// for processors with AVX2 only (UseAvx2): the same results. False, with
+// nothing written, for a wrap it has no vector form of (mirror, or repeat
+// of a size that is not a power of two).
+bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t,
+                       uint8_t (*out)[8]);
 // SampleTexture's result for a sampler with `lod` set, for each of `count`
 // points (s[i], t[i]), with the level of detail from the coordinates one
 // pixel right and one down (ComputeLod), or 0 when sRight is null; into

@@ -115,6 +115,30 @@ TEST_F(GxAntiAliasTest, EachSampleKeepsItsOwnDepth) {
     EXPECT_LT(edge, std::max(red, green));
 }
 
+// Each sample of a flat quad has the quad's depth exactly: the quad drawn
+// again at that depth, split along its other diagonal, passes EQUAL in
+// every sample, so no red of the first draw survives the resolve.
+TEST_F(GxAntiAliasTest, FlatDepthIsExactInEverySample) {
+    UseFormat(true);
+    const float x0 = 3.3f, y0 = 2.7f, x1 = 57.6f, y1 = 31.1f, z = -0.75f;
+    auto drawQuad = [&](bool otherDiagonal, uint32_t rgba) {
+        static const int kSplits[2][6] = {{0, 1, 2, 0, 2, 3}, {1, 2, 3, 1, 3, 0}};
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+        for (int i : kSplits[otherDiagonal ? 1 : 0]) {
+            GXPosition3f32(i == 0 || i == 3 ? x0 : x1, i < 2 ? y0 : y1, z);
+            GXColor1u32(rgba);
+        }
+        GXEnd();
+    };
+    GXSetZMode(TRUE, GX_ALWAYS, TRUE);
+    drawQuad(false, 0xFF0000FF);
+    GXSetZMode(TRUE, GX_EQUAL, TRUE);
+    drawQuad(true, 0x00FF00FF);
+    GXFlush();
+    const std::vector<uint8_t> red = CopyRed(64, 36);
+    EXPECT_EQ(std::count_if(red.begin(), red.end(), [](uint8_t r) { return r != 0; }), 0);
+}
+
 // A texture copy resolves each pixel to the mean of its samples, and the
 // pixel counter counts every pixel with a sample inside (each is shaded
 // once): white over black, a pixel reads 0, 85, 170 or 255 by the samples

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "gx/rasterizer.h"
+#include "gx/tev.h"
+#include "gx/vector_level.h"
 
 namespace {
 
@@ -122,6 +126,91 @@ TEST(GxRasterSpanTest, BandsShareOutEveryPixelOnce) {
         EXPECT_GT(total, 3000u);
         EXPECT_EQ(hits[32 * 64 + 32], 1);
     }
+}
+
+// A component that all three vertices share (with one invW) skips the
+// interpolation in spans: the bytes must still be Interpolate's at every
+// covered pixel, for whole and fractional values, values near a rounding
+// boundary and values outside 0-255, on the AVX2 and the baseline paths.
+TEST(GxRasterSpanTest, FlatColoursGiveInterpolatesBytes) {
+    const gx::RasterBounds bounds{0, 0, 63, 63};
+    const float kValues[] = {0.0f,     1.0f,     127.5f, 127.4999f, 127.5004f, 127.502f,
+                             254.499f, 254.7f,   255.0f, 300.0f,    -3.0f,     -0.5f,
+                             0.49f,    0.50001f, 64.25f, 200.75f};
+    const float kInvWs[] = {1.0f, 0.25f, 0.0037f, 3.0f};
+    int flatComponents = 0;
+    for (bool baseline : {false, true}) {
+        gx::UseBaselineVectors(baseline);
+        for (const Triangle& tri : kTriangles) {
+            for (float invW : kInvWs) {
+                gx::ScreenVertex v[3] = {At(tri.x[0], tri.y[0]), At(tri.x[1], tri.y[1]),
+                                         At(tri.x[2], tri.y[2])};
+                // Components 0-3 flat at four of the values, channel 1's
+                // first component different at one vertex (not flat).
+                for (size_t first = 0; first < std::size(kValues); first += 4) {
+                    for (gx::ScreenVertex& vertex : v) {
+                        vertex.invW = invW;
+                        for (int n = 0; n < 4; ++n) {
+                            vertex.colour[0][n] = kValues[first + n] * invW;
+                            vertex.colour[1][n] = kValues[first + n] * invW;
+                        }
+                    }
+                    v[2].colour[1][0] += 40.0f * invW;
+                    gx::TriangleSetup setup;
+                    if (!gx::SetUpTriangle(v[0], v[1], v[2], bounds, setup)) {
+                        continue;
+                    }
+                    gx::SpanVertices prepared;
+                    gx::PrepareSpanVertices(setup, 0, 2, prepared);
+                    EXPECT_LT(prepared.flatColour[1][0], 0);
+                    for (int n = 0; n < 4; ++n) {
+                        flatComponents += prepared.flatColour[0][n] >= 0 ? 1 : 0;
+                    }
+                    gx::ForEachRowSpan(
+                        setup, 0, 1, 0,
+                        [&](int y, int left, int right, int64_t* e, const int64_t* step) {
+                            for (int x = left; x <= right; x += gx::kSpan) {
+                                const int count = std::min(gx::kSpan, right - x + 1);
+                                double weights[3][8] = {};
+                                for (int k = 0; k < count; ++k) {
+                                    for (int i = 0; i < 3; ++i) {
+                                        weights[i][k] =
+                                            static_cast<double>(e[i] + step[i] * (x - left + k)) *
+                                            setup.invArea;
+                                    }
+                                }
+                                uint8_t colour[2][4][8] = {};
+                                float coords[8][2][8] = {};
+                                gx::Fragment fragments[8];
+                                gx::InterpolateSpan(setup, prepared, weights, count, 0, 2,
+                                                    fragments,
+                                                    gx::SpanPlanes{colour, coords, true, true});
+                                for (int k = 0; k < count; ++k) {
+                                    gx::Fragment expected;
+                                    const double b[3] = {weights[0][k], weights[1][k],
+                                                         weights[2][k]};
+                                    gx::Interpolate(setup, b, 0, 2, true, expected,
+                                                    expected.texCoord);
+                                    for (int c = 0; c < 2; ++c) {
+                                        for (int n = 0; n < 4; ++n) {
+                                            ASSERT_EQ(colour[c][n][k], expected.colour[c][n])
+                                                << tri.name << " pixel " << x + k << "," << y
+                                                << " value " << kValues[first + n] << " invW "
+                                                << invW << " baseline " << baseline;
+                                            ASSERT_EQ(fragments[k].colour[c][n],
+                                                      expected.colour[c][n]);
+                                        }
+                                    }
+                                }
+                            }
+                        });
+                }
+            }
+        }
+    }
+    gx::UseBaselineVectors(false);
+    // Most components took the flat path; the ones near a boundary did not.
+    EXPECT_GT(flatComponents, 0);
 }
 
 }  // namespace

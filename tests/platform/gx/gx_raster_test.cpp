@@ -1,5 +1,7 @@
 // Rasteriser coverage, culling, depth and blending through the whole pipe.
 
+#include "gx/pixel_shader.h"
+#include "gx/vector_level.h"
 #include "gx_fixture.h"
 
 namespace {
@@ -99,6 +101,71 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{GX_LESS, -0.5f, false}, DepthCase{GX_LEQUAL, -0.5f, true},
                       DepthCase{GX_GREATER, -0.75f, true}, DepthCase{GX_GEQUAL, -0.25f, false},
                       DepthCase{GX_NEVER, -0.25f, false}, DepthCase{GX_ALWAYS, -0.75f, true}));
+
+// A flat surface drawn again at its own depth passes an EQUAL (or LEQUAL,
+// GEQUAL) test on every pixel, on each way the pipe can interpolate depth:
+// the second draw splits the quad along the other diagonal, so its
+// barycentric weights at a pixel differ from the first draw's, and summing
+// three equal depths with those weights rounded them a unit either way.
+TEST_F(GxRasterTest, FlatDepthIsExactSoADrawAtTheSameDepthPassesEverywhere) {
+    struct Path {
+        const char* name;
+        bool reference, baseline, depthBeforeTexturing;
+    };
+    const Path kPaths[] = {{"spans, early depth", false, false, true},
+                           {"spans, late depth", false, false, false},
+                           {"baseline spans, early depth", false, true, true},
+                           {"baseline spans, late depth", false, true, false},
+                           {"reference, early depth", true, false, true},
+                           {"reference, late depth", true, false, false}};
+    const GXCompare kFunctions[] = {GX_EQUAL, GX_LEQUAL, GX_GEQUAL};
+    // Depths above half the range are whole numbers in single precision,
+    // where the rounding showed; the others have fractions.
+    const float kDepths[] = {-0.6f, -0.75f, -0.97f, -0.3f};
+    const float x0 = 3.3f, y0 = 2.7f, x1 = 97.6f, y1 = 71.1f;
+    auto corner = [&](int i, float z) {
+        GXPosition3f32(i == 0 || i == 3 ? x0 : x1, i < 2 ? y0 : y1, z);
+    };
+    // The quad as two triangles split along diagonal 0-2 or 1-3.
+    auto drawQuad = [&](bool otherDiagonal, uint32_t rgba, float z) {
+        static const int kSplits[2][6] = {{0, 1, 2, 0, 2, 3}, {1, 2, 3, 1, 3, 0}};
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+        for (int i : kSplits[otherDiagonal ? 1 : 0]) {
+            corner(i, z);
+            GXColor1u32(rgba);
+        }
+        GXEnd();
+    };
+    UseColourPipeline();
+    for (const Path& path : kPaths) {
+        gx::UseReferencePixelPath(path.reference);
+        gx::UseBaselineVectors(path.baseline);
+        GXSetZCompLoc(path.depthBeforeTexturing ? TRUE : FALSE);
+        for (GXCompare function : kFunctions) {
+            for (float z : kDepths) {
+                SCOPED_TRACE(::testing::Message()
+                             << path.name << ", function " << function << ", z " << z);
+                GXSetZMode(TRUE, GX_ALWAYS, TRUE);
+                drawQuad(false, 0xFF0000FF, z);
+                GXSetZMode(TRUE, function, TRUE);
+                drawQuad(true, 0x00FF00FF, z);
+                GXFlush();
+                const uint32_t depth = host::gx::ReadEfbDepth(50, 40);
+                int red = 0, unevenDepths = 0;
+                for (int y = 3; y <= 70; ++y) {
+                    for (int x = 4; x <= 96; ++x) {
+                        red += Pixel(x, y).r != 0 ? 1 : 0;
+                        unevenDepths += host::gx::ReadEfbDepth(x, y) != depth ? 1 : 0;
+                    }
+                }
+                EXPECT_EQ(red, 0);
+                EXPECT_EQ(unevenDepths, 0);
+            }
+        }
+    }
+    gx::UseReferencePixelPath(false);
+    gx::UseBaselineVectors(false);
+}
 
 struct BlendCase {
     GXBlendFactor source, destination;

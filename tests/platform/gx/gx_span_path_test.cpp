@@ -193,14 +193,21 @@ void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels
 
     // Triangles of up to about 150 pixels across, some crossing the screen's
     // edges, overlapping one another so depth and blending see earlier ones.
+    // Half the scenes give a triangle's three vertices one colour and one
+    // depth (sprites and text, a surface at one depth), where the span path
+    // takes its flat shortcuts; the random draws stay the same.
+    const float jitter = (seed / 4) % 2 == 1 ? 0.0f : 1.0f;
     for (int n = 0; n < 16; ++n) {
         const float cx = r.Between(-40.0f, 680.0f), cy = r.Between(-40.0f, 520.0f);
         const float depth = r.Between(-0.9f, -0.1f);
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+        uint32_t firstColour = 0;
         for (int v = 0; v < 3; ++v) {
             GXPosition3f32(cx + r.Between(-75.0f, 75.0f), cy + r.Between(-75.0f, 75.0f),
-                           depth + r.Between(-0.05f, 0.05f));
-            GXColor1u32(r.Next() << 8 | r.Next() >> 16);
+                           depth + jitter * r.Between(-0.05f, 0.05f));
+            const uint32_t colour = r.Next() << 8 | r.Next() >> 16;
+            firstColour = v == 0 ? colour : firstColour;
+            GXColor1u32(jitter == 0.0f ? firstColour : colour);
             GXTexCoord2f32(r.Between(0.5f - spread, 0.5f + spread),
                            r.Between(0.5f - spread, 0.5f + spread));
         }

@@ -1,0 +1,146 @@
+// SampleDecoded eight points at a time in AVX2: the texel coordinates and
+// weights in packed floats in the SSE2 version's operation order, the four
+// texels of each point fetched with gathers, and the filter in 16-bit lanes,
+// so the same bytes. Only this file is compiled for AVX2 (below the target
+// pragma); texture_sampler.cpp calls it only when UseAvx2.
+
+#include <cstdint>
+#include <cstring>
+
+#include "gx/texture_sampler.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include <immintrin.h>
+
+namespace gx {
+
+namespace {
+
+using Floats = __m256;
+using Ints = __m256i;
+
+inline Ints SelectInt(Ints mask, Ints yes, Ints no) {
+    return _mm256_blendv_epi8(no, yes, mask);
+}
+
+// Not finite (x - x is not zero): 0.
+inline Floats FiniteOrZero(Floats v) {
+    return _mm256_and_ps(v, _mm256_cmp_ps(_mm256_sub_ps(v, v), _mm256_setzero_ps(), _CMP_EQ_OQ));
+}
+
+// The clamp to ±1e6, then floor: truncation, one less where it went up.
+inline Ints SafeFloor(Floats& u) {
+    u = FiniteOrZero(u);
+    u = _mm256_min_ps(_mm256_max_ps(u, _mm256_set1_ps(-1.0e6f)), _mm256_set1_ps(1.0e6f));
+    const Ints truncated = _mm256_cvttps_epi32(u);
+    const Floats above = _mm256_cmp_ps(_mm256_cvtepi32_ps(truncated), u, _CMP_GT_OQ);
+    return _mm256_add_epi32(truncated, _mm256_castps_si256(above));
+}
+
+// A wrap that has a vector form here: a power-of-two repeat or the clamp.
+inline Ints WrapEight(Ints coordinate, int32_t size, uint8_t mode) {
+    if (mode == 1) {
+        return _mm256_and_si256(coordinate, _mm256_set1_epi32(size - 1));
+    }
+    const Ints zero = _mm256_setzero_si256();
+    const Ints last = _mm256_set1_epi32(size - 1);
+    coordinate = SelectInt(_mm256_cmpgt_epi32(zero, coordinate), zero, coordinate);
+    return SelectInt(_mm256_cmpgt_epi32(coordinate, last), last, coordinate);
+}
+
+inline Ints Fetch(const DecodedSampler& sampler, Ints x, Ints y) {
+    // Rows and heights below 2^15, as FetchFour relies on.
+    const Ints offsets = _mm256_add_epi32(
+        _mm256_madd_epi16(y, _mm256_set1_epi32(static_cast<int32_t>(sampler.rowTexels))), x);
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(sampler.texels), offsets, 4);
+}
+
+inline Ints LerpWords(Ints a, Ints b, Ints w) {
+    const Ints inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
+    const Ints sum = _mm256_add_epi16(_mm256_mullo_epi16(a, inverse), _mm256_mullo_epi16(b, w));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
+// Each point's weight in the four 16-bit lanes of its texel: the low half
+// holds points 0, 1, 4, 5 and the high half 2, 3, 6, 7 (the 128-bit lanes
+// unpack on their own).
+inline Ints SpreadWeights(Ints weights, bool high) {
+    const Ints pairs =
+        high ? _mm256_unpackhi_epi32(weights, weights) : _mm256_unpacklo_epi32(weights, weights);
+    return _mm256_or_si256(pairs, _mm256_slli_epi32(pairs, 16));
+}
+
+}  // namespace
+
+bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t,
+                       uint8_t (*out)[8]) {
+    const TextureMap& map = *sampler.map;
+    const bool pow2S = (sampler.width & (sampler.width - 1)) == 0;
+    const bool pow2T = (sampler.height & (sampler.height - 1)) == 0;
+    const auto vectorWrap = [](uint8_t mode, bool pow2) {
+        return (mode == 1 && pow2) || (mode != 1 && mode != 2);
+    };
+    if (!vectorWrap(map.wrapS, pow2S) || !vectorWrap(map.wrapT, pow2T)) {
+        return false;
+    }
+    const Floats width = _mm256_set1_ps(static_cast<float>(sampler.width));
+    const Floats height = _mm256_set1_ps(static_cast<float>(sampler.height));
+    const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s));
+    const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t));
+    Ints texels;
+    Ints half[2];
+    const Ints zero = _mm256_setzero_si256();
+    if (map.magFilter == 1) {
+        // The texel left of and above each point, and the weights of the
+        // next ones in 1/256.
+        Floats u = _mm256_sub_ps(_mm256_mul_ps(s8, width), _mm256_set1_ps(0.5f));
+        Floats v = _mm256_sub_ps(_mm256_mul_ps(t8, height), _mm256_set1_ps(0.5f));
+        const Ints firstX = SafeFloor(u), firstY = SafeFloor(v);
+        const Floats scale = _mm256_set1_ps(256.0f);
+        const Ints weightX =
+            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(firstX)), scale));
+        const Ints weightY =
+            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(firstY)), scale));
+        const Ints one = _mm256_set1_epi32(1);
+        const Ints xa = WrapEight(firstX, sampler.width, map.wrapS);
+        const Ints xb = WrapEight(_mm256_add_epi32(firstX, one), sampler.width, map.wrapS);
+        const Ints ya = WrapEight(firstY, sampler.height, map.wrapT);
+        const Ints yb = WrapEight(_mm256_add_epi32(firstY, one), sampler.height, map.wrapT);
+        const Ints topLeft = Fetch(sampler, xa, ya), topRight = Fetch(sampler, xb, ya);
+        const Ints bottomLeft = Fetch(sampler, xa, yb), bottomRight = Fetch(sampler, xb, yb);
+        for (int h = 0; h < 2; ++h) {
+            auto words = [&](Ints x) {
+                return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
+            };
+            const Ints wu = SpreadWeights(weightX, h == 1);
+            const Ints wv = SpreadWeights(weightY, h == 1);
+            const Ints top = LerpWords(words(topLeft), words(topRight), wu);
+            const Ints bottom = LerpWords(words(bottomLeft), words(bottomRight), wu);
+            half[h] = LerpWords(top, bottom, wv);
+        }
+        texels = _mm256_packus_epi16(half[0], half[1]);
+    } else {
+        Floats u = _mm256_mul_ps(s8, width);
+        Floats v = _mm256_mul_ps(t8, height);
+        const Ints x = WrapEight(SafeFloor(u), sampler.width, map.wrapS);
+        const Ints y = WrapEight(SafeFloor(v), sampler.height, map.wrapT);
+        texels = Fetch(sampler, x, y);
+    }
+    // Per 128-bit lane r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3.
+    texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
+    texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
+    alignas(32) uint8_t planes[32];
+    _mm256_store_si256(reinterpret_cast<Ints*>(planes), texels);
+    for (int c = 0; c < 4; ++c) {
+        std::memcpy(out[c], planes + 4 * c, 4);
+        std::memcpy(out[c] + 4, planes + 16 + 4 * c, 4);
+    }
+    return true;
+}
+
+}  // namespace gx
+
+#pragma GCC pop_options
+#endif
