@@ -14,7 +14,8 @@
 #include "core/system/load_stat.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/saves/GameMemCardMan.h"
-#include "gameflow/fe_standin_module.h"
+#include "ui/host/cVexIntegration.h"
+#include "ui/modules/cFEModule.h"
 #include "gameflow/kvt_app.h"
 #include "host/input.h"
 #include "host/machine.h"
@@ -94,9 +95,10 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
                 cAppMan* app = cAppMan::TheAppMan;
                 record.framesAtEnd = app->getFrameCount();
                 record.ticksAtEnd = app->getTickCount();
-                auto* frontEnd = dynamic_cast<cFEStandInModule*>(app->getCurrentModule());
+                auto* frontEnd = dynamic_cast<cFEModule*>(app->getCurrentModule());
                 record.frontEndCurrent = frontEnd != nullptr;
-                record.frontEndLoaded = frontEnd != nullptr && frontEnd->loaded();
+                record.frontEndLoaded = frontEnd != nullptr && frontEnd->GetVexIntegration() != nullptr &&
+                                        frontEnd->GetVexIntegration()->IsInitialized();
                 record.demo = cFeBE::Data.demo;
                 record.secondFlag = cFeBE::Data.secondFlag;
                 record.thirdFlag = cFeBE::Data.thirdFlag;

@@ -23,22 +23,6 @@ public:
     void Initialize() override {}
 };
 
-class cMemoryCardCmdTranslator final : public cVexBaseCmdTranslator {
-public:
-    cMemoryCardCmdTranslator() : cVexBaseCmdTranslator("FEMemoryCard") {
-        Zetl::Singleton<cMemoryCardCmdTranslator>::mSingleton = this;
-    }
-    void Initialize() override {}
-};
-
-class cOptionsCmdTranslator final : public cVexBaseCmdTranslator {
-public:
-    cOptionsCmdTranslator() : cVexBaseCmdTranslator("Options") {
-        Zetl::Singleton<cOptionsCmdTranslator>::mSingleton = this;
-    }
-    void Initialize() override {}
-};
-
 class cAudioCmdTranslator final : public cVexBaseCmdTranslator {
 public:
     cAudioCmdTranslator() : cVexBaseCmdTranslator("FEAudio") {
@@ -67,14 +51,6 @@ class cMovieCmdTranslator final : public cVexBaseCmdTranslator {
 public:
     cMovieCmdTranslator() : cVexBaseCmdTranslator("MovieCommand") {
         Zetl::Singleton<cMovieCmdTranslator>::mSingleton = this;
-    }
-    void Initialize() override {}
-};
-
-class cPersistentDataCmdTranslator final : public cVexBaseCmdTranslator {
-public:
-    cPersistentDataCmdTranslator() : cVexBaseCmdTranslator("FEPersistentData") {
-        Zetl::Singleton<cPersistentDataCmdTranslator>::mSingleton = this;
     }
     void Initialize() override {}
 };

@@ -19,7 +19,7 @@
 #include "game_fakes.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
-#include "gameflow/fe_standin_module.h"
+#include "ui/modules/cFEModule.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
@@ -85,7 +85,7 @@ void Watch(void*, int) {
         return;
     }
     cAppModule* current = app->getCurrentModule();
-    auto* frontEnd = dynamic_cast<cFEStandInModule*>(current);
+    auto* frontEnd = dynamic_cast<cFEModule*>(current);
     if (!gRecord.launched) {
         // As the front end's start function does: a sequence in the flow,
         // the load screen chosen for the flow, its transition readied and
@@ -156,7 +156,8 @@ void Watch(void*, int) {
         gRecord.feLoadScreenSeen = true;
         return;
     }
-    if (frontEnd != nullptr && gRecord.gameSeen && frontEnd->loaded()) {
+    if (frontEnd != nullptr && gRecord.gameSeen && frontEnd->GetVexIntegration() != nullptr &&
+                                        frontEnd->GetVexIntegration()->IsInitialized()) {
         gRecord.backAtFrontEnd = true;
         gRecord.indicatorAfter =
             (KVTApp->getLoadIndicator()->activeStates() & kLoadIndicatorGameExit) != 0;
