@@ -19,7 +19,6 @@
 #include "game_fakes.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
-#include "ui/modules/cFEModule.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
@@ -33,6 +32,8 @@
 #include "host/machine.h"
 #include "host/video.h"
 #include "support/machine.h"
+#include "ui/host/cVexIntegration.h"
+#include "ui/modules/cFEModule.h"
 #include "world/stream/cHullMan.h"
 
 namespace game_test {
@@ -157,7 +158,7 @@ void Watch(void*, int) {
         return;
     }
     if (frontEnd != nullptr && gRecord.gameSeen && frontEnd->GetVexIntegration() != nullptr &&
-                                        frontEnd->GetVexIntegration()->IsInitialized()) {
+        frontEnd->GetVexIntegration()->IsInitialized()) {
         gRecord.backAtFrontEnd = true;
         gRecord.indicatorAfter =
             (KVTApp->getLoadIndicator()->activeStates() & kLoadIndicatorGameExit) != 0;
@@ -168,7 +169,7 @@ void Watch(void*, int) {
 void StartWatching(const char* label, void* user) {
     Checkpoint(label, user);
     // The system timer and the task list exist by the front end's load.
-    if (std::string(label) == "FrontEnd") {
+    if (std::string(label) == "cFEModule::load END") {
         SYNCTASK_add(&Watch, 1, 0, nullptr);
     }
 }
@@ -180,7 +181,7 @@ TEST(GameRun, OneEventFromTheFrontEndToTheStageAndBack) {
     std::string scriptError;
     ASSERT_TRUE(host::input::LoadScriptText("0 0 connect\n", &scriptError)) << scriptError;
     tLoadStat::setListener(&StartWatching, nullptr);
-    host::MachineConfig config = support::TestMachineConfig();
+    host::MachineConfig config = support::GameMachineConfig();
     config.resetCode = 1;
     const int code = host::Run(config, [] {
         host::video::AddRetraceListener([](uint32_t retrace) {

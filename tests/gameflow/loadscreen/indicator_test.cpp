@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/shell/screens/cWiiStrap.h"
-#include "ui/modules/cFEModule.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cInitLoadScreen.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
@@ -23,6 +22,7 @@
 #include "shape_recipe.h"
 #include "support/machine.h"
 #include "support/temp_folder_test.h"
+#include "ui/modules/cFEModule.h"
 
 namespace loadscreen_test {
 namespace {
