@@ -17,21 +17,8 @@ cVexInputIntegration* RunningInput() {
 
 // Takes the UI calls and the application's options and hands everything
 // else to the services that were installed before.
-class cUiModuleGameData final : public iGameDataServices {
+class cUiModuleGameData final : public cChainedGameDataServices {
 public:
-    iGameDataServices* mNext = nullptr;
-
-    int GetLanguage() override { return mNext->GetLanguage(); }
-    const char16_t* GetStringByName(const char* key, bool skipTilde) override {
-        return mNext->GetStringByName(key, skipTilde);
-    }
-    void GetStringByName(const char* key, const tSwitchableTags* tags, int tagCount, char* out,
-                         int outSize, bool skipTilde) override {
-        mNext->GetStringByName(key, tags, tagCount, out, outSize, skipTilde);
-    }
-    const tPresetOutfit* GetPresetOutfit(eCharacter character, eOutfit outfit) override {
-        return mNext->GetPresetOutfit(character, outfit);
-    }
     void VexCallFunction(const char* path, int argumentCount,
                          const char* const* arguments) override {
         cVexIntegration* host = VexHost();
@@ -66,7 +53,6 @@ public:
             mNext->ActivateBEOptions();
         }
     }
-    void ClearLockedControllers() override { mNext->ClearLockedControllers(); }
 };
 
 cUiModuleGameData gGameData;
