@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/system/load_stat.h"
+#include "support/machine.h"
 #include "ui/modules/cFEModule.h"
 
 namespace {
@@ -14,7 +15,7 @@ void Record(const char* label, void* user) {
     static_cast<std::vector<std::string>*>(user)->emplace_back(label);
 }
 
-TEST(FEModule, PreloadsRunOncePerRun) {
+void Check() {
     std::vector<std::string> labels;
     tLoadStat::setListener(&Record, &labels);
     cFEModule::sbFEPreloadAtLegalHasRun = false;
@@ -33,6 +34,10 @@ TEST(FEModule, PreloadsRunOncePerRun) {
     EXPECT_TRUE(cFEModule::sbFEPreloadAtStartHasRun);
     EXPECT_EQ(labels, first);
     tLoadStat::setListener(nullptr, nullptr);
+}
+
+TEST(FEModule, PreloadsRunOncePerRun) {
+    support::RunOnMachine([] { Check(); });
 }
 
 }  // namespace
