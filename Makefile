@@ -1,11 +1,11 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
-RUN_FRAMES ?= 1200
+RUN_FRAMES ?= 660
 OUT ?= out
-# The remotes of `make run`: see tests/shell/session.input. The shots catch
-# the strap notice, the unplugged screen and the open Home menu, then the end.
-SESSION ?= tests/shell/session.input
-RUN_SHOTS ?= 100,420,600
+# The remotes of `make run`: see content/sessions/frontend.txt. The shots
+# catch the settled title, the main menu and the song list, then the end.
+SESSION ?= content/sessions/frontend.txt
+RUN_SHOTS ?= 270,440,500
 
 .PHONY: all deps configure build run test disc clean format
 

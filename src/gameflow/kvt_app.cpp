@@ -1,4 +1,5 @@
 #include "gameflow/kvt_app.h"
+#include "ui/modules/cFEModule.h"
 
 #include <strings.h>
 #include <cstring>
@@ -48,7 +49,6 @@
 #include "gamedata/storydb/StoryDB.h"
 #include "gameflow/app_shell_link.h"
 #include "gameflow/bus/MsgBus.h"
-#include "gameflow/fe_standin_module.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cKVTAnimBankMan.h"
 #include "gameflow/game/fe_game_binding.h"
@@ -325,12 +325,9 @@ void cKVTApp::initload() {
             found, [](const char* line, void*) { OSReport("  %s\n", line); }, nullptr);
     }
     tLoadStat::printLoadStat("ChoreoManager->init");
-    // The front end's boot check, posted here until the front end runs it:
-    // the choreography index's buffers exist by now, as every save command
-    // needs.
-    if (GameMemCardMan* saves = GameMemCardMan::GetInstance()) {
-        saves->Init();
-    }
+    // The saves' boot check is the title screen's ("FEMemoryCard.BootCheck");
+    // the choreography index's buffers, which every save command needs,
+    // exist by now.
 
     // A track from the command line starts the demo; the track name stays
     // here and the front end's other flags stay as they are.
@@ -453,7 +450,7 @@ cInputPad* cKVTApp::swapInputPad(int pad, cInputPad* inputPad) {
 
 void cKVTApp::startFELoad() {
     // The anti-aliased display mode comes with the graphics manager's modes.
-    auto* module = new cFEStandInModule();
+    auto* module = new cFEModule();
     setNextModule(module);
     // A module refused because a switch is pending is already gone.
     if (getNextModule() == module) {

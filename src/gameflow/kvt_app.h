@@ -104,6 +104,14 @@ public:
     // The in-game module while one is loaded or current; the game clears it
     // when it is purged.
     cAppModule* getGameModule() const { return mGameModule; }
+    // The front-end module while one is loaded or current; it clears the
+    // field at its purge.
+    cAppModule* getFEModule() const { return mFEModule; }
+    void clearFEModule(const cAppModule* module) {
+        if (mFEModule == module) {
+            mFEModule = nullptr;
+        }
+    }
     void setGameModule(cAppModule* module) { mGameModule = module; }
     // The unplug monitor, built by the start-up load; null before.
     cUnplug* getUnplug() const { return mUnplug; }

@@ -14,13 +14,14 @@
 #include "core/system/load_stat.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/saves/GameMemCardMan.h"
-#include "gameflow/fe_standin_module.h"
 #include "gameflow/kvt_app.h"
 #include "host/input.h"
 #include "host/machine.h"
 #include "host/nand.h"
 #include "host/video.h"
 #include "support/machine.h"
+#include "ui/host/cVexIntegration.h"
+#include "ui/modules/cFEModule.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
     // front end shows its own picture, not the unplugged screen.
     std::string scriptError;
     ASSERT_TRUE(host::input::LoadScriptText("0 0 connect\n", &scriptError)) << scriptError;
-    host::MachineConfig config = support::TestMachineConfig();
+    host::MachineConfig config = support::GameMachineConfig();
     config.resetCode = 1;
     const int code = host::Run(config, [] {
         host::video::AddRetraceListener([](uint32_t retrace) {
@@ -94,9 +95,11 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
                 cAppMan* app = cAppMan::TheAppMan;
                 record.framesAtEnd = app->getFrameCount();
                 record.ticksAtEnd = app->getTickCount();
-                auto* frontEnd = dynamic_cast<cFEStandInModule*>(app->getCurrentModule());
+                auto* frontEnd = dynamic_cast<cFEModule*>(app->getCurrentModule());
                 record.frontEndCurrent = frontEnd != nullptr;
-                record.frontEndLoaded = frontEnd != nullptr && frontEnd->loaded();
+                record.frontEndLoaded = frontEnd != nullptr &&
+                                        frontEnd->GetVexIntegration() != nullptr &&
+                                        frontEnd->GetVexIntegration()->IsInitialized();
                 record.demo = cFeBE::Data.demo;
                 record.secondFlag = cFeBE::Data.secondFlag;
                 record.thirdFlag = cFeBE::Data.thirdFlag;
@@ -159,11 +162,14 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
         "locale",
         "Homebutton init",
         "ChoreoManager->init",
+        "cFEModule::load",
+        "--cFEModule::FEPreloadAtLegal--",
         "--LoadAtFE--",
         "cCamData",
         "SCRIPTBIG",
         "TEXTURES",
-        "FrontEnd",
+        "LoadAtFE",
+        "cFEModule::load END",
     };
     EXPECT_EQ(record.checkpoints, expected);
     EXPECT_TRUE(record.frontEndCurrent);
@@ -187,13 +193,15 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
     EXPECT_LE(record.framesAtEnd, record.ticksAtEnd);
 
     // Without the notice the front end's picture shows from the first
-    // frames to the end.
+    // frames to the end: with no movies on this disc, the UI's plain dark
+    // background.
     const GXColor early = CentreColour(record.early);
     const GXColor late = CentreColour(record.late);
-    EXPECT_GT(early.r, 150);
-    EXPECT_LT(early.b, 80);
-    EXPECT_GT(late.r, 150);
-    EXPECT_LT(late.b, 80);
+    for (const GXColor& colour : {early, late}) {
+        EXPECT_LT(colour.r, 40);
+        EXPECT_LT(colour.g, 40);
+        EXPECT_LT(colour.b, 40);
+    }
 }
 
 }  // namespace

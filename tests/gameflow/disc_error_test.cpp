@@ -118,7 +118,7 @@ TEST(DiscError, TheBoxHoldsTheGameUntilTheDiscReadsThenTheGameGoesOnAndResetRest
 
     // As after a reset press: the wrist-strap notice, which waits up to 20 s
     // for a remote button, is skipped.
-    host::MachineConfig config = support::TestMachineConfig();
+    host::MachineConfig config = support::GameMachineConfig();
     config.resetCode = 1;
     // The first remote is there, so the front end shows its own picture.
     std::string scriptError;
@@ -137,8 +137,11 @@ TEST(DiscError, TheBoxHoldsTheGameUntilTheDiscReadsThenTheGameGoesOnAndResetRest
     // The reset press restarts the game (no message was up at that moment).
     EXPECT_EQ(code, host::kExitRestart);
 
-    const tRgb frontEnd{200, 120, 24};
-    EXPECT_TRUE(Near(At(gRecord.before, 320, 240), frontEnd));
+    // The title screen: its middle band, and the background's top and
+    // bottom bands.
+    const tRgb titleBand{28, 50, 97};
+    const tRgb frontEnd{30, 59, 120};
+    EXPECT_TRUE(Near(At(gRecord.before, 320, 240), titleBand));
 
     // The box over the frozen picture: white rim, blue inset, dark panel,
     // white text in its middle band; the front end's picture around it.
@@ -161,8 +164,10 @@ TEST(DiscError, TheBoxHoldsTheGameUntilTheDiscReadsThenTheGameGoesOnAndResetRest
     EXPECT_GT(gRecord.framesAfter, gRecord.framesLate + 30);
     EXPECT_GE(gRecord.readsAfter - gRecord.readsLate, 3u);
     const host::video::Picture& after = gRecord.after;
-    EXPECT_TRUE(Near(At(after, 320, 240), frontEnd));
-    EXPECT_TRUE(Near(At(after, kBoxX0 + 40, kBoxY0 + 30), frontEnd));
+    // The box is gone: the title shows there as it did before.
+    EXPECT_TRUE(Near(At(after, 320, 240), titleBand));
+    EXPECT_TRUE(
+        Near(At(after, kBoxX0 + 40, kBoxY0 + 30), At(gRecord.before, kBoxX0 + 40, kBoxY0 + 30)));
     EXPECT_EQ(BrightPixels(after, kBoxX0 + 30, kBoxY0 + 80, kBoxX0 + 450, kBoxY0 + 128), 0);
 }
 

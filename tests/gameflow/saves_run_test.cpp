@@ -74,6 +74,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(mWork); }
 
+    // An input script in which the first remote presses A on the title (up
+    // by one second), which starts the saves' boot check, followed by
+    // `more` lines.
+    std::string TitleScript(const std::string& more = "") const {
+        const fs::path path = mWork / "title.txt";
+        std::ofstream(path) << "0 0 connect\n1.0 0 state buttons=A\n1.1 0 state buttons=none\n"
+                            << more;
+        return "--input " + path.string();
+    }
+
     // Runs encore on the demo disc (or `disc`) with the storage in nand/;
     // its error output goes to stderr.txt. Returns the exit code, -1 when it
     // did not exit.
@@ -103,18 +113,19 @@ protected:
 gameflow_test::DemoDisc* SavesRun::sDisc = nullptr;
 
 TEST_F(SavesRun, AResetOrPowerPressDuringASaveWaitsForIt) {
-    // The first boot writes the three files, the choreography file first; at
-    // 1,200 ms its 1.5 MB write is under way (it takes 0.7 s of flash time).
+    // The first boot check (A on the title at 1 s) writes the three files,
+    // the choreography file first; at 2,200 ms its 1.5 MB write is under way
+    // (it takes 0.7 s of flash time).
     struct Case {
         const char* option;
         int exitCode;
         const char* line;
     };
-    for (const Case& c : {Case{"--press-reset 1200", 6, "reset pressed while the game saves"},
-                          Case{"--press-power 1200", 8, "power pressed while the game saves"}}) {
+    for (const Case& c : {Case{"--press-reset 2200", 6, "reset pressed while the game saves"},
+                          Case{"--press-power 2200", 8, "power pressed while the game saves"}}) {
         SCOPED_TRACE(c.option);
         fs::remove_all(mWork / "nand");
-        EXPECT_EQ(Run(std::string("--frames 600 ") + c.option), c.exitCode);
+        EXPECT_EQ(Run(std::string("--frames 660 ") + c.option + " " + TitleScript()), c.exitCode);
         EXPECT_EQ(CountLines(Errors(), c.line), 1u) << Errors();
         ExpectThreeValidSaves();
     }
@@ -133,7 +144,7 @@ TEST_F(SavesRun, AnUnusableStorageIsToldOnceAndTheRunGoesOn) {
 }
 
 TEST_F(SavesRun, AnArenaTooSmallEndsWithTheOutOfMemoryCode) {
-    EXPECT_EQ(Run("--frames 150 --mem2 1"), 10);
+    EXPECT_EQ(Run("--frames 250 --mem2 1 " + TitleScript()), 10);
     const std::string errors = Errors();
     EXPECT_EQ(CountLines(errors, "encore: out of memory: "), 1u) << errors;
     EXPECT_NE(errors.find("--mem2"), std::string::npos) << errors;
@@ -142,8 +153,7 @@ TEST_F(SavesRun, AnArenaTooSmallEndsWithTheOutOfMemoryCode) {
 TEST_F(SavesRun, TheRoomDialogShowsOnTheErrorOutputAndTheScriptAnswersIt) {
     // Ten free blocks for the 98 the files need; the script answers
     // "continue without saving".
-    std::ofstream(mWork / "answer.txt") << "1500ms answer 1\n";
-    EXPECT_EQ(Run("--frames 150 --nand-free 10 --input " + (mWork / "answer.txt").string()), 0);
+    EXPECT_EQ(Run("--frames 250 --nand-free 10 " + TitleScript("2500ms answer 1\n")), 0);
     const std::string errors = Errors();
     // No localisation is loaded yet, so the dialog shows its keys (the
     // console's language gives the North American ones).
@@ -156,12 +166,11 @@ TEST_F(SavesRun, TheRoomDialogShowsOnTheErrorOutputAndTheScriptAnswersIt) {
     }
     // The other answer asks for the system menu, which the shell carries out.
     fs::remove_all(mWork / "nand");
-    std::ofstream(mWork / "answer.txt") << "1500ms answer 2\n";
-    EXPECT_EQ(Run("--frames 150 --nand-free 10 --input " + (mWork / "answer.txt").string()), 7);
+    EXPECT_EQ(Run("--frames 250 --nand-free 10 " + TitleScript("2500ms answer 2\n")), 7);
 }
 
 TEST_F(SavesRun, ADamagedChoreographyFileIsReplacedAndTheOthersKept) {
-    ASSERT_EQ(Run("--frames 150"), 0);
+    ASSERT_EQ(Run("--frames 250 " + TitleScript()), 0);
     const std::string profiles = ReadText(Save("prof.pro"));
     const std::string banner = ReadText(Save("banner.bin"));
     {
@@ -169,9 +178,8 @@ TEST_F(SavesRun, ADamagedChoreographyFileIsReplacedAndTheOthersKept) {
         std::fstream file(Save("chor.bco"), std::ios::in | std::ios::out | std::ios::binary);
         file.write("\0\0\0\2", 4);
     }
-    std::ofstream(mWork / "answer.txt") << "1500ms answer 2\n";
     // Long enough for the 0.7 s write of the new file.
-    EXPECT_EQ(Run("--frames 300 --input " + (mWork / "answer.txt").string()), 0);
+    EXPECT_EQ(Run("--frames 400 " + TitleScript("2500ms answer 2\n")), 0);
     const std::string errors = Errors();
     EXPECT_EQ(CountLines(errors, "save file chor.bco is damaged"), 1u) << errors;
     // The dialog line carries the localised text between its key and its
@@ -197,7 +205,7 @@ TEST_F(SavesRun, AMissingBannerSourceIsNamedAndTheBannerWrittenOnceTheDiscHasIt)
     const fs::path disc = mWork / "disc";
     fs::copy(sDisc->Path(), disc, fs::copy_options::recursive);
     fs::remove(disc / "data" / "memcard" / "banner.gci");
-    EXPECT_EQ(Run("--frames 150", disc.string()), 0);
+    EXPECT_EQ(Run("--frames 250 " + TitleScript(), disc.string()), 0);
     EXPECT_EQ(CountLines(Errors(), "data/memcard/banner.gci is missing from the disc"), 1u)
         << Errors();
     const std::string blank = ReadText(Save("banner.bin"));
@@ -205,7 +213,7 @@ TEST_F(SavesRun, AMissingBannerSourceIsNamedAndTheBannerWrittenOnceTheDiscHasIt)
     ExpectThreeValidSaves();
 
     // The whole disc: the banner gets its picture; nothing else changes.
-    EXPECT_EQ(Run("--frames 150"), 0);
+    EXPECT_EQ(Run("--frames 250 " + TitleScript()), 0);
     EXPECT_EQ(CountLines(Errors(), "missing from the disc"), 0u) << Errors();
     EXPECT_NE(ReadText(Save("banner.bin")), blank);
     EXPECT_EQ(ReadText(Save("prof.pro")), profiles);

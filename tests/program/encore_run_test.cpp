@@ -87,10 +87,12 @@ TEST(EncoreProgram, HeadlessRunOnAnEmptyDiscBootsAndExitsCleanlyWithTheSameOutpu
     EXPECT_EQ(640, width);
     EXPECT_EQ(480, height);
     EXPECT_TRUE(AllBlack(firstField));
+    // With nothing on this disc there is nothing to draw: no load icon and
+    // no front-end movie, whose UI background stays black.
     const std::vector<uint8_t> booted =
         ReadPng(root / "first" / "shots" / "shot-000120.png", &width, &height);
     ASSERT_FALSE(booted.empty());
-    EXPECT_FALSE(AllBlack(booted));
+    EXPECT_TRUE(AllBlack(booted));
 
     // Two seconds of 32 kHz stereo 16-bit audio (and the moments of start-up
     // before the first retrace): 44-byte header, then 4 bytes a sample frame.
@@ -123,25 +125,11 @@ TEST(EncoreProgram, HeadlessRunOnAnEmptyDiscBootsAndExitsCleanlyWithTheSameOutpu
         EXPECT_EQ(ReadFile(root / "first" / name), ReadFile(root / "second" / name)) << name;
     }
 
-    // The boot check created the three save files on the empty flash storage;
-    // a second run on the same storage finds them and leaves them alone.
-    const fs::path nand = root / "first" / "nand";
-    const std::pair<const char*, std::uintmax_t> saves[] = {
-        {"banner.bin", 61'600}, {"prof.pro", 32'768}, {"chor.bco", 1'507'328}};
-    std::vector<std::vector<uint8_t>> before;
-    std::vector<fs::file_time_type> written;
-    for (const auto& [name, size] : saves) {
-        EXPECT_EQ(size, fs::file_size(nand / name, error)) << name;
-        before.push_back(ReadFile(nand / name));
-        written.push_back(fs::last_write_time(nand / name, error));
-    }
-    const int again = RunEncore(root / "first");
-    ASSERT_TRUE(WIFEXITED(again));
-    EXPECT_EQ(0, WEXITSTATUS(again));
-    for (size_t index = 0; index < std::size(saves); ++index) {
-        const fs::path file = nand / saves[index].first;
-        EXPECT_EQ(before[index], ReadFile(file)) << saves[index].first;
-        EXPECT_EQ(written[index], fs::last_write_time(file, error)) << saves[index].first;
+    // The saves' boot check is the title's: with no title on this disc no
+    // save file is made, on either run.
+    for (const char* name : {"banner.bin", "prof.pro", "chor.bco"}) {
+        EXPECT_FALSE(fs::exists(root / "first" / "nand" / name)) << name;
+        EXPECT_FALSE(fs::exists(root / "second" / "nand" / name)) << name;
     }
     fs::remove_all(root);
 }

@@ -10,6 +10,12 @@ host::MachineConfig TestMachineConfig() {
     return config;
 }
 
+host::MachineConfig GameMachineConfig() {
+    host::MachineConfig config;
+    config.watchdogSeconds = 0;
+    return config;
+}
+
 int RunOnMachine(const std::function<void()>& body, const host::MachineConfig& config) {
     return host::Run(config, [&body] {
         body();

@@ -14,6 +14,9 @@ namespace support {
 
 // A machine configuration for tests: virtual clock, small arenas, no watchdog.
 host::MachineConfig TestMachineConfig();
+// The console's arenas, for tests that boot the whole game: the front end's
+// UI runtime takes a large share of MEM1.
+host::MachineConfig GameMachineConfig();
 
 // Runs `body` as the game's main thread; returns the run's exit code.
 int RunOnMachine(const std::function<void()>& body,

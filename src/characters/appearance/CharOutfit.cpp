@@ -6,34 +6,13 @@ namespace {
 
 // Answers the preset-outfit query from the table and hands every other call
 // to the services installed before it.
-class cOutfitServices final : public iGameDataServices {
+class cOutfitServices final : public cChainedGameDataServices {
 public:
-    iGameDataServices* mNext = nullptr;
     const CharOutfit* mTable = nullptr;
 
-    int GetLanguage() override { return mNext->GetLanguage(); }
-    const char16_t* GetStringByName(const char* key, bool skipTilde) override {
-        return mNext->GetStringByName(key, skipTilde);
-    }
-    void GetStringByName(const char* key, const tSwitchableTags* tags, int tagCount, char* out,
-                         int outSize, bool skipTilde) override {
-        mNext->GetStringByName(key, tags, tagCount, out, outSize, skipTilde);
-    }
     const tPresetOutfit* GetPresetOutfit(eCharacter character, eOutfit outfit) override {
         return mTable->getPresetOutfit(character, outfit);
     }
-    void VexCallFunction(const char* path, int argumentCount,
-                         const char* const* arguments) override {
-        mNext->VexCallFunction(path, argumentCount, arguments);
-    }
-    void PushInputState() override { mNext->PushInputState(); }
-    void SetActiveStatus(int controller, bool enable) override {
-        mNext->SetActiveStatus(controller, enable);
-    }
-    void ReleaseAll() override { mNext->ReleaseAll(); }
-    void PopInputState(int level) override { mNext->PopInputState(level); }
-    void ActivateBEOptions() override { mNext->ActivateBEOptions(); }
-    void ClearLockedControllers() override { mNext->ClearLockedControllers(); }
 };
 
 // Defined before the table so that it is destroyed after it: the table's

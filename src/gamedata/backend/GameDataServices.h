@@ -83,6 +83,37 @@ public:
     void ClearLockedControllers() override {}
 };
 
+// Hands every call to the services installed before it (`mNext`, set by
+// the installer): a base for services that answer only some questions.
+class cChainedGameDataServices : public iGameDataServices {
+public:
+    iGameDataServices* mNext = nullptr;
+
+    int GetLanguage() override { return mNext->GetLanguage(); }
+    const char16_t* GetStringByName(const char* key, bool skipTilde) override {
+        return mNext->GetStringByName(key, skipTilde);
+    }
+    void GetStringByName(const char* key, const tSwitchableTags* tags, int tagCount, char* out,
+                         int outSize, bool skipTilde) override {
+        mNext->GetStringByName(key, tags, tagCount, out, outSize, skipTilde);
+    }
+    const tPresetOutfit* GetPresetOutfit(eCharacter character, eOutfit outfit) override {
+        return mNext->GetPresetOutfit(character, outfit);
+    }
+    void VexCallFunction(const char* path, int argumentCount,
+                         const char* const* arguments) override {
+        mNext->VexCallFunction(path, argumentCount, arguments);
+    }
+    void PushInputState() override { mNext->PushInputState(); }
+    void SetActiveStatus(int controller, bool enable) override {
+        mNext->SetActiveStatus(controller, enable);
+    }
+    void ReleaseAll() override { mNext->ReleaseAll(); }
+    void PopInputState(int level) override { mNext->PopInputState(level); }
+    void ActivateBEOptions() override { mNext->ActivateBEOptions(); }
+    void ClearLockedControllers() override { mNext->ClearLockedControllers(); }
+};
+
 // The implementation in use; the quiet stand-in when none was installed.
 iGameDataServices& GameDataServices();
 // Installs an implementation (null restores the stand-in). The object must

@@ -24,10 +24,8 @@ public:
 
 // Answers the localisation calls and hands everything else to the services
 // that were installed before.
-class cLocalizationGameData final : public iGameDataServices {
+class cLocalizationGameData final : public cChainedGameDataServices {
 public:
-    iGameDataServices* mNext = nullptr;
-
     int GetLanguage() override {
         cLocalization* localization = Service();
         return localization != nullptr ? localization->GetLanguage() : mNext->GetLanguage();
@@ -45,21 +43,6 @@ public:
             mNext->GetStringByName(key, tags, tagCount, out, outSize, skipTilde);
         }
     }
-    const tPresetOutfit* GetPresetOutfit(eCharacter character, eOutfit outfit) override {
-        return mNext->GetPresetOutfit(character, outfit);
-    }
-    void VexCallFunction(const char* path, int argumentCount,
-                         const char* const* arguments) override {
-        mNext->VexCallFunction(path, argumentCount, arguments);
-    }
-    void PushInputState() override { mNext->PushInputState(); }
-    void SetActiveStatus(int controller, bool enable) override {
-        mNext->SetActiveStatus(controller, enable);
-    }
-    void ReleaseAll() override { mNext->ReleaseAll(); }
-    void PopInputState(int level) override { mNext->PopInputState(level); }
-    void ActivateBEOptions() override { mNext->ActivateBEOptions(); }
-    void ClearLockedControllers() override { mNext->ClearLockedControllers(); }
 };
 
 cLocalizationShellLink gShellLink;

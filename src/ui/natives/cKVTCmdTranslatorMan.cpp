@@ -6,7 +6,10 @@
 #include "ui/natives/cGameCmdTranslator.h"
 #include "ui/natives/cInputCmdTranslator.h"
 #include "ui/natives/cLoadCmdTranslator.h"
+#include "ui/natives/cMemoryCardCmdTranslator.h"
+#include "ui/natives/cOptionsCmdTranslator.h"
 #include "ui/natives/cOverlayCmdTranslator.h"
+#include "ui/natives/cPersistentDataCmdTranslator.h"
 #include "ui/natives/cUtilCmdTranslator.h"
 #include "ui/natives/pending_translators.h"
 

@@ -44,6 +44,10 @@ public:
     static tExternVar* mpExternVars;
     static int32_t mNumExtern;
 
+    // The movies' script functions the game calls by index (see
+    // eActionScriptCall in ui/natives/action_script_calls.h).
+    static const char* const gActionScriptCalls[16];
+
 private:
     static tExternVar* FindExtern(const char* name);
     static tExternVar sTable[kMaxExternVars];

@@ -15,22 +15,6 @@ public:
     void Initialize() override {}
 };
 
-class cMemoryCardCmdTranslator final : public cVexBaseCmdTranslator {
-public:
-    cMemoryCardCmdTranslator() : cVexBaseCmdTranslator("FEMemoryCard") {
-        Zetl::Singleton<cMemoryCardCmdTranslator>::mSingleton = this;
-    }
-    void Initialize() override {}
-};
-
-class cOptionsCmdTranslator final : public cVexBaseCmdTranslator {
-public:
-    cOptionsCmdTranslator() : cVexBaseCmdTranslator("Options") {
-        Zetl::Singleton<cOptionsCmdTranslator>::mSingleton = this;
-    }
-    void Initialize() override {}
-};
-
 class cLanguageCmdTranslator final : public cVexBaseCmdTranslator {
 public:
     cLanguageCmdTranslator() : cVexBaseCmdTranslator("FELanguage") {
@@ -43,14 +27,6 @@ class cMovieCmdTranslator final : public cVexBaseCmdTranslator {
 public:
     cMovieCmdTranslator() : cVexBaseCmdTranslator("MovieCommand") {
         Zetl::Singleton<cMovieCmdTranslator>::mSingleton = this;
-    }
-    void Initialize() override {}
-};
-
-class cPersistentDataCmdTranslator final : public cVexBaseCmdTranslator {
-public:
-    cPersistentDataCmdTranslator() : cVexBaseCmdTranslator("FEPersistentData") {
-        Zetl::Singleton<cPersistentDataCmdTranslator>::mSingleton = this;
     }
     void Initialize() override {}
 };

@@ -42,6 +42,9 @@ public:
     virtual void MarkGCOnNextLoadComplete() {}
     virtual void CameraChangeScreen(const char* /*screen*/) {}
 
+    // The application's language from the console settings ("ApplyOptions").
+    virtual void InitLocale() {}
+
     // The front-end module's preloads behind the start-up screens.
     virtual void FEPreloadAtLegal() {}
     virtual void FEPreloadAtStart() {}

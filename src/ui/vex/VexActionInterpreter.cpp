@@ -40,9 +40,10 @@ uint32_t (*gVexRandomSource)() = VexRand;
 // ---------------------------------------------------------------------------
 // Value stack
 
-VexValueStack::~VexValueStack() {
-    Shutdown();
-}
+// The runtime's shutdown frees the stacks. A program that ends while the
+// runtime still runs (a headless run stopped in the front end) reaches here
+// after the arenas and their pools are gone, so nothing is given back.
+VexValueStack::~VexValueStack() = default;
 
 void VexValueStack::Init(int capacity) {
     Shutdown();

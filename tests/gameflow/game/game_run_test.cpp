@@ -20,7 +20,6 @@
 #include "game_fakes.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
-#include "gameflow/fe_standin_module.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
@@ -36,6 +35,8 @@
 #include "host/video.h"
 #include "picture_compare.h"
 #include "support/machine.h"
+#include "ui/host/cVexIntegration.h"
+#include "ui/modules/cFEModule.h"
 #include "world/camera/QoxCamera.h"
 #include "world/camera/QoxCameraController.h"
 #include "world/stream/cHullMan.h"
@@ -107,7 +108,7 @@ void Watch(void*, int) {
         return;
     }
     cAppModule* current = app->getCurrentModule();
-    auto* frontEnd = dynamic_cast<cFEStandInModule*>(current);
+    auto* frontEnd = dynamic_cast<cFEModule*>(current);
     if (!gRecord.launched) {
         // As the front end's start function does: a sequence in the flow,
         // the load screen chosen for the flow, its transition readied and
@@ -208,7 +209,8 @@ void Watch(void*, int) {
         gRecord.feLoadScreenSeen = true;
         return;
     }
-    if (frontEnd != nullptr && gRecord.gameSeen && frontEnd->loaded()) {
+    if (frontEnd != nullptr && gRecord.gameSeen && frontEnd->GetVexIntegration() != nullptr &&
+        frontEnd->GetVexIntegration()->IsInitialized()) {
         gRecord.backAtFrontEnd = true;
         gRecord.populationGoneAfter = Population::cPopulationMan::m_populationMan == nullptr;
         gRecord.indicatorAfter =
@@ -220,7 +222,7 @@ void Watch(void*, int) {
 void StartWatching(const char* label, void* user) {
     Checkpoint(label, user);
     // The system timer and the task list exist by the front end's load.
-    if (std::string(label) == "FrontEnd") {
+    if (std::string(label) == "cFEModule::load END") {
         SYNCTASK_add(&Watch, 1, 0, nullptr);
     }
 }
@@ -232,7 +234,7 @@ TEST(GameRun, OneEventFromTheFrontEndToTheStageAndBack) {
     std::string scriptError;
     ASSERT_TRUE(host::input::LoadScriptText("0 0 connect\n", &scriptError)) << scriptError;
     tLoadStat::setListener(&StartWatching, nullptr);
-    host::MachineConfig config = support::TestMachineConfig();
+    host::MachineConfig config = support::GameMachineConfig();
     config.resetCode = 1;
     const int code = host::Run(config, [] {
         host::video::AddRetraceListener([](uint32_t retrace) {

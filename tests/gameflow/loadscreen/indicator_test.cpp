@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/shell/screens/cWiiStrap.h"
-#include "gameflow/fe_standin_module.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cInitLoadScreen.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
@@ -23,6 +22,7 @@
 #include "shape_recipe.h"
 #include "support/machine.h"
 #include "support/temp_folder_test.h"
+#include "ui/modules/cFEModule.h"
 
 namespace loadscreen_test {
 namespace {
@@ -243,7 +243,7 @@ TEST_F(LoadScreenTest, StartUpScreenQueuesTheFrontEndAndLeavesAsTheIconFades) {
         cInitLoadScreen screen(nullptr);
         screen.gainFocus();
         screen.update();
-        EXPECT_NE(dynamic_cast<cFEStandInModule*>(t.app.getNextModule()), nullptr);
+        EXPECT_NE(dynamic_cast<cFEModule*>(t.app.getNextModule()), nullptr);
         screen.update();  // only once
         EXPECT_TRUE(screen.loseFocus());
         EXPECT_EQ(t.app.getLoadIndicator()->mode(), cLoadIndicator::kFadingOut);
