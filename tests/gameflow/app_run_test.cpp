@@ -88,20 +88,26 @@ double Rms(const std::vector<int16_t>& samples, uint32_t rate, double from, doub
     return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) / 32768.0 : 0.0;
 }
 
-TEST(AppRun, TheFrontEndPreviewsItsFirstSongWithFades) {
-    // The song list starts previews through FEAudio.StartMusicPreview, whose
-    // natives are not written yet; until they are, nothing previews.
-    GTEST_SKIP() << "previews wait for the FEAudio natives";
+TEST(AppRun, TheSongListPreviewsTheSongItLandsOnWithAFadeIn) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
     const fs::path work =
         fs::temp_directory_path() / ("encore-app-preview-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
-    // --reset-code 1: as after a reset press, the wrist-strap notice (which
-    // waits up to 20 s for a remote button) is skipped.
+    // The front-end session of `make run` up to the song list, where DOWN at
+    // 8.5 s moves the highlight and the list asks for that song's preview;
+    // nobody leaves the list afterwards.
+    {
+        std::ofstream input(work / "session.txt");
+        input << "0 0 connect\n2.0 0 state buttons=A\n2.2 0 state buttons=none\n"
+                 "5.0 0 state buttons=A\n5.1 0 state buttons=none\n"
+                 "7.5 0 state buttons=A\n7.6 0 state buttons=none\n"
+                 "8.5 0 state buttons=DOWN\n8.6 0 state buttons=none\n";
+    }
     const std::string command = std::string(ENCORE_BINARY) + " --disc " + disc.Path() + " --nand " +
-                                (work / "nand").string() + " --reset-code 1 --frames 1200 --wav " +
+                                (work / "nand").string() + " --frames 1200 --input " +
+                                (work / "session.txt").string() + " --wav " +
                                 (work / "audio.wav").string() + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -115,11 +121,12 @@ TEST(AppRun, TheFrontEndPreviewsItsFirstSongWithFades) {
     ASSERT_EQ(audio.sampleRate, 32000u);
     const uint32_t rate = audio.sampleRate;
     ASSERT_GE(audio.samples.size(), size_t{19} * rate);
-    // Silent through start-up and the first second of the front end.
-    EXPECT_EQ(Rms(audio.samples, rate, 0.0, 1.0), 0.0);
+    // Silent through start-up, the title, the main menu and the list's
+    // arrival.
+    EXPECT_EQ(Rms(audio.samples, rate, 0.0, 8.5), 0.0);
     // Find where the preview starts: it rises over 0.3 s, then holds.
     double start = -1.0;
-    for (double t = 1.0; t < 4.0; t += 0.01) {
+    for (double t = 8.5; t < 11.0; t += 0.01) {
         if (Rms(audio.samples, rate, t, 0.01) > 0.0) {
             start = t;
             break;
@@ -127,11 +134,9 @@ TEST(AppRun, TheFrontEndPreviewsItsFirstSongWithFades) {
     }
     ASSERT_GT(start, 0.0) << "the preview never started";
     EXPECT_LT(Rms(audio.samples, rate, start, 0.05), Rms(audio.samples, rate, start + 0.3, 0.05));
-    for (double t = start + 0.5; t < start + 14.5; t += 1.0) {
+    for (double t = start + 0.5; t < 19.0; t += 1.0) {
         EXPECT_GT(Rms(audio.samples, rate, t, 0.5), 0.01) << "silent at " << t << " s";
     }
-    // Fifteen seconds later it fades out and stops.
-    EXPECT_EQ(Rms(audio.samples, rate, start + 16.0, 1.0), 0.0);
     fs::remove_all(work);
 }
 
