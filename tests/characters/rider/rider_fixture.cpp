@@ -7,18 +7,18 @@
 
 namespace rider_test {
 
-tBuiltModel BuildModel(const std::vector<tPartSpec>& specs) {
+tBuiltModel BuildModel(const std::vector<tPartRecipe>& recipes) {
     tBuiltModel built;
-    for (const tPartSpec& spec : specs) {
-        mdfgen::Part part = model_test::SimplePart(spec.partId, model_test::Chain(spec.bones));
-        part.flags = spec.alternate ? 1 : 0;
+    for (const tPartRecipe& recipe : recipes) {
+        mdfgen::Part part = model_test::SimplePart(recipe.partId, model_test::Chain(recipe.bones));
+        part.flags = recipe.alternate ? 1 : 0;
         built.parts.push_back(model_test::Load(part));
     }
     built.model = std::make_unique<cAnimModel>();
-    built.model->init(static_cast<int>(specs.size()) + 1);
-    for (size_t k = 0; k < specs.size(); ++k) {
-        EXPECT_TRUE(built.model->addModelPart(specs[k].level, &built.parts[k]->header, 0.0f,
-                                              specs[k].kind));
+    built.model->init(static_cast<int>(recipes.size()) + 1);
+    for (size_t k = 0; k < recipes.size(); ++k) {
+        EXPECT_TRUE(built.model->addModelPart(recipes[k].level, &built.parts[k]->header, 0.0f,
+                                              recipes[k].kind));
     }
     EXPECT_TRUE(built.model->compile({}, nullptr, true));
     return built;

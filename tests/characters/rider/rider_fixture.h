@@ -17,7 +17,7 @@ namespace rider_test {
 
 // One model part level to add: part id, bone names (a chain), level, kind,
 // and whether the level carries the alternate-level flag.
-struct tPartSpec {
+struct tPartRecipe {
     int partId;
     std::vector<std::string> bones;
     int level = 0;
@@ -31,7 +31,7 @@ struct tBuiltModel {
     std::unique_ptr<cAnimModel> model;
 };
 
-tBuiltModel BuildModel(const std::vector<tPartSpec>& specs);
+tBuiltModel BuildModel(const std::vector<tPartRecipe>& recipes);
 
 // The girls' layout (characters 0-3, 9, 10): spine, neck and head bones in
 // parts 0 and 1, enough for the landmarks the spine aim asks for.
