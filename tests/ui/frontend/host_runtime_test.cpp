@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hud/hud_services.h"
+
 #include <cmath>
 
 #include "host_fixture.h"
@@ -129,6 +131,44 @@ TEST_F(VexHostRun, DoesNothingBeforeItIsInitialisedAndAnswersOneScreenStatus) {
         EXPECT_FALSE(host.IsInitialized());
     });
     EXPECT_EQ(VexHost(), nullptr);
+}
+
+// The HUD's clip calls reach the movie the host runs: "hudPing" on level 0
+// keeps its argument where "getGot" answers it.
+TEST_F(VexHostRun, TheHudsClipCallsReachTheRunningMovie) {
+    WritePackage("tests/hud", hosttest::Write([] {
+                     vexmovie::Movie movie = hosttest::SquaresMovie(1);
+                     movie.characters[0].frames[0].controls.push_back(
+                         {kVexControlAction,
+                          "DefineFunction \"hudPing\" (a) pingEnd\n"
+                          "Push \"got\"\nPush \"a\"\nGetVariable\nSetVariable\n"
+                          "pingEnd:\n"
+                          "DefineFunction \"getGot\" () getEnd\n"
+                          "Push \"got\"\nGetVariable\nReturn\n"
+                          "getEnd:\nEnd",
+                          "",
+                          {},
+                          0});
+                     return movie;
+                 }()));
+    RunOnDisc([&] {
+        RunningHost running;
+        VexLoadAnimation("tests/hud", "_level0");
+        running.Frame();
+        running.Frame();
+        const char* arguments[1] = {"7"};
+        HudMovie().VexCallFunction("hudPing", "_level0", 1, arguments);
+        char result[16] = {};
+        VexCallFunction("getGot", result, sizeof result, nullptr, 0);
+        EXPECT_STREQ(result, "7");
+        // A clip the movie lacks answers nothing and changes nothing.
+        const char* other[1] = {"9"};
+        HudMovie().VexCallFunction("hudPing", "_level0.noSuchClip", 1, other);
+        VexCallFunction("getGot", result, sizeof result, nullptr, 0);
+        EXPECT_STREQ(result, "7");
+        hosttest::DrawFrameWhenReady();
+        running.host->CleanTextures();
+    });
 }
 
 // Draw-order keys of the UI layer's queued elements, in queue order.
