@@ -6,6 +6,7 @@
 
 #include "core/hash/HashName.h"
 #include "core/shell/rect.h"
+#include "core/string/Utf8Decode.h"
 #include "gamedata/saves/GameMemCardMessage.h"
 #include "render/cFont.h"
 #include "ui/frontend/Localization.h"
@@ -16,8 +17,6 @@
 #include "ui/vex/VexAllocateStringParameters.h"
 
 namespace {
-
-constexpr char16_t kReplacement = 0xFFFD;
 
 float Length4(const t4Vector& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w);
@@ -43,25 +42,13 @@ void cKVTVexString::USTRToUTF8(const char16_t* text, char* out, size_t outSize) 
 
 int cKVTVexString::UTF8ToUCS2(const char* text, int length, char16_t* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    const auto continuation = [&](int at) { return at < length && (bytes[at] & 0xC0) == 0x80; };
     int written = 0;
     int i = 0;
     while (i < length) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            out[written++] = lead;
-            i += 1;
-        } else if ((lead & 0xE0) == 0xC0 && continuation(i + 1)) {
-            out[written++] = static_cast<char16_t>((lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
-            i += 2;
-        } else if ((lead & 0xF0) == 0xE0 && continuation(i + 1) && continuation(i + 2)) {
-            out[written++] = static_cast<char16_t>(
-                (lead & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F));
-            i += 3;
-        } else {
-            out[written++] = kReplacement;
-            i += 1;
-        }
+        std::size_t used = 1;
+        out[written++] =
+            utf8::DecodeUnit(bytes + i, static_cast<std::size_t>(length - i), &used, false);
+        i += static_cast<int>(used);
     }
     return written;
 }
