@@ -28,6 +28,14 @@ class cVKNash;
 class cVisualEffectsObjNode;
 class cWorld;
 
+// One frame of a movie, handed over by the player that decoded it; it draws
+// itself through the graphics manager.
+class iVideoFrame {
+public:
+    virtual ~iVideoFrame() = default;
+    virtual void draw() = 0;
+};
+
 class cGame final : public cCrossFadeScreen {
 public:
     static constexpr uint32_t kLoadMaxReadSize = 0x200000;
@@ -82,6 +90,10 @@ public:
     void switchInGameAntiAliasing(bool on, bool fade, bool noCapture);
     void captureScreenCaptureForAntiAliasing();
     void renderScreenCaptureForAntiAliasing();
+    // Draws one movie frame. A movie is flat and full screen, so depth fog
+    // is off while it draws; the setting the frame found is put back
+    // afterwards.
+    void renderVideo(iVideoFrame& frame);
     // The view's culling lists, null before the first pass.
     const FrustumIntersector* intersector(int view) const;
 

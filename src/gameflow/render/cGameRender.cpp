@@ -10,6 +10,7 @@
 #include "gameflow/render/cGroupControlMan.h"
 #include "gameflow/render/cOcclusionMan.h"
 #include "gameflow/render/game_renderer.h"
+#include "render/RenderToggles.h"
 #include "render/shape/Shape.h"
 #include "world/cObjectInterface.h"
 #include "world/cVKNash.h"
@@ -319,4 +320,11 @@ void cGame::renderScreenCaptureForAntiAliasing() {
         m_aaFade = false;
     }
     m_fadeTime = m_fadeTime < 0.0f ? 0.0f : (m_fadeTime > 1.0f ? 1.0f : m_fadeTime);
+}
+
+void cGame::renderVideo(iVideoFrame& frame) {
+    const int32_t fog = cDepthFog::m_Enable;
+    cDepthFog::m_Enable = 0;
+    frame.draw();
+    cDepthFog::m_Enable = fog;
 }

@@ -14,6 +14,7 @@
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "gameflow/render/FrustumIntersector.h"
 #include "gameflow/render/cGameViewMan.h"
+#include "render/RenderToggles.h"
 #include "support/game_render_recorder.h"
 #include "support/test_spatial_hash.h"
 #include "world/camera/QoxCamera.h"
@@ -224,3 +225,20 @@ TEST_F(GameRenderTest, RegisterCameraSetsViewZeroOnlyAndCullingUsesItsClipDistan
 }
 
 }  // namespace
+
+// A movie frame draws without depth fog whatever the game had set, and the
+// game's setting is back once the frame is drawn.
+TEST_F(GameRenderTest, AMovieFrameDrawsWithoutFogAndPutsTheSettingBack) {
+    struct Frame final : iVideoFrame {
+        void draw() override { fogSeen.push_back(cDepthFog::m_Enable); }
+        std::vector<int32_t> fogSeen;
+    } frame;
+    const int32_t saved = cDepthFog::m_Enable;
+    for (const int32_t before : {1, 0}) {
+        cDepthFog::m_Enable = before;
+        game.renderVideo(frame);
+        EXPECT_EQ(cDepthFog::m_Enable, before);
+    }
+    cDepthFog::m_Enable = saved;
+    EXPECT_EQ(frame.fogSeen, (std::vector<int32_t>{0, 0}));
+}
