@@ -17,6 +17,7 @@
 #include "gameflow/events/cKaraokeEvent.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
+#include "gameflow/links/population_links.h"
 #include "gameflow/score/FlourishMan.h"
 #include "gameflow/score/cDanceScorer.h"
 #include "gameflow/score/cScoreMediator.h"
@@ -472,19 +473,27 @@ TEST_F(DanceScorerTest, SequencePointsAreThoseOfTheComboBeingScored) {
 
 TEST_F(DanceScorerTest, TheInstalledMakerGivesDanceEventsTheDanceScorer) {
     InstallScorerMaker();
+    const cPopulationBrainHost brains;
     for (const tBEGameType type : {kGameTypeDance, kGameTypeKaraokeSolo}) {
+        SCOPED_TRACE(type);
         iGameEvent* event = type == kGameTypeDance
                                 ? static_cast<iGameEvent*>(new cDanceEvent(type))
                                 : static_cast<iGameEvent*>(new cKaraokeEvent(type));
         event->addPlayer(0, 0, kBrainLocalDancer, 0);
-        cScoreMediator mediator;
-        mediator.init(event);
-        ASSERT_EQ(mediator.getScorerCount(), 1);
-        auto* dance = dynamic_cast<cDanceScorer*>(mediator.getScorer(0));
+        auto* sequence = new cGameEventSequence();
+        sequence->addEvent(event);
+        sequence->m_currentEvent = event;
+        cGameFlowMan::get()->setSequence(sequence);
+        auto* mediator = dynamic_cast<cScoreMediator*>(event->m_pScoreMediator);
+        ASSERT_NE(mediator, nullptr);
+        mediator->init(event);
+        ASSERT_EQ(mediator->getScorerCount(), 1);
+        auto* dance = dynamic_cast<cDanceScorer*>(mediator->getScorer(0));
         EXPECT_EQ(dance != nullptr, type == kGameTypeDance);
-        EXPECT_EQ(mediator.getScorer(0)->m_pFlourish, mediator.getFlourish(0));
-        mediator.purge();
-        delete event;
+        EXPECT_EQ(mediator->getScorer(0)->m_pFlourish, mediator->getFlourish(0));
+        // The computer dancers find the same scorer.
+        EXPECT_EQ(brains.danceScorer(0), static_cast<iBrainDanceScorer*>(dance));
+        EXPECT_EQ(brains.danceScorer(1), nullptr);
     }
     cScoreMediator::SetScorerMaker(nullptr);
 }
