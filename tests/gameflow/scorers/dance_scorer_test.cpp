@@ -273,19 +273,48 @@ TEST_F(DanceScorerTest, ImprovisedDancingKeepsTheWeightsAndOffersComboPointsOnly
             mScorer->m_stars = 1;
         }
         plan.emplace_back(1200, [this] { mMan->AddGroovyToPlayer(GroovyMove(0)); });
+        plan.emplace_back(1300, [this] { mMan->AddDisplacement(DisplacementMove(kMoveLeft)); });
         if (c.begin) {
             plan.emplace_back(5000,
                               [this] { mMan->AddSequenceBegin(Sequence(kLevel1Combo, kDancer0)); });
         }
         Run(1500, plan);
         EXPECT_FLOAT_EQ(mScorer->m_groovyMultiplier, c.groovyMultiplier);
+        // A step the target did not take puts the dancer off position.
+        EXPECT_FLOAT_EQ(mScorer->m_positionMultiplier, c.improvised ? 1.0f : 0.5f);
         if (c.improvised) {
-            EXPECT_FLOAT_EQ(mScorer->m_positionMultiplier, 1.0f);
             EXPECT_FLOAT_EQ(mScorer->m_tempoMultiplier, 1.0f);
         }
         Run(6000, plan);
         EXPECT_FLOAT_EQ(mScorer->m_maxSequencePoints, c.sequenceMaximum);
     }
+}
+
+// The maximum weighs a target groovy held too long: its variety weight is
+// the one of the highest threshold passed (8, 12, 16, ... beats), and so
+// does a target that has not stepped for long.
+TEST_F(DanceScorerTest, ALongTargetGroovyLowersTheMaximumsWeight) {
+    mScorer->setupMusicBasedInfo();
+    mMan->GetChoreography().AddGroovy(GroovyMove(0), 500);
+    struct Step {
+        int32_t until;
+        float groovyWeight;
+        float stepWeight;  // the steps' thresholds are 16, 24, 36, ... beats
+    } const steps[] = {{4000, 1.0f, 1.0f}, {5500, 0.914968f, 1.0f}, {9000, 0.7490131f, 0.9149691f}};
+    float previousMaximum = 0.0f;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.until);
+        Run(step.until);
+        EXPECT_TRUE(mScorer->m_targetGroovyRunning);
+        EXPECT_FLOAT_EQ(mScorer->m_groovyVarietyMultiplier, step.groovyWeight);
+        EXPECT_FLOAT_EQ(mScorer->m_displacementVarietyMultiplier, step.stepWeight);
+        EXPECT_GT(mScorer->m_maxScore, previousMaximum);
+        previousMaximum = mScorer->m_maxScore;
+    }
+    // 17 beats of the song's groovy points, each weighted as it came.
+    EXPECT_LT(mScorer->m_maxScore, 17.0f * 50.03f);
+    EXPECT_GT(mScorer->m_maxScore, 13.0f * 50.0f);
+    EXPECT_FLOAT_EQ(mScorer->m_score, 0.0f) << "the dancer danced nothing";
 }
 
 TEST_F(DanceScorerTest, NoCounterGrowsDuringTheFirstBeatOfScoring) {
