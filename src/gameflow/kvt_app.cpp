@@ -53,6 +53,7 @@
 #include "gameflow/game/cKVTAnimBankMan.h"
 #include "gameflow/game/fe_game_binding.h"
 #include "gameflow/links/game_links.h"
+#include "gameflow/score/scorer_maker.h"
 #include "gameflow/loadscreen/cInitLoadScreen.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
@@ -189,6 +190,8 @@ void cKVTApp::init(int argc, char** argv) {
     tLoadStat::printLoadStat("PadCache");
     // The game flow, the move managers and the brains reach the characters.
     InstallGameLinks();
+    // Dance events score with the dance scorer.
+    InstallScorerMaker();
     tLoadStat::printLoadStat("Init complete");
 }
 

@@ -8,6 +8,10 @@
 #include "characters/rider/PopulationMan.h"
 #include "characters/rider/Rider.h"
 #include "characters/rider/RiderAnimModel.h"
+#include "gameflow/game/cGameFlowMan.h"
+#include "gameflow/game/iGameEvent.h"
+#include "gameflow/score/cDanceScorer.h"
+#include "gameflow/score/cScoreMediator.h"
 #include "render/ngc_graphics_man.h"
 
 using Population::cCharModelMan;
@@ -255,6 +259,13 @@ iBrainDanceControl* cPopulationBrainHost::danceControl(cRider* rider) const {
     }
     // The stand-in controls answer nothing; the dance code's control does.
     return dynamic_cast<iBrainDanceControl*>(handler->m_danceControl.get());
+}
+
+iBrainDanceScorer* cPopulationBrainHost::danceScorer(int32_t dancer) const {
+    const iGameEvent* event = cGameFlowMan::get()->getCurrentEvent();
+    const auto* score =
+        event != nullptr ? dynamic_cast<const cScoreMediator*>(event->m_pScoreMediator) : nullptr;
+    return score != nullptr ? dynamic_cast<cDanceScorer*>(score->getScorer(dancer)) : nullptr;
 }
 
 // The HUD's dancers.

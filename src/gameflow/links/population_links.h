@@ -67,6 +67,8 @@ public:
     int32_t skillLevel(const cRider* rider) const override;
     // The dancer handler's dance control, when it answers the brains.
     iBrainDanceControl* danceControl(cRider* rider) const override;
+    // The current event's scorer of that dancer, when it is a dance scorer.
+    iBrainDanceScorer* danceScorer(int32_t dancer) const override;
 };
 
 // The HUD's dancers: the population's active count, and the character in

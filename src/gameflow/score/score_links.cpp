@@ -21,6 +21,22 @@ const Audio::cSongInfo* iScoreLinks::SongChart() {
     return music != nullptr ? music->getSongInfo() : nullptr;
 }
 
+float iScoreLinks::SongLengthSeconds() {
+    if (!Audio::cAudioInterface::isAudioInited()) {
+        return 0.0f;
+    }
+    Audio::cQoxMusic* music = Audio::cAudioInterface::getQoxMusic();
+    return music != nullptr ? music->GetSongLength() : 0.0f;
+}
+
+bool iScoreLinks::SongLoops() {
+    if (!Audio::cAudioInterface::isAudioInited()) {
+        return false;
+    }
+    const Audio::cQoxMusic* music = Audio::cAudioInterface::getQoxMusic();
+    return music != nullptr && music->IsLooping();
+}
+
 float iScoreLinks::BeatLengthMs(int32_t dancer) {
     const eDancer who = static_cast<eDancer>(dancer);
     if (MoveMan::CanGet(who)) {

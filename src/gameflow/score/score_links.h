@@ -23,6 +23,15 @@ public:
     virtual const Audio::cSongInfo* SongChart();
     // The song's beat length in ms at dancer's place in its timeline.
     virtual float BeatLengthMs(int32_t dancer);
+    // The loaded song's length in seconds (0 when none) and whether it loops.
+    virtual float SongLengthSeconds();
+    virtual bool SongLoops();
+    // A one-shot sound effect of a kind, at the dancer's place (dancer -1:
+    // without a position). Silent until the game has sound effects.
+    virtual void PlaySingleSound(int32_t kind, int32_t dancer) {
+        (void)kind;
+        (void)dancer;
+    }
 
     // The show manager's result calls: recorded until the show is built.
     virtual void ShowSetEventResults(const tEventResults& results) { (void)results; }
