@@ -2,8 +2,10 @@
 
 #include "audio/game/cWiiUsbMicrophone.h"
 #include "core/shell/screens/cUnplug.h"
+#include "gameflow/game/iGameEvent.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
+#include "gameflow/mediators/cHUDMediator.h"
 
 namespace {
 
@@ -18,6 +20,18 @@ iChallengeLinks gDefaultLinks;
 iChallengeLinks* gLinks = &gDefaultLinks;
 
 }  // namespace
+
+void iChallengeLinks::EnableHUD(iGameEvent& event) {
+    if (auto* hud = dynamic_cast<cHUDMediator*>(event.m_pHUDMediator)) {
+        hud->enableHUD();
+    }
+}
+
+void iChallengeLinks::DisableHUD(iGameEvent& event) {
+    if (auto* hud = dynamic_cast<cHUDMediator*>(event.m_pHUDMediator)) {
+        hud->disableHUD();
+    }
+}
 
 int32_t iChallengeLinks::TransitionState() {
     const cLoadScreenTransMan* manager =

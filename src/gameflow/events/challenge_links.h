@@ -41,10 +41,10 @@ public:
     virtual void InitializeCameras(iGameEvent& /*event*/) {}
     virtual void SetDefaultStagePositions(iGameEvent& /*event*/) {}
 
-    // HUD mediator.
+    // HUD mediator. The default switches the event's HUD mediator.
     virtual void LinkHudToRiders(iGameEvent& /*event*/) {}
-    virtual void EnableHUD(iGameEvent& /*event*/) {}
-    virtual void DisableHUD(iGameEvent& /*event*/) {}
+    virtual void EnableHUD(iGameEvent& event);
+    virtual void DisableHUD(iGameEvent& event);
 
     // Overlay mediator. An empty name counts as an overlay that closes at
     // once.

@@ -1,5 +1,9 @@
+#include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/game_population.h"
 #include "gameflow/game/game_standins.h"
+#include "gameflow/game/iGameEvent.h"
+#include "gameflow/mediators/cHUDMediator.h"
+#include "hud/DanceFeedbackHud.h"
 
 namespace {
 
@@ -9,6 +13,16 @@ iGameStandIns gIdleStandIns;
 iGameStandIns* gStandIns = &gIdleStandIns;
 
 }  // namespace
+
+void iGameStandIns::ClearDanceFeedbackHud() {
+    const iGameEvent* event =
+        cGameFlowMan::instance != nullptr ? cGameFlowMan::instance->getCurrentEvent() : nullptr;
+    const auto* hud =
+        event != nullptr ? dynamic_cast<const cHUDMediator*>(event->m_pHUDMediator) : nullptr;
+    if (hud != nullptr && hud->getDanceFeedbackHud() != nullptr) {
+        hud->getDanceFeedbackHud()->ClearHud();
+    }
+}
 
 iGamePopulation& GamePopulation() {
     return *gPopulation;

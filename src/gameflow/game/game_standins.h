@@ -70,7 +70,8 @@ public:
     virtual void PracticePause() {}
     virtual int32_t PracticeMoveType() { return 0; }
     virtual void ClearPracticePendingMove() {}
-    virtual void ClearDanceFeedbackHud() {}
+    // The feedback words of the current event's HUD mediator are cleared.
+    virtual void ClearDanceFeedbackHud();
 
 private:
     int32_t mScreenStatus = 0;

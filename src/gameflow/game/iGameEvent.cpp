@@ -3,6 +3,7 @@
 #include "gamedata/saves/ChoreoManager.h"
 #include "gameflow/game/cMissionControl.h"
 #include "gameflow/game/game_standins.h"
+#include "gameflow/mediators/cHUDMediator.h"
 #include "gameflow/score/cScoreMediator.h"
 #include "world/world_log.h"
 
@@ -71,7 +72,7 @@ iMediator* iGameEvent::createCameraMediator() {
     return new cStandInMediator(kMediatorCamera);
 }
 iMediator* iGameEvent::createHUDMediator() {
-    return new cStandInMediator(kMediatorHUD);
+    return new cHUDMediator();
 }
 iMediator* iGameEvent::createScoreMediator() {
     return new cScoreMediator();

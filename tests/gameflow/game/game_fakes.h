@@ -19,7 +19,15 @@ namespace game_test {
 class TestEvent final : public iGameEvent {
 public:
     explicit TestEvent(tBEGameType type = kGameTypeDance, int playUpdates = 3)
-        : iGameEvent(type), mPlayUpdates(playUpdates) {}
+        : iGameEvent(type), mPlayUpdates(playUpdates) {
+        // The flow's loops are watched on counting stand-ins, whatever the
+        // game's own mediators are.
+        UseStandIn(kMediatorHUD, m_pHUDMediator);
+    }
+    void UseStandIn(int type, iMediator*& byRole) {
+        delete m_mediators[type];
+        byRole = m_mediators[type] = new cStandInMediator(type);
+    }
     void init() override {
         ++mInits;
         m_bInitialised = true;
