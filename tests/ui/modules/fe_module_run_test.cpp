@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +43,9 @@
 #include "ui/natives/cPersistentDataCmdTranslator.h"
 #include "ui/natives/cVexBaseCmdTranslator.h"
 #include "ui/vex/VexActionInterpreter.h"
+#include "ui/vex/VexAnimationPoolData.h"
 #include "ui/vex/VexCIH.h"
+#include "ui/vex/VexInput.h"
 #include "ui/vex/VexRuntime.h"
 
 namespace {
@@ -111,7 +114,10 @@ struct tRunRecord {
     std::string points;
     std::string lastLoaded;
     std::string afterNext;
-    // The first unplugging.
+    // The first unplugging: the release events waiting in the UI's input
+    // queue (the UI does not tick, so they stay there), as type * 100 +
+    // controller.
+    std::set<int32_t> releases;
     int32_t tickAtUnplug = -1;
     uint32_t frameAtUnplug = 0;
     int unpluggedPasses = 0;
@@ -240,6 +246,12 @@ void Watch(void*, int) {
             break;
         case ePhase::kWaitUnplug:
             if (unplugged) {
+                for (uint32_t i = 0; i < gpPool->InputCount(); ++i) {
+                    const VexDecodedInput input = VexDecodeInput(gpPool->InputAt(i));
+                    if (!input.pointer && input.state == 1) {
+                        gRecord.releases.insert(input.type * 100 + input.controller);
+                    }
+                }
                 gRecord.tickAtUnplug = gnCurTick;
                 gRecord.frameAtUnplug = app->getFrameCount();
                 host->PreloadVexScreen("screens/S02_SongList/S02_SongList", kPreloadOnce, true);
@@ -374,6 +386,14 @@ TEST(FEModuleRun, UnplugFreezesTheUIAndLeavingCancelsItsLoads) {
     EXPECT_EQ(gRecord.afterNext, "screens/S06_Main_Menu/S06_Main_Menu");
 
     ASSERT_GE(static_cast<int>(gRecord.phase), static_cast<int>(ePhase::kReplugged));
+    // Next and the four directions released for the four controllers.
+    std::set<int32_t> releases;
+    for (int32_t type : {302, 1, 2, 14, 15}) {
+        for (int32_t controller = 4; controller <= 7; ++controller) {
+            releases.insert(type * 100 + controller);
+        }
+    }
+    EXPECT_EQ(gRecord.releases, releases);
     EXPECT_GT(gRecord.unpluggedPasses, 30);
     EXPECT_TRUE(gRecord.tickStoodStill);
     EXPECT_TRUE(gRecord.loadStoodStill);
