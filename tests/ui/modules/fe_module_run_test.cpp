@@ -1,10 +1,13 @@
-// The front-end module in the program's own loop on the demo disc: the
-// remote's unplugging stands the UI and its loads still and pauses the
-// sound effects until it comes back; a screen package still loading when
-// the front end is left is cancelled before the purge. While the front end
-// runs, the song list the movies get is sorted and filtered against the real
-// playlist and locale, and a save-data message reaches the root movie's
-// dialog function with its line break as two backslashes.
+// The front-end module in the program's own loop on the demo disc: its
+// load asks for the ten packages in order; the remote's unplugging stands
+// the UI and its loads still, queues the UI's button releases and pauses
+// the sound effects until it comes back; a screen package still loading
+// when the front end is left is cancelled before the purge. While the
+// front end runs, the song list the movies get is sorted and filtered
+// against the real playlist and locale, a save-data message reaches the
+// root movie's dialog function with its line break as two backslashes, and
+// the results screen shows the trial's scores and goes back to the main
+// menu on NEXT.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,7 @@
 #include "locale_writer.h"
 #include "support/machine.h"
 #include "ui/host/cVexIntegration.h"
+#include "ui/host/cVexMemoryLoadingIntegration.h"
 #include "ui/modules/cFEModule.h"
 #include "ui/natives/VexConvert.h"
 #include "ui/natives/cPersistentDataCmdTranslator.h"
@@ -98,6 +102,8 @@ enum class ePhase {
 
 struct tRunRecord {
     ePhase phase = ePhase::kStarting;
+    // The packages the front end's load asked for, in order.
+    std::vector<std::string> preloads;
     // The song lists for two item tables over the demo disc's playlist.
     std::vector<tSongLine> sameLevel;
     std::vector<tSongLine> levelsFirst;
@@ -307,6 +313,9 @@ void Watch(void*, int) {
 
 void StartWatching(const char* label, void*) {
     if (std::string(label) == "cFEModule::load END") {
+        for (const tAsyncLoads* load : VexHost()->GetMemoryLoadingIntegration()->Preloads()) {
+            gRecord.preloads.emplace_back(load->fullName.c_str());
+        }
         SYNCTASK_add(&Watch, 1, 0, nullptr);
     }
 }
@@ -368,6 +377,21 @@ TEST(FEModuleRun, UnplugFreezesTheUIAndLeavingCancelsItsLoads) {
     host::disc::ResetHostSettings();
 
     EXPECT_EQ(code, host::kExitOk);
+    // The ten packages in the order the load asked for them (as the disc
+    // names them).
+    const std::vector<std::string> preloads = {
+        "data/fe/flash/cafe/components/stdpopup",
+        "data/fe/flash/qox/library/home_button_icon",
+        "data/fe/flash/qox/library/defaultcursor",
+        "data/fe/flash/qox/library/wii_cursor",
+        "data/fe/flash/qox/library/wiiremotebutton",
+        "data/fe/flash/qox/library/artlibrary",
+        "data/fe/flash/qox/library/autosaveicon",
+        "data/fe/flash/qox/background/screenbg",
+        "data/fe/flash/qox/screens/s01_title/s01_title",
+        "data/fe/flash/qox/main",
+    };
+    EXPECT_EQ(gRecord.preloads, preloads);
 
     // Same level: by title; a lower level first; no track, no line.
     EXPECT_EQ(gRecord.sameLevel, (std::vector<tSongLine>{{30, 2}, {7, 2}}));
