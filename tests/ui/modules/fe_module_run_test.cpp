@@ -5,7 +5,9 @@
 // when the front end is left is cancelled before the purge. While the
 // front end runs, the song list the movies get is sorted and filtered
 // against the real playlist and locale, a save-data message reaches the
-// root movie's dialog function with its line break as two backslashes, and
+// root movie's dialog function with its line break as two backslashes, the
+// language change reaches it only once the front end exists and only when
+// the language changes or is forced, and
 // the results screen shows the trial's scores and goes back to the main
 // menu on NEXT.
 
@@ -40,6 +42,7 @@
 #include "host/video.h"
 #include "locale_writer.h"
 #include "support/machine.h"
+#include "ui/frontend/Localization.h"
 #include "ui/host/cVexIntegration.h"
 #include "ui/host/cVexMemoryLoadingIntegration.h"
 #include "ui/modules/cFEModule.h"
@@ -112,6 +115,12 @@ struct tRunRecord {
     std::string dialogButtons;
     std::string dialogAnswer;
     std::string dialogSecond;
+    // The language the root movie heard of: after the start-up (which set
+    // it before the front end existed), after setting the same language
+    // again, and after forcing it.
+    std::string languageAtStart = "unset";
+    std::string languageSame = "unset";
+    std::string languageForced;
     // The results screen: its four values, the name the root movie heard
     // of when it loaded, and the screen NEXT went to.
     std::string dance;
@@ -184,6 +193,13 @@ void CheckNatives() {
     // order or by id, 7 would come first.
     gRecord.sameLevel = SongsFor({Song(7, 2), Song(99, 1), Song(30, 2)});
     gRecord.levelsFirst = SongsFor({Song(30, 3), Song(7, 1), Song(99, 0)});
+
+    cLocalization* localization = Zetl::Singleton<cLocalization>::mSingleton;
+    gRecord.languageAtStart = RootText("gblLanguage");
+    localization->SetLanguage(localization->GetLanguage(), false);
+    gRecord.languageSame = RootText("gblLanguage");
+    localization->SetLanguage(localization->GetLanguage(), true);
+    gRecord.languageForced = RootText("gblLanguage");
 
     GameMemCardMessage* message = GameMemCardMan::GetInstance()->mMessage;
     message->ShowMessage(u"First line\nsecond line", "PopupResponseINSSPACE", u"Go on", u"Leave",
@@ -396,6 +412,10 @@ TEST(FEModuleRun, UnplugFreezesTheUIAndLeavingCancelsItsLoads) {
     // Same level: by title; a lower level first; no track, no line.
     EXPECT_EQ(gRecord.sameLevel, (std::vector<tSongLine>{{30, 2}, {7, 2}}));
     EXPECT_EQ(gRecord.levelsFirst, (std::vector<tSongLine>{{7, 1}, {30, 3}}));
+
+    EXPECT_EQ(gRecord.languageAtStart, "");
+    EXPECT_EQ(gRecord.languageSame, "");
+    EXPECT_EQ(gRecord.languageForced, "0");
 
     EXPECT_EQ(gRecord.dialogText, "First line\\\\second line");
     EXPECT_EQ(gRecord.dialogButtons, "2");
