@@ -155,12 +155,17 @@ TEST_F(SavesRun, TheRoomDialogShowsOnTheErrorOutputAndTheScriptAnswersIt) {
     // "continue without saving".
     EXPECT_EQ(Run("--frames 250 --nand-free 10 " + TitleScript("2500ms answer 1\n")), 0);
     const std::string errors = Errors();
-    // No localisation is loaded yet, so the dialog shows its keys (the
-    // console's language gives the North American ones).
-    EXPECT_EQ(CountLines(errors, "storage dialog MC_NA_NAND02"), 1u) << errors;
-    EXPECT_NE(errors.find("choices 1 MC_CONTINUE_WITHOUT_SAVING, 2 MC_NA_RETURN_WII_MENU"),
-              std::string::npos)
+    // One line says what failed, the dialog (the console's language gives
+    // the North American keys) and what each choice does.
+    EXPECT_EQ(CountLines(errors,
+                         "encore: the flash storage has too little free space for the save "
+                         "files; the game shows MC_NA_NAND02 \"The system memory is too full "
+                         "to save. Free at least 13 blocks and try again.\" and waits for choice "
+                         "1 MC_CONTINUE_WITHOUT_SAVING (goes on without saving) or 2 "
+                         "MC_NA_RETURN_WII_MENU (returns to the console menu)"),
+              1u)
         << errors;
+    EXPECT_EQ(CountLines(errors, "MC_NA_NAND02"), 1u) << errors;
     for (const char* name : kSaveFiles) {
         EXPECT_FALSE(fs::exists(Save(name))) << name;
     }
@@ -185,10 +190,11 @@ TEST_F(SavesRun, ADamagedChoreographyFileIsReplacedAndTheOthersKept) {
     // The dialog line carries the localised text between its key and its
     // choices, in the disc's English.
     EXPECT_EQ(CountLines(errors,
-                         "storage dialog MC_NA_NAND07 \"The save file of Encore is damaged and "
-                         "cannot be used.\" (deleting removes chor.bco; "
-                         "prof.pro, banner.bin kept); choices 1 "
-                         "MC_CONTINUE_WITHOUT_SAVING_LOADING, 2 MC_DELETE_FILE"),
+                         "a save file is damaged; the game shows MC_NA_NAND07 \"The save file "
+                         "of Encore is damaged and cannot be used.\" (deleting removes "
+                         "chor.bco; prof.pro, banner.bin kept) and waits for choice 1 "
+                         "MC_CONTINUE_WITHOUT_SAVING_LOADING (goes on without loading or "
+                         "saving) or 2 MC_DELETE_FILE (deletes it and creates it anew)"),
               1u)
         << errors;
     EXPECT_EQ(CountLines(errors,

@@ -82,8 +82,8 @@ void GameMemCardMessage::HideSaveIcon() {
     }
 }
 
-void GameMemCardMessage::ReportDialog(const char* key, const char16_t* text, const char* firstKey,
-                                      const char* secondKey) {
+void GameMemCardMessage::ReportDialog(const char* failure, const char* key, const char16_t* text,
+                                      const tDialogChoice* first, const tDialogChoice* second) {
     // The text in quotes after the key; without a translation, the key alone.
     char text8[kTextUtf8Size + 3] = "";
     MCTextToUtf8(text, text8 + 2, kTextUtf8Size);
@@ -104,19 +104,16 @@ void GameMemCardMessage::ReportDialog(const char* key, const char16_t* text, con
         std::snprintf(files, sizeof(files), " (deleting removes %s; %s kept)", layer->mDamagedNames,
                       layer->mKeptNames[0] != '\0' ? layer->mKeptNames : "no other file");
     }
-    if (firstKey == nullptr) {
-        HOSTReportProblem("storage dialog %s%s%s; no choices: it stays until the power is off", key,
-                          text8, files);
-    } else if (secondKey == nullptr) {
-        HOSTReportProblem(
-            "storage dialog %s%s%s; choice 1 %s (answer it with \"TIME answer 1\" "
-            "in the input script)",
-            key, text8, files, firstKey);
+    if (first == nullptr) {
+        HOSTReportProblem("%s; the game shows %s%s%s and stays there until the power is off",
+                          failure, key, text8, files);
+    } else if (second == nullptr) {
+        HOSTReportProblem("%s; the game shows %s%s%s and waits for choice 1 %s (%s)", failure, key,
+                          text8, files, first->key, first->outcome);
     } else {
-        HOSTReportProblem(
-            "storage dialog %s%s%s; choices 1 %s, 2 %s (answer it with "
-            "\"TIME answer 1|2\" in the input script)",
-            key, text8, files, firstKey, secondKey);
+        HOSTReportProblem("%s; the game shows %s%s%s and waits for choice 1 %s (%s) or 2 %s (%s)",
+                          failure, key, text8, files, first->key, first->outcome, second->key,
+                          second->outcome);
     }
 }
 
@@ -152,7 +149,10 @@ void GameMemCardMessage::ShowMessageToUser() {
             std::snprintf(blocks, sizeof(blocks), "%d", static_cast<int>(mMessageParam));
             const char* key = northAmerica ? "MC_NA_NAND02" : "MC_NAND02";
             const char16_t* text = TaggedTextOf(key, "<BLOCK>", blocks, tagged);
-            ReportDialog(key, text, "MC_CONTINUE_WITHOUT_SAVING", returnKey);
+            const tDialogChoice goOn{"MC_CONTINUE_WITHOUT_SAVING", "goes on without saving"};
+            const tDialogChoice leave{returnKey, "returns to the console menu"};
+            ReportDialog("the flash storage has too little free space for the save files", key,
+                         text, &goOn, &leave);
             ShowMessage(text, "PopupResponseINSSPACE", TextOf("MC_CONTINUE_WITHOUT_SAVING"),
                         TextOf(returnKey), false);
             mOpenResponse = static_cast<uint32_t>(eMCPopupResponse::kInsufficientSpace);
@@ -162,7 +162,10 @@ void GameMemCardMessage::ShowMessageToUser() {
         case kInsufficientEntries: {
             GameMemCardMan::MCInputStatePushAndSet(true);
             const char* key = northAmerica ? "MC_NA_NAND03" : "MC_NAND03";
-            ReportDialog(key, TextOf(key), "MC_CONTINUE_WITHOUT_SAVING", returnKey);
+            const tDialogChoice goOn{"MC_CONTINUE_WITHOUT_SAVING", "goes on without saving"};
+            const tDialogChoice leave{returnKey, "returns to the console menu"};
+            ReportDialog("the flash storage has too few free file entries for the save files", key,
+                         TextOf(key), &goOn, &leave);
             ShowMessage(TextOf(key), "PopupResponseINSINODE", TextOf("MC_CONTINUE_WITHOUT_SAVING"),
                         TextOf(returnKey), false);
             mOpenResponse = static_cast<uint32_t>(eMCPopupResponse::kInsufficientEntries);
@@ -179,8 +182,11 @@ void GameMemCardMessage::ShowMessageToUser() {
             } else {
                 text = TextOf("MC_NAND07");
             }
-            ReportDialog(northAmerica ? "MC_NA_NAND07" : "MC_NAND07", text,
-                         "MC_CONTINUE_WITHOUT_SAVING_LOADING", "MC_DELETE_FILE");
+            const tDialogChoice goOn{"MC_CONTINUE_WITHOUT_SAVING_LOADING",
+                                     "goes on without loading or saving"};
+            const tDialogChoice remove{"MC_DELETE_FILE", "deletes it and creates it anew"};
+            ReportDialog("a save file is damaged", northAmerica ? "MC_NA_NAND07" : "MC_NAND07",
+                         text, &goOn, &remove);
             ShowMessage(text, "PopupResponseCorrupt", TextOf("MC_CONTINUE_WITHOUT_SAVING_LOADING"),
                         TextOf("MC_DELETE_FILE"), false);
             mOpenResponse = static_cast<uint32_t>(eMCPopupResponse::kCorrupt);
@@ -193,27 +199,33 @@ void GameMemCardMessage::ShowMessageToUser() {
         case kStorageBusy: {
             StopProcessingInput();
             const char* key = nullptr;
+            const char* failure = nullptr;
             switch (mMessageId) {
                 case kTooManyBlocks:
                     key = northAmerica ? "MC_NA_NAND05" : "MC_NAND05";
+                    failure = "the flash storage holds too many blocks";
                     break;
                 case kTooManyFiles:
                     key = northAmerica ? "MC_NA_NAND06" : "MC_NAND06";
+                    failure = "the flash storage holds too many files";
                     break;
                 case kStorageCorrupt:
                     key = northAmerica ? "MC_NA_NAND08" : "MC_NAND08";
+                    failure = "the flash storage is damaged";
                     break;
                 default:
                     key = northAmerica ? "MC_NA_NAND11" : "MC_NAND11";
+                    failure = "the flash storage cannot be reached";
                     break;
             }
-            ReportDialog(key, TextOf(key), nullptr, nullptr);
+            ReportDialog(failure, key, TextOf(key), nullptr, nullptr);
             ShowMessage(TextOf(key), "PopupResponseCB", nullptr, nullptr, false);
             break;
         }
         case kUnknownError:
             StopProcessingInput();
-            ReportDialog("MC_UNKNOWN", TextOf("MC_UNKNOWN"), nullptr, nullptr);
+            ReportDialog("a save operation failed", "MC_UNKNOWN", TextOf("MC_UNKNOWN"), nullptr,
+                         nullptr);
             ShowMessage(TextOf("MC_UNKNOWN"), "PopupResponseCB", nullptr, nullptr, false);
             break;
         default:

@@ -35,11 +35,17 @@ public:
     void ShowMessage(const char16_t* text, const char* response, const char16_t* firstButton,
                      const char16_t* secondButton, bool flag);
     void StopProcessingInput();
-    // The dialog on screen also goes to the host's error output, with its
-    // choices, so that a run with nobody at the screen shows what it waits
-    // for; the input script's answer then answers it like the front end.
-    void ReportDialog(const char* key, const char16_t* text, const char* firstKey,
-                      const char* secondKey);
+    // A dialog is shown because a save operation failed: the host's error
+    // output gets one line saying what failed and what the game does now
+    // (waits for one of the choices, or stays until the power is off), so
+    // that a run with nobody at the screen shows it; the input script's
+    // answer then answers it like the front end.
+    struct tDialogChoice {
+        const char* key;      // the button's label key
+        const char* outcome;  // what the game does on it
+    };
+    void ReportDialog(const char* failure, const char* key, const char16_t* text,
+                      const tDialogChoice* first, const tDialogChoice* second);
     void TakeScriptAnswer();
 
     uint32_t mMessageId = kNone;

@@ -228,7 +228,10 @@ int cPersistentDataCmdTranslator::SongCompare(const void* a, const void* b) {
 void cPersistentDataCmdTranslator::CollectSongs(tSongs& songs) {
     songs.count = 0;
     const ItemDB* db = ItemDB::Instance();
-    Audio::cPlayListMan* playlist = Audio::cAudioInterface::getPlayListManager();
+    // Before the audio root exists no song has a track to be listed with.
+    Audio::cPlayListMan* playlist = Audio::cAudioInterface::isAudioInited()
+                                        ? Audio::cAudioInterface::getPlayListManager()
+                                        : nullptr;
     if (db == nullptr || playlist == nullptr) {
         return;
     }

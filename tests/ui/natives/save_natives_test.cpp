@@ -11,6 +11,7 @@
 #include "gamedata/backend/OptionsBE.h"
 #include "gamedata/characters/CharacterTypes.h"
 #include "natives_fixture.h"
+#include "ui/natives/cVexBaseCmdTranslator.h"
 #include "ui/natives/utf8_text.h"
 
 namespace {
@@ -121,6 +122,13 @@ TEST_F(PersistentDataTest, IndexesOutsideTheirRangesChangeNothing) {
         N::Bool(natives.Call("FEPersistentData", "GetIsCheatUnlocked", {N::I(3)}), nullptr));
     natives.Call("FEPersistentData", "DeleteProfile", {N::I(0)});
     EXPECT_EQ(cCommonBE::Data.persist.customCharacters[0].character, kCharacterNone);
+}
+
+TEST_F(PersistentDataTest, SongsBeforeTheAudioStartsAreAnEmptyList) {
+    // No playlist yet: no song has a track, and asking must not fail.
+    VexValue* songs = natives.Call("FEPersistentData", "GetSongs");
+    ASSERT_TRUE(N::Has(songs, "songs"));
+    EXPECT_EQ(N::Int(cVexBaseCmdTranslator::GetVexValue(songs, "songs"), "length"), 0);
 }
 
 TEST_F(PersistentDataTest, RelativeDifficultyFollowsTheDifferenceOfTheLevels) {

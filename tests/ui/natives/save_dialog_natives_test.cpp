@@ -1,0 +1,167 @@
+// The FEMemoryCard natives against the real save manager on a machine with
+// a flash-storage folder: "Save" takes only the exact word, and the answer
+// to the not-enough-space dialog turns saving off and empties the user
+// choreographies before it lets the waiting worker go on.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "gamedata/backend/CommonBE.h"
+#include "gamedata/backend/FeBE.h"
+#include "gamedata/characters/CharacterTypes.h"
+#include "gamedata/saves/ChoreoManager.h"
+#include "gamedata/saves/GameMemCardMan.h"
+#include "gamedata/saves/GameMemCardMessage.h"
+#include "gamedata/saves/MemCardMan.h"
+#include "host/nand.h"
+#include "natives_fixture.h"
+#include "save_harness.h"
+#include "support/save_fixture.h"
+
+namespace {
+
+using nativestest::NativesRuntime;
+using N = NativesRuntime;
+using savetest::PumpUntil;
+using savetest::PumpUntilReported;
+using savetest::RecordingServices;
+using savetest::RunSaveMachine;
+using savetest::StartBackEndAndSaves;
+using savetest::StorageDirectory;
+
+// Notes, when the dialog's input level is popped, whether the waiting
+// worker had already been released.
+class PopOrder final : public cChainedGameDataServices {
+public:
+    PopOrder() {
+        mNext = &GameDataServices();
+        SetGameDataServices(this);
+    }
+    ~PopOrder() override { SetGameDataServices(mNext); }
+    void PopInputState(int level) override {
+        GameMemCardMessage* message = GameMemCardMan::GetInstance()->mMessage;
+        releasedBeforePop = releasedBeforePop || message->mCallbackReceived;
+        ++pops;
+        mNext->PopInputState(level);
+    }
+    int pops = 0;
+    bool releasedBeforePop = false;
+};
+
+TEST(SaveNatives, SaveTakesOnlyTheExactWord) {
+    StorageDirectory storage;
+    RecordingServices services;
+    RunSaveMachine(services, [&] {
+        StartBackEndAndSaves();
+        NativesRuntime natives;
+        natives.Call("FEMemoryCard", "BootCheck");
+        ASSERT_TRUE(PumpUntilReported(services, 1));
+        const auto before = support::ReadHostFile(storage.File("prof.pro"));
+        ASSERT_FALSE(before.empty());
+        cCommonBE::addCustomCharacter(eCharacter{5}, eOutfit{0}, 0, -1);
+
+        const size_t callsBefore = services.calls.size();
+        const int pushesBefore = services.pushes;
+        for (const char* word : {"ALL", "All", "all ", ""}) {
+            natives.Call("FEMemoryCard", "Save", {N::S(word)});
+        }
+        EXPECT_FALSE(PumpUntil([&] { return services.calls.size() > callsBefore; }, 30))
+            << services.calls.back().path;
+        EXPECT_EQ(services.pushes, pushesBefore);
+        EXPECT_EQ(support::ReadHostFile(storage.File("prof.pro")), before);
+
+        natives.Call("FEMemoryCard", "Save", {N::S("all")});
+        ASSERT_TRUE(PumpUntilReported(services, 2));
+        EXPECT_EQ(services.Count("_level0._root.gblMCOPComplete"), 2);
+        EXPECT_NE(support::ReadHostFile(storage.File("prof.pro")), before);
+    });
+}
+
+TEST(SaveNatives, DecliningTheSpaceDialogGoesOnWithoutSavesThenReleasesTheWorker) {
+    StorageDirectory storage;
+    host::nand::Capacity capacity;
+    capacity.freeBlocks = 10;
+    host::nand::SetCapacity(capacity);
+    RecordingServices services;
+    RunSaveMachine(services, [&] {
+        StartBackEndAndSaves();
+        NativesRuntime natives;
+        // A user choreography in memory, to be dropped with the answer.
+        ChoreoManager* choreographies = ChoreoManager::GetInstance();
+        uint8_t* header = choreographies->GetUserChoreo(7, 1, 0);
+        ASSERT_NE(header, nullptr);
+        header[ChoreoManager::kHeaderUsed] = 1;
+        header[ChoreoManager::kHeaderLevel] = 2;
+        ChoreoManager::ChoreoQuery mine;
+        ASSERT_EQ(choreographies->Query(ChoreoManager::kQueryUser, 7, 1, -1, &mine)->count, 1);
+
+        natives.Call("FEMemoryCard", "BootCheck");
+        ASSERT_TRUE(PumpUntil([&] { return !services.Dialogs().empty(); }));
+        EXPECT_EQ(services.Dialogs().front().arguments[2], "PopupResponseINSSPACE");
+        PopOrder order;
+        const int popsBefore = services.pops;
+        natives.Call("FEMemoryCard", "PopupResponseINSSPACE", {N::I(0)});
+        EXPECT_EQ(order.pops, 1);
+        EXPECT_EQ(services.pops, popsBefore + 1);
+        EXPECT_FALSE(order.releasedBeforePop) << "the worker was let go before the input level";
+
+        ASSERT_TRUE(PumpUntilReported(services, 1));
+        EXPECT_FALSE(N::Bool(natives.Call("FEMemoryCard", "MemCardCanSave"), nullptr));
+        EXPECT_FALSE(GameMemCardMan::GetInstance()->mReturnToMenu);
+        EXPECT_EQ(choreographies->Query(ChoreoManager::kQueryUser, 7, 1, -1, &mine)->count, 0);
+    });
+    EXPECT_TRUE(std::filesystem::is_empty(storage.Path()));
+}
+
+TEST(SaveNatives, ANewChoreographyNeedsANameFreeForItsSongAndPlayerCount) {
+    StorageDirectory storage;
+    RecordingServices services;
+    RunSaveMachine(services, [&] {
+        StartBackEndAndSaves();
+        NativesRuntime natives;
+        ChoreoManager* choreographies = ChoreoManager::GetInstance();
+        choreographies->SetActiveChoreography(choreographies->GetUserChoreo(7, 1, 0));
+        tChoreographyFlow& flow = cFeBE::Data.choreographyFlow;
+        flow.slotId[0] = 0;
+        flow.songId = 7;
+        flow.level = 3;
+        flow.editorType = 0;  // one player
+        flow.choreographyName = "Moonwalk";
+        auto saveNew = [&] {
+            return N::Bool(natives.Call("FEPersistentData", "SaveNewChoreography"), nullptr);
+        };
+
+        EXPECT_TRUE(saveNew());
+        EXPECT_TRUE(choreographies->IsNameUsed(7, 1, u"Moonwalk"));
+        EXPECT_FALSE(choreographies->IsNameUsed(7, 2, u"Moonwalk"));
+        EXPECT_FALSE(saveNew()) << "the name is taken for song 7 and one player";
+
+        flow.editorType = 1;  // two players
+        EXPECT_TRUE(saveNew());
+        EXPECT_TRUE(choreographies->IsNameUsed(7, 2, u"Moonwalk"));
+
+        // A name longer than 12 units is stored cut.
+        flow.editorType = 0;
+        flow.choreographyName = "Moonwalk twice over";
+        EXPECT_TRUE(saveNew());
+        EXPECT_TRUE(choreographies->IsNameUsed(7, 1, u"Moonwalk twi"));
+        ChoreoManager::ChoreoQuery mine;
+        choreographies->Query(ChoreoManager::kQueryUser, 7, 1, -1, &mine);
+        ASSERT_EQ(mine.count, 1);
+        EXPECT_EQ(mine.results[0].GetBaseHeader().level, 3);
+
+        // What the choreography screens count: user ones of song 7 for one
+        // player; none for a song without any.
+        VexValue* found = natives.Call("FEPersistentData", "GetChoreographiesQueryInfo",
+                                       {N::I(7), N::I(1), N::I(ChoreoManager::kQueryUser)});
+        EXPECT_EQ(N::Int(found, "choreographiesNum"), 1);
+        EXPECT_EQ(N::Int(found, "choreographiesMaxLevel"), 3);
+        VexValue* none = natives.Call("FEPersistentData", "GetChoreographiesQueryInfo",
+                                      {N::I(5), N::I(1), N::I(ChoreoManager::kQueryAll)});
+        EXPECT_EQ(N::Int(none, "choreographiesNum"), 0);
+        EXPECT_EQ(N::Int(none, "choreographiesMaxLevel"), 0);
+    });
+}
+
+}  // namespace
