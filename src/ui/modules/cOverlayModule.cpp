@@ -38,9 +38,6 @@ bool ControllerUnplugged() {
     return unplug != nullptr && unplug->isControllerUnplugged();
 }
 
-// The host's links, kept apart from the module so the header stays small.
-cFEHostLinks* gLinks = nullptr;
-
 }  // namespace
 
 cOverlayModule::cOverlayModule() {
@@ -48,8 +45,8 @@ cOverlayModule::cOverlayModule() {
     mVexIntegration = new cVexIntegration(true);
     // The screens read the remotes through the application, as in the
     // front end.
-    gLinks = new cFEHostLinks(*mVexIntegration);
-    SetUiHostLinks(gLinks);
+    mLinks = new cFEHostLinks(*mVexIntegration);
+    SetUiHostLinks(mLinks);
     for (const char* name : kPreloads) {
         mVexIntegration->PreloadVexScreen(name, kPreloadPacked, true);
     }
@@ -81,8 +78,7 @@ cOverlayModule::~cOverlayModule() {
     }
     mVexIntegration->DeInit();
     delete mVexIntegration;
-    delete gLinks;
-    gLinks = nullptr;
+    delete mLinks;
 }
 
 void cOverlayModule::load() {
@@ -118,12 +114,10 @@ void cOverlayModule::SetOverlayExitModeAndPurge(kOverlayExitMode mode) {
     }
     mExitMode = mode;
     mPurgeRequested = true;
-    mHidden = false;
 }
 
 void cOverlayModule::Resume() {
     mPurgeRequested = true;
-    mHidden = false;
 }
 
 void cOverlayModule::update() {

@@ -13,6 +13,7 @@
 #include "core/app/app_module.h"
 #include "ui/host/cVexIntegration.h"
 
+class cFEHostLinks;
 class iOverlayListener;
 
 // The ways of leaving the overlay; the purge acts on the one stored last.
@@ -57,7 +58,6 @@ public:
 
     bool IsShown() const { return mOverlayShown; }
     bool IsPurgeRequested() const { return mPurgeRequested; }
-    bool IsHidden() const { return mHidden; }
     bool AllowsPause() const { return mAllowPause; }
     void SetAllowPause(bool allow) { mAllowPause = allow; }
     kOverlayExitMode ExitMode() const { return mExitMode; }
@@ -70,9 +70,9 @@ private:
     void CompleteLoads();
 
     cVexIntegration* mVexIntegration = nullptr;
+    cFEHostLinks* mLinks = nullptr;
     bool mPurgeRequested = false;
     bool mOverlayShown = false;
-    bool mHidden = false;
     bool mAllowPause = true;
     kOverlayExitMode mExitMode = kOverlayExitNone;
     iOverlayListener* mListener = nullptr;

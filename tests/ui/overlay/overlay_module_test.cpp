@@ -78,19 +78,22 @@ public:
     int exits = 0;
 };
 
-// An event that counts its starts from scratch (a restart builds it again).
+// An event that counts its starts from scratch (a restart builds it again)
+// in a counter that outlives it (an exit deletes it).
 class CountingEvent final : public iGameEvent {
 public:
-    CountingEvent() : iGameEvent(kGameTypeDance) {}
+    explicit CountingEvent(int& inits) : iGameEvent(kGameTypeDance), mInits(inits) {}
     void init() override {
-        ++inits;
+        ++mInits;
         m_bInitialised = true;
     }
     void start() override { m_state = kEventPlaying; }
     void update() override {}
     void end() override { m_state = kEventEnded; }
     void skipEvent() override { end(); }
-    int inits = 0;
+
+private:
+    int& mInits;
 };
 
 // The application with a game module, the recording music player and
@@ -122,8 +125,7 @@ public:
 
     void StartSequence() {
         auto* sequence = new cGameEventSequence();
-        event = new CountingEvent();
-        sequence->addEvent(event);
+        sequence->addEvent(new CountingEvent(eventInits));
         cGameFlowMan::get()->setSequence(sequence);
         sequence->start();
     }
@@ -136,7 +138,7 @@ public:
     cGame* game = nullptr;
     RecordingMusic music;
     RecordingListener listener;
-    CountingEvent* event = nullptr;
+    int eventInits = 0;
 };
 
 // One game frame of the overlay: its update, then a frame's time, in which
@@ -254,7 +256,7 @@ TEST(OverlayModule, EachExitModeActsOnItsNextUpdate) {
             }
             world.listener.exits = 0;
             world.music.calls.clear();
-            const int initsBefore = world.event->inits;
+            const int initsBefore = world.eventInits;
 
             overlay.DisplayScreen(nullptr, eVexDisplayMode{1}, false, false);
             ASSERT_TRUE(world.game->m_aaWanted);
@@ -271,7 +273,7 @@ TEST(OverlayModule, EachExitModeActsOnItsNextUpdate) {
             EXPECT_EQ(overlay.GetVexIntegration()->GetDisplayMode(), eVexDisplayMode{0});
             EXPECT_EQ(world.music.calls, std::vector<std::string>{"stop"});
             EXPECT_EQ(world.listener.exits, c.listenerTold);
-            EXPECT_EQ(world.event->inits > initsBefore, c.restarts);
+            EXPECT_EQ(world.eventInits > initsBefore, c.restarts);
             EXPECT_EQ(cGameFlowMan::get()->m_sequence == nullptr, c.ends);
 
             overlay.update();
