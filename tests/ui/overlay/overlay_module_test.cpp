@@ -230,6 +230,30 @@ TEST(OverlayModule, TheTrialResultsScreenShowsAdvancesTheTrialAndReturnsToTheGam
     }));
 }
 
+TEST(OverlayModule, TheLoadScreenStartsThenIsReadyASecondLater) {
+    ASSERT_TRUE(overlaytest::RunOnDisc(OverlayDisc::root, [] {
+        OverlayWorld world;
+        GameStandIns().CreateOverlay();
+        GameStandIns().SetScreenCompleteStatus(7);
+        ASSERT_TRUE(GameStandIns().DisplayScreen("loading/imageloader1", 0, true, false));
+        EXPECT_EQ(GameStandIns().ScreenCompleteStatus(), 0) << "each screen starts at 0";
+        int updates = 0;
+        for (; updates < 60 && GameStandIns().ScreenCompleteStatus() == 0; ++updates) {
+            Frame();
+        }
+        EXPECT_EQ(GameStandIns().ScreenCompleteStatus(), 3) << "started";
+        const int started = updates;
+        for (; updates < 200 && GameStandIns().ScreenCompleteStatus() == 3; ++updates) {
+            Frame();
+        }
+        EXPECT_EQ(GameStandIns().ScreenCompleteStatus(), 2) << "ready";
+        // Thirty movie frames at two updates each.
+        EXPECT_GE(updates - started, 55);
+        EXPECT_LE(updates - started, 65);
+        GameStandIns().PurgeOverlay();
+    }));
+}
+
 TEST(OverlayModule, EachExitModeActsOnItsNextUpdate) {
     struct Case {
         kOverlayExitMode mode;
