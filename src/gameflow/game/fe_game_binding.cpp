@@ -55,8 +55,8 @@ void cFEGameBinding::TakeLoadScreenGrab() {
 }
 
 void cFEGameBinding::SetScreenCompleteStatus(int32_t status) {
-    // The load-screen helper polls the game's overlay services, which keep
-    // the UI host's word until the overlay module answers for it.
+    // The load-screen helper polls the game's overlay, which answers with
+    // its own host's word; the front end's host keeps its own.
     if (cVexIntegration* host = VexHost()) {
         host->SetScreenCompleteStatus(status);
     }
@@ -97,6 +97,25 @@ void cFEGameBinding::ChangeCurrentEventDanceStyle(int32_t style) {
 
 bool cFEGameBinding::HasRunningGame() {
     return cGame::Current() != nullptr;
+}
+
+// The overlay natives act on the running game's overlay module.
+void cFEGameBinding::ResumeOverlay() {
+    GameStandIns().ResumeOverlay();
+}
+
+void cFEGameBinding::SetOverlayExitModeAndPurge(int32_t mode) {
+    GameStandIns().SetOverlayExitModeAndPurge(mode);
+}
+
+void cFEGameBinding::SetOverlayAllowPause(bool allow) {
+    GameStandIns().SetOverlayAllowPause(allow);
+}
+
+void cFEGameBinding::SwitchInGameAntiAliasing(bool on, bool fade, bool noCapture) {
+    if (cGame* game = cGame::Current()) {
+        game->switchInGameAntiAliasing(on, fade, noCapture);
+    }
 }
 
 void cFEGameBinding::OnUnpauseFocus(bool flag) {

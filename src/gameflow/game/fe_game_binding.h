@@ -28,7 +28,11 @@ public:
     void ChangeCurrentEventDanceStyle(int32_t style) override;
 
     bool HasRunningGame() override;
+    void ResumeOverlay() override;
+    void SetOverlayExitModeAndPurge(int32_t mode) override;
+    void SetOverlayAllowPause(bool allow) override;
     void OnUnpauseFocus(bool flag) override;
+    void SwitchInGameAntiAliasing(bool on, bool fade, bool noCapture) override;
     int32_t GetPauseController() override;
     void SetInitialScreenTarget(int32_t screen) override;
 

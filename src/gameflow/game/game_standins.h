@@ -4,39 +4,61 @@
 // in-game overlay (pause menus, help and results screens, the load-screen
 // movie), the visual effects (camera effects, screen
 // transitions, gamma, render states, depth fog and tint, the scene-effect
-// manager), the microphone's update and the practice manager. Each answers
-// as an idle service until its owner installs a real one with
+// manager), the microphone's update and the practice manager. The overlay
+// part runs the real overlay module (game_overlay.cpp); every other part
+// answers as an idle service until its owner installs a real one with
 // SetGameStandIns; the do-nothing answers keep a game running to its end.
+// Tests replace any part with fakes.
 
 #include <cstdint>
 
 class cRider;
 
+// The event's overlay mediator hears when an overlay screen is left back to
+// the game or to a load.
+class iOverlayListener {
+public:
+    virtual ~iOverlayListener() = default;
+    virtual void overlayExited() = 0;
+};
+
 class iGameStandIns {
 public:
     virtual ~iGameStandIns() = default;
 
-    // The overlay module.
-    virtual void CreateOverlay() {}
-    virtual void PurgeOverlay() {}
-    virtual void UpdateOverlay() {}
-    virtual void OverlayFlushedInputFrame() {}
-    virtual bool OverlayShowsScreen() { return false; }
-    virtual bool OverlayAllowsPause() { return true; }
-    virtual bool OverlayExitPending() { return false; }
-    // False when the overlay cannot show the screen (no movie package).
-    virtual bool DisplayScreen(const char* /*name*/, int32_t /*mode*/, bool /*noCapture*/,
-                               bool /*flag*/) {
-        return false;
-    }
-    virtual void PurgeScreen() {}
-    // The UI integration's screen-complete status (2 complete, 3 skipped).
-    virtual int32_t ScreenCompleteStatus() { return mScreenStatus; }
-    virtual void SetScreenCompleteStatus(int32_t status) { mScreenStatus = status; }
+    // The overlay module, made by the game's load and deleted by its purge.
+    virtual void CreateOverlay();
+    virtual void PurgeOverlay();
+    virtual void UpdateOverlay();
+    virtual void OverlayFlushedInputFrame();
+    virtual bool OverlayShowsScreen();
+    virtual bool OverlayAllowsPause();
+    virtual void SetOverlayAllowPause(bool allow);
+    // A purge of the overlay is requested for the next update.
+    virtual bool OverlayExitPending();
+    // Shows a screen over the game: display mode, the background flag (for
+    // the anti-aliasing switch and the screens) and whether the interactive
+    // music starts. False when there is no overlay or the screen's movie is
+    // not on the disc (it would never complete).
+    virtual bool DisplayScreen(const char* name, int32_t mode, bool background, bool music);
+    // Takes the showing screen down at once.
+    virtual void PurgeScreen();
+    // Leaves the overlay on its next update with the exit mode's action
+    // (3 or 8 tell the listener, 4 restarts the sequence, 5 ends it).
+    virtual void SetOverlayExitModeAndPurge(int32_t mode);
+    // Closes the overlay on its next update, keeping the stored exit mode.
+    virtual void ResumeOverlay();
+    // The listener stays until it is replaced; a listener that goes away
+    // sets null first.
+    virtual void SetOverlayListener(iOverlayListener* listener);
+    // The UI integration's screen-complete status (2 complete, 3 skipped);
+    // kept here while no overlay runs.
+    virtual int32_t ScreenCompleteStatus();
+    virtual void SetScreenCompleteStatus(int32_t status);
 
     // The overlay's part of the game's frame.
-    virtual void RenderOverlay() {}
-    virtual void CleanOverlayTextures() {}
+    virtual void RenderOverlay();
+    virtual void CleanOverlayTextures();
 
     // The visual effects.
     virtual void CreateTransitionManagers() {}

@@ -7,8 +7,6 @@
 #include "characters/anim/AnimDataBase.h"
 #include "core/shell/screens/cUnplug.h"
 #include "core/system/load_stat.h"
-#include "dance/pad/NWiiPadDevice.h"
-#include "dance/pad/PadCache.h"
 #include "gamedata/backend/ScreensBE.h"
 #include "gamedata/characters/CharAssembly.h"
 #include "gameflow/game/cKVTAnimBankMan.h"
@@ -32,22 +30,6 @@ namespace {
 
 cUnplug* Unplug() {
     return KVTApp != nullptr ? KVTApp->getUnplug() : nullptr;
-}
-
-// The pointer of both remotes, on while the front end shows.
-void SetPointers(bool on) {
-    if (PadCache == nullptr) {
-        return;
-    }
-    for (int32_t channel = 0; channel < 2; ++channel) {
-        if (cNWiiPadDevice* remote = PadCache->remote(channel)) {
-            if (on) {
-                remote->enableDPD();
-            } else {
-                remote->disableDPD();
-            }
-        }
-    }
 }
 
 }  // namespace
@@ -210,7 +192,7 @@ void cFEModule::gainFocus() {
     if (KVTApp != nullptr) {
         KVTApp->activateBEOptions();
     }
-    SetPointers(true);
+    SetRemotePointers(true);
 }
 
 bool cFEModule::loseFocus() {
@@ -237,5 +219,5 @@ void cFEModule::purge() {
     if (KVTApp != nullptr) {
         KVTApp->clearFEModule(this);
     }
-    SetPointers(false);
+    SetRemotePointers(false);
 }

@@ -1,5 +1,7 @@
 #include "ui/modules/ui_module_links.h"
 
+#include "dance/pad/NWiiPadDevice.h"
+#include "dance/pad/PadCache.h"
 #include "gamedata/backend/GameDataServices.h"
 #include "gameflow/kvt_app.h"
 #include "ui/host/cVexIntegration.h"
@@ -74,5 +76,20 @@ void CallLanguageChange(const char* languageNumber) {
     if (host != nullptr && host->IsInitialized()) {
         VexCallFunction(ActionScriptCall(kCallLanguageChange), nullptr, 0, nullptr, 1,
                         languageNumber);
+    }
+}
+
+void SetRemotePointers(bool on) {
+    if (PadCache == nullptr) {
+        return;
+    }
+    for (int32_t channel = 0; channel < 2; ++channel) {
+        if (cNWiiPadDevice* remote = PadCache->remote(channel)) {
+            if (on) {
+                remote->enableDPD();
+            } else {
+                remote->disableDPD();
+            }
+        }
     }
 }

@@ -10,3 +10,6 @@ void InstallUiModuleLinks();
 
 // Calls "_level0._root.gblLanguageChange" with the language number.
 void CallLanguageChange(const char* languageNumber);
+
+// The pointer of both remotes, on while a UI module shows a screen.
+void SetRemotePointers(bool on);

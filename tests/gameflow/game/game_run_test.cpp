@@ -292,11 +292,12 @@ TEST(GameRun, OneEventFromTheFrontEndToTheStageAndBack) {
     EXPECT_GT(gRecord.hullsAtFirstUpdate, 0u);
     EXPECT_GT(gRecord.bankEntries, 0) << "the banks came out of data/char/anmb.big";
     EXPECT_GE(gRecord.eventUpdates, 90);
-    // Running, then the end of the game. The demo disc has no movie package
-    // for the in-game overlay, so the load-screen movie counts as none and
-    // state 4 is passed within the update that started the exit.
-    const std::vector<int32_t> states = {cMissionControl::kRunning, cMissionControl::kExitComplete};
-    EXPECT_TRUE(gRecord.movieSkipped);
+    // Running, then the end of the game: the overlay plays the load-screen
+    // movie of the demo disc, and the exit waits in state 4 until the movie
+    // says it is ready.
+    const std::vector<int32_t> states = {cMissionControl::kRunning, cMissionControl::kExitPurge,
+                                         cMissionControl::kExitComplete};
+    EXPECT_FALSE(gRecord.movieSkipped);
     std::vector<int32_t> seen = gRecord.missionStates;
     if (!seen.empty() && seen.front() == cMissionControl::kStarting) {
         seen.erase(seen.begin());
