@@ -3,7 +3,7 @@
 #include "characters/rider/rider_services.h"
 #include "dance/control/control_factory.h"
 #include "gameflow/links/population_links.h"
-#include "gameflow/score/score_table_link.h"
+#include "gameflow/score/karaoke_score_links.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void InstallGameLinks() {
     InstallDanceControls();
     // Stays installed when the links are removed: the audio root frees the
     // tables after that.
-    InstallScoreTableLink();
+    InstallKaraokeScoreLinks();
 }
 
 void RemoveGameLinks() {

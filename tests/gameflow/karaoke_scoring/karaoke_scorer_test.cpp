@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/game/audio_stand_ins.h"
 #include "gameflow/score/FlourishMan.h"
 #include "gameflow/score/cKaraokeScorer.h"
+#include "gameflow/score/cScoreMediator.h"
+#include "gameflow/score/karaoke_score_links.h"
+#include "hud/hud_karaoke_services.h"
 #include "karaoke_fixture.h"
 #include "support/engine/engine_machine.h"
 #include "support/temp_folder_test.h"
@@ -312,6 +316,28 @@ TEST_F(KaraokeScorerTest, TablesWorthNothingAtFullAccuracyScoreNothing) {
     });
 }
 
+TEST_F(KaraokeScorerTest, TheLaneReadsTheCurrentEventsFirstScorer) {
+    Run([&] {
+        LoadTestTables();
+        EXPECT_EQ(CurrentKaraokeChunkScore(1), -1.0f) << "no event";
+        cScoreMediator::SetScorerMaker([](bool, int32_t player, FlourishMan* flourish) -> cScorer* {
+            return new cKaraokeScorer(player, flourish, 0.0f, 0);
+        });
+        cKaraokeEvent* event = MakeCurrentEvent(kGameTypeKaraokeSolo, 1);
+        event->scoreMediator()->init(event);
+        cScoreMediator::SetScorerMaker(nullptr);
+        Audio::cSongInfo& chart = LoadChart(ChartOf({{1000.0f, 2500.0f}}));
+        chart.GetVertexByIndex(1)->mHitCount = 1;
+        chart.GetVertexByIndex(1)->mScoreSum = 0.5f;  // level 1 at 0.5: 0.75
+        InstallKaraokeScoreLinks();
+        EXPECT_FLOAT_EQ(HudKaraoke().ChunkScore(0), 0.75f);
+        SetHudChunkScores(nullptr);
+        EXPECT_EQ(HudKaraoke().ChunkScore(0), -1.0f);
+        Audio::SetAudioStandIns(nullptr);
+        cKaraokeScorer::unloadScoreTables();
+    });
+}
+
 class KaraokeTableDiscTest : public support::TempFolderTest {
 protected:
     KaraokeTableDiscTest() : TempFolderTest("karaoke-tables") {}
@@ -319,7 +345,9 @@ protected:
 
 TEST_F(KaraokeTableDiscTest, TheDiscTablesRiseAndLevelOneIsTheMostForgiving) {
     support::RunWithEngineFiles(ENCORE_CONTENT_DIR, [] {
-        cKaraokeScorer::loadScoreTables();
+        // As the audio root's second start-up stage asks for them.
+        InstallKaraokeScoreLinks();
+        Audio::AudioStandIns().Call(Audio::eStandInCall::kLoadScoreTables);
         for (int i = 0; i < cKaraokeScorer::kLevelTables; ++i) {
             const cLookupTable& table = cKaraokeScorer::mScoreTables[i];
             ASSERT_GT(table.GetCount(), 1) << "level " << i + 1;
@@ -337,9 +365,11 @@ TEST_F(KaraokeTableDiscTest, TheDiscTablesRiseAndLevelOneIsTheMostForgiving) {
         const cLookupTable& bubble = cKaraokeScorer::mBubbleLengthScoreTable;
         EXPECT_FLOAT_EQ(bubble.LookupValue(0.0f), 0.2f);
         EXPECT_FLOAT_EQ(bubble.LookupValue(1.0f), 1.0f);
-        cKaraokeScorer::unloadScoreTables();
+        Audio::AudioStandIns().Call(Audio::eStandInCall::kUnloadScoreTables);
         EXPECT_EQ(cKaraokeScorer::mScoreTables[0].GetCount(), 0);
         EXPECT_EQ(cKaraokeScorer::mBubbleLengthScoreTable.GetCount(), 0);
+        Audio::SetAudioStandIns(nullptr);
+        SetHudChunkScores(nullptr);
     });
 }
 
