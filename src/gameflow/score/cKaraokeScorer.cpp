@@ -11,8 +11,14 @@
 #include "gameflow/score/FlourishMan.h"
 #include "gameflow/score/score_links.h"
 
-cLookupTable cKaraokeScorer::mScoreTables[kLevelTables];
-cLookupTable cKaraokeScorer::mBubbleLengthScoreTable;
+namespace {
+
+cLookupTable* const gTables = new cLookupTable[cKaraokeScorer::kLevelTables + 1];
+
+}  // namespace
+
+cLookupTable* const cKaraokeScorer::mScoreTables = gTables;
+cLookupTable& cKaraokeScorer::mBubbleLengthScoreTable = gTables[kLevelTables];
 
 namespace {
 
@@ -48,8 +54,8 @@ void cKaraokeScorer::loadScoreTables() {
 }
 
 void cKaraokeScorer::unloadScoreTables() {
-    for (cLookupTable& table : mScoreTables) {
-        table.Unload();
+    for (int i = 0; i < kLevelTables; ++i) {
+        mScoreTables[i].Unload();
     }
     mBubbleLengthScoreTable.Unload();
 }

@@ -34,8 +34,13 @@ public:
     // A tube that cannot be scored.
     static constexpr float kNoScore = -1.0f;
 
-    static cLookupTable mScoreTables[kLevelTables];
-    static cLookupTable mBubbleLengthScoreTable;
+    // The level tables, entry s - 1 for skill level s, and the bubble
+    // table. Their values live in the engine's heap, which is gone by the
+    // time static objects are destroyed at exit: the tables are made once
+    // and never destroyed (unloadScoreTables frees the values while the heap
+    // runs).
+    static cLookupTable* const mScoreTables;
+    static cLookupTable& mBubbleLengthScoreTable;
 
     cKaraokeScorer(int32_t player, FlourishMan* flourish, float initialMeter, int32_t initialStars);
     ~cKaraokeScorer() override = default;

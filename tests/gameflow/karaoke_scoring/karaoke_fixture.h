@@ -23,6 +23,18 @@
 
 namespace karaoketest {
 
+// Every message of a type readable after the next bus update.
+template <typename T>
+std::vector<T> PostedMessages() {
+    cMsgBus::ms_instance->Update();
+    std::vector<T> out;
+    for (const T* m = cMsgBus::ms_instance->ReadFrameMsg<T>(); m != nullptr;
+         m = cMsgBus::ms_instance->NextReadFrameMsg(m)) {
+        out.push_back(*m);
+    }
+    return out;
+}
+
 class FakeScoreLinks final : public iScoreLinks {
 public:
     float SongTimeSeconds(bool) override { return songSeconds; }
@@ -85,16 +97,9 @@ protected:
         return event;
     }
 
-    // Every message of a type readable after the next bus update.
     template <typename T>
     std::vector<T> Posted() {
-        cMsgBus::ms_instance->Update();
-        std::vector<T> out;
-        for (const T* m = cMsgBus::ms_instance->ReadFrameMsg<T>(); m != nullptr;
-             m = cMsgBus::ms_instance->NextReadFrameMsg(m)) {
-            out.push_back(*m);
-        }
-        return out;
+        return PostedMessages<T>();
     }
 
     FakeScoreLinks mLinks;

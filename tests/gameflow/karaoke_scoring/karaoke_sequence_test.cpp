@@ -8,6 +8,7 @@
 
 #include "dance/stage/MoveMan.h"
 #include "gameflow/score/cKaraokeScorer.h"
+#include "karaoke_fixture.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -23,15 +24,6 @@ protected:
     void TearDown() override {
         cMsgBus::Destruct();
         StageTest::TearDown();
-    }
-    std::vector<SequenceCompleteMsg> Completed() {
-        cMsgBus::ms_instance->Update();
-        std::vector<SequenceCompleteMsg> out;
-        for (const auto* m = cMsgBus::ms_instance->ReadFrameMsg<SequenceCompleteMsg>();
-             m != nullptr; m = cMsgBus::ms_instance->NextReadFrameMsg(m)) {
-            out.push_back(*m);
-        }
-        return out;
     }
 };
 
@@ -59,7 +51,8 @@ TEST_F(KaraokeSequenceTest, CombosRunWithoutStarsAndCompleteWithResultThree) {
                 moves.AddSequenceBegin(combo);
             }
             moves.Update(t);
-            for (const SequenceCompleteMsg& m : Completed()) {
+            for (const SequenceCompleteMsg& m :
+                 karaoketest::PostedMessages<SequenceCompleteMsg>()) {
                 completed.push_back(m);
             }
         }
