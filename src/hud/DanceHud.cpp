@@ -4,6 +4,7 @@
 
 #include "dance/moves/MoveQuery.h"
 #include "gameflow/bus/MsgBus.h"
+#include "gameflow/score/SabotageType.h"
 #include "hud/HUDElement_Metronome.h"
 #include "hud/HUDFXMan.h"
 #include "hud/HUDMan.h"
@@ -672,9 +673,9 @@ void DanceHud::updateTrainer() {
 void DanceHud::checkForSabotages() {
     // Only the window's first sabotage counts, whoever it targets.
     if (const SabotageMsg* sabotage = FirstMsg<SabotageMsg>()) {
-        if (sabotage->mKind == 4) {
+        if (sabotage->mKind == kSabotagePhotoFlash) {
             enablePhotoFlashSabotage(sabotage);
-        } else if (sabotage->mKind == 3) {
+        } else if (sabotage->mKind == kSabotageItchingPowder) {
             enableItchingPowderSabotage(sabotage);
         }
     }
@@ -689,11 +690,11 @@ void DanceHud::checkForSabotages() {
     };
     if (mItchingPowder && t > mItchingPowderEnd) {
         disableItchingPowderSabotage();
-        postEnded(3);
+        postEnded(kSabotageItchingPowder);
     }
     if (mPhotoFlash && t > mPhotoFlashEnd) {
         disablePhotoFlashSabotage();
-        postEnded(4);
+        postEnded(kSabotagePhotoFlash);
     }
 }
 

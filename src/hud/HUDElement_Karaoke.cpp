@@ -3,6 +3,7 @@
 #include "audio/game/song_numbers.h"
 #include "gameflow/bus/MsgBus.h"
 #include "gameflow/bus/QoxMsg.h"
+#include "gameflow/score/SabotageType.h"
 #include "hud/FontFx.h"
 #include "hud/hud_karaoke_draw.h"
 #include "hud/hud_karaoke_services.h"
@@ -16,11 +17,6 @@ constexpr float kWideWindowScale = 1.334375f;  // 854 / 640
 constexpr float kPerfect = 1.0f;
 constexpr float kGood = 0.85f;
 constexpr float kBad = 0.3f;
-
-// Sabotage kinds the lane acts on.
-constexpr int32_t kLyricsKind = 6;
-constexpr int32_t kBlankKind = 7;
-constexpr int32_t kArrowKind = 8;
 
 void CallClip(const char* function, int count = 0, const char* const* arguments = nullptr) {
     HudMovie().VexCallFunction(function, kClip, count, arguments);
@@ -156,13 +152,13 @@ void cHUDElement_Karaoke::Update() {
             // The enable functions take the end in whole seconds.
             const int32_t end = Audio::TruncToI32(sabotage->mEnd);
             switch (sabotage->mKind) {
-                case kBlankKind:
+                case kSabotageBlankPage:
                     enableBlankSabotage(sabotage->mStart, end);
                     break;
-                case kLyricsKind:
+                case kSabotageLyrics:
                     enableLyricsSabotage(sabotage->mStart, end);
                     break;
-                case kArrowKind:
+                case kSabotageArrow:
                     enableArrowSabotage(sabotage->mStart, end);
                     break;
                 default:

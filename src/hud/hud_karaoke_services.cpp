@@ -9,6 +9,8 @@
 
 namespace {
 
+HudChunkScores gChunkScores = nullptr;
+
 class cHudKaraokeOverGame final : public iHudKaraoke {
 public:
     float SongTime() override {
@@ -36,8 +38,9 @@ public:
         return microphone != nullptr ? microphone->getPitchAnalyzer()->getPitchMatchLevel()
                                      : kNoVoice;
     }
-    // The karaoke scorer is not built: every chunk is unscored.
-    float ChunkScore(int) override { return -1.0f; }
+    float ChunkScore(int vertex) override {
+        return gChunkScores != nullptr ? gChunkScores(vertex) : -1.0f;
+    }
     uint32_t FrameNumber() override {
         return cAppMan::TheAppMan != nullptr ? cAppMan::TheAppMan->getFrameCount() : 0;
     }
@@ -65,4 +68,8 @@ iHudKaraoke& HudKaraoke() {
 
 void SetHudKaraoke(iHudKaraoke* karaoke) {
     gKaraoke = karaoke;
+}
+
+void SetHudChunkScores(HudChunkScores scores) {
+    gChunkScores = scores;
 }

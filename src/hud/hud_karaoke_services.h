@@ -4,8 +4,8 @@
 // of the rest of the game: the song player's clock, chart and soundtrack
 // data, the microphone, the karaoke scorer, the frame counter, the effect
 // textures and the move query. The default reads the real song player,
-// microphone, application and graphics manager; the scorer and the move
-// query are not built yet, so chunks count as unscored and no sequence lies
+// microphone, application and graphics manager and the chunk scores the game
+// flow installs; the move query is not built yet, so no sequence lies
 // ahead. Tests install scripted stand-ins.
 
 #include <cstdint>
@@ -42,3 +42,7 @@ public:
 iHudKaraoke& HudKaraoke();
 // Null puts the default back.
 void SetHudKaraoke(iHudKaraoke* karaoke);
+// Where the default reads the chunk scores: the game flow installs the
+// karaoke scorer's; null (the start) counts every chunk as unscored.
+using HudChunkScores = float (*)(int32_t vertex);
+void SetHudChunkScores(HudChunkScores scores);

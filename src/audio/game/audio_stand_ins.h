@@ -5,7 +5,8 @@
 // microphone-needed monitor, the karaoke scorer's tables, the UI's movie
 // player and the application's modules. Each
 // part replaces its calls here when it lands; until then the root calls these
-// stand-ins, which do nothing (tests install recording ones).
+// stand-ins, which do nothing (tests install recording ones). The game
+// answers the score-table calls with the karaoke scorer's tables.
 
 #include <cstdint>
 

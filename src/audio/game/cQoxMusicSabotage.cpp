@@ -12,15 +12,12 @@
 #include "audio/game/mic_playthrough.h"
 #include "core/hash/Random.h"
 #include "gameflow/bus/MsgBus.h"
+#include "gameflow/score/SabotageType.h"
 
 namespace Audio {
 
 namespace {
 
-constexpr int32_t kSabotageStopMusic = 2;
-constexpr int32_t kSabotagePitchShift = 9;
-constexpr int32_t kSabotageACappella = 10;
-constexpr int32_t kSabotageEcho = 11;
 // The song player reports the sabotages it ends as player 2's.
 constexpr int32_t kSabotageEndedPlayer = 2;
 

@@ -88,7 +88,8 @@ bool cSongKaraokeSession::IsKaraokeCoopEvent() {
 
 void cSongKaraokeSession::AddToScoreHistory(float /*score*/, float /*noiseThreshold*/,
                                             float /*harmonicity*/) {
-    // The karaoke scorer keeps this history; it takes it here once it is built.
+    // The karaoke scorer keeps no history of the scored updates
+    // (cKaraokeScorer::addToScoreHistory records nothing either).
 }
 
 iKaraokeSession* SongPlayerKaraokeSession() {

@@ -17,6 +17,7 @@
 #include "dance/stage/GlueObject.h"
 #include "dance/stage/Spotlight.h"
 #include "gamedata/backend/BETypes.h"
+#include "gameflow/score/SabotageType.h"
 
 class cStage;
 struct SabotageMsg;
@@ -25,7 +26,7 @@ class MoveMan {
 public:
     static constexpr int kDancers = 2;
     // The glue sabotage's kind in SabotageMsg.
-    static constexpr int32_t kGlueSabotage = 5;
+    static constexpr int32_t kGlueSabotage = kSabotageGlue;
     // Groovy cues are due this long before the music reaches the move.
     static constexpr int32_t kCueLeadMs = 300;
 

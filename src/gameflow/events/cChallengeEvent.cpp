@@ -164,7 +164,7 @@ void cChallengeEvent::update() {
     for (iMediator* mediator : m_mediators) {
         mediator->update();
     }
-    links.UpdateSabotages(*this);
+    m_sabotageManager.update();
     const cMsgBus* bus = cMsgBus::ms_instance;
     switch (m_state) {
         case kEventWaitingForIntro:

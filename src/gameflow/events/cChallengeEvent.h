@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "gameflow/game/iGameEvent.h"
+#include "gameflow/score/cSabotageManager.h"
 
 class cScoreMediator;
 
@@ -32,9 +33,12 @@ public:
     void skipEvent() override;
 
     cScoreMediator* scoreMediator() const;
+    cSabotageManager& sabotageManager() { return m_sabotageManager; }
     // The screen is free while no load-screen transition holds it.
     static bool IsScreenFree();
 
+    // Runs after the mediators in every update of the event.
+    cSabotageManager m_sabotageManager{this};
     // The crowd ambience during the entrance; null when none plays.
     struct tCrowdLoop {
         void* instance = nullptr;

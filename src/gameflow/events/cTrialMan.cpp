@@ -42,6 +42,8 @@ bool FillTrialEvent(cChallengeEvent& event, const tTrialFlow& flow, int32_t whic
         return false;
     }
     event.addPlayer(0, flow.slotId, brain, 0);
+    // A trial is sung and danced without sabotages.
+    event.m_sabotageManager.m_bEnabled = false;
     cCommonBE::setPlayerCharacterSlot(0, flow.slotId);
     event.m_songId = song->mGId;
     event.m_danceStyle = static_cast<int32_t>(song->mDanceStyle);

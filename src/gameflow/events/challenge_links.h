@@ -3,10 +3,10 @@
 // What the challenge events ask of the other mediators and services: the
 // character, music, overlay, world, camera and HUD mediators' operations, the
 // gesture-classifier archives, the crowd sounds of the sound module, the
-// load-screen transition, the unplug monitor, the microphone and the sabotage
-// manager. The mediators of those concerns are built elsewhere; until they
-// are, the default answers here keep an event moving (an overlay closes at
-// once, the entrance completes at once) and do nothing else. Tests install
+// load-screen transition, the unplug monitor and the microphone. The
+// mediators of those concerns are built elsewhere; until they are, the
+// default answers here keep an event moving (an overlay closes at once, the
+// entrance completes at once) and do nothing else. Tests install
 // fakes that record the calls.
 
 #include <cstdint>
@@ -84,9 +84,6 @@ public:
     virtual void SetMicrophoneRequired(bool required);
     virtual void MuteMicrophone(bool muted);
     virtual void UpdateMicrophone();
-
-    // The sabotage manager of a challenge; idle until the sabotages exist.
-    virtual void UpdateSabotages(iGameEvent& /*event*/) {}
 };
 
 iChallengeLinks& ChallengeLinks();

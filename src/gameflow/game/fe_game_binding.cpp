@@ -1,5 +1,6 @@
 #include "gameflow/game/fe_game_binding.h"
 
+#include "gameflow/events/cChallengeEvent.h"
 #include "gameflow/events/cTrialMan.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameFlowMan.h"
@@ -11,6 +12,7 @@
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
+#include "gameflow/score/cSabotageManager.h"
 #include "ui/host/cVexIntegration.h"
 
 namespace {
@@ -139,8 +141,8 @@ const char* cFEGameBinding::StageName(int32_t index) {
     return ::StageName(static_cast<eStage>(index));
 }
 
-// The trial and the choreography editor the "Game" natives launch. The
-// practice, tutorial, show and sabotage managers keep the natives' idle
+// The trial, the choreography editor and the sabotages the "Game" natives
+// reach. The practice, tutorial and show managers keep the natives' idle
 // answers until they exist.
 class cFEModeBinding final : public iFEModeManagers {
 public:
@@ -151,6 +153,15 @@ public:
     }
     void SetupChoreographyEvent(tChoreographyFlow& flow) override {
         cChoreographyMan::setupChoreographyEvent(flow);
+    }
+    // Only song events carry a sabotage manager.
+    void SetContestantStats(int32_t dancer, int32_t rank, int32_t level, bool immune) override {
+        if (auto* event = dynamic_cast<cChallengeEvent*>(CurrentEvent())) {
+            event->sabotageManager().setContestantStats(dancer, rank, level, immune);
+        }
+    }
+    float GetBaseSabotageProbability(int32_t rank, int32_t level, bool immune) override {
+        return cSabotageManager::getBaseSabotageProbability(rank, level, immune);
     }
 };
 

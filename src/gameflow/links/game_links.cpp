@@ -3,6 +3,7 @@
 #include "characters/rider/rider_services.h"
 #include "dance/control/control_factory.h"
 #include "gameflow/links/population_links.h"
+#include "gameflow/score/karaoke_score_links.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ void InstallGameLinks() {
     SetBrainHost(&gBrainHost);
     SetHudDance(&gHudDance);
     InstallDanceControls();
+    // Stays installed when the links are removed: the audio root frees the
+    // tables after that.
+    InstallKaraokeScoreLinks();
 }
 
 void RemoveGameLinks() {

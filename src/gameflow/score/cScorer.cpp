@@ -19,17 +19,17 @@ constexpr int32_t kDanceBit = 1;
 constexpr int32_t kKaraokeBit = 2;
 constexpr int32_t kCoopBit = 4;
 
-int32_t CurrentGameType() {
+}  // namespace
+
+int32_t cScorer::currentGameType() {
     const iGameEvent* event = cGameFlowMan::get()->getCurrentEvent();
     return event != nullptr ? static_cast<int32_t>(event->getGameType()) : 0;
 }
 
-int32_t SingerOf(const Audio::SongVertex& vertex, int32_t gameType) {
+int32_t cScorer::vertexSinger(const Audio::SongVertex& vertex, int32_t gameType) {
     const bool coopKaraoke = (gameType & kKaraokeBit) != 0 && (gameType & kCoopBit) != 0;
     return coopKaraoke ? static_cast<int32_t>(vertex.mCoopSinger) : 0;
 }
-
-}  // namespace
 
 cScorer::cScorer(int32_t player, FlourishMan* flourish, float initialMeter, int32_t initialStars)
     : m_pFlourish(flourish),
@@ -112,7 +112,7 @@ void cScorer::sendScoreMessage() const {
 }
 
 void cScorer::updateScoringPages() {
-    const int32_t gameType = CurrentGameType();
+    const int32_t gameType = currentGameType();
     if ((gameType & kKaraokeBit) == 0) {
         return;
     }
@@ -133,13 +133,13 @@ void cScorer::updateScoringPages() {
         // The page counts from the end of the previous page's singing (the
         // chart's times are in ms, the clock here in seconds).
         p = v->mTime * 0.001f;
-        before = SingerOf(*v, gameType);
+        before = vertexSinger(*v, gameType);
     }
     if (t <= p) {
         return;
     }
     if (const Audio::SongVertex* v = chart->GetVertexAfterTime(1000.0f * p, nullptr)) {
-        after = SingerOf(*v, gameType);
+        after = vertexSinger(*v, gameType);
     }
     const float pageMax = m_maxScore - m_maxAtLastPage;
     if (pageMax != 0.0f && lastScoredPageIndex < m_pageIndex) {

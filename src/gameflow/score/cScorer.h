@@ -13,6 +13,9 @@
 #include "gamedata/backend/GameBE.h"
 
 class FlourishMan;
+namespace Audio {
+struct SongVertex;
+}
 
 class cScorer : public MoveListener {
 public:
@@ -48,6 +51,12 @@ public:
     int32_t historyCount() const { return m_historyCount; }
     // Pair i counted from the oldest.
     PointPair historyAt(int32_t i) const;
+
+    // The current event's game type (0 without one).
+    static int32_t currentGameType();
+    // Who sings a chart vertex: its co-operative singer in co-operative
+    // karaoke, player 1 in every other event.
+    static int32_t vertexSinger(const Audio::SongVertex& vertex, int32_t gameType);
 
     FlourishMan* m_pFlourish;
     int32_t m_player;

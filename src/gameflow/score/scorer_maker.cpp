@@ -1,6 +1,7 @@
 #include "gameflow/score/scorer_maker.h"
 
 #include "gameflow/score/cDanceScorer.h"
+#include "gameflow/score/cKaraokeScorer.h"
 #include "gameflow/score/cScoreMediator.h"
 #include "gameflow/score/cScorer.h"
 
@@ -16,7 +17,7 @@ cScorer* MakeEventScorer(bool dance, int32_t player, FlourishMan* flourish) {
     if (dance) {
         return new cDanceScorer(player, flourish, kInitialMeter, kInitialStars);
     }
-    return new cScorer(player, flourish, kInitialMeter, kInitialStars);
+    return new cKaraokeScorer(player, flourish, kInitialMeter, kInitialStars);
 }
 
 void InstallScorerMaker() {

@@ -22,6 +22,7 @@
 #include "gameflow/score/cDanceScorer.h"
 #include "gameflow/score/cScoreMediator.h"
 #include "gameflow/score/score_links.h"
+#include "gameflow/score/cKaraokeScorer.h"
 #include "gameflow/score/scorer_maker.h"
 #include "stage_fixture.h"
 
@@ -500,7 +501,7 @@ TEST_F(DanceScorerTest, SequencePointsAreThoseOfTheComboBeingScored) {
     EXPECT_FLOAT_EQ(brain.approvalRatio(1), 0.6665925f);
 }
 
-TEST_F(DanceScorerTest, TheInstalledMakerGivesDanceEventsTheDanceScorer) {
+TEST_F(DanceScorerTest, TheInstalledMakerGivesEachEventItsKindOfScorer) {
     InstallScorerMaker();
     const cPopulationBrainHost brains;
     for (const tBEGameType type : {kGameTypeDance, kGameTypeKaraokeSolo}) {
@@ -519,6 +520,8 @@ TEST_F(DanceScorerTest, TheInstalledMakerGivesDanceEventsTheDanceScorer) {
         ASSERT_EQ(mediator->getScorerCount(), 1);
         auto* dance = dynamic_cast<cDanceScorer*>(mediator->getScorer(0));
         EXPECT_EQ(dance != nullptr, type == kGameTypeDance);
+        EXPECT_EQ(dynamic_cast<cKaraokeScorer*>(mediator->getScorer(0)) != nullptr,
+                  type == kGameTypeKaraokeSolo);
         EXPECT_EQ(mediator->getScorer(0)->m_pFlourish, mediator->getFlourish(0));
         // The computer dancers find the same scorer.
         EXPECT_EQ(brains.danceScorer(0), static_cast<iBrainDanceScorer*>(dance));
