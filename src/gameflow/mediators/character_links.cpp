@@ -60,12 +60,19 @@ void iCharacterLinks::LoadSvm(const char* name, DanceStyle style) {
     cNWiiPadDevice::loadSvm(std::string(name), style);
 }
 
+// Only the main thread makes and drops the shared classifier, so it may look
+// at the pointer without the lock; without a classifier there is nothing to
+// finish or drop.
 void iCharacterLinks::ProcessLoadedSvm() {
-    cNWiiPadDevice::processLoadedSvm();
+    if (cNWiiPadDevice::sClassifier != nullptr) {
+        cNWiiPadDevice::processLoadedSvm();
+    }
 }
 
 void iCharacterLinks::ClearSvm() {
-    cNWiiPadDevice::clearSvm();
+    if (cNWiiPadDevice::sClassifier != nullptr) {
+        cNWiiPadDevice::clearSvm();
+    }
 }
 
 void iCharacterLinks::SetAvatarIds(int32_t player0, int32_t player1) {
