@@ -375,7 +375,7 @@ void cCharacterMediator::placePlayerAt(int slot, cStage* stage, const t2Vector& 
 void cCharacterMediator::placePlayerAt(int slot, const tPosition& placement) {
     GamePopulation().Teleport(getContestantRider(slot), placement.position, placement.direction,
                               t4Vector(0.0f, 0.0f, 1.0f, 0.0f), t4Vector(0.0f, 0.0f, 0.0f, 0.0f),
-                              placement.resetType, true);
+                              kResetFull, true);
 }
 
 void cCharacterMediator::placeNPCAt(int index, cStage* stage, const t2Vector& cell) {
@@ -391,7 +391,7 @@ void cCharacterMediator::placeNPCAt(int index, cStage* stage, const t2Vector& ce
 void cCharacterMediator::placeNPCAt(int index, const tPosition& placement) {
     GamePopulation().Teleport(getNPC(index), placement.position, placement.direction,
                               t4Vector(0.0f, 0.0f, 1.0f, 0.0f), t4Vector(0.0f, 0.0f, 0.0f, 0.0f),
-                              placement.resetType, true);
+                              kResetFull, true);
 }
 
 cRider* cCharacterMediator::getContestantRider(int slot) const {

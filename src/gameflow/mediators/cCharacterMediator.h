@@ -62,6 +62,8 @@ public:
     // (0, 0) without a move manager.
     t2Vector getInitialDancerPosition(eDancer dancer) const;
     void placePlayerAt(int slot, cStage* stage, const t2Vector& cell);
+    // A placement fully resets the character, whatever reset the position
+    // names.
     void placePlayerAt(int slot, const tPosition& placement);
     void placeNPCAt(int index, cStage* stage, const t2Vector& cell);
     void placeNPCAt(int index, const tPosition& placement);

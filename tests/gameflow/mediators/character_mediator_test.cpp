@@ -78,8 +78,9 @@ public:
         ++mStateChanges;
     }
     void Teleport(cRider* rider, const t4Vector& position, const t4Vector& direction,
-                  const t4Vector&, const t4Vector&, int32_t, bool) override {
+                  const t4Vector&, const t4Vector&, int32_t resetType, bool) override {
         mPlaced[rider] = {position, direction};
+        mResetTypes[rider] = resetType;
     }
     void RemovePeep(cRider* rider, bool keep) override { mRemoved.emplace_back(rider, keep); }
 
@@ -89,6 +90,7 @@ public:
     std::map<const cRider*, int32_t> mStates;
     int mStateChanges = 0;
     std::map<const cRider*, std::pair<t4Vector, t4Vector>> mPlaced;
+    std::map<const cRider*, int32_t> mResetTypes;
     std::vector<std::pair<const cRider*, bool>> mRemoved;
 
 private:
@@ -571,6 +573,11 @@ TEST_F(CharacterMediatorTest, PlacementOnTheStageGridAndTheLinkToTheStage) {
     // Before placement the dancers wait off the floor.
     EXPECT_EQ(mPopulation.mPlaced.count(characters.getContestantRider(0)), 1u);
     EXPECT_EQ(mPopulation.mPlaced.at(characters.getContestantRider(0)).first.x, -200.0f);
+    tPosition partial;
+    partial.resetType = 0;
+    characters.placePlayerAt(0, partial);
+    EXPECT_EQ(mPopulation.mResetTypes.at(characters.getContestantRider(0)), 1)
+        << "a placement resets the character fully";
     event.purge();
 }
 
