@@ -256,6 +256,11 @@ TEST_F(CharacterMediatorTest, DancersAreMadeAtTheIndexOfTheirKind) {
          {kBrainLocalDancer, kBrainExtra, kBrainExtra, kBrainExtra},
          {{true, 0}, {false, 0}, {false, 1}, {false, 2}}},
         {"two singers", kGameTypeKaraokeCoop, {kBrainSinger, kBrainSinger}, {{true, 0}, {true, 1}}},
+        // The mediator holds four contestants: a fifth is not made.
+        {"five computers",
+         kGameTypeDance,
+         {kBrainCPU, kBrainCPU, kBrainCPU, kBrainCPU, kBrainCPU},
+         {{false, 0}, {false, 1}, {false, 2}, {false, 3}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +287,8 @@ TEST_F(CharacterMediatorTest, DancersAreMadeAtTheIndexOfTheirKind) {
                       list[static_cast<size_t>(index)])
                 << "slot " << slot;
         }
-        EXPECT_EQ(mPopulation.mHumans.size() + mPopulation.mComputers.size(), c.brains.size());
+        EXPECT_EQ(mPopulation.mHumans.size() + mPopulation.mComputers.size(), c.made.size());
+        EXPECT_EQ(event.characters().getContestantRider(4), nullptr);
         event.purge();
     }
 }
