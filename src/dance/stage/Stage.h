@@ -59,6 +59,8 @@ public:
     t4Vector& getWorldPositionFromStagePosition(const t2Vector& cell);
     const t4Vector& getWorldPositionFromStagePosition(const t2Vector& cell) const;
     void moveStage(const t4Vector& origin, const t4Vector& direction);
+    // The way the stage faces; dancers placed on it face the same way.
+    const t4Vector& getDirection() const { return m_direction; }
     bool isInside(const t2Vector& cell) const;
 
     t2Vector getDancerInitialPosition(eDancer dancer) const { return m_initial[Slot(dancer)]; }

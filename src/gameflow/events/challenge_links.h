@@ -4,35 +4,42 @@
 // character, music, overlay, world, camera and HUD mediators' operations, the
 // gesture-classifier archives, the crowd sounds of the sound module, the
 // load-screen transition, the unplug monitor and the microphone. The
-// mediators of those concerns are built elsewhere; until they are, the
-// default answers here keep an event moving (an overlay closes at once, the
-// entrance completes at once) and do nothing else. Tests install
+// character operations drive the event's character mediator;
+// for the mediators still to be built the default answers keep an event
+// moving (an overlay closes at once) and do nothing else. Tests install
 // fakes that record the calls.
 
 #include <cstdint>
 
+class cStage;
 class iGameEvent;
 
 class iChallengeLinks {
 public:
     virtual ~iChallengeLinks() = default;
 
-    // Character mediator.
-    virtual void AddRiderDefinition(iGameEvent& /*event*/, int32_t /*slot*/) {}
-    virtual void LoadCharacters(iGameEvent& /*event*/) {}
-    virtual void LinkToStage(iGameEvent& /*event*/) {}
-    virtual void LoadDefaultCharacterPositions(iGameEvent& /*event*/) {}
-    virtual void LoadCharacterPositionsFromChoreographies(iGameEvent& /*event*/) {}
+    // Character mediator: the defaults drive the event's cCharacterMediator
+    // (character_event_links.cpp).
+    virtual void AddRiderDefinition(iGameEvent& event, int32_t slot);
+    virtual void LoadCharacters(iGameEvent& event);
+    virtual void LinkToStage(iGameEvent& event);
+    virtual void LoadDefaultCharacterPositions(iGameEvent& event);
+    virtual void LoadCharacterPositionsFromChoreographies(iGameEvent& event);
     virtual void SetInitialStagePositions(iGameEvent& /*event*/) {}
-    virtual void PlacePlayers(iGameEvent& /*event*/) {}
-    virtual void StartIntro(iGameEvent& /*event*/) {}
-    // Whether an entrance animation completed this update.
-    virtual bool EntryAnimationCompleted(iGameEvent& /*event*/) { return true; }
-    virtual void LoadChoreographies(iGameEvent& /*event*/) {}
-    virtual void StartGame(iGameEvent& /*event*/) {}
+    virtual void PlacePlayers(iGameEvent& event);
+    virtual void StartIntro(iGameEvent& event);
+    // Whether an entrance animation has completed; an event without
+    // characters has no entrance to wait for.
+    virtual bool EntryAnimationCompleted(iGameEvent& event);
+    virtual void LoadChoreographies(iGameEvent& event);
+    virtual void StartGame(iGameEvent& event);
     // Starts the exit animations (the character mediator posts the
     // exit-animation-begin message).
-    virtual void StartOutro(iGameEvent& /*event*/) {}
+    virtual void StartOutro(iGameEvent& event);
+    // The stage the event dances on, which the world mediator owns; null
+    // until it provides one, and then the characters are neither linked to
+    // a stage nor placed on its grid.
+    virtual cStage* EventStage(iGameEvent& /*event*/) { return nullptr; }
 
     // Camera and world mediators.
     virtual void SetCameraType(iGameEvent& /*event*/, int32_t /*type*/) {}
@@ -59,8 +66,8 @@ public:
     virtual void StartMusic(iGameEvent& /*event*/) {}
     virtual void EndMusic(iGameEvent& /*event*/) {}
     virtual void EndSFX(iGameEvent& /*event*/) {}
-    virtual void LoadSvmBanks(iGameEvent& /*event*/) {}
-    virtual void ProcessSvmBanks(iGameEvent& /*event*/) {}
+    virtual void LoadSvmBanks(iGameEvent& event);
+    virtual void ProcessSvmBanks(iGameEvent& event);
 
     // The sound module's class registry: an instance of a registered class
     // with its member-data words, null when the class is not registered.

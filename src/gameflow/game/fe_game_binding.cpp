@@ -9,6 +9,7 @@
 #include "gameflow/game/game_standins.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/game/kBE_StagesName.h"
+#include "gameflow/mediators/cCharacterMediator.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
@@ -90,10 +91,14 @@ void cFEGameBinding::SetCurrentEventSkillLevel(int32_t slot, int32_t level) {
 }
 
 void cFEGameBinding::ChangeCurrentEventDanceStyle(int32_t style) {
-    // The character mediator that reloads the style's gesture classifiers
-    // is a stand-in so far: the event keeps the new style for its next load.
+    // The gesture classifiers of the new style are loaded and installed at
+    // once.
     if (iGameEvent* event = CurrentEvent()) {
         event->m_danceStyle = style;
+        if (auto* characters = dynamic_cast<cCharacterMediator*>(event->m_pCharacterMediator)) {
+            characters->loadSvmBanks();
+            characters->processSvmBanks();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "gamedata/saves/ChoreoManager.h"
 #include "gameflow/game/cMissionControl.h"
 #include "gameflow/game/game_standins.h"
+#include "gameflow/mediators/cCharacterMediator.h"
 #include "gameflow/mediators/cHUDMediator.h"
 #include "gameflow/score/cScoreMediator.h"
 #include "world/world_log.h"
@@ -57,7 +58,7 @@ iGameEvent::~iGameEvent() {
 // The create operations are called from the base constructor, so the ones
 // here are the ones that run; no event class replaces them.
 iMediator* iGameEvent::createCharacterMediator() {
-    return new cStandInMediator(kMediatorCharacter);
+    return new cCharacterMediator();
 }
 iMediator* iGameEvent::createMusicMediator() {
     return new cStandInMediator(kMediatorMusic);
@@ -127,8 +128,10 @@ void iGameEvent::setSkillLevel(int slot, ePlayerSkillLevel level) {
         return;
     }
     m_riders[slot].skillLevel = level;
-    // The character mediator passes the level to a character already made;
-    // its stand-in has none.
+    // The character mediator passes the level to a character already made.
+    if (auto* characters = dynamic_cast<cCharacterMediator*>(m_pCharacterMediator)) {
+        characters->setSkillLevel(slot, level);
+    }
 }
 
 void iGameEvent::setChoreography(bool prebuilt, int level, int index) {

@@ -9,6 +9,8 @@
 
 namespace {
 
+// Answers the audio root's score-table calls and hands every other call on
+// to the stand-ins that were in use before (tests install recording ones).
 class cScoreTableLink final : public Audio::iAudioStandIns {
 public:
     void Call(Audio::eStandInCall call) override {
@@ -16,8 +18,19 @@ public:
             cKaraokeScorer::loadScoreTables();
         } else if (call == Audio::eStandInCall::kUnloadScoreTables) {
             cKaraokeScorer::unloadScoreTables();
+        } else {
+            mNext->Call(call);
         }
     }
+    void SetSfxVolume(float volume) override { mNext->SetSfxVolume(volume); }
+    bool NextAudioEvent(int32_t* event) override { return mNext->NextAudioEvent(event); }
+    bool IsMicrophoneNeeded() override { return mNext->IsMicrophoneNeeded(); }
+    bool IsMovieActive() override { return mNext->IsMovieActive(); }
+    bool HasFrontEndModule() override { return mNext->HasFrontEndModule(); }
+    bool HasGameModule() override { return mNext->HasGameModule(); }
+    void* GetGameModule() override { return mNext->GetGameModule(); }
+
+    Audio::iAudioStandIns* mNext = nullptr;
 };
 
 }  // namespace
@@ -32,6 +45,10 @@ float CurrentKaraokeChunkScore(int32_t vertex) {
 
 void InstallKaraokeScoreLinks() {
     static cScoreTableLink link;
-    Audio::SetAudioStandIns(&link);
+    Audio::iAudioStandIns* current = &Audio::AudioStandIns();
+    if (current != &link) {
+        link.mNext = current;
+        Audio::SetAudioStandIns(&link);
+    }
     SetHudChunkScores(&CurrentKaraokeChunkScore);
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game_fakes.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/backend/ScreensBE.h"
@@ -15,17 +18,30 @@
 #include "gameflow/game/fe_game_binding.h"
 #include "gameflow/game/game_standins.h"
 #include "gameflow/game/kBE_StagesName.h"
+#include "gameflow/mediators/character_links.h"
 
 namespace game_test {
 namespace {
+
+// The gesture banks a practice's style change asks for.
+class BankLinks final : public iCharacterLinks {
+public:
+    void LoadSvm(const char* name, DanceStyle) override { mLoaded.emplace_back(name); }
+    void ProcessLoadedSvm() override { ++mProcessed; }
+    void ClearSvm() override {}
+    std::vector<std::string> mLoaded;
+    int mProcessed = 0;
+};
 
 class FEBindingTest : public ::testing::Test {
 protected:
     FEBindingTest() : mFlow(cFeBE::Data.currentFlow) {
         cMissionControl::construct(nullptr);
         InstallFEGameBinding();
+        SetCharacterLinks(&banks);
     }
     ~FEBindingTest() override {
+        SetCharacterLinks(nullptr);
         SetFEGameLinks(nullptr);
         SetFEModeManagers(nullptr);
         cGameFlowMan::get()->purge();
@@ -35,6 +51,7 @@ protected:
     }
 
     InstalledFakes fakes;
+    BankLinks banks;
 
 private:
     eFEFlow mFlow;
@@ -78,6 +95,9 @@ TEST_F(FEBindingTest, CurrentEventMissionControlAndStages) {
     EXPECT_EQ(links.CurrentEventDanceStyle(), 1);
     links.ChangeCurrentEventDanceStyle(2);
     EXPECT_EQ(event->m_danceStyle, 2);
+    // The new style's gesture classifiers are loaded and installed at once.
+    EXPECT_EQ(banks.mLoaded, std::vector<std::string>{"teck"});
+    EXPECT_EQ(banks.mProcessed, 1);
 
     links.SetInitialScreenTarget(12);
     EXPECT_EQ(cMissionControl::TheMissionControl->m_initialScreenTarget, 12);

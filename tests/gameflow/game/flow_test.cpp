@@ -95,10 +95,10 @@ TEST_F(FlowTest, RestartStartsAgainFromTheFirstEvent) {
     ASSERT_EQ(events[1]->m_state, kEventPlaying);
 
     flow->restart();
-    // Every stand-in mediator of the second event was reset (the score
-    // mediator is a real one), then it was purged and the first event
-    // initialised again.
-    for (int type = 0; type < kMediatorScore; ++type) {
+    // Every stand-in mediator of the second event was reset (the character
+    // and score mediators are real ones), then it was purged and the first
+    // event initialised again.
+    for (int type = kMediatorMusic; type < kMediatorScore; ++type) {
         EXPECT_EQ(events[1]->mediator(type).mResets, 1) << type;
     }
     EXPECT_EQ(fakes.services.mEffectResets, 1);

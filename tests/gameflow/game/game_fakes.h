@@ -12,6 +12,7 @@
 #include "gameflow/game/game_standins.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/kvt_app.h"
+#include "gameflow/mediators/cCharacterMediator.h"
 
 namespace game_test {
 
@@ -33,6 +34,15 @@ public:
         m_bInitialised = true;
         for (iMediator* mediator : m_mediators) {
             mediator->init(this);
+        }
+        // As a challenge event does: its contestants made through the
+        // character mediator.
+        auto* characters = dynamic_cast<cCharacterMediator*>(m_pCharacterMediator);
+        if (mLoadCharacters && characters != nullptr) {
+            for (uint32_t slot = 0; slot < m_numContestants && slot < kMaxRiders; ++slot) {
+                characters->addRiderDefinition(static_cast<int>(slot), m_riders[slot]);
+            }
+            characters->loadCharacters();
         }
     }
     void start() override {
@@ -65,6 +75,7 @@ public:
     }
 
     int mPlayUpdates;
+    bool mLoadCharacters = false;
     int mInits = 0;
     int mStarts = 0;
     int mUpdates = 0;

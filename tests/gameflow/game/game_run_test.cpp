@@ -56,7 +56,9 @@ struct tRunRecord {
     uint64_t choreographyReads[2] = {};
     bool gameSeen = false;
     bool worldArchiveOpen = false;
-    bool streamingAtFirstUpdate = true;
+    // The event's characters, made after the world's load, stream in the
+    // hulls round them; the stage is whole by the stage shot.
+    bool streamingAtStageShot = true;
     uint32_t hullsAtFirstUpdate = 0;
     int bankEntries = 0;
     int eventUpdates = 0;
@@ -66,8 +68,9 @@ struct tRunRecord {
     bool feLoadScreenSeen = false;
     bool backAtFrontEnd = false;
     bool indicatorAfter = true;
-    // The event's dancer, made through mission control as the character
-    // mediator makes it, lives in the population while the game runs.
+    // The event's dancer, made by its character mediator through mission
+    // control when the event initialised, lives in the population while the
+    // game runs.
     cRider* dancer = nullptr;  // only while the game runs
     bool dancerMade = false;
     int32_t humansWhilePlaying = 0;
@@ -121,6 +124,7 @@ void Watch(void*, int) {
         sequence->m_stage = static_cast<eStage>(0);
         gEvent = new TestEvent(kGameTypeDance, 90);
         gEvent->addPlayer(0, static_cast<eCharacter>(1), kBrainLocalDancer, 0);
+        gEvent->mLoadCharacters = true;
         // The demo disc's prebuilt choreography of song 7 (one player,
         // level 5): loaded once, then found already loaded.
         gEvent->m_songId = 7;
@@ -149,19 +153,20 @@ void Watch(void*, int) {
             gRecord.gameSeen = true;
             gRecord.worldArchiveOpen =
                 game->m_worldArchive != nullptr && game->m_worldArchive->isOpen();
-            gRecord.streamingAtFirstUpdate = cHullMan::anyFocusStreaming();
             gRecord.hullsAtFirstUpdate = cHullMan::NumHullNodes;
             if (const cAnimDataBase* database = cAnimDataBase::TheAnimDataBase) {
                 const cAdfDataSource* bank = database->m_sources[0];
                 gRecord.bankEntries = bank != nullptr ? bank->entryCount() : -1;
             }
-            if (cMissionControl* mission = cMissionControl::TheMissionControl) {
+            // The event has initialised: its dancer exists; it is moved to
+            // where the camera sees it.
+            if (auto* characters =
+                    dynamic_cast<cCharacterMediator*>(gEvent->m_pCharacterMediator)) {
+                gRecord.dancer = characters->getContestantRider(0);
+                gRecord.dancerMade = gRecord.dancer != nullptr;
                 tPosition placement;
                 placement.position = t4Vector(125.0f, 0.0f, 0.0f, 1.0f);
-                mission->createDancerAtPosition(0, placement, kBrainLocalDancer,
-                                                static_cast<eCharacter>(1), -1);
-                gRecord.dancer = mission->m_dancers[0];
-                gRecord.dancerMade = gRecord.dancer != nullptr;
+                characters->placePlayerAt(0, placement);
                 gRecord.aiTickAtSpawn = Population::cTimerMan::getAITick();
             }
         } else if (gRecord.dancer != nullptr && cGameFlowMan::get()->getCurrentEvent() == gEvent) {
@@ -197,6 +202,7 @@ void Watch(void*, int) {
                 transitions != nullptr && transitions->getState() != cLoadScreenTransMan::kIdle;
             if (!gRecord.stageShot && !covered && gEvent->mUpdates >= kStageShotUpdate) {
                 gRecord.stageShot = true;
+                gRecord.streamingAtStageShot = cHullMan::anyFocusStreaming();
                 gRecord.stage = host::video::CapturePicture();
             }
             if (gRecord.stageShotUpdate < 0 && !covered) {
@@ -288,7 +294,7 @@ TEST(GameRun, OneEventFromTheFrontEndToTheStageAndBack) {
         gxscene_test::CheckAgainstGolden(gRecord.stage, STAGE_GOLDEN, "stage-drawn", "stage0");
     EXPECT_TRUE(why.empty()) << why;
     EXPECT_TRUE(gRecord.worldArchiveOpen) << "data/worlds/vaduzaderozurid.big";
-    EXPECT_FALSE(gRecord.streamingAtFirstUpdate);
+    EXPECT_FALSE(gRecord.streamingAtStageShot);
     EXPECT_GT(gRecord.hullsAtFirstUpdate, 0u);
     EXPECT_GT(gRecord.bankEntries, 0) << "the banks came out of data/char/anmb.big";
     EXPECT_GE(gRecord.eventUpdates, 90);
