@@ -1,6 +1,7 @@
 #include "audio/engine/Layer3Transforms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "audio/engine/Layer3Tables.h"
@@ -142,6 +143,23 @@ const float* SynthesisWindow() {
 }
 
 namespace {
+std::atomic<bool> sBaselineVectors{false};
+}  // namespace
+
+void UseBaselineVectorsForTests(bool baseline) {
+    sBaselineVectors.store(baseline, std::memory_order_relaxed);
+}
+
+bool UseWideVectors() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available && !sBaselineVectors.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+namespace {
 
 // DCT-II of N points, X[k] = sum x[n] cos(pi (2n + 1) k / 2N), by halving:
 // the sums x[n] + x[N-1-n] give the even outputs, the differences scaled by
@@ -204,52 +222,53 @@ void dct64x4(const float* columns, int stride, float* const* x) {
             to[3] = out[i + 3].lane[l];
         }
     }
+    // The slot's second half holds the values backwards, x[32 - k] at
+    // 32 + k with x[32] = 0, so that the window reads every run forwards.
+#pragma GCC unroll 32
+    for (int i = 4; i < 32; i += 4) {
+        for (int l = 0; l < kSynthLanes; ++l) {
+            float* to = x[l] + 61 - i;
+            to[0] = out[i + 3].lane[l];
+            to[1] = out[i + 2].lane[l];
+            to[2] = out[i + 1].lane[l];
+            to[3] = out[i].lane[l];
+        }
+    }
     for (int l = 0; l < kSynthLanes; ++l) {
+        x[l][61] = out[3].lane[l];
+        x[l][62] = out[2].lane[l];
+        x[l][63] = out[1].lane[l];
         x[l][32] = 0.0f;
     }
+}
+
+const float (*SynthesisDctScales())[16] {
+    return sTransforms.dctScale;
+}
+
+const float* SynthesisRunWindow() {
+    return sTransforms.foldedWindow;
 }
 
 void WindowDotProducts(const float* ring, u32 position, float* out) {
     constexpr u32 kRingMask = kSynthRingFloats - 1;
     const float* d = sTransforms.foldedWindow;
 #pragma GCC unroll 32
-    // The matrixed vector V of a step is its 32 transform values x, read
-    // forwards and backwards: V[0..31] = x[16..31], 0, x[31..17] and
-    // V[32..63] = x[16..1], x[0..15], the signs being in the window. Each
-    // half of the outputs is summed in four four-wide accumulators that stay
-    // in registers through all 16 taps.
+    // Each half of the outputs is summed in sixteen accumulators (four
+    // four-wide registers) that stay in registers through all 16 taps.
     for (int half = 0; half < 2; ++half) {
-        const int j0 = 16 * half;
-        float a0[4] = {};
-        float a1[4] = {};
-        float a2[4] = {};
-        float a3[4] = {};
-        auto tap = [&](const float* w, const float* x, int step) {
-            // step 1 reads x[0], x[1], ...; step -1 reads x[0], x[-1], ...
-            for (int j = 0; j < 4; ++j) {
-                a0[j] += w[j] * x[step * j];
-                a1[j] += w[4 + j] * x[step * (4 + j)];
-                a2[j] += w[8 + j] * x[step * (8 + j)];
-                a3[j] += w[12 + j] * x[step * (12 + j)];
-            }
-        };
+        float a[16] = {};
 #pragma GCC unroll 32
-        for (u32 q = 0; q < 16; q += 2) {
-            const float* even = ring + ((position + 64u * q) & kRingMask);
-            const float* odd = ring + ((position + 64u * (q + 1)) & kRingMask);
-            if (half == 0) {
-                tap(d + 32 * q, even + 16, 1);
-                tap(d + 32 * (q + 1), odd + 16, -1);
-            } else {
-                tap(d + 32 * q + 16, even + 32, -1);
-                tap(d + 32 * (q + 1) + 16, odd, 1);
+        for (u32 q = 0; q < 16; ++q) {
+            const float* slot = ring + ((position + 64u * q) & kRingMask);
+            const float* x = slot + SynthesisRunOffset(half, static_cast<int>(q));
+            const float* w = d + 32 * q + 16 * half;
+            for (int j = 0; j < 16; ++j) {
+                a[j] += w[j] * x[j];
             }
         }
-        for (int j = 0; j < 4; ++j) {
-            out[j0 + j] = a0[j];
-            out[j0 + 4 + j] = a1[j];
-            out[j0 + 8 + j] = a2[j];
-            out[j0 + 12 + j] = a3[j];
+        for (int j = 0; j < 16; ++j) {
+            out[16 * half + j] = a[j];
         }
     }
 }
