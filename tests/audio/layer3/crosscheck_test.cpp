@@ -117,8 +117,6 @@ TEST(Layer3CrossCheck, EveryFixtureMatchesTheReferenceDecoder) {
     }
 }
 
-}  // namespace
-
 // Where the processor runs the AVX2 synthesis, whole streams decode to the
 // same samples bit for bit with the four-wide versions: long and short
 // blocks, joint stereo, mono at a lower rate.
@@ -166,3 +164,5 @@ TEST(Layer3CrossCheck, WideAndBaselineVectorsDecodeTheSameSamples) {
         }
     }
 }
+
+}  // namespace
