@@ -38,12 +38,13 @@ u32 CMpegBase::GetLongBits(int n) {
     return GetBits(32);
 }
 
-void CMpegBase::LoadBitRegisterNearEnd() {
-    while (mBitCount <= 56) {
-        const u64 byte = mBytePos < mReadLimit ? mpData[mBytePos] : 0u;
-        ++mBytePos;
-        mBitRegister |= byte << (56 - mBitCount);
-        mBitCount += 8;
+void CMpegBase::RefillBitsNearEnd(const u8* data, u32 readLimit, u32& bytePos, u64& reg,
+                                  u32& count) {
+    while (count <= 56) {
+        const u64 byte = bytePos < readLimit ? data[bytePos] : 0u;
+        ++bytePos;
+        reg |= byte << (56 - count);
+        count += 8;
     }
 }
 
