@@ -839,14 +839,25 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
     // The long-block subbands go through the 36-point transform four at a
     // time; a mixed block's first two are its only long ones.
     const int longSubbands = !shortBlocks ? 32 : (mixed ? 2 : 0);
-    for (int sb0 = 0; sb0 < 32; sb0 += 4) {
+    const bool wide = UseWideVectors();
+    for (int sb0 = 0; sb0 < 32;) {
+        const int longLanes = std::clamp(longSubbands - sb0, 0, 4);
+        const int live = std::clamp(lastLive + 1 - sb0, 0, 4);
+        if (wide && history != nullptr && sb0 % 8 == 0 && longSubbands - sb0 >= 8 &&
+            lastLive + 1 - sb0 >= 8) {
+            // Eight live long-block subbands at once.
+            HybridGroup8Avx2(x + sb0 * 18, sb0, info.block_type, history + sb0 * 18, hybrid[0],
+                             kStride);
+            sb0 += 8;
+            continue;
+        }
         float* overlap = history != nullptr ? history + sb0 * 18 : noHistory;
         if (history == nullptr) {
             std::fill(noHistory, noHistory + 18 * 4, 0.0f);
         }
-        HybridGroup(x + sb0 * 18, sb0, std::clamp(longSubbands - sb0, 0, 4),
-                    std::clamp(lastLive + 1 - sb0, 0, 4), mixed ? 0 : info.block_type, overlap,
+        HybridGroup(x + sb0 * 18, sb0, longLanes, live, mixed ? 0 : info.block_type, overlap,
                     hybrid[0], kStride);
+        sb0 += 4;
     }
     PolySynthGranule(channel, hybrid[0], kStride, out);
 }

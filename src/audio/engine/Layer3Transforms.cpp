@@ -242,6 +242,36 @@ void dct64x4(const float* columns, int stride, float* const* x) {
     }
 }
 
+namespace {
+
+LongImdctFactors BuildLongImdctFactors() {
+    const Transforms& t = Get();
+    LongImdctFactors out{};
+    for (int k = 0; k < 18; ++k) {
+        out.pre[k] = t.imdctPre[k].lane[0];
+    }
+    for (int k = 0; k < 9; ++k) {
+        out.odd[k] = t.imdctOdd[k].lane[0];
+        for (int j = 0; j < 4; ++j) {
+            out.dct9[k][j] = t.dct9[k][j].lane[0];
+        }
+    }
+    for (int type = 0; type < 4; ++type) {
+        for (int i = 0; i < 36; ++i) {
+            out.signedWindows[type][i] = t.signedLongWindows[type][i].lane[0];
+        }
+    }
+    return out;
+}
+
+const LongImdctFactors sLongImdctFactors = BuildLongImdctFactors();
+
+}  // namespace
+
+const LongImdctFactors& GetLongImdctFactors() {
+    return sLongImdctFactors;
+}
+
 const float (*SynthesisDctScales())[16] {
     return sTransforms.dctScale;
 }

@@ -67,6 +67,23 @@ void UseBaselineVectorsForTests(bool baseline);
 // 19 zero.
 void HybridGroup(const float* in, int sb0, int longLanes, int live, int blockType, float* overlap,
                  float* columns, int stride);
+// HybridGroup for eight long-block subbands from sb0 (a multiple of eight),
+// all of them live, in AVX2 (only where UseWideVectors): the same values
+// bit for bit as two HybridGroup calls. `overlap` holds both groups of
+// four one after the other, as HybridGroup keeps them.
+void HybridGroup8Avx2(const float* in, int sb0, int blockType, float* overlap, float* columns,
+                      int stride);
+
+// The factors of the 36-point IMDCT (see Layer3Transforms.cpp), for the
+// wide version: the same single-precision values the four-wide one uses.
+struct LongImdctFactors {
+    float pre[18];
+    float odd[9];
+    float dct9[9][4];
+    float signedWindows[4][36];
+};
+const LongImdctFactors& GetLongImdctFactors();
+
 // One short block: 18 values (three windows of 6) -> 36 outputs, the three
 // windowed 12-point transforms overlapped at 6, 12 and 18.
 void Imdct12X3(const float* in, float* out);

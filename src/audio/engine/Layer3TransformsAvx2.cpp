@@ -93,7 +93,139 @@ template <int N>
     r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
+// Dct9 and Dct9Term of Layer3Transforms.cpp on eight lanes, the factors
+// broadcast from the four-wide tables' values.
+[[gnu::always_inline]] inline __m256 Dct9Term8(const __m256* paired, const float* c) {
+    return _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(paired[0], _mm256_broadcast_ss(c)),
+                                    _mm256_mul_ps(paired[1], _mm256_broadcast_ss(c + 1))),
+                      _mm256_mul_ps(paired[2], _mm256_broadcast_ss(c + 2))),
+        _mm256_mul_ps(paired[3], _mm256_broadcast_ss(c + 3)));
+}
+
+[[gnu::always_inline]] inline void Dct9x8(const __m256* v, __m256* out, const float (*c)[4]) {
+    __m256 sum[4];
+    __m256 diff[4];
+    for (int k = 0; k < 4; ++k) {
+        sum[k] = _mm256_add_ps(v[k], v[8 - k]);
+        diff[k] = _mm256_sub_ps(v[k], v[8 - k]);
+    }
+    const __m256 middle = v[4];
+    out[0] = _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(sum[0], sum[1]), sum[2]), sum[3]), middle);
+    out[1] = Dct9Term8(diff, c[1]);
+    out[2] = _mm256_sub_ps(Dct9Term8(sum, c[2]), middle);
+    out[3] = Dct9Term8(diff, c[3]);
+    out[4] = _mm256_add_ps(Dct9Term8(sum, c[4]), middle);
+    out[5] = Dct9Term8(diff, c[5]);
+    out[6] = _mm256_sub_ps(Dct9Term8(sum, c[6]), middle);
+    out[7] = Dct9Term8(diff, c[7]);
+    out[8] = _mm256_add_ps(Dct9Term8(sum, c[8]), middle);
+}
+
+// Imdct36X4 of Layer3Transforms.cpp on eight lanes, all of them live.
+[[gnu::always_inline]] inline void Imdct36x8(const __m256* x, __m256* out, int blockType) {
+    const LongImdctFactors& t = GetLongImdctFactors();
+    const float* window = t.signedWindows[blockType & 3];
+    __m256 sums[9];
+    __m256 diffs[9];
+#pragma GCC unroll 9
+    for (int k = 0; k < 9; ++k) {
+        const __m256 low = _mm256_mul_ps(x[k], _mm256_broadcast_ss(t.pre + k));
+        const __m256 high = _mm256_mul_ps(x[17 - k], _mm256_broadcast_ss(t.pre + 17 - k));
+        sums[k] = _mm256_add_ps(low, high);
+        diffs[k] = _mm256_mul_ps(_mm256_sub_ps(low, high), _mm256_broadcast_ss(t.odd + k));
+    }
+    __m256 even[9];
+    __m256 odd[9];
+    Dct9x8(sums, even, t.dct9);
+    Dct9x8(diffs, odd, t.dct9);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    __m256 d[9];
+    d[0] = _mm256_mul_ps(odd[0], half);
+    d[1] = _mm256_sub_ps(odd[1], d[0]);
+#pragma GCC unroll 9
+    for (int p = 2; p < 9; ++p) {
+        d[p] = _mm256_add_ps(d[p - 2], _mm256_sub_ps(odd[p], odd[p - 1]));
+    }
+    __m256 f[9];
+#pragma GCC unroll 9
+    for (int p = 0; p < 9; ++p) {
+        f[p] = _mm256_sub_ps(d[p], even[p]);
+    }
+    __m256 c[18];
+    c[0] = _mm256_mul_ps(even[0], half);
+    c[1] = _mm256_sub_ps(d[0], c[0]);
+    c[3] = _mm256_add_ps(c[1], f[1]);
+#pragma GCC unroll 9
+    for (int p = 2; p < 9; ++p) {
+        c[2 * p + 1] = _mm256_add_ps(c[2 * p - 3], _mm256_add_ps(f[p - 1], f[p]));
+    }
+#pragma GCC unroll 9
+    for (int p = 1; p < 9; ++p) {
+        c[2 * p] = _mm256_sub_ps(even[p], c[2 * p - 1]);
+    }
+#pragma GCC unroll 9
+    for (int i = 0; i < 9; ++i) {
+        out[i] = _mm256_mul_ps(c[9 + i], _mm256_broadcast_ss(window + i));
+        out[9 + i] = _mm256_mul_ps(c[17 - i], _mm256_broadcast_ss(window + 9 + i));
+        out[18 + i] = _mm256_mul_ps(c[8 - i], _mm256_broadcast_ss(window + 18 + i));
+        out[27 + i] = _mm256_mul_ps(c[i], _mm256_broadcast_ss(window + 27 + i));
+    }
+}
+
 }  // namespace
+
+void HybridGroup8Avx2(const float* in, int sb0, int blockType, float* overlap, float* columns,
+                      int stride) {
+    // Lane l is subband sb0 + l: its 18 values from in + 18 l.
+    __m256 x[18];
+    for (int k0 = 0; k0 < 16; k0 += 8) {
+        for (int l = 0; l < 8; ++l) {
+            x[k0 + l] = _mm256_loadu_ps(in + 18 * l + k0);
+        }
+        Transpose8(x + k0);
+    }
+    for (int k = 16; k < 18; ++k) {
+        x[k] = _mm256_setr_ps(in[k], in[18 + k], in[36 + k], in[54 + k], in[72 + k], in[90 + k],
+                              in[108 + k], in[126 + k]);
+    }
+    __m256 block[36];
+    Imdct36x8(x, block, blockType);
+    // Frequency inversion: the odd rows of the odd subbands negated.
+    const __m256 flip = _mm256_setr_ps(1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f);
+    // Rows of the overlap: subbands 0-3 from the first group, 4-7 from
+    // the second, 72 values on.
+    __m256 rows[24];
+#pragma GCC unroll 18
+    for (int i = 0; i < 18; ++i) {
+        float* low = overlap + 4 * i;
+        float* high = overlap + 72 + 4 * i;
+        const __m256 previous = _mm256_set_m128(_mm_loadu_ps(high), _mm_loadu_ps(low));
+        rows[i] = _mm256_add_ps(block[i], previous);
+        if ((i & 1) != 0) {
+            rows[i] = _mm256_mul_ps(rows[i], flip);
+        }
+        _mm_storeu_ps(low, _mm256_castps256_ps128(block[18 + i]));
+        _mm_storeu_ps(high, _mm256_extractf128_ps(block[18 + i], 1));
+    }
+    for (int i = 18; i < 24; ++i) {
+        rows[i] = _mm256_setzero_ps();
+    }
+    // Back to one column of rows per subband: rows 0-7 and 8-15 whole, and
+    // 16-19 (18 and 19 zero) as the first four of the third block.
+    for (int i0 = 0; i0 < 24; i0 += 8) {
+        Transpose8(rows + i0);
+        for (int l = 0; l < 8; ++l) {
+            float* to = columns + (sb0 + l) * stride + i0;
+            if (i0 < 16) {
+                _mm256_storeu_ps(to, rows[i0 + l]);
+            } else {
+                _mm_storeu_ps(to, _mm256_castps256_ps128(rows[i0 + l]));
+            }
+        }
+    }
+}
 
 void dct64x8Avx2(const float* columns, int stride, float* const* x) {
     __m256 in[32];
@@ -168,6 +300,12 @@ void dct64x8Avx2(const float* columns, int stride, float* const* x) {
 
 void WindowDotProductsAvx2(const float* ring, u32 position, float* out) {
     WindowDotProducts(ring, position, out);
+}
+
+void HybridGroup8Avx2(const float* in, int sb0, int blockType, float* overlap, float* columns,
+                      int stride) {
+    HybridGroup(in, sb0, 4, 4, blockType, overlap, columns, stride);
+    HybridGroup(in + 72, sb0 + 4, 4, 4, blockType, overlap + 72, columns, stride);
 }
 
 }  // namespace qz::audio::core::layer3

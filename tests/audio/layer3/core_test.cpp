@@ -356,3 +356,39 @@ TEST(Layer3WideVectors, SynthesisPiecesMatchTheFourWideOnesBitForBit) {
         EXPECT_TRUE(SameBits(a, b, 32)) << "position " << position;
     }
 }
+
+// Eight long-block subbands at once in AVX2 against two groups of four:
+// the same columns (frequency inversion included) and the same overlap
+// left for the next granule, bit for bit, for each long window.
+TEST(Layer3WideVectors, EightSubbandGroupsMatchTwoGroupsOfFourBitForBit) {
+    if (!UseWideVectors()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    constexpr int kStride = 20;
+    constexpr int kSb0 = 8;
+    for (int blockType : {0, 1, 3}) {
+        float in[144];
+        float overlap[144];
+        for (int i = 0; i < 144; ++i) {
+            in[i] = TestValue(i + 100 * blockType);
+            // Negative zeros too: they must add as the four-wide sums do.
+            overlap[i] = i % 13 == 0 ? -0.0f : TestValue(i + 3000) * 0.25f;
+        }
+        float wideOverlap[144];
+        float narrowOverlap[144];
+        std::copy(overlap, overlap + 144, wideOverlap);
+        std::copy(overlap, overlap + 144, narrowOverlap);
+        float wideColumns[32 * kStride];
+        float narrowColumns[32 * kStride];
+        std::fill(wideColumns, wideColumns + 32 * kStride, -1.0f);
+        std::fill(narrowColumns, narrowColumns + 32 * kStride, -1.0f);
+        HybridGroup8Avx2(in, kSb0, blockType, wideOverlap, wideColumns, kStride);
+        HybridGroup(in, kSb0, 4, 4, blockType, narrowOverlap, narrowColumns, kStride);
+        HybridGroup(in + 72, kSb0 + 4, 4, 4, blockType, narrowOverlap + 72, narrowColumns, kStride);
+        EXPECT_TRUE(SameBits(wideColumns, narrowColumns, 32 * kStride)) << "type " << blockType;
+        EXPECT_TRUE(SameBits(wideOverlap, narrowOverlap, 144)) << "type " << blockType;
+        // Only the eight subbands' columns were written.
+        EXPECT_EQ(wideColumns[kSb0 * kStride - 1], -1.0f);
+        EXPECT_EQ(wideColumns[(kSb0 + 8) * kStride], -1.0f);
+    }
+}
