@@ -11,6 +11,9 @@
 #pragma GCC target("avx2")
 #include <immintrin.h>
 
+// After the pragma: this file's copy of the shared arithmetic is AVX2 code.
+#include "audio/engine/Layer3TransformLanes.h"
+
 namespace qz::audio::core::layer3 {
 
 namespace {
@@ -31,39 +34,15 @@ constexpr RunOffsets BuildRunOffsets() {
 }
 constexpr RunOffsets kRunOffsets = BuildRunOffsets();
 
-// FastDct of Layer3Transforms.cpp on eight lanes: the same sums,
-// differences and products in the same order.
-template <int N>
-[[gnu::always_inline]] inline void FastDct8(const __m256* x, __m256* out,
-                                            const float (*scales)[16]) {
-    if constexpr (N == 1) {
-        out[0] = x[0];
-    } else {
-        constexpr int kLevel = N == 32 ? 0 : N == 16 ? 1 : N == 8 ? 2 : N == 4 ? 3 : 4;
-        const float* scale = scales[kLevel];
-        __m256 even[N / 2];
-        __m256 odd[N / 2];
-#pragma GCC unroll 32
-        for (int n = 0; n < N / 2; ++n) {
-            even[n] = _mm256_add_ps(x[n], x[N - 1 - n]);
-            odd[n] =
-                _mm256_mul_ps(_mm256_sub_ps(x[n], x[N - 1 - n]), _mm256_broadcast_ss(scale + n));
-        }
-        __m256 evenOut[N / 2];
-        __m256 oddOut[N / 2];
-        FastDct8<N / 2>(even, evenOut, scales);
-        FastDct8<N / 2>(odd, oddOut, scales);
-#pragma GCC unroll 32
-        for (int k = 0; k < N / 2; ++k) {
-            out[2 * k] = evenOut[k];
-        }
-#pragma GCC unroll 32
-        for (int k = 0; k + 1 < N / 2; ++k) {
-            out[2 * k + 1] = _mm256_add_ps(oddOut[k], oddOut[k + 1]);
-        }
-        out[N - 1] = oddOut[N / 2 - 1];
-    }
-}
+// Eight lanes for the shared transform arithmetic (Layer3TransformLanes.h).
+struct AvxOps {
+    using V = __m256;
+    [[gnu::always_inline]] static __m256 Add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
+    [[gnu::always_inline]] static __m256 Sub(__m256 a, __m256 b) { return _mm256_sub_ps(a, b); }
+    [[gnu::always_inline]] static __m256 Mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
+    [[gnu::always_inline]] static __m256 Splat(float f) { return _mm256_set1_ps(f); }
+    [[gnu::always_inline]] static __m256 Factor(const float& f) { return _mm256_broadcast_ss(&f); }
+};
 
 // Rows r[0..7] of eight values -> columns, in place.
 [[gnu::always_inline]] inline void Transpose8(__m256* r) {
@@ -93,87 +72,6 @@ template <int N>
     r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
-// Dct9 and Dct9Term of Layer3Transforms.cpp on eight lanes, the factors
-// broadcast from the four-wide tables' values.
-[[gnu::always_inline]] inline __m256 Dct9Term8(const __m256* paired, const float* c) {
-    return _mm256_add_ps(
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(paired[0], _mm256_broadcast_ss(c)),
-                                    _mm256_mul_ps(paired[1], _mm256_broadcast_ss(c + 1))),
-                      _mm256_mul_ps(paired[2], _mm256_broadcast_ss(c + 2))),
-        _mm256_mul_ps(paired[3], _mm256_broadcast_ss(c + 3)));
-}
-
-[[gnu::always_inline]] inline void Dct9x8(const __m256* v, __m256* out, const float (*c)[4]) {
-    __m256 sum[4];
-    __m256 diff[4];
-    for (int k = 0; k < 4; ++k) {
-        sum[k] = _mm256_add_ps(v[k], v[8 - k]);
-        diff[k] = _mm256_sub_ps(v[k], v[8 - k]);
-    }
-    const __m256 middle = v[4];
-    out[0] = _mm256_add_ps(
-        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(sum[0], sum[1]), sum[2]), sum[3]), middle);
-    out[1] = Dct9Term8(diff, c[1]);
-    out[2] = _mm256_sub_ps(Dct9Term8(sum, c[2]), middle);
-    out[3] = Dct9Term8(diff, c[3]);
-    out[4] = _mm256_add_ps(Dct9Term8(sum, c[4]), middle);
-    out[5] = Dct9Term8(diff, c[5]);
-    out[6] = _mm256_sub_ps(Dct9Term8(sum, c[6]), middle);
-    out[7] = Dct9Term8(diff, c[7]);
-    out[8] = _mm256_add_ps(Dct9Term8(sum, c[8]), middle);
-}
-
-// Imdct36X4 of Layer3Transforms.cpp on eight lanes, all of them live.
-[[gnu::always_inline]] inline void Imdct36x8(const __m256* x, __m256* out, int blockType) {
-    const LongImdctFactors& t = GetLongImdctFactors();
-    const float* window = t.signedWindows[blockType & 3];
-    __m256 sums[9];
-    __m256 diffs[9];
-#pragma GCC unroll 9
-    for (int k = 0; k < 9; ++k) {
-        const __m256 low = _mm256_mul_ps(x[k], _mm256_broadcast_ss(t.pre + k));
-        const __m256 high = _mm256_mul_ps(x[17 - k], _mm256_broadcast_ss(t.pre + 17 - k));
-        sums[k] = _mm256_add_ps(low, high);
-        diffs[k] = _mm256_mul_ps(_mm256_sub_ps(low, high), _mm256_broadcast_ss(t.odd + k));
-    }
-    __m256 even[9];
-    __m256 odd[9];
-    Dct9x8(sums, even, t.dct9);
-    Dct9x8(diffs, odd, t.dct9);
-    const __m256 half = _mm256_set1_ps(0.5f);
-    __m256 d[9];
-    d[0] = _mm256_mul_ps(odd[0], half);
-    d[1] = _mm256_sub_ps(odd[1], d[0]);
-#pragma GCC unroll 9
-    for (int p = 2; p < 9; ++p) {
-        d[p] = _mm256_add_ps(d[p - 2], _mm256_sub_ps(odd[p], odd[p - 1]));
-    }
-    __m256 f[9];
-#pragma GCC unroll 9
-    for (int p = 0; p < 9; ++p) {
-        f[p] = _mm256_sub_ps(d[p], even[p]);
-    }
-    __m256 c[18];
-    c[0] = _mm256_mul_ps(even[0], half);
-    c[1] = _mm256_sub_ps(d[0], c[0]);
-    c[3] = _mm256_add_ps(c[1], f[1]);
-#pragma GCC unroll 9
-    for (int p = 2; p < 9; ++p) {
-        c[2 * p + 1] = _mm256_add_ps(c[2 * p - 3], _mm256_add_ps(f[p - 1], f[p]));
-    }
-#pragma GCC unroll 9
-    for (int p = 1; p < 9; ++p) {
-        c[2 * p] = _mm256_sub_ps(even[p], c[2 * p - 1]);
-    }
-#pragma GCC unroll 9
-    for (int i = 0; i < 9; ++i) {
-        out[i] = _mm256_mul_ps(c[9 + i], _mm256_broadcast_ss(window + i));
-        out[9 + i] = _mm256_mul_ps(c[17 - i], _mm256_broadcast_ss(window + 9 + i));
-        out[18 + i] = _mm256_mul_ps(c[8 - i], _mm256_broadcast_ss(window + 18 + i));
-        out[27 + i] = _mm256_mul_ps(c[i], _mm256_broadcast_ss(window + 27 + i));
-    }
-}
-
 }  // namespace
 
 void HybridGroup8Avx2(const float* in, int sb0, int blockType, float* overlap, float* columns,
@@ -191,7 +89,7 @@ void HybridGroup8Avx2(const float* in, int sb0, int blockType, float* overlap, f
                               in[108 + k], in[126 + k]);
     }
     __m256 block[36];
-    Imdct36x8(x, block, blockType);
+    lanes::Imdct36<AvxOps>(x, block, GetLongImdctFactors(), blockType);
     // Frequency inversion: the odd rows of the odd subbands negated.
     const __m256 flip = _mm256_setr_ps(1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f);
     // Rows of the overlap: subbands 0-3 from the first group, 4-7 from
@@ -234,7 +132,7 @@ void dct64x8Avx2(const float* columns, int stride, float* const* x) {
         in[sb] = _mm256_loadu_ps(columns + sb * stride);
     }
     __m256 out[32];
-    FastDct8<32>(in, out, SynthesisDctScales());
+    lanes::FastDct<32, AvxOps>(in, out, SynthesisDctScales());
     const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     // All but the last of the first block's values backwards: x[0] would
     // land on the next slot.
