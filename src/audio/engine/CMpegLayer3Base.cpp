@@ -461,6 +461,20 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         values[index] = sToPowerOf4over3Coefficients0To31[x] * signedGains[signX];
         values[index + 1] = sToPowerOf4over3Coefficients0To31[y] * signedGains[signY];
     };
+    // A pair of a table with linbits: a magnitude of 15 has its extra bits
+    // before its sign bit.
+    auto escapedPair = [&](int index, s32 x, s32 y, int linbits) __attribute__((always_inline)) {
+        auto extended = [&](s32 magnitude) __attribute__((always_inline)) {
+            if (magnitude == 15) {
+                refill();
+                magnitude += static_cast<s32>(reg >> (64 - linbits));
+                take(static_cast<u32>(linbits));
+            }
+            return magnitude;
+        };
+        put(index, extended(x));
+        put(index + 1, extended(y));
+    };
     // A pair whose step entry counts its sign bits: the signs are read off
     // the register as it was, and code and signs leave it in one shift, so
     // that the next code waits on nothing else.
@@ -493,24 +507,13 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         if (bitTrees) {
             for (; i < limit; i += 2) {
                 const int pair = readLongPair(t);
-                s32 x = pair >> 4;
-                s32 y = pair & 15;
+                const s32 x = pair >> 4;
+                const s32 y = pair & 15;
                 if (linbits == 0) {
                     smallPair(i, x, y);
                     continue;
                 }
-                if (x == 15) {
-                    refill();
-                    x += static_cast<s32>(reg >> (64 - linbits));
-                    take(static_cast<u32>(linbits));
-                }
-                put(i, x);
-                if (y == 15) {
-                    refill();
-                    y += static_cast<s32>(reg >> (64 - linbits));
-                    take(static_cast<u32>(linbits));
-                }
-                put(i + 1, y);
+                escapedPair(i, x, y, linbits);
             }
             continue;
         }
@@ -547,18 +550,7 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
                 x = pair >> 4;
                 y = pair & 15;
             }
-            if (x == 15) {
-                refill();
-                x += static_cast<s32>(reg >> (64 - linbits));
-                take(static_cast<u32>(linbits));
-            }
-            put(i, x);
-            if (y == 15) {
-                refill();
-                y += static_cast<s32>(reg >> (64 - linbits));
-                take(static_cast<u32>(linbits));
-            }
-            put(i + 1, y);
+            escapedPair(i, x, y, linbits);
         }
     }
     if (pending > 0) {
