@@ -286,22 +286,31 @@ const float* SynthesisRunWindow() {
 void WindowDotProducts(const float* ring, u32 position, float* out) {
     constexpr u32 kRingMask = kSynthRingFloats - 1;
     const float* d = sTransforms.foldedWindow;
-#pragma GCC unroll 32
-    // Each half of the outputs is summed in sixteen accumulators (four
-    // four-wide registers) that stay in registers through all 16 taps.
+    // Each half of the outputs is summed in four four-wide accumulators
+    // that stay in registers through all 16 taps.
+#pragma GCC unroll 2
     for (int half = 0; half < 2; ++half) {
-        float a[16] = {};
-#pragma GCC unroll 32
+        float a0[4] = {};
+        float a1[4] = {};
+        float a2[4] = {};
+        float a3[4] = {};
+#pragma GCC unroll 16
         for (u32 q = 0; q < 16; ++q) {
-            const float* slot = ring + ((position + 64u * q) & kRingMask);
-            const float* x = slot + SynthesisRunOffset(half, static_cast<int>(q));
+            const float* x = ring + ((position + 64u * q) & kRingMask) +
+                             SynthesisRunOffset(half, static_cast<int>(q));
             const float* w = d + 32 * q + 16 * half;
-            for (int j = 0; j < 16; ++j) {
-                a[j] += w[j] * x[j];
+            for (int j = 0; j < 4; ++j) {
+                a0[j] += w[j] * x[j];
+                a1[j] += w[4 + j] * x[4 + j];
+                a2[j] += w[8 + j] * x[8 + j];
+                a3[j] += w[12 + j] * x[12 + j];
             }
         }
-        for (int j = 0; j < 16; ++j) {
-            out[16 * half + j] = a[j];
+        for (int j = 0; j < 4; ++j) {
+            out[16 * half + j] = a0[j];
+            out[16 * half + 4 + j] = a1[j];
+            out[16 * half + 8 + j] = a2[j];
+            out[16 * half + 12 + j] = a3[j];
         }
     }
 }
