@@ -7,11 +7,18 @@
 #include "audio/engine/Layer3Transforms.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Clang takes the target as an attribute of every function below (the
+// fuzzing build compiles this file with it), GCC as a pragma.
+#if defined(__clang__)
+#include <immintrin.h>
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #include <immintrin.h>
+#endif
 
-// After the pragma: this file's copy of the shared arithmetic is AVX2 code.
+// After the target: this file's copy of the shared arithmetic is AVX2 code.
 #include "audio/engine/Layer3TransformLanes.h"
 
 namespace qz::audio::core::layer3 {
@@ -183,7 +190,11 @@ void WindowDotProductsAvx2(const float* ring, u32 position, float* out) {
 
 }  // namespace qz::audio::core::layer3
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #else
 
