@@ -1,8 +1,10 @@
 // The Layer III decoders on one core. "MP30" decodes a stereo 44.1 kHz
 // stream and, in the same run, the peer (the reference decoder, libmpg123)
 // decodes the same frames: the counter vs_libmpg123 is the peer's time over
-// ours (the goal is 1 or more). The game's case follows: a four-channel
-// "JL31" song at 32 kHz as a real-time factor. Times are thread CPU times.
+// ours (the goal is 1 or more). Argument 1 runs our four-wide versions where
+// the processor would take the AVX2 ones, as a processor without AVX2 does.
+// The game's case follows: a four-channel "JL31" song at 32 kHz as a
+// real-time factor. Times are thread CPU times.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include "audio/engine/Decoder.h"
 #include "audio/engine/JxLayer3DecBase.h"
 #include "audio/engine/Layer3Dec.h"
+#include "audio/engine/Layer3Transforms.h"
 #include "audio/engine/System.h"
 #include "bench_engine.h"
 #include "l3_repack.h"
@@ -102,6 +105,7 @@ void BM_Mp30StereoAgainstLibmpg123(benchmark::State& state) {
     double ours = 0.0;
     double peer = 0.0;
     int rounds = 0;
+    qz::audio::core::layer3::UseBaselineVectorsForTests(state.range(0) != 0);
     for (auto _ : state) {
         ours += DecodeRounds(Layer3Dec::GetDecoderDesc(), frames, 2, samples, 1);
         // The peer's samples are looked at and dropped, as ours are.
@@ -115,8 +119,14 @@ void BM_Mp30StereoAgainstLibmpg123(benchmark::State& state) {
     state.counters["ours_realtime_factor"] = ours > 0.0 ? rounds * 4.0 / ours : 0.0;
     state.counters["peer_realtime_factor"] = peer > 0.0 ? rounds * 4.0 / peer : 0.0;
     state.counters["vs_libmpg123"] = ours > 0.0 ? peer / ours : 0.0;
+    qz::audio::core::layer3::UseBaselineVectorsForTests(false);
 }
-BENCHMARK(BM_Mp30StereoAgainstLibmpg123)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mp30StereoAgainstLibmpg123)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("four_wide_only")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Jl31FourChannelSong(benchmark::State& state) {
     static const l3repack::BlockStream song = [] {

@@ -38,12 +38,13 @@ u32 CMpegBase::GetLongBits(int n) {
     return GetBits(32);
 }
 
-void CMpegBase::LoadBitRegisterNearEnd() {
-    while (mBitCount <= 56) {
-        const u64 byte = mBytePos < mReadLimit ? mpData[mBytePos] : 0u;
-        ++mBytePos;
-        mBitRegister |= byte << (56 - mBitCount);
-        mBitCount += 8;
+void CMpegBase::RefillBitsNearEnd(const u8* data, u32 readLimit, u32& bytePos, u64& reg,
+                                  u32& count) {
+    while (count <= 56) {
+        const u64 byte = bytePos < readLimit ? data[bytePos] : 0u;
+        ++bytePos;
+        reg |= byte << (56 - count);
+        count += 8;
     }
 }
 
@@ -189,22 +190,36 @@ void CMpegBase::PolySynthGranule(int channel, const float* columns, int stride, 
     constexpr u32 kRingMask = layer3::kSynthRingFloats - 1;
     float* ring = mpSynthHistory + channel * kSynthHistoryFloats;
     u32 position = mSynthPosition[channel];
+    // Eight steps at a time where the wide vectors run, while eight remain;
+    // the rest four at a time.
+    const bool wide = layer3::UseWideVectors();
+    constexpr int kMostLanes = 8;
     float spare[layer3::kSynthLanes][64];
-    for (int t0 = 0; t0 < 18; t0 += layer3::kSynthLanes) {
+    for (int t0 = 0; t0 < 18;) {
+        const int lanes = wide && 18 - t0 >= kMostLanes ? kMostLanes : layer3::kSynthLanes;
         // The transform writes straight into the ring's next slots; steps
         // past the granule's 18 go to spare rows.
-        const int steps = std::min(layer3::kSynthLanes, 18 - t0);
-        float* v[layer3::kSynthLanes];
-        u32 positions[layer3::kSynthLanes];
-        for (int l = 0; l < layer3::kSynthLanes; ++l) {
+        const int steps = std::min(lanes, 18 - t0);
+        float* v[kMostLanes];
+        u32 positions[kMostLanes];
+        for (int l = 0; l < lanes; ++l) {
             positions[l] = (position + layer3::kSynthRingFloats - 64u * (l + 1)) & kRingMask;
             v[l] = l < steps ? ring + positions[l] : spare[l];
         }
-        layer3::dct64x4(columns + t0, stride, v);
+        if (lanes == kMostLanes) {
+            layer3::dct64x8Avx2(columns + t0, stride, v);
+        } else {
+            layer3::dct64x4(columns + t0, stride, v);
+        }
         for (int l = 0; l < steps; ++l) {
-            layer3::WindowDotProducts(ring, positions[l], out + 32 * (t0 + l));
+            if (wide) {
+                layer3::WindowDotProductsAvx2(ring, positions[l], out + 32 * (t0 + l));
+            } else {
+                layer3::WindowDotProducts(ring, positions[l], out + 32 * (t0 + l));
+            }
         }
         position = positions[steps - 1];
+        t0 += steps;
     }
     mSynthPosition[channel] = static_cast<u16>(position);
 }

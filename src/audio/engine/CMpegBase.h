@@ -63,25 +63,38 @@ public:
         mBitRegister <<= n;
         mBitCount -= static_cast<u32>(n);
     }
-    void LoadBitRegister() {
-        if (mBitCount >= 32) {
+    void LoadBitRegister() { RefillBits(mpData, mReadLimit, mBytePos, mBitRegister, mBitCount); }
+    // LoadBitRegister on a reader state held elsewhere: the Huffman pass
+    // keeps it in locals, which stay in registers where the members would
+    // go through memory on every code.
+    static void RefillBits(const u8* data, u32 readLimit, u32& bytePos, u64& reg, u32& count) {
+        if (count >= 32) {
             return;
         }
-        if (mBytePos <= mReadLimit && mReadLimit - mBytePos >= 8) {
+        if (bytePos <= readLimit && readLimit - bytePos >= 8) {
             // Eight bytes at once. The bits below the counted ones are the
             // next byte's own bits at their own place, so loading that byte
             // again later ORs in the same values.
-            u64 word = 0;
-            for (int b = 0; b < 8; ++b) {
-                word = (word << 8) | mpData[mBytePos + static_cast<u32>(b)];
-            }
-            mBitRegister |= word >> mBitCount;
-            const u32 bytes = (63u - mBitCount) >> 3;
-            mBytePos += bytes;
-            mBitCount += bytes * 8;
+            // Written out from one pointer, the compiler makes the eight
+            // loads one load and a byte swap.
+            const u8* p = data + bytePos;
+            const u64 word = u64{p[0]} << 56 | u64{p[1]} << 48 | u64{p[2]} << 40 | u64{p[3]} << 32 |
+                             u64{p[4]} << 24 | u64{p[5]} << 16 | u64{p[6]} << 8 | u64{p[7]};
+            reg |= word >> count;
+            const u32 bytes = (63u - count) >> 3;
+            bytePos += bytes;
+            count += bytes * 8;
             return;
         }
-        LoadBitRegisterNearEnd();
+        // Copies, so that the caller's own variables never have their
+        // address taken by the call.
+        u32 nearPos = bytePos;
+        u64 nearReg = reg;
+        u32 nearCount = count;
+        RefillBitsNearEnd(data, readLimit, nearPos, nearReg, nearCount);
+        bytePos = nearPos;
+        reg = nearReg;
+        count = nearCount;
     }
     s32 GetBitPos() const { return static_cast<s32>(mBytePos) * 8 - static_cast<s32>(mBitCount); }
     void SetBitPos(s32 bitPos);
@@ -145,7 +158,8 @@ protected:
     // GetBits of more than 32 bits: the low 32 of them, in two reads.
     u32 GetLongBits(int n);
     // Byte-wise loading that stops at the read limit.
-    void LoadBitRegisterNearEnd();
+    static void RefillBitsNearEnd(const u8* data, u32 readLimit, u32& bytePos, u64& reg,
+                                  u32& count);
 
     // Sets the rate row and the derived flags from version bits.
     void SetRate(bool mpeg25, bool lsf, int rateIndex);

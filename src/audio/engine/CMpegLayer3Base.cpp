@@ -96,6 +96,39 @@ struct Count1Steps {
 // The count1 tables are constant data, set before this is built.
 const Count1Steps sCount1Steps;
 
+// A pair code of at most eight bits and its sign bits from one look-up:
+// per two-level table, indexed by the next eight bits, the pair x << 4 | y
+// | code bits << 8 | (code and sign bits) << 12, or 0 for a longer code.
+// A magnitude of 15 in a table with linbits has its extra bits before its
+// sign: the entry's last field then counts the code bits alone.
+struct PairSteps {
+    u16 mEntries[32][256] = {};
+    PairSteps() {
+        for (int table = 0; table < 32; ++table) {
+            const s16* first = gHuffTableSet[table].mpTable;
+            if (first == nullptr) {
+                continue;
+            }
+            const bool escapes = sHuffTableLinearBits[table] != 0;
+            for (int i = 0; i < 256; ++i) {
+                const s16 entry = first[i];
+                if (entry < 0) {
+                    continue;
+                }
+                const u32 x = (static_cast<u32>(entry) >> 4) & 15u;
+                const u32 y = static_cast<u32>(entry) & 15u;
+                const u32 codeBits = static_cast<u32>(entry) >> 8;
+                const bool escaped = escapes && (x == 15 || y == 15);
+                const u32 signs = escaped ? 0u : (x != 0 ? 1u : 0u) + (y != 0 ? 1u : 0u);
+                mEntries[table][i] =
+                    static_cast<u16>((x << 4) | y | codeBits << 8 | (codeBits + signs) << 12);
+            }
+        }
+    }
+};
+// Built from the two-level tables, constant data set before this.
+const PairSteps sPairSteps;
+
 bool IsShort(const Layer3GranuleInfo& info) {
     return info.window_switching != 0 && info.block_type == 2;
 }
@@ -360,7 +393,9 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     s32 pendingIndex[32];
     s32 pendingMagnitude[32];
     int pending = 0;
-    auto flush = [&] {
+    // Out of line: the batch is rare next to the codes, and the loops
+    // around it stay small enough to keep the reader in registers.
+    auto flush = [&]() __attribute__((noinline)) {
         float powers[32];
         SToPowerOf4over3(pending, pendingMagnitude, powers);
         for (int p = 0; p < pending; ++p) {
@@ -368,22 +403,46 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         }
         pending = 0;
     };
+
+    // The reader's state in locals through the loops, back in the members
+    // around the calls that read through them.
+    u64 reg = mBitRegister;
+    u32 count = mBitCount;
+    u32 pos = mBytePos;
+    auto refill = [&] { RefillBits(mpData, mReadLimit, pos, reg, count); };
+    auto take = [&](u32 n) {
+        reg <<= n;
+        count -= n;
+    };
+    auto readLongPair = [&](const s16* t) {
+        mBitRegister = reg;
+        mBitCount = count;
+        mBytePos = pos;
+        const int pair = ReadLongPair(t, bitTrees);
+        reg = mBitRegister;
+        count = mBitCount;
+        pos = mBytePos;
+        return pair;
+    };
+    auto bitPos = [&] { return static_cast<s32>(pos) * 8 - static_cast<s32>(count); };
+
     // A magnitude below 32 and its sign bit, which only a non-zero magnitude
     // has; taken without a branch, as zeros come and go unpredictably. The
     // register holds the bit: every code read leaves at least 13 bits.
     auto small = [&](s32 magnitude) {
         const u32 coded = magnitude != 0 ? 1u : 0u;
-        const u32 sign = static_cast<u32>(mBitRegister >> 63) & coded;
-        mBitRegister <<= coded;
-        mBitCount -= coded;
+        const u32 sign = static_cast<u32>(reg >> 63) & coded;
+        take(coded);
         return sToPowerOf4over3Coefficients0To31[magnitude] * signedGains[sign];
     };
-    auto put = [&](int index, s32 magnitude) {
+    auto put = [&](int index, s32 magnitude) __attribute__((always_inline)) {
         if (magnitude < 32) {
             values[index] = small(magnitude);
             return;
         }
-        values[index] = signedGains[GetBit()];
+        refill();
+        values[index] = signedGains[reg >> 63];
+        take(1);
         pendingIndex[pending] = index;
         pendingMagnitude[pending] = magnitude;
         if (++pending == 32) {
@@ -395,24 +454,41 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     auto smallPair = [&](int index, s32 x, s32 y) {
         const u32 codedX = x != 0 ? 1u : 0u;
         const u32 codedY = y != 0 ? 1u : 0u;
-        const u32 top = static_cast<u32>(mBitRegister >> 62);
+        const u32 top = static_cast<u32>(reg >> 62);
         const u32 signX = (top >> 1) & codedX;
         const u32 signY = (top >> (1u - codedX)) & codedY;
-        mBitRegister <<= codedX + codedY;
-        mBitCount -= codedX + codedY;
+        take(codedX + codedY);
         values[index] = sToPowerOf4over3Coefficients0To31[x] * signedGains[signX];
         values[index + 1] = sToPowerOf4over3Coefficients0To31[y] * signedGains[signY];
     };
-    auto readPair = [&](const s16* t) {
-        if (!bitTrees) {
-            const s16 entry = t[PeekBits(8)];
-            if (entry >= 0) {
-                mBitRegister <<= entry >> 8;
-                mBitCount -= static_cast<u32>(entry >> 8);
-                return entry & 0xFF;
+    // A pair of a table with linbits: a magnitude of 15 has its extra bits
+    // before its sign bit.
+    auto escapedPair = [&](int index, s32 x, s32 y, int linbits) __attribute__((always_inline)) {
+        auto extended = [&](s32 magnitude) __attribute__((always_inline)) {
+            if (magnitude == 15) {
+                refill();
+                magnitude += static_cast<s32>(reg >> (64 - linbits));
+                take(static_cast<u32>(linbits));
             }
-        }
-        return ReadLongPair(t, bitTrees);
+            return magnitude;
+        };
+        put(index, extended(x));
+        put(index + 1, extended(y));
+    };
+    // A pair whose step entry counts its sign bits: the signs are read off
+    // the register as it was, and code and signs leave it in one shift, so
+    // that the next code waits on nothing else.
+    auto steppedPair = [&](int index, u32 step) {
+        const u32 x = (step >> 4) & 15u;
+        const u32 y = step & 15u;
+        const u32 codedX = x != 0 ? 1u : 0u;
+        const u32 codedY = y != 0 ? 1u : 0u;
+        const u64 signs = reg << ((step >> 8) & 15u);
+        const u32 signX = static_cast<u32>(signs >> 63) & codedX;
+        const u32 signY = static_cast<u32>((signs << codedX) >> 63) & codedY;
+        take(step >> 12);
+        values[index] = sToPowerOf4over3Coefficients0To31[x] * signedGains[signX];
+        values[index + 1] = sToPowerOf4over3Coefficients0To31[y] * signedGains[signY];
     };
 
     int i = 0;
@@ -428,26 +504,53 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
             continue;
         }
         const s16* t = ref.mpTable;
+        if (bitTrees) {
+            for (; i < limit; i += 2) {
+                const int pair = readLongPair(t);
+                const s32 x = pair >> 4;
+                const s32 y = pair & 15;
+                if (linbits == 0) {
+                    smallPair(i, x, y);
+                    continue;
+                }
+                escapedPair(i, x, y, linbits);
+            }
+            continue;
+        }
+        const u16* pairSteps = sPairSteps.mEntries[table];
         if (linbits == 0) {
             // Magnitudes up to 15: no escapes, nothing for the batches.
             for (; i < limit; i += 2) {
-                const int pair = readPair(t);
+                refill();
+                const u32 step = pairSteps[reg >> 56];
+                if (step != 0) {
+                    steppedPair(i, step);
+                    continue;
+                }
+                const int pair = readLongPair(t);
                 smallPair(i, pair >> 4, pair & 15);
             }
             continue;
         }
         for (; i < limit; i += 2) {
-            const int pair = readPair(t);
-            s32 x = pair >> 4;
-            s32 y = pair & 15;
-            if (x == 15) {
-                x += static_cast<s32>(GetBits(linbits));
+            refill();
+            const u32 step = pairSteps[reg >> 56];
+            s32 x;
+            s32 y;
+            if (step != 0) {
+                x = static_cast<s32>((step >> 4) & 15u);
+                y = static_cast<s32>(step & 15u);
+                if (x != 15 && y != 15) {
+                    steppedPair(i, step);
+                    continue;
+                }
+                take((step >> 8) & 15u);
+            } else {
+                const int pair = readLongPair(t);
+                x = pair >> 4;
+                y = pair & 15;
             }
-            put(i, x);
-            if (y == 15) {
-                y += static_cast<s32>(GetBits(linbits));
-            }
-            put(i + 1, y);
+            escapedPair(i, x, y, linbits);
         }
     }
     if (pending > 0) {
@@ -458,20 +561,20 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
     // Count1 area: quadruples of 0 or +-1 until the end of the part.
     const u16* steps = sCount1Steps.mEntries[info.count1table_select == 0 ? 0 : 1];
     const int quadBits = info.count1table_select == 0 ? 6 : 4;
-    while (GetBitPos() < endBit && i + 4 <= kGranuleSamples) {
+    while (bitPos() < endBit && i + 4 <= kGranuleSamples) {
         // At most six code bits and four signs out of the 32 loaded: the
         // sign bits of all four at once after the code, then code and
         // signs off the register in one shift.
-        const u16 step = steps[PeekBits(quadBits)];
+        refill();
+        const u16 step = steps[reg >> (64 - quadBits)];
         const u32 flags = step & 15u;
-        const float* signs = kQuadSigns.mValues[flags][(mBitRegister << ((step >> 4) & 15u)) >> 60];
-        mBitRegister <<= step >> 8;
-        mBitCount -= static_cast<u32>(step >> 8);
+        const float* signs = kQuadSigns.mValues[flags][(reg << ((step >> 4) & 15u)) >> 60];
+        take(step >> 8);
         for (int q = 0; q < 4; ++q) {
             // +-1 or 0 times the gain: exactly +-gain or zero.
             values[i + q] = signs[q] * gain;
         }
-        if (GetBitPos() > endBit) {
+        if (bitPos() > endBit) {
             // The last quadruple ran past the part: it was never coded.
             for (int q = 0; q < 4; ++q) {
                 values[i + q] = 0.0f;
@@ -480,6 +583,9 @@ bool CMpegLayer3Base::DecodeHuffman(const Layer3GranuleInfo& info, s32 endBit, f
         }
         i += 4;
     }
+    mBitRegister = reg;
+    mBitCount = count;
+    mBytePos = pos;
     std::fill(values + i, values + kGranuleSamples, 0.0f);
     mNonZeroEnd = i;
     SetBitPos(endBit);
@@ -725,14 +831,25 @@ void CMpegLayer3Base::FilterBank(int channel, const Layer3GranuleInfo& info, flo
     // The long-block subbands go through the 36-point transform four at a
     // time; a mixed block's first two are its only long ones.
     const int longSubbands = !shortBlocks ? 32 : (mixed ? 2 : 0);
-    for (int sb0 = 0; sb0 < 32; sb0 += 4) {
+    const bool wide = UseWideVectors();
+    for (int sb0 = 0; sb0 < 32;) {
+        const int longLanes = std::clamp(longSubbands - sb0, 0, 4);
+        const int live = std::clamp(lastLive + 1 - sb0, 0, 4);
+        if (wide && history != nullptr && sb0 % 8 == 0 && longSubbands - sb0 >= 8 &&
+            lastLive + 1 - sb0 >= 8) {
+            // Eight live long-block subbands at once.
+            HybridGroup8Avx2(x + sb0 * 18, sb0, info.block_type, history + sb0 * 18, hybrid[0],
+                             kStride);
+            sb0 += 8;
+            continue;
+        }
         float* overlap = history != nullptr ? history + sb0 * 18 : noHistory;
         if (history == nullptr) {
             std::fill(noHistory, noHistory + 18 * 4, 0.0f);
         }
-        HybridGroup(x + sb0 * 18, sb0, std::clamp(longSubbands - sb0, 0, 4),
-                    std::clamp(lastLive + 1 - sb0, 0, 4), mixed ? 0 : info.block_type, overlap,
+        HybridGroup(x + sb0 * 18, sb0, longLanes, live, mixed ? 0 : info.block_type, overlap,
                     hybrid[0], kStride);
+        sb0 += 4;
     }
     PolySynthGranule(channel, hybrid[0], kStride, out);
 }

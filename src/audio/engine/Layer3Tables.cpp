@@ -191,8 +191,9 @@ constexpr u16 Count1Entry(u32 index) {
 }  // namespace
 
 // Tables 16 to 23 share table 16's codes and 24 to 31 share table 24's; they
-// differ only in their linbits.
-const HuffTableRef gHuffTableSet[32] = {
+// differ only in their linbits. Initialised at compile time: the pair steps
+// built at start-up read it.
+constinit const HuffTableRef gHuffTableSet[32] = {
     {nullptr, 0},      Ref(gHuffTable1),  Ref(gHuffTable2),  Ref(gHuffTable3),  {nullptr, 0},
     Ref(gHuffTable5),  Ref(gHuffTable6),  Ref(gHuffTable7),  Ref(gHuffTable8),  Ref(gHuffTable9),
     Ref(gHuffTable10), Ref(gHuffTable11), Ref(gHuffTable12), Ref(gHuffTable13), {nullptr, 0},

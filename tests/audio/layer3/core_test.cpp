@@ -1,11 +1,14 @@
 // The granule core's tables and its header, power-law and requantisation
-// rules, and the hybrid filter bank against the transform's definition.
+// rules, the hybrid filter bank against the transform's definition, and the
+// AVX2 synthesis pieces against the four-wide ones.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "audio/engine/CMpegLayer3Base.h"
 #include "audio/engine/Layer3Tables.h"
@@ -289,3 +292,103 @@ TEST(Layer3HybridBank, FourSubbandGroupsMatchTheDirectTransforms) {
 }
 
 }  // namespace
+
+// Deterministic values of both signs and many magnitudes, with some exact
+// zeros among them.
+float TestValue(int i) {
+    const int hashed = (i * 7919 + 13) % 1009;
+    return hashed % 11 == 0 ? 0.0f : static_cast<float>((hashed - 504) * 3.1 + 0.01 * i);
+}
+
+bool SameBits(const float* a, const float* b, int count) {
+    return std::memcmp(a, b, sizeof(float) * static_cast<size_t>(count)) == 0;
+}
+
+// The synthesis pieces that run on AVX2 give the four-wide versions'
+// values bit for bit: the eight-step cosine transform writes both halves of
+// its slots and nothing past them, and the window sums read them alike from
+// every ring position, the wrap included.
+TEST(Layer3WideVectors, SynthesisPiecesMatchTheFourWideOnesBitForBit) {
+    if (!UseWideVectors()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    constexpr int kStride = 20;
+    float columns[32 * kStride];
+    for (int i = 0; i < 32 * kStride; ++i) {
+        columns[i] = TestValue(i);
+    }
+    // Eight slots with a guard value between them.
+    constexpr float kGuard = 12345.0f;
+    float wide[8][66];
+    float narrow[8][66];
+    for (auto* slots : {wide, narrow}) {
+        for (int l = 0; l < 8; ++l) {
+            std::fill(slots[l], slots[l] + 66, kGuard);
+        }
+    }
+    float* wideSlots[8];
+    float* narrowSlots[8];
+    for (int l = 0; l < 8; ++l) {
+        wideSlots[l] = wide[l] + 1;
+        narrowSlots[l] = narrow[l] + 1;
+    }
+    dct64x8Avx2(columns, kStride, wideSlots);
+    dct64x4(columns, kStride, narrowSlots);
+    dct64x4(columns + 4, kStride, narrowSlots + 4);
+    for (int l = 0; l < 8; ++l) {
+        EXPECT_TRUE(SameBits(wide[l], narrow[l], 66)) << "step " << l;
+        EXPECT_EQ(wide[l][0], kGuard);
+        EXPECT_EQ(wide[l][65], kGuard) << "nothing past the slot";
+        EXPECT_EQ(wideSlots[l][32], 0.0f);
+        for (int k = 1; k < 32; ++k) {
+            EXPECT_EQ(wideSlots[l][32 + k], wideSlots[l][32 - k]) << "step " << l << " k " << k;
+        }
+    }
+    std::vector<float> ring(kSynthRingFloats);
+    for (u32 i = 0; i < kSynthRingFloats; ++i) {
+        ring[i] = TestValue(static_cast<int>(i) + 5000);
+    }
+    for (u32 position : {0u, 64u * 7, 64u * 17, 64u * 31}) {
+        float a[32];
+        float b[32];
+        WindowDotProducts(ring.data(), position, a);
+        WindowDotProductsAvx2(ring.data(), position, b);
+        EXPECT_TRUE(SameBits(a, b, 32)) << "position " << position;
+    }
+}
+
+// Eight long-block subbands at once in AVX2 against two groups of four:
+// the same columns (frequency inversion included) and the same overlap
+// left for the next granule, bit for bit, for each long window.
+TEST(Layer3WideVectors, EightSubbandGroupsMatchTwoGroupsOfFourBitForBit) {
+    if (!UseWideVectors()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    constexpr int kStride = 20;
+    constexpr int kSb0 = 8;
+    for (int blockType : {0, 1, 3}) {
+        float in[144];
+        float overlap[144];
+        for (int i = 0; i < 144; ++i) {
+            in[i] = TestValue(i + 100 * blockType);
+            // Negative zeros too: they must add as the four-wide sums do.
+            overlap[i] = i % 13 == 0 ? -0.0f : TestValue(i + 3000) * 0.25f;
+        }
+        float wideOverlap[144];
+        float narrowOverlap[144];
+        std::copy(overlap, overlap + 144, wideOverlap);
+        std::copy(overlap, overlap + 144, narrowOverlap);
+        float wideColumns[32 * kStride];
+        float narrowColumns[32 * kStride];
+        std::fill(wideColumns, wideColumns + 32 * kStride, -1.0f);
+        std::fill(narrowColumns, narrowColumns + 32 * kStride, -1.0f);
+        HybridGroup8Avx2(in, kSb0, blockType, wideOverlap, wideColumns, kStride);
+        HybridGroup(in, kSb0, 4, 4, blockType, narrowOverlap, narrowColumns, kStride);
+        HybridGroup(in + 72, kSb0 + 4, 4, 4, blockType, narrowOverlap + 72, narrowColumns, kStride);
+        EXPECT_TRUE(SameBits(wideColumns, narrowColumns, 32 * kStride)) << "type " << blockType;
+        EXPECT_TRUE(SameBits(wideOverlap, narrowOverlap, 144)) << "type " << blockType;
+        // Only the eight subbands' columns were written.
+        EXPECT_EQ(wideColumns[kSb0 * kStride - 1], -1.0f);
+        EXPECT_EQ(wideColumns[(kSb0 + 8) * kStride], -1.0f);
+    }
+}

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "audio/engine/CMpegLayer3Base.h"
 #include "audio/engine/Layer3Dec.h"
+#include "audio/engine/Layer3Transforms.h"
 #include "l3_repack.h"
 #include "layer3_fixture.h"
 
@@ -111,6 +113,54 @@ TEST(Layer3CrossCheck, EveryFixtureMatchesTheReferenceDecoder) {
         EXPECT_GE(exact.worstSnr, 90.0) << fixture.name;
         if (fixture.signal == Signal::kClicks && fixture.rate == 44100) {
             EXPECT_GT(approx.shortGranules, 0) << "the click train makes short blocks";
+        }
+    }
+}
+
+// Where the processor runs the AVX2 synthesis, whole streams decode to the
+// same samples bit for bit with the four-wide versions: long and short
+// blocks, joint stereo, mono at a lower rate.
+TEST(Layer3CrossCheck, WideAndBaselineVectorsDecodeTheSameSamples) {
+    if (!qz::audio::core::layer3::UseWideVectors()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    for (const char* name : {"clicks_44k_stereo", "noise_32k_joint", "tones_11k_mono"}) {
+        const Fixture* fixture = nullptr;
+        for (const Fixture& f : kFixtures) {
+            if (std::strcmp(f.name, name) == 0) {
+                fixture = &f;
+            }
+        }
+        ASSERT_NE(fixture, nullptr) << name;
+        const int channels = fixture->mode == StereoMode::kMono ? 1 : 2;
+        l3repack::EncodeOptions options;
+        options.sampleRate = fixture->rate;
+        options.mode = fixture->mode;
+        options.kbps = fixture->kbps;
+        const auto frames = Encode(
+            MakeSignal(fixture->signal, channels, fixture->rate / 2, fixture->rate), options);
+        Planar decoded[2];
+        for (int baseline = 0; baseline < 2; ++baseline) {
+            qz::audio::core::layer3::UseBaselineVectorsForTests(baseline != 0);
+            WithSystem([&](qz::audio::core::System* system) {
+                decoded[baseline] =
+                    DecodeWith(system, qz::audio::core::Layer3Dec::GetDecoderDesc(), frames,
+                               static_cast<unsigned>(channels), fixture->rate / 2);
+            });
+        }
+        qz::audio::core::layer3::UseBaselineVectorsForTests(false);
+        for (int c = 0; c < channels; ++c) {
+            ASSERT_EQ(decoded[0][c].size(), decoded[1][c].size()) << name;
+            ASSERT_GT(decoded[0][c].size(), 0u) << name;
+            EXPECT_EQ(std::memcmp(decoded[0][c].data(), decoded[1][c].data(),
+                                  decoded[0][c].size() * sizeof(float)),
+                      0)
+                << name << " channel " << c;
+            double energy = 0.0;
+            for (float v : decoded[0][c]) {
+                energy += static_cast<double>(v) * v;
+            }
+            EXPECT_GT(energy, 0.0) << name << " decodes to sound, not silence";
         }
     }
 }
