@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class cOverlayMediator;
 class cRider;
 
 class iGameStandIns {
@@ -30,6 +31,9 @@ public:
         return false;
     }
     virtual void PurgeScreen() {}
+    // The event's overlay mediator, told when a screen is left with exit
+    // mode 3 or 8 (cOverlayMediator::overlayExited); null when none listens.
+    virtual void SetOverlayMediator(cOverlayMediator* /*mediator*/) {}
     // The UI integration's screen-complete status (2 complete, 3 skipped).
     virtual int32_t ScreenCompleteStatus() { return mScreenStatus; }
     virtual void SetScreenCompleteStatus(int32_t status) { mScreenStatus = status; }

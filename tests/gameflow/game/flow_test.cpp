@@ -95,11 +95,12 @@ TEST_F(FlowTest, RestartStartsAgainFromTheFirstEvent) {
     ASSERT_EQ(events[1]->m_state, kEventPlaying);
 
     flow->restart();
-    // Every stand-in mediator of the second event was reset (the score
-    // mediator is a real one), then it was purged and the first event
-    // initialised again.
-    for (int type = 0; type < kMediatorScore; ++type) {
-        EXPECT_EQ(events[1]->mediator(type).mResets, 1) << type;
+    // Every stand-in mediator of the second event was reset (the others are
+    // real ones), then it was purged and the first event initialised again.
+    for (iMediator* mediator : events[1]->m_mediators) {
+        if (auto* standIn = dynamic_cast<cStandInMediator*>(mediator)) {
+            EXPECT_EQ(standIn->mResets, 1) << standIn->getType();
+        }
     }
     EXPECT_EQ(fakes.services.mEffectResets, 1);
     EXPECT_EQ(events[1]->m_state, kEventBuilt);
@@ -116,13 +117,13 @@ TEST_F(FlowTest, ExitLeavesNoEventAndPauseNeedsASequence) {
 
     flow->pause();
     EXPECT_TRUE(events[0]->m_bPaused);
-    EXPECT_EQ(events[0]->mediator(kMediatorMusic).mMusicPauses, 1);
+    EXPECT_EQ(fakes.music.mPauses, 1);
     // A second pause does not pause the music again.
     flow->pause();
-    EXPECT_EQ(events[0]->mediator(kMediatorMusic).mMusicPauses, 1);
+    EXPECT_EQ(fakes.music.mPauses, 1);
     flow->unpause();
     flow->unpause();
-    EXPECT_EQ(events[0]->mediator(kMediatorMusic).mMusicUnpauses, 1);
+    EXPECT_EQ(fakes.music.mResumes, 1);
 
     flow->exit();
     EXPECT_EQ(flow->getCurrentEvent(), nullptr);
@@ -240,7 +241,7 @@ TEST(GameEvent, ExitPurgesAndPauseAfterExitDoesNothing) {
     EXPECT_FALSE(event.m_bInitialised);
     event.pause();
     EXPECT_FALSE(event.m_bPaused);
-    EXPECT_EQ(event.mediator(kMediatorMusic).mMusicPauses, 0);
+    EXPECT_FALSE(dynamic_cast<cMusicMediator&>(*event.m_pMusicMediator).m_bMusicPaused);
     // A second purge of an event no longer initialised does nothing.
     event.purge();
     EXPECT_EQ(event.mediator(kMediatorHUD).mPurges, 1);

@@ -12,6 +12,7 @@
 #include "gameflow/game/game_standins.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/kvt_app.h"
+#include "gameflow/mediators/cMusicMediator.h"
 
 namespace game_test {
 
@@ -141,22 +142,35 @@ public:
     float mLuminaro = -1.0f;
 };
 
+// The audio root's music pause pair, counted.
+class CountingMusic final : public iMusicServices {
+public:
+    void PauseMusic() override { ++mPauses; }
+    void ResumeMusic() override { ++mResumes; }
+
+    int mPauses = 0;
+    int mResumes = 0;
+};
+
 // Installs the fakes for one test and puts the defaults back.
 class InstalledFakes {
 public:
     InstalledFakes() {
         SetGamePopulation(&population);
         SetGameStandIns(&services);
+        SetMusicServices(&music);
     }
     ~InstalledFakes() {
         SetGamePopulation(nullptr);
         SetGameStandIns(nullptr);
+        SetMusicServices(nullptr);
     }
     InstalledFakes(const InstalledFakes&) = delete;
     InstalledFakes& operator=(const InstalledFakes&) = delete;
 
     FakePopulation population;
     FakeStandIns services;
+    CountingMusic music;
 };
 
 // A test application holding a game module that never loads; the
