@@ -2,8 +2,13 @@
 
 #include "audio/game/cWiiUsbMicrophone.h"
 #include "core/shell/screens/cUnplug.h"
+#include "gameflow/game/iGameEvent.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
+#include "gameflow/mediators/cCameraMediator.h"
+#include "gameflow/mediators/cMusicMediator.h"
+#include "gameflow/mediators/cOverlayMediator.h"
+#include "gameflow/mediators/cWorldMediator.h"
 
 namespace {
 
@@ -12,6 +17,22 @@ cUnplug* Monitor() {
         return KVTApp->getUnplug();
     }
     return cUnplug::Monitor();
+}
+
+cMusicMediator* Music(iGameEvent& event) {
+    return dynamic_cast<cMusicMediator*>(event.m_pMusicMediator);
+}
+
+cOverlayMediator* Overlay(iGameEvent& event) {
+    return dynamic_cast<cOverlayMediator*>(event.m_pOverlayMediator);
+}
+
+cWorldMediator* World(iGameEvent& event) {
+    return dynamic_cast<cWorldMediator*>(event.m_pWorldMediator);
+}
+
+cCameraMediator* Camera(iGameEvent& event) {
+    return dynamic_cast<cCameraMediator*>(event.m_pCameraMediator);
 }
 
 iChallengeLinks gDefaultLinks;
@@ -58,6 +79,84 @@ void iChallengeLinks::MuteMicrophone(bool muted) {
 void iChallengeLinks::UpdateMicrophone() {
     if (Audio::cWiiUsbMicrophone* mic = Audio::cWiiUsbMicrophone::getInstance()) {
         mic->update();
+    }
+}
+
+void iChallengeLinks::StartIntro(iGameEvent& event) {
+    if (cCameraMediator* camera = Camera(event)) {
+        camera->startIntro();
+    }
+}
+
+void iChallengeLinks::SetCameraType(iGameEvent& event, int32_t type) {
+    if (cCameraMediator* camera = Camera(event)) {
+        // The game and karaoke cameras frame the event's stage.
+        cWorldMediator* world = World(event);
+        camera->linkToStage(world != nullptr ? world->getStage() : nullptr);
+        camera->setCameraType(static_cast<QoxCamControllerType>(type));
+    }
+}
+
+void iChallengeLinks::InitializeCameras(iGameEvent& event) {
+    if (cCameraMediator* camera = Camera(event)) {
+        camera->initializeCamera(t4Vector(0.0f, 0.0f, 0.0f, 0.0f),
+                                 t4Vector(0.0f, 1.0f, 0.0f, 0.0f));
+    }
+}
+
+void iChallengeLinks::SetDefaultStagePositions(iGameEvent& event) {
+    if (cWorldMediator* world = World(event)) {
+        world->setDefaultStagePositions();
+    }
+}
+
+void iChallengeLinks::ShowOverlay(iGameEvent& event, bool intro) {
+    if (cOverlayMediator* overlay = Overlay(event)) {
+        if (intro) {
+            overlay->showIntroOverlay();
+        } else {
+            overlay->showOutroOverlay();
+        }
+    }
+}
+
+bool iChallengeLinks::IsShowingOverlay(iGameEvent& event) {
+    const cOverlayMediator* overlay = Overlay(event);
+    return overlay != nullptr && overlay->m_bShowing;
+}
+
+bool iChallengeLinks::IsFinishedShowingOverlay(iGameEvent& event) {
+    cOverlayMediator* overlay = Overlay(event);
+    return overlay == nullptr || overlay->isFinishedShowingOverlay();
+}
+
+void iChallengeLinks::LoadSong(iGameEvent& event) {
+    if (cMusicMediator* music = Music(event)) {
+        music->loadSong();
+    }
+}
+
+void iChallengeLinks::ProcessLoadedSong(iGameEvent& event) {
+    if (cMusicMediator* music = Music(event)) {
+        music->processLoadedSong();
+    }
+}
+
+void iChallengeLinks::StartMusic(iGameEvent& event) {
+    if (cMusicMediator* music = Music(event)) {
+        music->startMusic();
+    }
+}
+
+void iChallengeLinks::EndMusic(iGameEvent& event) {
+    if (cMusicMediator* music = Music(event)) {
+        music->endMusic();
+    }
+}
+
+void iChallengeLinks::EndSFX(iGameEvent& event) {
+    if (cMusicMediator* music = Music(event)) {
+        music->endSFX();
     }
 }
 

@@ -4,10 +4,10 @@
 // character, music, overlay, world, camera and HUD mediators' operations, the
 // gesture-classifier archives, the crowd sounds of the sound module, the
 // load-screen transition, the unplug monitor, the microphone and the sabotage
-// manager. The mediators of those concerns are built elsewhere; until they
-// are, the default answers here keep an event moving (an overlay closes at
-// once, the entrance completes at once) and do nothing else. Tests install
-// fakes that record the calls.
+// manager. The defaults of the music, overlay, world and camera operations
+// reach the event's own mediators; for the concerns not built yet the default
+// answers keep an event moving (the entrance completes at once) and do
+// nothing else. Tests install fakes that record the calls.
 
 #include <cstdint>
 
@@ -25,7 +25,8 @@ public:
     virtual void LoadCharacterPositionsFromChoreographies(iGameEvent& /*event*/) {}
     virtual void SetInitialStagePositions(iGameEvent& /*event*/) {}
     virtual void PlacePlayers(iGameEvent& /*event*/) {}
-    virtual void StartIntro(iGameEvent& /*event*/) {}
+    // The intro of the characters, then of the camera.
+    virtual void StartIntro(iGameEvent& event);
     // Whether an entrance animation completed this update.
     virtual bool EntryAnimationCompleted(iGameEvent& /*event*/) { return true; }
     virtual void LoadChoreographies(iGameEvent& /*event*/) {}
@@ -35,11 +36,11 @@ public:
     virtual void StartOutro(iGameEvent& /*event*/) {}
 
     // Camera and world mediators.
-    virtual void SetCameraType(iGameEvent& /*event*/, int32_t /*type*/) {}
+    virtual void SetCameraType(iGameEvent& event, int32_t type);
     // Targets the contestants' characters and initialises the cameras at the
     // origin looking along the Y axis.
-    virtual void InitializeCameras(iGameEvent& /*event*/) {}
-    virtual void SetDefaultStagePositions(iGameEvent& /*event*/) {}
+    virtual void InitializeCameras(iGameEvent& event);
+    virtual void SetDefaultStagePositions(iGameEvent& event);
 
     // HUD mediator.
     virtual void LinkHudToRiders(iGameEvent& /*event*/) {}
@@ -48,17 +49,17 @@ public:
 
     // Overlay mediator. An empty name counts as an overlay that closes at
     // once.
-    virtual void ShowOverlay(iGameEvent& /*event*/, bool /*intro*/) {}
-    virtual bool IsShowingOverlay(iGameEvent& /*event*/) { return false; }
+    virtual void ShowOverlay(iGameEvent& event, bool intro);
+    virtual bool IsShowingOverlay(iGameEvent& event);
     // Reports once that the overlay last shown has closed.
-    virtual bool IsFinishedShowingOverlay(iGameEvent& /*event*/) { return true; }
+    virtual bool IsFinishedShowingOverlay(iGameEvent& event);
 
     // Music mediator and the gesture-classifier archives.
-    virtual void LoadSong(iGameEvent& /*event*/) {}
-    virtual void ProcessLoadedSong(iGameEvent& /*event*/) {}
-    virtual void StartMusic(iGameEvent& /*event*/) {}
-    virtual void EndMusic(iGameEvent& /*event*/) {}
-    virtual void EndSFX(iGameEvent& /*event*/) {}
+    virtual void LoadSong(iGameEvent& event);
+    virtual void ProcessLoadedSong(iGameEvent& event);
+    virtual void StartMusic(iGameEvent& event);
+    virtual void EndMusic(iGameEvent& event);
+    virtual void EndSFX(iGameEvent& event);
     virtual void LoadSvmBanks(iGameEvent& /*event*/) {}
     virtual void ProcessSvmBanks(iGameEvent& /*event*/) {}
 

@@ -18,6 +18,7 @@
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/OptionsBE.h"
 #include "gameflow/bus/MsgBus.h"
+#include "gameflow/events/cDanceEvent.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/game/cMissionControl.h"
 #include "gameflow/loadscreen/cPauseState.h"
@@ -591,6 +592,45 @@ TEST_F(StageMediatorTest, TheGameAndKaraokeCamerasFlyTheIntroAndFollowUpdates) {
             camera.purge();
         }
         world.purge();
+    });
+}
+
+// A dance event drives the real mediators through the challenge links'
+// defaults: the camera and stage at start, the intro overlay (none), the
+// intro flight and the song's load and start.
+TEST_F(StageMediatorTest, ADanceEventDrivesItsMediatorsThroughTheDefaultLinks) {
+    WriteStageZeroCameras(mFolder);
+    Run([] {
+        FakeMusic music;
+        SetMusicServices(&music);
+        cCommonBE::Data.stage = static_cast<eStage>(0);
+        cCommonBE::Data.gameType = kGameTypeDance;
+        {
+            cDanceEvent event(kGameTypeDance);
+            event.addPlayer(0, static_cast<eCharacter>(1), kBrainLocalDancer, 0);
+            event.m_songId = 7;
+            event.init();
+            event.start();
+            auto& camera = dynamic_cast<cCameraMediator&>(*event.m_pCameraMediator);
+            auto& world = dynamic_cast<cWorldMediator&>(*event.m_pWorldMediator);
+            auto* game = dynamic_cast<GameCameraController*>(camera.getController());
+            ASSERT_NE(game, nullptr);
+            EXPECT_EQ(game->getStage(), world.getStage());
+            EXPECT_TRUE(game->isActive());
+            EXPECT_EQ(ViewCamera(), camera.getCamera());
+
+            music.log.clear();
+            event.update();
+            EXPECT_EQ(event.m_state, kEventIntro);
+            event.update();
+            EXPECT_TRUE(game->isIntroPending());
+            EXPECT_EQ(event.m_state, kEventPlaying);
+            EXPECT_EQ(music.log, (std::vector<std::string>{"TrackForSong 7 0", "LoadTrackAsync 40",
+                                                           "ProcessAsyncLoad", "StartSong"}));
+            event.purge();
+            EXPECT_EQ(ViewCamera(), nullptr);
+        }
+        SetMusicServices(nullptr);
     });
 }
 
