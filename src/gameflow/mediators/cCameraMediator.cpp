@@ -2,20 +2,69 @@
 
 #include <new>
 
+#include "audio/game/cQoxAudio.h"
+#include "audio/game/cQoxMusic.h"
 #include "characters/rider/Rider.h"
 #include "core/memory/MemorySystem.h"
 #include "core/memory/MemoryTypes.h"
+#include "dance/stage/MoveMan.h"
 #include "dance/stage/Stage.h"
 #include "gamedata/igcdb/IGCDB.h"
 #include "gameflow/game/cGame.h"
+#include "gameflow/game/iGameEvent.h"
 #include "gameflow/render/cGameViewMan.h"
 #include "world/camera/FreeCameraController.h"
 #include "world/camera/GameCameraController.h"
 #include "world/camera/IGCCameraController.h"
 #include "world/camera/KaraokeCameraController.h"
 #include "world/camera/QoxCamera.h"
+#include "world/camera/camera_host.h"
 
 namespace {
+
+// What the cameras read of the running event while its camera exists: the
+// event's game type, the dancers' start cells (their move managers', else the
+// event's stage's) and the song player's singer. The population's dancers,
+// the free camera's input and the render-state refresh keep the base
+// answers.
+class cEventCameraHost final : public iCameraHost {
+public:
+    int32_t currentEventGameType() const override {
+        return mEvent != nullptr ? static_cast<int32_t>(mEvent->getGameType()) : -1;
+    }
+    t2Vector initialDancerCell(int32_t dancer) const override {
+        const eDancer which = dancer == 1 ? kDancerSecond : kDancerFirst;
+        if (MoveMan::CanGet(which)) {
+            return MoveMan::Get(which)->GetInitialDancerPosition();
+        }
+        if (mStage != nullptr) {
+            return mStage->getDancerInitialPosition(which);
+        }
+        return iCameraHost::initialDancerCell(dancer);
+    }
+    int32_t currentSingingPlayer() const override {
+        Audio::cQoxAudio* root = Audio::cQoxAudio::mAudio;
+        Audio::cQoxMusic* music = root != nullptr ? root->GetQoxMusic() : nullptr;
+        return music != nullptr ? static_cast<int32_t>(music->getCurrentSingingPlayer())
+                                : iCameraHost::currentSingingPlayer();
+    }
+
+    const iGameEvent* mEvent = nullptr;
+    const cStage* mStage = nullptr;
+};
+
+cEventCameraHost gEventHost;
+// The mediator whose event the host answers for; only it takes the host down.
+const cCameraMediator* gHostOwner = nullptr;
+
+void ReleaseHost(const cCameraMediator* mediator) {
+    if (gHostOwner == mediator) {
+        SetCameraHost(nullptr);
+        gEventHost.mEvent = nullptr;
+        gEventHost.mStage = nullptr;
+        gHostOwner = nullptr;
+    }
+}
 
 cGameViewMan* ViewMan() {
     cGame* game = cGame::Current();
@@ -48,6 +97,13 @@ cCameraMediator::~cCameraMediator() {
     releaseCamera();
 }
 
+void cCameraMediator::linkToStage(cStage* stage) {
+    m_pStage = stage;
+    if (gHostOwner == this) {
+        gEventHost.mStage = stage;
+    }
+}
+
 void cCameraMediator::init(iGameEvent* event) {
     m_pEvent = event;
     releaseController();
@@ -57,6 +113,10 @@ void cCameraMediator::init(iGameEvent* event) {
     if (cGameViewMan* views = ViewMan()) {
         views->registerCamera(m_pCamera);
     }
+    gEventHost.mEvent = event;
+    gEventHost.mStage = m_pStage;
+    gHostOwner = this;
+    SetCameraHost(&gEventHost);
     m_cameraType = kQoxCamFree;
 }
 
@@ -149,6 +209,7 @@ void cCameraMediator::purge() {
 }
 
 void cCameraMediator::releaseCamera() {
+    ReleaseHost(this);
     if (m_pCamera == nullptr) {
         return;
     }

@@ -26,8 +26,9 @@ public:
     cCameraMediator(const cCameraMediator&) = delete;
     cCameraMediator& operator=(const cCameraMediator&) = delete;
 
-    // Makes the camera and registers it as view 0's with the game's view
-    // manager.
+    // Makes the camera, registers it as view 0's with the game's view
+    // manager and answers the cameras' questions about the event until the
+    // purge.
     void init(iGameEvent* event) override;
     void reset() override;
     void update() override;
@@ -35,7 +36,7 @@ public:
     // camera.
     void purge() override;
 
-    void linkToStage(cStage* stage) { m_pStage = stage; }
+    void linkToStage(cStage* stage);
     // Makes the controller of `type` (none for 1 and unknown types); a
     // controller made before is released.
     void setCameraType(QoxCamControllerType type);

@@ -34,6 +34,7 @@
 #include "world/camera/IGCCameraController.h"
 #include "world/camera/KaraokeCameraController.h"
 #include "world/camera/QoxCamera.h"
+#include "world/camera/camera_host.h"
 
 namespace {
 
@@ -431,7 +432,7 @@ protected:
 
 TEST_F(StageMediatorTest, TheCameraIsViewZerosUntilThePurge) {
     Run([] {
-        TestEvent event;
+        TestEvent event(kGameTypeKaraokeSolo);
         cCameraMediator camera;
         camera.init(&event);
         ASSERT_NE(camera.m_pCamera, nullptr);
@@ -445,9 +446,16 @@ TEST_F(StageMediatorTest, TheCameraIsViewZerosUntilThePurge) {
         camera.update();
         camera.startIntro();
         camera.initializeCamera(t4Vector(0, 0, 0, 0), t4Vector(0, 1, 0, 0));
+        // The cameras ask the event for its type and the start cells.
+        EXPECT_EQ(CameraHost().currentEventGameType(), kGameTypeKaraokeSolo);
+        cStage stage(true, true);
+        stage.setDancerInitialPosition(kDancerSecond, t2Vector(3, 2), true);
+        camera.linkToStage(&stage);
+        EXPECT_EQ(CameraHost().initialDancerCell(1), t2Vector(3, 2));
         camera.purge();
         EXPECT_EQ(camera.m_pCamera, nullptr);
         EXPECT_EQ(ViewCamera(), nullptr) << "the view does not keep a freed camera";
+        EXPECT_EQ(CameraHost().currentEventGameType(), -1) << "the base host is back";
     });
 }
 
