@@ -1,5 +1,7 @@
 #include "gameflow/events/challenge_links.h"
 
+#include <algorithm>
+
 #include "audio/game/cWiiUsbMicrophone.h"
 #include "core/shell/screens/cUnplug.h"
 #include "gameflow/game/iGameEvent.h"
@@ -158,6 +160,35 @@ void iChallengeLinks::EndSFX(iGameEvent& event) {
     if (cMusicMediator* music = Music(event)) {
         music->endSFX();
     }
+}
+
+void* CreateSoundInstanceWithRetry(const char* className, const int32_t* memberData,
+                                   int32_t words) {
+    iChallengeLinks& links = ChallengeLinks();
+    void* instance = links.CreateSoundInstance(className, memberData, words);
+    if (instance == nullptr) {
+        links.BindSoundClass(className);
+        instance = links.CreateSoundInstance(className, memberData, words);
+    }
+    return instance;
+}
+
+tPersistentCrowd* StartPersistentCrowd(int32_t wetAmount) {
+    auto* crowd = new tPersistentCrowd();
+    crowd->memberData[1] = std::clamp(wetAmount, 0, 32767);
+    crowd->instance = CreateSoundInstanceWithRetry("crowd_persistent", crowd->memberData, 2);
+    return crowd;
+}
+
+void StopPersistentCrowd(tPersistentCrowd*& crowd) {
+    if (crowd == nullptr) {
+        return;
+    }
+    if (crowd->instance != nullptr) {
+        ChallengeLinks().ReleaseSoundInstance(crowd->instance);
+    }
+    delete crowd;
+    crowd = nullptr;
 }
 
 iChallengeLinks& ChallengeLinks() {

@@ -90,6 +90,26 @@ public:
     virtual void UpdateSabotages(iGameEvent& /*event*/) {}
 };
 
+// The crowd ambience of the sound-class registry ("crowd_persistent") with
+// its two member-data words, 10 and the sound effects' crowd wet amount:
+// the event's during the entrance, the music's over the end of the song.
+struct tPersistentCrowd {
+    static constexpr int32_t kFirstWord = 10;
+    void* instance = nullptr;
+    int32_t memberData[2] = {kFirstWord, 0};
+};
+// Makes the record (the wet amount clamped to 0..32767) and its instance
+// through the links' registry, binding the class and trying once more when
+// the first creation fails; after a second failure the record has no
+// instance and the crowd stays silent.
+tPersistentCrowd* StartPersistentCrowd(int32_t wetAmount);
+// Releases the instance, frees the record and clears the pointer; null is
+// accepted.
+void StopPersistentCrowd(tPersistentCrowd*& crowd);
+// A registry instance of `className`, bound and tried once more when the
+// first creation fails; null after the second failure.
+void* CreateSoundInstanceWithRetry(const char* className, const int32_t* memberData, int32_t words);
+
 iChallengeLinks& ChallengeLinks();
 // Null puts the default back.
 void SetChallengeLinks(iChallengeLinks* links);

@@ -1,7 +1,5 @@
 #include "gameflow/mediators/cMusicMediator.h"
 
-#include <algorithm>
-
 #include "audio/game/audio_stand_ins.h"
 #include "audio/game/cPlayListMan.h"
 #include "audio/game/cQoxAudio.h"
@@ -10,7 +8,7 @@
 #include "audio/game/cVocAssist.h"
 #include "core/system/system_thread.h"
 #include "gamedata/backend/OptionsBE.h"
-#include "gameflow/events/challenge_links.h"
+#include "gameflow/events/cChallengeEvent.h"
 #include "gameflow/game/iGameEvent.h"
 
 namespace {
@@ -91,6 +89,10 @@ void iMusicServices::SetVocalAssist(int32_t type) {
 
 void iMusicServices::InGameSfxStart() {
     Audio::AudioStandIns().Call(Audio::eStandInCall::kSfxInGameStart);
+}
+
+int32_t iMusicServices::CrowdWetAmount() {
+    return cChallengeEvent::sCrowdWetAmount;
 }
 
 int32_t iMusicServices::TrackForSong(int32_t songId, int32_t category) {
@@ -247,34 +249,13 @@ void cMusicMediator::update() {
         return;
     }
     if (services.SongTime() > services.SongLength() - kEndCrowdLead) {
-        startEndCrowd();
+        m_pEndCrowd = StartPersistentCrowd(services.CrowdWetAmount());
         m_bEndCrowdStarted = true;
     }
 }
 
-void cMusicMediator::startEndCrowd() {
-    iChallengeLinks& sounds = ChallengeLinks();
-    m_pEndCrowd = new tEndCrowd();
-    m_pEndCrowd->memberData[1] = std::clamp(MusicServices().CrowdWetAmount(), 0, 32767);
-    m_pEndCrowd->instance = sounds.CreateSoundInstance(kEndCrowdClass, m_pEndCrowd->memberData, 2);
-    if (m_pEndCrowd->instance == nullptr) {
-        // Bind the class to its interface id and try once more; a second
-        // failure leaves the end of the song without its crowd.
-        sounds.BindSoundClass(kEndCrowdClass);
-        m_pEndCrowd->instance =
-            sounds.CreateSoundInstance(kEndCrowdClass, m_pEndCrowd->memberData, 2);
-    }
-}
-
 void cMusicMediator::endSFX() {
-    if (m_pEndCrowd == nullptr) {
-        return;
-    }
-    if (m_pEndCrowd->instance != nullptr) {
-        ChallengeLinks().ReleaseSoundInstance(m_pEndCrowd->instance);
-    }
-    delete m_pEndCrowd;
-    m_pEndCrowd = nullptr;
+    StopPersistentCrowd(m_pEndCrowd);
 }
 
 void cMusicMediator::reset() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "gameflow/events/challenge_links.h"
 #include "gameflow/game/iMediator.h"
 
 // What the music mediator asks of the audio layer. The base answers from
@@ -29,10 +30,10 @@ public:
     // The vocal-assist table of the event (eAssistType).
     virtual void SetVocalAssist(int32_t type);
     // The in-game sound effects, and the crowd's wet amount they report;
-    // both wait for the sound effects, until then nothing starts and the
-    // amount reads 0.
+    // both wait for the sound effects: until then nothing starts and the
+    // amount is the challenge events' (0).
     virtual void InGameSfxStart();
-    virtual int32_t CrowdWetAmount() { return 0; }
+    virtual int32_t CrowdWetAmount();
 
     // The playlist track of a song of the item database in a track
     // category; -1 without a playlist.
@@ -64,9 +65,6 @@ class cMusicMediator final : public iMediator {
 public:
     // The end crowd starts this many seconds before the end of the song.
     static constexpr float kEndCrowdLead = 2.0f;
-    // The crowd class's first member-data word.
-    static constexpr int32_t kEndCrowdWord = 10;
-    static constexpr const char* kEndCrowdClass = "crowd_persistent";
 
     cMusicMediator() { m_type = kMediatorMusic; }
     ~cMusicMediator() override;
@@ -89,21 +87,11 @@ public:
     // Stops the end crowd.
     void endSFX();
 
-    // A registry instance of the crowd class with its member data; the
-    // instance is null when the class could not be made.
-    struct tEndCrowd {
-        void* instance = nullptr;
-        int32_t memberData[2] = {kEndCrowdWord, 0};
-    };
-
     int32_t m_songId = -1;
     int32_t m_trackId = -1;
     bool m_bSongLoaded = false;
     bool m_bMusicStarted = false;
     bool m_bMusicPaused = false;
-    tEndCrowd* m_pEndCrowd = nullptr;
+    tPersistentCrowd* m_pEndCrowd = nullptr;
     bool m_bEndCrowdStarted = false;
-
-private:
-    void startEndCrowd();
 };
