@@ -206,6 +206,8 @@ void cCameraMediator::reset() {
 void cCameraMediator::purge() {
     releaseController();
     releaseCamera();
+    // The stage goes with the world mediator's purge.
+    m_pStage = nullptr;
 }
 
 void cCameraMediator::releaseCamera() {

@@ -456,6 +456,7 @@ TEST_F(StageMediatorTest, TheCameraIsViewZerosUntilThePurge) {
         EXPECT_EQ(camera.m_pCamera, nullptr);
         EXPECT_EQ(ViewCamera(), nullptr) << "the view does not keep a freed camera";
         EXPECT_EQ(CameraHost().currentEventGameType(), -1) << "the base host is back";
+        EXPECT_EQ(camera.m_pStage, nullptr);
     });
 }
 
