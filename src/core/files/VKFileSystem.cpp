@@ -75,6 +75,11 @@ Handle* cVKFileSystem::AsyncLoadAt(cVKAsyncFile& file, const char* name, void* b
                                    uint32_t bufferSize, AsyncOp::Callback callback, int memoryFlags,
                                    bool abortOnDiscError, int priority, uint32_t* sizeOut) {
     file.mpHandle = nullptr;
+    // Nothing can be opened before the file system has started or after it
+    // has closed.
+    if (qz::core::filesys::Manager::GetInstance() == nullptr) {
+        return nullptr;
+    }
     LockMutex();
     file.Open(name, 0, nullptr, nullptr, 0);
     UnlockMutex();

@@ -1,7 +1,5 @@
 #include "gameflow/events/cChallengeEvent.h"
 
-#include <algorithm>
-
 #include "dance/stage/MoveMan.h"
 #include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/challenge_links.h"
@@ -14,18 +12,6 @@ int32_t cChallengeEvent::sCrowdWetAmount = 0;
 namespace {
 
 constexpr int32_t kDanceBit = 1;
-
-void* CreateWithRetry(iChallengeLinks& links, const char* name, const int32_t* data,
-                      int32_t words) {
-    void* instance = links.CreateSoundInstance(name, data, words);
-    if (instance == nullptr) {
-        // Bind the class to its interface id and try once more; a second
-        // failure leaves the event silent.
-        links.BindSoundClass(name);
-        instance = links.CreateSoundInstance(name, data, words);
-    }
-    return instance;
-}
 
 }  // namespace
 
@@ -81,28 +67,17 @@ void cChallengeEvent::startChallenge(int32_t cameraType) {
 }
 
 void cChallengeEvent::startCrowdLoop() {
-    m_pCrowdLoop = new tCrowdLoop();
-    m_pCrowdLoop->memberData[1] = std::clamp(sCrowdWetAmount, 0, 32767);
-    m_pCrowdLoop->instance =
-        CreateWithRetry(ChallengeLinks(), "crowd_persistent", m_pCrowdLoop->memberData, 2);
+    m_pCrowdLoop = StartPersistentCrowd(sCrowdWetAmount);
 }
 
 void cChallengeEvent::stopCrowdLoop() {
-    if (m_pCrowdLoop == nullptr) {
-        return;
-    }
-    if (m_pCrowdLoop->instance != nullptr) {
-        ChallengeLinks().ReleaseSoundInstance(m_pCrowdLoop->instance);
-    }
-    delete m_pCrowdLoop;
-    m_pCrowdLoop = nullptr;
+    StopPersistentCrowd(m_pCrowdLoop);
 }
 
 void cChallengeEvent::playCrowdSingle() {
-    iChallengeLinks& links = ChallengeLinks();
     const int32_t word = kCrowdSingleWord;
-    if (void* single = CreateWithRetry(links, "crowd_single", &word, 1)) {
-        links.ReleaseSoundInstance(single);
+    if (void* single = CreateSoundInstanceWithRetry("crowd_single", &word, 1)) {
+        ChallengeLinks().ReleaseSoundInstance(single);
     }
 }
 

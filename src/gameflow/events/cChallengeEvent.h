@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "gameflow/events/challenge_links.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/score/cSabotageManager.h"
 
@@ -17,9 +18,7 @@ class cChallengeEvent : public iGameEvent {
 public:
     static constexpr int32_t kCameraGame = 0;
     static constexpr int32_t kCameraKaraoke = 3;
-    // The crowd loop's member-data words: the first is fixed, the second the
-    // sound effects' crowd wet amount.
-    static constexpr int32_t kCrowdLoopWord = 10;
+    // The one-shot crowd's member-data word.
     static constexpr int32_t kCrowdSingleWord = 1;
 
     explicit cChallengeEvent(tBEGameType type) : iGameEvent(type) {}
@@ -40,11 +39,7 @@ public:
     // Runs after the mediators in every update of the event.
     cSabotageManager m_sabotageManager{this};
     // The crowd ambience during the entrance; null when none plays.
-    struct tCrowdLoop {
-        void* instance = nullptr;
-        int32_t memberData[2] = {kCrowdLoopWord, 0};
-    };
-    tCrowdLoop* m_pCrowdLoop = nullptr;
+    tPersistentCrowd* m_pCrowdLoop = nullptr;
     uint32_t m_playFrames = 0;
     // The sound effects' crowd wet amount, 0..32767.
     static int32_t sCrowdWetAmount;

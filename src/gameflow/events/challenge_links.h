@@ -4,9 +4,9 @@
 // character, music, overlay, world, camera and HUD mediators' operations, the
 // gesture-classifier archives, the crowd sounds of the sound module, the
 // load-screen transition, the unplug monitor and the microphone. The
-// character operations drive the event's character mediator;
-// for the mediators still to be built the default answers keep an event
-// moving (an overlay closes at once) and do nothing else. Tests install
+// defaults of the character, music, overlay, world, camera and HUD
+// operations reach the event's own mediators; for what is not built yet the
+// default answers keep an event moving and do nothing else. Tests install
 // fakes that record the calls.
 
 #include <cstdint>
@@ -27,6 +27,7 @@ public:
     virtual void LoadCharacterPositionsFromChoreographies(iGameEvent& event);
     virtual void SetInitialStagePositions(iGameEvent& /*event*/) {}
     virtual void PlacePlayers(iGameEvent& event);
+    // The intro of the characters, then of the camera.
     virtual void StartIntro(iGameEvent& event);
     // Whether an entrance animation has completed; an event without
     // characters has no entrance to wait for.
@@ -36,17 +37,17 @@ public:
     // Starts the exit animations (the character mediator posts the
     // exit-animation-begin message).
     virtual void StartOutro(iGameEvent& event);
-    // The stage the event dances on, which the world mediator owns; null
-    // until it provides one, and then the characters are neither linked to
-    // a stage nor placed on its grid.
-    virtual cStage* EventStage(iGameEvent& /*event*/) { return nullptr; }
+    // The stage the event dances on, which the world mediator owns; without
+    // one the characters are neither linked to a stage nor placed on its
+    // grid.
+    virtual cStage* EventStage(iGameEvent& event);
 
     // Camera and world mediators.
-    virtual void SetCameraType(iGameEvent& /*event*/, int32_t /*type*/) {}
+    virtual void SetCameraType(iGameEvent& event, int32_t type);
     // Targets the contestants' characters and initialises the cameras at the
     // origin looking along the Y axis.
-    virtual void InitializeCameras(iGameEvent& /*event*/) {}
-    virtual void SetDefaultStagePositions(iGameEvent& /*event*/) {}
+    virtual void InitializeCameras(iGameEvent& event);
+    virtual void SetDefaultStagePositions(iGameEvent& event);
 
     // HUD mediator. The default switches the event's HUD mediator.
     virtual void LinkHudToRiders(iGameEvent& /*event*/) {}
@@ -55,17 +56,17 @@ public:
 
     // Overlay mediator. An empty name counts as an overlay that closes at
     // once.
-    virtual void ShowOverlay(iGameEvent& /*event*/, bool /*intro*/) {}
-    virtual bool IsShowingOverlay(iGameEvent& /*event*/) { return false; }
+    virtual void ShowOverlay(iGameEvent& event, bool intro);
+    virtual bool IsShowingOverlay(iGameEvent& event);
     // Reports once that the overlay last shown has closed.
-    virtual bool IsFinishedShowingOverlay(iGameEvent& /*event*/) { return true; }
+    virtual bool IsFinishedShowingOverlay(iGameEvent& event);
 
     // Music mediator and the gesture-classifier archives.
-    virtual void LoadSong(iGameEvent& /*event*/) {}
-    virtual void ProcessLoadedSong(iGameEvent& /*event*/) {}
-    virtual void StartMusic(iGameEvent& /*event*/) {}
-    virtual void EndMusic(iGameEvent& /*event*/) {}
-    virtual void EndSFX(iGameEvent& /*event*/) {}
+    virtual void LoadSong(iGameEvent& event);
+    virtual void ProcessLoadedSong(iGameEvent& event);
+    virtual void StartMusic(iGameEvent& event);
+    virtual void EndMusic(iGameEvent& event);
+    virtual void EndSFX(iGameEvent& event);
     virtual void LoadSvmBanks(iGameEvent& event);
     virtual void ProcessSvmBanks(iGameEvent& event);
 
@@ -92,6 +93,26 @@ public:
     virtual void MuteMicrophone(bool muted);
     virtual void UpdateMicrophone();
 };
+
+// The crowd ambience of the sound-class registry ("crowd_persistent") with
+// its two member-data words, 10 and the sound effects' crowd wet amount:
+// the event's during the entrance, the music's over the end of the song.
+struct tPersistentCrowd {
+    static constexpr int32_t kFirstWord = 10;
+    void* instance = nullptr;
+    int32_t memberData[2] = {kFirstWord, 0};
+};
+// Makes the record (the wet amount clamped to 0..32767) and its instance
+// through the links' registry, binding the class and trying once more when
+// the first creation fails; after a second failure the record has no
+// instance and the crowd stays silent.
+tPersistentCrowd* StartPersistentCrowd(int32_t wetAmount);
+// Releases the instance, frees the record and clears the pointer; null is
+// accepted.
+void StopPersistentCrowd(tPersistentCrowd*& crowd);
+// A registry instance of `className`, bound and tried once more when the
+// first creation fails; null after the second failure.
+void* CreateSoundInstanceWithRetry(const char* className, const int32_t* memberData, int32_t words);
 
 iChallengeLinks& ChallengeLinks();
 // Null puts the default back.

@@ -1,28 +1,15 @@
 #include "gameflow/game/iGameEvent.h"
 
 #include "gamedata/saves/ChoreoManager.h"
-#include "gameflow/game/cMissionControl.h"
 #include "gameflow/game/game_standins.h"
 #include "gameflow/mediators/cCharacterMediator.h"
 #include "gameflow/mediators/cHUDMediator.h"
+#include "gameflow/mediators/cCameraMediator.h"
+#include "gameflow/mediators/cMusicMediator.h"
+#include "gameflow/mediators/cOverlayMediator.h"
+#include "gameflow/mediators/cWorldMediator.h"
 #include "gameflow/score/cScoreMediator.h"
 #include "world/world_log.h"
-
-void cStandInMediator::init(iGameEvent* event) {
-    m_pEvent = event;
-    ++mInits;
-    if (m_type == kMediatorWorld && cMissionControl::TheMissionControl != nullptr) {
-        cMissionControl::TheMissionControl->finishLoadingWorld();
-    }
-}
-
-namespace {
-
-cStandInMediator* StandIn(iMediator* mediator) {
-    return dynamic_cast<cStandInMediator*>(mediator);
-}
-
-}  // namespace
 
 iGameEvent::iGameEvent(tBEGameType type) : m_gameType(type) {
     m_pCharacterMediator = createCharacterMediator();
@@ -61,16 +48,16 @@ iMediator* iGameEvent::createCharacterMediator() {
     return new cCharacterMediator();
 }
 iMediator* iGameEvent::createMusicMediator() {
-    return new cStandInMediator(kMediatorMusic);
+    return new cMusicMediator();
 }
 iMediator* iGameEvent::createOverlayMediator() {
-    return new cStandInMediator(kMediatorOverlay);
+    return new cOverlayMediator();
 }
 iMediator* iGameEvent::createWorldMediator() {
-    return new cStandInMediator(kMediatorWorld);
+    return new cWorldMediator();
 }
 iMediator* iGameEvent::createCameraMediator() {
-    return new cStandInMediator(kMediatorCamera);
+    return new cCameraMediator();
 }
 iMediator* iGameEvent::createHUDMediator() {
     return new cHUDMediator();
@@ -190,7 +177,7 @@ void iGameEvent::pause() {
     if (m_state == kEventExited || m_bPaused) {
         return;
     }
-    if (cStandInMediator* music = StandIn(m_pMusicMediator)) {
+    if (auto* music = dynamic_cast<cMusicMediator*>(m_pMusicMediator)) {
         music->pauseMusic();
     }
     m_bPaused = true;
@@ -200,7 +187,7 @@ void iGameEvent::unpause() {
     if (m_state == kEventExited || !m_bPaused) {
         return;
     }
-    if (cStandInMediator* music = StandIn(m_pMusicMediator)) {
+    if (auto* music = dynamic_cast<cMusicMediator*>(m_pMusicMediator)) {
         music->unpauseMusic();
     }
     m_bPaused = false;

@@ -30,29 +30,3 @@ public:
     iGameEvent* m_pEvent = nullptr;
     int32_t m_type = 0;
 };
-
-// Until the mediators of their own concerns are built, every create
-// operation answers this one: it keeps its type number and the event it was
-// given, and counts the calls so that the order of an event's loops can be
-// seen.
-class cStandInMediator final : public iMediator {
-public:
-    explicit cStandInMediator(int32_t type) { m_type = type; }
-    // The world's stand-in finishes the world's load as the world mediator
-    // does, so the game leaves its loading pause.
-    void init(iGameEvent* event) override;
-    void reset() override { ++mResets; }
-    void update() override { ++mUpdates; }
-    void purge() override { ++mPurges; }
-
-    // The music mediator's pause pair, which the event calls by role.
-    void pauseMusic() { ++mMusicPauses; }
-    void unpauseMusic() { ++mMusicUnpauses; }
-
-    int32_t mInits = 0;
-    int32_t mResets = 0;
-    int32_t mUpdates = 0;
-    int32_t mPurges = 0;
-    int32_t mMusicPauses = 0;
-    int32_t mMusicUnpauses = 0;
-};

@@ -63,12 +63,6 @@ void iChallengeLinks::PlacePlayers(iGameEvent& event) {
     }
 }
 
-void iChallengeLinks::StartIntro(iGameEvent& event) {
-    if (cCharacterMediator* characters = Characters(event)) {
-        characters->startIntro();
-    }
-}
-
 bool iChallengeLinks::EntryAnimationCompleted(iGameEvent& event) {
     const cCharacterMediator* characters = Characters(event);
     return characters == nullptr || !characters->hasContestants() ||

@@ -95,12 +95,16 @@ TEST_F(FlowTest, RestartStartsAgainFromTheFirstEvent) {
     ASSERT_EQ(events[1]->m_state, kEventPlaying);
 
     flow->restart();
-    // Every stand-in mediator of the second event was reset (the character
-    // and score mediators are real ones), then it was purged and the first
-    // event initialised again.
-    for (int type = kMediatorMusic; type < kMediatorScore; ++type) {
-        EXPECT_EQ(events[1]->mediator(type).mResets, 1) << type;
+    // Every stand-in mediator of the second event was reset (the others are
+    // real ones), then it was purged and the first event initialised again.
+    int standIns = 0;
+    for (iMediator* mediator : events[1]->m_mediators) {
+        if (auto* standIn = dynamic_cast<cStandInMediator*>(mediator)) {
+            EXPECT_EQ(standIn->mResets, 1) << standIn->getType();
+            ++standIns;
+        }
     }
+    EXPECT_GE(standIns, 1) << "the test event's counting HUD mediator";
     EXPECT_EQ(fakes.services.mEffectResets, 1);
     EXPECT_EQ(events[1]->m_state, kEventBuilt);
     EXPECT_EQ(events[1]->mPurges, 1);
@@ -116,13 +120,13 @@ TEST_F(FlowTest, ExitLeavesNoEventAndPauseNeedsASequence) {
 
     flow->pause();
     EXPECT_TRUE(events[0]->m_bPaused);
-    EXPECT_EQ(events[0]->mediator(kMediatorMusic).mMusicPauses, 1);
+    EXPECT_EQ(fakes.music.mPauses, 1);
     // A second pause does not pause the music again.
     flow->pause();
-    EXPECT_EQ(events[0]->mediator(kMediatorMusic).mMusicPauses, 1);
+    EXPECT_EQ(fakes.music.mPauses, 1);
     flow->unpause();
     flow->unpause();
-    EXPECT_EQ(events[0]->mediator(kMediatorMusic).mMusicUnpauses, 1);
+    EXPECT_EQ(fakes.music.mResumes, 1);
 
     flow->exit();
     EXPECT_EQ(flow->getCurrentEvent(), nullptr);
@@ -240,7 +244,7 @@ TEST(GameEvent, ExitPurgesAndPauseAfterExitDoesNothing) {
     EXPECT_FALSE(event.m_bInitialised);
     event.pause();
     EXPECT_FALSE(event.m_bPaused);
-    EXPECT_EQ(event.mediator(kMediatorMusic).mMusicPauses, 0);
+    EXPECT_FALSE(dynamic_cast<cMusicMediator&>(*event.m_pMusicMediator).m_bMusicPaused);
     // A second purge of an event no longer initialised does nothing.
     event.purge();
     EXPECT_EQ(event.mediator(kMediatorHUD).mPurges, 1);

@@ -13,6 +13,26 @@
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/mediators/cCharacterMediator.h"
+#include "gameflow/mediators/cMusicMediator.h"
+
+// A mediator that keeps its type number and the event it was given, and
+// counts the calls so that the order of an event's loops can be seen.
+class cStandInMediator final : public iMediator {
+public:
+    explicit cStandInMediator(int32_t type) { m_type = type; }
+    void init(iGameEvent* event) override {
+        m_pEvent = event;
+        ++mInits;
+    }
+    void reset() override { ++mResets; }
+    void update() override { ++mUpdates; }
+    void purge() override { ++mPurges; }
+
+    int32_t mInits = 0;
+    int32_t mResets = 0;
+    int32_t mUpdates = 0;
+    int32_t mPurges = 0;
+};
 
 namespace game_test {
 
@@ -160,22 +180,35 @@ public:
     float mLuminaro = -1.0f;
 };
 
+// The audio root's music pause pair, counted.
+class CountingMusic final : public iMusicServices {
+public:
+    void PauseMusic() override { ++mPauses; }
+    void ResumeMusic() override { ++mResumes; }
+
+    int mPauses = 0;
+    int mResumes = 0;
+};
+
 // Installs the fakes for one test and puts the defaults back.
 class InstalledFakes {
 public:
     InstalledFakes() {
         SetGamePopulation(&population);
         SetGameStandIns(&services);
+        SetMusicServices(&music);
     }
     ~InstalledFakes() {
         SetGamePopulation(nullptr);
         SetGameStandIns(nullptr);
+        SetMusicServices(nullptr);
     }
     InstalledFakes(const InstalledFakes&) = delete;
     InstalledFakes& operator=(const InstalledFakes&) = delete;
 
     FakePopulation population;
     FakeStandIns services;
+    CountingMusic music;
 };
 
 // A test application holding a game module that never loads; the

@@ -28,6 +28,7 @@
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
+#include "gameflow/mediators/cCameraMediator.h"
 #include "gameflow/render/cGameViewMan.h"
 #include "host/disc.h"
 #include "host/input.h"
@@ -77,6 +78,8 @@ struct tRunRecord {
     uint32_t aiTickAtSpawn = 0;
     uint32_t aiTicksWhilePlaying = 0;
     bool populationGoneAfter = false;
+    // View 0 showed the event's camera.
+    bool eventCameraInView = false;
     // The stage drawn from a fixed camera at a fixed update of the event.
     bool stageShot = false;
     int stageShotUpdate = -1;
@@ -86,7 +89,6 @@ struct tRunRecord {
 // Update of the event at which the stage is captured, and the camera: the
 // intro's middle placement, looking at the floor's centre.
 constexpr int kStageShotUpdate = 60;
-QoxCamera gStageCamera(0);
 
 tRunRecord gRecord;
 TestEvent* gEvent = nullptr;
@@ -189,11 +191,17 @@ void Watch(void*, int) {
                 }
             }
         }
-        if (game->m_viewMan != nullptr && game->m_viewMan->m_cameras[0] == nullptr) {
-            gStageCamera.init(kGameCameraFOV, 10.0f, 30000.0f, 0);
-            gStageCamera.setupCamWithPosAndTarget(t4Vector(0.0f, -1100.0f, 480.0f, 1.0f),
-                                                  t4Vector(0.0f, 0.0f, 100.0f, 1.0f));
-            game->m_viewMan->registerCamera(&gStageCamera);
+        // The event's camera mediator registers view 0's camera; the event
+        // sets no controller, so the test places that camera itself.
+        if (gEvent != nullptr && cGameFlowMan::get()->getCurrentEvent() == gEvent &&
+            game->m_viewMan != nullptr) {
+            const auto* cameras = dynamic_cast<const cCameraMediator*>(gEvent->m_pCameraMediator);
+            QoxCamera* view = game->m_viewMan->m_cameras[0];
+            if (cameras != nullptr && view != nullptr && view == cameras->getCamera()) {
+                gRecord.eventCameraInView = true;
+                view->setupCamWithPosAndTarget(t4Vector(0.0f, -1100.0f, 480.0f, 1.0f),
+                                               t4Vector(0.0f, 0.0f, 100.0f, 1.0f));
+            }
         }
         if (gEvent != nullptr && cGameFlowMan::get()->getCurrentEvent() == gEvent) {
             gRecord.eventUpdates = gEvent->mUpdates;
@@ -289,6 +297,7 @@ TEST(GameRun, OneEventFromTheFrontEndToTheStageAndBack) {
     EXPECT_TRUE(gRecord.gameSeen);
     // The stage from the fixed camera: a picture that differs is kept as
     // stage-drawn/stage0.png under the temporary folder.
+    EXPECT_TRUE(gRecord.eventCameraInView);
     ASSERT_TRUE(gRecord.stageShot) << "first uncovered update " << gRecord.stageShotUpdate;
     const std::string why =
         gxscene_test::CheckAgainstGolden(gRecord.stage, STAGE_GOLDEN, "stage-drawn", "stage0");

@@ -197,8 +197,8 @@ TEST_F(GameTest, APulledRemotePausesOnceAndTheMenuKeepsThePause) {
             EXPECT_GE(pausedAt, 0);
             EXPECT_GT(unpausedAt, pausedAt + 10);
             EXPECT_TRUE(menuOpened);
-            EXPECT_EQ(event->mediator(kMediatorMusic).mMusicPauses, 1);
-            EXPECT_EQ(event->mediator(kMediatorMusic).mMusicUnpauses, 1);
+            EXPECT_EQ(fakes.music.mPauses, 1);
+            EXPECT_EQ(fakes.music.mResumes, 1);
             EXPECT_EQ(game->m_pauseCount, 0);
             EXPECT_EQ(cPauseState::Flags, 0u);
             cUnplug::SetMonitor(nullptr);
