@@ -3,14 +3,16 @@
 #include "audio/game/audio_stand_ins.h"
 #include "gameflow/events/cChallengeEvent.h"
 #include "gameflow/game/cGameFlowMan.h"
+#include "gameflow/kvt_app.h"
 #include "gameflow/score/cKaraokeScorer.h"
 #include "gameflow/score/cScoreMediator.h"
 #include "hud/hud_karaoke_services.h"
 
 namespace {
 
-// Answers the audio root's score-table calls and hands every other call on
-// to the stand-ins that were in use before (tests install recording ones).
+// Answers the audio root's score-table calls and its questions about the
+// application's modules, and hands every other call on to the stand-ins
+// that were in use before (tests install recording ones).
 class cScoreTableLink final : public Audio::iAudioStandIns {
 public:
     void Call(Audio::eStandInCall call) override {
@@ -26,9 +28,18 @@ public:
     bool NextAudioEvent(int32_t* event) override { return mNext->NextAudioEvent(event); }
     bool IsMicrophoneNeeded() override { return mNext->IsMicrophoneNeeded(); }
     bool IsMovieActive() override { return mNext->IsMovieActive(); }
-    bool HasFrontEndModule() override { return mNext->HasFrontEndModule(); }
-    bool HasGameModule() override { return mNext->HasGameModule(); }
-    void* GetGameModule() override { return mNext->GetGameModule(); }
+    // The song player posts the end of a song and follows the beats only in
+    // the game, so these answer from the application's modules once it runs.
+    bool HasFrontEndModule() override {
+        return KVTApp != nullptr ? KVTApp->getFEModule() != nullptr : mNext->HasFrontEndModule();
+    }
+    bool HasGameModule() override {
+        return KVTApp != nullptr ? KVTApp->getGameModule() != nullptr : mNext->HasGameModule();
+    }
+    void* GetGameModule() override {
+        return KVTApp != nullptr ? static_cast<void*>(KVTApp->getGameModule())
+                                 : mNext->GetGameModule();
+    }
 
     Audio::iAudioStandIns* mNext = nullptr;
 };
