@@ -1,11 +1,14 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
-RUN_FRAMES ?= 660
+RUN_FRAMES ?= 8400
 OUT ?= out
-# The remotes of `make run`: see content/sessions/frontend.txt. The shots
-# catch the settled title, the main menu and the song list, then the end.
-SESSION ?= content/sessions/frontend.txt
-RUN_SHOTS ?= 270,440,500
+# The remotes of `make run`: see content/sessions/trial.txt (the front end's
+# own tour is content/sessions/frontend.txt, 660 frames). The shots catch
+# the settled title, the main menu with the trial chosen, the dance round,
+# its results over the game, the karaoke round, then the front end's
+# results at the end.
+SESSION ?= content/sessions/trial.txt
+RUN_SHOTS ?= 270,520,2400,4200,6000
 
 .PHONY: all deps configure build run test disc clean format
 

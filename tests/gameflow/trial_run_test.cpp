@@ -1,0 +1,246 @@
+// The trial as someone running `encore` on the demo disc plays it, headless,
+// through the session that starts it from the main menu: the game's load
+// screen, the dance round with its song, the trial results over the game,
+// the karaoke round with its song, then back to the front end, whose
+// results screen shows the two rounds. The milestones come in that order,
+// each song is heard from its start to its end, the saves read back, and a
+// second run is the same as the first as far as it goes.
+//
+// A shot that differs stays in the build folder (trial-shots/); after
+// checking it, copy it over the golden picture in tests/gameflow/golden/.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo_disc.h"
+#include "picture_compare.h"
+#include "save_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 60 frames a second: the whole trial (the karaoke round ends at about
+// 136 s, the front end is back at about 138 s), and the short run that
+// covers the dance round for the comparison of two runs.
+constexpr int kTrialFrames = 8400;
+constexpr int kDanceRoundFrames = 4500;
+
+struct Shot {
+    const char* name;
+    int frame;
+};
+// The trial results over the game after the dance round; the front end's
+// results screen at the end.
+constexpr Shot kRoundResults{"round-results", 4200};
+constexpr Shot kTrialResults{"trial-results", 8400};
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(stream)),
+                                std::istreambuf_iterator<char>());
+}
+
+struct Milestone {
+    int64_t ms;
+    std::string what;
+};
+
+std::vector<Milestone> ReadMilestones(const fs::path& path) {
+    std::vector<Milestone> lines;
+    std::ifstream stream(path);
+    for (std::string line; std::getline(stream, line);) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) {
+            ADD_FAILURE() << "milestone line without a time: " << line;
+            continue;
+        }
+        lines.push_back({std::stoll(line.substr(0, space)), line.substr(space + 1)});
+    }
+    return lines;
+}
+
+// The 16-bit stereo samples of a WAV file as the host writes it (a 44-byte
+// header, then the data).
+struct Wav {
+    uint32_t rate = 0;
+    std::vector<int16_t> samples;  // interleaved left, right
+};
+
+Wav ReadWav(const fs::path& path) {
+    Wav wav;
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 36, "data", 4) != 0) {
+        ADD_FAILURE() << path << " is not the host's WAV layout";
+        return wav;
+    }
+    const auto le16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8); };
+    const auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
+    EXPECT_EQ(le16(22), 2u) << "channels";
+    EXPECT_EQ(le16(34), 16u) << "bits";
+    wav.rate = le32(24);
+    const size_t count = (bytes.size() - 44) / 2;
+    wav.samples.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        wav.samples[i] = static_cast<int16_t>(le16(44 + 2 * i));
+    }
+    return wav;
+}
+
+// The level of second `second` of the mix in dB below full scale.
+double SecondLevelDb(const Wav& wav, int64_t second) {
+    const size_t first = static_cast<size_t>(second) * wav.rate * 2;
+    const size_t end = first + static_cast<size_t>(wav.rate) * 2;
+    if (end > wav.samples.size()) {
+        return -1000.0;
+    }
+    double sum = 0.0;
+    for (size_t i = first; i < end; ++i) {
+        const double value = wav.samples[i] / 32768.0;
+        sum += value * value;
+    }
+    const double rms = std::sqrt(sum / static_cast<double>(end - first));
+    return rms > 0.0 ? 20.0 * std::log10(rms) : -1000.0;
+}
+
+bool SaveReadsBack(const fs::path& file) {
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    const int code = savedump::RunSaveCommand({"dump", file.string()}, sink, sink);
+    std::fclose(sink);
+    return code == 0;
+}
+
+class TrialRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sDisc = new gameflow_test::DemoDisc(); }
+    static void TearDownTestSuite() {
+        delete sDisc;
+        sDisc = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(sDisc->Built());
+        mWork = fs::temp_directory_path() / ("encore-trial-run-" + std::to_string(::getpid()));
+        fs::remove_all(mWork);
+    }
+    void TearDown() override { fs::remove_all(mWork); }
+
+    // Plays the trial session for `frames` into run folder `name`.
+    int Run(const std::string& name, int frames, const std::string& shots) {
+        const fs::path run = mWork / name;
+        fs::create_directories(run / "nand");
+        fs::create_directories(run / "shots");
+        std::string command = std::string(ENCORE_BINARY) + " --disc " + sDisc->Path() +
+                              " --nand " + (run / "nand").string() + " --input " +
+                              TRIAL_SESSION + " --frames " + std::to_string(frames) +
+                              " --milestones " + (run / "milestones.txt").string() + " --wav " +
+                              (run / "audio.wav").string();
+        if (!shots.empty()) {
+            command += " --shot " + shots + " --shot-dir " + (run / "shots").string();
+        }
+        command += " >/dev/null 2>" + (run / "stderr.txt").string();
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void ExpectShot(const std::string& run, const Shot& shot) {
+        char file[32];
+        std::snprintf(file, sizeof file, "shot-%06d.png", shot.frame);
+        const fs::path kept = fs::path(SHOTS_DIR) / (std::string(shot.name) + ".png");
+        fs::create_directories(SHOTS_DIR);
+        fs::copy_file(mWork / run / "shots" / file, kept, fs::copy_options::overwrite_existing);
+        host::video::Picture drawn;
+        host::video::Picture golden;
+        std::string why;
+        ASSERT_TRUE(gxscene_test::ReadPng(kept.string(), drawn, why)) << why;
+        ASSERT_TRUE(
+            gxscene_test::ReadPng(std::string(GOLDEN_DIR) + "/" + shot.name + ".png", golden, why))
+            << why;
+        const gxscene_test::PictureDifference difference =
+            gxscene_test::ComparePictures(golden, drawn);
+        EXPECT_TRUE(difference.Same()) << shot.name << " (" << kept.string()
+                                       << "): " << gxscene_test::Describe(difference, golden, drawn);
+    }
+
+    static gameflow_test::DemoDisc* sDisc;
+    fs::path mWork;
+};
+
+gameflow_test::DemoDisc* TrialRun::sDisc = nullptr;
+
+TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
+    const std::string shots =
+        std::to_string(kRoundResults.frame) + "," + std::to_string(kTrialResults.frame);
+    ASSERT_EQ(Run("whole", kTrialFrames, shots), 0);
+
+    const std::vector<Milestone> milestones = ReadMilestones(mWork / "whole" / "milestones.txt");
+    std::vector<std::string> order;
+    for (const Milestone& milestone : milestones) {
+        order.push_back(milestone.what);
+    }
+    const std::vector<std::string> expected = {
+        "module cInitLoadScreen", "module cFEModule",
+        "module cGameLoadScreen", "module cGame",
+        "event dance 1",          "event dance 2",
+        "event dance 3",          "music start 30",
+        "music end 30",           "event dance 4",
+        "event dance 5",          "module cGameLoadScreen",
+        "module cGame",           "event karaoke 1",
+        "event karaoke 2",        "event karaoke 3",
+        "music start 7",          "music end 7",
+        "event karaoke 4",        "event karaoke 5",
+        "module cFELoadScreen",   "module cFEModule"};
+    ASSERT_EQ(order, expected);
+
+    // Each song is heard over every whole second between its start and its
+    // end, and a round lasts its song (48 s each).
+    const Wav wav = ReadWav(mWork / "whole" / "audio.wav");
+    ASSERT_GT(wav.rate, 0u);
+    for (const auto& [start, end] : {std::pair<size_t, size_t>{7, 8}, {16, 17}}) {
+        SCOPED_TRACE(milestones[start].what);
+        const int64_t from = milestones[start].ms;
+        const int64_t to = milestones[end].ms;
+        EXPECT_NEAR(static_cast<double>(to - from), 48000.0, 1500.0);
+        for (int64_t second = (from + 999) / 1000; second + 1 <= to / 1000; ++second) {
+            EXPECT_GT(SecondLevelDb(wav, second), -40.0) << "second " << second;
+        }
+    }
+
+    // The saves the title's boot check wrote read back.
+    for (const char* name : {"prof.pro", "chor.bco", "banner.bin"}) {
+        EXPECT_TRUE(SaveReadsBack(mWork / "whole" / "nand" / name)) << name;
+    }
+
+    ExpectShot("whole", kRoundResults);
+    ExpectShot("whole", kTrialResults);
+
+    // A second run, through the dance round: the same milestones at the same
+    // times, and the same mix.
+    ASSERT_EQ(Run("again", kDanceRoundFrames, ""), 0);
+    const std::vector<Milestone> again = ReadMilestones(mWork / "again" / "milestones.txt");
+    ASSERT_GE(again.size(), 11u) << "through the end of the dance round";
+    for (size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].what, milestones[i].what) << i;
+        EXPECT_EQ(again[i].ms, milestones[i].ms) << again[i].what;
+    }
+    const Wav secondMix = ReadWav(mWork / "again" / "audio.wav");
+    ASSERT_LE(secondMix.samples.size(), wav.samples.size());
+    EXPECT_GT(secondMix.samples.size(), static_cast<size_t>(60) * wav.rate * 2);
+    EXPECT_TRUE(std::equal(secondMix.samples.begin(), secondMix.samples.end(), wav.samples.begin()))
+        << "the two runs' mixes differ";
+}
+
+}  // namespace
