@@ -25,11 +25,6 @@ constexpr float kMeterSettleBeats = 3.0f;
 constexpr float kAfterWindowGroovyBeats = 4.0f;
 constexpr float kSequenceMeterBase = 200.0f;
 
-int32_t CurrentGameType() {
-    const iGameEvent* event = cGameFlowMan::get()->getCurrentEvent();
-    return event != nullptr ? static_cast<int32_t>(event->getGameType()) : 0;
-}
-
 // The multiplier of the highest threshold the counter exceeds, 1.0 below all.
 float VarietyMultiplier(float beats, const int32_t (&thresholds)[ScoringInfo::kVarietySteps],
                         const float (&multipliers)[ScoringInfo::kVarietySteps]) {
@@ -315,7 +310,7 @@ int32_t cDanceScorer::scoreSwings(const MoveQuery& query) {
             ++m_perfectSequences;
             points += m_pScoringInfo->perfectSequencePoints(level);
         } else if (share >= m_pScoringInfo->sequenceApprovalRatio(level) &&
-                   CurrentGameType() != kAuditionGameType) {
+                   currentGameType() != kAuditionGameType) {
             m_sequenceResult = 1;
             points += m_pScoringInfo->approvedSequencePoints(level);
         } else {
@@ -459,7 +454,7 @@ void cDanceScorer::updateFlourishGauge(const MoveQuery& query) {
     }
 
     if (query.m_playerIt.AtFlourish()) {
-        const bool coop = (CurrentGameType() & kCoopBit) != 0;
+        const bool coop = (currentGameType() & kCoopBit) != 0;
         links.PlaySingleSound(kFlourishSound, coop ? m_player : -1);
         gauge.LevelUp();
         gauge.m_bFlourished = true;
