@@ -44,6 +44,18 @@ iChallengeLinks* gLinks = &gDefaultLinks;
 
 }  // namespace
 
+void iChallengeLinks::LinkHudToRiders(iGameEvent& event) {
+    auto* hud = dynamic_cast<cHUDMediator*>(event.m_pHUDMediator);
+    auto* characters = dynamic_cast<cCharacterMediator*>(event.m_pCharacterMediator);
+    if (hud == nullptr || characters == nullptr) {
+        return;
+    }
+    hud->linkToRider(0, characters->getContestantRider(0));
+    if (event.m_numContestants > 1) {
+        hud->linkToRider(1, characters->getContestantRider(1));
+    }
+}
+
 void iChallengeLinks::EnableHUD(iGameEvent& event) {
     if (auto* hud = dynamic_cast<cHUDMediator*>(event.m_pHUDMediator)) {
         hud->enableHUD();

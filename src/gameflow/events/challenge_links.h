@@ -50,7 +50,9 @@ public:
     virtual void SetDefaultStagePositions(iGameEvent& event);
 
     // HUD mediator. The default switches the event's HUD mediator.
-    virtual void LinkHudToRiders(iGameEvent& /*event*/) {}
+    // HUD player 0 follows contestant 0's character and, with more than one
+    // contestant, HUD player 1 contestant 1's.
+    virtual void LinkHudToRiders(iGameEvent& event);
     virtual void EnableHUD(iGameEvent& event);
     virtual void DisableHUD(iGameEvent& event);
 

@@ -26,6 +26,7 @@
 #include "gameflow/game/cMissionControl.h"
 #include "gameflow/game/game_population.h"
 #include "gameflow/mediators/cCharacterMediator.h"
+#include "gameflow/mediators/cHUDMediator.h"
 #include "gameflow/mediators/character_links.h"
 #include "gameflow/score/FlourishMan.h"
 #include "gameflow/score/cScoreMediator.h"
@@ -693,6 +694,26 @@ TEST_F(CharacterMediatorTest, TheDanceEventDrivesTheMediator) {
     Step(*characters);
     EXPECT_TRUE(ChallengeLinks().EntryAnimationCompleted(event));
     event.purge();
+}
+
+// The event links the HUD's players to its contestants' characters: with a
+// second human the HUD knows it (the trainer then chooses between them).
+TEST_F(CharacterMediatorTest, TheHudFollowsTheContestantsCharacters) {
+    for (const bool secondHuman : {false, true}) {
+        SCOPED_TRACE(secondHuman);
+        cDanceEvent event(kGameTypeDance);
+        event.addPlayer(0, static_cast<eCharacter>(1), kBrainLocalDancer, 0);
+        if (secondHuman) {
+            event.addPlayer(1, static_cast<eCharacter>(2), kBrainLocalDancer, 1);
+        } else {
+            event.addComputer(1, static_cast<eCharacter>(2), kBrainCPU);
+        }
+        ASSERT_EQ(support::RunWithEngineHeap([&] { event.init(); }), 0);
+        auto* hud = dynamic_cast<cHUDMediator*>(event.m_pHUDMediator);
+        ASSERT_NE(hud, nullptr);
+        EXPECT_EQ(hud->m_bSecondPlayerHuman, secondHuman);
+        event.purge();
+    }
 }
 
 }  // namespace
