@@ -13,6 +13,7 @@
 #include "gamedata/itemdb/ItemDB.h"
 #include "ui/frontend/Singleton.h"
 #include "ui/natives/fe_character_links.h"
+#include "ui/natives/game_natives_support.h"
 #include "ui/natives/utf8_text.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexValueFactory.h"
@@ -25,20 +26,12 @@ constexpr long kCharactersObjectSize = 8160;
 constexpr int32_t kSkinColorRows = 6;
 constexpr int32_t kNameUnits = 64;
 
-VexValue* Undefined() {
-    return VexExtObject::GetUndefinedValue();
-}
+using gamenatives::BoolArgument;
+using gamenatives::IntArgument;
+using gamenatives::Undefined;
 
 VexValue* Argument(int32_t index) {
     return cVexBaseCmdTranslator::GetVexValue(index);
-}
-
-int32_t IntArgument(int32_t index) {
-    return cVexBaseCmdTranslator::GetVexInt(Argument(index), nullptr);
-}
-
-bool BoolArgument(int32_t index) {
-    return cVexBaseCmdTranslator::GetVexBool(Argument(index), nullptr);
 }
 
 // The profile slot of argument `index`, or -1 outside 0-19.
