@@ -95,15 +95,16 @@ TEST(AppRun, TheSongListPreviewsTheSongItLandsOnWithAFadeIn) {
         fs::temp_directory_path() / ("encore-app-preview-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
-    // The front-end session of `make run` up to the song list, where DOWN at
-    // 8.5 s moves the highlight and the list asks for that song's preview;
+    // The front-end session of `make run` up to the song list (the main menu
+    // comes up once the title has saved the first profile), where DOWN at
+    // 9.8 s moves the highlight and the list asks for that song's preview;
     // nobody leaves the list afterwards.
     {
         std::ofstream input(work / "session.txt");
         input << "0 0 connect\n2.0 0 state buttons=A\n2.2 0 state buttons=none\n"
                  "5.0 0 state buttons=A\n5.1 0 state buttons=none\n"
-                 "7.5 0 state buttons=A\n7.6 0 state buttons=none\n"
-                 "8.5 0 state buttons=DOWN\n8.6 0 state buttons=none\n";
+                 "8.8 0 state buttons=A\n8.9 0 state buttons=none\n"
+                 "9.8 0 state buttons=DOWN\n9.9 0 state buttons=none\n";
     }
     const std::string command = std::string(ENCORE_BINARY) + " --disc " + disc.Path() + " --nand " +
                                 (work / "nand").string() + " --frames 1200 --input " +
@@ -123,10 +124,10 @@ TEST(AppRun, TheSongListPreviewsTheSongItLandsOnWithAFadeIn) {
     ASSERT_GE(audio.samples.size(), size_t{19} * rate);
     // Silent through start-up, the title, the main menu and the list's
     // arrival.
-    EXPECT_EQ(Rms(audio.samples, rate, 0.0, 8.5), 0.0);
+    EXPECT_EQ(Rms(audio.samples, rate, 0.0, 9.8), 0.0);
     // Find where the preview starts: it rises over 0.3 s, then holds.
     double start = -1.0;
-    for (double t = 8.5; t < 11.0; t += 0.01) {
+    for (double t = 9.8; t < 12.3; t += 0.01) {
         if (Rms(audio.samples, rate, t, 0.01) > 0.0) {
             start = t;
             break;

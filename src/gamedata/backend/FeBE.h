@@ -19,6 +19,7 @@ class cFeBE {
 public:
     static constexpr int kUserSlotCount = 20;
     static constexpr int kDemoStateCount = 15;
+    static constexpr int kRememberedProfileCount = 4;
 
     struct tFeData {
         bool demo;
@@ -35,6 +36,8 @@ public:
         tTrialFlow trialFlow;
         tAuditionFlow auditionFlow;
         eFEFlow currentFlow;
+        // Profile slots the character screens keep between visits.
+        int32_t rememberedProfiles[kRememberedProfileCount];
     };
 
     static tFeData Data;

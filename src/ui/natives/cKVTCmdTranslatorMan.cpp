@@ -1,6 +1,7 @@
 #include "ui/natives/cKVTCmdTranslatorMan.h"
 
 #include "ui/natives/cAudioCmdTranslator.h"
+#include "ui/natives/cCharacterCmdTranslator.h"
 #include "ui/natives/cCursorCmdTranslator.h"
 #include "ui/natives/cFlowCmdTranslator.h"
 #include "ui/natives/cGameCmdTranslator.h"

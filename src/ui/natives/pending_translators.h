@@ -30,11 +30,3 @@ public:
     }
     void Initialize() override {}
 };
-
-class cCharacterCmdTranslator final : public cVexBaseCmdTranslator {
-public:
-    cCharacterCmdTranslator() : cVexBaseCmdTranslator("FECharacter") {
-        Zetl::Singleton<cCharacterCmdTranslator>::mSingleton = this;
-    }
-    void Initialize() override {}
-};

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "picture_compare.h"
+#include "save_printers.h"
 
 namespace {
 
@@ -31,19 +32,35 @@ struct Shot {
 };
 
 // Frames of the session (60 a second): the title once "press A" shows, the
-// main menu after the saves are made, the song list before the highlight
-// moves; the dialog is up at 400 when the storage is full.
+// main menu after the saves and the first profile are made, the song list
+// before the highlight moves; the dialog is up at 400 when the storage is
+// full.
 constexpr Shot kTitle{"title", 270};
-constexpr Shot kMainMenu{"main-menu", 440};
-constexpr Shot kSongList{"song-list", 500};
-constexpr Shot kWideMainMenu{"main-menu-16x9", 440};
+constexpr Shot kMainMenu{"main-menu", 520};
+constexpr Shot kSongList{"song-list", 580};
+constexpr Shot kWideMainMenu{"main-menu-16x9", 520};
 constexpr Shot kDialog{"save-dialog", 400};
-constexpr Shot kMainMenuAfterDialog{"main-menu", 500};
-constexpr unsigned kFrames = 501;
+constexpr Shot kMainMenuAfterDialog{"main-menu", 580};
+constexpr unsigned kFrames = 581;
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A profiles save as `encore-tool save dump` prints it.
+std::string DumpProfiles(const std::vector<uint8_t>& bytes) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (out == nullptr) {
+        return "";
+    }
+    savedump::PrintProfiles(bytes, out, out);
+    std::fclose(out);
+    std::string dump(text, size);
+    std::free(text);
+    return dump;
 }
 
 class FrontEndRoad : public testing::Test {
@@ -53,8 +70,8 @@ protected:
         std::error_code error;
         fs::remove_all(sRoot, error);
         fs::create_directories(sRoot, error);
-        const std::string command = std::string(MKDISC_BINARY) + " '" + ENCORE_CONTENT_DIR +
-                                    "' '" + (sRoot / "disc").string() + "' > '" +
+        const std::string command = std::string(MKDISC_BINARY) + " '" + ENCORE_CONTENT_DIR + "' '" +
+                                    (sRoot / "disc").string() + "' > '" +
                                     (sRoot / "mkdisc.log").string() + "' 2>&1";
         sBuilt = std::system(command.c_str()) == 0;
     }
@@ -97,8 +114,9 @@ protected:
             << why;
         const gxscene_test::PictureDifference difference =
             gxscene_test::ComparePictures(golden, drawn);
-        EXPECT_TRUE(difference.Same()) << shot.name << " (" << path.string()
-                                       << "): " << gxscene_test::Describe(difference, golden, drawn);
+        EXPECT_TRUE(difference.Same())
+            << shot.name << " (" << path.string()
+            << "): " << gxscene_test::Describe(difference, golden, drawn);
     }
 
     static inline fs::path sRoot;
@@ -117,6 +135,10 @@ TEST_F(FrontEndRoad, FirstRunShowsTheMenusAndMakesTheSavesOnce) {
     }
     const std::vector<uint8_t> profiles = ReadFile(nand / "prof.pro");
     ASSERT_FALSE(profiles.empty());
+    // The title made the first profile (character 0) in slot 0, and no other.
+    const std::string dump = DumpProfiles(profiles);
+    EXPECT_NE(dump.find("slot 0: profile\n  name \"\" character 0 ("), std::string::npos) << dump;
+    EXPECT_NE(dump.find("slot 1: free"), std::string::npos) << dump;
 
     // The same storage again, on a wide television: the files stay, the
     // first profile is found (nothing is written again) and the main menu
