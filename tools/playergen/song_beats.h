@@ -20,12 +20,11 @@ public:
 
     float BPM() const override { return mData->GetBPM(); }
     int getNumBeats() const override { return mData->getNumBeats(); }
-    float getBeatLength(int beat) const override {
-        return static_cast<float>(mData->getBeatLength(beat));
-    }
-    float BeatNumberToMs(int beat) const override {
-        return static_cast<float>(mData->BeatNumberToMs(beat));
-    }
+    // Beats past the song's list (a choreography may run longer than its
+    // song) follow on at the last beat's length, where the parser would
+    // answer 0 and fold them onto the song's start.
+    float getBeatLength(int beat) const override;
+    float BeatNumberToMs(int beat) const override;
     int getBeatNumber(uint32_t ms) const override { return mData->getBeatNumber(ms); }
 
 private:
