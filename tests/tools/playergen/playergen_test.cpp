@@ -17,7 +17,9 @@
 #include "gamedata/saves/ChoreoManager.h"
 #include "host/input.h"
 #include "itemdb_check.h"
+#include "playergen_command.h"
 #include "rvl/wpad.h"
+#include "support/command_capture.h"
 
 namespace {
 
@@ -337,6 +339,39 @@ TEST(PlayerGenMilestonesTest, MusicStartOfTheSong) {
     }
     int64_t ms = 0;
     EXPECT_FALSE(playergen::FindMusicStart("15668 music start 300\nx music start 30\n", 30, &ms));
+}
+
+TEST(PlayerGenCommandTest, RefusesWhatItCannotUse) {
+    const std::vector<std::string> full = {"--disc",       "/nonexistent/disc",
+                                           "--choreo",     "030_1_5_00",
+                                           "--recipe",     ENCORE_CONTENT_DIR "/svm/pop.txt",
+                                           "--session",    ENCORE_CONTENT_DIR "/sessions/trial.txt",
+                                           "--milestones", "/nonexistent/log",
+                                           "--out",        "/nonexistent/out.txt"};
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        const char* message;
+    };
+    std::vector<std::string> noOut(full.begin(), full.end() - 2);
+    std::vector<std::string> badName = full;
+    badName[3] = "trial";
+    std::vector<std::string> unknown = full;
+    unknown.push_back("--fast");
+    const Case cases[] = {
+        {noOut, 2, "usage"},
+        {unknown, 2, "usage"},
+        {badName, 2, "SSS_P_L_II"},
+        {full, 1, "no record 030_1_5_00.bct"},
+    };
+    for (const Case& c : cases) {
+        const support::CommandResult result =
+            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+                return playergen::RunPlayerGenCommand(c.arguments, out, err);
+            });
+        EXPECT_EQ(result.code, c.code) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
 }
 
 }  // namespace
