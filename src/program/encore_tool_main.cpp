@@ -18,6 +18,7 @@
 #include "itemdb_check.h"
 #include "locale_command.h"
 #include "mdf_command.h"
+#include "playergen_command.h"
 #include "renderscene_command.h"
 #include "sample_commands.h"
 #include "save_command.h"
@@ -65,6 +66,8 @@ constexpr Subcommand kSubcommands[] = {
      &localewriter::RunLocaleCommand},
     {"mdf", "list a model archive's parts, write a figure's character archive",
      &mdfgen::RunMdfCommand},
+    {"playergen", "write a session's input script danced by the scripted dancer (--sloppy)",
+     &playergen::RunPlayerGenCommand},
     {"renderscene", "draw a fixed frame through the graphics manager as a PNG (--list)",
      &renderscene::RunRenderSceneCommand},
     {"sample", "write, inspect and render the engine's sample files",

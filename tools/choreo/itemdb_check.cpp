@@ -43,27 +43,6 @@ fs::path ItemFolder(const fs::path& dir) {
     return fs::is_directory(dir / "data/itemdb") ? dir / "data/itemdb" : dir;
 }
 
-std::unique_ptr<ItemDB> LoadItems(const fs::path& folder, std::string* error) {
-    std::optional<std::string> texts[ItemDB::kNumItemFiles];
-    ItemDB::tItemFileText files[ItemDB::kNumItemFiles] = {};
-    for (int i = 0; i < ItemDB::kNumItemFiles; ++i) {
-        const fs::path path = folder / fs::path(ItemDB::sItemFileNames[i]).filename();
-        std::error_code code;
-        if (!fs::exists(path, code)) {
-            continue;
-        }
-        std::string text;
-        std::string reason;
-        if (!host::ReadHostFile(path.string(), text, &reason, kMaxItemFileBytes)) {
-            *error = path.string() + ": " + reason;
-            return nullptr;
-        }
-        texts[i] = std::move(text);
-        files[i] = {texts[i]->data(), static_cast<int>(texts[i]->size())};
-    }
-    return std::make_unique<ItemDB>(files);
-}
-
 void CheckRecords(const ItemDB& db, Checker& check) {
     for (int i = 0; i < db.GetNumSvmMoves(); ++i) {
         const ItemDB::SvmMove& svm = *db.GetSvmMove(i);
@@ -203,6 +182,27 @@ void CheckPrebuilt(const fs::path& dir, ItemDB& db, Checker& check, std::FILE* o
 }
 
 }  // namespace
+
+std::unique_ptr<ItemDB> LoadItems(const fs::path& folder, std::string* error) {
+    std::optional<std::string> texts[ItemDB::kNumItemFiles];
+    ItemDB::tItemFileText files[ItemDB::kNumItemFiles] = {};
+    for (int i = 0; i < ItemDB::kNumItemFiles; ++i) {
+        const fs::path path = folder / fs::path(ItemDB::sItemFileNames[i]).filename();
+        std::error_code code;
+        if (!fs::exists(path, code)) {
+            continue;
+        }
+        std::string text;
+        std::string reason;
+        if (!host::ReadHostFile(path.string(), text, &reason, kMaxItemFileBytes)) {
+            *error = path.string() + ": " + reason;
+            return nullptr;
+        }
+        texts[i] = std::move(text);
+        files[i] = {texts[i]->data(), static_cast<int>(texts[i]->size())};
+    }
+    return std::make_unique<ItemDB>(files);
+}
 
 bool CheckItemDb(const fs::path& dir, std::FILE* out, std::FILE* err) {
     std::error_code code;

@@ -7,10 +7,17 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gamedata/itemdb/ItemDB.h"
+
 namespace choreotool {
+
+// The item files of a folder (those missing read as empty); null with a
+// reason when one cannot be read.
+std::unique_ptr<ItemDB> LoadItems(const std::filesystem::path& folder, std::string* error);
 
 // True when nothing is wrong; each problem is one line on `err`.
 bool CheckItemDb(const std::filesystem::path& dir, std::FILE* out, std::FILE* err);

@@ -1,0 +1,377 @@
+// The scripted dancer: its plans against the choreography they follow (the
+// good dancer's and the sloppy one's rules), its swings through the remote's
+// own pose and action tests, the milestone log and the session it writes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "choreo_source.h"
+#include "dance/moves/ChoreoFileHandler.h"
+#include "dance/moves/Sequence.h"
+#include "dance/pad/wii_pad_recognisers.h"
+#include "dance_plan.h"
+#include "gamedata/saves/ChoreoManager.h"
+#include "host/input.h"
+#include "itemdb_check.h"
+#include "playergen_command.h"
+#include "rvl/wpad.h"
+#include "support/command_capture.h"
+
+namespace {
+
+using playergen::Action;
+using playergen::Plan;
+using playergen::PlanOptions;
+
+constexpr float kBpm = 120.0f;
+constexpr int kBeatMs = 500;
+
+// Groovies every four beats cycling the four pop groovies, four steps, and
+// the level-5 combo at beat 40 (trigger at 40, begin two bars later).
+constexpr const char* kChoreography =
+    "style 0\nstart 2 2\n"
+    "0 groovy 0\n4 groovy 1\n8 groovy 2\n8 step left\n12 groovy 3\n16 groovy 0\n16 step right\n"
+    "20 groovy 1\n24 groovy 2\n24 step forwards\n28 groovy 3\n32 groovy 0\n32 step backwards\n"
+    "36 groovy 1\n40 combo 5\n64 groovy 2\n68 groovy 3\n72 groovy 0\n";
+
+class PlayerGenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string reason;
+        mItems = choreotool::LoadItems(ENCORE_CONTENT_DIR "/data/itemdb", &reason);
+        ASSERT_NE(mItems, nullptr) << reason;
+        ASSERT_TRUE(gesturegen::LoadRecipe(ENCORE_CONTENT_DIR "/svm/pop.txt", &mRecipe, &reason))
+            << reason;
+        mPreviousItems = ItemDB::spInstance;
+        ItemDB::spInstance = mItems.get();
+        SetSongBeats(&mBeats);
+
+        choreotool::ChoreoSource source;
+        ASSERT_TRUE(choreotool::ParseChoreoSource(kChoreography, source, &reason)) << reason;
+        const std::vector<uint8_t> bytes =
+            choreotool::WriteChoreoBuffer(source, ChoreoManager::kRecordSize, &reason);
+        ASSERT_FALSE(bytes.empty()) << reason;
+        mTarget = std::make_unique<MoveTimeline>(t2Vector(0, 0), t2Vector(0, 0), true);
+        ChoreoFileHandler reader(mTarget.get(), kDancerFirst, kParseEverything);
+        ASSERT_TRUE(reader.LoadFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    }
+    void TearDown() override {
+        SetSongBeats(nullptr);
+        ItemDB::spInstance = mPreviousItems;
+    }
+
+    Plan PlanFor(bool sloppy) const {
+        PlanOptions options;
+        options.sloppy = sloppy;
+        options.firstSeed = sloppy ? playergen::kSloppyFirstSeed : playergen::kGoodFirstSeed;
+        return playergen::PlanDance(*mTarget, mBeats, mRecipe, options);
+    }
+    // The target's events of one type, in order.
+    std::vector<MoveTimeline::Event> Events(uint32_t type) const {
+        std::vector<MoveTimeline::Event> events;
+        for (int i = 0; i < mTarget->GetCount(); ++i) {
+            if (mTarget->GetEventAt(i)->type == type) {
+                events.push_back(*mTarget->GetEventAt(i));
+            }
+        }
+        return events;
+    }
+    static std::vector<Action> Of(const Plan& plan, Action::eKind kind) {
+        std::vector<Action> actions;
+        std::copy_if(plan.actions.begin(), plan.actions.end(), std::back_inserter(actions),
+                     [&](const Action& a) { return a.kind == kind; });
+        return actions;
+    }
+
+    // A 40-second song: the groovies at beat 72 lie past its last beat.
+    cConstantTempoBeats mBeats{kBpm, 80};
+    gesturegen::Recipe mRecipe;
+    std::unique_ptr<ItemDB> mItems;
+    ItemDB* mPreviousItems = nullptr;
+    std::unique_ptr<MoveTimeline> mTarget;
+};
+
+TEST_F(PlayerGenTest, GoodDancerFollowsEveryMoveOfTheChoreography) {
+    const Plan plan = PlanFor(false);
+    EXPECT_TRUE(plan.skipped.empty());
+
+    // Each target groovy from its beat to the next groovy or the combo's
+    // trigger, as its own gesture at the song's tempo; none past the song.
+    const auto targets = Events(MoveTimeline::kGroovy);
+    const auto groovies = Of(plan, Action::eKind::kGroovy);
+    ASSERT_EQ(groovies.size(), 13u);
+    const int ends[13] = {4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 68, 72, 79};
+    for (size_t i = 0; i < groovies.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(groovies[i].startMs, targets[i].time);
+        EXPECT_EQ(groovies[i].endMs, ends[i] * kBeatMs);
+        EXPECT_EQ(groovies[i].label, targets[i].AsGroovy().GetId());  // pop: label = groovy id
+        EXPECT_EQ(groovies[i].label, groovies[i].targetLabel);
+        EXPECT_EQ(groovies[i].bpm, kBpm);
+    }
+    EXPECT_EQ(groovies[1].beats, 2);  // body-roll cycles every two beats
+    EXPECT_EQ(groovies[1].motion, gesturegen::Motion::kBodyRoll);
+
+    const auto steps = Of(plan, Action::eKind::kStep);
+    const auto targetSteps = Events(MoveTimeline::kDisplacement);
+    ASSERT_EQ(steps.size(), targetSteps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].startMs, targetSteps[i].time);
+        EXPECT_EQ(steps[i].label, targetSteps[i].AsDisplacement().GetMove());
+    }
+
+    // The charge shakes from the trigger to the begin; the swings fill the
+    // combo from two beats after its begin to its complete, one window each.
+    const auto trigger = Events(MoveTimeline::kSequenceTrigger);
+    const auto begin = Events(MoveTimeline::kSequenceBegin);
+    const auto complete = Events(MoveTimeline::kSequenceComplete);
+    ASSERT_EQ(trigger.size(), 1u);
+    ASSERT_EQ(begin.size(), 1u);
+    ASSERT_EQ(complete.size(), 1u);
+    const auto charges = Of(plan, Action::eKind::kCharge);
+    ASSERT_EQ(charges.size(), 1u);
+    EXPECT_EQ(charges[0].startMs, trigger[0].time);
+    EXPECT_EQ(charges[0].endMs, begin[0].time);
+    EXPECT_EQ(charges[0].motion, gesturegen::Motion::kShake);
+
+    const Sequence sequence(begin[0].AsSequence().GetId(), kDancerFirst);
+    ASSERT_GT(sequence.GetNumSwings(), 1);
+    const auto swings = Of(plan, Action::eKind::kSwing);
+    ASSERT_EQ(swings.size(), static_cast<size_t>(sequence.GetNumSwings()));
+    const int first = begin[0].time + 2 * kBeatMs;
+    const int spacing = (complete[0].time - first) / sequence.GetNumSwings();
+    for (size_t i = 0; i < swings.size(); ++i) {
+        EXPECT_EQ(swings[i].startMs, first + static_cast<int>(i) * spacing);
+        EXPECT_EQ(swings[i].endMs, swings[i].startMs + spacing);
+        EXPECT_EQ(swings[i].label, sequence.GetSwing(static_cast<int>(i)).GetId());
+    }
+    EXPECT_EQ(swings.back().endMs, complete[0].time);
+}
+
+TEST_F(PlayerGenTest, SloppyDancerBreaksTheFixedRules) {
+    const Plan good = PlanFor(false);
+    const Plan sloppy = PlanFor(true);
+    const auto goodGroovies = Of(good, Action::eKind::kGroovy);
+    const auto groovies = Of(sloppy, Action::eKind::kGroovy);
+    ASSERT_EQ(groovies.size(), goodGroovies.size());
+    for (size_t i = 0; i < groovies.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(groovies[i].startMs, goodGroovies[i].startMs);
+        EXPECT_EQ(groovies[i].endMs, goodGroovies[i].endMs);
+        EXPECT_EQ(groovies[i].targetLabel, goodGroovies[i].label);
+        // Every third target groovy is danced as the next of the four.
+        const int expected = i % 3 == 2 ? (goodGroovies[i].label + 1) % 4 : goodGroovies[i].label;
+        EXPECT_EQ(groovies[i].label, expected);
+        EXPECT_FLOAT_EQ(groovies[i].bpm, 0.85f * kBpm);
+    }
+    EXPECT_EQ(groovies[11].label, 0);  // groovy 3 wraps round to groovy 0
+
+    // Every second step and every second swing are left out, and nobody
+    // charges.
+    std::vector<int> steps;
+    for (const Action& a : Of(sloppy, Action::eKind::kStep)) {
+        steps.push_back(a.index);
+    }
+    EXPECT_EQ(steps, (std::vector<int>{0, 2}));
+    std::vector<int> swings;
+    for (const Action& a : Of(sloppy, Action::eKind::kSwing)) {
+        swings.push_back(a.index);
+    }
+    std::vector<int> expectedSwings;
+    for (const Action& a : Of(good, Action::eKind::kSwing)) {
+        if (a.index % 2 == 0) {
+            expectedSwings.push_back(a.index);
+        }
+    }
+    EXPECT_EQ(swings, expectedSwings);
+    EXPECT_TRUE(Of(sloppy, Action::eKind::kCharge).empty());
+}
+
+TEST_F(PlayerGenTest, SeedsAreNewToTheClassifierAndDifferBetweenDancers) {
+    const Plan good = PlanFor(false);
+    const Plan sloppy = PlanFor(true);
+    std::set<uint32_t> known(mRecipe.trainSeeds.begin(), mRecipe.trainSeeds.end());
+    known.insert(mRecipe.evalSeeds.begin(), mRecipe.evalSeeds.end());
+    std::set<uint32_t> goodSeeds;
+    for (const Plan* plan : {&good, &sloppy}) {
+        for (const Action& a : plan->actions) {
+            if (a.kind == Action::eKind::kGroovy || a.kind == Action::eKind::kCharge) {
+                EXPECT_EQ(known.count(a.seed), 0u) << a.seed;
+                if (plan == &good) {
+                    EXPECT_TRUE(goodSeeds.insert(a.seed).second) << "seed used twice";
+                } else {
+                    EXPECT_EQ(goodSeeds.count(a.seed), 0u) << a.seed;
+                }
+            }
+        }
+    }
+    // A first seed the recipe trains with is stepped over.
+    PlanOptions options;
+    options.firstSeed = mRecipe.trainSeeds.front();
+    const Plan onTraining = playergen::PlanDance(*mTarget, mBeats, mRecipe, options);
+    for (const Action& a : onTraining.actions) {
+        if (a.kind == Action::eKind::kGroovy) {
+            EXPECT_EQ(known.count(a.seed), 0u) << a.seed;
+        }
+    }
+}
+
+// The acceleration each sample of channel 0 reads, replayed from a script.
+std::vector<KPADVec3> ReplayRemote(const std::string& text, OSTime from, OSTime to) {
+    host::input::Script script;
+    host::input::ParseError error;
+    EXPECT_TRUE(host::input::ParseScript(text, &script, &error)) << error.message;
+    std::vector<KPADVec3> samples;
+    KPADVec3 acc{0.0f, -1.0f, 0.0f};
+    size_t next = 0;
+    for (OSTime t = from; t < to; t += host::input::kTicksPerSample) {
+        for (; next < script.events.size() && script.events[next].time <= t; ++next) {
+            const host::input::ScriptEvent& e = script.events[next];
+            if (e.channel == 0 && (e.state.set & host::input::kFieldAcc) != 0) {
+                acc = e.state.acc;
+            }
+        }
+        samples.push_back(acc);
+    }
+    return samples;
+}
+
+TEST(PlayerGenSwingTest, EverySwingTripsTheRemotesOwnTest) {
+    // Swing id and the frame value of its test: up, down, out, jump, spin,
+    // clap.
+    const int kTestValue[6] = {68, 69, 70, 72, 71, 73};
+    constexpr int kMusicStart = 1000;
+    for (int id = 0; id < 6; ++id) {
+        SCOPED_TRACE(id);
+        Plan plan;
+        Action swing;
+        swing.kind = Action::eKind::kSwing;
+        swing.startMs = 2000;
+        swing.endMs = 4000;
+        swing.label = id;
+        plan.actions.push_back(swing);
+        const OSTime start = inputgen::Milliseconds(kMusicStart + swing.startMs);
+        const OSTime end = inputgen::Milliseconds(kMusicStart + swing.endMs);
+        // Before the window the remote is held in a pose none of the tests
+        // take for a swing (a level remote passes for "out").
+        inputgen::ScriptWriter script;
+        script.HoldPose(0, 0, KPADVec3{0.7f, -0.7f, 0.7f});
+        playergen::WritePlan(plan, kMusicStart, script);
+        // Fed a frame's worth of samples at a time, as the remote's device is.
+        const std::vector<KPADVec3> samples =
+            ReplayRemote(script.Text(), start - inputgen::Milliseconds(1000), end);
+        wiipad::cSequenceHistory history;
+        float values[86] = {};
+        int firstSeen = -1;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            history.add(samples[i]);
+            if (i % 4 == 3) {
+                history.writeTests(values);
+                if (values[kTestValue[id]] != 0.0f && firstSeen < 0) {
+                    firstSeen = static_cast<int>(i);
+                }
+            }
+        }
+        // Seen inside the swing's window (200 samples of lead-in before it).
+        EXPECT_GE(firstSeen, 200);
+        EXPECT_LT(firstSeen, 200 + 400);
+    }
+}
+
+TEST_F(PlayerGenTest, SessionScriptIsDeterministicAndStartsWithTheMenuPresses) {
+    const std::string session =
+        "0 0 connect\n2.0 0 state buttons=A\n2.2 0 state buttons=none\n9.0 0 state buttons=A\n";
+    std::string good1, good2, sloppy, error;
+    ASSERT_TRUE(playergen::WriteSession(session, PlanFor(false), 15668, &good1, &error)) << error;
+    ASSERT_TRUE(playergen::WriteSession(session, PlanFor(false), 15668, &good2, &error)) << error;
+    ASSERT_TRUE(playergen::WriteSession(session, PlanFor(true), 15668, &sloppy, &error)) << error;
+    EXPECT_EQ(good1, good2);
+    EXPECT_NE(good1, sloppy);
+
+    host::input::Script script;
+    host::input::ParseError parseError;
+    ASSERT_TRUE(host::input::ParseScript(good1, &script, &parseError)) << parseError.message;
+    ASSERT_GE(script.events.size(), 4u);
+    EXPECT_EQ(script.events[0].command, host::input::ScriptCommand::Connect);
+    EXPECT_EQ(script.events[0].value, WPAD_DEVICE_NUNCHUK);
+    EXPECT_EQ(script.events[1].time, OSSecondsToTicks(2));
+    EXPECT_EQ(script.events[1].state.buttons, static_cast<uint32_t>(WPAD_BUTTON_A));
+    // The dance begins at the music: the first gesture sample lies on it.
+    const OSTime musicStart = inputgen::Milliseconds(15668);
+    const auto firstDance = std::find_if(
+        script.events.begin(), script.events.end(),
+        [&](const auto& e) { return (e.state.set & host::input::kFieldNunchukAcc) != 0; });
+    ASSERT_NE(firstDance, script.events.end());
+    EXPECT_EQ(firstDance->time, musicStart);
+    // The left step of beat 8 is a d-pad press there.
+    const OSTime step = inputgen::Milliseconds(15668 + 8 * kBeatMs);
+    EXPECT_TRUE(std::any_of(script.events.begin(), script.events.end(), [&](const auto& e) {
+        return e.time == step && (e.state.set & host::input::kFieldPress) != 0 &&
+               e.state.press == static_cast<uint32_t>(WPAD_BUTTON_LEFT);
+    }));
+
+    // A session still pressing buttons when the music starts is refused.
+    EXPECT_FALSE(playergen::WriteSession(session + "20 0 state buttons=B\n", PlanFor(false), 15668,
+                                         &good2, &error));
+    EXPECT_NE(error.find("line 5"), std::string::npos) << error;
+    EXPECT_FALSE(playergen::WriteSession("0 0 wobble\n", PlanFor(false), 15668, &good2, &error));
+}
+
+TEST(PlayerGenMilestonesTest, MusicStartOfTheSong) {
+    const std::string log =
+        "1200 module cFrontEnd\n9500 module cGame\n15668 music start 30\n"
+        "63000 music end 30\n70000 music start 7\n";
+    struct Case {
+        int song;
+        bool found;
+        int64_t ms;
+    };
+    for (const Case& c : {Case{30, true, 15668}, Case{7, true, 70000}, Case{3, false, 0}}) {
+        int64_t ms = 0;
+        EXPECT_EQ(playergen::FindMusicStart(log, c.song, &ms), c.found) << c.song;
+        if (c.found) {
+            EXPECT_EQ(ms, c.ms);
+        }
+    }
+    int64_t ms = 0;
+    EXPECT_FALSE(playergen::FindMusicStart("15668 music start 300\nx music start 30\n", 30, &ms));
+}
+
+TEST(PlayerGenCommandTest, RefusesWhatItCannotUse) {
+    const std::vector<std::string> full = {"--disc",       "/nonexistent/disc",
+                                           "--choreo",     "030_1_5_00",
+                                           "--recipe",     ENCORE_CONTENT_DIR "/svm/pop.txt",
+                                           "--session",    ENCORE_CONTENT_DIR "/sessions/trial.txt",
+                                           "--milestones", "/nonexistent/log",
+                                           "--out",        "/nonexistent/out.txt"};
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        const char* message;
+    };
+    std::vector<std::string> noOut(full.begin(), full.end() - 2);
+    std::vector<std::string> badName = full;
+    badName[3] = "trial";
+    std::vector<std::string> unknown = full;
+    unknown.push_back("--fast");
+    const Case cases[] = {
+        {noOut, 2, "usage"},
+        {unknown, 2, "usage"},
+        {badName, 2, "SSS_P_L_II"},
+        {full, 1, "no record 030_1_5_00.bct"},
+    };
+    for (const Case& c : cases) {
+        const support::CommandResult result =
+            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+                return playergen::RunPlayerGenCommand(c.arguments, out, err);
+            });
+        EXPECT_EQ(result.code, c.code) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
+
+}  // namespace

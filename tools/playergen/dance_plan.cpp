@@ -1,0 +1,367 @@
+#include "dance_plan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "dance/moves/DisplacementMove.h"
+#include "dance/moves/GroovyMove.h"
+#include "dance/moves/Sequence.h"
+#include "gesture_script.h"
+#include "host/input.h"
+#include "rvl/wpad.h"
+
+namespace playergen {
+
+namespace {
+
+using gesturegen::Sample;
+
+constexpr int32_t kStepPressMs = 100;
+// A held pose ends this long before its window does.
+constexpr int32_t kPoseReleaseMs = 50;
+
+// The swings by id, as the sequences store them.
+enum : int32_t { kUp = 0, kDown = 1, kOut = 2, kJump = 3, kSpin = 4, kClap = 5 };
+
+class SeedSource {
+public:
+    SeedSource(const gesturegen::Recipe& recipe, uint32_t first) : mRecipe(recipe), mNext(first) {}
+    // The next seed the classifier has never seen.
+    uint32_t Next() {
+        while (Known(mNext)) {
+            ++mNext;
+        }
+        return mNext++;
+    }
+
+private:
+    bool Known(uint32_t seed) const {
+        const auto& a = mRecipe.trainSeeds;
+        const auto& b = mRecipe.evalSeeds;
+        return std::find(a.begin(), a.end(), seed) != a.end() ||
+               std::find(b.begin(), b.end(), seed) != b.end();
+    }
+    const gesturegen::Recipe& mRecipe;
+    uint32_t mNext;
+};
+
+// The recipe's groovy labels in their order.
+std::vector<const gesturegen::LabelRecipe*> Groovies(const gesturegen::Recipe& recipe) {
+    std::vector<const gesturegen::LabelRecipe*> groovies;
+    for (const gesturegen::LabelRecipe& label : recipe.labels) {
+        if (gesturegen::IsPeriodic(label.motion)) {
+            groovies.push_back(&label);
+        }
+    }
+    return groovies;
+}
+
+// The time of the first event of `type` after event `from`, -1 when none.
+int32_t NextEventTime(const MoveTimeline& timeline, int32_t from, uint32_t type) {
+    for (int32_t i = from + 1; i < timeline.GetCount(); ++i) {
+        if (timeline.GetEventAt(i)->type == type) {
+            return timeline.GetEventAt(i)->time;
+        }
+    }
+    return -1;
+}
+
+int32_t NextEventIndex(const MoveTimeline& timeline, int32_t from, uint32_t type) {
+    for (int32_t i = from + 1; i < timeline.GetCount(); ++i) {
+        if (timeline.GetEventAt(i)->type == type) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Where a groovy ends: at the next groovy or combo trigger.
+int32_t GroovyEnd(const MoveTimeline& timeline, int32_t from, int32_t songEnd) {
+    int32_t end = songEnd;
+    for (uint32_t type : {MoveTimeline::kGroovy, MoveTimeline::kSequenceTrigger}) {
+        const int32_t t = NextEventTime(timeline, from, type);
+        if (t >= 0) {
+            end = std::min(end, t);
+        }
+    }
+    return end;
+}
+
+void PlanCombo(const MoveTimeline& target, int32_t trigger, const iSongBeats& beats,
+               int32_t songEnd, const PlanOptions& options, SeedSource& seeds, Plan& plan) {
+    const int32_t triggerTime = target.GetEventAt(trigger)->time;
+    const int32_t begin = NextEventIndex(target, trigger, MoveTimeline::kSequenceBegin);
+    if (begin < 0) {
+        plan.skipped.push_back("a combo trigger at " + std::to_string(triggerTime) +
+                               " ms has no begin");
+        return;
+    }
+    const int32_t beginTime = target.GetEventAt(begin)->time;
+    if (!options.sloppy && beginTime > triggerTime) {
+        Action charge;
+        charge.kind = Action::eKind::kCharge;
+        charge.startMs = triggerTime;
+        charge.endMs = std::min(beginTime, songEnd);
+        charge.label = gesturegen::kLabelShake;
+        charge.targetLabel = gesturegen::kLabelShake;
+        charge.motion = gesturegen::Motion::kShake;
+        charge.seed = seeds.Next();
+        plan.actions.push_back(charge);
+    }
+    // The swings share the combo's time from two beats after its begin to
+    // its complete, as the game grades them.
+    // The choreography names the sequence; its swings are those of the
+    // move set the first dancer holds.
+    const Sequence sequence(target.GetEventAt(begin)->AsSequence().GetId(), kDancerFirst);
+    const int32_t swings = sequence.GetNumSwings();
+    const int32_t completeTime = NextEventTime(target, begin, MoveTimeline::kSequenceComplete);
+    if (swings <= 0 || completeTime < 0) {
+        return;
+    }
+    const int32_t first = BeatToTimelineMs(
+        beats, beats.getBeatNumber(static_cast<uint32_t>(std::max(beginTime, 0))) + 2);
+    const int32_t spacing =
+        SaturateToInt(static_cast<float>(completeTime - first) / static_cast<float>(swings));
+    for (int32_t i = 0; i < swings; ++i) {
+        if (options.sloppy && i % 2 == 1) {
+            continue;
+        }
+        Action swing;
+        swing.kind = Action::eKind::kSwing;
+        swing.startMs = first + i * spacing;
+        swing.endMs = swing.startMs + spacing;
+        swing.label = sequence.GetSwing(i).GetId();
+        swing.targetLabel = swing.label;
+        swing.index = i;
+        if (swing.endMs <= songEnd && swing.label != kSwingNone) {
+            plan.actions.push_back(swing);
+        }
+    }
+}
+
+void AddStill(inputgen::ScriptWriter& script, OSTime at, KPADVec3 remote) {
+    script.HoldPose(at, 0, remote);
+    script.HoldNunchukPose(at, 0, KPADVec3{0.0f, -1.0f, 0.0f});
+}
+
+OSTime SongTick(int64_t musicStartMs, int32_t ms) {
+    return inputgen::Milliseconds(musicStartMs + ms);
+}
+
+// A swing in its window: the poses are held until just before the window
+// closes (the game counts a pose once its beat has passed); jump, spin and
+// clap are the short motions the remote's tests look for.
+void WriteSwing(const Action& swing, int64_t musicStartMs, inputgen::ScriptWriter& script) {
+    const OSTime start = SongTick(musicStartMs, swing.startMs);
+    const OSTime end = SongTick(musicStartMs, swing.endMs - kPoseReleaseMs);
+    const KPADVec3 neutral{0.0f, -1.0f, 0.0f};
+    switch (swing.label) {
+        case kUp:
+            AddStill(script, start, KPADVec3{0.0f, 0.0f, -1.0f});
+            break;
+        case kDown:
+            AddStill(script, start, KPADVec3{0.0f, 0.0f, 1.0f});
+            break;
+        case kOut:
+            AddStill(script, start, KPADVec3{1.0f, 0.0f, 0.0f});
+            break;
+        case kJump:
+            // Still, then a moment of free fall.
+            AddStill(script, start, neutral);
+            AddStill(script, start + inputgen::Milliseconds(400), KPADVec3{0.0f, 0.0f, 0.0f});
+            AddStill(script, start + inputgen::Milliseconds(550), neutral);
+            return;
+        case kSpin:
+            // Spinning presses the remote outward along its pointing end.
+            AddStill(script, start, KPADVec3{0.0f, -1.0f, 2.5f});
+            break;
+        case kClap: {
+            // Still, ten samples of hard jolts in every axis, still again.
+            AddStill(script, start, neutral);
+            OSTime at = start + inputgen::Milliseconds(150);
+            for (int k = 0; k < 10; ++k, at += inputgen::Samples(1)) {
+                const float s = k % 2 == 0 ? 0.6f : -0.6f;
+                script.HoldPose(at, 0, KPADVec3{s, -1.0f + s, s});
+            }
+            script.HoldPose(at, 0, neutral);
+            return;
+        }
+        default:
+            return;
+    }
+    AddStill(script, end, neutral);
+}
+
+int32_t SampleCount(int32_t startMs, int32_t endMs) {
+    return std::max(0, (endMs - startMs) * gesturegen::kSampleRate / 1000);
+}
+
+}  // namespace
+
+int32_t LabelOfGroovy(const gesturegen::Recipe& recipe, int32_t groovyId, DanceStyle style) {
+    for (const gesturegen::LabelRecipe* label : Groovies(recipe)) {
+        if (GroovyMove::GetMoveForSvmMove(label->label, style).GetId() == groovyId) {
+            return label->label;
+        }
+    }
+    return -1;
+}
+
+Plan PlanDance(const MoveTimeline& target, const iSongBeats& beats,
+               const gesturegen::Recipe& recipe, const PlanOptions& options) {
+    Plan plan;
+    SeedSource seeds(recipe, options.firstSeed);
+    const auto groovies = Groovies(recipe);
+    const int32_t songEnd = BeatToTimelineMs(beats, std::max(beats.getNumBeats() - 1, 0));
+    const float tempo = beats.BPM() * (options.sloppy ? kSloppyTempo : 1.0f);
+    int32_t groovyIndex = 0;
+    int32_t stepIndex = 0;
+    for (int32_t i = 0; i < target.GetCount(); ++i) {
+        const MoveTimeline::Event& event = *target.GetEventAt(i);
+        if (event.time >= songEnd) {
+            break;
+        }
+        switch (event.type) {
+            case MoveTimeline::kGroovy: {
+                const int32_t index = groovyIndex++;
+                const int32_t wanted =
+                    LabelOfGroovy(recipe, event.AsGroovy().GetId(), target.m_danceStyle);
+                auto at = std::find_if(groovies.begin(), groovies.end(),
+                                       [&](const auto* g) { return g->label == wanted; });
+                if (at == groovies.end()) {
+                    plan.skipped.push_back("groovy " + std::to_string(event.AsGroovy().GetId()) +
+                                           " at " + std::to_string(event.time) +
+                                           " ms has no gesture");
+                    break;
+                }
+                // The sloppy dancer mistakes every third groovy for the next.
+                if (options.sloppy && index % 3 == 2) {
+                    at = groovies.begin() + ((at - groovies.begin()) + 1) %
+                                                static_cast<std::ptrdiff_t>(groovies.size());
+                }
+                Action groovy;
+                groovy.kind = Action::eKind::kGroovy;
+                groovy.startMs = event.time;
+                groovy.endMs = GroovyEnd(target, i, songEnd);
+                groovy.label = (*at)->label;
+                groovy.targetLabel = wanted;
+                groovy.beats = (*at)->beats;
+                groovy.bpm = tempo;
+                groovy.motion = (*at)->motion;
+                groovy.seed = seeds.Next();
+                groovy.index = index;
+                if (groovy.endMs > groovy.startMs) {
+                    plan.actions.push_back(groovy);
+                }
+                break;
+            }
+            case MoveTimeline::kDisplacement: {
+                const int32_t index = stepIndex++;
+                if (options.sloppy && index % 2 == 1) {
+                    break;
+                }
+                Action step;
+                step.kind = Action::eKind::kStep;
+                step.startMs = event.time;
+                step.endMs = event.time + kStepPressMs;
+                step.label = event.AsDisplacement().GetMove();
+                step.targetLabel = step.label;
+                step.index = index;
+                plan.actions.push_back(step);
+                break;
+            }
+            case MoveTimeline::kSequenceTrigger:
+                PlanCombo(target, i, beats, songEnd, options, seeds, plan);
+                break;
+            default:
+                break;
+        }
+    }
+    return plan;
+}
+
+void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& script) {
+    const KPADVec3 neutral{0.0f, -1.0f, 0.0f};
+    int32_t lastEnd = 0;
+    for (const Action& action : plan.actions) {
+        const OSTime start = SongTick(musicStartMs, action.startMs);
+        switch (action.kind) {
+            case Action::eKind::kGroovy:
+            case Action::eKind::kCharge: {
+                gesturegen::Performance performance;
+                performance.motion = action.motion;
+                performance.beats = action.beats;
+                performance.bpm = action.bpm;
+                performance.seed = action.seed;
+                const std::vector<Sample> samples =
+                    gesturegen::Perform(performance, SampleCount(action.startMs, action.endMs));
+                gesturegen::AddToScript(script, start, 0, samples);
+                break;
+            }
+            case Action::eKind::kStep: {
+                static constexpr uint32_t kButtons[4] = {WPAD_BUTTON_LEFT, WPAD_BUTTON_RIGHT,
+                                                         WPAD_BUTTON_UP, WPAD_BUTTON_DOWN};
+                if (action.label >= 0 && action.label < 4) {
+                    script.Press(start, 0, kButtons[action.label],
+                                 inputgen::Milliseconds(action.endMs - action.startMs));
+                }
+                // A step does not move the hands: it ends nothing.
+                continue;
+            }
+            case Action::eKind::kSwing:
+                WriteSwing(action, musicStartMs, script);
+                break;
+        }
+        lastEnd = std::max(lastEnd, action.endMs);
+    }
+    if (!plan.actions.empty()) {
+        AddStill(script, SongTick(musicStartMs, lastEnd), neutral);
+    }
+}
+
+bool FindMusicStart(const std::string& log, int32_t songId, int64_t* ms) {
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        long long time = 0;
+        int song = 0;
+        char tail = 0;
+        if (std::sscanf(line.c_str(), "%lld music start %d %c", &time, &song, &tail) == 2 &&
+            song == songId && time >= 0) {
+            *ms = time;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WriteSession(const std::string& session, const Plan& plan, int64_t musicStartMs,
+                  std::string* text, std::string* error) {
+    host::input::Script script;
+    host::input::ParseError parseError;
+    if (!host::input::ParseScript(session, &script, &parseError)) {
+        *error = "line " + std::to_string(parseError.line) + ": " + parseError.message;
+        return false;
+    }
+    const OSTime musicStart = inputgen::Milliseconds(musicStartMs);
+    for (host::input::ScriptEvent& event : script.events) {
+        // The dancer holds a nunchuk.
+        if (event.channel == 0 && event.command == host::input::ScriptCommand::Connect) {
+            event.value = WPAD_DEVICE_NUNCHUK;
+        }
+        if (event.time > musicStart) {
+            *error = "the session's line " + std::to_string(event.line) +
+                     " comes after the music starts at " + std::to_string(musicStartMs) + " ms";
+            return false;
+        }
+    }
+    inputgen::ScriptWriter dance;
+    dance.Comment("The scripted dancer, from the music's start at " + std::to_string(musicStartMs) +
+                  " ms");
+    WritePlan(plan, musicStartMs, dance);
+    *text = host::input::FormatScript(script) + dance.Text();
+    return true;
+}
+
+}  // namespace playergen
