@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
-RUN_FRAMES ?= 8400
+RUN_FRAMES ?= 8700
 OUT ?= out
 # The remotes of `make run`: see content/sessions/trial.txt (the front end's
 # own tour is content/sessions/frontend.txt, 660 frames). The shots catch

@@ -1,7 +1,8 @@
 // The trial as someone running `encore` on the demo disc plays it, headless,
 // through the session that starts it from the main menu: the game's load
 // screen, the dance round with its song, the trial results over the game,
-// the karaoke round with its song, then back to the front end, whose
+// the trial's load screen (A and B go on), the karaoke round with its song,
+// then back to the front end, whose
 // results screen shows the two rounds. The milestones come in that order,
 // each song is heard from its start to its end, the saves read back, and a
 // second run is the same as the first as far as it goes.
@@ -34,9 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // 60 frames a second: the whole trial (the karaoke round ends at about
-// 136 s, the front end is back at about 138 s), and the short run that
+// 138 s, the front end is back at about 140 s), and the short run that
 // covers the dance round for the comparison of two runs.
-constexpr int kTrialFrames = 8400;
+constexpr int kTrialFrames = 8700;
 constexpr int kDanceRoundFrames = 4500;
 
 struct Shot {
@@ -46,7 +47,7 @@ struct Shot {
 // The trial results over the game after the dance round; the front end's
 // results screen at the end.
 constexpr Shot kRoundResults{"round-results", 4200};
-constexpr Shot kTrialResults{"trial-results", 8400};
+constexpr Shot kTrialResults{"trial-results", 8700};
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
     std::ifstream stream(path, std::ios::binary);

@@ -3,6 +3,7 @@
 #include "characters/rider/rider_services.h"
 #include "dance/control/control_factory.h"
 #include "gameflow/links/population_links.h"
+#include "gameflow/links/song_beats_link.h"
 #include "gameflow/score/karaoke_score_links.h"
 
 namespace {
@@ -11,6 +12,7 @@ cPopulationGame gPopulation;
 cPopulationStageHost gStageHost;
 cPopulationBrainHost gBrainHost;
 cPopulationHudDance gHudDance;
+cLoadedSongBeats gSongBeats;
 
 }  // namespace
 
@@ -20,6 +22,7 @@ void InstallGameLinks() {
     SetBrainHost(&gBrainHost);
     SetHudDance(&gHudDance);
     InstallDanceControls();
+    SetSongBeats(&gSongBeats);
     // Stays installed when the links are removed: the audio root frees the
     // tables after that.
     InstallKaraokeScoreLinks();
@@ -33,5 +36,6 @@ void RemoveGameLinks() {
     SetDanceStageHost(nullptr);
     SetBrainHost(nullptr);
     SetHudDance(nullptr);
+    SetSongBeats(nullptr);
     SetRiderControlFactory(nullptr);
 }
