@@ -6,11 +6,6 @@ namespace {
 
 const iSongBeats* sSongBeats = nullptr;
 
-const cConstantTempoBeats& NoSongBeats() {
-    static const cConstantTempoBeats beats(120.0f);
-    return beats;
-}
-
 }  // namespace
 
 cConstantTempoBeats::cConstantTempoBeats(float bpm, int numBeats)
@@ -61,8 +56,13 @@ int BeatToTimelineMs(const iSongBeats& beats, int beat) {
     return SaturateToInt(beats.BeatNumberToMs(beat));
 }
 
+const iSongBeats& DefaultSongBeats() {
+    static const cConstantTempoBeats beats(120.0f);
+    return beats;
+}
+
 const iSongBeats& SongBeats() {
-    return sSongBeats != nullptr ? *sSongBeats : NoSongBeats();
+    return sSongBeats != nullptr ? *sSongBeats : DefaultSongBeats();
 }
 
 void SetSongBeats(const iSongBeats* beats) {

@@ -57,6 +57,9 @@ const iSongBeats& SongBeats();
 // Installs the loaded song's beats (null: none loaded). The object must
 // outlive its use.
 void SetSongBeats(const iSongBeats* beats);
+// The grid answered while no beats are installed: 120 beats a minute from
+// time 0.
+const iSongBeats& DefaultSongBeats();
 
 // The part of a dancer's animation controller that the moves drive. Layer 3
 // is the dance layer.

@@ -4,9 +4,9 @@
 // (ui/natives/fe_game_links.h): the game load screen as the next module,
 // the load-screen choice and transition, the UI host's screen-complete
 // status, the current event, the running game and mission control, and the
-// stage names. The in-game overlay module is not part of the game yet: its
-// exit modes, resume and allow-pause flag, and the in-game anti-aliasing
-// switch, do nothing here until the overlay module overrides them.
+// stage names; the in-game overlay module's exit modes, resume and
+// allow-pause flag, and the in-game anti-aliasing switch, reach the running
+// game and its overlay.
 
 #include "ui/natives/fe_game_links.h"
 

@@ -2,6 +2,7 @@
 
 #include "characters/rider/rider_services.h"
 #include "dance/control/control_factory.h"
+#include "gameflow/links/audio_root_link.h"
 #include "gameflow/links/population_links.h"
 #include "gameflow/links/song_beats_link.h"
 #include "gameflow/score/karaoke_score_links.h"
@@ -23,9 +24,10 @@ void InstallGameLinks() {
     SetHudDance(&gHudDance);
     InstallDanceControls();
     SetSongBeats(&gSongBeats);
-    // Stays installed when the links are removed: the audio root frees the
-    // tables after that.
     InstallKaraokeScoreLinks();
+    // Stays installed when the links are removed: the audio root frees the
+    // karaoke tables after that.
+    InstallAudioRootLink();
 }
 
 void RemoveGameLinks() {

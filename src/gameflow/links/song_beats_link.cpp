@@ -16,36 +16,31 @@ Audio::cSoundtrackData* LoadedSoundtrack() {
     return data != nullptr && data->getNumBeats() > 0 ? data : nullptr;
 }
 
-const cConstantTempoBeats& NoSong() {
-    static const cConstantTempoBeats beats(120.0f);
-    return beats;
-}
-
 }  // namespace
 
 float cLoadedSongBeats::BPM() const {
     const Audio::cSoundtrackData* data = LoadedSoundtrack();
-    return data != nullptr ? data->GetBPM() : NoSong().BPM();
+    return data != nullptr ? data->GetBPM() : DefaultSongBeats().BPM();
 }
 
 int cLoadedSongBeats::getNumBeats() const {
     const Audio::cSoundtrackData* data = LoadedSoundtrack();
-    return data != nullptr ? data->getNumBeats() : NoSong().getNumBeats();
+    return data != nullptr ? data->getNumBeats() : DefaultSongBeats().getNumBeats();
 }
 
 float cLoadedSongBeats::getBeatLength(int beat) const {
     const Audio::cSoundtrackData* data = LoadedSoundtrack();
     return data != nullptr ? static_cast<float>(data->getBeatLength(beat))
-                           : NoSong().getBeatLength(beat);
+                           : DefaultSongBeats().getBeatLength(beat);
 }
 
 float cLoadedSongBeats::BeatNumberToMs(int beat) const {
     const Audio::cSoundtrackData* data = LoadedSoundtrack();
     return data != nullptr ? static_cast<float>(data->BeatNumberToMs(beat))
-                           : NoSong().BeatNumberToMs(beat);
+                           : DefaultSongBeats().BeatNumberToMs(beat);
 }
 
 int cLoadedSongBeats::getBeatNumber(uint32_t ms) const {
     Audio::cSoundtrackData* data = LoadedSoundtrack();
-    return data != nullptr ? data->getBeatNumber(ms) : NoSong().getBeatNumber(ms);
+    return data != nullptr ? data->getBeatNumber(ms) : DefaultSongBeats().getBeatNumber(ms);
 }

@@ -15,6 +15,7 @@
 #include "gameflow/score/FlourishMan.h"
 #include "gameflow/score/cKaraokeScorer.h"
 #include "gameflow/score/cScoreMediator.h"
+#include "gameflow/links/audio_root_link.h"
 #include "gameflow/score/karaoke_score_links.h"
 #include "hud/hud_karaoke_services.h"
 #include "karaoke_fixture.h"
@@ -346,7 +347,7 @@ protected:
 TEST_F(KaraokeTableDiscTest, TheDiscTablesRiseAndLevelOneIsTheMostForgiving) {
     support::RunWithEngineFiles(ENCORE_CONTENT_DIR, [] {
         // As the audio root's second start-up stage asks for them.
-        InstallKaraokeScoreLinks();
+        InstallAudioRootLink();
         Audio::AudioStandIns().Call(Audio::eStandInCall::kLoadScoreTables);
         for (int i = 0; i < cKaraokeScorer::kLevelTables; ++i) {
             const cLookupTable& table = cKaraokeScorer::mScoreTables[i];
