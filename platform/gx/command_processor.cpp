@@ -51,6 +51,11 @@ size_t CommandProcessor::ExecuteOne(const uint8_t* data, size_t size, bool inLis
     ByteReader in(data, size);
     uint8_t opcode = in.u8();
     size_t used = 0;
+    const bool primitive = (opcode & 0xC0) == 0x80 && (opcode & kOpPrimitiveMask) != 0x88;
+    if (!primitive && opcode != kOpNop && opcode != kOpInvalidateVertexCache) {
+        // Anything but a primitive may change what the next draw reads.
+        renderer_.StateChanged();
+    }
     switch (opcode) {
         case kOpNop:
         case kOpInvalidateVertexCache:
@@ -117,7 +122,7 @@ size_t CommandProcessor::ExecuteOne(const uint8_t* data, size_t size, bool inLis
             break;
         }
         default:
-            if ((opcode & 0xC0) == 0x80 && (opcode & kOpPrimitiveMask) != 0x88) {
+            if (primitive) {
                 if (!DrawPrimitive(opcode, data, size, used))
                     return 0;
             } else {

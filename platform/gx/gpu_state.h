@@ -10,6 +10,17 @@
 
 namespace gx {
 
+// The pixels of one row the span path (pixel_shader.cpp) shades at once:
+// wide enough that a span's fixed costs (choosing the combiners, setting
+// up the filters and the interpolation) are shared by many pixels. A
+// multiple of eight, the widest vector of the span code.
+constexpr int kSpan = 32;
+// The pixels a span's vector loops cover for `count` pixels: whole groups
+// of eight (the pixels past `count` hold earlier, valid values).
+constexpr int SpanGroups(int count) {
+    return (count + 7) & ~7;
+}
+
 struct Rgba {
     uint8_t r = 0;
     uint8_t g = 0;

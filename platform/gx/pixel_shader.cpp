@@ -116,16 +116,18 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
         const int passed =
             EarlyDepthRowAvx2(t, e, step, first, last, ps.depthFunction, ps.depthUpdate, depthRow,
                               offsetX, rowXs_, rowWeights_);
+        // The spans interpolate from the row's weights where they lie (the
+        // entries past `passed` hold earlier, finite weights).
+        static_assert(kMaxRowPixels % kSpan == 0, "a span's groups stay inside the row");
         for (int start = 0; start < passed; start += kSpan) {
             const int count = std::min(kSpan, passed - start);
             for (int i = 0; i < count; ++i) {
                 lanes_[i].x = rowXs_[start + i];
                 lanes_[i].y = y;
-                for (int k = 0; k < 3; ++k) {
-                    weights_[k][i] = rowWeights_[k][start + i];
-                }
             }
-            InterpolateLanes(t, count);
+            const double* weights[3] = {rowWeights_[0] + start, rowWeights_[1] + start,
+                                        rowWeights_[2] + start};
+            InterpolateLanes(t, weights, count);
             ShadeLanes(count, efb);
         }
         if (passed >= 0) {
@@ -133,6 +135,7 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
         }
     }
 #endif
+    const double* gathered[3] = {weights_[0], weights_[1], weights_[2]};
     int lanes = 0;
     for (int x = first; x <= last; ++x) {
         double b[3] = {static_cast<double>(e[0]) * t.invArea, static_cast<double>(e[1]) * t.invArea,
@@ -159,31 +162,32 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
             weights_[i][lanes] = b[i];
         }
         if (++lanes == kSpan) {
-            InterpolateLanes(t, lanes);
+            InterpolateLanes(t, gathered, lanes);
             ShadeLanes(lanes, efb);
             lanes = 0;
         }
     }
     if (lanes > 0) {
-        InterpolateLanes(t, lanes);
+        InterpolateLanes(t, gathered, lanes);
         ShadeLanes(lanes, efb);
     }
 }
 
-void PixelShader::InterpolateLanes(const TriangleSetup& t, int count) {
+void PixelShader::InterpolateLanes(const TriangleSetup& t, const double* const* weights,
+                                   int count) {
     const DrawState& d = *draw_;
-    InterpolateSpan(t, vertices_, weights_, count, d.texCoords, d.colours, lanes_,
+    InterpolateSpan(t, vertices_, weights, count, d.texCoords, d.colours, lanes_,
                     SpanPlanes{rasterised_, coords_, fullLanes_, !blendSpans_});
     if (!d.derivatives) {
         return;
     }
     if (!fullLanes_) {
-        InterpolateCoordsSpan(t, vertices_, weights_, t.stepX, count, d.texCoords, coordsRight_);
-        InterpolateCoordsSpan(t, vertices_, weights_, t.stepY, count, d.texCoords, coordsDown_);
+        InterpolateCoordsSpan(t, vertices_, weights, t.stepX, count, d.texCoords, coordsRight_);
+        InterpolateCoordsSpan(t, vertices_, weights, t.stepY, count, d.texCoords, coordsDown_);
         return;
     }
     for (int i = 0; i < count; ++i) {
-        const double b[3] = {weights_[0][i], weights_[1][i], weights_[2][i]};
+        const double b[3] = {weights[0][i], weights[1][i], weights[2][i]};
         double right[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
         double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
         Fragment& f = lanes_[i];
@@ -236,7 +240,7 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
             inputs.rasterised[n] = rasterised_[stage.channel];
         }
     }
-    RunTevSpan(d.tev, inputs, colours);
+    RunTevSpan(d.tev, inputs, count, colours);
     if (fogSpans_) {
         // The passing pixels' colours (fogged by their depth), blended over
         // what they cover at once.

@@ -44,7 +44,8 @@ private:
                   const int64_t* step, Efb& efb);
     // The first `count` fragments of `lanes_`, which passed the early tests.
     void ShadeLanes(int count, Efb& efb);
-    void InterpolateLanes(const TriangleSetup& setup, int count);
+    // The lanes' attributes from their barycentric weights weights[k][i].
+    void InterpolateLanes(const TriangleSetup& setup, const double* const* weights, int count);
     // The anti-aliased format: coverage, depth and colour per sample.
     void ShadeSampledTriangle(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
                               int band);

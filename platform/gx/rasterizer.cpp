@@ -242,10 +242,11 @@ namespace {
 }
 
 // Coordinate g (s/q, t/q) of pixels i and i + 1 into planes. Both slots
-// are written even when only pixel i is wanted: the planes have eight and
+// are written even when only pixel i is wanted: the planes have kSpan and
 // i is even, so the partner's slot exists and holds nothing of use.
 [[gnu::always_inline]] inline void CoordsOfPair(const SpanVertices& v, __m128d w0, __m128d w1,
-                                                __m128d w2, int g, int i, float (*coords)[2][8]) {
+                                                __m128d w2, int g, int i,
+                                                float (*coords)[2][kSpan]) {
     __m128d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
     __m128d tt = Weigh(w0, w1, w2, v.texCoord[g][1]);
     __m128d q = Weigh(w0, w1, w2, v.texCoord[g][2]);
@@ -261,8 +262,9 @@ namespace {
 }  // namespace
 #endif
 
-void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
-                     int texCoords, int colours, Fragment* fragments, const SpanPlanes& planes) {
+void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double* const* b,
+                     int count, int texCoords, int colours, Fragment* fragments,
+                     const SpanPlanes& planes) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (UseAvx2()) {
         InterpolateSpanAvx2(v, b, count, texCoords, colours, fragments, planes);
@@ -337,9 +339,9 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
 #endif
 }
 
-void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8],
+void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double* const* b,
                            const double offset[3], int count, int texCoords,
-                           float (*coords)[2][8]) {
+                           float (*coords)[2][kSpan]) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (UseAvx2()) {
         InterpolateCoordsSpanAvx2(v, b, offset, count, texCoords, coords);

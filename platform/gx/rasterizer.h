@@ -226,32 +226,35 @@ void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, Spa
 
 // Interpolate with `full` for `count` fragments at once, from their
 // barycentric weights b[k][i]: the same arithmetic, two pixels at a time in
-// SSE2 (one at a time elsewhere). `b` holds an even number of valid entries
-// per row (a trailing fragment's partner may hold any finite weights). The
+// SSE2 (one at a time elsewhere). Each row of `b` holds SpanGroups(count)
+// valid entries (those past `count` any finite weights). The
 // colours and texture coordinates also go to planes by channel (or
 // coordinate) and component, pixel i at index i; the fragments get only
 // their depth unless `fragments` is set, and not that unless `depth` is.
 struct SpanPlanes {
-    uint8_t (*colour)[4][8];  // [channel][component][pixel]
-    float (*texCoord)[2][8];  // [coordinate][s, t][pixel]
+    uint8_t (*colour)[4][kSpan];  // [channel][component][pixel]
+    float (*texCoord)[2][kSpan];  // [coordinate][s, t][pixel]
     bool fragments = true;
     bool depth = true;
 };
-void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8], int count,
-                     int texCoords, int colours, Fragment* fragments, const SpanPlanes& planes);
+void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double* const* b,
+                     int count, int texCoords, int colours, Fragment* fragments,
+                     const SpanPlanes& planes);
 
 // The texture coordinates (s/q, t/q) of `count` pixels at the weights b[k][i]
 // + offset[k] (a neighbour one pixel right or down, for the level of
 // detail), as Interpolate computes them, into planes [coordinate][s, t][pixel].
-void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double (*b)[8],
-                           const double offset[3], int count, int texCoords, float (*coords)[2][8]);
+void InterpolateCoordsSpan(const TriangleSetup& t, const SpanVertices& v, const double* const* b,
+                           const double offset[3], int count, int texCoords,
+                           float (*coords)[2][kSpan]);
 
 // The two above four pixels at a time in AVX (rasterizer_avx2.cpp), for
 // processors with AVX2 only (UseAvx2): the same results.
-void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count, int texCoords,
+void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int count, int texCoords,
                          int colours, Fragment* fragments, const SpanPlanes& planes);
-void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double (*b)[8], const double offset[3],
-                               int count, int texCoords, float (*coords)[2][8]);
+void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
+                               const double offset[3], int count, int texCoords,
+                               float (*coords)[2][kSpan]);
 
 // The early depth test of a row's pixels first..last in AVX2, four at a
 // time, as the scalar loop does it: each pixel's barycentric weights are

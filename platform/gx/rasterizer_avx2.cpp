@@ -28,9 +28,9 @@ inline __m256d Weigh(__m256d w0, __m256d w1, __m256d w2, const double (*a)[2]) {
 }
 
 // Coordinate g (s/q, t/q) of pixels i to i + 3 into planes (all four slots:
-// the planes have eight and i is 0 or 4).
+// the planes have kSpan and i is a multiple of four).
 inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, int g, int i,
-                         float (*coords)[2][8]) {
+                         float (*coords)[2][kSpan]) {
     const __m256d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
     const __m256d t = Weigh(w0, w1, w2, v.texCoord[g][1]);
     __m256d q = Weigh(w0, w1, w2, v.texCoord[g][2]);
@@ -42,8 +42,21 @@ inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d 
 
 }  // namespace
 
-void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count, int texCoords,
+void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int count, int texCoords,
                          int colours, Fragment* fragments, const SpanPlanes& planes) {
+    // A flat component is one byte over the whole span (and the slots past
+    // it); the others are interpolated four pixels at a time.
+    uint8_t varying[8];
+    int varyingCount = 0;
+    for (int c = 0; c < colours; ++c) {
+        for (int n = 0; n < 4; ++n) {
+            if (v.flatColour[c][n] >= 0) {
+                std::memset(planes.colour[c][n], v.flatColour[c][n], SpanGroups(count));
+            } else {
+                varying[varyingCount++] = static_cast<uint8_t>(c * 4 + n);
+            }
+        }
+    }
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_loadu_pd(b[0] + i);
         const __m256d w1 = _mm256_loadu_pd(b[1] + i);
@@ -60,26 +73,23 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count,
             _mm256_store_pd(z, Weigh(w0, w1, w2, v.z));
             span_lanes::StoreDepths(v, z, i, group, fragments);
         }
-        for (int c = 0; c < colours; ++c) {
-            for (int n = 0; n < 4; ++n) {
-                // All four slots, as the coordinates: the planes have eight
-                // and i is 0 or 4; a slot past the span gets a valid byte.
-                uint8_t* plane = planes.colour[c][n] + i;
-                if (v.flatColour[c][n] >= 0) {
-                    const uint32_t bytes = 0x01010101u * static_cast<uint32_t>(v.flatColour[c][n]);
-                    std::memcpy(plane, &bytes, 4);
-                } else {
-                    const __m128 narrow =
-                        _mm256_cvtpd_ps(_mm256_mul_pd(Weigh(w0, w1, w2, v.colour[c][n]), w));
-                    // Four 32-bit values below 256 to four bytes.
-                    const __m128i words =
-                        _mm_packs_epi32(span_lanes::InterpolatedBytes(narrow), _mm_setzero_si128());
-                    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-                    std::memcpy(plane, &bytes, 4);
-                }
-                if (planes.fragments) {
+        for (int k = 0; k < varyingCount; ++k) {
+            const int c = varying[k] / 4, n = varying[k] % 4;
+            // All four slots, as the coordinates: the planes have kSpan and
+            // i is a multiple of four; a slot past the span gets a valid byte.
+            const __m128 narrow =
+                _mm256_cvtpd_ps(_mm256_mul_pd(Weigh(w0, w1, w2, v.colour[c][n]), w));
+            // Four 32-bit values below 256 to four bytes.
+            const __m128i words =
+                _mm_packs_epi32(span_lanes::InterpolatedBytes(narrow), _mm_setzero_si128());
+            const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+            std::memcpy(planes.colour[c][n] + i, &bytes, 4);
+        }
+        if (planes.fragments) {
+            for (int c = 0; c < colours; ++c) {
+                for (int n = 0; n < 4; ++n) {
                     for (int k = 0; k < group; ++k) {
-                        fragments[i + k].colour[c][n] = plane[k];
+                        fragments[i + k].colour[c][n] = planes.colour[c][n][i + k];
                     }
                 }
             }
@@ -93,8 +103,9 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double (*b)[8], int count,
     }
 }
 
-void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double (*b)[8], const double offset[3],
-                               int count, int texCoords, float (*coords)[2][8]) {
+void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
+                               const double offset[3], int count, int texCoords,
+                               float (*coords)[2][kSpan]) {
     const __m256d o0 = _mm256_set1_pd(offset[0]), o1 = _mm256_set1_pd(offset[1]),
                   o2 = _mm256_set1_pd(offset[2]);
     for (int i = 0; i < count; i += 4) {

@@ -53,6 +53,10 @@ void Renderer::BeginDraw() {
         epoch_ = epoch;
         efb_.EnsureSamples();
     }
+    if (draw_ != nullptr && !stateChanged_ && draw_->epoch == epoch_) {
+        return;
+    }
+    stateChanged_ = false;
     DrawState& d = NewDraw();
     draw_ = &d;
     if (epoch_ == 0) {
@@ -127,6 +131,7 @@ void Renderer::Finish() {
     mode_ = Mode::Undecided;
     drawsUsed_ = 0;
     draw_ = nullptr;
+    stateChanged_ = true;
     // The CPU may write memory from here on.
     InvalidateTextures();
 }

@@ -33,8 +33,12 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Takes the state of one draw (texture images and what the pixels need);
-    // call before the draw's primitives.
+    // call before the draw's primitives. A draw with the state of the one
+    // before it (no StateChanged between, the same memory epoch) goes on
+    // with that one's, so the raster threads keep what they made of it.
     void BeginDraw();
+    // The state may have changed since the last BeginDraw.
+    void StateChanged() { stateChanged_ = true; }
 
     void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
     void DrawLine(const ClipVertex& a, const ClipVertex& b);
@@ -65,6 +69,7 @@ private:
     std::vector<std::unique_ptr<DrawState>> draws_;
     size_t drawsUsed_ = 0;
     DrawState* draw_ = nullptr;
+    bool stateChanged_ = true;
     // Both are unique in the process: the raster threads and their texture
     // caches serve every graphics processor in turn.
     uint64_t epoch_ = 0;

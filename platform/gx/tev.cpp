@@ -233,14 +233,14 @@ tev_span::RunSpan ChooseSpan(int shape, bool clampInputs, uint8_t scale) {
 // Without SSE2, a loop the compiler may vectorise as it can.
 template <bool kClampInputs, int kScale, int kFirst, int kLast>
 void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& k,
-                     int32_t (*out)[kSpan]) {
+                     int32_t (*out)[kSpan], int count) {
     for (int i = kFirst; i <= kLast; ++i) {
         const int32_t* a = table[k.a[i]];
         const int32_t* b = table[k.b[i]];
         const int32_t* c = table[k.c[i]];
         const int32_t* d = table[k.d[i]];
         int32_t* o = out[i];
-        for (int p = 0; p < kSpan; ++p) {
+        for (int p = 0; p < count; ++p) {
             o[p] = CombineAs<kClampInputs, kScale>(a[p], b[p], c[p], d[p], k);
         }
     }
@@ -365,9 +365,6 @@ void CompileTev(const GpuState& s, TevProgram& program) {
         program.initial[TevProgram::kOne * 4 + i] = kMax;
         program.initial[TevProgram::kHalf * 4 + i] = 128 * kOne;
     }
-    for (int row = 0; row < TevProgram::kSlots * 4; ++row) {
-        std::fill(program.spanInitial[row], program.spanInitial[row] + kSpan, program.initial[row]);
-    }
     // The rows a span starts from: the texture, rasterised and konst rows
     // are written before they are read (RunTevSpan), the registers only
     // matter until a stage writes them.
@@ -482,18 +479,21 @@ inline void FixedRow(const uint8_t* bytes, int32_t* row) {
 #endif
 }
 
-// Rows of a texture or rasterised input (zero for none), converted only
-// when the stage reads another input than the last one loaded.
+// The first `count` entries (a multiple of eight) of the rows of a texture
+// or rasterised input (zero for none), converted only when the stage reads
+// another input than the last one loaded.
 void LoadInputRows(const uint8_t (*input)[kSpan], const uint8_t (*&last)[kSpan],
-                   int32_t (*rows)[kSpan]) {
+                   int32_t (*rows)[kSpan], int count) {
     if (input == last) {
         return;
     }
     for (int c = 0; c < 4; ++c) {
         if (input != nullptr) {
-            FixedRow(input[c], rows[c]);
+            for (int p = 0; p < count; p += 8) {
+                FixedRow(input[c] + p, rows[c] + p);
+            }
         } else {
-            std::fill(rows[c], rows[c] + kSpan, 0);
+            std::fill(rows[c], rows[c] + count, 0);
         }
     }
     last = input;
@@ -501,12 +501,15 @@ void LoadInputRows(const uint8_t (*input)[kSpan], const uint8_t (*&last)[kSpan],
 
 }  // namespace
 
-void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, Rgba* result) {
-    static_assert(kSpan == 8, "the vector paths work on eight pixels");
-    alignas(16) int32_t table[TevProgram::kSlots * 4][kSpan];
+void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgba* result) {
+    static_assert(kSpan % 8 == 0, "the vector paths work on groups of eight pixels");
+    // Every row a combiner reads is written for the pixels it reads before
+    // it reads them, so the table needs no clearing.
+    alignas(32) int32_t table[TevProgram::kSlots * 4][kSpan];
+    const int groups = SpanGroups(count);
     for (int i = 0; i < p.spanRowCount; ++i) {
         const int row = p.spanRows[i];
-        std::memcpy(table[row], p.spanInitial[row], sizeof table[row]);
+        std::fill(table[row], table[row] + groups, p.initial[row]);
     }
     // The texture and rasterised rows are converted when a stage reads other
     // inputs than the last (none is zero), the first stage always.
@@ -517,44 +520,46 @@ void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, Rgba* result) 
         const TevProgram::Stage& stage = p.stage[n];
         const uint8_t(*t)[kSpan] = inputs.texture[n];
         const uint8_t(*r)[kSpan] = inputs.rasterised[n];
-        LoadInputRows(t, lastTexture, table + TevProgram::kTex * 4);
-        LoadInputRows(r, lastRasterised, table + TevProgram::kRas * 4);
+        LoadInputRows(t, lastTexture, table + TevProgram::kTex * 4, groups);
+        LoadInputRows(r, lastRasterised, table + TevProgram::kRas * 4, groups);
         if (stage.readsKonst) {
             for (int c = 0; c < 4; ++c) {
                 std::fill(table[TevProgram::kKonst * 4 + c],
-                          table[TevProgram::kKonst * 4 + c] + kSpan, stage.konst[c]);
+                          table[TevProgram::kKonst * 4 + c] + groups, stage.konst[c]);
             }
         }
         // Each combiner writes its register in place: component i of the
         // colour writes the row only its own component i reads, and the
         // alpha reads no row the colour writes, so both still see the
         // table as the stage started.
-        stage.colour.runSpan(table, stage.colour, table + (stage.colour.op.dest & 3) * 4);
-        stage.alpha.runSpan(table, stage.alpha, table + (stage.alpha.op.dest & 3) * 4);
+        stage.colour.runSpan(table, stage.colour, table + (stage.colour.op.dest & 3) * 4, groups);
+        stage.alpha.runSpan(table, stage.alpha, table + (stage.alpha.op.dest & 3) * 4, groups);
     }
     // The last stage's output leaves through PREV, each component's integer
     // part clamped to 0-255.
 #if defined(__SSE2__)
-    __m128i bytes[4];
-    for (int c = 0; c < 4; ++c) {
-        __m128i lo = _mm_srai_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(table[c])), 8);
-        __m128i hi =
-            _mm_srai_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(table[c] + 4)), 8);
-        // Saturating to 16 bits keeps the sign, then to unsigned bytes: the clamp.
-        __m128i words = _mm_packs_epi32(lo, hi);
-        bytes[c] = _mm_packus_epi16(words, words);
-    }
-    __m128i rg = _mm_unpacklo_epi8(bytes[0], bytes[1]);
-    __m128i ba = _mm_unpacklo_epi8(bytes[2], bytes[3]);
-    alignas(16) uint8_t pixels[kSpan * 4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_unpacklo_epi16(rg, ba));
-    _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 16), _mm_unpackhi_epi16(rg, ba));
-    for (int i = 0; i < kSpan; ++i) {
-        result[i] = Rgba{pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2], pixels[4 * i + 3]};
+    static_assert(sizeof(Rgba) == 4, "pixels are stored as 32-bit words");
+    for (int first = 0; first < groups; first += 8) {
+        __m128i bytes[4];
+        for (int c = 0; c < 4; ++c) {
+            const int32_t* row = table[c] + first;
+            __m128i lo = _mm_srai_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(row)), 8);
+            __m128i hi =
+                _mm_srai_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(row + 4)), 8);
+            // Saturating to 16 bits keeps the sign, then to unsigned bytes: the clamp.
+            __m128i words = _mm_packs_epi32(lo, hi);
+            bytes[c] = _mm_packus_epi16(words, words);
+        }
+        __m128i rg = _mm_unpacklo_epi8(bytes[0], bytes[1]);
+        __m128i ba = _mm_unpacklo_epi8(bytes[2], bytes[3]);
+        alignas(16) uint8_t pixels[8 * 4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_unpacklo_epi16(rg, ba));
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 16), _mm_unpackhi_epi16(rg, ba));
+        std::memcpy(result + first, pixels, sizeof pixels);
     }
 #else
     auto final8 = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v >> 8, 0, 255)); };
-    for (int i = 0; i < kSpan; ++i) {
+    for (int i = 0; i < groups; ++i) {
         result[i] = Rgba{final8(table[0][i]), final8(table[1][i]), final8(table[2][i]),
                          final8(table[3][i])};
     }

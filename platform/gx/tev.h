@@ -40,9 +40,10 @@ struct TevProgram {
         // `out`, specialised on the scale and on whether a, b and c can
         // leave 0-255 (when they cannot, their clamps are left out).
         void (*run)(const int32_t* table, const Combiner& k, int32_t* out) = nullptr;
-        // The same over a span of kSpan pixels: row `index` of the table
-        // holds that entry for every pixel of the span.
-        void (*runSpan)(const int32_t (*table)[8], const Combiner& k, int32_t (*out)[8]) = nullptr;
+        // The same over the first `count` pixels (a multiple of eight) of a
+        // span: row `index` of the table holds that entry for every pixel.
+        void (*runSpan)(const int32_t (*table)[kSpan], const Combiner& k, int32_t (*out)[kSpan],
+                        int count) = nullptr;
     };
     struct Stage {
         Combiner colour, alpha;
@@ -54,10 +55,9 @@ struct TevProgram {
     int32_t registers[4][4];  // PREV, C0, C1, C2 at the start of each pixel
     // The table every pixel starts from: the registers and the constants.
     int32_t initial[kSlots * 4];
-    // The same for each pixel of a span (RunTevSpan), and the rows of it a
-    // span needs: the registers read before a stage writes them (PREV also
-    // when no stage writes it) and the constants read.
-    alignas(16) int32_t spanInitial[kSlots * 4][8];
+    // The rows of it a span (RunTevSpan) needs: the registers read before a
+    // stage writes them (PREV also when no stage writes it) and the
+    // constants read.
     uint8_t spanRows[kSlots * 4];
     int spanRowCount = 0;
     bool anyCompare = false;  // a stage uses the compare operations
@@ -66,16 +66,16 @@ struct TevProgram {
 // The TEV over a span of up to kSpan pixels at once, entry by entry: the
 // same arithmetic as RunTevProgram for each pixel, in a layout the compiler
 // turns into vector instructions.
-constexpr int kSpan = 8;
 struct TevSpanInputs {
     // Per stage and component (r, g, b, a), the value of each pixel; pixels
     // past the span's length hold any earlier, valid value.
     const uint8_t (*texture[16])[kSpan] = {};
     const uint8_t (*rasterised[16])[kSpan] = {};
 };
-// The colour of every pixel of the span. Programs with compare stages are
-// not run here (anyCompare); RunTevProgram takes them.
-void RunTevSpan(const TevProgram& program, const TevSpanInputs& inputs, Rgba* out);
+// The colour of the first `count` pixels of the span (out has room for
+// SpanGroups(count)). Programs with compare stages are not run here
+// (anyCompare); RunTevProgram takes them.
+void RunTevSpan(const TevProgram& program, const TevSpanInputs& inputs, int count, Rgba* out);
 
 void CompileTev(const GpuState& state, TevProgram& program);
 Rgba RunTevProgram(const TevProgram& program, const TevInputs& inputs);

@@ -23,7 +23,8 @@ namespace gx::tev_span {
 constexpr int kZeroA = 1, kZeroDAndBias = 2;
 constexpr int32_t kInputMax = 255 * 256 + 255;  // the lerp's inputs: 0-255 with fraction
 
-using RunSpan = void (*)(const int32_t (*)[kSpan], const TevProgram::Combiner&, int32_t (*)[kSpan]);
+using RunSpan = void (*)(const int32_t (*)[kSpan], const TevProgram::Combiner&, int32_t (*)[kSpan],
+                         int);
 
 // Neither SSE2 nor AVX2 has a 32-bit multiply, and SSE2 no 32-bit minimum
 // or maximum: the clamps are compares and masks, and the lerp splits a and
@@ -98,11 +99,12 @@ inline typename V::Int Combine(typename V::Int a, typename V::Int b, typename V:
     return ClampEach<V>(value, k.low, k.high);
 }
 
-// The combiner over a span: each component's rows of a, b, c and d are
-// whole rows of the table, so the loop over pixels has no indirection left.
+// The combiner over the first `count` pixels (a multiple of eight) of a
+// span: each component's rows of a, b, c and d are whole rows of the table,
+// so the loop over pixels has no indirection left.
 template <class V, bool kClampInputs, int kScale, int kFirst, int kLast, int kShape>
 void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& k,
-                     int32_t (*out)[kSpan]) {
+                     int32_t (*out)[kSpan], int count) {
     const CombineConstants<V> constants(k);
     const bool subtract = k.op.subtract;
     for (int i = kFirst; i <= kLast; ++i) {
@@ -111,7 +113,7 @@ void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& 
         const int32_t* c = table[k.c[i]];
         const int32_t* d = table[k.d[i]];
         int32_t* o = out[i];
-        for (int p = 0; p < kSpan; p += V::kWidth) {
+        for (int p = 0; p < count; p += V::kWidth) {
             V::Store(o + p, Combine<V, kClampInputs, kScale, kShape>(V::Load(a + p), V::Load(b + p),
                                                                      V::Load(c + p), V::Load(d + p),
                                                                      subtract, constants));

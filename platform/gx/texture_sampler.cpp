@@ -534,7 +534,7 @@ FourSamples NearestFour(const TextureMap& map, const FourLevels& l, __m128 s, __
 }
 
 // The samples into the planes out[component][first + i], i = 0-3.
-void ToPlanes(const FourSamples& samples, uint8_t (*out)[8], int first) {
+void ToPlanes(const FourSamples& samples, uint8_t (*out)[kSpan], int first) {
     // r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3: two interleaves of the
     // halves.
     __m128i pixels = _mm_packus_epi16(samples.half[0], samples.half[1]);
@@ -571,7 +571,7 @@ __m128 RhoFour(const TextureMap& map, const LodSpan& span, int i) {
 // SampleChosen for four points at once; false (nothing written) when they
 // do not share a filter or read a level without decoded texels.
 bool SampleChosenFour(const DecodedSampler& sampler, const float* s, const float* t,
-                      const LevelChoice* choice, uint8_t (*out)[8], int first) {
+                      const LevelChoice* choice, uint8_t (*out)[kSpan], int first) {
     const bool linear = choice[0].linear;
     uint32_t levels[4], next[4];
     uint32_t anyWeight = 0;
@@ -613,20 +613,20 @@ bool SampleChosenFour(const DecodedSampler& sampler, const float* s, const float
 }  // namespace
 
 void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
-                   uint8_t (*out)[8]) {
+                   uint8_t (*out)[kSpan]) {
     const TextureMap& map = *sampler.map;
     const DecodedLevel level{sampler};
     const bool linear = map.magFilter == 1;
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (count > 4 && UseAvx2() && SampleDecodedAvx2(sampler, s, t, out)) {
+    if (count > 4 && UseAvx2() && SampleDecodedAvx2(sampler, s, t, count, out)) {
         return;
     }
 #endif
 #if defined(__SSE2__)
     static_assert(sizeof(Rgba) == 4, "texels are fetched as 32-bit words");
     // Whole groups of four, the last one past `count` too (the planes have
-    // eight points; what the extra ones read is wrapped into the level).
+    // kSpan points; what the extra ones read is wrapped into the level).
     const FourLevels base = BaseLevels(sampler);
     for (; i < count; i += 4) {
         const __m128 s4 = _mm_loadu_ps(s + i), t4 = _mm_loadu_ps(t + i);
@@ -646,19 +646,19 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
 }
 
 void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, int count,
-                          uint8_t (*out)[8]) {
+                          uint8_t (*out)[kSpan]) {
     const TextureMap& map = *sampler.map;
 #if defined(__SSE2__)
     // Whole groups of four, the last one past `count` too, as SampleDecoded.
-    count = std::min(8, (count + 3) & ~3);
+    count = std::min(kSpan, (count + 3) & ~3);
 #endif
-    LevelChoice choice[8];
+    LevelChoice choice[kSpan];
     if (span.sRight == nullptr) {
         for (int i = 0; i < count; ++i) {
             choice[i] = ChooseLevels(map, 0.0f);
         }
     } else {
-        alignas(16) float rho[8];
+        alignas(16) float rho[kSpan];
         int i = 0;
 #if defined(__SSE2__)
         for (; i + 4 <= count; i += 4) {

@@ -49,16 +49,16 @@ struct DecodedSampler {
 bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out);
 // SampleTexture's result at level of detail 0 for each of `count` points,
 // into planes by component: out[component][point]. The points come in
-// planes of eight: those past `count` up to a multiple of four may be
+// planes of kSpan: those past `count` up to a multiple of eight may be
 // sampled too (from whatever they hold).
 void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
-                   uint8_t (*out)[8]);
-// SampleDecoded for all eight points in AVX2 (texture_sampler_avx2.cpp),
+                   uint8_t (*out)[kSpan]);
+// SampleDecoded eight points at a time in AVX2 (texture_sampler_avx2.cpp),
 // for processors with AVX2 only (UseAvx2): the same results. False, with
 // nothing written, for a wrap it has no vector form of (mirror, or repeat
 // of a size that is not a power of two).
-bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t,
-                       uint8_t (*out)[8]);
+bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
+                       uint8_t (*out)[kSpan]);
 // SampleTexture's result for a sampler with `lod` set, for each of `count`
 // points (s[i], t[i]), with the level of detail from the coordinates one
 // pixel right and one down (ComputeLod), or 0 when sRight is null; into
@@ -68,7 +68,7 @@ struct LodSpan {
     const float *sRight = nullptr, *tRight = nullptr, *sDown = nullptr, *tDown = nullptr;
 };
 void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, int count,
-                          uint8_t (*out)[8]);
+                          uint8_t (*out)[kSpan]);
 
 // The image of mipmap level `level` (0 = the base) of the bound texture.
 TextureImage LevelImage(const TextureImage& base, uint32_t level);

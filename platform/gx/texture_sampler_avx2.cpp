@@ -74,8 +74,8 @@ inline Ints SpreadWeights(Ints weights, bool high) {
 
 }  // namespace
 
-bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t,
-                       uint8_t (*out)[8]) {
+bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
+                       uint8_t (*out)[kSpan]) {
     const TextureMap& map = *sampler.map;
     const bool pow2S = (sampler.width & (sampler.width - 1)) == 0;
     const bool pow2T = (sampler.height & (sampler.height - 1)) == 0;
@@ -87,55 +87,57 @@ bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const floa
     }
     const Floats width = _mm256_set1_ps(static_cast<float>(sampler.width));
     const Floats height = _mm256_set1_ps(static_cast<float>(sampler.height));
-    const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s));
-    const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t));
-    Ints texels;
-    Ints half[2];
-    const Ints zero = _mm256_setzero_si256();
-    if (map.magFilter == 1) {
-        // The texel left of and above each point, and the weights of the
-        // next ones in 1/256.
-        Floats u = _mm256_sub_ps(_mm256_mul_ps(s8, width), _mm256_set1_ps(0.5f));
-        Floats v = _mm256_sub_ps(_mm256_mul_ps(t8, height), _mm256_set1_ps(0.5f));
-        const Ints firstX = SafeFloor(u), firstY = SafeFloor(v);
-        const Floats scale = _mm256_set1_ps(256.0f);
-        const Ints weightX =
-            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(firstX)), scale));
-        const Ints weightY =
-            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(firstY)), scale));
-        const Ints one = _mm256_set1_epi32(1);
-        const Ints xa = WrapEight(firstX, sampler.width, map.wrapS);
-        const Ints xb = WrapEight(_mm256_add_epi32(firstX, one), sampler.width, map.wrapS);
-        const Ints ya = WrapEight(firstY, sampler.height, map.wrapT);
-        const Ints yb = WrapEight(_mm256_add_epi32(firstY, one), sampler.height, map.wrapT);
-        const Ints topLeft = Fetch(sampler, xa, ya), topRight = Fetch(sampler, xb, ya);
-        const Ints bottomLeft = Fetch(sampler, xa, yb), bottomRight = Fetch(sampler, xb, yb);
-        for (int h = 0; h < 2; ++h) {
-            auto words = [&](Ints x) {
-                return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
-            };
-            const Ints wu = SpreadWeights(weightX, h == 1);
-            const Ints wv = SpreadWeights(weightY, h == 1);
-            const Ints top = LerpWords(words(topLeft), words(topRight), wu);
-            const Ints bottom = LerpWords(words(bottomLeft), words(bottomRight), wu);
-            half[h] = LerpWords(top, bottom, wv);
+    for (int first = 0; first < count; first += 8) {
+        const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s + first));
+        const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t + first));
+        Ints texels;
+        Ints half[2];
+        const Ints zero = _mm256_setzero_si256();
+        if (map.magFilter == 1) {
+            // The texel left of and above each point, and the weights of the
+            // next ones in 1/256.
+            Floats u = _mm256_sub_ps(_mm256_mul_ps(s8, width), _mm256_set1_ps(0.5f));
+            Floats v = _mm256_sub_ps(_mm256_mul_ps(t8, height), _mm256_set1_ps(0.5f));
+            const Ints firstX = SafeFloor(u), firstY = SafeFloor(v);
+            const Floats scale = _mm256_set1_ps(256.0f);
+            const Ints weightX = _mm256_cvttps_epi32(
+                _mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(firstX)), scale));
+            const Ints weightY = _mm256_cvttps_epi32(
+                _mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(firstY)), scale));
+            const Ints one = _mm256_set1_epi32(1);
+            const Ints xa = WrapEight(firstX, sampler.width, map.wrapS);
+            const Ints xb = WrapEight(_mm256_add_epi32(firstX, one), sampler.width, map.wrapS);
+            const Ints ya = WrapEight(firstY, sampler.height, map.wrapT);
+            const Ints yb = WrapEight(_mm256_add_epi32(firstY, one), sampler.height, map.wrapT);
+            const Ints topLeft = Fetch(sampler, xa, ya), topRight = Fetch(sampler, xb, ya);
+            const Ints bottomLeft = Fetch(sampler, xa, yb), bottomRight = Fetch(sampler, xb, yb);
+            for (int h = 0; h < 2; ++h) {
+                auto words = [&](Ints x) {
+                    return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
+                };
+                const Ints wu = SpreadWeights(weightX, h == 1);
+                const Ints wv = SpreadWeights(weightY, h == 1);
+                const Ints top = LerpWords(words(topLeft), words(topRight), wu);
+                const Ints bottom = LerpWords(words(bottomLeft), words(bottomRight), wu);
+                half[h] = LerpWords(top, bottom, wv);
+            }
+            texels = _mm256_packus_epi16(half[0], half[1]);
+        } else {
+            Floats u = _mm256_mul_ps(s8, width);
+            Floats v = _mm256_mul_ps(t8, height);
+            const Ints x = WrapEight(SafeFloor(u), sampler.width, map.wrapS);
+            const Ints y = WrapEight(SafeFloor(v), sampler.height, map.wrapT);
+            texels = Fetch(sampler, x, y);
         }
-        texels = _mm256_packus_epi16(half[0], half[1]);
-    } else {
-        Floats u = _mm256_mul_ps(s8, width);
-        Floats v = _mm256_mul_ps(t8, height);
-        const Ints x = WrapEight(SafeFloor(u), sampler.width, map.wrapS);
-        const Ints y = WrapEight(SafeFloor(v), sampler.height, map.wrapT);
-        texels = Fetch(sampler, x, y);
-    }
-    // Per 128-bit lane r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3.
-    texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
-    texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
-    alignas(32) uint8_t planes[32];
-    _mm256_store_si256(reinterpret_cast<Ints*>(planes), texels);
-    for (int c = 0; c < 4; ++c) {
-        std::memcpy(out[c], planes + 4 * c, 4);
-        std::memcpy(out[c] + 4, planes + 16 + 4 * c, 4);
+        // Per 128-bit lane r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3.
+        texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
+        texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
+        alignas(32) uint8_t planes[32];
+        _mm256_store_si256(reinterpret_cast<Ints*>(planes), texels);
+        for (int c = 0; c < 4; ++c) {
+            std::memcpy(out[c] + first, planes + 4 * c, 4);
+            std::memcpy(out[c] + first + 4, planes + 16 + 4 * c, 4);
+        }
     }
     return true;
 }

@@ -171,7 +171,7 @@ TEST(GxRasterSpanTest, FlatColoursGiveInterpolatesBytes) {
                         [&](int y, int left, int right, int64_t* e, const int64_t* step) {
                             for (int x = left; x <= right; x += gx::kSpan) {
                                 const int count = std::min(gx::kSpan, right - x + 1);
-                                double weights[3][8] = {};
+                                double weights[3][gx::kSpan] = {};
                                 for (int k = 0; k < count; ++k) {
                                     for (int i = 0; i < 3; ++i) {
                                         weights[i][k] =
@@ -179,11 +179,11 @@ TEST(GxRasterSpanTest, FlatColoursGiveInterpolatesBytes) {
                                             setup.invArea;
                                     }
                                 }
-                                uint8_t colour[2][4][8] = {};
-                                float coords[8][2][8] = {};
-                                gx::Fragment fragments[8];
-                                gx::InterpolateSpan(setup, prepared, weights, count, 0, 2,
-                                                    fragments,
+                                uint8_t colour[2][4][gx::kSpan] = {};
+                                float coords[8][2][gx::kSpan] = {};
+                                gx::Fragment fragments[gx::kSpan];
+                                const double* rows[3] = {weights[0], weights[1], weights[2]};
+                                gx::InterpolateSpan(setup, prepared, rows, count, 0, 2, fragments,
                                                     gx::SpanPlanes{colour, coords, true, true});
                                 for (int k = 0; k < count; ++k) {
                                     gx::Fragment expected;
