@@ -162,14 +162,16 @@ inline __m128i FactorWords(uint8_t code, __m128i source, __m128i destination) {
 }  // namespace
 #endif
 
-void BlendUniformSpan(const PixelState& s, const Rgba* source, Rgba* destination, int count) {
-    int i = 0;
 #if defined(__SSE2__)
-    static_assert(sizeof(Rgba) == 4, "pixels are loaded as 32-bit words");
+namespace {
+
+// BlendUniform four pixels at a time for `count` (a multiple of four)
+// pixels, with the factors' codes fixed so the choice costs nothing per
+// pixel.
+template <int kSource, int kDestination>
+void BlendFours(const Rgba* source, Rgba* destination, int count, __m128i opaque) {
     const __m128i zero = _mm_setzero_si128();
-    // Formats without alpha read the destination's as one.
-    const __m128i opaque = _mm_set1_epi32(s.pixelFormat != 1 ? static_cast<int>(0xFF000000u) : 0);
-    for (; i + 4 <= count; i += 4) {
+    for (int i = 0; i < count; i += 4) {
         const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
         const __m128i dst = _mm_or_si128(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i)), opaque);
@@ -178,17 +180,79 @@ void BlendUniformSpan(const PixelState& s, const Rgba* source, Rgba* destination
             __m128i sw = half == 0 ? _mm_unpacklo_epi8(src, zero) : _mm_unpackhi_epi8(src, zero);
             __m128i dw = half == 0 ? _mm_unpacklo_epi8(dst, zero) : _mm_unpackhi_epi8(dst, zero);
             __m128i sum = _mm_add_epi16(
-                _mm_srli_epi16(_mm_mullo_epi16(sw, FactorWords(s.blendSource, sw, dw)), 8),
-                _mm_srli_epi16(_mm_mullo_epi16(dw, FactorWords(s.blendDestination, sw, dw)), 8));
+                _mm_srli_epi16(_mm_mullo_epi16(sw, FactorWords(kSource, sw, dw)), 8),
+                _mm_srli_epi16(_mm_mullo_epi16(dw, FactorWords(kDestination, sw, dw)), 8));
             halves[half] = _mm_min_epi16(sum, _mm_set1_epi16(255));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
                          _mm_packus_epi16(halves[0], halves[1]));
     }
+}
+
+using BlendFoursRun = void (*)(const Rgba*, Rgba*, int, __m128i);
+
+// The factor codes a uniform blend has (0, 1, 4-7) as 0-5.
+template <int kSource>
+BlendFoursRun ChooseBlendFours(uint8_t destination) {
+    switch (destination) {
+        case 0:
+            return BlendFours<kSource, 0>;
+        case 1:
+            return BlendFours<kSource, 1>;
+        case 4:
+            return BlendFours<kSource, 4>;
+        case 5:
+            return BlendFours<kSource, 5>;
+        case 6:
+            return BlendFours<kSource, 6>;
+        default:
+            return BlendFours<kSource, 7>;
+    }
+}
+
+BlendFoursRun ChooseBlendFours(uint8_t source, uint8_t destination) {
+    switch (source) {
+        case 0:
+            return ChooseBlendFours<0>(destination);
+        case 1:
+            return ChooseBlendFours<1>(destination);
+        case 4:
+            return ChooseBlendFours<4>(destination);
+        case 5:
+            return ChooseBlendFours<5>(destination);
+        case 6:
+            return ChooseBlendFours<6>(destination);
+        default:
+            return ChooseBlendFours<7>(destination);
+    }
+}
+
+}  // namespace
 #endif
-    for (; i < count; ++i) {
+
+void BlendUniformSpan(const PixelState& s, const Rgba* source, Rgba* destination, int count) {
+#if defined(__SSE2__)
+    static_assert(sizeof(Rgba) == 4, "pixels are loaded as 32-bit words");
+    // Formats without alpha read the destination's as one.
+    const __m128i opaque = _mm_set1_epi32(s.pixelFormat != 1 ? static_cast<int>(0xFF000000u) : 0);
+    const BlendFoursRun run = ChooseBlendFours(s.blendSource, s.blendDestination);
+    const int whole = count & ~3;
+    run(source, destination, whole, opaque);
+    const int rest = count - whole;
+    if (rest > 0) {
+        // The last pixels in a group of four of their own (each pixel's
+        // blend is its own, whatever its neighbours).
+        Rgba src[4], dst[4];
+        std::copy(source + whole, source + count, src);
+        std::copy(destination + whole, destination + count, dst);
+        run(src, dst, 4, opaque);
+        std::copy(dst, dst + rest, destination + whole);
+    }
+#else
+    for (int i = 0; i < count; ++i) {
         destination[i] = BlendUniform(s, source[i], destination[i]);
     }
+#endif
 }
 
 Rgba ApplyFog(const PixelState& s, Rgba colour, uint32_t z) {

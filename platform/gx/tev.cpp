@@ -273,6 +273,7 @@ void ChooseRun(TevProgram::Combiner& k, bool clampInputs) {
         zeroD = zeroD && k.d[i] / 4 == TevProgram::kZero;
     }
     const int shape = (zeroA ? tev_span::kZeroA : 0) | (zeroD ? tev_span::kZeroDAndBias : 0);
+    k.shape = static_cast<uint8_t>(shape);
     k.runSpan = ChooseSpan<kFirst, kLast>(shape, clampInputs, k.op.scale);
 }
 
@@ -377,15 +378,30 @@ void CompileTev(const GpuState& s, TevProgram& program) {
         }
         needed[row] = needed[row] || row >= 16 || !written[row];
     };
-    for (int n = 0; n < program.stages; ++n) {
-        const TevProgram::Stage& stage = program.stage[n];
-        for (const TevProgram::Combiner* c : {&stage.colour, &stage.alpha}) {
-            for (int i = 0; i < 4; ++i) {
-                for (uint8_t row : {c->a[i], c->b[i], c->c[i], c->d[i]}) {
-                    read(row);
-                }
+    // What a combiner reads: its own components' rows, without the inputs
+    // its shape leaves out (the vector versions do not load them; the
+    // plain loop of builds without SSE2 reads every input).
+#if defined(__SSE2__)
+    constexpr bool kShapes = true;
+#else
+    constexpr bool kShapes = false;
+#endif
+    auto readCombiner = [&](const TevProgram::Combiner& c, int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            if (!kShapes || (c.shape & tev_span::kZeroA) == 0) {
+                read(c.a[i]);
+            }
+            read(c.b[i]);
+            read(c.c[i]);
+            if (!kShapes || (c.shape & tev_span::kZeroDAndBias) == 0) {
+                read(c.d[i]);
             }
         }
+    };
+    for (int n = 0; n < program.stages; ++n) {
+        const TevProgram::Stage& stage = program.stage[n];
+        readCombiner(stage.colour, 0, 2);
+        readCombiner(stage.alpha, 3, 3);
         for (int i = 0; i < 3; ++i) {
             written[(stage.colour.op.dest & 3) * 4 + i] = true;
         }
@@ -479,6 +495,19 @@ inline void FixedRow(const uint8_t* bytes, int32_t* row) {
 #endif
 }
 
+// The first `count` entries (a multiple of eight) of a row set to `value`.
+inline void FillRow(int32_t* row, int32_t value, int count) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(value);
+    for (int p = 0; p < count; p += 8) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(row + p), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(row + p + 4), v);
+    }
+#else
+    std::fill(row, row + count, value);
+#endif
+}
+
 // The first `count` entries (a multiple of eight) of the rows of a texture
 // or rasterised input (zero for none), converted only when the stage reads
 // another input than the last one loaded.
@@ -493,7 +522,7 @@ void LoadInputRows(const uint8_t (*input)[kSpan], const uint8_t (*&last)[kSpan],
                 FixedRow(input[c] + p, rows[c] + p);
             }
         } else {
-            std::fill(rows[c], rows[c] + count, 0);
+            FillRow(rows[c], 0, count);
         }
     }
     last = input;
@@ -509,7 +538,7 @@ void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgb
     const int groups = SpanGroups(count);
     for (int i = 0; i < p.spanRowCount; ++i) {
         const int row = p.spanRows[i];
-        std::fill(table[row], table[row] + groups, p.initial[row]);
+        FillRow(table[row], p.initial[row], groups);
     }
     // The texture and rasterised rows are converted when a stage reads other
     // inputs than the last (none is zero), the first stage always.
@@ -524,8 +553,7 @@ void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgb
         LoadInputRows(r, lastRasterised, table + TevProgram::kRas * 4, groups);
         if (stage.readsKonst) {
             for (int c = 0; c < 4; ++c) {
-                std::fill(table[TevProgram::kKonst * 4 + c],
-                          table[TevProgram::kKonst * 4 + c] + groups, stage.konst[c]);
+                FillRow(table[TevProgram::kKonst * 4 + c], stage.konst[c], groups);
             }
         }
         // Each combiner writes its register in place: component i of the

@@ -34,6 +34,9 @@ struct TevProgram {
         uint8_t a[4], b[4], c[4], d[4];  // table index per component
         TevStageConfig::Combiner op;
         bool compare = false;
+        // The span version's shape (tev_span::kZeroA, kZeroDAndBias): the
+        // inputs it never reads.
+        uint8_t shape = 0;
         // The operation's constants: bias and the clamp range.
         int32_t bias = 0, low = 0, high = 0;
         // The combiner's components (0-2 for colour, 3 for alpha) into

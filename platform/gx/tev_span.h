@@ -114,9 +114,12 @@ void RunCombinerSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& 
         const int32_t* d = table[k.d[i]];
         int32_t* o = out[i];
         for (int p = 0; p < count; p += V::kWidth) {
-            V::Store(o + p, Combine<V, kClampInputs, kScale, kShape>(V::Load(a + p), V::Load(b + p),
-                                                                     V::Load(c + p), V::Load(d + p),
-                                                                     subtract, constants));
+            // The inputs the shape leaves out are not loaded: their rows
+            // need not be set (RunTevSpan sets only the rows read).
+            const typename V::Int av = (kShape & kZeroA) != 0 ? V::Zero() : V::Load(a + p);
+            const typename V::Int dv = (kShape & kZeroDAndBias) != 0 ? V::Zero() : V::Load(d + p);
+            V::Store(o + p, Combine<V, kClampInputs, kScale, kShape>(
+                                av, V::Load(b + p), V::Load(c + p), dv, subtract, constants));
         }
     }
 }
