@@ -55,6 +55,7 @@ void PixelShader::Bind(const DrawState& draw) {
         }
     }
     fullLanes_ = draw.tev.anyCompare;
+    fragmentPlaces_ = !fogSpans_ || fullLanes_;
 }
 
 void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
@@ -121,14 +122,16 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
         static_assert(kMaxRowPixels % kSpan == 0, "a span's groups stay inside the row");
         for (int start = 0; start < passed; start += kSpan) {
             const int count = std::min(kSpan, passed - start);
-            for (int i = 0; i < count; ++i) {
-                lanes_[i].x = rowXs_[start + i];
-                lanes_[i].y = y;
+            if (fragmentPlaces_) {
+                for (int i = 0; i < count; ++i) {
+                    lanes_[i].x = rowXs_[start + i];
+                    lanes_[i].y = y;
+                }
             }
             const double* weights[3] = {rowWeights_[0] + start, rowWeights_[1] + start,
                                         rowWeights_[2] + start};
             InterpolateLanes(t, weights, count);
-            ShadeLanes(count, efb);
+            ShadeLanes(rowXs_ + start, y, count, efb);
         }
         if (passed >= 0) {
             return;
@@ -158,18 +161,19 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
         Fragment& f = lanes_[lanes];
         f.x = x;
         f.y = y;
+        xs_[lanes] = x;
         for (int i = 0; i < 3; ++i) {
             weights_[i][lanes] = b[i];
         }
         if (++lanes == kSpan) {
             InterpolateLanes(t, gathered, lanes);
-            ShadeLanes(lanes, efb);
+            ShadeLanes(xs_, y, lanes, efb);
             lanes = 0;
         }
     }
     if (lanes > 0) {
         InterpolateLanes(t, gathered, lanes);
-        ShadeLanes(lanes, efb);
+        ShadeLanes(xs_, y, lanes, efb);
     }
 }
 
@@ -196,7 +200,7 @@ void PixelShader::InterpolateLanes(const TriangleSetup& t, const double* const* 
     }
 }
 
-void PixelShader::ShadeLanes(int count, Efb& efb) {
+void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
     const DrawState& d = *draw_;
     Rgba colours[kSpan];
     if (d.tev.anyCompare) {
@@ -246,15 +250,15 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         // what they cover at once.
         const PixelState& ps = d.pixel;
         // A span's pixels are all of one row (ShadeRow's), left to right.
-        Rgba* row = efb.colourRow(lanes_[0].y - ps.scissorOffsetY);
+        Rgba* row = efb.colourRow(y - ps.scissorOffsetY);
         bool allPass = true;
         for (int i = 0; i < count; ++i) {
             allPass = allPass && alphaPasses_[colours[i].a];
         }
-        if (allPass && lanes_[count - 1].x - lanes_[0].x == count - 1) {
+        if (allPass && xs[count - 1] - xs[0] == count - 1) {
             // The usual span: side by side and all passing, so the blend
             // reads and writes the row where it lies.
-            Rgba* target = row + (lanes_[0].x - ps.scissorOffsetX);
+            Rgba* target = row + (xs[0] - ps.scissorOffsetX);
             if (!blendSpans_) {
                 for (int i = 0; i < count; ++i) {
                     colours[i] = ApplyFog(ps, colours[i], lanes_[i].z);
@@ -272,7 +276,7 @@ void PixelShader::ShadeLanes(int count, Efb& efb) {
         int passing = 0;
         for (int i = 0; i < count; ++i) {
             if (alphaPasses_[colours[i].a]) {
-                Rgba* target = row + (lanes_[i].x - ps.scissorOffsetX);
+                Rgba* target = row + (xs[i] - ps.scissorOffsetX);
                 targets[passing] = target;
                 source[passing] = blendSpans_ ? colours[i] : ApplyFog(ps, colours[i], lanes_[i].z);
                 blended[passing] = *target;

@@ -42,8 +42,9 @@ private:
     // first: early depth, then the survivors gathered into spans.
     void ShadeRow(const TriangleSetup& setup, int y, int left, int right, int64_t* e,
                   const int64_t* step, Efb& efb);
-    // The first `count` fragments of `lanes_`, which passed the early tests.
-    void ShadeLanes(int count, Efb& efb);
+    // The first `count` fragments of `lanes_`, which passed the early tests:
+    // pixels xs[i] of row y.
+    void ShadeLanes(const int* xs, int y, int count, Efb& efb);
     // The lanes' attributes from their barycentric weights weights[k][i].
     void InterpolateLanes(const TriangleSetup& setup, const double* const* weights, int count);
     // The anti-aliased format: coverage, depth and colour per sample.
@@ -68,6 +69,9 @@ private:
     // Whether the lanes' fragments need their colours and coordinates (for
     // compare stages, which shade one fragment at a time).
     bool fullLanes_ = true;
+    // Whether the lanes' fragments need their places (x, y): for the
+    // per-pixel finish and compare stages, not for the spans blended whole.
+    bool fragmentPlaces_ = true;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
     // Maps whose decoded levels the span path reads directly: at level of
     // detail 0 a span at a time, with a level of detail pixel by pixel.
@@ -78,6 +82,7 @@ private:
     // component; pixels past a span's end keep earlier, valid values.
     Fragment lanes_[kSpan];
     double weights_[3][kSpan] = {};  // barycentric weights of the lanes
+    int xs_[kSpan] = {};             // and their columns
     // A row's pixels that passed the early depth test (EarlyDepthRowAvx2).
     int rowXs_[kMaxRowPixels] = {};
     double rowWeights_[3][kMaxRowPixels] = {};

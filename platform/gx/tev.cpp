@@ -322,6 +322,10 @@ void CompileAlpha(const TevStageConfig::Combiner& op, TevProgram::Combiner& out)
 
 }  // namespace
 
+namespace {
+void FixedRows(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count);
+}  // namespace
+
 void CompileTev(const GpuState& s, TevProgram& program) {
     for (int r = 0; r < 4; ++r) {
         for (int i = 0; i < 4; ++i) {
@@ -331,6 +335,11 @@ void CompileTev(const GpuState& s, TevProgram& program) {
     program.stages = std::clamp<int>(s.numTevStages, 1, 16);
     TevRanges ranges;
     program.anyCompare = false;
+#if defined(__x86_64__) && defined(__GNUC__)
+    program.fixedRows = UseAvx2() ? tev_span::FixedRowsAvx2 : FixedRows;
+#else
+    program.fixedRows = FixedRows;
+#endif
     for (int r = 0; r < 16; ++r) {
         int32_t v = program.registers[r / 4][r % 4];
         ranges.wide[r] = v < 0 || v > kMax + 255;
@@ -508,20 +517,27 @@ inline void FillRow(int32_t* row, int32_t value, int count) {
 #endif
 }
 
+// TevProgram::fixedRows without AVX2.
+void FixedRows(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count) {
+    for (int c = 0; c < 4; ++c) {
+        for (int p = 0; p < count; p += 8) {
+            FixedRow(input[c] + p, rows[c] + p);
+        }
+    }
+}
+
 // The first `count` entries (a multiple of eight) of the rows of a texture
 // or rasterised input (zero for none), converted only when the stage reads
 // another input than the last one loaded.
-void LoadInputRows(const uint8_t (*input)[kSpan], const uint8_t (*&last)[kSpan],
-                   int32_t (*rows)[kSpan], int count) {
+inline void LoadInputRows(const TevProgram& p, const uint8_t (*input)[kSpan],
+                          const uint8_t (*&last)[kSpan], int32_t (*rows)[kSpan], int count) {
     if (input == last) {
         return;
     }
-    for (int c = 0; c < 4; ++c) {
-        if (input != nullptr) {
-            for (int p = 0; p < count; p += 8) {
-                FixedRow(input[c] + p, rows[c] + p);
-            }
-        } else {
+    if (input != nullptr) {
+        p.fixedRows(input, rows, count);
+    } else {
+        for (int c = 0; c < 4; ++c) {
             FillRow(rows[c], 0, count);
         }
     }
@@ -549,8 +565,8 @@ void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgb
         const TevProgram::Stage& stage = p.stage[n];
         const uint8_t(*t)[kSpan] = inputs.texture[n];
         const uint8_t(*r)[kSpan] = inputs.rasterised[n];
-        LoadInputRows(t, lastTexture, table + TevProgram::kTex * 4, groups);
-        LoadInputRows(r, lastRasterised, table + TevProgram::kRas * 4, groups);
+        LoadInputRows(p, t, lastTexture, table + TevProgram::kTex * 4, groups);
+        LoadInputRows(p, r, lastRasterised, table + TevProgram::kRas * 4, groups);
         if (stage.readsKonst) {
             for (int c = 0; c < 4; ++c) {
                 FillRow(table[TevProgram::kKonst * 4 + c], stage.konst[c], groups);

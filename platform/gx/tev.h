@@ -64,6 +64,10 @@ struct TevProgram {
     uint8_t spanRows[kSlots * 4];
     int spanRowCount = 0;
     bool anyCompare = false;  // a stage uses the compare operations
+    // Converts the first `count` (a multiple of eight) bytes of four input
+    // rows to rows of the table (x.8 fixed point), chosen with the
+    // combiners' versions.
+    void (*fixedRows)(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count) = nullptr;
 };
 
 // The TEV over a span of up to kSpan pixels at once, entry by entry: the

@@ -60,6 +60,16 @@ RunSpan ChooseSpanRunAvx2(bool colour, int shape, bool clampInputs, uint8_t scal
                   : ChooseSpanRun<Avx2, 3, 3>(shape, clampInputs, scale);
 }
 
+void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count) {
+    for (int c = 0; c < 4; ++c) {
+        for (int p = 0; p < count; p += 8) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(input[c] + p));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows[c] + p),
+                                _mm256_slli_epi32(_mm256_cvtepu8_epi32(bytes), 8));
+        }
+    }
+}
+
 }  // namespace gx::tev_span
 
 #pragma GCC pop_options
@@ -71,6 +81,8 @@ namespace gx::tev_span {
 RunSpan ChooseSpanRunAvx2(bool, int, bool, uint8_t) {
     return nullptr;
 }
+
+void FixedRowsAvx2(const uint8_t (*)[kSpan], int32_t (*)[kSpan], int) {}
 
 }  // namespace gx::tev_span
 

@@ -149,5 +149,7 @@ RunSpan ChooseSpanRun(int shape, bool clampInputs, uint8_t scale) {
 // The AVX2 versions (tev_avx2.cpp) of a colour or an alpha combiner, for
 // processors with AVX2 only (UseAvx2); null in builds without them.
 RunSpan ChooseSpanRunAvx2(bool colour, int shape, bool clampInputs, uint8_t scale);
+// TevProgram::fixedRows in AVX2 (tev_avx2.cpp; processors with AVX2 only).
+void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count);
 
 }  // namespace gx::tev_span
