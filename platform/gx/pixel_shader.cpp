@@ -32,8 +32,10 @@ void PixelShader::Bind(const DrawState& draw) {
     fogSpans_ = (uniformBlend_ || replaceSpans_) && plainWrite_ &&
                 !(ps.depthEnable && !ps.depthBeforeTexturing);
     blendSpans_ = fogSpans_ && ps.fogType == 0;
+    alphaAlwaysPasses_ = true;
     for (int alpha = 0; alpha < 256; ++alpha) {
         alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
+        alphaAlwaysPasses_ = alphaAlwaysPasses_ && alphaPasses_[alpha];
     }
     // A draw's fragments start from zero in what it does not interpolate.
     for (Fragment& f : lanes_) {
@@ -251,9 +253,12 @@ void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
         const PixelState& ps = d.pixel;
         // A span's pixels are all of one row (ShadeRow's), left to right.
         Rgba* row = efb.colourRow(y - ps.scissorOffsetY);
-        bool allPass = true;
-        for (int i = 0; i < count; ++i) {
-            allPass = allPass && alphaPasses_[colours[i].a];
+        bool allPass = alphaAlwaysPasses_;
+        for (int i = 0; i < count && !allPass; ++i) {
+            if (!alphaPasses_[colours[i].a]) {
+                break;
+            }
+            allPass = i == count - 1;
         }
         if (allPass && xs[count - 1] - xs[0] == count - 1) {
             // The usual span: side by side and all passing, so the blend

@@ -73,6 +73,7 @@ private:
     // per-pixel finish and compare stages, not for the spans blended whole.
     bool fragmentPlaces_ = true;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
+    bool alphaAlwaysPasses_ = false;
     // Maps whose decoded levels the span path reads directly: at level of
     // detail 0 a span at a time, with a level of detail pixel by pixel.
     uint8_t decodedMaps_ = 0;

@@ -682,6 +682,32 @@ void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, in
         out[3][k] = texel.a;
     };
     int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Eight points at a time where they read the same levels with the same
+    // filter (the level of detail moves slowly along a span).
+    for (; UseAvx2() && i + 8 <= count; i += 8) {
+        const LevelChoice* eight = choice + i;
+        bool shared = true;
+        uint32_t anyWeight = 0;
+        alignas(32) int32_t weights[8];
+        for (int k = 0; k < 8; ++k) {
+            shared =
+                shared && eight[k].level == eight[0].level && eight[k].linear == eight[0].linear;
+            weights[k] = static_cast<int32_t>(eight[k].weight);
+            anyWeight |= eight[k].weight;
+        }
+        // Past the last level reads the last, as TextureCache::level does
+        // (and LodLevels).
+        const uint32_t last = TextureCache::kMaxLevels - 1;
+        const uint32_t level = std::min(eight[0].level, last);
+        const int32_t next =
+            anyWeight != 0 ? static_cast<int32_t>(std::min(eight[0].level + 1, last)) : -1;
+        if (!shared || !SampleLevelsAvx2(sampler, span.s + i, span.t + i, level, next, weights,
+                                         eight[0].linear, out, i)) {
+            break;
+        }
+    }
+#endif
 #if defined(__SSE2__)
     for (; i + 4 <= count; i += 4) {
         if (!SampleChosenFour(sampler, span.s + i, span.t + i, choice + i, out, i)) {

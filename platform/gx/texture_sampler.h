@@ -59,6 +59,16 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
 // of a size that is not a power of two).
 bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                        uint8_t (*out)[kSpan]);
+// Eight points (s[i], t[i]) that share their level of detail's levels, in
+// AVX2 (texture_sampler_avx2.cpp, processors with AVX2 only): filtered
+// (bilinear when `linear`, else nearest) on `level` and, unless `next` is
+// negative, on `next` too, blended by weights[i] out of 256 (0: the first
+// level's sample); into out[component][first + i]. False, with nothing
+// written, when a level has no decoded texels or a wrap has no vector
+// form; the same results as the four-point version otherwise.
+bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
+                      int32_t next, const int32_t* weights, bool linear, uint8_t (*out)[kSpan],
+                      int first);
 // SampleTexture's result for a sampler with `lod` set, for each of `count`
 // points (s[i], t[i]), with the level of detail from the coordinates one
 // pixel right and one down (ComputeLod), or 0 when sRight is null; into

@@ -50,11 +50,27 @@ inline Ints WrapEight(Ints coordinate, int32_t size, uint8_t mode) {
     return SelectInt(_mm256_cmpgt_epi32(coordinate, last), last, coordinate);
 }
 
-inline Ints Fetch(const DecodedSampler& sampler, Ints x, Ints y) {
+// One decoded level: its texels, texels per row and size.
+struct LevelView {
+    const Rgba* texels;
+    uint32_t row;
+    int32_t width, height;
+};
+
+inline Ints Fetch(const LevelView& level, Ints x, Ints y) {
     // Rows and heights below 2^15, as FetchFour relies on.
     const Ints offsets = _mm256_add_epi32(
-        _mm256_madd_epi16(y, _mm256_set1_epi32(static_cast<int32_t>(sampler.rowTexels))), x);
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(sampler.texels), offsets, 4);
+        _mm256_madd_epi16(y, _mm256_set1_epi32(static_cast<int32_t>(level.row))), x);
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(level.texels), offsets, 4);
+}
+
+// Whether the level's wraps have a vector form here (not mirror, and
+// repeat only of a power-of-two size).
+inline bool VectorWraps(const TextureMap& map, const LevelView& level) {
+    const auto vectorWrap = [](uint8_t mode, int32_t size) {
+        return (mode == 1 && (size & (size - 1)) == 0) || (mode != 1 && mode != 2);
+    };
+    return vectorWrap(map.wrapS, level.width) && vectorWrap(map.wrapT, level.height);
 }
 
 inline Ints LerpWords(Ints a, Ints b, Ints w) {
@@ -74,71 +90,118 @@ inline Ints SpreadWeights(Ints weights, bool high) {
 
 }  // namespace
 
+namespace {
+
+// Eight points filtered on one level (bilinear or nearest) as 16-bit
+// components: half[0] holds points 0, 1, 4, 5 and half[1] 2, 3, 6, 7 (the
+// 128-bit lanes unpack on their own); the SSE2 version's operation order.
+void FilterEight(const TextureMap& map, const LevelView& level, bool linear, Floats s8, Floats t8,
+                 Ints half[2]) {
+    const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
+    const Floats height = _mm256_set1_ps(static_cast<float>(level.height));
+    const Ints zero = _mm256_setzero_si256();
+    if (linear) {
+        // The texel left of and above each point, and the weights of the
+        // next ones in 1/256.
+        Floats u = _mm256_sub_ps(_mm256_mul_ps(s8, width), _mm256_set1_ps(0.5f));
+        Floats v = _mm256_sub_ps(_mm256_mul_ps(t8, height), _mm256_set1_ps(0.5f));
+        const Ints firstX = SafeFloor(u), firstY = SafeFloor(v);
+        const Floats scale = _mm256_set1_ps(256.0f);
+        const Ints weightX =
+            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(firstX)), scale));
+        const Ints weightY =
+            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(firstY)), scale));
+        const Ints one = _mm256_set1_epi32(1);
+        const Ints xa = WrapEight(firstX, level.width, map.wrapS);
+        const Ints xb = WrapEight(_mm256_add_epi32(firstX, one), level.width, map.wrapS);
+        const Ints ya = WrapEight(firstY, level.height, map.wrapT);
+        const Ints yb = WrapEight(_mm256_add_epi32(firstY, one), level.height, map.wrapT);
+        const Ints topLeft = Fetch(level, xa, ya), topRight = Fetch(level, xb, ya);
+        const Ints bottomLeft = Fetch(level, xa, yb), bottomRight = Fetch(level, xb, yb);
+        for (int h = 0; h < 2; ++h) {
+            auto words = [&](Ints x) {
+                return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
+            };
+            const Ints wu = SpreadWeights(weightX, h == 1);
+            const Ints wv = SpreadWeights(weightY, h == 1);
+            const Ints top = LerpWords(words(topLeft), words(topRight), wu);
+            const Ints bottom = LerpWords(words(bottomLeft), words(bottomRight), wu);
+            half[h] = LerpWords(top, bottom, wv);
+        }
+    } else {
+        Floats u = _mm256_mul_ps(s8, width);
+        Floats v = _mm256_mul_ps(t8, height);
+        const Ints x = WrapEight(SafeFloor(u), level.width, map.wrapS);
+        const Ints y = WrapEight(SafeFloor(v), level.height, map.wrapT);
+        const Ints texels = Fetch(level, x, y);
+        half[0] = _mm256_unpacklo_epi8(texels, zero);
+        half[1] = _mm256_unpackhi_epi8(texels, zero);
+    }
+}
+
+// Eight points' 16-bit components (FilterEight's halves) into planes by
+// component at out[c][first..first + 7].
+void ToPlanesEight(const Ints half[2], uint8_t (*out)[kSpan], int first) {
+    Ints texels = _mm256_packus_epi16(half[0], half[1]);
+    // Per 128-bit lane r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3.
+    texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
+    texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
+    alignas(32) uint8_t planes[32];
+    _mm256_store_si256(reinterpret_cast<Ints*>(planes), texels);
+    for (int c = 0; c < 4; ++c) {
+        std::memcpy(out[c] + first, planes + 4 * c, 4);
+        std::memcpy(out[c] + first + 4, planes + 16 + 4 * c, 4);
+    }
+}
+
+LevelView Level(const DecodedSampler& sampler, uint32_t n) {
+    return LevelView{sampler.levelTexels[n], sampler.levelRow[n], sampler.levelWidth[n],
+                     sampler.levelHeight[n]};
+}
+
+}  // namespace
+
 bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                        uint8_t (*out)[kSpan]) {
     const TextureMap& map = *sampler.map;
-    const bool pow2S = (sampler.width & (sampler.width - 1)) == 0;
-    const bool pow2T = (sampler.height & (sampler.height - 1)) == 0;
-    const auto vectorWrap = [](uint8_t mode, bool pow2) {
-        return (mode == 1 && pow2) || (mode != 1 && mode != 2);
-    };
-    if (!vectorWrap(map.wrapS, pow2S) || !vectorWrap(map.wrapT, pow2T)) {
+    const LevelView base{sampler.texels, sampler.rowTexels, sampler.width, sampler.height};
+    if (!VectorWraps(map, base)) {
         return false;
     }
-    const Floats width = _mm256_set1_ps(static_cast<float>(sampler.width));
-    const Floats height = _mm256_set1_ps(static_cast<float>(sampler.height));
     for (int first = 0; first < count; first += 8) {
-        const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s + first));
-        const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t + first));
-        Ints texels;
         Ints half[2];
-        const Ints zero = _mm256_setzero_si256();
-        if (map.magFilter == 1) {
-            // The texel left of and above each point, and the weights of the
-            // next ones in 1/256.
-            Floats u = _mm256_sub_ps(_mm256_mul_ps(s8, width), _mm256_set1_ps(0.5f));
-            Floats v = _mm256_sub_ps(_mm256_mul_ps(t8, height), _mm256_set1_ps(0.5f));
-            const Ints firstX = SafeFloor(u), firstY = SafeFloor(v);
-            const Floats scale = _mm256_set1_ps(256.0f);
-            const Ints weightX = _mm256_cvttps_epi32(
-                _mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(firstX)), scale));
-            const Ints weightY = _mm256_cvttps_epi32(
-                _mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(firstY)), scale));
-            const Ints one = _mm256_set1_epi32(1);
-            const Ints xa = WrapEight(firstX, sampler.width, map.wrapS);
-            const Ints xb = WrapEight(_mm256_add_epi32(firstX, one), sampler.width, map.wrapS);
-            const Ints ya = WrapEight(firstY, sampler.height, map.wrapT);
-            const Ints yb = WrapEight(_mm256_add_epi32(firstY, one), sampler.height, map.wrapT);
-            const Ints topLeft = Fetch(sampler, xa, ya), topRight = Fetch(sampler, xb, ya);
-            const Ints bottomLeft = Fetch(sampler, xa, yb), bottomRight = Fetch(sampler, xb, yb);
-            for (int h = 0; h < 2; ++h) {
-                auto words = [&](Ints x) {
-                    return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
-                };
-                const Ints wu = SpreadWeights(weightX, h == 1);
-                const Ints wv = SpreadWeights(weightY, h == 1);
-                const Ints top = LerpWords(words(topLeft), words(topRight), wu);
-                const Ints bottom = LerpWords(words(bottomLeft), words(bottomRight), wu);
-                half[h] = LerpWords(top, bottom, wv);
-            }
-            texels = _mm256_packus_epi16(half[0], half[1]);
-        } else {
-            Floats u = _mm256_mul_ps(s8, width);
-            Floats v = _mm256_mul_ps(t8, height);
-            const Ints x = WrapEight(SafeFloor(u), sampler.width, map.wrapS);
-            const Ints y = WrapEight(SafeFloor(v), sampler.height, map.wrapT);
-            texels = Fetch(sampler, x, y);
-        }
-        // Per 128-bit lane r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3.
-        texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
-        texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
-        alignas(32) uint8_t planes[32];
-        _mm256_store_si256(reinterpret_cast<Ints*>(planes), texels);
-        for (int c = 0; c < 4; ++c) {
-            std::memcpy(out[c] + first, planes + 4 * c, 4);
-            std::memcpy(out[c] + first + 4, planes + 16 + 4 * c, 4);
+        FilterEight(map, base, map.magFilter == 1, FiniteOrZero(_mm256_loadu_ps(s + first)),
+                    FiniteOrZero(_mm256_loadu_ps(t + first)), half);
+        ToPlanesEight(half, out, first);
+    }
+    return true;
+}
+
+bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
+                      int32_t next, const int32_t* weights, bool linear, uint8_t (*out)[kSpan],
+                      int first) {
+    const TextureMap& map = *sampler.map;
+    if (sampler.levelTexels[level] == nullptr ||
+        (next >= 0 && sampler.levelTexels[next] == nullptr)) {
+        return false;
+    }
+    const LevelView one = Level(sampler, level);
+    if (!VectorWraps(map, one) || (next >= 0 && !VectorWraps(map, Level(sampler, next)))) {
+        return false;
+    }
+    const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s));
+    const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t));
+    Ints a[2];
+    FilterEight(map, one, linear, s8, t8, a);
+    if (next >= 0) {
+        Ints b[2];
+        FilterEight(map, Level(sampler, static_cast<uint32_t>(next)), linear, s8, t8, b);
+        const Ints w = _mm256_loadu_si256(reinterpret_cast<const Ints*>(weights));
+        for (int h = 0; h < 2; ++h) {
+            a[h] = LerpWords(a[h], b[h], SpreadWeights(w, h == 1));
         }
     }
+    ToPlanesEight(a, out, first);
     return true;
 }
 
