@@ -51,7 +51,8 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
     for (int c = 0; c < colours; ++c) {
         for (int n = 0; n < 4; ++n) {
             if (v.flatColour[c][n] >= 0) {
-                std::memset(planes.colour[c][n], v.flatColour[c][n], SpanGroups(count));
+                // The whole plane: a fixed size is one store.
+                std::memset(planes.colour[c][n], v.flatColour[c][n], kSpan);
             } else {
                 varying[varyingCount++] = static_cast<uint8_t>(c * 4 + n);
             }
