@@ -152,24 +152,23 @@ cMilestoneFile& Writer() {
     return *writer;
 }
 
-}  // namespace
-
-bool WriteMilestonesTo(const char* path) {
+// Opens `path` for one of the writer's files and installs the writer.
+bool WriteTo(const char* path, void (cMilestoneFile::*take)(std::FILE*)) {
     std::FILE* file = std::fopen(path, "w");
     if (file == nullptr) {
         return false;
     }
-    Writer().SetMilestones(file);
+    (Writer().*take)(file);
     SetMilestoneListener(&Writer());
     return true;
 }
 
+}  // namespace
+
+bool WriteMilestonesTo(const char* path) {
+    return WriteTo(path, &cMilestoneFile::SetMilestones);
+}
+
 bool WriteResultsTo(const char* path) {
-    std::FILE* file = std::fopen(path, "w");
-    if (file == nullptr) {
-        return false;
-    }
-    Writer().SetResults(file);
-    SetMilestoneListener(&Writer());
-    return true;
+    return WriteTo(path, &cMilestoneFile::SetResults);
 }
