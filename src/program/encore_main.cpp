@@ -100,6 +100,11 @@ int main(int argc, char** argv) {
                      options.milestones.c_str());
         return 2;
     }
+    if (!options.results.empty() && !WriteResultsTo(options.results.c_str())) {
+        std::fprintf(stderr, "encore: --results %s: cannot create the file\n",
+                     options.results.c_str());
+        return 2;
+    }
     host::nand::SetRoot(options.nand);
     if (options.nandFreeBlocks) {
         host::nand::Capacity capacity = host::nand::GetCapacity();

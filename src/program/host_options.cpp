@@ -82,6 +82,7 @@ std::string HostOptionsHelp() {
            "  --shot-dir DIR      where screenshots go (default out/shots)\n"
            "  --wav FILE          write the final audio mix to a WAV file\n"
            "  --milestones FILE   write the game's milestones with their virtual times\n"
+           "  --results FILE      write each round's result (kind, player, percent)\n"
            "  --audio             play the final audio mix on the audio device (also with\n"
            "                      --wav, and always with --window); add --realtime to hear\n"
            "                      it at its speed\n"
@@ -199,6 +200,10 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             if (!needsValue("--milestones"))
                 return fail(result.error);
             options.milestones = value;
+        } else if (option == "--results") {
+            if (!needsValue("--results"))
+                return fail(result.error);
+            options.results = value;
         } else if (option == "--input") {
             if (!needsValue("--input"))
                 return fail(result.error);

@@ -26,6 +26,9 @@ struct HostOptions {
     // The game's milestones (module switches, event states, song start and
     // end) with their virtual times (--milestones).
     std::string milestones;
+    // Each round's published result (kind, player, percent) with its virtual
+    // time (--results).
+    std::string results;
     std::string input;
     std::string record;
     // Virtual milliseconds from boot at which the reset or power button is

@@ -16,11 +16,11 @@ program::ParseResult Parse(std::vector<const char*> arguments) {
 }
 
 TEST(HostOptions, ValuesAndTheGameCommandLine) {
-    const program::ParseResult result =
-        Parse({"--disc",       "d",      "--frames", "120",         "--shot", "60,120",
-               "--realtime",   "--lang", "3",        "--aspect",    "16:9",   "--tv",
-               "pal",          "--mem2", "128",      "--nand-free", "10",     "--audio",
-               "--milestones", "m.txt",  "--",       "-track",      "song",   "--frames"});
+    const program::ParseResult result = Parse(
+        {"--disc", "d",           "--frames", "120",     "--shot",       "60,120", "--realtime",
+         "--lang", "3",           "--aspect", "16:9",    "--tv",         "pal",    "--mem2",
+         "128",    "--nand-free", "10",       "--audio", "--milestones", "m.txt",  "--results",
+         "r.txt",  "--",          "-track",   "song",    "--frames"});
     ASSERT_TRUE(result.ok) << result.error;
     const program::HostOptions& options = result.options;
     EXPECT_EQ("d", options.disc);
@@ -36,6 +36,7 @@ TEST(HostOptions, ValuesAndTheGameCommandLine) {
     EXPECT_EQ(10u, *options.nandFreeBlocks);
     EXPECT_TRUE(options.audio);
     EXPECT_EQ("m.txt", options.milestones);
+    EXPECT_EQ("r.txt", options.results);
     EXPECT_EQ((std::vector<std::string>{"-track", "song", "--frames"}), options.gameArguments);
 }
 
@@ -58,6 +59,7 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
         {"--nand-free"},
         {"--nand-free", "lots"},
         {"--milestones"},
+        {"--results"},
         {"--what"},
     };
     for (const auto& arguments : cases) {

@@ -18,6 +18,11 @@ namespace {
 using gesturegen::Sample;
 
 constexpr int32_t kStepPressMs = 100;
+// A dancer's hands move from one gesture into the next: the first samples
+// of a gesture start where the hands were and reach the gesture's own path
+// over this many samples (150 ms). Without it the orientation would jump
+// within one sample, a jolt the remote's swing tests read as a flick.
+constexpr int kBlendSamples = 30;
 // A held pose ends this long before its window does.
 constexpr int32_t kPoseReleaseMs = 50;
 
@@ -193,6 +198,25 @@ void WriteSwing(const Action& swing, int64_t musicStartMs, inputgen::ScriptWrite
     AddStill(script, end, neutral);
 }
 
+// Eases the first samples of `samples` from `from` (where the hands were)
+// onto their own path: the gap to `from` shrinks linearly to nothing.
+void BlendFrom(const Sample& from, std::vector<Sample>& samples) {
+    if (samples.empty()) {
+        return;
+    }
+    float gap[gesturegen::kValues];
+    for (int v = 0; v < gesturegen::kValues; ++v) {
+        gap[v] = from.values[v] - samples.front().values[v];
+    }
+    const int count = std::min(kBlendSamples, static_cast<int>(samples.size()));
+    for (int i = 0; i < count; ++i) {
+        const float weight = 1.0f - static_cast<float>(i) / static_cast<float>(kBlendSamples);
+        for (int v = 0; v < gesturegen::kValues; ++v) {
+            samples[static_cast<size_t>(i)].values[v] += weight * gap[v];
+        }
+    }
+}
+
 int32_t SampleCount(int32_t startMs, int32_t endMs) {
     return std::max(0, (endMs - startMs) * gesturegen::kSampleRate / 1000);
 }
@@ -284,6 +308,9 @@ Plan PlanDance(const MoveTimeline& target, const iSongBeats& beats,
 void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& script) {
     const KPADVec3 neutral{0.0f, -1.0f, 0.0f};
     int32_t lastEnd = 0;
+    // Where the hands are when a gesture follows on from the one before.
+    Sample hands{};
+    bool handsKnown = false;
     for (const Action& action : plan.actions) {
         const OSTime start = SongTick(musicStartMs, action.startMs);
         switch (action.kind) {
@@ -294,9 +321,16 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
                 performance.beats = action.beats;
                 performance.bpm = action.bpm;
                 performance.seed = action.seed;
-                const std::vector<Sample> samples =
+                std::vector<Sample> samples =
                     gesturegen::Perform(performance, SampleCount(action.startMs, action.endMs));
+                if (handsKnown && action.startMs == lastEnd) {
+                    BlendFrom(hands, samples);
+                }
                 gesturegen::AddToScript(script, start, 0, samples);
+                handsKnown = !samples.empty();
+                if (handsKnown) {
+                    hands = samples.back();
+                }
                 break;
             }
             case Action::eKind::kStep: {
@@ -311,6 +345,7 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
             }
             case Action::eKind::kSwing:
                 WriteSwing(action, musicStartMs, script);
+                handsKnown = false;
                 break;
         }
         lastEnd = std::max(lastEnd, action.endMs);

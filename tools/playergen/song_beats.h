@@ -1,12 +1,15 @@
 #pragma once
 
 // A song's beats as the dance code reads them (iSongBeats), answered by the
-// game's own soundtrack parser from the song's "track.inf".
+// game's own soundtrack parser from the song's "track.inf" and read as the
+// game reads the loaded song's (beats past the list follow on at the last
+// beat's length).
 
 #include <memory>
 
 #include "audio/game/cSoundtrackData.h"
 #include "dance/moves/move_services.h"
+#include "gameflow/links/song_beats_link.h"
 
 namespace playergen {
 
@@ -18,19 +21,16 @@ public:
     static std::unique_ptr<SoundtrackBeats> Parse(char* text, int size);
     ~SoundtrackBeats() override;
 
-    float BPM() const override { return mData->GetBPM(); }
-    int getNumBeats() const override { return mData->getNumBeats(); }
-    // Beats past the song's list (a choreography may run longer than its
-    // song) follow on at the last beat's length, where the parser would
-    // answer 0 and fold them onto the song's start.
-    float getBeatLength(int beat) const override;
-    float BeatNumberToMs(int beat) const override;
-    int getBeatNumber(uint32_t ms) const override { return mData->getBeatNumber(ms); }
+    float BPM() const override { return mBeats.BPM(); }
+    int getNumBeats() const override { return mBeats.getNumBeats(); }
+    float getBeatLength(int beat) const override { return mBeats.getBeatLength(beat); }
+    float BeatNumberToMs(int beat) const override { return mBeats.BeatNumberToMs(beat); }
+    int getBeatNumber(uint32_t ms) const override { return mBeats.getBeatNumber(ms); }
 
 private:
-    explicit SoundtrackBeats(Audio::cSoundtrackData* data) : mData(data) {}
-    // The parser's beat look-up keeps a cursor, so queries change it.
+    explicit SoundtrackBeats(Audio::cSoundtrackData* data) : mData(data), mBeats(*data) {}
     Audio::cSoundtrackData* mData;
+    cSoundtrackBeats mBeats;
 };
 
 }  // namespace playergen

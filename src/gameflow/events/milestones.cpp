@@ -82,47 +82,93 @@ void cMilestones::MusicEnded(int32_t songId) {
     }
 }
 
+void cMilestones::EventResult(bool dance, int32_t player, int32_t percent) {
+    if (gListener != nullptr) {
+        gListener->EventResult(dance ? "dance" : "karaoke", player, percent);
+    }
+}
+
 namespace {
 
-// One line per milestone, flushed at once so that a run that is cut short
-// still leaves what it reached.
+// One line per milestone, and one per result in a file of their own, each
+// flushed at once so that a run that is cut short still leaves what it
+// reached. Either file may be missing.
 class cMilestoneFile final : public iMilestoneListener {
 public:
-    explicit cMilestoneFile(std::FILE* file) : mFile(file) {}
-    ~cMilestoneFile() override { std::fclose(mFile); }
+    cMilestoneFile() = default;
+    ~cMilestoneFile() override {
+        for (std::FILE* file : {mFile, mResults}) {
+            if (file != nullptr) {
+                std::fclose(file);
+            }
+        }
+    }
     cMilestoneFile(const cMilestoneFile&) = delete;
     cMilestoneFile& operator=(const cMilestoneFile&) = delete;
-    void ModuleSwitch(const char* name) override { Line("module %s", name); }
+    // Takes the file, closing the one it replaces.
+    void SetMilestones(std::FILE* file) { Replace(mFile, file); }
+    void SetResults(std::FILE* file) { Replace(mResults, file); }
+
+    void ModuleSwitch(const char* name) override { Line(mFile, "module %s", name); }
     void EventState(const char* kind, int32_t /*gameType*/, int32_t state) override {
-        Line("event %s %d", kind, static_cast<int>(state));
+        Line(mFile, "event %s %d", kind, static_cast<int>(state));
     }
-    void MusicStarted(int32_t songId) override { Line("music start %d", static_cast<int>(songId)); }
-    void MusicEnded(int32_t songId) override { Line("music end %d", static_cast<int>(songId)); }
+    void MusicStarted(int32_t songId) override {
+        Line(mFile, "music start %d", static_cast<int>(songId));
+    }
+    void MusicEnded(int32_t songId) override {
+        Line(mFile, "music end %d", static_cast<int>(songId));
+    }
+    void EventResult(const char* kind, int32_t player, int32_t percent) override {
+        Line(mResults, "result %s %d %d", kind, static_cast<int>(player),
+             static_cast<int>(percent));
+    }
 
 private:
-    template <typename... Args>
-    void Line(const char* format, Args... args) {
-        const int64_t ms = static_cast<int64_t>(OSTicksToMilliseconds(OSGetTime()));
-        std::fprintf(mFile, "%" PRId64 " ", ms);
-        std::fprintf(mFile, format, args...);
-        std::fputc('\n', mFile);
-        std::fflush(mFile);
+    static void Replace(std::FILE*& slot, std::FILE* file) {
+        if (slot != nullptr) {
+            std::fclose(slot);
+        }
+        slot = file;
     }
-    std::FILE* mFile;
+    template <typename... Args>
+    static void Line(std::FILE* file, const char* format, Args... args) {
+        if (file == nullptr) {
+            return;
+        }
+        const int64_t ms = static_cast<int64_t>(OSTicksToMilliseconds(OSGetTime()));
+        std::fprintf(file, "%" PRId64 " ", ms);
+        std::fprintf(file, format, args...);
+        std::fputc('\n', file);
+        std::fflush(file);
+    }
+    std::FILE* mFile = nullptr;
+    std::FILE* mResults = nullptr;
 };
 
-}  // namespace
+// Kept for the whole run: the program leaves without unwinding.
+cMilestoneFile& Writer() {
+    static cMilestoneFile* writer = new cMilestoneFile();
+    return *writer;
+}
 
-bool WriteMilestonesTo(const char* path) {
+// Opens `path` for one of the writer's files and installs the writer.
+bool WriteTo(const char* path, void (cMilestoneFile::*take)(std::FILE*)) {
     std::FILE* file = std::fopen(path, "w");
     if (file == nullptr) {
         return false;
     }
-    // Kept for the whole run: the program leaves without unwinding.
-    static cMilestoneFile* writer = nullptr;
-    SetMilestoneListener(nullptr);
-    delete writer;
-    writer = new cMilestoneFile(file);
-    SetMilestoneListener(writer);
+    (Writer().*take)(file);
+    SetMilestoneListener(&Writer());
     return true;
+}
+
+}  // namespace
+
+bool WriteMilestonesTo(const char* path) {
+    return WriteTo(path, &cMilestoneFile::SetMilestones);
+}
+
+bool WriteResultsTo(const char* path) {
+    return WriteTo(path, &cMilestoneFile::SetResults);
 }

@@ -22,6 +22,12 @@ public:
     }
     virtual void MusicStarted(int32_t songId) { (void)songId; }
     virtual void MusicEnded(int32_t songId) { (void)songId; }
+    // A contestant's result as the round publishes it; `kind` as above.
+    virtual void EventResult(const char* kind, int32_t player, int32_t percent) {
+        (void)kind;
+        (void)player;
+        (void)percent;
+    }
 };
 
 class cMilestones {
@@ -30,6 +36,7 @@ public:
     void EventState(const iGameEvent& event);
     void MusicStarted(int32_t songId);
     void MusicEnded(int32_t songId);
+    void EventResult(bool dance, int32_t player, int32_t percent);
 };
 
 cMilestones& Milestones();
@@ -42,3 +49,8 @@ void SetMilestoneListener(iMilestoneListener* listener);
 // "music end 30". False (and nothing installed) when the file cannot be
 // created.
 bool WriteMilestonesTo(const char* path);
+// Writes every published result as a line "<virtual ms> result <kind>
+// <player> <percent>" ("result dance 0 85") to `path` (the host program's
+// --results), apart from the milestones so that their order stays that of
+// the game's flow. False when the file cannot be created.
+bool WriteResultsTo(const char* path);

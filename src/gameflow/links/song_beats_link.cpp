@@ -4,6 +4,35 @@
 #include "audio/game/cQoxMusic.h"
 #include "audio/game/cSoundtrackData.h"
 
+float cSoundtrackBeats::BPM() const {
+    return mData.GetBPM();
+}
+
+int cSoundtrackBeats::getNumBeats() const {
+    return mData.getNumBeats();
+}
+
+float cSoundtrackBeats::getBeatLength(int beat) const {
+    const int last = mData.getNumBeats() - 1;
+    return static_cast<float>(mData.getBeatLength(beat > last ? last : beat));
+}
+
+float cSoundtrackBeats::BeatNumberToMs(int beat) const {
+    const int last = mData.getNumBeats() - 1;
+    if (beat <= last) {
+        return static_cast<float>(mData.BeatNumberToMs(beat));
+    }
+    // In double: a beat far past the list stays in order with its
+    // neighbours; the timelines saturate what does not fit their range.
+    const double past = static_cast<double>(beat) - static_cast<double>(last);
+    return static_cast<float>(static_cast<double>(mData.BeatNumberToMs(last)) +
+                              past * static_cast<double>(mData.getBeatLength(last)));
+}
+
+int cSoundtrackBeats::getBeatNumber(uint32_t ms) const {
+    return mData.getBeatNumber(ms);
+}
+
 namespace {
 
 // The loaded song's soundtrack once it has beats, else null.
@@ -19,28 +48,30 @@ Audio::cSoundtrackData* LoadedSoundtrack() {
 }  // namespace
 
 float cLoadedSongBeats::BPM() const {
-    const Audio::cSoundtrackData* data = LoadedSoundtrack();
-    return data != nullptr ? data->GetBPM() : DefaultSongBeats().BPM();
+    Audio::cSoundtrackData* data = LoadedSoundtrack();
+    return data != nullptr ? cSoundtrackBeats(*data).BPM() : DefaultSongBeats().BPM();
 }
 
 int cLoadedSongBeats::getNumBeats() const {
-    const Audio::cSoundtrackData* data = LoadedSoundtrack();
-    return data != nullptr ? data->getNumBeats() : DefaultSongBeats().getNumBeats();
+    Audio::cSoundtrackData* data = LoadedSoundtrack();
+    return data != nullptr ? cSoundtrackBeats(*data).getNumBeats()
+                           : DefaultSongBeats().getNumBeats();
 }
 
 float cLoadedSongBeats::getBeatLength(int beat) const {
-    const Audio::cSoundtrackData* data = LoadedSoundtrack();
-    return data != nullptr ? static_cast<float>(data->getBeatLength(beat))
+    Audio::cSoundtrackData* data = LoadedSoundtrack();
+    return data != nullptr ? cSoundtrackBeats(*data).getBeatLength(beat)
                            : DefaultSongBeats().getBeatLength(beat);
 }
 
 float cLoadedSongBeats::BeatNumberToMs(int beat) const {
-    const Audio::cSoundtrackData* data = LoadedSoundtrack();
-    return data != nullptr ? static_cast<float>(data->BeatNumberToMs(beat))
+    Audio::cSoundtrackData* data = LoadedSoundtrack();
+    return data != nullptr ? cSoundtrackBeats(*data).BeatNumberToMs(beat)
                            : DefaultSongBeats().BeatNumberToMs(beat);
 }
 
 int cLoadedSongBeats::getBeatNumber(uint32_t ms) const {
     Audio::cSoundtrackData* data = LoadedSoundtrack();
-    return data != nullptr ? data->getBeatNumber(ms) : DefaultSongBeats().getBeatNumber(ms);
+    return data != nullptr ? cSoundtrackBeats(*data).getBeatNumber(ms)
+                           : DefaultSongBeats().getBeatNumber(ms);
 }

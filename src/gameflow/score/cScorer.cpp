@@ -7,6 +7,7 @@
 #include "gamedata/backend/FeBE.h"
 #include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/cTrialMan.h"
+#include "gameflow/events/milestones.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/score/score_links.h"
@@ -192,4 +193,5 @@ void cScorer::publishToBe(bool isDance) {
     if (m_player >= 0 && m_player < kBEPlayerCount) {
         cGameBE::Data.results[m_player] = result;
     }
+    Milestones().EventResult(isDance, result.player, result.percent);
 }

@@ -297,6 +297,35 @@ TEST_F(EventsTest, TheMilestonesListTheStatesAndTheSongInOrder) {
     EXPECT_FALSE(WriteMilestonesTo("/nonexistent-dir/milestones.txt"));
 }
 
+TEST_F(EventsTest, ResultsGoToTheirOwnFileAndLeaveTheMilestonesAlone) {
+    const std::string stem = ::testing::TempDir() + "results-" + std::to_string(::getpid());
+    const std::string milestones = stem + "-milestones.txt";
+    const std::string results = stem + ".txt";
+    const int code = support::RunWithEngineHeap([&] {
+        ASSERT_TRUE(WriteMilestonesTo(milestones.c_str()));
+        ASSERT_TRUE(WriteResultsTo(results.c_str()));
+        Milestones().MusicEnded(30);
+        Milestones().EventResult(true, 0, 85);
+        Milestones().EventResult(false, 1, 100);
+        SetMilestoneListener(nullptr);
+    });
+    ASSERT_EQ(code, 0);
+    const auto read = [](const std::string& path) {
+        std::ifstream file(path);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line.substr(line.find(' ') + 1));
+        }
+        return lines;
+    };
+    EXPECT_EQ(read(milestones), std::vector<std::string>{"music end 30"});
+    EXPECT_EQ(read(results),
+              (std::vector<std::string>{"result dance 0 85", "result karaoke 1 100"}));
+    std::remove(milestones.c_str());
+    std::remove(results.c_str());
+    EXPECT_FALSE(WriteResultsTo("/nonexistent-dir/results.txt"));
+}
+
 TEST_F(EventsTest, UnregisteredCrowdSoundsAreTriedTwiceAndTheEventGoesOnSilently) {
     mLinks.mSoundsRegistered = false;
     cDanceEvent event(kGameTypeDance);

@@ -50,6 +50,13 @@ TEST_F(SongBeatsLinkTest, TheLoadedSongsBeatsReplaceTheConstantGrid) {
         }
         EXPECT_FLOAT_EQ(beats.BeatNumberToMs(1), 900.0f);
         EXPECT_EQ(beats.getBeatNumber(850), 1);
+        // A choreography running past the song: its beats follow on at the
+        // last beat's length instead of folding onto the song's start.
+        EXPECT_FLOAT_EQ(beats.BeatNumberToMs(3), 2100.0f);
+        EXPECT_FLOAT_EQ(beats.BeatNumberToMs(10), 6300.0f);
+        EXPECT_FLOAT_EQ(beats.getBeatLength(3), 600.0f);
+        EXPECT_EQ(BeatToTimelineMs(beats, 1'000'000'000), 2147483647) << "saturates";
+        EXPECT_EQ(beats.getBeatNumber(5000), 2) << "a time past the song is its last beat";
         music->UnloadTrack();
         EXPECT_FLOAT_EQ(beats.BPM(), 120.0f) << "unloaded";
         EXPECT_FLOAT_EQ(beats.BeatNumberToMs(1), 500.0f);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -238,6 +239,52 @@ std::vector<KPADVec3> ReplayRemote(const std::string& text, OSTime from, OSTime 
         samples.push_back(acc);
     }
     return samples;
+}
+
+TEST_F(PlayerGenTest, GroovyChangesAreNoFlickOfEitherHand) {
+    // The groovies up to the combo's trigger (beat 40), written as the script
+    // plays them, read as the remote's device reads them: the newest sample
+    // of each video frame through both controllers' swing tests and the
+    // double swing. The game's map takes a nunchuk swing for a step, so a
+    // jolt where one gesture hands over to the next would step the dancer
+    // off the choreography.
+    const Plan plan = PlanFor(false);
+    constexpr int kMusicStart = 1000;
+    inputgen::ScriptWriter writer;
+    playergen::WritePlan(plan, kMusicStart, writer);
+    host::input::Script script;
+    host::input::ParseError error;
+    ASSERT_TRUE(host::input::ParseScript(writer.Text(), &script, &error)) << error.message;
+
+    const OSTime frame = OSSecondsToTicks(1) / 60;
+    const OSTime end = inputgen::Milliseconds(kMusicStart + 40 * kBeatMs);
+    KPADVec3 remote{0.0f, -1.0f, 0.0f};
+    KPADVec3 nunchuk{0.0f, -1.0f, 0.0f};
+    wiipad::tSwingDetector remoteSwing;
+    wiipad::tSwingDetector nunchukSwing;
+    wiipad::tDoubleSwing both;
+    size_t next = 0;
+    int frames = 0;
+    for (OSTime t = inputgen::Milliseconds(kMusicStart); t < end; t += frame, ++frames) {
+        for (; next < script.events.size() && script.events[next].time <= t; ++next) {
+            const host::input::StateChange& state = script.events[next].state;
+            if ((state.set & host::input::kFieldAcc) != 0) {
+                remote = state.acc;
+            }
+            if ((state.set & host::input::kFieldNunchukAcc) != 0) {
+                nunchuk = state.nunchukAcc;
+            }
+        }
+        float values[86] = {};
+        remoteSwing.update(remote, &values[80], &values[81]);
+        nunchukSwing.update(nunchuk, &values[84], &values[85]);
+        both.update(remoteSwing, nunchukSwing, values);
+        for (int v : {84, 85}) {
+            EXPECT_LE(std::fabs(values[v]), 0.5f)
+                << "value " << v << " at song ms " << frames * 1000 / 60;
+        }
+    }
+    EXPECT_GT(frames, 40 * kBeatMs * 60 / 1000 - 2);
 }
 
 TEST(PlayerGenSwingTest, EverySwingTripsTheRemotesOwnTest) {
