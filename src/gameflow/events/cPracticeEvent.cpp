@@ -1,7 +1,6 @@
 #include "gameflow/events/cPracticeEvent.h"
 
 #include "core/app/app_man.h"
-#include "dance/stage/MoveMan.h"
 #include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/events/event_queue.h"
@@ -74,13 +73,7 @@ void cPracticeEvent::startPlaying() {
     links.ProcessSvmBanks(*this);
     links.StartMusic(*this);
     if (auto* score = dynamic_cast<cScoreMediator*>(m_pScoreMediator)) {
-        for (uint32_t slot = 0; slot < m_numContestants && slot < MoveMan::kDancers; ++slot) {
-            const eDancer dancer = static_cast<eDancer>(slot);
-            if (MoveMan::CanGet(dancer)) {
-                score->linkToMoveQuery(static_cast<int32_t>(slot),
-                                       MoveMan::Get(dancer)->GetQuery());
-            }
-        }
+        score->linkToDancerMoveQueries(m_numContestants);
     }
     // The character mediator gives the instructor the practice control.
     links.StartGame(*this);

@@ -9,39 +9,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/command_capture.h"
+#include "support/golden_text.h"
 #include "vex_commands.h"
 #include "vex_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string ReadAll(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        text.append(buffer, n);
-    }
-    return text;
-}
 
 // The calls of the committed list, comments and blank lines left out.
 std::vector<std::string> CallList() {
@@ -78,14 +58,12 @@ protected:
             arguments.push_back("--call");
             arguments.push_back(call);
         }
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        const int code = vextool::RunVexRun(arguments, out, err);
-        std::string log = ReadAll(out);
-        EXPECT_EQ(code, 0) << ReadAll(err);
-        std::fclose(out);
-        std::fclose(err);
-        return log;
+        const support::CommandResult run =
+            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+                return vextool::RunVexRun(arguments, out, err);
+            });
+        EXPECT_EQ(run.code, 0) << run.err;
+        return run.out;
     }
 
     static inline fs::path sDir;
@@ -96,7 +74,7 @@ protected:
 // Every call line of a log: "call NAME -> FOUND "ANSWER"".
 std::vector<std::string> CallLines(const std::string& log) {
     std::vector<std::string> calls;
-    for (const std::string& line : Lines(log)) {
+    for (const std::string& line : support::TextLines(log)) {
         if (line.rfind("call ", 0) == 0) {
             calls.push_back(line);
         }
@@ -120,24 +98,7 @@ TEST_F(HudTrace, CallListMatchesTheGoldenTrace) {
     EXPECT_EQ(answered[0], "call initHUD -> 1 \"true\"");
     EXPECT_EQ(answered[1], "call isLoaded -> 1 \"true\"");
 
-    const fs::path golden = fs::path(OVERLAY_GOLDEN_DIR) / "mainoverlay_hud_trace.txt";
-    if (std::getenv("ENCORE_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(golden) << log;
-    }
-    std::ifstream in(golden);
-    ASSERT_TRUE(in) << golden << " is missing; the run printed:\n" << log;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    const std::vector<std::string> want = Lines(expected.str());
-    const std::vector<std::string> got = Lines(log);
-    for (size_t i = 0; i < want.size() || i < got.size(); ++i) {
-        const std::string w = i < want.size() ? want[i] : "<end>";
-        const std::string g = i < got.size() ? got[i] : "<end>";
-        EXPECT_EQ(g, w) << "line " << i + 1;
-        if (g != w) {
-            break;  // one difference says where the run went its own way
-        }
-    }
+    support::ExpectGoldenText(fs::path(OVERLAY_GOLDEN_DIR) / "mainoverlay_hud_trace.txt", log);
 }
 
 // Every element clip the HUD can address, both players' numbered ones
@@ -159,7 +120,7 @@ TEST_F(HudTrace, EveryElementClipAnswersDisplayAndHide) {
         }
     }
     const std::string log = Run(calls, 2);
-    const std::vector<std::string> lines = Lines(log);
+    const std::vector<std::string> lines = support::TextLines(log);
     for (const char* clip : clips) {
         for (const char* function : {"display", "hide"}) {
             const std::string traced = std::string("VexTrace: ") + clip + "." + function + "()";
