@@ -322,15 +322,26 @@ bool ParseCall(const std::string& text, ScriptCall& call) {
     const size_t dot = target.rfind('.');
     call.function = dot == std::string::npos ? target : target.substr(dot + 1);
     call.path = dot == std::string::npos ? "" : target.substr(0, dot);
+    // Arguments end at commas outside double quotes; the quotes go, so an
+    // argument can hold a comma ("12,40,1.0").
     const std::string inner = text.substr(open + 1, close - open - 1);
-    size_t start = 0;
-    while (!inner.empty() && start <= inner.size()) {
-        const size_t comma = inner.find(',', start);
-        call.arguments.push_back(inner.substr(start, comma - start));
-        if (comma == std::string::npos) {
-            break;
+    if (!inner.empty()) {
+        std::string argument;
+        bool quoted = false;
+        for (const char c : inner) {
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ',' && !quoted) {
+                call.arguments.push_back(argument);
+                argument.clear();
+            } else {
+                argument += c;
+            }
         }
-        start = comma + 1;
+        if (quoted) {
+            return false;
+        }
+        call.arguments.push_back(argument);
     }
     char* end = nullptr;
     const long frame = std::strtol(text.c_str() + close + 2, &end, 10);

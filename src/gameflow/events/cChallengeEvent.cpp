@@ -1,6 +1,5 @@
 #include "gameflow/events/cChallengeEvent.h"
 
-#include "dance/stage/MoveMan.h"
 #include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/events/milestones.h"
@@ -115,13 +114,7 @@ void cChallengeEvent::startPlaying() {
     }
     links.StartMusic(*this);
     if (score != nullptr) {
-        for (uint32_t slot = 0; slot < m_numContestants && slot < MoveMan::kDancers; ++slot) {
-            const eDancer dancer = static_cast<eDancer>(slot);
-            if (MoveMan::CanGet(dancer)) {
-                score->linkToMoveQuery(static_cast<int32_t>(slot),
-                                       MoveMan::Get(dancer)->GetQuery());
-            }
-        }
+        score->linkToDancerMoveQueries(m_numContestants);
     }
     links.StartGame(*this);
     links.EnableHUD(*this);

@@ -1,6 +1,7 @@
 #include "gameflow/game/fe_game_binding.h"
 
 #include "gameflow/events/cChallengeEvent.h"
+#include "gameflow/events/cPracticeEvent.h"
 #include "gameflow/events/cTrialMan.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameFlowMan.h"
@@ -146,11 +147,15 @@ const char* cFEGameBinding::StageName(int32_t index) {
     return ::StageName(static_cast<eStage>(index));
 }
 
-// The trial, the choreography editor and the sabotages the "Game" natives
-// reach. The practice, tutorial and show managers keep the natives' idle
-// answers until they exist.
+// The practice, the trial, the choreography editor and the sabotages the
+// "Game" natives reach. The tutorial and show managers keep the natives'
+// idle answers until they exist.
 class cFEModeBinding final : public iFEModeManagers {
 public:
+    void QueuePracticeEvent(const tFEPracticeSetup& setup) override {
+        QueuePracticeSequence(setup.songId, setup.choreographyMode, setup.danceStyle,
+                              setup.skillLevel);
+    }
     void PrepareTrial(tTrialFlow& flow) override { cTrialMan::prepareTrial(flow); }
     void SetupTrialDanceEvent(const tTrialFlow& flow) override { cTrialMan::setupDanceEvent(flow); }
     void SetupTrialKaraokeEvent(const tTrialFlow& flow) override {

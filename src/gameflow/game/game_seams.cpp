@@ -1,3 +1,4 @@
+#include "gameflow/events/cPracticeEvent.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/game_population.h"
 #include "gameflow/game/game_standins.h"
@@ -21,6 +22,15 @@ void iGameStandIns::ClearDanceFeedbackHud() {
         event != nullptr ? dynamic_cast<const cHUDMediator*>(event->m_pHUDMediator) : nullptr;
     if (hud != nullptr && hud->getDanceFeedbackHud() != nullptr) {
         hud->getDanceFeedbackHud()->ClearHud();
+    }
+}
+
+void iGameStandIns::PracticePause() {
+    iGameEvent* event =
+        cGameFlowMan::instance != nullptr ? cGameFlowMan::instance->getCurrentEvent() : nullptr;
+    auto* practice = dynamic_cast<cPracticeEvent*>(event);
+    if (practice != nullptr && practice->practiceManager() != nullptr) {
+        practice->practiceManager()->Pause();
     }
 }
 

@@ -87,9 +87,10 @@ public:
     // The microphone, read each update while a game needs it.
     virtual void UpdateMicrophone() {}
 
-    // The practice manager.
+    // The practice manager. The pause reaches the running practice event's
+    // manager (nothing outside a practice).
     virtual bool PracticeBusy() { return false; }
-    virtual void PracticePause() {}
+    virtual void PracticePause();
     virtual int32_t PracticeMoveType() { return 0; }
     virtual void ClearPracticePendingMove() {}
     // The feedback words of the current event's HUD mediator are cleared.

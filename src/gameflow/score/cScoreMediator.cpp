@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dance/stage/MoveMan.h"
 #include "gamedata/backend/FeBE.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/iGameEvent.h"
@@ -89,6 +90,15 @@ void cScoreMediator::publishToBe() {
 void cScoreMediator::linkToMoveQuery(int32_t dancer, MoveQuery& query) {
     if (dancer >= 0 && dancer < m_scorerCount) {
         m_scorers[dancer]->linkToMoveQuery(query);
+    }
+}
+
+void cScoreMediator::linkToDancerMoveQueries(uint32_t contestants) {
+    for (uint32_t slot = 0; slot < contestants && slot < MoveMan::kDancers; ++slot) {
+        const eDancer dancer = static_cast<eDancer>(slot);
+        if (MoveMan::CanGet(dancer)) {
+            linkToMoveQuery(static_cast<int32_t>(slot), MoveMan::Get(dancer)->GetQuery());
+        }
     }
 }
 

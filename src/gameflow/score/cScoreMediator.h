@@ -34,6 +34,8 @@ public:
 
     void publishToBe();
     void linkToMoveQuery(int32_t dancer, MoveQuery& query);
+    // Links the first `contestants` dancers that have a move manager.
+    void linkToDancerMoveQueries(uint32_t contestants);
     // Scorer i, null outside the scorers.
     cScorer* getScorer(int32_t i) const;
     int32_t getScorerCount() const { return m_scorerCount; }

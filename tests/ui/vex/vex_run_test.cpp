@@ -11,21 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "support/golden_text.h"
 #include "support/vex/vex_movies.h"
 #include "vex_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string ReadAll(std::FILE* file) {
     std::string text;
@@ -43,27 +35,10 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// Compares a run's log with a committed trace line by line, printing the
-// first difference; ENCORE_UPDATE_GOLDEN=1 rewrites the trace instead.
+// Compares a run's log with a committed trace (ENCORE_UPDATE_GOLDEN=1
+// rewrites it).
 void ExpectGolden(const char* name, const std::string& out) {
-    const fs::path golden = fs::path(ENCORE_VEX_GOLDEN_DIR) / name;
-    if (std::getenv("ENCORE_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(golden) << out;
-    }
-    std::ifstream in(golden);
-    ASSERT_TRUE(in) << golden << " is missing; the run printed:\n" << out;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    const std::vector<std::string> want = Lines(expected.str());
-    const std::vector<std::string> got = Lines(out);
-    for (size_t i = 0; i < want.size() || i < got.size(); ++i) {
-        const std::string w = i < want.size() ? want[i] : "<end>";
-        const std::string g = i < got.size() ? got[i] : "<end>";
-        EXPECT_EQ(g, w) << "line " << i + 1;
-        if (g != w) {
-            break;  // one difference says where the run went its own way
-        }
-    }
+    support::ExpectGoldenText(fs::path(ENCORE_VEX_GOLDEN_DIR) / name, out);
 }
 
 class VexRunTool : public ::testing::Test {
