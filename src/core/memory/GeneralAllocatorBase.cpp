@@ -131,6 +131,17 @@ void tGeneralAllocatorBase::makeOnlyUnsorted(uint32_t c) {
     setBk(c, kUnsorted);
 }
 
+void tGeneralAllocatorBase::placeInSmallBin(uint32_t c, uint32_t size) __restrict {
+    uint32_t index = size / 8;
+    uint32_t backward = binAt(index);
+    uint32_t forward = fd(backward);
+    markBin(index);
+    setBk(c, backward);
+    setFd(c, forward);
+    setBk(forward, c);
+    setFd(backward, c);
+}
+
 void tGeneralAllocatorBase::placeInBin(uint32_t c, uint32_t size) {
     uint32_t index;
     uint32_t backward;
@@ -186,8 +197,11 @@ char* tGeneralAllocatorBase::internalAlloc(uint32_t n, bool fromTop) {
     return toUser(c);
 }
 
-uint32_t tGeneralAllocatorBase::allocBottom(uint32_t nb) {
-    if ((m_maxFast & 1) != 0) {
+uint32_t tGeneralAllocatorBase::allocBottom(uint32_t nb) __restrict {
+    if ((m_maxFast & 1) == 0) {
+        return useTop(nb);
+    }
+    if (nb < kSmallLimit) {
         if (nb <= kMaxFast) {
             uint32_t& head = m_fastBins[nb / 8 - 2];
             if (head != 0) {
@@ -196,90 +210,120 @@ uint32_t tGeneralAllocatorBase::allocBottom(uint32_t nb) {
                 return victim;
             }
         }
-        uint32_t index;
-        if (nb < kSmallLimit) {
-            index = nb / 8;
-            uint32_t bin = binAt(index);
-            uint32_t victim = bk(bin);
-            if (victim != bin) {
-                unlink(victim);
-                setInUseAt(victim + nb);
-                return victim;
-            }
-        } else {
-            index = getLargeBinIndex(nb);
-            if ((m_maxFast & 2) != 0) {
-                mallocConsolidate();
-            }
-        }
-
-        // Sort the unsorted bin, handing out an exact fit or the last
-        // remainder on the way.
-        for (uint32_t victim = bk(kUnsorted); victim != kUnsorted; victim = bk(kUnsorted)) {
-            uint32_t size = chunkSize(victim);
-            if (nb < kSmallLimit && bk(victim) == kUnsorted && victim == m_lastRemainder &&
-                size > nb + kMinChunk) {
-                uint32_t remainder = split(victim, nb);
-                m_lastRemainder = remainder;
-                makeOnlyUnsorted(remainder);
-                return victim;
-            }
-            unlink(victim);
-            if (size == nb) {
-                setInUseAt(victim + size);
-                return victim;
-            }
-            checkFreeChunk(victim);
-            placeInBin(victim, size);
-        }
-
-        if (nb >= kSmallLimit) {
-            uint32_t bin = binAt(index);
-            uint32_t first = fd(bin);
-            if (first != bin && chunkSize(first) >= nb) {
-                uint32_t victim = bk(bin);
-                while (chunkSize(victim) < nb) {
-                    victim = bk(victim);
-                }
-                unlink(victim);
-                uint32_t size = chunkSize(victim);
-                if (size - nb < kMinChunk) {
-                    setInUseAt(victim + size);
-                } else {
-                    makeOnlyUnsorted(split(victim, nb));
-                }
-                return victim;
-            }
-        }
-
-        // The bin map leads to the next non-empty bin above the request's own.
-        for (uint32_t bin = index + 1; bin < kBinCount;) {
-            uint32_t word = m_binMap[bin >> 5] >> (bin & 31);
-            if (word == 0) {
-                bin = (bin | 31) + 1;
-                continue;
-            }
-            bin += static_cast<uint32_t>(std::countr_zero(word));
-            uint32_t header = binAt(bin);
-            uint32_t victim = bk(header);
-            if (victim == header) {
-                m_binMap[bin >> 5] &= ~(1u << (bin & 31));
-                ++bin;
-                continue;
-            }
-            unlink(victim);
-            uint32_t size = chunkSize(victim);
-            if (size - nb < kMinChunk) {
-                setInUseAt(victim + size);
-            } else {
-                uint32_t remainder = split(victim, nb);
-                makeOnlyUnsorted(remainder);
-                if (nb < kSmallLimit) {
-                    m_lastRemainder = remainder;
-                }
-            }
+        uint32_t bin = binAt(nb / 8);
+        uint32_t victim = bk(bin);
+        if (victim != bin) {
+            // The last chunk of its bin: its backward neighbour becomes the last.
+            uint32_t backward = bk(victim);
+            setBk(bin, backward);
+            setFd(backward, bin);
+            setInUseAt(victim + nb);
             return victim;
         }
+        return allocSmallFromBins(nb);
+    }
+    return allocLargeFromBins(nb);
+}
+
+// A small request that found neither a fast chunk nor its own small bin
+// filled: the unsorted bin is sorted (handing out an exact fit or the last
+// remainder on the way), then the bin map leads to a bigger chunk.
+uint32_t tGeneralAllocatorBase::allocSmallFromBins(uint32_t nb) __restrict {
+    for (uint32_t victim = bk(kUnsorted); victim != kUnsorted; victim = bk(kUnsorted)) {
+        uint32_t size = chunkSize(victim);
+        // The taken chunk is the unsorted bin's last: unlinking it needs only
+        // its backward link.
+        uint32_t backward = bk(victim);
+        // One test instead of a chain of them: which way it goes is not
+        // predictable, and every part is safe to evaluate.
+        if ((backward == kUnsorted) & (victim == m_lastRemainder) & (size > nb + kMinChunk)) {
+            uint32_t remainder = split(victim, nb);
+            m_lastRemainder = remainder;
+            makeOnlyUnsorted(remainder);
+            return victim;
+        }
+        setBk(kUnsorted, backward);
+        setFd(backward, kUnsorted);
+        if (size == nb) {
+            setInUseAt(victim + size);
+            return victim;
+        }
+        checkFreeChunk(victim);
+        if (size < kSmallLimit) {
+            placeInSmallBin(victim, size);
+        } else {
+            placeInBin(victim, size);
+        }
+    }
+    return searchBinMap(nb, nb / 8);
+}
+
+uint32_t tGeneralAllocatorBase::allocLargeFromBins(uint32_t nb) {
+    uint32_t index = getLargeBinIndex(nb);
+    if ((m_maxFast & 2) != 0) {
+        mallocConsolidate();
+    }
+    for (uint32_t victim = bk(kUnsorted); victim != kUnsorted; victim = bk(kUnsorted)) {
+        uint32_t size = chunkSize(victim);
+        unlink(victim);
+        if (size == nb) {
+            setInUseAt(victim + size);
+            return victim;
+        }
+        checkFreeChunk(victim);
+        placeInBin(victim, size);
+    }
+
+    uint32_t bin = binAt(index);
+    uint32_t first = fd(bin);
+    if (first != bin && chunkSize(first) >= nb) {
+        uint32_t victim = bk(bin);
+        while (chunkSize(victim) < nb) {
+            victim = bk(victim);
+        }
+        unlink(victim);
+        uint32_t size = chunkSize(victim);
+        if (size - nb < kMinChunk) {
+            setInUseAt(victim + size);
+        } else {
+            makeOnlyUnsorted(split(victim, nb));
+        }
+        return victim;
+    }
+    return searchBinMap(nb, index);
+}
+
+// The bin map leads to the next non-empty bin above the request's own bin.
+uint32_t tGeneralAllocatorBase::searchBinMap(uint32_t nb, uint32_t index) __restrict {
+    for (uint32_t bin = index + 1; bin < kBinCount;) {
+        uint32_t word = m_binMap[bin >> 5] >> (bin & 31);
+        if (word == 0) {
+            bin = (bin | 31) + 1;
+            continue;
+        }
+        bin += static_cast<uint32_t>(std::countr_zero(word));
+        uint32_t header = binAt(bin);
+        uint32_t victim = bk(header);
+        if (victim == header) {
+            m_binMap[bin >> 5] &= ~(1u << (bin & 31));
+            ++bin;
+            continue;
+        }
+        // The bin's last chunk.
+        uint32_t backward = bk(victim);
+        setBk(header, backward);
+        setFd(backward, header);
+        uint32_t size = chunkSize(victim);
+        if (size - nb < kMinChunk) {
+            setInUseAt(victim + size);
+        } else {
+            uint32_t remainder = split(victim, nb);
+            makeOnlyUnsorted(remainder);
+            if (nb < kSmallLimit) {
+                m_lastRemainder = remainder;
+            }
+        }
+        return victim;
     }
     return useTop(nb);
 }
@@ -362,11 +406,10 @@ void tGeneralAllocatorBase::internalFree(char* p) {
     freeChunk(toChunk(p));
 }
 
-void tGeneralAllocatorBase::freeChunk(uint32_t c) {
+void tGeneralAllocatorBase::freeChunk(uint32_t c) __restrict {
     checkInUseChunk(c);
     uint32_t word = sizeWord(c);
     uint32_t size = word & ~7u;
-    bool topTaken = (word & kTopTaken) != 0;
     if (size <= kMaxFast) {
         m_maxFast |= 3;
         uint32_t& head = m_fastBins[size / 8 - 2];
@@ -374,18 +417,22 @@ void tGeneralAllocatorBase::freeChunk(uint32_t c) {
         head = c;
     } else {
         m_maxFast |= 1;
+        // Everything about both neighbours is read before any link changes,
+        // so that the reads of chunks far apart overlap. Unlinking the
+        // previous chunk writes only links, never a size word read here.
         uint32_t next = c + size;
+        bool intoTop = next == m_top;
+        uint32_t nextSize = chunkSize(next);
+        bool nextFree = !intoTop && (sizeWord(next + nextSize) & kPrevInUse) == 0;
         if ((word & kPrevInUse) == 0) {
             uint32_t previous = prevSize(c);
             c -= previous;
             size += previous;
             unlink(c);
         }
-        if (next != m_top) {
-            uint32_t nextSize = chunkSize(next);
-            bool nextInUse = (sizeWord(next + nextSize) & kPrevInUse) != 0;
+        if (!intoTop) {
             setSizeWord(next, nextSize);
-            if (!nextInUse) {
+            if (nextFree) {
                 unlink(next);
                 size += nextSize;
             }
@@ -407,7 +454,7 @@ void tGeneralAllocatorBase::freeChunk(uint32_t c) {
             }
         }
     }
-    if (topTaken) {
+    if ((word & kTopTaken) != 0) {
         mallocConsolidate();
     }
 }

@@ -116,16 +116,20 @@ private:
     void unlink(uint32_t c);
     void markBin(uint32_t index) { m_binMap[index >> 5] |= 1u << (index & 31); }
     void placeInBin(uint32_t c, uint32_t size);
+    void placeInSmallBin(uint32_t c, uint32_t size) __restrict;
     void putFrontOfUnsorted(uint32_t c);
     void makeOnlyUnsorted(uint32_t c);
     uint32_t split(uint32_t c, uint32_t nb);
-    uint32_t allocBottom(uint32_t nb);
+    uint32_t allocBottom(uint32_t nb) __restrict;
+    uint32_t allocSmallFromBins(uint32_t nb) __restrict;
+    uint32_t allocLargeFromBins(uint32_t nb);
+    uint32_t searchBinMap(uint32_t nb, uint32_t index) __restrict;
     uint32_t allocFromTop(uint32_t nb);
     uint32_t useTop(uint32_t nb);
     uint32_t sysMalloc(uint32_t nb, bool exact);
     int64_t moreCore(int64_t increment);
     int sysTrim();
-    void freeChunk(uint32_t c);
+    void freeChunk(uint32_t c) __restrict;
 
     // Path hooks (active while checking is enabled). The test of the switch
     // is inline and the walk out of line, so the hot paths stay small.
