@@ -202,21 +202,23 @@ uint32_t tGeneralAllocatorBase::allocBottom(uint32_t nb) __restrict {
         return useTop(nb);
     }
     if (nb < kSmallLimit) {
-        if (nb <= kMaxFast) {
-            uint32_t& head = m_fastBins[nb / 8 - 2];
-            if (head != 0) {
-                uint32_t victim = head;
-                head = fd(victim);
-                return victim;
-            }
+        // The fast bin's first chunk, or 0 for a request above the fast
+        // sizes: one test instead of two unpredictable ones.
+        uint32_t fastIndex = std::min(nb / 8 - 2, kFastBinCount - 1);
+        uint32_t fast = m_fastBins[fastIndex] & (nb <= kMaxFast ? ~0u : 0u);
+        if (fast != 0) {
+            m_fastBins[fastIndex] = fd(fast);
+            return fast;
         }
-        uint32_t bin = binAt(nb / 8);
+        uint32_t index = nb / 8;
+        uint32_t bin = binAt(index);
         uint32_t victim = bk(bin);
         if (victim != bin) {
             // The last chunk of its bin: its backward neighbour becomes the last.
             uint32_t backward = bk(victim);
             setBk(bin, backward);
             setFd(backward, bin);
+            clearBinWhenEmpty(index, backward);
             setInUseAt(victim + nb);
             return victim;
         }
@@ -313,6 +315,7 @@ uint32_t tGeneralAllocatorBase::searchBinMap(uint32_t nb, uint32_t index) __rest
         uint32_t backward = bk(victim);
         setBk(header, backward);
         setFd(backward, header);
+        clearBinWhenEmpty(bin, backward);
         uint32_t size = chunkSize(victim);
         if (size - nb < kMinChunk) {
             setInUseAt(victim + size);
@@ -417,30 +420,39 @@ void tGeneralAllocatorBase::freeChunk(uint32_t c) __restrict {
         head = c;
     } else {
         m_maxFast |= 1;
-        // Everything about both neighbours is read before any link changes,
-        // so that the reads of chunks far apart overlap. Unlinking the
-        // previous chunk writes only links, never a size word read here.
+        // Whether a neighbour is free depends on memory just read, often from
+        // far away, so a branch on it is mispredicted half the time and only
+        // found out late. Both merges are therefore done without branches: a
+        // neighbour in use is replaced by bin 0 at offset 0, which never holds
+        // a chunk and links to itself, so that unlinking it changes nothing. Everything about
+        // the next chunk is read before any link changes; unlinking writes
+        // only links, never a size word read here.
         uint32_t next = c + size;
-        bool intoTop = next == m_top;
-        uint32_t nextSize = chunkSize(next);
-        bool nextFree = !intoTop && (sizeWord(next + nextSize) & kPrevInUse) == 0;
-        if ((word & kPrevInUse) == 0) {
-            uint32_t previous = prevSize(c);
+        if (next != m_top) {
+            uint32_t nextSize = chunkSize(next);
+            // All ones when the neighbour is free, else 0 (the offset of bin
+            // 0): masks rather than conditions, which the compiler would turn
+            // back into branches.
+            uint32_t nextFree = (sizeWord(next + nextSize) & kPrevInUse) - 1;
+            uint32_t previousFree = (word & kPrevInUse) - 1;
+            uint32_t previous = prevSize(c) & previousFree;
             c -= previous;
             size += previous;
-            unlink(c);
-        }
-        if (!intoTop) {
+            unlink(c & previousFree);
             setSizeWord(next, nextSize);
-            if (nextFree) {
-                unlink(next);
-                size += nextSize;
-            }
+            unlink(next & nextFree);
+            size += nextSize & nextFree;
             setSizeWord(c, size | kPrevInUse);
             wr(c + size, size);
             putFrontOfUnsorted(c);
             checkFreeChunk(c);
         } else {
+            if ((word & kPrevInUse) == 0) {
+                uint32_t previous = prevSize(c);
+                c -= previous;
+                size += previous;
+                unlink(c);
+            }
             size += chunkSize(m_top);
             setSizeWord(c, size | kPrevInUse);
             m_top = c;

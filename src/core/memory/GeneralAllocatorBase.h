@@ -115,6 +115,13 @@ private:
 
     void unlink(uint32_t c);
     void markBin(uint32_t index) { m_binMap[index >> 5] |= 1u << (index & 31); }
+    // After the last chunk of a bin was taken (its new last chunk is `last`):
+    // a bin left empty loses its bit at once, so that the bin-map search does
+    // not find it empty later. Without a branch: whether it emptied is not
+    // predictable. The search copes with bits left behind by other unlinks.
+    void clearBinWhenEmpty(uint32_t index, uint32_t last) {
+        m_binMap[index >> 5] &= ~(static_cast<uint32_t>(last == binAt(index)) << (index & 31));
+    }
     void placeInBin(uint32_t c, uint32_t size);
     void placeInSmallBin(uint32_t c, uint32_t size) __restrict;
     void putFrontOfUnsorted(uint32_t c);
