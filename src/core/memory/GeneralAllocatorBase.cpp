@@ -11,7 +11,7 @@ namespace Memory {
 
 namespace {
 constexpr uint32_t kFirstChunk = tGeneralAllocatorBase::kRegionHeaderBytes - 8;
-constexpr uint32_t kUnsorted = 16;  // header of bin 1
+constexpr uint32_t kUnsorted = 16;  // header of bin 1, the unsorted bin
 
 uint32_t roundUp(uint64_t value, uint64_t step) {
     return static_cast<uint32_t>((value + step - 1) / step * step);
@@ -109,26 +109,16 @@ uint32_t tGeneralAllocatorBase::chunkSizeOf(const void* p) const {
     return chunkSize(toChunk(p));
 }
 
-void tGeneralAllocatorBase::unlink(uint32_t c) {
-    uint32_t forward = fd(c);
-    uint32_t backward = bk(c);
-    setBk(forward, backward);
-    setFd(backward, forward);
-}
-
-void tGeneralAllocatorBase::putFrontOfUnsorted(uint32_t c) {
-    uint32_t forward = fd(kUnsorted);
-    setFd(c, forward);
-    setBk(c, kUnsorted);
-    setBk(forward, c);
-    setFd(kUnsorted, c);
-}
-
-void tGeneralAllocatorBase::makeOnlyUnsorted(uint32_t c) {
-    setFd(kUnsorted, c);
-    setBk(kUnsorted, c);
-    setFd(c, kUnsorted);
-    setBk(c, kUnsorted);
+void tGeneralAllocatorBase::placeInSmallBin(uint32_t c, uint32_t size) {
+    const tView r = view();
+    uint32_t index = size / 8;
+    uint32_t backward = binAt(index);
+    uint32_t forward = r.fd(backward);
+    markBin(index);
+    r.setBk(c, backward);
+    r.setFd(c, forward);
+    r.setBk(forward, c);
+    r.setFd(backward, c);
 }
 
 void tGeneralAllocatorBase::placeInBin(uint32_t c, uint32_t size) {
@@ -163,16 +153,6 @@ void tGeneralAllocatorBase::placeInBin(uint32_t c, uint32_t size) {
     setFd(backward, c);
 }
 
-uint32_t tGeneralAllocatorBase::split(uint32_t c, uint32_t nb) {
-    uint32_t size = chunkSize(c);
-    uint32_t rest = size - nb;
-    uint32_t remainder = c + nb;
-    setSizeWord(c, nb | (sizeWord(c) & kPrevInUse));
-    setSizeWord(remainder, rest | kPrevInUse);
-    wr(remainder + rest, rest);
-    return remainder;
-}
-
 char* tGeneralAllocatorBase::internalAlloc(uint32_t n, bool fromTop) {
     if (m_region == nullptr || n > m_claimable) {
         return nullptr;
@@ -187,99 +167,138 @@ char* tGeneralAllocatorBase::internalAlloc(uint32_t n, bool fromTop) {
 }
 
 uint32_t tGeneralAllocatorBase::allocBottom(uint32_t nb) {
-    if ((m_maxFast & 1) != 0) {
-        if (nb <= kMaxFast) {
-            uint32_t& head = m_fastBins[nb / 8 - 2];
-            if (head != 0) {
-                uint32_t victim = head;
-                head = fd(victim);
-                return victim;
-            }
+    const tView r = view();
+    if ((m_maxFast & 1) == 0) {
+        return useTop(nb);
+    }
+    if (nb < kSmallLimit) {
+        // The fast bin's first chunk, or 0 for a request above the fast
+        // sizes: one test instead of two unpredictable ones.
+        uint32_t fastIndex = std::min(nb / 8 - 2, kFastBinCount - 1);
+        uint32_t fast = m_fastBins[fastIndex] & (nb <= kMaxFast ? ~0u : 0u);
+        if (fast != 0) {
+            m_fastBins[fastIndex] = r.fd(fast);
+            return fast;
         }
-        uint32_t index;
-        if (nb < kSmallLimit) {
-            index = nb / 8;
-            uint32_t bin = binAt(index);
-            uint32_t victim = bk(bin);
-            if (victim != bin) {
-                unlink(victim);
-                setInUseAt(victim + nb);
-                return victim;
-            }
-        } else {
-            index = getLargeBinIndex(nb);
-            if ((m_maxFast & 2) != 0) {
-                mallocConsolidate();
-            }
-        }
-
-        // Sort the unsorted bin, handing out an exact fit or the last
-        // remainder on the way.
-        for (uint32_t victim = bk(kUnsorted); victim != kUnsorted; victim = bk(kUnsorted)) {
-            uint32_t size = chunkSize(victim);
-            if (nb < kSmallLimit && bk(victim) == kUnsorted && victim == m_lastRemainder &&
-                size > nb + kMinChunk) {
-                uint32_t remainder = split(victim, nb);
-                m_lastRemainder = remainder;
-                makeOnlyUnsorted(remainder);
-                return victim;
-            }
-            unlink(victim);
-            if (size == nb) {
-                setInUseAt(victim + size);
-                return victim;
-            }
-            checkFreeChunk(victim);
-            placeInBin(victim, size);
-        }
-
-        if (nb >= kSmallLimit) {
-            uint32_t bin = binAt(index);
-            uint32_t first = fd(bin);
-            if (first != bin && chunkSize(first) >= nb) {
-                uint32_t victim = bk(bin);
-                while (chunkSize(victim) < nb) {
-                    victim = bk(victim);
-                }
-                unlink(victim);
-                uint32_t size = chunkSize(victim);
-                if (size - nb < kMinChunk) {
-                    setInUseAt(victim + size);
-                } else {
-                    makeOnlyUnsorted(split(victim, nb));
-                }
-                return victim;
-            }
-        }
-
-        // The bin map leads to the next non-empty bin above the request's own.
-        for (uint32_t bin = index + 1; bin < kBinCount;) {
-            uint32_t word = m_binMap[bin >> 5] >> (bin & 31);
-            if (word == 0) {
-                bin = (bin | 31) + 1;
-                continue;
-            }
-            bin += static_cast<uint32_t>(std::countr_zero(word));
-            uint32_t header = binAt(bin);
-            uint32_t victim = bk(header);
-            if (victim == header) {
-                m_binMap[bin >> 5] &= ~(1u << (bin & 31));
-                ++bin;
-                continue;
-            }
-            unlink(victim);
-            uint32_t size = chunkSize(victim);
-            if (size - nb < kMinChunk) {
-                setInUseAt(victim + size);
-            } else {
-                uint32_t remainder = split(victim, nb);
-                makeOnlyUnsorted(remainder);
-                if (nb < kSmallLimit) {
-                    m_lastRemainder = remainder;
-                }
-            }
+        uint32_t index = nb / 8;
+        uint32_t bin = binAt(index);
+        uint32_t victim = r.bk(bin);
+        if (victim != bin) {
+            // The last chunk of its bin: its backward neighbour becomes the last.
+            uint32_t backward = r.bk(victim);
+            r.setBk(bin, backward);
+            r.setFd(backward, bin);
+            clearBinWhenEmpty(index, backward);
+            r.setInUseAt(victim + nb);
             return victim;
         }
+        return allocSmallFromBins(nb);
+    }
+    return allocLargeFromBins(nb);
+}
+
+// A small request that found neither a fast chunk nor its own small bin
+// filled: the unsorted bin is sorted (handing out an exact fit or the last
+// remainder on the way), then the bin map leads to a bigger chunk.
+uint32_t tGeneralAllocatorBase::allocSmallFromBins(uint32_t nb) {
+    const tView r = view();
+    for (uint32_t victim = r.bk(kUnsorted); victim != kUnsorted; victim = r.bk(kUnsorted)) {
+        uint32_t size = r.chunkSize(victim);
+        // The taken chunk is the unsorted bin's last: unlinking it needs only
+        // its backward link.
+        uint32_t backward = r.bk(victim);
+        // One test instead of a chain of them: which way it goes is not
+        // predictable, and every part is safe to evaluate.
+        if ((backward == kUnsorted) & (victim == m_lastRemainder) & (size > nb + kMinChunk)) {
+            uint32_t remainder = r.split(victim, nb);
+            m_lastRemainder = remainder;
+            r.makeOnlyUnsorted(remainder);
+            return victim;
+        }
+        r.setBk(kUnsorted, backward);
+        r.setFd(backward, kUnsorted);
+        if (size == nb) {
+            r.setInUseAt(victim + size);
+            return victim;
+        }
+        checkFreeChunk(victim);
+        if (size < kSmallLimit) {
+            placeInSmallBin(victim, size);
+        } else {
+            placeInBin(victim, size);
+        }
+    }
+    return searchBinMap(nb, nb / 8);
+}
+
+uint32_t tGeneralAllocatorBase::allocLargeFromBins(uint32_t nb) {
+    uint32_t index = getLargeBinIndex(nb);
+    if ((m_maxFast & 2) != 0) {
+        mallocConsolidate();
+    }
+    for (uint32_t victim = bk(kUnsorted); victim != kUnsorted; victim = bk(kUnsorted)) {
+        uint32_t size = chunkSize(victim);
+        unlink(victim);
+        if (size == nb) {
+            setInUseAt(victim + size);
+            return victim;
+        }
+        checkFreeChunk(victim);
+        placeInBin(victim, size);
+    }
+
+    uint32_t bin = binAt(index);
+    uint32_t first = fd(bin);
+    if (first != bin && chunkSize(first) >= nb) {
+        uint32_t victim = bk(bin);
+        while (chunkSize(victim) < nb) {
+            victim = bk(victim);
+        }
+        unlink(victim);
+        uint32_t size = chunkSize(victim);
+        if (size - nb < kMinChunk) {
+            setInUseAt(victim + size);
+        } else {
+            makeOnlyUnsorted(split(victim, nb));
+        }
+        return victim;
+    }
+    return searchBinMap(nb, index);
+}
+
+// The bin map leads to the next non-empty bin above the request's own bin.
+uint32_t tGeneralAllocatorBase::searchBinMap(uint32_t nb, uint32_t index) {
+    const tView r = view();
+    for (uint32_t bin = index + 1; bin < kBinCount;) {
+        uint32_t word = m_binMap[bin >> 5] >> (bin & 31);
+        if (word == 0) {
+            bin = (bin | 31) + 1;
+            continue;
+        }
+        bin += static_cast<uint32_t>(std::countr_zero(word));
+        uint32_t header = binAt(bin);
+        uint32_t victim = r.bk(header);
+        if (victim == header) {
+            m_binMap[bin >> 5] &= ~(1u << (bin & 31));
+            ++bin;
+            continue;
+        }
+        // The bin's last chunk.
+        uint32_t backward = r.bk(victim);
+        r.setBk(header, backward);
+        r.setFd(backward, header);
+        clearBinWhenEmpty(bin, backward);
+        uint32_t size = r.chunkSize(victim);
+        if (size - nb < kMinChunk) {
+            r.setInUseAt(victim + size);
+        } else {
+            uint32_t remainder = r.split(victim, nb);
+            r.makeOnlyUnsorted(remainder);
+            if (nb < kSmallLimit) {
+                m_lastRemainder = remainder;
+            }
+        }
+        return victim;
     }
     return useTop(nb);
 }
@@ -363,51 +382,64 @@ void tGeneralAllocatorBase::internalFree(char* p) {
 }
 
 void tGeneralAllocatorBase::freeChunk(uint32_t c) {
+    const tView r = view();
     checkInUseChunk(c);
-    uint32_t word = sizeWord(c);
+    uint32_t word = r.sizeWord(c);
     uint32_t size = word & ~7u;
-    bool topTaken = (word & kTopTaken) != 0;
     if (size <= kMaxFast) {
         m_maxFast |= 3;
         uint32_t& head = m_fastBins[size / 8 - 2];
-        setFd(c, head);
+        r.setFd(c, head);
         head = c;
     } else {
         m_maxFast |= 1;
+        // Whether a neighbour is free depends on memory just read, often from
+        // far away, so a branch on it is mispredicted half the time and only
+        // found out late. Both merges are therefore done without branches: a
+        // neighbour in use is replaced by bin 0 at offset 0, which never holds
+        // a chunk and links to itself, so that unlinking it changes nothing. Everything about
+        // the next chunk is read before any link changes; unlinking writes
+        // only links, never a size word read here.
         uint32_t next = c + size;
-        if ((word & kPrevInUse) == 0) {
-            uint32_t previous = prevSize(c);
+        if (next != m_top) {
+            uint32_t nextSize = r.chunkSize(next);
+            // All ones when the neighbour is free, else 0 (the offset of bin
+            // 0): masks rather than conditions, which the compiler would turn
+            // back into branches.
+            uint32_t nextFree = (r.sizeWord(next + nextSize) & kPrevInUse) - 1;
+            uint32_t previousFree = (word & kPrevInUse) - 1;
+            uint32_t previous = r.prevSize(c) & previousFree;
             c -= previous;
             size += previous;
-            unlink(c);
-        }
-        if (next != m_top) {
-            uint32_t nextSize = chunkSize(next);
-            bool nextInUse = (sizeWord(next + nextSize) & kPrevInUse) != 0;
-            setSizeWord(next, nextSize);
-            if (!nextInUse) {
-                unlink(next);
-                size += nextSize;
-            }
-            setSizeWord(c, size | kPrevInUse);
-            wr(c + size, size);
-            putFrontOfUnsorted(c);
+            r.unlink(c & previousFree);
+            r.setSizeWord(next, nextSize);
+            r.unlink(next & nextFree);
+            size += nextSize & nextFree;
+            r.setSizeWord(c, size | kPrevInUse);
+            r.wr(c + size, size);
+            r.putFrontOfUnsorted(c);
             checkFreeChunk(c);
         } else {
-            size += chunkSize(m_top);
-            setSizeWord(c, size | kPrevInUse);
+            if ((word & kPrevInUse) == 0) {
+                uint32_t previous = r.prevSize(c);
+                c -= previous;
+                size += previous;
+                r.unlink(c);
+            }
+            size += r.chunkSize(m_top);
+            r.setSizeWord(c, size | kPrevInUse);
             m_top = c;
         }
         if (size >= kConsolidateThreshold) {
             if ((m_maxFast & 2) != 0) {
                 mallocConsolidate();
             }
-            if (chunkSize(m_top) >= kTrimThreshold) {
+            if (r.chunkSize(m_top) >= kTrimThreshold) {
                 sysTrim();
             }
         }
     }
-    if (topTaken) {
+    if ((word & kTopTaken) != 0) {
         mallocConsolidate();
     }
 }

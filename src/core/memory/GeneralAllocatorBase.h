@@ -93,12 +93,68 @@ public:
     void setCheckName(const char* name) { m_name = name; }
 
 private:
-    uint32_t rd(uint32_t off) const {
-        uint32_t value;
-        std::memcpy(&value, m_region + off, sizeof value);
-        return value;
-    }
-    void wr(uint32_t off, uint32_t value) { std::memcpy(m_region + off, &value, sizeof value); }
+    static constexpr uint32_t binAt(uint32_t i) { return 16 * i; }
+    static constexpr uint32_t kUnsortedBin = 16;  // header of bin 1
+
+    // The region's words through a copy of its start pointer. Every store
+    // into the region goes through a char pointer, which the compiler must
+    // assume may change any field of the heap, m_region included, and so
+    // reloads it before the next access; a copy held in a local is safe from
+    // that, so the hot paths work through a view made once per call.
+    struct tView {
+        char* base;
+        uint32_t rd(uint32_t off) const {
+            uint32_t value;
+            std::memcpy(&value, base + off, sizeof value);
+            return value;
+        }
+        void wr(uint32_t off, uint32_t value) const {
+            std::memcpy(base + off, &value, sizeof value);
+        }
+        uint32_t sizeWord(uint32_t c) const { return rd(c + 4); }
+        uint32_t chunkSize(uint32_t c) const { return rd(c + 4) & ~7u; }
+        void setSizeWord(uint32_t c, uint32_t v) const { wr(c + 4, v); }
+        uint32_t prevSize(uint32_t c) const { return rd(c); }
+        uint32_t fd(uint32_t c) const { return rd(c + 8); }
+        uint32_t bk(uint32_t c) const { return rd(c + 12); }
+        void setFd(uint32_t c, uint32_t v) const { wr(c + 8, v); }
+        void setBk(uint32_t c, uint32_t v) const { wr(c + 12, v); }
+        void setInUseAt(uint32_t c) const { setSizeWord(c, sizeWord(c) | kPrevInUse); }
+        void unlink(uint32_t c) const {
+            uint32_t forward = fd(c);
+            uint32_t backward = bk(c);
+            setBk(forward, backward);
+            setFd(backward, forward);
+        }
+        void putFrontOfUnsorted(uint32_t c) const {
+            uint32_t forward = fd(kUnsortedBin);
+            setFd(c, forward);
+            setBk(c, kUnsortedBin);
+            setBk(forward, c);
+            setFd(kUnsortedBin, c);
+        }
+        void makeOnlyUnsorted(uint32_t c) const {
+            setFd(kUnsortedBin, c);
+            setBk(kUnsortedBin, c);
+            setFd(c, kUnsortedBin);
+            setBk(c, kUnsortedBin);
+        }
+        // Splits chunk c into a block of nb bytes and a free remainder, which
+        // it returns.
+        uint32_t split(uint32_t c, uint32_t nb) const {
+            uint32_t word = sizeWord(c);
+            uint32_t rest = (word & ~7u) - nb;
+            uint32_t remainder = c + nb;
+            setSizeWord(c, nb | (word & kPrevInUse));
+            setSizeWord(remainder, rest | kPrevInUse);
+            wr(remainder + rest, rest);
+            return remainder;
+        }
+    };
+    tView view() const { return tView{m_region}; }
+
+    uint32_t rd(uint32_t off) const { return view().rd(off); }
+    void wr(uint32_t off, uint32_t value) { view().wr(off, value); }
     uint32_t sizeWord(uint32_t c) const { return rd(c + 4); }
     uint32_t chunkSize(uint32_t c) const { return rd(c + 4) & ~7u; }
     void setSizeWord(uint32_t c, uint32_t v) { wr(c + 4, v); }
@@ -107,19 +163,29 @@ private:
     uint32_t bk(uint32_t c) const { return rd(c + 12); }
     void setFd(uint32_t c, uint32_t v) { wr(c + 8, v); }
     void setBk(uint32_t c, uint32_t v) { wr(c + 12, v); }
-    static constexpr uint32_t binAt(uint32_t i) { return 16 * i; }
     bool inUse(uint32_t c) const { return (sizeWord(c + chunkSize(c)) & kPrevInUse) != 0; }
     void setInUseAt(uint32_t c) { setSizeWord(c, sizeWord(c) | kPrevInUse); }
     char* toUser(uint32_t c) { return m_region + c + 8; }
     uint32_t toChunk(const void* p) const;
 
-    void unlink(uint32_t c);
+    void unlink(uint32_t c) { view().unlink(c); }
+    void putFrontOfUnsorted(uint32_t c) { view().putFrontOfUnsorted(c); }
+    void makeOnlyUnsorted(uint32_t c) { view().makeOnlyUnsorted(c); }
+    uint32_t split(uint32_t c, uint32_t nb) { return view().split(c, nb); }
     void markBin(uint32_t index) { m_binMap[index >> 5] |= 1u << (index & 31); }
+    // After the last chunk of a bin was taken (its new last chunk is `last`):
+    // a bin left empty loses its bit at once, so that the bin-map search does
+    // not find it empty later. Without a branch: whether it emptied is not
+    // predictable. The search copes with bits left behind by other unlinks.
+    void clearBinWhenEmpty(uint32_t index, uint32_t last) {
+        m_binMap[index >> 5] &= ~(static_cast<uint32_t>(last == binAt(index)) << (index & 31));
+    }
     void placeInBin(uint32_t c, uint32_t size);
-    void putFrontOfUnsorted(uint32_t c);
-    void makeOnlyUnsorted(uint32_t c);
-    uint32_t split(uint32_t c, uint32_t nb);
+    void placeInSmallBin(uint32_t c, uint32_t size);
     uint32_t allocBottom(uint32_t nb);
+    uint32_t allocSmallFromBins(uint32_t nb);
+    uint32_t allocLargeFromBins(uint32_t nb);
+    uint32_t searchBinMap(uint32_t nb, uint32_t index);
     uint32_t allocFromTop(uint32_t nb);
     uint32_t useTop(uint32_t nb);
     uint32_t sysMalloc(uint32_t nb, bool exact);

@@ -1,7 +1,12 @@
 #include "core/system/mem_util.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -52,6 +57,84 @@ inline void StoreWords(uint8_t* d, uint32_t pattern, int words) {
         Store32(d + 4 * i, pattern);
     }
 }
+
+// Fills `bytes` (a multiple of 4) from the word-aligned d with words in
+// big-endian order. On a word boundary the byte written at any address
+// depends only on that address modulo 4, so a block of words can be stored
+// anywhere on a word boundary and stores that overlap write the same bytes
+// again. That allows what the C library's memset does: an unaligned first
+// and last block around a loop of aligned wide stores, with no reads of what
+// is written.
+[[gnu::always_inline]] inline void FillWordsBody(uint8_t* d, uint32_t pattern, uint32_t bytes) {
+    uint8_t block[64];
+    StoreWords(block, pattern, 16);
+    uint8_t* const end = d + bytes;
+    if (bytes >= 64) {
+        std::memcpy(d, block, 64);
+        for (uint8_t* q = d + (64 - (AddressOf(d) & 31)); q + 64 <= end; q += 64) {
+            std::memcpy(q, block, 64);
+        }
+        std::memcpy(end - 64, block, 64);
+    } else if (bytes >= 32) {
+        std::memcpy(d, block, 32);
+        std::memcpy(end - 32, block, 32);
+    } else if (bytes >= 16) {
+        std::memcpy(d, block, 16);
+        std::memcpy(end - 16, block, 16);
+    } else if (bytes >= 8) {
+        std::memcpy(d, block, 8);
+        std::memcpy(end - 8, block, 8);
+    } else {
+        std::memcpy(d, block, 4);
+    }
+}
+
+void FillWords(uint8_t* d, uint32_t pattern, uint32_t bytes) {
+    FillWordsBody(d, pattern, bytes);
+}
+
+std::atomic<bool> gBaselineStores{false};
+
+// The same with 32-byte stores where the host has them; memset uses them
+// too. The loop's stores are aligned ones: left to itself the compiler splits
+// every unaligned 32-byte store in two.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void FillWordsWide(uint8_t* d, uint32_t pattern, uint32_t bytes) {
+    if (bytes < 64) {
+        FillWordsBody(d, pattern, bytes);
+        return;
+    }
+    uint8_t word[4];
+    Store32(word, pattern);
+    int32_t native;
+    std::memcpy(&native, word, 4);
+    const __m256i lanes = _mm256_set1_epi32(native);
+    uint8_t* const end = d + bytes;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), lanes);
+    uint8_t* q = d + (32 - (AddressOf(d) & 31));
+    for (; q + 128 <= end; q += 128) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q), lanes);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q + 32), lanes);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q + 64), lanes);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q + 96), lanes);
+    }
+    for (; q + 32 <= end; q += 32) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q), lanes);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), lanes);
+}
+bool WideStoresAvailable() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available && !gBaselineStores.load(std::memory_order_relaxed);
+}
+#else
+void FillWordsWide(uint8_t* d, uint32_t pattern, uint32_t bytes) {
+    FillWordsBody(d, pattern, bytes);
+}
+constexpr bool WideStoresAvailable() {
+    return false;
+}
+#endif
 
 // The console's unit-by-unit forward copy, kept for a destination that
 // overlaps above its source, where the bytes written depend on the units.
@@ -169,22 +252,16 @@ void MEM_fillUnits(void* destination, uint32_t pattern, int32_t count) {
         d += 2;
         n -= 2;
     }
-    // Whole words, each in big-endian order: one block of them, then copies
-    // of what is already written, doubling each time.
+    // Whole words, each in big-endian order.
     const uint32_t wordBytes = n & ~3u;
+    n -= wordBytes;
     if (wordBytes != 0) {
-        constexpr uint32_t kBlock = 64;
-        uint8_t block[kBlock];
-        StoreWords(block, pattern, kBlock / 4);
-        uint32_t done = wordBytes < kBlock ? wordBytes : kBlock;
-        std::memcpy(d, block, done);
-        while (done < wordBytes) {
-            const uint32_t step = wordBytes - done < done ? wordBytes - done : done;
-            std::memcpy(d + done, d, step);
-            done += step;
+        if (WideStoresAvailable()) {
+            FillWordsWide(d, pattern, wordBytes);
+        } else {
+            FillWords(d, pattern, wordBytes);
         }
         d += wordBytes;
-        n -= wordBytes;
     }
     // The tail: a 16-bit unit, then a lone byte.
     if (n >= 2) {
@@ -195,6 +272,10 @@ void MEM_fillUnits(void* destination, uint32_t pattern, int32_t count) {
     if (n >= 1) {
         *d = static_cast<uint8_t>(pattern);
     }
+}
+
+void MEM_useBaselineStoresForTests(bool baseline) {
+    gBaselineStores.store(baseline, std::memory_order_relaxed);
 }
 
 void MEM_clear(void* destination, int32_t count) {

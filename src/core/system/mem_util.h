@@ -30,6 +30,10 @@ inline void MEM_fill(void* destination, uint32_t pattern, int32_t count) {
 
 void MEM_clear(void* destination, int32_t count);
 
+// Tests only: makes the fill use its baseline 16-byte stores even where the
+// host has wider ones, so that both ways are checked on one machine.
+void MEM_useBaselineStoresForTests(bool baseline);
+
 // Reflected CRC-16 with polynomial 0xA001 (CRC-16/ARC without a final
 // inversion); `start` is the initial register. No bytes: `start` unchanged.
 uint16_t MEM_crc16(const void* data, int32_t count, uint16_t start);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/memory/GeneralAllocatorBase.h"
 #include "memory_fixture.h"
@@ -368,3 +369,59 @@ TEST_F(GeneralHeapTest, ChecksFindDoubleReleases) {
 }
 
 }  // namespace
+
+// A long mixed run (small, large, top and aligned requests, releases and
+// consolidations in a fixed pseudo-random order) folded into one digest of
+// every address handed out and of the statistics along the way. The digest
+// was taken from the heap written plainly, operation by operation as the
+// algorithm states it; the faster paths must place every block in the same
+// place, so any change in a decision changes the digest.
+TEST_F(GeneralHeapTest, LongMixedRunPlacesEveryBlockAsBefore) {
+    layOut(4u << 20);
+    std::vector<char*> live(700, nullptr);
+    uint32_t random = 2024;
+    auto next = [&random] {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        return random;
+    };
+    uint64_t digest = 1469598103934665603ull;
+    auto fold = [&digest](uint64_t value) { digest = (digest ^ value) * 1099511628211ull; };
+    for (int step = 0; step < 60000; ++step) {
+        const uint32_t slot = next() % live.size();
+        m_heap.internalFree(live[slot]);
+        live[slot] = nullptr;
+        const uint32_t kind = next() % 100;
+        uint32_t size = 0;
+        char* block = nullptr;
+        if (kind < 70) {
+            size = next() % 240;
+            block = m_heap.internalAlloc(size, false);
+        } else if (kind < 88) {
+            size = 256 + next() % 6000;
+            block = m_heap.internalAlloc(size, false);
+        } else if (kind < 93) {
+            size = next() % 3000;
+            block = m_heap.internalAlloc(size, true);
+        } else if (kind < 98) {
+            size = next() % 500;
+            const int alignment = (next() & 1) ? 32 : -16;  // the region is 32-aligned
+            block = m_heap.internalAlloc(size, alignment, static_cast<int>(next() % 12));
+        } else {
+            m_heap.mallocConsolidate();
+        }
+        live[slot] = block;
+        fold(block == nullptr ? 0 : static_cast<uint64_t>(block - m_region->data()));
+        if (step % 1000 == 0) {
+            const Memory::tMallInfo info = m_heap.getMallInfo();
+            fold(info.claimed);
+            fold(info.freeChunks);
+            fold(info.fastChunks);
+            fold(info.usedBytes);
+            fold(info.topSize);
+            ASSERT_TRUE(m_heap.checkMallocState()) << "step " << step;
+        }
+    }
+    EXPECT_EQ(digest, 15232019737523078849ull);
+}

@@ -100,15 +100,11 @@ TEST(MemFill, MixedPatternBytesFollowTheirUnits) {
     }
 }
 
-// The whole range, head and tail included, for a pattern of four different
-// bytes: a lone byte at an odd start, a 16-bit unit to reach a word, whole
-// words, then a 16-bit unit and a lone byte. Sizes reach past the fill's
-// 64-byte blocks.
-TEST(MemFill, MixedPatternMatchesTheConsoleUnitsAtEverySizeAndAlignment) {
+void ExpectMixedFillMatchesUnits() {
     const uint8_t word[] = {0x11, 0x22, 0x33, 0x44};
-    for (size_t offset = 0; offset < 8; ++offset) {
-        for (int32_t count = 1; count < 200; ++count) {
-            std::vector<uint8_t> expected(256, 0x55);
+    for (size_t offset = 0; offset < 40; ++offset) {
+        for (int32_t count = 1; count < 420; ++count) {
+            std::vector<uint8_t> expected(512, 0x55);
             size_t at = offset;
             size_t left = static_cast<size_t>(count);
             if (at % 2 == 1) {
@@ -133,13 +129,26 @@ TEST(MemFill, MixedPatternMatchesTheConsoleUnitsAtEverySizeAndAlignment) {
             if (left == 1) {
                 expected[at] = 0x44;
             }
-            alignas(64) uint8_t buffer[256];
+            alignas(64) uint8_t buffer[512];
             std::memset(buffer, 0x55, sizeof buffer);
             MEM_fill(buffer + offset, 0x11223344, count);
             ASSERT_EQ(std::memcmp(buffer, expected.data(), sizeof buffer), 0)
                 << "offset " << offset << " count " << count;
         }
     }
+}
+
+// The whole range, head and tail included, for a pattern of four different
+// bytes: a lone byte at an odd start, a 16-bit unit to reach a word, whole
+// words, then a 16-bit unit and a lone byte. Offsets cover every position
+// against the 32-byte stores and sizes reach past their unrolled loop, with
+// the wide stores and with the baseline ones.
+TEST(MemFill, MixedPatternMatchesTheConsoleUnitsAtEverySizeAndAlignment) {
+    for (bool baseline : {false, true}) {
+        MEM_useBaselineStoresForTests(baseline);
+        ExpectMixedFillMatchesUnits();
+    }
+    MEM_useBaselineStoresForTests(false);
 }
 
 TEST(MemClear, ZeroesExactlyTheRange) {
