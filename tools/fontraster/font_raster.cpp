@@ -74,7 +74,41 @@ void Trim(const FT_GlyphSlot slot, int baseline, int levels, Glyph& glyph) {
     }
 }
 
+using LibraryHandle = std::unique_ptr<FT_LibraryRec_, LibraryCloser>;
+using FaceHandle = std::unique_ptr<FT_FaceRec_, FaceCloser>;
+
+bool OpenFace(const std::string& fontFile, LibraryHandle& library, FaceHandle& face,
+              std::string* error) {
+    FT_Library rawLibrary = nullptr;
+    if (FT_Init_FreeType(&rawLibrary) != 0) {
+        return Fail(error, "cannot start FreeType");
+    }
+    library.reset(rawLibrary);
+    FT_Face rawFace = nullptr;
+    if (FT_New_Face(library.get(), fontFile.c_str(), 0, &rawFace) != 0) {
+        return Fail(error, "cannot open the font " + fontFile);
+    }
+    face.reset(rawFace);
+    return true;
+}
+
 }  // namespace
+
+bool FindMissingCodes(const std::string& fontFile, const std::vector<uint32_t>& codes,
+                      std::vector<uint32_t>& missing, std::string* error) {
+    missing.clear();
+    LibraryHandle library;
+    FaceHandle face;
+    if (!OpenFace(fontFile, library, face, error)) {
+        return false;
+    }
+    for (uint32_t code : codes) {
+        if (FT_Get_Char_Index(face.get(), code) == 0) {
+            missing.push_back(code);
+        }
+    }
+    return true;
+}
 
 uint8_t ReduceCoverage(uint8_t value, int levels) {
     const int top = levels - 1;
@@ -87,16 +121,11 @@ bool RasterGlyphs(const RasterSettings& settings, const std::vector<uint32_t>& c
     if (settings.coverageLevels < 2 || settings.coverageLevels > 256) {
         return Fail(error, "coverage levels must be 2 to 256");
     }
-    FT_Library rawLibrary = nullptr;
-    if (FT_Init_FreeType(&rawLibrary) != 0) {
-        return Fail(error, "cannot start FreeType");
+    LibraryHandle library;
+    FaceHandle face;
+    if (!OpenFace(settings.fontFile, library, face, error)) {
+        return false;
     }
-    std::unique_ptr<FT_LibraryRec_, LibraryCloser> library(rawLibrary);
-    FT_Face rawFace = nullptr;
-    if (FT_New_Face(library.get(), settings.fontFile.c_str(), 0, &rawFace) != 0) {
-        return Fail(error, "cannot open the font " + settings.fontFile);
-    }
-    std::unique_ptr<FT_FaceRec_, FaceCloser> face(rawFace);
     if (FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(settings.pixelSize)) != 0) {
         return Fail(error, "cannot set the size " + std::to_string(settings.pixelSize));
     }

@@ -36,6 +36,11 @@ struct Glyph {
 // 8-bit coverage reduced to `levels` values, rounded to the nearest.
 uint8_t ReduceCoverage(uint8_t value, int levels);
 
+// The codes of `codes` the font has no glyph for, in order. False, with the
+// reason, when the font cannot be opened.
+bool FindMissingCodes(const std::string& fontFile, const std::vector<uint32_t>& codes,
+                      std::vector<uint32_t>& missing, std::string* error);
+
 // Rasterises `codes` in order. False, with the reason, when the font cannot
 // be opened, the size cannot be set or the font has no glyph for a code.
 bool RasterGlyphs(const RasterSettings& settings, const std::vector<uint32_t>& codes,

@@ -1,6 +1,8 @@
 #include "font_writer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <limits>
 
 #include "core/files/ByteOrder.h"
@@ -46,6 +48,28 @@ fontraster::Glyph MissingBox(const fontraster::Glyph& capital) {
     return box;
 }
 
+bool Fail(std::string* error, const std::string& why) {
+    if (error != nullptr) {
+        *error = why;
+    }
+    return false;
+}
+
+// "U+00E9 (é)": the code and the character itself, as UTF-8.
+std::string CodeName(uint32_t code) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+    std::string text = std::string(name) + " (";
+    if (code < 0x800) {
+        text += static_cast<char>(0xC0 | code >> 6);
+    } else {
+        text += static_cast<char>(0xE0 | code >> 12);
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    }
+    text += static_cast<char>(0x80 | (code & 0x3F));
+    return text + ")";
+}
+
 bool FitsRecord(const Placed& p) {
     const auto fitsS8 = [](int v) { return v >= -128 && v <= 127; };
     return p.glyph.width <= 255 && p.glyph.height <= 255 && fitsS8(p.glyph.advance) &&
@@ -66,6 +90,35 @@ std::vector<uint32_t> FontCodes() {
     return codes;
 }
 
+bool FontCodesFor(const std::string& face, const TextCodes& textCodes, std::vector<uint32_t>& codes,
+                  std::string* error) {
+    codes = FontCodes();
+    const std::vector<uint32_t> base = codes;
+    std::vector<uint32_t> added;
+    for (const auto& [code, where] : textCodes) {
+        if (code == kMissingCode) {
+            return Fail(error, where + " uses U+00AC, the code kept for the missing-glyph box");
+        }
+        if (!std::binary_search(base.begin(), base.end(), code)) {
+            added.push_back(code);
+        }
+    }
+    std::vector<uint32_t> missing;
+    if (!fontraster::FindMissingCodes(face, added, missing, error)) {
+        return false;
+    }
+    if (!missing.empty()) {
+        return Fail(
+            error,
+            textCodes.at(missing.front()) + " uses " + CodeName(missing.front()) + ", which " +
+                std::filesystem::path(face).filename().string() + " has no glyph for" +
+                (missing.size() > 1 ? " (and " + std::to_string(missing.size() - 1) + " more)"
+                                    : std::string()));
+    }
+    codes.insert(codes.end(), added.begin(), added.end());
+    return true;
+}
+
 bool WriteFont(const FontRequest& request, std::vector<uint8_t>& image, std::string* error) {
     fontraster::RasterSettings settings;
     settings.fontFile = request.face;
@@ -73,7 +126,10 @@ bool WriteFont(const FontRequest& request, std::vector<uint8_t>& image, std::str
     // The line's top sits a fifth of the em above the capitals.
     settings.baseline = request.pixelSize - request.pixelSize / 5;
     settings.coverageLevels = 16;
-    const std::vector<uint32_t> codes = FontCodes();
+    std::vector<uint32_t> codes;
+    if (!FontCodesFor(request.face, request.textCodes, codes, error)) {
+        return false;
+    }
     std::vector<uint32_t> faceCodes;
     for (uint32_t code : codes) {
         if (code == kMissingCode) {

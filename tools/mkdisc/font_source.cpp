@@ -2,6 +2,7 @@
 
 #include "font_writer.h"
 #include "source_lines.h"
+#include "text_codes.h"
 
 namespace mkdisc {
 
@@ -21,6 +22,15 @@ bool WriteFontFromSource(const std::vector<uint8_t>& source, const std::filesyst
                 const std::filesystem::path face(words[1]);
                 request.face = (face.is_absolute() ? face : folder / face).string();
                 hasFace = true;
+                return true;
+            }
+            if (words[0] == "cover") {
+                const std::filesystem::path cover(words[1]);
+                std::string codesWhy;
+                if (!fontwriter::AddTextCodes(cover.is_absolute() ? cover : folder / cover,
+                                              request.textCodes, &codesWhy)) {
+                    return Fail(why, line.where + codesWhy);
+                }
                 return true;
             }
             long long pixels = 0;

@@ -6,6 +6,9 @@
 //   # a comment
 //   face FILE      the TrueType face (absolute, or beside the recipe)
 //   pixels N       the pixel size, 4-128
+//   cover PATH     a text source or folder of them (beside the recipe)
+//                  whose characters the font must draw (text_codes.h);
+//                  repeatable. A character the face lacks stops the build.
 
 #include <cstdint>
 #include <filesystem>

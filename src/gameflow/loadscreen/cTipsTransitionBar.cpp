@@ -23,6 +23,8 @@ namespace {
 constexpr char kFallback[] = "TIPS_xxx not found";
 constexpr const char* kContinueMember = "aplusb.gsh";
 constexpr uint32_t kProgressBlend = 7;
+// Source alpha over the inverse source alpha.
+constexpr uint32_t kTextBlend = 5;
 constexpr uint32_t kAlphaSortClass = 3;
 // Raw pad values of the remote's A and B buttons.
 constexpr int kButtonA = 0;
@@ -229,9 +231,17 @@ void cTipsTransitionBar::RenderText(float alpha) {
     tARGB colour = kTBarTextColour;
     colour.a = alpha;
     mFont->m_Colour = colour;
-    NextSortKey(*man->CurrentDrawState());
+    // The glyph sheet is white everywhere and carries the letters in its
+    // alpha: without the alpha blend of its own the text would take the
+    // blend left by whatever drew last (the game's opaque one after a
+    // round) and every letter would show as its solid box.
+    man->PushDrawState();
+    sDrawState& state = *man->CurrentDrawState();
+    NextSortKey(state);
+    DS_SET(state, 1, ABLEND, kTextBlend);
     mFont->m_Angle = 0.0f;
     mFont->righttext(kTextX, kTextY, text);
+    man->PopDrawState();
 }
 
 // ---------------------------------------------------------------------------

@@ -147,9 +147,12 @@ TEST_F(LoadScreenGolden, TipsBarOverTheGrabbedFrame) {
         for (int i = 0; i < cTipsTransitionBar::kPictures; ++i) {
             ASSERT_NE(bar->picture(i), -1) << i;
         }
-        // The load screen: the transition alone, on black.
+        // The load screen: the transition alone, on black. The game leaves
+        // its opaque blend behind after a round; the bar draws the same over
+        // it (its letters, white with coverage in alpha, would be boxes).
         TheGraphicsMan->SetClearColour(GXColor{0, 0, 0, 255});
         for (int i = 0; i < 24; ++i) {
+            DS_SET(*TheGraphicsMan->CurrentDrawState(), 1, ABLEND, 1u);
             trans.Update();
             trans.Render();
             DrawAndWait();
