@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "audio/game/cAudioInterface.h"
-#include "audio/game/cQoxAudio.h"
-#include "audio/game/cQoxMusic.h"
 #include "characters/population/CharModelMan.h"
 #include "characters/rider/CharacterHandler.h"
 #include "characters/rider/PopulationMan.h"
@@ -16,6 +13,7 @@
 #include "dance/stage/Stage.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/iGameEvent.h"
+#include "gameflow/mediators/cHUDMediator.h"
 #include "gameflow/score/cDanceScorer.h"
 #include "gameflow/score/cScoreMediator.h"
 #include "render/ngc_graphics_man.h"
@@ -365,9 +363,8 @@ t2Vector cPopulationHudDance::OffsetToTarget(int32_t dancer) {
 }
 
 bool cPopulationHudDance::IsSongLooping() {
-    const Audio::cQoxAudio* audio = Audio::cAudioInterface::getAudio();
-    const Audio::cQoxMusic* music = audio != nullptr ? audio->GetQoxMusic() : nullptr;
-    return music != nullptr && music->IsLooping();
+    // The HUD mediator's answer, so that the mediator and its HUDs agree.
+    return HUDMediatorLinks().IsSongLooping();
 }
 
 int32_t cPopulationHudDance::CurrentEventType() {

@@ -765,6 +765,11 @@ TEST_F(HudMediatorTest, TheGameLinksGiveTheDanceHudItsDancersMoves) {
         EXPECT_EQ(hud.getDanceHud(0)->mQuery, &query);
         EXPECT_EQ(dancers.GetMoveQuery(1), &MoveMan::Get(kDancerSecond)->GetQuery());
         EXPECT_EQ(dancers.GetMoveQuery(2), nullptr);
+        // The HUDs' looping flag is the mediator's.
+        links.looping = true;
+        EXPECT_TRUE(dancers.IsSongLooping());
+        links.looping = false;
+        EXPECT_FALSE(dancers.IsSongLooping());
         EXPECT_FALSE(Live(0, HUD_METRONOME));
 
         // The first beat counts one since the HUD was made: the countdown only.
