@@ -1,6 +1,7 @@
 // The karaoke lane: its window, clock, colours and sabotages, and the
 // tubes, lyrics and singer icons it draws over a scripted chart.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -203,6 +204,42 @@ TEST_F(KaraokeLane, TubesAtTheEdgesAreDrawnToTheirCaps) {
             EXPECT_EQ(right, c.capRightOfScreen);
             EXPECT_EQ(Count(kCircleSlot, 295), 2u);
             EXPECT_GE(Count(kBodySlot, 294), 1u);
+        });
+    }
+}
+
+// Tubes not yet sung take their singer's colour: alone every tube is the
+// first player's; in co-op karaoke each tube is its co-op singer's, the
+// duet's tubes the duet colour.
+TEST_F(KaraokeLane, TubesAheadTakeTheirSingersColourInCoop) {
+    ChartFixture chart;
+    chart.vertices = {{2000.0f, 1, 62, 65535, 1, 0}, {2400.0f, 0, 62, 65535, 1, 0},
+                      {2600.0f, 1, 64, 65535, 1, 1}, {3000.0f, 0, 64, 65535, 1, 1},
+                      {3200.0f, 1, 66, 65535, 1, 2}, {3600.0f, 0, 66, 65535, 1, 2}};
+    struct tCase {
+        uint32_t gameType;
+        tARGB colours[3];
+    };
+    const tCase cases[] = {
+        {2u, {kKaraokeChunkP1Color, kKaraokeChunkP1Color, kKaraokeChunkP1Color}},
+        {2u | 4u, {kKaraokeChunkP1Color, kKaraokeChunkP2Color, kKaraokeChunkDuetColor}}};
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.gameType);
+        game.gameType = c.gameType;
+        WithChart(&chart, [&] {
+            MakeLaneMan();
+            cHUDElement_Karaoke& lane = ShowLane();
+            DrawAt(lane, 1.5f);
+            std::vector<tQuad> bodies = QuadsOf(kBodySlot, 294);
+            ASSERT_EQ(bodies.size(), 3u);
+            std::sort(bodies.begin(), bodies.end(),
+                      [](const tQuad& a, const tQuad& b) { return CentreX(a) < CentreX(b); });
+            for (size_t i = 0; i < 3; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(bodies[i].v[0].colour[0], HUDColourChannel(c.colours[i].r));
+                EXPECT_EQ(bodies[i].v[0].colour[1], HUDColourChannel(c.colours[i].g));
+                EXPECT_EQ(bodies[i].v[0].colour[2], HUDColourChannel(c.colours[i].b));
+            }
         });
     }
 }

@@ -1,35 +1,46 @@
 #include "hud_scenes.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <utility>
 
 #include "audio/game/cSongInfo.h"
 #include "core/files/VKFileSystem.h"
+#include "core/memory/MemorySystem.h"
 #include "core/system/system_thread.h"
+#include "gameflow/bus/MsgBus.h"
+#include "gameflow/bus/QoxMsg.h"
 #include "host/disc.h"
 #include "host/machine.h"
 #include "hud/FontFx.h"
 #include "hud/HUDElement.h"
 #include "hud/HUDMan.h"
+#include "hud/HudParticleSystem.h"
+#include "hud/hud_karaoke_draw.h"
 #include "hud/hud_karaoke_services.h"
 #include "hud/hud_services.h"
 #include "hud_dance_scenes.h"
 #include "render/ngc_graphics_man.h"
 #include "render_scenes.h"
 #include "rvl/vi.h"
+#include "song_source.h"
+#include "song_writer.h"
 
 namespace hudscene {
 
 namespace {
 
 // The game as a scene scripts it: one human ("Ana", remote 0) against a CPU
-// dancer ("Rio"), no song, the remote's 1 button held.
+// dancer ("Rio"), no song, the remote's 1 button held. The co-op karaoke
+// scenes change the game type and the human count.
 class cSceneGame final : public cHudIdleGame {
 public:
     cSceneGame() { mVolume = 0.6f; }
     bool HasCurrentEvent() override { return true; }
-    int32_t HumanPlayerCount() override { return 1; }
+    uint32_t GameType() override { return gameType; }
+    int32_t HumanPlayerCount() override { return humans; }
     int32_t ControllerIndex(int32_t human) override { return human == 0 ? 0 : -1; }
     int32_t PadButtonCount(int32_t) override { return 11; }
     bool PadButtonHeld(int32_t controller, int32_t button) override {
@@ -43,7 +54,15 @@ public:
         out = tHudDancer{nullptr, 7, u"Rio"};
         return index == 0;
     }
+
+    uint32_t gameType = 0;
+    int32_t humans = 1;
 };
+
+// The scene's game, which RenderHudScene installs.
+cSceneGame& SceneGame() {
+    return static_cast<cSceneGame&>(HudGame());
+}
 
 const tARGB kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
@@ -159,7 +178,10 @@ public:
         return kScores[vertex % 3];
     }
     uint32_t FrameNumber() override { return ++mFrame; }
-    int EffectTexture(int) override { return -1; }
+    int EffectTexture(int slot) override {
+        const auto bound = mEffects.find(slot);
+        return bound != mEffects.end() ? bound->second : -1;
+    }
     bool NextSequenceBeginMs(int32_t, int32_t, int32_t&) override { return false; }
 
     // The chart of the disc's first demo song; the song time sits 0.1 s
@@ -187,9 +209,15 @@ public:
     Audio::cSongInfo mChart;
     float mSongTime = 0.0f;
     uint32_t mFrame = 0;
+    // Effect slot -> texture; only the glow scene binds any.
+    std::map<int, int> mEffects;
 };
 
 constexpr const char* kKaraokeChart = "data/audio/Music/007/karaoke.bts";
+constexpr uint32_t kKaraokeType = 2;
+constexpr uint32_t kKaraokeCoopType = 2 | 4;
+constexpr float kCoopSongTime = 3.5f;
+constexpr int kGlowFrames = 27;
 
 // The lane over the demo chart: tubes ahead, one being sung in its score
 // colour, lyrics with hyphens, the pitch marker and the page markers.
@@ -205,6 +233,164 @@ void DrawKaraoke(cHUDMan& hud) {
     SetHudKaraoke(nullptr);
 }
 
+// A co-op chart in songgen's form: the singers take turns every four
+// notes, and the pages turn every eight beats (4 s at 120 beats a minute),
+// here in the gap between the first singer's line and the second's.
+songgen::SongSource CoopSong() {
+    songgen::SongSource song;
+    song.tempo = 120.0;
+    song.beats = 24;
+    struct tNote {
+        double beat;
+        double length;
+        int note;
+        const char* syllable;
+    };
+    constexpr tNote kNotes[] = {{2.0, 1.0, 60, "sing"},  {3.0, 1.0, 62, "a-"},
+                                {4.0, 1.0, 64, "-long"}, {5.5, 2.0, 62, "now"},
+                                {9.0, 1.0, 64, "your"},  {10.0, 1.0, 65, "turn"},
+                                {11.0, 1.5, 67, "to"},   {12.5, 2.0, 64, "shine"}};
+    for (const tNote& note : kNotes) {
+        songgen::MelodyNote melody;
+        melody.startBeat = note.beat;
+        melody.lengthBeats = note.length;
+        melody.note = note.note;
+        melody.syllable = note.syllable[0] == '-' ? note.syllable + 1 : note.syllable;
+        melody.joinsPrevious = note.syllable[0] == '-';
+        song.melody.push_back(melody);
+    }
+    return song;
+}
+
+// Co-operative karaoke: two humans, the first singing the end of its line
+// while the second's line comes in; the tubes ahead in each singer's
+// colour, each page tinted for its singer, the page marker's two halves in
+// the colours of the singers on either side of it, and the singer icons on
+// (the mediator's second argument for two players).
+void DrawKaraokeCoop(cHUDMan& hud) {
+    cSceneKaraoke karaoke;
+    const songgen::Bytes chart = songgen::WriteChart(CoopSong());
+    karaoke.mChart.LoadImage(chart.data(), chart.size());
+    karaoke.mSongTime = kCoopSongTime;
+    cSceneGame& game = SceneGame();
+    game.gameType = kKaraokeCoopType;
+    game.humans = 2;
+    SetHudKaraoke(&karaoke);
+    hud.DisplayElement(0, HUD_KARAOKE, tUniVar32(0), tUniVar32(1));
+    hud.Render();
+    SetHudKaraoke(nullptr);
+    game.gameType = 0;
+    game.humans = 1;
+}
+
+// The stand-in pictures of the effect slots the lane draws with, white so
+// that the lane's colours show as they are: the flames in soft vertical
+// bands, the haze a plain vertical ramp, the spark a soft disc.
+enum class eStandIn { kFlames, kHaze, kSpark };
+
+int AddEffectStandIn(const char* name, eStandIn kind) {
+    constexpr int kSize = 32;
+    auto* texels =
+        static_cast<uint8_t*>(operator new[](static_cast<size_t>(kSize * kSize * 4), 0, 32));
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float ramp = static_cast<float>(y) / static_cast<float>(kSize - 1);
+            float alpha = ramp;
+            if (kind == eStandIn::kFlames) {
+                alpha = ramp * (0.5f + 0.5f * static_cast<float>((x * 5) % 16) / 15.0f);
+            } else if (kind == eStandIn::kSpark) {
+                const float dx = static_cast<float>(x) - 15.5f;
+                const float dy = static_cast<float>(y) - 15.5f;
+                alpha = std::max(0.0f, 1.0f - (dx * dx + dy * dy) / 256.0f);
+            }
+            // RGBA8 tiles of 4 x 4 texels: the AR half, then the GB half.
+            const int tile = (y / 4) * (kSize / 4) + x / 4;
+            const int at = tile * 64 + ((y % 4) * 4 + x % 4) * 2;
+            texels[at] = static_cast<uint8_t>(255.0f * alpha);
+            texels[at + 1] = 255;
+            texels[at + 32] = 255;
+            texels[at + 33] = 255;
+        }
+    }
+    return TheGraphicsMan->AddTexture(reinterpret_cast<const char*>(texels), name, kSize, kSize, 0,
+                                      GM_TEXFMT_RGBA8, GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, true,
+                                      true, -1);
+}
+
+// The frames before a scene's last one: the HUD runs over the real
+// textures, and what it draws goes nowhere.
+class cUndrawnGraphics final : public iHudGraphics {
+public:
+    explicit cUndrawnGraphics(iHudGraphics& real) : mReal(real) {}
+    int AddTexture(const KilnShape::Shape* shape, const char* name) override {
+        return mReal.AddTexture(shape, name);
+    }
+    void RemoveTexture(int id) override { mReal.RemoveTexture(id); }
+    unsigned GetTextureWidth(int id) override { return mReal.GetTextureWidth(id); }
+    unsigned GetTextureHeight(int id) override { return mReal.GetTextureHeight(id); }
+    int GetTVDisplayFormat() override { return mReal.GetTVDisplayFormat(); }
+    void BeginHudPass(float) override {}
+    void EndHudPass() override {}
+    sDrawState& DrawState() override { return mState; }
+    void SetPixelTest(eGMDepthTestMode, eGMAlphaTestMode, unsigned) override {}
+    void SetTexture(int, unsigned) override {}
+    void RenderTriStrip(int, const tVkVertex*) override {}
+    void QueueTextQuads(int, const tHudTextVertex*, int) override {}
+
+private:
+    iHudGraphics& mReal;
+    sDrawState mState = sDrawState::s_defaultDrawState;
+};
+
+// The lane of the demo chart while the first singer's flourish is at its
+// top level: 27 frames after the lane first saw that level, the glow over
+// the whole lane is 0.45 s into its colour ramp (past white towards the
+// top colours, with its bump) and the sparks stream from the pitch marker.
+// The effect loader does not exist yet, so the scene binds white stand-ins
+// to the flames, haze and top-level spark slots.
+void DrawKaraokeGlow(cHUDMan& hud) {
+    cSceneKaraoke karaoke;
+    if (!karaoke.Load(kKaraokeChart)) {
+        std::fprintf(stderr, "hudscene: %s could not be read; the lane shows no chart\n",
+                     kKaraokeChart);
+    }
+    karaoke.mEffects[hudkaraoke::kGlowFlames] = AddEffectStandIn("mfx1", eStandIn::kFlames);
+    karaoke.mEffects[hudkaraoke::kGlowHaze] = AddEffectStandIn("mfx2", eStandIn::kHaze);
+    karaoke.mEffects[cHudParticleSystem::kTopLevelSlot] =
+        AddEffectStandIn("kpsu", eStandIn::kSpark);
+    cSceneGame& game = SceneGame();
+    game.gameType = kKaraokeType;
+    SetHudKaraoke(&karaoke);
+    cMsgBus bus;
+    cMsgBus* const previousBus = cMsgBus::ms_instance;
+    cMsgBus::ms_instance = &bus;
+    bus.Init();
+    // The status stays in the read window for every frame of the scene.
+    FlourishStatusMsg top;
+    top.mDancer = 0;
+    top.mStarLevelIsTwoOrMore = 1;
+    top.mStarLevel = 2;
+    bus.WriteMsg(top);
+    bus.Update();
+    iHudGraphics& graphics = HudGraphics();
+    cUndrawnGraphics undrawn(graphics);
+    hud.DisplayElement(0, HUD_KARAOKE, tUniVar32(0), tUniVar32(0));
+    SetHudGraphics(&undrawn);
+    for (int frame = 0; frame < kGlowFrames; ++frame) {
+        hud.Render();
+        hud.Update();
+        karaoke.mSongTime += 1.0f / 60.0f;
+    }
+    SetHudGraphics(&graphics);
+    hud.Render();
+    // The next frame of the scene starts the glow over again.
+    hud.RemoveElement(0, HUD_KARAOKE);
+    hud.Update();
+    cMsgBus::ms_instance = previousBus;
+    SetHudKaraoke(nullptr);
+    game.gameType = 0;
+}
+
 constexpr Scene kScenes[] = {
     {"quads", "every textured-quad form over the HUD's pictures", 0, &DrawQuads},
     {"text", "both HUD fonts: shadow, outline, alignment, digit cells", 0, &DrawText},
@@ -213,6 +399,9 @@ constexpr Scene kScenes[] = {
     {"micvolume", "the microphone volume meter while it is raised", 0, &DrawMicVolume},
     {"karaoke", "the karaoke lane over the demo song's chart, 4:3", 0, &DrawKaraoke},
     {"karaoke-16x9", "the karaoke lane over the demo song's chart, 16:9", 1, &DrawKaraoke},
+    {"lane-coop", "co-op karaoke: both singers' tubes, page tints and markers", 0,
+     &DrawKaraokeCoop},
+    {"lane-glow", "the karaoke lane's flourish glow at the top level", 0, &DrawKaraokeGlow},
     {"feedback-words", "every drawn feedback word kind at a small and a large dancer", 0,
      &DrawFeedbackWords},
     {"chargers", "the single charge bar and both dancers' sectioned gauges", 0, &DrawChargers},

@@ -8,8 +8,12 @@
 #include "characters/rider/PopulationMan.h"
 #include "characters/rider/Rider.h"
 #include "characters/rider/RiderAnimModel.h"
+#include "dance/moves/MoveQuery.h"
+#include "dance/stage/MoveMan.h"
+#include "dance/stage/Stage.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/iGameEvent.h"
+#include "gameflow/mediators/cHUDMediator.h"
 #include "gameflow/score/cDanceScorer.h"
 #include "gameflow/score/cScoreMediator.h"
 #include "render/ngc_graphics_man.h"
@@ -302,4 +306,74 @@ t2Vector cPopulationHudDance::DancerScreenCentre(int32_t dancer) {
     }
     const t4Vector screen = GrMan->GetScreenCoord(rider->getPosition() + rider->getHeightOffset());
     return t2Vector(screen.x, screen.y);
+}
+
+namespace {
+
+// The dancer's move manager; null for a dancer without one.
+MoveMan* MovesOf(int32_t dancer) {
+    if (dancer != 0 && dancer != 1) {
+        return nullptr;
+    }
+    const auto which = static_cast<eDancer>(dancer);
+    return MoveMan::CanGet(which) ? MoveMan::Get(which) : nullptr;
+}
+
+}  // namespace
+
+bool cPopulationHudDance::HasMoves(int32_t dancer) {
+    return MovesOf(dancer) != nullptr;
+}
+
+int32_t cPopulationHudDance::MoveTimeMs(int32_t dancer) {
+    const MoveMan* moves = MovesOf(dancer);
+    return moves != nullptr ? moves->GetQuery().m_playerIt.GetTime()
+                            : cHudNoDance::MoveTimeMs(dancer);
+}
+
+int32_t cPopulationHudDance::GroovyStatus(int32_t dancer) {
+    const MoveMan* moves = MovesOf(dancer);
+    return moves != nullptr ? moves->GetQuery().GetGroovyStatus()
+                            : cHudNoDance::GroovyStatus(dancer);
+}
+
+bool cPopulationHudDance::HasTargetGroovy(int32_t dancer) {
+    const MoveMan* moves = MovesOf(dancer);
+    return moves != nullptr && moves->GetQuery().GetOngoingTargetGroovy().IsValid();
+}
+
+const char16_t* cPopulationHudDance::TargetGroovyName(int32_t dancer) {
+    const MoveMan* moves = MovesOf(dancer);
+    if (moves == nullptr) {
+        return cHudNoDance::TargetGroovyName(dancer);
+    }
+    const GroovyMove groovy = moves->GetQuery().GetOngoingTargetGroovy();
+    return groovy.IsValid() ? groovy.GetHalStringId() : nullptr;
+}
+
+MoveQuery* cPopulationHudDance::GetMoveQuery(int32_t dancer) {
+    MoveMan* moves = MovesOf(dancer);
+    return moves != nullptr ? &moves->GetQuery() : nullptr;
+}
+
+t2Vector cPopulationHudDance::OffsetToTarget(int32_t dancer) {
+    // The manager's step hint is the step that leads to the target cell.
+    const MoveMan* moves = MovesOf(dancer);
+    return moves != nullptr ? moves->GetMoveHint() : cHudNoDance::OffsetToTarget(dancer);
+}
+
+bool cPopulationHudDance::IsSongLooping() {
+    // The HUD mediator's answer, so that the mediator and its HUDs agree.
+    return HUDMediatorLinks().IsSongLooping();
+}
+
+int32_t cPopulationHudDance::CurrentEventType() {
+    const cGameFlowMan* flow = cGameFlowMan::get();
+    const iGameEvent* event = flow != nullptr ? flow->getCurrentEvent() : nullptr;
+    return event != nullptr ? static_cast<int32_t>(event->getGameType())
+                            : cHudNoDance::CurrentEventType();
+}
+
+bool cPopulationHudDance::StageHasTwoDancers() {
+    return MoveMan::mStage != nullptr && MoveMan::mStage->isTwoDancers();
 }

@@ -72,9 +72,11 @@ public:
 };
 
 // The HUD's dancers: the population's active count, and the character in
-// population slot `dancer` as the graphics manager projects it. The moves,
-// the song and the cue sounds keep the idle answers until their owners
-// answer them.
+// population slot `dancer` as the graphics manager projects it; each
+// dancer's moves from its move manager (query, grading, target groovy, step
+// hint), the song player's looping flag, the current event's game type and
+// the stage's two-dancer flag. The cue sounds stay silent until the sound
+// effects exist.
 class cPopulationHudDance final : public cHudNoDance {
 public:
     // The graphics manager's display mode; 640 x 480 without one.
@@ -84,4 +86,16 @@ public:
     // The posed model's screen box; zero without a model.
     void DancerScreenBox(int32_t dancer, t2Vector& minimum, t2Vector& maximum) override;
     t2Vector DancerScreenCentre(int32_t dancer) override;
+    // Without a move manager for the dancer (dancers other than 0 and 1,
+    // before the managers are made, karaoke) these keep the idle answers.
+    bool HasMoves(int32_t dancer) override;
+    int32_t MoveTimeMs(int32_t dancer) override;
+    int32_t GroovyStatus(int32_t dancer) override;
+    bool HasTargetGroovy(int32_t dancer) override;
+    const char16_t* TargetGroovyName(int32_t dancer) override;
+    MoveQuery* GetMoveQuery(int32_t dancer) override;
+    t2Vector OffsetToTarget(int32_t dancer) override;
+    bool IsSongLooping() override;
+    int32_t CurrentEventType() override;
+    bool StageHasTwoDancers() override;
 };

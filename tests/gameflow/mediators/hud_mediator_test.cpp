@@ -13,10 +13,13 @@
 #include "characters/rider/Rider.h"
 #include "dance/brain/BaseBrain.h"
 #include "dance/moves/MoveQuery.h"
+#include "dance/stage/MoveMan.h"
 #include "gameflow/game/iGameEvent.h"
+#include "gameflow/links/population_links.h"
 #include "gameflow/mediators/cHUDMediator.h"
 #include "hud/DanceFeedbackHud.h"
 #include "hud/DanceHud.h"
+#include "hud/HUDElement_Metronome.h"
 #include "hud/hud_fakes.h"
 
 namespace {
@@ -731,6 +734,89 @@ TEST_F(HudMediatorTest, AfterTheLastBeatOfASongThatEndsTheTrainerGoes) {
         man = nullptr;
         game.songTime = 0.0f;
     }
+}
+
+// The game's own dancers for the HUD (the population link) hand each dance
+// HUD its dancer's move query: with a groovy in force the beat brings the
+// ball (the groovy's metronome type, the beat's length), and a groovy four
+// beats ahead sends its countdown to the upcoming-move clip.
+TEST_F(HudMediatorTest, TheGameLinksGiveTheDanceHudItsDancersMoves) {
+    const ItemDB::tItemFileText none[ItemDB::kNumItemFiles] = {};
+    ItemDB db(none);
+    db.AddGroovy(movestest::MakeGroovy(0, kDanceStylePop, 1, 4));
+    db.AddGroovy(movestest::MakeGroovy(1, kDanceStylePop, 1, 4));
+    ItemDB::spInstance = &db;
+    // Icons are taken from the engine heap.
+    support::RunWithEngineHeap([&] {
+        cPopulationHudDance dancers;
+        SetHudDance(&dancers);
+        cHUDFXMan::ElementFactory = nullptr;
+        game.numBeats = 360;
+        MoveMan::Create(kGameTypeDance);
+        MoveQuery& query = MoveMan::Get(kDancerFirst)->GetQuery();
+        MoveTimeline& target = MoveMan::Get(kDancerFirst)->GetTargetTimeline();
+        target.AddGroovy(GroovyMove(0), 1000);
+        target.AddGroovy(GroovyMove(1), 4000);
+        query.MoveTo(2000);
+        ASSERT_TRUE(query.GetOngoingTargetGroovy().IsValid());
+
+        cHUDMediator& hud = StartPlaying(1, 1);
+        ASSERT_NE(hud.getDanceHud(0), nullptr);
+        EXPECT_EQ(hud.getDanceHud(0)->mQuery, &query);
+        EXPECT_EQ(dancers.GetMoveQuery(1), &MoveMan::Get(kDancerSecond)->GetQuery());
+        EXPECT_EQ(dancers.GetMoveQuery(2), nullptr);
+        // The HUDs' looping flag is the mediator's.
+        links.looping = true;
+        EXPECT_TRUE(dancers.IsSongLooping());
+        links.looping = false;
+        EXPECT_FALSE(dancers.IsSongLooping());
+        EXPECT_FALSE(Live(0, HUD_METRONOME));
+
+        // The first beat counts one since the HUD was made: the countdown only.
+        sBeatMsg beat;
+        beat.mSongTimeMs = 2000;
+        beat.mScheduledTimeMs = 2000;
+        beat.mBeatLengthMs = 500;
+        Post(beat);
+        NextStep();
+        hud.update();
+        EXPECT_FALSE(Live(0, HUD_METRONOME));
+        EXPECT_TRUE(Live(0, HUD_UPCOMINGMOVEICON));
+        std::vector<std::string> clip;
+        for (const tCall& call : movie.calls) {
+            if (call.path == "ROZEVE.elements.UpcomingMoveIcon0") {
+                clip.push_back(call.function);
+                if (call.function == "setMoveType") {
+                    EXPECT_EQ(call.arguments, std::vector<std::string>{"Groovy1"});
+                }
+            }
+        }
+        // The state creates the clip, then the manager shows the new top icon.
+        EXPECT_EQ(clip, (std::vector<std::string>{"display", "show", "updateAnimation",
+                                                  "setMoveType", "show"}));
+
+        // The second brings the ball.
+        beat.mSongTimeMs = 2500;
+        beat.mScheduledTimeMs = 2500;
+        Post(beat);
+        NextStep();
+        hud.update();
+        auto* ball =
+            static_cast<cHUDElement_Metronome*>(man->mPlayerHUD[0]->GetElement(HUD_METRONOME));
+        ASSERT_NE(ball, nullptr);
+        EXPECT_EQ(ball->mMetronomeType, static_cast<int32_t>(GroovyMove(0).GetMetronomeType()));
+        EXPECT_EQ(ball->mBeatLength, 0.5f);
+        // Nobody dances the groovy: the ball shows "no groovy".
+        EXPECT_EQ(ball->mBallType, cHUDElement_Metronome::kBallNoGroovy);
+
+        // The HUDs and their icons go back to the heap they came from.
+        event.reset();
+        delete man;
+        man = nullptr;
+        MoveMan::Destroy();
+        SetHudDance(nullptr);
+    });
+    ItemDB::spInstance = nullptr;
 }
 
 }  // namespace
