@@ -8,10 +8,13 @@
 #include "audio/game/cSoundtrackData.h"
 #include "characters/appearance/AvatarTexture.h"
 #include "characters/rider/PopulationMan.h"
+#include "core/hash/HashName.h"
 #include "dance/pad/NWiiPadDevice.h"
 #include "dance/pad/PadCache.h"
 #include "gameflow/kvt_app.h"
 #include "render/ngc_graphics_man.h"
+#include "world/stream/cWorld.h"
+#include "world/world_records.h"
 
 namespace {
 
@@ -83,10 +86,62 @@ void iCharacterLinks::ResetAvatars() {
     gAvatarTexture.reset();
 }
 
-void iCharacterLinks::SetupCelShading(eStage stage) {
-    if (GrMan != nullptr) {
-        GrMan->SetupCelShading(static_cast<int>(stage));
+namespace {
+
+// The stage's cel light: the loaded world's light "_light_cell" (colour 0-1
+// and its vector). No world or no such light: the renderer keeps the set it
+// had.
+bool StageCelLight(cNGCGraphicsMan::tCelLight& light) {
+    static const uint64_t kCelLightHash = GetHashValue64("_light_cell");
+    cWorld* world = cWorld::m_pTheWorld;
+    const tLightRecord* record = world != nullptr ? world->getLightByHash(kCelLightHash) : nullptr;
+    if (record == nullptr) {
+        return false;
     }
+    for (int c = 0; c < 3; ++c) {
+        light.colour[c] = record->m_colour[c];
+    }
+    light.direction = t3Vector(record->m_vector[0], record->m_vector[1], record->m_vector[2]);
+    return true;
+}
+
+// The effect-texture slots of the stages' cel ramps (stage 0 and every
+// stage without its own takes 17).
+int StageRampSlot(eStage stage) {
+    switch (static_cast<int>(stage)) {
+        case 1:
+            return 15;
+        case 5:
+            return 18;
+        case 6:
+            return 19;
+        case 7:
+            return 20;
+        case 9:
+            return 21;
+        case 10:
+            return 22;
+        default:
+            return 17;
+    }
+}
+
+}  // namespace
+
+void iCharacterLinks::SetupCelShading(eStage stage) {
+    if (GrMan == nullptr) {
+        return;
+    }
+    GrMan->mCelStageLight = &StageCelLight;
+    // Stand-in until the effect loader binds the stages' ramps: an empty
+    // ramp slot would leave the shader reading whatever texture map 7 held
+    // last, so it reads the renderer's own 0-255 lookup ramp instead (lit
+    // sides bright, far sides at half).
+    const int slot = StageRampSlot(stage);
+    if (GrMan->getEffectTexMap(slot) < 0) {
+        GrMan->setEffectTexMap(slot, GrMan->LookupTextureId());
+    }
+    GrMan->SetupCelShading(static_cast<int>(stage));
 }
 
 void iCharacterLinks::SetupCharacterFX() {
