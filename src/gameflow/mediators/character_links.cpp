@@ -105,27 +105,6 @@ bool StageCelLight(cNGCGraphicsMan::tCelLight& light) {
     return true;
 }
 
-// The effect-texture slots of the stages' cel ramps (stage 0 and every
-// stage without its own takes 17).
-int StageRampSlot(eStage stage) {
-    switch (static_cast<int>(stage)) {
-        case 1:
-            return 15;
-        case 5:
-            return 18;
-        case 6:
-            return 19;
-        case 7:
-            return 20;
-        case 9:
-            return 21;
-        case 10:
-            return 22;
-        default:
-            return 17;
-    }
-}
-
 }  // namespace
 
 void iCharacterLinks::SetupCelShading(eStage stage) {
@@ -133,15 +112,14 @@ void iCharacterLinks::SetupCelShading(eStage stage) {
         return;
     }
     GrMan->mCelStageLight = &StageCelLight;
-    // Stand-in until the effect loader binds the stages' ramps: an empty
-    // ramp slot would leave the shader reading whatever texture map 7 held
-    // last, so it reads the renderer's own 0-255 lookup ramp instead (lit
-    // sides bright, far sides at half).
-    const int slot = StageRampSlot(stage);
-    if (GrMan->getEffectTexMap(slot) < 0) {
-        GrMan->setEffectTexMap(slot, GrMan->LookupTextureId());
-    }
     GrMan->SetupCelShading(static_cast<int>(stage));
+    // Stand-in until the effect loader binds the stages' ramp slots: with no
+    // ramp the shader would read whatever texture map 7 held last, so the
+    // stage's set reads the renderer's own 0-255 lookup ramp instead (lit
+    // sides bright, far sides at half).
+    if (GrMan->mCelRampIds[0] < 0) {
+        GrMan->mCelRampIds[0] = GrMan->LookupTextureId();
+    }
 }
 
 void iCharacterLinks::SetupCharacterFX() {
