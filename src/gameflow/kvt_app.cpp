@@ -41,8 +41,8 @@
 #include "gamedata/backend/MemCardBE.h"
 #include "gamedata/backend/OptionsBE.h"
 #include "gamedata/backend/ScreensBE.h"
-#include "gamedata/characters/CACDatabase.h"
 #include "gamedata/characters/CACFileSource.h"
+#include "gamedata/characters/CharAssembly.h"
 #include "gamedata/itemdb/ItemDB.h"
 #include "gamedata/saves/ChoreoManager.h"
 #include "gamedata/saves/GameMemCardMan.h"
@@ -53,13 +53,13 @@
 #include "gameflow/game/cKVTAnimBankMan.h"
 #include "gameflow/game/fe_game_binding.h"
 #include "gameflow/links/game_links.h"
-#include "gameflow/score/scorer_maker.h"
 #include "gameflow/loadscreen/cInitLoadScreen.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "gameflow/loadscreen/cTipsTransitionBar.h"
 #include "gameflow/pad_shell_link.h"
 #include "gameflow/save_service.h"
+#include "gameflow/score/scorer_maker.h"
 #include "render/RenderToggles.h"
 #include "render/c2DRender.h"
 #include "render/ngc_graphics_man.h"
@@ -372,11 +372,15 @@ void cKVTApp::PurgeTextureBig() {
 void cKVTApp::LoadAtFE() {
     tLoadStat::printLoadStat("--LoadAtFE--");
     tLoadStat::printLoadStat("cCamData");
-    if (mPartsDatabase == nullptr) {
+    if (mCharAssembly == nullptr) {
         CACSetFileLoader(&LoadPartsFile);
-        mPartsDatabase = new (kMem2, 16) cBECACDB();
-        if (mPartsDatabase != nullptr) {
-            mPartsDatabase->Load(kPartsDatabase);
+        mCharAssembly = new (kMem2, 16) cBECAC();
+        if (mCharAssembly != nullptr) {
+            cBECAC::mpInstance = mCharAssembly;
+            if (mCharAssembly->Load(kPartsDatabase) != eCACLoadResult::kOk) {
+                HOSTReportProblem("%s could not be loaded; characters are built without parts",
+                                  kPartsDatabase);
+            }
         }
     }
     if (mScriptArchive == nullptr) {
@@ -573,8 +577,8 @@ void cKVTApp::purge() {
     }
     delete mInputMap;
     mInputMap = nullptr;
-    delete mPartsDatabase;
-    mPartsDatabase = nullptr;
+    delete mCharAssembly;
+    mCharAssembly = nullptr;
     // The timer thread stops seeing the cache before it goes.
     cPadCache* cache = PadCache;
     PadCache = nullptr;

@@ -17,7 +17,7 @@
 #include "gameflow/app_service_standins.h"
 
 class cAppModule;
-class cBECACDB;
+class cBECAC;
 class cBigFile;
 class c2DRender;
 class cAnimDataBase;
@@ -100,7 +100,9 @@ public:
     // Puts `inputPad` in place of pad `pad`'s and returns the one it
     // replaces (the caller's from now on), for the same tools and tests.
     cInputPad* swapInputPad(int pad, cInputPad* inputPad);
-    cBECACDB* getPartsDatabase() const { return mPartsDatabase; }
+    // The character assembly the front end's load made (also
+    // cBECAC::mpInstance); null before it.
+    cBECAC* getCharAssembly() const { return mCharAssembly; }
     // The in-game module while one is loaded or current; the game clears it
     // when it is purged.
     cAppModule* getGameModule() const { return mGameModule; }
@@ -147,7 +149,7 @@ private:
     app_standin::cPictoTextManStandIn* mPictoTextMan = nullptr;
     cLoadTimer mLoadTimer;
     cBigFile* mScriptArchive = nullptr;
-    cBECACDB* mPartsDatabase = nullptr;
+    cBECAC* mCharAssembly = nullptr;
     bool mFrontEndActive = false;
     eControllerMode mControllerMode = kControllerRemote;
     // The debug print's last view of the watched input states.

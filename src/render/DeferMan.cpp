@@ -112,7 +112,7 @@ const DescList kDescLists[VTXFMT_COUNT] = {
 
 void OneColourChannel() {
     GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
 }
 
 }  // namespace
@@ -494,9 +494,9 @@ void cDeferMan::PerVertexColorModeSet(int mode) {
             break;
         case 3:
             GXSetNumChans(2);
-            GXSetChanCtrl(GX_COLOR0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
+            GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
                           GX_AF_NONE);
-            GXSetChanCtrl(GX_COLOR1, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
+            GXSetChanCtrl(GX_COLOR1A1, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
                           GX_AF_NONE);
             GXSetChanAmbColor(GX_COLOR0, black);
             GXSetChanAmbColor(GX_COLOR1, black);

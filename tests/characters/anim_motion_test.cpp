@@ -123,6 +123,51 @@ std::vector<uint8_t> GirlBank() {
     return {};
 }
 
+// The moves are written in the figure text's axes (y up, her left +x); the
+// poses come out in the model's (Z up, her left +Y): a bounce lowers her
+// along Z, a sway shifts her along Y, and an arm's pitch about the text's x
+// turns about the model's Y.
+TEST(MotionRecipe, MovesComeOutInTheModelsAxes) {
+    std::string error;
+    mdfgen::Figure figure;
+    ASSERT_TRUE(mdfgen::ReadFigure(kContent + "/char/kit/figure.txt", figure, &error)) << error;
+    const auto poseOf = [&figure](const std::vector<adfgen::BonePose>& poses,
+                                  const std::string& name) {
+        size_t index = 0;
+        for (const mdfgen::FigurePart& part : figure.parts) {
+            for (const mdfgen::Bone& bone : part.part.bones) {
+                if (bone.name == name) {
+                    return std::make_pair(poses[index], bone);
+                }
+                ++index;
+            }
+        }
+        ADD_FAILURE() << "no bone " << name;
+        return std::make_pair(adfgen::BonePose{}, mdfgen::Bone{});
+    };
+    // Half of a one-beat cycle at 120 beats a minute: the deepest dip, and
+    // the sway of a quarter-phase at its side.
+    const std::vector<adfgen::BonePose> dip =
+        adfgen::EvaluateMotion(figure, {{"bounce", 2.0, 1.0, 0.0}}, 120.0, 0.25);
+    const auto [lowered, submaster] = poseOf(dip, "girl_submaster");
+    EXPECT_NEAR(submaster.bindTranslation[2], 95.0f, 1e-4f) << "the hips' height lies along Z";
+    EXPECT_NEAR(lowered.translation[0], submaster.bindTranslation[0], 1e-9);
+    EXPECT_NEAR(lowered.translation[1], submaster.bindTranslation[1], 1e-9);
+    EXPECT_NEAR(lowered.translation[2], submaster.bindTranslation[2] - 2.0, 1e-9);
+
+    const std::vector<adfgen::BonePose> side = adfgen::EvaluateMotion(
+        figure, {{"sway", 3.0, 1.0, 0.25}, {"arms", 30.0, 1.0, 0.25}}, 120.0, 0.0);
+    const adfgen::BonePose swayed = poseOf(side, "girl_submaster").first;
+    EXPECT_NEAR(swayed.translation[0], 0.0, 1e-9);
+    EXPECT_NEAR(swayed.translation[1], 3.0, 1e-9);
+    const adfgen::BonePose arm = poseOf(side, "girl_l_uparm").first;
+    const double half = 30.0 * 3.14159265358979323846 / 360.0;  // 30 degrees
+    EXPECT_NEAR(arm.rotation[0], 0.0, 1e-9);
+    EXPECT_NEAR(arm.rotation[1], std::sin(half), 1e-9);
+    EXPECT_NEAR(arm.rotation[2], 0.0, 1e-9);
+    EXPECT_NEAR(arm.rotation[3], std::cos(half), 1e-9);
+}
+
 TEST(MotionBank, ResampledClipsStayWithinTheirRecipesTolerance) {
     std::string text;
     ASSERT_TRUE(host::ReadHostFile(kContent + "/anims/girl.txt", text));

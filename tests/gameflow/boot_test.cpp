@@ -13,6 +13,7 @@
 #include "core/startup/game_main.h"
 #include "core/system/load_stat.h"
 #include "gamedata/backend/FeBE.h"
+#include "gamedata/characters/CharAssembly.h"
 #include "gamedata/saves/GameMemCardMan.h"
 #include "gameflow/kvt_app.h"
 #include "host/input.h"
@@ -37,6 +38,9 @@ struct tBootRecord {
     // whether the save manager was busy then.
     std::vector<std::pair<std::string, bool>> homeAvailable;
     std::vector<std::pair<bool, bool>> busyAndAvailable;
+    // Whether the front end's preload had made the character assembly the
+    // game builds its dancers with, as the single assembly object.
+    bool assemblySingleton = false;
     bool demo = false;
     bool secondFlag = true;
     bool thirdFlag = true;
@@ -52,6 +56,10 @@ void Checkpoint(const char* label, void* user) {
     }
     if (name == "--initload--" || name == "Homebutton init" || name == "ChoreoManager->init") {
         record.homeAvailable.emplace_back(name, KVTApp->isHomeButtonAvailable());
+    }
+    if (name == "TEXTURES") {
+        record.assemblySingleton =
+            cBECAC::mpInstance != nullptr && cBECAC::mpInstance == KVTApp->getCharAssembly();
     }
     if (name == "--LoadAtFE--" || name == "TEXTURES") {
         const bool busy = GameMemCardMan::sIsInstancied && GameMemCardMan::GetInstance()->IsBusy();
@@ -172,6 +180,7 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
         "cFEModule::load END",
     };
     EXPECT_EQ(record.checkpoints, expected);
+    EXPECT_TRUE(record.assemblySingleton);
     EXPECT_TRUE(record.frontEndCurrent);
     // A track on the command line sets the demo flag and no other.
     EXPECT_EQ(record.track, "demo");

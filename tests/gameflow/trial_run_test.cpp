@@ -44,8 +44,10 @@ struct Shot {
     const char* name;
     int frame;
 };
-// The trial results over the game after the dance round; the front end's
-// results screen at the end.
+// The first frame of the stage (Kit standing on it as the intro flight
+// starts), the trial results over the game after the dance round, and the
+// front end's results screen at the end.
+constexpr Shot kFirstStage{"first-stage", 667};
 constexpr Shot kRoundResults{"round-results", 4200};
 constexpr Shot kTrialResults{"trial-results", 8700};
 
@@ -89,7 +91,9 @@ Wav ReadWav(const fs::path& path) {
         ADD_FAILURE() << path << " is not the host's WAV layout";
         return wav;
     }
-    const auto le16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8); };
+    const auto le16 = [&](size_t at) {
+        return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8);
+    };
     const auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
     EXPECT_EQ(le16(22), 2u) << "channels";
     EXPECT_EQ(le16(34), 16u) << "bits";
@@ -125,6 +129,27 @@ bool SaveReadsBack(const fs::path& file) {
     return code == 0;
 }
 
+// The number of used user choreographies the save dump reports for a
+// choreography file, or -1 when the dump has no such line.
+int UsedChoreographies(const fs::path& file) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    savedump::RunSaveCommand({"dump", file.string()}, out, sink);
+    std::fclose(sink);
+    std::rewind(out);
+    int used = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+        int total = 0;
+        if (std::sscanf(line, "user choreographies: %d of %d", &used, &total) == 2) {
+            break;
+        }
+        used = -1;
+    }
+    std::fclose(out);
+    return used;
+}
+
 class TrialRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { sDisc = new gameflow_test::DemoDisc(); }
@@ -144,10 +169,10 @@ protected:
         const fs::path run = mWork / name;
         fs::create_directories(run / "nand");
         fs::create_directories(run / "shots");
-        std::string command = std::string(ENCORE_BINARY) + " --disc " + sDisc->Path() +
-                              " --nand " + (run / "nand").string() + " --input " +
-                              TRIAL_SESSION + " --frames " + std::to_string(frames) +
-                              " --milestones " + (run / "milestones.txt").string() + " --wav " +
+        std::string command = std::string(ENCORE_BINARY) + " --disc " + sDisc->Path() + " --nand " +
+                              (run / "nand").string() + " --input " + TRIAL_SESSION + " --frames " +
+                              std::to_string(frames) + " --milestones " +
+                              (run / "milestones.txt").string() + " --wav " +
                               (run / "audio.wav").string();
         if (!shots.empty()) {
             command += " --shot " + shots + " --shot-dir " + (run / "shots").string();
@@ -172,8 +197,9 @@ protected:
             << why;
         const gxscene_test::PictureDifference difference =
             gxscene_test::ComparePictures(golden, drawn);
-        EXPECT_TRUE(difference.Same()) << shot.name << " (" << kept.string()
-                                       << "): " << gxscene_test::Describe(difference, golden, drawn);
+        EXPECT_TRUE(difference.Same())
+            << shot.name << " (" << kept.string()
+            << "): " << gxscene_test::Describe(difference, golden, drawn);
     }
 
     static gameflow_test::DemoDisc* sDisc;
@@ -183,8 +209,9 @@ protected:
 gameflow_test::DemoDisc* TrialRun::sDisc = nullptr;
 
 TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
-    const std::string shots =
-        std::to_string(kRoundResults.frame) + "," + std::to_string(kTrialResults.frame);
+    const std::string shots = std::to_string(kFirstStage.frame) + "," +
+                              std::to_string(kRoundResults.frame) + "," +
+                              std::to_string(kTrialResults.frame);
     ASSERT_EQ(Run("whole", kTrialFrames, shots), 0);
 
     const std::vector<Milestone> milestones = ReadMilestones(mWork / "whole" / "milestones.txt");
@@ -193,17 +220,14 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         order.push_back(milestone.what);
     }
     const std::vector<std::string> expected = {
-        "module cInitLoadScreen", "module cFEModule",
-        "module cGameLoadScreen", "module cGame",
-        "event dance 1",          "event dance 2",
-        "event dance 3",          "music start 30",
-        "music end 30",           "event dance 4",
-        "event dance 5",          "module cGameLoadScreen",
-        "module cGame",           "event karaoke 1",
-        "event karaoke 2",        "event karaoke 3",
-        "music start 7",          "music end 7",
-        "event karaoke 4",        "event karaoke 5",
-        "module cFELoadScreen",   "module cFEModule"};
+        "module cInitLoadScreen", "module cFEModule", "module cGameLoadScreen",
+        "module cGame",           "event dance 1",    "event dance 2",
+        "event dance 3",          "music start 30",   "music end 30",
+        "event dance 4",          "event dance 5",    "module cGameLoadScreen",
+        "module cGame",           "event karaoke 1",  "event karaoke 2",
+        "event karaoke 3",        "music start 7",    "music end 7",
+        "event karaoke 4",        "event karaoke 5",  "module cFELoadScreen",
+        "module cFEModule"};
     ASSERT_EQ(order, expected);
 
     // Each song is heard over every whole second between its start and its
@@ -220,11 +244,14 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         }
     }
 
-    // The saves the title's boot check wrote read back.
+    // The saves the title's boot check wrote read back, and the choreography
+    // file still holds no choreography: the trial records none.
     for (const char* name : {"prof.pro", "chor.bco", "banner.bin"}) {
         EXPECT_TRUE(SaveReadsBack(mWork / "whole" / "nand" / name)) << name;
     }
+    EXPECT_EQ(UsedChoreographies(mWork / "whole" / "nand" / "chor.bco"), 0);
 
+    ExpectShot("whole", kFirstStage);
     ExpectShot("whole", kRoundResults);
     ExpectShot("whole", kTrialResults);
 

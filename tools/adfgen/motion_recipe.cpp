@@ -165,12 +165,18 @@ std::vector<BonePose> EvaluateMotion(const mdfgen::Figure& figure, const std::ve
             }
             const auto found = offsets.find(bone.name);
             if (found != offsets.end()) {
+                // The moves are written in the figure text's axes; the built
+                // skeleton is in the model's.
                 const Offset& o = found->second;
+                const std::array<double, 3> move = mdfgen::FigureToModelAxes(o.move);
                 for (size_t k = 0; k < 3; ++k) {
-                    pose.translation[k] += o.move[k];
+                    pose.translation[k] += move[k];
                 }
-                pose.rotation = Multiply(AxisTurn(1, o.yaw),
-                                         Multiply(AxisTurn(0, o.pitch), AxisTurn(2, o.roll)));
+                const Quat turn = Multiply(AxisTurn(1, o.yaw),
+                                           Multiply(AxisTurn(0, o.pitch), AxisTurn(2, o.roll)));
+                const std::array<double, 3> axis =
+                    mdfgen::FigureToModelAxes(std::array<double, 3>{turn[0], turn[1], turn[2]});
+                pose.rotation = {axis[0], axis[1], axis[2], turn[3]};
             }
             poses.push_back(pose);
         }

@@ -271,7 +271,7 @@ bool TextureMembers(const std::vector<CharTexture>& textures, std::vector<bigtoo
     members.clear();
     for (const CharTexture& texture : textures) {
         for (const bool luminance : {false, true}) {
-            // "head_kit_m1t1" has the companion "headg_kit_m1t1".
+            // "head_kit_m1t0" has the companion "headg_kit_m1t0".
             const std::string name =
                 luminance ? texture.file.substr(0, 4) + "g" + texture.file.substr(4) : texture.file;
             shapetool::ShpEntry entry{name, {}};

@@ -177,6 +177,25 @@ void AddGeoMorphTargets(Part& part) {
     part.geoMorphTargets = {small, big};
 }
 
+// Turns a built part from the text's axes into the model's.
+void ToModelAxes(Part& part) {
+    for (Bone& bone : part.bones) {
+        bone.bindTranslation = FigureToModelAxes(bone.bindTranslation);
+        bone.boxMin = FigureToModelAxes(bone.boxMin);
+        bone.boxMax = FigureToModelAxes(bone.boxMax);
+    }
+    for (Vertex& vertex : part.vertices) {
+        vertex.position = FigureToModelAxes(vertex.position);
+        vertex.normal = FigureToModelAxes(vertex.normal);
+    }
+    for (GeoMorphTarget& target : part.geoMorphTargets) {
+        for (GeoMorphDelta& delta : target.deltas) {
+            delta.position = FigureToModelAxes(delta.position);
+            delta.normal = FigureToModelAxes(delta.normal);
+        }
+    }
+}
+
 }  // namespace
 
 bool BuildFigure(const std::string& text, Figure& figure, std::string* error) {
@@ -316,6 +335,7 @@ bool BuildFigure(const std::string& text, Figure& figure, std::string* error) {
         if (state.geoMorph) {
             AddGeoMorphTargets(state.figurePart.part);
         }
+        ToModelAxes(state.figurePart.part);
         figure.parts.push_back(std::move(state.figurePart));
     }
     return true;

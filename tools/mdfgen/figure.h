@@ -25,7 +25,16 @@
 //                                    every other bone only turns (without
 //                                    it, every bone does both)
 // Positions are in the figure's units; vertices are stored in 1/128 units.
+//
+// The text is written as a modeller sees a figure standing up: y up, her
+// left along +x, facing +z. The game's characters live in a Z-up world and
+// the reset turns a character's Y axis toward the stage direction, so the
+// built parts hold every position, normal and box in the game's model axes:
+// the text's z becomes X (she faces +X, the audience once the stage has
+// turned her), x becomes Y and y becomes Z. The turn is a pure exchange of
+// axes, so quantised values stay exact.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -42,6 +51,12 @@ struct Figure {
     std::string name;
     std::vector<FigurePart> parts;
 };
+
+// A vector of the text's axes in the model's: (x, y, z) -> (z, x, y).
+template <typename T>
+std::array<T, 3> FigureToModelAxes(const std::array<T, 3>& v) {
+    return {v[2], v[0], v[1]};
+}
 
 // False with a reason (and the line number) for text it cannot build.
 bool BuildFigure(const std::string& text, Figure& figure, std::string* error);

@@ -46,6 +46,10 @@ struct KitScene {
 
 KitScene* gKit = nullptr;
 
+// The single-figure scenes look at Kit as her text is written (y up,
+// facing +z): the root turns the model's axes (Z up, facing +X) back.
+const tPose kModelerView(t4Vector(0.0f, 0.0f, 0.0f, 1.0f), tQuaternion(-0.5f, -0.5f, -0.5f, 0.5f));
+
 // An RGBA8 texture of 8 × 4 texels in one colour, or the cel ramp: texel x
 // of row y lit x/7, darker down the rows.
 int AddTexture(const char* name, uint8_t r, uint8_t g, uint8_t b, bool ramp) {
@@ -156,7 +160,7 @@ bool PoseDance(KitScene& kit) {
     if (!LoadGirlBank(kit)) {
         return false;
     }
-    PoseBlend(kit, kit.model, "GIRL_GROOVY_1", 0.3f, "GIRL_IDLE_POP", 0.6f, 0.5f, tPose::Identity);
+    PoseBlend(kit, kit.model, "GIRL_GROOVY_1", 0.3f, "GIRL_IDLE_POP", 0.6f, 0.5f, kModelerView);
     return true;
 }
 
@@ -351,8 +355,7 @@ void PoseBind(cAnimModel& model) {
             model.mLocalRotations[b] = model.mBindRotations[b];
         }
     }
-    const tPose root = tPose::Identity;
-    model.transform(&root, 1, ~uint64_t{0});
+    model.transform(&kModelerView, 1, ~uint64_t{0});
     model.buildSkelMatrices();
 }
 
@@ -378,9 +381,9 @@ void DrawTwoDancers() {
             return;
         }
         // On the stage's floor (z up, as the game's world is), side by side
-        // 110 units apart, both facing the camera at -y: the figure's own up
-        // (y) turned a quarter about x.
-        const tQuaternion standUp(0.70710678f, 0.0f, 0.0f, 0.70710678f);
+        // 110 units apart, both facing the camera at -y: the model faces +X,
+        // turned a quarter about z.
+        const tQuaternion standUp(0.0f, 0.0f, -0.70710678f, 0.70710678f);
         const tPose left(t4Vector(55.0f, 0.0f, 0.0f, 1.0f), standUp);
         const tPose right(t4Vector(-55.0f, 0.0f, 0.0f, 1.0f), standUp);
         PoseBlend(pair.kits[0], pair.kits[0].model, "GIRL_GROOVY_1", 0.3f, "GIRL_IDLE_POP", 0.6f,

@@ -130,6 +130,14 @@ void iChallengeLinks::SetCameraType(iGameEvent& event, int32_t type) {
         cWorldMediator* world = World(event);
         camera->linkToStage(world != nullptr ? world->getStage() : nullptr);
         camera->setCameraType(static_cast<QoxCamControllerType>(type));
+        // The cameras follow the contestants: target 0, and 1 with two.
+        if (auto* characters = dynamic_cast<cCharacterMediator*>(event.m_pCharacterMediator)) {
+            const int contestants = std::min(static_cast<int>(event.m_numContestants),
+                                             cCharacterMediator::kMaxContestants);
+            for (int slot = 0; slot < contestants; ++slot) {
+                camera->setCameraTarget(slot, characters->getContestantRider(slot));
+            }
+        }
     }
 }
 

@@ -408,6 +408,12 @@ bool cCharacterMediator::hasContestants() const {
 }
 
 void cCharacterMediator::startIntro() {
+    // The stage's cel light lives in a streamed hull of the world, which is
+    // not yet resident when the event loads its characters; by the intro
+    // the world has streamed, so the stage's cel-shading set is taken again.
+    if (m_pEvent != nullptr) {
+        CharacterLinks().SetupCelShading(m_pEvent->m_stage);
+    }
     // The reset control hands over to the entrance.
     iGamePopulation& population = GamePopulation();
     for (cRider* character : m_contestants) {

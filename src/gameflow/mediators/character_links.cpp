@@ -8,10 +8,13 @@
 #include "audio/game/cSoundtrackData.h"
 #include "characters/appearance/AvatarTexture.h"
 #include "characters/rider/PopulationMan.h"
+#include "core/hash/HashName.h"
 #include "dance/pad/NWiiPadDevice.h"
 #include "dance/pad/PadCache.h"
 #include "gameflow/kvt_app.h"
 #include "render/ngc_graphics_man.h"
+#include "world/stream/cWorld.h"
+#include "world/world_records.h"
 
 namespace {
 
@@ -83,9 +86,39 @@ void iCharacterLinks::ResetAvatars() {
     gAvatarTexture.reset();
 }
 
+namespace {
+
+// The stage's cel light: the loaded world's light "_light_cell" (colour 0-1
+// and its vector). No world or no such light: the renderer keeps the set it
+// had.
+bool StageCelLight(cNGCGraphicsMan::tCelLight& light) {
+    static const uint64_t kCelLightHash = GetHashValue64("_light_cell");
+    cWorld* world = cWorld::m_pTheWorld;
+    const tLightRecord* record = world != nullptr ? world->getLightByHash(kCelLightHash) : nullptr;
+    if (record == nullptr) {
+        return false;
+    }
+    for (int c = 0; c < 3; ++c) {
+        light.colour[c] = record->m_colour[c];
+    }
+    light.direction = t3Vector(record->m_vector[0], record->m_vector[1], record->m_vector[2]);
+    return true;
+}
+
+}  // namespace
+
 void iCharacterLinks::SetupCelShading(eStage stage) {
-    if (GrMan != nullptr) {
-        GrMan->SetupCelShading(static_cast<int>(stage));
+    if (GrMan == nullptr) {
+        return;
+    }
+    GrMan->mCelStageLight = &StageCelLight;
+    GrMan->SetupCelShading(static_cast<int>(stage));
+    // Stand-in until the effect loader binds the stages' ramp slots: with no
+    // ramp the shader would read whatever texture map 7 held last, so the
+    // stage's set reads the renderer's own 0-255 lookup ramp instead (lit
+    // sides bright, far sides at half).
+    if (GrMan->mCelRampIds[0] < 0) {
+        GrMan->mCelRampIds[0] = GrMan->LookupTextureId();
     }
 }
 

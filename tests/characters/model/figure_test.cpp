@@ -97,8 +97,12 @@ TEST(Figure, KitBuildsTheGirlSkeletonAndSkinsAsBoundAtTheBindPose) {
             }
         }
     }
-    EXPECT_NEAR(model.mBoundBox.max.y, 170.0f, 0.01f);
-    EXPECT_NEAR(model.mBoundBox.min.y, 0.0f, 0.01f);
+    // The model stands along Z, the game's up, and faces +X (the text's +z).
+    EXPECT_NEAR(model.mBoundBox.max.z, 170.0f, 0.01f);
+    EXPECT_NEAR(model.mBoundBox.min.z, 0.0f, 0.01f);
+    EXPECT_GT(model.mBoundBox.max.y - model.mBoundBox.min.y,
+              model.mBoundBox.max.x - model.mBoundBox.min.x)
+        << "her shoulders lie across Y, her depth along X";
 }
 
 }  // namespace

@@ -222,9 +222,9 @@ protected:
 TEST_F(ModelMan, SlotsShareCachedPartsAndTexturesByReference) {
     Run(false, [] {
         cCharRecipe* first =
-            Recipe(kCharacterKit, {{"big:kit_head.mnf"}, {"big:kit_legs.mnf"}}, {"head_kit_m1t1"});
+            Recipe(kCharacterKit, {{"big:kit_head.mnf"}, {"big:kit_legs.mnf"}}, {"head_kit_m1t0"});
         cCharRecipe* second =
-            Recipe(kCharacterKit, {{"big:kit_head.mnf"}, {"big:kit_feet.mnf"}}, {"head_kit_m1t1"});
+            Recipe(kCharacterKit, {{"big:kit_head.mnf"}, {"big:kit_feet.mnf"}}, {"head_kit_m1t0"});
         const int a = TakeSlot(first);
         const int b = TakeSlot(second);
         cCharModelMan::loadNewModels(false);
@@ -236,7 +236,7 @@ TEST_F(ModelMan, SlotsShareCachedPartsAndTexturesByReference) {
         ASSERT_NE(loader->parts, nullptr);
         EXPECT_EQ(loader->parts->next, nullptr);
         EXPECT_EQ(PartEntry("big:kit_head.mnf", 0)->refCount, 2);
-        EXPECT_EQ(TextureEntry("head_kit_m1t1")->refCount, 2);
+        EXPECT_EQ(TextureEntry("head_kit_m1t0")->refCount, 2);
         WaitLoaded(a);
         WaitLoaded(b);
 
@@ -246,11 +246,11 @@ TEST_F(ModelMan, SlotsShareCachedPartsAndTexturesByReference) {
         EXPECT_EQ(PartEntry("big:kit_head.mnf", 0)->refCount, 1);
         EXPECT_NE(PartEntry("big:kit_head.mnf", 0)->handle->header(), nullptr);
         EXPECT_EQ(PartEntry("big:kit_legs.mnf", 0)->refCount, 0) << "kept cached";
-        EXPECT_EQ(TextureEntry("head_kit_m1t1")->refCount, 1);
+        EXPECT_EQ(TextureEntry("head_kit_m1t0")->refCount, 1);
 
         // The last user of a texture takes it along; parts wait for a purge.
         cCharModelMan::purgeModel(b);
-        EXPECT_EQ(TextureEntry("head_kit_m1t1"), nullptr);
+        EXPECT_EQ(TextureEntry("head_kit_m1t0"), nullptr);
         EXPECT_EQ(cCharModelMan::textureCache().count, 0);
         ASSERT_NE(PartEntry("big:kit_head.mnf", 0), nullptr);
         EXPECT_EQ(PartEntry("big:kit_head.mnf", 0)->refCount, 0);
@@ -304,7 +304,7 @@ TEST_F(ModelMan, HandlesOfOneFileShareALoaderNewestFirstAndCachedSlotsBuildAtOnc
 TEST_F(ModelMan, BuildRegistersTexturesCompanionsAndBodyPartPalettes) {
     Run(false, [this] {
         cCharRecipe* recipe = Recipe(kCharacterJuno, {{"big:kit_body.mnf"}, {"big:kit_head.mnf"}},
-                                     {"shoe_plain", "hair_x", "^legs_hdr.pal", "head_kit_m1t1"});
+                                     {"shoe_plain", "hair_x", "^legs_hdr.pal", "head_kit_m1t0"});
         const int slot = TakeSlot(recipe);
         cCharModelMan::loadNewModels(true);
         ASSERT_TRUE(cCharModelMan::isModelLoaded(slot));
@@ -362,7 +362,7 @@ TEST_F(ModelMan, MissingFilesAreLeftOutAndOverfullRequestsFailTheirSlot) {
         // A file that cannot be read completes without data: the slot still
         // builds, without it.
         cCharRecipe* gaps = Recipe(kCharacterKit, {{"big:kit_body.mnf"}, {"big:missing.mnf"}},
-                                   {"head_kit_m1t1", "body_missing"});
+                                   {"head_kit_m1t0", "body_missing"});
         const int built = TakeSlot(gaps);
         cCharModelMan::loadNewModels(false);
         WaitLoaded(built);
@@ -490,7 +490,7 @@ TEST_F(ModelMan, TheFrontEndBuildsOnAThreadOneAtATime) {
         OSYieldThread();
     });
     Run(true, [] {
-        cCharRecipe* recipe = Recipe(kCharacterKit, {{"big:kit_head.mnf"}}, {"head_kit_m1t1"});
+        cCharRecipe* recipe = Recipe(kCharacterKit, {{"big:kit_head.mnf"}}, {"head_kit_m1t0"});
         // A first build alone counts its steps.
         gSteps = 0;
         const int first = TakeSlot(recipe);
@@ -544,9 +544,9 @@ TEST_F(ModelMan, WhileTheBuildThreadRunsTheMainThreadLeavesItsDataAlone) {
     cCharModelMan::SetBuildStepHook([] { OSYieldThread(); });
     Run(true, [] {
         cCharRecipe* older =
-            Recipe(kCharacterKit, {{"big:kit_body.mnf"}, {"big:kit_legs.mnf"}}, {"legs_kit_m1t1"});
+            Recipe(kCharacterKit, {{"big:kit_body.mnf"}, {"big:kit_legs.mnf"}}, {"legs_kit_m1t0"});
         cCharRecipe* newer =
-            Recipe(kCharacterKit, {{"big:kit_body.mnf"}, {"big:kit_head.mnf"}}, {"head_kit_m1t1"});
+            Recipe(kCharacterKit, {{"big:kit_body.mnf"}, {"big:kit_head.mnf"}}, {"head_kit_m1t0"});
         const int a = TakeSlot(older);
         cCharModelMan::loadNewModels(false);
         WaitLoaded(a);
@@ -604,8 +604,9 @@ TEST_F(ModelMan, KitFromThePartsDatabaseBuildsInGame) {
         tBECustomCharacterData kit{};
         kit.character = kCharacterKit;
         for (int part = 0; part < kRecipeBodyParts; ++part) {
+            // Mesh 1, texture 0: what her preset outfits give a profile.
             kit.meshes[part] = static_cast<eCharacterMesh>(1);
-            kit.textures[part] = 1;
+            kit.textures[part] = 0;
         }
         cCharRecipe* recipe = assembly.CreateCustomRecipe(&kit, 255);
         ASSERT_NE(recipe, nullptr);

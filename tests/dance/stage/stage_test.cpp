@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -281,3 +283,31 @@ TEST_F(StageTest, RecipeErrorsNameTheLine) {
 }
 
 }  // namespace
+
+// The demo stage's intro flight: a non-looping curve runs from its second
+// camera to its last but one, so it needs four cameras; it ends on the
+// centre cell's own framing, so the cut to the start framing lands where the
+// flight stopped.
+TEST_F(StageTest, DemoStageFlightEndsOnTheStartFraming) {
+    std::ifstream source(std::string(ENCORE_CONTENT_DIR) + "/data/worlds/vaduzaderozuri.cam.txt",
+                         std::ios::binary);
+    const std::vector<uint8_t> text((std::istreambuf_iterator<char>(source)),
+                                    std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(stagecam::WriteCamFromSource(text, "vaduzaderozuri", bytes, &error)) << error;
+    cStage stage(false, true);
+    BuildStage(stage);
+    ASSERT_EQ(stage.loadCameraImage(bytes.data(), bytes.size()), stagecam::eReadResult::kRead);
+    const uint32_t count = stage.getIntroCamCount();
+    ASSERT_GE(count, 4u);
+    const t2Vector centre(2, 2);
+    const t4Vector end = stage.getIntroCamPos(count - 2);
+    const t4Vector endTarget = stage.getIntroCamTgt(count - 2);
+    const t4Vector start = stage.getSinglePlayerCameraPosition(centre);
+    const t4Vector startTarget = stage.getSinglePlayerCameraTarget(centre);
+    ExpectVector(t4Vector(end.x, end.y, end.z, 1), start.x, start.y, start.z, 1);
+    ExpectVector(t4Vector(endTarget.x, endTarget.y, endTarget.z, 1), startTarget.x, startTarget.y,
+                 startTarget.z, 1);
+}

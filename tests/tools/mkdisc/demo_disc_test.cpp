@@ -125,8 +125,9 @@ TEST_F(DemoDisc, KitIsAssembledFromThePartsDatabase) {
         tBECustomCharacterData kit{};
         kit.character = kCharacterKit;
         for (int part = 0; part < kRecipeBodyParts; ++part) {
+            // Mesh 1, texture 0: what her preset outfits give a profile.
             kit.meshes[part] = static_cast<eCharacterMesh>(1);
-            kit.textures[part] = 1;
+            kit.textures[part] = 0;
         }
         cCharRecipe* recipe = assembly.CreateCustomRecipe(&kit, 255);
         ASSERT_NE(recipe, nullptr);
@@ -137,8 +138,8 @@ TEST_F(DemoDisc, KitIsAssembledFromThePartsDatabase) {
             textures.emplace_back(recipe->GetTextures()[i].path);
         }
         EXPECT_EQ(textures,
-                  (std::vector<std::string>{"big:head_kit_m1t1.gsh", "big:body_kit_m1t1.gsh",
-                                            "big:legs_kit_m1t1.gsh", "big:shoe_kit_m1t1.gsh"}));
+                  (std::vector<std::string>{"big:head_kit_m1t0.gsh", "big:body_kit_m1t0.gsh",
+                                            "big:legs_kit_m1t0.gsh", "big:shoe_kit_m1t0.gsh"}));
         std::vector<std::string> parts;
         for (int i = 0; i < recipe->GetPartCount(); ++i) {
             parts.emplace_back(recipe->GetParts()[i].fileName);
