@@ -11,6 +11,7 @@
 
 #include "core/files/ByteOrder.h"
 #include "font_writer.h"
+#include "gx/gx_context.h"
 #include "host/gx.h"
 #include "queued_quads.h"
 #include "render/DeferMan.h"
@@ -773,3 +774,23 @@ TEST(Elements, TexRegisterColourIsClampedToTenBits) {
 }
 
 }  // namespace
+
+// A character's lit set-up lights the alpha half of colour channel 0 too; the
+// vertex colour modes that follow must hand both halves back to the vertex
+// colour, or every later vertex-coloured draw (the overlays) comes out with
+// the lit alpha and is not seen.
+TEST(VertexColourModes, TheDefaultModesResetTheAlphaHalfOfTheChannel) {
+    render_test::WithManager([](cNGCGraphicsMan&) {
+        for (const int mode : {0, 2, 3}) {
+            GXSetChanCtrl(GX_ALPHA0, TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT1, GX_DF_CLAMP,
+                          GX_AF_NONE);
+            gDeferMan.PerVertexColorModeSet(1);
+            gDeferMan.PerVertexColorModeSet(mode);
+            // The alpha 0 control word as the GX holds it: bit 1 lighting,
+            // bit 0 the material source.
+            const uint32_t alpha0 = gx::Ctx().channelCtrl[2];
+            EXPECT_EQ(alpha0 & 2u, 0u) << "mode " << mode;
+            EXPECT_EQ(alpha0 & 1u, uint32_t{GX_SRC_VTX}) << "mode " << mode;
+        }
+    });
+}
