@@ -65,10 +65,14 @@ function(encore_add_test_headers)
   target_precompile_headers(encore_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
-# encore_add_test(NAME SOURCES ... LIBS ...): one GoogleTest program whose cases
-# ctest discovers one by one.
+# encore_add_test(NAME SOURCES ... LIBS ... [TIMEOUT SECONDS]): one GoogleTest
+# program whose cases ctest discovers one by one; each case may take 300 s
+# unless TIMEOUT says otherwise (the end-to-end runs of the game).
 function(encore_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} encore_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${ENCORE_TEST_COMPILE_OPTIONS})
@@ -76,7 +80,7 @@ function(encore_add_test name)
     target_compile_definitions(${name} PRIVATE _REENTRANT)
     target_precompile_headers(${name} REUSE_FROM encore_test_headers)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # encore_add_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program. In
