@@ -52,9 +52,9 @@ void AllPassFilter::AllPassFilterApplyFunc(IFilter* filter, int count, FilterOut
     float* write = location->mpWrite;
     float* out = location->mpOutput;
     for (int i = 0; i < count; ++i) {
-        const float d = PreventDenormalFloat(tap[i]);
+        const float d = FlushDenormal(tap[i]);
         write[i] = x[i] - g * d;
-        const float w = PreventDenormalFloat(write[i]);
+        const float w = FlushDenormal(write[i]);
         Emit(out, i, outputGain * (d + g * w), mode);
     }
 }

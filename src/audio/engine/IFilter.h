@@ -11,10 +11,14 @@
 namespace qz::audio::core {
 
 // Replaces x by (x + 1.0e-18) - 1.0e-18 in single precision: a denormal is
-// swallowed by the addition and never reaches the multiplier again. It relies
-// on strict float evaluation (no fast-math, no contraction), which the build
-// guarantees, so the compiler may not fold the pair away.
-inline float PreventDenormalFloat(float& x) {
+// swallowed by the addition and never reaches the multiplier again. This is
+// the filters' inline form of the kernels' PreventDenormalFloat; it has its
+// own name because an inline and an out-of-line function of one name would
+// share a symbol, and a caller reading the result could be linked to the
+// one that returns nothing. It relies on strict float evaluation (no
+// fast-math, no contraction), which the build guarantees, so the compiler may
+// not fold the pair away.
+inline float FlushDenormal(float& x) {
     x = (x + 1.0e-18f) - 1.0e-18f;
     return x;
 }

@@ -407,13 +407,13 @@ TEST(AudioDelayFilter, FeedbackIsLimitedToPlusMinus0_99) {
     }
 }
 
-TEST(AudioPreventDenormalFloat, FlushesTinyValuesAndKeepsOrdinaryOnes) {
+TEST(AudioFlushDenormal, FlushesTinyValuesAndKeepsOrdinaryOnes) {
     const std::pair<float, float> cases[] = {
         {1.0e-40f, 0.0f}, {-1.0e-39f, 0.0f}, {1.0e-30f, 0.0f}, {0.25f, 0.25f}, {-1.0f, -1.0f},
     };
     for (const auto& [value, expected] : cases) {
         float x = value;
-        EXPECT_EQ(PreventDenormalFloat(x), expected) << value;
+        EXPECT_EQ(FlushDenormal(x), expected) << value;
         EXPECT_EQ(x, expected);
     }
 }
