@@ -231,15 +231,18 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     ASSERT_EQ(order, expected);
 
     // Each song is heard over every whole second between its start and its
-    // end, and a round lasts its song (48 s each).
+    // last beat, and a round lasts its song (48 s of beats each). The demo
+    // songs' streams end with one second of silence after the last beat,
+    // which the music end milestone includes.
     const Wav wav = ReadWav(mWork / "whole" / "audio.wav");
     ASSERT_GT(wav.rate, 0u);
     for (const auto& [start, end] : {std::pair<size_t, size_t>{7, 8}, {16, 17}}) {
         SCOPED_TRACE(milestones[start].what);
         const int64_t from = milestones[start].ms;
         const int64_t to = milestones[end].ms;
-        EXPECT_NEAR(static_cast<double>(to - from), 48000.0, 1500.0);
-        for (int64_t second = (from + 999) / 1000; second + 1 <= to / 1000; ++second) {
+        EXPECT_NEAR(static_cast<double>(to - from), 49000.0, 1500.0);
+        const int64_t lastBeat = to - 1000;
+        for (int64_t second = (from + 999) / 1000; second + 1 <= lastBeat / 1000; ++second) {
             EXPECT_GT(SecondLevelDb(wav, second), -40.0) << "second " << second;
         }
     }
