@@ -45,10 +45,14 @@ struct Shot {
     int frame;
 };
 // The first frame of the stage (Kit standing on it as the intro flight
-// starts), the trial results over the game after the dance round, and the
-// front end's results screen at the end.
+// starts), the dance round (the metronome ball, a feedback word above Kit,
+// the flourish panel), the trial results over the game after the dance
+// round, the load screen's tips bar asking for A and B, and the front end's
+// results screen at the end.
 constexpr Shot kFirstStage{"first-stage", 667};
+constexpr Shot kDanceRound{"dance-round", 2400};
 constexpr Shot kRoundResults{"round-results", 4200};
+constexpr Shot kLoadScreen{"load-screen", 4400};
 constexpr Shot kTrialResults{"trial-results", 8700};
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
@@ -209,9 +213,10 @@ protected:
 gameflow_test::DemoDisc* TrialRun::sDisc = nullptr;
 
 TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
-    const std::string shots = std::to_string(kFirstStage.frame) + "," +
-                              std::to_string(kRoundResults.frame) + "," +
-                              std::to_string(kTrialResults.frame);
+    std::string shots;
+    for (const Shot& shot : {kFirstStage, kDanceRound, kRoundResults, kLoadScreen, kTrialResults}) {
+        shots += (shots.empty() ? "" : ",") + std::to_string(shot.frame);
+    }
     ASSERT_EQ(Run("whole", kTrialFrames, shots), 0);
 
     const std::vector<Milestone> milestones = ReadMilestones(mWork / "whole" / "milestones.txt");
@@ -254,9 +259,9 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     }
     EXPECT_EQ(UsedChoreographies(mWork / "whole" / "nand" / "chor.bco"), 0);
 
-    ExpectShot("whole", kFirstStage);
-    ExpectShot("whole", kRoundResults);
-    ExpectShot("whole", kTrialResults);
+    for (const Shot& shot : {kFirstStage, kDanceRound, kRoundResults, kLoadScreen, kTrialResults}) {
+        ExpectShot("whole", shot);
+    }
 
     // A second run, through the dance round: the same milestones at the same
     // times, and the same mix.
