@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/memory/GeneralAllocatorBase.h"
@@ -424,4 +425,49 @@ TEST_F(GeneralHeapTest, LongMixedRunPlacesEveryBlockAsBefore) {
         }
     }
     EXPECT_EQ(digest, 15232019737523078849ull);
+}
+
+// The small-block churn the heap sees most (requests of 0 to 239 bytes, each
+// release followed by a request, a consolidation now and then), run with the
+// checks off so that the paths taken are the ones the game takes. Its digest
+// was taken from the heap before its hot paths were reworked, so every block
+// of the churn must still land where it did.
+TEST_F(GeneralHeapTest, SmallBlockChurnWithChecksOffPlacesEveryBlockAsBefore) {
+    layOut(8u << 20);
+    struct ChecksOff {
+        ChecksOff() { Memory::setChecksEnabled(false); }
+        ~ChecksOff() { Memory::setChecksEnabled(true); }
+    };
+    std::optional<ChecksOff> checksOff(std::in_place);
+    std::vector<char*> live(1024, nullptr);
+    uint32_t random = 12345;
+    auto next = [&random] {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        return random;
+    };
+    uint64_t digest = 1469598103934665603ull;
+    auto fold = [&digest](uint64_t value) { digest = (digest ^ value) * 1099511628211ull; };
+    for (int step = 0; step < 200000; ++step) {
+        const uint32_t slot = next() % live.size();
+        m_heap.internalFree(live[slot]);
+        live[slot] = m_heap.internalAlloc(next() % 240, false);
+        ASSERT_NE(live[slot], nullptr) << "step " << step;
+        fold(static_cast<uint64_t>(live[slot] - m_region->data()));
+        if (step % 7919 == 0) {
+            m_heap.mallocConsolidate();
+        }
+        if (step % 1000 == 0) {
+            const Memory::tMallInfo info = m_heap.getMallInfo();
+            fold(info.claimed);
+            fold(info.freeChunks);
+            fold(info.fastChunks);
+            fold(info.usedBytes);
+            fold(info.topSize);
+        }
+    }
+    checksOff.reset();
+    ASSERT_TRUE(m_heap.checkMallocState());
+    EXPECT_EQ(digest, 17956512020759427486ull);
 }
