@@ -182,7 +182,11 @@ private:
     }
     void placeInBin(uint32_t c, uint32_t size);
     void placeInSmallBin(uint32_t c, uint32_t size);
+    // The hot paths come in two copies: with the consistency hooks (run
+    // while checking is enabled) and without them, chosen once per call.
+    template <bool kChecks>
     uint32_t allocBottom(uint32_t nb);
+    template <bool kChecks>
     uint32_t allocSmallFromBins(uint32_t nb);
     uint32_t allocLargeFromBins(uint32_t nb);
     uint32_t searchBinMap(uint32_t nb, uint32_t index);
@@ -191,6 +195,7 @@ private:
     uint32_t sysMalloc(uint32_t nb, bool exact);
     int64_t moreCore(int64_t increment);
     int sysTrim();
+    template <bool kChecks>
     void freeChunk(uint32_t c);
 
     // Path hooks (active while checking is enabled). The test of the switch
