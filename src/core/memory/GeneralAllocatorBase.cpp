@@ -281,14 +281,27 @@ uint32_t tGeneralAllocatorBase::allocSmallFromBins(uint32_t nb) {
         r.setFd(backward, header);
         smallMap &= ~(static_cast<uint32_t>(backward == header) << bin);
         m_binMap[0] = smallMap;
-        uint32_t size = r.chunkSize(taken);
-        if (size - nb < kMinChunk) {
-            r.setInUseAt(taken + size);
-        } else {
-            uint32_t remainder = r.split(taken, nb);
-            r.makeOnlyUnsorted(remainder);
-            m_lastRemainder = remainder;
-        }
+        // Whether the chunk is handed out whole or split is known only once
+        // its size has arrived, late and unpredictably, so both are done
+        // without a branch: when it goes out whole, the remainder is bin 0
+        // (whose links stay 0 and whose other words are not used) and the
+        // unsorted bin stays empty.
+        uint32_t word = r.sizeWord(taken);
+        uint32_t size = word & ~7u;
+        uint32_t splits = static_cast<uint32_t>(size - nb < kMinChunk) - 1;  // 0 when whole
+        uint32_t rest = (size - nb) & splits;
+        uint32_t remainder = (taken + nb) & splits;
+        uint32_t next = taken + size;
+        r.setSizeWord(taken, (size - rest) | (word & kPrevInUse));
+        r.setSizeWord(next, r.sizeWord(next) | (kPrevInUse & ~splits));
+        r.setSizeWord(remainder, rest | kPrevInUse);
+        r.wr(remainder + rest, rest);
+        uint32_t unsorted = remainder | (kUnsorted & ~splits);
+        r.setFd(kUnsorted, unsorted);
+        r.setBk(kUnsorted, unsorted);
+        r.setFd(remainder, kUnsorted & splits);
+        r.setBk(remainder, kUnsorted & splits);
+        m_lastRemainder = remainder | (lastRemainder & ~splits);
         return taken;
     }
     m_binMap[0] = smallMap;
@@ -469,9 +482,9 @@ void tGeneralAllocatorBase::freeChunk(uint32_t c) {
         // far away, so a branch on it is mispredicted half the time and only
         // found out late. Both merges are therefore done without branches: a
         // neighbour in use is replaced by bin 0 at offset 0, which never holds
-        // a chunk and links to itself, so that unlinking it changes nothing. Everything about
-        // the next chunk is read before any link changes; unlinking writes
-        // only links, never a size word read here.
+        // a chunk and links to itself, so that unlinking it changes nothing.
+        // Everything about the next chunk is read before any link changes;
+        // unlinking writes only links, never a size word read here.
         uint32_t next = c + size;
         if (next != m_top) {
             uint32_t nextSize = r.chunkSize(next);
@@ -484,8 +497,15 @@ void tGeneralAllocatorBase::freeChunk(uint32_t c) {
             c -= previous;
             size += previous;
             r.unlink(c & previousFree);
+            // The next chunk's links are read whether it is free or not (they
+            // lie inside the claimed part either way) and masked afterwards,
+            // so that reading them need not wait for the word that says
+            // whether it is free: that word lies a whole chunk further on.
+            uint32_t nextForward = r.fd(next) & nextFree;
+            uint32_t nextBackward = r.bk(next) & nextFree;
             r.setSizeWord(next, nextSize);
-            r.unlink(next & nextFree);
+            r.setBk(nextForward, nextBackward);
+            r.setFd(nextBackward, nextForward);
             size += nextSize & nextFree;
             r.setSizeWord(c, size | kPrevInUse);
             r.wr(c + size, size);
