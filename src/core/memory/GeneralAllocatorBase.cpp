@@ -109,18 +109,6 @@ uint32_t tGeneralAllocatorBase::chunkSizeOf(const void* p) const {
     return chunkSize(toChunk(p));
 }
 
-void tGeneralAllocatorBase::placeInSmallBin(uint32_t c, uint32_t size) {
-    const tView r = view();
-    uint32_t index = size / 8;
-    uint32_t backward = binAt(index);
-    uint32_t forward = r.fd(backward);
-    markBin(index);
-    r.setBk(c, backward);
-    r.setFd(c, forward);
-    r.setBk(forward, c);
-    r.setFd(backward, c);
-}
-
 void tGeneralAllocatorBase::placeInBin(uint32_t c, uint32_t size) {
     uint32_t index;
     uint32_t backward;
@@ -247,14 +235,8 @@ uint32_t tGeneralAllocatorBase::allocSmallFromBins(uint32_t nb) {
             checkFreeChunk(victim);
         }
         if (size < kSmallLimit) {
-            uint32_t index = size / 8;
-            uint32_t header = binAt(index);
-            uint32_t forward = r.fd(header);
-            smallMap |= 1u << index;
-            r.setBk(victim, header);
-            r.setFd(victim, forward);
-            r.setBk(forward, victim);
-            r.setFd(header, victim);
+            smallMap |= 1u << (size / 8);
+            r.linkFront(binAt(size / 8), victim);
         } else {
             // A large bin: its map bit lies in the other words.
             placeInBin(victim, size);

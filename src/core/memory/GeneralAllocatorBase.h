@@ -126,13 +126,15 @@ private:
             setBk(forward, backward);
             setFd(backward, forward);
         }
-        void putFrontOfUnsorted(uint32_t c) const {
-            uint32_t forward = fd(kUnsortedBin);
+        // Puts chunk c at the front of the list headed by `header`.
+        void linkFront(uint32_t header, uint32_t c) const {
+            uint32_t forward = fd(header);
             setFd(c, forward);
-            setBk(c, kUnsortedBin);
+            setBk(c, header);
             setBk(forward, c);
-            setFd(kUnsortedBin, c);
+            setFd(header, c);
         }
+        void putFrontOfUnsorted(uint32_t c) const { linkFront(kUnsortedBin, c); }
         void makeOnlyUnsorted(uint32_t c) const {
             setFd(kUnsortedBin, c);
             setBk(kUnsortedBin, c);
@@ -181,7 +183,6 @@ private:
         m_binMap[index >> 5] &= ~(static_cast<uint32_t>(last == binAt(index)) << (index & 31));
     }
     void placeInBin(uint32_t c, uint32_t size);
-    void placeInSmallBin(uint32_t c, uint32_t size);
     // The hot paths come in two copies: with the consistency hooks (run
     // while checking is enabled) and without them, chosen once per call.
     template <bool kChecks>
