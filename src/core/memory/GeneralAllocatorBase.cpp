@@ -277,7 +277,7 @@ uint32_t tGeneralAllocatorBase::allocSmallFromBins(uint32_t nb) {
         r.setSizeWord(taken, (size - rest) | (word & kPrevInUse));
         r.setSizeWord(next, r.sizeWord(next) | (kPrevInUse & ~splits));
         r.setSizeWord(remainder, rest | kPrevInUse);
-        r.wr(remainder + rest, rest);
+        r.wrField(remainder, rest, rest);
         uint32_t unsorted = remainder | (kUnsorted & ~splits);
         r.setFd(kUnsorted, unsorted);
         r.setBk(kUnsorted, unsorted);
@@ -490,7 +490,7 @@ void tGeneralAllocatorBase::freeChunk(uint32_t c) {
             r.setFd(nextBackward, nextForward);
             size += nextSize & nextFree;
             r.setSizeWord(c, size | kPrevInUse);
-            r.wr(c + size, size);
+            r.wrField(c, size, size);
             r.putFrontOfUnsorted(c);
             if constexpr (kChecks) {
                 checkFreeChunk(c);

@@ -111,14 +111,25 @@ private:
         void wr(uint32_t off, uint32_t value) const {
             std::memcpy(base + off, &value, sizeof value);
         }
-        uint32_t sizeWord(uint32_t c) const { return rd(c + 4); }
-        uint32_t chunkSize(uint32_t c) const { return rd(c + 4) & ~7u; }
-        void setSizeWord(uint32_t c, uint32_t v) const { wr(c + 4, v); }
-        uint32_t prevSize(uint32_t c) const { return rd(c); }
-        uint32_t fd(uint32_t c) const { return rd(c + 8); }
-        uint32_t bk(uint32_t c) const { return rd(c + 12); }
-        void setFd(uint32_t c, uint32_t v) const { wr(c + 8, v); }
-        void setBk(uint32_t c, uint32_t v) const { wr(c + 12, v); }
+        // A word of chunk c. The word's place within the chunk is added to
+        // the pointer rather than to the 32-bit offset, so that it folds into
+        // the load or store instead of costing an add and a widening each.
+        uint32_t rdField(uint32_t c, uint32_t field) const {
+            uint32_t value;
+            std::memcpy(&value, base + c + field, sizeof value);
+            return value;
+        }
+        void wrField(uint32_t c, uint32_t field, uint32_t value) const {
+            std::memcpy(base + c + field, &value, sizeof value);
+        }
+        uint32_t sizeWord(uint32_t c) const { return rdField(c, 4); }
+        uint32_t chunkSize(uint32_t c) const { return rdField(c, 4) & ~7u; }
+        void setSizeWord(uint32_t c, uint32_t v) const { wrField(c, 4, v); }
+        uint32_t prevSize(uint32_t c) const { return rdField(c, 0); }
+        uint32_t fd(uint32_t c) const { return rdField(c, 8); }
+        uint32_t bk(uint32_t c) const { return rdField(c, 12); }
+        void setFd(uint32_t c, uint32_t v) const { wrField(c, 8, v); }
+        void setBk(uint32_t c, uint32_t v) const { wrField(c, 12, v); }
         void setInUseAt(uint32_t c) const { setSizeWord(c, sizeWord(c) | kPrevInUse); }
         void unlink(uint32_t c) const {
             uint32_t forward = fd(c);
@@ -149,7 +160,7 @@ private:
             uint32_t remainder = c + nb;
             setSizeWord(c, nb | (word & kPrevInUse));
             setSizeWord(remainder, rest | kPrevInUse);
-            wr(remainder + rest, rest);
+            wrField(remainder, rest, rest);
             return remainder;
         }
     };
