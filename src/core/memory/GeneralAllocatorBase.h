@@ -168,14 +168,14 @@ private:
 
     uint32_t rd(uint32_t off) const { return view().rd(off); }
     void wr(uint32_t off, uint32_t value) { view().wr(off, value); }
-    uint32_t sizeWord(uint32_t c) const { return rd(c + 4); }
-    uint32_t chunkSize(uint32_t c) const { return rd(c + 4) & ~7u; }
-    void setSizeWord(uint32_t c, uint32_t v) { wr(c + 4, v); }
-    uint32_t prevSize(uint32_t c) const { return rd(c); }
-    uint32_t fd(uint32_t c) const { return rd(c + 8); }
-    uint32_t bk(uint32_t c) const { return rd(c + 12); }
-    void setFd(uint32_t c, uint32_t v) { wr(c + 8, v); }
-    void setBk(uint32_t c, uint32_t v) { wr(c + 12, v); }
+    uint32_t sizeWord(uint32_t c) const { return view().sizeWord(c); }
+    uint32_t chunkSize(uint32_t c) const { return view().chunkSize(c); }
+    void setSizeWord(uint32_t c, uint32_t v) { view().setSizeWord(c, v); }
+    uint32_t prevSize(uint32_t c) const { return view().prevSize(c); }
+    uint32_t fd(uint32_t c) const { return view().fd(c); }
+    uint32_t bk(uint32_t c) const { return view().bk(c); }
+    void setFd(uint32_t c, uint32_t v) { view().setFd(c, v); }
+    void setBk(uint32_t c, uint32_t v) { view().setBk(c, v); }
     bool inUse(uint32_t c) const { return (sizeWord(c + chunkSize(c)) & kPrevInUse) != 0; }
     void setInUseAt(uint32_t c) { setSizeWord(c, sizeWord(c) | kPrevInUse); }
     char* toUser(uint32_t c) { return m_region + c + 8; }
