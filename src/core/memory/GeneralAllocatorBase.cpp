@@ -172,7 +172,8 @@ uint32_t tGeneralAllocatorBase::allocBottom(uint32_t nb) {
     }
     if (nb < kSmallLimit) {
         // The fast bin's first chunk, or 0 for a request above the fast
-        // sizes: one test instead of two unpredictable ones.
+        // sizes. The compiler tests the size on its own first, which is
+        // known at once; forcing a single test measured slower.
         uint32_t fastIndex = std::min(nb / 8 - 2, kFastBinCount - 1);
         uint32_t fast = m_fastBins[fastIndex] & (nb <= kMaxFast ? ~0u : 0u);
         if (fast != 0) {
