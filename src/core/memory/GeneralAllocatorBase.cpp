@@ -109,18 +109,6 @@ uint32_t tGeneralAllocatorBase::chunkSizeOf(const void* p) const {
     return chunkSize(toChunk(p));
 }
 
-void tGeneralAllocatorBase::placeInSmallBin(uint32_t c, uint32_t size) {
-    const tView r = view();
-    uint32_t index = size / 8;
-    uint32_t backward = binAt(index);
-    uint32_t forward = r.fd(backward);
-    markBin(index);
-    r.setBk(c, backward);
-    r.setFd(c, forward);
-    r.setBk(forward, c);
-    r.setFd(backward, c);
-}
-
 void tGeneralAllocatorBase::placeInBin(uint32_t c, uint32_t size) {
     uint32_t index;
     uint32_t backward;
@@ -157,8 +145,18 @@ char* tGeneralAllocatorBase::internalAlloc(uint32_t n, bool fromTop) {
     if (m_region == nullptr || n > m_claimable) {
         return nullptr;
     }
-    uint32_t nb = chunkSizeFor(n);
-    uint32_t c = fromTop ? allocFromTop(nb) : allocBottom(nb);
+    // The claimable size keeps n far below the 32-bit limit, so the chunk
+    // size needs no overflow test here.
+    uint32_t nb = std::max((n + 11) & ~7u, kMinChunk);
+    uint32_t c;
+    if (fromTop) {
+        c = allocFromTop(nb);
+    } else if (!checksEnabled()) {
+        c = allocBottom<false>(nb);
+        return c != 0 ? toUser(c) : nullptr;
+    } else {
+        c = allocBottom<true>(nb);
+    }
     if (c == 0) {
         return nullptr;
     }
@@ -166,6 +164,7 @@ char* tGeneralAllocatorBase::internalAlloc(uint32_t n, bool fromTop) {
     return toUser(c);
 }
 
+template <bool kChecks>
 uint32_t tGeneralAllocatorBase::allocBottom(uint32_t nb) {
     const tView r = view();
     if ((m_maxFast & 1) == 0) {
@@ -173,7 +172,8 @@ uint32_t tGeneralAllocatorBase::allocBottom(uint32_t nb) {
     }
     if (nb < kSmallLimit) {
         // The fast bin's first chunk, or 0 for a request above the fast
-        // sizes: one test instead of two unpredictable ones.
+        // sizes. The compiler tests the size on its own first, which is
+        // known at once; forcing a single test measured slower.
         uint32_t fastIndex = std::min(nb / 8 - 2, kFastBinCount - 1);
         uint32_t fast = m_fastBins[fastIndex] & (nb <= kMaxFast ? ~0u : 0u);
         if (fast != 0) {
@@ -192,7 +192,7 @@ uint32_t tGeneralAllocatorBase::allocBottom(uint32_t nb) {
             r.setInUseAt(victim + nb);
             return victim;
         }
-        return allocSmallFromBins(nb);
+        return allocSmallFromBins<kChecks>(nb);
     }
     return allocLargeFromBins(nb);
 }
@@ -200,35 +200,96 @@ uint32_t tGeneralAllocatorBase::allocBottom(uint32_t nb) {
 // A small request that found neither a fast chunk nor its own small bin
 // filled: the unsorted bin is sorted (handing out an exact fit or the last
 // remainder on the way), then the bin map leads to a bigger chunk.
+template <bool kChecks>
 uint32_t tGeneralAllocatorBase::allocSmallFromBins(uint32_t nb) {
+    // Every store into the region goes through a char pointer, after which
+    // the compiler reloads any field of the heap it reads again; each such
+    // reload waits for the store before it. The small bins' map word and the
+    // last remainder are therefore kept in locals for the whole request, and
+    // a chunk's links are read from memory once.
     const tView r = view();
-    for (uint32_t victim = r.bk(kUnsorted); victim != kUnsorted; victim = r.bk(kUnsorted)) {
+    uint32_t smallMap = m_binMap[0];
+    const uint32_t lastRemainder = m_lastRemainder;
+    uint32_t victim = r.bk(kUnsorted);
+    while (victim != kUnsorted) {
         uint32_t size = r.chunkSize(victim);
         // The taken chunk is the unsorted bin's last: unlinking it needs only
         // its backward link.
         uint32_t backward = r.bk(victim);
         // One test instead of a chain of them: which way it goes is not
         // predictable, and every part is safe to evaluate.
-        if ((backward == kUnsorted) & (victim == m_lastRemainder) & (size > nb + kMinChunk)) {
+        if ((backward == kUnsorted) & (victim == lastRemainder) & (size > nb + kMinChunk)) {
             uint32_t remainder = r.split(victim, nb);
             m_lastRemainder = remainder;
             r.makeOnlyUnsorted(remainder);
+            m_binMap[0] = smallMap;
             return victim;
         }
         r.setBk(kUnsorted, backward);
         r.setFd(backward, kUnsorted);
         if (size == nb) {
             r.setInUseAt(victim + size);
+            m_binMap[0] = smallMap;
             return victim;
         }
-        checkFreeChunk(victim);
+        if constexpr (kChecks) {
+            checkFreeChunk(victim);
+        }
         if (size < kSmallLimit) {
-            placeInSmallBin(victim, size);
+            smallMap |= 1u << (size / 8);
+            r.linkFront(binAt(size / 8), victim);
         } else {
+            // A large bin: its map bit lies in the other words.
             placeInBin(victim, size);
         }
+        victim = backward;
     }
-    return searchBinMap(nb, nb / 8);
+
+    // The small bins above the request's own, through the local map word;
+    // bins found empty lose their bit.
+    uint32_t bin = nb / 8 + 1;
+    uint32_t bits = bin < 32 ? smallMap & (~0u << bin) : 0;
+    while (bits != 0) {
+        bin = static_cast<uint32_t>(std::countr_zero(bits));
+        uint32_t header = binAt(bin);
+        uint32_t taken = r.bk(header);
+        if (taken == header) {
+            smallMap &= ~(1u << bin);
+            bits &= bits - 1;
+            continue;
+        }
+        // The bin's last chunk.
+        uint32_t backward = r.bk(taken);
+        r.setBk(header, backward);
+        r.setFd(backward, header);
+        smallMap &= ~(static_cast<uint32_t>(backward == header) << bin);
+        m_binMap[0] = smallMap;
+        // Whether the chunk is handed out whole or split is known only once
+        // its size has arrived, late and unpredictably, so both are done
+        // without a branch: when it goes out whole, the remainder is bin 0
+        // (whose links stay 0 and whose other words are not used) and the
+        // unsorted bin stays empty.
+        uint32_t word = r.sizeWord(taken);
+        uint32_t size = word & ~7u;
+        uint32_t splits = static_cast<uint32_t>(size - nb < kMinChunk) - 1;  // 0 when whole
+        uint32_t rest = (size - nb) & splits;
+        uint32_t remainder = (taken + nb) & splits;
+        uint32_t next = taken + size;
+        r.setSizeWord(taken, (size - rest) | (word & kPrevInUse));
+        r.setSizeWord(next, r.sizeWord(next) | (kPrevInUse & ~splits));
+        r.setSizeWord(remainder, rest | kPrevInUse);
+        r.wrField(remainder, rest, rest);
+        uint32_t unsorted = remainder | (kUnsorted & ~splits);
+        r.setFd(kUnsorted, unsorted);
+        r.setBk(kUnsorted, unsorted);
+        r.setFd(remainder, kUnsorted & splits);
+        r.setBk(remainder, kUnsorted & splits);
+        m_lastRemainder = remainder | (lastRemainder & ~splits);
+        return taken;
+    }
+    m_binMap[0] = smallMap;
+    // Nothing in the small bins: the large ones, or the top chunk.
+    return searchBinMap(nb, 31);
 }
 
 uint32_t tGeneralAllocatorBase::allocLargeFromBins(uint32_t nb) {
@@ -378,12 +439,19 @@ void tGeneralAllocatorBase::internalFree(char* p) {
     if (p == nullptr || m_region == nullptr) {
         return;
     }
-    freeChunk(toChunk(p));
+    if (checksEnabled()) {
+        freeChunk<true>(toChunk(p));
+    } else {
+        freeChunk<false>(toChunk(p));
+    }
 }
 
+template <bool kChecks>
 void tGeneralAllocatorBase::freeChunk(uint32_t c) {
     const tView r = view();
-    checkInUseChunk(c);
+    if constexpr (kChecks) {
+        checkInUseChunk(c);
+    }
     uint32_t word = r.sizeWord(c);
     uint32_t size = word & ~7u;
     if (size <= kMaxFast) {
@@ -397,9 +465,9 @@ void tGeneralAllocatorBase::freeChunk(uint32_t c) {
         // far away, so a branch on it is mispredicted half the time and only
         // found out late. Both merges are therefore done without branches: a
         // neighbour in use is replaced by bin 0 at offset 0, which never holds
-        // a chunk and links to itself, so that unlinking it changes nothing. Everything about
-        // the next chunk is read before any link changes; unlinking writes
-        // only links, never a size word read here.
+        // a chunk and links to itself, so that unlinking it changes nothing.
+        // Everything about the next chunk is read before any link changes;
+        // unlinking writes only links, never a size word read here.
         uint32_t next = c + size;
         if (next != m_top) {
             uint32_t nextSize = r.chunkSize(next);
@@ -412,13 +480,22 @@ void tGeneralAllocatorBase::freeChunk(uint32_t c) {
             c -= previous;
             size += previous;
             r.unlink(c & previousFree);
+            // The next chunk's links are read whether it is free or not (they
+            // lie inside the claimed part either way) and masked afterwards,
+            // so that reading them need not wait for the word that says
+            // whether it is free: that word lies a whole chunk further on.
+            uint32_t nextForward = r.fd(next) & nextFree;
+            uint32_t nextBackward = r.bk(next) & nextFree;
             r.setSizeWord(next, nextSize);
-            r.unlink(next & nextFree);
+            r.setBk(nextForward, nextBackward);
+            r.setFd(nextBackward, nextForward);
             size += nextSize & nextFree;
             r.setSizeWord(c, size | kPrevInUse);
-            r.wr(c + size, size);
+            r.wrField(c, size, size);
             r.putFrontOfUnsorted(c);
-            checkFreeChunk(c);
+            if constexpr (kChecks) {
+                checkFreeChunk(c);
+            }
         } else {
             if ((word & kPrevInUse) == 0) {
                 uint32_t previous = r.prevSize(c);
@@ -499,7 +576,7 @@ uint32_t tGeneralAllocatorBase::allocFromTop(uint32_t nb) {
         setSizeWord(block, nb | kPrevInUse);
         setSizeWord(newTop, kMinChunk | kPrevInUse);
         m_top = newTop;
-        freeChunk(top);
+        freeChunk<true>(top);
         setSizeWord(block, sizeWord(block) | kTopTaken);
         return block;
     }
@@ -527,11 +604,11 @@ uint32_t tGeneralAllocatorBase::allocFromTop(uint32_t nb) {
         setSizeWord(best, (chunk - nb) | (sizeWord(best) & kPrevInUse));
         setSizeWord(block, nb | kPrevInUse);
         setInUseAt(best + chunk);
-        freeChunk(best);
+        freeChunk<true>(best);
         setSizeWord(block, sizeWord(block) | kTopTaken);
         return block;
     }
-    return allocBottom(nb);
+    return allocBottom<true>(nb);
 }
 
 char* tGeneralAllocatorBase::internalAlloc(uint32_t n, int alignment, int offset) {
@@ -578,7 +655,7 @@ char* tGeneralAllocatorBase::internalAlloc(uint32_t n, int alignment, int offset
         uint32_t aligned = chunk + lead;
         setSizeWord(aligned, ((word & ~7u) - lead) | kPrevInUse | mark);
         setSizeWord(chunk, lead | (word & kPrevInUse) | mark);
-        freeChunk(chunk);
+        freeChunk<true>(chunk);
         // Releasing the lead wrote the block's size word without its flags.
         setSizeWord(aligned, sizeWord(aligned) | mark);
         chunk = aligned;
@@ -589,7 +666,7 @@ char* tGeneralAllocatorBase::internalAlloc(uint32_t n, int alignment, int offset
         uint32_t rest = chunk + nb;
         setSizeWord(rest, (size - nb) | kPrevInUse | (word & kTopTaken));
         setSizeWord(chunk, nb | (word & (kPrevInUse | kTopTaken)));
-        freeChunk(rest);
+        freeChunk<true>(rest);
     }
     checkMallocedChunk(chunk, nb);
     return reinterpret_cast<char*>(u);

@@ -111,14 +111,25 @@ private:
         void wr(uint32_t off, uint32_t value) const {
             std::memcpy(base + off, &value, sizeof value);
         }
-        uint32_t sizeWord(uint32_t c) const { return rd(c + 4); }
-        uint32_t chunkSize(uint32_t c) const { return rd(c + 4) & ~7u; }
-        void setSizeWord(uint32_t c, uint32_t v) const { wr(c + 4, v); }
-        uint32_t prevSize(uint32_t c) const { return rd(c); }
-        uint32_t fd(uint32_t c) const { return rd(c + 8); }
-        uint32_t bk(uint32_t c) const { return rd(c + 12); }
-        void setFd(uint32_t c, uint32_t v) const { wr(c + 8, v); }
-        void setBk(uint32_t c, uint32_t v) const { wr(c + 12, v); }
+        // A word of chunk c. The word's place within the chunk is added to
+        // the pointer rather than to the 32-bit offset, so that it folds into
+        // the load or store instead of costing an add and a widening each.
+        uint32_t rdField(uint32_t c, uint32_t field) const {
+            uint32_t value;
+            std::memcpy(&value, base + c + field, sizeof value);
+            return value;
+        }
+        void wrField(uint32_t c, uint32_t field, uint32_t value) const {
+            std::memcpy(base + c + field, &value, sizeof value);
+        }
+        uint32_t sizeWord(uint32_t c) const { return rdField(c, 4); }
+        uint32_t chunkSize(uint32_t c) const { return rdField(c, 4) & ~7u; }
+        void setSizeWord(uint32_t c, uint32_t v) const { wrField(c, 4, v); }
+        uint32_t prevSize(uint32_t c) const { return rdField(c, 0); }
+        uint32_t fd(uint32_t c) const { return rdField(c, 8); }
+        uint32_t bk(uint32_t c) const { return rdField(c, 12); }
+        void setFd(uint32_t c, uint32_t v) const { wrField(c, 8, v); }
+        void setBk(uint32_t c, uint32_t v) const { wrField(c, 12, v); }
         void setInUseAt(uint32_t c) const { setSizeWord(c, sizeWord(c) | kPrevInUse); }
         void unlink(uint32_t c) const {
             uint32_t forward = fd(c);
@@ -126,13 +137,15 @@ private:
             setBk(forward, backward);
             setFd(backward, forward);
         }
-        void putFrontOfUnsorted(uint32_t c) const {
-            uint32_t forward = fd(kUnsortedBin);
+        // Puts chunk c at the front of the list headed by `header`.
+        void linkFront(uint32_t header, uint32_t c) const {
+            uint32_t forward = fd(header);
             setFd(c, forward);
-            setBk(c, kUnsortedBin);
+            setBk(c, header);
             setBk(forward, c);
-            setFd(kUnsortedBin, c);
+            setFd(header, c);
         }
+        void putFrontOfUnsorted(uint32_t c) const { linkFront(kUnsortedBin, c); }
         void makeOnlyUnsorted(uint32_t c) const {
             setFd(kUnsortedBin, c);
             setBk(kUnsortedBin, c);
@@ -147,7 +160,7 @@ private:
             uint32_t remainder = c + nb;
             setSizeWord(c, nb | (word & kPrevInUse));
             setSizeWord(remainder, rest | kPrevInUse);
-            wr(remainder + rest, rest);
+            wrField(remainder, rest, rest);
             return remainder;
         }
     };
@@ -155,14 +168,14 @@ private:
 
     uint32_t rd(uint32_t off) const { return view().rd(off); }
     void wr(uint32_t off, uint32_t value) { view().wr(off, value); }
-    uint32_t sizeWord(uint32_t c) const { return rd(c + 4); }
-    uint32_t chunkSize(uint32_t c) const { return rd(c + 4) & ~7u; }
-    void setSizeWord(uint32_t c, uint32_t v) { wr(c + 4, v); }
-    uint32_t prevSize(uint32_t c) const { return rd(c); }
-    uint32_t fd(uint32_t c) const { return rd(c + 8); }
-    uint32_t bk(uint32_t c) const { return rd(c + 12); }
-    void setFd(uint32_t c, uint32_t v) { wr(c + 8, v); }
-    void setBk(uint32_t c, uint32_t v) { wr(c + 12, v); }
+    uint32_t sizeWord(uint32_t c) const { return view().sizeWord(c); }
+    uint32_t chunkSize(uint32_t c) const { return view().chunkSize(c); }
+    void setSizeWord(uint32_t c, uint32_t v) { view().setSizeWord(c, v); }
+    uint32_t prevSize(uint32_t c) const { return view().prevSize(c); }
+    uint32_t fd(uint32_t c) const { return view().fd(c); }
+    uint32_t bk(uint32_t c) const { return view().bk(c); }
+    void setFd(uint32_t c, uint32_t v) { view().setFd(c, v); }
+    void setBk(uint32_t c, uint32_t v) { view().setBk(c, v); }
     bool inUse(uint32_t c) const { return (sizeWord(c + chunkSize(c)) & kPrevInUse) != 0; }
     void setInUseAt(uint32_t c) { setSizeWord(c, sizeWord(c) | kPrevInUse); }
     char* toUser(uint32_t c) { return m_region + c + 8; }
@@ -181,8 +194,11 @@ private:
         m_binMap[index >> 5] &= ~(static_cast<uint32_t>(last == binAt(index)) << (index & 31));
     }
     void placeInBin(uint32_t c, uint32_t size);
-    void placeInSmallBin(uint32_t c, uint32_t size);
+    // The hot paths come in two copies: with the consistency hooks (run
+    // while checking is enabled) and without them, chosen once per call.
+    template <bool kChecks>
     uint32_t allocBottom(uint32_t nb);
+    template <bool kChecks>
     uint32_t allocSmallFromBins(uint32_t nb);
     uint32_t allocLargeFromBins(uint32_t nb);
     uint32_t searchBinMap(uint32_t nb, uint32_t index);
@@ -191,6 +207,7 @@ private:
     uint32_t sysMalloc(uint32_t nb, bool exact);
     int64_t moreCore(int64_t increment);
     int sysTrim();
+    template <bool kChecks>
     void freeChunk(uint32_t c);
 
     // Path hooks (active while checking is enabled). The test of the switch

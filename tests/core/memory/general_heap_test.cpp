@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/memory/GeneralAllocatorBase.h"
@@ -370,6 +371,43 @@ TEST_F(GeneralHeapTest, ChecksFindDoubleReleases) {
 
 }  // namespace
 
+namespace {
+
+// The same pseudo-random sequence on every run (xorshift32).
+class XorShift {
+public:
+    explicit XorShift(uint32_t seed) : m_state(seed) {}
+    uint32_t operator()() {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state;
+    }
+
+private:
+    uint32_t m_state;
+};
+
+// One value standing for a whole run: every address and statistic folded in
+// order (FNV-1a over 64-bit values).
+class RunDigest {
+public:
+    void fold(uint64_t value) { m_value = (m_value ^ value) * 1099511628211ull; }
+    void foldInfo(const Memory::tMallInfo& info) {
+        fold(info.claimed);
+        fold(info.freeChunks);
+        fold(info.fastChunks);
+        fold(info.usedBytes);
+        fold(info.topSize);
+    }
+    uint64_t value() const { return m_value; }
+
+private:
+    uint64_t m_value = 1469598103934665603ull;
+};
+
+}  // namespace
+
 // A long mixed run (small, large, top and aligned requests, releases and
 // consolidations in a fixed pseudo-random order) folded into one digest of
 // every address handed out and of the statistics along the way. The digest
@@ -379,15 +417,8 @@ TEST_F(GeneralHeapTest, ChecksFindDoubleReleases) {
 TEST_F(GeneralHeapTest, LongMixedRunPlacesEveryBlockAsBefore) {
     layOut(4u << 20);
     std::vector<char*> live(700, nullptr);
-    uint32_t random = 2024;
-    auto next = [&random] {
-        random ^= random << 13;
-        random ^= random >> 17;
-        random ^= random << 5;
-        return random;
-    };
-    uint64_t digest = 1469598103934665603ull;
-    auto fold = [&digest](uint64_t value) { digest = (digest ^ value) * 1099511628211ull; };
+    XorShift next(2024);
+    RunDigest digest;
     for (int step = 0; step < 60000; ++step) {
         const uint32_t slot = next() % live.size();
         m_heap.internalFree(live[slot]);
@@ -412,16 +443,44 @@ TEST_F(GeneralHeapTest, LongMixedRunPlacesEveryBlockAsBefore) {
             m_heap.mallocConsolidate();
         }
         live[slot] = block;
-        fold(block == nullptr ? 0 : static_cast<uint64_t>(block - m_region->data()));
+        digest.fold(block == nullptr ? 0 : static_cast<uint64_t>(block - m_region->data()));
         if (step % 1000 == 0) {
-            const Memory::tMallInfo info = m_heap.getMallInfo();
-            fold(info.claimed);
-            fold(info.freeChunks);
-            fold(info.fastChunks);
-            fold(info.usedBytes);
-            fold(info.topSize);
+            digest.foldInfo(m_heap.getMallInfo());
             ASSERT_TRUE(m_heap.checkMallocState()) << "step " << step;
         }
     }
-    EXPECT_EQ(digest, 15232019737523078849ull);
+    EXPECT_EQ(digest.value(), 15232019737523078849ull);
+}
+
+// The small-block churn the heap sees most (requests of 0 to 239 bytes, each
+// release followed by a request, a consolidation now and then), run with the
+// checks off so that the paths taken are the ones the game takes. Its digest
+// was taken from the heap before its hot paths were reworked, so every block
+// of the churn must still land where it did.
+TEST_F(GeneralHeapTest, SmallBlockChurnWithChecksOffPlacesEveryBlockAsBefore) {
+    layOut(8u << 20);
+    struct ChecksOff {
+        ChecksOff() { Memory::setChecksEnabled(false); }
+        ~ChecksOff() { Memory::setChecksEnabled(true); }
+    };
+    std::optional<ChecksOff> checksOff(std::in_place);
+    std::vector<char*> live(1024, nullptr);
+    XorShift next(12345);
+    RunDigest digest;
+    for (int step = 0; step < 200000; ++step) {
+        const uint32_t slot = next() % live.size();
+        m_heap.internalFree(live[slot]);
+        live[slot] = m_heap.internalAlloc(next() % 240, false);
+        ASSERT_NE(live[slot], nullptr) << "step " << step;
+        digest.fold(static_cast<uint64_t>(live[slot] - m_region->data()));
+        if (step % 7919 == 0) {
+            m_heap.mallocConsolidate();
+        }
+        if (step % 1000 == 0) {
+            digest.foldInfo(m_heap.getMallInfo());
+        }
+    }
+    checksOff.reset();
+    ASSERT_TRUE(m_heap.checkMallocState());
+    EXPECT_EQ(digest.value(), 17956512020759427486ull);
 }
