@@ -2,15 +2,33 @@
 JOBS ?= $(shell nproc)
 RUN_FRAMES ?= 8700
 OUT ?= out
-# The remotes of `make run`: see content/sessions/trial.txt (the front end's
-# own tour is content/sessions/frontend.txt, 660 frames). The shots catch
-# the settled title, the main menu with the trial chosen, the dance round,
-# its results over the game, the karaoke round, then the front end's
-# results at the end.
-SESSION ?= content/sessions/trial.txt
+# `make run` plays the trial (content/sessions/trial.txt) with the scripted
+# dancer and the synthetic singer, in two passes. The first pass plays the
+# trial's own session, whose remote does nothing in the rounds, only until
+# the karaoke song has started (at about 82 s): its milestones give the two
+# songs' music starts. playergen then writes the dance round's script from
+# them (the menu presses of content/sessions/dance_trial.txt, then the
+# dancer), followed by the A and B press of the karaoke load screen
+# (content/sessions/trial_after_dance.txt), and the singer on pitch is timed
+# to the karaoke song's start. The second pass is the run to look at.
+# The shots catch the settled title, the main menu with the trial chosen,
+# Kit dancing with a feedback word above her, the dance round's results over
+# the game, the karaoke round, then the front end's results at the end.
+# Both passes start from new saves (the first profile is made at about
+# 8 s), so that the second keeps the first's times.
+FIRST_FRAMES ?= 5100
+TRIAL_SESSION = content/sessions/trial.txt
+DANCE_SESSION ?= content/sessions/dance_trial.txt
+AFTER_DANCE ?= content/sessions/trial_after_dance.txt
+CHOREO ?= 030_1_5_00
 RUN_SHOTS ?= 270,520,2400,4200,6000
 
-.PHONY: all deps configure build run test disc clean format
+# `make play` plays one session as it stands, e.g. the front end's tour:
+# `make play SESSION=content/sessions/frontend.txt RUN_FRAMES=660
+# RUN_SHOTS=270,440,500`.
+SESSION ?= $(TRIAL_SESSION)
+
+.PHONY: all deps configure build run play test disc clean format
 
 all: build
 
@@ -33,18 +51,38 @@ disc: build
 	build/default/tools/mkdisc/mkdisc content build/disc
 
 run: disc
-	mkdir -p $(OUT)/shots $(OUT)/nand $(OUT)/mic
-	build/default/tools/singergen/singergen build/disc/data/audio/Music/007/karaoke.bts \
-	  $(OUT)/mic/007_sung.wav --karaoke-offset 0.15
-	build/default/tools/singergen/singergen build/disc/data/audio/Music/007/karaoke.bts \
-	  $(OUT)/mic/007_flat.wav --karaoke-offset 0.15 --flat-every-other
-	build/default/tools/singergen/singergen build/disc/data/audio/Music/007/karaoke.bts \
-	  $(OUT)/mic/007_silent.wav --karaoke-offset 0.15 --silent
+	rm -rf $(OUT)/nand $(OUT)/first
+	mkdir -p $(OUT)/shots $(OUT)/nand $(OUT)/mic $(OUT)/first/nand
+	build/default/src/program/encore --disc build/disc --nand $(OUT)/first/nand \
+	  --frames $(FIRST_FRAMES) --input $(TRIAL_SESSION) --milestones $(OUT)/first/milestones.txt \
+	  >$(OUT)/first/stdout.txt
+	build/default/src/program/encore-tool playergen --disc build/disc --choreo $(CHOREO) \
+	  --recipe content/svm/pop.txt --session $(DANCE_SESSION) \
+	  --milestones $(OUT)/first/milestones.txt --out $(OUT)/first/dancer.txt
+	cat $(OUT)/first/dancer.txt $(AFTER_DANCE) >$(OUT)/session.txt
+	start=$$(awk '$$2 == "music" && $$3 == "start" && $$4 == "7" { printf "%.3f", $$1 / 1000 }' \
+	  $(OUT)/first/milestones.txt); \
+	offset=$$(awk -F= '/karaoke_time_offset/ { printf "%.3f", $$2 / 1000 }' \
+	  build/disc/data/audio/Music/007/track.inf); \
+	test -n "$$start" || { echo "run: the first pass never reached the karaoke song"; exit 1; }; \
+	for variant in sung: flat:--flat-every-other silent:--silent; do \
+	  build/default/tools/singergen/singergen build/disc/data/audio/Music/007/karaoke.bts \
+	    $(OUT)/mic/007_$${variant%%:*}.wav --start $$start --karaoke-offset $$offset \
+	    $${variant#*:} || exit 1; \
+	done
+	build/default/src/program/encore --disc build/disc --nand $(OUT)/nand \
+	  --frames $(RUN_FRAMES) --input $(OUT)/session.txt --mic $(OUT)/mic/007_sung.wav \
+	  --shot $(RUN_SHOTS),$(RUN_FRAMES) --shot-dir $(OUT)/shots \
+	  --milestones $(OUT)/milestones.txt --results $(OUT)/results.txt --wav $(OUT)/audio.wav
+	@cat $(OUT)/results.txt
+	@echo "run: shots, audio, saves, milestones and results are under $(OUT)/"
+
+play: disc
+	mkdir -p $(OUT)/shots $(OUT)/nand
 	build/default/src/program/encore --disc build/disc --nand $(OUT)/nand \
 	  --frames $(RUN_FRAMES) --input $(SESSION) --shot $(RUN_SHOTS),$(RUN_FRAMES) \
-	  --shot-dir $(OUT)/shots \
-	  --wav $(OUT)/audio.wav
-	@echo "run: screenshots, audio and saves are under $(OUT)/ (sung song 7 for --mic in $(OUT)/mic/)"
+	  --shot-dir $(OUT)/shots --wav $(OUT)/audio.wav
+	@echo "play: screenshots, audio and saves are under $(OUT)/"
 
 test: deps
 	cmake --preset default

@@ -4,8 +4,12 @@
 // the trial's load screen (A and B go on), the karaoke round with its song,
 // then back to the front end, whose
 // results screen shows the two rounds. The milestones come in that order,
-// each song is heard from its start to its end, the saves read back, and a
-// second run is the same as the first as far as it goes.
+// each song is heard from its start to its end, the saves read back, and
+// nobody dancing scores nothing. A second run through the dance round has
+// the scripted dancer (encore-tool playergen) follow the choreography from
+// the music start of the first: its round reaches the good dancer's score,
+// and what does not depend on the dancer (the milestones' times, the mix up
+// to the music) is the same as in the first run.
 //
 // A shot that differs stays in the build folder (trial-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/golden/.
@@ -36,9 +40,14 @@ namespace fs = std::filesystem;
 
 // 60 frames a second: the whole trial (the karaoke round ends at about
 // 138 s, the front end is back at about 140 s), and the short run that
-// covers the dance round for the comparison of two runs.
+// covers the dance round and its result.
 constexpr int kTrialFrames = 8700;
 constexpr int kDanceRoundFrames = 4500;
+constexpr int kDanceSong = 30;
+constexpr const char* kChoreography = "030_1_5_00";
+// The good dancer's band of the dance round's result (the good script
+// scores 85 % in it).
+constexpr int kGoodDancerPercent = 75;
 
 struct Shot {
     const char* name;
@@ -59,6 +68,23 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
     std::ifstream stream(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(stream)),
                                 std::istreambuf_iterator<char>());
+}
+
+// The percent of player 0's published result of `kind` ("dance",
+// "karaoke") in a results file ("65040 result dance 0 85"), -1 when there
+// is none.
+int ResultPercent(const fs::path& path, const std::string& kind) {
+    std::ifstream stream(path);
+    for (std::string line; std::getline(stream, line);) {
+        char name[16];
+        int player = -1;
+        int percent = -1;
+        if (std::sscanf(line.c_str(), "%*d result %15s %d %d", name, &player, &percent) == 3 &&
+            kind == name && player == 0) {
+            return percent;
+        }
+    }
+    return -1;
 }
 
 struct Milestone {
@@ -168,15 +194,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(mWork); }
 
-    // Plays the trial session for `frames` into run folder `name`.
-    int Run(const std::string& name, int frames, const std::string& shots) {
+    // Plays `session` for `frames` into run folder `name`.
+    int Run(const std::string& name, const std::string& session, int frames,
+            const std::string& shots) {
         const fs::path run = mWork / name;
         fs::create_directories(run / "nand");
         fs::create_directories(run / "shots");
         std::string command = std::string(ENCORE_BINARY) + " --disc " + sDisc->Path() + " --nand " +
-                              (run / "nand").string() + " --input " + TRIAL_SESSION + " --frames " +
+                              (run / "nand").string() + " --input " + session + " --frames " +
                               std::to_string(frames) + " --milestones " +
-                              (run / "milestones.txt").string() + " --wav " +
+                              (run / "milestones.txt").string() + " --results " +
+                              (run / "results.txt").string() + " --wav " +
                               (run / "audio.wav").string();
         if (!shots.empty()) {
             command += " --shot " + shots + " --shot-dir " + (run / "shots").string();
@@ -217,7 +245,7 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     for (const Shot& shot : {kFirstStage, kDanceRound, kRoundResults, kLoadScreen, kTrialResults}) {
         shots += (shots.empty() ? "" : ",") + std::to_string(shot.frame);
     }
-    ASSERT_EQ(Run("whole", kTrialFrames, shots), 0);
+    ASSERT_EQ(Run("whole", TRIAL_SESSION, kTrialFrames, shots), 0);
 
     const std::vector<Milestone> milestones = ReadMilestones(mWork / "whole" / "milestones.txt");
     std::vector<std::string> order;
@@ -263,20 +291,40 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         ExpectShot("whole", shot);
     }
 
-    // A second run, through the dance round: the same milestones at the same
-    // times, and the same mix.
-    ASSERT_EQ(Run("again", kDanceRoundFrames, ""), 0);
-    const std::vector<Milestone> again = ReadMilestones(mWork / "again" / "milestones.txt");
-    ASSERT_GE(again.size(), 11u) << "through the end of the dance round";
-    for (size_t i = 0; i < again.size(); ++i) {
-        EXPECT_EQ(again[i].what, milestones[i].what) << i;
-        EXPECT_EQ(again[i].ms, milestones[i].ms) << again[i].what;
-    }
-    const Wav secondMix = ReadWav(mWork / "again" / "audio.wav");
-    ASSERT_LE(secondMix.samples.size(), wav.samples.size());
-    EXPECT_GT(secondMix.samples.size(), static_cast<size_t>(60) * wav.rate * 2);
-    EXPECT_TRUE(std::equal(secondMix.samples.begin(), secondMix.samples.end(), wav.samples.begin()))
-        << "the two runs' mixes differ";
-}
+    // Nobody danced or sang.
+    EXPECT_EQ(ResultPercent(mWork / "whole" / "results.txt", "dance"), 0);
+    EXPECT_EQ(ResultPercent(mWork / "whole" / "results.txt", "karaoke"), 0);
 
+    // The scripted dancer's good script from this run's music start, played
+    // through the dance round.
+    ASSERT_EQ(milestones[7].what, "music start " + std::to_string(kDanceSong));
+    const int64_t musicStart = milestones[7].ms;
+    const fs::path script = mWork / "dancer.txt";
+    const std::string playergen =
+        std::string(ENCORE_TOOL_BINARY) + " playergen --disc " + sDisc->Path() + " --choreo " +
+        kChoreography + " --recipe " + DANCE_RECIPE + " --session " + DANCE_SESSION +
+        " --milestones " + (mWork / "whole" / "milestones.txt").string() + " --out " +
+        script.string() + " >/dev/null 2>" + (mWork / "playergen.txt").string();
+    ASSERT_EQ(std::system(playergen.c_str()), 0) << "see " << (mWork / "playergen.txt");
+    ASSERT_EQ(Run("dancer", script.string(), kDanceRoundFrames, ""), 0);
+
+    // Dancing changes none of the milestones' times.
+    const std::vector<Milestone> danced = ReadMilestones(mWork / "dancer" / "milestones.txt");
+    ASSERT_GE(danced.size(), 11u) << "through the end of the dance round";
+    for (size_t i = 0; i < danced.size(); ++i) {
+        EXPECT_EQ(danced[i].what, milestones[i].what) << i;
+        EXPECT_EQ(danced[i].ms, milestones[i].ms) << danced[i].what;
+    }
+    // Nor the mix up to the music: the menus and the load screen are heard
+    // the same. From the music on the dancer's sounds join it.
+    const Wav dancedMix = ReadWav(mWork / "dancer" / "audio.wav");
+    const size_t beforeMusic = static_cast<size_t>(musicStart) * wav.rate / 1000 * 2;
+    ASSERT_GE(dancedMix.samples.size(), beforeMusic);
+    ASSERT_GE(wav.samples.size(), beforeMusic);
+    EXPECT_TRUE(std::equal(dancedMix.samples.begin(), dancedMix.samples.begin() + beforeMusic,
+                           wav.samples.begin()))
+        << "the two runs' mixes differ before the dance song";
+
+    EXPECT_GE(ResultPercent(mWork / "dancer" / "results.txt", "dance"), kGoodDancerPercent);
+}
 }  // namespace
