@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <complex>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -245,9 +245,13 @@ TEST_F(DemoSongTest, ToolCommandsReadThroughTheGamesReaders) {
             return songgen::RunChartCommand({"dump", (folder / "karaoke.bts").string()}, out, err);
         });
     EXPECT_EQ(dump.code, 0) << dump.err;
-    EXPECT_NE(dump.out.find("vertex 0: 2000 ms start note 64 singer 0 lyric \"shine\"\n"),
-              std::string::npos)
-        << dump.out;
+    for (const char* line : {"vertex 0: 2000 ms start note 64 singer 0 lyric \"shine\"\n",
+                             "vertex 8: 5000 ms start note 64 singer 1 lyric \"to\" (first "
+                             "syllable)\n",
+                             "vertex 10: 7000 ms start note 62 singer 1 lyric \"night\" (last "
+                             "syllable)\n"}) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
     const support::CommandResult refused =
         support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
             return songgen::RunChartCommand({"dump", (folder / "track.inf").string()}, out, err);
