@@ -52,9 +52,6 @@ void InstallRetraceActions(const program::HostOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The console log goes out a line at a time, also into a pipe, so a
-    // tool reading it sees each line when the game prints it.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const program::ParseResult parsed = program::ParseHostOptions(argc, argv);
     if (!parsed.ok) {
         std::fprintf(stderr, "encore: %s\n%s", parsed.error.c_str(),

@@ -3,7 +3,11 @@
 // 0 %. The silent run comes first: its milestones give the time the karaoke
 // song starts, which the sung microphone file is timed to, and the sung run
 // starts as soon as that time is known. Each run stops once the game has
-// published the karaoke result.
+// written the karaoke result to its results file (`encore --results`). The
+// sung run also takes two screenshots of the lane during the song, compared
+// with golden pictures in tests/gameflow/golden/ (a picture that differs is
+// kept in the temporary folder's karaoke-bands-drawn/; after checking it,
+// copy it over the golden one).
 //
 // The singer who sings every other tube a semitone flat is not checked here:
 // it should score at least 15 points below the one on pitch, but a semitone
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "demo_disc.h"
+#include "picture_compare.h"
 
 namespace {
 
@@ -40,6 +45,18 @@ constexpr int kKaraokeSong = 7;
 // A cap well past the trial's end (about 140 s): the run normally stops at
 // the karaoke result, whatever the rounds' loading takes.
 constexpr int kMaxFrames = 12000;
+
+// Screenshots of the sung run, taken this long after the song starts: the
+// lane over the stage with the sung tubes in their score colours, the tubes
+// ahead, the lyrics with the hyphen of "in-side", the pitch marker on the
+// tube being sung and a page marker (at "turn", then at the second "in",
+// with the camera close on the dancer behind the lane).
+struct Shot {
+    const char* name;
+    int64_t afterStartMs;
+};
+constexpr Shot kLaneShots[] = {{"karaoke_lane", 9300}, {"karaoke_lane_close", 23500}};
+constexpr int64_t kRetracesPerSecond = 60;
 
 std::string ReadText(const fs::path& path) {
     std::ifstream stream(path);
@@ -74,14 +91,31 @@ double KaraokeOffsetSeconds(const std::string& trackInfo) {
     return 0.0;
 }
 
+// The percent of "result karaoke 0 <percent>" in a results file; -1 when
+// the karaoke result of player 0 is not there. A last line without its end
+// may still be being written and is left for the next look.
+int KaraokePercent(const std::string& results) {
+    std::istringstream lines(results);
+    for (std::string line; std::getline(lines, line) && !lines.eof();) {
+        long long ms = 0;
+        int percent = 0;
+        if (std::sscanf(line.c_str(), "%lld result karaoke 0 %d", &ms, &percent) == 2) {
+            return percent;
+        }
+    }
+    return -1;
+}
+
 struct RunResult {
     int exitCode = -1;        // -1 when stopped at the result or killed
     int karaokePercent = -1;  // -1: no karaoke result was published
 };
 
-// Runs `argv` with its standard output read line by line; stops it as soon as
-// the karaoke result of player 0 has been published. stderr goes to `errors`.
-RunResult RunUntilKaraokeResult(const std::vector<std::string>& argv, const fs::path& errors) {
+// Runs `argv` (which writes its results to `results`) and stops it as soon as
+// the karaoke result of player 0 is in that file; the result is read from
+// the file once the run is over. stdout is dropped, stderr goes to `errors`.
+RunResult RunUntilKaraokeResult(const std::vector<std::string>& argv, const fs::path& results,
+                                const fs::path& errors) {
     RunResult result;
     // Everything the child needs is made before the fork: another run may be
     // going on in a second thread, so the child only redirects and execs.
@@ -91,46 +125,43 @@ RunResult RunUntilKaraokeResult(const std::vector<std::string>& argv, const fs::
     }
     args.push_back(nullptr);
     const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int pipeEnds[2];
-    if (errorFile < 0 || ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        if (errorFile >= 0) {
-            ::close(errorFile);
+    const int nullFile = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (errorFile < 0 || nullFile < 0) {
+        for (int file : {errorFile, nullFile}) {
+            if (file >= 0) {
+                ::close(file);
+            }
         }
         return result;
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::dup2(nullFile, STDOUT_FILENO);
         ::dup2(errorFile, STDERR_FILENO);
         ::execv(args[0], args.data());
         ::_exit(127);
     }
     ::close(errorFile);
-    ::close(pipeEnds[1]);
+    ::close(nullFile);
     if (child < 0) {
-        ::close(pipeEnds[0]);
         return result;
     }
-    std::FILE* out = ::fdopen(pipeEnds[0], "r");
-    char line[512];
-    while (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
-        int percent = 0;
-        if (std::sscanf(line, "score: karaoke result of player 0: %d %%", &percent) == 1) {
-            result.karaokePercent = percent;
-            ::kill(child, SIGTERM);
+    int status = 0;
+    for (;;) {
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            if (WIFEXITED(status)) {
+                result.exitCode = WEXITSTATUS(status);
+            }
             break;
         }
+        if (KaraokePercent(ReadText(results)) != -1) {
+            ::kill(child, SIGTERM);
+            ::waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    if (out != nullptr) {
-        std::fclose(out);
-    } else {
-        ::close(pipeEnds[0]);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    }
+    result.karaokePercent = KaraokePercent(ReadText(results));
     return result;
 }
 
@@ -158,14 +189,43 @@ protected:
         return std::system(command.c_str()) == 0;
     }
 
-    RunResult Play(const std::string& name) {
+    // `shots`: "--shot"'s retrace list, or empty for none.
+    RunResult Play(const std::string& name, const std::string& shots = "") {
         const fs::path run = mWork / name;
         fs::create_directories(run / "nand");
-        return RunUntilKaraokeResult(
-            {ENCORE_BINARY, "--disc", mDisc.Path(), "--nand", (run / "nand").string(), "--input",
-             TRIAL_SESSION, "--frames", std::to_string(kMaxFrames), "--milestones",
-             (run / "milestones.txt").string(), "--mic", (mWork / (name + ".wav")).string()},
-            run / "stderr.txt");
+        std::vector<std::string> argv = {ENCORE_BINARY,
+                                         "--disc",
+                                         mDisc.Path(),
+                                         "--nand",
+                                         (run / "nand").string(),
+                                         "--input",
+                                         TRIAL_SESSION,
+                                         "--frames",
+                                         std::to_string(kMaxFrames),
+                                         "--milestones",
+                                         (run / "milestones.txt").string(),
+                                         "--results",
+                                         (run / "results.txt").string(),
+                                         "--mic",
+                                         (mWork / (name + ".wav")).string()};
+        if (!shots.empty()) {
+            argv.insert(argv.end(), {"--shot", shots, "--shot-dir", (run / "shots").string()});
+        }
+        return RunUntilKaraokeResult(argv, run / "results.txt", run / "stderr.txt");
+    }
+
+    // The run's screenshot of `retrace` against its golden picture.
+    void ExpectShot(const std::string& run, int64_t retrace, const char* name) {
+        char file[32];
+        std::snprintf(file, sizeof file, "shot-%06lld.png", static_cast<long long>(retrace));
+        host::video::Picture drawn;
+        std::string why;
+        ASSERT_TRUE(gxscene_test::ReadPng((mWork / run / "shots" / file).string(), drawn, why))
+            << why;
+        EXPECT_EQ(
+            gxscene_test::CheckAgainstGolden(drawn, std::string(GOLDEN_DIR) + "/" + name + ".png",
+                                             "karaoke-bands-drawn", name),
+            "");
     }
 
     gameflow_test::DemoDisc mDisc;
@@ -192,10 +252,18 @@ TEST_F(KaraokeBands, OnPitchAndSilentSingersScoreInTheirBands) {
     }
     startMs = MusicStartMs(ReadText(silentMilestones), kKaraokeSong);
 
+    // The shots follow the song's start, so that they show the same moment
+    // of the song if the rounds before it change their length.
+    std::vector<int64_t> shotRetraces;
+    std::string shots;
+    for (const Shot& shot : kLaneShots) {
+        shotRetraces.push_back((startMs + shot.afterStartMs) * kRetracesPerSecond / 1000);
+        shots += (shots.empty() ? "" : ",") + std::to_string(shotRetraces.back());
+    }
     RunResult sung;
     const bool timed = startMs >= 0 && Sing("sung", "", startMs / 1000.0, offset);
     if (timed) {
-        sung = Play("sung");
+        sung = Play("sung", shots);
     }
     silentRun.join();
     ASSERT_GE(startMs, 0) << "song 7 never started; see " << (mWork / "silent" / "stderr.txt");
@@ -213,6 +281,10 @@ TEST_F(KaraokeBands, OnPitchAndSilentSingersScoreInTheirBands) {
 
     EXPECT_EQ(silent.karaokePercent, 0);
     EXPECT_GE(sung.karaokePercent, 75);
+
+    for (size_t i = 0; i < std::size(kLaneShots); ++i) {
+        ExpectShot("sung", shotRetraces[i], kLaneShots[i].name);
+    }
 }
 
 }  // namespace

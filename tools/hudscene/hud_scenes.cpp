@@ -246,7 +246,7 @@ songgen::SongSource CoopSong() {
         int note;
         const char* syllable;
     };
-    constexpr tNote kNotes[] = {{2.0, 1.0, 60, "sing"},  {3.0, 1.0, 62, "a-"},
+    constexpr tNote kNotes[] = {{2.0, 1.0, 60, "sing"},  {3.0, 1.0, 62, "a"},
                                 {4.0, 1.0, 64, "-long"}, {5.5, 2.0, 62, "now"},
                                 {9.0, 1.0, 64, "your"},  {10.0, 1.0, 65, "turn"},
                                 {11.0, 1.5, 67, "to"},   {12.5, 2.0, 64, "shine"}};

@@ -157,8 +157,11 @@ int RunChartCommand(const std::vector<std::string>& arguments, std::FILE* out, s
                          static_cast<double>(v->mTime), v->mKind < 4 ? kKinds[v->mKind] : "?",
                          v->mNote, v->mCoopSinger);
             if (const char16_t* lyric = chart.GetLyricsAt(v->mLyricIndex)) {
+                // Where the syllable sits in its word; nothing for a whole word.
+                static constexpr const char* kJoins[] = {" (last syllable)", " (first syllable)",
+                                                         " (middle syllable)", ""};
                 std::fprintf(out, " lyric \"%s\"%s", Narrow(lyric).c_str(),
-                             v->mLyricJoin != 0 ? " (joined)" : "");
+                             v->mLyricJoin < 4 ? kJoins[v->mLyricJoin] : " (join ?)");
             }
             std::fprintf(out, "\n");
         }

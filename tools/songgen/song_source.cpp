@@ -62,9 +62,15 @@ bool ParseSongSource(const std::string& text, SongSource* song, std::string* err
             ok = static_cast<bool>(in >> note.startBeat >> note.lengthBeats >> note.note >>
                                    note.syllable) &&
                  note.lengthBeats > 0.0;
+            // The hyphens only say where a word goes on: the lane draws its
+            // own between the syllables of a word, so none stays in the text.
             if (ok && note.syllable[0] == '-') {
                 note.joinsPrevious = true;
                 note.syllable.erase(0, 1);
+            }
+            if (ok && !note.syllable.empty() && note.syllable.back() == '-') {
+                note.joinsNext = true;
+                note.syllable.pop_back();
             }
             for (std::string phoneme; in >> phoneme;) {
                 note.phonemes.push_back(phoneme);

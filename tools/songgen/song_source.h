@@ -14,8 +14,9 @@
 //   chords C Am F G            one chord per bar, repeating
 //   drums k.h.s.h.k.k.s.h      eighth notes of one bar: k kick, s snare, h hat
 //   note 8 2 64 shine sh ay n  start beat, length in beats, MIDI note,
-//                              syllable ("-" before it joins the word before),
-//                              then its phonemes
+//                              syllable ("-" before it joins the syllable
+//                              before, "-" after it joins the next one; either
+//                              hyphen is enough), then its phonemes
 //
 // '#' starts a comment.
 
@@ -31,6 +32,7 @@ struct MelodyNote {
     int note = 60;
     std::string syllable;
     bool joinsPrevious = false;
+    bool joinsNext = false;
     std::vector<std::string> phonemes;
 };
 

@@ -213,6 +213,17 @@ std::string WriteTrackInfo(const SongSource& song) {
     return out.str();
 }
 
+uint32_t LyricJoinKind(const std::vector<MelodyNote>& melody, size_t n) {
+    const bool joinsBefore =
+        n > 0 && n < melody.size() && (melody[n].joinsPrevious || melody[n - 1].joinsNext);
+    const bool joinsAfter =
+        n + 1 < melody.size() && (melody[n].joinsNext || melody[n + 1].joinsPrevious);
+    if (joinsBefore) {
+        return joinsAfter ? kJoinMiddle : kJoinLast;
+    }
+    return joinsAfter ? kJoinFirst : kJoinWholeWord;
+}
+
 Bytes WriteChart(const SongSource& song) {
     int lowest = 127;
     int highest = 0;
@@ -248,10 +259,10 @@ Bytes WriteChart(const SongSource& song) {
             PutBig(out, static_cast<uint64_t>(note.note), 1);
             PutBig(out, 0, 1);
             PutBig(out, end != 0 ? 65535u : lyricIndex[n], 2);
-            PutBig(out, note.joinsPrevious ? 1u : 0u, 4);  // lyric join kind
-            PutFloat(out, 0.0f);                           // score sum
-            PutBig(out, 0, 4);                             // hit count
-            PutFloat(out, 0.0f);                           // lyric offset
+            PutBig(out, LyricJoinKind(song.melody, n), 4);
+            PutFloat(out, 0.0f);  // score sum
+            PutBig(out, 0, 4);    // hit count
+            PutFloat(out, 0.0f);  // lyric offset
             out.resize(out.size() + 12);
         }
     }
@@ -294,22 +305,31 @@ bool WriteBytes(const fs::path& path, const void* data, size_t size, std::string
     return true;
 }
 
-constexpr const char* kFolderFiles[] = {"track.snr", "track.sns", "track.sek", "track.inf",
-                                        "karaoke.bts"};
+// The stream files, which the cache keeps; the descriptor and the chart
+// come from the source on every build.
+constexpr const char* kStreamFiles[] = {"track.snr", "track.sns", "track.sek"};
+constexpr int kFolderFileCount = static_cast<int>(std::size(kStreamFiles)) + 2;
 
-bool WriteFolder(const SongFolder& folder, const fs::path& target, std::string* error) {
+bool WriteStream(const SongFolder& folder, const fs::path& target, std::string* error) {
     return WriteBytes(target / "track.snr", folder.snr.data(), folder.snr.size(), error) &&
            WriteBytes(target / "track.sns", folder.sns.data(), folder.sns.size(), error) &&
-           WriteBytes(target / "track.sek", folder.sek.data(), folder.sek.size(), error) &&
-           WriteBytes(target / "track.inf", folder.trackInfo.data(), folder.trackInfo.size(),
-                      error) &&
-           WriteBytes(target / "karaoke.bts", folder.chart.data(), folder.chart.size(), error);
+           WriteBytes(target / "track.sek", folder.sek.data(), folder.sek.size(), error);
 }
 
-// Encoding a song takes seconds and every disc build (the tests make many)
-// would repeat it, so a built folder is kept in the host's temporary folder
-// under the hash of its source and of this generator's version; the bytes
-// are the same either way.
+bool WriteDescriptorAndChart(const SongSource& song, const fs::path& target, std::string* error) {
+    const std::string trackInfo = WriteTrackInfo(song);
+    const Bytes chart = WriteChart(song);
+    return WriteBytes(target / "track.inf", trackInfo.data(), trackInfo.size(), error) &&
+           WriteBytes(target / "karaoke.bts", chart.data(), chart.size(), error);
+}
+
+// Encoding a song's stream takes seconds and every disc build (the tests
+// make many) would repeat it, so the stream files are kept in the host's
+// temporary folder under the hash of the source and of the synthesiser's
+// version (raise it when the synthesis or the encoding changes); the bytes
+// are the same either way. Only the stream is kept: the chart and the
+// descriptor are cheap, and writing them afresh means a change to their
+// writers shows on the next build.
 constexpr uint64_t kGeneratorVersion = 2;
 
 fs::path CacheFolderFor(const std::string& source) {
@@ -325,14 +345,14 @@ fs::path CacheFolderFor(const std::string& source) {
     return code ? fs::path() : temp / name;
 }
 
-bool CopyCachedFolder(const std::string& source, const fs::path& target) {
+bool CopyCachedStream(const std::string& source, const fs::path& target) {
     const fs::path cache = CacheFolderFor(source);
     std::error_code code;
     if (cache.empty() || !fs::is_regular_file(cache / "complete", code)) {
         return false;
     }
     fs::create_directories(target, code);
-    for (const char* name : kFolderFiles) {
+    for (const char* name : kStreamFiles) {
         fs::copy_file(cache / name, target / name, fs::copy_options::overwrite_existing, code);
         if (code) {
             return false;
@@ -343,7 +363,7 @@ bool CopyCachedFolder(const std::string& source, const fs::path& target) {
 
 // Written into a folder of its own first and renamed into place, so a
 // build running beside this one never sees half a cache entry.
-void CacheFolder(const std::string& source, const fs::path& built) {
+void CacheStream(const std::string& source, const fs::path& built) {
     const fs::path cache = CacheFolderFor(source);
     if (cache.empty()) {
         return;
@@ -352,7 +372,7 @@ void CacheFolder(const std::string& source, const fs::path& built) {
     const fs::path staging = cache.string() + "." + std::to_string(::getpid());
     fs::remove_all(staging, code);
     fs::create_directories(staging, code);
-    for (const char* name : kFolderFiles) {
+    for (const char* name : kStreamFiles) {
         fs::copy_file(built / name, staging / name, fs::copy_options::overwrite_existing, code);
     }
     std::ofstream(staging / "complete") << "songgen cache entry\n";
@@ -390,18 +410,21 @@ bool WriteSongs(const fs::path& content, const fs::path& disc, int* files, std::
             return false;
         }
         const fs::path target = music / song.folder;
-        if (!CopyCachedFolder(text, target)) {
+        if (!CopyCachedStream(text, target)) {
             SongFolder folder;
             if (!BuildSongFolder(song, &folder, &reason)) {
                 *error = path.string() + ": " + reason;
                 return false;
             }
-            if (!WriteFolder(folder, target, error)) {
+            if (!WriteStream(folder, target, error)) {
                 return false;
             }
-            CacheFolder(text, target);
+            CacheStream(text, target);
         }
-        *files += static_cast<int>(std::size(kFolderFiles));
+        if (!WriteDescriptorAndChart(song, target, error)) {
+            return false;
+        }
+        *files += kFolderFileCount;
         trackList += song.folder + "\n";
     }
     if (!WriteBytes(music / "tracklist.txt", trackList.data(), trackList.size(), error)) {

@@ -32,6 +32,16 @@ std::vector<std::vector<int16_t>> SynthesiseSong(const SongSource& song);
 std::string WriteTrackInfo(const SongSource& song);
 Bytes WriteChart(const SongSource& song);
 
+// The chart's lyric join kinds: where a syllable sits in its word. The lane
+// draws a hyphen before a syllable that goes on a word (last or middle).
+constexpr uint32_t kJoinLast = 0;
+constexpr uint32_t kJoinFirst = 1;
+constexpr uint32_t kJoinMiddle = 2;
+constexpr uint32_t kJoinWholeWord = 3;
+// The join kind of `melody[n]`: it joins the syllable before when either of
+// the two says so, and likewise the one after.
+uint32_t LyricJoinKind(const std::vector<MelodyNote>& melody, size_t n);
+
 struct SongFolder {
     Bytes snr;
     Bytes sns;

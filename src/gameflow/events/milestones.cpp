@@ -1,6 +1,8 @@
 #include "gameflow/events/milestones.h"
 
 #include <cxxabi.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -98,9 +100,7 @@ public:
     cMilestoneFile() = default;
     ~cMilestoneFile() override {
         for (std::FILE* file : {mFile, mResults}) {
-            if (file != nullptr) {
-                std::fclose(file);
-            }
+            Close(file);
         }
     }
     cMilestoneFile(const cMilestoneFile&) = delete;
@@ -125,9 +125,14 @@ public:
     }
 
 private:
+    static void Close(std::FILE* file) {
+        if (file != nullptr && file != stdout) {
+            std::fclose(file);
+        }
+    }
     static void Replace(std::FILE*& slot, std::FILE* file) {
-        if (slot != nullptr) {
-            std::fclose(slot);
+        if (slot != file) {
+            Close(slot);
         }
         slot = file;
     }
@@ -152,9 +157,21 @@ cMilestoneFile& Writer() {
     return *writer;
 }
 
-// Opens `path` for one of the writer's files and installs the writer.
+// True when `path` is the file the standard output writes to ("/dev/stdout",
+// or the file stdout is redirected to). Opened a second time, it would be
+// written at an offset of its own, and the console log flushed later over
+// the same bytes would wipe the lines out.
+bool IsStandardOutput(const char* path) {
+    struct stat target {};
+    struct stat out {};
+    return ::stat(path, &target) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           target.st_dev == out.st_dev && target.st_ino == out.st_ino;
+}
+
+// Opens `path` for one of the writer's files and installs the writer; the
+// standard output's own stream when `path` is where stdout goes.
 bool WriteTo(const char* path, void (cMilestoneFile::*take)(std::FILE*)) {
-    std::FILE* file = std::fopen(path, "w");
+    std::FILE* file = IsStandardOutput(path) ? stdout : std::fopen(path, "w");
     if (file == nullptr) {
         return false;
     }

@@ -11,7 +11,6 @@
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/score/score_links.h"
-#include "world/world_log.h"
 
 int32_t cScorer::lastScoredPageIndex = -2;
 
@@ -181,10 +180,6 @@ tEventResults cScorer::computeResults(bool isDance) const {
 
 void cScorer::publishToBe(bool isDance) {
     const tEventResults result = computeResults(isDance);
-    // One line per contestant on the console log: what the results screens
-    // show, in a form a test run can read back.
-    WorldReport("score: %s result of player %d: %d %%\n", isDance ? "dance" : "karaoke",
-                static_cast<int>(m_player), static_cast<int>(result.percent));
     if (cFeBE::Data.currentFlow == kFEFlowShow) {
         ScoreLinks().ShowSetEventResults(result);
     } else if (cFeBE::Data.currentFlow == kFEFlowTrial) {

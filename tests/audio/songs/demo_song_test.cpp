@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/game/AuInGameMusicVoice.h"
@@ -68,14 +71,79 @@ TEST(SongSource, RefusesWhatItCannotUse) {
     }
 }
 
+// The lyric join kinds the lane reads to place its hyphens, written from a
+// source and read back through the game's chart reader: a hyphen before or
+// after a syllable (or both) joins it to its neighbour, and no hyphen stays
+// in the text.
+TEST(SongSource, LyricJoinKindsReadBackThroughTheChartReader) {
+    const std::string text =
+        "folder 001\nbeats 16\nchords C\ndrums khshkhsh\n"
+        "note 0 1 60 hel- hh eh l\nnote 1 1 60 lo l ow\n"  // the hyphen after only
+        "note 2 1 60 world w er l d\n"
+        "note 3 1 60 ba b aa\nnote 4 1 60 -na n aa\nnote 5 1 60 -na n aa\n"  // before only
+        "note 6 1 60 in- ih n\nnote 7 1 60 -side s ay d\n"                   // both
+        "note 8 1 60 go g ow\n";
+    songgen::SongSource song;
+    std::string error;
+    ASSERT_TRUE(songgen::ParseSongSource(text, &song, &error)) << error;
+    const songgen::Bytes image = songgen::WriteChart(song);
+    struct Expected {
+        std::u16string lyric;
+        uint32_t join;  // 0 last syllable, 1 first, 2 middle, 3 whole word
+    };
+    const Expected expected[] = {{u"hel", 1}, {u"lo", 0}, {u"world", 3}, {u"ba", 1}, {u"na", 2},
+                                 {u"na", 0},  {u"in", 1}, {u"side", 0},  {u"go", 3}};
+    EXPECT_EQ(support::RunWithEngineHeap([&] {
+                  cSongInfo chart;
+                  ASSERT_TRUE(chart.LoadImage(image.data(), image.size()));
+                  ASSERT_EQ(chart.GetVertexCount(), 2 * static_cast<int>(std::size(expected)));
+                  for (size_t n = 0; n < std::size(expected); ++n) {
+                      SCOPED_TRACE(n);
+                      const SongVertex* start = chart.GetVertexByIndex(static_cast<int>(2 * n));
+                      const char16_t* lyric = chart.GetLyricsAt(start->mLyricIndex);
+                      ASSERT_NE(lyric, nullptr);
+                      EXPECT_EQ(std::u16string(lyric), expected[n].lyric);
+                      EXPECT_EQ(start->mLyricJoin, expected[n].join);
+                  }
+              }),
+              0);
+}
+
+// The sung text of a chart as the lane shows it: a hyphen before a syllable
+// that goes on a word (join kinds 0 and 2), a space before any other.
+std::string SungText(const cSongInfo& chart) {
+    std::string text;
+    for (int i = 0; i < chart.GetVertexCount(); ++i) {
+        const SongVertex* vertex = chart.GetVertexByIndex(i);
+        const char16_t* lyric = chart.GetLyricsAt(vertex->mLyricIndex);
+        if (lyric == nullptr) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += vertex->mLyricJoin == 0 || vertex->mLyricJoin == 2 ? "-" : " ";
+        }
+        for (; *lyric != u'\0'; ++lyric) {
+            text.push_back(static_cast<char>(*lyric));
+        }
+    }
+    return text;
+}
+
 // What the game reads from the built folders agrees with the sources.
 TEST_F(DemoSongTest, FoldersReadBackThroughTheGamesReaders) {
     int files = 0;
     std::string error;
     ASSERT_TRUE(songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder, &files, &error)) << error;
     EXPECT_EQ(files, 11);
-    for (const char* name : {"030", "007"}) {
+    // Each song's first two lines as they are sung.
+    const std::pair<const char*, const char*> songs[] = {
+        {"030",
+         "shine on the floor to-night we move in time ne-on lights call us home a-gain and "
+         "on shine"},
+        {"007", "wave your hands up high feel the beat in-side turn a-round and fly wave"}};
+    for (const auto& [name, sungLines] : songs) {
         SCOPED_TRACE(name);
+        const std::string sung = sungLines;
         songgen::SongSource source;
         ASSERT_TRUE(songgen::ParseSongSource(
             ReadText(fs::path(ENCORE_CONTENT_DIR) / "songs" / (std::string(name) + ".txt")),
@@ -112,13 +180,49 @@ TEST_F(DemoSongTest, FoldersReadBackThroughTheGamesReaders) {
                           ASSERT_NE(lyric, nullptr);
                           EXPECT_EQ(std::u16string(lyric),
                                     std::u16string(note.syllable.begin(), note.syllable.end()));
-                          EXPECT_EQ(start->mLyricJoin, note.joinsPrevious ? 1u : 0u);
                       }
+                      EXPECT_EQ(SungText(chart).rfind(sung, 0), 0u) << SungText(chart);
                   }),
                   0);
     }
     const std::string list = ReadText(mFolder / "data/audio/Music/tracklist.txt");
     EXPECT_NE(list.find("[TRACKS]\n007\n030\n"), std::string::npos) << list;
+}
+
+// The encoded streams are cached between builds, the chart and descriptor
+// are not: a cache entry left by an older songgen, whose chart and
+// descriptor differ, still gives the ones the source makes today.
+TEST_F(DemoSongTest, ChartAndDescriptorComeFromTheSourceWhateverTheCacheHolds) {
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous != nullptr ? previous : "";
+    const fs::path cacheHome = mFolder / "tmp";
+    fs::create_directories(cacheHome);
+    ::setenv("TMPDIR", cacheHome.c_str(), 1);
+    int files = 0;
+    std::string error;
+    const bool first = songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder / "first", &files, &error);
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(cacheHome)) {
+        ++entries;
+        std::ofstream(entry.path() / "karaoke.bts", std::ios::binary) << "stale chart";
+        std::ofstream(entry.path() / "track.inf", std::ios::binary) << "stale descriptor";
+    }
+    const bool second = songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder / "second", &files, &error);
+    if (previous != nullptr) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    ASSERT_TRUE(first && second) << error;
+    EXPECT_EQ(entries, 2);
+    for (const char* name : {"007", "030"}) {
+        SCOPED_TRACE(name);
+        const fs::path built = mFolder / "first/data/audio/Music" / name;
+        const fs::path cached = mFolder / "second/data/audio/Music" / name;
+        for (const char* file : {"karaoke.bts", "track.inf", "track.sns"}) {
+            EXPECT_TRUE(ReadText(cached / file) == ReadText(built / file)) << file;
+        }
+    }
 }
 
 TEST_F(DemoSongTest, ToolCommandsReadThroughTheGamesReaders) {
@@ -141,9 +245,13 @@ TEST_F(DemoSongTest, ToolCommandsReadThroughTheGamesReaders) {
             return songgen::RunChartCommand({"dump", (folder / "karaoke.bts").string()}, out, err);
         });
     EXPECT_EQ(dump.code, 0) << dump.err;
-    EXPECT_NE(dump.out.find("vertex 0: 2000 ms start note 64 singer 0 lyric \"shine\"\n"),
-              std::string::npos)
-        << dump.out;
+    for (const char* line : {"vertex 0: 2000 ms start note 64 singer 0 lyric \"shine\"\n",
+                             "vertex 8: 5000 ms start note 64 singer 1 lyric \"to\" (first "
+                             "syllable)\n",
+                             "vertex 10: 7000 ms start note 62 singer 1 lyric \"night\" (last "
+                             "syllable)\n"}) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
     const support::CommandResult refused =
         support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
             return songgen::RunChartCommand({"dump", (folder / "track.inf").string()}, out, err);

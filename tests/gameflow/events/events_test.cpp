@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -324,6 +325,43 @@ TEST_F(EventsTest, ResultsGoToTheirOwnFileAndLeaveTheMilestonesAlone) {
     std::remove(milestones.c_str());
     std::remove(results.c_str());
     EXPECT_FALSE(WriteResultsTo("/nonexistent-dir/results.txt"));
+}
+
+// "--results /dev/stdout" with the standard output redirected to a file:
+// the result line keeps its place among the console's lines rather than
+// being written over by them.
+TEST_F(EventsTest, ResultsToTheStandardOutputKeepTheirPlaceInTheConsoleLog) {
+    const std::string path =
+        ::testing::TempDir() + "results-stdout-" + std::to_string(::getpid()) + ".txt";
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDOUT_FILENO);
+    ::close(file);
+    bool opened = false;
+    const int code = support::RunWithEngineHeap([&] {
+        std::printf("console before\n");
+        opened = WriteResultsTo("/dev/stdout");
+        Milestones().EventResult(false, 0, 90);
+        std::printf("console after\n");
+        SetMilestoneListener(nullptr);
+    });
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(opened);
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        const size_t result = line.find(" result ");
+        lines.push_back(result == std::string::npos ? line : line.substr(result + 1));
+    }
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"console before", "result karaoke 0 90", "console after"}));
+    std::remove(path.c_str());
 }
 
 TEST_F(EventsTest, UnregisteredCrowdSoundsAreTriedTwiceAndTheEventGoesOnSilently) {
