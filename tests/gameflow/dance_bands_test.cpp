@@ -13,17 +13,23 @@
 // length changes. The test prints both results and checks only that the
 // sloppy dancer scores below the good one.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "demo_disc.h"
 
@@ -32,13 +38,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kDanceSong = 30;
-// The song starts at about 16 s of the session; the first run stops well
-// after that and long before the round ends.
-constexpr int kFirstRunFrames = 1500;
-// The dance round's result is published at about 65 s, once the song (48 s
-// of beats from its start) has ended; 70 s leaves room and stops the run
-// before the karaoke round loads.
-constexpr int kRoundFrames = 4200;
+// Caps on the runs, which stop as soon as what they are for is written: the
+// song starts at about 16 s of the session, and the dance round's result is
+// published at about 65 s, once the song (48 s of beats from its start) has
+// ended.
+constexpr int kFirstRunFrames = 1800;
+constexpr int kRoundFrames = 4500;
 constexpr const char* kChoreography = "030_1_5_00";
 
 std::string ReadText(const fs::path& path) {
@@ -81,6 +86,45 @@ int Exit(int status) {
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs `argv` with stdout dropped and stderr into `errors`, checking `done`
+// every 100 ms: once it answers true the run has served its purpose and is
+// stopped. Returns true when `done` was met, by then or when the run ended.
+bool RunUntil(const std::vector<std::string>& argv, const fs::path& errors,
+              const std::function<bool()>& done) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t child = quiet >= 0 && errorFile >= 0 ? ::fork() : -1;
+    if (child == 0) {
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(errorFile, STDERR_FILENO);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    for (int file : {quiet, errorFile}) {
+        if (file >= 0) {
+            ::close(file);
+        }
+    }
+    if (child < 0) {
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (done()) {
+            ::kill(child, SIGTERM);
+            ::waitpid(child, &status, 0);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
 class DanceBands : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,18 +135,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(mWork); }
 
-    // Runs `encore` with the input script `input` for `frames` into run
-    // folder `name`; returns its exit code.
-    int Play(const std::string& name, const fs::path& input, int frames) {
+    // Runs `encore` with the input script `input` into run folder `name`,
+    // for at most `frames`, until `done` answers true of the run folder.
+    bool Play(const std::string& name, const fs::path& input, int frames,
+              const std::function<bool(const fs::path&)>& done) {
         const fs::path run = mWork / name;
         fs::create_directories(run / "nand");
-        const std::string command = std::string(ENCORE_BINARY) + " --disc " + mDisc.Path() +
-                                    " --nand " + (run / "nand").string() + " --input " +
-                                    input.string() + " --frames " + std::to_string(frames) +
-                                    " --milestones " + (run / "milestones.txt").string() +
-                                    " --results " + (run / "results.txt").string() +
-                                    " >/dev/null 2>" + (run / "stderr.txt").string();
-        return Exit(std::system(command.c_str()));
+        return RunUntil(
+            {ENCORE_BINARY, "--disc", mDisc.Path(), "--nand", (run / "nand").string(), "--input",
+             input.string(), "--frames", std::to_string(frames), "--milestones",
+             (run / "milestones.txt").string(), "--results", (run / "results.txt").string()},
+            run / "stderr.txt", [&] { return done(run); });
     }
 
     // Writes the scripted dancer's session into `out`; returns playergen's
@@ -122,10 +165,12 @@ protected:
 };
 
 TEST_F(DanceBands, GoodDancerScoresInItsBandAndAboveTheSloppyOne) {
-    ASSERT_EQ(Play("first", DANCE_SESSION, kFirstRunFrames), 0)
-        << "see " << (mWork / "first" / "stderr.txt");
-    ASSERT_TRUE(HasMusicStart(ReadText(mWork / "first" / "milestones.txt"), kDanceSong))
-        << "song " << kDanceSong << " did not start within " << kFirstRunFrames << " frames";
+    ASSERT_TRUE(Play("first", DANCE_SESSION, kFirstRunFrames,
+                     [](const fs::path& run) {
+                         return HasMusicStart(ReadText(run / "milestones.txt"), kDanceSong);
+                     }))
+        << "song " << kDanceSong << " did not start within " << kFirstRunFrames << " frames; see "
+        << (mWork / "first" / "stderr.txt");
 
     ASSERT_EQ(WriteDancer(mWork / "good.txt", false), 0) << ReadText(mWork / "playergen.txt");
     ASSERT_EQ(WriteDancer(mWork / "sloppy.txt", true), 0) << ReadText(mWork / "playergen.txt");
@@ -134,11 +179,12 @@ TEST_F(DanceBands, GoodDancerScoresInItsBandAndAboveTheSloppyOne) {
     const char* names[2] = {"good", "sloppy"};
     for (int i = 0; i < 2; ++i) {
         const std::string name = names[i];
-        ASSERT_EQ(Play(name, mWork / (name + ".txt"), kRoundFrames), 0)
-            << "see " << (mWork / name / "stderr.txt");
+        Play(name, mWork / (name + ".txt"), kRoundFrames,
+             [](const fs::path& run) { return DancePercent(ReadText(run / "results.txt")) != -1; });
         percent[i] = DancePercent(ReadText(mWork / name / "results.txt"));
         ASSERT_NE(percent[i], -1) << "the " << name << " run published no dance result within "
-                                  << kRoundFrames << " frames";
+                                  << kRoundFrames << " frames; see "
+                                  << (mWork / name / "stderr.txt");
     }
     std::printf("dance result: good %d %%, sloppy %d %%\n", percent[0], percent[1]);
     RecordProperty("good_percent", percent[0]);
