@@ -15,10 +15,7 @@
 // that into 73 % of the tube's points, so half the tubes flat can cost at
 // most about 13 points (README.md gives the measured figures).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,11 +31,14 @@
 #include <vector>
 
 #include "demo_disc.h"
+#include "game_run.h"
 #include "picture_compare.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using gameflow_test::MusicStartMs;
+using gameflow_test::ReadText;
 
 constexpr int kKaraokeSong = 7;
 // A cap well past the trial's end (about 140 s): the run normally stops at
@@ -58,27 +57,6 @@ struct Shot {
 constexpr Shot kLaneShots[] = {{"karaoke_lane", 9300}, {"karaoke_lane_close", 23500}};
 constexpr int64_t kRetracesPerSecond = 60;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream stream(path);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-// The virtual time (ms) of "music start <song>" in a milestone log; -1 when
-// the song never started.
-int64_t MusicStartMs(const std::string& log, int song) {
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        long long ms = 0;
-        int id = 0;
-        if (std::sscanf(line.c_str(), "%lld music start %d", &ms, &id) == 2 && id == song) {
-            return ms;
-        }
-    }
-    return -1;
-}
-
 // The song's karaoke offset in seconds from its "track.inf".
 double KaraokeOffsetSeconds(const std::string& trackInfo) {
     std::istringstream lines(trackInfo);
@@ -91,19 +69,8 @@ double KaraokeOffsetSeconds(const std::string& trackInfo) {
     return 0.0;
 }
 
-// The percent of "result karaoke 0 <percent>" in a results file; -1 when
-// the karaoke result of player 0 is not there. A last line without its end
-// may still be being written and is left for the next look.
 int KaraokePercent(const std::string& results) {
-    std::istringstream lines(results);
-    for (std::string line; std::getline(lines, line) && !lines.eof();) {
-        long long ms = 0;
-        int percent = 0;
-        if (std::sscanf(line.c_str(), "%lld result karaoke 0 %d", &ms, &percent) == 2) {
-            return percent;
-        }
-    }
-    return -1;
+    return gameflow_test::ResultPercent(results, "karaoke");
 }
 
 struct RunResult {
@@ -117,50 +84,9 @@ struct RunResult {
 RunResult RunUntilKaraokeResult(const std::vector<std::string>& argv, const fs::path& results,
                                 const fs::path& errors) {
     RunResult result;
-    // Everything the child needs is made before the fork: another run may be
-    // going on in a second thread, so the child only redirects and execs.
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int nullFile = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (errorFile < 0 || nullFile < 0) {
-        for (int file : {errorFile, nullFile}) {
-            if (file >= 0) {
-                ::close(file);
-            }
-        }
-        return result;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(nullFile, STDOUT_FILENO);
-        ::dup2(errorFile, STDERR_FILENO);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(errorFile);
-    ::close(nullFile);
-    if (child < 0) {
-        return result;
-    }
-    int status = 0;
-    for (;;) {
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            if (WIFEXITED(status)) {
-                result.exitCode = WEXITSTATUS(status);
-            }
-            break;
-        }
-        if (KaraokePercent(ReadText(results)) != -1) {
-            ::kill(child, SIGTERM);
-            ::waitpid(child, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    result.exitCode = gameflow_test::RunUntil(argv, errors, [&] {
+                          return KaraokePercent(ReadText(results)) != -1;
+                      }).exitCode;
     result.karaokePercent = KaraokePercent(ReadText(results));
     return result;
 }

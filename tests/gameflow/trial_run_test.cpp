@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "demo_disc.h"
+#include "game_run.h"
 #include "picture_compare.h"
 #include "save_command.h"
 
@@ -70,21 +71,9 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
                                 std::istreambuf_iterator<char>());
 }
 
-// The percent of player 0's published result of `kind` ("dance",
-// "karaoke") in a results file ("65040 result dance 0 85"), -1 when there
-// is none.
+// The percent of player 0's published result of `kind` in a results file.
 int ResultPercent(const fs::path& path, const std::string& kind) {
-    std::ifstream stream(path);
-    for (std::string line; std::getline(stream, line);) {
-        char name[16];
-        int player = -1;
-        int percent = -1;
-        if (std::sscanf(line.c_str(), "%*d result %15s %d %d", name, &player, &percent) == 3 &&
-            kind == name && player == 0) {
-            return percent;
-        }
-    }
-    return -1;
+    return gameflow_test::ResultPercent(gameflow_test::ReadText(path), kind);
 }
 
 struct Milestone {

@@ -1,0 +1,94 @@
+#include "game_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace gameflow_test {
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream stream(path);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+int64_t MusicStartMs(const std::string& log, int song) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        long long ms = 0;
+        int id = 0;
+        if (std::sscanf(line.c_str(), "%lld music start %d", &ms, &id) == 2 && id == song) {
+            return ms;
+        }
+    }
+    return -1;
+}
+
+int ResultPercent(const std::string& results, const std::string& kind, int player) {
+    std::istringstream lines(results);
+    for (std::string line; std::getline(lines, line) && !lines.eof();) {
+        long long ms = 0;
+        char name[16] = {};
+        int who = -1;
+        int percent = -1;
+        if (std::sscanf(line.c_str(), "%lld result %15s %d %d", &ms, name, &who, &percent) == 4 &&
+            kind == name && who == player) {
+            return percent;
+        }
+    }
+    return -1;
+}
+
+ChildRun RunUntil(const std::vector<std::string>& argv, const std::filesystem::path& errors,
+                  const std::function<bool()>& done) {
+    ChildRun run;
+    // Everything the child needs is made before the fork: another run may be
+    // going on in a second thread, so the child only redirects and execs.
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t child = quiet >= 0 && errorFile >= 0 ? ::fork() : -1;
+    if (child == 0) {
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(errorFile, STDERR_FILENO);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    for (int file : {quiet, errorFile}) {
+        if (file >= 0) {
+            ::close(file);
+        }
+    }
+    if (child < 0) {
+        return run;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (done()) {
+            ::kill(child, SIGTERM);
+            ::waitpid(child, &status, 0);
+            run.done = true;
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+    }
+    run.done = done();
+    return run;
+}
+
+}  // namespace gameflow_test

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the end-to-end tests share when they run `encore` as a child
+// process: reading its text outputs (milestones, results) and running it
+// until what the test needs has been written.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gameflow_test {
+
+// A whole text file; empty when it cannot be read (not written yet).
+std::string ReadText(const std::filesystem::path& path);
+
+// The virtual time (ms) of "music start <song>" in a milestone log; -1 when
+// the song never started.
+int64_t MusicStartMs(const std::string& log, int song);
+
+// The percent of `player`'s published result of `kind` ("dance",
+// "karaoke") in a results file's text ("65040 result dance 0 85"); -1 when
+// there is none. A last line without its end may still be being written and
+// is left for the next look.
+int ResultPercent(const std::string& results, const std::string& kind, int player = 0);
+
+struct ChildRun {
+    bool done = false;  // `done` answered true (the run was then stopped)
+    int exitCode = -1;  // the exit code of a run that ended by itself
+};
+
+// Runs `argv` with stdout dropped and stderr into `errors`, asking `done`
+// every 100 ms: once it answers true the run has served its purpose and is
+// stopped. `done` is asked once more after a run that ended by itself.
+ChildRun RunUntil(const std::vector<std::string>& argv, const std::filesystem::path& errors,
+                  const std::function<bool()>& done);
+
+}  // namespace gameflow_test
