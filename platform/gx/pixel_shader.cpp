@@ -68,7 +68,11 @@ void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, co
         return;
     }
     if (d.pixel.antiAlias) {
-        ShadeSampledTriangle(setup, efb, bandShift, bandCount, band);
+        if (reference_) {
+            ShadeSampledTriangle(setup, efb, bandShift, bandCount, band);
+        } else {
+            ShadeSampledSpans(setup, efb, bandShift, bandCount, band);
+        }
         return;
     }
     if (reference_) {
@@ -202,14 +206,11 @@ void PixelShader::InterpolateLanes(const TriangleSetup& t, const double* const* 
     }
 }
 
-void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
+void PixelShader::LaneColours(int count, Rgba* colours) {
     const DrawState& d = *draw_;
-    Rgba colours[kSpan];
     if (d.tev.anyCompare) {
         for (int i = 0; i < count; ++i) {
-            if (Colour(lanes_[i], colours[i])) {
-                Finish(lanes_[i], colours[i], efb);
-            }
+            Colour(lanes_[i], colours[i]);
         }
         return;
     }
@@ -247,7 +248,13 @@ void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
         }
     }
     RunTevSpan(d.tev, inputs, count, colours);
-    if (fogSpans_) {
+}
+
+void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
+    const DrawState& d = *draw_;
+    Rgba colours[kSpan];
+    LaneColours(count, colours);
+    if (fogSpans_ && !d.tev.anyCompare) {
         // The passing pixels' colours (fogged by their depth), blended over
         // what they cover at once.
         const PixelState& ps = d.pixel;
@@ -303,6 +310,145 @@ void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
     for (int i = 0; i < count; ++i) {
         if (alphaPasses_[colours[i].a]) {
             Finish(lanes_[i], colours[i], efb);
+        }
+    }
+}
+
+void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandShift, int bandCount,
+                                    int band) {
+    const DrawState& d = *draw_;
+    const PixelState& ps = d.pixel;
+    PrepareSpanVertices(t, d.texCoords, d.colours, vertices_);
+    const SampledRows rows(t, ps.samples);
+    const bool early = ps.depthEnable && ps.depthBeforeTexturing;
+    const double* gathered[3] = {weights_[0], weights_[1], weights_[2]};
+    for (int y = t.y0; y <= t.y1; ++y) {
+        if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
+            continue;
+        }
+        const int ey = y - ps.scissorOffsetY;
+        if (ey < 0 || ey >= Efb::kHeight) {
+            continue;
+        }
+        uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
+                                  efb.sampleDepthRow(2, ey)};
+        int lanes = 0;
+        rows.Row(y, ps.scissorOffsetX, ps.scissorOffsetX + Efb::kWidth - 1,
+                 [&](int x, uint32_t mask, const int64_t* centre, const int64_t(*e)[3]) {
+                     // Depth at each covered sample, summed as the reference
+                     // sums it.
+                     uint32_t z[3] = {};
+                     if (ps.depthEnable) {
+                         for (int s = 0; s < 3; ++s) {
+                             if (!(mask & (1u << s))) {
+                                 continue;
+                             }
+                             double depth = 0.0;
+                             for (int i = 0; i < 3; ++i) {
+                                 depth +=
+                                     static_cast<double>(e[s][i]) * t.invArea / 3.0 * t.v[i]->z;
+                             }
+                             z[s] = t.flatDepth ? t.depth : StoredDepth(depth);
+                         }
+                     }
+                     const int ex = x - ps.scissorOffsetX;
+                     if (early) {
+                         // A sample that fails keeps its colour.
+                         for (int s = 0; s < 3; ++s) {
+                             if (!(mask & (1u << s))) {
+                                 continue;
+                             }
+                             if (!CompareValues(ps.depthFunction, z[s], depthRows[s][ex])) {
+                                 mask &= ~(1u << s);
+                             } else if (ps.depthUpdate) {
+                                 depthRows[s][ex] = z[s];
+                             }
+                         }
+                         if (mask == 0) {
+                             return;
+                         }
+                     }
+                     lanes_[lanes].x = x;
+                     lanes_[lanes].y = y;
+                     xs_[lanes] = x;
+                     sampleMasks_[lanes] = static_cast<uint8_t>(mask);
+                     for (int s = 0; s < 3; ++s) {
+                         sampleDepths_[s][lanes] = z[s];
+                     }
+                     // Attributes at the pixel's centre.
+                     for (int i = 0; i < 3; ++i) {
+                         weights_[i][lanes] = static_cast<double>(centre[i]) * t.invArea;
+                     }
+                     if (++lanes == kSpan) {
+                         InterpolateLanes(t, gathered, lanes);
+                         ShadeSampledLanes(y, lanes, efb);
+                         lanes = 0;
+                     }
+                 });
+        if (lanes > 0) {
+            InterpolateLanes(t, gathered, lanes);
+            ShadeSampledLanes(y, lanes, efb);
+        }
+    }
+}
+
+void PixelShader::ShadeSampledLanes(int y, int count, Efb& efb) {
+    const PixelState& ps = draw_->pixel;
+    Rgba colours[kSpan];
+    LaneColours(count, colours);
+    const int ey = y - ps.scissorOffsetY;
+    const bool late = ps.depthEnable && !ps.depthBeforeTexturing;
+    uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
+                              efb.sampleDepthRow(2, ey)};
+    Rgba* colourRows[3] = {efb.colourRow(ey), efb.sampleColourRow(1, ey),
+                           efb.sampleColourRow(2, ey)};
+    uint8_t masks[kSpan];
+    for (int i = 0; i < count; ++i) {
+        uint32_t mask = alphaPasses_[colours[i].a] ? sampleMasks_[i] : 0u;
+        if (late && mask != 0) {
+            const int ex = xs_[i] - ps.scissorOffsetX;
+            for (int s = 0; s < 3; ++s) {
+                if (!(mask & (1u << s))) {
+                    continue;
+                }
+                if (!CompareValues(ps.depthFunction, sampleDepths_[s][i], depthRows[s][ex])) {
+                    mask &= ~(1u << s);
+                } else if (ps.depthUpdate) {
+                    depthRows[s][ex] = sampleDepths_[s][i];
+                }
+            }
+        }
+        masks[i] = static_cast<uint8_t>(mask);
+        if (mask != 0 && ps.fogType != 0) {
+            colours[i] = ApplyFog(ps, colours[i], lanes_[i].z);
+        }
+    }
+    // Each sample plane: its covered pixels' colours blended over what they
+    // cover and written.
+    for (int s = 0; s < 3; ++s) {
+        Rgba* targets[kSpan];
+        Rgba source[kSpan], old[kSpan], blended[kSpan];
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            if (masks[i] & (1u << s)) {
+                targets[n] = colourRows[s] + (xs_[i] - ps.scissorOffsetX);
+                source[n] = colours[i];
+                old[n] = *targets[n];
+                ++n;
+            }
+        }
+        if (replaceSpans_) {
+            std::copy(source, source + n, blended);
+        } else if (uniformBlend_) {
+            std::copy(old, old + n, blended);
+            BlendUniformSpan(ps, source, blended, n);
+        } else {
+            for (int k = 0; k < n; ++k) {
+                blended[k] = Blend(ps, source[k], old[k]);
+            }
+        }
+        for (int k = 0; k < n; ++k) {
+            *targets[k] = plainWrite_ ? blended[k] : WrittenColour(ps, old[k], blended[k]);
         }
     }
 }

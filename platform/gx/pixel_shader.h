@@ -47,7 +47,17 @@ private:
     void ShadeLanes(const int* xs, int y, int count, Efb& efb);
     // The lanes' attributes from their barycentric weights weights[k][i].
     void InterpolateLanes(const TriangleSetup& setup, const double* const* weights, int count);
-    // The anti-aliased format: coverage, depth and colour per sample.
+    // The lanes' colours from the TEV (the alpha test not yet applied).
+    void LaneColours(int count, Rgba* colours);
+    // The anti-aliased format in spans: a row's pixels with a sample inside
+    // (and, with early depth, one that passed) gathered as the lanes, each
+    // with its samples' mask and depths.
+    void ShadeSampledSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
+                           int band);
+    // The first `count` lanes of row y in the anti-aliased format: alpha
+    // test, late depth per sample, fog, then blend and write per sample.
+    void ShadeSampledLanes(int y, int count, Efb& efb);
+    // The reference: coverage, depth and colour per sample, pixel by pixel.
     void ShadeSampledTriangle(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
                               int band);
     void ShadeSamples(const Fragment& fragment, uint32_t mask, const uint32_t z[3], Efb& efb);
@@ -84,6 +94,10 @@ private:
     Fragment lanes_[kSpan];
     double weights_[3][kSpan] = {};  // barycentric weights of the lanes
     int xs_[kSpan] = {};             // and their columns
+    // The anti-aliased format: the lanes' covered samples (bit s for
+    // sample s) and, for a late depth test, their samples' depths.
+    uint8_t sampleMasks_[kSpan] = {};
+    uint32_t sampleDepths_[3][kSpan] = {};
     // A row's pixels that passed the early depth test (EarlyDepthRowAvx2).
     int rowXs_[kMaxRowPixels] = {};
     double rowWeights_[3][kMaxRowPixels] = {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "gx/span_lanes.h"
 #include "gx/vector_level.h"
@@ -170,13 +171,61 @@ uint64_t CountCoverage(const TriangleSetup& t) {
     return count;
 }
 
+SampledRows::SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2]) : t_(t) {
+    // A sample at (px, py) twelfths of the pixel has the edge function
+    // dx (48 y + 4 py - 3 y0) - dy (48 x + 4 px - 3 x0): three times the
+    // centre's (at 6/12) plus dx (4 py - 24) - dy (4 px - 24).
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < 3; ++i) {
+            mostOutlying_[row][i] = INT64_MIN;
+        }
+        for (int column = 0; column < 2; ++column) {
+            for (int s = 0; s < 3; ++s) {
+                const uint8_t* point = pattern[column + 2 * row][s];
+                for (int i = 0; i < 3; ++i) {
+                    const RasterEdge& edge = t.edges[i];
+                    const int64_t offset = edge.dx * (4 * int64_t{point[1]} - 24) -
+                                           edge.dy * (4 * int64_t{point[0]} - 24);
+                    offset_[row][column][s][i] = offset;
+                    mostOutlying_[row][i] = std::max(mostOutlying_[row][i], offset);
+                }
+            }
+        }
+    }
+}
+
+bool SampledRows::Bounds(int y, int first, int last, int& lo, int& hi) const {
+    // As RowSpan, with each edge's most outlying sample of the row: a pixel
+    // x can have a sample inside only where 3 e(x) + offset >= bias for all
+    // three edges, e(x) = base + slope × x the centre's edge function.
+    int64_t low = first, high = last;
+    const int64_t py = int64_t{y} * 16 + 8;
+    for (int i = 0; i < 3; ++i) {
+        const RasterEdge& edge = t_.edges[i];
+        const int64_t need = edge.bias - mostOutlying_[y & 1][i] - 3 * edge.at(8, py);
+        const int64_t slope = -edge.dy * 48;
+        if (slope > 0) {
+            low = std::max(low, CeilDiv(need, slope));
+        } else if (slope < 0) {
+            high = std::min(high, FloorDiv(-need, -slope));
+        } else if (need > 0) {
+            return false;
+        }
+        if (low > high) {
+            return false;
+        }
+    }
+    lo = static_cast<int>(low);
+    hi = static_cast<int>(high);
+    return true;
+}
+
 uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3][2]) {
     uint64_t count = 0;
-    int64_t e[3][3];
+    const SampledRows rows(t, pattern);
     for (int y = t.y0; y <= t.y1; ++y) {
-        for (int x = t.x0; x <= t.x1; ++x) {
-            count += SampleCoverage(t, x, y, pattern[(x & 1) + 2 * (y & 1)], e) != 0 ? 1 : 0;
-        }
+        rows.Row(y, t.x0, t.x1,
+                 [&count](int, uint32_t, const int64_t*, const int64_t(*)[3]) { ++count; });
     }
     return count;
 }

@@ -153,6 +153,69 @@ inline uint32_t SampleCoverage(const TriangleSetup& t, int x, int y, const uint8
     return mask;
 }
 
+// The anti-aliased format's rows: the pixels of a row with a sample inside
+// the triangle, the samples at `pattern[(x & 1) + 2 (y & 1)]`, with the same
+// coverage and edge functions as SampleCoverage. A row's pixels are looked
+// at only between bounds where the three edges' most outlying samples of
+// the row could be inside (a division per edge and row), and there each
+// sample's edge functions step from pixel to pixel.
+class SampledRows {
+public:
+    SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2]);
+    // Calls pixel(x, mask, centre, e) for each pixel x of row y inside the
+    // triangle's box and [first, last] with a sample inside: `mask` as
+    // SampleCoverage gives it (never 0), `centre` the three edge functions
+    // at the pixel's centre (in 1/16 pixel, as ForEachRowSpan's), `e` each
+    // sample's (in 1/48 pixel, as SampleCoverage's).
+    template <typename Pixel>
+    void Row(int y, int first, int last, Pixel&& pixel) const {
+        int lo = 0, hi = 0;
+        if (!Bounds(y, std::max(first, t_.x0), std::min(last, t_.x1), lo, hi)) {
+            return;
+        }
+        const int64_t(*offset)[3][3] = offset_[y & 1];
+        const int64_t py = int64_t{y} * 16 + 8, px = int64_t{lo} * 16 + 8;
+        int64_t centre[3], step[3], bias[3];
+        for (int i = 0; i < 3; ++i) {
+            centre[i] = t_.edges[i].at(px, py);
+            step[i] = -t_.edges[i].dy * 16;
+            bias[i] = t_.edges[i].bias;
+        }
+        for (int x = lo; x <= hi; ++x) {
+            const int64_t(*sampleOffset)[3] = offset[x & 1];
+            int64_t e[3][3];
+            uint32_t mask = 0;
+            for (int s = 0; s < 3; ++s) {
+                bool inside = true;
+                for (int i = 0; i < 3; ++i) {
+                    e[s][i] = 3 * centre[i] + sampleOffset[s][i];
+                    inside = inside && e[s][i] >= bias[i];
+                }
+                mask |= inside ? 1u << s : 0u;
+            }
+            if (mask != 0) {
+                pixel(x, mask, static_cast<const int64_t*>(centre),
+                      static_cast<const int64_t(*)[3]>(e));
+            }
+            for (int i = 0; i < 3; ++i) {
+                centre[i] += step[i];
+            }
+        }
+    }
+
+private:
+    // The pixels [lo, hi] of row y within [first, last] that may have a
+    // sample inside; false when none.
+    bool Bounds(int y, int first, int last, int& lo, int& hi) const;
+
+    const TriangleSetup& t_;
+    // Sample s's edge function i less three times the pixel centre's, by
+    // the row's and the column's parity: [y & 1][x & 1][s][i].
+    int64_t offset_[2][2][3][3] = {};
+    // The largest of them over a row's samples, by the row's parity.
+    int64_t mostOutlying_[2][3] = {};
+};
+
 // Pixels of a triangle set up with `samples` that have a sample inside it,
 // the samples at `pattern[(x & 1) + 2 (y & 1)]`.
 uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3][2]);

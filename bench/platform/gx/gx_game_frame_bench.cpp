@@ -236,10 +236,6 @@ BENCHMARK(BM_GameFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_GameFrameAntiAliased(benchmark::State& state) {
     RunGameFrames(state, true);
 }
-BENCHMARK(BM_GameFrameAntiAliased)
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_GameFrameAntiAliased)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
