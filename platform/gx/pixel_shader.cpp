@@ -321,7 +321,6 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
     PrepareSpanVertices(t, d.texCoords, d.colours, vertices_);
     const SampledRows rows(t, ps.samples);
     const bool early = ps.depthEnable && ps.depthBeforeTexturing;
-    const double* gathered[3] = {weights_[0], weights_[1], weights_[2]};
     for (int y = t.y0; y <= t.y1; ++y) {
         if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
             continue;
@@ -330,95 +329,108 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
         if (ey < 0 || ey >= Efb::kHeight) {
             continue;
         }
+        // The row's pixels with a sample inside, then their samples'
+        // depths, then the early depth test, the passing pixels kept in
+        // order at the front of the row's arrays.
+        int covered = 0;
+        rows.Row(y, ps.scissorOffsetX, ps.scissorOffsetX + Efb::kWidth - 1,
+                 [&](int x, uint32_t mask, const int64_t* centre) {
+                     rowXs_[covered] = x;
+                     rowMasks_[covered] = static_cast<uint8_t>(mask);
+                     for (int i = 0; i < 3; ++i) {
+                         rowCentres_[i][covered] = centre[i];
+                     }
+                     ++covered;
+                 });
+        if (covered == 0) {
+            continue;
+        }
+        if (ps.depthEnable) {
+            if (t.flatDepth) {
+                for (uint32_t(&plane)[kMaxRowPixels] : rowDepths_) {
+                    std::fill(plane, plane + covered, t.depth);
+                }
+            } else {
+                SampleDepths(t, rows.Offsets(y), rowCentres_, rowXs_, covered, rowDepths_);
+            }
+        }
         uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
                                   efb.sampleDepthRow(2, ey)};
-        int lanes = 0;
-        rows.Row(y, ps.scissorOffsetX, ps.scissorOffsetX + Efb::kWidth - 1,
-                 [&](int x, uint32_t mask, const int64_t* centre, const int64_t(*e)[3]) {
-                     // Depth at each covered sample, summed as the reference
-                     // sums it.
-                     uint32_t z[3] = {};
-                     if (ps.depthEnable) {
-                         for (int s = 0; s < 3; ++s) {
-                             if (!(mask & (1u << s))) {
-                                 continue;
-                             }
-                             double depth = 0.0;
-                             for (int i = 0; i < 3; ++i) {
-                                 depth +=
-                                     static_cast<double>(e[s][i]) * t.invArea / 3.0 * t.v[i]->z;
-                             }
-                             z[s] = t.flatDepth ? t.depth : StoredDepth(depth);
-                         }
-                     }
-                     const int ex = x - ps.scissorOffsetX;
-                     if (early) {
-                         // A sample that fails keeps its colour.
-                         for (int s = 0; s < 3; ++s) {
-                             if (!(mask & (1u << s))) {
-                                 continue;
-                             }
-                             if (!CompareValues(ps.depthFunction, z[s], depthRows[s][ex])) {
-                                 mask &= ~(1u << s);
-                             } else if (ps.depthUpdate) {
-                                 depthRows[s][ex] = z[s];
-                             }
-                         }
-                         if (mask == 0) {
-                             return;
-                         }
-                     }
-                     lanes_[lanes].x = x;
-                     lanes_[lanes].y = y;
-                     xs_[lanes] = x;
-                     sampleMasks_[lanes] = static_cast<uint8_t>(mask);
-                     for (int s = 0; s < 3; ++s) {
-                         sampleDepths_[s][lanes] = z[s];
-                     }
-                     // Attributes at the pixel's centre.
-                     for (int i = 0; i < 3; ++i) {
-                         weights_[i][lanes] = static_cast<double>(centre[i]) * t.invArea;
-                     }
-                     if (++lanes == kSpan) {
-                         InterpolateLanes(t, gathered, lanes);
-                         ShadeSampledLanes(y, lanes, efb);
-                         lanes = 0;
-                     }
-                 });
-        if (lanes > 0) {
-            InterpolateLanes(t, gathered, lanes);
-            ShadeSampledLanes(y, lanes, efb);
+        int passed = 0;
+        for (int k = 0; k < covered; ++k) {
+            uint32_t mask = rowMasks_[k];
+            const int x = rowXs_[k];
+            if (early) {
+                // A sample that fails keeps its colour.
+                const int ex = x - ps.scissorOffsetX;
+                for (int s = 0; s < 3; ++s) {
+                    if (!(mask & (1u << s))) {
+                        continue;
+                    }
+                    if (!CompareValues(ps.depthFunction, rowDepths_[s][k], depthRows[s][ex])) {
+                        mask &= ~(1u << s);
+                    } else if (ps.depthUpdate) {
+                        depthRows[s][ex] = rowDepths_[s][k];
+                    }
+                }
+                if (mask == 0) {
+                    continue;
+                }
+            }
+            rowXs_[passed] = x;
+            rowMasks_[passed] = static_cast<uint8_t>(mask);
+            for (int s = 0; s < 3; ++s) {
+                rowDepths_[s][passed] = rowDepths_[s][k];
+            }
+            // Attributes at the pixel's centre.
+            for (int i = 0; i < 3; ++i) {
+                rowWeights_[i][passed] = static_cast<double>(rowCentres_[i][k]) * t.invArea;
+            }
+            ++passed;
+        }
+        // The spans interpolate from the row's weights where they lie (the
+        // entries past `passed` hold earlier, finite weights).
+        for (int start = 0; start < passed; start += kSpan) {
+            const int count = std::min(kSpan, passed - start);
+            const double* weights[3] = {rowWeights_[0] + start, rowWeights_[1] + start,
+                                        rowWeights_[2] + start};
+            InterpolateLanes(t, weights, count);
+            ShadeSampledLanes(y, start, count, efb);
         }
     }
 }
 
-void PixelShader::ShadeSampledLanes(int y, int count, Efb& efb) {
+void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
     const PixelState& ps = draw_->pixel;
     Rgba colours[kSpan];
     LaneColours(count, colours);
     const int ey = y - ps.scissorOffsetY;
     const bool late = ps.depthEnable && !ps.depthBeforeTexturing;
+    const int* xs = rowXs_ + start;
     uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
                               efb.sampleDepthRow(2, ey)};
     Rgba* colourRows[3] = {efb.colourRow(ey), efb.sampleColourRow(1, ey),
                            efb.sampleColourRow(2, ey)};
     uint8_t masks[kSpan];
+    bool whole = xs[count - 1] - xs[0] == count - 1;  // side by side, every sample
     for (int i = 0; i < count; ++i) {
-        uint32_t mask = alphaPasses_[colours[i].a] ? sampleMasks_[i] : 0u;
+        uint32_t mask = alphaPasses_[colours[i].a] ? rowMasks_[start + i] : 0u;
         if (late && mask != 0) {
-            const int ex = xs_[i] - ps.scissorOffsetX;
+            const int ex = xs[i] - ps.scissorOffsetX;
             for (int s = 0; s < 3; ++s) {
                 if (!(mask & (1u << s))) {
                     continue;
                 }
-                if (!CompareValues(ps.depthFunction, sampleDepths_[s][i], depthRows[s][ex])) {
+                const uint32_t z = rowDepths_[s][start + i];
+                if (!CompareValues(ps.depthFunction, z, depthRows[s][ex])) {
                     mask &= ~(1u << s);
                 } else if (ps.depthUpdate) {
-                    depthRows[s][ex] = sampleDepths_[s][i];
+                    depthRows[s][ex] = z;
                 }
             }
         }
         masks[i] = static_cast<uint8_t>(mask);
+        whole = whole && mask == 7;
         if (mask != 0 && ps.fogType != 0) {
             colours[i] = ApplyFog(ps, colours[i], lanes_[i].z);
         }
@@ -427,28 +439,42 @@ void PixelShader::ShadeSampledLanes(int y, int count, Efb& efb) {
     // cover and written.
     for (int s = 0; s < 3; ++s) {
         Rgba* targets[kSpan];
-        Rgba source[kSpan], old[kSpan], blended[kSpan];
-        int n = 0;
-        for (int i = 0; i < count; ++i) {
-            if (masks[i] & (1u << s)) {
-                targets[n] = colourRows[s] + (xs_[i] - ps.scissorOffsetX);
-                source[n] = colours[i];
-                old[n] = *targets[n];
-                ++n;
+        Rgba source[kSpan], old[kSpan], written[kSpan];
+        int n = count;
+        Rgba* row = colourRows[s] + (xs[0] - ps.scissorOffsetX);
+        if (whole) {
+            std::copy(row, row + count, old);
+        } else {
+            n = 0;
+            for (int i = 0; i < count; ++i) {
+                if (masks[i] & (1u << s)) {
+                    targets[n] = colourRows[s] + (xs[i] - ps.scissorOffsetX);
+                    source[n] = colours[i];
+                    old[n] = *targets[n];
+                    ++n;
+                }
             }
         }
+        const Rgba* from = whole ? colours : source;
         if (replaceSpans_) {
-            std::copy(source, source + n, blended);
+            std::copy(from, from + n, written);
         } else if (uniformBlend_) {
-            std::copy(old, old + n, blended);
-            BlendUniformSpan(ps, source, blended, n);
+            std::copy(old, old + n, written);
+            BlendUniformSpan(ps, from, written, n);
         } else {
             for (int k = 0; k < n; ++k) {
-                blended[k] = Blend(ps, source[k], old[k]);
+                written[k] = Blend(ps, from[k], old[k]);
             }
         }
-        for (int k = 0; k < n; ++k) {
-            *targets[k] = plainWrite_ ? blended[k] : WrittenColour(ps, old[k], blended[k]);
+        if (!plainWrite_) {
+            WrittenColourSpan(ps, old, written, n);
+        }
+        if (whole) {
+            std::copy(written, written + n, row);
+        } else {
+            for (int k = 0; k < n; ++k) {
+                *targets[k] = written[k];
+            }
         }
     }
 }

@@ -54,9 +54,10 @@ private:
     // with its samples' mask and depths.
     void ShadeSampledSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
                            int band);
-    // The first `count` lanes of row y in the anti-aliased format: alpha
-    // test, late depth per sample, fog, then blend and write per sample.
-    void ShadeSampledLanes(int y, int count, Efb& efb);
+    // The first `count` lanes of row y in the anti-aliased format, the
+    // row's passing pixels start to start + count - 1: alpha test, late
+    // depth per sample, fog, then blend and write per sample.
+    void ShadeSampledLanes(int y, int start, int count, Efb& efb);
     // The reference: coverage, depth and colour per sample, pixel by pixel.
     void ShadeSampledTriangle(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
                               int band);
@@ -94,13 +95,14 @@ private:
     Fragment lanes_[kSpan];
     double weights_[3][kSpan] = {};  // barycentric weights of the lanes
     int xs_[kSpan] = {};             // and their columns
-    // The anti-aliased format: the lanes' covered samples (bit s for
-    // sample s) and, for a late depth test, their samples' depths.
-    uint8_t sampleMasks_[kSpan] = {};
-    uint32_t sampleDepths_[3][kSpan] = {};
     // A row's pixels that passed the early depth test (EarlyDepthRowAvx2).
     int rowXs_[kMaxRowPixels] = {};
     double rowWeights_[3][kMaxRowPixels] = {};
+    // The anti-aliased format's row: its pixels' covered samples (bit s for
+    // sample s), their centres' edge functions and their samples' depths.
+    uint8_t rowMasks_[kMaxRowPixels] = {};
+    int64_t rowCentres_[3][kMaxRowPixels] = {};
+    uint32_t rowDepths_[3][kMaxRowPixels] = {};
     SpanVertices vertices_;  // the triangle's, for InterpolateSpan
     uint8_t texels_[16][4][kSpan] = {};
     uint8_t rasterised_[2][4][kSpan] = {};

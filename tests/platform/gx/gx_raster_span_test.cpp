@@ -137,20 +137,20 @@ TEST(GxRasterSpanTest, SampledRowsMatchEachPixelsSampleCoverage) {
             }
             const gx::SampledRows rows(setup, pattern);
             for (int y = setup.y0; y <= setup.y1; ++y) {
-                rows.Row(y, 0, 63,
-                         [&](int x, uint32_t mask, const int64_t* centre, const int64_t(*e)[3]) {
-                             walked.emplace_back(x, y);
-                             walkedMasks = walkedMasks * 8 + mask;
-                             int64_t want[3][3];
-                             gx::SampleCoverage(setup, x, y, pattern[(x & 1) + 2 * (y & 1)], want);
-                             for (int i = 0; i < 3; ++i) {
-                                 ASSERT_EQ(centre[i], setup.edges[i].at(int64_t{x} * 16 + 8,
-                                                                        int64_t{y} * 16 + 8));
-                                 for (int k = 0; k < 3; ++k) {
-                                     ASSERT_EQ(e[k][i], want[k][i]) << tri.name;
-                                 }
-                             }
-                         });
+                rows.Row(y, 0, 63, [&](int x, uint32_t mask, const int64_t* centre) {
+                    walked.emplace_back(x, y);
+                    walkedMasks = walkedMasks * 8 + mask;
+                    int64_t e[3][3], want[3][3];
+                    rows.SampleEdges(y, x, centre, e);
+                    gx::SampleCoverage(setup, x, y, pattern[(x & 1) + 2 * (y & 1)], want);
+                    for (int i = 0; i < 3; ++i) {
+                        ASSERT_EQ(centre[i],
+                                  setup.edges[i].at(int64_t{x} * 16 + 8, int64_t{y} * 16 + 8));
+                        for (int k = 0; k < 3; ++k) {
+                            ASSERT_EQ(e[k][i], want[k][i]) << tri.name;
+                        }
+                    }
+                });
             }
             EXPECT_EQ(walked, expected) << tri.name;
             EXPECT_EQ(walkedMasks, expectedMasks) << tri.name;
