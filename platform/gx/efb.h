@@ -60,6 +60,9 @@ public:
         (sample == 0 ? depth_[i] : sampleDepth_[sample - 1][i]) = z;
     }
     // Sample planes 1 and 2 as whole lines (empty until made).
+    const Rgba* sampleColourRow(int sample, int y) const {
+        return sampleColour_[sample - 1].data() + static_cast<size_t>(y) * kWidth;
+    }
     Rgba* sampleColourRow(int sample, int y) {
         return sampleColour_[sample - 1].data() + static_cast<size_t>(y) * kWidth;
     }

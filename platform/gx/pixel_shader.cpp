@@ -345,6 +345,23 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
         if (covered == 0) {
             continue;
         }
+        // The sample planes lie far apart: the next row's stretch of each,
+        // about where this row's pixels lie, is fetched while this row is
+        // shaded.
+        if (ey + 1 < Efb::kHeight) {
+            const int from = rowXs_[0] - ps.scissorOffsetX;
+            const int to = rowXs_[covered - 1] - ps.scissorOffsetX;
+            for (int s = 0; s < 3; ++s) {
+                const uint32_t* depth =
+                    s == 0 ? efb.depthRow(ey + 1) : efb.sampleDepthRow(s, ey + 1);
+                const Rgba* colour =
+                    s == 0 ? efb.colourRow(ey + 1) : efb.sampleColourRow(s, ey + 1);
+                for (int x = from; x <= to + 15; x += 16) {
+                    __builtin_prefetch(depth + std::min(x, Efb::kWidth - 1));
+                    __builtin_prefetch(colour + std::min(x, Efb::kWidth - 1));
+                }
+            }
+        }
         if (ps.depthEnable) {
             if (t.flatDepth) {
                 for (uint32_t(&plane)[kMaxRowPixels] : rowDepths_) {
@@ -412,7 +429,9 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
     Rgba* colourRows[3] = {efb.colourRow(ey), efb.sampleColourRow(1, ey),
                            efb.sampleColourRow(2, ey)};
     uint8_t masks[kSpan];
-    bool whole = xs[count - 1] - xs[0] == count - 1;  // side by side, every sample
+    // Side by side (the usual span): each plane's pixels are read and
+    // written where they lie, the uncovered ones written back as they were.
+    const bool sideBySide = xs[count - 1] - xs[0] == count - 1;
     for (int i = 0; i < count; ++i) {
         uint32_t mask = alphaPasses_[colours[i].a] ? rowMasks_[start + i] : 0u;
         if (late && mask != 0) {
@@ -430,7 +449,6 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
             }
         }
         masks[i] = static_cast<uint8_t>(mask);
-        whole = whole && mask == 7;
         if (mask != 0 && ps.fogType != 0) {
             colours[i] = ApplyFog(ps, colours[i], lanes_[i].z);
         }
@@ -442,7 +460,7 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
         Rgba source[kSpan], old[kSpan], written[kSpan];
         int n = count;
         Rgba* row = colourRows[s] + (xs[0] - ps.scissorOffsetX);
-        if (whole) {
+        if (sideBySide) {
             std::copy(row, row + count, old);
         } else {
             n = 0;
@@ -455,7 +473,7 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
                 }
             }
         }
-        const Rgba* from = whole ? colours : source;
+        const Rgba* from = sideBySide ? colours : source;
         if (replaceSpans_) {
             std::copy(from, from + n, written);
         } else if (uniformBlend_) {
@@ -469,8 +487,10 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
         if (!plainWrite_) {
             WrittenColourSpan(ps, old, written, n);
         }
-        if (whole) {
-            std::copy(written, written + n, row);
+        if (sideBySide) {
+            for (int i = 0; i < count; ++i) {
+                row[i] = (masks[i] >> s) & 1u ? written[i] : old[i];
+            }
         } else {
             for (int k = 0; k < n; ++k) {
                 *targets[k] = written[k];

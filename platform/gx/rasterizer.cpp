@@ -41,6 +41,39 @@ int64_t CeilDiv(int64_t n, int64_t d) {
     return (n % d != 0 && n > 0) ? q + 1 : q;
 }
 
+// For the anti-aliased rows, whose bounds only matter inside [lo, hi] (at
+// most a row of the frame buffer): the smallest x in [lo, hi + 1] with
+// slope × x >= need (slope > 0), and the largest x in [lo - 1, hi] with
+// slope × x >= need (slope < 0). A double's quotient lands within a step
+// of the answer, and exact products step it there, without the integer
+// division's cost.
+int64_t FirstAtLeast(int64_t need, int64_t slope, int64_t lo, int64_t hi) {
+    const double estimate = static_cast<double>(need) / static_cast<double>(slope);
+    int64_t x = estimate <= static_cast<double>(lo)   ? lo
+                : estimate >= static_cast<double>(hi) ? hi + 1
+                                                      : static_cast<int64_t>(estimate);
+    while (x > lo && slope * (x - 1) >= need) {
+        --x;
+    }
+    while (x <= hi && slope * x < need) {
+        ++x;
+    }
+    return x;
+}
+int64_t LastAtLeast(int64_t need, int64_t slope, int64_t lo, int64_t hi) {
+    const double estimate = static_cast<double>(need) / static_cast<double>(slope);
+    int64_t x = estimate >= static_cast<double>(hi)   ? hi
+                : estimate <= static_cast<double>(lo) ? lo - 1
+                                                      : static_cast<int64_t>(estimate);
+    while (x < hi && slope * (x + 1) >= need) {
+        ++x;
+    }
+    while (x >= lo && slope * x < need) {
+        --x;
+    }
+    return x;
+}
+
 }  // namespace
 
 Winding WindingOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
@@ -214,9 +247,9 @@ bool SampledRows::Bounds(int y, int first, int last, RowBounds& out) const {
         auto bound = [&](int64_t offset, int64_t& lo, int64_t& hi) {
             const int64_t need = edge.bias - offset - base;
             if (slope > 0) {
-                lo = std::max(lo, CeilDiv(need, slope));
+                lo = FirstAtLeast(need, slope, lo, hi);
             } else if (slope < 0) {
-                hi = std::min(hi, FloorDiv(-need, -slope));
+                hi = LastAtLeast(need, slope, lo, hi);
             } else if (need > 0) {
                 hi = lo - 1;
             }
