@@ -135,7 +135,7 @@ TEST(GxRasterSpanTest, SampledRowsMatchEachPixelsSampleCoverage) {
                     }
                 }
             }
-            const gx::SampledRows rows(setup, pattern);
+            gx::SampledRows rows(setup, pattern);
             for (int y = setup.y0; y <= setup.y1; ++y) {
                 rows.Row(y, 0, 63, [&](int x, uint32_t mask, const int64_t* centre) {
                     walked.emplace_back(x, y);
@@ -155,6 +155,22 @@ TEST(GxRasterSpanTest, SampledRowsMatchEachPixelsSampleCoverage) {
             EXPECT_EQ(walked, expected) << tri.name;
             EXPECT_EQ(walkedMasks, expectedMasks) << tri.name;
             EXPECT_EQ(gx::CountSampledCoverage(setup, pattern), expected.size()) << tri.name;
+            // Rows taken with others skipped between them (as a raster
+            // thread takes its bands), near and far apart: the same pixels.
+            for (int stride : {3, 19}) {
+                gx::SampledRows skipping(setup, pattern);
+                std::vector<std::pair<int, int>> taken, wanted;
+                for (int y = setup.y0; y <= setup.y1; y += stride) {
+                    skipping.Row(y, 0, 63, [&](int x, uint32_t, const int64_t*) {
+                        taken.emplace_back(x, y);
+                    });
+                }
+                std::copy_if(expected.begin(), expected.end(), std::back_inserter(wanted),
+                             [&](const std::pair<int, int>& p) {
+                                 return (p.second - setup.y0) % stride == 0;
+                             });
+                EXPECT_EQ(taken, wanted) << tri.name << ", rows " << stride << " apart";
+            }
             covering += expected.empty() ? 0 : 1;
         }
         // Only the slivers and the smallest triangle may miss every sample.
