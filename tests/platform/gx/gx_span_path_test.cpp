@@ -242,17 +242,13 @@ Picture DrawWith(uint32_t seed, bool mipmapped, bool reference, int threads,
     InitPixelPipe(fifo);
     std::vector<uint8_t> texels;
     DrawRandomScene(seed, mipmapped, texels);
+    // Every sample (the pixels alone in the aliased formats), colour with
+    // its alpha as stored, and depth; the read waits for the raster threads.
+    host::gx::ReadEfbDepth(0, 0);
     Picture picture;
-    picture.colour = host::gx::ReadEfb(0, 0, 640, 480);
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            picture.depth.push_back(host::gx::ReadEfbDepth(x, y));
-        }
-    }
-    // Every sample of the anti-aliased format, alpha included (the reads
-    // above waited for the raster threads).
     gx::Efb& efb = gx::Ctx().efb;
-    for (int s = 0; s < gx::Efb::kSamples && efb.hasSamples(); ++s) {
+    const int samples = efb.hasSamples() ? gx::Efb::kSamples : 1;
+    for (int s = 0; s < samples; ++s) {
         for (int y = 0; y < 480; ++y) {
             const auto* colour = reinterpret_cast<const uint8_t*>(
                 s == 0 ? efb.colourRow(y) : efb.sampleColourRow(s, y));
@@ -271,7 +267,9 @@ void ExpectReferenceBytes(uint32_t firstSeed, uint32_t seeds, bool mipmapped) {
     std::vector<uint8_t> fifo(1u << 20);
     gx::ResetContext();
     InitPixelPipe(fifo);
-    const std::vector<uint8_t> blank = host::gx::ReadEfb(0, 0, 640, 480);
+    host::gx::ReadEfbDepth(0, 0);  // waits for the pipe
+    const auto* cleared = reinterpret_cast<const uint8_t*>(gx::Ctx().efb.colourRow(0));
+    const std::vector<uint8_t> blank(cleared, cleared + 640 * 480 * 4);
     uint32_t drawn = 0;
     for (uint32_t seed = firstSeed; seed < firstSeed + seeds; ++seed) {
         SCOPED_TRACE(seed);
