@@ -98,11 +98,6 @@ private:
     // A row's pixels that passed the early depth test (EarlyDepthRowAvx2).
     int rowXs_[kMaxRowPixels] = {};
     double rowWeights_[3][kMaxRowPixels] = {};
-    // The anti-aliased format's row: its pixels' covered samples (bit s for
-    // sample s), their centres' edge functions and their samples' depths.
-    uint8_t rowMasks_[kMaxRowPixels] = {};
-    int64_t rowCentres_[3][kMaxRowPixels] = {};
-    uint32_t rowDepths_[3][kMaxRowPixels] = {};
     SpanVertices vertices_;  // the triangle's, for InterpolateSpan
     uint8_t texels_[16][4][kSpan] = {};
     uint8_t rasterised_[2][4][kSpan] = {};
@@ -110,6 +105,12 @@ private:
     // The coordinates one pixel right and one down, for the level of detail.
     float coordsRight_[8][2][kSpan] = {};
     float coordsDown_[8][2][kSpan] = {};
+    // The anti-aliased format's row: its pixels' covered samples (bit s for
+    // sample s), their centres' edge functions and their samples' depths
+    // (last, so the aliased path's members keep their places).
+    uint8_t rowMasks_[kMaxRowPixels] = {};
+    int64_t rowCentres_[3][kMaxRowPixels] = {};
+    uint32_t rowDepths_[3][kMaxRowPixels] = {};
 };
 
 }  // namespace gx
