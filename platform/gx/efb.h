@@ -6,6 +6,7 @@
 // (what every reader that knows nothing of samples sees), samples 1 and 2
 // live in planes of their own, made on the first anti-aliased draw.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,40 +35,57 @@ public:
     static constexpr int kSamples = 3;
     bool hasSamples() const { return !sampleColour_[0].empty(); }
     // Makes the sample planes, each a copy of the pixels (a pixel drawn
-    // before is the same in all its samples).
+    // before is the same in all its samples). A pixel's samples are read
+    // and written together: each plane starts a different distance into
+    // its storage, so the same pixel of the six planes (whose storage
+    // starts on a page) falls on different cache sets.
     void EnsureSamples() {
         if (!hasSamples()) {
             for (int s = 0; s < kSamples - 1; ++s) {
-                sampleColour_[s] = colour_;
-                sampleDepth_[s] = depth_;
+                sampleColour_[s].assign(kWidth * kHeight + kPlaneOffset[s], Rgba{0, 0, 0, 0});
+                std::copy(colour_.begin(), colour_.end(),
+                          sampleColour_[s].begin() + kPlaneOffset[s]);
+                sampleDepth_[s].assign(kWidth * kHeight + kPlaneOffset[2 + s], 0);
+                std::copy(depth_.begin(), depth_.end(),
+                          sampleDepth_[s].begin() + kPlaneOffset[2 + s]);
             }
         }
     }
     Rgba sampleColour(int sample, int x, int y) const {
         size_t i = static_cast<size_t>(y) * kWidth + x;
-        return sample == 0 ? colour_[i] : sampleColour_[sample - 1][i];
+        return sample == 0 ? colour_[i] : sampleColourRow(sample, 0)[i];
     }
     uint32_t sampleDepth(int sample, int x, int y) const {
         size_t i = static_cast<size_t>(y) * kWidth + x;
-        return sample == 0 ? depth_[i] : sampleDepth_[sample - 1][i];
+        return sample == 0 ? depth_[i] : sampleDepth_[sample - 1][kPlaneOffset[1 + sample] + i];
     }
     void setSampleColour(int sample, int x, int y, Rgba c) {
         size_t i = static_cast<size_t>(y) * kWidth + x;
-        (sample == 0 ? colour_[i] : sampleColour_[sample - 1][i]) = c;
+        (sample == 0 ? colour_[i] : sampleColourRow(sample, 0)[i]) = c;
     }
     void setSampleDepth(int sample, int x, int y, uint32_t z) {
         size_t i = static_cast<size_t>(y) * kWidth + x;
-        (sample == 0 ? depth_[i] : sampleDepth_[sample - 1][i]) = z;
+        (sample == 0 ? depth_[i] : sampleDepthRow(sample, 0)[i]) = z;
     }
     // Sample planes 1 and 2 as whole lines (empty until made).
+    const Rgba* sampleColourRow(int sample, int y) const {
+        return sampleColour_[sample - 1].data() + kPlaneOffset[sample - 1] +
+               static_cast<size_t>(y) * kWidth;
+    }
     Rgba* sampleColourRow(int sample, int y) {
-        return sampleColour_[sample - 1].data() + static_cast<size_t>(y) * kWidth;
+        return sampleColour_[sample - 1].data() + kPlaneOffset[sample - 1] +
+               static_cast<size_t>(y) * kWidth;
     }
     uint32_t* sampleDepthRow(int sample, int y) {
-        return sampleDepth_[sample - 1].data() + static_cast<size_t>(y) * kWidth;
+        return sampleDepth_[sample - 1].data() + kPlaneOffset[1 + sample] +
+               static_cast<size_t>(y) * kWidth;
     }
 
 private:
+    // Where each sample plane starts in its storage, in pixels: colour 1
+    // and 2, then depth 1 and 2 (1,088 bytes apart).
+    static constexpr size_t kPlaneOffset[4] = {272, 544, 816, 1088};
+
     std::vector<Rgba> colour_;
     std::vector<uint32_t> depth_;
     std::vector<Rgba> sampleColour_[kSamples - 1];

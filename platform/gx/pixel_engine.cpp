@@ -1,7 +1,9 @@
 #include "gx/pixel_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -325,6 +327,38 @@ Rgba WrittenColour(const PixelState& s, Rgba old, Rgba colour) {
         out.a = static_cast<uint8_t>((out.a >> 2) << 2 | out.a >> 6);
     }
     return out;
+}
+
+void WrittenColourSpan(const PixelState& s, const Rgba* old, Rgba* colour, int count) {
+    if (!(s.colourUpdate && s.alphaUpdate && s.pixelFormat == 2) ||
+        std::endian::native != std::endian::little) {
+        for (int i = 0; i < count; ++i) {
+            colour[i] = WrittenColour(s, old[i], colour[i]);
+        }
+        return;
+    }
+    // RGB565 with every component written: each byte keeps its top five
+    // (green six) bits and repeats their highest below them, the word's
+    // bytes r, g, b, a from the lowest.
+    static_assert(sizeof(Rgba) == 4, "a pixel is one 32-bit word");
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFFF8FCF8u));
+    const __m128i redBlue = _mm_set1_epi32(0x00070007), green = _mm_set1_epi32(0x00000300);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + i));
+        const __m128i low = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(word, 5), redBlue),
+                                         _mm_and_si128(_mm_srli_epi32(word, 6), green));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + i),
+                         _mm_or_si128(_mm_and_si128(word, keep), low));
+    }
+#endif
+    for (; i < count; ++i) {
+        uint32_t word;
+        std::memcpy(&word, static_cast<const void*>(colour + i), 4);
+        word = (word & 0xFFF8FCF8u) | ((word >> 5) & 0x00070007u) | ((word >> 6) & 0x00000300u);
+        std::memcpy(static_cast<void*>(colour + i), &word, 4);
+    }
 }
 
 void WriteColour(const PixelState& s, Efb& efb, int x, int y, Rgba colour) {

@@ -109,6 +109,9 @@ Rgba ApplyFog(const PixelState& state, Rgba colour, uint32_t z);
 void BlendUniformSpan(const PixelState& state, const Rgba* source, Rgba* destination, int count);
 
 Rgba WrittenColour(const PixelState& state, Rgba old, Rgba colour);
+// WrittenColour for `count` pixels: colour[i] becomes what it leaves over
+// old[i].
+void WrittenColourSpan(const PixelState& state, const Rgba* old, Rgba* colour, int count);
 // Whether a write leaves the colour as it is (RGB8, both update masks on).
 inline bool PlainWrite(const PixelState& s) {
     return s.colourUpdate && s.alphaUpdate && s.pixelFormat != 1 && s.pixelFormat != 2;

@@ -68,7 +68,11 @@ void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, co
         return;
     }
     if (d.pixel.antiAlias) {
-        ShadeSampledTriangle(setup, efb, bandShift, bandCount, band);
+        if (reference_) {
+            ShadeSampledTriangle(setup, efb, bandShift, bandCount, band);
+        } else {
+            ShadeSampledSpans(setup, efb, bandShift, bandCount, band);
+        }
         return;
     }
     if (reference_) {
@@ -202,14 +206,11 @@ void PixelShader::InterpolateLanes(const TriangleSetup& t, const double* const* 
     }
 }
 
-void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
+void PixelShader::LaneColours(int count, Rgba* colours) {
     const DrawState& d = *draw_;
-    Rgba colours[kSpan];
     if (d.tev.anyCompare) {
         for (int i = 0; i < count; ++i) {
-            if (Colour(lanes_[i], colours[i])) {
-                Finish(lanes_[i], colours[i], efb);
-            }
+            Colour(lanes_[i], colours[i]);
         }
         return;
     }
@@ -247,7 +248,13 @@ void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
         }
     }
     RunTevSpan(d.tev, inputs, count, colours);
-    if (fogSpans_) {
+}
+
+void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
+    const DrawState& d = *draw_;
+    Rgba colours[kSpan];
+    LaneColours(count, colours);
+    if (fogSpans_ && !d.tev.anyCompare) {
         // The passing pixels' colours (fogged by their depth), blended over
         // what they cover at once.
         const PixelState& ps = d.pixel;
@@ -303,6 +310,191 @@ void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
     for (int i = 0; i < count; ++i) {
         if (alphaPasses_[colours[i].a]) {
             Finish(lanes_[i], colours[i], efb);
+        }
+    }
+}
+
+void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandShift, int bandCount,
+                                    int band) {
+    const DrawState& d = *draw_;
+    const PixelState& ps = d.pixel;
+    PrepareSpanVertices(t, d.texCoords, d.colours, vertices_);
+    const SampledRows rows(t, ps.samples);
+    const bool early = ps.depthEnable && ps.depthBeforeTexturing;
+    for (int y = t.y0; y <= t.y1; ++y) {
+        if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
+            continue;
+        }
+        const int ey = y - ps.scissorOffsetY;
+        if (ey < 0 || ey >= Efb::kHeight) {
+            continue;
+        }
+        // The row's pixels with a sample inside, then their samples'
+        // depths, then the early depth test, the passing pixels kept in
+        // order at the front of the row's arrays.
+        int covered = 0;
+        rows.Row(y, ps.scissorOffsetX, ps.scissorOffsetX + Efb::kWidth - 1,
+                 [&](int x, uint32_t mask, const int64_t* centre) {
+                     rowXs_[covered] = x;
+                     rowMasks_[covered] = static_cast<uint8_t>(mask);
+                     for (int i = 0; i < 3; ++i) {
+                         rowCentres_[i][covered] = centre[i];
+                     }
+                     ++covered;
+                 });
+        if (covered == 0) {
+            continue;
+        }
+        // The sample planes lie far apart: the next row's stretch of each,
+        // about where this row's pixels lie, is fetched while this row is
+        // shaded.
+        if (ey + 1 < Efb::kHeight) {
+            const int from = rowXs_[0] - ps.scissorOffsetX;
+            const int to = rowXs_[covered - 1] - ps.scissorOffsetX;
+            for (int s = 0; s < 3; ++s) {
+                const uint32_t* depth =
+                    s == 0 ? efb.depthRow(ey + 1) : efb.sampleDepthRow(s, ey + 1);
+                const Rgba* colour =
+                    s == 0 ? efb.colourRow(ey + 1) : efb.sampleColourRow(s, ey + 1);
+                for (int x = from; x <= to + 15; x += 16) {
+                    __builtin_prefetch(depth + std::min(x, Efb::kWidth - 1));
+                    __builtin_prefetch(colour + std::min(x, Efb::kWidth - 1));
+                }
+            }
+        }
+        if (ps.depthEnable) {
+            if (t.flatDepth) {
+                for (uint32_t(&plane)[kMaxRowPixels] : rowDepths_) {
+                    std::fill(plane, plane + covered, t.depth);
+                }
+            } else {
+                SampleDepths(t, rows.Offsets(y), rowCentres_, rowXs_, covered, rowDepths_);
+            }
+        }
+        uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
+                                  efb.sampleDepthRow(2, ey)};
+        int passed = 0;
+        for (int k = 0; k < covered; ++k) {
+            uint32_t mask = rowMasks_[k];
+            const int x = rowXs_[k];
+            if (early) {
+                // A sample that fails keeps its colour.
+                const int ex = x - ps.scissorOffsetX;
+                for (int s = 0; s < 3; ++s) {
+                    if (!(mask & (1u << s))) {
+                        continue;
+                    }
+                    if (!CompareValues(ps.depthFunction, rowDepths_[s][k], depthRows[s][ex])) {
+                        mask &= ~(1u << s);
+                    } else if (ps.depthUpdate) {
+                        depthRows[s][ex] = rowDepths_[s][k];
+                    }
+                }
+                if (mask == 0) {
+                    continue;
+                }
+            }
+            rowXs_[passed] = x;
+            rowMasks_[passed] = static_cast<uint8_t>(mask);
+            for (int s = 0; s < 3; ++s) {
+                rowDepths_[s][passed] = rowDepths_[s][k];
+            }
+            // Attributes at the pixel's centre.
+            for (int i = 0; i < 3; ++i) {
+                rowWeights_[i][passed] = static_cast<double>(rowCentres_[i][k]) * t.invArea;
+            }
+            ++passed;
+        }
+        // The spans interpolate from the row's weights where they lie (the
+        // entries past `passed` hold earlier, finite weights).
+        for (int start = 0; start < passed; start += kSpan) {
+            const int count = std::min(kSpan, passed - start);
+            const double* weights[3] = {rowWeights_[0] + start, rowWeights_[1] + start,
+                                        rowWeights_[2] + start};
+            InterpolateLanes(t, weights, count);
+            ShadeSampledLanes(y, start, count, efb);
+        }
+    }
+}
+
+void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
+    const PixelState& ps = draw_->pixel;
+    Rgba colours[kSpan];
+    LaneColours(count, colours);
+    const int ey = y - ps.scissorOffsetY;
+    const bool late = ps.depthEnable && !ps.depthBeforeTexturing;
+    const int* xs = rowXs_ + start;
+    uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
+                              efb.sampleDepthRow(2, ey)};
+    Rgba* colourRows[3] = {efb.colourRow(ey), efb.sampleColourRow(1, ey),
+                           efb.sampleColourRow(2, ey)};
+    uint8_t masks[kSpan];
+    // Side by side (the usual span): each plane's pixels are read and
+    // written where they lie, the uncovered ones written back as they were.
+    const bool sideBySide = xs[count - 1] - xs[0] == count - 1;
+    for (int i = 0; i < count; ++i) {
+        uint32_t mask = alphaPasses_[colours[i].a] ? rowMasks_[start + i] : 0u;
+        if (late && mask != 0) {
+            const int ex = xs[i] - ps.scissorOffsetX;
+            for (int s = 0; s < 3; ++s) {
+                if (!(mask & (1u << s))) {
+                    continue;
+                }
+                const uint32_t z = rowDepths_[s][start + i];
+                if (!CompareValues(ps.depthFunction, z, depthRows[s][ex])) {
+                    mask &= ~(1u << s);
+                } else if (ps.depthUpdate) {
+                    depthRows[s][ex] = z;
+                }
+            }
+        }
+        masks[i] = static_cast<uint8_t>(mask);
+        if (mask != 0 && ps.fogType != 0) {
+            colours[i] = ApplyFog(ps, colours[i], lanes_[i].z);
+        }
+    }
+    // Each sample plane: its covered pixels' colours blended over what they
+    // cover and written.
+    for (int s = 0; s < 3; ++s) {
+        Rgba* targets[kSpan];
+        Rgba source[kSpan], old[kSpan], written[kSpan];
+        int n = count;
+        Rgba* row = colourRows[s] + (xs[0] - ps.scissorOffsetX);
+        if (sideBySide) {
+            std::copy(row, row + count, old);
+        } else {
+            n = 0;
+            for (int i = 0; i < count; ++i) {
+                if (masks[i] & (1u << s)) {
+                    targets[n] = colourRows[s] + (xs[i] - ps.scissorOffsetX);
+                    source[n] = colours[i];
+                    old[n] = *targets[n];
+                    ++n;
+                }
+            }
+        }
+        const Rgba* from = sideBySide ? colours : source;
+        if (replaceSpans_) {
+            std::copy(from, from + n, written);
+        } else if (uniformBlend_) {
+            std::copy(old, old + n, written);
+            BlendUniformSpan(ps, from, written, n);
+        } else {
+            for (int k = 0; k < n; ++k) {
+                written[k] = Blend(ps, from[k], old[k]);
+            }
+        }
+        if (!plainWrite_) {
+            WrittenColourSpan(ps, old, written, n);
+        }
+        if (sideBySide) {
+            for (int i = 0; i < count; ++i) {
+                row[i] = (masks[i] >> s) & 1u ? written[i] : old[i];
+            }
+        } else {
+            for (int k = 0; k < n; ++k) {
+                *targets[k] = written[k];
+            }
         }
     }
 }

@@ -47,7 +47,18 @@ private:
     void ShadeLanes(const int* xs, int y, int count, Efb& efb);
     // The lanes' attributes from their barycentric weights weights[k][i].
     void InterpolateLanes(const TriangleSetup& setup, const double* const* weights, int count);
-    // The anti-aliased format: coverage, depth and colour per sample.
+    // The lanes' colours from the TEV (the alpha test not yet applied).
+    void LaneColours(int count, Rgba* colours);
+    // The anti-aliased format in spans: a row's pixels with a sample inside
+    // (and, with early depth, one that passed) gathered as the lanes, each
+    // with its samples' mask and depths.
+    void ShadeSampledSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
+                           int band);
+    // The first `count` lanes of row y in the anti-aliased format, the
+    // row's passing pixels start to start + count - 1: alpha test, late
+    // depth per sample, fog, then blend and write per sample.
+    void ShadeSampledLanes(int y, int start, int count, Efb& efb);
+    // The reference: coverage, depth and colour per sample, pixel by pixel.
     void ShadeSampledTriangle(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
                               int band);
     void ShadeSamples(const Fragment& fragment, uint32_t mask, const uint32_t z[3], Efb& efb);
@@ -94,6 +105,12 @@ private:
     // The coordinates one pixel right and one down, for the level of detail.
     float coordsRight_[8][2][kSpan] = {};
     float coordsDown_[8][2][kSpan] = {};
+    // The anti-aliased format's row: its pixels' covered samples (bit s for
+    // sample s), their centres' edge functions and their samples' depths
+    // (last, so the aliased path's members keep their places).
+    uint8_t rowMasks_[kMaxRowPixels] = {};
+    int64_t rowCentres_[3][kMaxRowPixels] = {};
+    uint32_t rowDepths_[3][kMaxRowPixels] = {};
 };
 
 }  // namespace gx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "gx/span_lanes.h"
 #include "gx/vector_level.h"
@@ -38,6 +39,39 @@ int64_t FloorDiv(int64_t n, int64_t d) {
 int64_t CeilDiv(int64_t n, int64_t d) {
     int64_t q = n / d;
     return (n % d != 0 && n > 0) ? q + 1 : q;
+}
+
+// For the anti-aliased rows, whose bounds only matter inside [lo, hi] (at
+// most a row of the frame buffer): the smallest x in [lo, hi + 1] with
+// slope × x >= need (slope > 0), and the largest x in [lo - 1, hi] with
+// slope × x >= need (slope < 0). A double's quotient lands within a step
+// of the answer, and exact products step it there, without the integer
+// division's cost.
+int64_t FirstAtLeast(int64_t need, int64_t slope, int64_t lo, int64_t hi) {
+    const double estimate = static_cast<double>(need) / static_cast<double>(slope);
+    int64_t x = estimate <= static_cast<double>(lo)   ? lo
+                : estimate >= static_cast<double>(hi) ? hi + 1
+                                                      : static_cast<int64_t>(estimate);
+    while (x > lo && slope * (x - 1) >= need) {
+        --x;
+    }
+    while (x <= hi && slope * x < need) {
+        ++x;
+    }
+    return x;
+}
+int64_t LastAtLeast(int64_t need, int64_t slope, int64_t lo, int64_t hi) {
+    const double estimate = static_cast<double>(need) / static_cast<double>(slope);
+    int64_t x = estimate >= static_cast<double>(hi)   ? hi
+                : estimate <= static_cast<double>(lo) ? lo - 1
+                                                      : static_cast<int64_t>(estimate);
+    while (x < hi && slope * (x + 1) >= need) {
+        ++x;
+    }
+    while (x >= lo && slope * x < need) {
+        --x;
+    }
+    return x;
 }
 
 }  // namespace
@@ -170,15 +204,125 @@ uint64_t CountCoverage(const TriangleSetup& t) {
     return count;
 }
 
-uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3][2]) {
-    uint64_t count = 0;
-    int64_t e[3][3];
-    for (int y = t.y0; y <= t.y1; ++y) {
-        for (int x = t.x0; x <= t.x1; ++x) {
-            count += SampleCoverage(t, x, y, pattern[(x & 1) + 2 * (y & 1)], e) != 0 ? 1 : 0;
+SampledRows::SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2]) : t_(t) {
+    // A sample at (px, py) twelfths of the pixel has the edge function
+    // dx (48 y + 4 py - 3 y0) - dy (48 x + 4 px - 3 x0): three times the
+    // centre's (at 6/12) plus dx (4 py - 24) - dy (4 px - 24).
+    for (int i = 0; i < 3; ++i) {
+        bias_[i] = t.edges[i].bias;
+    }
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < 3; ++i) {
+            mostOutlying_[row][i] = INT64_MIN;
+            leastOutlying_[row][i] = INT64_MAX;
+        }
+        for (int column = 0; column < 2; ++column) {
+            for (int s = 0; s < 3; ++s) {
+                const uint8_t* point = pattern[column + 2 * row][s];
+                for (int i = 0; i < 3; ++i) {
+                    const RasterEdge& edge = t.edges[i];
+                    const int64_t offset = edge.dx * (4 * int64_t{point[1]} - 24) -
+                                           edge.dy * (4 * int64_t{point[0]} - 24);
+                    offset_[row][column][s][i] = offset;
+                    mostOutlying_[row][i] = std::max(mostOutlying_[row][i], offset);
+                    leastOutlying_[row][i] = std::min(leastOutlying_[row][i], offset);
+                }
+            }
         }
     }
+}
+
+bool SampledRows::Bounds(int y, int first, int last, RowBounds& out) const {
+    // As RowSpan, with each edge's most (or least) outlying sample of the
+    // row: a pixel x has that sample inside edge i where
+    // 3 e(x) + offset >= bias, e(x) = base + slope × x the centre's edge
+    // function.
+    int64_t low = std::max(first, t_.x0), high = std::min(last, t_.x1);
+    int64_t insideLow = low, insideHigh = high;
+    const int64_t py = int64_t{y} * 16 + 8;
+    for (int i = 0; i < 3; ++i) {
+        const RasterEdge& edge = t_.edges[i];
+        const int64_t base = 3 * edge.at(8, py);
+        const int64_t slope = -edge.dy * 48;
+        auto bound = [&](int64_t offset, int64_t& lo, int64_t& hi) {
+            const int64_t need = edge.bias - offset - base;
+            if (slope > 0) {
+                lo = FirstAtLeast(need, slope, lo, hi);
+            } else if (slope < 0) {
+                hi = LastAtLeast(need, slope, lo, hi);
+            } else if (need > 0) {
+                hi = lo - 1;
+            }
+        };
+        bound(mostOutlying_[y & 1][i], low, high);
+        if (low > high) {
+            return false;
+        }
+        bound(leastOutlying_[y & 1][i], insideLow, insideHigh);
+    }
+    out.lo = static_cast<int>(low);
+    out.hi = static_cast<int>(high);
+    // Inside the outer bounds by construction, or empty.
+    out.insideLo = static_cast<int>(std::max(insideLow, low));
+    out.insideHi = static_cast<int>(std::min(insideHigh, high));
+    return true;
+}
+
+uint64_t SampledRows::Count(int y, int first, int last) const {
+    RowBounds b;
+    if (!Bounds(y, first, last, b)) {
+        return 0;
+    }
+    uint64_t count = 0;
+    int64_t centre[3], step[3];
+    const int64_t(*offset)[3][3] = offset_[y & 1];
+    // The pixels outside the inside bounds one by one, the others at once.
+    auto tested = [&](int from, int to) {
+        Start(y, from, centre, step);
+        for (int x = from; x <= to; ++x) {
+            count += Mask(offset[x & 1], centre) != 0 ? 1 : 0;
+            for (int i = 0; i < 3; ++i) {
+                centre[i] += step[i];
+            }
+        }
+    };
+    if (b.insideLo > b.insideHi) {
+        tested(b.lo, b.hi);
+        return count;
+    }
+    tested(b.lo, b.insideLo - 1);
+    tested(b.insideHi + 1, b.hi);
+    return count + static_cast<uint64_t>(b.insideHi - b.insideLo + 1);
+}
+
+uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3][2]) {
+    uint64_t count = 0;
+    const SampledRows rows(t, pattern);
+    for (int y = t.y0; y <= t.y1; ++y) {
+        count += rows.Count(y, t.x0, t.x1);
+    }
     return count;
+}
+
+void SampleDepths(const TriangleSetup& t, const int64_t (*offset)[3][3],
+                  const int64_t (*centre)[kMaxRowPixels], const int* xs, int count,
+                  uint32_t (*depth)[kMaxRowPixels]) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx2() && SampleDepthsAvx2(t, offset, centre, xs, count, depth)) {
+        return;
+    }
+#endif
+    for (int k = 0; k < count; ++k) {
+        const int64_t(*sampleOffset)[3] = offset[xs[k] & 1];
+        for (int s = 0; s < 3; ++s) {
+            double sum = 0.0;
+            for (int i = 0; i < 3; ++i) {
+                const int64_t e = 3 * centre[i][k] + sampleOffset[s][i];
+                sum += static_cast<double>(e) * t.invArea / 3.0 * t.v[i]->z;
+            }
+            depth[s][k] = StoredDepth(sum);
+        }
+    }
 }
 
 int16_t FlatColourByte(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,

@@ -61,6 +61,9 @@ struct TriangleSetup {
     uint32_t depth = 0;
 };
 
+// The most pixels of a row inside the frame buffer.
+constexpr int kMaxRowPixels = 640;
+
 // A depth as the frame buffer stores it: truncated into 24 bits.
 inline uint32_t StoredDepth(double z) {
     return static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));
@@ -153,6 +156,105 @@ inline uint32_t SampleCoverage(const TriangleSetup& t, int x, int y, const uint8
     return mask;
 }
 
+// The anti-aliased format's rows: the pixels of a row with a sample inside
+// the triangle, the samples at `pattern[(x & 1) + 2 (y & 1)]`, with the same
+// coverage and edge functions as SampleCoverage. A row's pixels are looked
+// at only between bounds where the three edges' most outlying samples of
+// the row could be inside, and between the bounds where even the least
+// outlying ones are inside every pixel has all three (a division per edge
+// and bound); elsewhere each sample's edge functions step from pixel to
+// pixel.
+class SampledRows {
+public:
+    SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2]);
+    // Calls pixel(x, mask, centre) for each pixel x of row y inside the
+    // triangle's box and [first, last] with a sample inside: `mask` as
+    // SampleCoverage gives it (never 0), `centre` the three edge functions
+    // at the pixel's centre (in 1/16 pixel, as ForEachRowSpan's).
+    template <typename Pixel>
+    void Row(int y, int first, int last, Pixel&& pixel) const {
+        RowBounds b;
+        if (!Bounds(y, first, last, b)) {
+            return;
+        }
+        int64_t centre[3], step[3];
+        Start(y, b.lo, centre, step);
+        const int64_t(*offset)[3][3] = offset_[y & 1];
+        for (int x = b.lo; x <= b.hi; ++x) {
+            const uint32_t mask =
+                x >= b.insideLo && x <= b.insideHi ? 7u : Mask(offset[x & 1], centre);
+            if (mask != 0) {
+                pixel(x, mask, static_cast<const int64_t*>(centre));
+            }
+            for (int i = 0; i < 3; ++i) {
+                centre[i] += step[i];
+            }
+        }
+    }
+    // How many pixels Row would call for.
+    uint64_t Count(int y, int first, int last) const;
+    // Sample s's edge functions e[s][i] (in 1/48 pixel, as SampleCoverage's)
+    // at pixel x of row y from its centre's.
+    void SampleEdges(int y, int x, const int64_t* centre, int64_t (*e)[3]) const {
+        for (int s = 0; s < 3; ++s) {
+            for (int i = 0; i < 3; ++i) {
+                e[s][i] = 3 * centre[i] + offset_[y & 1][x & 1][s][i];
+            }
+        }
+    }
+    // What SampleEdges adds to three times the centre's: [x & 1][s][i].
+    const int64_t (*Offsets(int y) const)[3][3] { return offset_[y & 1]; }
+
+private:
+    struct RowBounds {
+        int lo = 0, hi = -1;              // pixels that may have a sample inside
+        int insideLo = 0, insideHi = -1;  // pixels with all three inside
+    };
+    bool Bounds(int y, int first, int last, RowBounds& out) const;
+    void Start(int y, int x, int64_t centre[3], int64_t step[3]) const {
+        const int64_t py = int64_t{y} * 16 + 8, px = int64_t{x} * 16 + 8;
+        for (int i = 0; i < 3; ++i) {
+            centre[i] = t_.edges[i].at(px, py);
+            step[i] = -t_.edges[i].dy * 16;
+        }
+    }
+    uint32_t Mask(const int64_t (*offset)[3], const int64_t centre[3]) const {
+        uint32_t mask = 0;
+        for (int s = 0; s < 3; ++s) {
+            bool inside = true;
+            for (int i = 0; i < 3; ++i) {
+                inside = inside && 3 * centre[i] + offset[s][i] >= bias_[i];
+            }
+            mask |= inside ? 1u << s : 0u;
+        }
+        return mask;
+    }
+
+    const TriangleSetup& t_;
+    int64_t bias_[3] = {};
+    // Sample s's edge function i less three times the pixel centre's, by
+    // the row's and the column's parity: [y & 1][x & 1][s][i].
+    int64_t offset_[2][2][3][3] = {};
+    // The largest and the smallest of them over a row's samples, by the
+    // row's parity.
+    int64_t mostOutlying_[2][3] = {};
+    int64_t leastOutlying_[2][3] = {};
+};
+
+// The depths of `count` pixels' three samples in the anti-aliased format,
+// as the reference sums them (the edge functions weighed by invArea / 3):
+// pixel k lies at column xs[k] of a row whose SampledRows::Offsets are
+// `offset`, with centre edge functions centre[i][k]; depth[s][k] gets sample
+// s's. The AVX2 form (rasterizer_avx2.cpp, processors with AVX2 only) gives
+// the same depths four pixels at a time, or false (nothing done) when the
+// edge functions are too large for its exact conversion.
+void SampleDepths(const TriangleSetup& t, const int64_t (*offset)[3][3],
+                  const int64_t (*centre)[kMaxRowPixels], const int* xs, int count,
+                  uint32_t (*depth)[kMaxRowPixels]);
+bool SampleDepthsAvx2(const TriangleSetup& t, const int64_t (*offset)[3][3],
+                      const int64_t (*centre)[kMaxRowPixels], const int* xs, int count,
+                      uint32_t (*depth)[kMaxRowPixels]);
+
 // Pixels of a triangle set up with `samples` that have a sample inside it,
 // the samples at `pattern[(x & 1) + 2 (y & 1)]`.
 uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3][2]);
@@ -194,9 +296,6 @@ inline void Interpolate(const TriangleSetup& t, const double b[3], int texCoords
         coords[g][1] = static_cast<float>(tt / q);
     }
 }
-
-// The most pixels of a row inside the frame buffer.
-constexpr int kMaxRowPixels = 640;
 
 // A triangle's vertex attributes as doubles, each twice: the two halves of
 // a register that interpolates two pixels at once.

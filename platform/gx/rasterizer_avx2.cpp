@@ -236,6 +236,74 @@ int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t 
     return passed;
 }
 
+bool SampleDepthsAvx2(const TriangleSetup& t, const int64_t (*offset)[3][3],
+                      const int64_t (*centre)[kMaxRowPixels], const int* xs, int count,
+                      uint32_t (*depth)[kMaxRowPixels]) {
+    if (count <= 0) {
+        return true;
+    }
+    // Exact in doubles (as EarlyDepthRowAvx2's weights): the centre's edge
+    // functions are linear along the row, so its first and last pixels
+    // bound them, and below 2^48 three of them plus an offset below 2^48
+    // stay below 2^51, where every integer is a double.
+    constexpr int64_t kLimit = int64_t{1} << 48;
+    auto within = [](int64_t v) { return v > -kLimit && v < kLimit; };
+    bool exact = true;
+    for (int i = 0; i < 3; ++i) {
+        exact = exact && within(centre[i][0]) && within(centre[i][count - 1]);
+        for (int column = 0; column < 2; ++column) {
+            for (int s = 0; s < 3; ++s) {
+                exact = exact && within(offset[column][s][i]);
+            }
+        }
+    }
+    if (!exact) {
+        return false;
+    }
+    const __m256i magicBits = _mm256_set1_epi64x(0x4338000000000000);
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);  // 1.5 × 2^52
+    const __m256d invArea = _mm256_set1_pd(t.invArea);
+    const __m256d three = _mm256_set1_pd(3.0);
+    __m256d z[3], even[3][3], odd[3][3];
+    for (int i = 0; i < 3; ++i) {
+        z[i] = _mm256_set1_pd(static_cast<double>(t.v[i]->z));
+        for (int s = 0; s < 3; ++s) {
+            even[s][i] = _mm256_set1_pd(static_cast<double>(offset[0][s][i]));
+            odd[s][i] = _mm256_set1_pd(static_cast<double>(offset[1][s][i]));
+        }
+    }
+    // The arrays hold kMaxRowPixels, a multiple of four: the last group's
+    // slots past `count` are read and written but not used.
+    static_assert(kMaxRowPixels % 4 == 0, "groups of four stay inside the row");
+    for (int k = 0; k < count; k += 4) {
+        const __m128i columns = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + k));
+        const __m256d oddColumn = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
+            _mm_cmpeq_epi32(_mm_and_si128(columns, _mm_set1_epi32(1)), _mm_set1_epi32(1))));
+        __m256d tripled[3];
+        for (int i = 0; i < 3; ++i) {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre[i] + k));
+            const __m256d value =
+                _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(c, magicBits)), magic);
+            tripled[i] = _mm256_mul_pd(value, three);
+        }
+        for (int s = 0; s < 3; ++s) {
+            __m256d sum = _mm256_setzero_pd();
+            for (int i = 0; i < 3; ++i) {
+                // The edge function, exactly the integer's double.
+                const __m256d e =
+                    _mm256_add_pd(tripled[i], _mm256_blendv_pd(even[s][i], odd[s][i], oddColumn));
+                sum = _mm256_add_pd(
+                    sum, _mm256_mul_pd(_mm256_div_pd(_mm256_mul_pd(e, invArea), three), z[i]));
+            }
+            const __m256d clamped =
+                _mm256_min_pd(_mm256_max_pd(sum, _mm256_setzero_pd()), _mm256_set1_pd(16777215.0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth[s] + k),
+                             _mm256_cvttpd_epi32(clamped));
+        }
+    }
+    return true;
+}
+
 }  // namespace gx
 
 #pragma GCC pop_options

@@ -3,7 +3,10 @@
 // alpha-blended textured quads, about 2.5 times the screen in shaded pixels,
 // then the display copy with its clear. Reported as frames per second (of
 // wall time) against the 60 frames a second a game needs, on 1 and 2 raster
-// threads.
+// threads. The anti-aliased version draws the same frame in the format with
+// three samples a pixel (the game's own render mode) and resolves it through
+// the vertical filter; the console would draw it in two half-height passes,
+// which shade the same pixels.
 
 #include <benchmark/benchmark.h>
 
@@ -200,11 +203,16 @@ void DrawFrame(Frame& f) {
     GXFlush();
 }
 
-void BM_GameFrame(benchmark::State& state) {
+void RunGameFrames(benchmark::State& state, bool antiAlias) {
     gx::ResetContext();
     gx::SetRasterThreads(static_cast<int>(state.range(0)));
     Frame frame;
     GXInit(frame.fifo.data(), static_cast<uint32_t>(frame.fifo.size()));
+    if (antiAlias) {
+        const GXRenderModeObj& mode = GXNtsc480IntAa;
+        GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+        GXSetCopyFilter(TRUE, mode.sample_pattern, TRUE, mode.vfilter);
+    }
     uint64_t pixels = 0;
     for (auto _ : state) {
         uint64_t before = host::gx::Stats().pixels;
@@ -219,6 +227,15 @@ void BM_GameFrame(benchmark::State& state) {
     gx::SetRasterThreads(0);
     gx::ResetContext();
 }
+
+void BM_GameFrame(benchmark::State& state) {
+    RunGameFrames(state, false);
+}
 BENCHMARK(BM_GameFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GameFrameAntiAliased(benchmark::State& state) {
+    RunGameFrames(state, true);
+}
+BENCHMARK(BM_GameFrameAntiAliased)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "gx/efb_copy.h"
+#include "gx/gx_context.h"
 #include "gx/texture_decoder.h"
 #include "gx_fixture.h"
 
@@ -186,6 +188,78 @@ TEST_F(GxAntiAliasTest, SliversBetweenPixelCentresReachTheirSamples) {
             EXPECT_EQ(red[10 * 48 + x], inside ? 85 : 0) << x;
             EXPECT_EQ(red[9 * 48 + x], 0) << x;
             EXPECT_EQ(red[11 * 48 + x], 0) << x;
+        }
+    }
+}
+
+// The display copy's resolve, four columns at a time inside the frame
+// buffer and one at a time where the copy runs past its right edge, for
+// copies starting on even and odd columns: every pixel's luma is that of
+// the seven taps over its samples summed here from the sample planes,
+// filled with random colours.
+TEST_F(GxAntiAliasTest, ResolveWeighsTheSevenSampleTapsInEveryColumn) {
+    UseFormat(true);
+    DrawColourQuad(0, 0, 8, 8, GXColor{255, 255, 255, 255});  // makes the sample planes
+    GXFlush();
+    Pixel(0, 0);  // waits for the draw
+    gx::Efb& efb = gx::Ctx().efb;
+    ASSERT_TRUE(efb.hasSamples());
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(state >> 24);
+    };
+    for (int sample = 0; sample < 3; ++sample) {
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 560; x < 640; ++x) {
+                efb.setSampleColour(sample, x, y, gx::Rgba{next(), next(), next(), 255});
+            }
+        }
+    }
+    // Sample points whose order by height differs from column to column
+    // and row to row, so each tap's plane goes by the pixel's place.
+    const uint8_t pattern[12][2] = {{2, 2}, {6, 6}, {10, 10}, {2, 10}, {6, 6},  {10, 2},
+                                    {2, 6}, {6, 2}, {10, 10}, {2, 6},  {6, 10}, {10, 2}};
+    const GXRenderModeObj& mode = GXNtsc480IntAa;
+    GXSetCopyFilter(TRUE, pattern, TRUE, mode.vfilter);
+    auto resolved = [&](int x, int y) {
+        // Samples by height within the pixel: the two lowest of the line
+        // above, the line's three, the two highest of the line below.
+        auto ranked = [&](int row, int rank) {
+            const uint8_t(*points)[2] = pattern + 3 * ((x & 1) + 2 * (row & 1));
+            int order[3] = {0, 1, 2};
+            std::stable_sort(order, order + 3,
+                             [&](int a, int b) { return points[a][1] < points[b][1]; });
+            return efb.sampleColour(order[rank], x, row);
+        };
+        const gx::Rgba taps[7] = {ranked(y - 1, 1), ranked(y - 1, 2), ranked(y, 0),    ranked(y, 1),
+                                  ranked(y, 2),     ranked(y + 1, 0), ranked(y + 1, 1)};
+        uint32_t sum[3] = {};
+        for (int i = 0; i < 7; ++i) {
+            sum[0] += taps[i].r * uint32_t{mode.vfilter[i]};
+            sum[1] += taps[i].g * uint32_t{mode.vfilter[i]};
+            sum[2] += taps[i].b * uint32_t{mode.vfilter[i]};
+        }
+        auto out = [](uint32_t v) { return static_cast<uint8_t>(std::min(v >> 6, 255u)); };
+        return gx::RgbToYuv(out(sum[0]), out(sum[1]), out(sum[2])).y;
+    };
+    constexpr int kWidth = 48, kTop = 4, kLines = 8;
+    for (int left : {584, 585, 599, 637}) {
+        SCOPED_TRACE(left);
+        std::vector<uint8_t> xfb(kWidth * 2 * kLines);
+        GXSetDispCopySrc(static_cast<uint16_t>(left), kTop, kWidth, kLines);
+        GXSetDispCopyDst(kWidth, kLines);
+        GXCopyDisp(xfb.data(), FALSE);
+        GXFlush();
+        // Lines whose neighbours lie inside the source (the first line's
+        // upper one is clamped to it).
+        for (int line = 1; line < kLines - 1; ++line) {
+            for (int x = 0; x < kWidth; ++x) {
+                const int column = std::min(left + x, 639);
+                ASSERT_EQ(xfb[static_cast<size_t>(line * kWidth + x) * 2],
+                          resolved(column, kTop + line))
+                    << "column " << left + x << ", line " << line;
+            }
         }
     }
 }

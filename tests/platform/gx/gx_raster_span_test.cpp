@@ -93,6 +93,91 @@ TEST(GxRasterSpanTest, WalkedSpansMatchTheEdgeFunctionsAtEveryPixel) {
     }
 }
 
+// The anti-aliased format's row walk against SampleCoverage at every pixel
+// of the box: the same pixels with the same masks and edge functions, for
+// the table's triangles at the render mode's sample points, at points all
+// in one corner (whose loosest bound lies on one side) and at points past
+// their pixel (15/12).
+TEST(GxRasterSpanTest, SampledRowsMatchEachPixelsSampleCoverage) {
+    const gx::RasterBounds bounds{0, 0, 63, 63};
+    uint8_t patterns[3][4][3][2] = {};
+    for (int p = 0; p < 4; ++p) {
+        for (int s = 0; s < 3; ++s) {
+            const uint8_t kModePoints[3][2] = {{3, 2}, {9, 6}, {3, 10}};
+            const uint8_t kFarPoints[3][2] = {{15, 0}, {0, 15}, {15, 15}};
+            for (int k = 0; k < 2; ++k) {
+                patterns[0][p][s][k] = kModePoints[(s + p) % 3][k];
+                patterns[1][p][s][k] = static_cast<uint8_t>(s + p);
+                patterns[2][p][s][k] = kFarPoints[(s + p) % 3][k];
+            }
+        }
+    }
+    for (const auto& pattern : patterns) {
+        size_t covering = 0;
+        for (const Triangle& tri : kTriangles) {
+            gx::ScreenVertex a = At(tri.x[0], tri.y[0]), b = At(tri.x[1], tri.y[1]),
+                             c = At(tri.x[2], tri.y[2]);
+            gx::TriangleSetup setup;
+            if (!gx::SetUpTriangle(a, b, c, bounds, setup, true)) {
+                ADD_FAILURE() << tri.name << ": no pixels";
+                continue;
+            }
+            std::vector<std::pair<int, int>> expected, walked;
+            uint32_t expectedMasks = 0, walkedMasks = 0;  // a hash of the masks in order
+            for (int y = setup.y0; y <= setup.y1; ++y) {
+                for (int x = setup.x0; x <= setup.x1; ++x) {
+                    int64_t e[3][3];
+                    const uint32_t mask =
+                        gx::SampleCoverage(setup, x, y, pattern[(x & 1) + 2 * (y & 1)], e);
+                    if (mask != 0) {
+                        expected.emplace_back(x, y);
+                        expectedMasks = expectedMasks * 8 + mask;
+                    }
+                }
+            }
+            gx::SampledRows rows(setup, pattern);
+            for (int y = setup.y0; y <= setup.y1; ++y) {
+                rows.Row(y, 0, 63, [&](int x, uint32_t mask, const int64_t* centre) {
+                    walked.emplace_back(x, y);
+                    walkedMasks = walkedMasks * 8 + mask;
+                    int64_t e[3][3], want[3][3];
+                    rows.SampleEdges(y, x, centre, e);
+                    gx::SampleCoverage(setup, x, y, pattern[(x & 1) + 2 * (y & 1)], want);
+                    for (int i = 0; i < 3; ++i) {
+                        ASSERT_EQ(centre[i],
+                                  setup.edges[i].at(int64_t{x} * 16 + 8, int64_t{y} * 16 + 8));
+                        for (int k = 0; k < 3; ++k) {
+                            ASSERT_EQ(e[k][i], want[k][i]) << tri.name;
+                        }
+                    }
+                });
+            }
+            EXPECT_EQ(walked, expected) << tri.name;
+            EXPECT_EQ(walkedMasks, expectedMasks) << tri.name;
+            EXPECT_EQ(gx::CountSampledCoverage(setup, pattern), expected.size()) << tri.name;
+            // Rows taken with others skipped between them (as a raster
+            // thread takes its bands), near and far apart: the same pixels.
+            for (int stride : {3, 19}) {
+                gx::SampledRows skipping(setup, pattern);
+                std::vector<std::pair<int, int>> taken, wanted;
+                for (int y = setup.y0; y <= setup.y1; y += stride) {
+                    skipping.Row(y, 0, 63, [&](int x, uint32_t, const int64_t*) {
+                        taken.emplace_back(x, y);
+                    });
+                }
+                std::copy_if(expected.begin(), expected.end(), std::back_inserter(wanted),
+                             [&](const std::pair<int, int>& p) {
+                                 return (p.second - setup.y0) % stride == 0;
+                             });
+                EXPECT_EQ(taken, wanted) << tri.name << ", rows " << stride << " apart";
+            }
+            covering += expected.empty() ? 0 : 1;
+        }
+        // Only the slivers and the smallest triangle may miss every sample.
+        EXPECT_GE(covering, std::size(kTriangles) - 3);
+    }
+}
+
 // Two triangles sharing an edge, cut into any number of bands: every pixel
 // of the square is shaded exactly once, by exactly one band.
 TEST(GxRasterSpanTest, BandsShareOutEveryPixelOnce) {

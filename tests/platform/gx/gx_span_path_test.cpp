@@ -3,6 +3,7 @@
 // reference path, on draws whose state and triangles come from a seed: the
 // frame buffer's colour and depth must come out byte for byte the same.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +75,11 @@ void SetRandomTevStage(Random& r, GXTevStageID stage, bool allowCompare) {
 // A depth function every scene uses (with the test before texturing and
 // depth writes on), or -1 for a random one.
 int forcedDepthFunction = -1;
+
+// Whether the scenes draw in the anti-aliased format (three samples a
+// pixel), at the render mode's sample points or, in half the scenes, at
+// random ones (some outside their pixel).
+bool antiAliasedScenes = false;
 
 // Sets a random state and draws random triangles through it.
 void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels) {
@@ -184,6 +190,18 @@ void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels
                                           GX_FOG_PERSP_REVEXP2};
         GXSetFog(r.Pick(kFogs), 10.0f, 300.0f, 1.0f, 500.0f, GXColor{200, 100, 50, 255});
     }
+    if (antiAliasedScenes) {
+        // From a generator of its own: the scene is the plain one's.
+        Random points(seed ^ 0x5A5A5A5Au);
+        uint8_t pattern[12][2];
+        for (int i = 0; i < 12; ++i) {
+            pattern[i][0] = static_cast<uint8_t>(points.Below(16));
+            pattern[i][1] = static_cast<uint8_t>(points.Below(16));
+        }
+        GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+        GXSetCopyFilter(TRUE, points.Below(2) ? GXNtsc480IntAa.sample_pattern : pattern, FALSE,
+                        nullptr);
+    }
     if (mipmapped && r.Below(2) == 0) {
         // Most random blends over the black frame buffer leave it black:
         // half the mipmapped scenes write their texels plainly.
@@ -224,11 +242,19 @@ Picture DrawWith(uint32_t seed, bool mipmapped, bool reference, int threads,
     InitPixelPipe(fifo);
     std::vector<uint8_t> texels;
     DrawRandomScene(seed, mipmapped, texels);
+    // Every sample (the pixels alone in the aliased formats), colour with
+    // its alpha as stored, and depth; the read waits for the raster threads.
+    host::gx::ReadEfbDepth(0, 0);
     Picture picture;
-    picture.colour = host::gx::ReadEfb(0, 0, 640, 480);
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            picture.depth.push_back(host::gx::ReadEfbDepth(x, y));
+    gx::Efb& efb = gx::Ctx().efb;
+    const int samples = efb.hasSamples() ? gx::Efb::kSamples : 1;
+    for (int s = 0; s < samples; ++s) {
+        for (int y = 0; y < 480; ++y) {
+            const auto* colour = reinterpret_cast<const uint8_t*>(
+                s == 0 ? efb.colourRow(y) : efb.sampleColourRow(s, y));
+            const uint32_t* depth = s == 0 ? efb.depthRow(y) : efb.sampleDepthRow(s, y);
+            picture.colour.insert(picture.colour.end(), colour, colour + 640 * 4);
+            picture.depth.insert(picture.depth.end(), depth, depth + 640);
         }
     }
     gx::UseReferencePixelPath(false);
@@ -241,7 +267,9 @@ void ExpectReferenceBytes(uint32_t firstSeed, uint32_t seeds, bool mipmapped) {
     std::vector<uint8_t> fifo(1u << 20);
     gx::ResetContext();
     InitPixelPipe(fifo);
-    const std::vector<uint8_t> blank = host::gx::ReadEfb(0, 0, 640, 480);
+    host::gx::ReadEfbDepth(0, 0);  // waits for the pipe
+    const auto* cleared = reinterpret_cast<const uint8_t*>(gx::Ctx().efb.colourRow(0));
+    const std::vector<uint8_t> blank(cleared, cleared + 640 * 480 * 4);
     uint32_t drawn = 0;
     for (uint32_t seed = firstSeed; seed < firstSeed + seeds; ++seed) {
         SCOPED_TRACE(seed);
@@ -256,9 +284,15 @@ void ExpectReferenceBytes(uint32_t firstSeed, uint32_t seeds, bool mipmapped) {
             }
         }
         EXPECT_EQ(firstDifference, reference.colour.size())
-            << "pixel " << firstDifference / 4 % 640 << ", " << firstDifference / 4 / 640;
+            << "pixel " << firstDifference / 4 % 640 << ", " << firstDifference / 4 / 640 % 480
+            << (firstDifference >= 640 * 480 * 4 ? " of the samples" : "");
         EXPECT_TRUE(reference.depth == spans.depth);
-        drawn += reference.colour != blank ? 1 : 0;
+        // Drawn: a colour or a depth changed (dark colours in the
+        // anti-aliased format's 5/6/5 bits can stay black).
+        const bool differs = !std::equal(blank.begin(), blank.end(), reference.colour.begin()) ||
+                             std::any_of(reference.depth.begin(), reference.depth.end(),
+                                         [](uint32_t z) { return z != 0xFFFFFF; });
+        drawn += differs ? 1 : 0;
     }
     // At least half the scenes left pixels, so the comparisons saw shaded
     // pixels (the others test that nothing is drawn where nothing should be).
@@ -293,6 +327,24 @@ TEST(GxSpanPath, EveryEarlyDepthFunctionGivesTheReferencePathsBytes) {
 // two levels per pixel, levels of different sizes, clamps past the last.
 TEST(GxSpanPath, RandomMipmappedDrawsGiveTheReferencePathsBytes) {
     ExpectReferenceBytes(101, 16, true);
+}
+
+// The anti-aliased format: coverage, depth and blending per sample, with
+// every early depth function and random draws, plain and mipmapped.
+TEST(GxSpanPath, AntiAliasedDrawsGiveTheReferencePathsBytes) {
+    antiAliasedScenes = true;
+    ExpectReferenceBytes(1, 12, false);
+    ExpectReferenceBytes(101, 8, true);
+    gx::UseBaselineVectors(true);
+    ExpectReferenceBytes(21, 6, false);
+    gx::UseBaselineVectors(false);
+    for (int function = 0; function < 8; ++function) {
+        SCOPED_TRACE(function);
+        forcedDepthFunction = function;
+        ExpectReferenceBytes(201 + static_cast<uint32_t>(function), 1, false);
+    }
+    forcedDepthFunction = -1;
+    antiAliasedScenes = false;
 }
 
 // The uniform blend, one pixel and a span at a time, against the general
