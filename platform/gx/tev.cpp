@@ -274,6 +274,7 @@ void ChooseRun(TevProgram::Combiner& k, bool clampInputs) {
     }
     const int shape = (zeroA ? tev_span::kZeroA : 0) | (zeroD ? tev_span::kZeroDAndBias : 0);
     k.shape = static_cast<uint8_t>(shape);
+    k.clampInputs = clampInputs;
     k.runSpan = ChooseSpan<kFirst, kLast>(shape, clampInputs, k.op.scale);
 }
 
@@ -425,6 +426,36 @@ void CompileTev(const GpuState& s, TevProgram& program) {
             program.spanRows[program.spanRowCount++] = static_cast<uint8_t>(row);
         }
     }
+    // A chain of products (texture times colour, then each stage PREV
+    // times another input: the usual programs) keeps PREV in registers,
+    // eight pixels through every stage at once.
+    program.fusedSpan = nullptr;
+#if defined(__x86_64__) && defined(__GNUC__)
+    constexpr int kProduct = tev_span::kZeroA | tev_span::kZeroDAndBias;
+    auto plainProduct = [](const TevProgram::Combiner& k, int first, int last, bool chained) {
+        if (k.compare || k.shape != kProduct || k.clampInputs || k.op.scale != 0 || k.op.subtract ||
+            (k.op.dest & 3) != TevProgram::kPrev) {
+            return false;
+        }
+        for (int i = first; i <= last; ++i) {
+            // b never reads PREV; c reads it (the same component) from the
+            // second stage on, and never in the first.
+            if (k.b[i] / 4 == TevProgram::kPrev ||
+                (chained ? k.c[i] != i : k.c[i] / 4 == TevProgram::kPrev)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool chain = !program.anyCompare && UseAvx2();
+    for (int n = 0; n < program.stages && chain; ++n) {
+        chain = plainProduct(program.stage[n].colour, 0, 2, n > 0) &&
+                plainProduct(program.stage[n].alpha, 3, 3, n > 0);
+    }
+    if (chain) {
+        program.fusedSpan = tev_span::RunProductChainAvx2;
+    }
+#endif
 }
 
 Rgba RunTevProgram(const TevProgram& p, const TevInputs& inputs) {
@@ -548,6 +579,10 @@ inline void LoadInputRows(const TevProgram& p, const uint8_t (*input)[kSpan],
 
 void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgba* result) {
     static_assert(kSpan % 8 == 0, "the vector paths work on groups of eight pixels");
+    if (p.fusedSpan != nullptr) {
+        p.fusedSpan(p, inputs, count, result);
+        return;
+    }
     // Every row a combiner reads is written for the pixels it reads before
     // it reads them, so the table needs no clearing.
     alignas(32) int32_t table[TevProgram::kSlots * 4][kSpan];

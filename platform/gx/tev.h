@@ -27,6 +27,8 @@ int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, const TevStageCon
 // The enabled stages compiled for one draw: each argument becomes an index
 // into one flat table of inputs, and the per-draw constants (konst values,
 // the registers' starting values, bias and scale) are taken once.
+struct TevSpanInputs;
+
 struct TevProgram {
     // Slots of the table, four components each.
     enum Slot : uint8_t { kPrev, kC0, kC1, kC2, kTex, kRas, kKonst, kOne, kHalf, kZero, kSlots };
@@ -34,6 +36,8 @@ struct TevProgram {
         uint8_t a[4], b[4], c[4], d[4];  // table index per component
         TevStageConfig::Combiner op;
         bool compare = false;
+        // Whether a, b and c can leave 0-255 (the runs then clamp them).
+        bool clampInputs = false;
         // The span version's shape (tev_span::kZeroA, kZeroDAndBias): the
         // inputs it never reads.
         uint8_t shape = 0;
@@ -68,6 +72,11 @@ struct TevProgram {
     // rows to rows of the table (x.8 fixed point), chosen with the
     // combiners' versions.
     void (*fixedRows)(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count) = nullptr;
+    // The whole span eight pixels at a time, every stage in registers, for
+    // programs whose combiners all multiply b by c (a, d and bias zero, no
+    // compare); null for the others, which go combiner by combiner.
+    void (*fusedSpan)(const TevProgram& program, const TevSpanInputs& inputs, int count,
+                      Rgba* out) = nullptr;
 };
 
 // The TEV over a span of up to kSpan pixels at once, entry by entry: the

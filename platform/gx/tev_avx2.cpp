@@ -3,6 +3,7 @@
 // tev.cpp calls it only when the processor has AVX2 (UseAvx2).
 
 #include <cstdint>
+#include <cstring>
 
 #include "gx/tev.h"
 
@@ -60,6 +61,110 @@ RunSpan ChooseSpanRunAvx2(bool colour, int shape, bool clampInputs, uint8_t scal
                   : ChooseSpanRun<Avx2, 3, 3>(shape, clampInputs, scale);
 }
 
+namespace {
+
+// Four bytes of input rows (texture or rasterised; zero for none) as x.8
+// fixed point for the eight pixels from `p`.
+inline void LoadInputs(const uint8_t (*input)[kSpan], int p, __m256i* rows) {
+    for (int c = 0; c < 4; ++c) {
+        rows[c] = input == nullptr
+                      ? _mm256_setzero_si256()
+                      : _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(
+                                              reinterpret_cast<const __m128i*>(input[c] + p))),
+                                          8);
+    }
+}
+
+// A product b c of one component as its span run computes it (a, d and
+// bias zero, scale 1, inputs in 0-255, adding).
+__attribute__((always_inline)) inline __m256i Product(__m256i b, __m256i c, __m256i low,
+                                                      __m256i high) {
+    constexpr int kShape = kZeroA | kZeroDAndBias;
+    const __m256i zero = _mm256_setzero_si256();
+    CombineConstants<Avx2> constants;
+    constants.bias = zero;
+    constants.low = low;
+    constants.high = high;
+    return Combine<Avx2, false, 0, kShape>(zero, b, c, zero, false, constants);
+}
+
+}  // namespace
+
+void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
+                         Rgba* out) {
+    // The entries the stages read besides PREV, one register of eight
+    // pixels each: the constants, registers and konst values once a span
+    // (no stage writes them), the texture and rasterised ones per group.
+    __m256i table[TevProgram::kSlots * 4];
+    for (int i = 0; i < program.spanRowCount; ++i) {
+        const int row = program.spanRows[i];
+        table[row] = _mm256_set1_epi32(program.initial[row]);
+    }
+    __m256i konst[16][4], low[16][2], high[16][2];
+    for (int n = 0; n < program.stages; ++n) {
+        const TevProgram::Stage& stage = program.stage[n];
+        for (int c = 0; c < 4; ++c) {
+            konst[n][c] = _mm256_set1_epi32(stage.konst[c]);
+        }
+        low[n][0] = _mm256_set1_epi32(stage.colour.low);
+        high[n][0] = _mm256_set1_epi32(stage.colour.high);
+        low[n][1] = _mm256_set1_epi32(stage.alpha.low);
+        high[n][1] = _mm256_set1_epi32(stage.alpha.high);
+    }
+    const int groups = SpanGroups(count);
+    for (int p = 0; p < groups; p += 8) {
+        static const uint8_t kUnloaded[4][kSpan] = {};
+        const uint8_t(*lastTexture)[kSpan] = kUnloaded;
+        const uint8_t(*lastRasterised)[kSpan] = kUnloaded;
+        // PREV stays in registers: the first stage writes it from other
+        // entries, each later one multiplies it by another entry.
+        __m256i r = _mm256_setzero_si256(), g = r, b = r, a = r;
+        for (int n = 0; n < program.stages; ++n) {
+            const TevProgram::Stage& stage = program.stage[n];
+            if (inputs.texture[n] != lastTexture) {
+                lastTexture = inputs.texture[n];
+                LoadInputs(lastTexture, p, table + TevProgram::kTex * 4);
+            }
+            if (inputs.rasterised[n] != lastRasterised) {
+                lastRasterised = inputs.rasterised[n];
+                LoadInputs(lastRasterised, p, table + TevProgram::kRas * 4);
+            }
+            if (stage.readsKonst) {
+                for (int c = 0; c < 4; ++c) {
+                    table[TevProgram::kKonst * 4 + c] = konst[n][c];
+                }
+            }
+            const TevProgram::Combiner& colour = stage.colour;
+            const TevProgram::Combiner& alpha = stage.alpha;
+            if (n == 0) {
+                r = table[colour.c[0]];
+                g = table[colour.c[1]];
+                b = table[colour.c[2]];
+                a = table[alpha.c[3]];
+            }
+            r = Product(table[colour.b[0]], r, low[n][0], high[n][0]);
+            g = Product(table[colour.b[1]], g, low[n][0], high[n][0]);
+            b = Product(table[colour.b[2]], b, low[n][0], high[n][0]);
+            a = Product(table[alpha.b[3]], a, low[n][1], high[n][1]);
+        }
+        const __m256i prev[4] = {r, g, b, a};
+        // PREV's integer parts clamped to 0-255, as RunTevSpan's.
+        __m128i bytes[4];
+        for (int c = 0; c < 4; ++c) {
+            const __m256i v = _mm256_srai_epi32(prev[c], 8);
+            const __m128i words =
+                _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+            bytes[c] = _mm_packus_epi16(words, words);
+        }
+        const __m128i rg = _mm_unpacklo_epi8(bytes[0], bytes[1]);
+        const __m128i ba = _mm_unpacklo_epi8(bytes[2], bytes[3]);
+        alignas(16) uint8_t pixels[8 * 4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_unpacklo_epi16(rg, ba));
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 16), _mm_unpackhi_epi16(rg, ba));
+        std::memcpy(out + p, pixels, sizeof pixels);
+    }
+}
+
 void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count) {
     for (int c = 0; c < 4; ++c) {
         for (int p = 0; p < count; p += 8) {
@@ -81,6 +186,8 @@ namespace gx::tev_span {
 RunSpan ChooseSpanRunAvx2(bool, int, bool, uint8_t) {
     return nullptr;
 }
+
+void RunProductChainAvx2(const TevProgram&, const TevSpanInputs&, int, Rgba*) {}
 
 void FixedRowsAvx2(const uint8_t (*)[kSpan], int32_t (*)[kSpan], int) {}
 

@@ -48,6 +48,7 @@ inline typename V::Int ClampEach(typename V::Int v, typename V::Int low, typenam
 template <class V>
 struct CombineConstants {
     typename V::Int bias, low, high;
+    CombineConstants() = default;
     explicit CombineConstants(const TevProgram::Combiner& k)
         : bias(V::Set1(k.bias)), low(V::Set1(k.low)), high(V::Set1(k.high)) {}
 };
@@ -149,6 +150,9 @@ RunSpan ChooseSpanRun(int shape, bool clampInputs, uint8_t scale) {
 // The AVX2 versions (tev_avx2.cpp) of a colour or an alpha combiner, for
 // processors with AVX2 only (UseAvx2); null in builds without them.
 RunSpan ChooseSpanRunAvx2(bool colour, int shape, bool clampInputs, uint8_t scale);
+// TevProgram::fusedSpan in AVX2 (tev_avx2.cpp; processors with AVX2 only).
+void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
+                         Rgba* out);
 // TevProgram::fixedRows in AVX2 (tev_avx2.cpp; processors with AVX2 only).
 void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count);
 

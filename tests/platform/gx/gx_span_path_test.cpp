@@ -72,6 +72,28 @@ void SetRandomTevStage(Random& r, GXTevStageID stage, bool allowCompare) {
     GXSetTevKAlphaSel(stage, r.Below(2) ? GX_TEV_KASEL_K0_A : GX_TEV_KASEL_1_2);
 }
 
+// A product stage: b times c, written to PREV, c being PREV from the
+// second stage on (the chains the span TEV keeps in registers); clamped or
+// not, so a later stage may read PREV beyond 0-255.
+void SetProductTevStage(Random& r, GXTevStageID stage) {
+    static const GXTevColorArg kColour[] = {GX_CC_C0,   GX_CC_A1,   GX_CC_TEXC,
+                                            GX_CC_TEXA, GX_CC_RASC, GX_CC_RASA,
+                                            GX_CC_ONE,  GX_CC_HALF, GX_CC_KONST};
+    static const GXTevAlphaArg kAlpha[] = {GX_CA_A0, GX_CA_TEXA, GX_CA_RASA, GX_CA_KONST};
+    const bool first = stage == GX_TEVSTAGE0;
+    GXSetTevColorIn(stage, GX_CC_ZERO, r.Pick(kColour), first ? r.Pick(kColour) : GX_CC_CPREV,
+                    GX_CC_ZERO);
+    GXSetTevAlphaIn(stage, GX_CA_ZERO, r.Pick(kAlpha), first ? r.Pick(kAlpha) : GX_CA_APREV,
+                    GX_CA_ZERO);
+    GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, r.Below(4) != 0, GX_TEVPREV);
+    GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, r.Below(4) != 0, GX_TEVPREV);
+    GXSetTevKColorSel(stage, r.Below(2) ? GX_TEV_KCSEL_K0 : GX_TEV_KCSEL_3_4);
+    GXSetTevKAlphaSel(stage, r.Below(2) ? GX_TEV_KASEL_K0_A : GX_TEV_KASEL_1_2);
+}
+
+// Whether the scenes' stages are all product stages.
+bool productScenes = false;
+
 // A depth function every scene uses (with the test before texturing and
 // depth writes on), or -1 for a random one.
 int forcedDepthFunction = -1;
@@ -145,7 +167,11 @@ void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels
         auto stage = static_cast<GXTevStageID>(s);
         GXSetTevOrder(stage, r.Below(4) ? GX_TEXCOORD0 : GX_TEXCOORD_NULL,
                       r.Below(4) ? GX_TEXMAP0 : GX_TEXMAP_NULL, GX_COLOR0A0);
-        SetRandomTevStage(r, stage, seed % 4 == 3);
+        if (productScenes) {
+            SetProductTevStage(r, stage);
+        } else {
+            SetRandomTevStage(r, stage, seed % 4 == 3);
+        }
     }
     if (mipmapped) {
         // The texels reach the frame buffer: the first stage passes them on
@@ -310,6 +336,17 @@ TEST(GxSpanPath, BaselineVectorsGiveTheReferencePathsBytes) {
     ExpectReferenceBytes(1, 8, false);
     ExpectReferenceBytes(101, 6, true);
     gx::UseBaselineVectors(false);
+}
+
+// Programs of products only (up to three stages), which the span TEV runs
+// through every stage eight pixels at a time, and their SSE2 form.
+TEST(GxSpanPath, ProductChainsGiveTheReferencePathsBytes) {
+    productScenes = true;
+    ExpectReferenceBytes(301, 24, false);
+    gx::UseBaselineVectors(true);
+    ExpectReferenceBytes(301, 6, false);
+    gx::UseBaselineVectors(false);
+    productScenes = false;
 }
 
 // The early depth test with each function, where the row's pixels are
