@@ -1,5 +1,7 @@
 #include "gx/pixel_engine.h"
 
+#include "gx/vector_level.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -236,7 +238,25 @@ void BlendUniformSpan(const PixelState& s, const Rgba* source, Rgba* destination
 #if defined(__SSE2__)
     static_assert(sizeof(Rgba) == 4, "pixels are loaded as 32-bit words");
     // Formats without alpha read the destination's as one.
-    const __m128i opaque = _mm_set1_epi32(s.pixelFormat != 1 ? static_cast<int>(0xFF000000u) : 0);
+    const uint32_t opaqueBits = s.pixelFormat != 1 ? 0xFF000000u : 0u;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx2()) {
+        // Eight at a time in AVX2, the last pixels in an eight of their own.
+        const BlendEightsRun eights = ChooseBlendEightsAvx2(s.blendSource, s.blendDestination);
+        const int whole = count & ~7;
+        eights(source, destination, whole, opaqueBits);
+        const int rest = count - whole;
+        if (rest > 0) {
+            Rgba src[8], dst[8];
+            std::copy(source + whole, source + count, src);
+            std::copy(destination + whole, destination + count, dst);
+            eights(src, dst, 8, opaqueBits);
+            std::copy(dst, dst + rest, destination + whole);
+        }
+        return;
+    }
+#endif
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(opaqueBits));
     const BlendFoursRun run = ChooseBlendFours(s.blendSource, s.blendDestination);
     const int whole = count & ~3;
     run(source, destination, whole, opaque);

@@ -107,6 +107,12 @@ Rgba ApplyFog(const PixelState& state, Rgba colour, uint32_t z);
 // BlendUniform for `count` pixels: destination[i] becomes the blend of
 // source[i] over it.
 void BlendUniformSpan(const PixelState& state, const Rgba* source, Rgba* destination, int count);
+// BlendUniformSpan's loop over `count` pixels (a multiple of eight) eight
+// at a time in AVX2 (pixel_engine_avx2.cpp, for processors with AVX2 only),
+// chosen by the two factors' codes; `opaque` is or-ed into each
+// destination pixel (formats without alpha). Null in builds without it.
+using BlendEightsRun = void (*)(const Rgba* source, Rgba* destination, int count, uint32_t opaque);
+BlendEightsRun ChooseBlendEightsAvx2(uint8_t source, uint8_t destination);
 
 Rgba WrittenColour(const PixelState& state, Rgba old, Rgba colour);
 // WrittenColour for `count` pixels: colour[i] becomes what it leaves over

@@ -415,11 +415,17 @@ TEST(GxSpanPath, UniformBlendMatchesTheGeneralBlend) {
                     ASSERT_EQ(gx::BlendUniform(state, src, dst), expected.back())
                         << int{source} << " " << int{destination} << " " << int{format};
                 }
-                // The span form, four at a time and the odd one left over.
-                gx::BlendUniformSpan(state, sources.data(), blended.data(),
-                                     static_cast<int>(sources.size()));
-                EXPECT_TRUE(blended == expected)
-                    << int{source} << " " << int{destination} << " " << int{format};
+                // The span forms (eight at a time in AVX2, four in SSE2),
+                // with the odd ones left over.
+                for (bool baseline : {false, true}) {
+                    gx::UseBaselineVectors(baseline);
+                    std::vector<gx::Rgba> span = blended;
+                    gx::BlendUniformSpan(state, sources.data(), span.data(),
+                                         static_cast<int>(sources.size()));
+                    EXPECT_TRUE(span == expected) << int{source} << " " << int{destination} << " "
+                                                  << int{format} << " " << baseline;
+                }
+                gx::UseBaselineVectors(false);
             }
         }
     }

@@ -1,0 +1,119 @@
+// BlendUniformSpan's loop eight pixels at a time in AVX2, the same
+// arithmetic as its SSE2 four (pixel_engine.cpp) lane for lane, for
+// processors with AVX2 (pixel_engine.cpp calls it only when UseAvx2).
+// Only this file is compiled for AVX2, below the target pragma.
+
+#include "gx/pixel_engine.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include <immintrin.h>
+
+namespace gx {
+
+namespace {
+
+inline __m256i AlphaWords(__m256i v) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
+}
+
+// A uniform factor (plus its top bit, as Scale255 adds) in the four 16-bit
+// lanes of each of four pixels.
+template <int kCode>
+inline __m256i FactorWords(__m256i source, __m256i destination) {
+    const __m256i full = _mm256_set1_epi16(255);
+    __m256i f;
+    if constexpr (kCode == 0) {
+        f = _mm256_setzero_si256();
+    } else if constexpr (kCode == 1) {
+        f = full;
+    } else if constexpr (kCode == 4) {
+        f = AlphaWords(source);
+    } else if constexpr (kCode == 5) {
+        f = _mm256_sub_epi16(full, AlphaWords(source));
+    } else if constexpr (kCode == 6) {
+        f = AlphaWords(destination);
+    } else {
+        f = _mm256_sub_epi16(full, AlphaWords(destination));
+    }
+    return _mm256_add_epi16(f, _mm256_srli_epi16(f, 7));
+}
+
+// Each 128-bit half unpacks and packs its own four pixels, so the eight
+// stay in order.
+template <int kSource, int kDestination>
+void BlendEights(const Rgba* source, Rgba* destination, int count, uint32_t opaque) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaOne = _mm256_set1_epi32(static_cast<int>(opaque));
+    for (int i = 0; i < count; i += 8) {
+        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        const __m256i dst = _mm256_or_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(destination + i)), alphaOne);
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i sw =
+                half == 0 ? _mm256_unpacklo_epi8(src, zero) : _mm256_unpackhi_epi8(src, zero);
+            const __m256i dw =
+                half == 0 ? _mm256_unpacklo_epi8(dst, zero) : _mm256_unpackhi_epi8(dst, zero);
+            const __m256i sum = _mm256_add_epi16(
+                _mm256_srli_epi16(_mm256_mullo_epi16(sw, FactorWords<kSource>(sw, dw)), 8),
+                _mm256_srli_epi16(_mm256_mullo_epi16(dw, FactorWords<kDestination>(sw, dw)), 8));
+            halves[half] = _mm256_min_epi16(sum, _mm256_set1_epi16(255));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i),
+                            _mm256_packus_epi16(halves[0], halves[1]));
+    }
+}
+
+template <int kSource>
+BlendEightsRun ChooseForSource(uint8_t destination) {
+    switch (destination) {
+        case 0:
+            return BlendEights<kSource, 0>;
+        case 1:
+            return BlendEights<kSource, 1>;
+        case 4:
+            return BlendEights<kSource, 4>;
+        case 5:
+            return BlendEights<kSource, 5>;
+        case 6:
+            return BlendEights<kSource, 6>;
+        default:
+            return BlendEights<kSource, 7>;
+    }
+}
+
+}  // namespace
+
+BlendEightsRun ChooseBlendEightsAvx2(uint8_t source, uint8_t destination) {
+    switch (source) {
+        case 0:
+            return ChooseForSource<0>(destination);
+        case 1:
+            return ChooseForSource<1>(destination);
+        case 4:
+            return ChooseForSource<4>(destination);
+        case 5:
+            return ChooseForSource<5>(destination);
+        case 6:
+            return ChooseForSource<6>(destination);
+        default:
+            return ChooseForSource<7>(destination);
+    }
+}
+
+}  // namespace gx
+
+#pragma GCC pop_options
+#else
+
+namespace gx {
+
+BlendEightsRun ChooseBlendEightsAvx2(uint8_t, uint8_t) {
+    return nullptr;
+}
+
+}  // namespace gx
+
+#endif
