@@ -214,9 +214,13 @@ void PixelShader::LaneColours(int count, Rgba* colours) {
         }
         return;
     }
-    TevSpanInputs inputs;
+    // Kept from span to span (its 32 entries cost more to clear than the
+    // stages' few to set): every stage's two entries are set here.
+    TevSpanInputs& inputs = tevInputs_;
     for (int n = 0; n < d.stages; ++n) {
         const DrawState::StageInput& stage = d.stage[n];
+        inputs.texture[n] = nullptr;
+        inputs.rasterised[n] = nullptr;
         if (stage.texEnabled && stage.sameSample >= 0) {
             inputs.texture[n] = inputs.texture[stage.sameSample];
         } else if (stage.texEnabled) {

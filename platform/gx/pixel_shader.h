@@ -101,6 +101,7 @@ private:
     SpanVertices vertices_;  // the triangle's, for InterpolateSpan
     uint8_t texels_[16][4][kSpan] = {};
     uint8_t rasterised_[2][4][kSpan] = {};
+    TevSpanInputs tevInputs_;  // LaneColours'
     float coords_[8][2][kSpan] = {};
     // The coordinates one pixel right and one down, for the level of detail.
     float coordsRight_[8][2][kSpan] = {};

@@ -2,6 +2,7 @@
 // register. Only this file is compiled for AVX2 (below the target pragma);
 // tev.cpp calls it only when the processor has AVX2 (UseAvx2).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -66,26 +67,32 @@ namespace {
 // Four bytes of input rows (texture or rasterised; zero for none) as x.8
 // fixed point for the eight pixels from `p`.
 inline void LoadInputs(const uint8_t (*input)[kSpan], int p, __m256i* rows) {
+    if (input == nullptr) {
+        for (int c = 0; c < 4; ++c) {
+            rows[c] = _mm256_setzero_si256();
+        }
+        return;
+    }
+#pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) {
-        rows[c] = input == nullptr
-                      ? _mm256_setzero_si256()
-                      : _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(
-                                              reinterpret_cast<const __m128i*>(input[c] + p))),
-                                          8);
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(input[c] + p));
+        rows[c] = _mm256_slli_epi32(_mm256_cvtepu8_epi32(bytes), 8);
     }
 }
 
 // A product b c of one component as its span run computes it (a, d and
-// bias zero, scale 1, inputs in 0-255, adding).
-__attribute__((always_inline)) inline __m256i Product(__m256i b, __m256i c, __m256i low,
-                                                      __m256i high) {
-    constexpr int kShape = kZeroA | kZeroDAndBias;
-    const __m256i zero = _mm256_setzero_si256();
-    CombineConstants<Avx2> constants;
-    constants.bias = zero;
-    constants.low = low;
-    constants.high = high;
-    return Combine<Avx2, false, 0, kShape>(zero, b, c, zero, false, constants);
+// bias zero, scale 1, inputs in 0-255, adding): b below 2^16 times at most
+// 256, over 256, is 0-65535, so of the clamp to the combiner's range (low
+// 0 or below, high 65280 or above) only the top of a clamping one, `top`
+// (at most 65535), can change it.
+__attribute__((always_inline)) inline __m256i Product(__m256i b, __m256i c, __m256i top) {
+    __m256i w = _mm256_srai_epi32(c, 8);
+    w = _mm256_add_epi32(w, _mm256_srai_epi32(w, 7));
+    const __m256i productLow = _mm256_mullo_epi16(b, w);
+    const __m256i productHigh = _mm256_mulhi_epu16(b, w);
+    const __m256i lerp =
+        _mm256_srai_epi32(_mm256_or_si256(productLow, _mm256_slli_epi32(productHigh, 16)), 8);
+    return _mm256_min_epi32(lerp, top);
 }
 
 }  // namespace
@@ -100,16 +107,14 @@ void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs,
         const int row = program.spanRows[i];
         table[row] = _mm256_set1_epi32(program.initial[row]);
     }
-    __m256i konst[16][4], low[16][2], high[16][2];
+    __m256i konst[16][4], top[16][2];
     for (int n = 0; n < program.stages; ++n) {
         const TevProgram::Stage& stage = program.stage[n];
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < 4 && stage.readsKonst; ++c) {
             konst[n][c] = _mm256_set1_epi32(stage.konst[c]);
         }
-        low[n][0] = _mm256_set1_epi32(stage.colour.low);
-        high[n][0] = _mm256_set1_epi32(stage.colour.high);
-        low[n][1] = _mm256_set1_epi32(stage.alpha.low);
-        high[n][1] = _mm256_set1_epi32(stage.alpha.high);
+        top[n][0] = _mm256_set1_epi32(std::min(stage.colour.high, kInputMax));
+        top[n][1] = _mm256_set1_epi32(std::min(stage.alpha.high, kInputMax));
     }
     const int groups = SpanGroups(count);
     for (int p = 0; p < groups; p += 8) {
@@ -142,14 +147,15 @@ void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs,
                 b = table[colour.c[2]];
                 a = table[alpha.c[3]];
             }
-            r = Product(table[colour.b[0]], r, low[n][0], high[n][0]);
-            g = Product(table[colour.b[1]], g, low[n][0], high[n][0]);
-            b = Product(table[colour.b[2]], b, low[n][0], high[n][0]);
-            a = Product(table[alpha.b[3]], a, low[n][1], high[n][1]);
+            r = Product(table[colour.b[0]], r, top[n][0]);
+            g = Product(table[colour.b[1]], g, top[n][0]);
+            b = Product(table[colour.b[2]], b, top[n][0]);
+            a = Product(table[alpha.b[3]], a, top[n][1]);
         }
         const __m256i prev[4] = {r, g, b, a};
         // PREV's integer parts clamped to 0-255, as RunTevSpan's.
         __m128i bytes[4];
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
             const __m256i v = _mm256_srai_epi32(prev[c], 8);
             const __m128i words =
