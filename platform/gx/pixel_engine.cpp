@@ -234,6 +234,29 @@ BlendFoursRun ChooseBlendFours(uint8_t source, uint8_t destination) {
 }  // namespace
 #endif
 
+#if defined(__SSE2__)
+namespace {
+
+// `run` (a blend of whole groups of kGroup pixels) over `count` pixels: the
+// last ones in a group of their own (each pixel's blend is its own,
+// whatever its neighbours).
+template <int kGroup, class Run>
+void BlendInGroups(Run run, const Rgba* source, Rgba* destination, int count) {
+    const int whole = count & ~(kGroup - 1);
+    run(source, destination, whole);
+    const int rest = count - whole;
+    if (rest > 0) {
+        Rgba src[kGroup], dst[kGroup];
+        std::copy(source + whole, source + count, src);
+        std::copy(destination + whole, destination + count, dst);
+        run(src, dst, kGroup);
+        std::copy(dst, dst + rest, destination + whole);
+    }
+}
+
+}  // namespace
+#endif
+
 void BlendUniformSpan(const PixelState& s, const Rgba* source, Rgba* destination, int count) {
 #if defined(__SSE2__)
     static_assert(sizeof(Rgba) == 4, "pixels are loaded as 32-bit words");
@@ -241,35 +264,17 @@ void BlendUniformSpan(const PixelState& s, const Rgba* source, Rgba* destination
     const uint32_t opaqueBits = s.pixelFormat != 1 ? 0xFF000000u : 0u;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (UseAvx2()) {
-        // Eight at a time in AVX2, the last pixels in an eight of their own.
         const BlendEightsRun eights = ChooseBlendEightsAvx2(s.blendSource, s.blendDestination);
-        const int whole = count & ~7;
-        eights(source, destination, whole, opaqueBits);
-        const int rest = count - whole;
-        if (rest > 0) {
-            Rgba src[8], dst[8];
-            std::copy(source + whole, source + count, src);
-            std::copy(destination + whole, destination + count, dst);
-            eights(src, dst, 8, opaqueBits);
-            std::copy(dst, dst + rest, destination + whole);
-        }
+        BlendInGroups<8>(
+            [&](const Rgba* src, Rgba* dst, int n) { eights(src, dst, n, opaqueBits); }, source,
+            destination, count);
         return;
     }
 #endif
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(opaqueBits));
-    const BlendFoursRun run = ChooseBlendFours(s.blendSource, s.blendDestination);
-    const int whole = count & ~3;
-    run(source, destination, whole, opaque);
-    const int rest = count - whole;
-    if (rest > 0) {
-        // The last pixels in a group of four of their own (each pixel's
-        // blend is its own, whatever its neighbours).
-        Rgba src[4], dst[4];
-        std::copy(source + whole, source + count, src);
-        std::copy(destination + whole, destination + count, dst);
-        run(src, dst, 4, opaque);
-        std::copy(dst, dst + rest, destination + whole);
-    }
+    const BlendFoursRun fours = ChooseBlendFours(s.blendSource, s.blendDestination);
+    BlendInGroups<4>([&](const Rgba* src, Rgba* dst, int n) { fours(src, dst, n, opaque); }, source,
+                     destination, count);
 #else
     for (int i = 0; i < count; ++i) {
         destination[i] = BlendUniform(s, source[i], destination[i]);
