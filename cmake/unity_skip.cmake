@@ -4,7 +4,7 @@
 # source that clashes in a unity build is added here.
 
 set_source_files_properties(
-  ${CMAKE_SOURCE_DIR}/src/ui/modules/cOverlayModule.cpp
+  ${CMAKE_SOURCE_DIR}/src/gameflow/modules/cOverlayModule.cpp
   DIRECTORY ${CMAKE_SOURCE_DIR}/
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_source_files_properties(
@@ -42,9 +42,9 @@ set_source_files_properties(
   DIRECTORY ${CMAKE_SOURCE_DIR}/src/core
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_source_files_properties(
-  ${CMAKE_SOURCE_DIR}/src/core/shell/screens/cHomeButton.cpp
-  ${CMAKE_SOURCE_DIR}/src/core/shell/screens/shell_checks.cpp
-  DIRECTORY ${CMAKE_SOURCE_DIR}/src/core/shell/screens
+  ${CMAKE_SOURCE_DIR}/src/shell/cHomeButton.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/shell_checks.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR}/src/shell
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/dance/brain/Computer.cpp

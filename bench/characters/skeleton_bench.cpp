@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "characters/model/AnimModel.h"
-#include "characters/model/skeleton_math.h"
+#include "core/math/skeleton_math.h"
 #include "kit_stage.h"
 #include "peer_ratio.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/message/MsgBus.h"
+#include "core/message/QoxMsg.h"
 #include "dance/moves/SwingMove.h"
-#include "gameflow/bus/MsgBus.h"
-#include "gameflow/bus/QoxMsg.h"
 #include "gx/raster_workers.h"
 #include "host/machine.h"
 #include "hud/FontFx.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "audio/game/cSongInfo.h"
-#include "gameflow/bus/MsgBus.h"
-#include "gameflow/bus/QoxMsg.h"
+#include "core/message/MsgBus.h"
+#include "core/message/QoxMsg.h"
 #include "gx/raster_workers.h"
 #include "host/machine.h"
 #include "hud/FontFx.h"

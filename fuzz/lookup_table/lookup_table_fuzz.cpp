@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/game/cLookupTable.h"
-#include "ui/frontend/TextParser.h"
+#include "core/string/TextParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/frontend/TextParser.h"
+#include "core/string/TextParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) {

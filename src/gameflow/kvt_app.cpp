@@ -1,5 +1,5 @@
 #include "gameflow/kvt_app.h"
-#include "ui/modules/cFEModule.h"
+#include "gameflow/modules/cFEModule.h"
 
 #include <strings.h>
 #include <cstring>
@@ -24,9 +24,8 @@
 #include "core/files/filesys/Manager.h"
 #include "core/memory/MemorySystem.h"
 #include "core/memory/VKAllocators.h"
+#include "core/message/MsgBus.h"
 #include "core/shell/console_config.h"
-#include "core/shell/screens/cHomeButton.h"
-#include "core/shell/screens/cUnplug.h"
 #include "core/system/engine_memory.h"
 #include "core/system/load_stat.h"
 #include "dance/input/Input.h"
@@ -48,7 +47,6 @@
 #include "gamedata/saves/GameMemCardMan.h"
 #include "gamedata/storydb/StoryDB.h"
 #include "gameflow/app_shell_link.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cKVTAnimBankMan.h"
 #include "gameflow/game/fe_game_binding.h"
@@ -66,6 +64,8 @@
 #include "render/shape/MemObject.h"
 #include "rvl/hostreport.h"
 #include "rvl/os.h"
+#include "shell/cHomeButton.h"
+#include "shell/cUnplug.h"
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/localization_links.h"
 #include "ui/host/cVexFontInterface.h"

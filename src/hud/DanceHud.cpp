@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/message/MsgBus.h"
+#include "core/message/SabotageType.h"
 #include "dance/moves/MoveQuery.h"
-#include "gameflow/bus/MsgBus.h"
-#include "gameflow/score/SabotageType.h"
 #include "hud/HUDElement_Metronome.h"
 #include "hud/HUDFXMan.h"
 #include "hud/HUDMan.h"

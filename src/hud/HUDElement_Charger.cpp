@@ -1,6 +1,6 @@
 #include "hud/HUDElement_Charger.h"
 
-#include "gameflow/bus/QoxMsg.h"
+#include "core/message/QoxMsg.h"
 #include "hud/hud_dance_draw.h"
 #include "hud/hud_dance_services.h"
 #include "hud/hud_services.h"

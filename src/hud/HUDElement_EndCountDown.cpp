@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/message/MsgBus.h"
 #include "core/shell/gx_colour.h"
-#include "gameflow/bus/MsgBus.h"
 #include "hud/HUDMan.h"
 #include "hud/HUDMovieElements.h"
 #include "hud/hud_services.h"

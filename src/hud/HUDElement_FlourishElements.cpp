@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/message/QoxMsg.h"
 #include "core/string/UString.h"
-#include "gameflow/bus/QoxMsg.h"
 #include "hud/FontFx.h"
 #include "hud/HUDMan.h"
 #include "hud/hud_dance_draw.h"

@@ -1,9 +1,9 @@
 #include "hud/HUDElement_Karaoke.h"
 
 #include "audio/game/song_numbers.h"
-#include "gameflow/bus/MsgBus.h"
-#include "gameflow/bus/QoxMsg.h"
-#include "gameflow/score/SabotageType.h"
+#include "core/message/MsgBus.h"
+#include "core/message/QoxMsg.h"
+#include "core/message/SabotageType.h"
 #include "hud/FontFx.h"
 #include "hud/hud_karaoke_draw.h"
 #include "hud/hud_karaoke_services.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gameflow/bus/MsgBus.h"
-#include "gameflow/bus/QoxMsg.h"
+#include "core/message/MsgBus.h"
+#include "core/message/QoxMsg.h"
 #include "hud/HUDElement_Karaoke.h"
 #include "hud/hud_karaoke_draw.h"
 #include "hud/hud_karaoke_services.h"

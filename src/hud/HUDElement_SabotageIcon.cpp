@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "gameflow/bus/MsgBus.h"
-#include "gameflow/bus/QoxMsg.h"
+#include "core/message/MsgBus.h"
+#include "core/message/QoxMsg.h"
 #include "hud/hud_karaoke_draw.h"
 #include "hud/hud_karaoke_services.h"
 #include "hud/hud_tuning.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "core/message/MsgBus.h"
 #include "core/shell/gx_colour.h"
 #include "gamedata/saves/GameMemCardMessage.h"
-#include "gameflow/bus/MsgBus.h"
 #include "hud/HUDMan.h"
 #include "hud/hud_services.h"
 #include "hud/hud_tuning.h"

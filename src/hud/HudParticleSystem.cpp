@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/math/SinCos.h"
+#include "core/message/MsgBus.h"
+#include "core/message/QoxMsg.h"
 #include "effects/fx_rand_seed.h"
-#include "gameflow/bus/MsgBus.h"
-#include "gameflow/bus/QoxMsg.h"
 #include "hud/hud_karaoke_services.h"
 #include "hud/hud_services.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "core/math/ARGBColour.h"
+#include "core/message/MsgBus.h"
 #include "dance/moves/MoveQuery.h"
 #include "dance/moves/MoveTimeline.h"
-#include "gameflow/bus/MsgBus.h"
 #include "hud/hud_karaoke_draw.h"
 
 namespace huddance {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "characters/model/mdf_format.h"
 #include "core/tuning/TuningConstants.h"
 #include "render/DrawState.h"
 #include "render/Shader.h"
 #include "render/Viewport.h"
+#include "render/mdf_format.h"
 #include "rvl/gx.h"
 #include "rvl/mtx.h"
 

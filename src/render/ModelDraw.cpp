@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <cstring>
 
-#include "characters/model/AnimModel.h"
-#include "characters/model/mdf_format.h"
-#include "characters/model/skeleton_math.h"
 #include "core/files/ByteOrder.h"
+#include "core/math/skeleton_math.h"
 #include "core/shell/gx_colour.h"
 #include "core/sync/ngc_sync_man.h"
+#include "render/AnimModelRenderPart.h"
 #include "render/CharacterElements.h"
 #include "render/DeferMan.h"
 #include "render/ImmediateTypes.h"
 #include "render/RenderElements.h"
 #include "render/RenderToggles.h"
 #include "render/Viewport.h"
+#include "render/mdf_format.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
 #include "world/world_records.h"

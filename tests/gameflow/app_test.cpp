@@ -11,8 +11,6 @@
 
 #include "core/app/app_module.h"
 #include "core/app/app_standins.h"
-#include "core/shell/screens/cHomeButton.h"
-#include "core/shell/screens/remote_buttons.h"
 #include "core/shell/shell_links.h"
 #include "dance/pad/NWiiPadDevice.h"
 #include "dance/pad/PadCache.h"
@@ -21,6 +19,8 @@
 #include "host/input.h"
 #include "inputgen/script_writer.h"
 #include "render/RenderToggles.h"
+#include "shell/cHomeButton.h"
+#include "shell/remote_buttons.h"
 #include "support/engine/engine_machine.h"
 #include "support/machine.h"
 #include "ui/frontend/Localization.h"

@@ -16,13 +16,13 @@
 #include "gamedata/characters/CharAssembly.h"
 #include "gamedata/saves/GameMemCardMan.h"
 #include "gameflow/kvt_app.h"
+#include "gameflow/modules/cFEModule.h"
 #include "host/input.h"
 #include "host/machine.h"
 #include "host/nand.h"
 #include "host/video.h"
 #include "support/machine.h"
 #include "ui/host/cVexIntegration.h"
-#include "ui/modules/cFEModule.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "gameflow/bus/MsgBus.h"
+#include "core/message/MsgBus.h"
 #include "support/machine.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/bus/MsgBus.h"
+#include "core/message/MsgBus.h"
 #include "hud/FontFx.h"
 #include "hud/HUDFXMan.h"
 #include "hud/HUDMan.h"

@@ -4,13 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "core/message/MsgBus.h"
 #include "dance/moves/MoveQuery.h"
 #include "dance/moves/MoveTimeline.h"
 #include "dance/moves/Sequence.h"
 #include "dance/moves/move_services.h"
 #include "gamedata/backend/GameDataServices.h"
 #include "gamedata/itemdb/ItemDB.h"
-#include "gameflow/bus/MsgBus.h"
 #include "hud/HUDElement_ComboElements.h"
 #include "hud/HUDElement_FlourishElements.h"
 #include "hud/HUDElement_Metronome.h"

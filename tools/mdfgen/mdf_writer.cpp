@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "characters/model/mdf_format.h"
 #include "core/files/ByteOrder.h"
 #include "core/files/zindle/KilnCodec.h"
+#include "render/mdf_format.h"
 
 namespace mdfgen {
 

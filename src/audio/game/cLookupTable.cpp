@@ -6,7 +6,7 @@
 #include "core/files/VKFileSystem.h"
 #include "core/memory/MemorySystem.h"
 #include "core/memory/MemoryTypes.h"
-#include "ui/frontend/TextParser.h"
+#include "core/string/TextParser.h"
 
 namespace {
 

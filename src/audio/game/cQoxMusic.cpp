@@ -13,9 +13,9 @@
 #include "audio/game/song_numbers.h"
 #include "audio/game/song_player_seams.h"
 #include "core/memory/MemorySystem.h"
+#include "core/message/MsgBus.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/itemdb/ItemDB.h"
-#include "gameflow/bus/MsgBus.h"
 
 namespace Audio {
 

@@ -11,8 +11,8 @@
 #include "audio/game/cWiiUsbMicrophone.h"
 #include "audio/game/mic_playthrough.h"
 #include "core/hash/Random.h"
-#include "gameflow/bus/MsgBus.h"
-#include "gameflow/score/SabotageType.h"
+#include "core/message/MsgBus.h"
+#include "core/message/SabotageType.h"
 
 namespace Audio {
 

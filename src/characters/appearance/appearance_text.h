@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/hash/Colour.h"
-#include "ui/frontend/TextParser.h"
+#include "core/string/TextParser.h"
 
 namespace appearance_text {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "characters/model/skeleton_math.h"
+#include "core/math/skeleton_math.h"
 #include "render/ngc_graphics_man.h"
 
 namespace {

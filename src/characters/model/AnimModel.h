@@ -14,7 +14,6 @@
 
 #include "characters/anim/AnimBlendFrame.h"
 #include "characters/model/MdfArchive.h"
-#include "characters/model/mdf_format.h"
 #include "core/math/BoundBox.h"
 #include "core/math/Matrix4.h"
 #include "core/math/Pose.h"
@@ -22,21 +21,8 @@
 #include "core/math/Vector2.h"
 #include "core/math/Vector4.h"
 #include "gamedata/characters/CharacterTypes.h"
-
-// What the renderer draws of one part level (filled by buildRenderPartList).
-struct tAnimModelRenderPart {
-    const tMdfModelHeader* header;
-    uint8_t* data;
-    int32_t matrixBase;
-    const int16_t* matrixIndexList;
-    const int32_t* textureTable;
-    float textureOffset[2];
-    int32_t kindValue;
-    // Matrix-cache entries per blended matrix that GenerateBlendedMatrices
-    // reserved (2, or 1 while capturing): the lit and shadow elements index
-    // the blended matrices with it.
-    int32_t matrixStride;
-};
+#include "render/AnimModelRenderPart.h"
+#include "render/mdf_format.h"
 
 class cAnimModel {
 public:

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "characters/model/AnimModel.h"
-#include "characters/model/skeleton_math.h"
+#include "core/math/skeleton_math.h"
 #include "render/ngc_graphics_man.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "characters/model/mdf_format.h"
+#include "render/mdf_format.h"
 
 // One extracted part: its header, its body bytes and, once resolved, the
 // native records the header links. A private copy made by the body-shape

@@ -5,9 +5,9 @@
 
 #include "characters/rider/Rider.h"
 #include "characters/rider/rider_render.h"
+#include "render/painter/cWorldPainterManRender.h"
 #include "world/cBucketMan.h"
 #include "world/cObjectInterface.h"
-#include "world/painter/cWorldPainterManRender.h"
 
 namespace Population {
 

@@ -4,8 +4,8 @@
 #include <span>
 
 #include "characters/anim/RiderAnim.h"
-#include "characters/model/mdf_format.h"
 #include "characters/rider/rider_render.h"
+#include "render/mdf_format.h"
 #include "world/world_log.h"
 
 namespace {

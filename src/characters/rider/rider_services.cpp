@@ -5,23 +5,21 @@
 #include "characters/rider/Rider.h"
 #include "characters/rider/RiderAnimModel.h"
 #include "core/files/ByteOrder.h"
-#include "dance/brain/Computer.h"
-#include "dance/brain/QoxPlayer.h"
 #include "gamedata/characters/CACRecords.h"
 #include "world/stream/cWorld.h"
 
 namespace {
 
-// The dance code's brains: the local gesture player for type 0, the CPU
-// dancer for the singing player, the CPU opponent and the replay.
-class cDanceBrainFactory final : public iRiderBrainFactory {
+// Until the dance code installs its brains, every character gets a passive
+// one of the asked type.
+class cStandInBrainFactory final : public iRiderBrainFactory {
 public:
     std::unique_ptr<cBaseBrain> createPlayer(eBrainType type) override {
-        return std::make_unique<cQoxPlayer>(type);
+        return std::make_unique<cBaseBrain>(type);
     }
     std::unique_ptr<cBaseBrain> createComputer(
         const Population::tComputerInitializer& init) override {
-        return std::make_unique<cComputer>(init);
+        return std::make_unique<cBaseBrain>(init.type);
     }
 };
 
@@ -35,7 +33,7 @@ public:
     }
 };
 
-cDanceBrainFactory gDanceBrains;
+cStandInBrainFactory gStandInBrains;
 cStandInControlFactory gStandInControls;
 cCharModelSource gCharModels;
 cRiderModelTable gModelTable;
@@ -181,7 +179,7 @@ tInstanceRecord* iRiderGame::worldInstance(uint64_t hash) {
 }
 
 iRiderBrainFactory& RiderBrainFactory() {
-    return gBrains != nullptr ? *gBrains : gDanceBrains;
+    return gBrains != nullptr ? *gBrains : gStandInBrains;
 }
 void SetRiderBrainFactory(iRiderBrainFactory* factory) {
     gBrains = factory;

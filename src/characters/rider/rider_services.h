@@ -2,9 +2,9 @@
 
 // The neighbours an on-stage character reaches that are built elsewhere, each
 // behind a small seam with a stand-in until its owner installs the real one:
-//  - brains (the dance code's cBaseBrain family): iRiderBrainFactory makes
-//    the human and CPU brains (by default `cQoxPlayer` and `cComputer`;
-//    tests install their own);
+//  - brains (the cBaseBrain family): iRiderBrainFactory makes the human and
+//    CPU brains (stand-in: passive brains of the asked type; the dance code
+//    installs `cQoxPlayer` and `cComputer`, InstallDanceBrains);
 //  - controls (the dance code's six controls): cRiderControl and
 //    cRiderResetControl, made by iRiderControlFactory (stand-in: controls
 //    that do nothing; the stand-in reset control places its character and
@@ -22,8 +22,8 @@
 #include <memory>
 #include <vector>
 
-#include "dance/brain/BaseBrain.h"
-#include "dance/brain/brain_types.h"
+#include "characters/rider/BaseBrain.h"
+#include "characters/rider/brain_types.h"
 
 #include "core/math/Vector4.h"
 

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "core/hash/console_rand.h"
+#include "core/message/MsgBus.h"
 #include "dance/brain/brain_host.h"
 #include "dance/moves/GroovyMove.h"
 #include "dance/moves/move_services.h"
 #include "dance/stage/MoveMan.h"
 #include "dance/stage/dance_stage_host.h"
 #include "gamedata/backend/BETypes.h"
-#include "gameflow/bus/MsgBus.h"
 
 namespace {
 

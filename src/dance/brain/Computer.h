@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dance/brain/BaseBrain.h"
+#include "characters/rider/BaseBrain.h"
 #include "dance/moves/MoveQuery.h"
 #include "dance/moves/MoveTypes.h"
 

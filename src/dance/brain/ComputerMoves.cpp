@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "core/hash/console_rand.h"
+#include "core/message/QoxMsg.h"
 #include "dance/brain/Computer.h"
 #include "dance/brain/brain_host.h"
 #include "dance/moves/DisplacementMove.h"
 #include "dance/moves/Sequence.h"
 #include "dance/stage/MoveMan.h"
 #include "dance/stage/dance_stage_host.h"
-#include "gameflow/bus/QoxMsg.h"
 
 namespace {
 

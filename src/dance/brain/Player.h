@@ -3,7 +3,7 @@
 // A human player's brain: the player's input object and remote, bound by the
 // character mediator, and the remote's rumble record.
 
-#include "dance/brain/BaseBrain.h"
+#include "characters/rider/BaseBrain.h"
 #include "dance/pad/GoodVibration.h"
 
 class cInput;

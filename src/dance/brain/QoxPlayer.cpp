@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/message/MsgBus.h"
 #include "dance/brain/brain_host.h"
 #include "dance/input/Input.h"
 #include "dance/input/InputPad.h"
@@ -10,7 +11,6 @@
 #include "dance/moves/move_services.h"
 #include "dance/stage/MoveMan.h"
 #include "dance/stage/dance_stage_host.h"
-#include "gameflow/bus/MsgBus.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
+#include "characters/rider/brain_types.h"
 #include "core/math/Vector2.h"
-#include "dance/brain/brain_types.h"
 #include "dance/moves/MoveTimeline.h"
 
 class cRider;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/message/MsgBus.h"
 #include "dance/control/Control.h"
 #include "dance/stage/dance_stage_host.h"
-#include "gameflow/bus/MsgBus.h"
 
 using namespace control;
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/message/MsgBus.h"
 #include "dance/moves/DisplacementMove.h"
 #include "dance/stage/MoveMan.h"
 #include "dance/stage/Stage.h"
 #include "dance/stage/dance_stage_host.h"
-#include "gameflow/bus/MsgBus.h"
 
 using namespace control;
 

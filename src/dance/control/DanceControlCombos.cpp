@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "core/message/MsgBus.h"
 #include "dance/control/DanceControl.h"
 #include "dance/moves/FlourishMove.h"
 #include "dance/stage/MoveMan.h"
 #include "dance/stage/Stage.h"
 #include "dance/stage/dance_stage_host.h"
 #include "gamedata/itemdb/ItemDB.h"
-#include "gameflow/bus/MsgBus.h"
 
 using namespace control;
 

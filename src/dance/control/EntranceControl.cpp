@@ -1,7 +1,7 @@
 #include "dance/control/EntranceControl.h"
 
+#include "core/message/MsgBus.h"
 #include "dance/stage/dance_stage_host.h"
-#include "gameflow/bus/MsgBus.h"
 
 using namespace control;
 

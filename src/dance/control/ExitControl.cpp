@@ -1,8 +1,8 @@
 #include "dance/control/ExitControl.h"
 
+#include "core/message/MsgBus.h"
 #include "dance/stage/Stage.h"
 #include "dance/stage/dance_stage_host.h"
-#include "gameflow/bus/MsgBus.h"
 
 using namespace control;
 

@@ -13,14 +13,13 @@
 #include "dance/brain/Player.h"
 #include "dance/moves/GroovyMove.h"
 #include "dance/pad/NWiiPadDevice.h"
-#include "hud/HUDElement.h"
-#include "hud/HUDFXMan.h"
-#include "hud/HUDMan.h"
 
 namespace {
 
 iControlGame gStandInGame;
 iControlGame* gGame = nullptr;
+iControlHud gStandInHud;
+iControlHud* gHud = nullptr;
 
 cNWiiPadDevice* LocalRemote(const cRider* rider) {
     if (rider == nullptr || rider->m_brain == nullptr ||
@@ -54,32 +53,24 @@ uint32_t iControlGame::random() const {
 }
 
 void iControlGame::displayHud(int32_t player, int32_t element, int32_t a, int32_t b) {
-    if (cHUDMan::HUDMan != nullptr && IsHUDElementId(static_cast<eHUDElementID>(element))) {
-        cHUDMan::HUDMan->DisplayElement(player, static_cast<eHUDElementID>(element), tUniVar32(a),
-                                        tUniVar32(b));
-    }
+    ControlHud().display(player, element, a, b);
 }
 
 void iControlGame::removeHud(int32_t player, int32_t element) {
-    if (cHUDMan::HUDMan != nullptr && IsHUDElementId(static_cast<eHUDElementID>(element))) {
-        cHUDMan::HUDMan->RemoveElement(player, static_cast<eHUDElementID>(element));
-    }
+    ControlHud().remove(player, element);
 }
 
 bool iControlGame::messageHud(int32_t player, int32_t element, int32_t message, int32_t a,
                               int32_t b) {
-    if (cHUDMan::HUDMan == nullptr || player < 0 || player > 1 ||
-        !IsHUDElementId(static_cast<eHUDElementID>(element))) {
-        return false;
-    }
-    cHUDFXMan* hud = cHUDMan::HUDMan->mPlayerHUD[player];
-    cHUDElement* live =
-        hud != nullptr ? hud->GetElement(static_cast<eHUDElementID>(element)) : nullptr;
-    if (live == nullptr) {
-        return false;
-    }
-    live->ProcessMsg(static_cast<eHUDMessage>(message), tUniVar32(a), tUniVar32(b));
-    return true;
+    return ControlHud().message(player, element, message, a, b);
+}
+
+iControlHud& ControlHud() {
+    return gHud != nullptr ? *gHud : gStandInHud;
+}
+
+void SetControlHud(iControlHud* hud) {
+    gHud = hud;
 }
 
 iControlGame& ControlGame() {

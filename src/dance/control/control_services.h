@@ -12,14 +12,17 @@
 //    whose event, scoring, HUD and sounds are not there yet: event values
 //    from the move hooks, the stage's default intro time (1.0 s), the end
 //    thresholds 51/75/80, a 0 % result, sounds that go nowhere, and HUD
-//    calls that reach the HUD manager when there is one.
+//    calls that go through iControlHud.
+//  - iControlHud: a player's HUD elements. The HUD installs its own
+//    (InstallHudLinks) at the game's start; the stand-in shows
+//    nothing.
 
 #include <cstdint>
 
 #include "characters/rider/RiderFacialState.h"
+#include "characters/rider/brain_types.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector4.h"
-#include "dance/brain/brain_types.h"
 #include "dance/moves/move_services.h"
 
 class cRider;
@@ -108,7 +111,7 @@ public:
     virtual uint32_t appFrame() const;
     virtual uint32_t random() const;
 
-    // The HUD manager's elements of a player (the HUD's own, when it exists).
+    // A player's HUD elements (by default through the installed iControlHud).
     virtual void displayHud(int32_t player, int32_t element, int32_t a, int32_t b);
     virtual void removeHud(int32_t player, int32_t element);
     // Message to a player's live HUD element; false when it has none.
@@ -125,6 +128,25 @@ public:
     // Render-state record `id` back to its defaults.
     virtual void resetRenderState(int32_t /*id*/) {}
 };
+
+// A player's HUD elements, as the HUD manager keeps them; `element` is a HUD
+// element id, `message` one of the HUD's messages.
+class iControlHud {
+public:
+    virtual ~iControlHud() = default;
+    virtual void display(int32_t /*player*/, int32_t /*element*/, int32_t /*a*/, int32_t /*b*/) {}
+    virtual void remove(int32_t /*player*/, int32_t /*element*/) {}
+    // False when the player has no such live element.
+    virtual bool message(int32_t /*player*/, int32_t /*element*/, int32_t /*message*/,
+                         int32_t /*a*/, int32_t /*b*/) {
+        return false;
+    }
+};
+
+// The installed HUD; the stand-in when none is installed.
+iControlHud& ControlHud();
+// Installs `hud` (borrowed); null puts the stand-in back.
+void SetControlHud(iControlHud* hud);
 
 // The installed game; the stand-in when none is installed.
 iControlGame& ControlGame();

@@ -6,7 +6,7 @@
 
 #include "core/files/big/Big.h"
 #include "core/memory/MemorySystem.h"
-#include "ui/frontend/TextParser.h"
+#include "core/string/TextParser.h"
 
 namespace {
 

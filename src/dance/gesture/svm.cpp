@@ -7,9 +7,9 @@
 
 #include "core/files/ByteOrder.h"
 #include "core/memory/MemorySystem.h"
+#include "core/string/TextParser.h"
 #include "core/system/system_services.h"
 #include "rvl/os.h"
-#include "ui/frontend/TextParser.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <cstdint>
 
 #include "core/math/Vector2.h"
+#include "core/message/SabotageType.h"
 #include "dance/moves/MoveQuery.h"
 #include "dance/moves/MoveTimeline.h"
 #include "dance/moves/MoveTypes.h"
 #include "dance/stage/GlueObject.h"
 #include "dance/stage/Spotlight.h"
 #include "gamedata/backend/BETypes.h"
-#include "gameflow/score/SabotageType.h"
 
 class cStage;
 struct SabotageMsg;

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "core/message/MsgBus.h"
 #include "dance/moves/move_services.h"
 #include "dance/stage/MoveMan.h"
 #include "dance/stage/dance_stage_host.h"
-#include "gameflow/bus/MsgBus.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "audio/game/cAudioInterface.h"
 #include "audio/game/cQoxMusic.h"
-#include "gameflow/bus/MsgBus.h"
+#include "core/message/MsgBus.h"
 #include "world/stream/cWorld.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "gameflow/events/cChallengeEvent.h"
 
-#include "gameflow/bus/MsgBus.h"
+#include "core/message/MsgBus.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/events/milestones.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"

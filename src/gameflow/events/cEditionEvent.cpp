@@ -1,12 +1,12 @@
 #include "gameflow/events/cEditionEvent.h"
 
+#include "core/message/MsgBus.h"
 #include "dance/moves/ChoreoFileHandler.h"
 #include "dance/moves/move_services.h"
 #include "dance/stage/MoveMan.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/backend/ScreensBE.h"
 #include "gamedata/saves/ChoreoManager.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/cDanceEvent.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/events/event_queue.h"

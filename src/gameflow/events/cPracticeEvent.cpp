@@ -1,7 +1,7 @@
 #include "gameflow/events/cPracticeEvent.h"
 
 #include "core/app/app_man.h"
-#include "gameflow/bus/MsgBus.h"
+#include "core/message/MsgBus.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/events/event_queue.h"
 #include "gameflow/events/milestones.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "core/message/MsgBus.h"
 #include "dance/stage/MoveMan.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/backend/ScreensBE.h"
 #include "gamedata/itemdb/ItemDB.h"
-#include "gameflow/bus/MsgBus.h"
 #include "hud/HUDMan.h"
 #include "world/world_log.h"
 

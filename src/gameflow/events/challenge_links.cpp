@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include "audio/game/cWiiUsbMicrophone.h"
-#include "core/shell/screens/cUnplug.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
-#include "gameflow/mediators/cCharacterMediator.h"
 #include "gameflow/mediators/cCameraMediator.h"
+#include "gameflow/mediators/cCharacterMediator.h"
+#include "gameflow/mediators/cHUDMediator.h"
 #include "gameflow/mediators/cMusicMediator.h"
 #include "gameflow/mediators/cOverlayMediator.h"
 #include "gameflow/mediators/cWorldMediator.h"
-#include "gameflow/mediators/cHUDMediator.h"
+#include "shell/cUnplug.h"
 
 namespace {
 

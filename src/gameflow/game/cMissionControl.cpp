@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "core/shell/screens/cUnplug.h"
 #include "core/system/system_thread.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/characters/CharAssembly.h"
@@ -17,6 +16,7 @@
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "gameflow/loadscreen/cPauseState.h"
+#include "shell/cUnplug.h"
 #include "world/stream/cHullFocus.h"
 #include "world/stream/cHullMan.h"
 #include "world/stream/cWorld.h"

@@ -6,8 +6,8 @@
 
 #include "core/files/VKFileSystem.h"
 #include "gameflow/game/game_standins.h"
+#include "gameflow/modules/cOverlayModule.h"
 #include "ui/host/cVexMemoryLoadingIntegration.h"
-#include "ui/modules/cOverlayModule.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "audio/game/cQoxMusic.h"
 #include "audio/game/cSoundtrackData.h"
 #include "characters/anim/anim_game_event.h"
-#include "core/shell/screens/cUnplug.h"
 #include "dance/input/InputPad.h"
 #include "dance/moves/move_services.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/kvt_app.h"
 #include "hud/hud_services.h"
+#include "shell/cUnplug.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "characters/rider/brain_types.h"
 #include "core/string/VKString.h"
-#include "dance/brain/brain_types.h"
 #include "gamedata/backend/BETypes.h"
 #include "gameflow/game/iMediator.h"
 

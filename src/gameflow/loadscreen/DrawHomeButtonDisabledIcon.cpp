@@ -1,7 +1,7 @@
-#include "core/shell/screens/home_disabled_icon.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/LoadScreenTransBase.h"
 #include "rvl/os.h"
+#include "shell/home_disabled_icon.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "gameflow/loadscreen/LoadScreens.h"
 
-#include "core/shell/screens/screen_setup.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
@@ -8,6 +7,7 @@
 #include "render/RenderToggles.h"
 #include "render/c2DRender.h"
 #include "render/ngc_graphics_man.h"
+#include "shell/screen_setup.h"
 
 namespace {
 

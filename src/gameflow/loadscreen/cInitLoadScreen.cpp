@@ -1,12 +1,12 @@
 #include "gameflow/loadscreen/cInitLoadScreen.h"
 
-#include "core/shell/screens/cHomeButton.h"
-#include "core/shell/screens/cWiiStrap.h"
 #include "dance/pad/PadCache.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
+#include "shell/cHomeButton.h"
+#include "shell/cWiiStrap.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/shell/screens/screen_setup.h"
 #include "core/system/system_timer.h"
 #include "render/ngc_graphics_man.h"
 #include "render/shape/Shape.h"
 #include "render/shape/ShapeFile.h"
+#include "shell/screen_setup.h"
 
 namespace {
 

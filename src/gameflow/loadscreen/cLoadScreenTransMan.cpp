@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/memory/VKAllocators.h"
-#include "core/shell/screens/cUnplug.h"
 #include "core/system/engine_memory.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/GameDataServices.h"
@@ -14,6 +13,7 @@
 #include "render/shape/Shape.h"
 #include "render/shape/ShapeFile.h"
 #include "rvl/hostreport.h"
+#include "shell/cUnplug.h"
 #include "world/cBucketMan.h"
 
 namespace {

@@ -4,14 +4,14 @@
 
 #include "core/files/VKFileSystem.h"
 #include "core/files/big/Big.h"
-#include "core/shell/screens/home_disabled_icon.h"
-#include "core/shell/screens/shape_texture.h"
 #include "dance/input/InputPad.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "render/cFont.h"
+#include "shell/home_disabled_icon.h"
+#include "shell/shape_texture.h"
 #include "ui/frontend/Localization.h"
 #include "ui/host/cVexFontInterface.h"
 

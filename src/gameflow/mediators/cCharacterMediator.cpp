@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "characters/rider/Rider.h"
+#include "core/message/MsgBus.h"
 #include "dance/brain/Player.h"
 #include "dance/input/Input.h"
 #include "dance/moves/GroovyMove.h"
@@ -11,7 +12,6 @@
 #include "dance/stage/MoveMan.h"
 #include "dance/stage/Stage.h"
 #include "gamedata/backend/CommonBE.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/game/game_population.h"
 #include "gameflow/mediators/character_links.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "core/message/MsgBus.h"
 #include "dance/stage/Stage.h"
 #include "gamedata/backend/CommonBE.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/game/cMissionControl.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/game/kBE_StagesName.h"

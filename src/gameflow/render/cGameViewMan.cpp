@@ -1,7 +1,7 @@
 #include "gameflow/render/cGameViewMan.h"
 
+#include "characters/rider/BaseBrain.h"
 #include "characters/rider/PopulationMan.h"
-#include "dance/brain/BaseBrain.h"
 #include "gameflow/game/game_standins.h"
 
 namespace {

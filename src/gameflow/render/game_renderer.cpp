@@ -1,8 +1,6 @@
 #include "gameflow/render/game_renderer.h"
 
 #include "characters/rider/PopulationMan.h"
-#include "core/shell/screens/cUnplug.h"
-#include "core/shell/screens/screen_setup.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/game_standins.h"
 #include "gameflow/kvt_app.h"
@@ -15,6 +13,8 @@
 #include "render/RenderElements.h"
 #include "render/Shader.h"
 #include "render/c2DRender.h"
+#include "shell/cUnplug.h"
+#include "shell/screen_setup.h"
 #include "world/cBucketMan.h"
 #include "world/cObjectIndicatorMan.h"
 #include "world/camera/QoxCamera.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/message/MsgBus.h"
 #include "dance/moves/move_services.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/score/ScoringInfo.h"
 #include "gameflow/score/score_links.h"
 

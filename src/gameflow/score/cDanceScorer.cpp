@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/message/MsgBus.h"
 #include "dance/moves/move_services.h"
 #include "dance/stage/MoveMan.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/score/FlourishMan.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "audio/game/cSongInfo.h"
+#include "core/message/MsgBus.h"
 #include "dance/moves/move_services.h"
 #include "dance/stage/MoveMan.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/score/FlourishMan.h"
 #include "gameflow/score/score_links.h"
 

@@ -2,8 +2,8 @@
 
 #include "audio/game/cSongInfo.h"
 #include "core/hash/console_rand.h"
+#include "core/message/MsgBus.h"
 #include "dance/control/control_services.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/score/score_links.h"
 

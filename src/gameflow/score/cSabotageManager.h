@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "gameflow/score/SabotageType.h"
+#include "core/message/SabotageType.h"
 
 class iGameEvent;
 

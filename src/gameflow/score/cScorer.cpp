@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "audio/game/cSongInfo.h"
+#include "core/message/MsgBus.h"
 #include "dance/moves/move_services.h"
 #include "gamedata/backend/FeBE.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/cTrialMan.h"
 #include "gameflow/events/milestones.h"
 #include "gameflow/game/cGameFlowMan.h"

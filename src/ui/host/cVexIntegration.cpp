@@ -2,7 +2,6 @@
 
 #include "core/hash/Random.h"
 #include "core/system/engine_memory.h"
-#include "hud/hud_services.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/hostreport.h"
 #include "rvl/os.h"
@@ -70,22 +69,6 @@ void cVexSoundIntegration::StartSound(void*, const char*) {}
 
 void cVexSoundIntegration::StartSoundStream(void*, int) {}
 
-namespace {
-
-// The HUD's clip calls ("ROZEVE.*" and the elements' own) go to the
-// runtime this host runs; a missing clip or function answers nothing.
-class cRuntimeHudMovie final : public iHudMovie {
-public:
-    void VexCallFunction(const char* function, const char* path, int count,
-                         const char* const* arguments) override {
-        VexCallFunctionArgs(function, nullptr, 0, path, count, arguments);
-    }
-};
-
-cRuntimeHudMovie gHudMovie;
-
-}  // namespace
-
 cVexIntegration::cVexIntegration(bool overlay) : mOverlay(overlay) {
     Zetl::Singleton<cVexIntegration>::mSingleton = this;
     // The front end's character views (the character-model manager's two
@@ -99,7 +82,6 @@ cVexIntegration::cVexIntegration(bool overlay) : mOverlay(overlay) {
     mInput = NewHostObject<cVexInputIntegration>(overlay);
     mLinks = NewHostObject<cVexHostLinks>(overlay, *this);
     SetUiHostLinks(mLinks);
-    SetHudMovie(&gHudMovie);
     cLocalization::Hooks().reallocateAllStrings = &cVexFontIntegration::ReallocateAllStrings;
 }
 
@@ -107,7 +89,6 @@ cVexIntegration::~cVexIntegration() {
     DeInit();
     cLocalization::Hooks().reallocateAllStrings = nullptr;
     SetUiHostLinks(nullptr);
-    SetHudMovie(nullptr);
     delete mLinks;
     delete mMemoryLoading;
     delete mRendering;

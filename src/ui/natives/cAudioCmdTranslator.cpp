@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/registry/Orvik.h"
-#include "core/shell/screens/cUnplug.h"
 #include "core/string/UString.h"
 #include "rvl/hostreport.h"
+#include "shell/cUnplug.h"
 #include "ui/frontend/Singleton.h"
 #include "ui/natives/fe_audio_links.h"
 #include "ui/natives/game_natives_support.h"

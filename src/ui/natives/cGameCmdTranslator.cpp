@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/shell/screens/cUnplug.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/backend/ScreensBE.h"
 #include "rvl/hostreport.h"
+#include "shell/cUnplug.h"
 #include "ui/frontend/Singleton.h"
 #include "ui/natives/VexConvert.h"
 #include "ui/natives/fe_game_links.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "core/shell/gx_colour.h"
-#include "core/shell/screens/cHomeButton.h"
 #include "gamedata/backend/OptionsBE.h"
+#include "shell/cHomeButton.h"
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/Singleton.h"
 #include "ui/vex/VexValueFactory.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "core/shell/gx_colour.h"
-#include "core/shell/screens/cUnplug.h"
 #include "core/shell/shell_links.h"
 #include "dance/input/Input.h"
 #include "dance/input/InputPad.h"
+#include "shell/cUnplug.h"
 #include "ui/natives/ui_host_links.h"
 
 namespace {

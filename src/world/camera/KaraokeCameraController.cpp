@@ -1,8 +1,8 @@
 #include "world/camera/KaraokeCameraController.h"
 
 #include "core/hash/Random.h"
+#include "core/message/MsgBus.h"
 #include "gamedata/backend/CommonBE.h"
-#include "gameflow/bus/MsgBus.h"
 #include "world/camera/QoxCamera.h"
 #include "world/camera/camera_dancer.h"
 #include "world/camera/camera_host.h"

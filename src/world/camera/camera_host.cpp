@@ -3,7 +3,7 @@
 #include <rvl/sc.h>
 
 #include "core/app/app_man.h"
-#include "gameflow/bus/MsgBus.h"
+#include "core/message/MsgBus.h"
 
 namespace {
 

@@ -106,8 +106,8 @@ public:
     static cWorldPainterQuery* getQuery(const tWorldPainterRegionType& type);
     static const tWPRegion* lookupRegion(const cWorldPainterLayer* layer, float x, float y);
 
-    // Debug drawing of one layer's cells (cWorldPainterManRender.h); built
-    // with the renderer, in encore_world_painter_render.
+    // Debug drawing of one layer's cells: it draws with the renderer, so it is
+    // defined above the world (render/painter/cWorldPainterManRender.cpp).
     void render() const;
 
     uint32_t hullCount() const { return m_hullCount; }

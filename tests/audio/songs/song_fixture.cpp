@@ -6,9 +6,9 @@
 
 #include "audio/game/cQoxAudio.h"
 #include "audio/game/cQoxMusic.h"
+#include "core/message/MsgBus.h"
 #include "core/shell/shell_links.h"
 #include "game_audio_fixture.h"
-#include "gameflow/bus/MsgBus.h"
 #include "host/audio.h"
 #include "rvl/os.h"
 #include "sample_writer.h"

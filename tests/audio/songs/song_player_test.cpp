@@ -14,7 +14,7 @@
 #include "audio/game/cQoxMusic.h"
 #include "audio/game/cSoundtrackData.h"
 #include "audio/game/song_player_seams.h"
-#include "gameflow/bus/MsgBus.h"
+#include "core/message/MsgBus.h"
 #include "host/audio.h"
 #include "rvl/os.h"
 #include "song_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "characters/model/AnimModel.h"
-#include "characters/model/skeleton_math.h"
+#include "core/math/skeleton_math.h"
 #include "mdf_writer.h"
 #include "model_fixture.h"
 

@@ -9,8 +9,8 @@
 #include "characters/rider/Rider.h"
 #include "characters/rider/RiderAnimModel.h"
 #include "characters/rider/RiderFX.h"
+#include "core/message/MsgBus.h"
 #include "gamedata/backend/CommonBE.h"
-#include "gameflow/bus/MsgBus.h"
 #include "rider_fixture.h"
 #include "world/cObjectInterface.h"
 

@@ -6,6 +6,7 @@
 #include "dance/control/DanceControl.h"
 #include "hud/HUDFXMan.h"
 #include "hud/HUDMan.h"
+#include "hud/hud_links.h"
 #include "support/engine/engine_machine.h"
 
 namespace {
@@ -223,9 +224,11 @@ TEST_F(ChargerTest, HudElementUnlessReplay) {
 
 namespace {
 
-// Without a game of its own the charger reaches the HUD manager itself.
+// Without a game of its own the charger reaches the HUD manager through the
+// HUD's link; without the link it shows nothing.
 TEST_F(ControlTest, ChargerShowsItsElementOnTheHud) {
     SetControlGame(nullptr);
+    InstallHudLinks();
     bool shown = false;
     bool redisplayed = false;
     support::RunWithEngineHeap([&] {
@@ -238,8 +241,28 @@ TEST_F(ControlTest, ChargerShowsItsElementOnTheHud) {
         redisplayed = ControlGame().messageHud(0, HUD_SEQUENCECHARGER, 1, 1, 0);
         charger.End();
     });
+    SetControlHud(nullptr);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(redisplayed);
+}
+
+TEST_F(ControlTest, ChargerWithoutTheHudLinkShowsNothing) {
+    SetControlGame(nullptr);
+    SetControlHud(nullptr);
+    bool shown = true;
+    bool redisplayed = true;
+    support::RunWithEngineHeap([&] {
+        cHUDMan hud(1);
+        hud.EnableAllElements(0);
+        Charger charger;
+        charger.Begin(static_cast<eDancer>(0), kChargerSequence, 2, 2, kThreshold, 2000.0f, true,
+                      false, false);
+        shown = hud.mPlayerHUD[0]->GetElement(HUD_SEQUENCECHARGER) != nullptr;
+        redisplayed = ControlGame().messageHud(0, HUD_SEQUENCECHARGER, 1, 1, 0);
+        charger.End();
+    });
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(redisplayed);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "characters/rider/BaseBrain.h"
 #include "core/hash/console_rand.h"
-#include "dance/brain/BaseBrain.h"
 #include "dance/brain/Computer.h"
 #include "dance/brain/QoxPlayer.h"
 #include "dance/brain/brain_host.h"

@@ -9,11 +9,11 @@
 #include <map>
 
 #include "core/hash/HashName.h"
+#include "core/message/MsgBus.h"
 #include "dance/stage/MoveMan.h"
 #include "dance/stage/Stage.h"
 #include "dance/stage/dance_stage_host.h"
 #include "gamedata/backend/CommonBE.h"
-#include "gameflow/bus/MsgBus.h"
 #include "moves_fixture.h"
 #include "world/world_records.h"
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "core/message/MsgBus.h"
 #include "gamedata/backend/BEImage.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/itemdb/ItemDB.h"
 #include "gamedata/saves/ChoreoManager.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/cDanceEvent.h"
 #include "gameflow/events/cEditionEvent.h"
 #include "gameflow/events/cTrialMan.h"

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/message/MsgBus.h"
 #include "dance/moves/move_services.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/backend/ScreensBE.h"
 #include "gamedata/itemdb/ItemDB.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/cDanceEvent.h"
 #include "gameflow/events/cEditionEvent.h"
 #include "gameflow/events/cKaraokeEvent.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gameflow/bus/MsgBus.h"
+#include "core/message/MsgBus.h"
 #include "gameflow/events/cPracticeEvent.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/game/cGameEventSequence.h"

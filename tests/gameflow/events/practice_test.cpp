@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/message/MsgBus.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/itemdb/ItemDB.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/cPraticeMan.h"
 
 namespace {

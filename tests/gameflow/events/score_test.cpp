@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "audio/game/cSongInfo.h"
+#include "core/message/MsgBus.h"
 #include "gamedata/backend/FeBE.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/cDanceEvent.h"
 #include "gameflow/events/cKaraokeEvent.h"
 #include "gameflow/game/cGameEventSequence.h"

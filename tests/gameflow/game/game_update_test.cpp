@@ -10,10 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "core/shell/screens/cUnplug.h"
+#include "core/message/MsgBus.h"
 #include "dance/pad/PadCache.h"
 #include "game_fakes.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
@@ -23,6 +22,7 @@
 #include "gameflow/render/cGameViewMan.h"
 #include "host/input.h"
 #include "rvl/vi.h"
+#include "shell/cUnplug.h"
 #include "support/engine/engine_machine.h"
 
 namespace game_test {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "audio/game/cSongInfo.h"
+#include "core/message/MsgBus.h"
 #include "dance/control/control_services.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/cKaraokeEvent.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/shell/screens/screen_setup.h"
 #include "font_writer.h"
 #include "gameflow/loadscreen/cInitLoadScreen.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
@@ -26,6 +25,7 @@
 #include "rvl/vi.h"
 #include "screens_fixture.h"
 #include "shape_recipe.h"
+#include "shell/screen_setup.h"
 #include "support/temp_folder_test.h"
 #include "ui/frontend/Localization.h"
 #include "ui/host/cVexFontInterface.h"

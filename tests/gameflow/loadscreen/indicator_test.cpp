@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "core/shell/screens/cWiiStrap.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cInitLoadScreen.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "gameflow/loadscreen/cPauseState.h"
+#include "gameflow/modules/cFEModule.h"
 #include "loadscreen_fixture.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
 #include "rvl/vi.h"
 #include "shape_recipe.h"
+#include "shell/cWiiStrap.h"
 #include "support/machine.h"
 #include "support/temp_folder_test.h"
-#include "ui/modules/cFEModule.h"
 
 namespace loadscreen_test {
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "characters/rider/Rider.h"
+#include "core/message/MsgBus.h"
 #include "dance/brain/Player.h"
 #include "dance/input/Input.h"
 #include "dance/pad/NWiiPadDevice.h"
@@ -20,7 +21,6 @@
 #include "dance/stage/Stage.h"
 #include "dance/stage/dance_stage_host.h"
 #include "gamedata/backend/CommonBE.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/cDanceEvent.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/game/cMissionControl.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../../dance/moves/moves_fixture.h"
+#include "characters/rider/BaseBrain.h"
 #include "characters/rider/Rider.h"
-#include "dance/brain/BaseBrain.h"
 #include "dance/moves/MoveQuery.h"
 #include "dance/stage/MoveMan.h"
 #include "gameflow/game/iGameEvent.h"

@@ -12,12 +12,12 @@
 
 #include "core/memory/AllocatorInterfacePtr.h"
 #include "core/memory/MemorySystem.h"
+#include "core/message/MsgBus.h"
 #include "dance/stage/Stage.h"
 #include "dance/stage/stage_camera_file.h"
 #include "game_fakes.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/OptionsBE.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/cDanceEvent.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/game/cMissionControl.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/message/MsgBus.h"
 #include "dance/stage/MoveMan.h"
-#include "gameflow/bus/MsgBus.h"
 #include "gameflow/events/cDanceEvent.h"
 #include "gameflow/events/cKaraokeEvent.h"
 #include "gameflow/game/cGameEventSequence.h"
@@ -20,9 +20,9 @@
 #include "gameflow/links/population_links.h"
 #include "gameflow/score/FlourishMan.h"
 #include "gameflow/score/cDanceScorer.h"
+#include "gameflow/score/cKaraokeScorer.h"
 #include "gameflow/score/cScoreMediator.h"
 #include "gameflow/score/score_links.h"
-#include "gameflow/score/cKaraokeScorer.h"
 #include "gameflow/score/scorer_maker.h"
 #include "stage_fixture.h"
 

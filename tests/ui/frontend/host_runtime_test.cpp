@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hud/hud_links.h"
 #include "hud/hud_services.h"
 
 #include <cmath>
@@ -151,6 +152,7 @@ TEST_F(VexHostRun, TheHudsClipCallsReachTheRunningMovie) {
                           0});
                      return movie;
                  }()));
+    InstallHudLinks();
     RunOnDisc([&] {
         RunningHost running;
         VexLoadAnimation("tests/hud", "_level0");
@@ -169,6 +171,7 @@ TEST_F(VexHostRun, TheHudsClipCallsReachTheRunningMovie) {
         hosttest::DrawFrameWhenReady();
         running.host->CleanTextures();
     });
+    SetHudMovie(nullptr);
 }
 
 // Draw-order keys of the UI layer's queued elements, in queue order.

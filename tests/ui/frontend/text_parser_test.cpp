@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "ui/frontend/TextParser.h"
+#include "core/string/TextParser.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/system/load_stat.h"
+#include "gameflow/modules/cFEModule.h"
 #include "support/machine.h"
-#include "ui/modules/cFEModule.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "core/registry/Orvik.h"
 #include "core/registry/OrvikTestAccess.h"
-#include "core/shell/screens/cUnplug.h"
 #include "csi_writer.h"
 #include "game_links_fixture.h"
 #include "gamedata/backend/ScreensBE.h"
 #include "natives_fixture.h"
+#include "shell/cUnplug.h"
 #include "support/machine.h"
 #include "ui/natives/cAudioCmdTranslator.h"
 #include "ui/natives/cOverlayCmdTranslator.h"

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "core/shell/screens/cUnplug.h"
 #include "game_links_fixture.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
@@ -14,6 +13,7 @@
 #include "gamedata/backend/ScreensBE.h"
 #include "gamedata/itemdb/ItemDB.h"
 #include "natives_fixture.h"
+#include "shell/cUnplug.h"
 #include "support/machine.h"
 #include "ui/natives/VexConvert.h"
 #include "ui/natives/cVexBaseCmdTranslator.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/shell/screens/cUnplug.h"
 #include "natives_fixture.h"
+#include "shell/cUnplug.h"
 #include "support/machine.h"
 
 namespace {

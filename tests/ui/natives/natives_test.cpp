@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "core/shell/screens/cUnplug.h"
 #include "dance/pad/PadCache.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/backend/ScreensBE.h"
 #include "host/settings.h"
 #include "natives_fixture.h"
 #include "rvl/os.h"
+#include "shell/cUnplug.h"
 #include "support/machine.h"
 #include "ui/natives/cUtilCmdTranslator.h"
 

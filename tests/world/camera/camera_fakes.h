@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/math/Matrix4.h"
+#include "core/message/MsgBus.h"
 #include "gamedata/backend/BETypes.h"
-#include "gameflow/bus/MsgBus.h"
 #include "world/camera/camera_dancer.h"
 #include "world/camera/camera_host.h"
 #include "world/camera/camera_stage.h"

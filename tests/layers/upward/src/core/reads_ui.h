@@ -1,0 +1,4 @@
+#pragma once
+
+#include "ui/menu.h"
+#include "core/reads_ui_too.h"

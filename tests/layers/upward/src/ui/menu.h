@@ -1,0 +1,3 @@
+#pragma once
+
+#include "core/reads_ui_too.h"
