@@ -214,19 +214,10 @@ bool DumpMap(const std::vector<uint8_t>& image, const std::vector<uint8_t>& name
                      std::string("  voice ") +
                          ((voice & 0x10000000u) != 0 ? "main" : (voice != 0 ? "others" : "any")));
             }
-            std::string decoded = DecodeAction(Map::Word(action + 4), Map::Word(action + 8));
-            if (decoded.rfind("goto n", 0) == 0) {
-                // Node numbers beyond the nodes keep their number.
-                const int32_t target = Map::SignedBits(Map::Word(action + 8), 16, 16);
-                if (static_cast<uint32_t>(target) >= t.nodeCount) {
-                    decoded = DecodeAction(Map::Word(action + 4), Map::Word(action + 8));
-                    decoded.replace(0, 6, "goto ");
-                }
-            }
+            const std::string decoded = DecodeAction(Map::Word(action + 4), Map::Word(action + 8));
             Line(text, "  " + decoded);
         }
     }
-    (void)haveNames;
     return true;
 }
 
