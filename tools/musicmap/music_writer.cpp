@@ -9,6 +9,7 @@ namespace {
 
 class Bytes {
 public:
+    void Zeros(size_t count) { mData.insert(mData.end(), count, 0); }
     void Put(uint64_t value, int width) {
         for (int i = width - 1; i >= 0; --i) {
             mData.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -76,7 +77,7 @@ public:
             }
         }
         Bytes out;
-        out.Put(0, 60);
+        out.Zeros(60);
         const uint32_t nodeCount = static_cast<uint32_t>(s.nodes.size());
         const size_t nodeTable = out.Size();
         for (uint32_t i = 0; i <= nodeCount; ++i) {
@@ -89,7 +90,7 @@ public:
             }
             out.PutAt(nodeTable + 2 * i, out.Size() / 4, 2);
             if (i == nodeCount) {
-                out.Put(0, 16);  // the end node
+                out.Zeros(16);  // the end node
                 break;
             }
             const NodeSource& node = s.nodes[i];
