@@ -291,6 +291,7 @@ TEST(MusicEngineLifetime, ServicePassDuringAPublicCallDoesNothing) {
                   };
                   EXPECT_EQ(MNDR_volume(static_cast<int>(Handle(0, 0, 0)), 50), 0);
                   EXPECT_TRUE(inside.empty()) << inside.front();
+                  EXPECT_EQ(Mndr::mdstate, nullptr) << "cleared when the outermost level is left";
                   track->onSetVolume = nullptr;
                   track->TakeCalls();
                   engine.TaskPass();
