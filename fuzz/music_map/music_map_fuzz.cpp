@@ -27,15 +27,17 @@ void Exercise(const uint8_t* data, size_t size) {
     Mndr::Map::EventNames names;
     (void)Mndr::Map::ReadEventNames(image.data(), bytes, &names);
 
-    // Up to eight events from the last bytes: any id, any project bits.
+    // Up to eight events from the last bytes: any id, sent with any handle.
     musicmap::WalkOptions options;
     options.milliseconds = 2000;
     for (size_t i = 0; i + 4 <= size && i < 32; i += 4) {
         const uint8_t* word = data + size - 4 - i;
         const uint32_t number = (uint32_t{word[0]} << 24) | (uint32_t{word[1]} << 16) |
                                 (uint32_t{word[2]} << 8) | word[3];
-        options.events.push_back(
-            musicmap::WalkEvent{std::to_string(number & 0x0FFFFFFFu), 10u * (word[3] % 150)});
+        // The handle: any instance and project bits, all tracks, or all.
+        const int handle = (word[0] & 1) != 0 ? -1 : static_cast<int>(number | 0x00FFFFFFu);
+        options.events.push_back(musicmap::WalkEvent{std::to_string(number & 0x00FFFFFFu),
+                                                     10u * (word[3] % 150), handle});
     }
     std::string output;
     std::string error;

@@ -224,12 +224,17 @@ bool WalkMap(const std::vector<uint8_t>& mapBytes, const std::vector<uint8_t>& n
         *error = "the event-name file is malformed";
         return false;
     }
-    std::vector<std::pair<uint32_t, uint32_t>> events;  // time, event number
+    struct Timed {
+        uint32_t atMs;
+        uint32_t number;
+        int handle;
+    };
+    std::vector<Timed> events;
     for (const WalkEvent& event : options.events) {
         bool found = false;
         for (size_t i = 0; i < names.names.size() && i < names.eventNumbers.size(); ++i) {
             if (names.names[i] == event.name) {
-                events.emplace_back(event.atMs, names.eventNumbers[i]);
+                events.push_back(Timed{event.atMs, names.eventNumbers[i], event.handle});
                 found = true;
                 break;
             }
@@ -241,7 +246,8 @@ bool WalkMap(const std::vector<uint8_t>& mapBytes, const std::vector<uint8_t>& n
                 *error = "no event is named '" + event.name + "'";
                 return false;
             }
-            events.emplace_back(event.atMs, static_cast<uint32_t>(number) | 0x0F000000u);
+            events.push_back(
+                Timed{event.atMs, static_cast<uint32_t>(number) | 0x0F000000u, event.handle});
         }
     }
     WalkState state;
@@ -281,8 +287,9 @@ bool WalkMap(const std::vector<uint8_t>& mapBytes, const std::vector<uint8_t>& n
         }
         for (state.now = 0; state.now <= options.milliseconds; state.now += 10) {
             for (const auto& event : events) {
-                if (event.first == state.now) {
-                    Print("event 0x%08X -> %d", event.second, MNDR_event(-1, event.second));
+                if (event.atMs == state.now) {
+                    Print("event 0x%08X -> %d", event.number,
+                          MNDR_event(event.handle, event.number));
                 }
             }
             MNDRI_servicetimer();

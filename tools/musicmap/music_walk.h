@@ -14,6 +14,7 @@ namespace musicmap {
 struct WalkEvent {
     std::string name;  // an event name of the .pfe, or an event number
     uint32_t atMs = 0;
+    int handle = -1;  // the projects and instances it is sent to
 };
 
 struct WalkOptions {
