@@ -344,3 +344,68 @@ TEST(MusicEngineRandom, DrawsMatchAReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the operations the base class leaves open.
+class PlainTrack final : public Mndr::IMndrTrack {
+public:
+    void UpdateStatus() override {}
+    void Stop() override {}
+    void Pause(int) override {}
+    void CheckStatus() override {}
+    int GetMndrStatus(Mndr::MNDRSTATUS* status) override {
+        *status = mStatus;
+        return 1;
+    }
+    int ReadyForNewRequest() override { return 1; }
+    int TimeRemaining(int) override { return -1; }
+    int TimeBuffered() override { return 0; }
+    int Play(int, unsigned, int, int, unsigned) override { return 0; }
+    int SetVolume(int volume) override { return mVolume = volume; }
+    int SetDryLevel(int level) override { return mDryLevel = level; }
+    int SetFXSendLevel(int, int level) override { return mFXSendLevel = level; }
+    int GetPitchMult() override { return 4096; }
+    int SetPitchMult(int) override { return 0; }
+    int GetStretchMult() override { return 4096; }
+    int SetStretchMult(int) override { return 0; }
+    void SetName(const char*) override {}
+    void StreamCache(char*, int) override {}
+};
+
+TEST(MusicEngineBindings, BaseTrackAnswersAsATrackWithoutSubBanks) {
+    EXPECT_EQ(0, RunOnMachine([] {
+                  MusicEngine engine;
+                  auto* track = new PlainTrack();
+                  ASSERT_NE(track, nullptr) << "allocated through the engine's hooks";
+                  Mndr::MNDRSTATUS status;
+                  track->GetMndrStatus(&status);
+                  EXPECT_EQ(status.word[Mndr::kStatusTotalLeft], -1);
+                  EXPECT_EQ(track->GetVolume(), 127);
+                  EXPECT_EQ(track->GetDryLevel(), 127);
+                  track->SetFXSendLevel(3, 90);
+                  EXPECT_EQ(track->GetFXSendLevel(0), 90) << "one level, whatever the bus";
+                  EXPECT_EQ(track->GetHandle(), 0);
+                  EXPECT_EQ(track->GetPlayOpts(), 0);
+                  EXPECT_EQ(track->ModifyHold(1), -1);
+                  EXPECT_EQ(track->GetNumSubBanks(), 0) << "no track record";
+                  EXPECT_EQ(track->GetMaxSubBanks(), 0);
+                  EXPECT_EQ(track->GetSubBankPtr(0), nullptr);
+                  EXPECT_EQ(track->GetAvailSubBankPtr(), nullptr);
+                  EXPECT_EQ(track->AddSubBank(0, nullptr), -8);
+                  EXPECT_EQ(track->AddSubBankDone(0), -8);
+                  EXPECT_EQ(track->DetachSubBankHeader(0, 0), -8);
+                  EXPECT_EQ(track->RemoveSubBank(0), -8);
+                  std::vector<uint8_t>& map = engine.Compile(
+                      "project 0\nbuild 1\ntrack 0 file \"a.mus\" lead 1 bank budget 8 rule 1\n"
+                      "subbank 1 2 3\nsubbank 4 5 6\n");
+                  ASSERT_EQ(MNDR_addmapfile(reinterpret_cast<char*>(map.data()),
+                                            static_cast<uint32_t>(map.size())),
+                            0);
+                  track->SetTrackInfo(&Mndr::mdstates[0]->trackInfos[0]);
+                  EXPECT_EQ(track->GetNumSubBanks(), 2);
+                  delete track;
+              }));
+}
+
+}  // namespace
