@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include "core/memory/AllocatorInterfaces.h"
 
 #include "audio/music/MndrCore.h"
 #include "music_fakes.h"
@@ -405,6 +408,54 @@ TEST(MusicEngineBindings, BaseTrackAnswersAsATrackWithoutSubBanks) {
                   track->SetTrackInfo(&Mndr::mdstates[0]->trackInfos[0]);
                   EXPECT_EQ(track->GetNumSubBanks(), 2);
                   delete track;
+              }));
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the engine's blocks; the C heap underneath.
+class CountingAllocator final : public JX::Allocator::ICoreAllocator {
+public:
+    void* Alloc(unsigned long size, const char*, unsigned int flags) override {
+        return Alloc(size, nullptr, flags, 16, 0);
+    }
+    void* Alloc(unsigned long size, const char*, unsigned int flags, unsigned int,
+                unsigned int) override {
+        ++allocations;
+        lastFlags = flags;
+        return std::calloc(1, size);
+    }
+    void Free(void* block, unsigned long) override {
+        ++frees;
+        std::free(block);
+    }
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+    int allocations = 0;
+    int frees = 0;
+    unsigned lastFlags = 0;
+};
+
+TEST(MusicEngineBindings, AllocatorCarriesEveryBlock) {
+    EXPECT_EQ(0, RunOnMachine([] {
+                  CountingAllocator allocator;
+                  {
+                      MusicEngine engine;
+                      MNDR_setcoreallocator(&allocator, 0x8100);
+                      ASSERT_EQ(engine.AddMap(BasicMap()), 0);
+                      ASSERT_NE(engine.CreateTrack(Handle(0, 0, 0)), nullptr);
+                      // The lock, the project, the track record and its playback track.
+                      EXPECT_EQ(allocator.allocations, 4);
+                      EXPECT_EQ(allocator.lastFlags, 0x8100u);
+                      EXPECT_EQ(MNDR_destroy(-1), 1);
+                      EXPECT_EQ(allocator.frees, 3);
+                  }
+                  MNDR_setcoreallocator(nullptr, 0);
+                  EXPECT_EQ(Mndr::memalloc, nullptr);
+                  EXPECT_EQ(MNDRI_memalloc(16), nullptr) << "no hook: no memory";
+                  EXPECT_EQ(MNDR_addmapfile(nullptr, 0), -18) << "no lock without memory";
               }));
 }
 
