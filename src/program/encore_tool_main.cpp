@@ -42,7 +42,8 @@ struct Subcommand {
 
 constexpr Subcommand kSubcommands[] = {
     {"adf", "list an animation bank's clips, write a timing-only bank", &adfgen::RunAdfCommand},
-    {"appearance", "check the character appearance tables", &appearancetool::RunAppearanceCommand},
+    {"appearance", "check the character appearance tables",
+     &appearancetool::RunAppearanceCommand},
     {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
     {"chart", "print a karaoke chart (\"chart dump FILE\") as the game reads it",
      &songgen::RunChartCommand},
