@@ -18,6 +18,7 @@
 #include "itemdb_check.h"
 #include "locale_command.h"
 #include "mdf_command.h"
+#include "music_command.h"
 #include "playergen_command.h"
 #include "renderscene_command.h"
 #include "sample_commands.h"
@@ -66,6 +67,8 @@ constexpr Subcommand kSubcommands[] = {
      &localewriter::RunLocaleCommand},
     {"mdf", "list a model archive's parts, write a figure's character archive",
      &mdfgen::RunMdfCommand},
+    {"music", "compile a music-map source, dump a map, walk the music engine over it",
+     &musicmap::RunMusicCommand},
     {"playergen", "write a session's input script danced by the scripted dancer (--sloppy)",
      &playergen::RunPlayerGenCommand},
     {"renderscene", "draw a fixed frame through the graphics manager as a PNG (--list)",
