@@ -16,10 +16,12 @@
 #include "dance/pad/wii_pad_recognisers.h"
 #include "dance_plan.h"
 #include "gamedata/saves/ChoreoManager.h"
+#include "host/host_file.h"
 #include "host/input.h"
 #include "itemdb_check.h"
 #include "playergen_command.h"
 #include "rvl/wpad.h"
+#include "song_source.h"
 #include "support/command_capture.h"
 
 namespace {
@@ -50,26 +52,43 @@ protected:
         mPreviousItems = ItemDB::spInstance;
         ItemDB::spInstance = mItems.get();
         SetSongBeats(&mBeats);
-
+        mTarget = Load(kChoreography);
+        ASSERT_NE(mTarget, nullptr);
+    }
+    // A choreography source as the game reads it once mkdisc has written it;
+    // null (with a failure) when it does not parse or write.
+    static std::unique_ptr<MoveTimeline> Load(const std::string& text) {
+        std::string reason;
         choreotool::ChoreoSource source;
-        ASSERT_TRUE(choreotool::ParseChoreoSource(kChoreography, source, &reason)) << reason;
+        if (!choreotool::ParseChoreoSource(text, source, &reason)) {
+            ADD_FAILURE() << reason;
+            return nullptr;
+        }
         const std::vector<uint8_t> bytes =
             choreotool::WriteChoreoBuffer(source, ChoreoManager::kRecordSize, &reason);
-        ASSERT_FALSE(bytes.empty()) << reason;
-        mTarget = std::make_unique<MoveTimeline>(t2Vector(0, 0), t2Vector(0, 0), true);
-        ChoreoFileHandler reader(mTarget.get(), kDancerFirst, kParseEverything);
-        ASSERT_TRUE(reader.LoadFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        if (bytes.empty()) {
+            ADD_FAILURE() << reason;
+            return nullptr;
+        }
+        auto target = std::make_unique<MoveTimeline>(t2Vector(0, 0), t2Vector(0, 0), true);
+        ChoreoFileHandler reader(target.get(), kDancerFirst, kParseEverything);
+        if (!reader.LoadFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+            ADD_FAILURE() << "the written choreography does not read back";
+            return nullptr;
+        }
+        return target;
     }
     void TearDown() override {
         SetSongBeats(nullptr);
         ItemDB::spInstance = mPreviousItems;
     }
 
-    Plan PlanFor(bool sloppy) const {
+    Plan PlanFor(bool sloppy) const { return PlanFor(*mTarget, sloppy); }
+    Plan PlanFor(const MoveTimeline& target, bool sloppy) const {
         PlanOptions options;
         options.sloppy = sloppy;
         options.firstSeed = sloppy ? playergen::kSloppyFirstSeed : playergen::kGoodFirstSeed;
-        return playergen::PlanDance(*mTarget, mBeats, mRecipe, options);
+        return playergen::PlanDance(target, mBeats, mRecipe, options);
     }
     // The target's events of one type, in order.
     std::vector<MoveTimeline::Event> Events(uint32_t type) const {
@@ -151,6 +170,114 @@ TEST_F(PlayerGenTest, GoodDancerFollowsEveryMoveOfTheChoreography) {
         EXPECT_EQ(swings[i].label, sequence.GetSwing(static_cast<int>(i)).GetId());
     }
     EXPECT_EQ(swings.back().endMs, complete[0].time);
+}
+
+TEST_F(PlayerGenTest, GoodDancerPressesForAFlourishOnEachBeatWhileTheGaugeCanFill) {
+    // The beats of the expected presses: from the first groovy's beat + 1
+    // (half a second at 120 beats a minute) up to the combo's trigger, again
+    // from the first groovy after a combo's complete (trigger + 22) + 1 up to
+    // the next trigger, and none once no trigger is left.
+    const auto beatsFromTo = [](int from, int to) {
+        std::vector<int> beats;
+        for (int b = from; b < to; ++b) {
+            beats.push_back(b);
+        }
+        return beats;
+    };
+    std::vector<int> twoCombos = beatsFromTo(5, 12);
+    const std::vector<int> second = beatsFromTo(41, 48);
+    twoCombos.insert(twoCombos.end(), second.begin(), second.end());
+    struct Case {
+        const char* name;
+        std::string choreography;
+        std::vector<int> pressBeats;
+    };
+    const std::string head = "style 0\nstart 2 2\n";
+    const Case cases[] = {
+        {"first groovy at beat 0, one combo", kChoreography, beatsFromTo(1, 40)},
+        {"idle beats, two combos, groovies after the last",
+         head + "4 groovy 1\n8 groovy 2\n12 combo 0\n36 step left\n40 groovy 3\n"
+                "44 groovy 0\n48 combo 0\n76 groovy 1\n",
+         twoCombos},
+        {"a combo before any groovy", head + "2 combo 0\n30 groovy 1\n34 groovy 2\n", {}},
+        {"a trigger on the gauge's start", head + "4 groovy 1\n5 combo 0\n40 groovy 2\n", {}},
+        {"no combo at all", head + "4 groovy 1\n8 groovy 2\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<MoveTimeline> target = Load(c.choreography);
+        ASSERT_NE(target, nullptr);
+        std::vector<int> beats;
+        for (const Action& press : Of(PlanFor(*target, false), Action::eKind::kFlourish)) {
+            EXPECT_EQ(press.startMs, press.index * kBeatMs);
+            EXPECT_EQ(press.endMs - press.startMs, playergen::kFlourishPressMs);
+            beats.push_back(press.index);
+        }
+        EXPECT_EQ(beats, c.pressBeats);
+        // The sloppy dancer never presses for a flourish.
+        EXPECT_TRUE(Of(PlanFor(*target, true), Action::eKind::kFlourish).empty());
+    }
+}
+
+TEST_F(PlayerGenTest, TrialChoreographyLetsTheGoodDancerFlourishBeforeItsCombo) {
+    // The trial's own choreography over its own song: four idle beats, so
+    // that the flourish gauge starts; one combo inside the song with its
+    // 28-beat window before the song's end, whose sequence holds the same
+    // swings in every move set (the game draws the set at run time, the
+    // plan reads set 0); presses from the first groovy's beat + 1 to the
+    // trigger.
+    std::string text;
+    std::string reason;
+    ASSERT_TRUE(host::ReadHostFile(ENCORE_CONTENT_DIR "/songs/030.txt", text, &reason, 1 << 20))
+        << reason;
+    songgen::SongSource song;
+    ASSERT_TRUE(songgen::ParseSongSource(text, &song, &reason)) << reason;
+    ASSERT_TRUE(host::ReadHostFile(ENCORE_CONTENT_DIR "/data/choreo/030_1_5_00.txt", text, &reason,
+                                   1 << 20))
+        << reason;
+    cConstantTempoBeats beats(static_cast<float>(song.tempo), song.beats);
+    SetSongBeats(&beats);
+    const std::unique_ptr<MoveTimeline> target = Load(text);
+    ASSERT_NE(target, nullptr);
+
+    int firstGroovy = -1;
+    std::vector<int> triggers;
+    std::vector<int> completes;
+    for (int i = 0; i < target->GetCount(); ++i) {
+        const MoveTimeline::Event& event = *target->GetEventAt(i);
+        const int beat = beats.getBeatNumber(static_cast<uint32_t>(event.time));
+        EXPECT_LT(beat, song.beats) << "a move past the song's end";
+        if (event.type == MoveTimeline::kGroovy && firstGroovy < 0) {
+            firstGroovy = beat;
+        } else if (event.type == MoveTimeline::kSequenceTrigger) {
+            triggers.push_back(beat);
+        } else if (event.type == MoveTimeline::kSequenceComplete) {
+            completes.push_back(beat);
+        } else if (event.type == MoveTimeline::kSequenceBegin) {
+            const ItemDB::Sequence& sequence = *mItems->GetSequence(event.AsSequence().GetId());
+            EXPECT_EQ(sequence.mLevel, 1) << "a combo one star can charge";
+            for (int set = 1; set < ItemDB::kNumMoveSets; ++set) {
+                for (int slot = 0; slot < ItemDB::kNumMoveSlots; ++slot) {
+                    EXPECT_EQ(sequence.mSwings[set][slot], sequence.mSwings[0][slot])
+                        << "set " << set << " slot " << slot;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(target->GetEventAt(0)->type, static_cast<uint32_t>(MoveTimeline::kIdle));
+    EXPECT_EQ(firstGroovy, 4);
+    ASSERT_EQ(triggers.size(), 1u);
+    ASSERT_EQ(completes.size(), 1u);
+    EXPECT_LE(triggers[0] + 28, song.beats);
+    EXPECT_LT(completes[0], song.beats);
+
+    const Plan plan = PlanFor(*target, false);
+    const auto presses = Of(plan, Action::eKind::kFlourish);
+    ASSERT_FALSE(presses.empty());
+    EXPECT_EQ(presses.front().index, firstGroovy + 1);
+    EXPECT_EQ(presses.back().index, triggers[0] - 1);
+    EXPECT_EQ(presses.size(), static_cast<size_t>(triggers[0] - firstGroovy - 1));
+    SetSongBeats(&mBeats);
 }
 
 TEST_F(PlayerGenTest, SloppyDancerBreaksTheFixedRules) {
@@ -360,6 +487,33 @@ TEST_F(PlayerGenTest, SessionScriptIsDeterministicAndStartsWithTheMenuPresses) {
         return e.time == step && (e.state.set & host::input::kFieldPress) != 0 &&
                e.state.press == static_cast<uint32_t>(WPAD_BUTTON_LEFT);
     }));
+
+    // The good dancer thumbs C for one update on each beat from beat 1 up to
+    // the combo's trigger at beat 40, the sloppy one never.
+    const auto pressesOfC = [](const std::string& text) {
+        host::input::Script parsed;
+        host::input::ParseError failure;
+        EXPECT_TRUE(host::input::ParseScript(text, &parsed, &failure)) << failure.message;
+        std::vector<OSTime> presses;
+        for (const auto& e : parsed.events) {
+            if ((e.state.set & host::input::kFieldPress) != 0 &&
+                (e.state.press & static_cast<uint32_t>(WPAD_BUTTON_C)) != 0) {
+                presses.push_back(e.time);
+            }
+        }
+        return presses;
+    };
+    std::vector<OSTime> expectedPresses;
+    for (int beat = 1; beat < 40; ++beat) {
+        expectedPresses.push_back(inputgen::Milliseconds(15668 + beat * kBeatMs));
+    }
+    EXPECT_EQ(pressesOfC(good1), expectedPresses);
+    EXPECT_TRUE(pressesOfC(sloppy).empty());
+    const OSTime released = inputgen::Milliseconds(15668 + kBeatMs + playergen::kFlourishPressMs);
+    EXPECT_TRUE(std::any_of(script.events.begin(), script.events.end(), [&](const auto& e) {
+        return e.time == released && (e.state.set & host::input::kFieldRelease) != 0 &&
+               (e.state.release & static_cast<uint32_t>(WPAD_BUTTON_C)) != 0;
+    })) << "C is let go one update after the first press";
 
     // A session still pressing buttons when the music starts is refused.
     EXPECT_FALSE(playergen::WriteSession(session + "20 0 state buttons=B\n", PlanFor(false), 15668,
