@@ -359,6 +359,22 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
     // Where the hands are when a gesture follows on from the one before.
     Sample hands{};
     bool handsKnown = false;
+    // Between gestures (before the first, after a combo's swings) the hands
+    // rest in the still pose; a gesture that starts from rest eases out of
+    // it as one that follows on from another does. A gesture's first sample
+    // straight after a rest is a jolt the nunchuk's swing test reads as a
+    // flick, which the demo map takes for a step off the choreography.
+    Sample still{};
+    still.values[0] = neutral.x;
+    still.values[1] = neutral.y;
+    still.values[2] = neutral.z;
+    still.values[3] = neutral.x;
+    still.values[4] = neutral.y;
+    still.values[5] = neutral.z;
+    still.phase = -1.0f;
+    if (!plan.actions.empty()) {
+        AddStill(script, SongTick(musicStartMs, 0), neutral);
+    }
     for (const Action& action : plan.actions) {
         const OSTime start = SongTick(musicStartMs, action.startMs);
         switch (action.kind) {
@@ -371,9 +387,7 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
                 performance.seed = action.seed;
                 std::vector<Sample> samples =
                     gesturegen::Perform(performance, SampleCount(action.startMs, action.endMs));
-                if (handsKnown && action.startMs == lastEnd) {
-                    BlendFrom(hands, samples);
-                }
+                BlendFrom(handsKnown && action.startMs == lastEnd ? hands : still, samples);
                 gesturegen::AddToScript(script, start, 0, samples);
                 handsKnown = !samples.empty();
                 if (handsKnown) {

@@ -369,49 +369,57 @@ std::vector<KPADVec3> ReplayRemote(const std::string& text, OSTime from, OSTime 
 }
 
 TEST_F(PlayerGenTest, GroovyChangesAreNoFlickOfEitherHand) {
-    // The groovies up to the combo's trigger (beat 40), written as the script
+    // The groovies up to a combo's trigger (beat 40), written as the script
     // plays them, read as the remote's device reads them: the newest sample
     // of each video frame through both controllers' swing tests and the
-    // double swing. The game's map takes a nunchuk swing for a step, so a
-    // jolt where one gesture hands over to the next would step the dancer
-    // off the choreography.
-    const Plan plan = PlanFor(false);
-    constexpr int kMusicStart = 1000;
-    inputgen::ScriptWriter writer;
-    playergen::WritePlan(plan, kMusicStart, writer);
-    host::input::Script script;
-    host::input::ParseError error;
-    ASSERT_TRUE(host::input::ParseScript(writer.Text(), &script, &error)) << error.message;
+    // double swing, from a second of rest before the music. The game's map
+    // takes a nunchuk swing for a step, so a jolt where one gesture hands
+    // over to the next, or where the first gesture leaves the rest of the
+    // idle beats before it, would step the dancer off the choreography.
+    const std::string idleFirst = "style 0\nstart 2 2\n4 groovy 1\n8 groovy 2\n12 groovy 3\n"
+                                  "16 groovy 0\n20 groovy 1\n24 groovy 2\n40 combo 0\n";
+    for (const std::string& choreography : {std::string(kChoreography), idleFirst}) {
+        SCOPED_TRACE(choreography.substr(0, 40));
+        const std::unique_ptr<MoveTimeline> target = Load(choreography);
+        ASSERT_NE(target, nullptr);
+        const Plan plan = PlanFor(*target, false);
+        constexpr int kMusicStart = 1000;
+        inputgen::ScriptWriter writer;
+        playergen::WritePlan(plan, kMusicStart, writer);
+        host::input::Script script;
+        host::input::ParseError error;
+        ASSERT_TRUE(host::input::ParseScript(writer.Text(), &script, &error)) << error.message;
 
-    const OSTime frame = OSSecondsToTicks(1) / 60;
-    const OSTime end = inputgen::Milliseconds(kMusicStart + 40 * kBeatMs);
-    KPADVec3 remote{0.0f, -1.0f, 0.0f};
-    KPADVec3 nunchuk{0.0f, -1.0f, 0.0f};
-    wiipad::tSwingDetector remoteSwing;
-    wiipad::tSwingDetector nunchukSwing;
-    wiipad::tDoubleSwing both;
-    size_t next = 0;
-    int frames = 0;
-    for (OSTime t = inputgen::Milliseconds(kMusicStart); t < end; t += frame, ++frames) {
-        for (; next < script.events.size() && script.events[next].time <= t; ++next) {
-            const host::input::StateChange& state = script.events[next].state;
-            if ((state.set & host::input::kFieldAcc) != 0) {
-                remote = state.acc;
+        const OSTime frame = OSSecondsToTicks(1) / 60;
+        const OSTime end = inputgen::Milliseconds(kMusicStart + 40 * kBeatMs);
+        KPADVec3 remote{0.0f, -1.0f, 0.0f};
+        KPADVec3 nunchuk{0.0f, -1.0f, 0.0f};
+        wiipad::tSwingDetector remoteSwing;
+        wiipad::tSwingDetector nunchukSwing;
+        wiipad::tDoubleSwing both;
+        size_t next = 0;
+        int frames = 0;
+        for (OSTime t = 0; t < end; t += frame, ++frames) {
+            for (; next < script.events.size() && script.events[next].time <= t; ++next) {
+                const host::input::StateChange& state = script.events[next].state;
+                if ((state.set & host::input::kFieldAcc) != 0) {
+                    remote = state.acc;
+                }
+                if ((state.set & host::input::kFieldNunchukAcc) != 0) {
+                    nunchuk = state.nunchukAcc;
+                }
             }
-            if ((state.set & host::input::kFieldNunchukAcc) != 0) {
-                nunchuk = state.nunchukAcc;
+            float values[86] = {};
+            remoteSwing.update(remote, &values[80], &values[81]);
+            nunchukSwing.update(nunchuk, &values[84], &values[85]);
+            both.update(remoteSwing, nunchukSwing, values);
+            for (int v : {84, 85}) {
+                EXPECT_LE(std::fabs(values[v]), 0.5f)
+                    << "value " << v << " at song ms " << frames * 1000 / 60 - kMusicStart;
             }
         }
-        float values[86] = {};
-        remoteSwing.update(remote, &values[80], &values[81]);
-        nunchukSwing.update(nunchuk, &values[84], &values[85]);
-        both.update(remoteSwing, nunchukSwing, values);
-        for (int v : {84, 85}) {
-            EXPECT_LE(std::fabs(values[v]), 0.5f)
-                << "value " << v << " at song ms " << frames * 1000 / 60;
-        }
+        EXPECT_GT(frames, (kMusicStart + 40 * kBeatMs) * 60 / 1000 - 2);
     }
-    EXPECT_GT(frames, 40 * kBeatMs * 60 / 1000 - 2);
 }
 
 TEST(PlayerGenSwingTest, EverySwingTripsTheRemotesOwnTest) {
@@ -431,10 +439,13 @@ TEST(PlayerGenSwingTest, EverySwingTripsTheRemotesOwnTest) {
         const OSTime start = inputgen::Milliseconds(kMusicStart + swing.startMs);
         const OSTime end = inputgen::Milliseconds(kMusicStart + swing.endMs);
         // Before the window the remote is held in a pose none of the tests
-        // take for a swing (a level remote passes for "out").
+        // take for a swing (a level remote passes for "out"), over the plan's
+        // rest from the music's start.
         inputgen::ScriptWriter script;
-        script.HoldPose(0, 0, KPADVec3{0.7f, -0.7f, 0.7f});
         playergen::WritePlan(plan, kMusicStart, script);
+        for (OSTime at : {OSTime{0}, inputgen::Milliseconds(kMusicStart)}) {
+            script.HoldPose(at, 0, KPADVec3{0.7f, -0.7f, 0.7f});
+        }
         // Fed a frame's worth of samples at a time, as the remote's device is.
         const std::vector<KPADVec3> samples =
             ReplayRemote(script.Text(), start - inputgen::Milliseconds(1000), end);
