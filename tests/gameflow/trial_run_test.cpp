@@ -8,11 +8,12 @@
 // nobody dancing scores nothing. A second run through the dance round has
 // the scripted dancer (encore-tool playergen) follow the choreography from
 // the music start of the first: its round reaches the good dancer's score,
-// what does not depend on the dancer (the milestones' times, the mix up to
-// the music) is the same as in the first run, and three shots timed from the
-// song's start show the dance round's landmarks: Kit's flourish with the
-// flourish panel's star, the sequence gauge filling under her as she charges
-// the combo, and the combo guide during the combo.
+// what does not depend on the dancer (the milestones' times up to the
+// round's end, the mix up to the music) is the same as in the first run,
+// and three shots timed from the song's start show the dance round's
+// landmarks: Kit's flourish with the flourish panel's star, the sequence
+// gauge filling under her as she charges the combo, and the combo guide
+// during the combo.
 //
 // A shot that differs stays in the build folder (trial-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/golden/.
@@ -322,13 +323,22 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     }
     ASSERT_EQ(Run("dancer", script.string(), kDanceRoundFrames, landmarkShots), 0);
 
-    // Dancing changes none of the milestones' times.
+    // Dancing changes none of the milestones' times up to the round's end
+    // with its song. The outro after it plays an end pose chosen by the
+    // dancer's result and a coin from the game's random numbers, which the
+    // combo's draw of its move set also takes, so from there on only the
+    // order is the same.
     const std::vector<Milestone> danced = ReadMilestones(mWork / "dancer" / "milestones.txt");
     ASSERT_GE(danced.size(), 11u) << "through the end of the dance round";
+    bool roundEnded = false;
     for (size_t i = 0; i < danced.size(); ++i) {
         EXPECT_EQ(danced[i].what, milestones[i].what) << i;
-        EXPECT_EQ(danced[i].ms, milestones[i].ms) << danced[i].what;
+        if (!roundEnded) {
+            EXPECT_EQ(danced[i].ms, milestones[i].ms) << danced[i].what;
+        }
+        roundEnded = roundEnded || milestones[i].what == "event dance 4";
     }
+    EXPECT_TRUE(roundEnded) << "the danced run reached the round's end";
     // Nor the mix up to the music: the menus and the load screen are heard
     // the same. From the music on the dancer's sounds join it.
     const Wav dancedMix = ReadWav(mWork / "dancer" / "audio.wav");
