@@ -12,7 +12,8 @@ OUT ?= out
 # (content/sessions/trial_after_dance.txt), and the singer on pitch is timed
 # to the karaoke song's start. The second pass is the run to look at.
 # The shots catch the settled title, the main menu with the trial chosen,
-# Kit dancing with a feedback word above her, the dance round's results over
+# Kit dancing with a feedback word above her (and DANCE_LANDMARKS_MS below:
+# her flourish, charge and combo), the dance round's results over
 # the game, the karaoke round, then the front end's results at the end.
 # Both passes start from new saves (the first profile is made at about
 # 8 s), so that the second keeps the first's times.
@@ -22,6 +23,10 @@ DANCE_SESSION ?= content/sessions/dance_trial.txt
 AFTER_DANCE ?= content/sessions/trial_after_dance.txt
 CHOREO ?= 030_1_5_00
 RUN_SHOTS ?= 270,520,2400,4200,6000
+# The dance round's landmarks, in ms after the dance song's music start of
+# the first pass: Kit's flourish with the flourish panel's first star, the
+# sequence gauge under her as she charges the combo, the combo guide.
+DANCE_LANDMARKS_MS ?= 8250 26500 32000
 
 # `make play` plays one session as it stands, e.g. the front end's tour:
 # `make play SESSION=content/sessions/frontend.txt RUN_FRAMES=660
@@ -70,9 +75,13 @@ run: disc
 	    $(OUT)/mic/007_$${variant%%:*}.wav --start $$start --karaoke-offset $$offset \
 	    $${variant#*:} || exit 1; \
 	done
+	dance=$$(awk '$$2 == "music" && $$3 == "start" && $$4 == "30" { print $$1 }' \
+	  $(OUT)/first/milestones.txt); \
+	landmarks=$$(for ms in $(DANCE_LANDMARKS_MS); do \
+	  printf ',%d' $$(( (dance + ms) * 60 / 1000 )); done); \
 	build/default/src/program/encore --disc build/disc --nand $(OUT)/nand \
 	  --frames $(RUN_FRAMES) --input $(OUT)/session.txt --mic $(OUT)/mic/007_sung.wav \
-	  --shot $(RUN_SHOTS),$(RUN_FRAMES) --shot-dir $(OUT)/shots \
+	  --shot $(RUN_SHOTS)$$landmarks,$(RUN_FRAMES) --shot-dir $(OUT)/shots \
 	  --milestones $(OUT)/milestones.txt --results $(OUT)/results.txt --wav $(OUT)/audio.wav
 	@cat $(OUT)/results.txt
 	@echo "run: shots, audio, saves, milestones and results are under $(OUT)/"

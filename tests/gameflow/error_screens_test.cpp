@@ -103,11 +103,10 @@ TEST(ErrorScreens, EachStatusShowsItsBoxInBothLanguagesAndFormats) {
             list += "," + std::to_string(status.shotFrame);
         }
         const std::string command = std::string(ENCORE_BINARY) + " --disc " + disc.Path() +
-                                    " --nand " + (folder / "nand").string() +
-                                    " --disc-events " + script.string() + " --lang " +
-                                    variant.language + " --aspect " + variant.aspect +
-                                    " --frames 600 --shot " + list + " --shot-dir " +
-                                    folder.string() + " 2>/dev/null";
+                                    " --nand " + (folder / "nand").string() + " --disc-events " +
+                                    script.string() + " --lang " + variant.language + " --aspect " +
+                                    variant.aspect + " --frames 600 --shot " + list +
+                                    " --shot-dir " + folder.string() + " 2>/dev/null";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << variant.label;
         EXPECT_EQ(0, WEXITSTATUS(status)) << variant.label;

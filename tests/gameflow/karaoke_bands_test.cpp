@@ -1,19 +1,16 @@
 // The karaoke round of the trial sung by the synthetic singer, headless, on
-// the demo disc: a singer on pitch must score at least 75 % and a silent one
-// 0 %. The silent run comes first: its milestones give the time the karaoke
-// song starts, which the sung microphone file is timed to, and the sung run
-// starts as soon as that time is known. Each run stops once the game has
-// written the karaoke result to its results file (`encore --results`). The
-// sung run also takes two screenshots of the lane during the song, compared
-// with golden pictures in tests/gameflow/golden/ (a picture that differs is
-// kept in the temporary folder's karaoke-bands-drawn/; after checking it,
-// copy it over the golden one).
-//
-// The singer who sings every other tube a semitone flat is not checked here:
-// it should score at least 15 points below the one on pitch, but a semitone
-// off keeps 5/6 of every scored update and the strictest score table turns
-// that into 73 % of the tube's points, so half the tubes flat can cost at
-// most about 13 points (README.md gives the measured figures).
+// the demo disc: a singer on pitch must score at least 75 %, one singing
+// every other tube a semitone flat at least 5 points below the one on pitch,
+// and a silent one 0 %. The silent run comes first: its milestones give the
+// time the karaoke song starts, which the sung microphone files are timed
+// to, and the sung runs (on pitch and flat, side by side) start as soon as
+// that time is known. Each run stops once the game has written the karaoke
+// result to its results file (`encore --results`). The on-pitch run also
+// takes two screenshots of the lane during the song, compared with golden
+// pictures in tests/gameflow/golden/ (a picture that differs is kept in the
+// temporary folder's karaoke-bands-drawn/; after checking it, copy it over
+// the golden one). A result outside its band is a fault in the scorer, the
+// pitch analyser or the singer, not a reason to move the band.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -41,6 +38,8 @@ using gameflow_test::MusicStartMs;
 using gameflow_test::ReadText;
 
 constexpr int kKaraokeSong = 7;
+constexpr int kOnPitchPercent = 75;
+constexpr int kFlatGap = 5;
 // A cap well past the trial's end (about 140 s): the run normally stops at
 // the karaoke result, whatever the rounds' loading takes.
 constexpr int kMaxFrames = 12000;
@@ -158,7 +157,7 @@ protected:
     fs::path mWork;
 };
 
-TEST_F(KaraokeBands, OnPitchAndSilentSingersScoreInTheirBands) {
+TEST_F(KaraokeBands, OnPitchFlatAndSilentSingersScoreInTheirBands) {
     const double offset =
         KaraokeOffsetSeconds(ReadText(fs::path(mDisc.Path()) / "data/audio/Music/007/track.inf"));
 
@@ -187,26 +186,43 @@ TEST_F(KaraokeBands, OnPitchAndSilentSingersScoreInTheirBands) {
         shots += (shots.empty() ? "" : ",") + std::to_string(shotRetraces.back());
     }
     RunResult sung;
-    const bool timed = startMs >= 0 && Sing("sung", "", startMs / 1000.0, offset);
+    RunResult flat;
+    const bool timed = startMs >= 0 && Sing("sung", "", startMs / 1000.0, offset) &&
+                       Sing("flat", "--flat-every-other", startMs / 1000.0, offset);
     if (timed) {
+        std::thread flatRun([&] { flat = Play("flat"); });
         sung = Play("sung", shots);
+        flatRun.join();
     }
     silentRun.join();
     ASSERT_GE(startMs, 0) << "song 7 never started; see " << (mWork / "silent" / "stderr.txt");
     ASSERT_TRUE(timed) << "singergen failed";
 
-    for (const auto& [name, run] :
-         {std::pair<const char*, const RunResult*>{"silent", &silent}, {"sung", &sung}}) {
+    for (const auto& [name, run] : {std::pair<const char*, const RunResult*>{"silent", &silent},
+                                    {"sung", &sung},
+                                    {"flat", &flat}}) {
         ASSERT_NE(run->karaokePercent, -1)
             << "the " << name << " run published no karaoke result (exit " << run->exitCode
             << "; see " << (mWork / name / "stderr.txt") << ")";
     }
     // The sung run reaches the song at the same time as the silent one: its
     // microphone file was timed to it.
-    EXPECT_EQ(MusicStartMs(ReadText(mWork / "sung" / "milestones.txt"), kKaraokeSong), startMs);
+    for (const char* name : {"sung", "flat"}) {
+        EXPECT_EQ(MusicStartMs(ReadText(mWork / name / "milestones.txt"), kKaraokeSong), startMs)
+            << name;
+    }
+
+    std::printf(
+        "karaoke result: on pitch %d %% (band: at least %d %%), flat every other %d %% (band: at "
+        "least %d points below on pitch), silent %d %% (band: 0 %%)\n",
+        sung.karaokePercent, kOnPitchPercent, flat.karaokePercent, kFlatGap, silent.karaokePercent);
+    RecordProperty("on_pitch_percent", sung.karaokePercent);
+    RecordProperty("flat_percent", flat.karaokePercent);
+    RecordProperty("silent_percent", silent.karaokePercent);
 
     EXPECT_EQ(silent.karaokePercent, 0);
-    EXPECT_GE(sung.karaokePercent, 75);
+    EXPECT_GE(sung.karaokePercent, kOnPitchPercent);
+    EXPECT_LE(flat.karaokePercent, sung.karaokePercent - kFlatGap);
 
     for (size_t i = 0; i < std::size(kLaneShots); ++i) {
         ExpectShot("sung", shotRetraces[i], kLaneShots[i].name);

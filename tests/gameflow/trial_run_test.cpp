@@ -8,8 +8,12 @@
 // nobody dancing scores nothing. A second run through the dance round has
 // the scripted dancer (encore-tool playergen) follow the choreography from
 // the music start of the first: its round reaches the good dancer's score,
-// and what does not depend on the dancer (the milestones' times, the mix up
-// to the music) is the same as in the first run.
+// what does not depend on the dancer (the milestones' times up to the
+// round's end, the mix up to the music) is the same as in the first run,
+// and three shots timed from the song's start show the dance round's
+// landmarks: Kit's flourish with the flourish panel's star, the sequence
+// gauge filling under her as she charges the combo, and the combo guide
+// during the combo.
 //
 // A shot that differs stays in the build folder (trial-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/golden/.
@@ -46,8 +50,7 @@ constexpr int kTrialFrames = 8700;
 constexpr int kDanceRoundFrames = 4500;
 constexpr int kDanceSong = 30;
 constexpr const char* kChoreography = "030_1_5_00";
-// The good dancer's band of the dance round's result (the good script
-// scores 85 % in it).
+// The good dancer's band of the dance round's result.
 constexpr int kGoodDancerPercent = 75;
 
 struct Shot {
@@ -55,8 +58,9 @@ struct Shot {
     int frame;
 };
 // The first frame of the stage (Kit standing on it as the intro flight
-// starts), the dance round (the metronome ball, a feedback word above Kit,
-// the flourish panel), the trial results over the game after the dance
+// starts), the dance round at the combo's trigger, which nobody holding no
+// star is offered (the metronome ball, the flourish panel with no star),
+// the trial results over the game after the dance
 // round, the load screen's tips bar asking for A and B, and the front end's
 // results screen at the end.
 constexpr Shot kFirstStage{"first-stage", 667};
@@ -64,6 +68,20 @@ constexpr Shot kDanceRound{"dance-round", 2400};
 constexpr Shot kRoundResults{"round-results", 4200};
 constexpr Shot kLoadScreen{"load-screen", 4400};
 constexpr Shot kTrialResults{"trial-results", 8700};
+
+// The scripted dancer's landmarks, this long after the dance song's start
+// (the song has 120 beats a minute; the choreography triggers its combo at
+// beat 48, begins it at beat 56 and completes it at beat 70): the first
+// flourish (Kit's flourish move, the panel's star count at 1), the charge
+// (the sequence gauge under Kit between the trigger and the begin) and the
+// combo (the combo guide's swing badges and pie between its swings).
+struct Landmark {
+    const char* name;
+    int64_t afterStartMs;
+};
+constexpr Landmark kDancerLandmarks[] = {
+    {"dance-flourish", 8250}, {"dance-charge", 26500}, {"dance-combo", 32000}};
+constexpr int64_t kRetracesPerSecond = 60;
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
     std::ifstream stream(path, std::ios::binary);
@@ -295,15 +313,32 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         " --milestones " + (mWork / "whole" / "milestones.txt").string() + " --out " +
         script.string() + " >/dev/null 2>" + (mWork / "playergen.txt").string();
     ASSERT_EQ(std::system(playergen.c_str()), 0) << "see " << (mWork / "playergen.txt");
-    ASSERT_EQ(Run("dancer", script.string(), kDanceRoundFrames, ""), 0);
+    std::vector<Shot> landmarks;
+    std::string landmarkShots;
+    for (const Landmark& landmark : kDancerLandmarks) {
+        landmarks.push_back({landmark.name, static_cast<int>((musicStart + landmark.afterStartMs) *
+                                                             kRetracesPerSecond / 1000)});
+        landmarkShots +=
+            (landmarkShots.empty() ? "" : ",") + std::to_string(landmarks.back().frame);
+    }
+    ASSERT_EQ(Run("dancer", script.string(), kDanceRoundFrames, landmarkShots), 0);
 
-    // Dancing changes none of the milestones' times.
+    // Dancing changes none of the milestones' times up to the round's end
+    // with its song. The outro after it plays an end pose chosen by the
+    // dancer's result and a coin from the game's random numbers, which the
+    // combo's draw of its move set also takes, so from there on only the
+    // order is the same.
     const std::vector<Milestone> danced = ReadMilestones(mWork / "dancer" / "milestones.txt");
     ASSERT_GE(danced.size(), 11u) << "through the end of the dance round";
+    bool roundEnded = false;
     for (size_t i = 0; i < danced.size(); ++i) {
         EXPECT_EQ(danced[i].what, milestones[i].what) << i;
-        EXPECT_EQ(danced[i].ms, milestones[i].ms) << danced[i].what;
+        if (!roundEnded) {
+            EXPECT_EQ(danced[i].ms, milestones[i].ms) << danced[i].what;
+        }
+        roundEnded = roundEnded || milestones[i].what == "event dance 4";
     }
+    EXPECT_TRUE(roundEnded) << "the danced run reached the round's end";
     // Nor the mix up to the music: the menus and the load screen are heard
     // the same. From the music on the dancer's sounds join it.
     const Wav dancedMix = ReadWav(mWork / "dancer" / "audio.wav");
@@ -314,6 +349,14 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
                            wav.samples.begin()))
         << "the two runs' mixes differ before the dance song";
 
-    EXPECT_GE(ResultPercent(mWork / "dancer" / "results.txt", "dance"), kGoodDancerPercent);
+    const int goodPercent = ResultPercent(mWork / "dancer" / "results.txt", "dance");
+    std::printf("dance result: still %d %% (band: 0 %%), good %d %% (band: at least %d %%)\n",
+                ResultPercent(mWork / "whole" / "results.txt", "dance"), goodPercent,
+                kGoodDancerPercent);
+    EXPECT_GE(goodPercent, kGoodDancerPercent);
+
+    for (const Shot& shot : landmarks) {
+        ExpectShot("dancer", shot);
+    }
 }
 }  // namespace

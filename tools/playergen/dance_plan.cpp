@@ -145,6 +145,51 @@ void PlanCombo(const MoveTimeline& target, int32_t trigger, const iSongBeats& be
     }
 }
 
+// The first beat at or after song time `ms`.
+int32_t BeatAtOrAfter(const iSongBeats& beats, int32_t ms) {
+    int32_t beat = beats.getBeatNumber(static_cast<uint32_t>(std::max(ms, 0)));
+    while (BeatToTimelineMs(beats, beat) < ms) {
+        ++beat;
+    }
+    return beat;
+}
+
+// The flourish presses: one on every beat from the gauge's start up to the
+// next combo's trigger. The gauge starts half a second after the song's first
+// groovy and, after each combo's complete, after the next groovy; presses
+// with no trigger ahead would earn stars nothing could spend.
+void PlanFlourishes(const MoveTimeline& target, const iSongBeats& beats, int32_t songEnd,
+                    Plan& plan) {
+    bool awaitingGroovy = true;
+    int32_t gaugeStart = -1;
+    for (int32_t i = 0; i < target.GetCount(); ++i) {
+        const MoveTimeline::Event& event = *target.GetEventAt(i);
+        if (event.time >= songEnd) {
+            break;
+        }
+        if (event.type == MoveTimeline::kGroovy && awaitingGroovy) {
+            awaitingGroovy = false;
+            gaugeStart = event.time + kGaugeStartDelayMs;
+        } else if (event.type == MoveTimeline::kSequenceTrigger && gaugeStart >= 0) {
+            for (int32_t beat = BeatAtOrAfter(beats, gaugeStart);; ++beat) {
+                const int32_t at = BeatToTimelineMs(beats, beat);
+                if (at >= event.time) {
+                    break;
+                }
+                Action press;
+                press.kind = Action::eKind::kFlourish;
+                press.startMs = at;
+                press.endMs = at + kFlourishPressMs;
+                press.index = beat;
+                plan.actions.push_back(press);
+            }
+            gaugeStart = -1;
+        } else if (event.type == MoveTimeline::kSequenceComplete) {
+            awaitingGroovy = true;
+        }
+    }
+}
+
 void AddStill(inputgen::ScriptWriter& script, OSTime at, KPADVec3 remote) {
     script.HoldPose(at, 0, remote);
     script.HoldNunchukPose(at, 0, KPADVec3{0.0f, -1.0f, 0.0f});
@@ -302,6 +347,9 @@ Plan PlanDance(const MoveTimeline& target, const iSongBeats& beats,
                 break;
         }
     }
+    if (!options.sloppy) {
+        PlanFlourishes(target, beats, songEnd, plan);
+    }
     return plan;
 }
 
@@ -311,6 +359,22 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
     // Where the hands are when a gesture follows on from the one before.
     Sample hands{};
     bool handsKnown = false;
+    // Between gestures (before the first, after a combo's swings) the hands
+    // rest in the still pose; a gesture that starts from rest eases out of
+    // it as one that follows on from another does. A gesture's first sample
+    // straight after a rest is a jolt the nunchuk's swing test reads as a
+    // flick, which the demo map takes for a step off the choreography.
+    Sample still{};
+    still.values[0] = neutral.x;
+    still.values[1] = neutral.y;
+    still.values[2] = neutral.z;
+    still.values[3] = neutral.x;
+    still.values[4] = neutral.y;
+    still.values[5] = neutral.z;
+    still.phase = -1.0f;
+    if (!plan.actions.empty()) {
+        AddStill(script, SongTick(musicStartMs, 0), neutral);
+    }
     for (const Action& action : plan.actions) {
         const OSTime start = SongTick(musicStartMs, action.startMs);
         switch (action.kind) {
@@ -323,9 +387,7 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
                 performance.seed = action.seed;
                 std::vector<Sample> samples =
                     gesturegen::Perform(performance, SampleCount(action.startMs, action.endMs));
-                if (handsKnown && action.startMs == lastEnd) {
-                    BlendFrom(hands, samples);
-                }
+                BlendFrom(handsKnown && action.startMs == lastEnd ? hands : still, samples);
                 gesturegen::AddToScript(script, start, 0, samples);
                 handsKnown = !samples.empty();
                 if (handsKnown) {
@@ -343,6 +405,11 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
                 // A step does not move the hands: it ends nothing.
                 continue;
             }
+            case Action::eKind::kFlourish:
+                // C on the nunchuk, thumbed while the hands dance on.
+                script.Press(start, 0, WPAD_BUTTON_C,
+                             inputgen::Milliseconds(action.endMs - action.startMs));
+                continue;
             case Action::eKind::kSwing:
                 WriteSwing(action, musicStartMs, script);
                 handsKnown = false;

@@ -4,10 +4,16 @@
 // choreography. Each target groovy is danced as its classifier gesture from
 // its beat until the next groovy or combo, each step is a d-pad press on its
 // beat, a combo's charge is a shake from its trigger to its begin, and each
-// swing of the combo is performed in its window. The sloppy dancer gets
-// every third groovy wrong (the next of the four groovies), dances 15 %
-// slower than the song, leaves out every second step and every second swing
-// of each combo, and never charges.
+// swing of the combo is performed in its window. While the flourish gauge
+// can fill (from half a second after the song's first groovy, and again
+// from half a second after the first groovy that follows a combo's
+// complete) up to the next combo's trigger, the good dancer presses the
+// nunchuk's C for one update on every beat: a press while the gauge is not
+// full does nothing, and a full gauge is triggered within a beat, so the
+// dancer holds a star by the time the combo asks for one. The sloppy dancer
+// gets every third groovy wrong (the next of the four groovies), dances
+// 15 % slower than the song, leaves out every second step and every second
+// swing of each combo, never charges and never presses for a flourish.
 
 #include <cstdint>
 #include <string>
@@ -35,7 +41,7 @@ constexpr uint32_t kSloppyFirstSeed = 8001;
 constexpr float kSloppyTempo = 0.85f;
 
 struct Action {
-    enum class eKind { kGroovy, kStep, kCharge, kSwing };
+    enum class eKind { kGroovy, kStep, kCharge, kSwing, kFlourish };
     eKind kind = eKind::kGroovy;
     int32_t startMs = 0;  // song time
     int32_t endMs = 0;
@@ -49,9 +55,14 @@ struct Action {
     gesturegen::Motion motion = gesturegen::Motion::kSideStep;
     uint32_t seed = 0;
     // Which of its kind this is: the target groovy's, the step's, the
-    // swing's index within its combo.
+    // swing's index within its combo; a flourish press's beat.
     int32_t index = 0;
 };
+
+// How long a flourish press holds C: one game update (60 a second).
+constexpr int32_t kFlourishPressMs = 17;
+// The gauge starts filling this long after the groovy that starts it.
+constexpr int32_t kGaugeStartDelayMs = 500;
 
 struct Plan {
     std::vector<Action> actions;

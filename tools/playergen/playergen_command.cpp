@@ -163,14 +163,16 @@ int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* ou
         std::fprintf(err, "playergen: cannot write %s\n", args.out.c_str());
         return 1;
     }
-    int counts[4] = {};
+    int counts[static_cast<int>(Action::eKind::kFlourish) + 1] = {};
     for (const Action& action : plan.actions) {
         ++counts[static_cast<int>(action.kind)];
     }
     std::fprintf(out,
-                 "playergen: %s%s from %lld ms: %d groovies, %d steps, %d charges, %d swings\n",
+                 "playergen: %s%s from %lld ms: %d groovies, %d steps, %d charges, %d swings, "
+                 "%d flourish presses\n",
                  args.out.c_str(), args.sloppy ? " (sloppy)" : "",
-                 static_cast<long long>(musicStart), counts[0], counts[1], counts[2], counts[3]);
+                 static_cast<long long>(musicStart), counts[0], counts[1], counts[2], counts[3],
+                 counts[4]);
     return 0;
 }
 

@@ -276,7 +276,10 @@ void cDanceControl::updateFlourish(const InputFrameResults* input) {
         if (m->mDancer != dancer()) {
             continue;
         }
-        if (m->mCanTrigger != 0 && (input->mFlourishTrigger != 0 || m_improvised)) {
+        // The scorer writes a status at each step of the timelines, so one
+        // frame may hold several: one press begins one flourish.
+        if (!m_flourishInProgress && m->mCanTrigger != 0 &&
+            (input->mFlourishTrigger != 0 || m_improvised)) {
             beginFlourishTrigger(input, m->mStarLevel);
         }
         const bool onFire = m->mStarLevelIsOne != 0;

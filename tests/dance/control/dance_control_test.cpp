@@ -291,6 +291,33 @@ TEST_F(DanceTest, LastBeatIgnoresTheGroovyAndTheFlourish) {
     EXPECT_EQ(Readable<FlourishTriggerStartMsg>().size(), 1u);
 }
 
+TEST_F(DanceTest, OnePressBeginsOneFlourishWhateverTheStatusesOfItsFrame) {
+    // The scorer writes a status at every step of the timelines, so a frame
+    // may hold several that can trigger; the press begins one flourish, and
+    // the player timeline gets one flourish event (each one earns stars and
+    // raises the star level).
+    Focus();
+    PostBeat(100);
+    InputFrameResults in = Input();
+    in.mFlourishTrigger = 1;
+    FlourishStatusMsg status;
+    status.mDancer = 0;
+    status.mCanTrigger = 1;
+    for (int i = 0; i < 3; ++i) {
+        Bus().WriteMsg(status);
+    }
+    Frame(&in);
+    EXPECT_TRUE(mControl.m_flourishInProgress);
+    NextBusFrame();
+    EXPECT_EQ(Readable<FlourishTriggerStartMsg>().size(), 1u);
+    int flourishes = 0;
+    const MoveTimeline& player = Manager().GetPlayerTimeline();
+    for (int i = 0; i < player.GetCount(); ++i) {
+        flourishes += player.GetEventAt(i)->type == MoveTimeline::kFlourish ? 1 : 0;
+    }
+    EXPECT_EQ(flourishes, 1);
+}
+
 TEST_F(DanceTest, LipSyncFollowsTheSinger) {
     struct Case {
         int dancer;

@@ -16,10 +16,12 @@
 #include "dance/pad/wii_pad_recognisers.h"
 #include "dance_plan.h"
 #include "gamedata/saves/ChoreoManager.h"
+#include "host/host_file.h"
 #include "host/input.h"
 #include "itemdb_check.h"
 #include "playergen_command.h"
 #include "rvl/wpad.h"
+#include "song_source.h"
 #include "support/command_capture.h"
 
 namespace {
@@ -50,26 +52,43 @@ protected:
         mPreviousItems = ItemDB::spInstance;
         ItemDB::spInstance = mItems.get();
         SetSongBeats(&mBeats);
-
+        mTarget = Load(kChoreography);
+        ASSERT_NE(mTarget, nullptr);
+    }
+    // A choreography source as the game reads it once mkdisc has written it;
+    // null (with a failure) when it does not parse or write.
+    static std::unique_ptr<MoveTimeline> Load(const std::string& text) {
+        std::string reason;
         choreotool::ChoreoSource source;
-        ASSERT_TRUE(choreotool::ParseChoreoSource(kChoreography, source, &reason)) << reason;
+        if (!choreotool::ParseChoreoSource(text, source, &reason)) {
+            ADD_FAILURE() << reason;
+            return nullptr;
+        }
         const std::vector<uint8_t> bytes =
             choreotool::WriteChoreoBuffer(source, ChoreoManager::kRecordSize, &reason);
-        ASSERT_FALSE(bytes.empty()) << reason;
-        mTarget = std::make_unique<MoveTimeline>(t2Vector(0, 0), t2Vector(0, 0), true);
-        ChoreoFileHandler reader(mTarget.get(), kDancerFirst, kParseEverything);
-        ASSERT_TRUE(reader.LoadFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        if (bytes.empty()) {
+            ADD_FAILURE() << reason;
+            return nullptr;
+        }
+        auto target = std::make_unique<MoveTimeline>(t2Vector(0, 0), t2Vector(0, 0), true);
+        ChoreoFileHandler reader(target.get(), kDancerFirst, kParseEverything);
+        if (!reader.LoadFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+            ADD_FAILURE() << "the written choreography does not read back";
+            return nullptr;
+        }
+        return target;
     }
     void TearDown() override {
         SetSongBeats(nullptr);
         ItemDB::spInstance = mPreviousItems;
     }
 
-    Plan PlanFor(bool sloppy) const {
+    Plan PlanFor(bool sloppy) const { return PlanFor(*mTarget, sloppy); }
+    Plan PlanFor(const MoveTimeline& target, bool sloppy) const {
         PlanOptions options;
         options.sloppy = sloppy;
         options.firstSeed = sloppy ? playergen::kSloppyFirstSeed : playergen::kGoodFirstSeed;
-        return playergen::PlanDance(*mTarget, mBeats, mRecipe, options);
+        return playergen::PlanDance(target, mBeats, mRecipe, options);
     }
     // The target's events of one type, in order.
     std::vector<MoveTimeline::Event> Events(uint32_t type) const {
@@ -151,6 +170,114 @@ TEST_F(PlayerGenTest, GoodDancerFollowsEveryMoveOfTheChoreography) {
         EXPECT_EQ(swings[i].label, sequence.GetSwing(static_cast<int>(i)).GetId());
     }
     EXPECT_EQ(swings.back().endMs, complete[0].time);
+}
+
+TEST_F(PlayerGenTest, GoodDancerPressesForAFlourishOnEachBeatWhileTheGaugeCanFill) {
+    // The beats of the expected presses: from the first groovy's beat + 1
+    // (half a second at 120 beats a minute) up to the combo's trigger, again
+    // from the first groovy after a combo's complete (trigger + 22) + 1 up to
+    // the next trigger, and none once no trigger is left.
+    const auto beatsFromTo = [](int from, int to) {
+        std::vector<int> beats;
+        for (int b = from; b < to; ++b) {
+            beats.push_back(b);
+        }
+        return beats;
+    };
+    std::vector<int> twoCombos = beatsFromTo(5, 12);
+    const std::vector<int> second = beatsFromTo(41, 48);
+    twoCombos.insert(twoCombos.end(), second.begin(), second.end());
+    struct Case {
+        const char* name;
+        std::string choreography;
+        std::vector<int> pressBeats;
+    };
+    const std::string head = "style 0\nstart 2 2\n";
+    const Case cases[] = {
+        {"first groovy at beat 0, one combo", kChoreography, beatsFromTo(1, 40)},
+        {"idle beats, two combos, groovies after the last",
+         head + "4 groovy 1\n8 groovy 2\n12 combo 0\n36 step left\n40 groovy 3\n"
+                "44 groovy 0\n48 combo 0\n76 groovy 1\n",
+         twoCombos},
+        {"a combo before any groovy", head + "2 combo 0\n30 groovy 1\n34 groovy 2\n", {}},
+        {"a trigger on the gauge's start", head + "4 groovy 1\n5 combo 0\n40 groovy 2\n", {}},
+        {"no combo at all", head + "4 groovy 1\n8 groovy 2\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<MoveTimeline> target = Load(c.choreography);
+        ASSERT_NE(target, nullptr);
+        std::vector<int> beats;
+        for (const Action& press : Of(PlanFor(*target, false), Action::eKind::kFlourish)) {
+            EXPECT_EQ(press.startMs, press.index * kBeatMs);
+            EXPECT_EQ(press.endMs - press.startMs, playergen::kFlourishPressMs);
+            beats.push_back(press.index);
+        }
+        EXPECT_EQ(beats, c.pressBeats);
+        // The sloppy dancer never presses for a flourish.
+        EXPECT_TRUE(Of(PlanFor(*target, true), Action::eKind::kFlourish).empty());
+    }
+}
+
+TEST_F(PlayerGenTest, TrialChoreographyLetsTheGoodDancerFlourishBeforeItsCombo) {
+    // The trial's own choreography over its own song: four idle beats, so
+    // that the flourish gauge starts; one combo inside the song with its
+    // 28-beat window before the song's end, whose sequence holds the same
+    // swings in every move set (the game draws the set at run time, the
+    // plan reads set 0); presses from the first groovy's beat + 1 to the
+    // trigger.
+    std::string text;
+    std::string reason;
+    ASSERT_TRUE(host::ReadHostFile(ENCORE_CONTENT_DIR "/songs/030.txt", text, &reason, 1 << 20))
+        << reason;
+    songgen::SongSource song;
+    ASSERT_TRUE(songgen::ParseSongSource(text, &song, &reason)) << reason;
+    ASSERT_TRUE(host::ReadHostFile(ENCORE_CONTENT_DIR "/data/choreo/030_1_5_00.txt", text, &reason,
+                                   1 << 20))
+        << reason;
+    cConstantTempoBeats beats(static_cast<float>(song.tempo), song.beats);
+    SetSongBeats(&beats);
+    const std::unique_ptr<MoveTimeline> target = Load(text);
+    ASSERT_NE(target, nullptr);
+
+    int firstGroovy = -1;
+    std::vector<int> triggers;
+    std::vector<int> completes;
+    for (int i = 0; i < target->GetCount(); ++i) {
+        const MoveTimeline::Event& event = *target->GetEventAt(i);
+        const int beat = beats.getBeatNumber(static_cast<uint32_t>(event.time));
+        EXPECT_LT(beat, song.beats) << "a move past the song's end";
+        if (event.type == MoveTimeline::kGroovy && firstGroovy < 0) {
+            firstGroovy = beat;
+        } else if (event.type == MoveTimeline::kSequenceTrigger) {
+            triggers.push_back(beat);
+        } else if (event.type == MoveTimeline::kSequenceComplete) {
+            completes.push_back(beat);
+        } else if (event.type == MoveTimeline::kSequenceBegin) {
+            const ItemDB::Sequence& sequence = *mItems->GetSequence(event.AsSequence().GetId());
+            EXPECT_EQ(sequence.mLevel, 1) << "a combo one star can charge";
+            for (int set = 1; set < ItemDB::kNumMoveSets; ++set) {
+                for (int slot = 0; slot < ItemDB::kNumMoveSlots; ++slot) {
+                    EXPECT_EQ(sequence.mSwings[set][slot], sequence.mSwings[0][slot])
+                        << "set " << set << " slot " << slot;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(target->GetEventAt(0)->type, static_cast<uint32_t>(MoveTimeline::kIdle));
+    EXPECT_EQ(firstGroovy, 4);
+    ASSERT_EQ(triggers.size(), 1u);
+    ASSERT_EQ(completes.size(), 1u);
+    EXPECT_LE(triggers[0] + 28, song.beats);
+    EXPECT_LT(completes[0], song.beats);
+
+    const Plan plan = PlanFor(*target, false);
+    const auto presses = Of(plan, Action::eKind::kFlourish);
+    ASSERT_FALSE(presses.empty());
+    EXPECT_EQ(presses.front().index, firstGroovy + 1);
+    EXPECT_EQ(presses.back().index, triggers[0] - 1);
+    EXPECT_EQ(presses.size(), static_cast<size_t>(triggers[0] - firstGroovy - 1));
+    SetSongBeats(&mBeats);
 }
 
 TEST_F(PlayerGenTest, SloppyDancerBreaksTheFixedRules) {
@@ -242,49 +369,57 @@ std::vector<KPADVec3> ReplayRemote(const std::string& text, OSTime from, OSTime 
 }
 
 TEST_F(PlayerGenTest, GroovyChangesAreNoFlickOfEitherHand) {
-    // The groovies up to the combo's trigger (beat 40), written as the script
+    // The groovies up to a combo's trigger (beat 40), written as the script
     // plays them, read as the remote's device reads them: the newest sample
     // of each video frame through both controllers' swing tests and the
-    // double swing. The game's map takes a nunchuk swing for a step, so a
-    // jolt where one gesture hands over to the next would step the dancer
-    // off the choreography.
-    const Plan plan = PlanFor(false);
-    constexpr int kMusicStart = 1000;
-    inputgen::ScriptWriter writer;
-    playergen::WritePlan(plan, kMusicStart, writer);
-    host::input::Script script;
-    host::input::ParseError error;
-    ASSERT_TRUE(host::input::ParseScript(writer.Text(), &script, &error)) << error.message;
+    // double swing, from a second of rest before the music. The game's map
+    // takes a nunchuk swing for a step, so a jolt where one gesture hands
+    // over to the next, or where the first gesture leaves the rest of the
+    // idle beats before it, would step the dancer off the choreography.
+    const std::string idleFirst = "style 0\nstart 2 2\n4 groovy 1\n8 groovy 2\n12 groovy 3\n"
+                                  "16 groovy 0\n20 groovy 1\n24 groovy 2\n40 combo 0\n";
+    for (const std::string& choreography : {std::string(kChoreography), idleFirst}) {
+        SCOPED_TRACE(choreography.substr(0, 40));
+        const std::unique_ptr<MoveTimeline> target = Load(choreography);
+        ASSERT_NE(target, nullptr);
+        const Plan plan = PlanFor(*target, false);
+        constexpr int kMusicStart = 1000;
+        inputgen::ScriptWriter writer;
+        playergen::WritePlan(plan, kMusicStart, writer);
+        host::input::Script script;
+        host::input::ParseError error;
+        ASSERT_TRUE(host::input::ParseScript(writer.Text(), &script, &error)) << error.message;
 
-    const OSTime frame = OSSecondsToTicks(1) / 60;
-    const OSTime end = inputgen::Milliseconds(kMusicStart + 40 * kBeatMs);
-    KPADVec3 remote{0.0f, -1.0f, 0.0f};
-    KPADVec3 nunchuk{0.0f, -1.0f, 0.0f};
-    wiipad::tSwingDetector remoteSwing;
-    wiipad::tSwingDetector nunchukSwing;
-    wiipad::tDoubleSwing both;
-    size_t next = 0;
-    int frames = 0;
-    for (OSTime t = inputgen::Milliseconds(kMusicStart); t < end; t += frame, ++frames) {
-        for (; next < script.events.size() && script.events[next].time <= t; ++next) {
-            const host::input::StateChange& state = script.events[next].state;
-            if ((state.set & host::input::kFieldAcc) != 0) {
-                remote = state.acc;
+        const OSTime frame = OSSecondsToTicks(1) / 60;
+        const OSTime end = inputgen::Milliseconds(kMusicStart + 40 * kBeatMs);
+        KPADVec3 remote{0.0f, -1.0f, 0.0f};
+        KPADVec3 nunchuk{0.0f, -1.0f, 0.0f};
+        wiipad::tSwingDetector remoteSwing;
+        wiipad::tSwingDetector nunchukSwing;
+        wiipad::tDoubleSwing both;
+        size_t next = 0;
+        int frames = 0;
+        for (OSTime t = 0; t < end; t += frame, ++frames) {
+            for (; next < script.events.size() && script.events[next].time <= t; ++next) {
+                const host::input::StateChange& state = script.events[next].state;
+                if ((state.set & host::input::kFieldAcc) != 0) {
+                    remote = state.acc;
+                }
+                if ((state.set & host::input::kFieldNunchukAcc) != 0) {
+                    nunchuk = state.nunchukAcc;
+                }
             }
-            if ((state.set & host::input::kFieldNunchukAcc) != 0) {
-                nunchuk = state.nunchukAcc;
+            float values[86] = {};
+            remoteSwing.update(remote, &values[80], &values[81]);
+            nunchukSwing.update(nunchuk, &values[84], &values[85]);
+            both.update(remoteSwing, nunchukSwing, values);
+            for (int v : {84, 85}) {
+                EXPECT_LE(std::fabs(values[v]), 0.5f)
+                    << "value " << v << " at song ms " << frames * 1000 / 60 - kMusicStart;
             }
         }
-        float values[86] = {};
-        remoteSwing.update(remote, &values[80], &values[81]);
-        nunchukSwing.update(nunchuk, &values[84], &values[85]);
-        both.update(remoteSwing, nunchukSwing, values);
-        for (int v : {84, 85}) {
-            EXPECT_LE(std::fabs(values[v]), 0.5f)
-                << "value " << v << " at song ms " << frames * 1000 / 60;
-        }
+        EXPECT_GT(frames, (kMusicStart + 40 * kBeatMs) * 60 / 1000 - 2);
     }
-    EXPECT_GT(frames, 40 * kBeatMs * 60 / 1000 - 2);
 }
 
 TEST(PlayerGenSwingTest, EverySwingTripsTheRemotesOwnTest) {
@@ -304,10 +439,13 @@ TEST(PlayerGenSwingTest, EverySwingTripsTheRemotesOwnTest) {
         const OSTime start = inputgen::Milliseconds(kMusicStart + swing.startMs);
         const OSTime end = inputgen::Milliseconds(kMusicStart + swing.endMs);
         // Before the window the remote is held in a pose none of the tests
-        // take for a swing (a level remote passes for "out").
+        // take for a swing (a level remote passes for "out"), over the plan's
+        // rest from the music's start.
         inputgen::ScriptWriter script;
-        script.HoldPose(0, 0, KPADVec3{0.7f, -0.7f, 0.7f});
         playergen::WritePlan(plan, kMusicStart, script);
+        for (OSTime at : {OSTime{0}, inputgen::Milliseconds(kMusicStart)}) {
+            script.HoldPose(at, 0, KPADVec3{0.7f, -0.7f, 0.7f});
+        }
         // Fed a frame's worth of samples at a time, as the remote's device is.
         const std::vector<KPADVec3> samples =
             ReplayRemote(script.Text(), start - inputgen::Milliseconds(1000), end);
@@ -360,6 +498,33 @@ TEST_F(PlayerGenTest, SessionScriptIsDeterministicAndStartsWithTheMenuPresses) {
         return e.time == step && (e.state.set & host::input::kFieldPress) != 0 &&
                e.state.press == static_cast<uint32_t>(WPAD_BUTTON_LEFT);
     }));
+
+    // The good dancer thumbs C for one update on each beat from beat 1 up to
+    // the combo's trigger at beat 40, the sloppy one never.
+    const auto pressesOfC = [](const std::string& text) {
+        host::input::Script parsed;
+        host::input::ParseError failure;
+        EXPECT_TRUE(host::input::ParseScript(text, &parsed, &failure)) << failure.message;
+        std::vector<OSTime> presses;
+        for (const auto& e : parsed.events) {
+            if ((e.state.set & host::input::kFieldPress) != 0 &&
+                (e.state.press & static_cast<uint32_t>(WPAD_BUTTON_C)) != 0) {
+                presses.push_back(e.time);
+            }
+        }
+        return presses;
+    };
+    std::vector<OSTime> expectedPresses;
+    for (int beat = 1; beat < 40; ++beat) {
+        expectedPresses.push_back(inputgen::Milliseconds(15668 + beat * kBeatMs));
+    }
+    EXPECT_EQ(pressesOfC(good1), expectedPresses);
+    EXPECT_TRUE(pressesOfC(sloppy).empty());
+    const OSTime released = inputgen::Milliseconds(15668 + kBeatMs + playergen::kFlourishPressMs);
+    EXPECT_TRUE(std::any_of(script.events.begin(), script.events.end(), [&](const auto& e) {
+        return e.time == released && (e.state.set & host::input::kFieldRelease) != 0 &&
+               (e.state.release & static_cast<uint32_t>(WPAD_BUTTON_C)) != 0;
+    })) << "C is let go one update after the first press";
 
     // A session still pressing buttons when the music starts is refused.
     EXPECT_FALSE(playergen::WriteSession(session + "20 0 state buttons=B\n", PlanFor(false), 15668,
