@@ -157,9 +157,45 @@ bool VerifyLocaleFile(const std::vector<uint8_t>& bytes, const std::vector<tLoca
     return true;
 }
 
-bool WriteLocaleFiles(const fs::path& content, const fs::path& disc, int* written,
+namespace {
+
+// The texts of one language: every English key in the English order, each
+// with the language's own text. False with one message naming the file and
+// the first key it lacks or the first key English does not have.
+bool MatchEnglishKeys(const std::vector<tLocaleEntry>& english, const fs::path& englishPath,
+                      const std::vector<tLocaleEntry>& language, const fs::path& languagePath,
+                      std::vector<tLocaleEntry>* entries, std::string* error) {
+    std::map<std::string, const tLocaleEntry*> textOfKey;
+    for (const tLocaleEntry& entry : language) {
+        textOfKey.emplace(entry.key, &entry);
+    }
+    // A key only a translation knows is most likely a typing mistake in it.
+    for (const tLocaleEntry& entry : language) {
+        if (std::none_of(english.begin(), english.end(),
+                         [&](const tLocaleEntry& e) { return e.key == entry.key; })) {
+            *error = languagePath.string() + ": key " + entry.key + " is not in " +
+                     englishPath.filename().string();
+            return false;
+        }
+    }
+    entries->clear();
+    for (const tLocaleEntry& entry : english) {
+        const auto found = textOfKey.find(entry.key);
+        if (found == textOfKey.end()) {
+            *error = languagePath.string() + ": key " + entry.key + " of " +
+                     englishPath.filename().string() + " has no text";
+            return false;
+        }
+        entries->push_back(*found->second);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildLocaleFiles(const fs::path& content, std::vector<tBuiltLocaleFile>* files,
                       std::string* error) {
-    *written = 0;
+    files->clear();
     const fs::path folder = content / "locale";
     std::error_code ignored;
     if (!fs::is_directory(folder, ignored)) {
@@ -176,50 +212,58 @@ bool WriteLocaleFiles(const fs::path& content, const fs::path& disc, int* writte
         return false;
     }
 
+    std::vector<tBuiltLocaleFile> built;
     for (const tLocaleTarget& target : kLocaleTargets) {
         std::vector<tLocaleEntry> entries = base;
-        const fs::path overridePath = folder / (std::string(target.sourceName) + ".txt");
-        if (&target != &kLocaleTargets[0] && fs::exists(overridePath, ignored)) {
-            std::vector<tLocaleEntry> overrides;
-            if (!ReadTextFile(overridePath, &source) ||
-                !ParseLocaleSource(source, overridePath.string(), &overrides, error)) {
-                if (error->empty()) {
-                    *error = "cannot read " + overridePath.string();
-                }
+        const fs::path languagePath = folder / (std::string(target.sourceName) + ".txt");
+        if (&target != &kLocaleTargets[0] && fs::exists(languagePath, ignored)) {
+            std::vector<tLocaleEntry> language;
+            if (!ReadTextFile(languagePath, &source)) {
+                *error = "cannot read " + languagePath.string();
                 return false;
             }
-            for (const tLocaleEntry& entry : overrides) {
-                auto found =
-                    std::find_if(entries.begin(), entries.end(),
-                                 [&](const tLocaleEntry& e) { return e.key == entry.key; });
-                // A key only a translation knows is most likely a typing
-                // mistake in it.
-                if (found == entries.end()) {
-                    *error = overridePath.string() + ": key " + entry.key + " is not in " +
-                             basePath.filename().string();
-                    return false;
-                }
-                found->text = entry.text;
+            if (!ParseLocaleSource(source, languagePath.string(), &language, error) ||
+                !MatchEnglishKeys(base, basePath, language, languagePath, &entries, error)) {
+                return false;
             }
         }
-        std::vector<uint8_t> bytes;
-        if (!BuildLocaleFile(entries, &bytes, error)) {
+        tBuiltLocaleFile file{target.discPath, {}};
+        if (!BuildLocaleFile(entries, &file.bytes, error)) {
             *error = basePath.string() + ": " + *error;
             return false;
         }
-        if (!VerifyLocaleFile(bytes, entries, error)) {
+        if (!VerifyLocaleFile(file.bytes, entries, error)) {
             *error = std::string(target.discPath) + ": " + *error;
             return false;
         }
-        const fs::path path = disc / target.discPath;
+        built.push_back(std::move(file));
+    }
+    *files = std::move(built);
+    return true;
+}
+
+bool WriteBuiltLocaleFiles(const std::vector<tBuiltLocaleFile>& files, const fs::path& disc,
+                           std::string* error) {
+    for (const tBuiltLocaleFile& file : files) {
+        const fs::path path = disc / file.discPath;
         std::error_code created;
         fs::create_directories(path.parent_path(), created);
-        if (!bigtool::WriteHostFile(path.string(), bytes)) {
+        if (!bigtool::WriteHostFile(path.string(), file.bytes)) {
             *error = "cannot write " + path.string();
             return false;
         }
-        ++*written;
     }
+    return true;
+}
+
+bool WriteLocaleFiles(const fs::path& content, const fs::path& disc, int* written,
+                      std::string* error) {
+    *written = 0;
+    std::vector<tBuiltLocaleFile> files;
+    if (!BuildLocaleFiles(content, &files, error) || !WriteBuiltLocaleFiles(files, disc, error)) {
+        return false;
+    }
+    *written = static_cast<int>(files.size());
     return true;
 }
 

@@ -2,7 +2,8 @@
 
 // Writes the game's locale files: a little-endian language string table with
 // one language block and a "LOCT" key-hash chunk, from "KEY<TAB>text" sources
-// (content/locale/en.txt and optional per-language override files).
+// (content/locale/en.txt and one file per other language, each holding every
+// key of the English one).
 
 #include <cstdint>
 #include <filesystem>
@@ -39,17 +40,35 @@ bool BuildLocaleFile(const std::vector<tLocaleEntry>& entries, std::vector<uint8
 bool VerifyLocaleFile(const std::vector<uint8_t>& bytes, const std::vector<tLocaleEntry>& entries,
                       std::string* error);
 
-// The six disc files, in the game's language order, and the override source
-// of each ("en" is the base every other language starts from).
+// The six disc files, in the game's language order, and the source of each
+// ("en" holds the key set every other language must give a text for).
 struct tLocaleTarget {
     const char* sourceName;  // content/locale/<sourceName>.txt
     const char* discPath;
 };
 extern const tLocaleTarget kLocaleTargets[6];
 
-// Writes the six files under `disc` from `content`/locale. A content folder
-// without locale/ gives no files (true). `written` receives the number of
-// files written.
+// One built locale file and where it goes on the disc.
+struct tBuiltLocaleFile {
+    const char* discPath;
+    std::vector<uint8_t> bytes;
+};
+
+// Builds the six files from `content`/locale without writing anything, so a
+// bad source stops the disc before any of it is touched. A language whose
+// source is absent is built from the English texts; a source that lacks a key
+// of the English one, or has a key it does not, is refused with one message
+// naming the file and the key. A content folder without locale/ gives no
+// files (true).
+bool BuildLocaleFiles(const std::filesystem::path& content, std::vector<tBuiltLocaleFile>* files,
+                      std::string* error);
+
+// Writes built files under `disc`.
+bool WriteBuiltLocaleFiles(const std::vector<tBuiltLocaleFile>& files,
+                           const std::filesystem::path& disc, std::string* error);
+
+// Builds the six files and writes them under `disc`; nothing is written when
+// a source is refused. `written` receives the number of files written.
 bool WriteLocaleFiles(const std::filesystem::path& content, const std::filesystem::path& disc,
                       int* written, std::string* error);
 

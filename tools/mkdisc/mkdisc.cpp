@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "anim_banks.h"
 #include "banner_writer.h"
@@ -75,6 +76,14 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     std::error_code error;
     if (!fs::is_directory(content, error)) {
         std::fprintf(err, "mkdisc: %s is not a folder\n", content.c_str());
+        return 1;
+    }
+    // The locale sources are checked before the old disc goes: a translation
+    // that lacks a key leaves the disc folder as it was.
+    std::vector<localewriter::tBuiltLocaleFile> localeFiles;
+    std::string localeError;
+    if (!localewriter::BuildLocaleFiles(content, &localeFiles, &localeError)) {
+        std::fprintf(err, "mkdisc: %s\n", localeError.c_str());
         return 1;
     }
     fs::remove_all(disc, error);
@@ -158,13 +167,11 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     }
     files += 2;
     // The locale sources become the six language files.
-    std::string localeError;
-    int localeFiles = 0;
-    if (!localewriter::WriteLocaleFiles(content, disc, &localeFiles, &localeError)) {
+    if (!localewriter::WriteBuiltLocaleFiles(localeFiles, disc, &localeError)) {
         std::fprintf(err, "mkdisc: %s\n", localeError.c_str());
         return 1;
     }
-    files += localeFiles;
+    files += static_cast<int>(localeFiles.size());
     // The animation recipes become the banks of "data/char/anmb.big".
     std::string animError;
     if (!adfgen::WriteAnimBanks(content, disc, &files, &animError)) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,21 +115,27 @@ TEST_F(LocaleWriter, TwoKeysWithOneHashAreRefusedByName) {
     EXPECT_NE(made.err.find("keys AQ and BA have the same hash"), std::string::npos) << made.err;
 }
 
-TEST_F(LocaleWriter, MkdiscWritesSixFilesWithTheOverridesAndTheSameBytesEachTime) {
-    const fs::path content = Content({{"en.txt", "TIPS_Loading\tLoading\nITEM_SONG_7\tSong\n"},
-                                      {"fr.txt", "TIPS_Loading\tChargement\n"},
-                                      {"README.md", "not a source"}});
+TEST_F(LocaleWriter, MkdiscWritesSixFilesWithEachLanguagesTextsAndTheSameBytesEachTime) {
+    const fs::path content =
+        Content({{"en.txt", "TIPS_Loading\tLoading\nITEM_SONG_7\tSong\n"},
+                 {"fr.txt", "ITEM_SONG_7\tChanson\nTIPS_Loading\tChargement\n"},
+                 {"README.md", "not a source"}});
     ASSERT_EQ(Mkdisc(content, mFolder / "one").code, 0);
     ASSERT_EQ(Mkdisc(content, mFolder / "two").code, 0);
     EXPECT_FALSE(fs::exists(mFolder / "one/locale/en.txt")) << "sources stay off the disc";
 
+    // A language without a source of its own is written from English.
     const struct {
         const char* file;
         const char* loading;
+        const char* song;
     } expected[] = {
-        {"feamer.loc", "\"Loading\"\n"}, {"fefren.loc", "\"Chargement\"\n"},
-        {"fegrmn.loc", "\"Loading\"\n"}, {"fespan.loc", "\"Loading\"\n"},
-        {"feital.loc", "\"Loading\"\n"}, {"fedutc.loc", "\"Loading\"\n"},
+        {"feamer.loc", "\"Loading\"\n", "\"Song\"\n"},
+        {"fefren.loc", "\"Chargement\"\n", "\"Chanson\"\n"},
+        {"fegrmn.loc", "\"Loading\"\n", "\"Song\"\n"},
+        {"fespan.loc", "\"Loading\"\n", "\"Song\"\n"},
+        {"feital.loc", "\"Loading\"\n", "\"Song\"\n"},
+        {"fedutc.loc", "\"Loading\"\n", "\"Song\"\n"},
     };
     for (const auto& test : expected) {
         SCOPED_TRACE(test.file);
@@ -138,17 +145,53 @@ TEST_F(LocaleWriter, MkdiscWritesSixFilesWithTheOverridesAndTheSameBytesEachTime
         const Result loading = Locale({"get", file.string(), "TIPS_Loading"});
         EXPECT_EQ(loading.code, 0) << loading.err;
         EXPECT_EQ(loading.out, test.loading);
-        EXPECT_EQ(Locale({"get", file.string(), "ITEM_SONG_7"}).out, "\"Song\"\n");
+        EXPECT_EQ(Locale({"get", file.string(), "ITEM_SONG_7"}).out, test.song);
     }
 }
 
-TEST_F(LocaleWriter, AnOverrideOfAnUnknownKeyStopsMkdisc) {
-    const fs::path content =
-        Content({{"en.txt", "TIPS_Loading\tLoading\n"}, {"de.txt", "TIPS_Loadnig\tLaden\n"}});
-    const Result made = Mkdisc(content, mFolder / "disc");
-    EXPECT_EQ(made.code, 1);
-    EXPECT_NE(made.err.find("de.txt: key TIPS_Loadnig is not in en.txt"), std::string::npos)
-        << made.err;
+// A translation must give every English key a text of its own and nothing
+// more: the source is refused with one line naming the file and the key, and
+// the disc folder is left as it was.
+TEST_F(LocaleWriter, ATranslationMissingAKeyOrAddingOneStopsMkdiscBeforeAnythingIsWritten) {
+    const std::string english =
+        "TIPS_Loading\tLoading\nDESC_GROOVY100\tSide Step\nHUD_ON_FIRE\tON FIRE!\n";
+    const struct {
+        const char* name;
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"de.txt", "TIPS_Loading\tLaden\nHUD_ON_FIRE\tIN FAHRT!\n",
+         "de.txt: key DESC_GROOVY100 of en.txt has no text\n"},
+        {"nl.txt", "TIPS_Loading\tLaden\nDESC_GROOVY100\tZijstap\n",
+         "nl.txt: key HUD_ON_FIRE of en.txt has no text\n"},
+        {"fr.txt", "", "fr.txt: key TIPS_Loading of en.txt has no text\n"},
+        {"it.txt",
+         "TIPS_Loading\tCaricamento\nDESC_GROOVY100\tPasso a lato\nHUD_ON_FIRE\tSCATENATO!\n"
+         "TIPS_Loadnig\tCaricamento\n",
+         "it.txt: key TIPS_Loadnig is not in en.txt\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(mFolder / "content");
+        const fs::path content = Content({{"en.txt", english}, {test.name, test.source}});
+        // An earlier disc stays untouched.
+        const fs::path disc = mFolder / "disc";
+        fs::remove_all(disc);
+        Put(disc / "earlier.txt", "earlier disc");
+        const Result made = Mkdisc(content, disc);
+        EXPECT_EQ(made.code, 1);
+        EXPECT_EQ(made.out, "");
+        const std::string line = "mkdisc: " + (content / "locale").string() + "/" + test.message;
+        EXPECT_EQ(made.err, line);
+        EXPECT_EQ(ReadAll(disc / "earlier.txt"), "earlier disc");
+        EXPECT_FALSE(fs::exists(disc / "data")) << "nothing of the new disc is written";
+
+        int written = -1;
+        std::string error;
+        EXPECT_FALSE(localewriter::WriteLocaleFiles(content, mFolder / "direct", &written, &error));
+        EXPECT_EQ(written, 0);
+        EXPECT_FALSE(fs::exists(mFolder / "direct")) << "not even the English file";
+    }
 }
 
 TEST_F(LocaleWriter, TheDemoDiscEnglishFileListsEveryKeyOfItsSource) {
@@ -181,6 +224,93 @@ TEST_F(LocaleWriter, TheDemoDiscEnglishFileListsEveryKeyOfItsSource) {
         lines += character == '\n' ? 1 : 0;
     }
     EXPECT_EQ(lines, entries.size());
+}
+
+// The letters and digits of a text, ASCII letters lower-cased: spacing,
+// punctuation and the Spanish opening marks do not make a copied English text
+// a translation.
+std::u16string Letters(const std::u16string& text) {
+    std::u16string letters;
+    for (char16_t unit : text) {
+        if (unit >= u'A' && unit <= u'Z') {
+            letters.push_back(static_cast<char16_t>(unit - u'A' + u'a'));
+        } else if ((unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9') ||
+                   (unit > 0x7F && unit != 0xA1 && unit != 0xBF)) {
+            letters.push_back(unit);
+        }
+    }
+    return letters;
+}
+
+// What the game fills in or acts on: "%d"-style arguments, "<TAG>" and
+// "{tag}" substitutions and the forced line break, in order.
+std::vector<std::u16string> Placeholders(const std::u16string& text) {
+    std::vector<std::u16string> found;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at];
+        if (unit == u'%' && at + 1 < text.size()) {
+            found.push_back(text.substr(at, 2));
+            ++at;
+        } else if (unit == u'<' || unit == u'{') {
+            const size_t close = text.find(unit == u'<' ? u'>' : u'}', at);
+            if (close != std::u16string::npos) {
+                found.push_back(text.substr(at, close - at + 1));
+                at = close;
+            }
+        } else if (unit == u'\\' && at + 1 < text.size() && text[at + 1] == u'\\') {
+            found.push_back(u"\\\\");
+            ++at;
+        }
+    }
+    return found;
+}
+
+// Every language of the demo disc speaks its own words: the same keys as
+// English, the same placeholders, and no text the English one has but the
+// names below.
+TEST(DemoDiscLocaleSources, EachLanguageHasTheEnglishKeysInItsOwnWords) {
+    // Song titles and the game's name are the same in every language.
+    const std::vector<std::u16string> names = {u"Encore", u"Northern Lights", u"Snowline Shuffle"};
+    const fs::path folder = fs::path(ENCORE_CONTENT_DIR) / "locale";
+    std::vector<tLocaleEntry> english;
+    std::string error;
+    ASSERT_TRUE(
+        localewriter::ParseLocaleSource(ReadAll(folder / "en.txt"), "en.txt", &english, &error))
+        << error;
+    ASSERT_FALSE(english.empty());
+
+    for (const localewriter::tLocaleTarget& target : localewriter::kLocaleTargets) {
+        const std::string name = std::string(target.sourceName) + ".txt";
+        if (name == "en.txt") {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::is_regular_file(folder / name));
+        std::vector<tLocaleEntry> language;
+        ASSERT_TRUE(
+            localewriter::ParseLocaleSource(ReadAll(folder / name), name, &language, &error))
+            << error;
+        std::map<std::string, std::u16string> textOfKey;
+        for (const tLocaleEntry& entry : language) {
+            textOfKey[entry.key] = entry.text;
+            EXPECT_TRUE(std::any_of(english.begin(), english.end(),
+                                    [&](const tLocaleEntry& e) { return e.key == entry.key; }))
+                << entry.key << " is not an English key";
+        }
+        for (const tLocaleEntry& entry : english) {
+            const auto found = textOfKey.find(entry.key);
+            if (found == textOfKey.end()) {
+                ADD_FAILURE() << entry.key << " has no text";
+                continue;
+            }
+            EXPECT_EQ(Placeholders(found->second), Placeholders(entry.text)) << entry.key;
+            const bool isName = std::find(names.begin(), names.end(), entry.text) != names.end();
+            if (!isName) {
+                EXPECT_NE(Letters(found->second), Letters(entry.text))
+                    << entry.key << " reads as the English text";
+            }
+        }
+    }
 }
 
 TEST_F(LocaleWriter, TheCommandRefusesMalformedFilesAndMissingKeys) {
