@@ -11,27 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "gesture_check.h"
-#include "gesture_trainer.h"
 #include "peer_ratio.h"
 #include "support/engine/engine_machine.h"
+#include "svm_bench_work.h"
 
 namespace {
 
-constexpr int kWindows = 64;
-
 uint64_t FrozenClock() {
     return 0;
-}
-
-std::unique_ptr<gesturetrain::LibsvmModel> DemoModel() {
-    gesturegen::Recipe recipe;
-    std::string error;
-    if (!gesturegen::LoadRecipe(std::string(ENCORE_CONTENT_DIR) + "/svm/pop.txt", &recipe,
-                                &error)) {
-        return nullptr;
-    }
-    return gesturetrain::TrainMainModel(recipe);
 }
 
 void Compare(benchmark::State& state, const gesturetrain::LibsvmModel* reference) {
@@ -40,12 +27,7 @@ void Compare(benchmark::State& state, const gesturetrain::LibsvmModel* reference
         return;
     }
     const gesturetrain::ModelFiles files = reference->ToGameFiles();
-    ClassifierSettings settings;
-    settings.numCoords = 6;
-    settings.numSamples = 80;
-    settings.decimate = 16;
-    settings.downscale = 4.0f;
-    const std::vector<std::vector<float>> rows = gesturetrain::CompareRows(settings, kWindows);
+    const std::vector<std::vector<float>> rows = svmbench::Windows();
     std::vector<std::shared_ptr<gesturetrain::LibsvmModel::Nodes>> nodes;
     for (const std::vector<float>& row : rows) {
         nodes.push_back(reference->Prepare(row));
@@ -88,13 +70,13 @@ void Compare(benchmark::State& state, const gesturetrain::LibsvmModel* reference
 }
 
 void BM_DemoClassifier(benchmark::State& state) {
-    static const auto model = DemoModel();
+    static const auto model = svmbench::DemoModel();
     Compare(state, model.get());
 }
 BENCHMARK(BM_DemoClassifier);
 
 void BM_TwentyClasses(benchmark::State& state) {
-    static const auto model = gesturetrain::RandomClassifier(20, 9, 12);
+    static const auto model = svmbench::TwentyClassModel();
     Compare(state, model.get());
 }
 BENCHMARK(BM_TwentyClasses);
