@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dance/gesture/svm_lanes.h"
 #include "peer_ratio.h"
 #include "support/engine/engine_machine.h"
 #include "svm_bench_work.h"
@@ -21,7 +22,8 @@ uint64_t FrozenClock() {
     return 0;
 }
 
-void Compare(benchmark::State& state, const gesturetrain::LibsvmModel* reference) {
+void Compare(benchmark::State& state, const gesturetrain::LibsvmModel* reference,
+             bool baseline = false) {
     if (reference == nullptr) {
         state.SkipWithError("no model");
         return;
@@ -41,6 +43,7 @@ void Compare(benchmark::State& state, const gesturetrain::LibsvmModel* reference
             return;
         }
         svm_set_clock({&FrozenClock, 1});
+        svm_use_baseline_vectors_for_tests(baseline);
         float sink = 0.0f;
         double peerSink = 0.0;
         benchpeer::CompareWithPeer(
@@ -64,7 +67,9 @@ void Compare(benchmark::State& state, const gesturetrain::LibsvmModel* reference
             });
         state.counters["classes"] = model->nr_class;
         state.counters["support_vectors"] = model->l;
+        state.counters["wide_vectors"] = svm_wide_vectors() ? 1 : 0;
         svm_set_clock({});
+        svm_use_baseline_vectors_for_tests(false);
         svm_destroy_model(model);
     });
 }
@@ -80,5 +85,19 @@ void BM_TwentyClasses(benchmark::State& state) {
     Compare(state, model.get());
 }
 BENCHMARK(BM_TwentyClasses);
+
+// The same two models on the baseline vector path, as on a processor
+// without AVX2.
+void BM_DemoClassifierBaseline(benchmark::State& state) {
+    static const auto model = svmbench::DemoModel();
+    Compare(state, model.get(), true);
+}
+BENCHMARK(BM_DemoClassifierBaseline);
+
+void BM_TwentyClassesBaseline(benchmark::State& state) {
+    static const auto model = svmbench::TwentyClassModel();
+    Compare(state, model.get(), true);
+}
+BENCHMARK(BM_TwentyClassesBaseline);
 
 }  // namespace
