@@ -11,41 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "gesture_check.h"
-#include "gesture_trainer.h"
+#include "dance/gesture/svm_lanes.h"
 #include "peer_ratio.h"
 #include "support/engine/engine_machine.h"
+#include "svm_bench_work.h"
 
 namespace {
-
-constexpr int kWindows = 64;
 
 uint64_t FrozenClock() {
     return 0;
 }
 
-std::unique_ptr<gesturetrain::LibsvmModel> DemoModel() {
-    gesturegen::Recipe recipe;
-    std::string error;
-    if (!gesturegen::LoadRecipe(std::string(ENCORE_CONTENT_DIR) + "/svm/pop.txt", &recipe,
-                                &error)) {
-        return nullptr;
-    }
-    return gesturetrain::TrainMainModel(recipe);
-}
-
-void Compare(benchmark::State& state, const gesturetrain::LibsvmModel* reference) {
+void Compare(benchmark::State& state, const gesturetrain::LibsvmModel* reference,
+             bool baseline = false) {
     if (reference == nullptr) {
         state.SkipWithError("no model");
         return;
     }
     const gesturetrain::ModelFiles files = reference->ToGameFiles();
-    ClassifierSettings settings;
-    settings.numCoords = 6;
-    settings.numSamples = 80;
-    settings.decimate = 16;
-    settings.downscale = 4.0f;
-    const std::vector<std::vector<float>> rows = gesturetrain::CompareRows(settings, kWindows);
+    const std::vector<std::vector<float>> rows = svmbench::Windows();
     std::vector<std::shared_ptr<gesturetrain::LibsvmModel::Nodes>> nodes;
     for (const std::vector<float>& row : rows) {
         nodes.push_back(reference->Prepare(row));
@@ -59,6 +43,7 @@ void Compare(benchmark::State& state, const gesturetrain::LibsvmModel* reference
             return;
         }
         svm_set_clock({&FrozenClock, 1});
+        svm_use_baseline_vectors_for_tests(baseline);
         float sink = 0.0f;
         double peerSink = 0.0;
         benchpeer::CompareWithPeer(
@@ -82,21 +67,37 @@ void Compare(benchmark::State& state, const gesturetrain::LibsvmModel* reference
             });
         state.counters["classes"] = model->nr_class;
         state.counters["support_vectors"] = model->l;
+        state.counters["wide_vectors"] = svm_wide_vectors() ? 1 : 0;
         svm_set_clock({});
+        svm_use_baseline_vectors_for_tests(false);
         svm_destroy_model(model);
     });
 }
 
 void BM_DemoClassifier(benchmark::State& state) {
-    static const auto model = DemoModel();
+    static const auto model = svmbench::DemoModel();
     Compare(state, model.get());
 }
 BENCHMARK(BM_DemoClassifier);
 
 void BM_TwentyClasses(benchmark::State& state) {
-    static const auto model = gesturetrain::RandomClassifier(20, 9, 12);
+    static const auto model = svmbench::TwentyClassModel();
     Compare(state, model.get());
 }
 BENCHMARK(BM_TwentyClasses);
+
+// The same two models on the baseline vector path, as on a processor
+// without AVX2.
+void BM_DemoClassifierBaseline(benchmark::State& state) {
+    static const auto model = svmbench::DemoModel();
+    Compare(state, model.get(), true);
+}
+BENCHMARK(BM_DemoClassifierBaseline);
+
+void BM_TwentyClassesBaseline(benchmark::State& state) {
+    static const auto model = svmbench::TwentyClassModel();
+    Compare(state, model.get(), true);
+}
+BENCHMARK(BM_TwentyClassesBaseline);
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/files/ByteOrder.h"
 #include "core/memory/MemorySystem.h"
 #include "core/string/TextParser.h"
 #include "core/system/system_services.h"
+#include "dance/gesture/svm_lanes.h"
 #include "rvl/os.h"
 
 namespace {
@@ -19,6 +21,9 @@ constexpr int kModelAllocFlags = 0x8000 | Memory::kAllocTop;
 
 const char* const kSvmTypeTable[] = {"c_svc", "nu_svc", "one_class", "epsilon_svr", "nu_svr"};
 const char* const kKernelTypeTable[] = {"linear", "polynomial", "rbf", "sigmoid", "precomputed"};
+
+// Q15 to float; a power of two, so every scaled component is exact.
+constexpr float kScale = 1.0f / 32768.0f;
 
 template <typename T>
 T* AllocArray(int64_t count) {
@@ -104,6 +109,8 @@ void DiscardModel(svm_model* model) {
     Free(model->probB);
     Free(model->label);
     Free(model->nSV);
+    Free(model->laneStorage);
+    Free(model->laneGroupStart);
     model->~svm_model();
     Free(model);
 }
@@ -172,6 +179,56 @@ const char* CheckModel(const svm_model& model, bool haveClass, bool haveTotal, b
     return nullptr;
 }
 
+// The number of vectors in lane group g: a class, or every vector of a
+// regression model.
+int GroupSize(const svm_model& model, int g) {
+    return model.param.svm_type == SVM_EPSILON_SVR ? model.l : model.nSV[g];
+}
+
+// Copies the loaded vectors into the lane blocks the predictor reads.
+bool BuildLanes(svm_model* model) {
+    const int groups = model->param.svm_type == SVM_EPSILON_SVR ? 1 : model->nr_class;
+    model->laneGroupStart = AllocArray<int>(groups + 1);
+    if (model->laneGroupStart == nullptr) {
+        return false;
+    }
+    int64_t blocks = 0;
+    model->laneGroupStart[0] = 0;
+    for (int g = 0; g < groups; ++g) {
+        blocks += svm_lane_blocks(GroupSize(*model, g));
+        model->laneGroupStart[g + 1] = static_cast<int>(blocks);
+    }
+    model->laneGroups = groups;
+    if (blocks == 0) {
+        return true;
+    }
+    const int64_t floats = blocks * kSvmBlockFloats;
+    const int64_t bytes = floats * int64_t{sizeof(float)} + kSvmLaneAlignment;
+    model->laneStorage = AllocArray<uint8_t>(bytes);
+    if (model->laneStorage == nullptr) {
+        return false;
+    }
+    void* aligned = model->laneStorage;
+    size_t space = static_cast<size_t>(bytes);
+    model->laneBlocks = static_cast<float*>(std::align(
+        kSvmLaneAlignment, static_cast<size_t>(bytes - kSvmLaneAlignment), aligned, space));
+    std::memset(model->laneBlocks, 0, static_cast<size_t>(floats) * sizeof(float));
+    int first = 0;
+    for (int g = 0; g < groups; ++g) {
+        const int count = GroupSize(*model, g);
+        for (int k = 0; k < count; ++k) {
+            float* block = model->laneBlocks +
+                           int64_t{model->laneGroupStart[g] + k / kSvmLanes} * kSvmBlockFloats;
+            const int16_t* vector = model->SV[first + k];
+            for (int d = 0; d < kSvmDims; ++d) {
+                block[d * kSvmLanes + k % kSvmLanes] = static_cast<float>(vector[d]) * kScale;
+            }
+        }
+        first += count;
+    }
+    return true;
+}
+
 }  // namespace
 
 void svm_set_clock(const SvmClock& clock) {
@@ -206,7 +263,6 @@ int16_t svm_quantise(float value) {
 
 float k_function_rbf_asm(const int16_t* a, const int16_t* b, int /*length*/,
                          const svm_parameter& param) {
-    constexpr float kScale = 1.0f / 32768.0f;
     float sum = 0.0f;
     for (int d = 0; d < kSvmDims; ++d) {
         const float difference =
@@ -337,6 +393,9 @@ svm_model* svm_load_model(const char* header, int headerLength, const void* vect
         }
     }
     model->free_sv = 1;
+    if (!BuildLanes(model)) {
+        return Fail(model, "invalid model file: %s\n", "out of memory");
+    }
     return model;
 }
 
@@ -344,48 +403,82 @@ void svm_destroy_model(svm_model* model) {
     DiscardModel(model);
 }
 
+namespace {
+
+// Offsets of a prediction's arrays inside its one allocation, each rounded
+// up to 8 bytes.
+struct PredictLayout {
+    int64_t cache = 0;
+    int64_t distances = 0;
+    int64_t start = 0;
+    int64_t input = 0;
+    int64_t done = 0;
+    int64_t total = 0;
+};
+
+int64_t Round8(int64_t bytes) {
+    return (bytes + 7) / 8 * 8;
+}
+
+PredictLayout LayOut(const svm_model& model, int stored) {
+    const bool classify = model.param.svm_type != SVM_EPSILON_SVR;
+    const int64_t l = classify ? model.l : 0;
+    const int64_t blocks = classify && model.laneGroupStart != nullptr
+                               ? int64_t{model.laneGroupStart[model.laneGroups]}
+                               : 0;
+    PredictLayout layout;
+    layout.cache = Round8(sizeof(svm_predict_state));
+    layout.distances = layout.cache + Round8(l * int64_t{sizeof(float)});
+    layout.start = layout.distances + Round8(blocks * kSvmLanes * int64_t{sizeof(float)});
+    layout.input = layout.start + Round8((classify ? model.nr_class : 0) * int64_t{sizeof(int)});
+    layout.done = layout.input + Round8(stored * int64_t{sizeof(int16_t)});
+    layout.total = layout.done + Round8(l);
+    return layout;
+}
+
+}  // namespace
+
 svm_predict_state* svm_begin_predict(const svm_model* model, const float* features, int count,
                                      uint64_t mask) {
-    void* record = vkNew(sizeof(svm_predict_state), kModelAllocFlags);
-    if (record == nullptr) {
-        return nullptr;
-    }
-    auto* state = new (record) svm_predict_state();
-    state->model = model;
-    state->mask = mask;
-    state->count = count < 0 ? 0 : count;
+    const int counted = count < 0 ? 0 : count;
     // The kernel always reads 30 components; a shorter feature vector reads
     // zeros beyond its end.
-    const int stored = state->count > kSvmDims ? state->count : kSvmDims;
-    state->input = AllocArray<int16_t>(stored);
-    bool ok = state->input != nullptr;
-    for (int k = 0; ok && k < stored; ++k) {
-        state->input[k] = k < state->count ? svm_quantise(features[k]) : 0;
+    const int stored = counted > kSvmDims ? counted : kSvmDims;
+    const PredictLayout layout = LayOut(*model, stored);
+    auto* bytes =
+        static_cast<uint8_t*>(vkNew(static_cast<unsigned long>(layout.total), kModelAllocFlags));
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    auto* state = new (bytes) svm_predict_state();
+    state->model = model;
+    state->mask = mask;
+    state->count = counted;
+    state->input = reinterpret_cast<int16_t*>(bytes + layout.input);
+    for (int k = 0; k < stored; ++k) {
+        state->input[k] = k < counted ? svm_quantise(features[k]) : 0;
+    }
+    for (int d = 0; d < kSvmDims; ++d) {
+        state->scaledInput[d] = static_cast<float>(state->input[d]) * kScale;
+    }
+    if (model->param.svm_type == SVM_EPSILON_SVR) {
+        return state;
     }
     const int n = model->nr_class;
     const int l = model->l;
-    if (ok && model->param.svm_type != SVM_EPSILON_SVR) {
-        state->kernelCache = AllocArray<float>(l);
-        state->kernelDone = AllocArray<uint8_t>(l);
-        state->start = AllocArray<int>(n);
-        ok = (l == 0 || (state->kernelCache != nullptr && state->kernelDone != nullptr)) &&
-             state->start != nullptr;
-        if (ok) {
-            if (l > 0) {
-                std::memset(state->kernelDone, 0, static_cast<size_t>(l));
-            }
-            state->start[0] = 0;
-            for (int k = 1; k < n; ++k) {
-                state->start[k] = state->start[k - 1] + model->nSV[k - 1];
-            }
-            state->i = find_first_set_bit(mask, 0, n);
-            state->j = find_first_set_bit(mask, state->i + 1, n);
-        }
+    if (l > 0) {
+        state->kernelCache = reinterpret_cast<float*>(bytes + layout.cache);
+        state->kernelDone = bytes + layout.done;
+        std::memset(state->kernelDone, 0, static_cast<size_t>(l));
+        state->distances = reinterpret_cast<float*>(bytes + layout.distances);
     }
-    if (!ok) {
-        svm_destroy_predict(state);
-        return nullptr;
+    state->start = reinterpret_cast<int*>(bytes + layout.start);
+    state->start[0] = 0;
+    for (int k = 1; k < n; ++k) {
+        state->start[k] = state->start[k - 1] + model->nSV[k - 1];
     }
+    state->i = find_first_set_bit(mask, 0, n);
+    state->j = find_first_set_bit(mask, state->i + 1, n);
     return state;
 }
 
@@ -393,10 +486,6 @@ void svm_destroy_predict(svm_predict_state* state) {
     if (state == nullptr) {
         return;
     }
-    Free(state->input);
-    Free(state->kernelCache);
-    Free(state->kernelDone);
-    Free(state->start);
     state->~svm_predict_state();
     Free(state);
 }
@@ -408,12 +497,26 @@ bool svm_partial_predict(svm_predict_state* state, float budget, float* result) 
     return svm_partial_predict_svc(state, budget, result);
 }
 
+namespace {
+
+// The kernel value of a squared distance, as k_function_rbf_asm finishes it.
+float RbfOfDistance(float distance, const svm_parameter& param) {
+    return static_cast<float>(
+        std::exp(-static_cast<double>(param.gamma) * static_cast<double>(distance)));
+}
+
+}  // namespace
+
 bool svm_partial_predict_svr(svm_predict_state* state, float* result) {
     const svm_model& model = *state->model;
+    float distances[kSvmLanes];
     float sum = 0.0f;
     for (int k = 0; k < model.l; ++k) {
-        sum += model.sv_coef[0][k] *
-               k_function_rbf_asm(state->input, model.SV[k], kSvmDims, model.param);
+        if (k % kSvmLanes == 0) {
+            svm_lane_distances(model.laneBlocks + int64_t{k / kSvmLanes} * kSvmBlockFloats, 1,
+                               state->scaledInput, distances);
+        }
+        sum += model.sv_coef[0][k] * RbfOfDistance(distances[k % kSvmLanes], model.param);
         ++state->kernelEvaluations;
     }
     *result = sum - model.rho[0];
@@ -422,74 +525,39 @@ bool svm_partial_predict_svr(svm_predict_state* state, float* result) {
 
 namespace {
 
-// Kernels of up to kBatch support vectors at once. Each vector's sum still
-// runs in index order 0..29 in float, exactly as k_function_rbf_asm does it,
-// so every value is bit-identical; interleaving the vectors only lets their
-// independent sums overlap.
-constexpr int kBatch = 8;
-
-void RbfBatch(const int16_t* input, const int16_t* const* vectors, int count,
-              const svm_parameter& param, float* out) {
-    constexpr float kScale = 1.0f / 32768.0f;
-    float sums[kBatch] = {};
-    for (int d = 0; d < kSvmDims; ++d) {
-        const float x = static_cast<float>(input[d]) * kScale;
-        for (int k = 0; k < count; ++k) {
-            const float difference = x - static_cast<float>(vectors[k][d]) * kScale;
-            sums[k] += difference * difference;
-        }
-    }
-    for (int k = 0; k < count; ++k) {
-        out[k] = static_cast<float>(
-            std::exp(-static_cast<double>(param.gamma) * static_cast<double>(sums[k])));
-    }
-}
-
-// Fills the cache for the vectors of class `cls` the coefficients use.
-void FillKernels(svm_predict_state* state, int cls, const float* coefficients) {
-    const svm_model& model = *state->model;
-    const int first = state->start[cls];
-    const int16_t* vectors[kBatch];
-    int indices[kBatch];
-    float values[kBatch];
-    int pending = 0;
-    const auto flush = [&] {
-        RbfBatch(state->input, vectors, pending, model.param, values);
-        for (int k = 0; k < pending; ++k) {
-            state->kernelCache[indices[k]] = values[k];
-            state->kernelDone[indices[k]] = 1;
-        }
-        state->kernelEvaluations += pending;
-        pending = 0;
-    };
-    for (int k = 0; k < model.nSV[cls]; ++k) {
-        const int v = first + k;
-        if (coefficients[v] == 0.0f || state->kernelDone[v] != 0) {
-            continue;
-        }
-        vectors[pending] = model.SV[v];
-        indices[pending] = v;
-        if (++pending == kBatch) {
-            flush();
-        }
-    }
-    if (pending > 0) {
-        flush();
-    }
-}
-
 // One side of a pair's decision: the vectors of class `cls` weighted by
-// their coefficients against the other class of the pair.
+// their coefficients against the other class of the pair, added in vector
+// order. The distances of a class are found in one pass over its lane
+// blocks the first time any pair needs it; a kernel value only when its
+// coefficient asks for it, and once per prediction.
 float ClassTerm(svm_predict_state* state, int cls, const float* coefficients) {
     const svm_model& model = *state->model;
-    FillKernels(state, cls, coefficients);
-    float sum = 0.0f;
+    const int count = model.nSV[cls];
+    if (count == 0) {
+        return 0.0f;
+    }
+    const int firstBlock = model.laneGroupStart[cls];
+    const float* distances = state->distances + int64_t{firstBlock} * kSvmLanes;
+    if (((state->distancesReady >> cls) & 1u) == 0) {
+        svm_lane_distances(model.laneBlocks + int64_t{firstBlock} * kSvmBlockFloats,
+                           model.laneGroupStart[cls + 1] - firstBlock, state->scaledInput,
+                           state->distances + int64_t{firstBlock} * kSvmLanes);
+        state->distancesReady |= uint64_t{1} << cls;
+    }
     const int first = state->start[cls];
-    for (int k = 0; k < model.nSV[cls]; ++k) {
-        const int v = first + k;
-        const float coefficient = coefficients[v];
+    float* cache = state->kernelCache + first;
+    uint8_t* done = state->kernelDone + first;
+    const float* row = coefficients + first;
+    float sum = 0.0f;
+    for (int k = 0; k < count; ++k) {
+        const float coefficient = row[k];
         if (coefficient != 0.0f) {
-            sum += coefficient * state->kernelCache[v];
+            if (done[k] == 0) {
+                cache[k] = RbfOfDistance(distances[k], model.param);
+                done[k] = 1;
+                ++state->kernelEvaluations;
+            }
+            sum += coefficient * cache[k];
         }
     }
     return sum;

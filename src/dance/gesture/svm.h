@@ -46,8 +46,16 @@ struct svm_model {
     int* nSV = nullptr;              // n, vectors per class in label order
     int16_t* vectorBlock = nullptr;  // l x dims Q15 values
     int free_sv = 0;                 // 1 when the model owns `vectorBlock`
+    // The same vectors in the predictor's layout (svm_lanes.h): group g (a
+    // class, or all vectors of a regression model) is the lane blocks from
+    // laneGroupStart[g] to laneGroupStart[g + 1].
+    float* laneBlocks = nullptr;    // aligned to kSvmLaneAlignment
+    void* laneStorage = nullptr;    // the allocation `laneBlocks` lies in
+    int* laneGroupStart = nullptr;  // laneGroups + 1 block offsets
+    int laneGroups = 0;
 };
 
+// One prediction; the state and its arrays are a single allocation.
 struct svm_predict_state {
     float* kernelCache = nullptr;   // l values (classification only)
     uint8_t* kernelDone = nullptr;  // l flags
@@ -61,6 +69,12 @@ struct svm_predict_state {
     // Kernel evaluations so far in this prediction; cached values are not
     // counted again.
     int kernelEvaluations = 0;
+    // Squared distances of the input to the support vectors, kSvmLanes per
+    // lane block of the model; bit c of `distancesReady` is set once class
+    // c's are there (classification only).
+    float* distances = nullptr;
+    uint64_t distancesReady = 0;
+    float scaledInput[kSvmDims] = {};  // the input's components / 32768
 };
 
 // Parses the header and reads the vector block. Null, with a message on the

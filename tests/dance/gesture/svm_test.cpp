@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/files/ByteOrder.h"
+#include "dance/gesture/svm_lanes.h"
 #include "support/engine/engine_machine.h"
+#include "svm_reference.h"
 
 namespace {
 
@@ -362,6 +364,118 @@ TEST_F(Svm, BudgetBoundsEachCallAndResumes) {
         svm_destroy_predict(state);
         svm_destroy_model(model);
     });
+}
+
+// Class sizes that leave lane blocks part full, an empty class, vectors at
+// both ends of the Q15 range and some zero coefficients: every pair's value
+// and the regression value equal the one-vector kernel's sums bit for bit,
+// on the wide vector path and on the baseline one.
+TEST_F(Svm, LaneBlocksGiveTheOneVectorKernelsSums) {
+    uint32_t seed = 2024;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const auto component = [&next]() -> int16_t {
+        const uint32_t pick = next() % 16;
+        if (pick == 0) {
+            return -32768;
+        }
+        if (pick == 1) {
+            return 32767;
+        }
+        return static_cast<int16_t>(static_cast<int>(next() % 40000) - 20000);
+    };
+    const auto coefficient = [&next] {
+        return next() % 4 == 0
+                   ? 0.0f
+                   : static_cast<float>(static_cast<int>(next() % 2001) - 1000) / 250.0f;
+    };
+    const auto sketchOf = [&](const std::string& type, const std::vector<int>& perClass) {
+        ModelSketch sketch;
+        sketch.type = type;
+        sketch.gamma = 1.7f;
+        sketch.dims = kSvmDims + 2;
+        const int n = type == "epsilon_svr" ? 2 : static_cast<int>(perClass.size());
+        int total = 0;
+        for (int count : perClass) {
+            total += count;
+        }
+        if (type != "epsilon_svr") {
+            for (int k = 0; k < n; ++k) {
+                sketch.labels.push_back(100 + k);
+            }
+            sketch.perClass = perClass;
+        }
+        for (int p = 0; p < n * (n - 1) / 2; ++p) {
+            sketch.rho.push_back(coefficient());
+        }
+        for (int v = 0; v < total; ++v) {
+            std::vector<float> row;
+            for (int k = 0; k < n - 1; ++k) {
+                row.push_back(coefficient());
+            }
+            sketch.coefficients.push_back(row);
+            std::vector<int16_t> vector;
+            for (int d = 0; d < sketch.dims; ++d) {
+                vector.push_back(component());
+            }
+            sketch.vectors.push_back(vector);
+        }
+        return sketch;
+    };
+    const struct {
+        const char* what;
+        std::string type;
+        std::vector<int> perClass;
+    } cases[] = {
+        {"part-full blocks and an empty class", "c_svc", {9, 0, 3, 17, 8, 1}},
+        {"regression over 13 vectors", "epsilon_svr", {13}},
+    };
+    for (const auto& c : cases) {
+        const ModelSketch sketch = sketchOf(c.type, c.perClass);
+        std::vector<std::vector<float>> inputs;
+        for (int k = 0; k < 6; ++k) {
+            std::vector<float> input;
+            for (int d = 0; d < kSvmDims; ++d) {
+                input.push_back(static_cast<float>(component()) / 32768.0f);
+            }
+            inputs.push_back(input);
+        }
+        for (const bool baseline : {false, true}) {
+            svm_use_baseline_vectors_for_tests(baseline);
+            OnEngine([&] {
+                svm_model* model = Load(Write(sketch));
+                ASSERT_NE(model, nullptr) << c.what;
+                for (const std::vector<float>& input : inputs) {
+                    svm_predict_state* state =
+                        svm_begin_predict(model, input.data(), kSvmDims, ~0ull);
+                    ASSERT_NE(state, nullptr);
+                    if (c.type == "epsilon_svr") {
+                        float value = 0.0f;
+                        EXPECT_TRUE(svm_partial_predict(state, 1.0f, &value));
+                        EXPECT_EQ(svmtest::Bits(value),
+                                  svmtest::Bits(svmtest::ScalarRegression(*model, state->input)))
+                            << c.what << (baseline ? ", baseline" : "");
+                    } else {
+                        const int n = model->nr_class;
+                        for (int i = 0; i < n; ++i) {
+                            for (int j = i + 1; j < n; ++j) {
+                                EXPECT_EQ(svmtest::Bits(svm_pair_decision(state, i, j)),
+                                          svmtest::Bits(svmtest::ScalarPairDecision(
+                                              *model, state->input, i, j)))
+                                    << c.what << " pair " << i << "," << j
+                                    << (baseline ? ", baseline" : "");
+                            }
+                        }
+                    }
+                    svm_destroy_predict(state);
+                }
+                svm_destroy_model(model);
+            });
+        }
+        svm_use_baseline_vectors_for_tests(false);
+    }
 }
 
 TEST_F(Svm, RegressionIgnoresMaskAndBudget) {
