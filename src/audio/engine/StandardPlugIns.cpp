@@ -6,6 +6,7 @@
 #include "audio/engine/Dac.h"
 #include "audio/engine/Gain.h"
 #include "audio/engine/Iir2PlugIns.h"
+#include "audio/engine/Pan2D1.h"
 #include "audio/engine/PlugInRegistry.h"
 #include "audio/engine/Rechannel.h"
 #include "audio/engine/Resample.h"
@@ -23,9 +24,9 @@ using DescAccessor = PlugInDescRunTime* (*)();
 constexpr DescAccessor kStandardPlugIns[] = {
     &Dac::GetPlugInDescRunTime,          &Gain::GetPlugInDescRunTime,
     &HighPassIir2::GetPlugInDescRunTime, &LowPassIir2::GetPlugInDescRunTime,
-    &Rechannel::GetPlugInDescRunTime,    &Resample::GetPlugInDescRunTime,
-    &Send::GetPlugInDescRunTime,         &SndPlayer1::GetPlugInDescRunTime,
-    &SubMix::GetPlugInDescRunTime,
+    &Pan2D1::GetPlugInDescRunTime,       &Rechannel::GetPlugInDescRunTime,
+    &Resample::GetPlugInDescRunTime,     &Send::GetPlugInDescRunTime,
+    &SndPlayer1::GetPlugInDescRunTime,   &SubMix::GetPlugInDescRunTime,
 };
 
 }  // namespace
