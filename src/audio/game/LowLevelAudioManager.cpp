@@ -12,8 +12,8 @@
 #include "audio/engine/Iir2PlugIns.h"
 #include "audio/engine/JxLayer3DecBase.h"
 #include "audio/engine/MapChannels.h"
-#include "audio/engine/PacketPlayer.h"
 #include "audio/engine/PackedParams.h"
+#include "audio/engine/PacketPlayer.h"
 #include "audio/engine/ParamInit.h"
 #include "audio/engine/Pause.h"
 #include "audio/engine/PcmDecoders.h"
@@ -30,6 +30,7 @@
 #include "audio/engine/System.h"
 #include "audio/engine/TimeStretch.h"
 #include "audio/engine/Voice.h"
+#include "audio/engine/VuMeter.h"
 #include "audio/game/AuVoiceManager.h"
 #include "audio/legacy/Aur9Library.h"
 #include "core/registry/Orvik.h"
@@ -53,7 +54,7 @@ constexpr HandleRegistration kRegistrations[] = {
     {kAuPlugInSubMix, &ac::SubMix::GetPlugInDescRunTime},
     {kAuPlugInGain, &ac::Gain::GetPlugInDescRunTime},
     {kAuPlugInGainFader, &ac::GainFader::GetPlugInDescRunTime},
-    {kAuPlugInVuMeter, nullptr},
+    {kAuPlugInVuMeter, &ac::VuMeter::GetPlugInDescRunTime},
     {kAuPlugInPacketPlayer, &ac::PacketPlayer::GetPlugInDescRunTime},
     {kAuPlugInResample, &ac::Resample::GetPlugInDescRunTime},
     {kAuPlugInRechannel, &ac::Rechannel::GetPlugInDescRunTime},
