@@ -9,6 +9,7 @@
 #include "audio/engine/Gain.h"
 #include "audio/engine/GainFader.h"
 #include "audio/engine/HighPassButterworth.h"
+#include "audio/engine/HwFxReturn.h"
 #include "audio/engine/Iir2PlugIns.h"
 #include "audio/engine/JxLayer3DecBase.h"
 #include "audio/engine/MapChannels.h"
@@ -62,7 +63,7 @@ constexpr HandleRegistration kRegistrations[] = {
     {kAuPlugInRoute, &ac::Route::GetPlugInDescRunTime},
     {kAuPlugInPause, &ac::Pause::GetPlugInDescRunTime},
     {kAuPlugInMapChannels, &ac::MapChannels::GetPlugInDescRunTime},
-    {kAuPlugInHwFxReturn, nullptr},
+    {kAuPlugInHwFxReturn, &ac::HwFxReturn::GetPlugInDescRunTime},
     {kAuPlugInCompressor1, &ac::Compressor1::GetPlugInDescRunTime},
     {kAuPlugInTimeStretch, &ac::TimeStretch::GetPlugInDescRunTime},
     {kAuPlugInReverbModel1, &ac::ReverbModel1::GetPlugInDescRunTime},

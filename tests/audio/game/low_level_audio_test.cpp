@@ -105,14 +105,14 @@ TEST(AudioLowLevel, StartUpStagesRunAndShutDown) {
                        {kAuPlugInSndPlayer1, MakePlugInId('S', 'n', 'P', '1')},
                        {kAuPlugInDelay, MakePlugInId('D', 'e', 'l', '0')},
                        {kAuPlugInHighShelfIir2, MakePlugInId('H', 'S', '2', '0')},
-                       {kAuPlugInVuMeter, MakePlugInId('V', 'u', 'M', '0')}};
+                       {kAuPlugInVuMeter, MakePlugInId('V', 'u', 'M', '0')},
+                       {kAuPlugInHwFxReturn, MakePlugInId('H', 'F', 'x', '0')}};
         for (const auto& handle : handles) {
             ASSERT_NE(manager->GetPlugInHandle(handle.index), nullptr) << handle.index;
             EXPECT_EQ(manager->GetPlugInHandle(handle.index)->mId, handle.id) << handle.index;
             EXPECT_EQ(system->GetPlugInRegistry()->GetPlugInHandle(handle.id),
                       manager->GetPlugInHandle(handle.index));
         }
-        EXPECT_EQ(manager->GetPlugInHandle(kAuPlugInHwFxReturn), nullptr);
         // The songs' codec is the game's to register; the standard set has "Xas1".
         for (const char* codec : {"JL31", "Xas1"}) {
             const u32 id = MakePlugInId(codec[0], codec[1], codec[2], codec[3]);
