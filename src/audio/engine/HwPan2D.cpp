@@ -133,7 +133,22 @@ BufferStatus HwPan2D::Process(PlugIn* plugIn, Mixer* mixer, bool /*first*/) {
     if (indices != nullptr) {
         const int voices = std::min(channels, Pan2DKernel::kMaxEmitters);
         for (int c = 0; c < voices; ++c) {
-            hal->SetPan(indices[c], self->mLevels[c]);
+            const int index = indices[c];
+            hal->SetPan(index, self->mLevels[c]);
+            if (!WiiHal::IsIndexValid(index) || hal->mRecords[index].mpVoice == nullptr) {
+                continue;
+            }
+            WiiHal::VoiceRecord& record = hal->mRecords[index];
+            if (record.mpVoice != self->mpPlacedVoices[c]) {
+                // A voice that has just started would otherwise be heard
+                // from its channel's balance until the ramp ends.
+                for (WiiHal::Level level : {WiiHal::kSpeakerLeft, WiiHal::kSpeakerRight,
+                                            WiiHal::kSpeakerRearLeft, WiiHal::kSpeakerRearRight}) {
+                    record.mLevels[level].mCurrent = record.mLevels[level].mTarget;
+                }
+                hal->UpdateVoice(index);
+                self->mpPlacedVoices[c] = record.mpVoice;
+            }
         }
     }
     return kBufferAvailable;

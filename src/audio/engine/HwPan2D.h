@@ -48,6 +48,9 @@ public:
     int mComputedChannels = -1;
     float mNormMode = mDefaultConstructorNormMode;
     u32 mComputations = 0;  // level computations so far
+    // The hardware voice each channel was last placed on: a new one is
+    // placed at once rather than ramped from its channel's balance.
+    const void* mpPlacedVoices[Pan2DKernel::kMaxEmitters] = {};
 
 private:
     void ComputeLevels(int channels);

@@ -27,9 +27,9 @@ std::vector<int16_t> Chord(size_t count) {
     std::vector<int16_t> out(count);
     for (size_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / 32000.0;
-        out[i] = static_cast<int16_t>(std::lround(
-            5200.0 * (std::sin(2.0 * kPi * 311.0 * t) + std::sin(2.0 * kPi * 1733.0 * t) +
-                      std::sin(2.0 * kPi * 4409.0 * t))));
+        out[i] = static_cast<int16_t>(std::lround(5200.0 * (std::sin(2.0 * kPi * 311.0 * t) +
+                                                            std::sin(2.0 * kPi * 1733.0 * t) +
+                                                            std::sin(2.0 * kPi * 4409.0 * t))));
     }
     return out;
 }
