@@ -1,10 +1,14 @@
 #include "sample_commands.h"
 
+#include <cmath>
 #include <cstdlib>
 
+#include "audio/engine/HwSampleLayout.h"
 #include "audio/engine/SampleHeader.h"
 #include "audio/engine/SeekTableParser.h"
+#include "dsp_adpcm_encoder.h"
 #include "host_file.h"
+#include "hw_render.h"
 #include "sample_render.h"
 #include "sample_writer.h"
 #include "wav_file.h"
@@ -19,8 +23,9 @@ int Usage(std::FILE* err) {
     std::fprintf(err,
                  "usage: sample write --codec xas1|pcm16be --play-type 0|1|2 [--loop START]\n"
                  "                    [--chunk SAMPLES] IN.wav BASE\n"
+                 "       sample write --codec dspadpcm [--loop START] IN.wav BASE\n"
                  "       sample info FILE\n"
-                 "       sample render BASE --seconds N OUT.wav\n");
+                 "       sample render BASE --seconds N OUT.wav [--azimuth DEG]\n");
     return 2;
 }
 
@@ -34,8 +39,28 @@ bool ParseCount(const std::string& text, unsigned long limit, unsigned long* val
     return *value <= limit;
 }
 
+// A hardware-player sample: one file, BASE.snr, holding the whole sample.
+int WriteDspAdpcm(const samplewriter::PcmWav& wav, const samplewriter::SampleOptions& options,
+                  const std::string& base, std::FILE* out, std::FILE* err) {
+    samplewriter::DspAdpcmSample sample;
+    std::string error;
+    if (!samplewriter::WriteDspAdpcmSample(wav.channels, wav.sampleRate, options.loop,
+                                           options.loopStart, &sample, &error)) {
+        std::fprintf(err, "sample: %s; nothing written\n", error.c_str());
+        return 1;
+    }
+    if (!bigtool::WriteHostFile(base + ".snr", sample.bytes)) {
+        std::fprintf(err, "sample: cannot write %s.snr\n", base.c_str());
+        return 1;
+    }
+    std::fprintf(out, "sample: %zu channels, %zu samples at %u Hz as DSP-ADPCM\n",
+                 wav.channels.size(), wav.channels[0].size(), wav.sampleRate);
+    return 0;
+}
+
 int Write(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
     samplewriter::SampleOptions options;
+    bool dspAdpcm = false;
     std::vector<std::string> files;
     bool haveCodec = false;
     bool havePlayType = false;
@@ -49,6 +74,8 @@ int Write(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* 
                 options.codec = samplewriter::Codec::kXas1;
             } else if (codec == "pcm16be") {
                 options.codec = samplewriter::Codec::kPcm16Big;
+            } else if (codec == "dspadpcm") {
+                dspAdpcm = true;
             } else {
                 return Usage(err);
             }
@@ -76,7 +103,10 @@ int Write(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* 
             files.push_back(word);
         }
     }
-    if (!haveCodec || !havePlayType || files.size() != 2) {
+    // The hardware players take whole samples from memory: play type 0
+    // only, and no chunks.
+    if (!haveCodec || files.size() != 2 || (!dspAdpcm && !havePlayType) ||
+        (dspAdpcm && options.playType != 0)) {
         return Usage(err);
     }
     std::vector<uint8_t> bytes;
@@ -91,6 +121,9 @@ int Write(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* 
         return 1;
     }
     options.sampleRate = wav.sampleRate;
+    if (dspAdpcm) {
+        return WriteDspAdpcm(wav, options, files[1], out, err);
+    }
     samplewriter::SampleFiles written;
     if (!samplewriter::WriteSample(wav.channels, options, &written, &error)) {
         std::fprintf(err, "sample: %s\n", error.c_str());
@@ -144,6 +177,28 @@ void PrintChunks(const std::vector<uint8_t>& bytes, size_t offset, uint8_t versi
     }
 }
 
+int PrintHwPayload(const std::vector<uint8_t>& bytes, const std::string& path, std::FILE* out,
+                   std::FILE* err) {
+    HwSampleLayout layout;
+    if (!ReadHwSampleLayout(bytes.data(), bytes.size(), &layout)) {
+        std::fprintf(err, "sample: %s: the DSP-ADPCM payload does not fit the file\n",
+                     path.c_str());
+        return 1;
+    }
+    std::fprintf(out, "DSP-ADPCM: data offset %u loop nibble %u end nibble %u stride %u\n",
+                 layout.mDataOffset, layout.mLoopNibble, layout.mEndNibble, layout.mChannelStride);
+    for (u32 c = 0; c < layout.mHeader.mChannels; ++c) {
+        const HwChannelRecord record = layout.ReadChannelRecord(c);
+        std::fprintf(out, "channel %u: predictor/scale 0x%02x", c, record.mPredictorScale);
+        if (layout.mHeader.mLoop != 0) {
+            std::fprintf(out, " loop predictor/scale 0x%02x history %d %d",
+                         record.mLoopPredictorScale, record.mLoopHistory1, record.mLoopHistory2);
+        }
+        std::fprintf(out, "\n");
+    }
+    return 0;
+}
+
 int Info(const std::string& path, std::FILE* out, std::FILE* err) {
     std::vector<uint8_t> bytes;
     if (!bigtool::ReadHostFile(path, bytes)) {
@@ -190,20 +245,48 @@ int Info(const std::string& path, std::FILE* out, std::FILE* err) {
         std::fprintf(out, " memory samples %u", header.mMemorySamples);
     }
     std::fprintf(out, "\n");
+    if (header.mCodec == kCodecNumberDspAdpcm) {
+        return PrintHwPayload(bytes, path, out, err);
+    }
     PrintChunks(bytes, header.mBytes, header.mVersion, out);
     return 0;
 }
 
-int Render(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-    if (arguments.size() != 5 || arguments[2] != "--seconds") {
-        return Usage(err);
-    }
+bool ParseNumber(const std::string& text, double* value) {
     char* end = nullptr;
-    const double seconds = std::strtod(arguments[3].c_str(), &end);
-    if (end == arguments[3].c_str() || *end != '\0' || !(seconds > 0.0) || seconds > 3600.0) {
+    *value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && std::isfinite(*value);
+}
+
+int Render(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+    if ((arguments.size() != 5 && arguments.size() != 7) || arguments[2] != "--seconds") {
         return Usage(err);
     }
-    if (!RenderSample(arguments[1], seconds, arguments[4], err)) {
+    double seconds = 0.0;
+    if (!ParseNumber(arguments[3], &seconds) || !(seconds > 0.0) || seconds > 3600.0) {
+        return Usage(err);
+    }
+    double azimuth = 0.0;
+    const bool haveAzimuth = arguments.size() == 7;
+    if (haveAzimuth && (arguments[5] != "--azimuth" || !ParseNumber(arguments[6], &azimuth) ||
+                        std::fabs(azimuth) > 100000.0)) {
+        return Usage(err);
+    }
+    // A DSP-ADPCM sample plays on the DSP's voices; the others through
+    // SndPlayer1.
+    std::vector<uint8_t> snr;
+    SampleHeader header;
+    const bool hardware = bigtool::ReadHostFile(arguments[1] + ".snr", snr) &&
+                          ReadSampleHeader(snr.data(), snr.size(), &header) &&
+                          header.mCodec == kCodecNumberDspAdpcm;
+    if (haveAzimuth && !hardware) {
+        std::fprintf(err, "sample: --azimuth places DSP-ADPCM samples only\n");
+        return 2;
+    }
+    const bool rendered = hardware ? RenderHwSample(arguments[1], seconds,
+                                                    static_cast<float>(azimuth), arguments[4], err)
+                                   : RenderSample(arguments[1], seconds, arguments[4], err);
+    if (!rendered) {
         return 1;
     }
     std::fprintf(out, "sample: rendered %g s into %s\n", seconds, arguments[4].c_str());

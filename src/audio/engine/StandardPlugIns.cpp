@@ -1,11 +1,14 @@
 // The standard plug-in set, registered by RegisterStandardRunTime in this
 // order: Dac, Gain, HighPassIir2, LowPassIir2, Pan2D1, Rechannel, Resample,
-// Send, SndPlayer1, SubMix, HwFxReturn, HwPan2D, HwPlayer. Each kind joins the
-// table below as its plug-in is built.
+// Send, SndPlayer1, SubMix, HwFxReturn, HwPan2D, HwPlayer.
 
 #include "audio/engine/Dac.h"
 #include "audio/engine/Gain.h"
+#include "audio/engine/HwFxReturn.h"
+#include "audio/engine/HwPan2D.h"
+#include "audio/engine/HwPlayer.h"
 #include "audio/engine/Iir2PlugIns.h"
+#include "audio/engine/Pan2D1.h"
 #include "audio/engine/PlugInRegistry.h"
 #include "audio/engine/Rechannel.h"
 #include "audio/engine/Resample.h"
@@ -19,13 +22,15 @@ namespace {
 
 using DescAccessor = PlugInDescRunTime* (*)();
 
-// Standard kinds built so far, in registration order.
+// The standard kinds in registration order.
 constexpr DescAccessor kStandardPlugIns[] = {
     &Dac::GetPlugInDescRunTime,          &Gain::GetPlugInDescRunTime,
     &HighPassIir2::GetPlugInDescRunTime, &LowPassIir2::GetPlugInDescRunTime,
-    &Rechannel::GetPlugInDescRunTime,    &Resample::GetPlugInDescRunTime,
-    &Send::GetPlugInDescRunTime,         &SndPlayer1::GetPlugInDescRunTime,
-    &SubMix::GetPlugInDescRunTime,
+    &Pan2D1::GetPlugInDescRunTime,       &Rechannel::GetPlugInDescRunTime,
+    &Resample::GetPlugInDescRunTime,     &Send::GetPlugInDescRunTime,
+    &SndPlayer1::GetPlugInDescRunTime,   &SubMix::GetPlugInDescRunTime,
+    &HwFxReturn::GetPlugInDescRunTime,   &HwPan2D::GetPlugInDescRunTime,
+    &HwPlayer::GetPlugInDescRunTime,
 };
 
 }  // namespace

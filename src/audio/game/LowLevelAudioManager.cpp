@@ -9,11 +9,12 @@
 #include "audio/engine/Gain.h"
 #include "audio/engine/GainFader.h"
 #include "audio/engine/HighPassButterworth.h"
+#include "audio/engine/HwFxReturn.h"
 #include "audio/engine/Iir2PlugIns.h"
 #include "audio/engine/JxLayer3DecBase.h"
 #include "audio/engine/MapChannels.h"
-#include "audio/engine/PacketPlayer.h"
 #include "audio/engine/PackedParams.h"
+#include "audio/engine/PacketPlayer.h"
 #include "audio/engine/ParamInit.h"
 #include "audio/engine/Pause.h"
 #include "audio/engine/PcmDecoders.h"
@@ -30,6 +31,7 @@
 #include "audio/engine/System.h"
 #include "audio/engine/TimeStretch.h"
 #include "audio/engine/Voice.h"
+#include "audio/engine/VuMeter.h"
 #include "audio/game/AuVoiceManager.h"
 #include "audio/legacy/Aur9Library.h"
 #include "core/registry/Orvik.h"
@@ -53,7 +55,7 @@ constexpr HandleRegistration kRegistrations[] = {
     {kAuPlugInSubMix, &ac::SubMix::GetPlugInDescRunTime},
     {kAuPlugInGain, &ac::Gain::GetPlugInDescRunTime},
     {kAuPlugInGainFader, &ac::GainFader::GetPlugInDescRunTime},
-    {kAuPlugInVuMeter, nullptr},
+    {kAuPlugInVuMeter, &ac::VuMeter::GetPlugInDescRunTime},
     {kAuPlugInPacketPlayer, &ac::PacketPlayer::GetPlugInDescRunTime},
     {kAuPlugInResample, &ac::Resample::GetPlugInDescRunTime},
     {kAuPlugInRechannel, &ac::Rechannel::GetPlugInDescRunTime},
@@ -61,7 +63,7 @@ constexpr HandleRegistration kRegistrations[] = {
     {kAuPlugInRoute, &ac::Route::GetPlugInDescRunTime},
     {kAuPlugInPause, &ac::Pause::GetPlugInDescRunTime},
     {kAuPlugInMapChannels, &ac::MapChannels::GetPlugInDescRunTime},
-    {kAuPlugInHwFxReturn, nullptr},
+    {kAuPlugInHwFxReturn, &ac::HwFxReturn::GetPlugInDescRunTime},
     {kAuPlugInCompressor1, &ac::Compressor1::GetPlugInDescRunTime},
     {kAuPlugInTimeStretch, &ac::TimeStretch::GetPlugInDescRunTime},
     {kAuPlugInReverbModel1, &ac::ReverbModel1::GetPlugInDescRunTime},

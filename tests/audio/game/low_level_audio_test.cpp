@@ -77,8 +77,8 @@ TEST(AudioLowLevel, StartUpStagesRunAndShutDown) {
         // last), the microphone's three (built after the interactive-music
         // stream), the host service and the stream, then the mastering voice.
         const std::vector<std::pair<std::string, int>> voices = {
-            {"Music Stream", 0}, {"MicSource", 0},   {"Aur9 Service", 0}, {"Vocals", 1},
-            {"Music", 1},        {"MicDelay", 1},    {"Meandro", 1},      {"Music Delay", 2},
+            {"Music Stream", 0}, {"MicSource", 0}, {"Aur9 Service", 0}, {"Vocals", 1},
+            {"Music", 1},        {"MicDelay", 1},  {"Meandro", 1},      {"Music Delay", 2},
             {"MicReverb", 2},    {"MASTER", 255}};
         EXPECT_EQ(VoiceList(system), voices);
         EXPECT_EQ(system->mSampleRate, 32000.0f);
@@ -104,14 +104,15 @@ TEST(AudioLowLevel, StartUpStagesRunAndShutDown) {
                        {kAuPlugInGainFader, MakePlugInId('G', 'a', 'F', '0')},
                        {kAuPlugInSndPlayer1, MakePlugInId('S', 'n', 'P', '1')},
                        {kAuPlugInDelay, MakePlugInId('D', 'e', 'l', '0')},
-                       {kAuPlugInHighShelfIir2, MakePlugInId('H', 'S', '2', '0')}};
+                       {kAuPlugInHighShelfIir2, MakePlugInId('H', 'S', '2', '0')},
+                       {kAuPlugInVuMeter, MakePlugInId('V', 'u', 'M', '0')},
+                       {kAuPlugInHwFxReturn, MakePlugInId('H', 'F', 'x', '0')}};
         for (const auto& handle : handles) {
             ASSERT_NE(manager->GetPlugInHandle(handle.index), nullptr) << handle.index;
             EXPECT_EQ(manager->GetPlugInHandle(handle.index)->mId, handle.id) << handle.index;
             EXPECT_EQ(system->GetPlugInRegistry()->GetPlugInHandle(handle.id),
                       manager->GetPlugInHandle(handle.index));
         }
-        EXPECT_EQ(manager->GetPlugInHandle(kAuPlugInVuMeter), nullptr);
         // The songs' codec is the game's to register; the standard set has "Xas1".
         for (const char* codec : {"JL31", "Xas1"}) {
             const u32 id = MakePlugInId(codec[0], codec[1], codec[2], codec[3]);
