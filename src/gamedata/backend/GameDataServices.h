@@ -53,8 +53,10 @@ public:
     virtual void VexCallFunction(const char* path, int argumentCount,
                                  const char* const* arguments) = 0;
 
-    // The UI's input levels.
-    virtual void PushInputState() = 0;
+    // The UI's input levels. A push returns the level it pushed (-1 when no
+    // UI takes input), so its owner can later remove that level and no other
+    // even when more levels were pushed on top of it meanwhile.
+    virtual int PushInputState() = 0;
     virtual void SetActiveStatus(int controller, bool enable) = 0;
     virtual void ReleaseAll() = 0;
     virtual void PopInputState(int level) = 0;
@@ -75,7 +77,7 @@ public:
                          int outSize, bool skipTilde) override;
     const tPresetOutfit* GetPresetOutfit(eCharacter, eOutfit) override { return nullptr; }
     void VexCallFunction(const char*, int, const char* const*) override {}
-    void PushInputState() override {}
+    int PushInputState() override { return -1; }
     void SetActiveStatus(int, bool) override {}
     void ReleaseAll() override {}
     void PopInputState(int) override {}
@@ -104,7 +106,7 @@ public:
                          const char* const* arguments) override {
         mNext->VexCallFunction(path, argumentCount, arguments);
     }
-    void PushInputState() override { mNext->PushInputState(); }
+    int PushInputState() override { return mNext->PushInputState(); }
     void SetActiveStatus(int controller, bool enable) override {
         mNext->SetActiveStatus(controller, enable);
     }

@@ -217,7 +217,9 @@ void cLoadScreenTransMan::FinishLoadComplete() {
     if (mLoadType == kTransLoadGame) {
         cPauseState::Push(cPauseState::kLoadScreenState);
     }
-    GameDataServices().PushInputState();
+    // Kept so the hand-back removes this level even when a menu has pushed
+    // its own on top of it during the load.
+    mInputLevel = GameDataServices().PushInputState();
     if (mTransition->LoadComplete()) {
         InitRumble();
         TriggerRumble();
@@ -246,6 +248,7 @@ void cLoadScreenTransMan::RestoreInput() {
         cPauseState::Remove(cPauseState::kLoadScreenState);
     }
     GameDataServices().PopInputState(mInputLevel);
+    mInputLevel = -1;
     GameDataServices().SetActiveStatus(-1, true);
 }
 

@@ -145,6 +145,7 @@ private:
     int32_t mState = kIdle;
     bool mFromGame = false;
     int32_t mCountdown = 0;
+    // The UI input level pushed at the end of the load (-1 when none).
     int32_t mInputLevel = -1;
     eTransManLoadType mLoadType = kTransLoadGame;
     float mTimer = 0.0f;

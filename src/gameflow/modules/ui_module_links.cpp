@@ -28,10 +28,11 @@ public:
             VexCallFunctionArgs(path, nullptr, 0, nullptr, argumentCount, arguments);
         }
     }
-    void PushInputState() override {
+    int PushInputState() override {
         if (cVexInputIntegration* input = RunningInput()) {
-            input->PushInputState();
+            return input->PushInputState();
         }
+        return -1;
     }
     void SetActiveStatus(int controller, bool enable) override {
         if (cVexInputIntegration* input = RunningInput()) {

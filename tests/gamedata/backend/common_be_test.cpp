@@ -21,7 +21,7 @@ public:
     void GetStringByName(const char*, const tSwitchableTags*, int, char*, int, bool) override {}
     const tPresetOutfit* GetPresetOutfit(eCharacter, eOutfit) override { return &outfit; }
     void VexCallFunction(const char*, int, const char* const*) override {}
-    void PushInputState() override {}
+    int PushInputState() override { return -1; }
     void SetActiveStatus(int, bool) override {}
     void ReleaseAll() override {}
     void PopInputState(int) override {}

@@ -43,7 +43,7 @@ public:
     }
     const tPresetOutfit* GetPresetOutfit(eCharacter, eOutfit) override { return nullptr; }
     void VexCallFunction(const char*, int, const char* const*) override {}
-    void PushInputState() override {}
+    int PushInputState() override { return -1; }
     void SetActiveStatus(int, bool) override {}
     void ReleaseAll() override {}
     void PopInputState(int) override {}

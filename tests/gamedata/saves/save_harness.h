@@ -29,7 +29,7 @@ public:
     const tPresetOutfit* GetPresetOutfit(eCharacter, eOutfit) override { return nullptr; }
     void VexCallFunction(const char* path, int argumentCount,
                          const char* const* arguments) override;
-    void PushInputState() override { ++pushes; }
+    int PushInputState() override { return ++pushes; }
     void SetActiveStatus(int, bool) override {}
     void ReleaseAll() override {}
     void PopInputState(int) override { ++pops; }

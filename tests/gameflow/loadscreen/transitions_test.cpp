@@ -9,6 +9,7 @@
 
 #include "core/app/app_man.h"
 #include "gamedata/backend/CommonBE.h"
+#include "gamedata/backend/GameDataServices.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
@@ -21,6 +22,7 @@
 #include "rvl/wpad.h"
 #include "screens_fixture.h"
 #include "support/temp_folder_test.h"
+#include "ui/natives/cVexInputIntegration.h"
 
 namespace loadscreen_test {
 namespace {
@@ -303,6 +305,89 @@ TEST_F(TransitionTest, GameLoadHandBackCutsOutItsPauseBelowAControllerPause) {
         EXPECT_EQ(cPauseState::Flags, flags);
         cPauseState::Clear();
     });
+}
+
+// The UI's input levels as the running UI keeps them, in place of the
+// installed services for as long as the object lives.
+class tInputLevelServices final : public cChainedGameDataServices {
+public:
+    tInputLevelServices() {
+        mNext = &GameDataServices();
+        SetGameDataServices(this);
+    }
+    ~tInputLevelServices() override { SetGameDataServices(mNext); }
+    int PushInputState() override { return levels.PushInputState(); }
+    void SetActiveStatus(int controller, bool enable) override {
+        levels.SetActiveStatus(controller, enable);
+    }
+    void PopInputState(int level) override { levels.PopInputState(level); }
+
+    cVexInputIntegration levels;
+};
+
+TEST_F(TransitionTest, HandBackRemovesTheLoadScreensOwnInputLevel) {
+    // A menu that opens while the load screen waits for its fade pushes a
+    // level for itself (remote 0 only) and one for a dialog over it (no
+    // remote). The hand-back must take out the load screen's level, which
+    // lies beneath both: were it to pop the top, the dialog's pop would
+    // later fall through to the load screen's all-off level and the menu
+    // would take no input.
+    struct tCase {
+        const char* name;
+        eTransManLoadType type;
+        bool menuOpens;
+    };
+    const tCase cases[] = {
+        {"game load, menu opened", kTransLoadGame, true},
+        {"front-end load, menu opened", kTransLoadFrontEnd, true},
+        {"game load, nothing opened", kTransLoadGame, false},
+        {"front-end load, nothing opened", kTransLoadFrontEnd, false},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunLoadScreens(mFolder, {}, [&c](tApp& t) {
+            cLoadScreenTransMan& trans = *t.app.getLoadScreenTransMan();
+            cPauseState::Clear();
+            tInputLevelServices services;
+            auto* fake = new tRecordingTransition();
+            fake->readyForFade = false;
+            ASSERT_TRUE(trans.ReadyAnimation(fake, c.type == kTransLoadGame));
+            trans.StartTransition();
+            trans.LoadComplete(c.type);
+            RunWhile(trans, cLoadScreenTransMan::kLoadComplete);
+            ASSERT_EQ(trans.getState(), cLoadScreenTransMan::kWaitingForFade);
+            ASSERT_EQ(services.levels.GetCurrentLevel(), 1) << "the load screen's level";
+            EXPECT_FALSE(services.levels.IsEnabled(1, 0));
+            EXPECT_FALSE(services.levels.IsEnabled(1, 1));
+
+            if (c.menuOpens) {
+                ASSERT_EQ(services.PushInputState(), 2);
+                services.SetActiveStatus(0, true);
+                ASSERT_EQ(services.PushInputState(), 3);
+            }
+            fake->readyForFade = true;
+            trans.Update();
+            ASSERT_EQ(trans.getState(), cLoadScreenTransMan::kFading);
+
+            if (c.menuOpens) {
+                // The menu's two levels stay, moved down into the load
+                // screen's place.
+                EXPECT_EQ(services.levels.GetCurrentLevel(), 2);
+                EXPECT_TRUE(services.levels.IsEnabled(1, 0)) << "the menu's level";
+                EXPECT_FALSE(services.levels.IsEnabled(1, 1)) << "the menu's level";
+                services.PopInputState(-1);  // the dialog closes
+                EXPECT_EQ(services.levels.GetCurrentLevel(), 1);
+                EXPECT_TRUE(services.levels.IsEnabled(1, 0));
+                EXPECT_FALSE(services.levels.IsEnabled(1, 1));
+            } else {
+                // Back to the level beneath the load with both remotes on.
+                EXPECT_EQ(services.levels.GetCurrentLevel(), 0);
+                EXPECT_TRUE(services.levels.IsEnabled(0, 0));
+                EXPECT_TRUE(services.levels.IsEnabled(0, 1));
+            }
+            cPauseState::Clear();
+        });
+    }
 }
 
 TEST_F(TransitionTest, ReadyingDuringTheGrabReleaseMakesAFreshGrab) {

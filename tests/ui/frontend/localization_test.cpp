@@ -179,7 +179,7 @@ public:
             dialog.assign(arguments, arguments + count);
         }
     }
-    void PushInputState() override {}
+    int PushInputState() override { return -1; }
     void SetActiveStatus(int, bool) override {}
     void ReleaseAll() override {}
     void PopInputState(int) override {}
