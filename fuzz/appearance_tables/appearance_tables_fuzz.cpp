@@ -9,7 +9,10 @@
 #include "characters/appearance/CharTexture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > (1u << 16)) {
+    // The tables on the disc are a few kilobytes; a reader makes room for as
+    // many rows as a text of that length could hold, so longer inputs mostly
+    // clear memory.
+    if (size < 1 || size > 4097) {
         return 0;
     }
     // An exact-size heap copy without a terminator, so that any read past

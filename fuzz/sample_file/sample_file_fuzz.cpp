@@ -1,7 +1,8 @@
 // Sample files come from the disc: any bytes given to the header reader, the
 // seek-table parser and the chunk parsers must fail cleanly, and a memory
 // sample the load check accepts must play through SndPlayer1 and decode
-// through every codec without reading outside itself.
+// through every codec without reading outside itself. Every input runs on
+// one machine booted for the whole run.
 
 #include <cstdint>
 #include <cstring>
@@ -19,7 +20,7 @@
 #include "audio/engine/System.h"
 #include "audio/engine/Voice.h"
 #include "audio/engine/XasDec.h"
-#include "host/machine.h"
+#include "engine_worker.h"
 #include "player_pull.h"
 
 namespace {
@@ -128,26 +129,25 @@ void Exercise(const uint8_t* data, size_t size) {
     uint8_t* sample = new uint8_t[size == 0 ? 1 : size];
     std::memcpy(sample, data, size);
     if (SndPlayer1::CheckMemorySample(sample, size) && header.mChannels > 0) {
-        host::MachineConfig config;
-        config.mem1Size = 4u << 20;
-        config.mem2Size = 4u << 20;
-        config.watchdogSeconds = 0;
-        host::Run(config, [sample, size, &header] {
-            samplewriter::AlignedHostAllocator allocator;
-            System* system = System::CreateInstance(&allocator, 16384);
-            if (system == nullptr) {
-                return 0;
+        // One engine for the whole run, made on the machine's thread: making
+        // one costs more than an input, and the players and decoders are
+        // what is tested (each input gets its own, released at its end).
+        static samplewriter::AlignedHostAllocator allocator;
+        static System* const system = [] {
+            System* made = System::CreateInstance(&allocator, 16384);
+            if (made != nullptr) {
+                made->SetSampleRate(32000.0f);
+                made->Lock();
+                made->RegisterStandardRunTime();
+                made->GetDecoderRegistry()->RegisterDecoder(Pcm16BigDec::GetDecoderDesc());
+                made->Unlock();
             }
-            system->SetSampleRate(32000.0f);
-            system->Lock();
-            system->RegisterStandardRunTime();
-            system->GetDecoderRegistry()->RegisterDecoder(Pcm16BigDec::GetDecoderDesc());
-            system->Unlock();
+            return made;
+        }();
+        if (system != nullptr) {
             DecodeChunks(system, sample, size, header);
             Play(system, sample, header);
-            system->Release();
-            return 0;
-        });
+        }
     }
     delete[] sample;
 }
@@ -158,6 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) {
         return 0;
     }
-    Exercise(data, size);
+    // Never destroyed: the machine's thread serves until the process ends.
+    static auto* worker = new fuzzsupport::EngineWorker(&Exercise);
+    worker->Run(data, size);
     return 0;
 }

@@ -23,13 +23,16 @@ void ReadShape(const uint8_t* entry, int size) {
     const KilnShape::TextureElement texture = shape.GetTexture();
     const KilnShape::ClutElement clut = shape.GetClut();
     if (texture) {
-        // A corner of every level, and a little past it: reads outside the
-        // level give 0, reads inside stay in the data.
+        // Every edge and corner of every level, just inside and just past
+        // it, and its middle: reads outside the level give 0, reads inside
+        // stay in the data.
         for (int level = -1; level <= texture.GetMipCount() + 1; ++level) {
-            const int w = texture.LevelWidth(level) < 40 ? texture.LevelWidth(level) : 40;
-            const int h = texture.LevelHeight(level) < 40 ? texture.LevelHeight(level) : 40;
-            for (int y = -1; y <= h; ++y) {
-                for (int x = -1; x <= w; ++x) {
+            const int w = texture.LevelWidth(level);
+            const int h = texture.LevelHeight(level);
+            const int xs[] = {-1, 0, 1, w / 2, w - 1, w};
+            const int ys[] = {-1, 0, 1, h / 2, h - 1, h};
+            for (int y : ys) {
+                for (int x : xs) {
                     const KilnShape::ARGB colour =
                         texture.ReadARGBPixel(x, y, level, clut ? &clut : nullptr);
                     gSink = gSink + colour.red + colour.alpha;

@@ -89,7 +89,9 @@ vexmovie::Movie FixtureMovie() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 4096) {
+    // Sixteen updates of input words are enough to press, hold, drag and
+    // release; setting up the movie is most of an input's time.
+    if (size > 256) {
         return 0;
     }
     static const vexmovie::Images images = [] {

@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  1e30f,
                                  __builtin_nanf(""),
                                  __builtin_inff()};
-    for (size_t at = 0; at + 4 <= size && coords.size() < 40; at += 4) {
+    // Six positions from the input: every region type is queried at each
+    // pair, so a few are what an input can afford.
+    for (size_t at = 0; at + 4 <= size && coords.size() < 16; at += 4) {
         uint32_t word;
         std::memcpy(&word, data + at, 4);
         coords.push_back(std::bit_cast<float>(word));

@@ -1,14 +1,21 @@
 // BlendUniformSpan's loop eight pixels at a time in AVX2, the same
 // arithmetic as its SSE2 four (pixel_engine.cpp) lane for lane, for
 // processors with AVX2 (pixel_engine.cpp calls it only when UseAvx2).
-// Only this file is compiled for AVX2, below the target pragma.
+// Only this file is compiled for AVX2, below the target pragmas.
 
 #include "gx/pixel_engine.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Clang takes the target as an attribute of every function below, GCC as a
+// pragma; both leave the code above (and the headers it included) alone.
+#if defined(__clang__)
+#include <immintrin.h>
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #include <immintrin.h>
+#endif
 
 namespace gx {
 
@@ -105,7 +112,11 @@ BlendEightsRun ChooseBlendEightsAvx2(uint8_t source, uint8_t destination) {
 
 }  // namespace gx
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #else
 
 namespace gx {

@@ -1,7 +1,7 @@
 // InterpolateSpan and InterpolateCoordsSpan four pixels at a time in AVX
 // packed doubles, in the scalar code's operation order (so the same bytes),
 // for processors with AVX2 (rasterizer.cpp calls them only when UseAvx2).
-// Only this file is compiled for AVX2, below the target pragma.
+// Only this file is compiled for AVX2, below the target pragmas.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,9 +10,16 @@
 #include "gx/rasterizer.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Clang takes the target as an attribute of every function below, GCC as a
+// pragma; both leave the code above (and the headers it included) alone.
+#if defined(__clang__)
+#include <immintrin.h>
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #include <immintrin.h>
+#endif
 
 #include "gx/span_lanes.h"
 
@@ -306,5 +313,9 @@ bool SampleDepthsAvx2(const TriangleSetup& t, const int64_t (*offset)[3][3],
 
 }  // namespace gx
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif

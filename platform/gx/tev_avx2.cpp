@@ -1,5 +1,5 @@
 // The TEV's span combiners in AVX2: a whole span of eight pixels in one
-// register. Only this file is compiled for AVX2 (below the target pragma);
+// register. Only this file is compiled for AVX2 (below the target pragmas);
 // tev.cpp calls it only when the processor has AVX2 (UseAvx2).
 
 #include <algorithm>
@@ -9,9 +9,16 @@
 #include "gx/tev.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Clang takes the target as an attribute of every function below, GCC as a
+// pragma; both leave the code above (and the headers it included) alone.
+#if defined(__clang__)
+#include <immintrin.h>
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #include <immintrin.h>
+#endif
 
 #include "gx/tev_span.h"
 
@@ -183,7 +190,11 @@ void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int co
 
 }  // namespace gx::tev_span
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #else
 #include "gx/tev_span.h"
 

@@ -10,9 +10,16 @@
 #include "gx/texture_sampler.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Clang takes the target as an attribute of every function below, GCC as a
+// pragma; both leave the code above (and the headers it included) alone.
+#if defined(__clang__)
+#include <immintrin.h>
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #include <immintrin.h>
+#endif
 
 namespace gx {
 
@@ -207,5 +214,9 @@ bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float
 
 }  // namespace gx
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif

@@ -116,7 +116,8 @@ int PcmDecode(Decoder* decoder, SampleBuffer* out, int count) {
                           : std::min<int>(n, static_cast<int>(state->mBytesLeft / frameBytes));
     for (u32 c = 0; c < channels; ++c) {
         float* row = out->LockChannel(c);
-        const u8* in = state->mpRead + c * Format::kWidth;
+        // No data (and no frames to read) leaves no pointer to step along.
+        const u8* in = state->mpRead != nullptr ? state->mpRead + c * Format::kWidth : nullptr;
         for (int i = 0; i < whole; ++i) {
             row[i] = Format::Convert(in);
             in += frameBytes;

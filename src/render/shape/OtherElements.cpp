@@ -68,11 +68,13 @@ void ClipElement::CloneAt(ClipElement at) const {
 }
 
 int HotSpotsElement::GetCreateSize(const CreateStruct& request) {
-    const int64_t bytes = int64_t{request.hotSpotWord2} * request.hotSpotWord3 * 4;
-    if (bytes < 0 || bytes > INT32_MAX - kLongHeaderBytes) {
+    // Two 32-bit words from the file: their product always fits in 64 bits,
+    // four times it may not, so the bound is taken on the product.
+    const int64_t cells = int64_t{request.hotSpotWord2} * request.hotSpotWord3;
+    if (cells < 0 || cells > (INT32_MAX - kLongHeaderBytes) / 4) {
         return 0;
     }
-    return kLongHeaderBytes + static_cast<int>(bytes);
+    return kLongHeaderBytes + static_cast<int>(cells * 4);
 }
 
 HotSpotsElement HotSpotsElement::CreateAt(unsigned char* at, const BlockExtent& block,

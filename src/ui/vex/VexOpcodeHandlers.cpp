@@ -53,6 +53,14 @@ VexValue* Op(VM& vm, int i) {
     return value != nullptr ? value : Undefined();
 }
 
+// How many values a handler pops for `count` arguments read from the script
+// and `fixed` operands of its own: as many as the stack holds at most. The
+// count may be any integer up to the largest, so the sum is taken wide.
+int PopCount(const VM& vm, int count, int fixed) {
+    const int64_t wanted = int64_t(count) + fixed;
+    return wanted < vm.stackCount() ? int(wanted) : vm.stackCount();
+}
+
 // Replaces the top n values (as many as there are) by `result`.
 void Replace(VM& vm, int n, VexValue* result) {
     if (n > vm.stackCount()) {
@@ -1040,7 +1048,7 @@ void CallMethodOp(VM& vm, Ctx& c) {
         name = Text(a);
     }
     if (b->isUndefined()) {
-        vm.stackSafePop(count + 3 <= vm.stackCount() ? count + 3 : vm.stackCount());
+        vm.stackSafePop(PopCount(vm, count, 3));
         vm.stackPush(Undefined());
         return;
     }
@@ -1094,7 +1102,7 @@ void CallMethodOp(VM& vm, Ctx& c) {
             for (int32_t i = list->GetLength() - 1; i >= 0; --i) {
                 vm.stackPush(list->get(i));
             }
-            count += list->GetLength() - 1;
+            count = PopCount(vm, count, list->GetLength() - 1);
             list->Release();
         }
     }
@@ -1376,7 +1384,7 @@ void H_ImplementsOp(VM& vm, Ctx&, const In&) {
     if (n < 0) {
         n = 0;
     }
-    if (n + 2 > vm.stackCount()) {
+    if (int64_t(n) + 2 > vm.stackCount()) {
         n = vm.stackCount() >= 2 ? vm.stackCount() - 2 : 0;
     }
     if (a->isScriptFunction() || a->isNativeFunction()) {
@@ -1392,7 +1400,7 @@ void H_ImplementsOp(VM& vm, Ctx&, const In&) {
             static_cast<VexObject*>(a)->SetImplementedObjects(list, n);
         }
     }
-    vm.stackSafePop(n + 2 <= vm.stackCount() ? n + 2 : vm.stackCount());
+    vm.stackSafePop(PopCount(vm, n, 2));
 }
 
 void H_Extends(VM& vm, Ctx&, const In&) {

@@ -349,6 +349,29 @@ TEST_F(VexInterpreterTest, HostileScriptsEndTheirEntryCleanly) {
     EXPECT_EQ(Describe(run.Run("Push 1, 2\nAdd\nReturn\nEnd")), "int:3");
 }
 
+// Argument counts come from the script and may be as large as an int goes:
+// the handler pops what the stack holds and leaves nothing of the call behind.
+TEST_F(VexInterpreterTest, ArgumentCountsAtTheLargestIntPopWhatTheStackHolds) {
+    run.RunAction("DefineFunction \"f\" () fEnd\nfEnd:\nEnd");
+    struct CountCase {
+        const char* name;
+        const char* script;
+    };
+    const std::vector<CountCase> cases = {
+        {"a method of undefined",
+         "Push \"marker\", 2147483647, undefined, \"m\"\nCallMethod\nPop\nReturn\nEnd"},
+        {"interfaces of a value",
+         "Push \"marker\", \"iface\", 2147483647, 99\nImplementsOp\nReturn\nEnd"},
+        {"apply with an array of three",
+         "Push 1, 2, 3, 3\nInitArray\nPush \"below\", 2147483647, \"self\", \"f\"\n"
+         "GetVariable\nPush \"apply\"\nCallMethod\nPop\nReturn\nEnd"},
+    };
+    for (const CountCase& c : cases) {
+        EXPECT_EQ(Describe(run.Run(c.script)), "undefined") << c.name;
+        EXPECT_EQ(gVexActionInterpreter.stackCount(), 0) << c.name;
+    }
+}
+
 TEST_F(VexInterpreterTest, ExtendsLinksPrototypesForInstanceOf) {
     run.RunAction(R"(
   DefineFunction "A" () aEnd
