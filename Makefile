@@ -28,7 +28,13 @@ RUN_SHOTS ?= 270,520,2400,4200,6000
 # RUN_SHOTS=270,440,500`.
 SESSION ?= $(TRIAL_SESSION)
 
-.PHONY: all deps configure build run play test disc clean format
+.PHONY: all deps configure build programs run play test disc clean format
+
+# What `make run`, `make play` and `make disc` execute: the game, its content
+# tool (playergen), the disc builder and the singer. Only these and the
+# libraries they link are built for them; the tests, benchmarks and fuzz
+# targets are built by `make build` and `make test`.
+RUN_TARGETS = encore encore-tool mkdisc singergen
 
 all: build
 
@@ -47,7 +53,10 @@ configure: deps
 build: configure
 	cmake --build build/default -j $(JOBS)
 
-disc: build
+programs: configure
+	cmake --build build/default -j $(JOBS) --target $(RUN_TARGETS)
+
+disc: programs
 	build/default/tools/mkdisc/mkdisc content build/disc
 
 run: disc
