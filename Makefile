@@ -93,6 +93,8 @@ play: disc
 	  --shot-dir $(OUT)/shots --wav $(OUT)/audio.wav
 	@echo "play: screenshots, audio and saves are under $(OUT)/"
 
+# The two presets are built, then both suites run. The fuzz smoke run (the
+# fuzz preset's targets over their committed corpora) goes after the suites.
 test: deps
 	cmake --preset default
 	cmake --build build/default -j $(JOBS)
