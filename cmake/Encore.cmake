@@ -92,6 +92,11 @@ function(encore_add_test name)
   endif()
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${ENCORE_TEST_UNITY}
                                            UNITY_BUILD_BATCH_SIZE ${ENCORE_TEST_UNITY_BATCH})
+  if(ENCORE_TEST_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes a source included in a unity source for a header, and warns of
+    # a test fixture in an anonymous namespace as it would in a header.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
