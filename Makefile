@@ -33,7 +33,13 @@ DANCE_LANDMARKS_MS ?= 8250 26500 32000
 # RUN_SHOTS=270,440,500`.
 SESSION ?= $(TRIAL_SESSION)
 
-.PHONY: all deps configure build run play test disc clean format
+.PHONY: all deps configure build programs run play test disc clean format
+
+# What `make run`, `make play` and `make disc` execute: the game, its content
+# tool (playergen), the disc builder and the singer. Only these and the
+# libraries they link are built for them; the tests, benchmarks and fuzz
+# targets are built by `make build` and `make test`.
+RUN_TARGETS = encore encore-tool mkdisc singergen
 
 all: build
 
@@ -52,7 +58,10 @@ configure: deps
 build: configure
 	cmake --build build/default -j $(JOBS)
 
-disc: build
+programs: configure
+	cmake --build build/default -j $(JOBS) --target $(RUN_TARGETS)
+
+disc: programs
 	build/default/tools/mkdisc/mkdisc content build/disc
 
 run: disc
@@ -93,6 +102,8 @@ play: disc
 	  --shot-dir $(OUT)/shots --wav $(OUT)/audio.wav
 	@echo "play: screenshots, audio and saves are under $(OUT)/"
 
+# The two presets are built, then both suites run. The fuzz smoke run (the
+# fuzz preset's targets over their committed corpora) goes after the suites.
 test: deps
 	cmake --preset default
 	cmake --build build/default -j $(JOBS)
@@ -100,6 +111,7 @@ test: deps
 	cmake --build build/asan -j $(JOBS)
 	cd build/default && ctest -j $(JOBS) --output-on-failure
 	cd build/asan && ctest -j $(JOBS) --output-on-failure
+	JOBS=$(JOBS) scripts/fuzz-smoke
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -7,6 +7,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 if(ENCORE_SANITIZE)
+  # Line tables are all a sanitizer report needs; they compile faster and give
+  # smaller objects to link than full debug info.
+  add_compile_options(-g1)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
   add_compile_definitions(ENCORE_SANITIZE=1)
@@ -54,6 +57,13 @@ option(ENCORE_TEST_PCH "Precompile the GoogleTest headers for the test programs"
 # under test keeps its build type (it lives in the libraries), and a test body
 # costs a third of the compile time at -O0.
 set(ENCORE_TEST_COMPILE_OPTIONS "-O0" CACHE STRING "Compile options of the test programs' own sources")
+# The game's headers a test includes are most of what it costs to compile, so
+# a test program's sources are compiled a few to a translation unit. A source
+# that clashes with another of its program (a helper of the same name in an
+# anonymous namespace, a file-wide using-directive) is listed in
+# cmake/test_unity_skip.cmake and compiled on its own.
+option(ENCORE_TEST_UNITY "Compile each test program's sources as a few unity sources" ON)
+set(ENCORE_TEST_UNITY_BATCH 8 CACHE STRING "Test sources a unity source holds at most")
 function(encore_add_test_headers)
   if(NOT ENCORE_TEST_PCH)
     return()
@@ -81,6 +91,13 @@ function(encore_add_test name)
   if(TARGET encore_test_headers)
     target_compile_definitions(${name} PRIVATE _REENTRANT)
     target_precompile_headers(${name} REUSE_FROM encore_test_headers)
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${ENCORE_TEST_UNITY}
+                                           UNITY_BUILD_BATCH_SIZE ${ENCORE_TEST_UNITY_BATCH})
+  if(ENCORE_TEST_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes a source included in a unity source for a header, and warns of
+    # a test fixture in an anonymous namespace as it would in a header.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()

@@ -181,6 +181,45 @@ TEST(SaveFiles, DamagedProfileContentsAreRefusedAndOfferedForDeletion) {
     }
 }
 
+TEST(SaveFiles, AProfilesFileThatReadsShortAfterTheBootCheckIsReportedCorrupt) {
+    // The file passed the boot check; one of the load's two reads then gives
+    // fewer bytes than asked, which only a file shorter than its format does.
+    struct Case {
+        const char* name;
+        uint32_t nthRead;
+    };
+    const Case cases[] = {
+        {"profiles part short", 1},
+        {"options part short", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageDirectory storage;
+        {
+            RecordingServices services;
+            RunSaveMachine(services, [&] { StartAndBootCheck(services); });
+        }
+        const auto bytes = support::ReadHostFile(storage.File("prof.pro"));
+
+        RecordingServices services;
+        RunSaveMachine(services, [&] {
+            StartAndBootCheck(services);
+            const std::vector<uint8_t> before = PersistImage();
+            host::nand::InjectResult(Operation::Read, c.nthRead, 100);
+            GameMemCardMan::GetInstance()->LoadProfilesAndOptions();
+            ASSERT_TRUE(PumpUntil([&] { return !services.Dialogs().empty(); }));
+            EXPECT_EQ(host::nand::PendingInjections(), 0u);
+            EXPECT_EQ(services.Dialogs().front().arguments[2], "PopupResponseCorrupt");
+            EXPECT_EQ(PersistImage(), before);
+            MCPopupResponse(eMCPopupResponse::kCorrupt, 0);
+            ASSERT_TRUE(PumpUntilReported(services, 2));
+            EXPECT_EQ(services.Count(kCancel), 1);
+            EXPECT_EQ(services.Count(kComplete), 1);  // the boot check's
+        });
+        EXPECT_EQ(support::ReadHostFile(storage.File("prof.pro")), bytes);
+    }
+}
+
 TEST(SaveFiles, ChoreographiesLoadBackAndTheLastRecordReadEndsInsideTheFile) {
     StorageDirectory storage;
     {

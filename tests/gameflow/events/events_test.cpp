@@ -17,6 +17,7 @@
 #include "dance/moves/move_services.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
+#include "gamedata/backend/GameBE.h"
 #include "gamedata/backend/ScreensBE.h"
 #include "gamedata/itemdb/ItemDB.h"
 #include "gameflow/events/cDanceEvent.h"
@@ -28,6 +29,8 @@
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
+#include "gameflow/score/cScoreMediator.h"
+#include "gameflow/score/cScorer.h"
 #include "support/engine/engine_machine.h"
 
 namespace {
@@ -242,12 +245,24 @@ TEST_F(EventsTest, MusicEndedMovesToTheOutroAndTheOverlayEndsTheEvent) {
     EXPECT_EQ(mLinks.Count("EndMusic"), 1) << "a skip in state 3 ends the song";
     Step(event);
     EXPECT_EQ(event.m_playFrames, 1u);
+    // A full score, and results the publication has to replace.
+    auto* score = dynamic_cast<cScoreMediator*>(event.m_pScoreMediator);
+    ASSERT_NE(score, nullptr);
+    ASSERT_EQ(score->getScorerCount(), 1);
+    score->getScorer(0)->m_score = 40.0f;
+    score->getScorer(0)->m_maxScore = 40.0f;
+    const tEventResults kept = cGameBE::Data.results[0];
+    cGameBE::Data.results[0] = tEventResults{-1, -1, -1, -1};
     Post<MusicEndedMsg>();  // written in update N ...
     EXPECT_EQ(event.getState(), kEventPlaying);
+    EXPECT_EQ(cGameBE::Data.results[0].percent, -1);
     Step(event);  // ... read in update N + 1
     EXPECT_EQ(event.getState(), kEventOutro);
     EXPECT_EQ(mLinks.Count("StartOutro"), 1);
     EXPECT_EQ(mLinks.Count("DisableHUD"), 1);
+    EXPECT_EQ(cGameBE::Data.results[0].player, 0) << "the scores are published with the outro";
+    EXPECT_EQ(cGameBE::Data.results[0].percent, 97) << "a dance's full score publishes 97 %";
+    cGameBE::Data.results[0] = kept;
     event.skipEvent();
     EXPECT_EQ(mLinks.Count("EndMusic"), 1) << "outside state 3 a skip does nothing";
     Step(event);

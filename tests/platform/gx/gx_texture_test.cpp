@@ -115,33 +115,62 @@ TEST(GxTextureTest, AnIa8PaletteGivesIntensityFromTheLowByteAndAlphaFromTheHigh)
     }
 }
 
-TEST(GxTextureTest, CmprBlocksWithTheFirstEndpointNotAboveTheSecondHaveATransparentCode) {
-    // c0 = dark blue 0x001F <= c1 = red 0xF800: code 2 is the midpoint and
-    // code 3 is transparent black.
-    std::vector<uint8_t> block = {0x00, 0x1F, 0xF8, 0x00, 0x1B, 0x1B, 0x1B, 0x1B};
+// One 8×8 tile of four 4×4 blocks with the same two endpoints, row 0 of each
+// block holding the codes 0, 1, 2, 3.
+struct CmprCase {
+    const char* name;
+    uint16_t c0, c1;
+    gx::Rgba byCode[4];
+};
+
+const CmprCase kCmprCases[] = {
+    // c0 above c1: codes 2 and 3 are the thirds between the endpoints.
+    {"RedAboveBlue",
+     0xF800,
+     0x001F,
+     {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}},
+    // c0 below c1: code 2 is the midpoint and code 3 transparent black.
+    {"BlueBelowRed",
+     0x001F,
+     0xF800,
+     {{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}}},
+    // Equal endpoints are not "above": the block keeps its transparent code.
+    {"EqualEndpoints",
+     0xF800,
+     0xF800,
+     {{255, 0, 0, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 0, 0}}},
+};
+
+class GxCmprTest : public ::testing::TestWithParam<CmprCase> {};
+
+TEST_P(GxCmprTest, EachBlockDecodesItsFourCodes) {
+    const CmprCase& c = GetParam();
+    std::vector<uint8_t> block = {static_cast<uint8_t>(c.c0 >> 8),
+                                  static_cast<uint8_t>(c.c0),
+                                  static_cast<uint8_t>(c.c1 >> 8),
+                                  static_cast<uint8_t>(c.c1),
+                                  0x1B,
+                                  0x1B,
+                                  0x1B,
+                                  0x1B};
     std::vector<uint8_t> tile;
     for (int i = 0; i < 4; ++i)
         tile.insert(tile.end(), block.begin(), block.end());
     gx::TextureImage image{tile.data(), tile.size(), GX_TF_CMPR, 8, 8, nullptr};
-    EXPECT_EQ(gx::FetchTexel(image, 0, 0), (gx::Rgba{0, 0, 255, 255}));
-    EXPECT_EQ(gx::FetchTexel(image, 1, 0), (gx::Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(gx::FetchTexel(image, 2, 0), (gx::Rgba{127, 0, 127, 255}));
-    EXPECT_EQ(gx::FetchTexel(image, 3, 0), (gx::Rgba{0, 0, 0, 0}));
+    for (uint32_t blockY : {0u, 4u}) {
+        for (uint32_t blockX : {0u, 4u}) {
+            for (uint32_t code = 0; code < 4; ++code) {
+                EXPECT_EQ(gx::FetchTexel(image, blockX + code, blockY), c.byCode[code])
+                    << "block " << blockX << "," << blockY << " code " << code;
+            }
+        }
+    }
 }
 
-TEST(GxTextureTest, CmprBlocksInterpolateTheirEndpoints) {
-    // One 8×8 tile of four 4×4 blocks; every block red (c0) to blue (c1),
-    // row 0 codes 0,1,2,3.
-    std::vector<uint8_t> block = {0xF8, 0x00, 0x00, 0x1F, 0x1B, 0x1B, 0x1B, 0x1B};
-    std::vector<uint8_t> tile;
-    for (int i = 0; i < 4; ++i)
-        tile.insert(tile.end(), block.begin(), block.end());
-    gx::TextureImage image{tile.data(), tile.size(), GX_TF_CMPR, 8, 8, nullptr};
-    EXPECT_EQ(gx::FetchTexel(image, 0, 0), (gx::Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(gx::FetchTexel(image, 1, 0), (gx::Rgba{0, 0, 255, 255}));
-    EXPECT_EQ(gx::FetchTexel(image, 2, 0), (gx::Rgba{170, 0, 85, 255}));
-    EXPECT_EQ(gx::FetchTexel(image, 7, 4), (gx::Rgba{85, 0, 170, 255}));
-}
+INSTANTIATE_TEST_SUITE_P(Endpoints, GxCmprTest, ::testing::ValuesIn(kCmprCases),
+                         [](const ::testing::TestParamInfo<CmprCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(GxTextureTest, TexelsBeyondTheImageMemoryReadAsZero) {
     std::vector<uint8_t> bytes(16, 0xFF);  // half of one I8 tile

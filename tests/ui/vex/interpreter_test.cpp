@@ -98,6 +98,13 @@ TEST_F(VexInterpreterTest, OperatorsFollowTheScriptRules) {
         {"Push \"zz\"\nToNumber", 6, "undefined"},
         {"Push \"b\", \"a\"\nLessThan2", 6, "bool:false"},
         {"Push 2, \"x\"\nLessThan2", 6, "undefined"},
+        {"Push \"a\", \"b\"\nLessThan2", 6, "bool:true"},
+        // Two strings compare by their bytes, the first pushed on the left.
+        {"Push \"b\", \"a\"\nGreater", 6, "bool:true"},
+        {"Push \"a\", \"b\"\nGreater", 6, "bool:false"},
+        {"Push \"a\", \"a\"\nGreater", 6, "bool:false"},
+        {"Push \"10\", \"9\"\nGreater", 6, "bool:false"},
+        {"Push 10, 9\nGreater", 6, "bool:true"},
         {"Push 2147483647\nIncrement", 6, "int:-2147483648"},
         {"Push 65\nAsciiToChar", 6, "str:A"},
         {"Push \"h\xc3\xa9\"\nStringLength", 6, "int:3"},

@@ -1,0 +1,144 @@
+# Test sources compiled on their own although their program is a unity build:
+# each defines a file-local name that another source of its program also
+# defines, or holds a using-directive that would reach the sources after it.
+# A new test source that clashes in a unity build is added here under its
+# program, as a path from the top of the tree.
+
+function(encore_test_alone program)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  list(TRANSFORM ARGN PREPEND "${CMAKE_SOURCE_DIR}/")
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${program}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+encore_test_alone(audio_effects_test
+  tests/audio/effects/delay_line_test.cpp
+  tests/audio/effects/delay_test.cpp
+  tests/audio/effects/effects_fixture.cpp
+  tests/audio/effects/equaliser_test.cpp
+  tests/audio/effects/filter_design_test.cpp
+  tests/audio/engine/engine_fixture.cpp
+  tests/audio/engine/graph_fixture.cpp)
+encore_test_alone(audio_engine_test
+  tests/audio/engine/balancer_test.cpp
+  tests/audio/engine/dac_test.cpp
+  tests/audio/engine/engine_fixture.cpp
+  tests/audio/engine/graph_fixture.cpp
+  tests/audio/engine/kernels_test.cpp
+  tests/audio/engine/mixer_test.cpp
+  tests/audio/engine/plugins_test.cpp
+  tests/audio/engine/registry_test.cpp
+  tests/audio/engine/submix_test.cpp
+  tests/audio/engine/system_test.cpp
+  tests/audio/engine/timer_test.cpp
+  tests/audio/engine/voice_test.cpp
+  tests/audio/engine/wiihal_test.cpp)
+encore_test_alone(audio_game_test
+  tests/audio/engine/engine_fixture.cpp
+  tests/audio/engine/graph_fixture.cpp
+  tests/audio/game/aur9_service_test.cpp
+  tests/audio/game/low_level_audio_test.cpp)
+encore_test_alone(audio_layer3_test
+  tests/audio/layer3/block_codec_test.cpp
+  tests/audio/layer3/core_test.cpp
+  tests/audio/layer3/crosscheck_test.cpp
+  tests/audio/layer3/frame_codec_test.cpp
+  tests/audio/layer3/jl30_test.cpp
+  tests/audio/layer3/tool_test.cpp)
+encore_test_alone(audio_mic_test
+  tests/audio/mic/pitch_accuracy_test.cpp)
+encore_test_alone(audio_sample_test
+  tests/audio/engine/engine_fixture.cpp
+  tests/audio/engine/graph_fixture.cpp
+  tests/audio/sample/decoder_test.cpp
+  tests/audio/sample/format_test.cpp
+  tests/audio/sample/player_test.cpp
+  tests/audio/sample/sample_fixture.cpp
+  tests/audio/sample/stream_pool_test.cpp
+  tests/audio/sample/writer_test.cpp)
+encore_test_alone(audio_singer_test
+  tests/audio/effects/effects_fixture.cpp
+  tests/audio/engine/engine_fixture.cpp
+  tests/audio/engine/graph_fixture.cpp
+  tests/audio/singer/compressor_test.cpp
+  tests/audio/singer/mic_voice_test.cpp
+  tests/audio/singer/packet_player_test.cpp
+  tests/audio/singer/reverb_test.cpp
+  tests/audio/singer/singer_fixture.cpp
+  tests/audio/singer/time_stretch_test.cpp)
+encore_test_alone(audio_songs_test
+  tests/audio/songs/chart_test.cpp
+  tests/audio/songs/demo_song_test.cpp
+  tests/audio/songs/karaoke_singing_test.cpp
+  tests/audio/songs/song_data_test.cpp
+  tests/audio/songs/song_player_test.cpp
+  tests/audio/songs/song_preview_test.cpp
+  tests/audio/songs/song_sabotage_test.cpp)
+encore_test_alone(character_population_test
+  tests/characters/population/model_man_test.cpp)
+encore_test_alone(characters_test
+  tests/characters/adf_bank_test.cpp)
+encore_test_alone(core_files_test
+  tests/core/files/big_device_test.cpp
+  tests/core/files/big_reader_test.cpp
+  tests/core/files/engine_files_test.cpp
+  tests/core/files/stream_test.cpp
+  tests/core/files/zindle_test.cpp)
+encore_test_alone(core_math_test
+  tests/core/math/catmull_rom_test.cpp
+  tests/core/math/matrix_test.cpp)
+encore_test_alone(core_shell_test
+  tests/core/shell/disc_check_test.cpp)
+encore_test_alone(core_thread_test
+  tests/core/thread/condition_test.cpp
+  tests/core/thread/lock_test.cpp
+  tests/core/thread/thread_test.cpp)
+encore_test_alone(dance_control_test
+  tests/dance/control/dance_control_test.cpp)
+encore_test_alone(dance_input_test
+  tests/dance/input/compiler_test.cpp
+  tests/dance/input/executor_test.cpp
+  tests/dance/input/pad_map_test.cpp)
+encore_test_alone(dance_moves_test
+  tests/dance/moves/choreo_file_test.cpp
+  tests/dance/moves/move_query_test.cpp)
+encore_test_alone(gamedata_saves_test
+  tests/gamedata/saves/save_files_test.cpp
+  tests/gamedata/saves/save_manager_test.cpp)
+encore_test_alone(gameflow_trial_run_test
+  tests/gameflow/game_run.cpp)
+encore_test_alone(gx_pipeline_test
+  tests/platform/gx/gx_clip_test.cpp
+  tests/platform/gx/gx_raster_test.cpp
+  tests/platform/gx/gx_sampler_test.cpp
+  tests/platform/gx/gx_span_path_test.cpp)
+encore_test_alone(platform_pad_test
+  tests/platform/pad/console_buttons_test.cpp
+  tests/platform/pad/script_format_test.cpp
+  tests/platform/pad/window_input_test.cpp
+  tests/platform/pad/wpad_test.cpp)
+encore_test_alone(render_test
+  tests/render/capture_test.cpp
+  tests/render/world_model_test.cpp)
+encore_test_alone(tools_mkdisc_test
+  tests/tools/mkdisc/demo_disc_test.cpp)
+encore_test_alone(ui_host_test
+  tests/ui/frontend/host_runtime_test.cpp)
+encore_test_alone(ui_natives_test
+  tests/ui/natives/audio_overlay_natives_test.cpp
+  tests/ui/natives/character_natives_test.cpp
+  tests/ui/natives/convert_test.cpp
+  tests/ui/natives/cursor_natives_test.cpp
+  tests/ui/natives/game_natives_test.cpp
+  tests/ui/natives/natives_test.cpp
+  tests/ui/natives/registry_test.cpp
+  tests/ui/natives/save_dialog_natives_test.cpp)
+encore_test_alone(ui_vex_test
+  tests/ui/vex/clip_scripts_test.cpp
+  tests/ui/vex/display_list_test.cpp
+  tests/ui/vex/input_test.cpp
+  tests/ui/vex/library_test.cpp)
+encore_test_alone(world_test
+  tests/world/game_pool_test.cpp)
