@@ -3,7 +3,12 @@
 // answers with the real part rather than the stand-in that the part's own
 // tests install. Each check below asks a link something only the real part
 // can answer (the stand-ins answer as an empty game: no result, no cameras,
-// no hash, no dancers, no sequence ahead, no audio events).
+// no hash, no dancers, no sequence ahead, no audio events). The same run
+// then shows what those answers change in play: the end pose follows the
+// published result (the trial's higher band included), the entrance lasts
+// the stage's intro from its camera file, an audio event on the bus starts
+// the in-game audio, and a microphone that goes out while needed pauses the
+// game until the game's own poll in the pause sees it back.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +18,7 @@
 
 #include "audio/game/audio_stand_ins.h"
 #include "audio/game/cWiiUsbMicrophone.h"
+#include "characters/anim/RiderAnimBase.h"
 #include "characters/rider/PopulationMan.h"
 #include "characters/rider/Rider.h"
 #include "characters/rider/rider_services.h"
@@ -21,6 +27,7 @@
 #include "core/startup/game_main.h"
 #include "core/system/load_stat.h"
 #include "core/system/sync_task.h"
+#include "dance/control/ExitControl.h"
 #include "dance/control/control_services.h"
 #include "dance/moves/MoveTimeline.h"
 #include "dance/moves/Sequence.h"
@@ -69,7 +76,7 @@ constexpr int kFrontEndUpdatesBeforeLaunch = 30;
 // stage's hulls are in, the cameras run).
 constexpr int kProbeUpdate = 40;
 // Long enough for the microphone's pause and resume; the event then ends.
-constexpr int kPlayUpdates = 400;
+constexpr int kPlayUpdates = 800;
 constexpr float kCameraFileIntro = 4.0f;
 constexpr char16_t kProfileName[] = u"Kit";
 // Where the test puts a sequence on the dancer's target timeline (the event
@@ -87,6 +94,7 @@ public:
 enum class eProbeStage {
     kFrontEnd,
     kLaunched,
+    kEntrance,
     kAudioPosted,
     kMicrophoneOut,
     kMicrophoneBack,
@@ -99,6 +107,13 @@ struct tRecord {
     // One line a failed check, named after the link.
     std::vector<std::string> failures;
     bool probed = false;
+    // The end pose each published result gave, as its pair's first
+    // animation (-1: none of the three pairs).
+    std::vector<int32_t> endPairs;
+    int entranceStart = -1;
+    // The event's update at which the current stage began.
+    int stageStart = 0;
+    int entranceUpdates = -1;
     int inGameStartsBefore = 0;
     int inGameStartsAfter = 0;
     bool pausedWhileOut = false;
@@ -134,6 +149,28 @@ void Launch(cAppMan* app) {
         transitions->TakeScreenGrab();
     }
     app->setNextModule(new cGameLoadScreen());
+}
+
+// The pair the exit control's end pose belongs to, the result and flow set
+// first; the dancer then goes back to the void control.
+int32_t EndPair(cRider& dancer, int32_t percent, eFEFlow flow) {
+    const int32_t savedPercent = cGameBE::Data.results[0].percent;
+    const eFEFlow savedFlow = cFeBE::Data.currentFlow;
+    cGameBE::Data.results[0].percent = percent;
+    cFeBE::Data.currentFlow = flow;
+    GamePopulation().SetControlState(&dancer, kControlExit);
+    const int32_t anim =
+        dancer.m_anim != nullptr ? static_cast<int32_t>(dancer.m_anim->getCurrentAnimID(3)) : -1;
+    GamePopulation().SetControlState(&dancer, kControlVoid);
+    cGameBE::Data.results[0].percent = savedPercent;
+    cFeBE::Data.currentFlow = savedFlow;
+    for (int32_t pair :
+         {cExitControl::kBestAnim, cExitControl::kMiddleAnim, cExitControl::kWorstAnim}) {
+        if (anim == pair || anim == pair + 1) {
+            return pair;
+        }
+    }
+    return -1;
 }
 
 // The links whose answers come at once.
@@ -284,15 +321,38 @@ void Watch(void*, int) {
             }
             Probe(*game, *dancer);
             gRecord.probed = true;
+            // The end pose follows the published result: 85 % is the top band
+            // outside the trial; in the trial 79 % stays in the middle one.
+            gRecord.endPairs = {
+                EndPair(*dancer, 85, kFEFlowMain), EndPair(*dancer, 79, kFEFlowTrial),
+                EndPair(*dancer, 80, kFEFlowTrial), EndPair(*dancer, 50, kFEFlowMain)};
+            // The entrance lasts as long as the stage's intro camera.
+            GamePopulation().SetControlState(dancer, kControlEntrance);
+            gRecord.entranceStart = gEvent->mUpdates;
+            gRecord.stage = eProbeStage::kEntrance;
+            return;
+        case eProbeStage::kEntrance:
+            if (!playing) {
+                return;
+            }
+            if (const cMsgBus* bus = cMsgBus::ms_instance;
+                bus != nullptr && bus->ReadFrameMsg<GameEntryAnimCompleteMsg>() != nullptr) {
+                // Written in the update before the one that reads it.
+                gRecord.entranceUpdates = gEvent->mUpdates - 1 - gRecord.entranceStart;
+            } else if (gEvent->mUpdates - gRecord.entranceStart < 600) {
+                return;
+            }
+            GamePopulation().SetControlState(dancer, kControlVoid);
             // An audio event on the bus, read by the audio root next frame.
             gRecord.inGameStartsBefore = gAudio.mCalls[Audio::eStandInCall::kSfxInGameStart];
             if (cMsgBus* bus = cMsgBus::ms_instance) {
                 bus->WriteMsg(AudioEventMsg{});
             }
+            gRecord.stageStart = gEvent->mUpdates;
             gRecord.stage = eProbeStage::kAudioPosted;
             return;
         case eProbeStage::kAudioPosted:
-            if (!playing || gEvent->mUpdates < kProbeUpdate + 5) {
+            if (!playing || gEvent->mUpdates < gRecord.stageStart + 5) {
                 return;
             }
             gRecord.inGameStartsAfter = gAudio.mCalls[Audio::eStandInCall::kSfxInGameStart];
@@ -305,6 +365,7 @@ void Watch(void*, int) {
             if (unplug != nullptr) {
                 unplug->setMicrophoneRequired(true);
             }
+            gRecord.stageStart = gEvent->mUpdates;
             gRecord.stage = eProbeStage::kMicrophoneOut;
             return;
         case eProbeStage::kMicrophoneOut:
@@ -313,7 +374,7 @@ void Watch(void*, int) {
                 // Only the game's own update in the pause can see it back.
                 host::microphone::SetPlugged(true);
                 gRecord.stage = eProbeStage::kMicrophoneBack;
-            } else if (playing && gEvent->mUpdates > kProbeUpdate + 60) {
+            } else if (playing && gEvent->mUpdates > gRecord.stageStart + 60) {
                 gRecord.stage = eProbeStage::kDone;
             }
             return;
@@ -371,6 +432,15 @@ TEST(JoinedRun, EveryLandedLinkAnswersWithTheRealPartInPlay) {
 
     EXPECT_EQ(code, host::kExitOk);
     ASSERT_TRUE(gRecord.probed);
+    const std::vector<int32_t> pairs = {cExitControl::kBestAnim, cExitControl::kMiddleAnim,
+                                        cExitControl::kBestAnim, cExitControl::kWorstAnim};
+    EXPECT_EQ(gRecord.endPairs, pairs)
+        << "end poses of 85 % (main), 79 % and 80 % (trial) and 50 % (main)";
+    // The intro's 4 s and the control's slack of 5 updates, give or take the
+    // updates between the switch, the control's first update and the read of
+    // its message (the stand-in's intro of 1 s would end near 65 updates).
+    EXPECT_NEAR(gRecord.entranceUpdates / 60.0, kCameraFileIntro + 5.0 / 60.0, 3.0 / 60.0)
+        << "updates from the entrance to its completion: " << gRecord.entranceUpdates;
     for (const std::string& failure : gRecord.failures) {
         ADD_FAILURE() << failure;
     }
