@@ -41,10 +41,9 @@ TEST(SoakRun, TwoMinutesOfRandomRemoteInputFromPowerOn) {
          script.string(), "--frames", std::to_string(kSeconds * 60)},
         work / "stderr.txt", [] { return false; });
     const std::string errors = gameflow_test::ReadText(work / "stderr.txt");
-    // The Home menu's buttons may end the run as the player asked (back to
-    // the system menu, a reset); anything else is a failure.
-    const bool endedByThePlayer = run.exitCode == 6 || run.exitCode == 7 || run.exitCode == 8;
-    EXPECT_TRUE(run.exitCode == 0 || endedByThePlayer) << "exit " << run.exitCode << "\n" << errors;
+    // The whole length played: soakgen closes every Home menu it opens, so
+    // nothing may leave the game early.
+    EXPECT_EQ(run.exitCode, 0) << errors;
     EXPECT_EQ(errors.find("watchdog"), std::string::npos) << errors;
     fs::remove_all(work);
 }

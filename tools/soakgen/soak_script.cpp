@@ -47,12 +47,17 @@ float Unit(cSoakRandom& random) {
     return static_cast<float>(random.Below(1001)) / 1000.0f;
 }
 
-// One remote's actions from boot to the end, one at a time.
-void WriteRemote(inputgen::ScriptWriter& script, cSoakRandom& random, int32_t channel, OSTime end) {
+// The remotes' actions from boot to the end, one at a time on one timeline
+// (a press of one remote never lands inside another's Home menu).
+void WriteRemotes(inputgen::ScriptWriter& script, cSoakRandom& random, int32_t remotes,
+                  OSTime end) {
     using inputgen::Milliseconds;
-    script.Connect(0, channel, WPAD_DEVICE_NUNCHUK);
+    for (int32_t channel = 0; channel < remotes; ++channel) {
+        script.Connect(0, channel, WPAD_DEVICE_NUNCHUK);
+    }
     OSTime at = Milliseconds(500);
     while (at < end) {
+        const auto channel = static_cast<int32_t>(random.Below(static_cast<uint64_t>(remotes)));
         OSTime length = 0;
         switch (PickAction(random)) {
             case eAction::kPress:
@@ -78,10 +83,17 @@ void WriteRemote(inputgen::ScriptWriter& script, cSoakRandom& random, int32_t ch
                 script.StopPointing(at + length, channel);
                 break;
             }
-            case eAction::kHome:
-                length = Milliseconds(random.Between(80, 200));
-                script.Press(at, channel, WPAD_BUTTON_HOME, length);
+            case eAction::kHome: {
+                // The Home menu opens and, untouched, is closed again by the
+                // same button: the soak is about the game, and a pointer
+                // click in the menu could leave it for the system menu.
+                const OSTime press = Milliseconds(random.Between(80, 200));
+                const OSTime open = Milliseconds(random.Between(1000, 3000));
+                script.Press(at, channel, WPAD_BUTTON_HOME, press);
+                script.Press(at + press + open, channel, WPAD_BUTTON_HOME, press);
+                length = press + open + press;
                 break;
+            }
             case eAction::kDisconnect:
                 // Gone for a while, then back with its nunchuk.
                 length = Milliseconds(random.Between(1000, 5000));
@@ -123,9 +135,7 @@ std::string WriteSoakScript(const tSoakSettings& settings) {
                    std::to_string(settings.seed));
     cSoakRandom random(settings.seed);
     const OSTime end = inputgen::Milliseconds(settings.seconds * 1000);
-    for (int32_t channel = 0; channel < settings.remotes; ++channel) {
-        WriteRemote(script, random, channel, end);
-    }
+    WriteRemotes(script, random, settings.remotes, end);
     return script.Text();
 }
 

@@ -2,9 +2,10 @@
 
 // A soak's input: random but well-formed remote input for a length of
 // virtual time and a seed. The same length and seed always give the same
-// script. Each remote (with its nunchuk) is connected at boot and then does
-// one thing at a time: button presses and holds, shakes, pointing, the Home
-// button, and now and then a disconnection followed by a reconnection.
+// script. The remotes (with their nunchuks) are connected at boot; then one
+// remote at a time does one thing: a button press or hold, a shake, pointing,
+// the Home menu opened and closed, and now and then a disconnection followed
+// by a reconnection.
 
 #include <cstdint>
 #include <string>
