@@ -142,3 +142,16 @@ encore_test_alone(ui_vex_test
   tests/ui/vex/library_test.cpp)
 encore_test_alone(world_test
   tests/world/game_pool_test.cpp)
+encore_test_alone(audio_engine_test
+  tests/audio/engine/hardware_players_test.cpp
+  tests/audio/engine/pan_test.cpp
+  tests/audio/engine/vumeter_test.cpp)
+encore_test_alone(audio_music_test
+  tests/audio/music/mndr_core_test.cpp
+  tests/audio/music/mndr_events_test.cpp
+  tests/audio/music/mndr_fades_banks_test.cpp
+  tests/audio/music/mndr_nodes_test.cpp)
+encore_test_alone(dance_gesture_test
+  tests/dance/gesture/svm_benchmark_work_test.cpp)
+encore_test_alone(tools_samplewriter_test
+  tests/tools/samplewriter/hw_tool_test.cpp)

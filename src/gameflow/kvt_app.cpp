@@ -472,6 +472,9 @@ void cKVTApp::startGameLoad() {
     // A module refused because a switch is pending is already gone.
     if (getNextModule() == game) {
         mGameModule = game;
+        // The game replaces the front end: stage objects are looked up in
+        // the world again and the front end's preloader stops answering.
+        mFrontEndActive = false;
     }
 }
 

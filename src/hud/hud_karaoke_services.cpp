@@ -5,6 +5,8 @@
 #include "audio/game/cSoundtrackData.h"
 #include "audio/game/cWiiUsbMicrophone.h"
 #include "core/app/app_man.h"
+#include "dance/moves/MoveQuery.h"
+#include "hud/hud_dance_services.h"
 #include "render/ngc_graphics_man.h"
 
 namespace {
@@ -47,8 +49,30 @@ public:
     int EffectTexture(int slot) override {
         return TheGraphicsMan != nullptr ? TheGraphicsMan->getEffectTexMap(slot) : -1;
     }
-    // The move query is not built: no sequence lies ahead.
-    bool NextSequenceBeginMs(int32_t, int32_t, int32_t&) override { return false; }
+    // The first sequence begin after `nowMs` on the dancer's target timeline,
+    // walked from the move query's target position.
+    bool NextSequenceBeginMs(int32_t dancer, int32_t nowMs, int32_t& at) override {
+        const MoveQuery* query = HudDance().GetMoveQuery(dancer);
+        if (query == nullptr) {
+            return false;
+        }
+        MoveTimeline::Iterator it = query->m_targetIt;
+        if (!it.IsValid()) {
+            if (query->m_target == nullptr) {
+                return false;
+            }
+            it = query->m_target->GetIterator();
+        }
+        it.MoveTo(nowMs);
+        constexpr int32_t kNoLimit = 1 << 30;
+        while (!it.IsPastEnd() && it.MoveToNextEvent(kNoLimit)) {
+            if (it.AtSequenceBegin()) {
+                at = it.GetTime();
+                return true;
+            }
+        }
+        return false;
+    }
 
 private:
     static Audio::cQoxMusic* Music() {

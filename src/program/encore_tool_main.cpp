@@ -24,6 +24,7 @@
 #include "sample_commands.h"
 #include "save_command.h"
 #include "shape_commands.h"
+#include "soakgen_command.h"
 #include "song_commands.h"
 #include "stagecam_command.h"
 #include "vex_commands.h"
@@ -42,8 +43,7 @@ struct Subcommand {
 
 constexpr Subcommand kSubcommands[] = {
     {"adf", "list an animation bank's clips, write a timing-only bank", &adfgen::RunAdfCommand},
-    {"appearance", "check the character appearance tables",
-     &appearancetool::RunAppearanceCommand},
+    {"appearance", "check the character appearance tables", &appearancetool::RunAppearanceCommand},
     {"big", "create, list and extract BIG archives", &bigtool::RunBigCommand},
     {"chart", "print a karaoke chart (\"chart dump FILE\") as the game reads it",
      &songgen::RunChartCommand},
@@ -78,6 +78,8 @@ constexpr Subcommand kSubcommands[] = {
     {"save", "print a save file (\"save dump FILE\") as the game reads it",
      &savedump::RunSaveCommand},
     {"shape", "create shape files from recipes and list them", &shapetool::RunShapeCommand},
+    {"soakgen", "write a soak's random remote input (\"soakgen --seconds N --seed N --out FILE\")",
+     &soakgen::RunSoakGenCommand},
     {"song", "print a song folder (\"song info FOLDER\"): list entry, descriptor, chart",
      &songgen::RunSongCommand},
     {"stagecam", "write a stage camera file from its recipe, dump one (\"stagecam dump FILE\")",

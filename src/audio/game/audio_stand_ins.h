@@ -52,9 +52,11 @@ public:
     // The user's volume for the sound effects.
     virtual void SetSfxVolume(float /*volume*/) {}
     // The next audio event read from the bus this frame (0 start, 1 stop,
-    // 2 restart); false when there is none. Nothing writes them yet.
+    // 2 restart); false when there is none. The game reads them from its
+    // message bus; the stand-in has none.
     virtual bool NextAudioEvent(int32_t* /*event*/) { return false; }
-    // The microphone is required and not plugged in.
+    // The microphone is required and not plugged in (the game asks its
+    // unplug monitor; the audio area does not reach the console shell).
     virtual bool IsMicrophoneNeeded() { return false; }
     // The UI's full-screen movie player is playing.
     virtual bool IsMovieActive() { return false; }

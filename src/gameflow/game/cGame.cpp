@@ -31,6 +31,7 @@
 #include "world/cBucketMan.h"
 #include "world/cFocusMan.h"
 #include "world/cObjectIndicatorMan.h"
+#include "world/cObjectInterface.h"
 #include "world/cVKNash.h"
 #include "world/stream/cHullFocus.h"
 #include "world/stream/cHullMan.h"
@@ -102,6 +103,9 @@ void cGame::load() {
 
     nash::GameCellPool().init();
     m_nash = new cVKNash();
+    // The focus manager and the characters' overlap lists query the running
+    // game's hash.
+    ObjectServices().m_nash = m_nash;
     gBucketMan.init(kNumBuckets);
     tLoadStat::printLoadStat("gBucketMan.init");
     gBucketMan.setsortflag(kSortedBucket);
@@ -330,6 +334,9 @@ void cGame::purge() {
     delete m_worldArchive;
     m_worldArchive = nullptr;
     if (m_nash != nullptr) {
+        if (ObjectServices().m_nash == m_nash) {
+            ObjectServices().m_nash = nullptr;
+        }
         PurgeGameNash(m_nash, nash::GameCellPool());
     }
     // After the world: its chunks hand their curtains and light groups back

@@ -1,3 +1,4 @@
+#include "audio/game/cWiiUsbMicrophone.h"
 #include "gameflow/events/cPracticeEvent.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/game_population.h"
@@ -22,6 +23,12 @@ void iGameStandIns::ClearDanceFeedbackHud() {
         event != nullptr ? dynamic_cast<const cHUDMediator*>(event->m_pHUDMediator) : nullptr;
     if (hud != nullptr && hud->getDanceFeedbackHud() != nullptr) {
         hud->getDanceFeedbackHud()->ClearHud();
+    }
+}
+
+void iGameStandIns::UpdateMicrophone() {
+    if (Audio::cWiiUsbMicrophone* microphone = Audio::cWiiUsbMicrophone::getInstance()) {
+        microphone->update();
     }
 }
 

@@ -4,10 +4,15 @@
 #include "audio/game/cQoxAudio.h"
 #include "audio/game/cQoxMusic.h"
 #include "audio/game/cSoundtrackData.h"
+#include "audio/game/cWiiUsbMicrophone.h"
 #include "characters/anim/anim_game_event.h"
+#include "characters/rider/Rider.h"
 #include "dance/input/InputPad.h"
 #include "dance/moves/move_services.h"
+#include "gamedata/backend/CommonBE.h"
+#include "gamedata/backend/OptionsBE.h"
 #include "gameflow/game/cGameFlowMan.h"
+#include "gameflow/game/game_population.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/kvt_app.h"
 #include "hud/hud_services.h"
@@ -84,6 +89,45 @@ public:
         }
         return pad->mButtons[button].held != 0;
     }
+    // A human shows the name of its profile's custom character.
+    bool GetHumanDancer(int32_t index, tHudDancer& out) override {
+        const cRider* rider = GamePopulation().HumanDancer(index);
+        if (rider == nullptr) {
+            return false;
+        }
+        const tBECustomCharacterData* profile =
+            cCommonBE::getCustomCharacterBySlot(rider->m_profileIndex);
+        out.rider = rider;
+        out.avatar = rider->m_avatarNumber;
+        out.name = profile != nullptr ? profile->name : rider->m_name;
+        return true;
+    }
+    // A computer dancer shows its character's own name.
+    bool GetComputerDancer(int32_t index, tHudDancer& out) override {
+        const cRider* rider = GamePopulation().ComputerDancer(index);
+        if (rider == nullptr) {
+            return false;
+        }
+        out.rider = rider;
+        out.avatar = rider->m_avatarNumber;
+        out.name = rider->m_name;
+        return true;
+    }
+    // The microphone's playthrough volume; the idle answer without one.
+    float GetMicVolume() override {
+        const Audio::cWiiUsbMicrophone* microphone = Audio::cWiiUsbMicrophone::getInstance();
+        return microphone != nullptr ? microphone->getInGameVolumeMultiplier()
+                                     : cHudIdleGame::GetMicVolume();
+    }
+    void SetMicVolume(float volume) override {
+        if (Audio::cWiiUsbMicrophone* microphone = Audio::cWiiUsbMicrophone::getInstance()) {
+            microphone->setInGameVolumeMultiplier(volume);
+        } else {
+            cHudIdleGame::SetMicVolume(volume);
+        }
+    }
+    // Saved with the options at the next save.
+    void SetOptionsMicVolume(float volume) override { cOptionsBE::Data.micVolume = volume; }
     bool IsBatteryLow(int32_t playerSlot) override {
         const cUnplug* unplug = cUnplug::Monitor();
         return unplug != nullptr && unplug->isBatteryLow(playerSlot);

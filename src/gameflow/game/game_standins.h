@@ -5,7 +5,9 @@
 // movie), the visual effects (camera effects, screen
 // transitions, gamma, render states, depth fog and tint, the scene-effect
 // manager), the microphone's update and the practice manager. The overlay
-// part runs the real overlay module (game_overlay.cpp); every other part
+// part runs the real overlay module (game_overlay.cpp), the microphone's
+// update polls the real microphone, the practice pause and the feedback
+// clear reach the running event; every other part
 // answers as an idle service until its owner installs a real one with
 // SetGameStandIns; the do-nothing answers keep a game running to its end.
 // Tests replace any part with fakes.
@@ -84,8 +86,9 @@ public:
     // `beatSeconds`; stopped on the last beat.
     virtual void StepBeatAnimations(float /*beatSeconds*/, bool /*lastBeat*/) {}
 
-    // The microphone, read each update while a game needs it.
-    virtual void UpdateMicrophone() {}
+    // The microphone, polled each update while a game needs it (so a
+    // microphone plugged back in is seen).
+    virtual void UpdateMicrophone();
 
     // The practice manager. The pause reaches the running practice event's
     // manager (nothing outside a practice).

@@ -1,6 +1,9 @@
 #include "gameflow/links/audio_root_link.h"
 
 #include "audio/game/audio_stand_ins.h"
+#include "shell/cUnplug.h"
+#include "core/message/MsgBus.h"
+#include "core/message/QoxMsg.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/score/cKaraokeScorer.h"
 
@@ -18,8 +21,26 @@ public:
         }
     }
     void SetSfxVolume(float volume) override { mNext->SetSfxVolume(volume); }
-    bool NextAudioEvent(int32_t* event) override { return mNext->NextAudioEvent(event); }
-    bool IsMicrophoneNeeded() override { return mNext->IsMicrophoneNeeded(); }
+    // The root reads until there is none left, so the walk over this frame's
+    // messages ends (and starts afresh next frame) on the first false.
+    bool NextAudioEvent(int32_t* event) override {
+        const cMsgBus* bus = cMsgBus::ms_instance;
+        if (bus == nullptr) {
+            mLastEvent = nullptr;
+            return false;
+        }
+        mLastEvent = mLastEvent == nullptr ? bus->ReadFrameMsg<AudioEventMsg>()
+                                           : bus->NextReadFrameMsg(mLastEvent);
+        if (mLastEvent == nullptr) {
+            return false;
+        }
+        *event = mLastEvent->mEvent;
+        return true;
+    }
+    bool IsMicrophoneNeeded() override {
+        const cUnplug* unplug = cUnplug::Monitor();
+        return unplug != nullptr && unplug->isMicrophoneNeeded();
+    }
     bool IsMovieActive() override { return mNext->IsMovieActive(); }
     bool HasFrontEndModule() override {
         return KVTApp != nullptr ? KVTApp->getFEModule() != nullptr : mNext->HasFrontEndModule();
@@ -33,6 +54,9 @@ public:
     }
 
     Audio::iAudioStandIns* mNext = nullptr;
+
+private:
+    const AudioEventMsg* mLastEvent = nullptr;
 };
 
 }  // namespace

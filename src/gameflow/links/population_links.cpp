@@ -377,3 +377,30 @@ int32_t cPopulationHudDance::CurrentEventType() {
 bool cPopulationHudDance::StageHasTwoDancers() {
     return MoveMan::mStage != nullptr && MoveMan::mStage->isTwoDancers();
 }
+
+void cPopulationHulls::purgeHull(unsigned int hull) {
+    if (!cPopulationMan::m_initialized || cPopulationMan::m_peeps == nullptr) {
+        return;
+    }
+    for (int32_t slot = 0; slot < cPopulationMan::m_maxPeeps; ++slot) {
+        if (cRider* rider = RiderInSlot(slot)) {
+            rider->purgeHull(hull);
+        }
+    }
+}
+
+int32_t cPopulationBeings::getAIIndex(cBeing* being) {
+    if (being == nullptr || !cPopulationMan::m_initialized || cPopulationMan::m_peeps == nullptr) {
+        return -1;
+    }
+    // The world hands over the colliding character as an opaque being; it is
+    // only ever compared by address, never read through.
+    const void* address = static_cast<const void*>(being);
+    for (int32_t slot = 0; slot < cPopulationMan::m_maxPeeps; ++slot) {
+        const cRider* rider = RiderInSlot(slot);
+        if (rider != nullptr && static_cast<const void*>(rider) == address) {
+            return slot;
+        }
+    }
+    return -1;
+}

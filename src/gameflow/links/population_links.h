@@ -13,6 +13,8 @@
 #include "dance/stage/dance_stage_host.h"
 #include "gameflow/game/game_population.h"
 #include "hud/hud_dance_services.h"
+#include "world/cObjectInterface.h"
+#include "world/stream/cWorldInterface.h"
 
 class cPopulationGame final : public iGamePopulation {
 public:
@@ -98,4 +100,18 @@ public:
     bool IsSongLooping() override;
     int32_t CurrentEventType() override;
     bool StageHasTwoDancers() override;
+};
+
+// The world streaming tells every character in the population when a hull
+// unloads, so no overlap list keeps a record of it.
+class cPopulationHulls final : public iWorldPopulation {
+public:
+    void purgeHull(unsigned int hull) override;
+};
+
+// A being's AI index: the population slot of the character it is; -1 for
+// anything that is not one of the population's characters.
+class cPopulationBeings final : public iBeingIndex {
+public:
+    int32_t getAIIndex(cBeing* being) override;
 };

@@ -4,6 +4,7 @@
 
 #include "audio/game/cQoxAudio.h"
 #include "audio/game/cQoxMusic.h"
+#include "characters/rider/PopulationMan.h"
 #include "characters/rider/Rider.h"
 #include "core/memory/MemorySystem.h"
 #include "core/memory/MemoryTypes.h"
@@ -49,8 +50,32 @@ public:
                                 : iCameraHost::currentSingingPlayer();
     }
 
+    // The character in population slot `index`, wrapped for the cameras (the
+    // co-op karaoke camera hides the dancer that stands in front of the
+    // singer).
+    iCameraDancer* populationDancer(int32_t index) const override {
+        if (!Population::cPopulationMan::m_initialized ||
+            Population::cPopulationMan::m_peeps == nullptr || index < 0 ||
+            index >= Population::cPopulationMan::m_maxPeeps || index >= kPopulationTargets) {
+            return nullptr;
+        }
+        const Population::cPeep* peep =
+            Population::cPopulationMan::m_peeps[static_cast<size_t>(index)];
+        const cBaseBrain* brain = peep != nullptr ? peep->getBrain() : nullptr;
+        cRider* rider = brain != nullptr ? brain->getRider() : nullptr;
+        if (rider == nullptr) {
+            return nullptr;
+        }
+        mPopulationTargets[index].m_pRider = rider;
+        return &mPopulationTargets[index];
+    }
+
     const iGameEvent* mEvent = nullptr;
     const cStage* mStage = nullptr;
+
+private:
+    static constexpr int32_t kPopulationTargets = Population::cPopulationMan::kMaxPeeps;
+    mutable cCameraMediator::tRiderTarget mPopulationTargets[kPopulationTargets];
 };
 
 cEventCameraHost gEventHost;

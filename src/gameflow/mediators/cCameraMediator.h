@@ -55,7 +55,6 @@ public:
     QoxCameraController* m_pController = nullptr;
     QoxCamControllerType m_cameraType = kQoxCamFree;
 
-private:
     // What the cameras read of a character: its position, its height
     // offset and its hide flag.
     class tRiderTarget final : public iCameraDancer {
@@ -66,6 +65,7 @@ private:
         cRider* m_pRider = nullptr;
     };
 
+private:
     void releaseCamera();
     void releaseController();
 

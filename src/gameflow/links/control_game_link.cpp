@@ -1,0 +1,78 @@
+#include "gameflow/links/control_game_link.h"
+
+#include "dance/stage/Stage.h"
+#include "gamedata/backend/FeBE.h"
+#include "gamedata/backend/GameBE.h"
+#include "gameflow/events/cEditionEvent.h"
+#include "gameflow/game/cGameFlowMan.h"
+#include "gameflow/game/iGameEvent.h"
+#include "gameflow/mediators/cWorldMediator.h"
+#include "gameflow/score/ScoringInfo.h"
+
+namespace {
+
+constexpr int32_t kLowIndex = 0;
+constexpr int32_t kHighIndex = 1;
+constexpr int32_t kTrialHighIndex = 2;
+
+const iGameEvent* Event() {
+    return cGameFlowMan::instance != nullptr ? cGameFlowMan::instance->getCurrentEvent() : nullptr;
+}
+
+int32_t EndThreshold(int32_t index) {
+    // The reference data is made and filled on first use, as the scorers do.
+    ScoringInfo* info = ScoringInfo::get();
+    return info != nullptr ? info->mEndAnimationThresholds[index] : 0;
+}
+
+}  // namespace
+
+bool cEventControlGame::isReplay() const {
+    const iGameEvent* event = Event();
+    return event != nullptr && event->m_bIsReplay;
+}
+
+int32_t cEventControlGame::frontEndFlow() const {
+    return static_cast<int32_t>(cFeBE::Data.currentFlow);
+}
+
+int32_t cEventControlGame::resultPercent(int32_t dancer) const {
+    constexpr int32_t kResults =
+        static_cast<int32_t>(sizeof(cGameBE::Data.results) / sizeof(cGameBE::Data.results[0]));
+    if (dancer < 0 || dancer >= kResults) {
+        return 0;
+    }
+    return cGameBE::Data.results[dancer].percent;
+}
+
+float cEventControlGame::editionValidity(int32_t dancer) const {
+    const auto* edition = dynamic_cast<const cEditionEvent*>(Event());
+    return edition != nullptr ? edition->getValidityPercentage(dancer) : 0.0f;
+}
+
+int32_t cEventControlGame::editedChoreographyLevel() const {
+    const auto* edition = dynamic_cast<const cEditionEvent*>(Event());
+    return edition != nullptr ? edition->getEditedChoreographyLevel()
+                              : iControlGame::editedChoreographyLevel();
+}
+
+int32_t cEventControlGame::endLowThreshold() const {
+    return EndThreshold(kLowIndex);
+}
+
+int32_t cEventControlGame::endHighThreshold() const {
+    return EndThreshold(kHighIndex);
+}
+
+int32_t cEventControlGame::endTrialHighThreshold() const {
+    return EndThreshold(kTrialHighIndex);
+}
+
+float cEventControlGame::introDuration() const {
+    const iGameEvent* event = Event();
+    const auto* world =
+        event != nullptr ? dynamic_cast<const cWorldMediator*>(event->m_pWorldMediator) : nullptr;
+    const cStage* stage = world != nullptr ? world->getStage() : nullptr;
+    return stage != nullptr ? stage->getIntroCamTransitionDuration()
+                            : iControlGame::introDuration();
+}

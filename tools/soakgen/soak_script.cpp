@@ -1,0 +1,142 @@
+#include "soak_script.h"
+
+#include <iterator>
+
+#include "inputgen/script_writer.h"
+#include "rvl/wpad.h"
+
+namespace soakgen {
+
+namespace {
+
+// The buttons a player presses, the Home button apart.
+constexpr uint32_t kButtons[] = {
+    WPAD_BUTTON_A,    WPAD_BUTTON_B,     WPAD_BUTTON_1,  WPAD_BUTTON_2,
+    WPAD_BUTTON_PLUS, WPAD_BUTTON_MINUS, WPAD_BUTTON_UP, WPAD_BUTTON_DOWN,
+    WPAD_BUTTON_LEFT, WPAD_BUTTON_RIGHT, WPAD_BUTTON_Z,  WPAD_BUTTON_C,
+};
+
+enum class eAction { kPress, kHold, kShake, kPoint, kHome, kDisconnect, kRest };
+
+// Weights out of 100: mostly presses and shakes, a Home press or a lost
+// remote now and then.
+eAction PickAction(cSoakRandom& random) {
+    const uint64_t roll = random.Below(100);
+    if (roll < 40) {
+        return eAction::kPress;
+    }
+    if (roll < 52) {
+        return eAction::kHold;
+    }
+    if (roll < 72) {
+        return eAction::kShake;
+    }
+    if (roll < 82) {
+        return eAction::kPoint;
+    }
+    if (roll < 86) {
+        return eAction::kHome;
+    }
+    if (roll < 89) {
+        return eAction::kDisconnect;
+    }
+    return eAction::kRest;
+}
+
+float Unit(cSoakRandom& random) {
+    return static_cast<float>(random.Below(1001)) / 1000.0f;
+}
+
+// The remotes' actions from boot to the end, one at a time on one timeline
+// (a press of one remote never lands inside another's Home menu).
+void WriteRemotes(inputgen::ScriptWriter& script, cSoakRandom& random, int32_t remotes,
+                  OSTime end) {
+    using inputgen::Milliseconds;
+    for (int32_t channel = 0; channel < remotes; ++channel) {
+        script.Connect(0, channel, WPAD_DEVICE_NUNCHUK);
+    }
+    OSTime at = Milliseconds(500);
+    while (at < end) {
+        const auto channel = static_cast<int32_t>(random.Below(static_cast<uint64_t>(remotes)));
+        OSTime length = 0;
+        switch (PickAction(random)) {
+            case eAction::kPress:
+                length = Milliseconds(random.Between(50, 200));
+                script.Press(at, channel, kButtons[random.Below(std::size(kButtons))], length);
+                break;
+            case eAction::kHold:
+                length = Milliseconds(random.Between(500, 3000));
+                script.Press(at, channel, kButtons[random.Below(std::size(kButtons))], length);
+                break;
+            case eAction::kShake: {
+                length = Milliseconds(random.Between(300, 2000));
+                const auto axis = static_cast<inputgen::Axis>(random.Below(3));
+                const KPADVec3 rest = {0.0f, 0.0f, 1.0f};
+                script.Shake(at, channel, rest, axis, 0.5f + 2.5f * Unit(random),
+                             1.0f + 5.0f * Unit(random), length);
+                break;
+            }
+            case eAction::kPoint: {
+                length = Milliseconds(random.Between(200, 1500));
+                script.PointAt(at, channel,
+                               {2.0f * Unit(random) - 1.0f, 2.0f * Unit(random) - 1.0f});
+                script.StopPointing(at + length, channel);
+                break;
+            }
+            case eAction::kHome: {
+                // The Home menu opens and, untouched, is closed again by the
+                // same button: the soak is about the game, and a pointer
+                // click in the menu could leave it for the system menu.
+                const OSTime press = Milliseconds(random.Between(80, 200));
+                const OSTime open = Milliseconds(random.Between(1000, 3000));
+                script.Press(at, channel, WPAD_BUTTON_HOME, press);
+                script.Press(at + press + open, channel, WPAD_BUTTON_HOME, press);
+                length = press + open + press;
+                break;
+            }
+            case eAction::kDisconnect:
+                // Gone for a while, then back with its nunchuk.
+                length = Milliseconds(random.Between(1000, 5000));
+                script.Disconnect(at, channel);
+                script.Connect(at + length, channel, WPAD_DEVICE_NUNCHUK);
+                break;
+            case eAction::kRest:
+                break;
+        }
+        at += length + Milliseconds(random.Between(100, 1500));
+    }
+}
+
+}  // namespace
+
+uint64_t cSoakRandom::Next() {
+    // splitmix64: small, fast and the same on every host.
+    mState += 0x9E3779B97F4A7C15ull;
+    uint64_t z = mState;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+uint64_t cSoakRandom::Below(uint64_t bound) {
+    return bound == 0 ? 0 : Next() % bound;
+}
+
+int64_t cSoakRandom::Between(int64_t low, int64_t high) {
+    if (high <= low) {
+        return low;
+    }
+    return low + static_cast<int64_t>(Below(static_cast<uint64_t>(high - low) + 1));
+}
+
+std::string WriteSoakScript(const tSoakSettings& settings) {
+    inputgen::ScriptWriter script;
+    script.Comment("soak: " + std::to_string(settings.seconds) + " s, seed " +
+                   std::to_string(settings.seed));
+    cSoakRandom random(settings.seed);
+    const OSTime end = inputgen::Milliseconds(settings.seconds * 1000);
+    WriteRemotes(script, random, settings.remotes, end);
+    return script.Text();
+}
+
+}  // namespace soakgen
