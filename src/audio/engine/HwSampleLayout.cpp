@@ -18,37 +18,6 @@ u16 BigU16(const u8* bytes) {
     return static_cast<u16>(JX::Endian::big_get(bytes, 2));
 }
 
-// The header's fields in order. Unlike the streamed players' reader, a first
-// byte of 'H' is a version and codec here, never a chunk prefix.
-bool ReadHeader(const u8* bytes, size_t limit, SampleHeader* header) {
-    BitGetter bits(bytes, limit);
-    SampleHeader h;
-    h.mVersion = static_cast<u8>(bits.GetBits(4));
-    h.mCodec = static_cast<u8>(bits.GetBits(4));
-    h.mChannels = static_cast<u8>(bits.GetBits(6) + 1u);
-    h.mSampleRate = bits.GetBits(18);
-    h.mPlayType = static_cast<u8>(bits.GetBits(2));
-    h.mLoop = static_cast<u8>(bits.GetBits(1));
-    h.mSampleCount = bits.GetBits(29);
-    if (h.mLoop != 0) {
-        h.mLoopStart = static_cast<s32>(bits.GetBits(32));
-    }
-    if (h.mPlayType == kPlayTypeFirstChunkInMemory) {
-        h.mMemorySamples = bits.GetBits(32);
-    }
-    if (h.mLoop != 0 && (h.mPlayType == kPlayTypeStreamed ||
-                         (h.mPlayType == kPlayTypeFirstChunkInMemory &&
-                          static_cast<u32>(h.mLoopStart) >= h.mMemorySamples))) {
-        h.mLoopOffset = bits.GetBits(32);
-    }
-    if (bits.Overrun()) {
-        return false;
-    }
-    h.mBytes = static_cast<u32>(bits.BytesUsed());
-    *header = h;
-    return true;
-}
-
 }  // namespace
 
 HwChannelRecord HwSampleLayout::ReadChannelRecord(u32 channel) const {
@@ -71,7 +40,7 @@ bool ReadHwSampleLayout(const void* sample, size_t limit, HwSampleLayout* layout
     }
     const u8* bytes = static_cast<const u8*>(sample);
     HwSampleLayout out;
-    if (!ReadHeader(bytes, limit, &out.mHeader)) {
+    if (!ReadSampleHeaderFields(bytes, limit, &out.mHeader)) {
         return false;
     }
     const size_t headerBytes = out.mHeader.mBytes;

@@ -28,20 +28,8 @@ u32 BitGetter::GetBits(unsigned n) {
     return value;
 }
 
-bool ReadSampleHeader(const void* data, size_t limit, SampleHeader* header) {
-    *header = SampleHeader{};
-    if (data == nullptr || limit == 0) {
-        return false;
-    }
-    const u8* bytes = static_cast<const u8*>(data);
-    size_t prefix = 0;
-    if (bytes[0] == kChunkTypeHeader) {
-        prefix = kChunkHeaderBytes;
-        if (limit < prefix) {
-            return false;
-        }
-    }
-    BitGetter bits(bytes + prefix, limit == BitGetter::kUnbounded ? limit : limit - prefix);
+bool ReadSampleHeaderFields(const u8* bytes, size_t limit, SampleHeader* header) {
+    BitGetter bits(bytes, limit);
     SampleHeader h;
     h.mVersion = static_cast<u8>(bits.GetBits(4));
     h.mCodec = static_cast<u8>(bits.GetBits(4));
@@ -64,8 +52,30 @@ bool ReadSampleHeader(const void* data, size_t limit, SampleHeader* header) {
     if (bits.Overrun()) {
         return false;
     }
-    h.mBytes = static_cast<u32>(prefix + bits.BytesUsed());
+    h.mBytes = static_cast<u32>(bits.BytesUsed());
     *header = h;
+    return true;
+}
+
+bool ReadSampleHeader(const void* data, size_t limit, SampleHeader* header) {
+    *header = SampleHeader{};
+    if (data == nullptr || limit == 0) {
+        return false;
+    }
+    const u8* bytes = static_cast<const u8*>(data);
+    size_t prefix = 0;
+    if (bytes[0] == kChunkTypeHeader) {
+        prefix = kChunkHeaderBytes;
+        if (limit < prefix) {
+            return false;
+        }
+    }
+    if (!ReadSampleHeaderFields(bytes + prefix,
+                                limit == BitGetter::kUnbounded ? limit : limit - prefix, header)) {
+        *header = SampleHeader{};
+        return false;
+    }
+    header->mBytes += static_cast<u32>(prefix);
     return true;
 }
 

@@ -64,6 +64,10 @@ struct SampleHeader {
 // Reads a header, skipping a 4-byte 'H' chunk prefix. False when it would
 // run past `limit` bytes.
 bool ReadSampleHeader(const void* data, size_t limit, SampleHeader* header);
+// The header's fields alone, from its first byte: no chunk prefix is looked
+// for, so a first byte of 'H' is a version and codec (the hardware layout's
+// reader needs this). mBytes counts the field bytes read.
+bool ReadSampleHeaderFields(const u8* bytes, size_t limit, SampleHeader* header);
 
 // The decoded form of a format-1 chunk header.
 struct SndPlayerFormat1ChunkHeader {

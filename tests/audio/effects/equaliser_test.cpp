@@ -324,15 +324,18 @@ TEST(AudioEqualiser, PassSectionsJoinTheStandardSetAfterGain) {
         const PlugInDescRunTime* gain = registry->GetPlugInHandle(MakePlugInId('G', 'a', 'i', '0'));
         const PlugInDescRunTime* high = registry->GetPlugInHandle(MakePlugInId('H', 'I', '2', '0'));
         const PlugInDescRunTime* low = registry->GetPlugInHandle(MakePlugInId('L', 'I', '2', '0'));
+        const PlugInDescRunTime* pan = registry->GetPlugInHandle(MakePlugInId('P', 'n', '2', '1'));
         const PlugInDescRunTime* rechannel =
             registry->GetPlugInHandle(MakePlugInId('R', 'c', 'h', '0'));
         ASSERT_NE(gain, nullptr);
+        ASSERT_NE(pan, nullptr);
         ASSERT_EQ(high, HighPassIir2::GetPlugInDescRunTime());
         ASSERT_EQ(low, LowPassIir2::GetPlugInDescRunTime());
         ASSERT_NE(rechannel, nullptr);
         EXPECT_EQ(high->mRegistrationIndex, gain->mRegistrationIndex + 1);
         EXPECT_EQ(low->mRegistrationIndex, gain->mRegistrationIndex + 2);
-        EXPECT_EQ(rechannel->mRegistrationIndex, gain->mRegistrationIndex + 3);
+        EXPECT_EQ(pan->mRegistrationIndex, gain->mRegistrationIndex + 3);
+        EXPECT_EQ(rechannel->mRegistrationIndex, gain->mRegistrationIndex + 4);
         EXPECT_EQ(high->mpParameters[0].mDefault.GetFloat(), 0.0f);
         EXPECT_EQ(low->mpParameters[0].mDefault.GetFloat(), 96000.0f);
         // The others are the game's to register.
