@@ -16,7 +16,6 @@ namespace {
 
 using Type = MoveIconManager::eMoveIconType;
 using Priority = MoveIconManager::eMoveIconPriority;
-constexpr Type kCurrent = MoveIconManager::kMoveIconCurrent;
 constexpr Type kUpcoming = MoveIconManager::kMoveIconUpcoming;
 constexpr Type kSpecial = MoveIconManager::kMoveIconSpecial;
 constexpr Priority kP0 = MoveIconManager::kMoveIconPriority0;
