@@ -6,12 +6,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+
 #include "aligned_host_allocator.h"
 #include "audio/engine/Mixer.h"
+#include "audio/engine/PlugIn.h"
 #include "audio/engine/System.h"
 #include "host/machine.h"
 
 namespace benchaudio {
+
+// A run-time descriptor for a benchmark's own plug-in.
+inline qz::audio::core::PlugInDescRunTime MakeDesc(const char* name, uint32_t id, uint8_t kind,
+                                                   qz::audio::core::PlugInGetSize size,
+                                                   qz::audio::core::PlugInCreate create,
+                                                   qz::audio::core::PlugInPreProcess pre,
+                                                   qz::audio::core::PlugInProcess process) {
+    qz::audio::core::PlugInDescRunTime desc;
+    desc.mpName = name;
+    desc.mId = id;
+    desc.mClass = kind;
+    desc.mGetSize = size;
+    desc.mCreateInstance = create;
+    desc.mPreProcess = pre;
+    desc.mProcess = process;
+    return desc;
+}
 
 // Runs `body(system)` on the host machine with a fresh System of 32 KiB of
 // command space over the host heap, and releases the System afterwards. The

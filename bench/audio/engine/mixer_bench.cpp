@@ -21,6 +21,7 @@
 namespace {
 
 using namespace qz::audio::core;
+using benchaudio::MakeDesc;
 
 constexpr float kRate = 32000.0f;
 constexpr int kVoices = 64;
@@ -85,19 +86,6 @@ public:
         return kBufferAvailable;
     }
 };
-
-PlugInDescRunTime MakeDesc(const char* name, u32 id, u8 kind, PlugInGetSize size,
-                           PlugInCreate create, PlugInPreProcess pre, PlugInProcess process) {
-    PlugInDescRunTime desc;
-    desc.mpName = name;
-    desc.mId = id;
-    desc.mClass = kind;
-    desc.mGetSize = size;
-    desc.mCreateInstance = create;
-    desc.mPreProcess = pre;
-    desc.mProcess = process;
-    return desc;
-}
 
 PlugInDescRunTime gToneDesc =
     MakeDesc("Tone", MakePlugInId('T', 'o', 'n', 'B'), kPlugInClassPlayer, &Tone::Size,

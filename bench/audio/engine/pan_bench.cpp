@@ -22,6 +22,7 @@
 namespace {
 
 using namespace qz::audio::core;
+using benchaudio::MakeDesc;
 
 constexpr float kRate = 32000.0f;
 constexpr int kEmitters = 5;
@@ -67,19 +68,6 @@ public:
         return kBufferAvailable;
     }
 };
-
-PlugInDescRunTime MakeDesc(const char* name, u32 id, u8 kind, PlugInGetSize size,
-                           PlugInCreate create, PlugInPreProcess pre, PlugInProcess process) {
-    PlugInDescRunTime desc;
-    desc.mpName = name;
-    desc.mId = id;
-    desc.mClass = kind;
-    desc.mGetSize = size;
-    desc.mCreateInstance = create;
-    desc.mPreProcess = pre;
-    desc.mProcess = process;
-    return desc;
-}
 
 PlugInDescRunTime gSourceDesc =
     MakeDesc("FiveTones", MakePlugInId('F', 'i', 'v', 'B'), kPlugInClassPlayer, &FiveTones::Size,
