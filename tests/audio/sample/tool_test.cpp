@@ -11,6 +11,7 @@
 #include "host_file.h"
 #include "sample_commands.h"
 #include "sample_fixture.h"
+#include "support/pcm_wav_image.h"
 #include "support/temp_folder_test.h"
 #include "wav_file.h"
 #include "xas_encoder.h"
@@ -18,35 +19,6 @@
 namespace {
 
 using Channels = std::vector<std::vector<int16_t>>;
-
-std::vector<uint8_t> WavImage(const Channels& channels, uint32_t rate) {
-    const uint32_t count = static_cast<uint32_t>(channels.size());
-    const uint32_t frames = static_cast<uint32_t>(channels[0].size());
-    std::vector<uint8_t> out;
-    auto put = [&](uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-        }
-    };
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    put(36 + frames * count * 2, 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put(16, 4);
-    put(1, 2);
-    put(count, 2);
-    put(rate, 4);
-    put(rate * count * 2, 4);
-    put(count * 2, 2);
-    put(16, 2);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    put(frames * count * 2, 4);
-    for (uint32_t i = 0; i < frames; ++i) {
-        for (uint32_t c = 0; c < count; ++c) {
-            put(static_cast<uint16_t>(channels[c][i]), 2);
-        }
-    }
-    return out;
-}
 
 int16_t Pcm16(float value) {
     const float scaled = std::nearbyint(value * 32768.0f);
@@ -73,7 +45,7 @@ protected:
         const std::string in = (mFolder / "in.wav").string();
         const std::string base = (mFolder / "song").string();
         const std::string out = (mFolder / "out.wav").string();
-        EXPECT_TRUE(bigtool::WriteHostFile(in, WavImage(channels, 32000)));
+        EXPECT_TRUE(bigtool::WriteHostFile(in, testsupport::PcmWavImage(channels, 32000)));
         std::vector<std::string> write = {"write",  "--codec", codec, "--play-type",
                                           playType, "--chunk", "2048"};
         if (!loop.empty()) {
