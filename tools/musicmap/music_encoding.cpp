@@ -1,4 +1,5 @@
 #include "music_encoding.h"
+#include "audio/music/MndrMap.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,8 +113,7 @@ public:
         return true;
     }
     static uint32_t Place(int64_t value, int low, int bits) {
-        const uint32_t mask = bits >= 32 ? 0xFFFFFFFFu : ((1u << bits) - 1u);
-        return (static_cast<uint32_t>(value) & mask) << low;
+        return Mndr::Map::WithBits(0, low, bits, static_cast<uint32_t>(value));
     }
     bool Curve(const std::string& word, int64_t* curve) {
         if (word == "linear") {
@@ -390,12 +390,10 @@ bool EncodeAction(const std::vector<std::string>& words, ActionSource* action,
 namespace {
 
 int32_t Signed(uint32_t word, int low, int bits) {
-    const uint32_t field = (word >> low) & ((1u << bits) - 1u);
-    const uint32_t sign = 1u << (bits - 1);
-    return static_cast<int32_t>(field ^ sign) - static_cast<int32_t>(sign);
+    return Mndr::Map::SignedBits(word, low, bits);
 }
 uint32_t Unsigned(uint32_t word, int low, int bits) {
-    return (word >> low) & ((1u << bits) - 1u);
+    return Mndr::Map::Bits(word, low, bits);
 }
 
 std::string ValueText(uint32_t kind, int64_t value) {

@@ -1,5 +1,7 @@
 #include "music_writer.h"
 
+#include "core/files/ByteOrder.h"
+
 #include <cstring>
 #include <map>
 
@@ -11,14 +13,12 @@ class Bytes {
 public:
     void Zeros(size_t count) { mData.insert(mData.end(), count, 0); }
     void Put(uint64_t value, int width) {
-        for (int i = width - 1; i >= 0; --i) {
-            mData.push_back(static_cast<uint8_t>(value >> (8 * i)));
-        }
+        const size_t at = mData.size();
+        mData.resize(at + static_cast<size_t>(width));
+        PutAt(at, value, width);
     }
     void PutAt(size_t at, uint64_t value, int width) {
-        for (int i = width - 1; i >= 0; --i) {
-            mData[at + static_cast<size_t>(width - 1 - i)] = static_cast<uint8_t>(value >> (8 * i));
-        }
+        JX::Endian::big_put(&mData[at], value, width);
     }
     void Align() {
         while (mData.size() % 4 != 0) {

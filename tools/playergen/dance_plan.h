@@ -21,6 +21,7 @@
 
 #include "dance/moves/MoveTimeline.h"
 #include "dance/moves/move_services.h"
+#include "gameflow/score/cDanceScorer.h"
 #include "gesture_recipe.h"
 #include "inputgen/script_writer.h"
 
@@ -61,8 +62,9 @@ struct Action {
 
 // How long a flourish press holds C: one game update (60 a second).
 constexpr int32_t kFlourishPressMs = 17;
-// The gauge starts filling this long after the groovy that starts it.
-constexpr int32_t kGaugeStartDelayMs = 500;
+// The gauge starts filling this long after the groovy that starts it: the
+// scorer's own delay.
+constexpr int32_t kGaugeStartDelayMs = cDanceScorer::kGaugeStartDelayMs;
 
 struct Plan {
     std::vector<Action> actions;

@@ -8,6 +8,7 @@
 
 #include "audio/music/Mndr.h"
 #include "audio/music/MndrTypes.h"
+#include "core/hash/Random.h"
 
 namespace JX::Thread {
 class Mutex;
@@ -32,7 +33,7 @@ extern void (*memfree)(void* block);
 }  // namespace Mndr
 
 extern JX::Thread::Mutex* mndrmutex;
-extern uint32_t seedMNDR[6];
+extern cRandom seedMNDR;
 
 // Lock, memory, selection.
 int MNDRI_lock(int64_t timeoutMs);

@@ -26,8 +26,9 @@ void (*memfree)(void* block) = nullptr;
 }  // namespace Mndr
 
 JX::Thread::Mutex* mndrmutex = nullptr;
-uint32_t seedMNDR[6] = {0xF22D0E56u, 0x883126E9u, 0xC624DD2Fu,
-                        0x0702C49Cu, 0x9E353F7Du, 0x6FDF3B64u};
+// The engine's own generator: the game's add-with-carry generator with its
+// own state, starting where seed 0 starts.
+cRandom seedMNDR;
 
 namespace {
 
@@ -164,25 +165,5 @@ Mndr::MNDRTRACK* MNDRI_gettrackptr(uint32_t handle) {
 }
 
 uint32_t MNDRI_random() {
-    uint32_t* s = seedMNDR;
-    const uint32_t t4 = s[4] + s[5];
-    uint32_t carry = (t4 < s[5] || t4 < s[4]) ? 1u : 0u;
-    s[4] = t4;
-    uint32_t previous = t4;
-    for (int word = 3; word >= 1; --word) {
-        const uint32_t old = s[word];
-        const uint32_t sum = old + (previous + carry);
-        carry = sum < old ? 1u : 0u;
-        s[word] = sum;
-        previous = sum;
-    }
-    s[0] = s[0] + (previous + carry);
-    // The counter in the last word carries into the words before it.
-    for (int word = 5; word >= 0; --word) {
-        s[word] += 1;
-        if (s[word] != 0) {
-            break;
-        }
-    }
-    return s[0];
+    return seedMNDR.random();
 }

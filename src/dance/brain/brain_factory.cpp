@@ -21,10 +21,6 @@ cDanceBrainFactory gFactory;
 
 }  // namespace
 
-iRiderBrainFactory& DanceBrainFactory() {
-    return gFactory;
-}
-
 void InstallDanceBrains() {
     SetRiderBrainFactory(&gFactory);
 }

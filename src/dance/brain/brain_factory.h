@@ -4,9 +4,5 @@
 // player for type 0, the CPU dancer for the singing player, the CPU opponent
 // and the replay.
 
-class iRiderBrainFactory;
-
-// The factory (process-wide).
-iRiderBrainFactory& DanceBrainFactory();
 // Makes the characters get these brains.
 void InstallDanceBrains();

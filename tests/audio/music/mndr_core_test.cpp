@@ -337,7 +337,7 @@ TEST(MusicEngineRandom, DrawsMatchAReference) {
                   }
                   // The counter's carry runs through every word.
                   for (int i = 0; i < 6; ++i) {
-                      seedMNDR[i] = 0xFFFFFFFFu;
+                      seedMNDR.mState[i] = 0xFFFFFFFFu;
                       reference.s[i] = 0xFFFFFFFFu;
                   }
                   for (int draw = 0; draw < 4; ++draw) {

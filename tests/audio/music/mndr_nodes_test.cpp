@@ -165,11 +165,11 @@ TEST(MusicEngineNodes, PreviewChangesNothing) {
                       track->sectionNode = 0;
                       track->branchValue = 1;
                       uint32_t seed[6];
-                      std::copy(seedMNDR, seedMNDR + 6, seed);
+                      std::copy(seedMNDR.mState, seedMNDR.mState + 6, seed);
                       const Mndr::MNDRTRACK before = *track;
                       EXPECT_EQ(MNDRI_getvalue(11, 1, track, nullptr), 0);
                       EXPECT_EQ(std::memcmp(&before, track, sizeof(before)), 0);
-                      EXPECT_TRUE(std::equal(seed, seed + 6, seedMNDR));
+                      EXPECT_TRUE(std::equal(seed, seed + 6, seedMNDR.mState));
                       EXPECT_TRUE(gProgress.empty());
 
                       // With commitment the same walk starts the loop and reports the section.
@@ -177,7 +177,7 @@ TEST(MusicEngineNodes, PreviewChangesNothing) {
                       EXPECT_GE(MNDRI_enternode(2, 3, 1, 1), 0);
                       EXPECT_EQ(track->loopNode, 1);
                       EXPECT_EQ(track->sectionNode, 3);
-                      EXPECT_FALSE(std::equal(seed, seed + 6, seedMNDR));
+                      EXPECT_FALSE(std::equal(seed, seed + 6, seedMNDR.mState));
                       ASSERT_EQ(gProgress.size(), 1u);
                       EXPECT_EQ(gProgress[0], std::make_pair(0x11000000, 3));
                   });

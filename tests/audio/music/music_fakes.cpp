@@ -162,7 +162,7 @@ MusicEngine::MusicEngine() {
     Mndr::memalloc = &HeapAlloc;
     Mndr::memfree = &HeapFree;
     for (int i = 0; i < 6; ++i) {
-        seedMNDR[i] = kInitialSeed[i];
+        seedMNDR.mState[i] = kInitialSeed[i];
     }
     Mndr::volscale = 100;
     kiln = new FakeKiln();
