@@ -246,13 +246,11 @@ u32 HwPlayer::PlayHandler(const Command* command) {
         slot.mId = play->mId;
         slot.mExpel = play->mExpel;
         slot.mState = kRequestQueued;
-        slot.mCodec = layout.mHeader.mCodec;
         slot.mChannels = layout.mHeader.mChannels;
         slot.mSampleRate = static_cast<float>(layout.mHeader.mSampleRate);
         slot.mSampleCount = static_cast<s32>(layout.mHeader.mSampleCount);
         slot.mLoopStart = layout.mHeader.mLoop != 0 ? layout.mHeader.mLoopStart : -1;
         slot.mpSample = static_cast<const u8*>(play->mpSample);
-        slot.mpData = layout.mpPayload;
         self->mTail = (self->mTail + 1) % self->mRequestCount;
         self->mLastAcceptedId = play->mId;
     }

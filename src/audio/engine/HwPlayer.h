@@ -60,10 +60,8 @@ public:
         s32 mLoopStart = -1;
         u8 mState = kRequestFree;
         u8 mChannels = 0;
-        u8 mCodec = 0;
         u8 mExpel = 0;
         const u8* mpSample = nullptr;  // the header's first byte
-        const u8* mpData = nullptr;    // the first byte after the header
     };
 
     static const float sDolbyPL2BalancesLeft[5];
