@@ -102,9 +102,10 @@ int cGraphicsManCore<Platform>::getEffectTexMap(int slot) const {
 }
 
 template <class Platform>
-void cGraphicsManCore<Platform>::setEffectTexMap(int slot, int id) {
+void cGraphicsManCore<Platform>::setEffectTexMap(int slot, int id, bool shared) {
     if (slot >= 0 && slot < kEffectTextures) {
         mEffectTextures[slot].id = id;
+        mEffectTextures[slot].flag = shared ? 1 : 0;
     }
 }
 

@@ -120,8 +120,9 @@ public:
     void SetTexture(int id, unsigned slot);
     void SetPixelTest(eGMDepthTestMode depth, eGMAlphaTestMode alpha, unsigned reference);
     int getEffectTexMap(int slot) const;
-    // The effect loader names the slots it fills.
-    void setEffectTexMap(int slot, int id);
+    // The effect loader names the slots it fills; `shared` marks a slot that
+    // borrows another slot's texture (a missing name falls back to "miss").
+    void setEffectTexMap(int slot, int id, bool shared = false);
     void DrawFrame() {}
     bool FlushRenderer();
 
