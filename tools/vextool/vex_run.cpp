@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <memory>
 #include <sstream>
 
+#include "ui/natives/cKVTVexVariableIntegration.h"
 #include "ui/vex/VexActionInterpreter.h"
 #include "ui/vex/VexAllocateStringParameters.h"
 #include "ui/vex/VexCIH.h"
@@ -365,13 +367,17 @@ void FeedInput(const InputLine& line) {
 int RunVexRun(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
     const char* usage =
         "usage: vex run [--disc DIR] MOVIE|PACKAGE [--frames N] [--input FILE]\n"
-        "               [--call PATH.FUNCTION(ARGS)@FRAME]... [--extension NAME]...\n";
+        "               [--call PATH.FUNCTION(ARGS)@FRAME]... [--extension NAME]...\n"
+        "               [--natives]\n"
+        "  --natives: the game's fifteen script objects answer the movie's native\n"
+        "  calls (over the back end's data in memory) in place of logging ones\n";
     std::string movie;
     std::string disc;
     std::string inputPath;
     int frames = 1;
     std::vector<ScriptCall> calls;
     std::vector<std::string> extensions;
+    bool natives = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -390,6 +396,8 @@ int RunVexRun(const std::vector<std::string>& arguments, std::FILE* out, std::FI
             calls.push_back(call);
         } else if (a == "--extension" && hasValue) {
             extensions.push_back(arguments[++i]);
+        } else if (a == "--natives") {
+            natives = true;
         } else if (a.rfind("--", 0) != 0 && movie.empty()) {
             movie = a;
         } else {
@@ -429,6 +437,13 @@ int RunVexRun(const std::vector<std::string>& arguments, std::FILE* out, std::FI
     InstallHost();
     VexAllocatorInitialize(0x10000, 0x10000, 0x10000, 0x10000);
     VexInitialize(nullptr);
+    // With --natives the game's own objects answer, as the game publishes
+    // them; --extension adds logging objects beside them.
+    std::unique_ptr<cKVTVexVariableIntegration> gameObjects;
+    if (natives) {
+        gameObjects = std::make_unique<cKVTVexVariableIntegration>();
+        gameObjects->Initialize(false);
+    }
     for (const std::string& extensionName : extensions) {
         VexRegisterExtension(new LoggingExtension(extensionName));
     }
@@ -463,6 +478,7 @@ int RunVexRun(const std::vector<std::string>& arguments, std::FILE* out, std::FI
         VexRender();
     }
     Log("shutdown");
+    gameObjects.reset();
     VexShutdown(0);
     VexAllocatorShutdown();
     gRun = nullptr;
