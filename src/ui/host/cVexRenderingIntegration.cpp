@@ -37,16 +37,8 @@ void SetSortKey() {
            static_cast<uint32_t>(std::max(0, cVexRenderingIntegration::GetCurrentDrawOrder())));
 }
 
-// Inside a mask, contents pass where their depth is greater than or equal
-// to the mask's. The pipeline interpolates a flat depth with a rounding
-// error of one unit of its 24-bit buffer either way, so contents are drawn
-// a few units farther than the mask: the test then holds wherever the mask
-// wrote, and still fails by a whole mask step (16,384 units) elsewhere.
-constexpr float kMaskContentSlack = 4.0f / 16777215.0f;
-
 float DrawDepth() {
-    return cVexRenderingIntegration::ZDepth +
-           (cVexRenderingIntegration::StackSize > 0 ? kMaskContentSlack : 0.0f);
+    return cVexRenderingIntegration::ZDepth;
 }
 
 bool Drawing() {
@@ -86,11 +78,6 @@ void cVexRenderingIntegration::PreRender() {
     man.IdentityView();
     *man.CurrentDrawState() = sDrawState::s_defaultDrawState;
     DS_SET(State(), 2, LAYER, kUiLayer);
-    // Outside masks every draw is made at or in front of every depth the UI
-    // has stored (the background's far depth, then the nearest mask's), so
-    // the less-or-equal test always passes: it is set to pass outright, so
-    // that a tie never depends on the pipeline's rounding of a flat depth.
-    DS_SET(State(), 1, ZTEST, GM_ZTEST_ALWAYS);
     IncrementDrawOrder();
 }
 

@@ -231,7 +231,12 @@ TEST_F(VexHostRun, TheOverlayBackgroundWritesOnlyDepth) {
             const auto layer = support::ProbeQueue(gDeferMan)[cVexRenderingIntegration::kUiLayer];
             ASSERT_FALSE(layer.empty());
             EXPECT_EQ(layer.back().ablend, overlay ? 3u : 5u) << "zero-one keeps the picture";
-            EXPECT_EQ(layer.back().ztest, uint32_t(GM_ZTEST_ALWAYS));
+            // The overlay's far depth goes over whatever the game stored; the
+            // front end's background is drawn with the renderer's default
+            // depth test, as every draw outside a mask.
+            EXPECT_EQ(layer.back().ztest, overlay ? static_cast<uint32_t>(GM_ZTEST_ALWAYS)
+                                                  : static_cast<uint32_t>(DS_GET(
+                                                        sDrawState::s_defaultDrawState, 1, ZTEST)));
             rendering.PostRender();
             hosttest::DrawFrameWhenReady();
         }
