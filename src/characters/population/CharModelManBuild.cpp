@@ -227,7 +227,7 @@ void cCharModelMan::buildSlot(int index) {
         if (header == nullptr) {
             continue;
         }
-        model.addModelPart(static_cast<int>(record.partAndSlot & 15), header, 0.0f,
+        model.addModelPart(static_cast<int>(record.partAndSlot & 15), header, recipe.GetBodyShape(),
                            static_cast<int>(record.facialExpression));
         if (record.clothIndex != tBECharModelPart::kNoCloth &&
             record.clothIndex < recipe.GetClothCount()) {

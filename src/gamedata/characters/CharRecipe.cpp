@@ -245,7 +245,7 @@ cCharRecipe* cCharRecipe::Clone() const {
         return nullptr;
     }
     copy->mScale = mScale;
-    copy->mFurtherValue = mFurtherValue;
+    copy->mBodyShape = mBodyShape;
     std::memcpy(copy->mMaterial, mMaterial, sizeof(mMaterial));
     copy->mCharacter = mCharacter;
     copy->mFurtherInteger = mFurtherInteger;

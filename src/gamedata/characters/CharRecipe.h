@@ -62,6 +62,10 @@ public:
     // The scale times the assembly's scale factor.
     void SetScale(float scale);
     float GetScale() const { return mScale; }
+    // The body-shape value the model build morphs the parts by (-1 small,
+    // 0 as modelled, 1 big). Assembly leaves it at 0.
+    void SetBodyShape(float shape) { mBodyShape = shape; }
+    float GetBodyShape() const { return mBodyShape; }
 
     eCharacterMesh GetCharacterMesh(eBodyPart part) const;
     void SetCharacterMesh(eBodyPart part, eCharacterMesh mesh);
@@ -102,7 +106,7 @@ private:
     int32_t mTextureCapacity = 0;
     CACGenderEnum mGender = kCACGenderMale;
     float mScale = 1.0f;
-    float mFurtherValue = 0.0f;
+    float mBodyShape = 0.0f;
     float mMaterial[3] = {0.0f, 0.0f, 0.0f};
     eCharacterMesh mMeshes[kRecipeBodyParts];
     int32_t mTextureVariations[kRecipeBodyParts] = {0, 0, 0, 0};

@@ -482,6 +482,30 @@ TEST_F(ModelMan, BodyShapePartsAreLetGoAtBuildTimeInGameOnly) {
     }
 }
 
+// The recipe's body-shape value reaches the morph: Kit's body built big
+// stands on other vertices than the one built as modelled, and the clone the
+// manager keeps carries the value.
+TEST_F(ModelMan, TheRecipesBodyShapeMorphsTheBuiltParts) {
+    Run(false, [] {
+        std::vector<std::vector<uint8_t>> vertices;
+        for (const float shape : {0.0f, 1.0f, 0.0f}) {
+            cCharRecipe* recipe = Recipe(kCharacterKit, {{"big:kit_body.mnf"}}, {});
+            recipe->SetBodyShape(shape);
+            const int slot = TakeSlot(recipe);
+            cCharModelMan::loadNewModels(false);
+            WaitLoaded(slot);
+            const tMdfModelHeader& header =
+                cCharModelMan::getModel(slot)->part(0).levels[0]->header;
+            ASSERT_GT(header.vertexCount, 0);
+            vertices.emplace_back(header.Vertices(), header.Vertices() + 16 * header.vertexCount);
+            cCharModelMan::purgeModel(slot);
+            delete recipe;
+        }
+        EXPECT_NE(vertices[0], vertices[1]) << "built big";
+        EXPECT_EQ(vertices[0], vertices[2]) << "as modelled, both times";
+    });
+}
+
 int gSteps = 0;
 
 TEST_F(ModelMan, TheFrontEndBuildsOnAThreadOneAtATime) {
