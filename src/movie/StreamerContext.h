@@ -1,0 +1,27 @@
+#pragma once
+
+// The parse function's context for one queued file: how far the request has
+// got, the optional throttle, and the header it fills.
+
+#include <cstdint>
+
+#include "movie/IContainerParser.h"
+
+namespace qz::movie {
+
+struct StreamerContext {
+    // A header chunk with this id ends the request (unused by the player).
+    const uint32_t* mpEndChunkId = nullptr;
+    uint64_t mTotalBytes = 0;
+    uint64_t mPosition = 0;
+    uint8_t mAudioFileMode = 0;
+    uint32_t mChunkCounter = 0;
+    uint32_t mLowWatermark = 0;
+    uint32_t mHighWatermark = 0;
+    // Shared between the movie's streams: 1 filling, 0 delivering.
+    uint8_t* mpThrottleState = nullptr;
+    uint8_t mThrottleEnabled = 0;
+    IContainerParser::ContainerHeader* mpHeader = nullptr;
+};
+
+}  // namespace qz::movie
