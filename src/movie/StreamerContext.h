@@ -22,6 +22,10 @@ struct StreamerContext {
     uint8_t* mpThrottleState = nullptr;
     uint8_t mThrottleEnabled = 0;
     IContainerParser::ContainerHeader* mpHeader = nullptr;
+    // The stream buffer's size, 0 when unknown: a chunk that cannot fit in it
+    // would never be buffered whole, so the parser ends the request instead
+    // of waiting for it for ever.
+    uint32_t mBufferSize = 0;
 };
 
 }  // namespace qz::movie
