@@ -47,30 +47,6 @@ uint32_t VideoFormatOf(const uint8_t* codec) {
     return VIDEO_FORMAT_GUID_UNKNOWNFORMAT;
 }
 
-// The throttle holds pieces back until the high watermark is buffered, then
-// delivers until the buffer drops under the low one.
-bool Throttled(StreamerContext* context, unsigned int available) {
-    if (context->mThrottleEnabled == 0 || context->mpThrottleState == nullptr) {
-        return false;
-    }
-    const auto remaining = static_cast<uint32_t>(context->mTotalBytes - context->mPosition);
-    if (*context->mpThrottleState == 1) {
-        const uint32_t limit =
-            remaining < context->mHighWatermark ? remaining : context->mHighWatermark;
-        if (available < limit) {
-            return true;
-        }
-        *context->mpThrottleState = 0;
-        return false;
-    }
-    const uint32_t limit = remaining < context->mLowWatermark ? remaining : context->mLowWatermark;
-    if (available < limit) {
-        *context->mpThrottleState = 1;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int32_t ContainerParser_JXChunk::DiscoverFormat(RIFFUtils::RIFFChunkHeader first8Bytes) {
@@ -130,7 +106,7 @@ Stream::ParseReturnValue ContainerParser_JXChunk::ParseFunction(void* data, unsi
     auto* context = static_cast<StreamerContext*>(streamerContext);
     auto* filters = static_cast<FilterContext*>(filterContext);
     const auto* bytes = static_cast<const uint8_t*>(data);
-    if (context == nullptr || filters == nullptr || Throttled(context, available)) {
+    if (context == nullptr || filters == nullptr || StreamThrottled(context, available)) {
         return Stream::kParseNoChunk;
     }
     // A pending payload needs only its own bytes: the last payload of a file

@@ -28,4 +28,9 @@ struct StreamerContext {
     uint32_t mBufferSize = 0;
 };
 
+// The parsers' throttle: once enabled, pieces are held back until the high
+// watermark is buffered, then delivered until the buffer drops under the
+// low one (both capped by the bytes the request has left). True to hold.
+bool StreamThrottled(StreamerContext* context, unsigned int available);
+
 }  // namespace qz::movie

@@ -13,6 +13,7 @@
 #include "piece_driver.h"
 #include "support/machine.h"
 
+namespace chunk_parser_test {
 namespace {
 
 using movietest::Bytes;
@@ -55,9 +56,7 @@ struct MovieStream {
     }
 };
 
-void OnMachine(const std::function<void()>& body) {
-    ASSERT_EQ(support::RunOnMachine(body), 0);
-}
+using movietest::OnMachine;
 
 Bytes Frame(size_t payloadSize, const char* id = "MV0F") {
     return MakeChunk(id, Bytes(payloadSize, 0x5A));
@@ -474,3 +473,4 @@ TEST(ChunkParser, AMuxedMovieSplitsIntoItsHeaderFramesAndSound) {
 }
 
 }  // namespace
+}  // namespace chunk_parser_test

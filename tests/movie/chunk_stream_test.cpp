@@ -15,6 +15,7 @@
 #include "support/engine/engine_machine.h"
 #include "support/temp_folder_test.h"
 
+namespace chunk_stream_test {
 namespace {
 
 using qz::core::filesys::Stream;
@@ -104,3 +105,4 @@ TEST_F(ChunkStream, AMovieFedFromMemoryReachesTheVideoHeaderAudioAndNullTaps) {
 }
 
 }  // namespace
+}  // namespace chunk_stream_test

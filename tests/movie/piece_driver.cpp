@@ -1,6 +1,10 @@
 #include "piece_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+
+#include "support/machine.h"
 
 namespace movietest {
 
@@ -50,6 +54,10 @@ DriveResult DrivePieces(const Bytes& bytes, Stream::ParserFunction parser, void*
     }
     result.unparsed = static_cast<uint32_t>(bytes.size() - at);
     return result;
+}
+
+void OnMachine(const std::function<void()>& body) {
+    EXPECT_EQ(support::RunOnMachine(body), 0);
 }
 
 std::vector<Bytes> PiecesOf(const DriveResult& result, int tap) {

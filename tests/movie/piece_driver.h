@@ -5,6 +5,7 @@
 // the request), so the parsers can be checked piece by piece and tap by tap.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/files/stream/Stream.h"
@@ -35,6 +36,10 @@ struct DriveResult {
 DriveResult DrivePieces(const Bytes& bytes, qz::core::filesys::Stream::ParserFunction parser,
                         void* parserData, const std::vector<TapFilter>& filters, void* filterData,
                         uint32_t window = 0);
+
+// Runs `body` on a booted machine (the parsers set their ready words with
+// interrupts off) and expects a clean exit.
+void OnMachine(const std::function<void()>& body);
 
 // The pieces that went to one tap.
 std::vector<Bytes> PiecesOf(const DriveResult& result, int tap);

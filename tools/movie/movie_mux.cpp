@@ -160,7 +160,7 @@ Bytes MuxAvi(const MuxSpec& spec, const AviOptions& options) {
     PutLittle(&mainHeader, 0x10, 4);  // has an index
     PutLittle(&mainHeader, frames, 4);
     PutLittle(&mainHeader, 0, 4);  // initial frames
-    PutLittle(&mainHeader, options.textStream ? 2 : 1, 4);
+    PutLittle(&mainHeader, 1 + (options.textStream ? 1 : 0) + (options.pcmRate != 0 ? 1 : 0), 4);
     PutLittle(&mainHeader, 0, 4);  // suggested buffer size
     PutLittle(&mainHeader, header.width, 4);
     PutLittle(&mainHeader, header.height, 4);
@@ -198,12 +198,35 @@ Bytes MuxAvi(const MuxSpec& spec, const AviOptions& options) {
         headerLists.insert(headerLists.end(), textList.begin(), textList.end());
     }
 
+    const uint32_t pcmBytesPerFrame =
+        rate == 0 ? 0 : static_cast<uint32_t>(uint64_t{options.pcmRate} * scale / rate) * 2;
+    if (options.pcmRate != 0) {
+        Bytes wave;
+        PutLittle(&wave, 1, 2);  // PCM
+        PutLittle(&wave, 1, 2);  // channels
+        PutLittle(&wave, options.pcmRate, 4);
+        PutLittle(&wave, options.pcmRate * 2, 4);
+        PutLittle(&wave, 2, 2);   // block align
+        PutLittle(&wave, 16, 2);  // bits per sample
+        PutLittle(&wave, 0, 2);   // no extra bytes
+        Bytes audioStream;
+        AppendRiffChunk(
+            &audioStream, "strh",
+            StreamHeader("auds", "    ", 1, options.pcmRate, pcmBytesPerFrame / 2 * frames, 0, 0));
+        AppendRiffChunk(&audioStream, "strf", wave);
+        const Bytes audioList = RiffList("strl", audioStream);
+        headerLists.insert(headerLists.end(), audioList.begin(), audioList.end());
+    }
+
     Bytes movi;
     Bytes index;
     const Bytes junk(12, 0);
     for (uint32_t k = 0; k < frames; ++k) {
         if (options.junk && k > 0) {
             AppendRiffChunk(&movi, "JUNK", junk);
+        }
+        if (options.pcmRate != 0) {
+            AppendRiffChunk(&movi, "01wb", Bytes(pcmBytesPerFrame, 0));
         }
         // Index offsets count from the "movi" form type.
         const uint32_t offset = static_cast<uint32_t>(movi.size() + 4);

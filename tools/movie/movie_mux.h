@@ -50,6 +50,9 @@ struct AviOptions {
     bool junk = false;
     // Adds a second stream of type "txts" whose "strf" the reader skips.
     bool textStream = false;
+    // Adds a 16-bit mono PCM stream at this rate (0: none), with one "01wb"
+    // chunk of silence per picture.
+    uint32_t pcmRate = 0;
 };
 
 // The pictures of `spec` as RIFF/AVI: "hdrl" with "avih" and one video
