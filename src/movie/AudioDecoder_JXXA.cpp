@@ -28,26 +28,26 @@ int16_t ToSample(float value) {
     return static_cast<int16_t>(value);
 }
 
-uint32_t GetSize() {
+uint32_t DecoderSize() {
     return sizeof(AudioDecoder_JXXA);
 }
 
-bool IsFormatSupported(uint32_t format) {
+bool DecoderFormatSupported(uint32_t format) {
     return format == AUDIO_FORMAT_GUID_JXXA_BLK;
 }
 
-bool CreateInstance(void* memory, AudioDecoderInitParams* params) {
+bool CreateDecoder(void* memory, AudioDecoderInitParams* params) {
     auto* decoder = new (memory) AudioDecoder_JXXA(params->mpAllocator);
     return decoder->Init(params->mpAllocator, params->mSampleRate, params->mChannels,
                          params->mBitsPerSample, params->mSampleCount);
 }
 
-const AudioDecoderDesc kDesc = {&GetSize, &IsFormatSupported, &CreateInstance};
+const AudioDecoderDesc kDecoderDesc = {&DecoderSize, &DecoderFormatSupported, &CreateDecoder};
 
 }  // namespace
 
 const AudioDecoderDesc* AudioDecoder_JXXA::GetDecoderDesc() {
-    return &kDesc;
+    return &kDecoderDesc;
 }
 
 AudioDecoder_JXXA::AudioDecoder_JXXA(ICoreAllocator* allocator) : mpAllocator(allocator) {}
