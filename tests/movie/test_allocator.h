@@ -4,6 +4,7 @@
 // remembers the names it was asked for.
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
     }
     void Free(void* block, unsigned long) override {
         if (block != nullptr) {
+            if (onFree) {
+                onFree(names[block]);
+            }
             --live;
             names.erase(block);
             std::free(block);
@@ -43,6 +47,7 @@ public:
     int live = 0;
     long failAfter = -1;  // allocations left before failing; -1 never fails
     std::map<void*, std::string> names;
+    std::function<void(const std::string& name)> onFree;
 };
 
 }  // namespace movietest
