@@ -14,6 +14,7 @@
 #include "movie/ContainerParser_JXChunk.h"
 #include "movie_mux.h"
 #include "support/engine/engine_machine.h"
+#include "support/machine.h"
 #include "support/temp_folder_test.h"
 #include "test_allocator.h"
 
@@ -242,48 +243,53 @@ TEST_F(AudioDecoder, AQueuedReplayIsTakenUpWhenTheCurrentRequestRunsDry) {
 }
 
 TEST(AudioDecoderSetUp, InitRefusesWhatItCannotDecode) {
-    struct Case {
-        const char* name;
-        uint32_t rate;
-        uint32_t channels;
-        long failAfter;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"mono", 32000, 1, -1, true},
-        {"six channels", 48000, 6, -1, true},
-        {"no channels", 32000, 0, -1, false},
-        {"seven channels", 32000, 7, -1, false},
-        {"a rate under 16 Hz", 15, 1, -1, false},
-        {"no memory for the buffer", 32000, 2, 1, false},
-        {"no memory at all", 32000, 2, 0, false},
-    };
-    for (const Case& c : cases) {
-        movietest::TestAllocator allocator;
-        allocator.failAfter = c.failAfter;
-        {
-            AudioDecoder_JXXA decoder(&allocator);
-            EXPECT_EQ(decoder.Init(&allocator, c.rate, c.channels, 16, 0), c.ok) << c.name;
-            if (c.ok) {
-                EXPECT_EQ(allocator.live, 2) << c.name;
-            }
-        }
-        EXPECT_EQ(allocator.live, 0) << c.name;
-    }
+    // The decoder's mutex is an OS mutex: the checks run on a booted machine.
+    ASSERT_EQ(support::RunOnMachine([] {
+                  struct Case {
+                      const char* name;
+                      uint32_t rate;
+                      uint32_t channels;
+                      long failAfter;
+                      bool ok;
+                  };
+                  const Case cases[] = {
+                      {"mono", 32000, 1, -1, true},
+                      {"six channels", 48000, 6, -1, true},
+                      {"no channels", 32000, 0, -1, false},
+                      {"seven channels", 32000, 7, -1, false},
+                      {"a rate under 16 Hz", 15, 1, -1, false},
+                      {"no memory for the buffer", 32000, 2, 1, false},
+                      {"no memory at all", 32000, 2, 0, false},
+                  };
+                  for (const Case& c : cases) {
+                      movietest::TestAllocator allocator;
+                      allocator.failAfter = c.failAfter;
+                      {
+                          AudioDecoder_JXXA decoder(&allocator);
+                          EXPECT_EQ(decoder.Init(&allocator, c.rate, c.channels, 16, 0), c.ok)
+                              << c.name;
+                          if (c.ok) {
+                              EXPECT_EQ(allocator.live, 2) << c.name;
+                          }
+                      }
+                      EXPECT_EQ(allocator.live, 0) << c.name;
+                  }
 
-    const qz::movie::AudioDecoderDesc* desc = AudioDecoder_JXXA::GetDecoderDesc();
-    EXPECT_TRUE(desc->IsFormatSupported(qz::movie::AUDIO_FORMAT_GUID_JXXA_BLK));
-    EXPECT_FALSE(desc->IsFormatSupported(qz::movie::AUDIO_FORMAT_GUID_PCM));
-    EXPECT_EQ(desc->GetSize(), sizeof(AudioDecoder_JXXA));
-    movietest::TestAllocator allocator;
-    alignas(AudioDecoder_JXXA) unsigned char memory[sizeof(AudioDecoder_JXXA)];
-    qz::movie::AudioDecoderInitParams params{&allocator, 32000, 2, 16, 100};
-    ASSERT_TRUE(desc->CreateInstance(memory, &params));
-    auto* decoder = std::launder(reinterpret_cast<AudioDecoder_JXXA*>(memory));
-    EXPECT_EQ(decoder->GetPassLength(), 2000u);
-    EXPECT_EQ(allocator.names.size(), 2u);
-    decoder->~AudioDecoder_JXXA();
-    EXPECT_EQ(allocator.live, 0);
+                  const qz::movie::AudioDecoderDesc* desc = AudioDecoder_JXXA::GetDecoderDesc();
+                  EXPECT_TRUE(desc->IsFormatSupported(qz::movie::AUDIO_FORMAT_GUID_JXXA_BLK));
+                  EXPECT_FALSE(desc->IsFormatSupported(qz::movie::AUDIO_FORMAT_GUID_PCM));
+                  EXPECT_EQ(desc->GetSize(), sizeof(AudioDecoder_JXXA));
+                  movietest::TestAllocator allocator;
+                  alignas(AudioDecoder_JXXA) unsigned char memory[sizeof(AudioDecoder_JXXA)];
+                  qz::movie::AudioDecoderInitParams params{&allocator, 32000, 2, 16, 100};
+                  ASSERT_TRUE(desc->CreateInstance(memory, &params));
+                  auto* decoder = std::launder(reinterpret_cast<AudioDecoder_JXXA*>(memory));
+                  EXPECT_EQ(decoder->GetPassLength(), 2000u);
+                  EXPECT_EQ(allocator.names.size(), 2u);
+                  decoder->~AudioDecoder_JXXA();
+                  EXPECT_EQ(allocator.live, 0);
+              }),
+              0);
 }
 
 }  // namespace
