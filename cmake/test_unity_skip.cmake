@@ -155,3 +155,10 @@ encore_test_alone(dance_gesture_test
   tests/dance/gesture/svm_benchmark_work_test.cpp)
 encore_test_alone(tools_samplewriter_test
   tests/tools/samplewriter/hw_tool_test.cpp)
+encore_test_alone(movie_renderer_test
+  tests/audio/engine/engine_fixture.cpp
+  tests/audio/engine/graph_fixture.cpp)
+encore_test_alone(movie_test
+  tests/movie/audio_decoder_test.cpp
+  tests/movie/avi_parser_test.cpp
+  tests/movie/subtitle_test.cpp)
