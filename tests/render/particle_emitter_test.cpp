@@ -13,6 +13,7 @@
 #include "render/tParticleEmitter.h"
 #include "support/particle_fixture.h"
 
+namespace particle_emitter {
 namespace {
 
 using support::IdentityPlacement;
@@ -340,3 +341,4 @@ TEST(StaticEmitter, TheTextureFrameWrapsToExactlyZero) {
 }
 
 }  // namespace
+}  // namespace particle_emitter
