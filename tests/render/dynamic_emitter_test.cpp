@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/files/ByteOrder.h"
 #include "core/hash/Random.h"
 #include "render/DeferMan.h"
 #include "render/ParticleElements.h"
 #include "render/cDynamicColourEmitter.h"
 #include "render_fixture.h"
-#include "rvl/gx.h"
 #include "support/particle_fixture.h"
+#include "support/particle_quads.h"
 #include "support/queue_probe.h"
 #include "world/cObjNode.h"
 
@@ -336,34 +335,11 @@ TEST(DynamicEmitter, SlotsWithoutLiveParticlesStillTakeTheirShareOfAge) {
         ASSERT_EQ(gDeferMan.LayerCount(layer), 1) << support::DescribeQueue(gDeferMan);
         tDeferredElement& element = *gDeferMan.Layer(layer)[0].element;
 
-        // The quads' centres, read back from the FIFO through a display list.
-        static std::vector<uint8_t> storage(1u << 16);
-        auto* list = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 31) &
-                                                ~uintptr_t{31});
-        tDeferredElement::ForgetRemembered();
-        GXBeginDisplayList(list, static_cast<uint32_t>(storage.size() - 64));
-        element.Render();
-        const uint32_t size = GXEndDisplayList();
+        // The quads' centres: halfway between the first and third corners.
+        const auto v = support::RenderedParticleVertices(element);
         std::vector<float> centres;
-        for (uint32_t at = 0; at + 3 < size;) {
-            const uint8_t op = list[at];
-            if ((op & 0xF8) == GX_QUADS) {
-                float y[2];
-                for (int v = 0; v < 4; v += 2) {
-                    const uint32_t bits = JX::Endian::big_get(list + at + 3 + 17 * v + 4, 4);
-                    y[v / 2] = std::bit_cast<float>(bits);
-                }
-                centres.push_back((y[0] + y[1]) / 2.0f);
-                at += 3 + 4 * 17;
-            } else if (op == 0x08) {
-                at += 6;
-            } else if (op == 0x10) {
-                at += 5 + 4 * (JX::Endian::big_get(list + at + 1, 2) + 1);
-            } else if (op == 0x61 || (op >= 0x20 && op <= 0x38)) {
-                at += 5;
-            } else {
-                ++at;
-            }
+        for (size_t q = 0; q + 3 < v.size(); q += 4) {
+            centres.push_back((v[q].y + v[q + 2].y) / 2.0f);
         }
         ASSERT_EQ(centres.size(), 2u) << "the newest slot and the fourth";
         EXPECT_NEAR(centres[0], 0.0f, 1e-5f);

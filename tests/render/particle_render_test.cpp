@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/files/ByteOrder.h"
 #include "host/gx_call_log.h"
 #include "render/DeferMan.h"
 #include "render/DrawState.h"
@@ -17,8 +16,8 @@
 #include "render/cDynamicColourEmitter.h"
 #include "render/cStaticEmitter.h"
 #include "render_fixture.h"
-#include "rvl/gx.h"
 #include "support/particle_fixture.h"
+#include "support/particle_quads.h"
 #include "support/queue_probe.h"
 
 namespace particle_render {
@@ -27,59 +26,7 @@ namespace {
 using support::IdentityPlacement;
 using support::ParticleRecord;
 
-struct QuadVertex {
-    float x, y, z;
-    uint8_t r, g, b, a;
-    uint8_t uv;
-};
-
-float BigFloat(const uint8_t* p) {
-    const uint32_t bits = JX::Endian::big_get(p, 4);
-    float f = 0.0f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-// Runs the element's Render into a display list and reads back every quad
-// vertex (position, packed colour, 8-bit texture index).
-std::vector<QuadVertex> RenderedVertices(tDeferredElement& element) {
-    static std::vector<uint8_t> storage(1u << 20);
-    auto* list = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 31) &
-                                            ~uintptr_t{31});
-    tDeferredElement::ForgetRemembered();
-    GXBeginDisplayList(list, static_cast<uint32_t>(storage.size() - 64));
-    element.Render();
-    const uint32_t size = GXEndDisplayList();
-    std::vector<QuadVertex> out;
-    size_t at = 0;
-    while (at < size) {
-        const uint8_t op = list[at];
-        if (op == 0x00 || op == 0x48) {
-            ++at;
-        } else if (op == 0x08) {
-            at += 6;
-        } else if (op == 0x10) {
-            at += 5 + 4 * (JX::Endian::big_get(list + at + 1, 2) + 1);
-        } else if (op == 0x20 || op == 0x28 || op == 0x30 || op == 0x38 || op == 0x61) {
-            at += 5;
-        } else if (op == 0x40) {
-            at += 9;
-        } else if ((op & 0xF8) == GX_QUADS) {
-            const uint32_t count = JX::Endian::big_get(list + at + 1, 2);
-            EXPECT_EQ(count, 4u) << "one quad per begin";
-            at += 3;
-            for (uint32_t i = 0; i < count; ++i, at += 17) {
-                const uint8_t* p = list + at;
-                out.push_back({BigFloat(p), BigFloat(p + 4), BigFloat(p + 8), p[12], p[13], p[14],
-                               p[15], p[16]});
-            }
-        } else {
-            ADD_FAILURE() << "unexpected list byte " << int{op} << " at " << at;
-            break;
-        }
-    }
-    return out;
-}
+using QuadVertex = support::ParticleVertex;
 
 std::vector<tDeferredElement*> Queued() {
     std::vector<tDeferredElement*> out;
@@ -121,7 +68,8 @@ std::vector<QuadVertex> DrawStatic(cNGCGraphicsMan& man, const tParticleEmitter&
     man.RenderParticleEmitter(e);
     const auto queued = Queued();
     EXPECT_EQ(queued.size(), 1u) << support::DescribeQueue(gDeferMan);
-    return queued.empty() ? std::vector<QuadVertex>{} : RenderedVertices(*queued[0]);
+    return queued.empty() ? std::vector<QuadVertex>{}
+                          : support::RenderedParticleVertices(*queued[0]);
 }
 
 float HalfSize(const std::vector<QuadVertex>& v, size_t quad) {
@@ -297,7 +245,7 @@ TEST(ParticleRender, StaticAndDynamicParticlesHaveTheirOwnScreenSizeLimits) {
         man.RenderDynamicParticleEmitter(&dynamic);
         const auto queued = Queued();
         ASSERT_EQ(queued.size(), 1u);
-        const auto v = RenderedVertices(*queued[0]);
+        const auto v = support::RenderedParticleVertices(*queued[0]);
         ASSERT_EQ(v.size(), 4u) << "one slot emitted";
         EXPECT_FLOAT_EQ(HalfSize(v, 0), 100.0f);
     });
