@@ -298,8 +298,7 @@ void cDynamicColourEmitter::render(eGMDrawLayer layer, bool animate) {
         return;
     }
     cNGCGraphicsMan& man = *TheGraphicsMan;
-    const int id =
-        animate ? man.getEffectTexMap(texture + static_cast<int>(textureFrame)) : texture;
+    const int id = animate ? EffectFrameTexture(texture, textureFrame) : texture;
     if (id < 0) {
         return;
     }

@@ -212,7 +212,7 @@ void cPictoText::DrawText(const t2Vector& position, const tARGB& colour, float a
 
 void cPictoText::DoDrawText(t2Vector pos, const tARGB& colour, const t2Vector& scale,
                             eAlignHorz horz, eAlignVert vert, float angle) {
-    if (numElements == 0) {
+    if (numElements == 0 || TheGraphicsMan == nullptr) {
         return;
     }
     if (horz == kHorzCentre) {

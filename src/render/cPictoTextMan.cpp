@@ -7,10 +7,14 @@
 void cPicto::Init(unsigned int hash, int id, int w, int h) {
     nameHash = hash;
     textureId = id;
-    width = w < 0 ? static_cast<int32_t>(TheGraphicsMan->GetTextureWidth(id))
-                  : static_cast<int32_t>(static_cast<uint32_t>(w) & 0xFFFFu);
-    height = h < 0 ? static_cast<int32_t>(TheGraphicsMan->GetTextureHeight(id))
-                   : static_cast<int32_t>(static_cast<uint32_t>(h) & 0xFFFFu);
+    // Without a graphics manager there is no texture to ask: size 0.
+    const cNGCGraphicsMan* man = TheGraphicsMan;
+    width = w >= 0           ? static_cast<int32_t>(static_cast<uint32_t>(w) & 0xFFFFu)
+            : man != nullptr ? static_cast<int32_t>(man->GetTextureWidth(id))
+                             : 0;
+    height = h >= 0           ? static_cast<int32_t>(static_cast<uint32_t>(h) & 0xFFFFu)
+             : man != nullptr ? static_cast<int32_t>(man->GetTextureHeight(id))
+                              : 0;
     lockCount = 0;
 }
 

@@ -1,7 +1,17 @@
 #include "render/cStaticEmitter.h"
 
+#include <cstdint>
+
 #include "render/DrawState.h"
 #include "render/ngc_graphics_man.h"
+
+int EffectFrameTexture(int firstSlot, float frame) {
+    const int64_t slot = int64_t{firstSlot} + static_cast<int64_t>(frame);
+    if (slot < 0 || slot >= cNGCGraphicsMan::kEffectTextures) {
+        return -1;
+    }
+    return TheGraphicsMan->getEffectTexMap(static_cast<int>(slot));
+}
 
 float AdvanceTextureFrame(float frame, float rate, float seconds, int32_t frames) {
     const float next = frame + rate * seconds;
@@ -50,7 +60,7 @@ void cStaticEmitter::render() {
     DS_SET(state, 1, ZWRITE, 1u);
     man.SetPixelTest(GM_ZTEST_LESS, GM_ATEST_GREATER, 5);
     DS_SET(state, 1, ABLEND, BlendForMode(blendMode));
-    man.SetTexture(man.getEffectTexMap(texture + static_cast<int>(textureFrame)), 0);
+    man.SetTexture(EffectFrameTexture(texture, textureFrame), 0);
     man.RenderParticleEmitter(emitter);
     man.PopDrawState();
 }

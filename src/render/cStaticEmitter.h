@@ -28,6 +28,10 @@ public:
     float textureFrameRate = 0.0f;
 };
 
+// The texture of effect slot `firstSlot` + the whole part of `frame`; -1
+// when that slot lies outside the table.
+int EffectFrameTexture(int firstSlot, float frame);
+
 // Advances a fractional texture frame, restarting at exactly 0 when its
 // whole part reaches the frame count.
 float AdvanceTextureFrame(float frame, float rate, float seconds, int32_t frames);
