@@ -16,8 +16,9 @@
 
 namespace {
 
-// More slots than a day of emission is not a window but a broken record.
-constexpr double kMostSlots = 60.0 * 60.0 * 60.0 * 24.0;
+// A window of more than an hour of slots is not an effect but a broken
+// record; its ring alone would take megabytes.
+constexpr double kMostSlots = 60.0 * 60.0 * 60.0;
 
 uint8_t SlotColourByte(float component) {
     const float scaled = component * 255.0f;

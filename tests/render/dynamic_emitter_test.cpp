@@ -215,6 +215,7 @@ TEST(DynamicEmitter, WithoutARingNothingIsRecordedOrDrawn) {
         {"a window of 0", 0.0f, 1.0f},
         {"an endless emitter with no life", -1.0f, 0.0f},
         {"an endless emitter whose life is NaN", -1.0f, std::nanf("")},
+        {"a window of two hours", 7200.0f, 1.0f},
     };
     for (const Case& c : cases) {
         cDynamicColourEmitter e;
