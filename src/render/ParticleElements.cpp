@@ -47,13 +47,24 @@ uint32_t PackQuadColour(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 }
 
 // The camera frame of the element's view and the near distance of its
-// viewport, taken once per element.
+// viewport, taken once per element, and the quads waiting to be sent.
+// Quads go out in batches under one GXBegin: each begin costs the pipe a
+// state snapshot, which per particle would cost more than the particles.
 struct ParticleCamera {
+    static constexpr int kBatchQuads = 256;
+
     float right[3];
     float up[3];
     float depth[4];
     float nearDistance;
     float sizeLimit;
+
+    struct Corner {
+        float x, y, z;
+        uint32_t colour;
+    };
+    Corner corners[4 * kBatchQuads];
+    int pending = 0;
 
     // False when the element's view or viewport is not in the caches.
     bool Load(const tDeferredElement& element, float limit) {
@@ -73,8 +84,10 @@ struct ParticleCamera {
         return true;
     }
 
-    // One camera-facing quad; nothing at or behind the near distance.
-    void Quad(const t4Vector& p, float size, uint32_t colour) const {
+    // One camera-facing quad; nothing at or behind the near distance. The
+    // corners are bottom left, bottom right, top right, top left as the
+    // camera sees them, texture indices 0 to 3.
+    void Quad(const t4Vector& p, float size, uint32_t colour) {
         const float d = -(depth[0] * p.x + depth[1] * p.y + depth[2] * p.z + depth[3]);
         if (!(d > nearDistance)) {
             return;
@@ -89,22 +102,40 @@ struct ParticleCamera {
             d1[c] = (right[c] + up[c]) * size;
             d2[c] = (right[c] - up[c]) * size;
         }
-        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-        GXPosition3f32(p.x - d1[0], p.y - d1[1], p.z - d1[2]);
-        GXColor1u32(colour);
-        GXTexCoord1x8(0);
-        GXPosition3f32(p.x + d2[0], p.y + d2[1], p.z + d2[2]);
-        GXColor1u32(colour);
-        GXTexCoord1x8(1);
-        GXPosition3f32(p.x + d1[0], p.y + d1[1], p.z + d1[2]);
-        GXColor1u32(colour);
-        GXTexCoord1x8(2);
-        GXPosition3f32(p.x - d2[0], p.y - d2[1], p.z - d2[2]);
-        GXColor1u32(colour);
-        GXTexCoord1x8(3);
+        if (pending == kBatchQuads) {
+            Flush();
+        }
+        Corner* out = corners + 4 * pending;
+        out[0] = {p.x - d1[0], p.y - d1[1], p.z - d1[2], colour};
+        out[1] = {p.x + d2[0], p.y + d2[1], p.z + d2[2], colour};
+        out[2] = {p.x + d1[0], p.y + d1[1], p.z + d1[2], colour};
+        out[3] = {p.x - d2[0], p.y - d2[1], p.z - d2[2], colour};
+        ++pending;
+    }
+
+    void Flush() {
+        if (pending == 0) {
+            return;
+        }
+        GXBegin(GX_QUADS, GX_VTXFMT0, static_cast<uint16_t>(4 * pending));
+        for (int i = 0; i < 4 * pending; ++i) {
+            const Corner& c = corners[i];
+            GXPosition3f32(c.x, c.y, c.z);
+            GXColor1u32(c.colour);
+            GXTexCoord1x8(static_cast<uint8_t>(i & 3));
+        }
         GXEnd();
+        pending = 0;
     }
 };
+
+// The queue runs its elements one at a time on the main thread: one batch
+// buffer serves them all, off the stack.
+ParticleCamera& SharedCamera() {
+    static ParticleCamera camera{};
+    camera.pending = 0;
+    return camera;
+}
 
 // What both elements set before their quads.
 void ParticleSetup(tDeferredElement& element) {
@@ -119,7 +150,7 @@ float ParticleSizeAt(const tParticleEmitter& e, float draw, float age, float lif
     return e.sizeBase + draw * e.sizeRange + age * e.sizeGrowth / life;
 }
 
-void PlainWalk(const tParticleEmitter& e, const ParticleCamera& camera) {
+void PlainWalk(const tParticleEmitter& e, ParticleCamera& camera) {
     WalkParticleSlots(e, [&](int32_t, float age, const tParticleSample& s) {
         if (age >= s.life) {
             return;
@@ -134,7 +165,7 @@ void PlainWalk(const tParticleEmitter& e, const ParticleCamera& camera) {
 
 // Each particle is drawn at its age and B earlier ages, fading; a particle
 // just past its life still shows the samples that were alive.
-void BlurredWalk(const tParticleEmitter& e, const ParticleCamera& camera) {
+void BlurredWalk(const tParticleEmitter& e, ParticleCamera& camera) {
     WalkParticleSlots(e, [&](int32_t, float age, const tParticleSample& s) {
         if (!(s.life > 0.0f)) {
             return;
@@ -171,7 +202,7 @@ void DeclareParticleUVArray() {
 
 void tParticleElement::Render() {
     ParticleSetup(*this);
-    ParticleCamera camera{};
+    ParticleCamera& camera = SharedCamera();
     if (!camera.Load(*this, kStaticParticleSizeLimit)) {
         return;
     }
@@ -180,6 +211,7 @@ void tParticleElement::Render() {
     } else {
         PlainWalk(emitter, camera);
     }
+    camera.Flush();
 }
 
 void tDynamicColourParticleElement::CopyFrom(const cDynamicColourEmitter& source) {
@@ -213,7 +245,7 @@ void tDynamicColourParticleElement::CopyFrom(const cDynamicColourEmitter& source
 // older slots keep theirs.
 void tDynamicColourParticleElement::Render() {
     ParticleSetup(*this);
-    ParticleCamera camera{};
+    ParticleCamera& camera = SharedCamera();
     if (numSlots <= 0 || slotPositions == nullptr || slotFrames == nullptr ||
         !emitter.isRunnable() || !camera.Load(*this, kDynamicParticleSizeLimit)) {
         return;
@@ -288,6 +320,7 @@ void tDynamicColourParticleElement::Render() {
                                        QuadColourByte(colour.z), QuadColourByte(colour.w)));
         }
     }
+    camera.Flush();
 }
 
 // ---------------------------------------------------------------------------

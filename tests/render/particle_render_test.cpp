@@ -251,6 +251,24 @@ TEST(ParticleRender, StaticAndDynamicParticlesHaveTheirOwnScreenSizeLimits) {
     });
 }
 
+TEST(ParticleRender, EveryLiveParticleReachesThePipeWhateverTheBatches) {
+    render_test::WithManager([](cNGCGraphicsMan& man) {
+        Camera(man, 1.0f);
+        for (int count : {255, 256, 257, 700}) {
+            tParticleData d = ParticleRecord();
+            d.origin = t3Vector(0.0f, 0.0f, 50.0f);
+            d.life = 10.0f;
+            tParticleEmitter e{};
+            e.init(count, 0, 1.0f, 0.0f, t4Vector(0, 0, 0, 0), 1.0f);
+            tBoundBox box;
+            e.setupEmitter(IdentityPlacement(), &d, box, -1.0f, false);
+            e.time = 1.0f;  // every slot born, none dead
+            const auto v = DrawStatic(man, e);
+            EXPECT_EQ(v.size(), 4u * static_cast<size_t>(count)) << count << " particles";
+        }
+    });
+}
+
 TEST(ParticleRender, ElementsInARowSetTheVertexLayoutOnce) {
     render_test::WithManager([](cNGCGraphicsMan& man) {
         Camera(man, 1.0f);

@@ -2,7 +2,8 @@
 
 // Reads back the quads a particle element writes when the queue runs: the
 // element's Render is recorded into a display list instead of the FIFO and
-// every vertex (position, packed colour, texture index) decoded. Header-only,
+// every vertex (position, packed colour, texture index) decoded, whatever
+// the batches the quads went out in. Header-only,
 // so only the tests that link the renderer pay for it.
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ inline std::vector<ParticleVertex> RenderedParticleVertices(tDeferredElement& el
             at += 9;
         } else if ((op & 0xF8) == GX_QUADS) {
             const uint32_t count = JX::Endian::big_get(list + at + 1, 2);
-            EXPECT_EQ(count, 4u) << "one quad per begin";
+            EXPECT_EQ(count % 4, 0u) << "whole quads";
             at += 3;
             // Position three f32, colour four bytes, texture index one byte.
             for (uint32_t i = 0; i < count; ++i, at += 17) {
