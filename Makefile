@@ -22,7 +22,7 @@ TRIAL_SESSION = content/sessions/trial.txt
 DANCE_SESSION ?= content/sessions/dance_trial.txt
 AFTER_DANCE ?= content/sessions/trial_after_dance.txt
 CHOREO ?= 030_1_5_00
-RUN_SHOTS ?= 270,520,2400,4200,6000
+RUN_SHOTS ?= 270,520,2400,4200,4400,6000
 # The dance round's landmarks, in ms after the dance song's music start of
 # the first pass: Kit's flourish with the flourish panel's first star, the
 # sequence gauge under her as she charges the combo, the combo guide.

@@ -11,8 +11,7 @@ namespace app_standin {
 
 // The services a start-up step stands in for, in start-up order.
 enum eService : int32_t {
-    kFXLoader,      // cFXLoader::Init
-    kPictoTextMan,  // cPictoTextMan
+    kFXLoader,  // cFXLoader::Init
     kServiceCount,
 };
 
@@ -21,9 +20,5 @@ void Ran(eService service);
 // How many times it ran since the counts were last cleared.
 int32_t RunCount(eService service);
 void ClearRunCounts();
-
-// Owner of a service with no behaviour yet; the application holds and frees
-// it like the real one.
-struct cPictoTextManStandIn {};
 
 }  // namespace app_standin

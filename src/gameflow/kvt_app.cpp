@@ -60,6 +60,7 @@
 #include "gameflow/score/scorer_maker.h"
 #include "render/RenderToggles.h"
 #include "render/c2DRender.h"
+#include "render/cPictoTextMan.h"
 #include "render/ngc_graphics_man.h"
 #include "render/shape/MemObject.h"
 #include "rvl/hostreport.h"
@@ -279,8 +280,7 @@ void cKVTApp::initload() {
     tLoadStat::printLoadStat("StoryDB::Create");
     mFEModule = nullptr;
     mGameModule = nullptr;
-    mPictoTextMan = new app_standin::cPictoTextManStandIn();
-    app_standin::Ran(app_standin::kPictoTextMan);
+    mPictoTextMan = new cPictoTextMan();
     tLoadStat::printLoadStat("PictoTextMan");
     mLoadScreenTransMan = new cLoadScreenTransMan();
     tLoadStat::printLoadStat("LoadTransitionMan");
@@ -440,6 +440,13 @@ void cKVTApp::adoptLoadServices(cLoadIndicator* indicator, cLoadScreenTransMan* 
     if (indicator != mLoadIndicator) {
         delete mLoadIndicator;
         mLoadIndicator = indicator;
+    }
+}
+
+void cKVTApp::adoptPictoTextMan(cPictoTextMan* manager) {
+    if (manager != mPictoTextMan) {
+        delete mPictoTextMan;
+        mPictoTextMan = manager;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "gameflow/app_service_standins.h"
 
 class cAppModule;
+class cPictoTextMan;
 class cBECAC;
 class cBigFile;
 class c2DRender;
@@ -93,6 +94,12 @@ public:
     cLoadTimer& getLoadTimer() { return mLoadTimer; }
     cLoadIndicator* getLoadIndicator() const { return mLoadIndicator; }
     cLoadScreenTransMan* getLoadScreenTransMan() const { return mLoadScreenTransMan; }
+    // The registry of the pictures texts show between their words; null
+    // before the start-up load makes it.
+    cPictoTextMan* getPictoTextMan() const { return mPictoTextMan; }
+    // Hands the application a pictogram registry (owned from now on; the
+    // previous one is deleted), for tools and tests without the start-up.
+    void adoptPictoTextMan(cPictoTextMan* manager);
     // Hands the application a load indicator and a transition manager
     // (owned from now on; the previous ones are deleted), for tools and tests
     // that run modules without the start-up.
@@ -146,7 +153,7 @@ private:
     cLocalization* mLocalization = nullptr;
     cLoadScreenTransMan* mLoadScreenTransMan = nullptr;
     cUnplug* mUnplug = nullptr;
-    app_standin::cPictoTextManStandIn* mPictoTextMan = nullptr;
+    cPictoTextMan* mPictoTextMan = nullptr;
     cLoadTimer mLoadTimer;
     cBigFile* mScriptArchive = nullptr;
     cBECAC* mCharAssembly = nullptr;

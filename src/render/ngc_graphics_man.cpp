@@ -11,6 +11,7 @@
 #include "core/system/sync_task.h"
 #include "core/system/system_thread.h"
 #include "render/DeferMan.h"
+#include "render/ParticleElements.h"
 #include "render/Shader.h"
 #include "rvl/gx.h"
 #include "rvl/os.h"
@@ -394,6 +395,7 @@ void cNGCGraphicsMan::InitDeferredRender() {
     }
     SetMatrixArrays(0);
     gDeferMan.Init(mDisplayListBuffers[0], tDeferredElement::kDisplayListBytes, gDeferredPoolBytes);
+    DeclareParticleUVArray();
     // What the shader, matrix and vertex caches remember describes the GX of
     // an earlier manager (another machine in the same process): programmed
     // afresh.

@@ -20,6 +20,8 @@
 #include "rvl/gx_types.h"
 
 class cFont;
+class cDynamicColourEmitter;
+struct tParticleEmitter;
 struct tAnimModelRenderPart;
 struct tMdfBlendedMatrix;
 struct tMdfModelHeader;
@@ -247,6 +249,12 @@ public:
     void DrawString3D(cFont& font, float x, float y, const void* text, float sx, float sy, float tu,
                       float tv, const tARGB& colour, float z, float angle, int charWidth);
     void BlitTexture(int id, float scale, float x, float y, eGMDrawLayer layer);
+    // Particles (ParticleElements.cpp): each queues a copy of the emitter
+    // under the current draw state, regenerated when the queue runs. A
+    // static emitter goes in the alpha-sorted class 3; the draw state is
+    // left in class 1 afterwards.
+    void RenderParticleEmitter(const tParticleEmitter& emitter);
+    void RenderDynamicParticleEmitter(const cDynamicColourEmitter* emitter);
     t4Vector GetScreenCoord(const t4Vector& point);
     t4Matrix GetNetMatrix();
     int ClipBoundBox(const t4Vector& min, const t4Vector& max, const t4Matrix& m);
@@ -345,6 +353,7 @@ public:
 
     float mScreenClear[3] = {0.0f, 0.0f, 0.0f};
     uint32_t mGameFrame = 0;
+    // The layer of additive drawing, static particles among it.
     int32_t mAdditiveLayer = 7;
     // The three cel-shading sets: 0 the stage, 1 the in-game trainer, 2 the
     // front end.

@@ -8,6 +8,7 @@
 #include "element_scenes.h"
 #include "gamedata/backend/CommonBE.h"
 #include "host/machine.h"
+#include "particle_scenes.h"
 #include "queued_quads.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
@@ -81,7 +82,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 13> kScenes{{
+constexpr std::array<Scene, 16> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -114,6 +115,18 @@ constexpr std::array<Scene, 13> kScenes{{
      "two on-stage characters posed by the demo girl bank with their floor reflections; their "
      "shadow parts captured into a 128 x 128 texture shown top left",
      false, &DrawTwoDancers, &FinishTwoDancers},
+    {"particles-static",
+     "a static emitter's spark fountain, prewarmed, with two fading blur samples per spark, "
+     "added over a checker floor",
+     false, &DrawParticlesStatic},
+    {"particles-trail",
+     "a dynamic emitter's trail behind a source swung across the stage for 120 updates, from a "
+     "fixed seed",
+     false, &DrawParticlesTrail, &FinishParticlesTrail},
+    {"picto-text",
+     "a pictogram line with the A+B picture, right- and top-aligned on the red marks, upright "
+     "and turned by 0.3 radians",
+     false, &DrawPictoText, &FinishPictoText},
 }};
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "render/cFont.h"
+#include "render/cPictoText.h"
+#include "render/cPictoTextMan.h"
 #include "shell/home_disabled_icon.h"
 #include "shell/shape_texture.h"
 #include "ui/frontend/Localization.h"
@@ -29,6 +31,10 @@ constexpr uint32_t kAlphaSortClass = 3;
 // Raw pad values of the remote's A and B buttons.
 constexpr int kButtonA = 0;
 constexpr int kButtonB = 1;
+
+cPictoTextMan* PictoTextMan() {
+    return KVTApp != nullptr ? KVTApp->getPictoTextMan() : nullptr;
+}
 
 const char16_t* LocalisedText(const char* key) {
     const cLocalization* locale = Zetl::Singleton<cLocalization>::mSingleton;
@@ -93,12 +99,20 @@ void cTipsTransitionBar::ResolveLoad(tLoadScreenBuffer buffer, uint32_t size, in
         }
     }
     if (mWithContinue) {
-        // The pictogram stays registered with its texture once pictogram
-        // texts exist; until then the prompt is its text alone.
+        cPictoTextMan* pictos = PictoTextMan();
+        if (pictos != nullptr && mContinuePicture != -1) {
+            pictos->RegisterPicto(kContinuePicto, mContinuePicture, -1, -1);
+        }
         mContinueText = LocalisedText("TIPS_CONTINUE");
         if (mContinueText == nullptr) {
             mContinueText = mFallbackText;
         }
+        delete mContinuePrompt;
+        // Without the registry or the picture the prompt's words still show;
+        // the picture's place is then empty.
+        const t2Vector scale(1.0f, 1.0f);
+        mContinuePrompt = pictos != nullptr ? pictos->CreatePictoText(mContinueText, mFont, scale)
+                                            : new cPictoText(nullptr, mContinueText, mFont, scale);
     }
     mReady = true;
 }
@@ -115,8 +129,13 @@ void cTipsTransitionBar::Purge() {
         mFont = nullptr;
     }
     if (mWithContinue) {
+        delete mContinuePrompt;
+        mContinuePrompt = nullptr;
         mContinueText = nullptr;
         if (mContinuePicture != -1) {
+            if (cPictoTextMan* pictos = PictoTextMan(); pictos != nullptr) {
+                pictos->UnregisterPicto(mContinuePicture);
+            }
             cLoadScreenTransMan::FreeLoadScreenTexture(mContinuePicture);
         }
         mContinuePicture = -1;
@@ -230,7 +249,6 @@ void cTipsTransitionBar::RenderText(float alpha) {
     }
     tARGB colour = kTBarTextColour;
     colour.a = alpha;
-    mFont->m_Colour = colour;
     // The glyph sheet is white everywhere and carries the letters in its
     // alpha: without the alpha blend of its own the text would take the
     // blend left by whatever drew last (the game's opaque one after a
@@ -239,8 +257,14 @@ void cTipsTransitionBar::RenderText(float alpha) {
     sDrawState& state = *man->CurrentDrawState();
     NextSortKey(state);
     DS_SET(state, 1, ABLEND, kTextBlend);
-    mFont->m_Angle = 0.0f;
-    mFont->righttext(kTextX, kTextY, text);
+    if (mWithContinue && mPromptState == kWaitingForPlayer && mContinuePrompt != nullptr) {
+        mContinuePrompt->DrawText(t2Vector(kTextX, kTextY), colour, 0.0f, cPictoText::kHorzRight,
+                                  cPictoText::kVertTop);
+    } else {
+        mFont->m_Colour = colour;
+        mFont->m_Angle = 0.0f;
+        mFont->righttext(kTextX, kTextY, text);
+    }
     man->PopDrawState();
 }
 

@@ -3,10 +3,9 @@
 // The tips transition: a looping six-picture loading animation in the
 // bottom-right corner with the localised loading text beside it. With the
 // continue prompt it replaces the text, once the load is complete, with a
-// prompt to hold A and B, and keeps the transition waiting until a player
-// does. Its pictures come from one archive read in the background; when the
-// archive cannot be read the bar still becomes ready and draws only its
-// texts.
+// prompt to hold A and B (a pictogram text showing the A+B picture), and
+// keeps the transition waiting until a player does. Its pictures come from one archive read in the
+// background; when the archive cannot be read the bar still becomes ready and draws only its texts.
 
 #include <cstdint>
 
@@ -14,6 +13,7 @@
 #include "gameflow/loadscreen/LoadScreenTransBase.h"
 
 class cFont;
+class cPictoText;
 
 // The colour of the bar's texts (alpha, red, green, blue); copied at
 // start-up from the tuning constant.
@@ -28,6 +28,8 @@ public:
     static constexpr float kTextY = 415.0f;
     static constexpr float kWideScale = 0.75f;
     static constexpr const char* kArchive = "data/fe/ldscreen/ldscreen.big";
+    // The pictogram the prompt's markup names.
+    static constexpr const char* kContinuePicto = "continue";
 
     enum ePromptState : int32_t { kLoading = 0, kWaitingForPlayer = 1, kAnswered = 2 };
 
@@ -55,7 +57,9 @@ public:
     int picture(int i) const { return mPictures[i]; }
     int continuePicture() const { return mContinuePicture; }
     const char16_t* loadingText() const { return mLoadingText; }
+    // The localised prompt's markup, and the line made of it.
     const char16_t* continueText() const { return mContinueText; }
+    const cPictoText* continuePrompt() const { return mContinuePrompt; }
     // The text drawn beside the animation now: the loading text, the
     // prompt while it waits for a player, or none once it is answered.
     const char16_t* shownText() const;
@@ -68,8 +72,8 @@ private:
     float mFrameTimer = 0.0f;
     cFont* mFont = nullptr;
     const char16_t* mLoadingText = nullptr;
-    // Until pictogram texts exist the prompt is the plain localised text.
     const char16_t* mContinueText = nullptr;
+    cPictoText* mContinuePrompt = nullptr;
     int mPictures[kPictures] = {-1, -1, -1, -1, -1, -1};
     int mContinuePicture = -1;
     uint32_t mFrame = 0;

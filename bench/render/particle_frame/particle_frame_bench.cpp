@@ -1,0 +1,393 @@
+// The loaded game frame of the game-frame benchmark (a stage of 120 world
+// instances, two 85-bone Kits posed, skinned and drawn in three passes and
+// as their floor reflections, 40 sprites and 200 glyphs) through DrawFrame
+// at 640 × 448 on one raster thread, with and without its particles: a
+// static emitter of 2,000 slots drawn with two motion-blur samples each and
+// the two dynamic flame emitters of a dancer on fire (one at each Kit).
+// Frames with and without the particles alternate; the difference is the
+// particles' cost, reported as their share of the frame with them and of
+// the 16.7 ms a 60-frame second allows.
+
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "character_scenes.h"
+#include "characters/model/AnimModel.h"
+#include "core/math/Vector2.h"
+#include "core/memory/MemorySystem.h"
+#include "figure_archives.h"
+#include "font_writer.h"
+#include "gx/raster_workers.h"
+#include "host/machine.h"
+#include "queued_quads.h"
+#include "render/DeferMan.h"
+#include "render/ImmediateTypes.h"
+#include "render/cDynamicColourEmitter.h"
+#include "render/cFont.h"
+#include "render/cStaticEmitter.h"
+#include "render/ngc_graphics_man.h"
+#include "render_scenes.h"
+#include "rvl/os.h"
+#include "rvl/vi.h"
+#include "world_scenes.h"
+
+namespace {
+
+constexpr int kInstances = 120;
+constexpr int kQuadsPerInstance = 21;
+constexpr int kCharacters = 2;
+constexpr int kShaderPlayerQOX = 13;
+constexpr int kShaderPlayerQOXReflection = 15;
+// The passes the characters' lists are spread over, as a costumed
+// character's opaque, hair and blended lists are.
+constexpr int kPasses[3] = {0, 2, 6};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+int AddPanelTexture(cNGCGraphicsMan& man) {
+    auto* texels = static_cast<uint8_t*>(operator new[](64 * 64 * 2, 0, 32));
+    for (int i = 0; i < 64 * 64 * 2; ++i) {
+        texels[i] = static_cast<uint8_t>(i * 37);
+    }
+    DCStoreRange(texels, 64 * 64 * 2);
+    return man.AddTexture(reinterpret_cast<const char*>(texels), "stage", 64, 64, 0,
+                          GM_TEXFMT_RGB565, GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, false, false,
+                          -1);
+}
+
+// An RGBA8 texture of 8 × 4 texels in one colour.
+int AddFlatTexture(cNGCGraphicsMan& man, uint8_t r, uint8_t g, uint8_t b) {
+    auto* texels = static_cast<uint8_t*>(operator new[](8 * 4 * 4, 0, 32));
+    for (int i = 0; i < 32; ++i) {
+        texels[(i / 16) * 64 + (i % 16) * 2] = 255;
+        texels[(i / 16) * 64 + (i % 16) * 2 + 1] = r;
+        texels[(i / 16) * 64 + 32 + (i % 16) * 2] = g;
+        texels[(i / 16) * 64 + 32 + (i % 16) * 2 + 1] = b;
+    }
+    DCStoreRange(texels, 8 * 4 * 4);
+    return man.AddTexture(reinterpret_cast<const char*>(texels), "kit", 8, 4, 0, GM_TEXFMT_RGBA8,
+                          GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, false, false, -1);
+}
+
+// The characters: Kit's archive members as mkdisc writes them, shared by
+// both models, her display lists spread over three passes.
+struct Characters {
+    std::vector<std::unique_ptr<tMdfPart>> parts;
+    std::vector<std::unique_ptr<cAnimModel>> models;
+    int32_t textures[4] = {-1, -1, -1, -1};
+    uint32_t passes = 0;  // a bit for each pass her lists use
+};
+
+bool BuildCharacters(cNGCGraphicsMan& man, Characters& cast) {
+    mdfgen::Figure figure;
+    if (!mdfgen::ReadFigure(std::string(ENCORE_SOURCE_DIR) + "/content/char/kit/figure.txt", figure,
+                            nullptr) ||
+        !mdfgen::LoadFigureParts(figure, cast.parts)) {
+        return false;
+    }
+    const uint8_t colours[4][3] = {{230, 90, 150}, {240, 200, 170}, {60, 80, 200}, {250, 250, 250}};
+    const char* tags[4] = {"body", "head", "legs", "shoe"};
+    int32_t keys[4];
+    for (int t = 0; t < 4; ++t) {
+        cast.textures[t] = AddFlatTexture(man, colours[t][0], colours[t][1], colours[t][2]);
+        keys[t] = static_cast<int32_t>(mdfgen::TagCode(tags[t]));
+    }
+    for (int c = 0; c < kCharacters; ++c) {
+        auto model = std::make_unique<cAnimModel>();
+        model->init(static_cast<int>(cast.parts.size()) + 1);
+        for (auto& part : cast.parts) {
+            model->addModelPart(0, &part->header, 0.0f, 0);
+        }
+        if (!model->compile(keys, cast.textures, true) || model->totalBones() != 85) {
+            return false;
+        }
+        cast.models.push_back(std::move(model));
+    }
+    // One list a mesh group: the figure's lists, counted over all its
+    // parts, take the three passes in turn.
+    int list = 0;
+    for (auto& part : cast.parts) {
+        tMdfModelHeader& h = part->header;
+        for (int32_t k = 0; k < h.displayListCount; ++k, ++list) {
+            uint32_t& flags = h.displayLists[k].flags;
+            flags &= ~(mdf::kDrawPassMask << mdf::kDrawPassShift);
+            flags |= static_cast<uint32_t>(kPasses[list % 3]) << mdf::kDrawPassShift;
+            cast.passes |= 1u << h.displayLists[k].Pass();
+        }
+    }
+    return true;
+}
+
+// The camera looks along +z at the characters, 220 units away.
+t4Matrix CameraView() {
+    t4Matrix view = t4mat::Identity;
+    view.m[0][0] = -1.0f;
+    view.m[2][2] = -1.0f;
+    view.m[3][1] = -85.0f;
+    view.m[3][2] = 220.0f;
+    return view;
+}
+
+// 120 instances on a 12 × 10 grid, each a fan of 21 squares spread along
+// its parts' local translations.
+std::vector<std::unique_ptr<renderscene::WorldSquareModel>> BuildStage(int texture) {
+    std::vector<std::unique_ptr<renderscene::WorldSquareModel>> stage;
+    for (int i = 0; i < kInstances; ++i) {
+        auto model = std::make_unique<renderscene::WorldSquareModel>(kQuadsPerInstance, 6.0f);
+        for (int p = 0; p < kQuadsPerInstance; ++p) {
+            tModelPart& part = model->m_model.m_parts[static_cast<size_t>(p)];
+            part.m_identity = false;
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < 4; ++c) {
+                    part.m_matrix[r][c] = r == c ? 1.0f : 0.0f;
+                }
+            }
+            part.m_matrix[3][0] = static_cast<float>(p % 7) * 12.0f - 36.0f;
+            part.m_matrix[3][1] = static_cast<float>(p / 7) * 12.0f - 12.0f;
+            tMaterialRecord& material = model->m_materials[static_cast<size_t>(p)];
+            material.m_textureIds[0] = static_cast<int16_t>(texture);
+            material.m_textureIds[1] = static_cast<int16_t>(texture);
+        }
+        t4Matrix& m = model->m_instance.m_matrix;
+        m = t4mat::Identity;
+        m.m[3][0] = static_cast<float>(i % 12) * 90.0f - 495.0f;
+        m.m[3][1] = static_cast<float>(i / 12) * 45.0f - 200.0f;
+        m.m[3][2] = 900.0f;
+        stage.push_back(std::move(model));
+    }
+    return stage;
+}
+
+constexpr int kStaticSlots = 2000;
+constexpr int kBlurSamples = 2;
+constexpr int kParticleSlot = 20;
+
+tParticleData QuietRecord() {
+    const t3Vector zero(0.0f, 0.0f, 0.0f);
+    const tARGB clear(0.0f, 0.0f, 0.0f, 0.0f);
+    tParticleData d{};
+    d.origin = d.extentA = d.extentB = d.velocity = zero;
+    d.velocityVariation1 = d.velocityVariation2 = d.velocityVariation3 = zero;
+    d.terminalVelocity = zero;
+    d.startColour = d.endColour = d.colourVariation1 = d.colourVariation2 = clear;
+    d.timeScale = 1.0f;
+    d.textureFrames = 1;
+    d.particlesPerFrame = 1;
+    return d;
+}
+
+// A fountain between the two Kits, prewarmed: every slot alive.
+void SetUpFountain(cStaticEmitter& fountain) {
+    tParticleData d = QuietRecord();
+    d.duration = -1.0f;
+    d.life = 1.6f;
+    d.lifeVariation = 0.4f;
+    d.startSize = 2.0f;
+    d.endSize = 1.0f;
+    d.blurSamples = kBlurSamples;
+    d.blurStep = 0.03f;
+    d.origin = t3Vector(0.0f, 0.0f, 0.0f);
+    d.extentA = t3Vector(10.0f, 0.0f, 0.0f);
+    d.velocity = t3Vector(0.0f, 160.0f, 0.0f);
+    d.velocityVariation1 = t3Vector(120.0f, 0.0f, 0.0f);
+    d.velocityVariation2 = t3Vector(0.0f, 0.0f, 120.0f);
+    d.terminalVelocity = t3Vector(0.0f, -100.0f, 0.0f);
+    d.startColour = tARGB(1.0f, 1.0f, 0.8f, 0.3f);
+    d.endColour = tARGB(0.0f, 1.0f, 0.2f, 0.0f);
+    fountain.duration = d.duration;
+    fountain.texture = kParticleSlot;
+    fountain.blendMode = 0;
+    fountain.textureFrames = 1;
+    fountain.emitter.init(kStaticSlots, d.blurSamples, d.life + 0.5f * d.lifeVariation, d.blurStep,
+                          t4Vector(d.terminalVelocity, 0.0f), d.timeScale);
+    fountain.emitter.setupEmitter(t4Matrix(t4mat::Identity), &d, fountain.bounds, -1.0f, true);
+}
+
+// One flame of the on-fire effect: 0.7 s of 1/60 s slots, six particles a
+// slot rising and fading from yellow to red.
+void SetUpFlame(cDynamicColourEmitter& flame, int texture) {
+    tParticleData d = QuietRecord();
+    d.duration = -1.0f;
+    d.life = 0.6f;
+    d.lifeVariation = 0.2f;
+    d.particlesPerFrame = 6;
+    d.startSize = 6.0f;
+    d.endSize = 2.0f;
+    d.sizeVariation = 2.0f;
+    d.sizePulseRate = 4.0f;
+    d.sizePulseAmount = 1.0f;
+    d.extentA = t3Vector(14.0f, 0.0f, 0.0f);
+    d.extentB = t3Vector(0.0f, 0.0f, 14.0f);
+    d.velocity = t3Vector(0.0f, 60.0f, 0.0f);
+    d.velocityVariation1 = t3Vector(30.0f, 0.0f, 0.0f);
+    d.velocityVariation2 = t3Vector(0.0f, 30.0f, 0.0f);
+    d.terminalVelocity = t3Vector(0.0f, 90.0f, 0.0f);
+    d.startColour = tARGB(0.8f, 1.0f, 0.9f, 0.3f);
+    d.endColour = tARGB(0.0f, 1.0f, 0.1f, 0.0f);
+    d.texture = texture;
+    flame.setupEmitter(&d, -1.0f);
+    flame.useAlphaThreshold = 1;
+}
+
+void ParticleFrame(benchmark::State& state) {
+    gx::SetRasterThreads(1);
+    fontwriter::FontRequest request;
+    request.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    request.pixelSize = 20;
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!fontwriter::WriteFont(request, image, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    host::MachineConfig config;
+    config.watchdogSeconds = 0;
+    double withParticles = 0;
+    double without = 0;
+    int framesWith = 0;
+    int framesWithout = 0;
+    uint32_t refused = 0;
+    int flameParticles = 0;
+    bool built = true;
+    host::Run(config, [&] {
+        cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
+        auto font = std::make_unique<cFont>("bench", reinterpret_cast<const char*>(image.data()),
+                                            static_cast<int>(image.size()), 0);
+        const int texture = AddPanelTexture(*man);
+        const int spark = AddFlatTexture(*man, 255, 220, 160);
+        man->setEffectTexMap(kParticleSlot, spark);
+        const auto stage = BuildStage(texture);
+        auto cast = std::make_unique<Characters>();
+        built = BuildCharacters(*man, *cast);
+        cStaticEmitter fountain;
+        SetUpFountain(fountain);
+        fountain.update(1.0f / 60.0f);
+        cDynamicColourEmitter flames[kCharacters];
+        for (int c = 0; c < kCharacters; ++c) {
+            SetUpFlame(flames[c], spark);
+            const t4Vector at(c == 0 ? -60.0f : 60.0f, 40.0f, 0.0f, 1.0f);
+            const t4Vector colour(1.0f, 0.6f, 0.2f, 1.0f);
+            for (int u = 0; u < 60; ++u) {
+                flames[c].update(&at, nullptr, &colour, true, 1.0f / 60.0f);
+            }
+        }
+        flameParticles = flames[0].emitter.numParticles;
+        const char line[] = "Sing along tonight with all of your friends";
+        const t4Matrix view = CameraView();
+        t4Matrix mirrored = view;
+        for (int c = 0; c < 4; ++c) {
+            mirrored.m[1][c] = -mirrored.m[1][c];
+        }
+        tAnimModelRenderPart records[cAnimModel::kMaxRenderParts];
+        bool particles = true;
+        for (auto _ : state) {
+            if (!built) {
+                break;
+            }
+            const auto start = Clock::now();
+            while (!man->IsRenderReady()) {
+                VIWaitForRetrace();
+            }
+            for (auto& model : cast->models) {
+                renderscene::PoseBind(*model);
+            }
+            man->SetViewportPerspective(0.7f, 10.0f, 2000.0f, 640.0f / 448.0f);
+            man->PushDrawState();
+            sDrawState& drawState = *man->CurrentDrawState();
+            DS_SET(drawState, 2, LAYER, static_cast<uint32_t>(GM_LAYER_WORLD));
+            DS_SET(drawState, 2, ALPHASORTKEY, 100u);
+            for (int c = 0; c < kCharacters; ++c) {
+                cAnimModel& model = *cast->models[static_cast<size_t>(c)];
+                for (const bool reflection : {true, false}) {
+                    t4Matrix placed = reflection ? mirrored : view;
+                    placed.m[3][0] += c == 0 ? -60.0f : 60.0f;
+                    man->SetView(placed);
+                    const int count = model.buildRenderPartList(
+                        0, records, cAnimModel::kMaxRenderParts, nullptr, 0, 0);
+                    for (int k = 0; k < count; ++k) {
+                        man->PushDrawState();
+                        man->DrawCharModel(
+                            &records[k], reflection ? kShaderPlayerQOXReflection : kShaderPlayerQOX,
+                            false, 1.0f, t4Vector(1, 1, 1, 1));
+                        man->PopDrawState();
+                    }
+                }
+            }
+            man->PopDrawState();
+            man->SetView(view);
+            man->PushDrawState();
+            for (const auto& model : stage) {
+                man->RenderModel(&model->m_instance, nullptr, nullptr, 0);
+            }
+            if (particles) {
+                fountain.update(1.0f / 60.0f);
+                fountain.render();
+                const t4Vector colour(1.0f, 0.6f, 0.2f, 1.0f);
+                for (int c = 0; c < kCharacters; ++c) {
+                    flames[c].update(nullptr, nullptr, &colour, true, 1.0f / 60.0f);
+                    flames[c].render(static_cast<eGMDrawLayer>(man->mAdditiveLayer), false);
+                }
+            }
+            man->SetTexture(texture, 0);
+            for (int s = 0; s < 40; ++s) {
+                const t4Vector centre(static_cast<float>(s % 10) * 40.0f - 180.0f,
+                                      static_cast<float>(s / 10) * 40.0f + 60.0f, 600.0f, 1.0f);
+                man->DrawSprite(centre, t2Vector{8.0f, 8.0f}, t2Vector{0.0f, 0.0f},
+                                t2Vector{1.0f, 1.0f}, tARGB(1.0f, 1.0f, 1.0f, 1.0f));
+            }
+            renderscene::UseScreenProjection();
+            DS_SET(*man->CurrentDrawState(), 2, LAYER, 13u);
+            for (int s = 0; s < 5; ++s) {
+                t4Vector pos(20.0f, 20.0f + 18.0f * static_cast<float>(s), 0.0f, 1.0f);
+                font->text(pos, line);
+            }
+            man->PopDrawState();
+            man->DrawFrame();
+            while (!man->IsRenderIdle()) {
+                VIWaitForRetrace();
+            }
+            const double frame = Seconds(start, Clock::now());
+            if (particles) {
+                withParticles += frame;
+                ++framesWith;
+            } else {
+                without += frame;
+                ++framesWithout;
+            }
+            particles = !particles;
+        }
+        refused = tDeferredElement::mListRefused + gDeferMan.mLayerRefused +
+                  tDeferredElement::mPoolRefused;
+        cast.reset();
+        font.reset();
+        return 0;
+    });
+    gx::SetRasterThreads(0);
+    if (!built) {
+        state.SkipWithError("Kit's figure did not build");
+        return;
+    }
+    const double withMs = framesWith > 0 ? 1000.0 * withParticles / framesWith : 0;
+    const double withoutMs = framesWithout > 0 ? 1000.0 * without / framesWithout : 0;
+    const double particlesMs = withMs - withoutMs;
+    state.counters["frame_ms_with_particles"] = withMs;
+    state.counters["frame_ms_without"] = withoutMs;
+    state.counters["particles_ms"] = particlesMs;
+    state.counters["particles_share_of_frame"] = withMs > 0 ? particlesMs / withMs : 0;
+    state.counters["particles_share_of_16_7ms"] = particlesMs / (1000.0 / 60.0);
+    state.counters["static_quads"] = kStaticSlots * (kBlurSamples + 1);
+    state.counters["flame_particles_each"] = flameParticles;
+    state.counters["refused"] = refused;
+}
+BENCHMARK(ParticleFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
