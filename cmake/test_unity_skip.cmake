@@ -162,3 +162,5 @@ encore_test_alone(movie_test
   tests/movie/audio_decoder_test.cpp
   tests/movie/avi_parser_test.cpp
   tests/movie/subtitle_test.cpp)
+encore_test_alone(render_test
+  tests/render/particle_render_test.cpp)

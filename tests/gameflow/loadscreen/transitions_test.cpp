@@ -10,12 +10,15 @@
 #include "core/app/app_man.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/GameDataServices.h"
+#include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "gameflow/loadscreen/cPauseState.h"
 #include "gameflow/loadscreen/cTipsTransitionBar.h"
 #include "loadscreen_fixture.h"
+#include "render/cPictoText.h"
+#include "render/cPictoTextMan.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
 #include "rvl/vi.h"
@@ -667,4 +670,32 @@ TEST_F(TransitionTest, HomeDisabledIconFadesInHoldsAndFadesOut) {
 }
 
 }  // namespace
+TEST_F(TransitionTest, TipsBarPromptShowsTheContinuePictureAndLeavesNoRecord) {
+    WriteArchive();
+    RunLoadScreens(mFolder, {}, [](tApp& t) {
+        auto* pictos = new cPictoTextMan();
+        t.app.adoptPictoTextMan(pictos);
+        cLoadScreenTransMan& trans = *t.app.getLoadScreenTransMan();
+        ASSERT_TRUE(trans.ReadyAnimation(kTransTipsBarContinue, false));
+        auto* bar = static_cast<cTipsTransitionBar*>(trans.getTransition());
+        RunWhile(trans, cLoadScreenTransMan::kReadied, 5);
+        ASSERT_TRUE(trans.IsAnimationReady());
+        const cPicto* picto = pictos->FindPicto(cTipsTransitionBar::kContinuePicto);
+        ASSERT_NE(picto, nullptr) << "registered with the A+B picture";
+        EXPECT_EQ(picto->textureId, bar->continuePicture());
+        EXPECT_EQ(picto->width, 16) << "the picture's own size";
+        EXPECT_EQ(picto->height, 8);
+        // Without a locale the prompt is the fallback text: no picture in it.
+        ASSERT_NE(bar->continuePrompt(), nullptr);
+        EXPECT_EQ(bar->continuePrompt()->NumElements(), 1);
+        EXPECT_EQ(picto->lockCount, 0);
+
+        bar->Purge();
+        EXPECT_EQ(pictos->FindPicto(cTipsTransitionBar::kContinuePicto), nullptr);
+        EXPECT_EQ(pictos->RegisteredCount(), 0);
+        EXPECT_EQ(bar->continuePrompt(), nullptr);
+        t.app.adoptPictoTextMan(nullptr);
+    });
+}
+
 }  // namespace loadscreen_test
