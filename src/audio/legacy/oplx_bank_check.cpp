@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/engine/SampleHeader.h"
+#include "audio/engine/SndPlayer1.h"
 #include "audio/legacy/oplx_bank_format.h"
 #include "core/files/ByteOrder.h"
 
@@ -119,10 +119,11 @@ bool Checker::CheckSamples() {
         if (offset >= blockSize) {
             return Fail("sample header outside the sample block", at);
         }
-        qz::audio::core::SampleHeader header;
-        if (!qz::audio::core::ReadSampleHeaderFields(mpImage + block + offset, blockSize - offset,
-                                                     &header) ||
-            header.mChannels == 0) {
+        // Read as the players read it.
+        qz::audio::core::SndPlayer1::FileInfo info;
+        if (!qz::audio::core::SndPlayer1::GetFileInfo(mpImage + block + offset, blockSize - offset,
+                                                      &info) ||
+            info.mSampleRate == 0) {
             return Fail("unreadable sample header", block + offset);
         }
     }
