@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/engine/HwSampleLayout.h"
 #include "audio/engine/SndPlayer1.h"
 #include "audio/legacy/oplx_bank_format.h"
 #include "core/files/ByteOrder.h"
@@ -125,6 +126,14 @@ bool Checker::CheckSamples() {
                                                       &info) ||
             info.mSampleRate == 0) {
             return Fail("unreadable sample header", block + offset);
+        }
+        // The hardware voices read a DSP-ADPCM sample's channels straight from
+        // the bank: every record and channel must lie inside the block.
+        qz::audio::core::HwSampleLayout layout;
+        if (info.mCodec == qz::audio::core::kCodecNumberDspAdpcm &&
+            !qz::audio::core::ReadHwSampleLayout(mpImage + block + offset, blockSize - offset,
+                                                 &layout)) {
+            return Fail("DSP-ADPCM sample data outside the sample block", block + offset);
         }
     }
     mPlan.sampleCount = count;
