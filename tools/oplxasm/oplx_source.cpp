@@ -10,6 +10,7 @@
 
 #include "audio/legacy/oplx_bank_check.h"
 #include "audio/legacy/oplx_bank_format.h"
+#include "csi_writer.h"
 #include "dsp_adpcm_encoder.h"
 #include "sample_synth.h"
 #include "sample_writer.h"
@@ -389,22 +390,20 @@ bool Reader::Schema(const std::vector<std::string>& words) {
     }
     // A registry source: "system ID" and "function|class|variable NAME CODE".
     const std::string path = mFolder.empty() ? words[1] : mFolder + "/" + words[1];
-    std::ifstream file(path);
-    if (!file) {
+    tSchema schema;
+    if (!ReadSchemaFile(path, schema)) {
         return Fail("schema " + path + " cannot be read");
     }
-    for (std::string line; std::getline(file, line);) {
-        std::istringstream stream(line.substr(0, line.find('#')));
-        std::vector<std::string> parts;
-        for (std::string part; stream >> part;) {
-            parts.push_back(part);
-        }
-        if (parts.size() == 2 && parts[0] == "system" && ParseNumber(parts[1], value)) {
-            mSystem = static_cast<int16_t>(static_cast<int64_t>(value));
-            mHaveSchema = true;
-        } else if (parts.size() == 3 && ParseNumber(parts[2], value)) {
-            mCodes[parts[0].substr(0, 1) + parts[1]] = static_cast<int32_t>(value);
-        }
+    mSystem = schema.systemId;
+    mHaveSchema = schema.haveSystem;
+    for (const auto& [name, code] : schema.functions) {
+        mCodes["f" + name] = code;
+    }
+    for (const auto& [name, code] : schema.classes) {
+        mCodes["c" + name] = code;
+    }
+    for (const auto& [name, code] : schema.variables) {
+        mCodes["v" + name] = code;
     }
     if (!mHaveSchema) {
         return Fail("schema " + path + " names no system");
@@ -840,6 +839,48 @@ bool Reader::Finish() {
 }
 
 }  // namespace
+
+bool ReadSchemaFile(const std::string& path, tSchema& schema) {
+    std::ifstream file(path);
+    if (!file) {
+        return false;
+    }
+    schema = tSchema{};
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream stream(line.substr(0, line.find('#')));
+        std::vector<std::string> parts;
+        for (std::string part; stream >> part;) {
+            parts.push_back(part);
+        }
+        double value = 0;
+        if (parts.size() == 2 && parts[0] == "system" && ParseNumber(parts[1], value)) {
+            schema.systemId = static_cast<int16_t>(static_cast<int64_t>(value));
+            schema.haveSystem = true;
+        } else if (parts.size() >= 3 && ParseNumber(parts[2], value)) {
+            const auto entry = std::make_pair(parts[1], static_cast<int16_t>(value));
+            if (parts[0] == "function") {
+                schema.functions.push_back(entry);
+            } else if (parts[0] == "class") {
+                schema.classes.push_back(entry);
+            } else if (parts[0] == "variable") {
+                schema.variables.push_back(entry);
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<uint8_t> SchemaBlock(const tSchema& schema) {
+    const auto entries = [](const std::vector<std::pair<std::string, int16_t>>& list) {
+        std::vector<csiwriter::tCsiEntry> out;
+        for (const auto& [name, code] : list) {
+            out.push_back({name, code, 0});
+        }
+        return out;
+    };
+    return csiwriter::WriteCsi(schema.systemId, entries(schema.functions), entries(schema.classes),
+                               entries(schema.variables));
+}
 
 bool ReadBankSource(const std::string& text, const std::string& folder, tRawBank& bank,
                     tSourceError& error) {

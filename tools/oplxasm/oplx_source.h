@@ -31,6 +31,17 @@ struct tSourceError {
     std::string reason;
 };
 
+// The names and codes of a registry source ("system ID", then "function|class|
+// variable NAME CODE [VALUE]" lines), as the bank assembler binds them.
+struct tSchema {
+    int16_t systemId = 0;
+    bool haveSystem = false;
+    std::vector<std::pair<std::string, int16_t>> functions, classes, variables;
+};
+bool ReadSchemaFile(const std::string& path, tSchema& schema);
+// The schema as the registry's system block (for tests and the fuzz target).
+std::vector<uint8_t> SchemaBlock(const tSchema& schema);
+
 // Reads a source into a bank; a schema path is taken relative to `folder`.
 // False with the first error's line and reason.
 bool ReadBankSource(const std::string& text, const std::string& folder, tRawBank& bank,

@@ -135,6 +135,12 @@ bool Checker::CheckSamples() {
                                                  &layout)) {
             return Fail("DSP-ADPCM sample data outside the sample block", block + offset);
         }
+        // The software players walk a memory sample's chunks in place.
+        if (info.mCodec != qz::audio::core::kCodecNumberDspAdpcm &&
+            !qz::audio::core::SndPlayer1::CheckMemorySample(mpImage + block + offset,
+                                                            blockSize - offset)) {
+            return Fail("sample chunks outside the sample block", block + offset);
+        }
     }
     mPlan.sampleCount = count;
     return true;

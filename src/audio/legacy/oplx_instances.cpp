@@ -26,9 +26,20 @@ void SetClassDestructor(Orvik::Class*, void* user) {
     instance->View(state).SetI32(16, 1);
 }
 
+// The number of words a callback copies comes from the class template, which
+// nothing rewrites: a copy that changed the instance's own count byte must
+// not make the callback read past the caller's block.
+uint32_t TemplateCount(const ModuleInstance* instance, uint32_t at) {
+    const ClassState& klass = *instance->klass;
+    return at < klass.instanceSize ? klass.bank->memory[klass.templateOffset + at] : 0u;
+}
+
 void SetGlobalVariable(void* parameter, void* user) {
     uint32_t state = 0;
     ModuleInstance* instance = InstanceOf(user, state);
+    if (parameter == nullptr) {
+        return;
+    }
     int32_t value = 0;
     std::memcpy(&value, parameter, sizeof value);
     instance->View(state).SetI32(24, value);
@@ -37,8 +48,11 @@ void SetGlobalVariable(void* parameter, void* user) {
 void SetClassData(void* parameters, void* user) {
     uint32_t state = 0;
     ModuleInstance* instance = InstanceOf(user, state);
+    if (parameters == nullptr) {
+        return;
+    }
     StateView view = instance->View(state);
-    const uint8_t count = view.U8(16);
+    const uint32_t count = TemplateCount(instance, state + 16);
     for (uint32_t i = 0; i < count; ++i) {
         int32_t value = 0;
         std::memcpy(&value, static_cast<const uint8_t*>(parameters) + 4u * i, sizeof value);
@@ -50,7 +64,7 @@ void FunctionCallback(void* arguments, void* user) {
     uint32_t state = 0;
     ModuleInstance* instance = InstanceOf(user, state);
     StateView view = instance->View(state);
-    const uint8_t count = view.U8(24);
+    const uint32_t count = arguments != nullptr ? TemplateCount(instance, state + 24) : 0u;
     for (uint32_t i = 0; i < count; ++i) {
         int32_t value = 0;
         std::memcpy(&value, static_cast<const uint8_t*>(arguments) + 4u * i, sizeof value);

@@ -213,26 +213,11 @@ struct ScriptedFactory final : Aur9::IOplxSamplePlayerFactory {
 
 // The game's sound schema as a system block.
 std::vector<uint8_t> GameSchema() {
-    std::ifstream file(std::string(ENCORE_CONTENT_DIR) +
-                       "/data/audio/SFX/schema/qox_sfx.csi.registry-source");
-    int16_t system = 0;
-    std::vector<csiwriter::tCsiEntry> lists[3];
-    for (std::string line; std::getline(file, line);) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        std::string kind;
-        std::string name;
-        std::string code;
-        if (!(words >> kind >> name)) {
-            continue;
-        }
-        if (kind == "system") {
-            system = static_cast<int16_t>(std::stoi(name, nullptr, 0));
-        } else if (words >> code) {
-            const int list = kind == "function" ? 0 : kind == "class" ? 1 : 2;
-            lists[list].push_back({name, static_cast<int16_t>(std::stoi(code)), 0});
-        }
-    }
-    return csiwriter::WriteCsi(system, lists[0], lists[1], lists[2]);
+    oplxasm::tSchema schema;
+    EXPECT_TRUE(oplxasm::ReadSchemaFile(
+        std::string(ENCORE_CONTENT_DIR) + "/data/audio/SFX/schema/qox_sfx.csi.registry-source",
+        schema));
+    return oplxasm::SchemaBlock(schema);
 }
 
 TEST(OplxDemoBanks, EveryBankLoadsAndTheAnnouncerEndsItself) {
