@@ -13,6 +13,7 @@
 #include "audio/legacy/oplx_runtime.h"
 #include "core/files/ByteOrder.h"
 #include "oplx_fixture.h"
+#include "sample_writer.h"
 
 namespace {
 
@@ -147,10 +148,11 @@ oplxasm::tRawBank PlayerBank(int16_t index) {
     oplxasm::PutU32(entries, 0, 1);
     oplxasm::PutU16(entries, 4, static_cast<uint16_t>(index));
     bank.tables.push_back(entries);
-    // A one-channel 16-bit PCM header: version 0, codec 0, 1 channel.
-    std::vector<uint8_t> sample = {0x00, 0x00, 0x7D, 0x00, 0x00, 0x00, 0x10};
-    sample.resize(64, 0);
-    bank.samples.push_back(sample);
+    samplewriter::SampleFiles files;
+    std::string error;
+    EXPECT_TRUE(samplewriter::WriteSample({std::vector<int16_t>(320, 1000)}, {}, &files, &error))
+        << error;
+    bank.samples.push_back(files.snr);
     return bank;
 }
 
