@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -266,6 +268,75 @@ TEST(OplxPlayers, EndedSampleRestartsOnlyAfterStopThenPlay) {
         SNDOPLXI_restore(h.System(), nullptr, 0);
         EXPECT_EQ(factory.factoryReleases, 1);
         EXPECT_EQ(oplx::gOplxSamplePlayerFactory, &oplx::gOplxStandardSamplePlayerFactory);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A class "beep" whose program starts a software-chain sample at once: its
+// "Oplx Player" voice exists within two module runs and its sound reaches
+// the dry sub-mix.
+TEST(OplxPlayers, BeepPlaysIntoTheDrySubMix) {
+    WithRuntime([](Harness& h) {
+        graphtest::CaptureLog capture;
+        ac::Voice* dry = graphtest::BuildVoice(
+            h.System(), 250,
+            {{ac::SubMix::GetPlugInDescRunTime(), 6, {ac::Param::FromPointer("Dry")}},
+             {graphtest::CaptureDesc(), 6, graphtest::Pointer(&capture)}});
+        ASSERT_NE(dry, nullptr);
+        h.System()->Lock();
+        Aur9::Oplx::SetDrySubMix(dry->GetPlugIn(0));
+        h.System()->Unlock();
+
+        oplxasm::tRawBank base;
+        std::vector<uint8_t> entries(16, 0);
+        oplxasm::PutU32(entries, 0, 1);
+        base.tables.push_back(entries);
+        base.samples.push_back(XasSample(1));
+        const int handle = h.Load(OneClassBank(
+            "beep", 1,
+            [](oplxasm::ClassBuilder& b) {
+                const int on = b.Module(oplx::kOpAdd2, StateBytes(8).I32(0, 1));
+                std::vector<uint8_t> player = StateBytes(40)
+                                                  .U8(oplx::kPlayerInputCount, 1)
+                                                  .U8(oplx::kPlayerInputs, 2)
+                                                  .I32(oplx::kPlayerInputs + 4, -1)
+                                                  .I32(oplx::kPlayerInputs + 8, 32767);
+                const int play = b.Module(oplx::kOpPlayer, player);
+                b.Reference(play, oplx::kPlayerSampleTable, 0);
+                b.Copy(on, -1, play, oplx::kPlayerPlayInput);
+            },
+            base));
+        ASSERT_GT(handle, 0);
+        Orvik::Class* instance = h.Create("beep");
+        h.Pass(2 * 3);
+        oplx::BankState* bank = static_cast<oplx::BankNode*>(oplx::sndoplx().banks.head)->bank;
+        ASSERT_EQ(bank->classes[0].liveCount, 1);
+        oplx::ModuleInstance* running =
+            static_cast<oplx::InstanceNode*>(oplx::sndoplx().running.head)->instance;
+        auto* player = static_cast<Aur9::OplxStandardSamplePlayer*>(running->players[0]);
+        ASSERT_NE(player, nullptr) << "a player within two module runs";
+        EXPECT_STREQ(player->GetVoice()->mpName, "Oplx Player");
+
+        ac::Mixer mixer;
+        float peak = 0.0f;
+        for (int block = 0; block < 20; ++block) {
+            graphtest::MixBlock(mixer, h.System());
+            h.Pass();
+        }
+        for (const auto& row : capture.rows) {
+            for (float sample : row) {
+                peak = std::max(peak, std::fabs(sample));
+            }
+        }
+        EXPECT_GT(peak, 0.05f) << "the beep is heard in the dry sub-mix";
+        h.Remove(handle);
+        instance->Release();
+        graphtest::ReleaseVoice(h.System(), dry);
+        h.Pass();
+        Aur9::Oplx::SetDrySubMix(nullptr);
     });
 }
 
