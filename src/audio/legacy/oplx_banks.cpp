@@ -222,20 +222,35 @@ void Resolve(BankState* bank, const BankPlan& plan, const uint8_t* image, const 
 
 ac::u32 RemoveModuleBankHandler(const ac::Command* command) {
     const auto* record = static_cast<const RemoveBankCommand*>(command);
-    Runtime& runtime = sndoplx();
     if (BankState* bank = FindBank(record->handle)) {
-        runtime.banks.Remove(&bank->node);
-        bank->node.next = bank->node.previous = nullptr;
-        ac::System::spInstance->Free(bank);
-        if (runtime.banks.IsEmpty() && runtime.timerRegistered) {
-            ac::System::spInstance->RemoveTimer(&runtime.timer);
-            runtime.timerRegistered = false;
-        }
+        UnlistBank(bank);
     }
     return ac::CommandBytes<RemoveBankCommand>();
 }
 
 }  // namespace
+
+void UnlistBank(BankState* bank) {
+    Runtime& runtime = sndoplx();
+    runtime.banks.Remove(&bank->node);
+    ac::System::spInstance->Free(bank);
+    if (runtime.banks.IsEmpty() && runtime.timerRegistered) {
+        ac::System::spInstance->RemoveTimer(&runtime.timer);
+        runtime.timerRegistered = false;
+    }
+}
+
+void UnlistLostRemovals() {
+    for (CListDNode* node = sndoplx().banks.head; node != nullptr;) {
+        CListDNode* next = node->next;
+        BankState* bank = static_cast<BankNode*>(node)->bank;
+        if (bank->unlistOnTimer) {
+            UnlistBank(bank);
+        }
+        node = next;
+    }
+}
+
 }  // namespace oplx
 
 using namespace oplx;
@@ -349,6 +364,10 @@ int BeginRemoveModuleBank(int handle) {
     PutHeader(bank->memory, kHeaderRemovalPending, 1);
     if (auto* command = system->PostCommand<RemoveBankCommand>(RemoveModuleBankHandler)) {
         command->handle = handle;
+    } else {
+        // Without its command the bank would stay listed for ever and its
+        // owner would wait on it: the module timer unlists it instead.
+        bank->unlistOnTimer = true;
     }
     system->Unlock();
     return 0;

@@ -74,6 +74,10 @@ void CalculateOplxTimerFrequency(float seconds) {
 }  // namespace Aur9
 
 void SNDOPLXI_timerupdate(void*, float seconds) {
+    oplx::UnlistLostRemovals();
+    if (oplx::sndoplx().banks.IsEmpty()) {
+        return;
+    }
     if (seconds != gOplxPreviousTimeToNextCall) {
         Aur9::CalculateOplxTimerFrequency(seconds);
     }

@@ -87,6 +87,9 @@ struct BankState {
     int32_t streamBase = 0;
     char* streamPath = nullptr;
     bool removalPending = false;
+    // The removal command found no room in the command buffer: the module
+    // timer unlists the bank instead, on the same audio thread.
+    bool unlistOnTimer = false;
     ClassState* classes = nullptr;
     uint16_t classCount = 0;
     BoundHandle* handles = nullptr;
@@ -142,6 +145,12 @@ void DestroyModuleInstance(ModuleInstance* instance);
 // Runs one instance's program; false when the program destroyed the
 // instance (nothing may touch it then).
 bool RunInstance(ModuleInstance* instance);
+
+// Unlists a bank on the audio thread and frees its sidecar; with the last
+// bank the module timer stops.
+void UnlistBank(BankState* bank);
+// Unlists the banks whose removal command was lost.
+void UnlistLostRemovals();
 
 // The update period in milliseconds.
 float UpdatePeriod();

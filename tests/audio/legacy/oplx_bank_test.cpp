@@ -245,3 +245,33 @@ TEST(OplxBanks, MalformedBanksAreRefusedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace oplxtest;
+
+qz::audio::core::u32 NoOpHandler(const qz::audio::core::Command*) {
+    return qz::audio::core::CommandBytes<qz::audio::core::Command>();
+}
+
+// With the command buffer full the removal command cannot be posted; the
+// bank must still leave the list on the audio thread, or its owner would
+// wait on it for ever.
+TEST(OplxBanks, RemovalWithAFullCommandBufferStillCompletes) {
+    WithRuntime([](Harness& h) {
+        const int handle = h.Load(EchoBank());
+        ASSERT_GT(handle, 0);
+        qz::audio::core::System* system = h.System();
+        system->Lock();
+        while (system->PostCommand<qz::audio::core::Command>(&NoOpHandler) != nullptr) {
+        }
+        system->Unlock();
+        EXPECT_EQ(Aur9::Oplx::BeginRemoveModuleBank(handle), 0);
+        EXPECT_FALSE(Aur9::Oplx::IsModuleBankRemoved(handle));
+        h.Pass();
+        EXPECT_TRUE(Aur9::Oplx::IsModuleBankRemoved(handle));
+        EXPECT_FALSE(TimerRunning());
+    });
+}
+
+}  // namespace
