@@ -903,6 +903,26 @@ bool ReadBankSource(const std::string& text, const std::string& folder, tRawBank
     return true;
 }
 
+bool AssembleBankSource(const std::string& text, const std::string& folder, const std::string& name,
+                        std::vector<uint8_t>& image, std::string& message) {
+    tRawBank bank;
+    tSourceError error;
+    if (!ReadBankSource(text, folder, bank, error)) {
+        message = name + ":" + std::to_string(error.line) + ": " + error.reason;
+        return false;
+    }
+    image = WriteBank(bank);
+    // What the runtime would refuse is refused here.
+    BankPlan plan;
+    CheckFailure failure;
+    if (!CheckBank(image.data(), static_cast<uint32_t>(image.size()), plan, failure)) {
+        message = name + ": the bank would be refused: " + failure.what;
+        image.clear();
+        return false;
+    }
+    return true;
+}
+
 bool AssembleBankFile(const std::string& path, std::vector<uint8_t>& image, std::string& message) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -911,23 +931,9 @@ bool AssembleBankFile(const std::string& path, std::vector<uint8_t>& image, std:
     }
     std::ostringstream text;
     text << file.rdbuf();
-    tRawBank bank;
-    tSourceError error;
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    if (!ReadBankSource(text.str(), folder, bank, error)) {
-        message = path + ":" + std::to_string(error.line) + ": " + error.reason;
-        return false;
-    }
-    image = WriteBank(bank);
-    // What the runtime would refuse is refused here.
-    BankPlan plan;
-    CheckFailure failure;
-    if (!CheckBank(image.data(), static_cast<uint32_t>(image.size()), plan, failure)) {
-        message = path + ": the bank would be refused: " + failure.what;
-        return false;
-    }
-    return true;
+    return AssembleBankSource(text.str(), folder, path, image, message);
 }
 
 }  // namespace oplxasm

@@ -47,8 +47,12 @@ std::vector<uint8_t> SchemaBlock(const tSchema& schema);
 bool ReadBankSource(const std::string& text, const std::string& folder, tRawBank& bank,
                     tSourceError& error);
 
-// Assembles a source file into a bank image that the runtime accepts; false
-// with "FILE:LINE: reason" in `message`.
+// Assembles a source text (`name` for messages; a schema path is taken
+// relative to `folder`) into a bank image that the runtime accepts; false
+// with "NAME:LINE: reason" in `message`.
+bool AssembleBankSource(const std::string& text, const std::string& folder, const std::string& name,
+                        std::vector<uint8_t>& image, std::string& message);
+// The same for a source file.
 bool AssembleBankFile(const std::string& path, std::vector<uint8_t>& image, std::string& message);
 
 // The bank as text: header, class records, programs and tables.
