@@ -10,6 +10,7 @@
 #include "core/registry/OrvikTestAccess.h"
 #include "csi_writer.h"
 #include "graph_fixture.h"
+#include "rvl/os.h"
 
 namespace oplxtest {
 namespace {
@@ -36,6 +37,18 @@ void* AllocateBank(void*, int needed, int) {
         return nullptr;
     }
     const size_t size = (static_cast<size_t>(needed) + 31u) / 32u * 32u;
+    if (gHarness != nullptr && gHarness->memoryInMem2) {
+        // Banks follow one another above the arena's low end; the arena is
+        // the machine's and outlives the test.
+        static uintptr_t next = 0;
+        const auto low = reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo());
+        if (next < low) {
+            next = (low + 31u) & ~uintptr_t{31};
+        }
+        void* memory = reinterpret_cast<void*>(next);
+        next += size;
+        return memory;
+    }
     void* memory = std::aligned_alloc(32, size == 0 ? 32 : size);
     gMemories.push_back(memory);
     return memory;

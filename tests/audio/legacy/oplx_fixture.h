@@ -45,6 +45,8 @@ public:
     Orvik::Class* Create(const char* name, std::vector<int32_t> members = {0, 0, 0, 0});
 
     bool refuseMemory = false;
+    // Bank memory from the MEM2 arena, where the host DSP reads samples.
+    bool memoryInMem2 = false;
 
 private:
     ac::System* mSystem;

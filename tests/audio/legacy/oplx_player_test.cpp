@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/engine/HwPlayer.h"
 #include "audio/engine/Pan2D1.h"
 #include "audio/engine/PlugIn.h"
 #include "audio/engine/PlugInDesc.h"
 #include "audio/engine/SubMix.h"
 #include "audio/engine/Voice.h"
+#include "audio/engine/WiiHal.h"
 #include "audio/legacy/Oplx.h"
 #include "audio/legacy/OplxStandardSamplePlayer.h"
 #include "audio/legacy/OplxStandardSamplePlayerFactory.h"
@@ -21,6 +23,7 @@
 #include "dsp_adpcm_encoder.h"
 #include "graph_fixture.h"
 #include "oplx_fixture.h"
+#include "rvl/ax.h"
 #include "sample_writer.h"
 
 namespace {
@@ -337,6 +340,53 @@ TEST(OplxPlayers, BeepPlaysIntoTheDrySubMix) {
         graphtest::ReleaseVoice(h.System(), dry);
         h.Pass();
         Aur9::Oplx::SetDrySubMix(nullptr);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The same class with a DSP-ADPCM sample: the hardware chain takes a host
+// DSP voice that reads the sample from the bank's memory.
+TEST(OplxPlayers, BeepPlaysADspAdpcmSampleOnAHostDspVoice) {
+    WithRuntime([](Harness& h) {
+        AXInit();
+        h.memoryInMem2 = true;
+        oplxasm::tRawBank base;
+        std::vector<uint8_t> entries(16, 0);
+        oplxasm::PutU32(entries, 0, 1);
+        base.tables.push_back(entries);
+        base.samples.push_back(DspSample(1));
+        const int handle = h.Load(OneClassBank(
+            "beep", 1,
+            [](oplxasm::ClassBuilder& b) {
+                const int on = b.Module(oplx::kOpAdd2, StateBytes(8).I32(0, 1));
+                const int play = b.Module(oplx::kOpPlayer, StateBytes(28));
+                b.Reference(play, oplx::kPlayerSampleTable, 0);
+                b.Copy(on, -1, play, oplx::kPlayerPlayInput);
+            },
+            base));
+        ASSERT_GT(handle, 0);
+        Orvik::Class* instance = h.Create("beep");
+        h.Pass(2 * 3);
+        oplx::ModuleInstance* running =
+            static_cast<oplx::InstanceNode*>(oplx::sndoplx().running.head)->instance;
+        auto* player = static_cast<Aur9::OplxStandardHwSamplePlayer*>(running->players[0]);
+        ASSERT_NE(player, nullptr) << "a player within two module runs";
+        ac::Mixer mixer;
+        for (int block = 0; block < 4; ++block) {
+            h.Pass();
+            ac::WiiHal::spInstance->mHwPlugInPhase = 1u;
+            graphtest::MixBlock(mixer, h.System());
+        }
+        auto* hwPlayer = static_cast<ac::HwPlayer*>(player->mpPlayer);
+        ASSERT_NE(hwPlayer->mpAxVoices[0], nullptr) << "a host DSP voice plays the sample";
+        EXPECT_EQ(hwPlayer->mpAxVoices[0]->state, AX_VOICE_RUN);
+        h.Remove(handle);
+        instance->Release();
+        h.Pass();
+        AXQuit();
     });
 }
 
