@@ -19,6 +19,7 @@
 #include "locale_command.h"
 #include "mdf_command.h"
 #include "music_command.h"
+#include "oplxasm/oplx_commands.h"
 #include "playergen_command.h"
 #include "renderscene_command.h"
 #include "sample_commands.h"
@@ -69,6 +70,8 @@ constexpr Subcommand kSubcommands[] = {
      &mdfgen::RunMdfCommand},
     {"music", "compile a music-map source, dump a map, walk the music engine over it",
      &musicmap::RunMusicCommand},
+    {"oplx", "assemble a sound-module bank source (\"oplx asm SRC OUT.abk\"), dump a bank",
+     &oplxasm::RunOplxCommand},
     {"playergen", "write a session's input script danced by the scripted dancer (--sloppy)",
      &playergen::RunPlayerGenCommand},
     {"renderscene", "draw a fixed frame through the graphics manager as a PNG (--list)",
