@@ -164,3 +164,9 @@ encore_test_alone(movie_test
   tests/movie/subtitle_test.cpp)
 encore_test_alone(render_test
   tests/render/particle_render_test.cpp)
+encore_test_alone(audio_legacy_test
+  tests/audio/engine/engine_fixture.cpp
+  tests/audio/engine/graph_fixture.cpp
+  tests/audio/legacy/oplx_bank_test.cpp
+  tests/audio/legacy/oplx_interpreter_test.cpp
+  tests/audio/legacy/oplx_player_test.cpp)

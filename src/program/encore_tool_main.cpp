@@ -18,6 +18,7 @@
 #include "itemdb_check.h"
 #include "locale_command.h"
 #include "mdf_command.h"
+#include "movie_commands.h"
 #include "music_command.h"
 #include "oplxasm/oplx_commands.h"
 #include "playergen_command.h"
@@ -68,6 +69,9 @@ constexpr Subcommand kSubcommands[] = {
      &localewriter::RunLocaleCommand},
     {"mdf", "list a model archive's parts, write a figure's character archive",
      &mdfgen::RunMdfCommand},
+    {"movie",
+     "write movies, movie sound and subtitle files (mux, sub), print them (\"movie info FILE\")",
+     &movietool::RunMovieCommand},
     {"music", "compile a music-map source, dump a map, walk the music engine over it",
      &musicmap::RunMusicCommand},
     {"oplx", "assemble a sound-module bank source (\"oplx asm SRC OUT.abk\"), dump a bank",

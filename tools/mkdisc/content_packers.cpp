@@ -9,12 +9,13 @@
 #include "csi_writer.h"
 #include "font_source.h"
 #include "host_file.h"
+#include "oplx_source.h"
 #include "parts_source.h"
 #include "registry_source.h"
 #include "shape_recipe.h"
+#include "source_lines.h"
 #include "stagecam_recipe.h"
 #include "vex_commands.h"
-#include "source_lines.h"
 #include "world_commands.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +69,18 @@ bool WriteShapes(const std::vector<uint8_t>& source, const fs::path& folder,
     return true;
 }
 
+// A sound-module bank source; the samples and the schema it names are found
+// beside it.
+bool WriteOplxBank(const std::vector<uint8_t>& source, const fs::path& folder,
+                   const std::string& name, std::vector<uint8_t>& out, std::string* error) {
+    std::string why;
+    if (!oplxasm::AssembleBankSource(std::string(source.begin(), source.end()), folder.string(),
+                                     name, out, why)) {
+        return Fail(error, why);
+    }
+    return true;
+}
+
 constexpr SourceWriter kSourceWriters[] = {
     {".zindle-source", &WriteZindle},
     {".parts-source", &WriteParts},
@@ -77,6 +90,7 @@ constexpr SourceWriter kSourceWriters[] = {
     {".world.txt", &worldgen::WriteWorldFromSource, ".big"},
     {".cam.txt", &stagecam::WriteCamFromSource, ".cam"},
     {".vexs", nullptr, ".big", &vextool::WriteVexPackageFromSource},
+    {".oplx-source", nullptr, ".abk", &WriteOplxBank},
 };
 
 bool RunSourceWriter(const SourceWriter& writer, const std::vector<uint8_t>& source,
