@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/xml/ParseXML.h"
 #include "gamedata/itemdb/ItemDB.h"
@@ -85,7 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    const auto story = std::make_unique<StoryDB>();
+    // The story database is larger than the sanitizer's pooled block sizes:
+    // a fresh one per input would be a fresh mapping, paged in and unmapped
+    // again, which took most of an input's time. Each input builds its own
+    // database in the same storage instead (a global, so a read past its end
+    // still meets a redzone).
+    alignas(StoryDB) static unsigned char storyStorage[sizeof(StoryDB)];
+    const std::unique_ptr<StoryDB, void (*)(StoryDB*)> story(new (storyStorage) StoryDB(),
+                                                             [](StoryDB* db) { db->~StoryDB(); });
     StoryDBParseXML storyReader(story.get());
     storyReader.ParseXmlBuffer("story.xml", text, length);
     for (int i = 0; i < story->GetNumNarrativeScreens(); ++i) {
