@@ -31,8 +31,12 @@ public:
 // The work per input is bounded so the target runs thousands of inputs a
 // second: buffers are sized from what the header declares (never more than
 // the stream can give, nor kMaxOutput), and the streamed run's steps grow
-// with the sizes so that it takes at most a few thousand rounds.
-constexpr size_t kMaxOutput = 160 << 10;
+// with the sizes so that it takes at most a few thousand rounds. kMaxOutput
+// is several of the streaming decoder's windows, and small enough that each
+// buffer comes from the sanitizer's pooled blocks: a larger one is a fresh
+// mapping per input, paged in and unmapped again, which cost more than the
+// decoding.
+constexpr size_t kMaxOutput = 96 << 10;
 constexpr size_t kTargetRounds = 2048;
 constexpr int kMaxRounds = 4 * kTargetRounds + 64;
 
