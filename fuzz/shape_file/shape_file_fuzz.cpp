@@ -40,10 +40,13 @@ void ReadShape(const uint8_t* entry, int size) {
             }
         }
     }
-    // A copy of the chain, when it is of a size worth making.
+    // A copy of the chain, when it is of a size worth making. Its size comes
+    // from the fields (a texture's sides), not from the bytes the input
+    // holds, so a larger bound only buys time spent clearing memory: above
+    // the sanitizer's pooled block sizes each copy is a fresh mapping.
     KilnShape::CreateStruct request;
     const int compound = shape.GetCompoundSize(request, KilnShape::kCompoundAppend);
-    if (compound > 0 && compound < (1 << 20)) {
+    if (compound > 0 && compound < (96 << 10)) {
         const KilnShape::Shape copy = shape.CompoundClone(request, KilnShape::kCompoundAppend, 0);
         if (copy && copy.GetTexture()) {
             gSink = gSink + copy.GetTexture().ReadPixel(0, 0, 0);
