@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host_allocator.h"
 #include "render/shape/Shape.h"
 #include "render/shape/ShapeFile.h"
+#include "reusing_shape_allocator.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void ReadShape(const uint8_t* entry, int size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so that any read past the image is seen.
     std::vector<uint8_t> image(data, data + size);
-    const shapetool::HostAllocatorScope allocator;
+    const fuzzsupport::ReusingShapeAllocatorScope allocator;
     const KilnShape::ShapeFile file(image.data(), static_cast<int>(image.size()));
     const int count = file.GetEntryCount();
     for (int i = -1; i <= count && i < 64; ++i) {
