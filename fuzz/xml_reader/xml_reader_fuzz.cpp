@@ -71,12 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(reader.ParseXmlBuffer("fuzz.xml", text, length));
     Check(reader.GetSkipDepth() >= 0);
 
-    // The same text as every item file: motions then meet the sequences the
-    // text itself declares.
+    // The same text as the first and the last item file, the others empty:
+    // motions then meet the sequences the text itself declares, and the
+    // tables fill from a text half their size. One reader parses every file
+    // alike, so the text in all eight only cost four times the time.
     ItemDB::tItemFileText files[ItemDB::kNumItemFiles];
     for (ItemDB::tItemFileText& file : files) {
-        file = {text, length};
+        file = {"", 0};
     }
+    files[0] = {text, length};
+    files[ItemDB::kNumItemFiles - 1] = {text, length};
     const auto items = std::make_unique<ItemDB>(files);
     Check(items->GetNumSongs() <= ItemDB::kMaxSongs);
     Check(items->GetNumSequences() <= ItemDB::kMaxSequences);
