@@ -1,7 +1,8 @@
 // Runs arbitrary text through the input-map loader: the bytes are split at
 // form feeds into up to four files ("m/input1.cfg", which may include the
 // others as "dance.cfg", "a.cfg" and "b.cfg"), preprocessed, parsed and
-// compiled into the 199 states. The code must stay inside the map, every
+// compiled into the 199 states (the files read, includes counted, hold at
+// most 32 KiB in all). The code must stay inside the map, every
 // state's run must end, and queries on a pad of values from the input must
 // finish.
 
@@ -50,6 +51,30 @@ void CheckStateCode(const cInputMap& map, int32_t offset) {
     }
 }
 
+// The input's files, handed out up to a budget of bytes in all. Includes
+// may name the same files again and again up to the preprocessor's limit of
+// 256 files (its own test covers that limit), which from the largest inputs
+// made a megabyte and more of text to parse per input. Past the budget a file
+// cannot be read: the preprocessor reports it and goes on without it.
+class BudgetFiles final : public iInputMapFiles {
+public:
+    static constexpr size_t kBudgetBytes = 32 << 10;
+
+    explicit BudgetFiles(cInputMapMemoryFiles& files) : mFiles(files) {}
+    bool load(const std::string& path, std::vector<unsigned char>& data) override {
+        if (!mFiles.load(path, data) || data.size() > kBudgetBytes - mUsed) {
+            data.clear();
+            return false;
+        }
+        mUsed += data.size();
+        return true;
+    }
+
+private:
+    cInputMapMemoryFiles& mFiles;
+    size_t mUsed = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end + 1;
     }
 
-    const tInputMapLoadResult result = LoadInputMapFile(files, kNames[0], {});
+    BudgetFiles budget(files);
+    const tInputMapLoadResult result = LoadInputMapFile(budget, kNames[0], {});
     Check(result.map != nullptr);
     const cInputMap& map = *result.map;
     Check(map.codeCapacity() == map.codeUsed());

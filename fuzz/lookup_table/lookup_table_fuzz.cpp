@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the ".tbl" reader as the lookup-table loader runs
 // it: the count, then that many values (counts the input cannot be meant to
-// fill are bounded here only to keep the fuzzer's memory small), then
-// lookups across and outside 0..1, which must stay inside the values.
+// fill are bounded here: a larger table only costs time clearing values no
+// input of the fuzzer's lengths can give, in a block beyond the sanitizer's
+// pooled sizes), then lookups across and outside 0..1, which must stay
+// inside the values.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -19,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cTextParser parser;
     parser.Init(text.empty() ? nullptr : text.data(), static_cast<int>(text.size()));
     int32_t count = 0;
-    if (!ReadLookupTableCount(parser, &count) || count < 0 || count > (1 << 20)) {
+    if (!ReadLookupTableCount(parser, &count) || count < 0 || count > (1 << 15)) {
         return 0;
     }
     std::vector<float> values(static_cast<size_t>(count));

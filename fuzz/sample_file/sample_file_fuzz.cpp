@@ -89,11 +89,16 @@ void Play(System* system, const uint8_t* data, const SampleHeader& header) {
     system->Lock();
     player->Event1(SndPlayer1::kEventPlay, play);
     system->Unlock();
-    auto* mixer = new Mixer();
+    // A mixer is larger than the sanitizer's pooled block sizes: a new one
+    // per input would be a fresh mapping, paged in and unmapped again, which
+    // cost more than the playing. Each input constructs its own mixer in the
+    // same storage instead.
+    alignas(Mixer) static unsigned char mixerStorage[sizeof(Mixer)];
+    Mixer* mixer = new (mixerStorage) Mixer();
     for (int block = 0; block < 48; ++block) {
         samplewriter::PullPlayerBlock(system, player, mixer);
     }
-    delete mixer;
+    mixer->~Mixer();
     system->Lock();
     voice->Release();
     system->Unlock();

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host_allocator.h"
 #include "render/shape/Shape.h"
 #include "render/shape/ShapeFile.h"
+#include "reusing_shape_allocator.h"
 
 namespace {
 
@@ -40,10 +40,13 @@ void ReadShape(const uint8_t* entry, int size) {
             }
         }
     }
-    // A copy of the chain, when it is of a size worth making.
+    // A copy of the chain, when it is of a size worth making. Its size comes
+    // from the fields (a texture's sides), not from the bytes the input
+    // holds, so a larger bound only buys time spent clearing memory: above
+    // the sanitizer's pooled block sizes each copy is a fresh mapping.
     KilnShape::CreateStruct request;
     const int compound = shape.GetCompoundSize(request, KilnShape::kCompoundAppend);
-    if (compound > 0 && compound < (1 << 20)) {
+    if (compound > 0 && compound < (96 << 10)) {
         const KilnShape::Shape copy = shape.CompoundClone(request, KilnShape::kCompoundAppend, 0);
         if (copy && copy.GetTexture()) {
             gSink = gSink + copy.GetTexture().ReadPixel(0, 0, 0);
@@ -57,7 +60,7 @@ void ReadShape(const uint8_t* entry, int size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so that any read past the image is seen.
     std::vector<uint8_t> image(data, data + size);
-    const shapetool::HostAllocatorScope allocator;
+    const fuzzsupport::ReusingShapeAllocatorScope allocator;
     const KilnShape::ShapeFile file(image.data(), static_cast<int>(image.size()));
     const int count = file.GetEntryCount();
     for (int i = -1; i <= count && i < 64; ++i) {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host_allocator.h"
 #include "render/shape/ClutElement.h"
 #include "render/shape/Shape.h"
+#include "reusing_shape_allocator.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t choice = data[0];
     // An exact-size copy, so that any read past the image is seen.
     std::vector<uint8_t> image(data + 1, data + size);
-    const shapetool::HostAllocatorScope allocator;
+    const fuzzsupport::ReusingShapeAllocatorScope allocator;
     const KilnShape::Shape shape =
         KilnShape::Shape::InImage(image.data(), static_cast<int>(image.size()));
     const KilnShape::TextureElement texture = shape.GetTexture();

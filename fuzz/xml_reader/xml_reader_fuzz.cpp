@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/xml/ParseXML.h"
 #include "gamedata/itemdb/ItemDB.h"
@@ -70,12 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(reader.ParseXmlBuffer("fuzz.xml", text, length));
     Check(reader.GetSkipDepth() >= 0);
 
-    // The same text as every item file: motions then meet the sequences the
-    // text itself declares.
+    // The same text as the first and the last item file, the others empty:
+    // motions then meet the sequences the text itself declares, and the
+    // tables fill from a text half their size. One reader parses every file
+    // alike, so the text in all eight only cost four times the time.
     ItemDB::tItemFileText files[ItemDB::kNumItemFiles];
     for (ItemDB::tItemFileText& file : files) {
-        file = {text, length};
+        file = {"", 0};
     }
+    files[0] = {text, length};
+    files[ItemDB::kNumItemFiles - 1] = {text, length};
     const auto items = std::make_unique<ItemDB>(files);
     Check(items->GetNumSongs() <= ItemDB::kMaxSongs);
     Check(items->GetNumSequences() <= ItemDB::kMaxSequences);
@@ -85,7 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    const auto story = std::make_unique<StoryDB>();
+    // The story database is larger than the sanitizer's pooled block sizes:
+    // a fresh one per input would be a fresh mapping, paged in and unmapped
+    // again, which took most of an input's time. Each input builds its own
+    // database in the same storage instead (a global, so a read past its end
+    // still meets a redzone).
+    alignas(StoryDB) static unsigned char storyStorage[sizeof(StoryDB)];
+    const std::unique_ptr<StoryDB, void (*)(StoryDB*)> story(new (storyStorage) StoryDB(),
+                                                             [](StoryDB* db) { db->~StoryDB(); });
     StoryDBParseXML storyReader(story.get());
     storyReader.ParseXmlBuffer("story.xml", text, length);
     for (int i = 0; i < story->GetNumNarrativeScreens(); ++i) {

@@ -11,28 +11,38 @@
 
 #include "core/files/zindle/ZindleFormat.h"
 #include "core/files/zindle/ZindleInflate.h"
+#include "reused_blocks.h"
 
 namespace {
 
+// The decoder's allocator; its window (128 KiB for the large window) is kept
+// for the next input rather than mapped afresh (reused_blocks.h).
 class HostAllocator final : public JX::Allocator::ICoreAllocator {
 public:
     void* Alloc(unsigned long size, const char*, unsigned int) override {
-        return std::malloc(size);
+        return mBlocks.Take(size, alignof(std::max_align_t));
     }
     void* Alloc(unsigned long size, const char*, unsigned int, unsigned int,
                 unsigned int) override {
-        return std::malloc(size);
+        return mBlocks.Take(size, alignof(std::max_align_t));
     }
-    void Free(void* block, unsigned long) override { std::free(block); }
+    void Free(void* block, unsigned long) override { mBlocks.Give(block); }
     int AddRef() override { return 1; }
     int Release() override { return 1; }
+
+private:
+    fuzzsupport::ReusedBlocks mBlocks;
 };
 
 // The work per input is bounded so the target runs thousands of inputs a
 // second: buffers are sized from what the header declares (never more than
 // the stream can give, nor kMaxOutput), and the streamed run's steps grow
-// with the sizes so that it takes at most a few thousand rounds.
-constexpr size_t kMaxOutput = 160 << 10;
+// with the sizes so that it takes at most a few thousand rounds. kMaxOutput
+// is several of the streaming decoder's windows, and small enough that each
+// buffer comes from the sanitizer's pooled blocks: a larger one is a fresh
+// mapping per input, paged in and unmapped again, which cost more than the
+// decoding.
+constexpr size_t kMaxOutput = 96 << 10;
 constexpr size_t kTargetRounds = 2048;
 constexpr int kMaxRounds = 4 * kTargetRounds + 64;
 
@@ -60,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto result = qz::core::codec::DecodeZindle(
         stream, streamSize, whole.empty() ? &nothing : whole.data(), whole.size());
 
-    HostAllocator allocator;
-    qz::core::codec::ZindleInflate inflate(&allocator);
+    // Never destroyed, so the blocks it keeps stay reachable to the end.
+    static HostAllocator* const allocator = new HostAllocator();
+    qz::core::codec::ZindleInflate inflate(allocator);
     std::vector<uint8_t> streamed(capacity);
     size_t in = 0;
     unsigned status = 0;

@@ -79,7 +79,10 @@ public:
     // element outside the block or a distance that does not fit 32 bits.
     bool SetNext(const ShapeElement& next);
     unsigned char* GetData() const;
-    int GetDataSize() const { return static_cast<int>(GetWord(12)); }
+    // The bytes of data the element holds: none when its data offset is 0,
+    // whatever its size word says (an element from a file may claim a size
+    // for data it does not have, and clones are sized from this).
+    int GetDataSize() const { return GetWord(8) != 0 ? static_cast<int>(GetWord(12)) : 0; }
     // Stores p - this and the size (0 and 0 for null); the same refusals.
     bool SetData(unsigned char* data, int size);
 

@@ -25,11 +25,17 @@ TEST_F(ElementTest, SizesAndTheDepthConstructor) {
     std::vector<unsigned char> bytes(64, 0);
     ShapeElement element(bytes.data(), {bytes.data(), bytes.data() + bytes.size(), false});
     big_put(bytes.data(), 25u << 24, 4);
+    big_put(bytes.data() + 8, 32, 4);
     big_put(bytes.data() + 12, 4096, 4);
     EXPECT_EQ(element.GetSize(), 4128);
     big_put(bytes.data(), uint32_t{kTypeComment} << 24, 4);
     big_put(bytes.data() + 12, 3, 4);
     EXPECT_EQ(element.GetSize(), 19);
+    // Without a data offset the element holds no data, whatever its size
+    // word says.
+    big_put(bytes.data() + 8, 0, 4);
+    EXPECT_EQ(element.GetDataSize(), 0);
+    EXPECT_EQ(element.GetSize(), kHeaderBytes);
     big_put(bytes.data(), uint32_t{kTypeNoSize} << 24, 4);
     EXPECT_EQ(element.GetSize(), 0);
     EXPECT_EQ(element.GetElementType(), kKindNoSize);
@@ -278,6 +284,54 @@ TEST_F(ElementTest, ChainsFromOutsideData) {
     }
     // A header cut off by the end of the image.
     EXPECT_FALSE(Shape::InImage(image.data(), 20).GetTexture());
+}
+
+TEST_F(ElementTest, ASizeWordWithoutDataMakesNoLargerCopies) {
+    // A texture, then a palette whose data offset is 0 (no data) while its
+    // size word claims up to 2 GiB: copies are sized by what the palette
+    // holds, so cloning and mipmapping the shape stay as small as for a
+    // size word of 0.
+    std::vector<unsigned char> image(160, 0);
+    big_put(image.data(), 25u << 24, 4);
+    big_put(image.data() + 4, 64, 4);
+    big_put(image.data() + 8, 32, 4);
+    big_put(image.data() + 12, 32, 4);
+    big_put(image.data() + 24, 8, 4);
+    big_put(image.data() + 28, 4, 4);
+    big_put(image.data() + 64, 51u << 24, 4);
+    big_put(image.data() + 88, 16, 4);
+
+    CreateStruct textureOnly;
+    textureOnly.elementMask = kKindTexture;
+    textureOnly.texelType = 25;
+    textureOnly.width = 8;
+    textureOnly.height = 4;
+    const Shape plain = Shape::InImage(image.data(), static_cast<int>(image.size()));
+    const int plainSize = plain.GetCompoundSize(textureOnly, kCompoundReplace);
+    ASSERT_GT(plainSize, 0);
+
+    for (const uint32_t sizeWord : {64u, 0x1FFFFFE0u, 0x7FFFFFF0u}) {
+        std::vector<unsigned char> claimed = image;
+        big_put(claimed.data() + 64 + 12, sizeWord, 4);
+        const Shape shape = Shape::InImage(claimed.data(), static_cast<int>(claimed.size()));
+        const ClutElement clut = shape.GetClut();
+        ASSERT_TRUE(clut) << sizeWord;
+        EXPECT_EQ(clut.GetDataSize(), 0) << sizeWord;
+        EXPECT_EQ(clut.GetSize(), kLongHeaderBytes) << sizeWord;
+        EXPECT_EQ(shape.GetCompoundSize(textureOnly, kCompoundReplace), plainSize) << sizeWord;
+
+        const Shape mipmapped = shape.Mipmap(0, 0);
+        ASSERT_TRUE(mipmapped) << sizeWord;
+        EXPECT_EQ(mipmapped.Block().end - mipmapped.Block().begin, plainSize) << sizeWord;
+        EXPECT_EQ(mipmapped.GetClut().GetCount(), 16) << sizeWord;
+        mipmapped.Destroy();
+
+        const ClutElement copy = clut.Clone(0);
+        ASSERT_TRUE(copy) << sizeWord;
+        EXPECT_LE(copy.Block().end - copy.Block().begin, kLongHeaderBytes + 16 * 4) << sizeWord;
+        ShapeElement::Destroy(copy);
+    }
+    EXPECT_TRUE(scope.allocator.live.empty());
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+#pragma once
+
+// Large blocks for fuzz targets' allocators, kept when freed and handed out
+// again for the same size and alignment. Some work blocks have a fixed size
+// whatever the input (a decoder's window, a palette generator's colour cube);
+// above the sanitizer's pooled block sizes each one would be a fresh mapping,
+// paged in and unmapped again on every input, which cost far more than the
+// work done in it.
+//
+// A kept block is poisoned until it is handed out again, so a use after free
+// is still reported (as a use of poisoned memory), and every block is
+// allocated at its exact size, so a read past its end still meets the
+// sanitizer's redzone.
+
+#include <sanitizer/asan_interface.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <unordered_map>
+#include <vector>
+
+namespace fuzzsupport {
+
+class ReusedBlocks {
+public:
+    static constexpr size_t kReuseFrom = 64 << 10;
+    static constexpr size_t kMaxKept = 16;
+
+    ReusedBlocks() = default;
+    ReusedBlocks(const ReusedBlocks&) = delete;
+    ReusedBlocks& operator=(const ReusedBlocks&) = delete;
+    ~ReusedBlocks() {
+        for (const Kept& kept : mKept) {
+            ASAN_UNPOISON_MEMORY_REGION(kept.block, kept.size);
+            std::free(kept.block);
+        }
+    }
+
+    // A block of exactly `size` bytes (a multiple of `alignment` when that
+    // is more than malloc's), its contents left as they were; null when
+    // memory is out.
+    void* Take(size_t size, size_t alignment) {
+        void* block = nullptr;
+        if (size >= kReuseFrom) {
+            for (size_t i = 0; i < mKept.size(); ++i) {
+                if (mKept[i].size == size && mKept[i].alignment == alignment) {
+                    block = mKept[i].block;
+                    mKept.erase(mKept.begin() + static_cast<std::ptrdiff_t>(i));
+                    ASAN_UNPOISON_MEMORY_REGION(block, size);
+                    break;
+                }
+            }
+        }
+        if (block == nullptr) {
+            block = alignment <= alignof(std::max_align_t) ? std::malloc(size)
+                                                           : std::aligned_alloc(alignment, size);
+        }
+        if (block != nullptr && size >= kReuseFrom) {
+            mLarge[block] = {block, size, alignment};
+        }
+        return block;
+    }
+
+    // Gives a block from Take back: a large one is kept, any other freed.
+    void Give(void* block) {
+        const auto large = mLarge.find(block);
+        if (large == mLarge.end()) {
+            std::free(block);
+            return;
+        }
+        const Kept kept = large->second;
+        mLarge.erase(large);
+        if (mKept.size() == kMaxKept) {
+            ASAN_UNPOISON_MEMORY_REGION(mKept.front().block, mKept.front().size);
+            std::free(mKept.front().block);
+            mKept.erase(mKept.begin());
+        }
+        ASAN_POISON_MEMORY_REGION(kept.block, kept.size);
+        mKept.push_back(kept);
+    }
+
+private:
+    struct Kept {
+        void* block;
+        size_t size;
+        size_t alignment;
+    };
+    std::unordered_map<void*, Kept> mLarge;
+    std::vector<Kept> mKept;
+};
+
+}  // namespace fuzzsupport
