@@ -234,6 +234,11 @@ bool DecodeModel(tRecordBytes bytes, tModelRecord& out, std::string* error) {
         part.m_identity = matrix == kNoOffset;
         if (!part.m_identity) {
             r.matrix(matrix, part.m_matrix);
+        } else {
+            // Spelled out, so that whoever chains the parts needs no test.
+            for (int axis = 0; axis < 4; ++axis) {
+                part.m_matrix[axis][axis] = 1.0f;
+            }
         }
         if (mesh != 0) {
             size_t index = 0;

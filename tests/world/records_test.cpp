@@ -78,6 +78,12 @@ TEST(Records, TheWritersRecordsDecodeToTheirFields) {
     ASSERT_EQ(model.m_parts.size(), 1u);
     EXPECT_EQ(model.m_parts[0].m_parent, -1);
     EXPECT_TRUE(model.m_parts[0].m_identity);
+    // An identity part's matrix is spelled out for the part chains.
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(model.m_parts[0].m_matrix[r][c], r == c ? 1.0f : 0.0f) << r << "," << c;
+        }
+    }
     ASSERT_EQ(model.m_meshes.size(), 1u);
     ASSERT_EQ(model.m_meshes[0].m_groups.size(), 1u);
     const tMeshGroup& group = model.m_meshes[0].m_groups[0];
