@@ -22,8 +22,10 @@
 #include "rvl/vi.h"
 #include "support/command_capture.h"
 #include "support/temp_folder_test.h"
+#include "world/cAnimFrame.h"
 #include "world/painter/cWorldPainterMan.h"
 #include "world/painter/painter_image_writer.h"
+#include "world_bytes.h"
 #include "world_commands.h"
 #include "world_shot.h"
 #include "world_source.h"
@@ -63,6 +65,28 @@ TEST(WorldSource, MistakesNameTheirLine) {
         {"painter Fog 8 0 0\nregion r Fog 0 0 0 1 1\nregion r Fog 0 0 0 1 1\n",
          "line 3: a second region r"},
         {"param r FogNear 1\n", "line 1: no region r"},
+        {"animation ball 4 playing\n", "line 1: no model ball"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 0 playing\n", "line 3: animation MODEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 spinning\n", "line 3: animation MODEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nanimation b 2 stopped\n",
+         "line 4: a second animation of b"},
+        {"material m -\nmodel b m 1 1 1\nchannel b 5 linear 0 0 4 360\n",
+         "line 3: no animation of model b"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 16 linear 0 0 4 1\n",
+         "line 4: channel MODEL CHANNEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 5 linear 0 0\n",
+         "line 4: channel MODEL CHANNEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 5 linear 0 0 4\n",
+         "line 4: channel MODEL CHANNEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 5 jumpy 0 0 4 1\n",
+         "line 4: channel MODEL CHANNEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 5 eased 2 0 2 1\n",
+         "line 4: key times must rise"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 5 eased 0 0 x 1\n",
+         "line 4: a key is a time and a value"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 1 linear 0 0 4 1\n"
+         "channel b 1 eased 0 0 4 1\n",
+         "line 5: a second channel 1 of b"},
         {"painter Fog 8 0 0\nregion r Fog 0 0 0 1 1\nparam r DrawDistance 1\n",
          "line 3: Fog has no float or integer parameter DrawDistance"},
     };
@@ -72,6 +96,69 @@ TEST(WorldSource, MistakesNameTheirLine) {
         EXPECT_FALSE(worldgen::ParseWorldSource(c.text, source, &error)) << c.text;
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << c.text << " gave " << error;
     }
+}
+
+// The writer's segments go through each key: straight between keys, or
+// eased with no speed at either key; the decoded record plays them back.
+TEST(WorldSource, AnimationKeysBecomeSegmentsThroughEveryKey) {
+    const char* text =
+        "material m -\n"
+        "model b m 10 10 10\n"
+        "animation b 4 stopped\n"
+        "channel b 5 linear 0 0 4 360\n"
+        "channel b 2 eased 0 0 1 100 4 -20\n";
+    const worldgen::WorldFiles files = worldtest::BuildFromSource(text);
+    std::vector<uint8_t> modelBytes;
+    tStreamHullDatabase db;
+    std::string error;
+    ASSERT_TRUE(ReadHullDatabase(files.gdb.data(), files.gdb.size(), db, &error)) << error;
+    ASSERT_TRUE(WalkHullRun(
+        files.gsb.data(), files.gsb.size(), db.hulls[2].runOffset, db.hulls[2].recordCount, true,
+        [&](const tStreamRecord& r) {
+            if (r.header.type == kStreamModel) {
+                modelBytes.assign(r.data, r.data + r.header.size);
+            }
+        },
+        &error))
+        << error;
+    tModelRecord model;
+    ASSERT_TRUE(
+        DecodeModel({modelBytes.data(), static_cast<uint32_t>(modelBytes.size())}, model, &error))
+        << error;
+    EXPECT_EQ(model.m_animationLength, 4.0f);
+    EXPECT_EQ(model.m_startStopped, 1u);
+    ASSERT_EQ(model.m_parts[0].m_anim, 0);
+    const tAnimRecord& record = model.m_animations[0];
+    EXPECT_EQ(record.m_mask, (1u << 2) | (1u << 5));
+    ASSERT_EQ(record.m_channels.size(), 2u);
+    EXPECT_EQ(record.m_channels[0].m_segments.size(), 2u);  // channel 2 first
+    EXPECT_EQ(record.m_channels[1].m_segments.size(), 1u);
+    cAnimFrame frame;
+    frame.setAnimRecord(&record);
+    struct Case {
+        float t;
+        float height;
+        float angle;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f},    {0.5f, 50.0f, 45.0f},      {1.0f, 100.0f, 90.0f},
+        {2.5f, 40.0f, 225.0f}, {3.999f, -20.0f, 359.91f},
+    };
+    for (const Case& c : cases) {
+        frame.update(c.t);
+        EXPECT_NEAR(frame.m_values[2], c.height, 1e-2f) << c.t;
+        EXPECT_NEAR(frame.m_values[5], c.angle, 1e-2f) << c.t;
+    }
+    // Eased: no speed at the keys, the fastest halfway.
+    t4Vector linear;
+    t4Vector angular;
+    for (float t : {0.0f, 1.0f}) {
+        frame.getDeriv(t, linear, angular);
+        EXPECT_NEAR(linear.z, 0.0f, 1e-3f) << t;
+        EXPECT_NEAR(angular.z, -90.0f, 1e-3f) << t;
+    }
+    frame.getDeriv(0.5f, linear, angular);
+    EXPECT_NEAR(linear.z, 150.0f, 1e-2f);
 }
 
 // Painter layers cut their trees where the regions' edges fall; where regions

@@ -160,6 +160,53 @@ bool ParseWorldSource(const std::string& text, WorldSource& out, std::string* er
                 }
             }
             out.models.push_back(model);
+        } else if (what == "animation") {
+            const int model = FindNamed(out.models, name);
+            float length = 0.0f;
+            if (line.size() != 4 || !line.number(2, length) || !(length > 0.0f) ||
+                (line.word(3) != "playing" && line.word(3) != "stopped")) {
+                return fail("animation MODEL LENGTH(above 0) playing|stopped");
+            }
+            if (model < 0) {
+                return fail("no model " + name);
+            }
+            SourceModel& target = out.models[static_cast<size_t>(model)];
+            if (target.animationLength > 0.0f) {
+                return fail("a second animation of " + name);
+            }
+            target.animationLength = length;
+            target.startStopped = line.word(3) == "stopped";
+        } else if (what == "channel") {
+            const int model = FindNamed(out.models, name);
+            SourceChannel channel;
+            if (line.size() < 8 || line.size() % 2 != 0 ||
+                !line.integer(2, channel.channel, 0, 15) ||
+                (line.word(3) != "linear" && line.word(3) != "eased")) {
+                return fail("channel MODEL CHANNEL(0-15) linear|eased T0 V0 T1 V1 ...");
+            }
+            if (model < 0 || !(out.models[static_cast<size_t>(model)].animationLength > 0.0f)) {
+                return fail("no animation of model " + name);
+            }
+            channel.eased = line.word(3) == "eased";
+            for (size_t i = 4; i + 1 < line.size(); i += 2) {
+                SourceKey key;
+                if (!line.number(i, key.time) || !line.number(i + 1, key.value)) {
+                    return fail("a key is a time and a value");
+                }
+                if (!channel.keys.empty() && !(key.time > channel.keys.back().time)) {
+                    return fail("key times must rise");
+                }
+                channel.keys.push_back(key);
+            }
+            std::vector<SourceChannel>& channels = out.models[static_cast<size_t>(model)].channels;
+            size_t at = 0;
+            while (at < channels.size() && channels[at].channel < channel.channel) {
+                ++at;
+            }
+            if (at < channels.size() && channels[at].channel == channel.channel) {
+                return fail("a second channel " + std::to_string(channel.channel) + " of " + name);
+            }
+            channels.insert(channels.begin() + static_cast<long>(at), channel);
         } else if (what == "instance") {
             SourceInstance instance;
             instance.name = name;

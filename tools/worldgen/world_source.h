@@ -5,6 +5,18 @@
 //   image NAME W H R G B              a flat picture of one colour (0-255)
 //   material NAME IMAGE|-             a material drawing the picture (or none)
 //   model NAME MATERIAL SX SY SZ      a box SX x SY wide, SZ high, from z = 0 up
+//   animation MODEL LENGTH playing|stopped
+//                                     the model animates over LENGTH seconds
+//                                     (above 0), in a cycle from the start
+//                                     unless it waits stopped
+//   channel MODEL CHANNEL linear|eased T0 V0 T1 V1 ...
+//                                     keys of one channel (0-15: translation
+//                                     x, y, z, rotation about x, y, z in
+//                                     degrees, scale x, y, z, then unused ones)
+//                                     of an animated model, at ascending times;
+//                                     the value moves straight between keys or
+//                                     eased (slow out of a key, slow into the
+//                                     next); at least two keys
 //   instance NAME MODEL X Y Z [hidden] an instance; hidden ones have visibility 0
 //   tiles PREFIX MODEL X0 Y0 Z NX NY STEP   a grid of unnamed instances
 //   light NAME TYPE X Y Z RANGE R G B a real-time light (colour 0-1)
@@ -42,10 +54,22 @@ struct SourceMaterial {
     std::string name;
     int image = -1;
 };
+struct SourceKey {
+    float time = 0.0f;
+    float value = 0.0f;
+};
+struct SourceChannel {
+    int channel = 0;
+    bool eased = false;
+    std::vector<SourceKey> keys;
+};
 struct SourceModel {
     std::string name;
     int material = 0;
     float size[3] = {};
+    float animationLength = 0.0f;  // 0: still
+    bool startStopped = false;
+    std::vector<SourceChannel> channels;  // in ascending channel order
 };
 struct SourceInstance {
     std::string name;
