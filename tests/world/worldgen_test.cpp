@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -338,6 +339,10 @@ TEST_F(DemoWorld, TheDumpListsHullsRecordsInOrderAndNames) {
     EXPECT_NE(text.find(" _light_cell\n", lights), std::string::npos);
     EXPECT_NE(text.find("\"glue_1\": model"), std::string::npos);
     EXPECT_NE(text.find("visibility 0"), std::string::npos);
+    // The disco ball's model turns about z through 360 degrees in 4 s: one
+    // straight segment of channel 5, 90 degrees a second.
+    EXPECT_NE(text.find(" animation 4s playing\n    part 0 channel 5: [0, 4) 0 0 90 0\n"),
+              std::string::npos);
 }
 
 TEST_F(DemoWorld, TheDumpListsThePaintedRegionsWithTheirValues) {
@@ -462,6 +467,52 @@ TEST_F(DemoWorld, TheShotOfTheFogLayerMatchesTheGoldenPicture) {
     ExpectSamePicture(fog, "vaduzaderozurid_shot_painter_fog.png");
 }
 
+// The disco ball turns a quarter turn a second: 30 updates (an eighth of a
+// turn, as a box would look the same after a quarter) change the picture
+// around the ball and nowhere else.
+TEST_F(DemoWorld, TheDiscoBallTurnsBetweenShotsUpdatesApart) {
+    const fs::path archive = BuildDemo();
+    const std::vector<std::string> framing = {"--eye", "250,100,250", "--at", "250,380,109"};
+    auto shoot = [&](const char* updates, const char* name) {
+        std::vector<std::string> extra = framing;
+        extra.insert(extra.end(), {"--updates", updates});
+        return RunPictureCommand("shot", archive, mFolder / name, extra);
+    };
+    const host::video::Picture still = shoot("0", "still.png");
+    const host::video::Picture turned = shoot("30", "turned.png");
+    ExpectSamePicture(still, "vaduzaderozurid_shot_ball_0.png");
+    ExpectSamePicture(turned, "vaduzaderozurid_shot_ball_30.png");
+    ASSERT_EQ(still.rgb.size(), turned.rgb.size());
+    ASSERT_GT(still.width, 0);
+    int changed = 0;
+    int left = still.width;
+    int right = -1;
+    int top = still.height;
+    int bottom = -1;
+    for (size_t i = 0; i < still.rgb.size(); i += 3) {
+        if (still.rgb[i] == turned.rgb[i] && still.rgb[i + 1] == turned.rgb[i + 1] &&
+            still.rgb[i + 2] == turned.rgb[i + 2]) {
+            continue;
+        }
+        const int pixel = static_cast<int>(i / 3);
+        const int x = pixel % still.width;
+        const int y = pixel / still.width;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        ++changed;
+    }
+    EXPECT_GT(changed, 500);
+    // The ball stands in the middle of the frame, about a sixth of it wide.
+    EXPECT_GE(left, still.width / 3);
+    EXPECT_LE(right, still.width * 2 / 3);
+    EXPECT_GE(top, still.height / 4);
+    EXPECT_LE(bottom, still.height * 3 / 4);
+    // And a whole turn later it looks as it did.
+    ExpectSamePicture(shoot("240", "round.png"), "vaduzaderozurid_shot_ball_0.png");
+}
+
 // The view draws nothing unless switched on or for a slot without a layer,
 // and a slot past the image's last is clamped to it.
 TEST_F(DemoWorld, ThePainterViewFollowsItsSwitchAndClampsTheLayer) {
@@ -532,6 +583,9 @@ TEST_F(DemoWorld, BadArchivesAndArgumentsFailWithAReason) {
         {{"shot", junk.string(), (mFolder / "p.png").string(), "--painter-layer", "256"}, 2},
         {{"shot", junk.string(), (mFolder / "p.png").string(), "--painter-layer", "-1"}, 2},
         {{"shot", junk.string(), (mFolder / "p.png").string(), "--eye", "1,2"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--updates", "-1"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--updates", "3x"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--updates"}, 2},
         {{"build", (mFolder / "missing.world.txt").string(), (mFolder / "o.big").string()}, 1},
         {{"build", kDemoSource.string(), (mFolder / "o.big").string(), "--chunk", "3"}, 2},
         {{"frobnicate"}, 2},
