@@ -74,6 +74,8 @@ protected:
         record.m_matrix.setOffset(t4Vector(x, y, z, 1.0f));
         record.m_model = &model;
         record.m_visibility = 1.0f;
+        record.m_box = Box(x - 50.0f, y - 50.0f, z, x + 50.0f, y + 50.0f, z + 50.0f);
+        record.m_sphere = t4Vector(x, y, z, 75.0f);
         return record;
     }
 

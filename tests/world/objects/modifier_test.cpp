@@ -399,6 +399,8 @@ TEST_F(ModifiedNodeTest, AMovingNodeRunsDrawsAndExpiresWithItsBlock) {
     tInstanceRecord record;
     record.m_flags = 0x9;
     record.m_matrix = t4mat::Identity;
+    record.m_box = Box(-10, -10, -10, 10, 10, 10);
+    record.m_sphere = t4Vector(0, 0, 0, 15);
     record.m_materialBlock = &materials;
     auto* node = new cMoveNode(kModifiedBucket, kObjNodeWorldAnimated, &record);
     gBucketMan.mergeBucket(kModifiedBucket);
