@@ -10,7 +10,7 @@ namespace {
 
 constexpr float kFramesPerSecond = 30.0f;
 // Model flags whose instances start unlit: the flourish lights set them.
-constexpr uint32_t kModelFlourishLit = 0x30;
+constexpr uint32_t kModelFlourishLit = kModelOnFireLit | kModelLuminaroLit;
 
 // A 32-bit creation value in a 16-bit field, kept non-zero when it was.
 int16_t Narrow(int32_t value) {

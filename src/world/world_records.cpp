@@ -190,6 +190,7 @@ bool DecodeModel(tRecordBytes bytes, tModelRecord& out, std::string* error) {
     const int32_t partCount = r.s32(4);
     const uint32_t partTable = r.u32(8);
     const uint32_t blockOffset = r.u32(12);
+    out.m_beatSteps = r.s32(0);
     out.m_flags = r.u32(16);
     out.m_animationLength = r.f32(20);
     const uint32_t displayOffset = r.u32(24);

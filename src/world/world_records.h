@@ -51,6 +51,7 @@ struct tInstanceRecord {
     float m_stageValueB = 0.0f;
     uint8_t m_stageFlags = 0;
     tResourceID m_collisionId = kNoResourceID;
+    int32_t m_beatStep = 0;  // beats stepped of a beat-stepped animation; not streamed
 };
 constexpr uint32_t kInstanceRecordSize = 176;
 
@@ -81,6 +82,10 @@ constexpr uint32_t kWorldListVertexBytes = 7;
 
 // Model flags.
 constexpr uint32_t kModelUnfogged = 0x8;  // drawn without fog handling
+// Lit by the dancers' flourishes: the on-fire light, or the top star's
+// light (without the on-fire bit); animated instances start unlit.
+constexpr uint32_t kModelOnFireLit = 0x10;
+constexpr uint32_t kModelLuminaroLit = 0x20;
 
 struct tMaterialBlockRecord {
     std::vector<tResourceID> m_materials;
@@ -153,6 +158,9 @@ struct tModelRecord {
     uint32_t m_flags = 0;
     float m_animationLength = 0.0f;
     uint32_t m_startStopped = 0;
+    // Word 0: the beats one pass of the animation is stepped over by the
+    // song's beats (0 or less: not beat-stepped).
+    int32_t m_beatSteps = 0;
     std::vector<uint32_t> m_interactions;  // one word per part, when present
     // Pass-through blocks, stream bytes.
     tRecordBytes m_displayData;

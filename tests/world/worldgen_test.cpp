@@ -69,6 +69,11 @@ TEST(WorldSource, MistakesNameTheirLine) {
         {"animation ball 4 playing\n", "line 1: no model ball"},
         {"material m -\nmodel b m 1 1 1\nanimation b 0 playing\n", "line 3: animation MODEL"},
         {"material m -\nmodel b m 1 1 1\nanimation b 4 spinning\n", "line 3: animation MODEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing beats 0\n",
+         "line 3: animation MODEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing steps 2\n",
+         "line 3: animation MODEL"},
+        {"material m -\nmodel b m 1 1 1 glowing\n", "line 2: model NAME"},
         {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nanimation b 2 stopped\n",
          "line 4: a second animation of b"},
         {"material m -\nmodel b m 1 1 1\nchannel b 5 linear 0 0 4 360\n",
@@ -104,8 +109,8 @@ TEST(WorldSource, MistakesNameTheirLine) {
 TEST(WorldSource, AnimationKeysBecomeSegmentsThroughEveryKey) {
     const char* text =
         "material m -\n"
-        "model b m 10 10 10\n"
-        "animation b 4 stopped\n"
+        "model b m 10 10 10 on-fire\n"
+        "animation b 4 stopped beats 4\n"
         "channel b 5 linear 0 0 4 360\n"
         "channel b 2 eased 0 0 1 100 4 -20\n";
     const worldgen::WorldFiles files = worldtest::BuildFromSource(text);
@@ -128,6 +133,8 @@ TEST(WorldSource, AnimationKeysBecomeSegmentsThroughEveryKey) {
         << error;
     EXPECT_EQ(model.m_animationLength, 4.0f);
     EXPECT_EQ(model.m_startStopped, 1u);
+    EXPECT_EQ(model.m_beatSteps, 4);
+    EXPECT_EQ(model.m_flags, kModelOnFireLit);
     ASSERT_EQ(model.m_parts[0].m_anim, 0);
     const tAnimRecord& record = model.m_animations[0];
     EXPECT_EQ(record.m_mask, (1u << 2) | (1u << 5));

@@ -186,6 +186,13 @@ void PrintRecord(std::FILE* out, const tStreamRecord& record, const NameIndex& n
                 if (m.m_animationLength > 0.0f) {
                     std::fprintf(out, " %s", m.m_startStopped != 0 ? "stopped" : "playing");
                 }
+                if (m.m_beatSteps > 0) {
+                    std::fprintf(out, " beats %d", m.m_beatSteps);
+                }
+                if ((m.m_flags & (kModelOnFireLit | kModelLuminaroLit)) != 0) {
+                    std::fprintf(out, " lit %s",
+                                 (m.m_flags & kModelOnFireLit) != 0 ? "on-fire" : "luminaro");
+                }
                 PrintAnimations(out, m);
             }
             break;

@@ -6,6 +6,7 @@
 
 #include "world/painter/painter_image_writer.h"
 #include "world/painter/tWPInGameData.h"
+#include "world/world_records.h"
 
 namespace worldgen {
 
@@ -147,8 +148,12 @@ bool ParseWorldSource(const std::string& text, WorldSource& out, std::string* er
         } else if (what == "model") {
             SourceModel model;
             model.name = name;
-            if (line.size() != 6 || !line.numbers(3, model.size, 3)) {
-                return fail("model NAME MATERIAL SX SY SZ");
+            if ((line.size() != 6 && line.size() != 7) || !line.numbers(3, model.size, 3) ||
+                (line.size() == 7 && line.word(6) != "on-fire" && line.word(6) != "luminaro")) {
+                return fail("model NAME MATERIAL SX SY SZ [on-fire|luminaro]");
+            }
+            if (line.size() == 7) {
+                model.flags = line.word(6) == "on-fire" ? kModelOnFireLit : kModelLuminaroLit;
             }
             model.material = FindNamed(out.materials, line.word(2));
             if (model.material < 0) {
@@ -163,9 +168,11 @@ bool ParseWorldSource(const std::string& text, WorldSource& out, std::string* er
         } else if (what == "animation") {
             const int model = FindNamed(out.models, name);
             float length = 0.0f;
-            if (line.size() != 4 || !line.number(2, length) || !(length > 0.0f) ||
-                (line.word(3) != "playing" && line.word(3) != "stopped")) {
-                return fail("animation MODEL LENGTH(above 0) playing|stopped");
+            int beats = 0;
+            if ((line.size() != 4 && line.size() != 6) || !line.number(2, length) ||
+                !(length > 0.0f) || (line.word(3) != "playing" && line.word(3) != "stopped") ||
+                (line.size() == 6 && (line.word(4) != "beats" || !line.integer(5, beats, 1, 64)))) {
+                return fail("animation MODEL LENGTH(above 0) playing|stopped [beats 1-64]");
             }
             if (model < 0) {
                 return fail("no model " + name);
@@ -176,6 +183,7 @@ bool ParseWorldSource(const std::string& text, WorldSource& out, std::string* er
             }
             target.animationLength = length;
             target.startStopped = line.word(3) == "stopped";
+            target.beatSteps = beats;
         } else if (what == "channel") {
             const int model = FindNamed(out.models, name);
             SourceChannel channel;

@@ -4,11 +4,15 @@
 //   location NAME X Y Z DX DY DZ      a stage location
 //   image NAME W H R G B              a flat picture of one colour (0-255)
 //   material NAME IMAGE|-             a material drawing the picture (or none)
-//   model NAME MATERIAL SX SY SZ      a box SX x SY wide, SZ high, from z = 0 up
-//   animation MODEL LENGTH playing|stopped
+//   model NAME MATERIAL SX SY SZ [on-fire|luminaro]
+//                                     a box SX x SY wide, SZ high, from z = 0
+//                                     up; a flourish light shows as the
+//                                     dancers are on fire or hold the top star
+//   animation MODEL LENGTH playing|stopped [beats N]
 //                                     the model animates over LENGTH seconds
 //                                     (above 0), in a cycle from the start
-//                                     unless it waits stopped
+//                                     unless it waits stopped; with beats, one
+//                                     N-th of it on each beat of the song
 //   channel MODEL CHANNEL linear|eased T0 V0 T1 V1 ...
 //                                     keys of one channel (0-15: translation
 //                                     x, y, z, rotation about x, y, z in
@@ -67,7 +71,9 @@ struct SourceModel {
     std::string name;
     int material = 0;
     float size[3] = {};
+    uint32_t flags = 0;            // the model record's flags
     float animationLength = 0.0f;  // 0: still
+    int beatSteps = 0;             // 0: not stepped by the beats
     bool startStopped = false;
     std::vector<SourceChannel> channels;  // in ascending channel order
 };

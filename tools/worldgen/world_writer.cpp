@@ -222,9 +222,11 @@ std::vector<uint8_t> ModelRecord(const SourceModel& model, tResourceID material)
     const uint32_t display = (kAnimation + static_cast<uint32_t>(animation.size()) + 31) / 32 * 32;
     const std::vector<uint8_t> list = BoxDisplayList();
     Bytes r(display);
+    r.u32(0, static_cast<uint32_t>(model.beatSteps));
     r.u32(4, 1);  // one part
     r.u32(8, kPart);
     r.u32(12, kBlock);
+    r.u32(16, model.flags);
     r.f32(20, model.animationLength);
     r.u32(24, display);
     r.u32(32, kPositions);
