@@ -14,6 +14,7 @@ struct tInstanceRecord;
 // `luminaro`; the others keep theirs.
 void ApplyFlourishOpacities(tInstanceRecord* const* visible, int32_t count, float onFire,
                             float luminaro);
+void ApplyFlourishOpacity(tInstanceRecord& instance, float onFire, float luminaro);
 
 // Each visible instance of a beat-stepped model (with its animated node)
 // plays, or stops on the song's last beat, at the speed that covers one
@@ -22,3 +23,4 @@ void ApplyFlourishOpacities(tInstanceRecord* const* visible, int32_t count, floa
 // for a beat of no length.
 void StepBeatAnimations(tInstanceRecord* const* visible, int32_t count, float beatSeconds,
                         bool lastBeat);
+void StepBeatAnimation(tInstanceRecord& instance, float beatSeconds, bool lastBeat);
