@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/hash/HashName.h"
@@ -230,6 +233,54 @@ TEST_F(WorldTest, AnimatedInstancesPlayInBucketOneWhileTheirHullIsIn) {
     const tInstanceRecord* spinner = world.getInstanceByHash(GetHashValue64("spinner"));
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->m_objectNode, nullptr);
+}
+
+// The demo stage: the disco ball plays at once, a quarter turn a second;
+// the beat-stepped block waits for the song's beats.
+TEST_F(WorldTest, TheDemoStagesDiscoBallTurnsFromTheStart) {
+    std::ifstream file(std::string(ENCORE_CONTENT_DIR) + "/data/worlds/vaduzaderozurid.world.txt");
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    worldgen::WorldSource source;
+    std::string error;
+    ASSERT_TRUE(worldgen::ParseWorldSource(text, source, &error)) << error;
+    worldgen::WorldFiles files;
+    ASSERT_TRUE(worldgen::BuildWorldFiles(source, {}, files, &error)) << error;
+    m_files.m_files["big:data/worlds/demo.gdb"] = files.gdb;
+    m_files.m_files["big:data/worlds/demo.gsb"] = files.gsb;
+    m_files.m_files["big:data/worlds/demo.ghm"] = files.ghm;
+    m_files.m_files["big:data/worlds/demo.gsm"] = files.gsm;
+    gBucketMan.init(7);
+    gBucketMan.setsortflag(1);
+    {
+        cWorld world;
+        ASSERT_TRUE(world.load("data/worlds/demo", &m_nash));
+        loadLoop(world);
+        gBucketMan.mergeBucket(1);
+        const tInstanceRecord* ball = world.getInstanceByHash(GetHashValue64("di_discoBall"));
+        const tInstanceRecord* block = world.getInstanceByHash(GetHashValue64("beat_block_1"));
+        ASSERT_NE(ball, nullptr);
+        ASSERT_NE(block, nullptr);
+        auto* turning = dynamic_cast<cAnimObjectNode*>(ActiveNode(ball));
+        auto* stepped = dynamic_cast<cAnimObjectNode*>(ActiveNode(block));
+        ASSERT_NE(turning, nullptr);
+        ASSERT_NE(stepped, nullptr);
+        EXPECT_EQ(turning->m_playing, 1);
+        EXPECT_EQ(stepped->m_playing, 0);
+        EXPECT_EQ(turning->m_endFrame, 4.0f);
+        int nodes = 0;
+        for (cObjNode* node = gBucketMan.first(1); node != nullptr;
+             node = gBucketMan.next(node, 1)) {
+            ++nodes;
+        }
+        EXPECT_EQ(nodes, 2) << "the ball and the block";
+        ASSERT_EQ(turning->m_numAnimFrames, 1);
+        for (int update = 0; update < 60; ++update) {
+            gBucketMan.updateBucket(1);
+        }
+        turning->getAnimMats();
+        EXPECT_NEAR(turning->m_animFrames[0].m_values[5], 90.0f, 1e-2f);
+    }
+    gBucketMan.purge();
 }
 
 class RecordingEmitter final : public iMultiParticleEmitter {
