@@ -2,15 +2,47 @@
 // 0 and 0x80 walk the rest as a hull's chunk run (variant A and B, up to 64
 // records) and decode every record handed over; any other value decodes the
 // rest as one record of the type it picks (value mod 11 in the table below).
+// A model that decodes is also played as an animated instance would be: a
+// node over it steps its animation, builds its part matrices and answers
+// for the motion of every part.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "world/cAnimObjectNode.h"
+#include "world/tIntersectInfo.h"
 #include "world/world_records.h"
 
 namespace {
+
+// A few updates of the model's animation in each playback mode, with the
+// matrices, part velocities and another record's part positions asked for.
+void PlayModel(const tModelRecord& model) {
+    tInstanceRecord own;
+    own.m_matrix = t4mat::Identity;
+    own.m_model = &model;
+    tInstanceRecord other = own;
+    other.m_matrix.setOffset(t4Vector(100.0f, 0.0f, 0.0f, 1.0f));
+    for (int32_t mode : {0, 1, 2}) {
+        tMakeAnimObjectData data;
+        data.m_mode = mode;
+        data.m_speed = 90.0f;
+        cAnimObjectNode node(1, kObjNodeWorldAnimated, &own, &data);
+        node.m_playing = 1;
+        for (int update = 0; update < 8 && node.updateNode(); ++update) {
+            node.getAnimMats();
+        }
+        const int parts = static_cast<int>(model.m_parts.size());
+        for (int part = 0; part < parts && part < 64; ++part) {
+            tIntersectInfo info;
+            info.m_instance = part % 2 == 0 ? &own : &other;
+            info.m_part = part;
+            node.updateIntersectInfo(info);
+        }
+    }
+}
 
 void Decode(uint32_t type, tRecordBytes bytes) {
     std::string error;
@@ -34,6 +66,7 @@ void Decode(uint32_t type, tRecordBytes bytes) {
                         DecodeAnimation(bytes, part.m_animation, anim, &error);
                     }
                 }
+                PlayModel(r);
             }
             break;
         }

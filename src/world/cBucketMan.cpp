@@ -54,6 +54,11 @@ void cBucketMan::setsortflag(int bucket) {
 }
 
 void cBucketMan::add(cObjNode* node, int bucket) {
+    // No such bucket (none made yet): the node stays unlinked, and its
+    // removal finds nothing to unlink.
+    if (bucket < 0 || bucket >= m_numBuckets) {
+        return;
+    }
     tBucketHeader& header = m_buckets[bucket];
     InsertAfter((header.m_flags & 1u) != 0 ? &header.m_addHead : &header.m_mainHead, node);
 }

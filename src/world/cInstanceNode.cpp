@@ -48,10 +48,19 @@ t4Matrix* cInstanceNode::getRootTransform(tInstanceRecord*) {
 
 void MakeStillPartMatrices(const tModelRecord& model, float scale, const t4Matrix& root,
                            t4Matrix* out) {
+    MakePartMatrices(model, scale, root, nullptr, out);
+}
+
+void MakePartMatrices(const tModelRecord& model, float scale, const t4Matrix& root,
+                      const t4Matrix* const* locals, t4Matrix* out) {
     for (size_t index = 0; index < model.m_parts.size(); ++index) {
         const tModelPart& part = model.m_parts[index];
         t4Matrix local;
-        std::memcpy(local.m, part.m_matrix, sizeof(local.m));
+        if (locals != nullptr && locals[index] != nullptr) {
+            local = *locals[index];
+        } else {
+            std::memcpy(local.m, part.m_matrix, sizeof(local.m));
+        }
         for (int axis = 0; axis < 3; ++axis) {
             local.m[3][axis] *= scale;
         }

@@ -91,3 +91,9 @@ cInstanceNode* ActiveNode(const tInstanceRecord* instance);
 // translation scaled, times its parent's matrix (or the root's).
 void MakeStillPartMatrices(const tModelRecord& model, float scale, const t4Matrix& root,
                            t4Matrix* out);
+
+// The same with some parts' local matrices given: locals holds one entry
+// per part, null where the part keeps its stored matrix (a null array keeps
+// them all).
+void MakePartMatrices(const tModelRecord& model, float scale, const t4Matrix& root,
+                      const t4Matrix* const* locals, t4Matrix* out);

@@ -1,6 +1,9 @@
 #include "world/cMoveNode.h"
 
 #include "core/shell/gx_colour.h"
+#include "world/cTexFlipModifier.h"
+#include "world/cUVScrollModifier.h"
+#include "world/tModifierBlock.h"
 #include "world/world_records.h"
 
 cMoveNode::cMoveNode(int bucket, tObjNodeType type, tInstanceRecord* instance)
@@ -10,6 +13,23 @@ cMoveNode::cMoveNode(int bucket, tObjNodeType type, tInstanceRecord* instance)
 
 cMoveNode::~cMoveNode() {
     restoreOverlapSystem();
+    delete m_modifiers;
+}
+
+void cMoveNode::preUpdateModifierBlock() {
+    if (m_modifiers == nullptr) {
+        return;
+    }
+    m_modifiers->preUpdate();
+    if (m_modifiers->isRootTransformDirty()) {
+        m_flags |= 1u;
+    }
+}
+
+void cMoveNode::postUpdateModifierBlock() {
+    if (m_modifiers != nullptr) {
+        m_modifiers->postUpdate();
+    }
 }
 
 void cMoveNode::update() {
@@ -25,9 +45,51 @@ void cMoveNode::update() {
         return;
     }
     postUpdateModifierBlock();
+    if (m_modifiers != nullptr && m_modifiers->isComplete()) {
+        m_modifiers->clearComplete();
+        expire(true);
+    }
+}
+
+const t4Matrix* cMoveNode::textureMatrix(t4Matrix& storage) const {
+    if (m_modifiers == nullptr || m_modifiers->m_uvScroll == nullptr) {
+        return nullptr;
+    }
+    m_modifiers->m_uvScroll->getTextureMat(storage);
+    return &storage;
+}
+
+const tMaterialBlockRecord* cMoveNode::drawnMaterials() const {
+    if (m_modifiers != nullptr && m_modifiers->m_texFlip != nullptr) {
+        return &m_modifiers->m_texFlip->m_materials;
+    }
+    return m_instance->m_materialBlock;
+}
+
+void cMoveNode::updateIntersectInfo(tIntersectInfo& info) {
+    if (m_modifiers != nullptr) {
+        m_modifiers->updateIntersectInfo(info);
+    }
+}
+
+void cMoveNode::applyForce(const tIntersectInfo& info, const t4Vector& force) {
+    if (m_modifiers != nullptr) {
+        m_modifiers->applyForce(info, force);
+    }
+}
+
+bool cMoveNode::hasBoundBox() {
+    return getBoundBox() != nullptr;
+}
+
+const tBoundBox* cMoveNode::getBoundBox() const {
+    return m_modifiers != nullptr ? m_modifiers->getBoundBox() : nullptr;
 }
 
 void cMoveNode::render() {
+    if (m_modifiers != nullptr) {
+        m_modifiers->render();
+    }
     const tInstanceRecord* instance = m_instance;
     if ((instance->m_flags & (kInstanceDrawn | kInstanceVisible)) !=
         (kInstanceDrawn | kInstanceVisible)) {
@@ -63,8 +125,9 @@ void cMoveNode::render() {
     } else {
         transform = *getRootTransform();
     }
-    renderer->RenderModel(instance, instance->m_materialBlock, transform, m_alpha, partMatrices,
-                          nullptr, 0);
+    t4Matrix storage;
+    renderer->RenderModel(instance, drawnMaterials(), transform, m_alpha, partMatrices,
+                          textureMatrix(storage), 0);
 }
 
 void cMoveNode::renderModel(const t4Matrix* partMatrices, int flags) {
@@ -73,8 +136,9 @@ void cMoveNode::renderModel(const t4Matrix* partMatrices, int flags) {
         return;
     }
     const t4Matrix identity = t4mat::Identity;
-    renderer->RenderModel(m_instance, m_instance->m_materialBlock, identity, m_alpha, partMatrices,
-                          nullptr, flags);
+    t4Matrix storage;
+    renderer->RenderModel(m_instance, drawnMaterials(), identity, m_alpha, partMatrices,
+                          textureMatrix(storage), flags);
 }
 
 void cMoveNode::expire(bool runScript) {
@@ -112,4 +176,7 @@ void cMoveNode::writeToReplayFrame(cVkReplayFrame* frame) {
     frame->writeBytes(shorts, sizeof(shorts));
     const uint8_t hasModifiers = m_modifiers != nullptr ? 1 : 0;
     frame->writeBytes(&hasModifiers, sizeof(hasModifiers));
+    if (m_modifiers != nullptr) {
+        m_modifiers->writeToReplayFrame(frame);
+    }
 }

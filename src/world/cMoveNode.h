@@ -2,8 +2,11 @@
 
 // The node of an instance that can move, react to collisions and carry
 // modifiers: it draws its instance with view-volume and occlusion culling and
-// counts down a collision debounce. Nothing attaches a modifier block yet, so
-// every modifier question gets the plain instance answer.
+// counts down a collision debounce. A modifier block, when one is attached,
+// runs around the node's update, draws with it and gives it its texture
+// matrix, its flipped materials, its bounds and its intersection answers;
+// nothing attaches one yet, so every such question gets the plain instance
+// answer.
 
 #include <cstdint>
 
@@ -28,6 +31,10 @@ public:
     // unless forced, and negative seconds block until reset.
     void setDebounce(float seconds, bool force) override;
     void writeToReplayFrame(cVkReplayFrame* frame) override;
+    void updateIntersectInfo(tIntersectInfo& info) override;
+    void applyForce(const tIntersectInfo& info, const t4Vector& force) override;
+    bool hasBoundBox() override;
+    const tBoundBox* getBoundBox() const override;
 
     virtual void updateAnimState() {}
     // The spatial-hash bookkeeping of a transform modifier's bounds; without
@@ -38,11 +45,17 @@ public:
     // A plain moving node has no matrices to rebuild.
     virtual void updateRootTransform() { m_flags &= static_cast<uint16_t>(~1u); }
 
-    void preUpdateModifierBlock() {}
-    void postUpdateModifierBlock() {}
+    void preUpdateModifierBlock();
+    void postUpdateModifierBlock();
 
-    tModifierBlock* m_modifiers = nullptr;
+    tModifierBlock* m_modifiers = nullptr;  // owned
     float m_alpha = 1.0f;
     int16_t m_expireWithoutScript = 0;
     int32_t m_debounceTicks = 0;
+
+private:
+    // The block's texture matrix into `storage` (null without scrolling)
+    // and the material block to draw with.
+    const t4Matrix* textureMatrix(t4Matrix& storage) const;
+    const tMaterialBlockRecord* drawnMaterials() const;
 };

@@ -7,17 +7,29 @@ tObjectServices& ObjectServices() {
     return services;
 }
 
-void cObjectInterface::runCollideScript(const tCollideInfo*, const tIntersectInfo*, cBeing*) {}
-
-bool cObjectInterface::runExpireScript(tInstanceRecord*) {
-    return false;
+void cObjectInterface::runCollideScript(const tCollideInfo* collide,
+                                        const tIntersectInfo* intersect, cBeing* being) {
+    if (iObjectScripts* scripts = ObjectServices().m_scripts) {
+        scripts->collide(collide, intersect, being);
+    }
 }
 
-bool cObjectInterface::runOnLoseFocusScript(tInstanceRecord*) {
-    return false;
+bool cObjectInterface::runExpireScript(tInstanceRecord* instance) {
+    iObjectScripts* scripts = ObjectServices().m_scripts;
+    return scripts != nullptr && scripts->expire(instance);
 }
 
-void cObjectInterface::runFrameUpdateScript(tInstanceRecord*, float, float) {}
+bool cObjectInterface::runOnLoseFocusScript(tInstanceRecord* instance) {
+    iObjectScripts* scripts = ObjectServices().m_scripts;
+    return scripts != nullptr && scripts->loseFocus(instance);
+}
+
+void cObjectInterface::runFrameUpdateScript(tInstanceRecord* instance, float frameBefore,
+                                            float frameAfter) {
+    if (iObjectScripts* scripts = ObjectServices().m_scripts) {
+        scripts->frameUpdate(instance, frameBefore, frameAfter);
+    }
+}
 
 int32_t cObjectInterface::getAIIndex(cBeing* being) {
     iBeingIndex* beings = ObjectServices().m_beings;

@@ -93,6 +93,20 @@ public:
     virtual int32_t getAIIndex(cBeing* being) = 0;
 };
 
+// The scripts of world objects. Nothing runs object scripts yet: without
+// this seam every event goes unanswered (no script takes an expiry or a
+// lost focus over). A script may delete or replace the node that raised it.
+class iObjectScripts {
+public:
+    virtual ~iObjectScripts() = default;
+    virtual void collide(const tCollideInfo* collide, const tIntersectInfo* intersect,
+                         cBeing* being) = 0;
+    // True when the script took the event over.
+    virtual bool expire(tInstanceRecord* instance) = 0;
+    virtual bool loseFocus(tInstanceRecord* instance) = 0;
+    virtual void frameUpdate(tInstanceRecord* instance, float frameBefore, float frameAfter) = 0;
+};
+
 // Who answers the nodes' service calls; each seam may be null (nothing
 // there yet), and the services then answer as an empty game would.
 struct tObjectServices {
@@ -102,6 +116,7 @@ struct tObjectServices {
     iObjectRenderer* m_renderer = nullptr;
     iBeingIndex* m_beings = nullptr;
     const int32_t* m_aiTick = nullptr;  // the population's AI tick
+    iObjectScripts* m_scripts = nullptr;
 };
 
 tObjectServices& ObjectServices();

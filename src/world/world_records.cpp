@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "core/files/ByteOrder.h"
+#include "world/world_log.h"
 
 namespace {
 
@@ -77,6 +78,37 @@ private:
     bool m_bad = false;
     uint64_t m_where = 0;
 };
+
+// A part's animation, shared with earlier parts of the same offset. One
+// that does not decode is reported and the part stays still: the model
+// itself is sound and still draws.
+void decodePartAnimation(tRecordBytes bytes, int32_t index, tModelPart& part, tModelRecord& model,
+                         std::vector<uint32_t>& refused) {
+    for (uint32_t offset : refused) {
+        if (offset == part.m_animation) {
+            part.m_animation = 0;
+            return;
+        }
+    }
+    for (size_t p = 0; p < static_cast<size_t>(index); ++p) {
+        if (model.m_parts[p].m_animation == part.m_animation) {
+            part.m_anim = model.m_parts[p].m_anim;
+            return;
+        }
+    }
+    tAnimRecord animation;
+    std::string error;
+    if (!DecodeAnimation(bytes, part.m_animation, animation, &error)) {
+        WorldReport("world: model part %d's animation is refused (%s); the part stays still\n",
+                    index, error.c_str());
+        refused.push_back(part.m_animation);
+        part.m_animation = 0;
+        part.m_anim = -1;
+        return;
+    }
+    part.m_anim = static_cast<int32_t>(model.m_animations.size());
+    model.m_animations.push_back(std::move(animation));
+}
 
 bool DecodeMesh(FieldReader& r, uint32_t offset, tMeshRecord& out) {
     const int32_t count = r.s32(uint64_t{offset} + 24);
@@ -158,6 +190,7 @@ bool DecodeModel(tRecordBytes bytes, tModelRecord& out, std::string* error) {
     const int32_t partCount = r.s32(4);
     const uint32_t partTable = r.u32(8);
     const uint32_t blockOffset = r.u32(12);
+    out.m_beatSteps = r.s32(0);
     out.m_flags = r.u32(16);
     out.m_animationLength = r.f32(20);
     const uint32_t displayOffset = r.u32(24);
@@ -184,6 +217,7 @@ bool DecodeModel(tRecordBytes bytes, tModelRecord& out, std::string* error) {
     out.m_positions = r.view(positionOffset, uint64_t{out.m_vertexCount} * 6);
     out.m_texCoords = r.view(texCoordOffset, uint64_t{out.m_texCoordCount} * 8);
     std::vector<uint32_t> meshOffsets;
+    std::vector<uint32_t> refusedAnimations;
     out.m_parts.resize(static_cast<size_t>(partCount));
     for (int32_t i = 0; i < partCount && !r.bad(); ++i) {
         const uint64_t p = uint64_t{partTable} + 16 * uint64_t(i);
@@ -195,12 +229,17 @@ bool DecodeModel(tRecordBytes bytes, tModelRecord& out, std::string* error) {
         if (part.m_parent < -1 || part.m_parent >= partCount) {
             return r.fail(error, "part " + std::to_string(i) + " names a missing parent");
         }
-        if (part.m_animation != 0 && !r.need(part.m_animation, 36)) {
-            break;
+        if (part.m_animation != 0) {
+            decodePartAnimation(bytes, i, part, out, refusedAnimations);
         }
         part.m_identity = matrix == kNoOffset;
         if (!part.m_identity) {
             r.matrix(matrix, part.m_matrix);
+        } else {
+            // Spelled out, so that whoever chains the parts needs no test.
+            for (int axis = 0; axis < 4; ++axis) {
+                part.m_matrix[axis][axis] = 1.0f;
+            }
         }
         if (mesh != 0) {
             size_t index = 0;
@@ -239,17 +278,50 @@ bool DecodeModel(tRecordBytes bytes, tModelRecord& out, std::string* error) {
 bool DecodeAnimation(tRecordBytes model, uint32_t offset, tAnimRecord& out, std::string* error) {
     FieldReader r(model, "animation");
     out = tAnimRecord{};
+    if (!r.need(offset, kAnimRecordSize)) {
+        return r.finish(error);
+    }
+    for (int i = 0; i < 6; ++i) {
+        out.m_defaults[i] = r.f32(uint64_t{offset} + 4 * uint64_t(i));
+    }
+    out.m_mask = r.u32(uint64_t{offset} + 24);
     const int32_t count = r.s32(uint64_t{offset} + 28);
     const uint32_t table = r.u32(uint64_t{offset} + 32);
-    if (r.bad() || count < 0 || !r.need(table, uint64_t(count) * 4)) {
-        return r.bad() ? r.finish(error) : r.fail(error, "channel table runs out");
+    // Only channels 0-15 exist; each set bit takes the next table entry.
+    const int animated = std::popcount(out.m_mask & 0xFFFFu);
+    if (count < 0 || !r.need(table, uint64_t(count) * 4)) {
+        return r.bad() ? r.finish(error) : r.fail(error, "channel table runs out of the model");
     }
-    for (int32_t i = 0; i < count && !r.bad(); ++i) {
-        const uint32_t channel = r.u32(uint64_t{table} + 4 * i);
-        out.m_channels.push_back(channel);
-        out.m_segments.push_back(r.u32(uint64_t{channel} + 4));
-        if (!r.bad() && !r.need(out.m_segments.back(), 0)) {
-            break;
+    if (count < animated) {
+        return r.fail(error, "channel table holds " + std::to_string(count) + " entries for " +
+                                 std::to_string(animated) + " animated channels");
+    }
+    out.m_channels.resize(static_cast<size_t>(animated));
+    for (int k = 0; k < animated; ++k) {
+        const uint32_t channel = r.u32(uint64_t{table} + 4 * uint64_t(k));
+        const int32_t segments = r.s32(channel);
+        const uint32_t array = r.u32(uint64_t{channel} + 4);
+        if (r.bad()) {
+            return r.finish(error);
+        }
+        if (segments < 1) {
+            return r.fail(error, "channel " + std::to_string(k) + " has no segments");
+        }
+        if (!r.need(array, uint64_t(segments) * kAnimSegmentSize)) {
+            return r.fail(error,
+                          "segments of channel " + std::to_string(k) + " run out of the model");
+        }
+        std::vector<tAnimSegment>& list = out.m_channels[static_cast<size_t>(k)].m_segments;
+        list.resize(static_cast<size_t>(segments));
+        for (int32_t i = 0; i < segments; ++i) {
+            const uint64_t at = uint64_t{array} + uint64_t(i) * kAnimSegmentSize;
+            tAnimSegment& segment = list[static_cast<size_t>(i)];
+            segment.m_a = r.f32(at);
+            segment.m_b = r.f32(at + 4);
+            segment.m_c = r.f32(at + 8);
+            segment.m_d = r.f32(at + 12);
+            segment.m_start = r.f32(at + 16);
+            segment.m_end = r.f32(at + 20);
         }
     }
     return r.finish(error);

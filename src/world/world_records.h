@@ -51,6 +51,7 @@ struct tInstanceRecord {
     float m_stageValueB = 0.0f;
     uint8_t m_stageFlags = 0;
     tResourceID m_collisionId = kNoResourceID;
+    int32_t m_beatStep = 0;  // beats stepped of a beat-stepped animation; not streamed
 };
 constexpr uint32_t kInstanceRecordSize = 176;
 
@@ -81,6 +82,10 @@ constexpr uint32_t kWorldListVertexBytes = 7;
 
 // Model flags.
 constexpr uint32_t kModelUnfogged = 0x8;  // drawn without fog handling
+// Lit by the dancers' flourishes: the on-fire light, or the top star's
+// light (without the on-fire bit); animated instances start unlit.
+constexpr uint32_t kModelOnFireLit = 0x10;
+constexpr uint32_t kModelLuminaroLit = 0x20;
 
 struct tMaterialBlockRecord {
     std::vector<tResourceID> m_materials;
@@ -100,10 +105,47 @@ struct tMeshRecord {
     std::vector<tMeshGroup> m_groups;
 };
 
+// One piece of a channel's curve: within [m_start, m_end) the value at the
+// absolute time t is ((a t + b) t + c) t + d.
+struct tAnimSegment {
+    float m_a = 0.0f;
+    float m_b = 0.0f;
+    float m_c = 0.0f;
+    float m_d = 0.0f;
+    float m_start = 0.0f;
+    float m_end = 0.0f;
+};
+constexpr uint32_t kAnimSegmentSize = 24;
+
+// One animated channel: its segments in ascending time, never none (the
+// decoder refuses an empty channel).
+struct cAnimChannel {
+    // The segment for time t, trying the one after `index` first and else
+    // searching from the start; times before the first segment take the
+    // first, times after the last extend the last. `index` is left on the
+    // segment returned.
+    const tAnimSegment& nextSegment(int32_t& index, float t) const;
+
+    std::vector<tAnimSegment> m_segments;
+};
+
+// Channels 0-2 translate, 3-5 turn (degrees), 6-8 scale; 9-15 are carried
+// but drawn by nothing.
+constexpr int kAnimChannelCount = 16;
+
+struct tAnimRecord {
+    float m_defaults[6] = {};  // values of channels 0-5 when not animated
+    uint32_t m_mask = 0;       // bit c: channel c is animated (bits 0-15)
+    // One per mask bit 0-15, in ascending channel order.
+    std::vector<cAnimChannel> m_channels;
+};
+constexpr uint32_t kAnimRecordSize = 36;
+
 struct tModelPart {
     int32_t m_parent = -1;
     int32_t m_mesh = -1;       // index into tModelRecord::m_meshes, -1 none
     uint32_t m_animation = 0;  // model-relative offset, 0 none
+    int32_t m_anim = -1;       // index into tModelRecord::m_animations, -1 none
     bool m_identity = true;
     float m_matrix[4][4] = {};
 };
@@ -111,10 +153,14 @@ struct tModelPart {
 struct tModelRecord {
     std::vector<tModelPart> m_parts;
     std::vector<tMeshRecord> m_meshes;
+    std::vector<tAnimRecord> m_animations;  // the parts' animations, shared by offset
     tMaterialBlockRecord m_materialBlock;
     uint32_t m_flags = 0;
     float m_animationLength = 0.0f;
     uint32_t m_startStopped = 0;
+    // Word 0: the beats one pass of the animation is stepped over by the
+    // song's beats (0 or less: not beat-stepped).
+    int32_t m_beatSteps = 0;
     std::vector<uint32_t> m_interactions;  // one word per part, when present
     // Pass-through blocks, stream bytes.
     tRecordBytes m_displayData;
@@ -199,11 +245,6 @@ struct tCollisionModelRecord {
     std::vector<tCollisionMesh> m_meshes;  // walked when the kind is 1
 };
 
-struct tAnimRecord {
-    std::vector<uint32_t> m_channels;  // model-relative channel offsets
-    std::vector<uint32_t> m_segments;  // each channel's further offset
-};
-
 struct tParticleRecord {
     uint32_t m_word204 = 0;
 };
@@ -214,6 +255,11 @@ constexpr uint32_t kParticleRecordSize = 208;
 bool DecodeInstance(tRecordBytes bytes, tInstanceRecord& out, std::string* error);
 bool DecodeMaterial(tRecordBytes bytes, tMaterialRecord& out, std::string* error);
 bool DecodeModel(tRecordBytes bytes, tModelRecord& out, std::string* error);
+// An animation record inside its model's bytes: its channel table, the
+// channels and their segments must all lie inside the model record, the
+// table must hold an entry for every mask bit and every channel a segment.
+// DecodeModel reports a part whose animation does not decode and leaves
+// that part still.
 bool DecodeAnimation(tRecordBytes model, uint32_t offset, tAnimRecord& out, std::string* error);
 bool DecodeLight(tRecordBytes bytes, tLightRecord& out, std::string* error);
 bool DecodeHalo(tRecordBytes bytes, tHaloRecord& out, std::string* error);

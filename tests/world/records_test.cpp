@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -77,6 +78,12 @@ TEST(Records, TheWritersRecordsDecodeToTheirFields) {
     ASSERT_EQ(model.m_parts.size(), 1u);
     EXPECT_EQ(model.m_parts[0].m_parent, -1);
     EXPECT_TRUE(model.m_parts[0].m_identity);
+    // An identity part's matrix is spelled out for the part chains.
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(model.m_parts[0].m_matrix[r][c], r == c ? 1.0f : 0.0f) << r << "," << c;
+        }
+    }
     ASSERT_EQ(model.m_meshes.size(), 1u);
     ASSERT_EQ(model.m_meshes[0].m_groups.size(), 1u);
     const tMeshGroup& group = model.m_meshes[0].m_groups[0];
@@ -308,6 +315,88 @@ TEST(Records, ModelTablesMustLieInsideTheirRecord) {
     const std::vector<uint8_t> exact = orphan.bytes.data();
     tModelRecord model;
     EXPECT_FALSE(DecodeModel(View(exact), model, nullptr));
+}
+
+// The model fixture with an animation on its part: channels 1 and 5, the
+// first of one segment, the second of two.
+struct AnimatedModelFixture : ModelFixture {
+    AnimatedModelFixture() : ModelFixture(1, 128, 1, 32) {
+        bytes.set32(136, 212);  // the part's animation
+        for (int i = 0; i < 6; ++i) {
+            bytes.f32(static_cast<float>(10 * (i + 1)));  // 212: defaults
+        }
+        bytes.u32(0x22).u32(2).u32(248);  // 236: mask, count, table
+        bytes.u32(256).u32(264);          // 248: table
+        bytes.u32(1).u32(272);            // 256: channel 1
+        bytes.u32(2).u32(296);            // 264: channel 5
+        for (int segment = 0; segment < 3; ++segment) {
+            const float start = static_cast<float>(segment);
+            bytes.f32(1.0f).f32(2.0f).f32(3.0f).f32(4.0f).f32(start).f32(start + 1.0f);
+        }
+    }
+};
+
+TEST(Records, AnimationsDecodeWithTheirChannelsAndSegments) {
+    AnimatedModelFixture fixture;
+    const std::vector<uint8_t> exact = fixture.bytes.data();
+    ASSERT_EQ(exact.size(), 344u);
+    tModelRecord model;
+    std::string error;
+    ASSERT_TRUE(DecodeModel(View(exact), model, &error)) << error;
+    ASSERT_EQ(model.m_parts[0].m_anim, 0);
+    ASSERT_EQ(model.m_animations.size(), 1u);
+    const tAnimRecord& animation = model.m_animations[0];
+    EXPECT_EQ(animation.m_defaults[0], 10.0f);
+    EXPECT_EQ(animation.m_defaults[5], 60.0f);
+    EXPECT_EQ(animation.m_mask, 0x22u);
+    ASSERT_EQ(animation.m_channels.size(), 2u);
+    EXPECT_EQ(animation.m_channels[0].m_segments.size(), 1u);
+    ASSERT_EQ(animation.m_channels[1].m_segments.size(), 2u);
+    const tAnimSegment& last = animation.m_channels[1].m_segments[1];
+    EXPECT_EQ(last.m_a, 1.0f);
+    EXPECT_EQ(last.m_d, 4.0f);
+    EXPECT_EQ(last.m_start, 2.0f);
+    EXPECT_EQ(last.m_end, 3.0f);
+}
+
+TEST(Records, AnAnimationLeavingItsModelLeavesThePartStill) {
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"record past the end", 136, 340},
+        {"table past the end", 244, 0xFFFFFF00u},
+        {"table runs out", 240, 30},
+        {"negative count", 240, 0xFFFFFFFFu},
+        {"fewer entries than animated channels", 240, 1},
+        {"channel past the end", 252, 10000},
+        {"channel without segments", 264, 0},
+        {"negative segment count", 264, 0x80000000u},
+        {"segments run out", 268, 330},
+        {"segment count runs out", 264, 100000},
+    };
+    for (const Case& c : cases) {
+        AnimatedModelFixture fixture;
+        fixture.bytes.set32(c.at, c.value);
+        const std::vector<uint8_t> exact = fixture.bytes.data();
+        tAnimRecord animation;
+        std::string error;
+        const uint32_t offset = c.at == 136 ? c.value : 212u;
+        EXPECT_FALSE(DecodeAnimation(View(exact), offset, animation, &error)) << c.what;
+        EXPECT_NE(error.find("animation"), std::string::npos) << c.what << ": " << error;
+        // The model itself streams, with the part still.
+        tModelRecord model;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(DecodeModel(View(exact), model, &error)) << c.what << ": " << error;
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(model.m_parts[0].m_anim, -1) << c.what;
+        EXPECT_EQ(model.m_parts[0].m_animation, 0u) << c.what;
+        EXPECT_TRUE(model.m_animations.empty()) << c.what;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << c.what << ": " << report;
+        EXPECT_NE(report.find("stays still"), std::string::npos) << report;
+    }
 }
 
 TEST(Records, MaterialFlipListsSplinesAndCollisionMeshesAreChecked) {

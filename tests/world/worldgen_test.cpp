@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,8 +23,10 @@
 #include "rvl/vi.h"
 #include "support/command_capture.h"
 #include "support/temp_folder_test.h"
+#include "world/cAnimFrame.h"
 #include "world/painter/cWorldPainterMan.h"
 #include "world/painter/painter_image_writer.h"
+#include "world_bytes.h"
 #include "world_commands.h"
 #include "world_shot.h"
 #include "world_source.h"
@@ -63,6 +66,33 @@ TEST(WorldSource, MistakesNameTheirLine) {
         {"painter Fog 8 0 0\nregion r Fog 0 0 0 1 1\nregion r Fog 0 0 0 1 1\n",
          "line 3: a second region r"},
         {"param r FogNear 1\n", "line 1: no region r"},
+        {"animation ball 4 playing\n", "line 1: no model ball"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 0 playing\n", "line 3: animation MODEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 spinning\n", "line 3: animation MODEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing beats 0\n",
+         "line 3: animation MODEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing steps 2\n",
+         "line 3: animation MODEL"},
+        {"material m -\nmodel b m 1 1 1 glowing\n", "line 2: model NAME"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nanimation b 2 stopped\n",
+         "line 4: a second animation of b"},
+        {"material m -\nmodel b m 1 1 1\nchannel b 5 linear 0 0 4 360\n",
+         "line 3: no animation of model b"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 16 linear 0 0 4 1\n",
+         "line 4: channel MODEL CHANNEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 5 linear 0 0\n",
+         "line 4: channel MODEL CHANNEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 5 linear 0 0 4\n",
+         "line 4: channel MODEL CHANNEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 5 jumpy 0 0 4 1\n",
+         "line 4: channel MODEL CHANNEL"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 5 eased 2 0 2 1\n",
+         "line 4: key times must rise"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 5 eased 0 0 x 1\n",
+         "line 4: a key is a time and a value"},
+        {"material m -\nmodel b m 1 1 1\nanimation b 4 playing\nchannel b 1 linear 0 0 4 1\n"
+         "channel b 1 eased 0 0 4 1\n",
+         "line 5: a second channel 1 of b"},
         {"painter Fog 8 0 0\nregion r Fog 0 0 0 1 1\nparam r DrawDistance 1\n",
          "line 3: Fog has no float or integer parameter DrawDistance"},
     };
@@ -72,6 +102,71 @@ TEST(WorldSource, MistakesNameTheirLine) {
         EXPECT_FALSE(worldgen::ParseWorldSource(c.text, source, &error)) << c.text;
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << c.text << " gave " << error;
     }
+}
+
+// The writer's segments go through each key: straight between keys, or
+// eased with no speed at either key; the decoded record plays them back.
+TEST(WorldSource, AnimationKeysBecomeSegmentsThroughEveryKey) {
+    const char* text =
+        "material m -\n"
+        "model b m 10 10 10 on-fire\n"
+        "animation b 4 stopped beats 4\n"
+        "channel b 5 linear 0 0 4 360\n"
+        "channel b 2 eased 0 0 1 100 4 -20\n";
+    const worldgen::WorldFiles files = worldtest::BuildFromSource(text);
+    std::vector<uint8_t> modelBytes;
+    tStreamHullDatabase db;
+    std::string error;
+    ASSERT_TRUE(ReadHullDatabase(files.gdb.data(), files.gdb.size(), db, &error)) << error;
+    ASSERT_TRUE(WalkHullRun(
+        files.gsb.data(), files.gsb.size(), db.hulls[2].runOffset, db.hulls[2].recordCount, true,
+        [&](const tStreamRecord& r) {
+            if (r.header.type == kStreamModel) {
+                modelBytes.assign(r.data, r.data + r.header.size);
+            }
+        },
+        &error))
+        << error;
+    tModelRecord model;
+    ASSERT_TRUE(
+        DecodeModel({modelBytes.data(), static_cast<uint32_t>(modelBytes.size())}, model, &error))
+        << error;
+    EXPECT_EQ(model.m_animationLength, 4.0f);
+    EXPECT_EQ(model.m_startStopped, 1u);
+    EXPECT_EQ(model.m_beatSteps, 4);
+    EXPECT_EQ(model.m_flags, kModelOnFireLit);
+    ASSERT_EQ(model.m_parts[0].m_anim, 0);
+    const tAnimRecord& record = model.m_animations[0];
+    EXPECT_EQ(record.m_mask, (1u << 2) | (1u << 5));
+    ASSERT_EQ(record.m_channels.size(), 2u);
+    EXPECT_EQ(record.m_channels[0].m_segments.size(), 2u);  // channel 2 first
+    EXPECT_EQ(record.m_channels[1].m_segments.size(), 1u);
+    cAnimFrame frame;
+    frame.setAnimRecord(&record);
+    struct Case {
+        float t;
+        float height;
+        float angle;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f},    {0.5f, 50.0f, 45.0f},      {1.0f, 100.0f, 90.0f},
+        {2.5f, 40.0f, 225.0f}, {3.999f, -20.0f, 359.91f},
+    };
+    for (const Case& c : cases) {
+        frame.update(c.t);
+        EXPECT_NEAR(frame.m_values[2], c.height, 1e-2f) << c.t;
+        EXPECT_NEAR(frame.m_values[5], c.angle, 1e-2f) << c.t;
+    }
+    // Eased: no speed at the keys, the fastest halfway.
+    t4Vector linear;
+    t4Vector angular;
+    for (float t : {0.0f, 1.0f}) {
+        frame.getDeriv(t, linear, angular);
+        EXPECT_NEAR(linear.z, 0.0f, 1e-3f) << t;
+        EXPECT_NEAR(angular.z, -90.0f, 1e-3f) << t;
+    }
+    frame.getDeriv(0.5f, linear, angular);
+    EXPECT_NEAR(linear.z, 150.0f, 1e-2f);
 }
 
 // Painter layers cut their trees where the regions' edges fall; where regions
@@ -251,6 +346,10 @@ TEST_F(DemoWorld, TheDumpListsHullsRecordsInOrderAndNames) {
     EXPECT_NE(text.find(" _light_cell\n", lights), std::string::npos);
     EXPECT_NE(text.find("\"glue_1\": model"), std::string::npos);
     EXPECT_NE(text.find("visibility 0"), std::string::npos);
+    // The disco ball's model turns about z through 360 degrees in 4 s: one
+    // straight segment of channel 5, 90 degrees a second.
+    EXPECT_NE(text.find(" animation 4s playing\n    part 0 channel 5: [0, 4) 0 0 90 0\n"),
+              std::string::npos);
 }
 
 TEST_F(DemoWorld, TheDumpListsThePaintedRegionsWithTheirValues) {
@@ -375,6 +474,52 @@ TEST_F(DemoWorld, TheShotOfTheFogLayerMatchesTheGoldenPicture) {
     ExpectSamePicture(fog, "vaduzaderozurid_shot_painter_fog.png");
 }
 
+// The disco ball turns a quarter turn a second: 30 updates (an eighth of a
+// turn, as a box would look the same after a quarter) change the picture
+// around the ball and nowhere else.
+TEST_F(DemoWorld, TheDiscoBallTurnsBetweenShotsUpdatesApart) {
+    const fs::path archive = BuildDemo();
+    const std::vector<std::string> framing = {"--eye", "250,100,250", "--at", "250,380,109"};
+    auto shoot = [&](const char* updates, const char* name) {
+        std::vector<std::string> extra = framing;
+        extra.insert(extra.end(), {"--updates", updates});
+        return RunPictureCommand("shot", archive, mFolder / name, extra);
+    };
+    const host::video::Picture still = shoot("0", "still.png");
+    const host::video::Picture turned = shoot("30", "turned.png");
+    ExpectSamePicture(still, "vaduzaderozurid_shot_ball_0.png");
+    ExpectSamePicture(turned, "vaduzaderozurid_shot_ball_30.png");
+    ASSERT_EQ(still.rgb.size(), turned.rgb.size());
+    ASSERT_GT(still.width, 0);
+    int changed = 0;
+    int left = still.width;
+    int right = -1;
+    int top = still.height;
+    int bottom = -1;
+    for (size_t i = 0; i < still.rgb.size(); i += 3) {
+        if (still.rgb[i] == turned.rgb[i] && still.rgb[i + 1] == turned.rgb[i + 1] &&
+            still.rgb[i + 2] == turned.rgb[i + 2]) {
+            continue;
+        }
+        const int pixel = static_cast<int>(i / 3);
+        const int x = pixel % still.width;
+        const int y = pixel / still.width;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        ++changed;
+    }
+    EXPECT_GT(changed, 500);
+    // The ball stands in the middle of the frame, about a sixth of it wide.
+    EXPECT_GE(left, still.width / 3);
+    EXPECT_LE(right, still.width * 2 / 3);
+    EXPECT_GE(top, still.height / 4);
+    EXPECT_LE(bottom, still.height * 3 / 4);
+    // And a whole turn later it looks as it did.
+    ExpectSamePicture(shoot("240", "round.png"), "vaduzaderozurid_shot_ball_0.png");
+}
+
 // The view draws nothing unless switched on or for a slot without a layer,
 // and a slot past the image's last is clamped to it.
 TEST_F(DemoWorld, ThePainterViewFollowsItsSwitchAndClampsTheLayer) {
@@ -445,6 +590,9 @@ TEST_F(DemoWorld, BadArchivesAndArgumentsFailWithAReason) {
         {{"shot", junk.string(), (mFolder / "p.png").string(), "--painter-layer", "256"}, 2},
         {{"shot", junk.string(), (mFolder / "p.png").string(), "--painter-layer", "-1"}, 2},
         {{"shot", junk.string(), (mFolder / "p.png").string(), "--eye", "1,2"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--updates", "-1"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--updates", "3x"}, 2},
+        {{"shot", junk.string(), (mFolder / "p.png").string(), "--updates"}, 2},
         {{"build", (mFolder / "missing.world.txt").string(), (mFolder / "o.big").string()}, 1},
         {{"build", kDemoSource.string(), (mFolder / "o.big").string(), "--chunk", "3"}, 2},
         {{"frobnicate"}, 2},

@@ -84,7 +84,7 @@ int Usage(std::FILE* err) {
                  "       encore-tool world plan ARCHIVE OUT.png [--query X0,Y0,Z0,X1,Y1,Z1]"
                  " [--focus X,Y,Z]\n"
                  "       encore-tool world shot ARCHIVE OUT.png [--eye X,Y,Z] [--at X,Y,Z]"
-                 " [--painter-layer N]\n");
+                 " [--painter-layer N] [--updates N]\n");
     return 2;
 }
 
@@ -115,6 +115,30 @@ std::string IdText(tResourceID id) {
     char text[32];
     std::snprintf(text, sizeof text, "%u:%u", ResourceHull(id), ResourceIndex(id));
     return text;
+}
+
+// Each animated part's channels, one line each: its segments as
+// [start, end) and the cubic's a b c d in absolute time.
+void PrintAnimations(std::FILE* out, const tModelRecord& model) {
+    for (size_t p = 0; p < model.m_parts.size(); ++p) {
+        const int32_t anim = model.m_parts[p].m_anim;
+        if (anim < 0 || static_cast<size_t>(anim) >= model.m_animations.size()) {
+            continue;
+        }
+        const tAnimRecord& record = model.m_animations[static_cast<size_t>(anim)];
+        size_t k = 0;
+        for (int channel = 0; channel < kAnimChannelCount; ++channel) {
+            if ((record.m_mask & (1u << channel)) == 0 || k >= record.m_channels.size()) {
+                continue;
+            }
+            const std::vector<tAnimSegment>& segments = record.m_channels[k++].m_segments;
+            std::fprintf(out, "\n    part %zu channel %d:", p, channel);
+            for (const tAnimSegment& s : segments) {
+                std::fprintf(out, " [%g, %g) %g %g %g %g", s.m_start, s.m_end, s.m_a, s.m_b, s.m_c,
+                             s.m_d);
+            }
+        }
+    }
 }
 
 // Names by map type and resource id.
@@ -159,6 +183,17 @@ void PrintRecord(std::FILE* out, const tStreamRecord& record, const NameIndex& n
                     std::fprintf(out, " %s", IdText(material).c_str());
                 }
                 std::fprintf(out, " animation %gs", m.m_animationLength);
+                if (m.m_animationLength > 0.0f) {
+                    std::fprintf(out, " %s", m.m_startStopped != 0 ? "stopped" : "playing");
+                }
+                if (m.m_beatSteps > 0) {
+                    std::fprintf(out, " beats %d", m.m_beatSteps);
+                }
+                if ((m.m_flags & (kModelOnFireLit | kModelLuminaroLit)) != 0) {
+                    std::fprintf(out, " lit %s",
+                                 (m.m_flags & kModelOnFireLit) != 0 ? "on-fire" : "luminaro");
+                }
+                PrintAnimations(out, m);
             }
             break;
         }
@@ -400,6 +435,19 @@ bool ParseLayerSlot(const std::string& text, int& slot) {
         return false;
     }
     slot = static_cast<int>(value);
+    return true;
+}
+
+// An hour of game updates is more than any picture needs.
+constexpr long kMaxShotUpdates = 216000;
+
+bool ParseUpdates(const std::string& text, int& updates) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || value < 0 || value > kMaxShotUpdates) {
+        return false;
+    }
+    updates = static_cast<int>(value);
     return true;
 }
 
@@ -648,10 +696,14 @@ int RunWorldCommand(const std::vector<std::string>& arguments, std::FILE* out, s
             } else if (arguments[i] == "--painter-layer" && hasValue &&
                        ParseLayerSlot(arguments[i + 1], options.painterLayer)) {
                 ++i;
+            } else if (arguments[i] == "--updates" && hasValue &&
+                       ParseUpdates(arguments[i + 1], options.updates)) {
+                ++i;
             } else {
                 std::fprintf(err,
-                             "world: shot takes --eye X,Y,Z, --at X,Y,Z and --painter-layer "
-                             "0-255\n");
+                             "world: shot takes --eye X,Y,Z, --at X,Y,Z, --painter-layer "
+                             "0-255 and --updates 0-%ld\n",
+                             kMaxShotUpdates);
                 return 2;
             }
         }

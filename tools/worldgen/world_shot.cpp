@@ -8,6 +8,8 @@
 #include "render/shape/Shape.h"
 #include "render_scenes.h"
 #include "rvl/vi.h"
+#include "world/cBucketMan.h"
+#include "world/cInstanceNode.h"
 #include "world/cVKNash.h"
 #include "world/camera/cSimpleCamera.h"
 #include "world/host_cell_pool.h"
@@ -31,6 +33,8 @@ uint32_t ShotTicks() {
 }
 
 constexpr float kFieldOfView = 0.9f;
+constexpr int kShotBuckets = 7;
+constexpr int kAnimatedBucket = 1;
 constexpr float kNearClip = 10.0f;
 constexpr float kFarClip = 30000.0f;
 
@@ -109,11 +113,21 @@ int DrawInstances(cNGCGraphicsMan& man) {
         for (const tResourceEntry& entry : hull->m_tables[kStreamInstance]) {
             const tInstanceRecord* instance =
                 entry.m_data != nullptr ? entry.m_data->as<tInstanceRecord>() : nullptr;
-            if (instance != nullptr && instance->m_model != nullptr &&
-                instance->m_visibility > 0.0f) {
-                man.RenderModel(instance, nullptr, nullptr, 0);
-                ++drawn;
+            if (instance == nullptr || instance->m_model == nullptr ||
+                !(instance->m_visibility > 0.0f)) {
+                continue;
             }
+            // An animated instance is drawn with its node's part matrices,
+            // which hold the instance's own transform.
+            cInstanceNode* node = ActiveNode(instance);
+            if (node != nullptr && node->hasAnimMats()) {
+                const t4Matrix identity = t4mat::Identity;
+                man.RenderModel(instance, instance->m_materialBlock, identity, 1.0f,
+                                node->getAnimMats(), nullptr, 0);
+            } else {
+                man.RenderModel(instance, nullptr, nullptr, 0);
+            }
+            ++drawn;
         }
     }
     return drawn;
@@ -147,9 +161,23 @@ int Shot(const LoadedWorld& source, const std::string& png, const ShotOptions& o
         cHullMan::clear();
         nash::HostCellPool pool(2048);
         cVKNash hash(pool);
+        // The game's buckets, so that resolution makes the animated
+        // instances' nodes; bucket 1 sorted, as the game load sets it.
+        const bool ownBuckets = gBucketMan.m_numBuckets == 0;
+        if (ownBuckets) {
+            gBucketMan.init(kShotBuckets);
+            gBucketMan.setsortflag(kAnimatedBucket);
+        }
         {
             cWorld world;
             loaded = world.load(source.base.c_str(), &hash) && LoadLoop(world);
+            gBucketMan.mergeBucket(kAnimatedBucket);
+            // The game's updates of the animated objects: update, apply, merge.
+            for (int update = 0; update < options.updates; ++update) {
+                gBucketMan.updateBucket(kAnimatedBucket);
+                gBucketMan.applyBucket(kAnimatedBucket);
+                gBucketMan.mergeBucket(kAnimatedBucket);
+            }
             painterHulls = world.painter().hullCount();
             cVisualEffectsTest::m_Enable = options.painterLayer >= 0 ? 1 : 0;
             cVisualEffectsTest::m_LayerId = options.painterLayer;
@@ -176,6 +204,9 @@ int Shot(const LoadedWorld& source, const std::string& png, const ShotOptions& o
                 man->DrawFrame();
             }
             picture = renderscene::ReadShownPicture(*man);
+            if (ownBuckets) {
+                gBucketMan.purge();  // the nodes go before their records
+            }
         }
         pool.purge();
         hash.forgetCells();

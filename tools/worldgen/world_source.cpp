@@ -6,6 +6,7 @@
 
 #include "world/painter/painter_image_writer.h"
 #include "world/painter/tWPInGameData.h"
+#include "world/world_records.h"
 
 namespace worldgen {
 
@@ -147,8 +148,12 @@ bool ParseWorldSource(const std::string& text, WorldSource& out, std::string* er
         } else if (what == "model") {
             SourceModel model;
             model.name = name;
-            if (line.size() != 6 || !line.numbers(3, model.size, 3)) {
-                return fail("model NAME MATERIAL SX SY SZ");
+            if ((line.size() != 6 && line.size() != 7) || !line.numbers(3, model.size, 3) ||
+                (line.size() == 7 && line.word(6) != "on-fire" && line.word(6) != "luminaro")) {
+                return fail("model NAME MATERIAL SX SY SZ [on-fire|luminaro]");
+            }
+            if (line.size() == 7) {
+                model.flags = line.word(6) == "on-fire" ? kModelOnFireLit : kModelLuminaroLit;
             }
             model.material = FindNamed(out.materials, line.word(2));
             if (model.material < 0) {
@@ -160,6 +165,56 @@ bool ParseWorldSource(const std::string& text, WorldSource& out, std::string* er
                 }
             }
             out.models.push_back(model);
+        } else if (what == "animation") {
+            const int model = FindNamed(out.models, name);
+            float length = 0.0f;
+            int beats = 0;
+            if ((line.size() != 4 && line.size() != 6) || !line.number(2, length) ||
+                !(length > 0.0f) || (line.word(3) != "playing" && line.word(3) != "stopped") ||
+                (line.size() == 6 && (line.word(4) != "beats" || !line.integer(5, beats, 1, 64)))) {
+                return fail("animation MODEL LENGTH(above 0) playing|stopped [beats 1-64]");
+            }
+            if (model < 0) {
+                return fail("no model " + name);
+            }
+            SourceModel& target = out.models[static_cast<size_t>(model)];
+            if (target.animationLength > 0.0f) {
+                return fail("a second animation of " + name);
+            }
+            target.animationLength = length;
+            target.startStopped = line.word(3) == "stopped";
+            target.beatSteps = beats;
+        } else if (what == "channel") {
+            const int model = FindNamed(out.models, name);
+            SourceChannel channel;
+            if (line.size() < 8 || line.size() % 2 != 0 ||
+                !line.integer(2, channel.channel, 0, 15) ||
+                (line.word(3) != "linear" && line.word(3) != "eased")) {
+                return fail("channel MODEL CHANNEL(0-15) linear|eased T0 V0 T1 V1 ...");
+            }
+            if (model < 0 || !(out.models[static_cast<size_t>(model)].animationLength > 0.0f)) {
+                return fail("no animation of model " + name);
+            }
+            channel.eased = line.word(3) == "eased";
+            for (size_t i = 4; i + 1 < line.size(); i += 2) {
+                SourceKey key;
+                if (!line.number(i, key.time) || !line.number(i + 1, key.value)) {
+                    return fail("a key is a time and a value");
+                }
+                if (!channel.keys.empty() && !(key.time > channel.keys.back().time)) {
+                    return fail("key times must rise");
+                }
+                channel.keys.push_back(key);
+            }
+            std::vector<SourceChannel>& channels = out.models[static_cast<size_t>(model)].channels;
+            size_t at = 0;
+            while (at < channels.size() && channels[at].channel < channel.channel) {
+                ++at;
+            }
+            if (at < channels.size() && channels[at].channel == channel.channel) {
+                return fail("a second channel " + std::to_string(channel.channel) + " of " + name);
+            }
+            channels.insert(channels.begin() + static_cast<long>(at), channel);
         } else if (what == "instance") {
             SourceInstance instance;
             instance.name = name;

@@ -4,7 +4,23 @@
 //   location NAME X Y Z DX DY DZ      a stage location
 //   image NAME W H R G B              a flat picture of one colour (0-255)
 //   material NAME IMAGE|-             a material drawing the picture (or none)
-//   model NAME MATERIAL SX SY SZ      a box SX x SY wide, SZ high, from z = 0 up
+//   model NAME MATERIAL SX SY SZ [on-fire|luminaro]
+//                                     a box SX x SY wide, SZ high, from z = 0
+//                                     up; a flourish light shows as the
+//                                     dancers are on fire or hold the top star
+//   animation MODEL LENGTH playing|stopped [beats N]
+//                                     the model animates over LENGTH seconds
+//                                     (above 0), in a cycle from the start
+//                                     unless it waits stopped; with beats, one
+//                                     N-th of it on each beat of the song
+//   channel MODEL CHANNEL linear|eased T0 V0 T1 V1 ...
+//                                     keys of one channel (0-15: translation
+//                                     x, y, z, rotation about x, y, z in
+//                                     degrees, scale x, y, z, then unused ones)
+//                                     of an animated model, at ascending times;
+//                                     the value moves straight between keys or
+//                                     eased (slow out of a key, slow into the
+//                                     next); at least two keys
 //   instance NAME MODEL X Y Z [hidden] an instance; hidden ones have visibility 0
 //   tiles PREFIX MODEL X0 Y0 Z NX NY STEP   a grid of unnamed instances
 //   light NAME TYPE X Y Z RANGE R G B a real-time light (colour 0-1)
@@ -42,10 +58,24 @@ struct SourceMaterial {
     std::string name;
     int image = -1;
 };
+struct SourceKey {
+    float time = 0.0f;
+    float value = 0.0f;
+};
+struct SourceChannel {
+    int channel = 0;
+    bool eased = false;
+    std::vector<SourceKey> keys;
+};
 struct SourceModel {
     std::string name;
     int material = 0;
     float size[3] = {};
+    uint32_t flags = 0;            // the model record's flags
+    float animationLength = 0.0f;  // 0: still
+    int beatSteps = 0;             // 0: not stepped by the beats
+    bool startStopped = false;
+    std::vector<SourceChannel> channels;  // in ascending channel order
 };
 struct SourceInstance {
     std::string name;

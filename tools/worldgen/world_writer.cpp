@@ -142,6 +142,69 @@ std::vector<uint8_t> MaterialRecord(int16_t texture) {
     return std::move(r.data());
 }
 
+// The cubic of one key span in absolute time: straight from key to key, or
+// eased by the smooth step v0 + (v1 - v0)(3u^2 - 2u^3), u the fraction of
+// the span, multiplied out in t (double precision, stored as floats).
+tAnimSegment KeySegment(const SourceKey& from, const SourceKey& to, bool eased) {
+    const double span = static_cast<double>(to.time) - from.time;
+    const double rise = static_cast<double>(to.value) - from.value;
+    const double alpha = 1.0 / span;  // u = alpha t + beta
+    const double beta = -static_cast<double>(from.time) / span;
+    double a = 0.0;
+    double b = 0.0;
+    double c = rise * alpha;
+    double d = from.value + rise * beta;
+    if (eased) {
+        a = -2.0 * rise * alpha * alpha * alpha;
+        b = rise * (3.0 * alpha * alpha - 6.0 * alpha * alpha * beta);
+        c = rise * (6.0 * alpha * beta - 6.0 * alpha * beta * beta);
+        d = from.value + rise * (3.0 * beta * beta - 2.0 * beta * beta * beta);
+    }
+    tAnimSegment segment;
+    segment.m_a = static_cast<float>(a);
+    segment.m_b = static_cast<float>(b);
+    segment.m_c = static_cast<float>(c);
+    segment.m_d = static_cast<float>(d);
+    segment.m_start = from.time;
+    segment.m_end = to.time;
+    return segment;
+}
+
+// A model's animation record at model offset `at`: the defaults (all 0),
+// the mask, the channel table, then each channel and its segments.
+std::vector<uint8_t> AnimationBytes(const SourceModel& model, uint32_t at) {
+    Bytes r(kAnimRecordSize);
+    uint32_t mask = 0;
+    for (const SourceChannel& channel : model.channels) {
+        mask |= 1u << channel.channel;
+    }
+    const uint32_t count = static_cast<uint32_t>(model.channels.size());
+    const uint32_t table = at + kAnimRecordSize;
+    r.u32(24, mask);
+    r.u32(28, count);
+    r.u32(32, table);
+    uint32_t channelAt = table + 4 * count;
+    uint32_t segmentsAt = channelAt + 8 * count;
+    for (uint32_t k = 0; k < count; ++k) {
+        const SourceChannel& channel = model.channels[k];
+        const uint32_t segments = static_cast<uint32_t>(channel.keys.size() - 1);
+        r.u32(table - at + 4 * k, channelAt);
+        r.u32(channelAt - at, segments);
+        r.u32(channelAt - at + 4, segmentsAt);
+        for (uint32_t i = 0; i < segments; ++i) {
+            const tAnimSegment s = KeySegment(channel.keys[i], channel.keys[i + 1], channel.eased);
+            const size_t o = segmentsAt - at + kAnimSegmentSize * i;
+            const float words[6] = {s.m_a, s.m_b, s.m_c, s.m_d, s.m_start, s.m_end};
+            for (int w = 0; w < 6; ++w) {
+                r.f32(o + 4 * static_cast<size_t>(w), words[w]);
+            }
+        }
+        channelAt += 8;
+        segmentsAt += kAnimSegmentSize * segments;
+    }
+    return std::move(r.data());
+}
+
 std::vector<uint8_t> ModelRecord(const SourceModel& model, tResourceID material) {
     constexpr uint32_t kHeader = 52;
     constexpr uint32_t kPart = kHeader;
@@ -151,19 +214,29 @@ std::vector<uint8_t> ModelRecord(const SourceModel& model, tResourceID material)
     constexpr uint32_t kGroup = kGroupTable + 4;
     constexpr uint32_t kPositions = kGroup + 12;
     constexpr uint32_t kTexCoords = kPositions + 8 * 6 + 4;  // kept 4-aligned
-    constexpr uint32_t kDisplay = (kTexCoords + 4 * 8 + 31) / 32 * 32;
+    constexpr uint32_t kAnimation = kTexCoords + 4 * 8;
+    const bool animated = !model.channels.empty();
+    const std::vector<uint8_t> animation =
+        animated ? AnimationBytes(model, kAnimation) : std::vector<uint8_t>{};
+    // The display data runs to the record's end, so it comes last.
+    const uint32_t display = (kAnimation + static_cast<uint32_t>(animation.size()) + 31) / 32 * 32;
     const std::vector<uint8_t> list = BoxDisplayList();
-    Bytes r(kDisplay);
+    Bytes r(display);
+    r.u32(0, static_cast<uint32_t>(model.beatSteps));
     r.u32(4, 1);  // one part
     r.u32(8, kPart);
     r.u32(12, kBlock);
-    r.u32(24, kDisplay);
+    r.u32(16, model.flags);
+    r.f32(20, model.animationLength);
+    r.u32(24, display);
     r.u32(32, kPositions);
     r.u32(36, kTexCoords);
+    r.u32(40, model.startStopped ? 1 : 0);
     r.u32(44, 8);
     r.u32(48, 4);
     r.u32(kPart, 0xFFFFFFFFu);  // root part
     r.u32(kPart + 4, kMesh);
+    r.u32(kPart + 8, animated ? kAnimation : 0);
     r.u32(kPart + 12, 0xFFFFFFFFu);  // identity matrix
     r.u32(kBlock, 1);
     r.u32(kBlock + 4, material);
@@ -184,6 +257,9 @@ std::vector<uint8_t> ModelRecord(const SourceModel& model, tResourceID material)
     for (uint32_t t = 0; t < 4; ++t) {
         r.f32(kTexCoords + 8 * t, st[t][0]);
         r.f32(kTexCoords + 8 * t + 4, st[t][1]);
+    }
+    for (size_t i = 0; i < animation.size(); ++i) {
+        r.u8(kAnimation + i, animation[i]);
     }
     r.append(list);
     return std::move(r.data());

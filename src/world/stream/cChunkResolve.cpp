@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "world/cAnimObjectNode.h"
+#include "world/cBucketMan.h"
 #include "world/painter/cWorldPainterMan.h"
 #include "world/stream/cHullMan.h"
 #include "world/stream/cWorldInterface.h"
@@ -44,6 +46,31 @@ void WalkSegments(tSplineRecord& spline, Visit visit) {
         tSplineSegment& segment = spline.m_segments[at];
         visit(segment);
         at = segment.m_next;
+    }
+}
+
+// Every instance of a model with an animation length plays it in a cycle
+// at real time from its start, at once unless the model starts stopped.
+// Without the game's buckets (the content tools) instances stay still.
+void MakeAnimatedNode(tInstanceRecord& instance) {
+    const tModelRecord* model = instance.m_model;
+    if (model == nullptr || !(model->m_animationLength > 0.0f) ||
+        gBucketMan.m_numBuckets <= kAnimObjectBucket) {
+        return;
+    }
+    tMakeAnimObjectData data;
+    data.m_mode = kAnimCycle;
+    data.m_direction = 0;
+    data.m_startFrame = 0.0f;
+    data.m_endFrame = 30.0f * model->m_animationLength;
+    data.m_speed = 30.0f;
+    data.m_speedRange = 0.0f;
+    data.m_initialFrame = 0.0f;
+    data.m_randomStart = 0;
+    data.m_expire = -1;
+    auto* node = new cAnimObjectNode(kAnimObjectBucket, kObjNodeWorldAnimated, &instance, &data);
+    if (model->m_startStopped == 0) {
+        node->m_playing = 1;
     }
 }
 
@@ -160,6 +187,7 @@ void cChunkResolve::resolve(uint32_t type, tResourceID id, tStreamDataBlock* blo
             if (ResourceHull(id) != kUnfiledInstanceHull) {
                 file(nash::kNashInstance, &instance.m_node, instance.m_box);
             }
+            MakeAnimatedNode(instance);
             break;
         }
         case kStreamParticleInstance: {
@@ -247,12 +275,18 @@ tStreamDataBlock* cChunkResolve::unresolve(uint32_t type, tResourceID id, tStrea
             remove(nash::kNashPatch, &patch.m_node, patch.m_box);
             break;
         }
-        case kStreamInstance:
+        case kStreamInstance: {
+            tInstanceRecord& instance = *block->as<tInstanceRecord>();
+            // The hull's unload deletes its instances' nodes first; one left
+            // here must not outlive the record it reads.
+            if (instance.m_objectNode != nullptr) {
+                delete ActiveNode(&instance);
+            }
             if (ResourceHull(id) != kUnfiledInstanceHull) {
-                tInstanceRecord& instance = *block->as<tInstanceRecord>();
                 remove(nash::kNashInstance, &instance.m_node, instance.m_box);
             }
             break;
+        }
         case kStreamParticleInstance: {
             tParticleInstanceRecord& particle = *block->as<tParticleInstanceRecord>();
             particle.m_kind = kSpaceParticleInstance;

@@ -46,3 +46,5 @@ constexpr float kMaxLightRange = 5000.0f;
 constexpr uint32_t kLightNotFiled = 0x100;
 constexpr uint32_t kInstanceRunTime = 0x2000;
 constexpr uint32_t kHaloWordStep = 40;
+// The update bucket of the animated instances' nodes.
+constexpr int kAnimObjectBucket = 1;

@@ -6,10 +6,14 @@ int32_t RecordingRenderer::ClipBoundBox(const tBoundBox& box, const t4Matrix&) {
     return box.min.x > m_viewMaxX ? 1 : 0;
 }
 
-void RecordingRenderer::RenderModel(const tInstanceRecord* instance, const tMaterialBlockRecord*,
+void RecordingRenderer::RenderModel(const tInstanceRecord* instance,
+                                    const tMaterialBlockRecord* materials,
                                     const t4Matrix& transform, float alpha,
-                                    const t4Matrix* partMatrices, const t4Matrix*, int32_t flags) {
-    m_models.push_back({instance, transform, alpha, partMatrices, flags});
+                                    const t4Matrix* partMatrices, const t4Matrix* textureMatrix,
+                                    int32_t flags) {
+    m_models.push_back({instance, transform, alpha, partMatrices, flags, materials,
+                        textureMatrix != nullptr,
+                        textureMatrix != nullptr ? *textureMatrix : t4Matrix(t4mat::Identity)});
 }
 
 void RecordingRenderer::PushDrawState(const tObjectDrawState& state) {

@@ -22,6 +22,9 @@ struct RecordedModel {
     float alpha;
     const t4Matrix* partMatrices;
     int32_t flags;
+    const tMaterialBlockRecord* materials;
+    bool textured;           // a texture matrix came
+    t4Matrix textureMatrix;  // as it came
 };
 
 class RecordingRenderer : public iObjectRenderer {

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/hash/HashName.h"
 #include "gamedata/backend/CommonBE.h"
 #include "stream_fixture.h"
+#include "world/cAnimObjectNode.h"
+#include "world/cBucketMan.h"
 #include "world/stream/cHullMan.h"
 #include "world/stream/cMultiParticleMan.h"
 #include "world/stream/cWorld.h"
@@ -26,6 +31,14 @@ material plain -
 model box plain 100 100 100
 instance crate box 0 0 0
 instance far_crate box 5000 0 0
+model fan plain 50 50 10
+animation fan 4 playing
+channel fan 5 linear 0 0 4 360
+instance spinner fan 100 0 0
+model lift plain 50 50 10
+animation lift 2 stopped
+channel lift 2 linear 0 0 2 100
+instance lift_1 lift -100 0 0
 light _light_cell 1 0 0 500 1000 0.25 0.5 0.75
 painter Fog 8 -2048 -2048
 region haze Fog 0 -1024 -1024 1024 1024
@@ -152,6 +165,122 @@ TEST_F(WorldTest, DestroyingTheWorldPurgesTheHulls) {
     EXPECT_EQ(cWorld::m_pTheWorld, nullptr);
     EXPECT_EQ(cHullMan::NumHullNodes, 0u);
     EXPECT_EQ(cHullMan::GarbageCollector.size(), 0u);
+}
+
+// Instances of animated models get their nodes in the game's bucket 1 as
+// they resolve, playing at once unless their model starts stopped, and
+// lose them with their hull.
+TEST_F(WorldTest, AnimatedInstancesPlayInBucketOneWhileTheirHullIsIn) {
+    gBucketMan.init(7);
+    gBucketMan.setsortflag(1);
+    {
+        cWorld world;
+        ASSERT_TRUE(world.load("data/worlds/test", &m_nash));
+        loadLoop(world);
+        gBucketMan.mergeBucket(1);
+        const tInstanceRecord* crate = world.getInstanceByHash(GetHashValue64("crate"));
+        const tInstanceRecord* spinner = world.getInstanceByHash(GetHashValue64("spinner"));
+        const tInstanceRecord* lift = world.getInstanceByHash(GetHashValue64("lift_1"));
+        ASSERT_NE(crate, nullptr);
+        ASSERT_NE(spinner, nullptr);
+        ASSERT_NE(lift, nullptr);
+        EXPECT_EQ(crate->m_objectNode, nullptr);
+        auto* turning = dynamic_cast<cAnimObjectNode*>(ActiveNode(spinner));
+        auto* waiting = dynamic_cast<cAnimObjectNode*>(ActiveNode(lift));
+        ASSERT_NE(turning, nullptr);
+        ASSERT_NE(waiting, nullptr);
+        int nodes = 0;
+        for (cObjNode* node = gBucketMan.first(1); node != nullptr;
+             node = gBucketMan.next(node, 1)) {
+            EXPECT_TRUE(node == turning || node == waiting);
+            EXPECT_TRUE(node->isType(kObjNodeWorldAnimated));
+            ++nodes;
+        }
+        EXPECT_EQ(nodes, 2);
+        EXPECT_EQ(turning->m_playing, 1);
+        EXPECT_EQ(waiting->m_playing, 0);
+        EXPECT_EQ(turning->m_mode, kAnimCycle);
+        EXPECT_EQ(turning->m_endFrame, 4.0f);
+        EXPECT_EQ(waiting->m_endFrame, 2.0f);
+        EXPECT_FLOAT_EQ(turning->m_speed, 1.0f / 60.0f);
+        EXPECT_EQ(spinner->m_flags & 0xCu, 0x8u);
+        for (int update = 0; update < 60; ++update) {
+            gBucketMan.updateBucket(1);
+            gBucketMan.applyBucket(1);
+            gBucketMan.mergeBucket(1);
+        }
+        EXPECT_NEAR(turning->m_frame, 1.0f, 1e-4f);
+        EXPECT_EQ(waiting->m_frame, 0.0f);
+        // A quarter turn: the fan's x axis now points along y.
+        const t4Matrix* parts = turning->getAnimMats();
+        EXPECT_NEAR(parts[0].m[0][1], 1.0f, 2e-3f);
+        EXPECT_NEAR(parts[0].m[3][0], 100.0f, 1e-3f);
+
+        // The hull leaves the focus: its nodes go before its records.
+        cHullMan::HullFocus[0]->updatePosition(t4Vector(200000.0f, 0.0f, 0.0f, 1.0f));
+        cHullMan::UpdateTicks = 0;
+        for (int i = 0; i < 400 && gBucketMan.first(1) != nullptr; ++i) {
+            gTicks += 1;
+            world.update();
+        }
+        EXPECT_EQ(gBucketMan.first(1), nullptr);
+    }
+    gBucketMan.purge();
+    // Without the game's buckets (the content tools) the instances stay still.
+    cWorld world;
+    ASSERT_TRUE(world.load("data/worlds/test", &m_nash));
+    loadLoop(world);
+    const tInstanceRecord* spinner = world.getInstanceByHash(GetHashValue64("spinner"));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->m_objectNode, nullptr);
+}
+
+// The demo stage: the disco ball plays at once, a quarter turn a second;
+// the beat-stepped block waits for the song's beats.
+TEST_F(WorldTest, TheDemoStagesDiscoBallTurnsFromTheStart) {
+    std::ifstream file(std::string(ENCORE_CONTENT_DIR) + "/data/worlds/vaduzaderozurid.world.txt");
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    worldgen::WorldSource source;
+    std::string error;
+    ASSERT_TRUE(worldgen::ParseWorldSource(text, source, &error)) << error;
+    worldgen::WorldFiles files;
+    ASSERT_TRUE(worldgen::BuildWorldFiles(source, {}, files, &error)) << error;
+    m_files.m_files["big:data/worlds/demo.gdb"] = files.gdb;
+    m_files.m_files["big:data/worlds/demo.gsb"] = files.gsb;
+    m_files.m_files["big:data/worlds/demo.ghm"] = files.ghm;
+    m_files.m_files["big:data/worlds/demo.gsm"] = files.gsm;
+    gBucketMan.init(7);
+    gBucketMan.setsortflag(1);
+    {
+        cWorld world;
+        ASSERT_TRUE(world.load("data/worlds/demo", &m_nash));
+        loadLoop(world);
+        gBucketMan.mergeBucket(1);
+        const tInstanceRecord* ball = world.getInstanceByHash(GetHashValue64("di_discoBall"));
+        const tInstanceRecord* block = world.getInstanceByHash(GetHashValue64("beat_block_1"));
+        ASSERT_NE(ball, nullptr);
+        ASSERT_NE(block, nullptr);
+        auto* turning = dynamic_cast<cAnimObjectNode*>(ActiveNode(ball));
+        auto* stepped = dynamic_cast<cAnimObjectNode*>(ActiveNode(block));
+        ASSERT_NE(turning, nullptr);
+        ASSERT_NE(stepped, nullptr);
+        EXPECT_EQ(turning->m_playing, 1);
+        EXPECT_EQ(stepped->m_playing, 0);
+        EXPECT_EQ(turning->m_endFrame, 4.0f);
+        int nodes = 0;
+        for (cObjNode* node = gBucketMan.first(1); node != nullptr;
+             node = gBucketMan.next(node, 1)) {
+            ++nodes;
+        }
+        EXPECT_EQ(nodes, 2) << "the ball and the block";
+        ASSERT_EQ(turning->m_numAnimFrames, 1);
+        for (int update = 0; update < 60; ++update) {
+            gBucketMan.updateBucket(1);
+        }
+        turning->getAnimMats();
+        EXPECT_NEAR(turning->m_animFrames[0].m_values[5], 90.0f, 1e-2f);
+    }
+    gBucketMan.purge();
 }
 
 class RecordingEmitter final : public iMultiParticleEmitter {
