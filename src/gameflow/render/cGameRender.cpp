@@ -53,8 +53,7 @@ public:
         if (TheGraphicsMan == nullptr || size > 0x7FFFFFFFu) {
             return -1;
         }
-        const KilnShape::Shape picture =
-            KilnShape::Shape::InImage(shape, static_cast<int>(size));
+        const KilnShape::Shape picture = KilnShape::Shape::InImage(shape, static_cast<int>(size));
         return TheGraphicsMan->AddTexture(&picture, name, GM_TEXLOCK_NONE, true, id);
     }
     void removeTexture(int id) override {
@@ -65,6 +64,43 @@ public:
 };
 
 cGameWorldTextures gWorldTextures;
+
+// The game's drawing of world object nodes (animated and moving instances):
+// through the game renderer's clip test and net matrix and the graphics
+// manager's model drawing.
+class cGameObjectRenderer final : public iObjectRenderer {
+public:
+    int32_t ClipBoundBox(const tBoundBox& box, const t4Matrix& netMatrix) override {
+        return GameRenderer().ClipBoundBox(box.min, box.max, netMatrix);
+    }
+    const t4Matrix& GetNetMatrix() override {
+        m_net = GameRenderer().NetMatrix();
+        return m_net;
+    }
+    const t4Matrix& GetView() override {
+        const t4Matrix* view = TheGraphicsMan != nullptr ? TheGraphicsMan->GetView() : nullptr;
+        m_view = view != nullptr ? *view : t4Matrix(t4mat::Identity);
+        return m_view;
+    }
+    void RenderModel(const tInstanceRecord* instance, const tMaterialBlockRecord* materials,
+                     const t4Matrix& transform, float alpha, const t4Matrix* partMatrices,
+                     const t4Matrix* textureMatrix, int32_t flags) override {
+        if (TheGraphicsMan != nullptr) {
+            TheGraphicsMan->RenderModel(instance, materials, transform, alpha, partMatrices,
+                                        textureMatrix, flags);
+        }
+    }
+    // The indicator beam is not drawn: nothing tracks a spline yet.
+    void PushDrawState(const tObjectDrawState&) override {}
+    void PopDrawState() override {}
+    void RenderTriStrip(int32_t, const tIndicatorVertex*, bool, bool) override {}
+
+private:
+    t4Matrix m_net = t4mat::Identity;
+    t4Matrix m_view = t4mat::Identity;
+};
+
+cGameObjectRenderer gObjectRenderer;
 
 void Grow(tBoundBox& box, const t4Vector& p) {
     box.min.x = p.x < box.min.x ? p.x : box.min.x;
@@ -91,6 +127,7 @@ void cGame::createRenderers() {
         world.m_textures = &gWorldTextures;
     }
     ObjectServices().m_curtains = m_occlusion;
+    ObjectServices().m_renderer = &gObjectRenderer;
 }
 
 void cGame::destroyRenderers() {
@@ -106,6 +143,9 @@ void cGame::destroyRenderers() {
     }
     if (ObjectServices().m_curtains == m_occlusion) {
         ObjectServices().m_curtains = nullptr;
+    }
+    if (ObjectServices().m_renderer == &gObjectRenderer) {
+        ObjectServices().m_renderer = nullptr;
     }
     delete m_occlusion;
     m_occlusion = nullptr;

@@ -16,6 +16,7 @@
 #include "audio/engine/HwSampleLayout.h"
 #include "audio/engine/SndPlayer1.h"
 #include "audio/legacy/Oplx.h"
+#include "audio/legacy/OplxStandardSamplePlayerFactory.h"
 #include "audio/legacy/oplx_bank_format.h"
 #include "audio/legacy/oplx_runtime.h"
 #include "core/files/ByteOrder.h"
