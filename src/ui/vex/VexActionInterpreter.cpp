@@ -65,59 +65,6 @@ void VexValueStack::Shutdown() {
     mCount = 0;
 }
 
-bool VexValueStack::Push(VexValue* value) {
-    if (mCount >= mCapacity || value == nullptr) {
-        return false;
-    }
-    value->AddRef();
-    mValues[mCount++] = value;
-    return true;
-}
-
-bool VexValueStack::PushNoInc(VexValue* value) {
-    if (mCount >= mCapacity || value == nullptr) {
-        return false;
-    }
-    mValues[mCount++] = value;
-    return true;
-}
-
-void VexValueStack::Pop(int n) {
-    if (n <= 0 || n > mCount) {
-        return;
-    }
-    for (int i = 0; i < n; ++i) {
-        VexValue* value = mValues[--mCount];
-        value->Release();
-    }
-}
-
-bool VexValueStack::PopAndPush(int n, VexValue* value) {
-    if (n < 0 || n > mCount || value == nullptr) {
-        return false;
-    }
-    if (n == 0) {
-        return Push(value);
-    }
-    value->AddRef();
-    for (int i = 0; i < n; ++i) {
-        VexValue* old = mValues[--mCount];
-        old->Release();
-    }
-    mValues[mCount++] = value;
-    return true;
-}
-
-void VexValueStack::PopTo(int count) {
-    if (count < 0) {
-        count = 0;
-    }
-    while (mCount > count) {
-        VexValue* value = mValues[--mCount];
-        value->Release();
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Interpreter
 
@@ -154,35 +101,18 @@ void VexActionInterpreter::Abort(const char* why) {
     mAborting = true;
 }
 
-void VexActionInterpreter::stackPush(VexValue* value) {
-    if (!mValues.Push(value != nullptr ? value : Undefined())) {
-        Abort("value stack full");
-    }
+VexValue* VexActionInterpreter::UndefinedValue() {
+    return gpUndefinedValue;
 }
 
-void VexActionInterpreter::stackPushNoInc(VexValue* value) {
-    if (!mValues.PushNoInc(value != nullptr ? value : Undefined())) {
-        Abort("value stack full");
-    }
-}
-
-void VexActionInterpreter::stackSafePop(int n) {
-    if (n > 0 && n <= mValues.Count()) {
-        mValues.Pop(n);
-    }
-}
-
-void VexActionInterpreter::stackPushIndirect(VexValue* value) {
+VexValue* VexActionInterpreter::ResolveOperand(VexValue* value) const {
     if (value->isLookup()) {
         const int index = static_cast<VexLookup*>(value)->GetIndex();
         // An index past the pool pushes undefined.
-        value = index >= 0 && index < mPool.count && mPool.entries != nullptr ? mPool.entries[index]
-                                                                              : Undefined();
-    } else if (value->isRegister()) {
-        value =
-            VexScriptFunctionBase::GetRegisterValue(static_cast<VexRegister*>(value)->GetNumber());
+        return index >= 0 && index < mPool.count && mPool.entries != nullptr ? mPool.entries[index]
+                                                                             : Undefined();
     }
-    stackPush(value);
+    return VexScriptFunctionBase::GetRegisterValue(static_cast<VexRegister*>(value)->GetNumber());
 }
 
 void VexActionInterpreter::SetPendingException(VexValue* value) {
