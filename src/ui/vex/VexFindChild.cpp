@@ -37,6 +37,20 @@ enum class SpecialName {
 };
 
 SpecialName ClassifyName(const char* name, int& level) {
+    // Every special name starts with one of these letters; most names a
+    // script looks up do not, and leave before any comparison.
+    switch (name[0]) {
+        case '_':
+        case 't':
+        case 'K':
+        case 'M':
+        case 'e':
+        case 's':
+        case 'S':
+            break;
+        default:
+            return SpecialName::None;
+    }
     const size_t length = std::strlen(name);
     if (length < 3 || length > 8) {
         return SpecialName::None;

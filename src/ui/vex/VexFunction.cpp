@@ -236,12 +236,8 @@ void VexScriptFunctionBase::PopStaticData(void* saved) {
     snRegBlockCurrentFrameBase = savedBase;
 }
 
-VexValue* VexScriptFunctionBase::GetRegisterValue(int index) {
-    const int64_t slot = int64_t(snRegBlockCurrentFrameBase) + index;
-    if (index < 0 || slot >= snRegisterBlockSize || spRegBlockBase == nullptr) {
-        return Undefined();
-    }
-    return spRegBlockBase[slot];
+VexValue* VexScriptFunctionBase::UndefinedRegister() {
+    return Undefined();
 }
 
 void VexScriptFunctionBase::SetRegisterValue(int index, VexValue* value) {
