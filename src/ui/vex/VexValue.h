@@ -157,16 +157,16 @@ public:
     // Makes a recycled scalar look freshly constructed: count 0, no root,
     // unmarked, defined and deferred, not queued; the kind stays.
     void ResetHeaderForReuse() {
-        mHeader = (mHeader & ~(kPermanentBit | kGCRootMask | kRefCountMask | kQueuedBit |
-                               kGCMarkBit)) |
-                  kDeferredReleaseBit | kDefinedBit;
+        mHeader =
+            (mHeader & ~(kPermanentBit | kGCRootMask | kRefCountMask | kQueuedBit | kGCMarkBit)) |
+            kDeferredReleaseBit | kDefinedBit;
     }
 
 protected:
     // The kinds whose classes override the counting operations.
-    static constexpr uint64_t kOwnCountingKinds =
-        (uint64_t(1) << kVexKindNone) | (uint64_t(1) << kVexKindExtern) |
-        (uint64_t(0xFF) << kVexKindShapeInstance);
+    static constexpr uint64_t kOwnCountingKinds = (uint64_t(1) << kVexKindNone) |
+                                                  (uint64_t(1) << kVexKindExtern) |
+                                                  (uint64_t(0xFF) << kVexKindShapeInstance);
     bool CountsPlainly() const {
         const uint32_t kind = mHeader & kKindMask;
         return kind >= 64 || ((kOwnCountingKinds >> kind) & 1u) == 0;
