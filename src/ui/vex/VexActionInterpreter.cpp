@@ -101,6 +101,10 @@ void VexActionInterpreter::Abort(const char* why) {
     mAborting = true;
 }
 
+bool VexActionInterpreter::NextFitsLimit(const LocalContextT& context) {
+    return context.cursor->offset - context.startOffset + 1 <= uint32_t(context.limit);
+}
+
 VexValue* VexActionInterpreter::UndefinedValue() {
     return gpUndefinedValue;
 }
@@ -177,6 +181,8 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     const int savedFrameBase = mFrameBase;
     mFrameBase = mValues.Count();
     const uint32_t startOffset = context.cursor->offset;
+    context.limit = limit;
+    context.startOffset = startOffset;
     Handler* const table = sGlobalTable;
 
     while (mPendingException == nullptr && !mAborting) {

@@ -112,6 +112,10 @@ public:
         VexValue* super = nullptr;
         bool stop = false;
         VexValue* inst = nullptr;
+        // The byte budget of a block with a result (-1: none) and the
+        // offset it counts from.
+        int limit = -1;
+        uint32_t startOffset = 0;
     };
 
     using Handler = void (*)(VexActionInterpreter& vm, LocalContextT& context,
@@ -220,6 +224,15 @@ public:
     // with it.
     void SetInstructionBudget(int64_t budget) { mInstructionBudget = budget; }
     int CallDepth() const { return mCallDepth; }
+    // True when the dispatch loop would run the instruction at the cursor
+    // next with nothing of its own in between (no with block ends there, no
+    // block limit or instruction budget stops it), so a handler may carry
+    // it out itself.
+    bool RunsNextUnchecked(const LocalContextT& context) const {
+        const VexInstruction* next = context.cursor;
+        return mInstructionBudget < 0 && context.withEnd != next &&
+               (context.limit < 0 || NextFitsLimit(context));
+    }
 
     // The handler slots, one per opcode.
     static Handler sGlobalTable[185];
@@ -231,6 +244,7 @@ public:
     void SetCurrentFunction(VexScriptFunctionBase* function) { mCurrentFunction = function; }
 
 private:
+    static bool NextFitsLimit(const LocalContextT& context);
     static VexValue* UndefinedValue();
     // The value a register or constant-pool operand stands for.
     VexValue* ResolveOperand(VexValue* operand) const;

@@ -305,11 +305,33 @@ void H_LessThan(VM& vm, Ctx&, const In&) {
     }
 }
 
-void H_LessThan2(VM& vm, Ctx&, const In&) {
+// A comparison of two integers followed by a conditional branch: the branch
+// is taken here on the comparison's outcome, without the boolean the branch
+// would pop at once. False when the next instruction is no such branch or
+// the dispatch loop has work of its own before it.
+bool BranchOnOutcome(VM& vm, Ctx& c, bool outcome) {
+    const VexInstruction& next = *c.cursor;
+    if ((next.op != vex_op::BranchIfTrue && next.op != vex_op::BranchIfFalse) ||
+        !vm.RunsNextUnchecked(c)) {
+        return false;
+    }
+    vm.Values().Pop(2);
+    ++c.cursor;
+    if (outcome == (next.op == vex_op::BranchIfTrue)) {
+        c.cursor = At(c, next.arg);
+    }
+    DrainFlush(vm);
+    return true;
+}
+
+void H_LessThan2(VM& vm, Ctx& c, const In&) {
     VexValue* a = Op(vm, 0);
     VexValue* b = Op(vm, 1);
     if (BothIntegers(a, b)) {
-        Replace(vm, 2, Bool(IntOf(b) < IntOf(a)));
+        const bool less = IntOf(b) < IntOf(a);
+        if (!BranchOnOutcome(vm, c, less)) {
+            Replace(vm, 2, Bool(less));
+        }
     } else if (V7() && (a->isUndefined() || b->isUndefined())) {
         Replace(vm, 2, Undefined());
     } else if (a->isString() && b->isString()) {
@@ -754,7 +776,7 @@ void SetMemberOp(VM& vm, Ctx& c) {
     } else if (object->ContainsNativeHashVirtual() || object->isCIH()) {
         const JXStringC name = Text(b);
         vm.setVariable(object, c.withObject, &name, a, 1, 0, 1);
-        if (name == "__proto__" && (object->isObject() || object->isCIH())) {
+        if (name[0] == '_' && name == "__proto__" && (object->isObject() || object->isCIH())) {
             object->setHasClass(1);
         }
     } else if (object->isExtern()) {
