@@ -1,5 +1,6 @@
 #include "ui/vex/VexActionInterpreter.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "ui/vex/VexByteCode.h"
@@ -185,8 +186,11 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     context.startOffset = startOffset;
     Handler* const table = sGlobalTable;
 
+    // Without a limit no offset passes the largest count.
+    const uint32_t limitBytes = limit >= 0 ? uint32_t(limit) : UINT32_MAX;
     while (mPendingException == nullptr && !mAborting) {
-        if (context.withEnd != nullptr && context.cursor == context.withEnd) {
+        // The cursor is never null, so an unset with end never matches.
+        if (context.cursor == context.withEnd) {
             VexDropCounted(context.withObject);
             context.withEnd = nullptr;
         }
@@ -194,7 +198,7 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
         if (context.stop) {
             break;
         }
-        if (limit >= 0 && in.offset - startOffset + 1 > uint32_t(limit)) {
+        if (in.offset - startOffset + 1 > limitBytes) {
             stackPush(Undefined());
             break;
         }

@@ -240,18 +240,6 @@ VexValue* VexScriptFunctionBase::UndefinedRegister() {
     return Undefined();
 }
 
-void VexScriptFunctionBase::SetRegisterValue(int index, VexValue* value) {
-    const int64_t slot = int64_t(snRegBlockCurrentFrameBase) + index;
-    if (index < 0 || slot >= snRegisterBlockSize || spRegBlockBase == nullptr) {
-        return;
-    }
-    value = OrUndefined(value);
-    if (index + 1 > snRegBlockCurrentFrameCount) {
-        snRegBlockCurrentFrameCount = index + 1;
-    }
-    VexAssignCounted(spRegBlockBase[slot], value);
-}
-
 VexScriptFunctionBase* VexScriptFunction1::Duplicate(VexValue* clip) {
     return new VexScriptFunction1(this, clip);
 }

@@ -104,7 +104,19 @@ public:
         }
         return spRegBlockBase[slot];
     }
-    static void SetRegisterValue(int index, VexValue* value);
+    static void SetRegisterValue(int index, VexValue* value) {
+        const int64_t slot = int64_t(snRegBlockCurrentFrameBase) + index;
+        if (index < 0 || slot >= snRegisterBlockSize || spRegBlockBase == nullptr) {
+            return;
+        }
+        if (value == nullptr) {
+            value = UndefinedRegister();
+        }
+        if (index + 1 > snRegBlockCurrentFrameCount) {
+            snRegBlockCurrentFrameCount = index + 1;
+        }
+        VexAssignCounted(spRegBlockBase[slot], value);
+    }
     static int32_t GetRegisterFrameCount() { return snRegBlockCurrentFrameCount; }
     static int32_t GetRegisterFrameBase() { return snRegBlockCurrentFrameBase; }
 

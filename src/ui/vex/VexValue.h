@@ -186,6 +186,14 @@ protected:
             mHeader = header - (1u << kRefCountShift);
             return;
         }
+        // The last reference of a value already queued for the end-of-frame
+        // release: it waits there, whatever the collector's state.
+        constexpr uint32_t kWaitsInQueue = kDeferredReleaseBit | kQueuedBit;
+        if ((header & kRefCountMask) == (1u << kRefCountShift) &&
+            (header & kWaitsInQueue) == kWaitsInQueue) {
+            mHeader = header - (1u << kRefCountShift);
+            return;
+        }
         ReleaseLastReference();
     }
     // The count is 0 or 1 and the value is not permanent.
