@@ -68,7 +68,7 @@ SpecialName ClassifyName(const char* name, int& level) {
         {"String", SpecialName::String},  {"Stage", SpecialName::Stage},
     };
     for (const Entry& entry : kNames) {
-        if (std::strcmp(name, entry.text) == 0) {
+        if (entry.text[0] == name[0] && std::strcmp(name, entry.text) == 0) {
             return entry.kind;
         }
     }
