@@ -256,16 +256,6 @@ int JXStringC::CompareNoCase(const JXStringC& other) const {
     return stricmp(c_str(), other.c_str());
 }
 
-bool JXStringC::EqualNoCaseHash(const JXStringC& other) const {
-    if (mData == other.mData) {
-        return true;
-    }
-    if (mData->hash != other.mData->hash) {
-        return false;
-    }
-    return stricmp(c_str(), other.c_str()) == 0;
-}
-
 JXStringC& JXStringC::operator+=(const JXStringC& other) {
     if (other.GetLength() == 0) {
         return *this;
@@ -583,13 +573,6 @@ uint16_t JXStringC::CalculateHashValue(const char* text) {
 
 uint16_t JXStringC::CalculateHashValue() {
     mData->hash = CalculateHashValue(c_str());
-    return mData->hash;
-}
-
-uint16_t JXStringC::UpdateHashValue() {
-    if (mData->hash == 0) {
-        mData->hash = CalculateHashValue(c_str());
-    }
     return mData->hash;
 }
 

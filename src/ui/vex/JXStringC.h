@@ -81,7 +81,15 @@ public:
     bool EqualNoCase(const JXStringC& other) const;
     int CompareNoCase(const JXStringC& other) const;
     // Both cached hashes must be computed.
-    bool EqualNoCaseHash(const JXStringC& other) const;
+    bool EqualNoCaseHash(const JXStringC& other) const {
+        if (mData == other.mData) {
+            return true;
+        }
+        if (mData->hash != other.mData->hash) {
+            return false;
+        }
+        return EqualNoCase(other);
+    }
 
     // Editing; every edit leaves the hash to be recomputed.
     JXStringC& operator+=(const JXStringC& other);
@@ -109,7 +117,12 @@ public:
     // Hash.
     static uint16_t CalculateHashValue(const char* text);
     uint16_t CalculateHashValue();
-    uint16_t UpdateHashValue();
+    uint16_t UpdateHashValue() {
+        if (mData->hash == 0) {
+            mData->hash = CalculateHashValue(c_str());
+        }
+        return mData->hash;
+    }
     uint16_t GetHashValue() const { return mData->hash; }
 
     // UTF-8 on raw bytes.
