@@ -9,13 +9,6 @@
 
 namespace {
 
-// The empty record with room for its one zero byte.
-struct EmptyStorage {
-    JXStringC::StringDataC record;
-    char terminator[8];
-};
-EmptyStorage gEmpty = {{1, 0, 0, 0, 0, 0}, {0}};
-
 constexpr unsigned long kRecordHeader = sizeof(JXStringC::StringDataC);
 static_assert(kRecordHeader == 16);
 
@@ -34,10 +27,7 @@ char FoldUpper(char c) {
 }  // namespace
 
 VexUserFunctions* JXStringC::sVexCallbacks = nullptr;
-
-JXStringC::StringDataC* JXStringC::EmptyRecord() {
-    return &gEmpty.record;
-}
+JXStringC::EmptyStorage JXStringC::sEmpty = {{1, 0, 0, 0, 0, 0}, {0}};
 
 void JXStringC::MemInitialize(VexUserFunctions* callbacks) {
     sVexCallbacks = callbacks;
@@ -64,23 +54,11 @@ JXStringC::StringDataC* JXStringC::NewRecord(unsigned long capacity) {
     return record;
 }
 
-void JXStringC::DropRecord(StringDataC* record) {
-    if (record == nullptr || record == EmptyRecord()) {
-        return;
-    }
-    if (--record->referenceCount != 0) {
-        return;
-    }
+void JXStringC::FreeRecord(StringDataC* record) {
     if (record->ownerIsPool != 0) {
         VexNonGCFree(record, BlockBytes(record->capacity));
     } else {
         std::free(record);
-    }
-}
-
-void JXStringC::ShareRecord(StringDataC* record) {
-    if (record != nullptr && record != EmptyRecord()) {
-        ++record->referenceCount;
     }
 }
 
@@ -90,10 +68,6 @@ JXStringC::JXStringC(const char* text) : mData(EmptyRecord()) {
     if (text != nullptr && text[0] != 0) {
         AssignBytes(text, std::strlen(text));
     }
-}
-
-JXStringC::JXStringC(const JXStringC& other) : mData(other.mData) {
-    ShareRecord(mData);
 }
 
 JXStringC::JXStringC(unsigned long capacity) : mData(EmptyRecord()) {
@@ -117,17 +91,6 @@ JXStringC::JXStringC(unsigned long byte, unsigned long count) : mData(EmptyRecor
     record->Characters()[count] = 0;
     record->length = uint32_t(count);
     mData = record;
-}
-
-JXStringC::~JXStringC() {
-    DropRecord(mData);
-}
-
-JXStringC& JXStringC::operator=(const JXStringC& other) {
-    ShareRecord(other.mData);
-    DropRecord(mData);
-    mData = other.mData;
-    return *this;
 }
 
 JXStringC& JXStringC::operator=(const char* text) {
@@ -174,10 +137,6 @@ void JXStringC::Duplicate(const JXStringC& other) {
     JXStringC keep(other);
     AssignBytes(keep.c_str(), keep.mData->length);
     mData->hash = keep.mData->hash;
-}
-
-bool JXStringC::IsEmpty() const {
-    return mData == EmptyRecord();
 }
 
 void JXStringC::ChangeBuffer(unsigned long newSize, unsigned long sourceOffset, unsigned long keep,
@@ -295,16 +254,6 @@ int JXStringC::CompareNoCase(const JXStringC& other) const {
         return 0;
     }
     return stricmp(c_str(), other.c_str());
-}
-
-bool JXStringC::EqualNoCaseHash(const JXStringC& other) const {
-    if (mData == other.mData) {
-        return true;
-    }
-    if (mData->hash != other.mData->hash) {
-        return false;
-    }
-    return stricmp(c_str(), other.c_str()) == 0;
 }
 
 JXStringC& JXStringC::operator+=(const JXStringC& other) {
@@ -624,13 +573,6 @@ uint16_t JXStringC::CalculateHashValue(const char* text) {
 
 uint16_t JXStringC::CalculateHashValue() {
     mData->hash = CalculateHashValue(c_str());
-    return mData->hash;
-}
-
-uint16_t JXStringC::UpdateHashValue() {
-    if (mData->hash == 0) {
-        mData->hash = CalculateHashValue(c_str());
-    }
     return mData->hash;
 }
 

@@ -30,11 +30,16 @@ public:
 
     JXStringC();
     JXStringC(const char* text);  // NOLINT: strings convert from C strings
-    JXStringC(const JXStringC& other);
+    JXStringC(const JXStringC& other) : mData(other.mData) { ShareRecord(mData); }
     explicit JXStringC(unsigned long capacity);
     JXStringC(unsigned long byte, unsigned long count);
-    ~JXStringC();
-    JXStringC& operator=(const JXStringC& other);
+    ~JXStringC() { DropRecord(mData); }
+    JXStringC& operator=(const JXStringC& other) {
+        ShareRecord(other.mData);
+        DropRecord(mData);
+        mData = other.mData;
+        return *this;
+    }
     JXStringC& operator=(const char* text);
 
     static void MemInitialize(VexUserFunctions* callbacks);
@@ -57,7 +62,7 @@ public:
     const char* ConstRawPtr() const { return mData->Characters(); }
     operator const char*() const { return mData->Characters(); }  // NOLINT
     char operator[](long i) const { return mData->Characters()[i]; }
-    bool IsEmpty() const;
+    bool IsEmpty() const { return mData == EmptyRecord(); }
     bool IsEnoughSize(unsigned long n) const { return n < mData->capacity; }
     long Find(const char* text, long start = 0) const;
     long Find(char c, long start = 0) const;
@@ -76,7 +81,15 @@ public:
     bool EqualNoCase(const JXStringC& other) const;
     int CompareNoCase(const JXStringC& other) const;
     // Both cached hashes must be computed.
-    bool EqualNoCaseHash(const JXStringC& other) const;
+    bool EqualNoCaseHash(const JXStringC& other) const {
+        if (mData == other.mData) {
+            return true;
+        }
+        if (mData->hash != other.mData->hash) {
+            return false;
+        }
+        return EqualNoCase(other);
+    }
 
     // Editing; every edit leaves the hash to be recomputed.
     JXStringC& operator+=(const JXStringC& other);
@@ -104,7 +117,12 @@ public:
     // Hash.
     static uint16_t CalculateHashValue(const char* text);
     uint16_t CalculateHashValue();
-    uint16_t UpdateHashValue();
+    uint16_t UpdateHashValue() {
+        if (mData->hash == 0) {
+            mData->hash = CalculateHashValue(c_str());
+        }
+        return mData->hash;
+    }
     uint16_t GetHashValue() const { return mData->hash; }
 
     // UTF-8 on raw bytes.
@@ -118,12 +136,31 @@ public:
     static long UTF8_GetSize(const char* p);
 
     // The shared empty record: never counted and never freed.
-    static StringDataC* EmptyRecord();
+    static StringDataC* EmptyRecord() { return &sEmpty.record; }
 
 private:
+    // The empty record with room for its one zero byte.
+    struct EmptyStorage {
+        StringDataC record;
+        char terminator[8];
+    };
+    static EmptyStorage sEmpty;
+
     static StringDataC* NewRecord(unsigned long capacity);
-    static void DropRecord(StringDataC* record);
-    static void ShareRecord(StringDataC* record);
+    static void DropRecord(StringDataC* record) {
+        if (record == nullptr || record == EmptyRecord()) {
+            return;
+        }
+        if (--record->referenceCount == 0) {
+            FreeRecord(record);
+        }
+    }
+    static void FreeRecord(StringDataC* record);
+    static void ShareRecord(StringDataC* record) {
+        if (record != nullptr && record != EmptyRecord()) {
+            ++record->referenceCount;
+        }
+    }
     // The one primitive under every edit.
     void ChangeBuffer(unsigned long newSize, unsigned long sourceOffset, unsigned long keep,
                       bool terminate, unsigned long newLength);

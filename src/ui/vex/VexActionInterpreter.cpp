@@ -1,5 +1,6 @@
 #include "ui/vex/VexActionInterpreter.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "ui/vex/VexByteCode.h"
@@ -65,59 +66,6 @@ void VexValueStack::Shutdown() {
     mCount = 0;
 }
 
-bool VexValueStack::Push(VexValue* value) {
-    if (mCount >= mCapacity || value == nullptr) {
-        return false;
-    }
-    value->AddRef();
-    mValues[mCount++] = value;
-    return true;
-}
-
-bool VexValueStack::PushNoInc(VexValue* value) {
-    if (mCount >= mCapacity || value == nullptr) {
-        return false;
-    }
-    mValues[mCount++] = value;
-    return true;
-}
-
-void VexValueStack::Pop(int n) {
-    if (n <= 0 || n > mCount) {
-        return;
-    }
-    for (int i = 0; i < n; ++i) {
-        VexValue* value = mValues[--mCount];
-        value->Release();
-    }
-}
-
-bool VexValueStack::PopAndPush(int n, VexValue* value) {
-    if (n < 0 || n > mCount || value == nullptr) {
-        return false;
-    }
-    if (n == 0) {
-        return Push(value);
-    }
-    value->AddRef();
-    for (int i = 0; i < n; ++i) {
-        VexValue* old = mValues[--mCount];
-        old->Release();
-    }
-    mValues[mCount++] = value;
-    return true;
-}
-
-void VexValueStack::PopTo(int count) {
-    if (count < 0) {
-        count = 0;
-    }
-    while (mCount > count) {
-        VexValue* value = mValues[--mCount];
-        value->Release();
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Interpreter
 
@@ -154,35 +102,22 @@ void VexActionInterpreter::Abort(const char* why) {
     mAborting = true;
 }
 
-void VexActionInterpreter::stackPush(VexValue* value) {
-    if (!mValues.Push(value != nullptr ? value : Undefined())) {
-        Abort("value stack full");
-    }
+bool VexActionInterpreter::NextFitsLimit(const LocalContextT& context) {
+    return context.cursor->offset - context.startOffset + 1 <= uint32_t(context.limit);
 }
 
-void VexActionInterpreter::stackPushNoInc(VexValue* value) {
-    if (!mValues.PushNoInc(value != nullptr ? value : Undefined())) {
-        Abort("value stack full");
-    }
+VexValue* VexActionInterpreter::UndefinedValue() {
+    return gpUndefinedValue;
 }
 
-void VexActionInterpreter::stackSafePop(int n) {
-    if (n > 0 && n <= mValues.Count()) {
-        mValues.Pop(n);
-    }
-}
-
-void VexActionInterpreter::stackPushIndirect(VexValue* value) {
+VexValue* VexActionInterpreter::ResolveOperand(VexValue* value) const {
     if (value->isLookup()) {
         const int index = static_cast<VexLookup*>(value)->GetIndex();
         // An index past the pool pushes undefined.
-        value = index >= 0 && index < mPool.count && mPool.entries != nullptr ? mPool.entries[index]
-                                                                              : Undefined();
-    } else if (value->isRegister()) {
-        value =
-            VexScriptFunctionBase::GetRegisterValue(static_cast<VexRegister*>(value)->GetNumber());
+        return index >= 0 && index < mPool.count && mPool.entries != nullptr ? mPool.entries[index]
+                                                                             : Undefined();
     }
-    stackPush(value);
+    return VexScriptFunctionBase::GetRegisterValue(static_cast<VexRegister*>(value)->GetNumber());
 }
 
 void VexActionInterpreter::SetPendingException(VexValue* value) {
@@ -247,10 +182,15 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     const int savedFrameBase = mFrameBase;
     mFrameBase = mValues.Count();
     const uint32_t startOffset = context.cursor->offset;
+    context.limit = limit;
+    context.startOffset = startOffset;
     Handler* const table = sGlobalTable;
 
+    // Without a limit no offset passes the largest count.
+    const uint32_t limitBytes = limit >= 0 ? uint32_t(limit) : UINT32_MAX;
     while (mPendingException == nullptr && !mAborting) {
-        if (context.withEnd != nullptr && context.cursor == context.withEnd) {
+        // The cursor is never null, so an unset with end never matches.
+        if (context.cursor == context.withEnd) {
             VexDropCounted(context.withObject);
             context.withEnd = nullptr;
         }
@@ -258,7 +198,7 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
         if (context.stop) {
             break;
         }
-        if (limit >= 0 && in.offset - startOffset + 1 > uint32_t(limit)) {
+        if (in.offset - startOffset + 1 > limitBytes) {
             stackPush(Undefined());
             break;
         }

@@ -38,20 +38,60 @@ public:
     int Count() const { return mCount; }
     int Capacity() const { return mCapacity; }
     // False when the stack is full (nothing is pushed then).
-    bool Push(VexValue* value);
-    bool PushNoInc(VexValue* value);
+    bool Push(VexValue* value) {
+        if (mCount >= mCapacity || value == nullptr) {
+            return false;
+        }
+        value->AddRef();
+        mValues[mCount++] = value;
+        return true;
+    }
+    bool PushNoInc(VexValue* value) {
+        if (mCount >= mCapacity || value == nullptr) {
+            return false;
+        }
+        mValues[mCount++] = value;
+        return true;
+    }
     // The value `position` places below the top; null past the bottom.
     VexValue* At(int position) const {
         return position >= 0 && position < mCount ? mValues[mCount - 1 - position] : nullptr;
     }
     VexValue* Top() const { return At(0); }
     // Releases and drops the top n; nothing when fewer are held.
-    void Pop(int n = 1);
+    void Pop(int n = 1) {
+        if (n <= 0 || n > mCount) {
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            mValues[--mCount]->Release();
+        }
+    }
     // Replaces the top n by `value` (n = 0 pushes it); nothing when fewer
     // than n are held.
-    bool PopAndPush(int n, VexValue* value);
+    bool PopAndPush(int n, VexValue* value) {
+        if (n < 0 || n > mCount || value == nullptr) {
+            return false;
+        }
+        if (n == 0) {
+            return Push(value);
+        }
+        value->AddRef();
+        for (int i = 0; i < n; ++i) {
+            mValues[--mCount]->Release();
+        }
+        mValues[mCount++] = value;
+        return true;
+    }
     // Drops everything above `count`.
-    void PopTo(int count);
+    void PopTo(int count) {
+        if (count < 0) {
+            count = 0;
+        }
+        while (mCount > count) {
+            mValues[--mCount]->Release();
+        }
+    }
 
 private:
     VexValue** mValues = nullptr;
@@ -72,6 +112,10 @@ public:
         VexValue* super = nullptr;
         bool stop = false;
         VexValue* inst = nullptr;
+        // The byte budget of a block with a result (-1: none) and the
+        // offset it counts from.
+        int limit = -1;
+        uint32_t startOffset = 0;
     };
 
     using Handler = void (*)(VexActionInterpreter& vm, LocalContextT& context,
@@ -104,11 +148,28 @@ public:
 
     // Stack access for handlers and natives.
     VexValue* stackAt(int i) const { return mValues.At(i); }
-    void stackPush(VexValue* value);
-    void stackPushNoInc(VexValue* value);
+    void stackPush(VexValue* value) {
+        if (!mValues.Push(value != nullptr ? value : UndefinedValue())) {
+            Abort("value stack full");
+        }
+    }
+    void stackPushNoInc(VexValue* value) {
+        if (!mValues.PushNoInc(value != nullptr ? value : UndefinedValue())) {
+            Abort("value stack full");
+        }
+    }
     void stackPop() { mValues.Pop(1); }
-    void stackSafePop(int n);
-    void stackPushIndirect(VexValue* value);
+    void stackSafePop(int n) {
+        if (n > 0 && n <= mValues.Count()) {
+            mValues.Pop(n);
+        }
+    }
+    void stackPushIndirect(VexValue* value) {
+        if (value->isLookup() || value->isRegister()) {
+            value = ResolveOperand(value);
+        }
+        stackPush(value);
+    }
     int stackCount() const { return mValues.Count(); }
 
     // Variable paths.
@@ -163,6 +224,15 @@ public:
     // with it.
     void SetInstructionBudget(int64_t budget) { mInstructionBudget = budget; }
     int CallDepth() const { return mCallDepth; }
+    // True when the dispatch loop would run the instruction at the cursor
+    // next with nothing of its own in between (no with block ends there, no
+    // block limit or instruction budget stops it), so a handler may carry
+    // it out itself.
+    bool RunsNextUnchecked(const LocalContextT& context) const {
+        const VexInstruction* next = context.cursor;
+        return mInstructionBudget < 0 && context.withEnd != next &&
+               (context.limit < 0 || NextFitsLimit(context));
+    }
 
     // The handler slots, one per opcode.
     static Handler sGlobalTable[185];
@@ -174,6 +244,11 @@ public:
     void SetCurrentFunction(VexScriptFunctionBase* function) { mCurrentFunction = function; }
 
 private:
+    static bool NextFitsLimit(const LocalContextT& context);
+    static VexValue* UndefinedValue();
+    // The value a register or constant-pool operand stands for.
+    VexValue* ResolveOperand(VexValue* operand) const;
+
     VexValueStack mValues;
     VexValueStack mMethodObjects;
     VexValueStack mUnusedStack;

@@ -168,12 +168,12 @@ void VexCIH::setHasClass(int hasClass) {
     mHolderFlags = hasClass != 0 ? (mHolderFlags | kHasClassFlag) : (mHolderFlags & ~kHasClassFlag);
 }
 
-void VexCIH::Release() {
+void VexCIH::CountedRelease() {
     // A zombie keeps its last reference: the sweep deletes it.
     if (GetRemovalState() == kZombie && getRefCount() == 1) {
         return;
     }
-    VexValue::Release();
+    ReleasePlain();
 }
 
 void VexCIH::PreDestroy() {

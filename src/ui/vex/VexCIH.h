@@ -95,7 +95,7 @@ public:
     bool ContainsNativeHashVirtual() const override { return getNativeHash() != nullptr; }
     bool getHasClass() const override { return (mHolderFlags & kHasClassFlag) != 0; }
     void setHasClass(int hasClass) override;
-    void Release() override;
+    void CountedRelease() override;
     void PreDestroy() override;
     void DestroyGCPointers() override;
     void RegisterReferences(VexGCMarker& marker) override;

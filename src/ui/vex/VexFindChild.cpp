@@ -37,6 +37,20 @@ enum class SpecialName {
 };
 
 SpecialName ClassifyName(const char* name, int& level) {
+    // Every special name starts with one of these letters; most names a
+    // script looks up do not, and leave before any comparison.
+    switch (name[0]) {
+        case '_':
+        case 't':
+        case 'K':
+        case 'M':
+        case 'e':
+        case 's':
+        case 'S':
+            break;
+        default:
+            return SpecialName::None;
+    }
     const size_t length = std::strlen(name);
     if (length < 3 || length > 8) {
         return SpecialName::None;
@@ -54,7 +68,7 @@ SpecialName ClassifyName(const char* name, int& level) {
         {"String", SpecialName::String},  {"Stage", SpecialName::Stage},
     };
     for (const Entry& entry : kNames) {
-        if (std::strcmp(name, entry.text) == 0) {
+        if (entry.text[0] == name[0] && std::strcmp(name, entry.text) == 0) {
             return entry.kind;
         }
     }

@@ -236,24 +236,8 @@ void VexScriptFunctionBase::PopStaticData(void* saved) {
     snRegBlockCurrentFrameBase = savedBase;
 }
 
-VexValue* VexScriptFunctionBase::GetRegisterValue(int index) {
-    const int64_t slot = int64_t(snRegBlockCurrentFrameBase) + index;
-    if (index < 0 || slot >= snRegisterBlockSize || spRegBlockBase == nullptr) {
-        return Undefined();
-    }
-    return spRegBlockBase[slot];
-}
-
-void VexScriptFunctionBase::SetRegisterValue(int index, VexValue* value) {
-    const int64_t slot = int64_t(snRegBlockCurrentFrameBase) + index;
-    if (index < 0 || slot >= snRegisterBlockSize || spRegBlockBase == nullptr) {
-        return;
-    }
-    value = OrUndefined(value);
-    if (index + 1 > snRegBlockCurrentFrameCount) {
-        snRegBlockCurrentFrameCount = index + 1;
-    }
-    VexAssignCounted(spRegBlockBase[slot], value);
+VexValue* VexScriptFunctionBase::UndefinedRegister() {
+    return Undefined();
 }
 
 VexScriptFunctionBase* VexScriptFunction1::Duplicate(VexValue* clip) {

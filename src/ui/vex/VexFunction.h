@@ -97,8 +97,26 @@ public:
     static void* PushStaticData();
     static void PopStaticData(void* saved);
     // Registers outside the block read as undefined; writes there are dropped.
-    static VexValue* GetRegisterValue(int index);
-    static void SetRegisterValue(int index, VexValue* value);
+    static VexValue* GetRegisterValue(int index) {
+        const int64_t slot = int64_t(snRegBlockCurrentFrameBase) + index;
+        if (index < 0 || slot >= snRegisterBlockSize || spRegBlockBase == nullptr) {
+            return UndefinedRegister();
+        }
+        return spRegBlockBase[slot];
+    }
+    static void SetRegisterValue(int index, VexValue* value) {
+        const int64_t slot = int64_t(snRegBlockCurrentFrameBase) + index;
+        if (index < 0 || slot >= snRegisterBlockSize || spRegBlockBase == nullptr) {
+            return;
+        }
+        if (value == nullptr) {
+            value = UndefinedRegister();
+        }
+        if (index + 1 > snRegBlockCurrentFrameCount) {
+            snRegBlockCurrentFrameCount = index + 1;
+        }
+        VexAssignCounted(spRegBlockBase[slot], value);
+    }
     static int32_t GetRegisterFrameCount() { return snRegBlockCurrentFrameCount; }
     static int32_t GetRegisterFrameBase() { return snRegBlockCurrentFrameBase; }
 
@@ -112,6 +130,8 @@ protected:
     void BindToClip(VexValue* clip);
 
 private:
+    static VexValue* UndefinedRegister();
+
     VexValue* mDefiningClip = nullptr;
     VexCIH* mRootMovie = nullptr;
     VexFrameStack* mEnclosingFrameStack = nullptr;

@@ -64,6 +64,10 @@ constexpr EventFlagName kEventFlags[] = {
 }  // namespace
 
 uint32_t VexEventFlagForMember(const char* name) {
+    // Every handler name starts with "on".
+    if (name[0] != 'o' || name[1] != 'n') {
+        return 0;
+    }
     for (const EventFlagName& entry : kEventFlags) {
         if (std::strcmp(entry.name, name) == 0) {
             return entry.flag;

@@ -37,7 +37,8 @@ void VexObject::setHasClass(int hasClass) {
 }
 
 VexValue* VexObject::objectMemberLookup(VexValue*, const JXStringC* name) {
-    if (name != nullptr && std::strcmp(name->c_str(), "registerClass") == 0) {
+    if (name != nullptr && name->c_str()[0] == 'r' &&
+        std::strcmp(name->c_str(), "registerClass") == 0) {
         return gpObjRegistrationFunc;
     }
     return nullptr;

@@ -99,6 +99,16 @@ JXStringC Text(VexValue* value) {
     return text;
 }
 
+// Both defined integers: the case every numeric rule below settles the
+// same way, taken before the general checks.
+bool BothIntegers(const VexValue* a, const VexValue* b) {
+    return a->isInteger() && b->isInteger();
+}
+
+int32_t IntOf(VexValue* v) {
+    return static_cast<VexInteger*>(v)->GetInt();
+}
+
 bool IsNumber(VexValue* v) {
     return v->isInteger() || v->isFloat();
 }
@@ -173,7 +183,9 @@ template <class IntOp, class FloatOp>
 void Arithmetic(VM& vm, IntOp intOp, FloatOp floatOp) {
     VexValue* a = Op(vm, 0);
     VexValue* b = Op(vm, 1);
-    if (V7() && (a->isUndefined() || b->isUndefined())) {
+    if (BothIntegers(a, b)) {
+        Replace(vm, 2, Int(intOp(int64_t(IntOf(b)), int64_t(IntOf(a)))));
+    } else if (V7() && (a->isUndefined() || b->isUndefined())) {
         Replace(vm, 2, Undefined());
     } else if (a->isInteger() && b->isInteger()) {
         Replace(vm, 2, Int(intOp(int64_t(b->toInteger()), int64_t(a->toInteger()))));
@@ -221,7 +233,9 @@ void H_Modulo(VM& vm, Ctx&, const In&) {
 
 void Step(VM& vm, int delta) {
     VexValue* a = Op(vm, 0);
-    if (V7() && a->isUndefined()) {
+    if (a->isInteger()) {
+        Replace(vm, 1, Int(Wrap(int64_t(IntOf(a)) + delta)));
+    } else if (V7() && a->isUndefined()) {
         Replace(vm, 1, Undefined());
     } else if (a->isInteger()) {
         Replace(vm, 1, Int(Wrap(int64_t(a->toInteger()) + delta)));
@@ -241,6 +255,10 @@ void H_Decrement(VM& vm, Ctx&, const In&) {
 void H_Add2(VM& vm, Ctx&, const In&) {
     VexValue* a = Op(vm, 0);
     VexValue* b = Op(vm, 1);
+    if (BothIntegers(a, b)) {
+        Replace(vm, 2, Int(Wrap(int64_t(IntOf(a)) + IntOf(b))));
+        return;
+    }
     if (!a->isString() && !b->isString()) {
         if (V7() && (a->isUndefined() || b->isUndefined())) {
             Replace(vm, 2, Undefined());
@@ -287,10 +305,34 @@ void H_LessThan(VM& vm, Ctx&, const In&) {
     }
 }
 
-void H_LessThan2(VM& vm, Ctx&, const In&) {
+// A comparison of two integers followed by a conditional branch: the branch
+// is taken here on the comparison's outcome, without the boolean the branch
+// would pop at once. False when the next instruction is no such branch or
+// the dispatch loop has work of its own before it.
+bool BranchOnOutcome(VM& vm, Ctx& c, bool outcome) {
+    const VexInstruction& next = *c.cursor;
+    if ((next.op != vex_op::BranchIfTrue && next.op != vex_op::BranchIfFalse) ||
+        !vm.RunsNextUnchecked(c)) {
+        return false;
+    }
+    vm.Values().Pop(2);
+    ++c.cursor;
+    if (outcome == (next.op == vex_op::BranchIfTrue)) {
+        c.cursor = At(c, next.arg);
+    }
+    DrainFlush(vm);
+    return true;
+}
+
+void H_LessThan2(VM& vm, Ctx& c, const In&) {
     VexValue* a = Op(vm, 0);
     VexValue* b = Op(vm, 1);
-    if (V7() && (a->isUndefined() || b->isUndefined())) {
+    if (BothIntegers(a, b)) {
+        const bool less = IntOf(b) < IntOf(a);
+        if (!BranchOnOutcome(vm, c, less)) {
+            Replace(vm, 2, Bool(less));
+        }
+    } else if (V7() && (a->isUndefined() || b->isUndefined())) {
         Replace(vm, 2, Undefined());
     } else if (a->isString() && b->isString()) {
         Replace(vm, 2, Bool(std::strcmp(Text(b).c_str(), Text(a).c_str()) < 0));
@@ -734,7 +776,7 @@ void SetMemberOp(VM& vm, Ctx& c) {
     } else if (object->ContainsNativeHashVirtual() || object->isCIH()) {
         const JXStringC name = Text(b);
         vm.setVariable(object, c.withObject, &name, a, 1, 0, 1);
-        if (name == "__proto__" && (object->isObject() || object->isCIH())) {
+        if (name[0] == '_' && name == "__proto__" && (object->isObject() || object->isCIH())) {
             object->setHasClass(1);
         }
     } else if (object->isExtern()) {

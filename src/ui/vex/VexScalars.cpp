@@ -12,22 +12,6 @@ constexpr uint32_t kKeptStringCapacity = 33;
 
 }  // namespace
 
-void VexResetRecycledValue(VexValue* value) {
-    const int kind = value->getVtblIndex();
-    value->setRefCount(0);
-    value->setIsPermanent(false);
-    value->setGCRoot(0);
-    value->setGCMark(false);
-    value->setDeferredRelease(true);
-    value->setIsDefined(true);
-    value->setVtblIndex(kind);
-    value->ClearReleaseAtEnd();
-    if (gpValuesToRelease != nullptr) {
-        value->SetReleaseAtEnd();
-        gpValuesToRelease->PushValue(value);
-    }
-}
-
 VexString* VexString::Create() {
     if (StringPool::spFirstFree != nullptr) {
         VexString* string = StringPool::spFirstFree;

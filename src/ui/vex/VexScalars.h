@@ -9,6 +9,7 @@
 
 #include "ui/vex/JXStringC.h"
 #include "ui/vex/VexValue.h"
+#include "ui/vex/VexValueVector.h"
 
 class VexString final : public VexValueNoGC {
 public:
@@ -38,7 +39,13 @@ private:
 
 // Makes a recycled value look freshly constructed: count 0, defined,
 // deferred release, and queued for the end-of-frame release.
-void VexResetRecycledValue(VexValue* value);
+inline void VexResetRecycledValue(VexValue* value) {
+    value->ResetHeaderForReuse();
+    if (gpValuesToRelease != nullptr) {
+        value->SetReleaseAtEnd();
+        gpValuesToRelease->PushValue(value);
+    }
+}
 
 // A scalar whose deleted objects wait on a class free list for reuse; only
 // ClearPool gives them back to the pool.
@@ -106,15 +113,15 @@ public:
 class VexNone final : public VexValueNoGC {
 public:
     VexNone() : VexValueNoGC(kVexKindNone) {}
-    void AddRef() override {}
-    void Release() override {}
+    void CountedAddRef() override {}
+    void CountedRelease() override {}
 };
 
 // The "extern" object: writes to its members go to the host.
 class VexExtern final : public VexValueNoGC {
 public:
     VexExtern() : VexValueNoGC(kVexKindExtern) {}
-    void AddRef() override {}
-    void Release() override {}
+    void CountedAddRef() override {}
+    void CountedRelease() override {}
     int objectMemberSet(VexValue* target, const JXStringC* name, VexValue* value) override;
 };

@@ -25,8 +25,6 @@ bool VexValue::sbSuspendRefcountDeletions = false;
 
 namespace {
 
-int gSwfVersion = 0;
-
 // The "C" locale for number parsing, whatever the process locale is.
 locale_t CLocale() {
     static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -81,14 +79,6 @@ void FormatFloat(float value, JXStringC& out) {
 }
 
 }  // namespace
-
-int VexGetSwfVersion() {
-    return gSwfVersion;
-}
-
-void VexSetSwfVersion(int version) {
-    gSwfVersion = version;
-}
 
 float Vex_atoff(const char* text) {
     if (text == nullptr) {
@@ -152,14 +142,15 @@ void VexValue::decGCRoot() {
     }
 }
 
-void VexValue::AddRef() {
-    setRefCount(getRefCount() + 1);
+void VexValue::CountedAddRef() {
+    AddRefPlain();
 }
 
-void VexValue::Release() {
-    if (getIsPermanent()) {
-        return;
-    }
+void VexValue::CountedRelease() {
+    ReleasePlain();
+}
+
+void VexValue::ReleaseLastReference() {
     const int count = getRefCount();
     // A count of 0 becomes 4095 and permanent: an over-release never frees
     // a value twice.

@@ -46,9 +46,27 @@ public:
     VexValue(const VexValue&) = delete;
     VexValue& operator=(const VexValue&) = delete;
 
+    // Counting. Most kinds count inline; the undefined value, the extern
+    // object and clip instances count their own way through the virtual
+    // operations below, so the hot paths pay no call for ordinary values.
+    void AddRef() {
+        if (CountsPlainly()) {
+            AddRefPlain();
+        } else {
+            CountedAddRef();
+        }
+    }
+    void Release() {
+        if (CountsPlainly()) {
+            ReleasePlain();
+        } else {
+            CountedRelease();
+        }
+    }
+
     // Virtual operations, in the order every value answers them.
-    virtual void AddRef();
-    virtual void Release();
+    virtual void CountedAddRef();
+    virtual void CountedRelease();
     virtual void ForceDelete();
     virtual VexNativeHash* GetNativeHashVirtual();
     virtual bool ContainsNativeHashVirtual() const;
@@ -136,7 +154,51 @@ public:
     // While set, a GC value whose count reaches 0 is left for the collector.
     static bool sbSuspendRefcountDeletions;
 
+    // Makes a recycled scalar look freshly constructed: count 0, no root,
+    // unmarked, defined and deferred, not queued; the kind stays.
+    void ResetHeaderForReuse() {
+        mHeader =
+            (mHeader & ~(kPermanentBit | kGCRootMask | kRefCountMask | kQueuedBit | kGCMarkBit)) |
+            kDeferredReleaseBit | kDefinedBit;
+    }
+
 protected:
+    // The kinds whose classes override the counting operations.
+    static constexpr uint64_t kOwnCountingKinds = (uint64_t(1) << kVexKindNone) |
+                                                  (uint64_t(1) << kVexKindExtern) |
+                                                  (uint64_t(0xFF) << kVexKindShapeInstance);
+    bool CountsPlainly() const {
+        const uint32_t kind = mHeader & kKindMask;
+        return kind >= 64 || ((kOwnCountingKinds >> kind) & 1u) == 0;
+    }
+    void AddRefPlain() {
+        const uint32_t header = mHeader;
+        // A count past the largest makes the value permanent at that count.
+        mHeader = (header & kRefCountMask) != kRefCountMask ? header + (1u << kRefCountShift)
+                                                            : header | kPermanentBit;
+    }
+    void ReleasePlain() {
+        const uint32_t header = mHeader;
+        if ((header & kPermanentBit) != 0) {
+            return;
+        }
+        if ((header & kRefCountMask) > (1u << kRefCountShift)) {
+            mHeader = header - (1u << kRefCountShift);
+            return;
+        }
+        // The last reference of a value already queued for the end-of-frame
+        // release: it waits there, whatever the collector's state.
+        constexpr uint32_t kWaitsInQueue = kDeferredReleaseBit | kQueuedBit;
+        if ((header & kRefCountMask) == (1u << kRefCountShift) &&
+            (header & kWaitsInQueue) == kWaitsInQueue) {
+            mHeader = header - (1u << kRefCountShift);
+            return;
+        }
+        ReleaseLastReference();
+    }
+    // The count is 0 or 1 and the value is not permanent.
+    void ReleaseLastReference();
+
     void SetBit(uint32_t bit, bool on) { mHeader = on ? (mHeader | bit) : (mHeader & ~bit); }
     bool IsDefinedKind(int kind) const { return getIsDefined() && int(getVtblIndex()) == kind; }
 
@@ -193,8 +255,13 @@ void VexDropCounted(Slot*& slot) {
 
 // The movie-format version the conversions follow (set by the first placed
 // movie; 0 until then).
-int VexGetSwfVersion();
-void VexSetSwfVersion(int version);
+inline int gVexSwfVersion = 0;
+inline int VexGetSwfVersion() {
+    return gVexSwfVersion;
+}
+inline void VexSetSwfVersion(int version) {
+    gVexSwfVersion = version;
+}
 
 // `atof` in the "C" locale, narrowed to single precision.
 float Vex_atoff(const char* text);

@@ -43,7 +43,7 @@ bool VexValueVector::Grow() {
     return true;
 }
 
-void VexValueVector::PushValue(VexValue* value) {
+void VexValueVector::PushValueFull(VexValue* value) {
     if (mCount >= mCapacity && (mGrowth == Growth::Fixed || !Grow())) {
         value->ClearReleaseAtEnd();
         return;

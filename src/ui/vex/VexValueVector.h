@@ -23,7 +23,13 @@ public:
     static void* operator new(size_t size) noexcept;
     static void operator delete(void* p, size_t size) noexcept;
 
-    void PushValue(VexValue* value);
+    void PushValue(VexValue* value) {
+        if (mCount < mCapacity) {
+            mValues[mCount++] = value;
+        } else {
+            PushValueFull(value);
+        }
+    }
     VexValue* PopValue();
     int32_t GetNumValues() const { return mCount; }
     int32_t GetCapacity() const { return mCapacity; }
@@ -34,6 +40,7 @@ public:
 
 private:
     bool Grow();
+    void PushValueFull(VexValue* value);
 
     int32_t mCapacity;
     int32_t mCount = 0;

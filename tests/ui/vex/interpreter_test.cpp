@@ -208,6 +208,40 @@ endL:
     EXPECT_EQ(gVexActionInterpreter.PendingException(), nullptr) << "dropped at the entry";
 }
 
+// A comparison feeding a conditional branch pops exactly the two operands
+// and the outcome, whichever way the branch goes, and the with object still
+// goes when its block ends at the branch.
+TEST_F(VexInterpreterTest, ComparisonsFeedingBranchesKeepTheStackBelow) {
+    VexObject* object = AddObject(run.target, "obj");
+    SetMember(object, "m", VexString::Create("inner"));
+    SetMember(run.target, "m", VexString::Create("outer"));
+    struct Case {
+        const char* script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Push 9, 1, 2\nLessThan2\nBranchIfTrue t\nPush 0\nReturn\nt:\nReturn", "int:9"},
+        {"Push 9, 2, 1\nLessThan2\nBranchIfTrue t\nPush 0\nReturn\nt:\nReturn", "int:0"},
+        {"Push 9, 2, 1\nLessThan2\nBranchIfFalse f\nPush 0\nReturn\nf:\nReturn", "int:9"},
+        {"Push 9, 1, 2\nLessThan2\nBranchIfFalse f\nPush 0\nReturn\nf:\nReturn", "int:0"},
+        {"Push 9, -5, -4\nLessThan2\nBranchIfTrue t\nPush 0\nReturn\nt:\nReturn", "int:9"},
+        {"Push 9, 3, 3\nLessThan2\nBranchIfFalse f\nPush 0\nReturn\nf:\nReturn", "int:9"},
+        // Not both integers: the general rules, then the branch.
+        {"Push 9, 1, 1.5\nLessThan2\nBranchIfTrue t\nPush 0\nReturn\nt:\nReturn", "int:9"},
+        {"Push 9, 2, \"x\"\nLessThan2\nBranchIfFalse f\nPush 0\nReturn\nf:\nReturn", "int:9"},
+        // The comparison's outcome stays when no branch follows.
+        {"Push 1, 2\nLessThan2\nPush 7\nPop", "bool:true"},
+        // The with block ends at the branch: the name after it is the target's.
+        {"Push \"obj\"\nGetVariable\nWith wEnd\nPush 1, 2\nLessThan2\nwEnd:\n"
+         "BranchIfTrue t\nPush 0\nReturn\nt:\nPushStringGetVar \"m\"",
+         "str:outer"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Describe(run.Run(std::string(c.script) + "\nReturn\nEnd")), c.expected)
+            << c.script;
+    }
+}
+
 TEST_F(VexInterpreterTest, WithAndSetTargetScopeNames) {
     VexObject* object = AddObject(run.target, "obj");
     SetMember(object, "m", VexString::Create("inner"));
