@@ -117,8 +117,8 @@ void WithMusicAudio(const std::function<void(ac::System*, enginetest::TestAlloca
         MNDR_setcoreallocator(&allocator, 0);
         MNDR_vectortoqzaudiocore();
         body(system, allocator);
-        delete Mndr::IMndrToSnd::sndimp;
-        Mndr::IMndrToSnd::sndimp = nullptr;
+        // Removes the bindings and the engine's lock.
+        MNDR_shutdown();
         RunCommands(system);
         MNDR_setcoreallocator(nullptr, 0);
         system->Release();

@@ -236,15 +236,14 @@ int MndrToQZFileSystem::LoadFileDone(int request, char*& data) {
         return 0;
     }
     if (op.mClosing) {
-        const bool readFailed = op.mFailed != 0;
-        op.Clear();
-        if (readFailed) {
+        if (op.mFailed) {
             std::fprintf(stderr,
                          "music: %s could not be read whole; the music goes on without it\n",
                          op.mName);
             MNDRI_memfree(data);
             data = nullptr;
         }
+        op.Clear();
         return 1;
     }
     return 0;
