@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "audio/engine/System.h"
@@ -34,6 +35,17 @@ int32_t DrawRequestId() {
         id = MNDRI_random();
     }
     return static_cast<int32_t>(id);
+}
+
+// The engine asks again for a head it could not load, every pass: one line
+// for a file until another file fails.
+void ReportFailure(const char* name, const char* what) {
+    static char lastFailed[sizeof(QZCoreAsyncOp::mName)] = {};
+    if (std::strcmp(lastFailed, name) == 0) {
+        return;
+    }
+    std::snprintf(lastFailed, sizeof(lastFailed), "%s", name);
+    std::fprintf(stderr, "music: %s %s; the music goes on without it\n", name, what);
 }
 
 }  // namespace
@@ -215,8 +227,7 @@ int MndrToQZFileSystem::LoadFileDone(int request, char*& data) {
         op.mOpening = 0;
         op.mpResultHandle = failed ? nullptr : op.GetResultHandle();
         if (op.mpResultHandle == nullptr) {
-            std::fprintf(stderr, "music: %s could not be opened; the music goes on without it\n",
-                         op.mName);
+            ReportFailure(op.mName, "could not be opened");
             MNDRI_memfree(data);
             data = nullptr;
             op.Clear();
@@ -237,9 +248,7 @@ int MndrToQZFileSystem::LoadFileDone(int request, char*& data) {
     }
     if (op.mClosing) {
         if (op.mFailed) {
-            std::fprintf(stderr,
-                         "music: %s could not be read whole; the music goes on without it\n",
-                         op.mName);
+            ReportFailure(op.mName, "could not be read whole");
             MNDRI_memfree(data);
             data = nullptr;
         }

@@ -72,11 +72,13 @@ void cMndrMusic::Shutdown() {
     if (mLoaded || mLoading) {
         UnloadTrack();
     }
+    MNDR_callbacks(nullptr, nullptr, nullptr);
+    MNDR_shutdown();
+    // Cleared once the service thread, which reads it in the callback, has
+    // ended.
     if (pMusic == this) {
         pMusic = nullptr;
     }
-    MNDR_callbacks(nullptr, nullptr, nullptr);
-    MNDR_shutdown();
     delete[] mpMapBuffer;
     mpMapBuffer = nullptr;
 }
