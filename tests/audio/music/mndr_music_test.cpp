@@ -17,6 +17,7 @@
 #include "core/thread/ThreadTypes.h"
 #include "files_fixture.h"
 #include "game_audio_fixture.h"
+#include "gamedata/igcdb/IGCAudioServices.h"
 #include "music_writer.h"
 #include "support/engine/engine_machine.h"
 
@@ -265,6 +266,24 @@ TEST(MndrMusic, SongEndFadesOutThenTheNextSongStarts) {
         EXPECT_EQ(Heard(), 1) << "the next song got its start";
         music.UnloadTrack();
     });
+}
+
+TEST(MndrMusic, CutScenesLoadStepAndUnloadTheirSongThroughTheRoot) {
+    filestest::DiscDirectory disc;
+    WriteSong(disc, "spotlight");
+    WithMusic(disc, [](cQoxAudio& root, cMndrMusic& music) {
+        root.SetMusicUserVolume(1.0f);
+        IGCAudio().MndrLoadTrack("Fe_music/spotlight", true);
+        ASSERT_TRUE(music.IsTrackLoaded());
+        EXPECT_TRUE(music.IsManual());
+        IGCAudio().MndrMusicEvent("pause");
+        EXPECT_EQ(Mndr::volscale, 52) << "the cut scene's track volume, 0.7502748";
+        EXPECT_EQ(Heard(), 2);
+        IGCAudio().MndrUnloadTrack();
+        EXPECT_FALSE(music.IsTrackLoaded());
+    });
+    // Without the root the requests go nowhere.
+    IGCAudio().MndrLoadTrack("Fe_music/spotlight", true);
 }
 
 TEST(MndrMusic, SongsThatCannotPlayLoadSilent) {
