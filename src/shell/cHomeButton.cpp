@@ -245,6 +245,7 @@ void cHomeButton::saveState() {
     }
     if (audio.IsAudioInited()) {
         audio.Pause(kSystemPause);
+        audio.EnsureMusicPauseHappens();
     }
     WaitUntilRenderIdle();
     mAAWasOn = TheGraphicsMan != nullptr && TheGraphicsMan->IsAntiAliased();

@@ -2,6 +2,7 @@
 
 #include "audio/game/cAudioInterface.h"
 #include "audio/game/cQoxAudio.h"
+#include "audio/music/player/cMndrMusic.h"
 #include "core/shell/shell_links.h"
 
 namespace Audio {
@@ -30,6 +31,11 @@ public:
     void Resume(int32_t pauseType) override {
         if (cQoxAudio* root = cAudioInterface::getAudio()) {
             root->Resume(static_cast<PauseType>(pauseType));
+        }
+    }
+    void EnsureMusicPauseHappens() override {
+        if (cMndrMusic* music = cAudioInterface::getMndrMusic()) {
+            music->EnsurePauseHappens();
         }
     }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the audio root asks of parts and services that are not built yet:
-// the sound effects, the interactive music, the speech, the message bus, the
+// the sound effects, the speech, the message bus, the
 // microphone-needed monitor, the karaoke scorer's tables, the UI's movie
 // player and the application's modules. Each
 // part replaces its calls here when it lands; until then the root calls these
@@ -34,8 +34,8 @@ enum class eStandInCall : int {
     kSfxInGamePurge,
     kSfxCutsceneLoad,
     kSfxCutscenePurge,
-    kMusicPause,
-    kMusicResume,
+    // The music mediator's unload of the interactive song, until it calls
+    // the root's music player itself.
     kMusicUnloadTrack,
     kSpeechLoadAnnouncer,
     kSpeechUnloadAllSpeakers,

@@ -14,7 +14,7 @@ cQoxMusic* cAudioInterface::getQoxMusic() {
 }
 
 cMndrMusic* cAudioInterface::getMndrMusic() {
-    return cQoxAudio::mAudio->GetMndrMusic();
+    return cQoxAudio::mAudio != nullptr ? cQoxAudio::mAudio->GetMndrMusic() : nullptr;
 }
 
 cSfx* cAudioInterface::getSfx() {

@@ -9,6 +9,8 @@
 #include "audio/game/cQoxMusic.h"
 #include "audio/game/cSoundSys.h"
 #include "audio/game/cWiiUsbMicrophone.h"
+#include "audio/music/player/cMndrMusic.h"
+#include "audio/music/player/music_igc_services.h"
 #include "core/memory/MemorySystem.h"
 #include "core/memory/MemoryTypes.h"
 #include "core/system/system_thread.h"
@@ -67,13 +69,18 @@ cQoxAudio::cQoxAudio(eSOUNDDEF_MODE mode) {
     mpVocAssist = new cVocAssist();
     // The sound effects and speech join here as they are built.
     mpQoxMusic = new cQoxMusic(mpPlayListMan, mpVocAssist);
-    // The interactive music, the two front-end sound maps and the
-    // microphone join here, in this order, as they are built.
+    mpMndrMusic = new cMndrMusic();
+    InstallMusicIgcServices();
+    // The two front-end sound maps and the microphone join here, in this
+    // order, as they are built.
 }
 
 cQoxAudio::~cQoxAudio() {
+    RemoveMusicIgcServices();
     delete mpQoxMusic;
     mpQoxMusic = nullptr;
+    delete mpMndrMusic;
+    mpMndrMusic = nullptr;
     delete mpVocAssist;
     mpVocAssist = nullptr;
     delete mpPlayListMan;
@@ -123,8 +130,11 @@ void cQoxAudio::Update() {
         mpQoxMusic->ProcessMessages();
         mpQoxMusic->Update();
     }
-    // The interactive music, sound effects and speech update here, in this
-    // order, as they are built.
+    if (mpMndrMusic != nullptr) {
+        mpMndrMusic->Update();
+    }
+    // The sound effects and speech update here, in this order, as they are
+    // built.
     ProcessMessages();
 }
 
@@ -206,7 +216,9 @@ void cQoxAudio::FeLoad() {
 }
 
 void cQoxAudio::FePurge(bool /*unused*/) {
-    Call(eStandInCall::kMusicUnloadTrack);
+    if (mpMndrMusic != nullptr) {
+        mpMndrMusic->UnloadTrack();
+    }
     Call(eStandInCall::kSpeechUnloadAllSpeakers);
     Call(eStandInCall::kSfxFePurge);
 }
@@ -364,8 +376,10 @@ void cQoxAudio::PauseMusic() {
     if (mpQoxMusic != nullptr) {
         mpQoxMusic->Pause();
     }
-    if (!mPreviewFade) {
-        Call(eStandInCall::kMusicPause);
+    // While the front end has faded the interactive music out for a song
+    // preview it keeps its own pause.
+    if (!mPreviewFade && mpMndrMusic != nullptr) {
+        mpMndrMusic->Pause();
     }
 }
 
@@ -376,8 +390,8 @@ void cQoxAudio::ResumeMusic() {
     if (mpQoxMusic != nullptr) {
         mpQoxMusic->Resume();
     }
-    if (!mPreviewFade) {
-        Call(eStandInCall::kMusicResume);
+    if (!mPreviewFade && mpMndrMusic != nullptr) {
+        mpMndrMusic->Resume();
     }
 }
 

@@ -56,6 +56,9 @@ public:
     virtual void SetMasterVolume(float volume) = 0;
     virtual void Pause(int32_t pauseType) = 0;
     virtual void Resume(int32_t pauseType) = 0;
+    // Keeps updating the interactive music until a pause asked of it has
+    // taken effect (the game is about to freeze). Nothing without one.
+    virtual void EnsureMusicPauseHappens() {}
     // Ramps the master output fader down to silence, or from silence up to
     // full, over `seconds`. An audio system without a fader sets the volume
     // at once.

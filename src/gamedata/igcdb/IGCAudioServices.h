@@ -2,8 +2,8 @@
 
 // What a cutscene asks of the audio code while it is read and destroyed:
 // the speech system and the announcer's bank, and the interactive-music song
-// of the script. The audio code installs its implementation; until it does,
-// the requests go nowhere.
+// of the script. The audio root installs its implementation while it exists;
+// without it, the requests go nowhere.
 
 class IIGCAudioServices {
 public:
@@ -15,6 +15,9 @@ public:
     // Returns when the song is loaded.
     virtual void MndrLoadTrack(const char* path, bool fromCutscene) = 0;
     virtual void MndrUnloadTrack() = 0;
+    // A music event of the script: the song's track volume, then the event
+    // of that name.
+    virtual void MndrMusicEvent(const char* /*name*/) {}
 };
 
 // Null puts back the default, which does nothing.

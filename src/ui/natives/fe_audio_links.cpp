@@ -5,6 +5,8 @@
 #include "audio/game/cQoxAudio.h"
 #include "audio/game/cQoxMusic.h"
 #include "audio/game/cWiiUsbMicrophone.h"
+#include "audio/music/player/cMndrMusic.h"
+#include "ui/natives/cAudioCmdTranslator.h"
 
 namespace {
 
@@ -16,7 +18,65 @@ Audio::cQoxMusic* SongPlayer() {
                                                    : nullptr;
 }
 
+// The interactive music player; the front end's beat signal goes with each
+// request that may start its music.
+Audio::cMndrMusic* MusicPlayer(bool startsMusic) {
+    Audio::cMndrMusic* music =
+        Audio::cAudioInterface::isAudioInited() ? Audio::cAudioInterface::getMndrMusic() : nullptr;
+    if (music != nullptr && startsMusic) {
+        Audio::cMndrMusic::SetBeatSignal(&cAudioCmdTranslator::triggerFEBeat);
+    }
+    return music;
+}
+
 }  // namespace
+
+void iFEAudioLinks::MusicLoadTrack(const char* folder, bool /*synchronous*/) {
+    if (Audio::cMndrMusic* music = MusicPlayer(true)) {
+        music->LoadTrack(folder, true);
+    }
+}
+
+void iFEAudioLinks::MusicCallEvent(const char* event) {
+    if (Audio::cMndrMusic* music = MusicPlayer(false)) {
+        music->CallEvent(event);
+    }
+}
+
+void iFEAudioLinks::MusicUnloadTrack() {
+    if (Audio::cMndrMusic* music = MusicPlayer(false)) {
+        music->UnloadTrack();
+    }
+}
+
+void iFEAudioLinks::MusicPlay() {
+    if (Audio::cMndrMusic* music = MusicPlayer(true)) {
+        music->Play();
+    }
+}
+
+void iFEAudioLinks::MusicStop() {
+    if (Audio::cMndrMusic* music = MusicPlayer(false)) {
+        music->Stop();
+    }
+}
+
+void iFEAudioLinks::MusicFePause() {
+    if (Audio::cMndrMusic* music = MusicPlayer(false)) {
+        music->FePause();
+    }
+}
+
+void iFEAudioLinks::MusicFeResume() {
+    if (Audio::cMndrMusic* music = MusicPlayer(true)) {
+        music->FeResume();
+    }
+}
+
+bool iFEAudioLinks::MusicIsPlaying() {
+    Audio::cMndrMusic* music = MusicPlayer(false);
+    return music != nullptr && music->IsPlaying();
+}
 
 void iFEAudioLinks::SetPreviewFade(bool faded) {
     if (Audio::cQoxAudio::mAudio != nullptr) {

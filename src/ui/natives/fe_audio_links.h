@@ -1,11 +1,11 @@
 #pragma once
 
 // What the "FEAudio" natives ask of the audio root. The song player, the
-// playlist, the preview fade flag and the microphone are the real ones by
-// default (nothing happens while the audio root is absent); the interactive
-// music player, the speech generator and the two interface sound maps are
-// not built yet: until they are, the stand-in plays no music, says nothing
-// and holds no sound names, so every sound name matches nothing. The audio
+// playlist, the preview fade flag, the interactive music player and the
+// microphone are the real ones by default (nothing happens while the audio
+// root is absent); the speech generator and the two interface sound maps are
+// not built yet: until they are, the stand-in says nothing and holds no
+// sound names, so every sound name matches nothing. The audio
 // root installs its own links with SetFEAudioLinks once it owns them.
 
 #include <cstdint>
@@ -36,14 +36,14 @@ public:
     virtual ~iFEAudioLinks() = default;
 
     // The interactive music player of the front end.
-    virtual void MusicLoadTrack(const char* /*folder*/, bool /*synchronous*/) {}
-    virtual void MusicCallEvent(const char* /*event*/) {}
-    virtual void MusicUnloadTrack() {}
-    virtual void MusicPlay() {}
-    virtual void MusicStop() {}
-    virtual void MusicFePause() {}
-    virtual void MusicFeResume() {}
-    virtual bool MusicIsPlaying() { return false; }
+    virtual void MusicLoadTrack(const char* folder, bool synchronous);
+    virtual void MusicCallEvent(const char* event);
+    virtual void MusicUnloadTrack();
+    virtual void MusicPlay();
+    virtual void MusicStop();
+    virtual void MusicFePause();
+    virtual void MusicFeResume();
+    virtual bool MusicIsPlaying();
     // The audio root's music-faded-for-preview flag.
     virtual void SetPreviewFade(bool faded);
 

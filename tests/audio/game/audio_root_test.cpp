@@ -65,7 +65,7 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseGame);
              root.Pause(kPauseGame);
          },
-         {C::kSfxPause, C::kSfxVoiceOverPause, C::kMusicPause},
+         {C::kSfxPause, C::kSfxVoiceOverPause},
          {"pause"},
          {0}},
         {"system pauses stack, the effects pause once",
@@ -74,7 +74,7 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseSystem);
              root.Pause(kPauseSystem);
          },
-         {C::kSfxSystemPause, C::kMusicPause},
+         {C::kSfxSystemPause},
          {"pause"},
          {2, 2}},
         {"a game resume ends the system pause above it first",
@@ -83,7 +83,7 @@ TEST(AudioRoot, PauseStackCases) {
              root.Pause(kPauseSystem);
          },
          [](cQoxAudio& root) { root.Resume(kPauseGame); },
-         {C::kSfxSystemResume, C::kSfxVoiceOverResume, C::kSfxResume, C::kMusicResume},
+         {C::kSfxSystemResume, C::kSfxVoiceOverResume, C::kSfxResume},
          {"resume"},
          {}},
         {"only the top can be resumed",
@@ -114,7 +114,7 @@ TEST(AudioRoot, PauseStackCases) {
          [](cQoxAudio& root) { root.UnwindPauseState(); },
          // The top system pause has another below it: only the last one
          // resumes the effects.
-         {C::kSfxVoiceOverResume, C::kSfxResume, C::kSfxSystemResume, C::kMusicResume},
+         {C::kSfxVoiceOverResume, C::kSfxResume, C::kSfxSystemResume},
          {"resume"},
          {}},
         {"the preview fade keeps the interactive music out of a game pause",
@@ -197,8 +197,7 @@ TEST(AudioRoot, AudioEventsStartStopAndPauseForTheMicrophone) {
         standIns.events = {0};
         standIns.calls.clear();
         root->Update();
-        EXPECT_EQ(standIns.calls,
-                  (Calls{C::kSfxInGameStart, C::kSfxPause, C::kSfxVoiceOverPause, C::kMusicPause}));
+        EXPECT_EQ(standIns.calls, (Calls{C::kSfxInGameStart, C::kSfxPause, C::kSfxVoiceOverPause}));
         EXPECT_EQ(Stack(*root), std::vector<int>{0});
         Audio::cWiiUsbMicrophone* mic = Audio::cWiiUsbMicrophone::getInstance();
         ASSERT_NE(mic, nullptr);
@@ -209,7 +208,7 @@ TEST(AudioRoot, AudioEventsStartStopAndPauseForTheMicrophone) {
         standIns.calls.clear();
         root->ProcessMessages();
         EXPECT_EQ(standIns.calls, (Calls{C::kSfxInGameStop, C::kSfxVoiceOverResume, C::kSfxResume,
-                                         C::kMusicResume, C::kSfxInGameStart, C::kSfxInGameStop}))
+                                         C::kSfxInGameStart, C::kSfxInGameStop}))
             << "a restart stops (unwinding the pause) and starts; a stop stops";
         EXPECT_TRUE(Stack(*root).empty());
         EXPECT_FALSE(mic->isPlaythroughPaused());
@@ -225,6 +224,7 @@ TEST(AudioRoot, FrontEndModesAndTheShellLink) {
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(root->GetMasterVolume(), 0.0f) << "silent until a mode starts";
         EXPECT_EQ(root->GetMusicUserVolume(), 1.0f);
+        EXPECT_NE(root->GetMndrMusic(), nullptr) << "the root makes the interactive music player";
         ASSERT_NE(shell::GetLinks().audio, link) << "stage 1 installs the root's link";
         link = shell::GetLinks().audio;
         EXPECT_TRUE(link->IsAudioInited());
@@ -247,10 +247,9 @@ TEST(AudioRoot, FrontEndModesAndTheShellLink) {
         EXPECT_TRUE(Stack(*root).empty()) << "leaving a mode empties the stack";
         EXPECT_EQ(standIns.calls,
                   (Calls{C::kSfxFeLoad, C::kSpeechLoadAnnouncer, C::kSfxFeInit, C::kSpeechInit,
-                         C::kSfxSystemPause, C::kMusicPause, C::kSfxSystemResume, C::kMusicResume,
-                         C::kSfxPause, C::kSfxVoiceOverPause, C::kMusicPause, C::kMusicUnloadTrack,
-                         C::kSpeechUnloadAllSpeakers, C::kSfxFePurge, C::kSpeechDeInit,
-                         C::kSfxFeDeInit}));
+                         C::kSfxSystemPause, C::kSfxSystemResume, C::kSfxPause,
+                         C::kSfxVoiceOverPause, C::kSpeechUnloadAllSpeakers, C::kSfxFePurge,
+                         C::kSpeechDeInit, C::kSfxFeDeInit}));
 
         root->SetUserVocalSettings(0.7f, Audio::cVocAssist::kAssistNoPlaythrough);
         EXPECT_EQ(root->GetVocAssist()->GetAssistType(), Audio::cVocAssist::kAssistNoPlaythrough);
