@@ -6,10 +6,7 @@
 
 #include <cstdint>
 
-namespace qz::core::filesys {
-class Stream;
-struct ChunkStruct;
-}  // namespace qz::core::filesys
+#include "core/files/stream/Stream.h"
 
 namespace qz::movie {
 
@@ -29,7 +26,7 @@ struct VideoRenderable {
     // The compressed chunk a decode read from, released once the decoder has
     // finished with it.
     struct BufferConsumedCallBackParams {
-        core::filesys::ChunkStruct* mpChunk = nullptr;
+        core::filesys::Stream::ChunkInfo* mpChunk = nullptr;
         core::filesys::Stream* mpTap = nullptr;
     };
 
