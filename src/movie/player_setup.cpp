@@ -383,9 +383,16 @@ bool MoviePlayer2::SetupDecoders(PlaybackRequest* request) {
         DrainRequestChunks(mpHeaderTap, mpCurrentRequest->mMovieRequestId);
     }
     IContainerParser::ContainerHeader& header = request->mMainHeader;
-    if (!WaitForReadyWord(&header.mVideoReady, mpVideoTap, request->mMovieRequestId) ||
-        !WaitForReadyWord(&header.mAudioReady, mpVideoTap, request->mMovieRequestId)) {
+    if (!WaitForReadyWord(&header.mVideoReady, mpVideoTap, request->mMovieRequestId)) {
         return false;
+    }
+    if (!WaitForReadyWord(&header.mAudioReady, mpVideoTap, request->mMovieRequestId)) {
+        // A movie read to its end in fewer chunks than the parser looks
+        // through for sound, and without a sound header, is silent.
+        if (IsShuttingDown() || header.mHasAudio != 0) {
+            return false;
+        }
+        SetPolledWord(&header.mAudioReady, 1);
     }
     if (mpSubtitleTap != nullptr && request->mpSubtitleFileName != nullptr) {
         while (mpSubtitleTap->TapRequestId() != request->mSubtitleRequestId) {

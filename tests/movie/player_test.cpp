@@ -127,4 +127,353 @@ TEST_F(MoviePlayerTest, SilentMoviePlaysEveryFrameInOrderOnTheStopwatchAndFinish
     });
 }
 
+TEST_F(MoviePlayerTest, RequestIdsCountFromOneAndConfigurationAfterTheFirstIsIgnored) {
+    TestMovieSpec spec;
+    spec.frameCount = 4;
+    WriteMovie("a.vp6", spec);
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        EXPECT_EQ(rig.player->GetPlayState(), MoviePlayer2::kStateIdle);
+        const PlaybackRequest request = Request("a.vp6");
+        EXPECT_EQ(rig.player->QueuePlaybackRequest(&request), 1);
+        EXPECT_EQ(rig.player->GetPlayState(), MoviePlayer2::kStatePlaying);
+        FakeVideoRenderer otherRenderer;
+        rig.player->SetVideoRenderer(&otherRenderer);
+        rig.player->SetNumVideoRenderables(2);
+        rig.player->SetMovieStreamerParams(1024, 0, 0, 0, 0);
+        EXPECT_EQ(rig.player->QueuePlaybackRequest(&request), 2);
+        EXPECT_EQ(rig.player->QueuePlaybackRequest(&request), 3);
+        EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
+        EXPECT_TRUE(otherRenderer.presentations.empty());
+        // Three movies of four frames on four frame buffers each time.
+        EXPECT_EQ(rig.PicturesShown(), (std::vector<int32_t>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
+        EXPECT_EQ(rig.operations.prepares % 4, 0);
+        rig.Finish();
+    });
+}
+
+TEST_F(MoviePlayerTest, FailedRequestsAreKeptUpToTenAndThePlayerThenReportsFinished) {
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        const PlaybackRequest missing = Request("missing.vp6");
+        for (int32_t id = 1; id <= 11; ++id) {
+            EXPECT_EQ(rig.player->QueuePlaybackRequest(&missing), id);
+        }
+        EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
+        EXPECT_EQ(rig.player->GetFailedRequestsListSize(), 10u);
+        ASSERT_NE(rig.player->RetrieveFromFailedRequestsList(), nullptr);
+        EXPECT_EQ(rig.player->RetrieveFromFailedRequestsList()->mRequestId, 2)
+            << "the eleventh failure evicts the first";
+        EXPECT_TRUE(rig.videoRenderer.presentations.empty());
+        rig.Finish();
+    });
+}
+
+TEST_F(MoviePlayerTest, PauseAndResumeOnlyActFromPlayingAndPaused) {
+    TestMovieSpec spec;
+    spec.frameCount = 4;
+    WriteMovie("a.vp6", spec);
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        rig.player->Pause();
+        EXPECT_EQ(rig.player->GetPlayState(), MoviePlayer2::kStateIdle);
+        rig.player->Resume();
+        EXPECT_EQ(rig.player->GetPlayState(), MoviePlayer2::kStateIdle);
+        const PlaybackRequest request = Request("a.vp6");
+        rig.player->QueuePlaybackRequest(&request);
+        rig.player->Resume();
+        EXPECT_EQ(rig.player->GetPlayState(), MoviePlayer2::kStatePlaying);
+        rig.player->Pause();
+        EXPECT_EQ(rig.player->GetPlayState(), MoviePlayer2::kStatePaused);
+        rig.player->Pause();
+        EXPECT_EQ(rig.player->GetPlayState(), MoviePlayer2::kStatePaused);
+        rig.player->Resume();
+        EXPECT_EQ(rig.player->GetPlayState(), MoviePlayer2::kStatePlaying);
+        rig.Finish();
+        MoviePlayer2 unusable(nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(unusable.GetPlayState(), MoviePlayer2::kStateUnusable);
+        EXPECT_EQ(unusable.QueuePlaybackRequest(&request), 0);
+        unusable.Shutdown();
+        EXPECT_EQ(unusable.GetPlayState(), MoviePlayer2::kStateUnusable);
+    });
+}
+
+TEST_F(MoviePlayerTest, WhilePausedTheSameFrameIsPresentedAgainAndEachReleaseLowersItsCount) {
+    TestMovieSpec spec;
+    spec.frameCount = 30;
+    WriteMovie("a.vp6", spec);
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        const PlaybackRequest request = Request("a.vp6");
+        rig.player->QueuePlaybackRequest(&request);
+        ASSERT_TRUE(rig.PumpUntil([&] { return rig.player->GetCurrentFrameNumber() >= 5; }));
+        rig.player->Pause();
+        const size_t before = rig.videoRenderer.presentations.size();
+        for (int step = 0; step < 30; ++step) {
+            rig.player->RenderNextFrame();
+            JX::Thread::ThreadSleep(kDisplayFrameMs);
+        }
+        const auto& shown = rig.videoRenderer.presentations;
+        ASSERT_GT(shown.size(), before + 20);
+        const VideoRenderable* paused = shown[before].frame;
+        for (size_t index = before; index < shown.size(); ++index) {
+            EXPECT_EQ(shown[index].frame, paused);
+        }
+        // The renderer holds one drawing; every earlier one was released.
+        EXPECT_EQ(rig.videoRenderer.held->mRenderCount, 1);
+        rig.player->Resume();
+        EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
+        EXPECT_EQ(rig.PicturesShown().back(), 29);
+        rig.Finish();
+    });
+}
+
+TEST_F(MoviePlayerTest, ShutdownEndsTheDecodeThreadWhereverItWaits) {
+    TestMovieSpec small;
+    small.frameCount = 40;
+    WriteMovie("a.vp6", small);
+    TestMovieSpec large;
+    large.frameCount = 4;
+    large.width = 64;
+    large.height = 32;
+    WriteMovie("b.vp6", large);
+    struct Case {
+        const char* name;
+        // Brings the player to the wait; the movies queued and how far
+        // presentation goes before Shutdown.
+        std::function<void(PlayerRig&)> reach;
+    };
+    const Case cases[] = {
+        {"before any request", [](PlayerRig&) {}},
+        {"in the first set-up, waiting for the rendering handshake",
+         [](PlayerRig& rig) {
+             const PlaybackRequest request = Request("a.vp6");
+             rig.player->QueuePlaybackRequest(&request);
+             JX::Thread::ThreadSleep(50);
+         }},
+        {"waiting for a free frame buffer",
+         [](PlayerRig& rig) {
+             const PlaybackRequest request = Request("a.vp6");
+             rig.player->QueuePlaybackRequest(&request);
+             rig.player->RenderNextFrame();
+             JX::Thread::ThreadSleep(50);
+         }},
+        {"waiting for the next request",
+         [](PlayerRig& rig) {
+             const PlaybackRequest request = Request("a.vp6");
+             rig.player->QueuePlaybackRequest(&request);
+             rig.PumpUntil([&] { return rig.player->IsFinished(); });
+         }},
+        {"waiting in set-up for the movie before to end",
+         [](PlayerRig& rig) {
+             const PlaybackRequest first = Request("a.vp6");
+             const PlaybackRequest second = Request("b.vp6");
+             rig.player->QueuePlaybackRequest(&first);
+             rig.player->QueuePlaybackRequest(&second);
+             rig.PumpUntil([&] { return rig.player->GetCurrentFrameNumber() >= 38; });
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Run([&] {
+            PlayerRig rig;
+            rig.Build();
+            test.reach(rig);
+            rig.Finish();
+        });
+    }
+}
+
+TEST_F(MoviePlayerTest, ContainerIsFoundByNameWithoutReadingOrElseByItsFirstBytes) {
+    TestMovieSpec spec;
+    spec.frameCount = 3;
+    WriteMovie("chunk.vpx", spec);
+    moviewriter::MuxSpec avi;
+    avi.header.codec = support::movie::kTestCodecName;
+    avi.header.width = 32;
+    avi.header.height = 16;
+    for (int32_t index = 0; index < 3; ++index) {
+        avi.frames.push_back({support::movie::TestPicture(32, 16, index), index == 0});
+    }
+    ASSERT_TRUE(
+        support::movie::WriteBytes((mFolder / "riff.vpx").string(), moviewriter::MuxAvi(avi, {})));
+    ASSERT_TRUE(
+        support::movie::WriteBytes((mFolder / "other.vpx").string(), moviewriter::Bytes(64, 0x41)));
+    struct Case {
+        const char* name;
+        bool found;
+        bool avi;
+    };
+    const Case cases[] = {
+        // Recognised by name: no file is open, so nothing could be read.
+        {"movie.AVI", true, true},
+        {"movie.Vp6", true, false},
+        {"movie.MPV", true, false},
+        {"movie.flv", false, false},
+        {"movie.vp7", false, false},
+        // Found by the first bytes.
+        {"chunk.vpx", true, false},
+        {"riff.vpx", true, true},
+        {"other.vpx", false, false},
+    };
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        for (const Case& test : cases) {
+            PlaybackRequest request = Request(test.name);
+            if (std::string(test.name).ends_with(".vpx")) {
+                ASSERT_TRUE(request.OpenFiles()) << test.name;
+            }
+            EXPECT_EQ(rig.player->DiscoverContainerFormat(&request), test.found) << test.name;
+            if (test.found) {
+                EXPECT_EQ(request.mpMovieDataFilter == nullptr, test.avi) << test.name;
+            }
+        }
+        rig.Finish();
+    });
+}
+
+TEST_F(MoviePlayerTest, MoviesFoundByTheirFirstBytesPlay) {
+    TestMovieSpec spec;
+    spec.frameCount = 5;
+    WriteMovie("chunk.vpx", spec);
+    moviewriter::MuxSpec avi;
+    avi.header.codec = support::movie::kTestCodecName;
+    avi.header.width = 32;
+    avi.header.height = 16;
+    for (int32_t index = 0; index < 5; ++index) {
+        avi.frames.push_back({support::movie::TestPicture(32, 16, index), index == 0});
+    }
+    ASSERT_TRUE(
+        support::movie::WriteBytes((mFolder / "riff.vpx").string(), moviewriter::MuxAvi(avi, {})));
+    for (const char* name : {"chunk.vpx", "riff.vpx"}) {
+        SCOPED_TRACE(name);
+        Run([&] {
+            PlayerRig rig;
+            rig.Build();
+            const PlaybackRequest request = Request(name);
+            rig.player->QueuePlaybackRequest(&request);
+            EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
+            EXPECT_EQ(rig.PicturesShown(), Range(0, 5));
+            EXPECT_EQ(rig.player->GetFailedRequestsListSize(), 0u);
+            rig.Finish();
+        });
+    }
+}
+
+TEST_F(MoviePlayerTest, ShortOrBrokenMoviesStillFinish) {
+    struct Case {
+        const char* name;
+        TestMovieSpec spec;
+        uint8_t loop;
+        std::vector<int32_t> shown;
+        uint32_t failed;
+    };
+    TestMovieSpec claimsMore;
+    claimsMore.frameCount = 60;
+    claimsMore.headerFrameCount = 100;
+    TestMovieSpec lastBroken;
+    lastBroken.frames = support::movie::Pictures(9);
+    lastBroken.frames.push_back(TestFrame::kBroken);
+    TestMovieSpec middleBroken;
+    middleBroken.frames = {TestFrame::kPicture, TestFrame::kBroken, TestFrame::kPicture};
+    TestMovieSpec empty;
+    empty.frameCount = 0;
+    const Case cases[] = {
+        {"header claims 100 frames, 60 present", claimsMore, 0, Range(0, 60), 0},
+        {"last frame does not decode", lastBroken, 0, Range(0, 9), 0},
+        {"a middle frame does not decode", middleBroken, 0, {0, 2}, 0},
+        {"looping without frames", empty, 1, {}, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        WriteMovie("m.vp6", test.spec);
+        Run([&] {
+            PlayerRig rig;
+            rig.Build();
+            PlaybackRequest request = Request("m.vp6");
+            request.mLoop = test.loop;
+            rig.player->QueuePlaybackRequest(&request);
+            EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
+            EXPECT_EQ(rig.PicturesShown(), test.shown);
+            EXPECT_EQ(rig.player->GetFailedRequestsListSize(), test.failed);
+            rig.Finish();
+        });
+    }
+}
+
+TEST_F(MoviePlayerTest, RepeatFramesKeepThePictureBeforeThemWithTheRunsLastNumber) {
+    TestMovieSpec spec;
+    spec.frames = support::movie::Pictures(11);
+    spec.frames.push_back(TestFrame::kRepeat);
+    spec.frames.push_back(TestFrame::kRepeat);
+    spec.frames.push_back(TestFrame::kPicture);
+    spec.frames.push_back(TestFrame::kPicture);
+    WriteMovie("r.vp6", spec);
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        const PlaybackRequest request = Request("r.vp6");
+        rig.player->QueuePlaybackRequest(&request);
+        bool sawCarriedNumber = false;
+        EXPECT_TRUE(rig.PumpUntil([&] {
+            const int32_t goal = rig.player->GetGoalFrameNumber();
+            if (!rig.videoRenderer.presentations.empty() && goal >= 10 && goal <= 12) {
+                const auto& last = rig.videoRenderer.presentations.back();
+                EXPECT_EQ(last.stampedNumber, 10) << "goal " << goal;
+                if (last.frameNumber == 12) {
+                    sawCarriedNumber = true;
+                    EXPECT_EQ(rig.player->GetCurrentFrameNumber(), 12);
+                }
+            }
+            return rig.player->IsFinished();
+        }));
+        EXPECT_TRUE(sawCarriedNumber);
+        EXPECT_EQ(rig.PicturesShown(),
+                  (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14}));
+        rig.Finish();
+    });
+}
+
+TEST_F(MoviePlayerTest, IdenticalConsecutiveRequestsKeepTheirSetUpAndContinueTheFrameNumbers) {
+    TestMovieSpec spec;
+    spec.frameCount = 10;
+    WriteMovie("a.vp6", spec);
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        const int createdBefore = support::movie::TestVideoDecoderCounters().created;
+        const PlaybackRequest request = Request("a.vp6");
+        rig.player->QueuePlaybackRequest(&request);
+        rig.player->QueuePlaybackRequest(&request);
+        EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
+        EXPECT_EQ(support::movie::TestVideoDecoderCounters().created - createdBefore, 1);
+        EXPECT_EQ(rig.videoRenderer.initSizes.size(), 1u) << "no second re-initialisation";
+        std::vector<int32_t> numbers;
+        for (const auto& presentation : rig.videoRenderer.presentations) {
+            if (numbers.empty() || numbers.back() != presentation.frameNumber) {
+                numbers.push_back(presentation.frameNumber);
+            }
+        }
+        EXPECT_EQ(numbers, Range(0, 20));
+        rig.Finish();
+    });
+}
+
+TEST_F(MoviePlayerTest, RegistryLookupsPastTheEndAreNull) {
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        EXPECT_EQ(rig.player->GetRegisteredVideoDecoder(0), support::movie::TestVideoDecoderDesc());
+        EXPECT_EQ(rig.player->GetRegisteredVideoDecoder(1), nullptr);
+        EXPECT_EQ(rig.player->GetRegisteredAudioDecoder(0), nullptr);
+        EXPECT_EQ(rig.player->GetRegisteredAudioRenderer(0), nullptr);
+        rig.Finish();
+    });
+}
+
 }  // namespace
