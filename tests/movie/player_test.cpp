@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "chunk_writer.h"
 #include "core/thread/ThreadTypes.h"
+#include "movie/EventLogger.h"
 #include "movie/MoviePlayer2.h"
+#include "movie/MovieTimer.h"
 #include "movie/VideoRenderableManager.h"
 #include "support/engine/engine_machine.h"
 #include "support/movie/fake_movie_renderers.h"
@@ -474,6 +477,205 @@ TEST_F(MoviePlayerTest, RegistryLookupsPastTheEndAreNull) {
         EXPECT_EQ(rig.player->GetRegisteredAudioRenderer(0), nullptr);
         rig.Finish();
     });
+}
+
+// A subtitle shown from frame `start` up to, not including, frame `end`.
+moviewriter::Subtitle Line(int32_t start, int32_t end, const std::u16string& text) {
+    moviewriter::Subtitle subtitle;
+    subtitle.startFrame = start;
+    subtitle.endFrame = end;
+    subtitle.text = text;
+    return subtitle;
+}
+
+TEST_F(MoviePlayerTest, EachSubtitleIsDrawnOverItsFrames) {
+    TestMovieSpec spec;
+    spec.frameCount = 20;
+    WriteMovie("s.vp6", spec);
+    ASSERT_TRUE(support::movie::WriteBytes(
+        (mFolder / "s.sub").string(),
+        moviewriter::SubtitleFile({Line(0, 10, u"first"), Line(10, 20, u"second")})));
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        PlaybackRequest request = Request("s.vp6");
+        request.mpSubtitleFileName = "s.sub";
+        request.mpSubtitleChunkId = "ST00";
+        rig.player->QueuePlaybackRequest(&request);
+        EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
+        const auto& shown = rig.videoRenderer.presentations;
+        const auto& drawn = rig.subtitleRenderer.drawn;
+        ASSERT_EQ(drawn.size(), shown.size());
+        ASSERT_FALSE(shown.empty());
+        for (size_t index = 0; index < shown.size(); ++index) {
+            EXPECT_TRUE(drawn[index].visible);
+            EXPECT_EQ(drawn[index].text, shown[index].frameNumber < 10 ? "first" : "second")
+                << "frame " << shown[index].frameNumber;
+        }
+        EXPECT_EQ(rig.PicturesShown(), Range(0, 20));
+        rig.Finish();
+    });
+}
+
+TEST_F(MoviePlayerTest, LoopingMovieNumbersSubtitlesModuloItsFrameCountWhileFramesKeepRising) {
+    TestMovieSpec spec;
+    spec.frameCount = 10;
+    WriteMovie("l.vp6", spec);
+    ASSERT_TRUE(support::movie::WriteBytes(
+        (mFolder / "l.sub").string(),
+        moviewriter::SubtitleFile({Line(0, 5, u"a"), Line(5, 10, u"b")})));
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        PlaybackRequest request = Request("l.vp6");
+        request.mpSubtitleFileName = "l.sub";
+        request.mpSubtitleChunkId = "ST00";
+        request.mLoop = 1;
+        rig.player->QueuePlaybackRequest(&request);
+        EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->GetCurrentFrameNumber() >= 25; }));
+        EXPECT_FALSE(rig.player->IsFinished());
+        const auto& shown = rig.videoRenderer.presentations;
+        const auto& drawn = rig.subtitleRenderer.drawn;
+        ASSERT_EQ(drawn.size(), shown.size());
+        for (size_t index = 0; index < shown.size(); ++index) {
+            EXPECT_TRUE(drawn[index].visible);
+            EXPECT_EQ(drawn[index].text, shown[index].frameNumber % 10 < 5 ? "a" : "b")
+                << "frame " << shown[index].frameNumber;
+            EXPECT_EQ(shown[index].stampedNumber, shown[index].frameNumber % 10);
+        }
+        rig.Finish();
+    });
+}
+
+TEST_F(MoviePlayerTest, SubtitleFileWhoseChunksNeverMatchFailsTheRequest) {
+    TestMovieSpec spec;
+    spec.frameCount = 12;
+    WriteMovie("s.vp6", spec);
+    ASSERT_TRUE(support::movie::WriteBytes((mFolder / "s.sub").string(),
+                                           moviewriter::SubtitleFile({Line(0, 9, u"x")}, "ST01")));
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        PlaybackRequest request = Request("s.vp6");
+        request.mpSubtitleFileName = "s.sub";
+        request.mpSubtitleChunkId = "ST00";
+        rig.player->QueuePlaybackRequest(&request);
+        EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
+        EXPECT_EQ(rig.player->GetFailedRequestsListSize(), 1u);
+        EXPECT_TRUE(rig.videoRenderer.presentations.empty());
+        rig.Finish();
+    });
+}
+
+TEST_F(MoviePlayerTest, GoalFrameStaysZeroUntilTheFirstPresentation) {
+    TestMovieSpec spec;
+    spec.frameCount = 30;
+    WriteMovie("a.vp6", spec);
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        const PlaybackRequest request = Request("a.vp6");
+        rig.player->QueuePlaybackRequest(&request);
+        // The decode thread is held at the rendering handshake for a while:
+        // time passes, but nothing is shown, so the clock has not started.
+        JX::Thread::ThreadSleep(500);
+        while (rig.videoRenderer.presentations.empty()) {
+            rig.player->RenderNextFrame();
+            if (rig.videoRenderer.presentations.empty()) {
+                EXPECT_EQ(rig.player->GetGoalFrameNumber(), 0);
+            }
+        }
+        EXPECT_EQ(rig.videoRenderer.presentations.front().stampedNumber, 0);
+        rig.Finish();
+    });
+}
+
+// An audio renderer that only reports a play position.
+class PositionOnlyRenderer final : public qz::movie::IAudioRenderer {
+public:
+    bool Init(qz::movie::ICoreAllocator*, uint32_t, uint32_t, float) override { return true; }
+    float GetRenderingDelay() override { return 0.0f; }
+    float GetRenderingPosition() override { return position; }
+    void AddAudioLength(float) override {}
+    void SetAudioDecodeCallback(AudioDecodeCallback, qz::movie::IAudioDecoder*) override {}
+    void SetAudioFinishedCallback(AudioFinishedCallback, void*) override {}
+    void SetVolume(float) override {}
+    float GetVolume() override { return 1.0f; }
+    void Begin() override {}
+    void Pause() override {}
+    void Resume() override {}
+    void Stop() override {}
+    float position = 0.0f;
+};
+
+TEST(MovieTimerTest, AudioPositionIsTheClockWhenItIsZeroOrMoreElseTheStopwatch) {
+    EXPECT_EQ(support::RunWithEngineHeap([] {
+                  movietest::TestAllocator allocator;
+                  {
+                      qz::movie::MovieTimer timer(&allocator);
+                      EXPECT_EQ(timer.GetElapsedTime(), 0.0f) << "not started";
+                      timer.Start();
+                      JX::Thread::ThreadSleep(200);
+                      timer.StopStopwatch();
+                      const float stopwatch = timer.GetElapsedTime();
+                      EXPECT_GE(stopwatch, 190.0f);
+                      EXPECT_LE(stopwatch, 260.0f);
+                      JX::Thread::ThreadSleep(300);
+                      EXPECT_EQ(timer.GetElapsedTime(), stopwatch) << "stopped while paused";
+                      timer.RestartStopwatch();
+
+                      PositionOnlyRenderer renderer;
+                      timer.SetAudioRenderer(&renderer);
+                      renderer.position = 1000.0f;
+                      EXPECT_EQ(timer.GetElapsedTime(), 1000.0f);
+                      // At 30 frames per second that is goal frame 30.
+                      EXPECT_EQ(static_cast<int32_t>(0.001f * 30.0f * timer.GetElapsedTime()), 30);
+                      renderer.position = 0.0f;
+                      EXPECT_EQ(timer.GetElapsedTime(), 0.0f);
+                      renderer.position = -1.0f;
+                      EXPECT_GE(timer.GetElapsedTime(), stopwatch);
+                  }
+                  EXPECT_EQ(allocator.live, 0);
+              }),
+              0);
+}
+
+TEST(EventLoggerTest, ReportListsEachEventAndEntryAndSaysWhenTheLogIsFull) {
+    EXPECT_EQ(
+        support::RunWithEngineHeap([] {
+            movietest::TestAllocator allocator;
+            {
+                qz::movie::EventLogger logger(&allocator, 4, 3);
+                qz::movie::Event decode{-1, "Decode: "};
+                qz::movie::Event mark{-1, "Mark: "};
+                logger.LogStart(&decode, 7);
+                JX::Thread::ThreadSleep(10);
+                logger.LogStop(&decode, 7);
+                logger.LogStart(&mark, 8);
+                EXPECT_EQ(decode.mTag, 0);
+                EXPECT_EQ(mark.mTag, 1);
+                std::string report = logger.Report();
+                EXPECT_NE(report.find("NumberEvents:     1, TotalDuration:"), std::string::npos)
+                    << report;
+                EXPECT_NE(report.find("EVENT LOGGER DUMP ----------------------------------\n"
+                                      "Time (ms): \n"),
+                          std::string::npos);
+                EXPECT_NE(report.find("> = "), std::string::npos);
+                EXPECT_NE(report.find(": Decode: 7\n"), std::string::npos);
+                EXPECT_NE(report.find(": Mark: 8\n"), std::string::npos);
+                EXPECT_EQ(report.find("capacity reached"), std::string::npos);
+                logger.LogStart(&mark, 9);
+                logger.LogStart(&mark, 10);  // no room: not recorded
+                EXPECT_EQ(logger.GetEntryCount(), 3u);
+                report = logger.Report();
+                EXPECT_NE(report.find("**Entries log capacity reached.  Increase number of "
+                                      "entries**"),
+                          std::string::npos);
+                EXPECT_EQ(report.find("Mark: 10"), std::string::npos);
+            }
+            EXPECT_EQ(allocator.live, 0);
+        }),
+        0);
 }
 
 }  // namespace
