@@ -92,7 +92,12 @@ int32_t MoviePlayer2::GetCurrentFrameNumber() {
 }
 
 void MoviePlayer2::UpdateRenderableLists() {
-    const float elapsed = mpMovieTimer != nullptr ? mpMovieTimer->GetElapsedTime() : 0.0f;
+    // Until a movie's first picture is shown its clock has not started; the
+    // stopwatch may still hold the time of the movie before.
+    const PlaybackRequest* current = mpCurrentRequest;
+    const bool started = current == nullptr || current->mStarted != 0;
+    const float elapsed =
+        mpMovieTimer != nullptr && started ? mpMovieTimer->GetElapsedTime() : 0.0f;
     const float goal = 0.001f * mFrameRate * (elapsed + mPresentationOffset);
     // The float-to-integer conversion is only defined inside the range.
     mGoalFrame = goal >= 2147483520.0f    ? INT32_MAX

@@ -619,9 +619,15 @@ bool MoviePlayer2::SetupRenderers(PlaybackRequest* request) {
             mpMovieTimer->SetAudioRenderer(mpAudioRenderer);
         }
         mAudioMutex.Unlock();
-    } else if (mpAudioRenderer != nullptr) {
-        mpAudioRenderer->AddAudioLength(audioLength);
-        request->mStarted = 1;
+    } else {
+        // A continuation runs on the clock of the movie before, silent or
+        // not; restarting it would hold its first frames back. When that
+        // movie has not shown a picture yet, its clock starts with the
+        // first one shown now.
+        if (mpAudioRenderer != nullptr) {
+            mpAudioRenderer->AddAudioLength(audioLength);
+        }
+        request->mStarted = mpCurrentRequest != nullptr ? mpCurrentRequest->mStarted : 0;
     }
     if (mpAudioRenderer == nullptr) {
         request->mAudioDone = 1;

@@ -10,6 +10,7 @@
 #include "chunk_writer.h"
 #include "core/thread/ThreadTypes.h"
 #include "movie/EventLogger.h"
+#include "movie/FormatIds.h"
 #include "movie/MoviePlayer2.h"
 #include "movie/MovieTimer.h"
 #include "movie/VideoRenderableManager.h"
@@ -676,6 +677,139 @@ TEST(EventLoggerTest, ReportListsEachEventAndEntryAndSaysWhenTheLogIsFull) {
             EXPECT_EQ(allocator.live, 0);
         }),
         0);
+}
+
+// Sound plug-ins for the player whose clock and end the test drives: the
+// decoder takes XA sound and produces nothing; the renderer reports the
+// position the test sets and ends when the test says so.
+class SilentXaDecoder final : public qz::movie::IAudioDecoder {
+public:
+    bool Init(qz::movie::ICoreAllocator*, uint32_t, uint32_t, uint32_t, uint32_t) override {
+        return true;
+    }
+    void Shutdown() override {}
+    void SetStreamTapHandle(qz::core::filesys::Stream*, int32_t) override {}
+    void Decode(qz::movie::AudioRenderable**) override {}
+
+    static const qz::movie::AudioDecoderDesc* Desc() {
+        static const qz::movie::AudioDecoderDesc desc{
+            [] { return static_cast<uint32_t>(sizeof(SilentXaDecoder)); },
+            [](uint32_t format) { return format == qz::movie::AUDIO_FORMAT_GUID_JXXA_BLK; },
+            [](void* memory, qz::movie::AudioDecoderInitParams*) {
+                new (memory) SilentXaDecoder();
+                return true;
+            }};
+        return &desc;
+    }
+};
+
+class ScriptedAudioRenderer final : public qz::movie::IAudioRenderer {
+public:
+    ScriptedAudioRenderer() { sLatest = this; }
+    ~ScriptedAudioRenderer() override {
+        if (sLatest == this) {
+            sLatest = nullptr;
+        }
+    }
+    bool Init(qz::movie::ICoreAllocator*, uint32_t, uint32_t, float) override { return true; }
+    float GetRenderingDelay() override { return 0.0f; }
+    float GetRenderingPosition() override { return sPosition; }
+    void AddAudioLength(float) override {}
+    void SetAudioDecodeCallback(AudioDecodeCallback, qz::movie::IAudioDecoder*) override {}
+    void SetAudioFinishedCallback(AudioFinishedCallback callback, void* user) override {
+        mFinished = callback;
+        mpUser = user;
+    }
+    void SetVolume(float) override {}
+    float GetVolume() override { return 1.0f; }
+    void Begin() override { ++sBegins; }
+    void Pause() override { ++sPauses; }
+    void Resume() override {}
+    void Stop() override {}
+    void Finish() { mFinished(mpUser); }
+
+    static const qz::movie::AudioRendererDesc* Desc() {
+        static const qz::movie::AudioRendererDesc desc{
+            [] { return static_cast<uint32_t>(sizeof(ScriptedAudioRenderer)); },
+            [](uint32_t format) { return format == qz::movie::AUDIO_FORMAT_GUID_JXXA_BLK; },
+            [](void* memory, qz::movie::AudioRendererInitParams*) {
+                new (memory) ScriptedAudioRenderer();
+                return true;
+            }};
+        return &desc;
+    }
+
+    static inline ScriptedAudioRenderer* sLatest = nullptr;
+    static inline float sPosition = 0.0f;
+    static inline int sBegins = 0;
+    static inline int sPauses = 0;
+
+private:
+    AudioFinishedCallback mFinished = nullptr;
+    void* mpUser = nullptr;
+};
+
+TEST_F(MoviePlayerTest, AudioPositionPacesTheFramesAndTheMovieEndsWithItsSound) {
+    TestMovieSpec spec;
+    spec.frameCount = 30;
+    spec.hasAudio = true;
+    spec.audio = support::movie::TestTone(1.0);
+    WriteMovie("sound.vp6", spec);
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        rig.player->RegisterAudioDecoder(SilentXaDecoder::Desc());
+        rig.player->RegisterAudioRenderer(ScriptedAudioRenderer::Desc());
+        ScriptedAudioRenderer::sPosition = 0.0f;
+        ScriptedAudioRenderer::sBegins = 0;
+        const PlaybackRequest withSound = Request("sound.vp6");
+        PlaybackRequest silent = Request("sound.vp6");
+        silent.mNoAudio = 1;
+        rig.player->QueuePlaybackRequest(&withSound);
+        rig.player->QueuePlaybackRequest(&silent);
+        ASSERT_TRUE(rig.PumpUntil([&] { return !rig.videoRenderer.presentations.empty(); }));
+        EXPECT_EQ(ScriptedAudioRenderer::sBegins, 1) << "sound starts with the first picture";
+        ASSERT_NE(ScriptedAudioRenderer::sLatest, nullptr);
+        // The clock is the sound's position, however much time passes.
+        for (int step = 0; step < 20; ++step) {
+            rig.player->RenderNextFrame();
+            JX::Thread::ThreadSleep(kDisplayFrameMs);
+        }
+        EXPECT_EQ(rig.player->GetGoalFrameNumber(), 0);
+        EXPECT_EQ(rig.PicturesShown(), (std::vector<int32_t>{0}));
+        ScriptedAudioRenderer::sPosition = 500.0f;
+        ASSERT_TRUE(rig.PumpUntil(
+            [&] { return rig.videoRenderer.presentations.back().stampedNumber >= 15; }));
+        EXPECT_EQ(rig.player->GetGoalFrameNumber(), 15);
+        for (int step = 0; step < 10; ++step) {
+            rig.player->RenderNextFrame();
+            JX::Thread::ThreadSleep(kDisplayFrameMs);
+        }
+        EXPECT_EQ(rig.videoRenderer.presentations.back().stampedNumber, 15)
+            << "nothing past the goal is shown";
+        ScriptedAudioRenderer::sPosition = 1000.0f;
+        ASSERT_TRUE(rig.PumpUntil([&] { return rig.player->GetCurrentFrameNumber() == 29; }));
+        EXPECT_EQ(rig.player->GetGoalFrameNumber(), 30);
+        // The last picture stays until the sound ends.
+        for (int step = 0; step < 20; ++step) {
+            rig.player->RenderNextFrame();
+            JX::Thread::ThreadSleep(kDisplayFrameMs);
+            EXPECT_FALSE(rig.player->IsFinished());
+        }
+        EXPECT_EQ(rig.videoRenderer.presentations.back().stampedNumber, 29);
+        ScriptedAudioRenderer::sLatest->Finish();
+        // The silent request still has to play.
+        for (int step = 0; step < 3; ++step) {
+            rig.player->RenderNextFrame();
+            EXPECT_FALSE(rig.player->IsFinished());
+        }
+        EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
+        const std::vector<int32_t> shown = rig.PicturesShown();
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(std::vector<int32_t>(shown.end() - 30, shown.end()), Range(0, 30))
+            << "the silent run shows every picture on the stopwatch";
+        rig.Finish();
+    });
 }
 
 }  // namespace
