@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -810,6 +813,80 @@ TEST_F(MoviePlayerTest, AudioPositionPacesTheFramesAndTheMovieEndsWithItsSound) 
             << "the silent run shows every picture on the stopwatch";
         rig.Finish();
     });
+}
+
+TEST_F(MoviePlayerTest, SoundNoDecoderTakesFailsTheMovieUnlessItsSoundIsNotWanted) {
+    TestMovieSpec spec;
+    spec.frameCount = 12;
+    spec.hasAudio = true;
+    spec.audio = support::movie::TestTone(0.4);
+    WriteMovie("sound.vp6", spec);
+    for (const uint8_t noAudio : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(noAudio != 0 ? "sound not wanted" : "sound wanted");
+        Run([&] {
+            PlayerRig rig;
+            rig.Build();  // no audio decoder registered
+            PlaybackRequest request = Request("sound.vp6");
+            request.mNoAudio = noAudio;
+            rig.player->QueuePlaybackRequest(&request);
+            EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
+            EXPECT_EQ(rig.player->GetFailedRequestsListSize(), noAudio != 0 ? 0u : 1u);
+            EXPECT_EQ(rig.PicturesShown(), noAudio != 0 ? Range(0, 12) : std::vector<int32_t>{});
+            rig.Finish();
+        });
+    }
+}
+
+std::vector<std::string> gDataSeen;
+void RecordData(void* data, uint32_t size, void* user) {
+    gDataSeen.emplace_back(static_cast<const char*>(data), size);
+    EXPECT_EQ(user, &gDataSeen);
+}
+
+TEST_F(MoviePlayerTest, DataChunksReachTheCallbackInOrder) {
+    TestMovieSpec spec;
+    spec.frameCount = 12;
+    spec.dataChunkId = "DATA";
+    for (const char* text : {"alpha", "beta", "gamma"}) {
+        spec.dataChunks.emplace_back(text, text + std::strlen(text));
+    }
+    WriteMovie("data.vp6", spec);
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        gDataSeen.clear();
+        PlaybackRequest request = Request("data.vp6");
+        request.mpDataChunkId = "DATA";
+        request.mpDataCallback = &RecordData;
+        request.mpDataCallbackUser = &gDataSeen;
+        rig.player->QueuePlaybackRequest(&request);
+        EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
+        EXPECT_EQ(gDataSeen, (std::vector<std::string>{"alpha", "beta", "gamma"}));
+        EXPECT_EQ(rig.PicturesShown(), Range(0, 12));
+        rig.Finish();
+    });
+}
+
+class EventLoggerFileTest : public support::TempFolderTest {
+protected:
+    EventLoggerFileTest() : TempFolderTest("movie-events") {}
+};
+
+TEST_F(EventLoggerFileTest, DumpWritesTheReportToItsFileAndFailsWhereItCannot) {
+    EXPECT_EQ(support::RunWithEngineHeap([&] {
+                  movietest::TestAllocator allocator;
+                  qz::movie::EventLogger logger(&allocator);
+                  qz::movie::Event decode{-1, "Decode: "};
+                  logger.LogStart(&decode, 1);
+                  logger.LogStop(&decode, 1);
+                  ASSERT_TRUE(logger.Dump(mFolder.string()));
+                  std::ifstream file(mFolder / "QZMovieEventsLog.txt");
+                  const std::string text{std::istreambuf_iterator<char>(file),
+                                         std::istreambuf_iterator<char>()};
+                  EXPECT_EQ(text, logger.Report());
+                  EXPECT_FALSE(logger.Dump((mFolder / "missing" / "folder").string()));
+              }),
+              0);
 }
 
 }  // namespace

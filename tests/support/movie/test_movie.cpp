@@ -37,6 +37,8 @@ moviewriter::Bytes TestMovieBytes(const TestMovieSpec& spec) {
     }
     mux.hasAudio = spec.hasAudio;
     mux.audio = spec.audio;
+    mux.dataChunkId = spec.dataChunkId;
+    mux.dataChunks = spec.dataChunks;
     moviewriter::Bytes movie = moviewriter::MuxMovie(mux).movie;
     // The header chunk comes first: its frame count sits 8 bytes into its
     // payload.

@@ -28,6 +28,8 @@ struct TestMovieSpec {
     uint32_t headerFrameCount = 0;
     bool hasAudio = false;
     moviewriter::MuxAudio audio;
+    std::string dataChunkId;                     // four characters, or empty
+    std::vector<moviewriter::Bytes> dataChunks;  // written after the header
 };
 
 // The frames of a spec that asks for `count` plain pictures.
