@@ -53,5 +53,7 @@ public:
 
 // Stores `value` in a word another thread polls, with interrupts off.
 void SetPolledWord(volatile uint32_t* word, uint32_t value);
+// Reads such a word, with interrupts off.
+uint32_t GetPolledWord(const volatile uint32_t* word);
 
 }  // namespace qz::movie

@@ -10,6 +10,13 @@ void SetPolledWord(volatile uint32_t* word, uint32_t value) {
     OSRestoreInterrupts(enabled);
 }
 
+uint32_t GetPolledWord(const volatile uint32_t* word) {
+    const BOOL enabled = OSDisableInterrupts();
+    const uint32_t value = *word;
+    OSRestoreInterrupts(enabled);
+    return value;
+}
+
 bool StreamThrottled(StreamerContext* context, unsigned int available) {
     if (context->mThrottleEnabled == 0 || context->mpThrottleState == nullptr) {
         return false;

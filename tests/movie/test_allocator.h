@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "core/memory/AllocatorInterfaces.h"
@@ -19,6 +20,9 @@ public:
     }
     void* Alloc(unsigned long size, const char* name, unsigned int, unsigned int alignment,
                 unsigned int) override {
+        // The movie player allocates from its decode thread and the game
+        // thread.
+        std::lock_guard<std::recursive_mutex> lock(mutex);
         if (failAfter == 0) {
             return nullptr;
         }
@@ -32,6 +36,7 @@ public:
         return block;
     }
     void Free(void* block, unsigned long) override {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
         if (block != nullptr) {
             if (onFree) {
                 onFree(names[block]);
@@ -48,6 +53,7 @@ public:
     long failAfter = -1;  // allocations left before failing; -1 never fails
     std::map<void*, std::string> names;
     std::function<void(const std::string& name)> onFree;
+    std::recursive_mutex mutex;
 };
 
 }  // namespace movietest
