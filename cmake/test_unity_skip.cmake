@@ -170,3 +170,5 @@ encore_test_alone(audio_legacy_test
   tests/audio/legacy/oplx_bank_test.cpp
   tests/audio/legacy/oplx_interpreter_test.cpp
   tests/audio/legacy/oplx_player_test.cpp)
+encore_test_alone(audio_music_binding_test
+  tests/audio/engine/engine_fixture.cpp)

@@ -1,6 +1,9 @@
 #include "music_walk.h"
 
+#include <algorithm>
+
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -80,11 +83,12 @@ public:
     int ReadyForNewRequest() override { return mQueue.size() < 2 ? 1 : 0; }
     int TimeRemaining(int index) override {
         if (index < 0) {
-            int total = 0;
+            // Lengths come from the map: their sum may pass the largest int.
+            int64_t total = 0;
             for (const Request& request : mQueue) {
                 total += Left(request);
             }
-            return total;
+            return static_cast<int>(std::min<int64_t>(total, INT32_MAX));
         }
         if (static_cast<size_t>(index) >= mQueue.size()) {
             return -1;
@@ -145,7 +149,10 @@ private:
     static uint32_t End(const Request& request) { return request.start + request.length; }
     static int Left(const Request& request) {
         const uint32_t from = request.start > gWalk->now ? request.start : gWalk->now;
-        return End(request) > from ? static_cast<int>(End(request) - from) : 0;
+        if (End(request) <= from) {
+            return 0;
+        }
+        return static_cast<int>(std::min<uint32_t>(End(request) - from, INT32_MAX));
     }
 
     int mSlot;

@@ -34,9 +34,6 @@ enum class eStandInCall : int {
     kSfxInGamePurge,
     kSfxCutsceneLoad,
     kSfxCutscenePurge,
-    // The music mediator's unload of the interactive song, until it calls
-    // the root's music player itself.
-    kMusicUnloadTrack,
     kSpeechLoadAnnouncer,
     kSpeechUnloadAllSpeakers,
     kSpeechInit,

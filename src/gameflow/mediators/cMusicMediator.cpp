@@ -1,11 +1,13 @@
 #include "gameflow/mediators/cMusicMediator.h"
 
 #include "audio/game/audio_stand_ins.h"
+#include "audio/game/cAudioInterface.h"
 #include "audio/game/cPlayListMan.h"
 #include "audio/game/cQoxAudio.h"
 #include "audio/game/cQoxMusic.h"
 #include "audio/game/cSoundtrackData.h"
 #include "audio/game/cVocAssist.h"
+#include "audio/music/player/cMndrMusic.h"
 #include "core/system/system_thread.h"
 #include "gamedata/backend/OptionsBE.h"
 #include "gameflow/events/cChallengeEvent.h"
@@ -156,7 +158,11 @@ bool iMusicServices::SongLoops() {
 }
 
 void iMusicServices::UnloadInteractiveTrack() {
-    Audio::AudioStandIns().Call(Audio::eStandInCall::kMusicUnloadTrack);
+    if (Audio::cAudioInterface::isAudioInited()) {
+        if (Audio::cMndrMusic* music = Audio::cAudioInterface::getMndrMusic()) {
+            music->UnloadTrack();
+        }
+    }
 }
 
 void iMusicServices::WaitForLoad() {
