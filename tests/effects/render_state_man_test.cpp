@@ -13,12 +13,11 @@
 #include "world/painter/cWorldPainterMan.h"
 #include "world/painter/painter_image_writer.h"
 
+#include "painted_regions.h"
+
 namespace {
 
-// Every layer is a tree over 0..100 on both axes whose root splits it into
-// four quadrant leaves: (10, 10) lies in child 0, (60, 60) in another.
-constexpr float kSide = 100.0f;
-constexpr float kScale = 32768.0f / kSide;
+using effectstest::QuadrantLayer;
 
 struct tParam {
     uint32_t type;
@@ -26,22 +25,10 @@ struct tParam {
     double value;
 };
 
-tWPImageLayer QuadrantLayer(std::vector<tWPImageRegion> regions, std::array<uint32_t, 4> leaves) {
-    tWPImageLayer layer;
-    layer.scale = kScale;
-    layer.regions = std::move(regions);
-    layer.nodes.push_back({true, {1, 2, 3, 4}, 0});
-    for (uint32_t leaf : leaves) {
-        layer.nodes.push_back({false, {}, leaf});
-    }
-    return layer;
-}
-
 // One region per painted type covering the whole tree, holding the given
 // parameters over the type's defaults.
 std::vector<uint8_t> PaintedImage(const std::vector<tParam>& params, float blendValue = 0.0f) {
-    tWPImageSource source;
-    source.slots.resize(kWPRegionTypeCount);
+    tWPImageSource source = effectstest::EmptySource();
     for (const tParam& param : params) {
         std::optional<tWPImageLayer>& layer = source.slots[param.type];
         if (!layer) {
@@ -184,8 +171,7 @@ TEST_F(RenderStates, TheWeatherVariantPicksTheSuffixedValuesAndOthersActAsZero) 
 
 TEST_F(RenderStates, AResetMakesTheNextRefreshTakeTheNewRegionAtOnce) {
     // Two neighbouring fog regions that blend over half a unit of travel.
-    tWPImageSource source;
-    source.slots.resize(kWPRegionTypeCount);
+    tWPImageSource source = effectstest::EmptySource();
     std::vector<uint8_t> first = WPDefaultPayload(5, 0.5f);
     std::vector<uint8_t> second = WPDefaultPayload(5, 0.5f);
     WPSetPayloadParam(first, 5, "FogDensity", 1.0);
