@@ -63,7 +63,11 @@ public:
     static void (*sWorldPainterRender)();
 };
 
-struct cDepthFog {
+// The depth fog is a parameter holder among the scene effects: the scene-effects
+// manager copies the painted fog of each view into these unless m_OverrideWP
+// is set, and the viewports read them.
+class cDepthFog : public cVisualEffect {
+public:
     static int32_t m_Enable;
     static int32_t m_OverrideWP;
     static tARGB m_Colour;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "core/hash/console_rand.h"
@@ -196,9 +197,9 @@ bool Paint(const std::vector<std::string>& words, RecipeShape* shape) {
         size_t numbers;
         size_t colours;
     };
-    static constexpr Form kForms[] = {{"fill", 0, 1},   {"linear", 4, 2}, {"radial", 3, 2},
-                                      {"rect", 4, 1},   {"disc", 3, 1},   {"ring", 4, 1},
-                                      {"checker", 1, 2}};
+    static constexpr Form kForms[] = {{"fill", 0, 1},    {"linear", 4, 2}, {"radial", 3, 2},
+                                      {"rect", 4, 1},    {"disc", 3, 1},   {"ring", 4, 1},
+                                      {"checker", 1, 2}, {"star", 5, 1},   {"rays", 5, 1}};
     const Form* form = nullptr;
     for (const Form& f : kForms) {
         if (command == f.name) {
@@ -266,6 +267,65 @@ bool Paint(const std::vector<std::string>& words, RecipeShape* shape) {
                 p = colours[0];
             }
         });
+    } else if (command == "star" && wants(5, 1) && numbers[4] >= 3 && numbers[2] > 0 &&
+               numbers[3] >= 0) {
+        // A star of N points: the outline alternates between the outer
+        // radius (first point straight up) and the inner one; a texel is
+        // inside by the even-odd rule at its centre.
+        const int points = std::min(numbers[4], 64);
+        std::vector<double> xs(static_cast<size_t>(points) * 2);
+        std::vector<double> ys(xs.size());
+        const double pi = 3.14159265358979323846;
+        for (size_t i = 0; i < xs.size(); ++i) {
+            const double radius = (i % 2) == 0 ? numbers[2] : numbers[3];
+            const double angle = pi * static_cast<double>(i) / points;
+            xs[i] = numbers[0] + radius * std::sin(angle);
+            ys[i] = numbers[1] - radius * std::cos(angle);
+        }
+        each([&](int x, int y, Rgba8& p) {
+            const double px = x + 0.5;
+            const double py = y + 0.5;
+            bool inside = false;
+            for (size_t i = 0, j = xs.size() - 1; i < xs.size(); j = i++) {
+                if ((ys[i] > py) != (ys[j] > py) &&
+                    px < (xs[j] - xs[i]) * (py - ys[i]) / (ys[j] - ys[i]) + xs[i]) {
+                    inside = !inside;
+                }
+            }
+            if (inside) {
+                p = colours[0];
+            }
+        });
+    } else if (command == "rays" && wants(5, 1) && numbers[2] > 0 && numbers[3] > 0 &&
+               numbers[4] > 0) {
+        // A fan of COUNT rays from the centre out to RADIUS, the first
+        // straight up, each a wedge WIDTH degrees across.
+        const int count = std::min(numbers[3], 360);
+        const double pi = 3.14159265358979323846;
+        const double halfWidth = std::tan(std::min(numbers[4], 179) * pi / 360.0);
+        const int64_t radius = numbers[2];
+        std::vector<double> dx(static_cast<size_t>(count));
+        std::vector<double> dy(dx.size());
+        for (int i = 0; i < count; ++i) {
+            const double angle = 2.0 * pi * i / count;
+            dx[static_cast<size_t>(i)] = std::sin(angle);
+            dy[static_cast<size_t>(i)] = -std::cos(angle);
+        }
+        each([&](int x, int y, Rgba8& p) {
+            const double px = x + 0.5 - numbers[0];
+            const double py = y + 0.5 - numbers[1];
+            if (px * px + py * py > static_cast<double>(radius * radius)) {
+                return;
+            }
+            for (size_t i = 0; i < dx.size(); ++i) {
+                const double along = px * dx[i] + py * dy[i];
+                const double across = std::fabs(px * dy[i] - py * dx[i]);
+                if (along >= 0.0 && across <= along * halfWidth) {
+                    p = colours[0];
+                    return;
+                }
+            }
+        });
     } else if (command == "checker" && wants(1, 2) && numbers[0] > 0) {
         each([&](int x, int y, Rgba8& p) {
             p = colours[((x / numbers[0]) + (y / numbers[0])) & 1];
@@ -275,7 +335,6 @@ bool Paint(const std::vector<std::string>& words, RecipeShape* shape) {
     }
     return true;
 }
-
 
 // The conversion words: "palette wu|vq N", "dxt1" and "mips N|max". False
 // with `why` set when the line is one of them but wrong; `handled` tells

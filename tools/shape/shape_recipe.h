@@ -17,6 +17,11 @@
 //   disc CX CY RADIUS COLOUR
 //   ring CX CY INNER OUTER COLOUR
 //   checker SIZE COLOUR0 COLOUR1
+//   star CX CY OUTER INNER POINTS COLOUR   a star of POINTS points (3-64),
+//                                   the first straight up
+//   rays CX CY RADIUS COUNT WIDTH COLOUR   COUNT rays (up to 360) out to
+//                                   RADIUS, the first straight up, each
+//                                   WIDTH degrees across
 //   text X Y PIXELS COLOUR FACE TEXT...   a line of TEXT in the TrueType FACE
 //                                   (PIXELS high, top at X Y; each byte one code)
 //   palette wu|vq N                 I4 and I8: N colours made from the

@@ -5,6 +5,7 @@
 
 #include "characters/rider/Rider.h"
 #include "characters/rider/rider_render.h"
+#include "effects/cRenderStateMan.h"
 #include "render/painter/cWorldPainterManRender.h"
 #include "world/cBucketMan.h"
 #include "world/cObjectInterface.h"
@@ -359,8 +360,8 @@ bool cPopulationMan::updateLoad() {
             if (rider == nullptr) {
                 continue;
             }
-            RiderGame().updateRenderState(peep->getPeepIndex(), rider->m_position.x,
-                                          rider->m_position.y, -99999.0f);
+            cRenderStateMan::update(static_cast<eRenderStateQueryId>(peep->getPeepIndex()),
+                                    rider->m_position.x, rider->m_position.y, kWPFreshDistance);
             if (rider->m_viewInfo != nullptr) {
                 rider->m_viewInfo->updateVisualTargetPos(rider);
             }

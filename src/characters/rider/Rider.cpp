@@ -13,6 +13,7 @@
 #include "core/math/SinCos.h"
 #include "core/math/skeleton_math.h"
 #include "core/message/MsgBus.h"
+#include "effects/cRenderStateMan.h"
 #include "gamedata/backend/CommonBE.h"
 #include "world/cFocusMan.h"
 #include "world/cObjectInterface.h"
@@ -419,13 +420,13 @@ void cRider::renderBody() {
     if (!m_visible || m_model == nullptr || !m_model->isBound()) {
         return;
     }
-    iRiderGame& game = RiderGame();
-    const int32_t query = getPeepIndex();
-    game.updateRenderState(query, m_position.x, m_position.y, -99999.0f);
-    const float c = game.celShadingContribution(query);
-    const float b = game.irradianceB(query);
-    const float g = game.irradianceG(query);
-    const float r = game.irradianceR(query);
+    // The painted light where the character stands, taken at once.
+    const auto query = static_cast<eRenderStateQueryId>(getPeepIndex());
+    cRenderStateMan::update(query, m_position.x, m_position.y, kWPFreshDistance);
+    const float c = cRenderStateMan::CelShadingContribution(query);
+    const float b = cRenderStateMan::IrradianceB(query);
+    const float g = cRenderStateMan::IrradianceG(query);
+    const float r = cRenderStateMan::IrradianceR(query);
     m_model->m_tint = t4Vector(r, g, b, c);
 
     iRiderRenderer& renderer = RiderRenderer();

@@ -13,9 +13,10 @@
 //    iRiderModelSource, by default the character-model manager
 //    (cCharModelSource); cRiderModelTable holds models set by hand for the
 //    tools and tests that install it;
-//  - the game flow and visual effects (front-end flag, the game views'
-//    cameras, the render-state queries): iRiderGame (stand-in: no front end,
-//    no cameras, full light; world instances from the loaded world).
+//  - the game flow (front-end flag, the game views' cameras): iRiderGame
+//    (stand-in: no front end, no cameras; world instances from the loaded
+//    world). The light on a character comes from the render states
+//    (effects/cRenderStateMan.h), which sit below the characters.
 
 #include <array>
 #include <cstdint>
@@ -192,13 +193,6 @@ public:
     virtual bool viewCameraPosition(int32_t /*view*/, t4Vector& /*position*/) { return false; }
     // The loaded world's instance of a name hash, null without one.
     virtual tInstanceRecord* worldInstance(uint64_t hash);
-    // The render-state manager: re-evaluates a record's queries at a ground
-    // position, and answers them.
-    virtual void updateRenderState(int32_t /*id*/, float /*x*/, float /*y*/, float /*z*/) {}
-    virtual float celShadingContribution(int32_t /*id*/) { return 1.0f; }
-    virtual float irradianceR(int32_t /*id*/) { return 1.0f; }
-    virtual float irradianceG(int32_t /*id*/) { return 1.0f; }
-    virtual float irradianceB(int32_t /*id*/) { return 1.0f; }
 };
 
 iRiderBrainFactory& RiderBrainFactory();

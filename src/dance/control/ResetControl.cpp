@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/math/Quaternion.h"
+#include "effects/cRenderStateMan.h"
 
 using namespace control;
 
@@ -66,10 +67,11 @@ void cResetControl::putAt(float, int32_t anim) {
 void cResetControl::resetRiderFX() {
     iControlBody& b = body();
     b.resetEffects();
-    ControlGame().resetRenderState(b.peepIndex());
+    // The character's light and its view's fog and tint take the painted
+    // values of wherever it is put at the next refresh, without blending.
+    cRenderStateMan::reset(static_cast<eRenderStateQueryId>(b.peepIndex()));
     if (b.hasView()) {
-        // Render-state records 12 and up follow the game views.
-        ControlGame().resetRenderState(12 + b.viewIndex());
+        cRenderStateMan::reset(static_cast<eRenderStateQueryId>(kRenderStateView0 + b.viewIndex()));
     }
 }
 

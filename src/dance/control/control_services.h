@@ -7,8 +7,8 @@
 //    brain's remote and its effects. cRiderControlBody answers for a cRider;
 //    tests hand a control their own body.
 //  - iControlGame: the current event, the results and thresholds the exit
-//    animation is chosen by, the HUD, the sound effects, the render states
-//    and the application's frame counter. The stand-in answers as a game
+//    animation is chosen by, the HUD, the sound effects and the
+//    application's frame counter. The stand-in answers as a game
 //    whose event, scoring, HUD and sounds are not there yet: event values
 //    from the move hooks, the stage's default intro time (1.0 s), the end
 //    thresholds 51/75/80, a 0 % result, sounds that go nowhere, and HUD
@@ -125,8 +125,6 @@ public:
     virtual void stopLoop(int32_t /*loop*/) {}
     // One crowd reaction ("crowd_single" with its value).
     virtual void crowdSound(int32_t /*value*/) {}
-    // Render-state record `id` back to its defaults.
-    virtual void resetRenderState(int32_t /*id*/) {}
 };
 
 // A player's HUD elements, as the HUD manager keeps them; `element` is a HUD

@@ -1,22 +1,26 @@
 #include "gameflow/game/GameObjNodes.h"
 
 #include "core/shell/stats_man.h"
-#include "gameflow/game/game_standins.h"
+#include "effects/cVisualEffectsMan.h"
 
-cVisualEffectsObjNode::cVisualEffectsObjNode() : cObjNode(kBucket) {
-    GameStandIns().CreateVisualEffects();
-}
+cVisualEffectsObjNode::cVisualEffectsObjNode(cVisualEffectsMan* manager)
+    : cObjNode(kBucket), m_manager(manager) {}
 
 cVisualEffectsObjNode::~cVisualEffectsObjNode() {
-    GameStandIns().DestroyVisualEffects();
+    delete m_manager;
+    m_manager = nullptr;
 }
 
 void cVisualEffectsObjNode::update() {
-    GameStandIns().UpdateVisualEffects();
+    if (m_manager != nullptr) {
+        m_manager->update();
+    }
 }
 
 void cVisualEffectsObjNode::render() {
-    GameStandIns().RenderVisualEffects();
+    if (m_manager != nullptr) {
+        m_manager->render();
+    }
 }
 
 cKVTStatsObjNode::cKVTStatsObjNode() : cObjNode(kBucket), m_stats(cKVTStatsMan::construct()) {}

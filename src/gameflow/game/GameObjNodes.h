@@ -6,16 +6,19 @@
 #include "world/cObjNode.h"
 
 class cKVTStatsMan;
+class cVisualEffectsMan;
 
 class cVisualEffectsObjNode final : public cObjNode {
 public:
     static constexpr int kBucket = 3;
-    // The scene-effect manager is the effects' own; until they exist it is
-    // reached through the game's stand-ins.
-    cVisualEffectsObjNode();
+    // Takes the scene-effects manager over: the node's update and render run
+    // it, and the node deletes it when the game's buckets go.
+    explicit cVisualEffectsObjNode(cVisualEffectsMan* manager);
     ~cVisualEffectsObjNode() override;
     void update() override;
     void render() override;
+
+    cVisualEffectsMan* m_manager = nullptr;
 };
 
 class cKVTStatsObjNode final : public cObjNode {

@@ -9,6 +9,9 @@
 #include "core/message/MsgBus.h"
 #include "core/shell/surf_prop_cache.h"
 #include "core/system/load_stat.h"
+#include "effects/cRenderStateMan.h"
+#include "effects/cScreenTint.h"
+#include "effects/cVisualEffectsMan.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gameflow/game/GameObjNodes.h"
 #include "gameflow/game/cGameFlowMan.h"
@@ -27,12 +30,14 @@
 #include "hud/HUDMan.h"
 #include "render/RenderToggles.h"
 #include "render/ngc_graphics_man.h"
+#include "render/painter/cWorldPainterManRender.h"
 #include "rvl/hostreport.h"
 #include "world/cBucketMan.h"
 #include "world/cFocusMan.h"
 #include "world/cObjectIndicatorMan.h"
 #include "world/cObjectInterface.h"
 #include "world/cVKNash.h"
+#include "world/camera/camera_host.h"
 #include "world/stream/cHullFocus.h"
 #include "world/stream/cHullMan.h"
 #include "world/stream/cMultiParticleMan.h"
@@ -50,6 +55,11 @@ constexpr int kPopulationPeeps = 12;
 constexpr int kPopulationViews = 1;
 // The world the stand-alone tools and a stage outside the table fall back on.
 constexpr const char* kWorldDirectory = "data/worlds/";
+
+// The game camera's refresh of its render-state record.
+void UpdateRenderState(int32_t record, float x, float y, float blend) {
+    cRenderStateMan::update(static_cast<eRenderStateQueryId>(record), x, y, blend);
+}
 
 void SetLoadTarget(float target) {
     if (KVTApp != nullptr) {
@@ -232,13 +242,19 @@ void cGame::loadTrack() {
         }
     }
     HullIndicator(true);
-    GameStandIns().InitRenderStates();
+    // The stage's world is loaded: bind the render states to its painted
+    // regions, and let the game camera refresh its record from now on.
+    cRenderStateMan::init();
+    SetRenderStateUpdater(&UpdateRenderState);
 }
 
 void cGame::gainFocus() {
-    m_effectsNode = new cVisualEffectsObjNode();
+    // The scene effects' test view draws the painted regions while it is
+    // switched on.
+    cVisualEffectsTest::sWorldPainterRender = &cWorldPainterManRender;
+    m_effectsNode = new cVisualEffectsObjNode(cVisualEffectsMan::construct());
     cDepthFog::m_Enable = 1;
-    GameStandIns().EnableScreenTint(true);
+    cScreenTint::m_Enable = 1;
     if (m_hud != nullptr) {
         m_hud->Update();
     }
@@ -253,7 +269,7 @@ bool cGame::loseFocus() {
         TheGraphicsMan->mViewCount = 1;
     }
     cDepthFog::m_Enable = 0;
-    GameStandIns().EnableScreenTint(false);
+    cScreenTint::m_Enable = 0;
     return true;
 }
 
@@ -283,7 +299,9 @@ void cGame::resetWorld() {
     }
     cFocusMan::reset();
     GamePopulation().Reset();
-    GameStandIns().ResetVisualEffects();
+    if (cVisualEffectsMan* effects = visualEffectsMan()) {
+        effects->reset();
+    }
     if (m_viewMan != nullptr) {
         m_viewMan->resetAll();
     }
@@ -326,7 +344,8 @@ void cGame::purge() {
     m_objectIndicators = nullptr;
     delete m_particles;
     m_particles = nullptr;
-    GameStandIns().PurgeRenderStates();
+    SetRenderStateUpdater(nullptr);
+    cRenderStateMan::purge();
     delete m_focusMan;
     m_focusMan = nullptr;
     delete m_world;

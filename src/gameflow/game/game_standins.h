@@ -2,9 +2,8 @@
 
 // The services the in-game module drives that other work builds: the
 // in-game overlay (pause menus, help and results screens, the load-screen
-// movie), the visual effects (camera effects, screen
-// transitions, gamma, render states, depth fog and tint, the scene-effect
-// manager), the microphone's update and the practice manager. The overlay
+// movie), the visual effects not built yet (camera effects, screen
+// transitions, gamma), the microphone's update and the practice manager. The overlay
 // part runs the real overlay module (game_overlay.cpp), the microphone's
 // update polls the real microphone, the practice pause and the feedback
 // clear reach the running event; every other part
@@ -13,6 +12,8 @@
 // Tests replace any part with fakes.
 
 #include <cstdint>
+
+#include "effects/cVisualEffectsMan.h"
 
 class cRider;
 
@@ -62,18 +63,16 @@ public:
     virtual void RenderOverlay();
     virtual void CleanOverlayTextures();
 
-    // The visual effects.
+    // The visual effects still to be built: screen transitions and gamma.
     virtual void CreateTransitionManagers() {}
     virtual void EndScreenTransitions() {}
     virtual void UpdateGamma() {}
-    virtual void InitRenderStates() {}
-    virtual void PurgeRenderStates() {}
-    virtual void CreateVisualEffects() {}
-    virtual void UpdateVisualEffects() {}
-    virtual void RenderVisualEffects() {}
-    virtual void DestroyVisualEffects() {}
-    virtual void ResetVisualEffects() {}
-    virtual void EnableScreenTint(bool /*on*/) {}
+    // An event's restart resets the scene effects through here.
+    virtual void ResetVisualEffects() {
+        if (cVisualEffectsMan* effects = visualEffectsMan()) {
+            effects->reset();
+        }
+    }
     // The camera effect of a view follows the character of its viewport
     // (null: none); reset puts the effect back at rest.
     virtual void LinkCameraEffect(int32_t /*view*/, cRider* /*rider*/) {}

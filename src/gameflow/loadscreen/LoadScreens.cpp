@@ -1,5 +1,6 @@
 #include "gameflow/loadscreen/LoadScreens.h"
 
+#include "effects/cScreenTint.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
@@ -63,6 +64,7 @@ bool RenderCrossFade(cCrossFadeScreen& screen) {
 
 void SwitchScreenEffectsOff() {
     cDepthFog::m_Enable = 0;
+    cScreenTint::m_Enable = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -112,14 +112,9 @@ void iCharacterLinks::SetupCelShading(eStage stage) {
         return;
     }
     GrMan->mCelStageLight = &StageCelLight;
+    // The stage's set reads its ramp from the effect-texture slots the effect
+    // loader bound at start-up.
     GrMan->SetupCelShading(static_cast<int>(stage));
-    // Stand-in until the effect loader binds the stages' ramp slots: with no
-    // ramp the shader would read whatever texture map 7 held last, so the
-    // stage's set reads the renderer's own 0-255 lookup ramp instead (lit
-    // sides bright, far sides at half).
-    if (GrMan->mCelRampIds[0] < 0) {
-        GrMan->mCelRampIds[0] = GrMan->LookupTextureId();
-    }
 }
 
 void iCharacterLinks::SetupCharacterFX() {

@@ -1,5 +1,3 @@
+// The light group's tuning values are defined with the effect
+// (effects/cLightGroup.cpp).
 #include "gameflow/render/cLightGroup.h"
-
-float cLightGroup::m_Speed = 1.0f;
-int32_t cLightGroup::m_ForceOverride = 0;
-int32_t cLightGroup::m_SeriesCount = 0;

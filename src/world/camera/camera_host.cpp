@@ -9,6 +9,7 @@ namespace {
 
 iCameraHost gBaseHost;
 iCameraHost* gInstalledHost = nullptr;
+tRenderStateUpdater gRenderStateUpdater = nullptr;
 
 }  // namespace
 
@@ -54,6 +55,13 @@ float iCameraHost::inputValue(int32_t) const {
 void iCameraHost::updateRenderState(int32_t record, float x, float y, float blend) {
     mRefreshCount += 1;
     mLastRefresh = {record, x, y, blend};
+    if (gRenderStateUpdater != nullptr) {
+        gRenderStateUpdater(record, x, y, blend);
+    }
+}
+
+void SetRenderStateUpdater(tRenderStateUpdater updater) {
+    gRenderStateUpdater = updater;
 }
 
 iCameraHost& CameraHost() {

@@ -9,8 +9,10 @@
 //
 // The base answers from the services that exist; where a service does not
 // exist yet it gives the value the game has when that service is idle (no
-// event, nobody singing, no dancers, no input) and records the render-state
-// refreshes it cannot pass on. The game (or a test) installs its own host.
+// event, nobody singing, no dancers, no input). The render-state refreshes go
+// to the updater the game installs while a stage's render states are bound
+// (the render states live above the world); the host also records the last
+// one. The game (or a test) installs its own host.
 
 #include <cstdint>
 
@@ -63,7 +65,7 @@ public:
     // Refreshes a render-state record at a ground position.
     virtual void updateRenderState(int32_t record, float x, float y, float blend);
 
-    // The refreshes this host received and could not pass on.
+    // The refreshes this host received.
     uint32_t renderStateRefreshCount() const { return mRefreshCount; }
     const tRenderStateRefresh& lastRenderStateRefresh() const { return mLastRefresh; }
 
@@ -71,6 +73,11 @@ private:
     uint32_t mRefreshCount = 0;
     tRenderStateRefresh mLastRefresh = {-1, 0.0f, 0.0f, 0.0f};
 };
+
+// Where the base host passes a render-state refresh on; null (the start)
+// drops it.
+using tRenderStateUpdater = void (*)(int32_t record, float x, float y, float blend);
+void SetRenderStateUpdater(tRenderStateUpdater updater);
 
 // The installed host; the base host when none is installed.
 iCameraHost& CameraHost();

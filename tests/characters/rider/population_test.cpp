@@ -11,6 +11,7 @@
 #include "characters/rider/Rider.h"
 #include "characters/rider/RiderAnimModel.h"
 #include "core/hash/HashName.h"
+#include "effects/painted_regions.h"
 #include "rider_fixture.h"
 #include "world/cFocusMan.h"
 #include "world/cObjectInterface.h"
@@ -305,6 +306,9 @@ TEST(Population, EachUpdatePassRunsOverEveryCharacterBeforeTheNext) {
 }
 
 TEST(Population, UpdateLoadWaitsForTheResetControlsThenRefreshesRenderStates) {
+    tWPImageSource painted = effectstest::EmptySource();
+    painted.slots[18] = effectstest::EverywhereLayer(18, {{"IrradianceG", 0.3}});
+    effectstest::tPaintedStage stage(painted);
     rider_test::cRecordingGame game;
     rider_test::tGameScope scope(&game);
     tPopulation population(12, false);
@@ -314,8 +318,9 @@ TEST(Population, UpdateLoadWaitsForTheResetControlsThenRefreshesRenderStates) {
     init.character = kCharacterKit;
     cRider* rider = Population::cSpawnMan::createDancer(init, 0, kBrainSinger);
     ASSERT_NE(rider, nullptr);
+    const auto record = static_cast<eRenderStateQueryId>(rider->getPeepIndex());
     EXPECT_FALSE(population.man->updateLoad());
-    EXPECT_TRUE(game.queried.empty());
+    EXPECT_FLOAT_EQ(cRenderStateMan::IrradianceG(record), 1.0f) << "refreshed too early";
 
     rider->setControlState(kControlReset);
     init.position = t4Vector(50.0f, 60.0f, 0.0f, 1.0f);
@@ -324,8 +329,7 @@ TEST(Population, UpdateLoadWaitsForTheResetControlsThenRefreshesRenderStates) {
     EXPECT_FALSE(population.man->updateLoad());
     EXPECT_EQ(rider->m_position.x, 50.0f);
     EXPECT_EQ(rider->getControlState(), kControlVoid);
-    ASSERT_EQ(game.queried.size(), 1u);
-    EXPECT_EQ(game.queried[0], rider->getPeepIndex());
+    EXPECT_FLOAT_EQ(cRenderStateMan::IrradianceG(record), 0.3f);
     RiderModelTable().setModel(0, nullptr);
 }
 

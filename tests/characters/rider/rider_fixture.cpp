@@ -67,10 +67,6 @@ tInstanceRecord* cRecordingGame::worldInstance(uint64_t hash) {
     return nullptr;
 }
 
-void cRecordingGame::updateRenderState(int32_t id, float, float, float) {
-    queried.push_back(id);
-}
-
 }  // namespace rider_test
 
 namespace {

@@ -82,16 +82,10 @@ class cRecordingGame final : public iRiderGame {
 public:
     bool inFrontEnd() override { return frontEnd; }
     bool viewCameraPosition(int32_t view, t4Vector& position) override;
-    void updateRenderState(int32_t id, float x, float y, float z) override;
     tInstanceRecord* worldInstance(uint64_t hash) override;
-    float celShadingContribution(int32_t) override { return 0.25f; }
-    float irradianceR(int32_t) override { return 0.5f; }
-    float irradianceG(int32_t) override { return 0.6f; }
-    float irradianceB(int32_t) override { return 0.7f; }
 
     bool frontEnd = false;
     std::vector<t4Vector> cameras;
-    std::vector<int32_t> queried;
     // Instances by name hash.
     std::vector<std::pair<uint64_t, tInstanceRecord*>> instances;
 };

@@ -10,6 +10,7 @@
 #include "characters/rider/RiderAnimModel.h"
 #include "characters/rider/RiderFX.h"
 #include "core/message/MsgBus.h"
+#include "effects/painted_regions.h"
 #include "gamedata/backend/CommonBE.h"
 #include "rider_fixture.h"
 #include "world/cObjectInterface.h"
@@ -216,6 +217,13 @@ TEST(Rider, TheSpineAimLeavesBonesAloneWhileTheLookInputsAreZero) {
 }
 
 TEST(Rider, CutScenesDrawEveryCharacterUnlessHidden) {
+    // The stage lights its characters with a painted Character region.
+    tWPImageSource painted = effectstest::EmptySource();
+    painted.slots[18] = effectstest::EverywhereLayer(18, {{"IrradianceR", 0.5},
+                                                          {"IrradianceG", 0.6},
+                                                          {"IrradianceB", 0.7},
+                                                          {"CelShadingContribution", 0.25}});
+    effectstest::tPaintedStage stage(painted);
     cRecordingRenderer renderer;
     tRendererScope scope(&renderer);
     cRecordingGame game;
@@ -241,9 +249,12 @@ TEST(Rider, CutScenesDrawEveryCharacterUnlessHidden) {
     EXPECT_EQ(renderer.draws[0].alphaBlend, 5);
     EXPECT_EQ(renderer.draws[0].shader, 100 + kRiderShaderPlayer);
     EXPECT_FLOAT_EQ(renderer.draws[0].tint.x, 0.5f);
+    EXPECT_FLOAT_EQ(renderer.draws[0].tint.y, 0.6f);
+    EXPECT_FLOAT_EQ(renderer.draws[0].tint.z, 0.7f);
     EXPECT_FLOAT_EQ(renderer.draws[0].tint.w, 0.25f);
-    ASSERT_EQ(game.queried.size(), 1u);
-    EXPECT_EQ(game.queried[0], 3);
+    // Only the character's own record (its peep index) was refreshed.
+    EXPECT_FLOAT_EQ(cRenderStateMan::IrradianceR(static_cast<eRenderStateQueryId>(3)), 0.5f);
+    EXPECT_FLOAT_EQ(cRenderStateMan::IrradianceR(static_cast<eRenderStateQueryId>(4)), 1.0f);
 
     posed.rider.m_hidden = true;
     posed.rider.renderClip();

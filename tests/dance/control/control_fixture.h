@@ -169,7 +169,6 @@ public:
     }
     void stopLoop(int32_t loop) override { stoppedLoops.push_back(loop); }
     void crowdSound(int32_t value) override { crowd.push_back(value); }
-    void resetRenderState(int32_t id) override { renderResets.push_back(id); }
 
     int32_t type = 1;
     int32_t style = 0;
@@ -190,7 +189,6 @@ public:
     std::vector<std::pair<int32_t, int32_t>> loopParameters;
     std::vector<int32_t> stoppedLoops;
     std::vector<int32_t> crowd;
-    std::vector<int32_t> renderResets;
 };
 
 class ControlTest : public stagetest::StageTest {

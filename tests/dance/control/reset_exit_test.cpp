@@ -9,6 +9,7 @@
 #include "dance/control/ResetControl.h"
 #include "dance/control/VoidControl.h"
 #include "dance/control/control_factory.h"
+#include "effects/painted_regions.h"
 
 namespace {
 
@@ -21,8 +22,35 @@ t4Vector Rotate(const tQuaternion& q, const t4Vector& v) {
     return v + uv * (2.0f * q.w) + (u % uv) * 2.0f;
 }
 
+// A stage painted with light; every record has been refreshed once, so none
+// is fresh until a reset makes it so.
+tWPImageSource LitStage() {
+    tWPImageSource source = effectstest::EmptySource();
+    source.slots[18] = effectstest::EverywhereLayer(18, {{"IrradianceR", 0.5}});
+    return source;
+}
+
 class ResetTest : public ControlTest {
 protected:
+    ResetTest() {
+        for (int32_t record = 0; record < kRenderStateRecords; ++record) {
+            cRenderStateMan::update(static_cast<eRenderStateQueryId>(record), 10.0f, 20.0f,
+                                    kWPFreshDistance);
+        }
+    }
+    // The records a reset made fresh, in order.
+    static std::vector<int32_t> FreshRecords() {
+        std::vector<int32_t> fresh;
+        for (int32_t record = 0; record < kRenderStateRecords; ++record) {
+            if (effectstest::tPaintedStage::Fresh(record)) {
+                fresh.push_back(record);
+            }
+        }
+        return fresh;
+    }
+
+    effectstest::tPaintedStage mStage{LitStage()};
+
     void Reset(cResetControl& control, int type) {
         control.setBody(&mBody);
         control.setResetParams(t4Vector(10.0f, 20.0f, 0.0f, 1.0f), t4Vector(0.0f, 1.0f, 0.0f, 0.0f),
@@ -96,7 +124,7 @@ TEST_F(ResetTest, PutAtTurnsTheCharacterTowardTheDirection) {
     EXPECT_EQ(mBody.graftMasks, 1);
     EXPECT_TRUE(mBody.logged("brainInit"));
     EXPECT_TRUE(mBody.logged("resetEffects"));
-    EXPECT_EQ(mGame.renderResets, std::vector<int32_t>{0});
+    EXPECT_EQ(FreshRecords(), std::vector<int32_t>{0});
 }
 
 TEST_F(ResetTest, DirectionsAroundTheCompass) {
@@ -123,7 +151,7 @@ TEST_F(ResetTest, FaceAndViewOnlyWhereTheCharacterHasThem) {
     EXPECT_EQ(mBody.current[2], 310);
     EXPECT_EQ(mBody.graftMasks, 0);
     EXPECT_TRUE(mBody.logged("resetView"));
-    EXPECT_EQ(mGame.renderResets, (std::vector<int32_t>{0, 13}));
+    EXPECT_EQ(FreshRecords(), (std::vector<int32_t>{0, 13}));
     // Focus froze the layers and reset the remote's vibration first.
     EXPECT_EQ(mBody.log.front(), "freeze");
 }

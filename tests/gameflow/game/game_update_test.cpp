@@ -12,7 +12,10 @@
 
 #include "core/message/MsgBus.h"
 #include "dance/pad/PadCache.h"
+#include "effects/cScreenTint.h"
+#include "effects/cVisualEffectsMan.h"
 #include "game_fakes.h"
+#include "gameflow/game/GameObjNodes.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
@@ -21,9 +24,12 @@
 #include "gameflow/loadscreen/cPauseState.h"
 #include "gameflow/render/cGameViewMan.h"
 #include "host/input.h"
+#include "render/RenderToggles.h"
+#include "render/painter/cWorldPainterManRender.h"
 #include "rvl/vi.h"
 #include "shell/cUnplug.h"
 #include "support/engine/engine_machine.h"
+#include "world/cBucketMan.h"
 
 namespace game_test {
 namespace {
@@ -64,6 +70,30 @@ TEST_F(GameTest, TwoViewsRenderAtHalfRateUntilThePurge) {
     game->purge();
     EXPECT_FALSE(mApp->getHalfRateRender());
     EXPECT_EQ(mApp->getGameModule(), nullptr);
+}
+
+TEST_F(GameTest, FocusMakesTheSceneEffectsAndSwitchesTheFogAndTint) {
+    gBucketMan.init(7);
+    for (const int32_t before : {0, 1}) {
+        cDepthFog::m_Enable = before;
+        cScreenTint::m_Enable = before;
+        game->gainFocus();
+        EXPECT_EQ(cDepthFog::m_Enable, 1) << before;
+        EXPECT_EQ(cScreenTint::m_Enable, 1) << before;
+        ASSERT_NE(game->m_effectsNode, nullptr);
+        ASSERT_NE(visualEffectsMan(), nullptr);
+        EXPECT_EQ(game->m_effectsNode->m_manager, visualEffectsMan());
+        EXPECT_EQ(cVisualEffectsTest::sWorldPainterRender, &cWorldPainterManRender);
+        ASSERT_TRUE(game->loseFocus());
+        EXPECT_EQ(cDepthFog::m_Enable, 0) << before;
+        EXPECT_EQ(cScreenTint::m_Enable, 0) << before;
+        // The node owns the manager.
+        delete game->m_effectsNode;
+        game->m_effectsNode = nullptr;
+        EXPECT_EQ(visualEffectsMan(), nullptr);
+    }
+    cDepthFog::m_Enable = 1;
+    cScreenTint::m_Enable = 1;
 }
 
 TEST_F(GameTest, FlourishLightsFollowTheStarLevel) {

@@ -280,6 +280,44 @@ TEST_F(ShapeToolTest, RecipeErrorsNameTheLine) {
     EXPECT_EQ(shapetool::RunShapeCommand({"list"}, stdout, stderr), 2);
 }
 
+// A star fills its points and its core but not the notches between the
+// points; a ray fan fills its rays but not the gaps between them, and
+// nothing beyond its radius.
+TEST_F(ShapeToolTest, StarsAndRayFansCoverTheirOutlines) {
+    const std::string recipe =
+        "shape s 32 32 8888\nfill 000000\nstar 16 16 15 6 5 FFFFFF\nend\n"
+        "shape r 32 32 8888\nfill 000000\nrays 16 16 14 4 20 FFFFFF\nend\n";
+    std::vector<shapetool::RecipeShape> shapes;
+    std::string error;
+    ASSERT_TRUE(shapetool::ParseRecipe(recipe, mFolder, &shapes, &error)) << error;
+    ASSERT_EQ(shapes.size(), 2u);
+    auto lit = [](const shapetool::RecipeShape& shape, int x, int y) {
+        return shape.canvas[static_cast<size_t>(y) * shape.width + x].r == 255;
+    };
+    struct Case {
+        size_t shape;
+        int x, y;
+        bool lit;
+    };
+    const Case cases[] = {
+        {0, 16, 16, true},   // the core
+        {0, 16, 3, true},    // the top point
+        {0, 16, 28, false},  // the notch below the centre, between two points
+        {0, 1, 1, false},    // a corner
+        {1, 16, 4, true},    // the upward ray
+        {1, 28, 16, true},   // the ray to the right
+        {1, 25, 7, false},   // between two rays
+        {1, 16, 31, false},  // beyond the radius
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lit(shapes[c.shape], c.x, c.y), c.lit) << c.shape << " " << c.x << "," << c.y;
+    }
+    for (const char* bad : {"star 16 16 15 6 2 FFFFFF", "rays 16 16 14 0 20 FFFFFF"}) {
+        const std::string text = std::string("shape b 8 8 8888\n") + bad + "\nend\n";
+        EXPECT_FALSE(shapetool::ParseRecipe(text, mFolder, &shapes, &error)) << bad;
+    }
+}
+
 // A line of text lands where the recipe puts it, in its colour, and nowhere
 // else; the canvas around it keeps its fill.
 TEST_F(ShapeToolTest, TextIsDrawnInsideItsLine) {

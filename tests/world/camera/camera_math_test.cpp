@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "camera_fakes.h"
 #include "core/math/CameraMath.h"
@@ -160,6 +161,29 @@ TEST(QoxCamera, UpdateRefreshesTheRenderStateAtTheGroundPosition) {
     EXPECT_EQ(refresh.x, 12.5f);
     EXPECT_EQ(refresh.y, -40.0f);
     EXPECT_EQ(refresh.blend, -99999.0f);
+}
+
+// The refreshes reach the updater the game installs, and nowhere once it is
+// taken away.
+std::vector<iCameraHost::tRenderStateRefresh> gPassedOn;
+
+TEST(QoxCamera, RefreshesGoToTheInstalledUpdaterOnly) {
+    camtest::FakeHost host;
+    QoxCamera camera(0);
+    camera.init(0.4750088f, 10.0f, 30000.0f, 0);
+    camera.setPose(tPose(t4Vector(7.0f, 8.0f, 300.0f, 1.0f), tquat::Identity));
+    gPassedOn.clear();
+    SetRenderStateUpdater([](int32_t record, float x, float y, float blend) {
+        gPassedOn.push_back({record, x, y, blend});
+    });
+    camera.update();
+    SetRenderStateUpdater(nullptr);
+    camera.update();
+    ASSERT_EQ(gPassedOn.size(), 1u);
+    EXPECT_EQ(gPassedOn[0].record, 12);
+    EXPECT_EQ(gPassedOn[0].x, 7.0f);
+    EXPECT_EQ(gPassedOn[0].y, 8.0f);
+    EXPECT_EQ(gPassedOn[0].blend, -99999.0f);
 }
 
 TEST(QoxCameraTarget, TargetIsTheFloorUnderTheDancerRaisedByItsHeightOffset) {
