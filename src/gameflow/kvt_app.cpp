@@ -1,3 +1,4 @@
+#include "effects/cFXLoader.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/modules/cFEModule.h"
 
@@ -251,7 +252,7 @@ void cKVTApp::initload() {
 
     LoadTextureBig(kTextureArchive);
     tLoadStat::printLoadStat("TextureBig");
-    app_standin::Ran(app_standin::kFXLoader);
+    cFXLoader::Init(sTextureBigFile);
     tLoadStat::printLoadStat("cFXLoader");
     cUnplug::SetTextureArchiveLookup([]() -> const qz::core::Big* { return sTextureBigFile; });
     cUnplug::SetInputLookup([](int32_t channel) -> cInput* {

@@ -6,15 +6,11 @@
 // pads and inputs, the compiled input map), runs the start-up load on the
 // load thread, feeds the pads from the timer thread to the game update, and
 // starts the module switches to the front end and the game.
-//
-// Services whose subsystems are not built yet are stand-ins
-// (app_service_standins.h), called at their step of the start-up.
 
 #include <string>
 
 #include "core/app/app_man.h"
 #include "gameflow/LoadTimer.h"
-#include "gameflow/app_service_standins.h"
 
 class cAppModule;
 class cPictoTextMan;

@@ -7,7 +7,7 @@
 #include "core/app/app_man.h"
 #include "core/files/ByteOrder.h"
 #include "core/hash/Random.h"
-#include "gameflow/render/cLightGroup.h"
+#include "effects/cLightGroup.h"
 #include "world/stream/cHullMan.h"
 #include "world/world_records.h"
 

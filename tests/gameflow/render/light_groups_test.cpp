@@ -10,7 +10,7 @@
 #include "core/files/ByteOrder.h"
 #include "core/hash/Random.h"
 #include "gameflow/render/cGroupControlMan.h"
-#include "gameflow/render/cLightGroup.h"
+#include "effects/cLightGroup.h"
 #include "world/stream/cHullMan.h"
 #include "world/stream/stream_block.h"
 
