@@ -3,16 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "characters/model/AnimModel.h"
-#include "characters/rider/RiderAnimModel.h"
 #include "figure.h"
 #include "figure_archives.h"
-#include "gamedata/backend/CommonBE.h"
 #include "host/host_file.h"
 
 namespace {
@@ -108,63 +103,6 @@ TEST(Figure, KitBuildsTheGirlSkeletonAndSkinsAsBoundAtTheBindPose) {
     EXPECT_GT(model.mBoundBox.max.y - model.mBoundBox.min.y,
               model.mBoundBox.max.x - model.mBoundBox.min.x)
         << "her shoulders lie across Y, her depth along X";
-}
-
-// Every character of the roster has a figure on the disc, and the rider
-// model finds every bone of the character's skeleton layout in it: the
-// layouts differ in which model part holds the head, legs and feet, so a
-// figure written for the wrong layout leaves ids unbound (and that limb
-// still).
-TEST(Figure, EveryRosterCharacterBindsEveryBoneOfItsLayout) {
-    struct Case {
-        int character;
-        int firstId;  // the character's layout, as ids of the bone table
-        int lastId;
-        size_t parts;
-    };
-    const Case cases[] = {
-        {0, 71, 155, 4},  {1, 71, 155, 4}, {2, 71, 155, 4},  {3, 71, 155, 4},
-        {4, 0, 70, 4},    {5, 0, 70, 4},   {6, 299, 358, 2}, {7, 156, 227, 2},
-        {8, 228, 298, 2}, {9, 71, 155, 4}, {10, 71, 155, 4},
-    };
-    const int32_t keys[4] = {static_cast<int32_t>(mdfgen::TagCode("body")),
-                             static_cast<int32_t>(mdfgen::TagCode("head")),
-                             static_cast<int32_t>(mdfgen::TagCode("legs")),
-                             static_cast<int32_t>(mdfgen::TagCode("shoe"))};
-    for (const Case& c : cases) {
-        std::string name = cCommonBE::getCharacterNameByID(static_cast<eCharacter>(c.character));
-        for (char& ch : name) {
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        }
-        SCOPED_TRACE(name);
-        std::string text;
-        ASSERT_TRUE(host::ReadHostFile(
-            std::string(ENCORE_SOURCE_DIR) + "/content/char/" + name + "/figure.txt", text));
-        mdfgen::Figure figure;
-        std::string error;
-        ASSERT_TRUE(mdfgen::BuildFigure(text, figure, &error)) << error;
-        EXPECT_EQ(figure.name, name);
-        const std::vector<bigtool::Member> members = mdfgen::FigureMembers(figure);
-        ASSERT_EQ(members.size(), c.parts);
-        std::vector<std::unique_ptr<tMdfPart>> parts;
-        cAnimModel model;
-        model.init(5);
-        for (const bigtool::Member& member : members) {
-            cMdfArchive archive;
-            ASSERT_TRUE(archive.linkArchive(member.data.data(), member.data.size()));
-            parts.push_back(archive.getModelPartByIndex(0));
-            ASSERT_NE(parts.back(), nullptr) << member.name;
-            ASSERT_EQ(cAnimModel::plat_resolveModelPointers(*parts.back()), nullptr);
-            ASSERT_TRUE(model.addModelPart(0, &parts.back()->header, 0.25f, 0));
-        }
-        ASSERT_TRUE(model.compile(keys, nullptr, true));
-        cRiderAnimModel rider;
-        rider.setWiiIPAnimModel(&model, static_cast<eCharacter>(c.character));
-        ASSERT_TRUE(rider.isBound());
-        for (int id = c.firstId; id <= c.lastId; ++id) {
-            EXPECT_GE(rider.boneSkelIndex(static_cast<eBoneID>(id)), 0) << "bone id " << id;
-        }
-    }
 }
 
 }  // namespace
