@@ -63,7 +63,7 @@ struct Shot {
 // the trial results over the game after the dance
 // round, the load screen's tips bar asking for A and B, and the front end's
 // results screen at the end.
-constexpr Shot kFirstStage{"first-stage", 667};
+constexpr Shot kFirstStage{"first-stage", 700};
 constexpr Shot kDanceRound{"dance-round", 2400};
 constexpr Shot kRoundResults{"round-results", 4200};
 constexpr Shot kLoadScreen{"load-screen", 4400};
