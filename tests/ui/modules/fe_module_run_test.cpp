@@ -424,8 +424,10 @@ TEST(FEModuleRun, UnplugFreezesTheUIAndLeavingCancelsItsLoads) {
 
     EXPECT_EQ(gRecord.dance, "85%");
     EXPECT_EQ(gRecord.sing, "62%");
-    EXPECT_EQ(gRecord.played, "4");
-    EXPECT_EQ(gRecord.points, "12345");
+    // The profile's records (4 songs, 12345 points) are not on the screen:
+    // a trial does not count in them.
+    EXPECT_EQ(gRecord.played, "");
+    EXPECT_EQ(gRecord.points, "");
     EXPECT_EQ(gRecord.lastLoaded, "screens/A03_Upgrade/A03_Upgrade");
     EXPECT_EQ(gRecord.afterNext, "screens/S06_Main_Menu/S06_Main_Menu");
 
