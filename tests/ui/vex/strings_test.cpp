@@ -24,7 +24,11 @@ TEST(VexStringHash, KnownValuesFoldCaseAndSignExtendBytes) {
     for (const Case& c : cases) {
         EXPECT_EQ(JXStringC::CalculateHashValue(c.text), c.hash) << c.text;
         JXStringC string(c.text);
-        EXPECT_EQ(string.GetHashValue(), 0) << "hash is computed on demand";
+        // Every empty string is the one shared string, whose hash a runtime
+        // started earlier in the process may already have computed.
+        if (c.text[0] != '\0') {
+            EXPECT_EQ(string.GetHashValue(), 0) << "hash is computed on demand";
+        }
         EXPECT_EQ(string.UpdateHashValue(), c.hash) << c.text;
     }
 }
