@@ -31,14 +31,14 @@ using Planar = std::vector<std::vector<int16_t>>;
 
 // A separate movie sound file of raw blocks, which decode exactly.
 Bytes RawSoundFile(const Planar& channels, uint32_t rate, uint32_t chunkSamples) {
-    moviewriter::MuxSpec spec;
-    spec.hasAudio = true;
-    spec.separateAudio = true;
-    spec.audio.sampleRate = rate;
-    spec.audio.channels = channels;
-    spec.audio.kind = XaChannelEncoder::BlockKind::kRaw;
-    spec.audio.samplesPerChunk = chunkSamples;
-    return moviewriter::MuxMovie(spec).audio;
+    moviewriter::MovieContents contents;
+    contents.hasAudio = true;
+    contents.separateAudio = true;
+    contents.audio.sampleRate = rate;
+    contents.audio.channels = channels;
+    contents.audio.kind = XaChannelEncoder::BlockKind::kRaw;
+    contents.audio.samplesPerChunk = chunkSamples;
+    return moviewriter::MuxMovie(contents).audio;
 }
 
 Planar Ramp(uint32_t channels, uint32_t frames) {

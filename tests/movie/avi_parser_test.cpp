@@ -50,17 +50,18 @@ struct AviStream {
 
 using movietest::OnMachine;
 
-moviewriter::MuxSpec Spec(std::vector<size_t> frameSizes, uint32_t rate = 25, uint16_t scale = 1) {
-    moviewriter::MuxSpec spec;
-    spec.header.codec = "VP60";
-    spec.header.width = 176;
-    spec.header.height = 144;
-    spec.header.rate = rate;
-    spec.header.scale = scale;
+moviewriter::MovieContents Contents(std::vector<size_t> frameSizes, uint32_t rate = 25,
+                                    uint16_t scale = 1) {
+    moviewriter::MovieContents contents;
+    contents.header.codec = "VP60";
+    contents.header.width = 176;
+    contents.header.height = 144;
+    contents.header.rate = rate;
+    contents.header.scale = scale;
     for (size_t i = 0; i < frameSizes.size(); ++i) {
-        spec.frames.push_back({Bytes(frameSizes[i], static_cast<uint8_t>(0x30 + i)), i == 0});
+        contents.frames.push_back({Bytes(frameSizes[i], static_cast<uint8_t>(0x30 + i)), i == 0});
     }
-    return spec;
+    return contents;
 }
 
 // Where the "movi" list's form type ends in a writer's file.
@@ -76,7 +77,7 @@ size_t MoviEnd(const Bytes& file) {
 TEST(AviParser, EverythingUpToTheMovieListIsOneHeaderPieceThatFillsTheHeader) {
     OnMachine([] {
         AviStream stream;
-        const Bytes file = moviewriter::MuxAvi(Spec({100, 50, 70}, 30000, 1001), {});
+        const Bytes file = moviewriter::MuxAvi(Contents({100, 50, 70}, 30000, 1001), {});
         const auto result = stream.Drive(file);
         ASSERT_FALSE(result.pieces.empty());
         EXPECT_EQ(result.pieces[0].tap, kHeaderTap);
@@ -96,14 +97,14 @@ TEST(AviParser, EverythingUpToTheMovieListIsOneHeaderPieceThatFillsTheHeader) {
 TEST(AviParser, FrameChunksGiveAnEightByteHeaderAndTheirPaddedPayload) {
     OnMachine([] {
         AviStream stream;
-        const auto spec = Spec({1001, 4, 0});
-        const auto result = stream.Drive(moviewriter::MuxAvi(spec, {}));
+        const auto contents = Contents({1001, 4, 0});
+        const auto result = stream.Drive(moviewriter::MuxAvi(contents, {}));
         const auto videos = PiecesOf(result, kVideoTap);
         ASSERT_EQ(videos.size(), 2u) << "an empty payload is no piece";
-        Bytes padded = spec.frames[0].payload;
+        Bytes padded = contents.frames[0].payload;
         padded.push_back(0);
         EXPECT_EQ(videos[0], padded) << "1001 bytes and the pad byte";
-        EXPECT_EQ(videos[1], spec.frames[1].payload);
+        EXPECT_EQ(videos[1], contents.frames[1].payload);
         const auto headers = PiecesOf(result, kHeaderTap);
         ASSERT_EQ(headers.size(), 4u);
         for (size_t i = 1; i < headers.size(); ++i) {
@@ -122,14 +123,14 @@ TEST(AviParser, FrameChunksGiveAnEightByteHeaderAndTheirPaddedPayload) {
 TEST(AviParser, JunkBetweenFramesIsSkippedInTheSameCall) {
     OnMachine([] {
         AviStream stream;
-        const auto spec = Spec({10, 20, 30});
+        const auto contents = Contents({10, 20, 30});
         moviewriter::AviOptions options;
         options.junk = true;
-        const Bytes file = moviewriter::MuxAvi(spec, options);
+        const Bytes file = moviewriter::MuxAvi(contents, options);
         const auto result = stream.Drive(file);
         const auto videos = PiecesOf(result, kVideoTap);
         ASSERT_EQ(videos.size(), 3u);
-        EXPECT_EQ(videos[2], spec.frames[2].payload);
+        EXPECT_EQ(videos[2], contents.frames[2].payload);
         EXPECT_EQ(stream.header.mVideoReady, 1u)
             << "the junk after the header lists is walked past";
         // The junk in front of a frame goes with the frame's header: 20 + 8.
@@ -147,7 +148,7 @@ TEST(AviParser, AnAudioStreamIsDescribedAndItsChunksGoToTheAudioTap) {
         moviewriter::AviOptions options;
         options.pcmRate = 8000;
         options.textStream = true;  // its "strf" is skipped by its size
-        const auto result = stream.Drive(moviewriter::MuxAvi(Spec({10, 10}, 25), options));
+        const auto result = stream.Drive(moviewriter::MuxAvi(Contents({10, 10}, 25), options));
         EXPECT_EQ(stream.header.mHasAudio, 1u);
         EXPECT_EQ(stream.header.mAudioFormat, qz::movie::AUDIO_FORMAT_GUID_PCM);
         EXPECT_EQ(stream.header.mSampleRate, 8000u);
@@ -162,7 +163,7 @@ TEST(AviParser, AnAudioStreamIsDescribedAndItsChunksGoToTheAudioTap) {
 }
 
 TEST(AviParser, AHeaderThatCannotSetTheMovieUpEndsTheRequestWithTheWordsClear) {
-    const Bytes good = moviewriter::MuxAvi(Spec({10}), {});
+    const Bytes good = moviewriter::MuxAvi(Contents({10}), {});
     // Overwrites the word `fieldOffset` bytes into the first `id` chunk's
     // payload (-4: the chunk's size).
     auto patched = [&](const char* id, long fieldOffset, uint32_t value) {
@@ -188,7 +189,7 @@ TEST(AviParser, AHeaderThatCannotSetTheMovieUpEndsTheRequestWithTheWordsClear) {
         {"a stream rate of 0", patched("strh", 24, 0), 0},
         {"a main header of 20 bytes", patched("avih", -4, 20), 0},
         {"a header region larger than the buffer", good, 128},
-        {"a frame larger than the buffer", moviewriter::MuxAvi(Spec({4000}), {}), 1024},
+        {"a frame larger than the buffer", moviewriter::MuxAvi(Contents({4000}), {}), 1024},
     };
     OnMachine([&] {
         for (const Case& c : cases) {
@@ -207,7 +208,7 @@ TEST(AviParser, AHeaderThatCannotSetTheMovieUpEndsTheRequestWithTheWordsClear) {
 TEST(AviParser, TheWalkWaitsUntilTheWholeHeaderRegionIsBuffered) {
     OnMachine([] {
         AviStream stream;
-        Bytes file = moviewriter::MuxAvi(Spec({10}), {});
+        Bytes file = moviewriter::MuxAvi(Contents({10}), {});
         stream.context.mTotalBytes = file.size();
         stream.context.mpHeader = &stream.header;
         unsigned int consumed = 0;

@@ -444,19 +444,19 @@ TEST(ChunkParser, DiscoveryRecognisesMoviesSoundAndSubtitleFiles) {
 
 TEST(ChunkParser, AMuxedMovieSplitsIntoItsHeaderFramesAndSound) {
     OnMachine([] {
-        moviewriter::MuxSpec spec;
-        spec.header.width = 16;
-        spec.header.height = 16;
-        spec.header.rate = 10;
+        moviewriter::MovieContents contents;
+        contents.header.width = 16;
+        contents.header.height = 16;
+        contents.header.rate = 10;
         for (int i = 0; i < 5; ++i) {
-            spec.frames.push_back(
+            contents.frames.push_back(
                 {Bytes(static_cast<size_t>(10 + i), static_cast<uint8_t>(i)), i == 0});
         }
-        spec.hasAudio = true;
-        spec.audio.sampleRate = 1400;
-        spec.audio.channels = {std::vector<int16_t>(700, 100), std::vector<int16_t>(700, -100)};
+        contents.hasAudio = true;
+        contents.audio.sampleRate = 1400;
+        contents.audio.channels = {std::vector<int16_t>(700, 100), std::vector<int16_t>(700, -100)};
         MovieStream stream;
-        const auto result = stream.Drive(moviewriter::MuxMovie(spec).movie);
+        const auto result = stream.Drive(moviewriter::MuxMovie(contents).movie);
         const auto frames = PiecesOf(result, kVideoTap);
         ASSERT_EQ(frames.size(), 5u);
         for (int i = 0; i < 5; ++i) {

@@ -28,18 +28,18 @@ protected:
 };
 
 TEST_F(ChunkStream, AMovieFedFromMemoryReachesTheVideoHeaderAudioAndNullTaps) {
-    moviewriter::MuxSpec spec;
-    spec.header.width = 32;
-    spec.header.height = 16;
-    spec.header.rate = 25;
+    moviewriter::MovieContents contents;
+    contents.header.width = 32;
+    contents.header.height = 16;
+    contents.header.rate = 25;
     for (int i = 0; i < 40; ++i) {
-        spec.frames.push_back(
+        contents.frames.push_back(
             {Bytes(static_cast<size_t>(300 + 7 * i), static_cast<uint8_t>(i)), i % 10 == 0});
     }
-    spec.hasAudio = true;
-    spec.audio.sampleRate = 8000;
-    spec.audio.channels = {std::vector<int16_t>(12800, 5)};
-    const Bytes movie = moviewriter::MuxMovie(spec).movie;
+    contents.hasAudio = true;
+    contents.audio.sampleRate = 8000;
+    contents.audio.channels = {std::vector<int16_t>(12800, 5)};
+    const Bytes movie = moviewriter::MuxMovie(contents).movie;
 
     const int code = support::RunWithEngineFiles(mFolder.string(), [&] {
         Bytes ring(16 * 1024);
@@ -84,9 +84,9 @@ TEST_F(ChunkStream, AMovieFedFromMemoryReachesTheVideoHeaderAudioAndNullTaps) {
             JX::Thread::ThreadSleep(1);
         }
         EXPECT_TRUE(headerBeforeFrames);
-        ASSERT_EQ(received[videoTap].size(), spec.frames.size());
-        for (size_t i = 0; i < spec.frames.size(); ++i) {
-            EXPECT_EQ(received[videoTap][i], spec.frames[i].payload) << i;
+        ASSERT_EQ(received[videoTap].size(), contents.frames.size());
+        for (size_t i = 0; i < contents.frames.size(); ++i) {
+            EXPECT_EQ(received[videoTap][i], contents.frames[i].payload) << i;
         }
         ASSERT_EQ(received[headerTap].size(), 1u);
         EXPECT_EQ(received[headerTap][0].size(), 32u) << "the whole \"MVhd\" chunk";

@@ -53,13 +53,13 @@ protected:
 
     void SetUp() override {
         TempFolderTest::SetUp();
-        support::movie::TestMovieSpec spec;
-        spec.frameCount = 90;
-        spec.rate = 30;
-        spec.hasAudio = true;
-        spec.audio = support::movie::TestTone(3.0);
+        support::movie::TestMovieContents contents;
+        contents.frameCount = 90;
+        contents.rate = 30;
+        contents.hasAudio = true;
+        contents.audio = support::movie::TestTone(3.0);
         ASSERT_TRUE(support::movie::WriteBytes((mFolder / "movie.vp6").string(),
-                                               support::movie::TestMovieBytes(spec)));
+                                               support::movie::TestMovieBytes(contents)));
         std::vector<moviewriter::Subtitle> lines(3);
         const char16_t* texts[3] = {u"one", u"two", u"three"};
         for (int index = 0; index < 3; ++index) {

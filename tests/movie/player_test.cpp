@@ -33,7 +33,7 @@ using support::movie::FakeRenderableOperations;
 using support::movie::FakeVideoRenderer;
 using support::movie::RecordingSubtitleRenderer;
 using support::movie::TestFrame;
-using support::movie::TestMovieSpec;
+using support::movie::TestMovieContents;
 
 // One displayed game frame at 60 Hz.
 constexpr int kDisplayFrameMs = 16;
@@ -100,9 +100,9 @@ class MoviePlayerTest : public support::TempFolderTest {
 protected:
     MoviePlayerTest() : TempFolderTest("movie-player") {}
 
-    void WriteMovie(const std::string& name, const TestMovieSpec& spec) {
+    void WriteMovie(const std::string& name, const TestMovieContents& contents) {
         ASSERT_TRUE(support::movie::WriteBytes((mFolder / name).string(),
-                                               support::movie::TestMovieBytes(spec)));
+                                               support::movie::TestMovieBytes(contents)));
     }
 
     void Run(const std::function<void()>& body) {
@@ -117,9 +117,9 @@ protected:
 };
 
 TEST_F(MoviePlayerTest, SilentMoviePlaysEveryFrameInOrderOnTheStopwatchAndFinishes) {
-    TestMovieSpec spec;
-    spec.frameCount = 20;
-    WriteMovie("silent.vp6", spec);
+    TestMovieContents contents;
+    contents.frameCount = 20;
+    WriteMovie("silent.vp6", contents);
     Run([&] {
         PlayerRig rig;
         rig.Build();
@@ -135,9 +135,9 @@ TEST_F(MoviePlayerTest, SilentMoviePlaysEveryFrameInOrderOnTheStopwatchAndFinish
 }
 
 TEST_F(MoviePlayerTest, RequestIdsCountFromOneAndConfigurationAfterTheFirstIsIgnored) {
-    TestMovieSpec spec;
-    spec.frameCount = 4;
-    WriteMovie("a.vp6", spec);
+    TestMovieContents contents;
+    contents.frameCount = 4;
+    WriteMovie("a.vp6", contents);
     Run([&] {
         PlayerRig rig;
         rig.Build();
@@ -179,9 +179,9 @@ TEST_F(MoviePlayerTest, FailedRequestsAreKeptUpToTenAndThePlayerThenReportsFinis
 }
 
 TEST_F(MoviePlayerTest, PauseAndResumeOnlyActFromPlayingAndPaused) {
-    TestMovieSpec spec;
-    spec.frameCount = 4;
-    WriteMovie("a.vp6", spec);
+    TestMovieContents contents;
+    contents.frameCount = 4;
+    WriteMovie("a.vp6", contents);
     Run([&] {
         PlayerRig rig;
         rig.Build();
@@ -209,9 +209,9 @@ TEST_F(MoviePlayerTest, PauseAndResumeOnlyActFromPlayingAndPaused) {
 }
 
 TEST_F(MoviePlayerTest, WhilePausedTheSameFrameIsPresentedAgainAndEachReleaseLowersItsCount) {
-    TestMovieSpec spec;
-    spec.frameCount = 30;
-    WriteMovie("a.vp6", spec);
+    TestMovieContents contents;
+    contents.frameCount = 30;
+    WriteMovie("a.vp6", contents);
     Run([&] {
         PlayerRig rig;
         rig.Build();
@@ -240,10 +240,10 @@ TEST_F(MoviePlayerTest, WhilePausedTheSameFrameIsPresentedAgainAndEachReleaseLow
 }
 
 TEST_F(MoviePlayerTest, ShutdownEndsTheDecodeThreadWhereverItWaits) {
-    TestMovieSpec small;
+    TestMovieContents small;
     small.frameCount = 40;
     WriteMovie("a.vp6", small);
-    TestMovieSpec large;
+    TestMovieContents large;
     large.frameCount = 4;
     large.width = 64;
     large.height = 32;
@@ -296,10 +296,10 @@ TEST_F(MoviePlayerTest, ShutdownEndsTheDecodeThreadWhereverItWaits) {
 }
 
 TEST_F(MoviePlayerTest, ContainerIsFoundByNameWithoutReadingOrElseByItsFirstBytes) {
-    TestMovieSpec spec;
-    spec.frameCount = 3;
-    WriteMovie("chunk.vpx", spec);
-    moviewriter::MuxSpec avi;
+    TestMovieContents contents;
+    contents.frameCount = 3;
+    WriteMovie("chunk.vpx", contents);
+    moviewriter::MovieContents avi;
     avi.header.codec = support::movie::kTestCodecName;
     avi.header.width = 32;
     avi.header.height = 16;
@@ -345,10 +345,10 @@ TEST_F(MoviePlayerTest, ContainerIsFoundByNameWithoutReadingOrElseByItsFirstByte
 }
 
 TEST_F(MoviePlayerTest, MoviesFoundByTheirFirstBytesPlay) {
-    TestMovieSpec spec;
-    spec.frameCount = 5;
-    WriteMovie("chunk.vpx", spec);
-    moviewriter::MuxSpec avi;
+    TestMovieContents contents;
+    contents.frameCount = 5;
+    WriteMovie("chunk.vpx", contents);
+    moviewriter::MovieContents avi;
     avi.header.codec = support::movie::kTestCodecName;
     avi.header.width = 32;
     avi.header.height = 16;
@@ -375,20 +375,20 @@ TEST_F(MoviePlayerTest, MoviesFoundByTheirFirstBytesPlay) {
 TEST_F(MoviePlayerTest, ShortOrBrokenMoviesStillFinish) {
     struct Case {
         const char* name;
-        TestMovieSpec spec;
+        TestMovieContents contents;
         uint8_t loop;
         std::vector<int32_t> shown;
         uint32_t failed;
     };
-    TestMovieSpec claimsMore;
+    TestMovieContents claimsMore;
     claimsMore.frameCount = 60;
     claimsMore.headerFrameCount = 100;
-    TestMovieSpec lastBroken;
+    TestMovieContents lastBroken;
     lastBroken.frames = support::movie::Pictures(9);
     lastBroken.frames.push_back(TestFrame::kBroken);
-    TestMovieSpec middleBroken;
+    TestMovieContents middleBroken;
     middleBroken.frames = {TestFrame::kPicture, TestFrame::kBroken, TestFrame::kPicture};
-    TestMovieSpec empty;
+    TestMovieContents empty;
     empty.frameCount = 0;
     const Case cases[] = {
         {"header claims 100 frames, 60 present", claimsMore, 0, Range(0, 60), 0},
@@ -398,7 +398,7 @@ TEST_F(MoviePlayerTest, ShortOrBrokenMoviesStillFinish) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        WriteMovie("m.vp6", test.spec);
+        WriteMovie("m.vp6", test.contents);
         Run([&] {
             PlayerRig rig;
             rig.Build();
@@ -414,13 +414,13 @@ TEST_F(MoviePlayerTest, ShortOrBrokenMoviesStillFinish) {
 }
 
 TEST_F(MoviePlayerTest, RepeatFramesKeepThePictureBeforeThemWithTheRunsLastNumber) {
-    TestMovieSpec spec;
-    spec.frames = support::movie::Pictures(11);
-    spec.frames.push_back(TestFrame::kRepeat);
-    spec.frames.push_back(TestFrame::kRepeat);
-    spec.frames.push_back(TestFrame::kPicture);
-    spec.frames.push_back(TestFrame::kPicture);
-    WriteMovie("r.vp6", spec);
+    TestMovieContents contents;
+    contents.frames = support::movie::Pictures(11);
+    contents.frames.push_back(TestFrame::kRepeat);
+    contents.frames.push_back(TestFrame::kRepeat);
+    contents.frames.push_back(TestFrame::kPicture);
+    contents.frames.push_back(TestFrame::kPicture);
+    WriteMovie("r.vp6", contents);
     Run([&] {
         PlayerRig rig;
         rig.Build();
@@ -447,9 +447,9 @@ TEST_F(MoviePlayerTest, RepeatFramesKeepThePictureBeforeThemWithTheRunsLastNumbe
 }
 
 TEST_F(MoviePlayerTest, IdenticalConsecutiveRequestsKeepTheirSetUpAndContinueTheFrameNumbers) {
-    TestMovieSpec spec;
-    spec.frameCount = 10;
-    WriteMovie("a.vp6", spec);
+    TestMovieContents contents;
+    contents.frameCount = 10;
+    WriteMovie("a.vp6", contents);
     Run([&] {
         PlayerRig rig;
         rig.Build();
@@ -493,9 +493,9 @@ moviewriter::Subtitle Line(int32_t start, int32_t end, const std::u16string& tex
 }
 
 TEST_F(MoviePlayerTest, EachSubtitleIsDrawnOverItsFrames) {
-    TestMovieSpec spec;
-    spec.frameCount = 20;
-    WriteMovie("s.vp6", spec);
+    TestMovieContents contents;
+    contents.frameCount = 20;
+    WriteMovie("s.vp6", contents);
     ASSERT_TRUE(support::movie::WriteBytes(
         (mFolder / "s.sub").string(),
         moviewriter::SubtitleFile({Line(0, 10, u"first"), Line(10, 20, u"second")})));
@@ -522,9 +522,9 @@ TEST_F(MoviePlayerTest, EachSubtitleIsDrawnOverItsFrames) {
 }
 
 TEST_F(MoviePlayerTest, LoopingMovieNumbersSubtitlesModuloItsFrameCountWhileFramesKeepRising) {
-    TestMovieSpec spec;
-    spec.frameCount = 10;
-    WriteMovie("l.vp6", spec);
+    TestMovieContents contents;
+    contents.frameCount = 10;
+    WriteMovie("l.vp6", contents);
     ASSERT_TRUE(support::movie::WriteBytes(
         (mFolder / "l.sub").string(),
         moviewriter::SubtitleFile({Line(0, 5, u"a"), Line(5, 10, u"b")})));
@@ -552,9 +552,9 @@ TEST_F(MoviePlayerTest, LoopingMovieNumbersSubtitlesModuloItsFrameCountWhileFram
 }
 
 TEST_F(MoviePlayerTest, SubtitleFileWhoseChunksNeverMatchFailsTheRequest) {
-    TestMovieSpec spec;
-    spec.frameCount = 12;
-    WriteMovie("s.vp6", spec);
+    TestMovieContents contents;
+    contents.frameCount = 12;
+    WriteMovie("s.vp6", contents);
     ASSERT_TRUE(support::movie::WriteBytes((mFolder / "s.sub").string(),
                                            moviewriter::SubtitleFile({Line(0, 9, u"x")}, "ST01")));
     Run([&] {
@@ -572,9 +572,9 @@ TEST_F(MoviePlayerTest, SubtitleFileWhoseChunksNeverMatchFailsTheRequest) {
 }
 
 TEST_F(MoviePlayerTest, GoalFrameStaysZeroUntilTheFirstPresentation) {
-    TestMovieSpec spec;
-    spec.frameCount = 30;
-    WriteMovie("a.vp6", spec);
+    TestMovieContents contents;
+    contents.frameCount = 30;
+    WriteMovie("a.vp6", contents);
     Run([&] {
         PlayerRig rig;
         rig.Build();
@@ -753,11 +753,11 @@ private:
 };
 
 TEST_F(MoviePlayerTest, AudioPositionPacesTheFramesAndTheMovieEndsWithItsSound) {
-    TestMovieSpec spec;
-    spec.frameCount = 30;
-    spec.hasAudio = true;
-    spec.audio = support::movie::TestTone(1.0);
-    WriteMovie("sound.vp6", spec);
+    TestMovieContents contents;
+    contents.frameCount = 30;
+    contents.hasAudio = true;
+    contents.audio = support::movie::TestTone(1.0);
+    WriteMovie("sound.vp6", contents);
     Run([&] {
         PlayerRig rig;
         rig.Build();
@@ -816,11 +816,11 @@ TEST_F(MoviePlayerTest, AudioPositionPacesTheFramesAndTheMovieEndsWithItsSound) 
 }
 
 TEST_F(MoviePlayerTest, SoundNoDecoderTakesFailsTheMovieUnlessItsSoundIsNotWanted) {
-    TestMovieSpec spec;
-    spec.frameCount = 12;
-    spec.hasAudio = true;
-    spec.audio = support::movie::TestTone(0.4);
-    WriteMovie("sound.vp6", spec);
+    TestMovieContents contents;
+    contents.frameCount = 12;
+    contents.hasAudio = true;
+    contents.audio = support::movie::TestTone(0.4);
+    WriteMovie("sound.vp6", contents);
     for (const uint8_t noAudio : {uint8_t{0}, uint8_t{1}}) {
         SCOPED_TRACE(noAudio != 0 ? "sound not wanted" : "sound wanted");
         Run([&] {
@@ -844,13 +844,13 @@ void RecordData(void* data, uint32_t size, void* user) {
 }
 
 TEST_F(MoviePlayerTest, DataChunksReachTheCallbackInOrder) {
-    TestMovieSpec spec;
-    spec.frameCount = 12;
-    spec.dataChunkId = "DATA";
+    TestMovieContents contents;
+    contents.frameCount = 12;
+    contents.dataChunkId = "DATA";
     for (const char* text : {"alpha", "beta", "gamma"}) {
-        spec.dataChunks.emplace_back(text, text + std::strlen(text));
+        contents.dataChunks.emplace_back(text, text + std::strlen(text));
     }
-    WriteMovie("data.vp6", spec);
+    WriteMovie("data.vp6", contents);
     Run([&] {
         PlayerRig rig;
         rig.Build();

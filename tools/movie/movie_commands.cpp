@@ -68,7 +68,7 @@ bool IsFourCharacters(const std::string& text, size_t length = 4) {
 }
 
 int Mux(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-    moviewriter::MuxSpec spec;
+    moviewriter::MovieContents contents;
     moviewriter::AviOptions avi;
     bool asAvi = false;
     std::string wavPath;
@@ -88,31 +88,31 @@ int Mux(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* er
         } else if (word == "--junk") {
             avi.junk = true;
         } else if (word == "--raw-blocks") {
-            spec.audio.kind = moviewriter::XaChannelEncoder::BlockKind::kRaw;
+            contents.audio.kind = moviewriter::XaChannelEncoder::BlockKind::kRaw;
         } else if (!hasValue && word.rfind("--", 0) == 0) {
             return Refuse(err, word + " needs a value");
         } else if (word == "--codec") {
-            spec.header.codec = value();
-            if (!IsFourCharacters(spec.header.codec)) {
+            contents.header.codec = value();
+            if (!IsFourCharacters(contents.header.codec)) {
                 return Refuse(err, "--codec takes four characters");
             }
         } else if (word == "--width" || word == "--height") {
             if (!ParseCount(value(), 0xFFFF, &number) || number == 0) {
                 return Refuse(err, word + " takes 1 to 65535");
             }
-            (word == "--width" ? spec.header.width : spec.header.height) =
+            (word == "--width" ? contents.header.width : contents.header.height) =
                 static_cast<uint16_t>(number);
             (word == "--width" ? haveWidth : haveHeight) = true;
         } else if (word == "--rate") {
             if (!ParseCount(value(), 0xFFFFFFFFul, &number) || number == 0) {
                 return Refuse(err, "--rate takes a whole number above 0");
             }
-            spec.header.rate = static_cast<uint32_t>(number);
+            contents.header.rate = static_cast<uint32_t>(number);
         } else if (word == "--scale") {
             if (!ParseCount(value(), 0xFFFF, &number) || number == 0) {
                 return Refuse(err, "--scale takes 1 to 65535");
             }
-            spec.header.scale = static_cast<uint16_t>(number);
+            contents.header.scale = static_cast<uint16_t>(number);
         } else if (word == "--key-interval") {
             if (!ParseCount(value(), 0xFFFFFFFFul, &keyInterval)) {
                 return Refuse(err, "--key-interval takes a whole number");
@@ -123,18 +123,18 @@ int Mux(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* er
             if (!ParseCount(value(), 0xFFFFFF, &number) || number == 0 || number % 28 != 0) {
                 return Refuse(err, "--chunk-samples takes a multiple of 28");
             }
-            spec.audio.samplesPerChunk = static_cast<uint32_t>(number);
+            contents.audio.samplesPerChunk = static_cast<uint32_t>(number);
         } else if (word == "--stream-id") {
-            spec.audioStreamId = value();
-            if (!IsFourCharacters(spec.audioStreamId, 2)) {
+            contents.audioStreamId = value();
+            if (!IsFourCharacters(contents.audioStreamId, 2)) {
                 return Refuse(err, "--stream-id takes two characters");
             }
         } else if (word == "--audio-out") {
             audioOut = value();
-            spec.separateAudio = true;
+            contents.separateAudio = true;
         } else if (word == "--data-id") {
-            spec.dataChunkId = value();
-            if (!IsFourCharacters(spec.dataChunkId)) {
+            contents.dataChunkId = value();
+            if (!IsFourCharacters(contents.dataChunkId)) {
                 return Refuse(err, "--data-id takes four characters");
             }
         } else if (word == "--data") {
@@ -151,10 +151,10 @@ int Mux(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* er
     if (!haveWidth || !haveHeight) {
         return Refuse(err, "--width and --height are needed");
     }
-    if (!dataFiles.empty() && spec.dataChunkId.empty()) {
+    if (!dataFiles.empty() && contents.dataChunkId.empty()) {
         return Refuse(err, "--data needs --data-id");
     }
-    if (asAvi && (!wavPath.empty() || !dataFiles.empty() || spec.separateAudio)) {
+    if (asAvi && (!wavPath.empty() || !dataFiles.empty() || contents.separateAudio)) {
         return Refuse(err, "--avi wraps pictures only");
     }
     std::string reason;
@@ -164,14 +164,14 @@ int Mux(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* er
             return Refuse(err, "cannot read frame " + positional[k] + ": " + reason);
         }
         frame.key = k == 1 || (keyInterval != 0 && (k - 1) % keyInterval == 0);
-        spec.frames.push_back(std::move(frame));
+        contents.frames.push_back(std::move(frame));
     }
     for (const std::string& path : dataFiles) {
         Bytes data;
         if (!host::ReadHostFile(path, data, &reason)) {
             return Refuse(err, "cannot read data " + path + ": " + reason);
         }
-        spec.dataChunks.push_back(std::move(data));
+        contents.dataChunks.push_back(std::move(data));
     }
     if (!wavPath.empty()) {
         Bytes bytes;
@@ -188,32 +188,32 @@ int Mux(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* er
         if (wav.channels.size() > 6 || wav.sampleRate < 16 || wav.sampleRate > 0xFFFF) {
             return Refuse(err, wavPath + ": a movie's sound has 1 to 6 channels at 16 to 65535 Hz");
         }
-        spec.hasAudio = true;
-        spec.audio.sampleRate = wav.sampleRate;
-        spec.audio.channels = std::move(wav.channels);
+        contents.hasAudio = true;
+        contents.audio.sampleRate = wav.sampleRate;
+        contents.audio.channels = std::move(wav.channels);
     }
-    if (spec.separateAudio && !spec.hasAudio) {
+    if (contents.separateAudio && !contents.hasAudio) {
         return Refuse(err, "--audio-out needs --wav");
     }
 
     if (asAvi) {
-        const Bytes file = moviewriter::MuxAvi(spec, avi);
+        const Bytes file = moviewriter::MuxAvi(contents, avi);
         if (!host::WriteHostFile(positional[0], file)) {
             return Refuse(err, "cannot write " + positional[0]);
         }
-        std::fprintf(out, "movie: %zu pictures as RIFF/AVI, %zu bytes\n", spec.frames.size(),
+        std::fprintf(out, "movie: %zu pictures as RIFF/AVI, %zu bytes\n", contents.frames.size(),
                      file.size());
         return 0;
     }
-    const moviewriter::MuxResult result = moviewriter::MuxMovie(spec);
-    if (spec.separateAudio && !host::WriteHostFile(audioOut, result.audio)) {
+    const moviewriter::MuxResult result = moviewriter::MuxMovie(contents);
+    if (contents.separateAudio && !host::WriteHostFile(audioOut, result.audio)) {
         return Refuse(err, "cannot write " + audioOut);
     }
     if (!host::WriteHostFile(positional[0], result.movie)) {
         return Refuse(err, "cannot write " + positional[0]);
     }
-    std::fprintf(out, "movie: %zu pictures, %s, %zu bytes\n", spec.frames.size(),
-                 spec.hasAudio ? "with sound" : "silent", result.movie.size());
+    std::fprintf(out, "movie: %zu pictures, %s, %zu bytes\n", contents.frames.size(),
+                 contents.hasAudio ? "with sound" : "silent", result.movie.size());
     return 0;
 }
 

@@ -8,13 +8,13 @@ namespace {
 
 constexpr uint32_t kBlockSamples = 28;
 
-uint32_t ChunkSamples(const MuxSpec& spec) {
-    uint32_t samples = spec.audio.samplesPerChunk;
+uint32_t ChunkSamples(const MovieContents& contents) {
+    uint32_t samples = contents.audio.samplesPerChunk;
     if (samples == 0) {
-        const uint64_t rate = std::max<uint32_t>(spec.header.rate, 1);
+        const uint64_t rate = std::max<uint32_t>(contents.header.rate, 1);
         samples = static_cast<uint32_t>(
-            (uint64_t{spec.audio.sampleRate} * std::max<uint16_t>(spec.header.scale, 1) + rate -
-             1) /
+            (uint64_t{contents.audio.sampleRate} * std::max<uint16_t>(contents.header.scale, 1) +
+             rate - 1) /
             rate);
     }
     return std::max<uint32_t>((samples + kBlockSamples - 1) / kBlockSamples * kBlockSamples,
@@ -22,8 +22,8 @@ uint32_t ChunkSamples(const MuxSpec& spec) {
 }
 
 // The XA data chunks of the whole sound, in time order.
-std::vector<Bytes> AudioChunks(const MuxSpec& spec, uint32_t chunkSamples) {
-    const MuxAudio& audio = spec.audio;
+std::vector<Bytes> AudioChunks(const MovieContents& contents, uint32_t chunkSamples) {
+    const MuxAudio& audio = contents.audio;
     const size_t total = audio.channels.empty() ? 0 : audio.channels[0].size();
     std::vector<XaChannelEncoder> encoders(audio.channels.size(), XaChannelEncoder(audio.kind));
     std::vector<Bytes> chunks;
@@ -38,39 +38,40 @@ std::vector<Bytes> AudioChunks(const MuxSpec& spec, uint32_t chunkSamples) {
     return chunks;
 }
 
-std::string AudioId(const MuxSpec& spec, const char* prefix, const char* whole) {
-    return spec.audioStreamId.empty() ? std::string(whole)
-                                      : prefix + spec.audioStreamId.substr(0, 2);
+std::string AudioId(const MovieContents& contents, const char* prefix, const char* whole) {
+    return contents.audioStreamId.empty() ? std::string(whole)
+                                          : prefix + contents.audioStreamId.substr(0, 2);
 }
 
 }  // namespace
 
-MuxResult MuxMovie(const MuxSpec& spec) {
+MuxResult MuxMovie(const MovieContents& contents) {
     MuxResult result;
-    MovieHeader header = spec.header;
-    header.frameCount = static_cast<uint32_t>(spec.frames.size());
+    MovieHeader header = contents.header;
+    header.frameCount = static_cast<uint32_t>(contents.frames.size());
     AppendChunk(&result.movie, "MVhd", MovieHeaderPayload(header));
-    for (const Bytes& data : spec.dataChunks) {
-        AppendChunk(&result.movie, spec.dataChunkId, data);
+    for (const Bytes& data : contents.dataChunks) {
+        AppendChunk(&result.movie, contents.dataChunkId, data);
     }
 
     std::vector<Bytes> audioChunks;
     uint32_t chunkSamples = kBlockSamples;
-    if (spec.hasAudio) {
-        chunkSamples = ChunkSamples(spec);
+    if (contents.hasAudio) {
+        chunkSamples = ChunkSamples(contents);
         AudioHeader audioHeader;
-        audioHeader.channels = static_cast<uint32_t>(spec.audio.channels.size());
-        audioHeader.sampleRate = spec.audio.sampleRate;
-        audioHeader.sampleCount =
-            spec.audio.channels.empty() ? 0 : static_cast<uint32_t>(spec.audio.channels[0].size());
-        Bytes& target = spec.separateAudio ? result.audio : result.movie;
-        AppendChunk(&target, spec.separateAudio ? "SCHl" : AudioId(spec, "SH", "SCHl"),
+        audioHeader.channels = static_cast<uint32_t>(contents.audio.channels.size());
+        audioHeader.sampleRate = contents.audio.sampleRate;
+        audioHeader.sampleCount = contents.audio.channels.empty()
+                                      ? 0
+                                      : static_cast<uint32_t>(contents.audio.channels[0].size());
+        Bytes& target = contents.separateAudio ? result.audio : result.movie;
+        AppendChunk(&target, contents.separateAudio ? "SCHl" : AudioId(contents, "SH", "SCHl"),
                     AudioHeaderPayload(audioHeader));
-        audioChunks = AudioChunks(spec, chunkSamples);
+        audioChunks = AudioChunks(contents, chunkSamples);
     }
-    const std::string dataId = AudioId(spec, "SD", "SCDl");
+    const std::string dataId = AudioId(contents, "SD", "SCDl");
 
-    if (spec.separateAudio) {
+    if (contents.separateAudio) {
         for (const Bytes& chunk : audioChunks) {
             AppendChunk(&result.audio, "SCDl", chunk);
         }
@@ -82,13 +83,14 @@ MuxResult MuxMovie(const MuxSpec& spec) {
     size_t nextAudio = 0;
     const uint64_t rate = std::max<uint32_t>(header.rate, 1);
     const uint64_t scale = std::max<uint16_t>(header.scale, 1);
-    for (size_t k = 0; k < spec.frames.size(); ++k) {
+    for (size_t k = 0; k < contents.frames.size(); ++k) {
         while (nextAudio < audioChunks.size() &&
                uint64_t{nextAudio} * chunkSamples * rate <=
-                   uint64_t{k + 1} * scale * spec.audio.sampleRate) {
+                   uint64_t{k + 1} * scale * contents.audio.sampleRate) {
             AppendChunk(&result.movie, dataId, audioChunks[nextAudio++]);
         }
-        AppendChunk(&result.movie, spec.frames[k].key ? "MV0K" : "MV0F", spec.frames[k].payload);
+        AppendChunk(&result.movie, contents.frames[k].key ? "MV0K" : "MV0F",
+                    contents.frames[k].payload);
     }
     while (nextAudio < audioChunks.size()) {
         AppendChunk(&result.movie, dataId, audioChunks[nextAudio++]);
@@ -147,9 +149,9 @@ Bytes StreamHeader(const std::string& type, const std::string& handler, uint32_t
 
 }  // namespace
 
-Bytes MuxAvi(const MuxSpec& spec, const AviOptions& options) {
-    const MovieHeader& header = spec.header;
-    const uint32_t frames = static_cast<uint32_t>(spec.frames.size());
+Bytes MuxAvi(const MovieContents& contents, const AviOptions& options) {
+    const MovieHeader& header = contents.header;
+    const uint32_t frames = static_cast<uint32_t>(contents.frames.size());
     const uint32_t rate = header.rate;
     const uint32_t scale = header.scale;
 
@@ -230,11 +232,11 @@ Bytes MuxAvi(const MuxSpec& spec, const AviOptions& options) {
         }
         // Index offsets count from the "movi" form type.
         const uint32_t offset = static_cast<uint32_t>(movi.size() + 4);
-        AppendRiffChunk(&movi, "00dc", spec.frames[k].payload);
+        AppendRiffChunk(&movi, "00dc", contents.frames[k].payload);
         index.insert(index.end(), {'0', '0', 'd', 'c'});
-        PutLittle(&index, spec.frames[k].key ? 0x10 : 0, 4);
+        PutLittle(&index, contents.frames[k].key ? 0x10 : 0, 4);
         PutLittle(&index, offset, 4);
-        PutLittle(&index, static_cast<uint32_t>(spec.frames[k].payload.size()), 4);
+        PutLittle(&index, static_cast<uint32_t>(contents.frames[k].payload.size()), 4);
     }
 
     Bytes body = {'A', 'V', 'I', ' '};

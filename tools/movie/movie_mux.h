@@ -27,7 +27,8 @@ struct MuxAudio {
     uint32_t samplesPerChunk = 0;
 };
 
-struct MuxSpec {
+// What a movie file is to hold: its header, pictures, sound and data chunks.
+struct MovieContents {
     MovieHeader header;  // the frame count is taken from `frames`
     std::vector<MuxFrame> frames;
     bool hasAudio = false;
@@ -43,7 +44,7 @@ struct MuxResult {
     Bytes audio;  // only with separateAudio
 };
 
-MuxResult MuxMovie(const MuxSpec& spec);
+MuxResult MuxMovie(const MovieContents& contents);
 
 struct AviOptions {
     // Adds a "JUNK" chunk after the header lists and between frame chunks.
@@ -55,8 +56,8 @@ struct AviOptions {
     uint32_t pcmRate = 0;
 };
 
-// The pictures of `spec` as RIFF/AVI: "hdrl" with "avih" and one video
+// The pictures of `contents` as RIFF/AVI: "hdrl" with "avih" and one video
 // stream, the "movi" list of "00dc" chunks and an "idx1" index.
-Bytes MuxAvi(const MuxSpec& spec, const AviOptions& options);
+Bytes MuxAvi(const MovieContents& contents, const AviOptions& options);
 
 }  // namespace moviewriter

@@ -55,7 +55,7 @@ void SetField(uint8_t* bytes, int index, int low, int count, uint32_t value);
 
 // Checks every table, offset, count, node, branch run, route run, event,
 // track record and region against the image size. False leaves `tables`
-// unspecified.
+// in no particular state.
 bool Validate(const uint8_t* map, uint32_t size, MapTables* tables);
 
 // Node fields.

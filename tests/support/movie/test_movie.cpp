@@ -11,21 +11,22 @@ std::vector<TestFrame> Pictures(uint32_t count) {
     return std::vector<TestFrame>(count, TestFrame::kPicture);
 }
 
-moviewriter::Bytes TestMovieBytes(const TestMovieSpec& spec) {
-    moviewriter::MuxSpec mux;
+moviewriter::Bytes TestMovieBytes(const TestMovieContents& contents) {
+    moviewriter::MovieContents mux;
     mux.header.codec = kTestCodecName;
-    mux.header.width = spec.width;
-    mux.header.height = spec.height;
-    mux.header.rate = spec.rate;
+    mux.header.width = contents.width;
+    mux.header.height = contents.height;
+    mux.header.rate = contents.rate;
     mux.header.scale = 1;
     const std::vector<TestFrame> frames =
-        spec.frames.empty() ? Pictures(spec.frameCount) : spec.frames;
+        contents.frames.empty() ? Pictures(contents.frameCount) : contents.frames;
     for (size_t index = 0; index < frames.size(); ++index) {
         moviewriter::MuxFrame frame;
         frame.key = index == 0;
         switch (frames[index]) {
             case TestFrame::kPicture:
-                frame.payload = TestPicture(spec.width, spec.height, static_cast<int32_t>(index));
+                frame.payload =
+                    TestPicture(contents.width, contents.height, static_cast<int32_t>(index));
                 break;
             case TestFrame::kRepeat:
                 break;
@@ -35,18 +36,18 @@ moviewriter::Bytes TestMovieBytes(const TestMovieSpec& spec) {
         }
         mux.frames.push_back(std::move(frame));
     }
-    mux.hasAudio = spec.hasAudio;
-    mux.audio = spec.audio;
-    mux.dataChunkId = spec.dataChunkId;
-    mux.dataChunks = spec.dataChunks;
+    mux.hasAudio = contents.hasAudio;
+    mux.audio = contents.audio;
+    mux.dataChunkId = contents.dataChunkId;
+    mux.dataChunks = contents.dataChunks;
     moviewriter::Bytes movie = moviewriter::MuxMovie(mux).movie;
     // The header chunk comes first: its frame count sits 8 bytes into its
     // payload.
     constexpr size_t kFrameCountOffset = 16;
-    if (spec.headerFrameCount != 0 && movie.size() >= kFrameCountOffset + 4) {
+    if (contents.headerFrameCount != 0 && movie.size() >= kFrameCountOffset + 4) {
         for (size_t byte = 0; byte < 4; ++byte) {
             movie[kFrameCountOffset + byte] =
-                static_cast<uint8_t>(spec.headerFrameCount >> (8 * byte));
+                static_cast<uint8_t>(contents.headerFrameCount >> (8 * byte));
         }
     }
     return movie;

@@ -18,7 +18,7 @@ enum class TestFrame : uint8_t {
     kBroken,   // a payload the test decoder refuses
 };
 
-struct TestMovieSpec {
+struct TestMovieContents {
     uint16_t width = 32;
     uint16_t height = 16;
     uint32_t rate = 30;
@@ -32,11 +32,11 @@ struct TestMovieSpec {
     std::vector<moviewriter::Bytes> dataChunks;  // written after the header
 };
 
-// The frames of a spec that asks for `count` plain pictures.
+// The frames of a test movie of `count` plain pictures.
 std::vector<TestFrame> Pictures(uint32_t count);
 
 // The movie's bytes.
-moviewriter::Bytes TestMovieBytes(const TestMovieSpec& spec);
+moviewriter::Bytes TestMovieBytes(const TestMovieContents& contents);
 
 // A stereo tone of `seconds` at `rate` for a test movie's sound, the two
 // channels at different pitches.

@@ -301,7 +301,7 @@ TEST_F(AnimNodeTest, MatricesAreBuiltOnlyWhenAskedAndOncePerUpdate) {
 }
 
 TEST_F(AnimNodeTest, PartVelocitiesFollowTheTurnDownTheChain) {
-    // Part 0 still at the root, parts 1 and 2 turning 90 degrees a second,
+    // Model part 0 still at the root, model parts 1 and 2 turning 90 degrees a second,
     // part 3 still; at time 0 they lie at x 110, 120 and 130.
     m_model = ChainModel(3, 1, 4.0f);
     m_model.m_parts[0].m_anim = -1;
