@@ -12,6 +12,7 @@
 #include "audio/legacy/oplx_bank_format.h"
 #include "csi_writer.h"
 #include "dsp_adpcm_encoder.h"
+#include "registry_source.h"
 #include "sample_synth.h"
 #include "sample_writer.h"
 
@@ -845,28 +846,25 @@ bool ReadSchemaFile(const std::string& path, tSchema& schema) {
     if (!file) {
         return false;
     }
-    schema = tSchema{};
-    for (std::string line; std::getline(file, line);) {
-        std::istringstream stream(line.substr(0, line.find('#')));
-        std::vector<std::string> parts;
-        for (std::string part; stream >> part;) {
-            parts.push_back(part);
-        }
-        double value = 0;
-        if (parts.size() == 2 && parts[0] == "system" && ParseNumber(parts[1], value)) {
-            schema.systemId = static_cast<int16_t>(static_cast<int64_t>(value));
-            schema.haveSystem = true;
-        } else if (parts.size() >= 3 && ParseNumber(parts[2], value)) {
-            const auto entry = std::make_pair(parts[1], static_cast<int16_t>(value));
-            if (parts[0] == "function") {
-                schema.functions.push_back(entry);
-            } else if (parts[0] == "class") {
-                schema.classes.push_back(entry);
-            } else if (parts[0] == "variable") {
-                schema.variables.push_back(entry);
-            }
-        }
+    std::stringstream text;
+    text << file.rdbuf();
+    mkdisc::RegistrySchema parsed;
+    std::string why;
+    if (!mkdisc::ParseRegistrySource(text.str(), path, parsed, &why)) {
+        return false;
     }
+    schema = tSchema{};
+    schema.systemId = parsed.systemId;
+    schema.haveSystem = true;
+    const auto copy = [](const std::vector<csiwriter::tCsiEntry>& from,
+                         std::vector<std::pair<std::string, int16_t>>& to) {
+        for (const csiwriter::tCsiEntry& entry : from) {
+            to.emplace_back(entry.name, entry.entryId);
+        }
+    };
+    copy(parsed.functions, schema.functions);
+    copy(parsed.classes, schema.classes);
+    copy(parsed.variables, schema.variables);
     return true;
 }
 
