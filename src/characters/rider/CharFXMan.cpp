@@ -10,55 +10,6 @@ constexpr float kEffectStep = 1.0f / 60.0f;
 
 }  // namespace
 
-void cHaloFX::linkToRider(cRider* rider) {
-    m_rider = rider;
-    if (rider != nullptr) {
-        rider->m_haloFX = this;
-    }
-}
-
-void cComboStrikeFX::linkToRider(cRider* rider) {
-    m_rider = rider;
-    if (rider != nullptr) {
-        rider->m_comboStrikeFX = this;
-    }
-}
-
-void cComboChargeFX::linkToRider(cRider* rider) {
-    m_rider = rider;
-    if (rider != nullptr) {
-        rider->m_comboChargeFX = this;
-    }
-}
-
-void cCharacterGlitter::linkToRider(cRider* rider) {
-    m_rider = rider;
-    if (rider != nullptr) {
-        rider->m_glitterFX = this;
-    }
-}
-
-void cExplosionFX::linkToRider(cRider* rider) {
-    m_rider = rider;
-    if (rider != nullptr) {
-        rider->m_explosionFX = this;
-    }
-}
-
-void cOnFireFX::linkToRider(cRider* rider) {
-    m_rider = rider;
-    if (rider != nullptr) {
-        rider->m_onFireFX = this;
-    }
-}
-
-void cLuminaroFX::linkToRider(cRider* rider) {
-    m_rider = rider;
-    if (rider != nullptr) {
-        rider->m_luminaroFX = this;
-    }
-}
-
 int32_t cCharFXMan::tRiderFX::activeEffects(cRiderFXBase** out) {
     if ((cCommonBE::Data.gameType & kGameTypeKaraokeBit) != 0) {
         out[0] = &shadow;
