@@ -6,6 +6,7 @@
 #include "effects/cScreenLights.h"
 #include "effects/cScreenTint.h"
 #include "effects/parameter_effects.h"
+#include "effects/cLuminaroTintFX.h"
 #include "effects/pending_scene_effects.h"
 #include "render/RenderToggles.h"
 #include "render/ngc_graphics_man.h"

@@ -15,5 +15,3 @@ class cTokenParticles final : public cVisualEffect {};
 class cDiscoBallFX final : public cVisualEffect {};
 
 class cSpotFX final : public cVisualEffect {};
-
-class cLuminaroTintFX final : public cVisualEffect {};
