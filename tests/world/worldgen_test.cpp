@@ -350,6 +350,26 @@ TEST_F(DemoWorld, TheDumpListsHullsRecordsInOrderAndNames) {
     // straight segment of channel 5, 90 degrees a second.
     EXPECT_NE(text.find(" animation 4s playing\n    part 0 channel 5: [0, 4) 0 0 90 0\n"),
               std::string::npos);
+
+    // The model shader always multiplies by a light map: every material names
+    // one (the same picture for all), or the stage would be drawn with
+    // whatever texture another pass left bound.
+    int materials = 0;
+    std::string lightMap;
+    for (size_t at = text.find(": textures "); at != std::string::npos;
+         at = text.find(": textures ", at + 1)) {
+        std::istringstream fields(text.substr(at + 11, 40));
+        std::string base;
+        std::string light;
+        fields >> base >> light;
+        EXPECT_NE(light, "-1") << text.substr(at, 60);
+        if (lightMap.empty()) {
+            lightMap = light;
+        }
+        EXPECT_EQ(light, lightMap);
+        ++materials;
+    }
+    EXPECT_GT(materials, 0);
 }
 
 TEST_F(DemoWorld, TheDumpListsThePaintedRegionsWithTheirValues) {

@@ -133,10 +133,10 @@ std::vector<uint8_t> BoxDisplayList() {
     return list;
 }
 
-std::vector<uint8_t> MaterialRecord(int16_t texture) {
+std::vector<uint8_t> MaterialRecord(int16_t texture, int16_t lightMap) {
     Bytes r(kMaterialRecordSize);
     r.u16(0, static_cast<uint16_t>(texture));
-    r.u16(2, 0xFFFF);
+    r.u16(2, static_cast<uint16_t>(lightMap));
     r.u16(4, 0xFFFF);
     r.u32(16, 0xFFFFFFFFu);  // no texture-flip list
     return std::move(r.data());
@@ -452,12 +452,28 @@ bool BuildWorldFiles(const WorldSource& source, const BuildOptions& options, Wor
             add(kStreamImage, id, Encoder()(source.images[i]));
         }
     }
+    // The world's model shader always multiplies by a light map (twice the
+    // base times the map), so every material gets one: the demo stage is
+    // unlit, so one white picture shared by all of them. Without it the
+    // shader would read whatever texture was last bound to that map.
+    int16_t lightMap = -1;
+    if (Encoder() && !source.materials.empty()) {
+        SourceImage white;
+        white.name = "light_white";
+        white.width = 8;
+        white.height = 8;
+        white.rgb[0] = white.rgb[1] = white.rgb[2] = 128;
+        const tResourceID id = nextId(kResourceHull, kStreamImage);
+        lightMap = static_cast<int16_t>(ResourceIndex(id));
+        add(kStreamImage, id, Encoder()(white));
+    }
     std::vector<tResourceID> materials;
     for (const SourceMaterial& material : source.materials) {
         materials.push_back(nextId(kResourceHull, kStreamMaterial));
         add(kStreamMaterial, materials.back(),
-            MaterialRecord(material.image >= 0 ? textures[static_cast<size_t>(material.image)]
-                                               : int16_t{-1}));
+            MaterialRecord(
+                material.image >= 0 ? textures[static_cast<size_t>(material.image)] : int16_t{-1},
+                lightMap));
     }
     std::vector<tResourceID> models;
     for (const SourceModel& model : source.models) {
