@@ -592,7 +592,9 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
     uint32_t step = c.halve ? 2 : 1;
     uint32_t width = copy.sourceWidth / step;
     uint32_t height = copy.sourceHeight / step;
-    uint32_t size = LevelSize(c.format, width, height);
+    // Rows lie at the destination's width, which the copy may not fill.
+    const uint32_t pitch = std::max<uint32_t>(width, copy.destinationWidth);
+    uint32_t size = LevelSize(c.format, pitch, height);
     size_t limit = std::min<size_t>(span.size, size);
     if (limit < size) {
         memory.NoteShortRead("texture copy destination");
@@ -625,7 +627,7 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
             uint32_t n = step * step;
             Rgba average{static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
                          static_cast<uint8_t>(sum[2] / n), static_cast<uint8_t>(sum[3] / n)};
-            StoreTexel(span.data, limit, c.format, width, x, y, average,
+            StoreTexel(span.data, limit, c.format, pitch, x, y, average,
                        static_cast<uint32_t>(depthSum / n));
         }
     }

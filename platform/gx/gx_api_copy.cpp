@@ -160,8 +160,14 @@ void GXCopyTex(void* destination, BOOL clear) {
     Context& c = Ctx();
     SendSource(c.texSource[0], c.texSource[1], c.texSource[2], c.texSource[3]);
     uint32_t step = c.texCopyHalve ? 2 : 1;
-    size_t bytes = LevelSize(c.texCopyFormat & 0x7Fu, c.texSource[2] / step, c.texSource[3] / step);
+    // The destination's width is its row pitch: a copy narrower than the
+    // texture fills the top-left of it (a narrower destination than the
+    // copy keeps the copy's own width).
+    const uint32_t copied = c.texSource[2] / step;
+    const uint32_t pitch = std::max<uint32_t>(copied, c.texCopyWidth);
+    size_t bytes = LevelSize(c.texCopyFormat & 0x7Fu, pitch, c.texSource[3] / step);
     WriteBp(kBpCopyDestination, c.memory.Encode24(destination, bytes));
+    WriteBp(kBpCopyDestinationSize, pitch & 0xFFFu);
     CopyCommand command;
     command.clampTop = true;
     command.clampBottom = true;

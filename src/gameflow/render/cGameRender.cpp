@@ -192,12 +192,8 @@ void cGame::createViews() {
         TheGraphicsMan->CreateScreenGrabTexture(m_colourGrab, width, height, -1, kColourGrabFormat,
                                                 nullptr);
     }
-    // The bloom would draw from the game's two full-size grabs, but in the
-    // game's frame its Belin pass leaves the stage black, so it is not given
-    // them yet (it then draws nothing); the effect and its chain are tested
-    // on their own.
-    cBloom::s_gameColourGrab = nullptr;
-    cBloom::s_gameIntensityGrab = nullptr;
+    cBloom::s_gameColourGrab = &m_colourGrab;
+    cBloom::s_gameIntensityGrab = &m_aaGrab;
 }
 
 const FrustumIntersector* cGame::intersector(int view) const {

@@ -278,6 +278,45 @@ INSTANTIATE_TEST_SUITE_P(
         TexCopyCase{GX_TF_RGB5A3, true, {99, 49, 24, 255}},
         TexCopyCase{GX_TF_I4, false, {119, 119, 119, 119}}));
 
+// A copy narrower than its destination fills the destination's top-left:
+// its rows lie at the destination's width (the effects shrink a picture
+// step by step into one wide texture and read each step back from it).
+TEST_F(GxCopyTest, ANarrowCopyFillsTheTopLeftOfAWiderDestination) {
+    UseColourPipeline();
+    // Each of the 8 × 8 source pixels its own colour.
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            DrawColourQuad(x, y, x + 1, y + 1,
+                           GXColor{static_cast<uint8_t>(20 * x + 10),
+                                   static_cast<uint8_t>(20 * y + 10), 90, 255});
+        }
+    }
+    for (const bool halve : {false, true}) {
+        const uint32_t copied = halve ? 4 : 8;
+        std::vector<uint8_t> texture(GXGetTexBufferSize(32, 16, GX_TF_RGBA8, FALSE, 0), 0);
+        GXSetTexCopySrc(0, 0, 8, 8);
+        GXSetTexCopyDst(32, 16, GX_TF_RGBA8, halve ? TRUE : FALSE);
+        GXCopyTex(texture.data(), FALSE);
+        GXFlush();
+        gx::TextureImage image{texture.data(), texture.size(), GX_TF_RGBA8, 32, 16, nullptr};
+        for (uint32_t y = 0; y < copied; ++y) {
+            for (uint32_t x = 0; x < copied; ++x) {
+                const uint32_t step = halve ? 2 : 1;
+                // The mean of the step × step source pixels.
+                const int red = 20 * static_cast<int>(x * step) + 10 + (halve ? 10 : 0);
+                const int green = 20 * static_cast<int>(y * step) + 10 + (halve ? 10 : 0);
+                const gx::Rgba texel = gx::FetchTexel(image, x, y);
+                EXPECT_EQ(texel.r, red) << "halve " << halve << " at " << x << ", " << y;
+                EXPECT_EQ(texel.g, green) << "halve " << halve << " at " << x << ", " << y;
+                EXPECT_EQ(texel.b, 90);
+            }
+        }
+        // Nothing beyond the copied rectangle is written.
+        EXPECT_EQ(gx::FetchTexel(image, copied, 0).b, 0);
+        EXPECT_EQ(gx::FetchTexel(image, 0, copied).b, 0);
+    }
+}
+
 // A depth copy carries the 24-bit depth of each pixel; a copy with clear
 // resets colour and depth of the source rectangle afterwards, and only it.
 TEST_F(GxCopyTest, DepthCopiesCarryTheDepthAndTheClearFollowsTheCopy) {
