@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "audio/game/audio_stand_ins.h"
-#include "audio/game/sound_interface.h"
 #include "audio/game/cWiiUsbMicrophone.h"
+#include "audio/game/sound_interface.h"
 #include "characters/anim/RiderAnimBase.h"
 #include "characters/rider/PopulationMan.h"
 #include "characters/rider/Rider.h"
@@ -35,6 +35,7 @@
 #include "dance/moves/Sequence.h"
 #include "dance/stage/MoveMan.h"
 #include "demo_disc.h"
+#include "effects/cBloom.h"
 #include "game_fakes.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
@@ -260,6 +261,12 @@ void Probe(cGame& game, cRider& dancer) {
           "characters: view 0's camera position");
     Check(!RiderGame().inFrontEnd(), "characters: not in the front end while the game runs");
     Check(gRecord.frontEndFlagInFrontEnd, "characters: the front end's flag");
+
+    // The bloom: it draws from the game's own two full-size grabs.
+    Check(cBloom::s_gameColourGrab == &game.m_colourGrab &&
+              cBloom::s_gameIntensityGrab == &game.m_aaGrab && game.m_colourGrab.id >= 0 &&
+              game.m_aaGrab.id >= 0,
+          "bloom: the game's colour and intensity grabs");
 
     // The object nodes: the game's hash, the dancer's overlap list over it
     // and filled from it, the being's index from the population.
