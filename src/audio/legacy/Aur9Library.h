@@ -9,7 +9,8 @@
 
 namespace qz::audio::core {
 class PlugIn;
-}
+class Voice;
+}  // namespace qz::audio::core
 
 // How the library's mixer is built.
 struct MIXCONFIG {
@@ -56,6 +57,8 @@ int Init(qz::audio::core::PlugIn* subMix);
 int Restore();
 // Whether the library runs (between Init and the host plug-in's release).
 bool IsRunning();
+// The host voice "Aur9 Service" (null before Init and after Restore).
+qz::audio::core::Voice* GetServiceVoice();
 }  // namespace System
 
 namespace GlobalFxProcessor {

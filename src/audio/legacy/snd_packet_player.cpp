@@ -467,6 +467,17 @@ int SNDPKTPLAY_destroy(int slot) {
         sndpps.players[slot] = nullptr;
         system->Free(player);
     }
+    // With the last player gone the record area shrinks back to its own 96.
+    bool any = false;
+    for (const PacketPlayerState* player : sndpps.players) {
+        any = any || player != nullptr;
+    }
+    if (!any && sndpps.records != sndpps.base) {
+        system->Free(sndpps.records);
+        sndpps.records = sndpps.base;
+        sndpps.capacity = kBaseRecords;
+        sndpps.pending = std::min(sndpps.pending, kBaseRecords);
+    }
     system->Unlock();
     return 0;
 }

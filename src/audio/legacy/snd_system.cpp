@@ -375,6 +375,10 @@ bool IsRunning() {
     return sndgs.initialised != 0;
 }
 
+ac::Voice* GetServiceVoice() {
+    return gpAur9ServiceVoice;
+}
+
 }  // namespace System
 
 namespace GlobalFxProcessor {
