@@ -1,6 +1,7 @@
 // Header parsing of the legacy file players: chunk search, the AIFF sample
 // rate's 80-bit float, and MPEG audio frame headers, ID3 tags and sync.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,126 @@ constexpr int kMpeg1Rates[3] = {44100, 48000, 32000};
 uint32_t Word(const uint8_t* bytes) {
     return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
            static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+uint32_t BigU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+uint32_t LittleU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[1]) << 8 | p[0];
+}
+int LittleU16(const uint8_t* p) {
+    return p[1] << 8 | p[0];
+}
+int BigU16(const uint8_t* p) {
+    return p[0] << 8 | p[1];
+}
+
+int BytesForBits(int bits) {
+    if (bits >= 1 && bits <= 8) {
+        return 1;
+    }
+    if (bits >= 9 && bits <= 16) {
+        return 2;
+    }
+    if (bits >= 17 && bits <= 24) {
+        return 3;
+    }
+    if (bits >= 25 && bits <= 32) {
+        return 4;
+    }
+    return 0;
+}
+
+// Whether [p, p + bytes) lies inside [data, data + size).
+bool Inside(const uint8_t* data, uint32_t size, const uint8_t* p, uint32_t bytes) {
+    return p >= data && static_cast<uint64_t>(p - data) + bytes <= size;
+}
+
+const char* ParseAiff(const uint8_t* data, uint32_t size, PcmHeader* header) {
+    const uint8_t* comm = findchunk(data, "COMM", size);
+    if (comm == nullptr || !Inside(data, size, comm, 26)) {
+        return "no COMM chunk";
+    }
+    header->channels = BigU16(comm + 8);
+    header->frames = BigU32(comm + 10);
+    header->bytesPerSample = BytesForBits(BigU16(comm + 14));
+    header->rate = ConvertFromIeeeExtended(comm + 16);
+    const uint8_t* ssnd = findchunk(data, "SSND", size);
+    if (ssnd == nullptr || !Inside(data, size, ssnd, 16)) {
+        return "no SSND chunk";
+    }
+    header->start = ssnd + 16;
+    const uint64_t bytes = static_cast<uint64_t>(header->channels) * header->frames *
+                           static_cast<uint64_t>(header->bytesPerSample);
+    header->bytes = static_cast<uint32_t>(
+        std::min<uint64_t>(bytes, size - static_cast<uint32_t>(header->start - data)));
+    return nullptr;
+}
+
+const char* ParseWave(const uint8_t* data, uint32_t size, PcmHeader* header) {
+    const uint8_t* fmt = findchunk(data, "fmt ", size);
+    if (fmt == nullptr || !Inside(data, size, fmt, 22)) {
+        return "no fmt chunk";
+    }
+    header->channels = LittleU16(fmt + 10);
+    header->rate = static_cast<double>(LittleU32(fmt + 12));
+    const int align = LittleU16(fmt + 20);
+    header->bytesPerSample = header->channels > 0 ? align / header->channels : 0;
+    const uint8_t* chunk = findchunk(data, "data", size);
+    if (chunk == nullptr || !Inside(data, size, chunk, 8)) {
+        return "no data chunk";
+    }
+    header->start = chunk + 8;
+    header->bytes = std::min<uint32_t>(LittleU32(chunk + 4),
+                                       size - static_cast<uint32_t>(header->start - data));
+    const int frameBytes = header->channels * header->bytesPerSample;
+    header->frames = frameBytes > 0 ? header->bytes / static_cast<uint32_t>(frameBytes) : 0;
+    return nullptr;
+}
+
+const char* CheckHeader(const PcmHeader& header) {
+    if (header.channels < 1 || header.channels > 6) {
+        return "a channel count outside 1-6";
+    }
+    if (header.bytesPerSample < 1 || header.bytesPerSample > 3) {
+        return "a sample size without a decoder";
+    }
+    if (!(header.rate >= 1.0 && header.rate <= 65535.0)) {
+        return "a sample rate outside 1-65535 Hz";
+    }
+    return nullptr;
+}
+
+// The frames of a RIFF WAVE of format 0x55: [*start, *end), or false.
+bool FindRiffFrames(const uint8_t* data, const uint8_t* end, const uint8_t** start,
+                    const uint8_t** stop) {
+    if (end - data < 12 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+        return false;
+    }
+    bool mpeg = false;
+    const uint8_t* chunk = data + 12;
+    while (end - chunk >= 8) {
+        const uint32_t size = LittleU32(chunk + 4);
+        const uint8_t* body = chunk + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            mpeg = size >= 16 && end - body >= 2 && (body[0] | body[1] << 8) == 0x55;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!mpeg) {
+                return false;
+            }
+            *start = body;
+            *stop = body + std::min<int64_t>(size, end - body);
+            return true;
+        }
+        if (static_cast<uint64_t>(end - body) < size) {
+            return false;
+        }
+        chunk = body + size + (size & 1);
+    }
+    return false;
 }
 
 }  // namespace
@@ -142,6 +263,53 @@ int parseLayer3(const uint8_t* frame, uint32_t available, MP3STATE* state) {
 uint32_t skipID3Tag(const uint8_t* tag) {
     return 10u + ((tag[6] & 0x7Fu) << 21 | (tag[7] & 0x7Fu) << 14 | (tag[8] & 0x7Fu) << 7 |
                   (tag[9] & 0x7Fu));
+}
+
+const char* ParsePcmHeader(const uint8_t* data, uint32_t size, bool aiff, PcmHeader* header) {
+    if (data == nullptr || header == nullptr) {
+        return "no data";
+    }
+    const char* problem = aiff ? ParseAiff(data, size, header) : ParseWave(data, size, header);
+    return problem != nullptr ? problem : CheckHeader(*header);
+}
+
+const char* LocateMp3Frames(const uint8_t* data, uint32_t size, const uint8_t** startOut,
+                            const uint8_t** endOut, MP3STATE* state) {
+    if (data == nullptr) {
+        return "no data";
+    }
+    const uint8_t* start = data;
+    const uint8_t* end = data + size;
+    int64_t kind = end - start >= 4 ? ValidateChunkHeader(Word(start)) : -1;
+    if (kind == -2) {
+        if (end - start < 10 || skipID3Tag(start) > static_cast<uint64_t>(end - start)) {
+            return "an ID3 tag longer than the data";
+        }
+        start += skipID3Tag(start);
+        kind = end - start >= 4 ? ValidateChunkHeader(Word(start)) : -1;
+    } else if (kind == -3) {
+        const uint8_t* frames = nullptr;
+        const uint8_t* stop = nullptr;
+        if (!FindRiffFrames(start, end, &frames, &stop)) {
+            return "a RIFF file that is not MPEG audio";
+        }
+        start = frames;
+        end = stop;
+        kind = end - start >= 4 ? ValidateChunkHeader(Word(start)) : -1;
+    }
+    if (kind == -1) {
+        return "no frames";
+    }
+    if (parseLayer3(start, static_cast<uint32_t>(end - start), state) <= 4) {
+        start = FindSyncHeader(start, static_cast<uint32_t>(end - start));
+        if (start == nullptr ||
+            parseLayer3(start, static_cast<uint32_t>(end - start), state) <= 4) {
+            return "no frame header";
+        }
+    }
+    *startOut = start;
+    *endOut = end;
+    return nullptr;
 }
 
 const uint8_t* FindSyncHeader(const uint8_t* data, uint32_t size) {

@@ -163,6 +163,26 @@ int parseLayer3(const uint8_t* frame, uint32_t available, MP3STATE* state);
 uint32_t skipID3Tag(const uint8_t* tag);
 const uint8_t* FindSyncHeader(const uint8_t* data, uint32_t size);
 
+// What an AIFF or WAVE header says, its samples within the bytes given.
+struct PcmHeader {
+    int channels = 0;
+    uint32_t frames = 0;
+    int bytesPerSample = 0;
+    double rate = 0.0;
+    const uint8_t* start = nullptr;
+    uint32_t bytes = 0;
+};
+// Null when the players can take the sound, else what is wrong with it
+// (1-6 channels, 8 to 24 bits, 1-65535 Hz).
+const char* ParsePcmHeader(const uint8_t* data, uint32_t size, bool aiff, PcmHeader* header);
+
+// Where the MPEG audio frames of `data` start and end (past an ID3 version
+// 2 tag, or the "data" chunk of a RIFF WAVE of format 0x55), the first
+// frame's fields in `state`. Null when it holds no frames, else what is
+// wrong.
+const char* LocateMp3Frames(const uint8_t* data, uint32_t size, const uint8_t** start,
+                            const uint8_t** end, MP3STATE* state);
+
 }  // namespace Aur9
 
 // A big-endian integer of 1 to 4 bytes, sign-extended for 1 to 3.

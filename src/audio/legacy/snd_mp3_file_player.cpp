@@ -26,42 +26,9 @@ uint32_t Word(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
            static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
-uint32_t LittleU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[1]) << 8 | p[0];
-}
 
 MP3STATE* Mp3(void* state) {
     return static_cast<MP3STATE*>(state);
-}
-
-// The frames of a RIFF WAVE of format 0x55: [*start, *end), or false.
-bool FindRiffFrames(const uint8_t* data, const uint8_t* end, const uint8_t** start,
-                    const uint8_t** stop) {
-    if (end - data < 12 || std::memcmp(data + 8, "WAVE", 4) != 0) {
-        return false;
-    }
-    bool mpeg = false;
-    const uint8_t* chunk = data + 12;
-    while (end - chunk >= 8) {
-        const uint32_t size = LittleU32(chunk + 4);
-        const uint8_t* body = chunk + 8;
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            mpeg = size >= 16 && end - body >= 2 && (body[0] | body[1] << 8) == 0x55;
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!mpeg) {
-                return false;
-            }
-            *start = body;
-            *stop = body + std::min<int64_t>(size, end - body);
-            return true;
-        }
-        if (static_cast<uint64_t>(end - body) < size) {
-            return false;
-        }
-        chunk = body + size + (size & 1);
-    }
-    return false;
 }
 
 // Submits the frame at state->next (searching for sync when it does not
@@ -157,38 +124,9 @@ void* PlayMem(const PlayerState* settings, const void* data, uint32_t size) {
     SNDplaysetdef(&state->options);
     SND_attrsetdef(&state->attributes);
 
-    const uint8_t* start = state->memoryData;
-    const uint8_t* end = start + size;
-    const char* problem = nullptr;
-    int64_t kind = end - start >= 4 ? ValidateChunkHeader(Word(start)) : -1;
-    if (kind == -2) {
-        if (end - start < 10 || skipID3Tag(start) > static_cast<uint64_t>(end - start)) {
-            problem = "an ID3 tag longer than the data";
-        } else {
-            start += skipID3Tag(start);
-            kind = end - start >= 4 ? ValidateChunkHeader(Word(start)) : -1;
-        }
-    } else if (kind == -3) {
-        const uint8_t* frames = nullptr;
-        const uint8_t* stop = nullptr;
-        if (FindRiffFrames(start, end, &frames, &stop)) {
-            start = frames;
-            end = stop;
-            kind = end - start >= 4 ? ValidateChunkHeader(Word(start)) : -1;
-        } else {
-            problem = "a RIFF file that is not MPEG audio";
-        }
-    }
-    if (problem == nullptr && kind == -1) {
-        problem = "no frames";
-    }
-    if (problem == nullptr && parseLayer3(start, static_cast<uint32_t>(end - start), state) <= 4) {
-        start = FindSyncHeader(start, static_cast<uint32_t>(end - start));
-        if (start == nullptr ||
-            parseLayer3(start, static_cast<uint32_t>(end - start), state) <= 4) {
-            problem = "no frame header";
-        }
-    }
+    const uint8_t* start = nullptr;
+    const uint8_t* end = nullptr;
+    const char* problem = LocateMp3Frames(state->memoryData, size, &start, &end, state);
     if (problem != nullptr) {
         std::fprintf(stderr, "legacy sound: MP3 data refused (%s); it plays nothing\n", problem);
         state->status = kStatusFinished;

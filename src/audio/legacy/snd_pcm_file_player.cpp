@@ -26,106 +26,6 @@ constexpr uint8_t kAzimuthSpacings[6][6] = {
     {224, 32, 160, 96, 1, 1}, {1, 1, 1, 1, 1, 1},    {224, 0, 32, 160, 96, 0},
 };
 
-struct PcmHeader {
-    int channels = 0;
-    uint32_t frames = 0;
-    int bytesPerSample = 0;
-    double rate = 0.0;
-    const uint8_t* start = nullptr;
-    uint32_t bytes = 0;
-};
-
-uint32_t BigU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-uint32_t LittleU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[1]) << 8 | p[0];
-}
-int LittleU16(const uint8_t* p) {
-    return p[1] << 8 | p[0];
-}
-int BigU16(const uint8_t* p) {
-    return p[0] << 8 | p[1];
-}
-
-int BytesForBits(int bits) {
-    if (bits >= 1 && bits <= 8) {
-        return 1;
-    }
-    if (bits >= 9 && bits <= 16) {
-        return 2;
-    }
-    if (bits >= 17 && bits <= 24) {
-        return 3;
-    }
-    if (bits >= 25 && bits <= 32) {
-        return 4;
-    }
-    return 0;
-}
-
-// Whether [p, p + bytes) lies inside [data, data + size).
-bool Inside(const uint8_t* data, uint32_t size, const uint8_t* p, uint32_t bytes) {
-    return p >= data && static_cast<uint64_t>(p - data) + bytes <= size;
-}
-
-const char* ParseAiff(const uint8_t* data, uint32_t size, PcmHeader* header) {
-    const uint8_t* comm = findchunk(data, "COMM", size);
-    if (comm == nullptr || !Inside(data, size, comm, 26)) {
-        return "no COMM chunk";
-    }
-    header->channels = BigU16(comm + 8);
-    header->frames = BigU32(comm + 10);
-    header->bytesPerSample = BytesForBits(BigU16(comm + 14));
-    header->rate = ConvertFromIeeeExtended(comm + 16);
-    const uint8_t* ssnd = findchunk(data, "SSND", size);
-    if (ssnd == nullptr || !Inside(data, size, ssnd, 16)) {
-        return "no SSND chunk";
-    }
-    header->start = ssnd + 16;
-    const uint64_t bytes = static_cast<uint64_t>(header->channels) * header->frames *
-                           static_cast<uint64_t>(header->bytesPerSample);
-    header->bytes = static_cast<uint32_t>(
-        std::min<uint64_t>(bytes, size - static_cast<uint32_t>(header->start - data)));
-    return nullptr;
-}
-
-const char* ParseWave(const uint8_t* data, uint32_t size, PcmHeader* header) {
-    const uint8_t* fmt = findchunk(data, "fmt ", size);
-    if (fmt == nullptr || !Inside(data, size, fmt, 22)) {
-        return "no fmt chunk";
-    }
-    header->channels = LittleU16(fmt + 10);
-    header->rate = static_cast<double>(LittleU32(fmt + 12));
-    const int align = LittleU16(fmt + 20);
-    header->bytesPerSample = header->channels > 0 ? align / header->channels : 0;
-    const uint8_t* chunk = findchunk(data, "data", size);
-    if (chunk == nullptr || !Inside(data, size, chunk, 8)) {
-        return "no data chunk";
-    }
-    header->start = chunk + 8;
-    header->bytes = std::min<uint32_t>(LittleU32(chunk + 4),
-                                       size - static_cast<uint32_t>(header->start - data));
-    const int frameBytes = header->channels * header->bytesPerSample;
-    header->frames = frameBytes > 0 ? header->bytes / static_cast<uint32_t>(frameBytes) : 0;
-    return nullptr;
-}
-
-const char* CheckHeader(const PcmHeader& header) {
-    if (header.channels < 1 || header.channels > 6) {
-        return "a channel count outside 1-6";
-    }
-    if (header.bytesPerSample < 1 || header.bytesPerSample > 3) {
-        return "a sample size without a decoder";
-    }
-    if (!(header.rate >= 1.0 && header.rate <= 65535.0)) {
-        return "a sample rate outside 1-65535 Hz";
-    }
-    return nullptr;
-}
-
 Snd::CShortDestDecoder* NewDecoder(int bytesPerSample, bool bigEndian) {
     void* block = SndEngine()->Alloc(sizeof(Snd::CSign24IntDecS16), "Player Sample Decoder", 16);
     if (block == nullptr) {
@@ -257,10 +157,7 @@ void* PlayMemory(const PlayerState* settings, const void* data, uint32_t size, b
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
     PcmHeader header;
-    const char* problem = aiff ? ParseAiff(bytes, size, &header) : ParseWave(bytes, size, &header);
-    if (problem == nullptr) {
-        problem = CheckHeader(header);
-    }
+    const char* problem = ParsePcmHeader(bytes, size, aiff, &header);
     if (problem != nullptr) {
         std::fprintf(stderr, "legacy sound: %s data refused (%s); it plays nothing\n", kind,
                      problem);
