@@ -14,6 +14,7 @@
 #include "audio/legacy/snd_channels.h"
 #include "audio/legacy/snd_mixer.h"
 #include "audio/legacy/snd_system.h"
+#include "engine_fixture.h"
 #include "graph_fixture.h"
 #include "support/legacy_sound/legacy_sound_rig.h"
 #include "support/legacy_sound/packet_client.h"
@@ -163,6 +164,34 @@ TEST(LegacySystem, ARateChangeRebuildsTheMixerAndEndsThePlayingVoices) {
         system->SetSampleRate(32000.0f);
         rig.Serve(1);
     });
+}
+
+TEST(LegacySystem, InitThatCannotBuildItsTablesOrVoiceLeavesTheLibraryStopped) {
+    for (const char* failing : {"qz::audio::core::Aur9Service::mpMixBufStart", "Common Voice State",
+                                "Mixer Voice State"}) {
+        enginetest::WithSystem([&](System* system, enginetest::TestAllocator& allocator) {
+            graphtest::RegisterEnginePlugIns(system);
+            system->SetSampleRate(32000.0f);
+            allocator.mFailName = failing;
+            const bool mixerOnly = std::string(failing) == "Mixer Voice State";
+            const int result = support::InitLegacyLibrary(system);
+            if (mixerOnly) {
+                // A mixer without its voices mixes nothing; the library runs.
+                EXPECT_EQ(result, 0);
+                EXPECT_FALSE(MIX_exists());
+                Aur9::System::Restore();
+                graphtest::Pass(system);
+            } else {
+                EXPECT_EQ(result, -6) << failing;
+                EXPECT_FALSE(Aur9::System::IsRunning()) << failing;
+                EXPECT_EQ(Aur9::System::GetServiceVoice(), nullptr) << failing;
+                EXPECT_EQ(sndgs.channels, nullptr) << failing;
+                EXPECT_FALSE(MIX_exists()) << failing;
+            }
+            graphtest::Pass(system);
+            allocator.mFailName.clear();
+        });
+    }
 }
 
 TEST(LegacySystem, ResultCodesConvertAsTheCallersExpect) {
