@@ -48,7 +48,8 @@ std::vector<uint8_t> Aiff8(const std::vector<uint8_t>& samples) {
     out.insert(out.end(), rate, rate + 10);
     Put(out, "SSND");
     PutBig(out, static_cast<uint32_t>(samples.size() + 8), 4);
-    PutBig(out, 0, 8);
+    PutBig(out, 0, 4);  // offset
+    PutBig(out, 0, 4);  // block size
     out.insert(out.end(), samples.begin(), samples.end());
     return out;
 }
