@@ -334,15 +334,16 @@ int ForEachMaster(int handle, Body body) {
     return master;
 }
 
+// The channels of a voice: its master's list, up to the first free entry.
 template <class Body>
 void ForEachChannel(int master, Body body) {
     const CHANPUB& record = *SndChannel(master);
-    const int n = VoiceChannelCount(record);
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < 6; ++k) {
         const int index = record.channelList[k];
-        if (SndValidChannel(index)) {
-            body(index);
+        if (!SndValidChannel(index)) {
+            break;
         }
+        body(index);
     }
 }
 

@@ -201,6 +201,11 @@ int SNDPKTPLAY_start(int slot, const SNDSAMPLEFORMAT* format, const SNDSAMPLEATT
     if (player == nullptr) {
         return kEmpty;
     }
+    // A start over a running one stops it first: its channels (priority 101,
+    // never stolen) would otherwise stay taken for good.
+    if (player->voice >= 0) {
+        SNDPKTPLAY_stop(slot);
+    }
     const SNDSAMPLEATTR defaultAttributes;
     const SNDSAMPLEATTR& attr = attributes != nullptr ? *attributes : defaultAttributes;
     player->format = format != nullptr ? *format : SNDSAMPLEFORMAT{};

@@ -51,13 +51,14 @@ void ForEachVoiceChannel(int master, Body body) {
     if (!SndValidChannel(master)) {
         return;
     }
+    // The master's list, up to its first free entry.
     const CHANPUB& record = *SndChannel(master);
-    const int n = std::clamp<int>(record.channelCount, 1, 6);
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < 6; ++k) {
         const int index = record.channelList[k];
-        if (SndValidChannel(index)) {
-            body(index, k);
+        if (!SndValidChannel(index)) {
+            break;
         }
+        body(index, k);
     }
 }
 

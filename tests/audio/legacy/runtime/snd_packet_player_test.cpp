@@ -104,8 +104,17 @@ TEST(LegacyPacketPlayer, EmptySlotsStopsAndChannelCounts) {
         EXPECT_EQ(client.Stop(), 0);
         EXPECT_EQ(SNDVOICEI_get(handle), -8);
         EXPECT_EQ(client.Stop(), 0) << "stopping twice";
-        ASSERT_GE(client.Start({32000, 1, 7}, SNDSAMPLEATTR{}, SNDPLAYOPTS{}), 0)
-            << "a stopped player starts again";
+        const int again = client.Start({32000, 1, 7}, SNDSAMPLEATTR{}, SNDPLAYOPTS{});
+        ASSERT_GE(again, 0) << "a stopped player starts again";
+        // Starting over a running voice stops that voice first.
+        const int third = client.Start({32000, 2, 7}, SNDSAMPLEATTR{}, SNDPLAYOPTS{});
+        ASSERT_GE(third, 0);
+        EXPECT_EQ(SNDVOICEI_get(again), -8);
+        int taken = 0;
+        for (int c = 0; c < 32; ++c) {
+            taken += sndgs.channels[c].state != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(taken, 2) << "only the stereo voice holds channels";
     });
 }
 
