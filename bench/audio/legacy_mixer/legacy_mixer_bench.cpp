@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -100,14 +102,19 @@ void BM_MixerThirtyTwoXaVoices(benchmark::State& state) {
         for (int c = 0; c < 6; ++c) {
             areas[c] = outputs.data() + c * kSlice;
         }
+        float loudest = 0.0f;
         for (auto _ : state) {
             const auto start = Clock::now();
             for (int at = 0; at < kRate; at += kSlice) {
                 MIX_audio(areas, kSlice);
                 SNDPKTPLAYI_flushcallbackdata();
                 gSink += outputs[17] + outputs[5 * kSlice + 3];
+                loudest = std::max(loudest, std::fabs(outputs[kSlice + 40]));
             }
             spent += Clock::now() - start;
+        }
+        if (loudest == 0.0f) {
+            state.SkipWithError("the voices mixed silence");
         }
         for (Stream& stream : streams) {
             SNDPKTPLAY_stop(stream.slot);
