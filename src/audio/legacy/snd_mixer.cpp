@@ -275,9 +275,10 @@ void MIX_setquality(int quality) {
     sndmix.quality = static_cast<uint8_t>(std::clamp(quality, 0, 255));
 }
 
-int MIX_playinit(int voice, int codec, int playType, const void* data, const void* loopData,
-                 const uint8_t* stretchMap, int stretchMapBytes, int channelCount, int frameCount,
-                 int loopStart, int loopEnd, int startParameter, int channelIndex) {
+int MIX_playinit(int voice, int codec, int playType, const void* data, int dataBytes,
+                 const void* loopData, int loopBytes, const uint8_t* stretchMap,
+                 int stretchMapBytes, int channelCount, int frameCount, int loopStart, int loopEnd,
+                 int startParameter, int channelIndex) {
     SNDMIXVOICE* v = Voice(voice);
     if (v == nullptr) {
         return -1;
@@ -336,6 +337,8 @@ int MIX_playinit(int voice, int codec, int playType, const void* data, const voi
     params.loopStart = loopStart;
     params.loopEnd = loopEnd;
     params.voice = voice;
+    params.dataBytes = dataBytes;
+    params.loopBytes = loopBytes;
     params.startParameter = startParameter;
     params.framePosition = sndmix.decoderInit[entry](node, &params);
     v->framePosition = params.framePosition;

@@ -89,12 +89,15 @@ extern SNDFX sndfx;
 // Whether MIX_create has built the mixer (and MIX_destroy not torn it down).
 bool MIX_exists();
 
-// Prepares a voice. `stretchMapBytes` bounds the time-stretch map. Codecs
+// Prepares a voice. A memory voice reads nothing past `dataBytes` of its
+// data and `loopBytes` of its loop data; `stretchMapBytes` bounds the
+// time-stretch map. Codecs
 // without a decoder node (16, 23 and unknown ones) are refused: -1, and the
 // voice stays free. 0 otherwise.
-int MIX_playinit(int voice, int codec, int playType, const void* data, const void* loopData,
-                 const uint8_t* stretchMap, int stretchMapBytes, int channelCount, int frameCount,
-                 int loopStart, int loopEnd, int startParameter, int channelIndex);
+int MIX_playinit(int voice, int codec, int playType, const void* data, int dataBytes,
+                 const void* loopData, int loopBytes, const uint8_t* stretchMap,
+                 int stretchMapBytes, int channelCount, int frameCount, int loopStart, int loopEnd,
+                 int startParameter, int channelIndex);
 void MIX_play(int voice);
 void MIX_stop(int voice);
 void SNDMIX_setdrygain(int voice, int channel, float gain);

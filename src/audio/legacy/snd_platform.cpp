@@ -295,7 +295,7 @@ int SNDPLATFORM_packetplay(int master, int timeMultiplier, int lowpass, int high
         const uint8_t* map = attributes != nullptr ? attributes->stretchMaps[k] : nullptr;
         const int mapBytes = attributes != nullptr ? attributes->stretchMapBytes[k] : 0;
         const int start = attributes != nullptr ? attributes->startByte : 0;
-        MIX_playinit(c, record.codec, kMixPlayPacket, nullptr, nullptr, map, mapBytes,
+        MIX_playinit(c, record.codec, kMixPlayPacket, nullptr, 0, nullptr, 0, map, mapBytes,
                      record.channelCount, 0, -1, -1, start, k);
         Aur9::Hal::SetPan(c);
     });

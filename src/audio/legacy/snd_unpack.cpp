@@ -73,13 +73,6 @@ void MtStartFeed(Snd::CMTBLKDecf* decoder, const void* data, int bytes, int fram
     decoder->Feed(data, bytes, frames);
 }
 
-// Memory samples come without a size: an XA or MT sample's bytes are
-// bounded generously by four per frame, as the decoders need far fewer.
-int MemoryBytes(int frames) {
-    return static_cast<int>(
-        std::min<int64_t>(4 * static_cast<int64_t>(std::max(frames, 0)), 0x7FFFFFFF));
-}
-
 int FramePositionF(SFILTERNODE* node) {
     return static_cast<UNPACKFSTATE*>(node)->position;
 }
@@ -137,7 +130,8 @@ MIXFRAMEQUERY SFILTER_unpackfinit(SFILTERNODE* node, UNPACKINITPARAMS* params) {
     auto* state = Reset<UNPACKFSTATE>(node);
     state->process = &SFILTER_unpackf;
     state->data = static_cast<const uint8_t*>(params->data);
-    state->frames = std::max(params->frameCount, 0);
+    // Frames the data's bytes cannot hold are not read.
+    state->frames = std::clamp(params->frameCount, 0, std::max(params->dataBytes, 0) / 2);
     return &FramePositionF;
 }
 
@@ -164,6 +158,12 @@ MIXFRAMEQUERY SFILTER_unpacklfinit(SFILTERNODE* node, UNPACKINITPARAMS* params) 
     state->data = static_cast<const uint8_t*>(params->data);
     state->loopStart = params->loopStart;
     state->loopEnd = params->loopEnd;
+    // The loop stays inside the frames the data holds.
+    const int held = std::max(params->dataBytes, 0) / 2;
+    if (held == 0) {
+        state->data = nullptr;
+    }
+    state->loopEnd = std::min(state->loopEnd, std::max(held - 1, 0));
     ClampLoop(&state->loopStart, &state->loopEnd);
     return &FramePositionLF;
 }
@@ -249,7 +249,7 @@ MIXFRAMEQUERY SFILTER_unpackxafinit(SFILTERNODE* node, UNPACKINITPARAMS* params)
     state->data = static_cast<const uint8_t*>(params->data);
     state->frames = std::max(params->frameCount, 0);
     if (state->decoder != nullptr) {
-        state->decoder->Feed(state->data, MemoryBytes(state->frames), state->frames);
+        state->decoder->Feed(state->data, params->dataBytes, state->frames);
     }
     return &FramePositionXAF;
 }
@@ -278,9 +278,10 @@ MIXFRAMEQUERY SFILTER_unpackxalfinit(SFILTERNODE* node, UNPACKINITPARAMS* params
     state->loopEnd = params->loopEnd;
     ClampLoop(&state->loopStart, &state->loopEnd);
     state->loopData = static_cast<const uint8_t*>(params->loopData);
+    state->loopBytes = params->loopBytes;
     state->startParameter = params->startParameter;
     if (state->decoder != nullptr && state->startParameter > 1) {
-        state->decoder->Feed(params->data, MemoryBytes(state->loopStart), state->loopStart);
+        state->decoder->Feed(params->data, params->dataBytes, state->loopStart);
     }
     return &FramePositionXALF;
 }
@@ -306,7 +307,7 @@ int SFILTER_unpackxalf(SFILTERNODE* node, int frames, float* /*in*/, float* out,
             }
             state->position = state->loopStart;
             const int loopFrames = state->loopEnd - state->loopStart + 1;
-            state->decoder->Feed(state->loopData, MemoryBytes(loopFrames), loopFrames);
+            state->decoder->Feed(state->loopData, state->loopBytes, loopFrames);
             refed = got == 0;
         } else {
             refed = false;
@@ -370,7 +371,7 @@ MIXFRAMEQUERY SFILTER_unpackmtfinit(SFILTERNODE* node, UNPACKINITPARAMS* params)
     state->frames = std::max(params->frameCount, 0);
     state->startParameter = params->startParameter;
     if (state->decoder != nullptr) {
-        MtStartFeed(state->decoder, params->data, MemoryBytes(state->frames), state->frames);
+        MtStartFeed(state->decoder, params->data, params->dataBytes, state->frames);
     }
     return &FramePositionMTF;
 }
@@ -399,9 +400,10 @@ MIXFRAMEQUERY SFILTER_unpackmtlfinit(SFILTERNODE* node, UNPACKINITPARAMS* params
     state->loopStart = params->loopStart;
     state->loopEnd = params->loopEnd;
     ClampLoop(&state->loopStart, &state->loopEnd);
+    state->loopBytes = params->loopBytes;
     state->loopData = static_cast<const uint8_t*>(params->loopData);
     if (state->decoder != nullptr) {
-        MtStartFeed(state->decoder, params->data, MemoryBytes(state->loopStart), state->loopStart);
+        MtStartFeed(state->decoder, params->data, params->dataBytes, state->loopStart);
     }
     return &FramePositionMTLF;
 }
@@ -428,7 +430,7 @@ int SFILTER_unpackmtlf(SFILTERNODE* node, int frames, float* /*in*/, float* out,
             const Snd::MTFSTATE fresh{0, 0, 1};
             state->decoder->SetState(&fresh, 0);
             const int loopFrames = state->loopEnd - state->loopStart + 1;
-            state->decoder->Feed(state->loopData, MemoryBytes(loopFrames), loopFrames);
+            state->decoder->Feed(state->loopData, state->loopBytes, loopFrames);
             refed = got == 0;
         } else {
             refed = false;

@@ -24,7 +24,10 @@ struct UNPACKINITPARAMS {
     int32_t loopStart = 0;
     int32_t loopEnd = 0;
     int32_t voice = 0;
-    int32_t unused = 0;
+    // The bytes of the data and of the loop data of a memory voice: nothing
+    // past them is read.
+    int32_t dataBytes = 0;
+    int32_t loopBytes = 0;
     int32_t startParameter = 0;
     MIXFRAMEQUERY framePosition = nullptr;
 };
@@ -71,6 +74,7 @@ struct UNPACKXALFSTATE : SFILTERNODE {
     int32_t loopStart = 0;
     int32_t loopEnd = 0;
     const uint8_t* loopData = nullptr;
+    int32_t loopBytes = 0;
     int32_t startParameter = 0;
 };
 
@@ -98,6 +102,7 @@ struct UNPACKMTLFSTATE : SFILTERNODE {
     int32_t loopStart = 0;
     int32_t loopEnd = 0;
     const uint8_t* loopData = nullptr;
+    int32_t loopBytes = 0;
 };
 
 struct UNPACKMTPFSTATE : SFILTERNODE {

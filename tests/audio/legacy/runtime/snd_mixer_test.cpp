@@ -51,8 +51,9 @@ public:
     // A looping memory voice over `data` (loop 0 .. frames - 1).
     void Loop(int voice, const std::vector<uint8_t>& data, float gain) {
         const int frames = static_cast<int>(data.size() / 2);
-        ASSERT_EQ(MIX_playinit(voice, 7, kMixPlayMemory, data.data(), data.data(), nullptr, 0, 1,
-                               frames, 0, frames - 1, 0, 0),
+        ASSERT_EQ(MIX_playinit(voice, 7, kMixPlayMemory, data.data(), static_cast<int>(data.size()),
+                               data.data(), static_cast<int>(data.size()), nullptr, 0, 1, frames, 0,
+                               frames - 1, 0, 0),
                   0);
         SNDMIX_setdrygain(voice, 0, gain);
         MIX_play(voice);
@@ -125,17 +126,17 @@ TEST(LegacyMixer, AnEndedChainStopsItsVoiceBeforeTheNextVoiceAndAStarvedOneKeeps
         MixerRig rig;
         ASSERT_TRUE(rig.created);
         const std::vector<uint8_t> shortSample = BigEndian(std::vector<int16_t>(10, 500));
-        ASSERT_EQ(MIX_playinit(0, 7, kMixPlayMemory, shortSample.data(), nullptr, nullptr, 0, 1, 10,
-                               -1, -1, 0, 0),
+        ASSERT_EQ(MIX_playinit(0, 7, kMixPlayMemory, shortSample.data(), 20, nullptr, 0, nullptr, 0,
+                               1, 10, -1, -1, 0, 0),
                   0);
         SNDMIX_setdrygain(0, 0, 1.0f);
         MIX_play(0);
         const std::vector<uint8_t> loop = BigEndian(std::vector<int16_t>(50, 7));
         rig.Loop(1, loop, 1.0f);
         // A packet-fed voice without a packet player: every pull starves.
-        ASSERT_EQ(
-            MIX_playinit(2, 7, kMixPlayPacket, nullptr, nullptr, nullptr, 0, 1, 0, -1, -1, 0, 0),
-            0);
+        ASSERT_EQ(MIX_playinit(2, 7, kMixPlayPacket, nullptr, 0, nullptr, 0, nullptr, 0, 1, 0, -1,
+                               -1, 0, 0),
+                  0);
         SNDMIX_setdrygain(2, 0, 1.0f);
         MIX_play(2);
 
@@ -212,8 +213,8 @@ TEST(LegacyMixer, CodecsWithoutADecoderNodeAreRefused) {
         ASSERT_TRUE(rig.created);
         const uint8_t bytes[64] = {};
         for (const int codec : {16, 23, 0, 99}) {
-            EXPECT_EQ(MIX_playinit(0, codec, kMixPlayMemory, bytes, nullptr, nullptr, 0, 1, 16, -1,
-                                   -1, 0, 0),
+            EXPECT_EQ(MIX_playinit(0, codec, kMixPlayMemory, bytes, 64, nullptr, 0, nullptr, 0, 1,
+                                   16, -1, -1, 0, 0),
                       -1)
                 << codec;
             EXPECT_EQ(sndmix.voices[0].state, 0);
@@ -257,6 +258,7 @@ TEST(LegacyDecoderNodes, SixteenBitOneShotPadsItsLastBlockThenEnds) {
     UNPACKFSTATE node;
     UNPACKINITPARAMS params;
     params.data = data.data();
+    params.dataBytes = static_cast<int>(data.size());
     params.frameCount = 100;
     const MIXFRAMEQUERY position = SFILTER_unpackfinit(&node, &params);
     ASSERT_NE(position, nullptr);
@@ -275,6 +277,29 @@ TEST(LegacyDecoderNodes, SixteenBitOneShotPadsItsLastBlockThenEnds) {
     EXPECT_EQ(node.process(&node, 64, nullptr, out.Data(), 0), -1);
 }
 
+TEST(LegacyDecoderNodes, MemoryNodesReadNoFurtherThanTheirBytes) {
+    const std::vector<uint8_t> data = BigEndian(std::vector<int16_t>(10, 77));
+    UNPACKFSTATE oneShot;
+    UNPACKINITPARAMS params;
+    params.data = data.data();
+    params.dataBytes = static_cast<int>(data.size());
+    params.frameCount = 100;  // more than the 20 bytes hold
+    SFILTER_unpackfinit(&oneShot, &params);
+    NodeOut out;
+    EXPECT_EQ(oneShot.process(&oneShot, 64, nullptr, out.Data(), 0), 1);
+    EXPECT_EQ(out.Data()[9], 77.0f);
+    EXPECT_EQ(out.Data()[10], 0.0f);
+    EXPECT_EQ(oneShot.process(&oneShot, 64, nullptr, out.Data(), 0), -1);
+
+    UNPACKLFSTATE loop;
+    params.loopStart = 4;
+    params.loopEnd = 50;  // past the data: the loop ends at its last frame
+    SFILTER_unpacklfinit(&loop, &params);
+    EXPECT_EQ(loop.loopEnd, 9);
+    EXPECT_EQ(loop.process(&loop, 64, nullptr, out.Data(), 0), 1);
+    EXPECT_EQ(out.Data()[63], 77.0f);
+}
+
 TEST(LegacyDecoderNodes, SixteenBitLoopWrapsFromTheEndToTheLoopStart) {
     std::vector<int16_t> samples(20);
     for (int i = 0; i < 20; ++i) {
@@ -284,6 +309,7 @@ TEST(LegacyDecoderNodes, SixteenBitLoopWrapsFromTheEndToTheLoopStart) {
     UNPACKLFSTATE node;
     UNPACKINITPARAMS params;
     params.data = data.data();
+    params.dataBytes = static_cast<int>(data.size());
     params.loopStart = 10;
     params.loopEnd = 19;
     SFILTER_unpacklfinit(&node, &params);

@@ -72,6 +72,7 @@ TEST(LegacyDecoderNodes, XaOneShotGivesTheDecodersOutputThenEnds) {
         UNPACKXAFSTATE node;
         UNPACKINITPARAMS params;
         params.data = data.data();
+        params.dataBytes = static_cast<int>(data.size());
         params.frameCount = frames;
         const MIXFRAMEQUERY position = SFILTER_unpackxafinit(&node, &params);
         std::vector<float> out;
@@ -97,7 +98,9 @@ TEST(LegacyDecoderNodes, XaLoopPlaysTheLeadInThenRepeatsTheLoop) {
         UNPACKXALFSTATE node;
         UNPACKINITPARAMS params;
         params.data = lead.data();
+        params.dataBytes = static_cast<int>(lead.size());
         params.loopData = loop.data();
+        params.loopBytes = static_cast<int>(loop.size());
         params.loopStart = 56;
         params.loopEnd = 56 + 84 - 1;
         params.startParameter = 2;
@@ -173,6 +176,7 @@ TEST(LegacyDecoderNodes, MtOneShotGivesTheDecodersOutputThenEnds) {
         UNPACKMTFSTATE node;
         UNPACKINITPARAMS params;
         params.data = data.data();
+        params.dataBytes = static_cast<int>(data.size());
         params.frameCount = frames;
         SFILTER_unpackmtfinit(&node, &params);
         std::vector<float> out;
@@ -199,7 +203,9 @@ TEST(LegacyDecoderNodes, MtLoopStartsEachPassWithAFreshHeader) {
         UNPACKMTLFSTATE node;
         UNPACKINITPARAMS params;
         params.data = lead.data();
+        params.dataBytes = static_cast<int>(lead.size());
         params.loopData = loop.data();
+        params.loopBytes = static_cast<int>(loop.size());
         params.loopStart = 432;
         params.loopEnd = 432 + 864 - 1;
         SFILTER_unpackmtlfinit(&node, &params);
