@@ -9,7 +9,8 @@
 
 namespace qz::audio::core {
 class PlugIn;
-}
+class Voice;
+}  // namespace qz::audio::core
 
 // How the library's mixer is built.
 struct MIXCONFIG {
@@ -31,7 +32,7 @@ void SNDSYSI_100hzserver();
 void SNDSYSI_variabletimerservice();
 // Finished packets of the library's packet players back to their owners.
 void SNDPKTPLAYI_flushcallbackdata();
-// Shuts the library's mixer down: 0, or -EFAULT when it was not started.
+// Stops the library (mixer, tables): 0, or -14 when it was not started.
 int SNDSYS_restore();
 // Builds (or replaces) the library's mixer; 0 on success.
 int MIX_create(MIXCONFIG* config);
@@ -43,29 +44,25 @@ void SNDVOICEI_free(int voice);
 
 namespace Aur9 {
 
-// The library's own settings: voices its mixer mixes, and the two output
-// counts whose sum is the mixer's output buffer count.
-struct LibrarySettings {
-    uint8_t mixedVoices = 32;
-    uint8_t dryOutputs = 5;
-    uint8_t fxOutputs = 1;
-};
-const LibrarySettings& GetLibrarySettings();
-
 namespace System {
 // Starts the library and builds its host voice "Aur9 Service" (the host
 // plug-in, then a Send into `subMix`, or the mastering sub-mix when null).
 // Waits for one whole command pass of the audio thread first. Returns 0 (also
-// when the library runs already), or a negative code without an engine or
-// when the voice cannot be built.
+// when the library runs already), or -6 without an engine or when the
+// library's tables or its voice cannot be built; the library then stays
+// stopped.
 int Init(qz::audio::core::PlugIn* subMix);
 // Releases the host voice; the host plug-in's release stops the library.
-void Restore();
+// Returns 0.
+int Restore();
 // Whether the library runs (between Init and the host plug-in's release).
 bool IsRunning();
+// The host voice "Aur9 Service" (null before Init and after Restore).
+qz::audio::core::Voice* GetServiceVoice();
 }  // namespace System
 
 namespace GlobalFxProcessor {
+// The number of effect buses (1 unless set); ignored while the library runs.
 void SetMaxBuses(int buses);
 int GetMaxBuses();
 }  // namespace GlobalFxProcessor

@@ -10,6 +10,7 @@
 #include "audio/engine/ParameterTable.h"
 #include "audio/engine/SampleBuffer.h"
 #include "audio/engine/System.h"
+#include "audio/legacy/snd_system.h"
 
 namespace qz::audio::core {
 
@@ -140,12 +141,14 @@ void Aur9Service::QzacTimerClient(void* context, float /*seconds*/) {
 void Aur9Service::UpdateAur9SampleRate(float rate) {
     const Aur9ServiceLibrary& library = *spLibrary;
     library.mDestroyMixer();
-    const Aur9::LibrarySettings& settings = Aur9::GetLibrarySettings();
+    SNDSYSOPTS options;
+    SNDSYS_getopts(&options);
     MIXCONFIG config;
     config.sampleRate = static_cast<u32>(std::max(FToI::Round(rate), 0));
     config.voiceFree = &SNDVOICEI_free;
-    config.mixedVoices = settings.mixedVoices;
-    config.outputBuffers = static_cast<u8>(settings.dryOutputs + settings.fxOutputs);
+    config.mixedVoices = options.set.channelCount;
+    config.outputBuffers =
+        static_cast<u8>(options.set.mainSpeakers + options.set.lowFrequencySpeakers);
     config.flags = 0;
     library.mCreateMixer(&config);
 }
