@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kVectorUnitKind = 1;
+constexpr int32_t kPickerVectorUnitKind = 1;
 
 float Length(const t2Vector& v) {
     const float length = std::sqrt(v.x * v.x + v.y * v.y);
@@ -49,7 +49,7 @@ void VexColorPickerCustomControl::SetColors(const tRGB& a, const tRGB& b, const 
 bool VexColorPickerCustomControl::GetVexRectForShape(cVexShape* shape, const t4Matrix& matrix,
                                                      float (&rect)[4]) {
     if (shape == nullptr || shape->mUnitCount < 1 || shape->mUnits == nullptr ||
-        shape->mUnits[0] == nullptr || shape->mUnits[0]->mKind != kVectorUnitKind) {
+        shape->mUnits[0] == nullptr || shape->mUnits[0]->mKind != kPickerVectorUnitKind) {
         return false;
     }
     const auto* unit = static_cast<const cVexVectorUnit*>(shape->mUnits[0]);

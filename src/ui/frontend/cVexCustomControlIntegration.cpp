@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "ui/frontend/VexColorPickerCustomControl.h"
 #include "ui/frontend/cVex3DCharacterCustomControl.h"
 #include "ui/frontend/cVexCustomControl.h"
+#include "ui/frontend/fe_character_controls.h"
 #include "ui/host/host_memory.h"
 
 namespace {
@@ -42,9 +44,15 @@ cVexCustomControlIntegration::cVexCustomControlIntegration(bool overlay) : mOver
     Add(NewControl<cVex3DCharacterCustomControl>(overlay, 0, overlay));
     Add(NewControl<VexColorPickerCustomControl>(overlay, 0));
     Add(NewControl<VexColorPickerCustomControl>(overlay, 1));
+    mNativesLink = NewControl<cFECharacterControls>(overlay, std::ref(*this));
+    SetFECharacterControls(mNativesLink);
 }
 
 cVexCustomControlIntegration::~cVexCustomControlIntegration() {
+    if (&FECharacterControls() == mNativesLink) {
+        SetFECharacterControls(nullptr);
+    }
+    delete mNativesLink;
     for (int32_t i = 0; i < mCount; ++i) {
         delete mControls[i];
     }

@@ -10,6 +10,7 @@
 
 #include "core/string/VKString.h"
 
+class cFECharacterControls;
 class cVexCustomControl;
 class cVex3DCharacterCustomControl;
 class VexColorPickerCustomControl;
@@ -52,4 +53,6 @@ private:
     int32_t mCount = 0;
     int32_t mCapacity = 0;
     bool mOverlay = false;
+    // The character natives' way to these controls while they live.
+    cFECharacterControls* mNativesLink = nullptr;
 };
