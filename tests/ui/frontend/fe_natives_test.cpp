@@ -10,7 +10,10 @@
 
 #include "locale_fixture.h"
 #include "natives_fixture.h"
+#include "support/engine/engine_machine.h"
 #include "ui/frontend/Localization.h"
+#include "ui/frontend/VexColorPickerCustomControl.h"
+#include "ui/frontend/cVexCustomControlIntegration.h"
 #include "ui/natives/cLanguageCmdTranslator.h"
 #include "ui/natives/cMovieCmdTranslator.h"
 #include "ui/vex/JXStringC.h"
@@ -159,6 +162,42 @@ TEST(MovieNatives, QueriesFollowThePlayer) {
     natives.Call("MovieCommand", "StopMovie");
     EXPECT_EQ(movie.stops, 1);
     EXPECT_FALSE(boolean("QueryMovie")) << "no player after the end";
+}
+
+TEST(CharacterNatives, PickerQueriesAnswerFromTheDrawnTriangle) {
+    EXPECT_EQ(support::RunWithEngineHeap([] {
+                  NativesRuntime natives;
+                  {
+                      cVexCustomControlIntegration controls(false);
+                      // Where Render places picker 1's triangle for a 90 x 90 shape.
+                      controls.getColorPickerControl(1)->PlaceTriangle(0.0f, 0.0f, 90.0f, 90.0f);
+                      VexValue* inside = natives.Call("FECharacter", "GetColorPickerCoords",
+                                                      {N::I(1), N::I(45), N::I(60)});
+                      EXPECT_TRUE(N::Bool(inside, "valid"));
+                      VexValue* weights =
+                          natives.Keep(cVexBaseCmdTranslator::GetVexValue(inside, "coords"));
+                      EXPECT_NEAR(N::Float(weights, "coord0") + N::Float(weights, "coord1") +
+                                      N::Float(weights, "coord2"),
+                                  1.0f, 1e-5f);
+                      EXPECT_NEAR(N::Float(weights, "coord1"), N::Float(weights, "coord2"), 1e-5f)
+                          << "on the middle line B and C weigh the same";
+                      VexValue* apex = natives.Call("FECharacter", "GetXYFromCoords",
+                                                    {N::I(1), N::Obj({{"coord0", N::F(1.0f)},
+                                                                      {"coord1", N::F(0.0f)},
+                                                                      {"coord2", N::F(0.0f)}})});
+                      EXPECT_EQ(N::Int(apex, "x"), 45);
+                      EXPECT_EQ(N::Int(apex, "y"), 6);
+                      // Picker 0 was never drawn.
+                      VexValue* undrawn = natives.Call("FECharacter", "GetColorPickerCoords",
+                                                       {N::I(0), N::I(45), N::I(60)});
+                      EXPECT_FALSE(N::Bool(undrawn, "valid"));
+                  }
+                  // The controls went: the natives answer as before any was drawn.
+                  VexValue* gone = natives.Call("FECharacter", "GetColorPickerCoords",
+                                                {N::I(1), N::I(45), N::I(60)});
+                  EXPECT_FALSE(N::Bool(gone, "valid"));
+              }),
+              0);
 }
 
 class LocaleNativesTest : public LocaleDiscTest {
