@@ -76,15 +76,15 @@ TEST(LanguageNatives, SimplePrintFTakesAsManyStringsAsItsCountSays) {
     }
 }
 
-// Ticks of the fake system timer.
-int32_t gTicks = 0;
+// Ticks of the fake system timer; the count wraps as the timer's does.
+uint32_t gTicks = 0;
 
 TEST(LanguageNatives, QueryLanguageTimeoutCountsMoreThanAThousandTicksAndPreloads) {
     NativesRuntime natives;
     nativestest::RecordingLinks links;
-    cLanguageCmdTranslator::sTickSource = [] { return gTicks; };
+    cLanguageCmdTranslator::sTickSource = [] { return static_cast<int32_t>(gTicks); };
     cLanguageCmdTranslator::sState = 0;
-    gTicks = 2147483000;  // the count wraps during the wait
+    gTicks = 2147483000u;  // the count wraps during the wait
     auto query = [&] {
         return N::Bool(natives.Call("FELanguage", "QueryLanguageTimeout"), nullptr);
     };
