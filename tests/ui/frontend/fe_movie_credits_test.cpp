@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "audio/game/audio_stand_ins.h"
 #include "host/video.h"
 #include "locale_fixture.h"
+#include "rvl/os.h"
 #include "rvl/vi.h"
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/cCreditsManager.h"
@@ -198,6 +200,46 @@ TEST_F(MoviePlayerTest, MovieNativesAnswerFromThePlayer) {
             EXPECT_EQ(mLog.completed.size(), 1u);
         }
         EXPECT_FALSE(FEMovieControls().IsActive());
+    });
+}
+
+// The game's movie player under the UI's: a movie that is not on the disc
+// ends on the player's own, is reported to the scripts, and never shows a
+// frame.
+class GameMovieTest : public LocaleDiscTest {
+protected:
+    void SetUp() override {
+        LocaleDiscTest::SetUp();
+        cVexMoviePlayer::sMovieComplete = [](const char* path) { gCompleted.emplace_back(path); };
+        cVexMoviePlayer::sHomePressed = [] { return false; };
+        gCompleted.clear();
+    }
+    void TearDown() override {
+        cVexMoviePlayer::sMovieComplete = nullptr;
+        cVexMoviePlayer::sHomePressed = nullptr;
+        LocaleDiscTest::TearDown();
+    }
+    static inline std::vector<std::string> gCompleted;
+};
+
+TEST_F(GameMovieTest, AMissingMovieEndsAndIsReportedWithoutAFrame) {
+    RunOnDisc([] {
+        cLocalization localization;
+        cVexMoviePlayer player;
+        ASSERT_TRUE(player.Init("intro"));
+        EXPECT_TRUE(player.IsActive());
+        EXPECT_TRUE(Audio::AudioStandIns().IsMovieActive());
+        int frames = 0;
+        int shown = 0;
+        for (; frames < 600 && player.IsActive(); ++frames) {
+            shown = std::max(shown, player.GetCurrentFrameNumber());
+            player.Update();
+            OSSleepMilliseconds(16);
+        }
+        EXPECT_FALSE(player.IsActive()) << "still active after " << frames << " frames";
+        EXPECT_EQ(shown, 0);
+        EXPECT_EQ(gCompleted, std::vector<std::string>{"data/movies/introna.vp6"});
+        EXPECT_FALSE(Audio::AudioStandIns().IsMovieActive());
     });
 }
 
