@@ -50,14 +50,15 @@ bool Drawing() {
 
 }  // namespace
 
-cVexRenderingIntegration::cVexRenderingIntegration() {
-    delete VexCamera;
-    VexCamera = new cVexCamera();
+cVexRenderingIntegration::cVexRenderingIntegration() : mCamera(new cVexCamera()) {
+    VexCamera = mCamera;
 }
 
 cVexRenderingIntegration::~cVexRenderingIntegration() {
-    delete VexCamera;
-    VexCamera = nullptr;
+    if (VexCamera == mCamera) {
+        VexCamera = nullptr;
+    }
+    delete mCamera;
 }
 
 void cVexRenderingIntegration::ApplyRenderingCallbacks(VexUserFunctions* f) {

@@ -62,7 +62,8 @@ public:
     static void IncrementDrawOrder();
     static void drawFullScreenRect(float depth, const tARGB& colour, int texture);
 
-    // The UI camera of the character views; null without an integration.
+    // The UI camera of the character views (the newest integration's); null
+    // without an integration.
     static inline cVexCamera* VexCamera = nullptr;
     static inline tARGB ColourScale{1.0f, 1.0f, 1.0f, 1.0f};
     static inline tARGB ColourTranslate{0.0f, 0.0f, 0.0f, 0.0f};
@@ -73,4 +74,7 @@ public:
     static inline float MaxZDepth = kFarDepth;
     static inline int32_t StackSize = 0;
     static inline float ZDepthStack[kMaxMasks] = {};
+
+private:
+    cVexCamera* mCamera = nullptr;
 };
