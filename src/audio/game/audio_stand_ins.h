@@ -22,6 +22,17 @@ enum class eStandInCall : int {
     kUnloadScoreTables,
 };
 
+// The UI's movie player answers whether a movie is active through this
+// query while it exists; null: no movie.
+using MovieActiveQuery = bool (*)();
+inline MovieActiveQuery& MovieActiveQuerySlot() {
+    static MovieActiveQuery query = nullptr;
+    return query;
+}
+inline void SetMovieActiveQuery(MovieActiveQuery query) {
+    MovieActiveQuerySlot() = query;
+}
+
 class iAudioStandIns {
 public:
     virtual ~iAudioStandIns() = default;
@@ -33,8 +44,11 @@ public:
     // The microphone is required and not plugged in (the game asks its
     // unplug monitor; the audio area does not reach the console shell).
     virtual bool IsMicrophoneNeeded() { return false; }
-    // The UI's full-screen movie player is playing.
-    virtual bool IsMovieActive() { return false; }
+    // The UI's full-screen movie player has a movie.
+    virtual bool IsMovieActive() {
+        const MovieActiveQuery query = MovieActiveQuerySlot();
+        return query != nullptr && query();
+    }
     // The application's modules; the game has only its front end so far.
     virtual bool HasFrontEndModule() { return true; }
     virtual bool HasGameModule() { return false; }

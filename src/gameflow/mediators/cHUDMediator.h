@@ -16,6 +16,7 @@
 #include "gamedata/backend/BETypes.h"
 #include "gamedata/itemdb/DanceTypes.h"
 #include "gameflow/game/iMediator.h"
+#include "ui/frontend/fe_trainer_calls.h"
 
 class cHUDMan;
 class cRider;
@@ -24,9 +25,9 @@ class DanceHud;
 
 // What the HUD mediator asks of the UI runtime, the song player and the
 // UI's 3D character control. The defaults are the real services: the
-// runtime's function call and update, the song player's looping flag. The
-// 3D character control comes with the UI's custom controls; until they
-// exist the trainer's demonstration calls go nowhere. Tests install fakes.
+// runtime's function call and update, the song player's looping flag and
+// the running UI host's dancer control, which shows the trainer's moves.
+// Tests install fakes.
 class iHUDMediatorLinks {
 public:
     virtual ~iHUDMediatorLinks() = default;
@@ -42,12 +43,16 @@ public:
     virtual bool IsSongLooping();
 
     // The UI's 3D character control, which plays the trainer's moves.
-    virtual void SetTrainerId(int32_t /*dancer*/) {}
-    virtual void SetMoveAnimationType(const GroovyMove& /*groovy*/) {}
-    virtual void SetSwingMoveAnimationType(const SwingMove& /*swing*/) {}
-    virtual void TriggerSpinAnimation() {}
-    virtual void TriggerChargeAnimation() {}
-    virtual void TriggerIdleAnimation() {}
+    virtual void SetTrainerId(int32_t dancer) { fe_trainer::SetTrainerId(dancer); }
+    virtual void SetMoveAnimationType(const GroovyMove& groovy) {
+        fe_trainer::SetMoveAnimationType(groovy);
+    }
+    virtual void SetSwingMoveAnimationType(const SwingMove& swing) {
+        fe_trainer::SetSwingMoveAnimationType(swing);
+    }
+    virtual void TriggerSpinAnimation() { fe_trainer::TriggerSpinAnimation(); }
+    virtual void TriggerChargeAnimation() { fe_trainer::TriggerChargeAnimation(); }
+    virtual void TriggerIdleAnimation() { fe_trainer::TriggerIdleAnimation(); }
 };
 
 iHUDMediatorLinks& HUDMediatorLinks();

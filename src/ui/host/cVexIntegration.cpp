@@ -1,11 +1,15 @@
 #include "ui/host/cVexIntegration.h"
 
+#include "characters/population/CharModelMan.h"
 #include "core/hash/Random.h"
 #include "core/system/engine_memory.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/hostreport.h"
 #include "rvl/os.h"
 #include "ui/frontend/Localization.h"
+#include "ui/frontend/cVexCamera.h"
+#include "ui/frontend/cVexCustomControlIntegration.h"
+#include "ui/frontend/cVexMoviePlayer.h"
 #include "ui/host/cVexFontIntegration.h"
 #include "ui/host/cVexRenderingIntegration.h"
 #include "ui/host/host_memory.h"
@@ -71,8 +75,11 @@ void cVexSoundIntegration::StartSoundStream(void*, int) {}
 
 cVexIntegration::cVexIntegration(bool overlay) : mOverlay(overlay) {
     Zetl::Singleton<cVexIntegration>::mSingleton = this;
-    // The front end's character views (the character-model manager's two
-    // slots) come with the custom controls.
+    // The front end's character views load into two model slots of their
+    // own; the in-game overlay shares the game's.
+    if (!overlay) {
+        Population::cCharModelMan::init(2, true);
+    }
     cVexMemoryLoadingIntegration::gOverlayMode = overlay;
     mMemoryLoading = NewHostObject<cVexMemoryLoadingIntegration>(overlay, overlay);
     mRendering = NewHostObject<cVexRenderingIntegration>(overlay);
@@ -80,6 +87,8 @@ cVexIntegration::cVexIntegration(bool overlay) : mOverlay(overlay) {
     cVexFontIntegration::gOverlayMode = overlay;
     mFont = NewHostObject<cVexFontIntegration>(overlay, overlay);
     mInput = NewHostObject<cVexInputIntegration>(overlay);
+    mCustomControls = NewHostObject<cVexCustomControlIntegration>(overlay, overlay);
+    mMoviePlayer = NewHostObject<cVexMoviePlayer>(overlay);
     mLinks = NewHostObject<cVexHostLinks>(overlay, *this);
     SetUiHostLinks(mLinks);
     cLocalization::Hooks().reallocateAllStrings = &cVexFontIntegration::ReallocateAllStrings;
@@ -96,6 +105,11 @@ cVexIntegration::~cVexIntegration() {
     delete mVariable;
     delete mInput;
     delete mFont;
+    delete mCustomControls;
+    delete mMoviePlayer;
+    if (!mOverlay) {
+        Population::cCharModelMan::purge();
+    }
     if (Zetl::Singleton<cVexIntegration>::mSingleton == this) {
         Zetl::Singleton<cVexIntegration>::mSingleton = nullptr;
     }
@@ -181,6 +195,15 @@ void cVexIntegration::Update(bool readInput) {
     if (readInput) {
         UpdateInput();
     }
+    if (mCustomControls != nullptr) {
+        mCustomControls->Update(16);
+    }
+    if (cVexRenderingIntegration::VexCamera != nullptr) {
+        cVexRenderingIntegration::VexCamera->Update();
+    }
+    if (mMoviePlayer != nullptr) {
+        mMoviePlayer->Update();
+    }
     VexUpdate(16);
 }
 
@@ -207,7 +230,11 @@ void cVexIntegration::Render(bool overlayBackground) {
         return;
     }
     mRendering->PreRender();
-    mRendering->Render(overlayBackground);
+    if (mMoviePlayer != nullptr && mMoviePlayer->IsPlaying()) {
+        mMoviePlayer->Render();
+    } else {
+        mRendering->Render(overlayBackground);
+    }
     mRendering->PostRender();
 }
 

@@ -5,10 +5,9 @@
 // (MEM2 heap, half-size runtime pools). It creates the runtime's pools,
 // starts it with the game's start parameters, fills its host callback table
 // with the integrations' services, ticks it by a fixed 16 ms per frame,
-// draws it into the UI layer and shuts it down again.
-//
-// The custom controls, the movie player and the UI camera are not part of
-// this host yet: update and render go without them.
+// draws it into the UI layer and shuts it down again. Next to the runtime it
+// owns the game-drawn custom controls, the full-screen movie player and
+// (through the rendering integration) the UI camera.
 
 #include <cstdint>
 
@@ -19,6 +18,8 @@
 #include "ui/host/cVexMemoryLoadingIntegration.h"
 
 class cKVTVexVariableIntegration;
+class cVexCustomControlIntegration;
+class cVexMoviePlayer;
 class cVexFontIntegration;
 class cVexInputIntegration;
 class cVexRenderingIntegration;
@@ -83,6 +84,8 @@ public:
     cVexFontIntegration* GetFontIntegration() const { return mFont; }
     cVexInputIntegration* GetInputIntegration() const { return mInput; }
     cKVTVexVariableIntegration* GetVariableIntegration() const { return mVariable; }
+    cVexCustomControlIntegration* GetCustomControlIntegration() const { return mCustomControls; }
+    cVexMoviePlayer* GetMoviePlayer() const { return mMoviePlayer; }
 
     // Callbacks of the table that do nothing: the runtime's asserts, debug
     // output and reports are swallowed.
@@ -106,6 +109,8 @@ private:
     cKVTVexVariableIntegration* mVariable = nullptr;
     cVexInputIntegration* mInput = nullptr;
     cVexFontIntegration* mFont = nullptr;
+    cVexCustomControlIntegration* mCustomControls = nullptr;
+    cVexMoviePlayer* mMoviePlayer = nullptr;
     bool mInitialized = false;
     bool mOverlay = false;
     int32_t mScreenCompleteStatus = 0;

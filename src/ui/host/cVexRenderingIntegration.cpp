@@ -6,6 +6,9 @@
 #include "render/DrawState.h"
 #include "render/ImmediateTypes.h"
 #include "render/ngc_graphics_man.h"
+#include "ui/frontend/cVexCamera.h"
+#include "ui/frontend/cVexCustomControl.h"
+#include "ui/frontend/cVexCustomControlIntegration.h"
 #include "ui/host/cKVTVexString.h"
 #include "ui/host/cVexAnimation.h"
 #include "ui/host/cVexIntegration.h"
@@ -46,6 +49,17 @@ bool Drawing() {
 }
 
 }  // namespace
+
+cVexRenderingIntegration::cVexRenderingIntegration() : mCamera(new cVexCamera()) {
+    VexCamera = mCamera;
+}
+
+cVexRenderingIntegration::~cVexRenderingIntegration() {
+    if (VexCamera == mCamera) {
+        VexCamera = nullptr;
+    }
+    delete mCamera;
+}
 
 void cVexRenderingIntegration::ApplyRenderingCallbacks(VexUserFunctions* f) {
     f->SetBackgroundColour = &SetBackgroundColour;
@@ -283,9 +297,25 @@ void cVexRenderingIntegration::DrawString(void* text, VexMaskRenderOperation op)
     FinishZBuffer(op, false);
 }
 
-void cVexRenderingIntegration::CustomControlRender(char*, char*, void*, const char*) {
-    // The custom controls (the 3D character view, the colour picker) are
-    // not part of this host yet: nothing is drawn in their place.
+// The runtime hands the marked clip's type, its members encoded as a query
+// ("_Loc=1&_BEID=0"), the clip's first shape and its "_target".
+void cVexRenderingIntegration::CustomControlRender(char* type, char* query, void* shape,
+                                                   const char* target) {
+    const cVexIntegration* host = VexHost();
+    cVexCustomControlIntegration* controls =
+        host != nullptr ? host->GetCustomControlIntegration() : nullptr;
+    if (controls == nullptr) {
+        return;
+    }
+    cVexCustomControl* control = controls->FindCustomControl(type, target, query);
+    if (control == nullptr) {
+        return;
+    }
+    if (!control->IsPropertiesUpdated()) {
+        control->UpdateCustomControlProperties(query);
+    }
+    control->Render(static_cast<cVexShape*>(shape), VertexMatrix, ZDepth, ColourScale,
+                    ColourTranslate);
 }
 
 void cVexRenderingIntegration::CustomControlUpdate(void*) {}

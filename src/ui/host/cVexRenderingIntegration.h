@@ -13,6 +13,7 @@
 #include "core/math/Matrix4.h"
 #include "ui/vex/VexUserFunctions.h"
 
+class cVexCamera;
 struct VexCXForm;
 struct VexMatrix;
 
@@ -27,7 +28,11 @@ public:
     // How far a 16:9 screen reaches beyond each side of the 640-wide UI.
     static constexpr float kWideScreenExtra = 107.0f;
 
-    virtual ~cVexRenderingIntegration() = default;
+    // Makes the UI camera, which lives as long as this integration.
+    cVexRenderingIntegration();
+    virtual ~cVexRenderingIntegration();
+    cVexRenderingIntegration(const cVexRenderingIntegration&) = delete;
+    cVexRenderingIntegration& operator=(const cVexRenderingIntegration&) = delete;
 
     void PreRender();
     void Render(bool overlayBackground);
@@ -44,7 +49,7 @@ public:
     static void FreeRenderingUnit(void* unit);
     static void DrawRenderingUnit(void* shape, VexMaskRenderOperation op);
     static void DrawString(void* text, VexMaskRenderOperation op);
-    static void CustomControlRender(char* type, char* movie, void* shape, const char* properties);
+    static void CustomControlRender(char* type, char* query, void* shape, const char* target);
     static void CustomControlUpdate(void* shape);
     static float GetStageHeight();
     static float GetStageWidth();
@@ -57,6 +62,9 @@ public:
     static void IncrementDrawOrder();
     static void drawFullScreenRect(float depth, const tARGB& colour, int texture);
 
+    // The UI camera of the character views (the newest integration's); null
+    // without an integration.
+    static inline cVexCamera* VexCamera = nullptr;
     static inline tARGB ColourScale{1.0f, 1.0f, 1.0f, 1.0f};
     static inline tARGB ColourTranslate{0.0f, 0.0f, 0.0f, 0.0f};
     static inline t4Matrix VertexMatrix{t4mat::Zero};
@@ -66,4 +74,7 @@ public:
     static inline float MaxZDepth = kFarDepth;
     static inline int32_t StackSize = 0;
     static inline float ZDepthStack[kMaxMasks] = {};
+
+private:
+    cVexCamera* mCamera = nullptr;
 };

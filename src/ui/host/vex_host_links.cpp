@@ -1,7 +1,9 @@
 #include "ui/host/vex_host_links.h"
 
+#include "ui/frontend/cVexCamera.h"
 #include "ui/host/cVexFontIntegration.h"
 #include "ui/host/cVexIntegration.h"
+#include "ui/host/cVexRenderingIntegration.h"
 #include "ui/vex/VexRuntime.h"
 
 void cVexHostLinks::CallFunction(const char* name) {
@@ -28,4 +30,10 @@ void cVexHostLinks::FontDisableTrackAllocate() {
 
 void cVexHostLinks::MarkGCOnNextLoadComplete() {
     cVexMemoryLoadingIntegration::mGCOnNextLoadComplete = true;
+}
+
+void cVexHostLinks::CameraChangeScreen(const char* screen) {
+    if (cVexCamera* camera = cVexRenderingIntegration::VexCamera) {
+        camera->ChangeScreen(screen);
+    }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the natives and the input levels ask of the UI host, answered by the
-// running host: its input integration, movie preloads, font screen changes,
-// string tracking and the collection after the next load.
+// running host: its input integration, movie preloads, font and camera
+// screen changes, string tracking and the collection after the next load.
 
 #include "ui/natives/ui_host_links.h"
 
@@ -18,6 +18,7 @@ public:
     void FontChangeScreen(const char* screen) override;
     void FontDisableTrackAllocate() override;
     void MarkGCOnNextLoadComplete() override;
+    void CameraChangeScreen(const char* screen) override;
 
 private:
     cVexIntegration& mHost;

@@ -2,10 +2,11 @@
 
 // What the "FECharacter" natives ask of the UI host's custom controls: the
 // 3D character control that shows the custom character being dressed, and
-// the two colour-picker triangles. Neither control is part of the UI host
-// yet, so until the host installs its own the quiet stand-in answers as
-// controls that were never drawn: nothing loaded, every point outside the
-// triangle (weights untouched), every weight at the screen's origin.
+// the two colour-picker triangles. The host's custom-control integration
+// installs its answers while it lives; without a host the quiet default
+// answers as controls that were never drawn: nothing loaded, every point
+// outside the triangle (weights untouched), every weight at the screen's
+// origin.
 
 #include <cstdint>
 

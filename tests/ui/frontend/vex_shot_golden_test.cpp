@@ -42,7 +42,7 @@ public:
         fs::copy_file(content / "data/config/input1.cfg", root / "data/config/input1.cfg");
         std::ofstream script(root / "pointer.txt");
         script << "0 0 connect\n0 0 state acc=0,-1,0 pos=0,0 valid=2\n";
-        for (const char* movie : {"shapes", "texts", "buttons"}) {
+        for (const char* movie : {"shapes", "texts", "buttons", "controls"}) {
             const fs::path source = fs::path(ENCORE_UI_MOVIES_DIR) / (std::string(movie) + ".vexs");
             ASSERT_TRUE(vextool::AssembleFile(
                 source.string(), (movies / (std::string(movie) + ".big")).string(), {}, &why))
@@ -75,6 +75,10 @@ constexpr ShotScene kScenes[] = {
     {"texts-german", "tests/texts", 0, 2, false},
     // The pointer of remote 0 in the middle of the screen, over the button.
     {"button-pointer", "tests/buttons", 0, 0, false, "pointer.txt", 10},
+    // The colour pickers' triangles in their shapes' places (the dancer's
+    // clip draws nothing without a character).
+    {"pickers", "tests/controls", 0, 0, false},
+    {"pickers-16x9", "tests/controls", 1, 0, false},
 };
 
 host::video::Picture Shoot(const ShotScene& scene) {

@@ -1,0 +1,59 @@
+// The UI host's game-drawn parts as the host owns them: the custom
+// controls, the movie player and the UI camera live with the host, the
+// natives and the cel shading reach them, and nothing points at them once
+// the host is gone.
+
+#include <gtest/gtest.h>
+
+#include "audio/game/audio_stand_ins.h"
+#include "host_fixture.h"
+#include "render/ngc_graphics_man.h"
+#include "ui/frontend/cVexCamera.h"
+#include "ui/frontend/cVexCustomControlIntegration.h"
+#include "ui/frontend/cVexMoviePlayer.h"
+#include "ui/host/cVexIntegration.h"
+#include "ui/host/cVexRenderingIntegration.h"
+#include "ui/natives/cMovieCmdTranslator.h"
+#include "ui/natives/fe_character_links.h"
+#include "ui/natives/ui_host_links.h"
+
+namespace {
+
+class HostParts : public hosttest::HostDiscTest {};
+
+TEST_F(HostParts, LiveWithTheHostAndAnswerTheNativesAndTheCelShading) {
+    RunOnDisc([] {
+        const iFECharacterControls* quietControls = &FECharacterControls();
+        const iFEMovieControls* quietMovies = &FEMovieControls();
+        {
+            cVexIntegration host(false);
+            ASSERT_NE(host.GetCustomControlIntegration(), nullptr);
+            ASSERT_NE(host.GetMoviePlayer(), nullptr);
+            cVexCamera* camera = cVexRenderingIntegration::VexCamera;
+            ASSERT_NE(camera, nullptr);
+            EXPECT_NE(&FECharacterControls(), quietControls);
+            EXPECT_EQ(&FEMovieControls(), host.GetMoviePlayer());
+
+            // "ScreenChange" moves the camera through the host's links.
+            UiHostLinks().CameraChangeScreen("screens/S04_DressingRoom/S04_DressingRoom");
+            EXPECT_EQ(camera->Get3DScreenInfo(), k3DScreenDressing);
+            ASSERT_NE(TheGraphicsMan->mCelScreenLight, nullptr);
+            t3Vector light(0.0f, 0.0f, 0.0f);
+            float level = -1.0f;
+            ASSERT_TRUE(TheGraphicsMan->mCelScreenLight(light, level));
+            EXPECT_FLOAT_EQ(light.x, 98.576981f);
+            EXPECT_FLOAT_EQ(light.y, 123.03257f);
+            EXPECT_FLOAT_EQ(light.z, 212.927933f);
+            EXPECT_FLOAT_EQ(level, 0.0f);
+            UiHostLinks().CameraChangeScreen("screens/S99_Unknown/S99_Unknown");
+            EXPECT_EQ(camera->Get3DScreenInfo(), k3DScreenDefault);
+            EXPECT_FALSE(Audio::AudioStandIns().IsMovieActive());
+        }
+        EXPECT_EQ(cVexRenderingIntegration::VexCamera, nullptr);
+        EXPECT_EQ(TheGraphicsMan->mCelScreenLight, nullptr);
+        EXPECT_EQ(&FECharacterControls(), quietControls);
+        EXPECT_EQ(&FEMovieControls(), quietMovies);
+    });
+}
+
+}  // namespace
