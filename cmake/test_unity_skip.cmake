@@ -188,3 +188,16 @@ encore_test_alone(audio_music_test
 encore_test_alone(effects_test
   tests/effects/bloom_test.cpp
   tests/effects/screen_effects_test.cpp)
+encore_test_alone(audio_legacy_layer3_test
+  tests/audio/legacy/layer3/legacy_layer3_test.cpp)
+encore_test_alone(audio_legacy_runtime_test
+  tests/audio/engine/engine_fixture.cpp
+  tests/audio/engine/graph_fixture.cpp
+  tests/audio/legacy/runtime/snd_channels_test.cpp
+  tests/audio/legacy/runtime/snd_end_to_end_test.cpp
+  tests/audio/legacy/runtime/snd_file_players_test.cpp
+  tests/audio/legacy/runtime/snd_fxgraph_test.cpp
+  tests/audio/legacy/runtime/snd_mixer_test.cpp
+  tests/audio/legacy/runtime/snd_packet_player_test.cpp
+  tests/audio/legacy/runtime/snd_system_test.cpp
+  tests/audio/legacy/runtime/snd_unpack_test.cpp)

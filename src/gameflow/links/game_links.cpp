@@ -8,6 +8,7 @@
 #include "gameflow/links/audio_root_link.h"
 #include "gameflow/links/control_game_link.h"
 #include "gameflow/links/population_links.h"
+#include "movieplayer/vex_movie_source.h"
 #include "gameflow/links/rider_game_link.h"
 #include "gameflow/links/song_beats_link.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
@@ -63,6 +64,7 @@ void InstallGameLinks() {
     InstallDanceControls();
     InstallHudLinks();
     InstallIGCPlayLinks();
+    movie_links::InstallVexMovieSource();
     SetControlGame(&gControlGame);
     SetRiderGame(&gRiderGame);
     ObjectServices().m_beings = &gBeings;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "audio/game/audio_stand_ins.h"
-#include "movieplayer/MoviePlayer.h"
 #include "render/DeferMan.h"
 #include "render/DrawState.h"
 #include "render/RenderElements.h"
@@ -21,29 +20,13 @@ namespace {
 // The longest movie name taken: the paths stay well inside their buffers.
 constexpr size_t kMaxNameLength = 48;
 
-class GameMovieSource final : public iVexMovieSource {
-public:
-    explicit GameMovieSource(bool useTags) : mPlayer(useTags) {}
-    void QueueFile(const char* video, const char* subtitles) override {
-        mPlayer.QueueFile(video, subtitles);
-    }
-    void Pause() override { mPlayer.Pause(); }
-    void Resume() override { mPlayer.Resume(); }
-    bool IsFinished() const override { return mPlayer.IsFinished(); }
-    bool IsPlaying() const override { return mPlayer.IsPlaying(); }
-    bool IsPaused() const override { return mPlayer.IsPaused(); }
-    int32_t GetCurrentFrameNumber() override { return mPlayer.GetCurrentFrameNumber(); }
-    MoviePlayer* GetMoviePlayer() override { return &mPlayer; }
-
-private:
-    MoviePlayer mPlayer;
-};
-
 iVexMovieSource* MakeSource(bool useTags) {
+    // The game's player is installed with the game's links; without it no
+    // movie plays.
     if (cVexMoviePlayer::sSourceFactory != nullptr) {
         return cVexMoviePlayer::sSourceFactory(useTags);
     }
-    return new GameMovieSource(useTags);
+    return nullptr;
 }
 
 bool HomePressed() {

@@ -12,8 +12,8 @@
 
 class MoviePlayer;
 
-// What the UI's movie player asks of the player under it; the game's
-// MoviePlayer by default (tests give their own).
+// What the UI's movie player asks of the player under it: the game's
+// MoviePlayer once the game installs it (vex_movie_source.h), or a test's.
 class iVexMovieSource {
 public:
     virtual ~iVexMovieSource() = default;
@@ -32,7 +32,7 @@ class cVexMoviePlayer final : public iFEMovieControls {
 public:
     static constexpr uint32_t kMovieLayer = 15;
     // The player under the UI's movies: `useTags` lets subtitles replace
-    // their tags. Null makes the game's MoviePlayer.
+    // their tags. Null plays nothing.
     using SourceFactory = iVexMovieSource* (*)(bool useTags);
 
     cVexMoviePlayer();

@@ -11,6 +11,7 @@
 #include "audio/game/audio_stand_ins.h"
 #include "host/video.h"
 #include "locale_fixture.h"
+#include "movieplayer/vex_movie_source.h"
 #include "rvl/os.h"
 #include "rvl/vi.h"
 #include "ui/frontend/Localization.h"
@@ -212,11 +213,13 @@ protected:
         LocaleDiscTest::SetUp();
         cVexMoviePlayer::sMovieComplete = [](const char* path) { gCompleted.emplace_back(path); };
         cVexMoviePlayer::sHomePressed = [] { return false; };
+        movie_links::InstallVexMovieSource();
         gCompleted.clear();
     }
     void TearDown() override {
         cVexMoviePlayer::sMovieComplete = nullptr;
         cVexMoviePlayer::sHomePressed = nullptr;
+        cVexMoviePlayer::sSourceFactory = nullptr;
         LocaleDiscTest::TearDown();
     }
     static inline std::vector<std::string> gCompleted;
@@ -248,59 +251,66 @@ std::string Credits(const std::string& entries) {
     return "10 20 600 460 0.5 4.0 0.25\n" + entries;
 }
 
-TEST(CreditsList, SettingsAndEntriesAreReadValueByValue) {
-    struct Case {
-        const char* what;
-        std::string text;
-        int count;
-    };
-    const Case cases[] = {
-        {"settings only", Credits(""), 0},
-        {"settings one per line", "10\n20\n600\n460\n0.5\n4.0\n0.25\n", 0},
-        {"one entry", Credits("1 28 1.5 \"Title\"\n"), 1},
-        {"two entries on one line", Credits("0 20 1.0 \"A\" 1 30 2.0 \"B\""), 2},
-        {"an entry over four lines", Credits("0\n20\n1.0\n\"A b\"\n"), 1},
-        {"an empty text is skipped", Credits("0 20 1.0 \"\" 0 22 1.0 \"Next\""), 1},
-        {"trailing white space", Credits("0 20 1.0 \"A\"\n\n   \n"), 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        cCreditsManager credits(c.text.data(), static_cast<int32_t>(c.text.size()));
-        EXPECT_EQ(credits.mStartX, 10);
-        EXPECT_EQ(credits.mStartY, 20);
-        EXPECT_EQ(credits.mEndX, 600);
-        EXPECT_EQ(credits.mEndY, 460);
-        EXPECT_FLOAT_EQ(credits.mSpeedMinimum, 0.5f);
-        EXPECT_FLOAT_EQ(credits.mSpeedMaximum, 4.0f);
-        EXPECT_FLOAT_EQ(credits.mSpeedIncrement, 0.25f);
-        EXPECT_EQ(credits.GetCount(), c.count);
-    }
-    const std::string text = Credits("0 20 1.0 \"\" 1 22 1.5 \"Next\" 5 18 0.5 \"Odd font\"");
-    cCreditsManager credits(text.data(), static_cast<int32_t>(text.size()));
-    ASSERT_EQ(credits.GetCount(), 2);
-    EXPECT_STREQ(credits.GetEntry(0)->text.c_str(), "Next");
-    EXPECT_STREQ(credits.GetEntry(0)->fontName.c_str(), "_VandelTitle");
-    EXPECT_EQ(credits.GetEntry(0)->fontSize, 22);
-    EXPECT_FLOAT_EQ(credits.GetEntry(0)->lineSpacing, 1.5f);
-    EXPECT_EQ(credits.GetEntry(0)->lineToShow, 0);
-    EXPECT_STREQ(credits.GetEntry(1)->fontName.c_str(), "_VandelText") << "index 5 reads as 0";
-    EXPECT_EQ(credits.GetEntry(2), nullptr);
-    EXPECT_EQ(credits.GetEntry(-1), nullptr);
+// The entries live in the game's memory, so the reading runs on the machine.
+class CreditsListTest : public LocaleDiscTest {};
 
-    cCreditsManager empty(nullptr, 0);
-    EXPECT_EQ(empty.GetCount(), 0);
-    EXPECT_EQ(empty.mEndY, 0);
+TEST_F(CreditsListTest, SettingsAndEntriesAreReadValueByValue) {
+    RunOnDisc([] {
+        struct Case {
+            const char* what;
+            std::string text;
+            int count;
+        };
+        const Case cases[] = {
+            {"settings only", Credits(""), 0},
+            {"settings one per line", "10\n20\n600\n460\n0.5\n4.0\n0.25\n", 0},
+            {"one entry", Credits("1 28 1.5 \"Title\"\n"), 1},
+            {"two entries on one line", Credits("0 20 1.0 \"A\" 1 30 2.0 \"B\""), 2},
+            {"an entry over four lines", Credits("0\n20\n1.0\n\"A b\"\n"), 1},
+            {"an empty text is skipped", Credits("0 20 1.0 \"\" 0 22 1.0 \"Next\""), 1},
+            {"trailing white space", Credits("0 20 1.0 \"A\"\n\n   \n"), 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            cCreditsManager credits(c.text.data(), static_cast<int32_t>(c.text.size()));
+            EXPECT_EQ(credits.mStartX, 10);
+            EXPECT_EQ(credits.mStartY, 20);
+            EXPECT_EQ(credits.mEndX, 600);
+            EXPECT_EQ(credits.mEndY, 460);
+            EXPECT_FLOAT_EQ(credits.mSpeedMinimum, 0.5f);
+            EXPECT_FLOAT_EQ(credits.mSpeedMaximum, 4.0f);
+            EXPECT_FLOAT_EQ(credits.mSpeedIncrement, 0.25f);
+            EXPECT_EQ(credits.GetCount(), c.count);
+        }
+        const std::string text = Credits("0 20 1.0 \"\" 1 22 1.5 \"Next\" 5 18 0.5 \"Odd font\"");
+        cCreditsManager credits(text.data(), static_cast<int32_t>(text.size()));
+        ASSERT_EQ(credits.GetCount(), 2);
+        EXPECT_STREQ(credits.GetEntry(0)->text.c_str(), "Next");
+        EXPECT_STREQ(credits.GetEntry(0)->fontName.c_str(), "_VandelTitle");
+        EXPECT_EQ(credits.GetEntry(0)->fontSize, 22);
+        EXPECT_FLOAT_EQ(credits.GetEntry(0)->lineSpacing, 1.5f);
+        EXPECT_EQ(credits.GetEntry(0)->lineToShow, 0);
+        EXPECT_STREQ(credits.GetEntry(1)->fontName.c_str(), "_VandelText") << "index 5 reads as 0";
+        EXPECT_EQ(credits.GetEntry(2), nullptr);
+        EXPECT_EQ(credits.GetEntry(-1), nullptr);
+
+        cCreditsManager empty(nullptr, 0);
+        EXPECT_EQ(empty.GetCount(), 0);
+        EXPECT_EQ(empty.mEndY, 0);
+    });
 }
 
-TEST(CreditsList, EntriesPastTheTableAreDropped) {
-    std::string entries;
-    for (int i = 0; i < cCreditsManager::kMaxEntries + 5; ++i) {
-        entries += "0 20 1.0 \"Line " + std::to_string(i) + "\"\n";
-    }
-    const std::string text = Credits(entries);
-    cCreditsManager credits(text.data(), static_cast<int32_t>(text.size()));
-    EXPECT_EQ(credits.GetCount(), cCreditsManager::kMaxEntries);
-    EXPECT_STREQ(credits.GetEntry(cCreditsManager::kMaxEntries - 1)->text.c_str(), "Line 674");
+TEST_F(CreditsListTest, EntriesPastTheTableAreDropped) {
+    RunOnDisc([] {
+        std::string entries;
+        for (int i = 0; i < cCreditsManager::kMaxEntries + 5; ++i) {
+            entries += "0 20 1.0 \"Line " + std::to_string(i) + "\"\n";
+        }
+        const std::string text = Credits(entries);
+        cCreditsManager credits(text.data(), static_cast<int32_t>(text.size()));
+        EXPECT_EQ(credits.GetCount(), cCreditsManager::kMaxEntries);
+        EXPECT_STREQ(credits.GetEntry(cCreditsManager::kMaxEntries - 1)->text.c_str(), "Line 674");
+    });
 }
 
 class CreditsLocaleTest : public LocaleDiscTest {};
