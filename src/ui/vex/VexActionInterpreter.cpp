@@ -314,13 +314,22 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     context.cursor = instructions + first;
     context.target = target;
     context.inst = inst;
-    static const JXStringC* const pkSuper = VexPredefinedName("super");
-    const JXStringC& kSuper = *pkSuper;
-    context.super = getVariable(target, nullptr, &kSuper, 0, 1, 0);
+    const uint32_t startOffset = context.cursor->offset;
+    // Only method calls compare their receiver with "super". The lookup has
+    // no effect of its own, so a run that can reach no method call (a
+    // block runs only offsets below its limit; a top-level action may
+    // branch anywhere in its stream) leaves it out.
+    const bool callsMethod =
+        limit >= 0 ? resolved->CallsMethodBefore(first, uint64_t(startOffset) + uint64_t(limit))
+                   : resolved->CallsMethodBefore(0, UINT64_MAX);
+    if (callsMethod) {
+        static const JXStringC* const pkSuper = VexPredefinedName("super");
+        const JXStringC& kSuper = *pkSuper;
+        context.super = getVariable(target, nullptr, &kSuper, 0, 1, 0);
+    }
 
     const int savedFrameBase = mFrameBase;
     mFrameBase = mValues.Count();
-    const uint32_t startOffset = context.cursor->offset;
     context.limit = limit;
     context.startOffset = startOffset;
     Handler* const table = sGlobalTable;

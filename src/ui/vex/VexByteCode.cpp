@@ -49,6 +49,14 @@ int32_t VexResolvedStream::InstructionAt(const unsigned char* p) const {
     return mInstructionAt[size_t(p - mBegin)];
 }
 
+bool VexResolvedStream::CallsMethodBefore(int32_t first, uint64_t endOffset) const {
+    if (first < 0 || size_t(first) >= mNextMethodCall.size()) {
+        return false;
+    }
+    const int32_t call = mNextMethodCall[size_t(first)];
+    return size_t(call) < mInstructions.size() && mInstructions[size_t(call)].offset < endOffset;
+}
+
 class VexByteCodeDecoder {
 public:
     VexByteCodeDecoder(VexImageView image, uint32_t start, VexImageView constants,
@@ -341,6 +349,22 @@ bool VexByteCodeDecoder::CheckTargets() {
             }
         } else {
             in.arg = index;
+        }
+    }
+    const int32_t count = int32_t(s.mInstructions.size());
+    s.mNextMethodCall.assign(size_t(count) + 1, count);
+    for (int32_t i = count - 1; i >= 0; --i) {
+        switch (s.mInstructions[size_t(i)].op) {
+            case vex_op::CallMethod:
+            case vex_op::CallMethodPop:
+            case vex_op::CallMethodSetVar:
+            case vex_op::DictCallMethodPop:
+            case vex_op::DictCallMethodSetVar:
+                s.mNextMethodCall[size_t(i)] = i;
+                break;
+            default:
+                s.mNextMethodCall[size_t(i)] = s.mNextMethodCall[size_t(i) + 1];
+                break;
         }
     }
     return true;
