@@ -23,6 +23,18 @@ std::map<const unsigned char*, VexResolvedStream*>& Registry() {
     return registry;
 }
 
+// The last answer of VexFindResolvedStream: every function call asks again
+// for the same body start. Any change to the registry drops it.
+struct LastFound {
+    const unsigned char* p = nullptr;
+    const VexResolvedStream* stream = nullptr;
+};
+LastFound gLastFound;
+
+void ForgetLastFound() {
+    gLastFound = LastFound{};
+}
+
 void FlushReleaseList(int item) {
     if (gpValuesToRelease != nullptr) {
         gpValuesToRelease->ReleaseValues();
@@ -457,6 +469,7 @@ VexResolvedStream* VexByteCodeDecoder::Run(int* itemCounter) {
     ConvertItems(itemCounter);
     VexResolvedStream* stream = mStream.release();
     Registry()[stream->mBegin] = stream;
+    ForgetLastFound();
     return stream;
 }
 
@@ -471,6 +484,7 @@ void VexUnresolveStream(VexResolvedStream* stream, int* itemCounter) {
         return;
     }
     Registry().erase(stream->Begin());
+    ForgetLastFound();
     FlushReleaseList(-1);
     for (const VexInstruction& in : stream->Instructions()) {
         if (in.items != nullptr) {
@@ -495,12 +509,17 @@ void VexUnresolveStream(VexResolvedStream* stream, int* itemCounter) {
 }
 
 const VexResolvedStream* VexFindResolvedStream(const unsigned char* p) {
+    if (p != nullptr && p == gLastFound.p) {
+        return gLastFound.stream;
+    }
     auto& registry = Registry();
     auto it = registry.upper_bound(p);
-    if (it == registry.begin()) {
-        return nullptr;
+    const VexResolvedStream* found = nullptr;
+    if (it != registry.begin()) {
+        --it;
+        const VexResolvedStream* stream = it->second;
+        found = p < stream->EndOfStream() ? stream : nullptr;
     }
-    --it;
-    const VexResolvedStream* stream = it->second;
-    return p < stream->EndOfStream() ? stream : nullptr;
+    gLastFound = LastFound{p, found};
+    return found;
 }
