@@ -171,6 +171,46 @@ int32_t IntegerOf(const VexValue* value) {
     return static_cast<const VexInteger*>(value)->GetInt();
 }
 
+// The instructions with a fast path, numbered densely so that the switch
+// over them is one table jump.
+enum FastCase : uint8_t {
+    kNoFastPath,
+    kFastPush,
+    kFastPushInteger,
+    kFastStoreRegister,
+    kFastStep,
+    kFastSumOrDifference,
+    kFastLessThan2,
+    kFastBranchAlways,
+    kFastBranchIf,
+    kFastPop,
+    kFastReturn,
+};
+
+struct FastCaseTable {
+    uint8_t cases[256] = {};
+    constexpr FastCaseTable() {
+        namespace o = vex_op;
+        cases[o::Push] = kFastPush;
+        cases[o::PushByte] = kFastPushInteger;
+        cases[o::PushWord] = kFastPushInteger;
+        cases[o::PushDWord] = kFastPushInteger;
+        cases[o::StoreRegister] = kFastStoreRegister;
+        cases[o::Increment] = kFastStep;
+        cases[o::Decrement] = kFastStep;
+        cases[o::Add2] = kFastSumOrDifference;
+        cases[o::Subtract] = kFastSumOrDifference;
+        cases[o::LessThan2] = kFastLessThan2;
+        cases[o::BranchAlways] = kFastBranchAlways;
+        cases[o::BranchIfTrue] = kFastBranchIf;
+        cases[o::BranchIfFalse] = kFastBranchIf;
+        cases[o::Pop] = kFastPop;
+        cases[o::Return] = kFastReturn;
+    }
+};
+
+constexpr FastCaseTable kFastCases;
+
 }  // namespace
 
 // Each case does exactly what its handler does for the operands it takes
@@ -181,26 +221,23 @@ int32_t IntegerOf(const VexValue* value) {
     LocalContextT& context, const VexInstruction& in, const VexInstruction*& cursor,
     const VexInstruction* instructions) {
     namespace o = vex_op;
-    switch (in.op) {
-        case o::Push: {
+    switch (kFastCases.cases[in.op]) {
+        case kFastPush: {
             const VexItemList* items = in.items;
             for (int32_t i = 0; i < items->count; ++i) {
                 stackPushIndirect(items->values[i]);
             }
             return true;
         }
-        case o::PushByte:
-        case o::PushWord:
-        case o::PushDWord:
+        case kFastPushInteger:
             stackPush(VexInteger::Create(in.arg));
             return true;
-        case o::StoreRegister: {
+        case kFastStoreRegister: {
             VexValue* top = mValues.At(0);
             VexScriptFunctionBase::SetRegisterValue(in.arg, top != nullptr ? top : Undefined());
             return true;
         }
-        case o::Increment:
-        case o::Decrement: {
+        case kFastStep: {
             if (mValues.Count() < 1 || !mValues.TopUnchecked()->isInteger()) {
                 return false;
             }
@@ -209,8 +246,7 @@ int32_t IntegerOf(const VexValue* value) {
                 WrapToInt32(int64_t(IntegerOf(mValues.TopUnchecked())) + delta)));
             return true;
         }
-        case o::Add2:
-        case o::Subtract: {
+        case kFastSumOrDifference: {
             if (mValues.Count() < 2) {
                 return false;
             }
@@ -224,7 +260,7 @@ int32_t IntegerOf(const VexValue* value) {
             mValues.ReplaceScalarTopTwo(VexInteger::Create(WrapToInt32(sum)));
             return true;
         }
-        case o::LessThan2: {
+        case kFastLessThan2: {
             if (mValues.Count() < 2) {
                 return false;
             }
@@ -255,12 +291,11 @@ int32_t IntegerOf(const VexValue* value) {
             mValues.ReplaceScalarTopTwo(VexBoolean::Create(less));
             return true;
         }
-        case o::BranchAlways:
+        case kFastBranchAlways:
             cursor = instructions + in.arg;
             FlushWhenDrained();
             return true;
-        case o::BranchIfTrue:
-        case o::BranchIfFalse: {
+        case kFastBranchIf: {
             if (mValues.Count() < 1 || !mValues.TopUnchecked()->isBoolean()) {
                 return false;
             }
@@ -272,7 +307,7 @@ int32_t IntegerOf(const VexValue* value) {
             FlushWhenDrained();
             return true;
         }
-        case o::Pop: {
+        case kFastPop: {
             const int count = mValues.Count();
             if (count > mFrameBase) {
                 mValues.Pop(1);
@@ -283,7 +318,7 @@ int32_t IntegerOf(const VexValue* value) {
             }
             return true;
         }
-        case o::Return:
+        case kFastReturn:
             context.stop = true;
             return true;
         default:
