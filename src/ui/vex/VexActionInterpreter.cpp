@@ -10,6 +10,7 @@
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexInitParms.h"
 #include "ui/vex/VexMemory.h"
+#include "ui/vex/VexOpcodes.h"
 #include "ui/vex/VexRand.h"
 #include "ui/vex/VexScalars.h"
 #include "ui/vex/VexUserFunctions.h"
@@ -152,6 +153,179 @@ void VexActionInterpreter::CleanupAfterExecution(const SavedState& saved) {
     VexScriptFunctionBase::PopStaticData(saved.registers);
 }
 
+void VexActionInterpreter::FlushWhenDrained() {
+    if (gpValuesToRelease != nullptr && gpValuesToRelease->GetNumValues() != 0 &&
+        mValues.Count() == 0) {
+        gpValuesToRelease->ReleaseValues();
+    }
+}
+
+namespace {
+
+// Integer arithmetic wraps like the console's 32-bit registers.
+int32_t WrapToInt32(int64_t value) {
+    return int32_t(uint32_t(uint64_t(value)));
+}
+
+int32_t IntegerOf(const VexValue* value) {
+    return static_cast<const VexInteger*>(value)->GetInt();
+}
+
+// The instructions with a fast path, numbered densely so that the switch
+// over them is one table jump.
+enum FastCase : uint8_t {
+    kNoFastPath,
+    kFastPush,
+    kFastPushInteger,
+    kFastStoreRegister,
+    kFastStep,
+    kFastSumOrDifference,
+    kFastLessThan2,
+    kFastBranchAlways,
+    kFastBranchIf,
+    kFastPop,
+    kFastReturn,
+};
+
+struct FastCaseTable {
+    uint8_t cases[256] = {};
+    constexpr FastCaseTable() {
+        namespace o = vex_op;
+        cases[o::Push] = kFastPush;
+        cases[o::PushByte] = kFastPushInteger;
+        cases[o::PushWord] = kFastPushInteger;
+        cases[o::PushDWord] = kFastPushInteger;
+        cases[o::StoreRegister] = kFastStoreRegister;
+        cases[o::Increment] = kFastStep;
+        cases[o::Decrement] = kFastStep;
+        cases[o::Add2] = kFastSumOrDifference;
+        cases[o::Subtract] = kFastSumOrDifference;
+        cases[o::LessThan2] = kFastLessThan2;
+        cases[o::BranchAlways] = kFastBranchAlways;
+        cases[o::BranchIfTrue] = kFastBranchIf;
+        cases[o::BranchIfFalse] = kFastBranchIf;
+        cases[o::Pop] = kFastPop;
+        cases[o::Return] = kFastReturn;
+    }
+};
+
+constexpr FastCaseTable kFastCases;
+
+}  // namespace
+
+// Each case does exactly what its handler does for the operands it takes
+// (the handlers settle two integers, a boolean condition and a register
+// push before any conversion rule), with the stack touched directly; any
+// other operand falls through to the handler.
+[[gnu::always_inline]] inline bool VexActionInterpreter::RunFastPath(
+    LocalContextT& context, const VexInstruction& in, const VexInstruction*& cursor,
+    const VexInstruction* instructions) {
+    namespace o = vex_op;
+    switch (kFastCases.cases[in.op]) {
+        case kFastPush: {
+            const VexItemList* items = in.items;
+            for (int32_t i = 0; i < items->count; ++i) {
+                stackPushIndirect(items->values[i]);
+            }
+            return true;
+        }
+        case kFastPushInteger:
+            stackPush(VexInteger::Create(in.arg));
+            return true;
+        case kFastStoreRegister: {
+            VexValue* top = mValues.At(0);
+            VexScriptFunctionBase::SetRegisterValue(in.arg, top != nullptr ? top : Undefined());
+            return true;
+        }
+        case kFastStep: {
+            if (mValues.Count() < 1 || !mValues.TopUnchecked()->isInteger()) {
+                return false;
+            }
+            const int64_t delta = in.op == o::Increment ? 1 : -1;
+            mValues.ReplaceScalarTop(VexInteger::Create(
+                WrapToInt32(int64_t(IntegerOf(mValues.TopUnchecked())) + delta)));
+            return true;
+        }
+        case kFastSumOrDifference: {
+            if (mValues.Count() < 2) {
+                return false;
+            }
+            VexValue* a = mValues.TopUnchecked();
+            VexValue* b = mValues.SecondUnchecked();
+            if (!a->isInteger() || !b->isInteger()) {
+                return false;
+            }
+            const int64_t sum = in.op == o::Add2 ? int64_t(IntegerOf(b)) + IntegerOf(a)
+                                                 : int64_t(IntegerOf(b)) - IntegerOf(a);
+            mValues.ReplaceScalarTopTwo(VexInteger::Create(WrapToInt32(sum)));
+            return true;
+        }
+        case kFastLessThan2: {
+            if (mValues.Count() < 2) {
+                return false;
+            }
+            VexValue* a = mValues.TopUnchecked();
+            VexValue* b = mValues.SecondUnchecked();
+            if (!a->isInteger() || !b->isInteger()) {
+                return false;
+            }
+            const bool less = IntegerOf(b) < IntegerOf(a);
+            // A conditional branch right after takes the outcome without
+            // the boolean it would pop at once.
+            // (The dispatch loop would run it next with nothing of its own
+            // in between: no with block ends there, no block limit or
+            // instruction budget stops it.)
+            const VexInstruction& next = *cursor;
+            if ((next.op == o::BranchIfTrue || next.op == o::BranchIfFalse) &&
+                mInstructionBudget < 0 && context.withEnd != &next &&
+                (context.limit < 0 ||
+                 next.offset - context.startOffset + 1 <= uint32_t(context.limit))) {
+                mValues.Pop(2);
+                ++cursor;
+                if (less == (next.op == o::BranchIfTrue)) {
+                    cursor = instructions + next.arg;
+                }
+                FlushWhenDrained();
+                return true;
+            }
+            mValues.ReplaceScalarTopTwo(VexBoolean::Create(less));
+            return true;
+        }
+        case kFastBranchAlways:
+            cursor = instructions + in.arg;
+            FlushWhenDrained();
+            return true;
+        case kFastBranchIf: {
+            if (mValues.Count() < 1 || !mValues.TopUnchecked()->isBoolean()) {
+                return false;
+            }
+            const bool value = static_cast<const VexBoolean*>(mValues.TopUnchecked())->GetBool();
+            mValues.Pop(1);
+            if (value == (in.op == o::BranchIfTrue)) {
+                cursor = instructions + in.arg;
+            }
+            FlushWhenDrained();
+            return true;
+        }
+        case kFastPop: {
+            const int count = mValues.Count();
+            if (count > mFrameBase) {
+                mValues.Pop(1);
+            }
+            if (count == 1 && gpValuesToRelease != nullptr &&
+                gpValuesToRelease->GetNumValues() != 0) {
+                gpValuesToRelease->ReleaseValues();
+            }
+            return true;
+        }
+        case kFastReturn:
+            context.stop = true;
+            return true;
+        default:
+            return false;
+    }
+}
+
 const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream, VexValue* target,
                                                      int limit, VexValue* inst) {
     const VexResolvedStream* resolved = VexFindResolvedStream(stream);
@@ -175,26 +349,38 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     context.cursor = instructions + first;
     context.target = target;
     context.inst = inst;
-    static const JXStringC* const pkSuper = VexPredefinedName("super");
-    const JXStringC& kSuper = *pkSuper;
-    context.super = getVariable(target, nullptr, &kSuper, 0, 1, 0);
+    const uint32_t startOffset = context.cursor->offset;
+    // Only method calls compare their receiver with "super". The lookup has
+    // no effect of its own, so a run that can reach no method call (a
+    // block runs only offsets below its limit; a top-level action may
+    // branch anywhere in its stream) leaves it out.
+    const bool callsMethod =
+        limit >= 0 ? resolved->CallsMethodBefore(first, uint64_t(startOffset) + uint64_t(limit))
+                   : resolved->CallsMethodBefore(0, UINT64_MAX);
+    if (callsMethod) {
+        static const JXStringC* const pkSuper = VexPredefinedName("super");
+        const JXStringC& kSuper = *pkSuper;
+        context.super = getVariable(target, nullptr, &kSuper, 0, 1, 0);
+    }
 
     const int savedFrameBase = mFrameBase;
     mFrameBase = mValues.Count();
-    const uint32_t startOffset = context.cursor->offset;
     context.limit = limit;
     context.startOffset = startOffset;
     Handler* const table = sGlobalTable;
 
     // Without a limit no offset passes the largest count.
     const uint32_t limitBytes = limit >= 0 ? uint32_t(limit) : UINT32_MAX;
+    // The cursor lives in a register while the fast paths run; handlers
+    // see and move it through the context.
+    const VexInstruction* cursor = context.cursor;
     while (mPendingException == nullptr && !mAborting) {
         // The cursor is never null, so an unset with end never matches.
-        if (context.cursor == context.withEnd) {
+        if (cursor == context.withEnd) {
             VexDropCounted(context.withObject);
             context.withEnd = nullptr;
         }
-        const VexInstruction& in = *context.cursor++;
+        const VexInstruction& in = *cursor++;
         if (context.stop) {
             break;
         }
@@ -212,8 +398,13 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
             Abort("instruction budget spent");
             break;
         }
-        table[in.op](*this, context, in);
+        if (!RunFastPath(context, in, cursor, instructions)) {
+            context.cursor = cursor;
+            table[in.op](*this, context, in);
+            cursor = context.cursor;
+        }
     }
+    context.cursor = cursor;
 
     // Tidy: a block with a limit leaves its top value as its one result.
     const int above = mValues.Count() - mFrameBase;

@@ -83,6 +83,28 @@ public:
         mValues[mCount++] = value;
         return true;
     }
+    // The dispatch loop's fast paths: unchecked access for callers that
+    // have checked the depth themselves.
+    VexValue* TopUnchecked() const { return mValues[mCount - 1]; }
+    VexValue* SecondUnchecked() const { return mValues[mCount - 2]; }
+    // PopAndPush(1 or 2, value) for held values that are integers or
+    // booleans: their release never looks at the stack, so the slots are
+    // rewritten first and the count moves at most once.
+    void ReplaceScalarTop(VexValue* value) {
+        value->AddRef();
+        VexValue* old = mValues[mCount - 1];
+        mValues[mCount - 1] = value;
+        old->Release();
+    }
+    void ReplaceScalarTopTwo(VexValue* value) {
+        value->AddRef();
+        VexValue* top = mValues[mCount - 1];
+        VexValue* second = mValues[mCount - 2];
+        mValues[mCount - 2] = value;
+        --mCount;
+        top->Release();
+        second->Release();
+    }
     // Drops everything above `count`.
     void PopTo(int count) {
         if (count < 0) {
@@ -245,6 +267,14 @@ public:
 
 private:
     static bool NextFitsLimit(const LocalContextT& context);
+    // Carries out the most frequent instructions in their common cases
+    // (integer operands, register pushes, branches); false leaves the
+    // instruction to its handler.
+    bool RunFastPath(LocalContextT& context, const VexInstruction& in,
+                     const VexInstruction*& cursor, const VexInstruction* instructions);
+    // Empties the end-of-frame release list once the value stack is empty,
+    // as the branch handlers do.
+    void FlushWhenDrained();
     static VexValue* UndefinedValue();
     // The value a register or constant-pool operand stands for.
     VexValue* ResolveOperand(VexValue* operand) const;

@@ -23,6 +23,18 @@ std::map<const unsigned char*, VexResolvedStream*>& Registry() {
     return registry;
 }
 
+// The last answer of VexFindResolvedStream: every function call asks again
+// for the same body start. Any change to the registry drops it.
+struct LastFound {
+    const unsigned char* p = nullptr;
+    const VexResolvedStream* stream = nullptr;
+};
+LastFound gLastFound;
+
+void ForgetLastFound() {
+    gLastFound = LastFound{};
+}
+
 void FlushReleaseList(int item) {
     if (gpValuesToRelease != nullptr) {
         gpValuesToRelease->ReleaseValues();
@@ -47,6 +59,14 @@ int32_t VexResolvedStream::InstructionAt(const unsigned char* p) const {
         return -1;
     }
     return mInstructionAt[size_t(p - mBegin)];
+}
+
+bool VexResolvedStream::CallsMethodBefore(int32_t first, uint64_t endOffset) const {
+    if (first < 0 || size_t(first) >= mNextMethodCall.size()) {
+        return false;
+    }
+    const int32_t call = mNextMethodCall[size_t(first)];
+    return size_t(call) < mInstructions.size() && mInstructions[size_t(call)].offset < endOffset;
 }
 
 class VexByteCodeDecoder {
@@ -343,6 +363,22 @@ bool VexByteCodeDecoder::CheckTargets() {
             in.arg = index;
         }
     }
+    const int32_t count = int32_t(s.mInstructions.size());
+    s.mNextMethodCall.assign(size_t(count) + 1, count);
+    for (int32_t i = count - 1; i >= 0; --i) {
+        switch (s.mInstructions[size_t(i)].op) {
+            case vex_op::CallMethod:
+            case vex_op::CallMethodPop:
+            case vex_op::CallMethodSetVar:
+            case vex_op::DictCallMethodPop:
+            case vex_op::DictCallMethodSetVar:
+                s.mNextMethodCall[size_t(i)] = i;
+                break;
+            default:
+                s.mNextMethodCall[size_t(i)] = s.mNextMethodCall[size_t(i) + 1];
+                break;
+        }
+    }
     return true;
 }
 
@@ -433,6 +469,7 @@ VexResolvedStream* VexByteCodeDecoder::Run(int* itemCounter) {
     ConvertItems(itemCounter);
     VexResolvedStream* stream = mStream.release();
     Registry()[stream->mBegin] = stream;
+    ForgetLastFound();
     return stream;
 }
 
@@ -447,6 +484,7 @@ void VexUnresolveStream(VexResolvedStream* stream, int* itemCounter) {
         return;
     }
     Registry().erase(stream->Begin());
+    ForgetLastFound();
     FlushReleaseList(-1);
     for (const VexInstruction& in : stream->Instructions()) {
         if (in.items != nullptr) {
@@ -471,12 +509,17 @@ void VexUnresolveStream(VexResolvedStream* stream, int* itemCounter) {
 }
 
 const VexResolvedStream* VexFindResolvedStream(const unsigned char* p) {
+    if (p != nullptr && p == gLastFound.p) {
+        return gLastFound.stream;
+    }
     auto& registry = Registry();
     auto it = registry.upper_bound(p);
-    if (it == registry.begin()) {
-        return nullptr;
+    const VexResolvedStream* found = nullptr;
+    if (it != registry.begin()) {
+        --it;
+        const VexResolvedStream* stream = it->second;
+        found = p < stream->EndOfStream() ? stream : nullptr;
     }
-    --it;
-    const VexResolvedStream* stream = it->second;
-    return p < stream->EndOfStream() ? stream : nullptr;
+    gLastFound = LastFound{p, found};
+    return found;
 }

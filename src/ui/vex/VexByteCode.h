@@ -88,6 +88,9 @@ public:
     const std::vector<VexInstruction>& Instructions() const { return mInstructions; }
     // The instruction starting at `p`, -1 when none starts there.
     int32_t InstructionAt(const unsigned char* p) const;
+    // True when an instruction that calls a method lies at or after
+    // instruction `first` with an offset below `endOffset`.
+    bool CallsMethodBefore(int32_t first, uint64_t endOffset) const;
 
 private:
     friend class VexByteCodeDecoder;
@@ -95,6 +98,9 @@ private:
     uint32_t mLength = 0;
     std::vector<VexInstruction> mInstructions;
     std::vector<int32_t> mInstructionAt;  // per byte of the stream
+    // Per instruction (and one past the last) the first method call at or
+    // after it, the instruction count when none follows.
+    std::vector<int32_t> mNextMethodCall;
     std::deque<JXStringC> mTexts;
     std::deque<VexItemList> mItemLists;
     std::deque<std::vector<VexValue*>> mItemValues;

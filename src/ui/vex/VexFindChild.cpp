@@ -140,7 +140,9 @@ VexValue* ResolveSuper(VexValue* self) {
         return gpUndefinedValue;
     }
     const bool isGenericObject = current->getVtblIndex() == kVexKindObject;
-    if (current != self && current->isMCInParentChain() && !current->isCIH()) {
+    // The kind test before the chain test (a pure query of two global
+    // lookups and a walk), which clips never need.
+    if (current != self && !current->isCIH() && current->isMCInParentChain()) {
         if (!isGenericObject || !static_cast<VexObject*>(current)->getMethodCall()) {
             return p;
         }

@@ -1177,7 +1177,9 @@ void CallMethodOp(VM& vm, Ctx& c) {
         }
     }
     VexValue* callThis = thisObject;
-    if (thisObject->isMCInParentChain() && thisObject == gpGlobalMovieclipPrototype) {
+    // The identity test first: the chain test is a pure query of two
+    // global lookups and a walk, needless for every other receiver.
+    if (thisObject == gpGlobalMovieclipPrototype && thisObject->isMCInParentChain()) {
         VexValue* below = vm.ThisStack().At(1);
         if (below != nullptr) {
             callThis = below;
