@@ -27,44 +27,39 @@ KPADVec3 RemoteAcceleration(float x, float y, float z) {
 }
 
 void SensorResampler::Add(const SensorReading& reading) {
-    OSTime time = reading.time;
-    if (count_ > 0 && time < lastTime_) {
-        time = lastTime_;
-    }
-    previousTime_ = lastTime_;
-    previous_ = last_;
-    lastTime_ = time;
-    last_ = RemoteAcceleration(reading.x, reading.y, reading.z);
-    if (count_ < 2) {
-        ++count_;
-    }
-    if (count_ == 1) {
-        previousTime_ = lastTime_;
-        previous_ = last_;
+    OSTime time = readings_.empty() ? reading.time : std::max(reading.time, LastTime());
+    readings_.push_back({time, RemoteAcceleration(reading.x, reading.y, reading.z)});
+    if (readings_.size() > kKeptReadings) {
+        readings_.pop_front();
     }
 }
 
 int64_t SensorResampler::LastSettledSample() const {
-    if (count_ == 0) {
+    if (readings_.empty()) {
         return -1;
     }
-    return (lastTime_ + delay_) / kTicksPerSample;
+    return (LastTime() + delay_) / kTicksPerSample;
 }
 
 KPADVec3 SensorResampler::At(int64_t sample) const {
-    if (count_ == 0) {
+    if (readings_.empty()) {
         return KPADVec3{0.0f, -1.0f, 0.0f};
     }
     OSTime time = sample * kTicksPerSample - delay_;
-    if (time >= lastTime_) {
-        return last_;
+    if (time < readings_.front().time) {
+        return readings_.front().value;
     }
-    if (time <= previousTime_) {
-        return previous_;
+    // The first reading after the point's time, and the last one at or
+    // before it.
+    auto after = std::upper_bound(readings_.begin(), readings_.end(), time,
+                                  [](OSTime t, const Kept& kept) { return t < kept.time; });
+    const Kept& before = *(after - 1);
+    if (after == readings_.end() || before.time == time) {
+        return before.value;
     }
     double weight =
-        static_cast<double>(time - previousTime_) / static_cast<double>(lastTime_ - previousTime_);
-    return Mix(previous_, last_, weight);
+        static_cast<double>(time - before.time) / static_cast<double>(after->time - before.time);
+    return Mix(before.value, after->value, weight);
 }
 
 std::vector<KPADVec3> ResampleReadings(const std::vector<SensorReading>& readings,

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "rvl/kpad.h"
@@ -35,31 +36,34 @@ KPADVec3 RemoteAcceleration(float x, float y, float z);
 // its own time minus `delay` (the live remote runs a little behind the
 // readings, so that a point is only written once the readings around it have
 // arrived). Before the first reading the first one holds, after the last the
-// last one holds; readings out of time order count at the latest time seen.
+// last one holds; readings out of time order count at the latest time seen,
+// and of readings at one time the later one wins.
 class SensorResampler {
 public:
     explicit SensorResampler(OSTime delay = 0) : delay_(delay) {}
 
     void Add(const SensorReading& reading);
-    bool Empty() const { return count_ == 0; }
+    bool Empty() const { return readings_.empty(); }
     // The newest sample point whose value no later reading can change: its
-    // time minus the delay is at or before the newest reading.
+    // time minus the delay is at or before the newest reading (-1 with no
+    // readings).
     int64_t LastSettledSample() const;
-    // The value at sample point `sample`, from the two newest readings: ask
-    // for points in increasing order, each settled when asked for.
+    // The value at sample point `sample` from the readings kept (the newest
+    // kKeptReadings, more than a burst of SDL's events holds).
     KPADVec3 At(int64_t sample) const;
     OSTime Delay() const { return delay_; }
-    // The time of the newest reading (as counted: never earlier than the one
-    // before).
-    OSTime LastTime() const { return lastTime_; }
+    // The time of the newest reading, as counted.
+    OSTime LastTime() const { return readings_.empty() ? 0 : readings_.back().time; }
+
+    static constexpr size_t kKeptReadings = 256;
 
 private:
+    struct Kept {
+        OSTime time;
+        KPADVec3 value;
+    };
     OSTime delay_;
-    int count_ = 0;  // readings kept (0-2)
-    OSTime previousTime_ = 0;
-    KPADVec3 previous_{};
-    OSTime lastTime_ = 0;
-    KPADVec3 last_{};
+    std::deque<Kept> readings_;
 };
 
 // The remote's samples [firstSample, firstSample + count) from a whole
