@@ -194,7 +194,7 @@ int RecordMotionCommand(const std::vector<std::string>& args, std::FILE* out, st
         std::fprintf(err, "gestures: SECONDS is a whole number from 1 to 3600\n");
         return 1;
     }
-    std::fprintf(out, "gestures: swing the controller for %d seconds\n", seconds);
+    std::fprintf(out, "gestures: recording for %d s: swing the controller\n", seconds);
     std::fflush(out);
     int readings = 0;
     std::string reason;
