@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <vector>
 
 #include "rvl/mic.h"
 
@@ -49,21 +50,32 @@ CaptureDevice::~CaptureDevice() {
     }
 }
 
+std::shared_ptr<CaptureDevice> CaptureDevice::Unopened() {
+    return std::shared_ptr<CaptureDevice>(new CaptureDevice());
+}
+
 void CaptureDevice::Callback(void* user, uint8_t* stream, int length) {
     auto* device = static_cast<CaptureDevice*>(user);
-    std::lock_guard<std::mutex> lock(device->mutex_);
-    for (int at = 0; at + 1 < length; at += 2) {
-        int16_t sample;
-        std::memcpy(&sample, stream + at, sizeof sample);
-        device->captured_.push_back(sample);
+    std::vector<int16_t> samples(length > 0 ? static_cast<size_t>(length) / 2 : 0);
+    if (!samples.empty()) {
+        std::memcpy(samples.data(), stream, samples.size() * 2);
     }
-    while (device->captured_.size() > kMaxQueued) {
-        device->captured_.pop_front();
+    device->Receive(samples.data(), samples.size());
+}
+
+void CaptureDevice::Receive(const int16_t* samples, size_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    captured_.insert(captured_.end(), samples, samples + count);
+    while (captured_.size() > kMaxQueued) {
+        captured_.pop_front();
     }
 }
 
 void CaptureDevice::Take(int16_t* out, size_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
+    while (captured_.size() > count + kKeptBacklog) {
+        captured_.pop_front();
+    }
     for (size_t i = 0; i < count; ++i) {
         if (captured_.empty()) {
             out[i] = 0;

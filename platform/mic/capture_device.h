@@ -21,8 +21,19 @@ public:
     CaptureDevice(const CaptureDevice&) = delete;
     CaptureDevice& operator=(const CaptureDevice&) = delete;
 
-    // Takes `count` samples, silence for any not captured yet.
+    // Takes `count` samples, silence for any not captured yet. Of a longer
+    // backlog (captured before the game listened, or while the host fell
+    // behind) only the newest samples are kept, so the game hears the
+    // microphone as it is now rather than seconds ago.
     void Take(int16_t* out, size_t count);
+    // Adds captured samples (SDL's thread; the tests call it directly).
+    void Receive(const int16_t* samples, size_t count);
+    // A device that captures nothing by itself, for the tests.
+    static std::shared_ptr<CaptureDevice> Unopened();
+
+    // The samples kept beyond those a take asks for: SDL's blocks and the
+    // game's reads do not line up.
+    static constexpr size_t kKeptBacklog = 2048;
 
 private:
     CaptureDevice() = default;

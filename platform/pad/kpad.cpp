@@ -83,6 +83,9 @@ int32_t KPADRead(int32_t channel, KPADStatus* samples, uint32_t count) {
         produced[total++] = remote.sampler.Sample(*remote.samples, time);
     }
     remote.lastSample = current;
+    if (channel == 0 && Remotes().live != nullptr) {
+        host::input::AfterLiveRead(current);
+    }
     if (samples == nullptr) {
         return 0;
     }

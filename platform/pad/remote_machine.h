@@ -52,6 +52,9 @@ RemoteMachine& Remotes();
 // The events that drive a channel: the live ones for a live channel 0, else
 // the script (null when there is none). Only the channel's own events count.
 std::shared_ptr<const Script> ChannelSource(const RemoteMachine& machine, int32_t channel);
+// Told by KPADRead after each read of channel 0 while the window drives it:
+// `newestSample` is the newest sample the read took.
+void AfterLiveRead(int64_t newestSample);
 // Takes the scheduling point of a console call (not inside interrupt handlers).
 void SchedulingPoint();
 bool ValidChannel(int32_t channel);

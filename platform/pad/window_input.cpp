@@ -2,18 +2,30 @@
 // the channel, each stamped at the next sample point after the virtual time
 // at which SDL delivers it. Samples already produced never change, and the
 // same events replayed from a recording give the same samples.
+//
+// A motion controller's accelerometer readings are resampled onto the sample
+// points a little behind the readings (kMotionDelay), so that every point
+// lies between two readings when it is written; SDL delivers readings in
+// bursts when it pumps its events, once a frame.
+//
+// A button press stays held until one of the game's reads has seen it: a tap
+// whose press and release fall on the same sample point would otherwise
+// never reach the game.
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <numbers>
 #include <optional>
 
 #include "host/input_window.h"
 #include "host/machine.h"
+#include "host/motion_sensor.h"
+#include "pad/game_pads.h"
 #include "pad/remote_machine.h"
 #include "pad/window_controls.h"
 
@@ -24,6 +36,25 @@ namespace {
 constexpr double kShakeHz = 5.0;
 constexpr double kShakeAmplitude = 2.5;  // g
 
+// How far the remote's samples run behind a motion controller's readings:
+// more than the frame between two of SDL's event pumps.
+constexpr OSTime kMotionDelay = OSMillisecondsToTicks(25);
+// A reading's own time is trusted while it stays between this far behind the
+// timeline and a little ahead of it; otherwise the reading counts as now.
+constexpr OSTime kMotionSlack = OSMillisecondsToTicks(60);
+// The controller's clock and the timeline never quite agree: a reading may
+// seem to come from this little ahead of the timeline.
+constexpr OSTime kMotionLead = OSMillisecondsToTicks(1);
+
+// One accelerometer of the motion controller: its readings and the mapping
+// of its clock onto the timeline.
+struct Accelerometer {
+    SensorResampler readings{kMotionDelay};
+    bool active = false;
+    uint64_t base = 0;  // the controller's stamp (µs) heard at `offset`
+    OSTime offset = 0;
+};
+
 struct WindowInput {
     WindowControls controls;
     LiveFields emitted;  // the fields as the live events have left them
@@ -32,38 +63,30 @@ struct WindowInput {
     int64_t remoteShakeStart = 0;  // sample index of the shake's first sample
     int64_t nunchukShakeStart = 0;
     std::optional<EventId> ticker;  // the per-sample event while shaking
+    // The motion controller whose readings move the remote (-1: none yet).
+    SDL_JoystickID sensorPad = -1;
+    Accelerometer remoteSensor;
+    Accelerometer nunchukSensor;
+    int64_t lastMotionSample = -1;        // newest sample point given a reading
+    std::optional<EventId> motionWriter;  // writes the points after a burst
+    // Taps: the sample point of each button's latest press, the newest
+    // sample a read of channel 0 has taken, and the buttons let go that stay
+    // held until such a read.
+    std::array<int64_t, 32> pressedAt{};
+    int64_t readThrough = -1;
+    uint32_t heldForRead = 0;
+    bool letGo = false;  // this change lets go at once (focus lost, pad gone)
 };
-
-// Pads stay open for the whole process: SDL reports a pad once, so a pad
-// closed with one machine would be lost to the next.
-std::map<SDL_JoystickID, SDL_GameController*>& OpenPads() {
-    static std::map<SDL_JoystickID, SDL_GameController*> pads;
-    return pads;
-}
-
-void OpenPad(int deviceIndex) {
-    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 || !SDL_IsGameController(deviceIndex)) {
-        return;
-    }
-    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-    if (id < 0 || OpenPads().count(id) != 0) {
-        return;
-    }
-    if (SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex)) {
-        OpenPads()[id] = pad;
-    }
-}
-
-void ClosePad(SDL_JoystickID id) {
-    auto found = OpenPads().find(id);
-    if (found != OpenPads().end()) {
-        SDL_GameControllerClose(found->second);
-        OpenPads().erase(found);
-    }
-}
 
 OSTime NextSamplePoint(OSTime now) {
     return (now / kTicksPerSample + 1) * kTicksPerSample;
+}
+
+// Live events stay in time order: a change never goes before the motion
+// points already written ahead of the timeline.
+OSTime NextFreePoint(const Script& live, OSTime now) {
+    OSTime at = NextSamplePoint(now);
+    return live.events.empty() ? at : std::max(at, live.events.back().time);
 }
 
 // The swing `samples` after a shake began: a sine that starts at rest. Tiny
@@ -87,6 +110,30 @@ bool Same(KPADVec3 a, KPADVec3 b) {
 void Emit(WindowInput& input, Script& live, OSTime at) {
     LiveFields fields = input.controls.Fields();
     int64_t sample = at / kTicksPerSample;
+    if (input.remoteSensor.active) {
+        fields.acc = input.remoteSensor.readings.At(sample);
+    }
+    if (input.nunchukSensor.active) {
+        fields.nunchukAcc = input.nunchukSensor.readings.At(sample);
+    }
+    // A button let go before any read took a sample with it pressed stays
+    // held until one does (AfterLiveRead lets it go).
+    uint32_t pressed = fields.hold & ~input.emitted.hold;
+    uint32_t released = input.emitted.hold & ~fields.hold;
+    input.heldForRead &= ~fields.hold;
+    for (int bit = 0; bit < 32; ++bit) {
+        uint32_t mask = 1u << bit;
+        if ((pressed & mask) != 0) {
+            input.pressedAt[bit] = sample;
+        } else if ((released & mask) != 0 && !input.letGo &&
+                   input.readThrough < input.pressedAt[bit]) {
+            input.heldForRead |= mask;
+        }
+    }
+    if (input.letGo) {
+        input.heldForRead = 0;
+    }
+    fields.hold |= input.heldForRead;
     if (input.shakingRemote) {
         fields.acc.y += Shake(sample - input.remoteShakeStart);
     }
@@ -169,7 +216,7 @@ void ShakeTick() {
     if (machine.live == nullptr || (!input.shakingRemote && !input.shakingNunchuk)) {
         return;
     }
-    OSTime at = NextSamplePoint(host::Now());
+    OSTime at = NextFreePoint(*machine.live, host::Now());
     Emit(input, *machine.live, at);
     ScheduleShake(input, at);
 }
@@ -194,6 +241,95 @@ void UpdateShaking(WindowInput& input, OSTime at) {
     }
 }
 
+// A reading's time on the timeline: the controller's own clock (SDL's
+// microsecond stamp, else its millisecond one) from the time it was first
+// heard, taken afresh whenever it leaves the window the timeline allows.
+OSTime ReadingTime(Accelerometer& sensor, const SDL_ControllerSensorEvent& event, OSTime now) {
+    uint64_t stamp = event.timestamp_us != 0 ? event.timestamp_us
+                                             : static_cast<uint64_t>(event.timestamp) * 1000u;
+    constexpr uint64_t kLongestRun = uint64_t{3600} * 1000000u;  // an hour, in microseconds
+    if (sensor.active && stamp >= sensor.base && stamp - sensor.base <= kLongestRun) {
+        OSTime time =
+            sensor.offset + static_cast<OSTime>((stamp - sensor.base) * OS_TIMER_CLOCK / 1000000u);
+        if (time <= now + kMotionLead && time >= now - kMotionSlack) {
+            return time;
+        }
+    }
+    sensor.base = stamp;
+    sensor.offset = now;
+    return now;
+}
+
+// Writes the sample points that the readings of both accelerometers have
+// settled (one that has gone quiet holds its last reading), from the first
+// point still ahead of the timeline.
+void WriteMotion(WindowInput& input, Script& live, OSTime now) {
+    int64_t settled = -1;
+    int64_t quietSettled = -1;
+    for (const Accelerometer* sensor : {&input.remoteSensor, &input.nunchukSensor}) {
+        if (!sensor->active) {
+            continue;
+        }
+        int64_t last = sensor->readings.LastSettledSample();
+        if (sensor->readings.LastTime() + kMotionSlack < now) {
+            quietSettled = std::max(quietSettled, last);
+        } else {
+            settled = settled < 0 ? last : std::min(settled, last);
+        }
+    }
+    if (settled < 0) {
+        settled = quietSettled;
+    }
+    int64_t first =
+        std::max(input.lastMotionSample + 1, NextFreePoint(live, now) / kTicksPerSample);
+    for (int64_t sample = first; sample <= settled; ++sample) {
+        Emit(input, live, sample * kTicksPerSample);
+    }
+    input.lastMotionSample = std::max(input.lastMotionSample, settled);
+}
+
+void WriteMotionNow() {
+    WindowInput& input = host::State<WindowInput>();
+    input.motionWriter.reset();
+    RemoteMachine& machine = Remotes();
+    if (machine.live != nullptr && input.sensorPad >= 0) {
+        WriteMotion(input, *machine.live, host::Now());
+    }
+}
+
+void HandleSensor(WindowInput& input, const SDL_ControllerSensorEvent& event) {
+    if (event.sensor != SDL_SENSOR_ACCEL && event.sensor != SDL_SENSOR_ACCEL_L) {
+        return;
+    }
+    // The first controller heard moves the remote until it goes.
+    if (input.sensorPad < 0) {
+        input.sensorPad = event.which;
+    } else if (event.which != input.sensorPad) {
+        return;
+    }
+    Accelerometer& sensor =
+        event.sensor == SDL_SENSOR_ACCEL ? input.remoteSensor : input.nunchukSensor;
+    OSTime now = host::Now();
+    OSTime time = ReadingTime(sensor, event, now);
+    sensor.readings.Add({time, event.data[0], event.data[1], event.data[2]});
+    sensor.active = true;
+    // SDL hands a frame's readings over together, the remote's and the
+    // nunchuk's in turn: the points are written once the burst is in.
+    if (!input.motionWriter) {
+        input.motionWriter = host::ScheduleEvent(now + 1, WriteMotionNow, "window motion");
+    }
+}
+
+void ForgetSensorPad(WindowInput& input) {
+    input.sensorPad = -1;
+    input.remoteSensor = Accelerometer{};
+    input.nunchukSensor = Accelerometer{};
+    if (input.motionWriter) {
+        host::CancelEvent(*input.motionWriter);
+        input.motionWriter.reset();
+    }
+}
+
 bool IsControlEvent(uint32_t type) {
     switch (type) {
         case SDL_KEYDOWN:
@@ -207,6 +343,7 @@ bool IsControlEvent(uint32_t type) {
         case SDL_CONTROLLERBUTTONUP:
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERSENSORUPDATE:
             return true;
         default:
             return false;
@@ -264,6 +401,7 @@ bool OpenGamePads(std::string* error) {
     for (int index = 0; index < SDL_NumJoysticks(); ++index) {
         OpenPad(index);
     }
+    ReportMissingMotionPad();
     return true;
 }
 
@@ -285,10 +423,40 @@ void HandleWindowEvent(const SDL_Event& event) {
         return;  // this machine started its remotes before window input was on
     }
     WindowInput& input = host::State<WindowInput>();
+    if (event.type == SDL_CONTROLLERSENSORUPDATE) {
+        HandleSensor(input, event.csensor);
+        return;
+    }
+    // Keys or buttons that go with the window's focus or with their pad were
+    // not let go by the player: they go at once, seen or not.
+    input.letGo =
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ||
+        event.type == SDL_CONTROLLERDEVICEREMOVED;
+    if (event.type == SDL_CONTROLLERDEVICEREMOVED && event.cdevice.which == input.sensorPad) {
+        ForgetSensorPad(input);
+    }
     input.controls.Apply(event);
-    OSTime at = NextSamplePoint(host::Now());
+    OSTime at = NextFreePoint(*machine.live, host::Now());
     UpdateShaking(input, at);
     Emit(input, *machine.live, at);
+    input.letGo = false;
+}
+
+void AfterLiveRead(int64_t newestSample) {
+    WindowInput& input = host::State<WindowInput>();
+    input.readThrough = std::max(input.readThrough, newestSample);
+    uint32_t seen = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        if ((input.heldForRead & (1u << bit)) != 0 && input.pressedAt[bit] <= input.readThrough) {
+            seen |= 1u << bit;
+        }
+    }
+    RemoteMachine& machine = Remotes();
+    if (seen == 0 || machine.live == nullptr) {
+        return;
+    }
+    input.heldForRead &= ~seen;
+    Emit(input, *machine.live, NextFreePoint(*machine.live, host::Now()));
 }
 
 bool StartRecording(const std::string& path, std::string* error) {

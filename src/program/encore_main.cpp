@@ -2,9 +2,11 @@
 // devices, and runs the game's entry on the game's main thread.
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,14 @@
 #include "host/input.h"
 #include "host/input_window.h"
 #include "host/machine.h"
+#include "host/mic_latency.h"
 #include "host/microphone.h"
 #include "host/nand.h"
 #include "host/settings.h"
 #include "host/video.h"
 #include "program/frame_pacing.h"
 #include "program/host_options.h"
+#include "program/host_settings_file.h"
 
 namespace {
 
@@ -67,6 +71,73 @@ void InstallRetraceActions(const program::HostOptions& options) {
     });
 }
 
+// encore --calibrate: the delay from the sound output to the microphone,
+// printed and kept beside the flash storage. 0 when measured, else 1.
+int Calibrate(const program::HostOptions& options) {
+    std::string error;
+    std::unique_ptr<host::microphone::AudioLoop> loop = host::microphone::OpenSdlAudioLoop(&error);
+    if (loop == nullptr) {
+        std::fprintf(stderr, "encore: --calibrate: %s; nothing measured\n", error.c_str());
+        return 1;
+    }
+    std::printf("encore: playing eight clicks; hold the microphone near the speaker\n");
+    std::fflush(stdout);
+    const host::microphone::RoundTrip measured = host::microphone::Calibrate(*loop);
+    loop.reset();
+    if (!measured.ok) {
+        std::fprintf(stderr, "encore: --calibrate: %s; nothing kept\n", measured.error.c_str());
+        return 1;
+    }
+    const std::string path = program::HostSettingsPath(options.nand);
+    program::HostSettingsFile settings;
+    if (!program::ReadHostSettings(path, &settings, &error)) {
+        std::fprintf(stderr, "encore: %s: %s; it is written afresh\n", path.c_str(), error.c_str());
+        settings = program::HostSettingsFile{};
+    }
+    settings.micLatencyMs = static_cast<uint32_t>(std::lround(measured.milliseconds));
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    if (!program::WriteHostSettings(path, settings, &error)) {
+        std::fprintf(stderr, "encore: --calibrate: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf(
+        "encore: the microphone hears the sound output %u ms late (%d of %d clicks); "
+        "kept in %s\n",
+        *settings.micLatencyMs, measured.clicksHeard, measured.clicks, path.c_str());
+    return 0;
+}
+
+// How late the microphone hears the game: --latency, else for a capture
+// device the value --calibrate kept; files and tones stay as they are
+// unless --latency says otherwise, so that headless runs do not change.
+void ApplyMicLatency(const program::HostOptions& options) {
+    double milliseconds = 0.0;
+    if (options.latencyMs) {
+        milliseconds = *options.latencyMs;
+    } else if (options.mic == "device") {
+        const std::string path = program::HostSettingsPath(options.nand);
+        program::HostSettingsFile settings;
+        std::string error;
+        if (!program::ReadHostSettings(path, &settings, &error)) {
+            std::fprintf(stderr, "encore: %s: %s; the microphone's delay is taken as 0\n",
+                         path.c_str(), error.c_str());
+        } else if (settings.micLatencyMs) {
+            milliseconds = *settings.micLatencyMs;
+        }
+    }
+    if (options.mic == "device" && milliseconds > 0.0) {
+        // The game judges each sample as it reads it, and a live sample cannot
+        // be read before it arrives: the delay is reported, not taken off.
+        std::fprintf(stderr,
+                     "encore: --mic device: the microphone hears the game %.0f ms late; a live "
+                     "microphone cannot be heard earlier, so singing is judged as it arrives\n",
+                     milliseconds);
+        milliseconds = 0.0;
+    }
+    host::microphone::SetLatencyMilliseconds(milliseconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +152,9 @@ int main(int argc, char** argv) {
         std::printf("%s", program::HostOptionsHelp().c_str());
         return 0;
     }
+    if (options.calibrate) {
+        return Calibrate(options);
+    }
 
     // Devices whose sources come from host files are set up before the
     // machine boots, so that a bad file stops the run before it starts.
@@ -90,9 +164,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!host::microphone::SetSource(options.mic, &error)) {
-        std::fprintf(stderr, "encore: --mic %s: %s\n", options.mic.c_str(), error.c_str());
-        return 2;
+        if (options.mic != "device") {
+            std::fprintf(stderr, "encore: --mic %s: %s\n", options.mic.c_str(), error.c_str());
+            return 2;
+        }
+        // A missing microphone is no reason to stop: the game plays without.
+        std::fprintf(stderr, "encore: --mic device: %s; the game runs without a microphone\n",
+                     error.c_str());
+        host::microphone::SetSource("none", &error);
     }
+    ApplyMicLatency(options);
     // In a window the keyboard, mouse and pads drive remote 0, unless a
     // script replays it.
     host::input::UseWindowInput(options.window && options.input.empty());

@@ -89,6 +89,12 @@ std::string HostOptionsHelp() {
            "  --input FILE        remote input script\n"
            "  --record FILE       record remote channel 0 as an input script\n"
            "  --mic SOURCE        microphone: FILE.wav, tone:HZ, silence or device\n"
+           "  --latency MS        the microphone hears the game MS milliseconds late\n"
+           "                      (0-400): a file's or tone's samples are taken that much\n"
+           "                      later (a live device's delay is only reported)\n"
+           "  --calibrate         measure that delay, sound output to microphone, with a\n"
+           "                      train of clicks, print it and keep it beside the flash\n"
+           "                      storage (--nand); no game runs\n"
            "  --press-reset MS    press the reset button MS virtual milliseconds after boot\n"
            "  --press-power MS    press the power button MS virtual milliseconds after boot\n"
            "  --window            show the screen in a window\n"
@@ -110,6 +116,8 @@ std::string HostOptionsHelp() {
            "\n"
            "exit codes:\n"
            "  0   the run ended cleanly (the game returned or --frames was reached)\n"
+           "  1   --calibrate measured nothing (no sound output or microphone, or the\n"
+           "      clicks were not heard)\n"
            "  2   a bad host option or an unreadable file given to one\n"
            "  3   the game panicked (OSPanic)\n"
            "  4   the game stopped on a fatal error (OSFatal)\n"
@@ -220,6 +228,14 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             if (!needsValue("--record"))
                 return fail(result.error);
             options.record = value;
+        } else if (option == "--latency") {
+            if (!needsValue("--latency"))
+                return fail(result.error);
+            if (!ParseUnsigned(value, &number) || number > 400)
+                return fail("--latency takes 0 to 400 milliseconds");
+            options.latencyMs = number;
+        } else if (option == "--calibrate") {
+            options.calibrate = true;
         } else if (option == "--mic") {
             if (!needsValue("--mic"))
                 return fail(result.error);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,6 +230,70 @@ TEST(EncoreProgram, ResetAndPowerPressesFromTheCommandLineReachTheGame) {
         (base + " --input " + (root / "buttons.txt").string() + " 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(scripted));
     EXPECT_EQ(6, WEXITSTATUS(scripted));
+    fs::remove_all(root);
+}
+
+TEST(EncoreProgram, SoundDevicesThatAreMissingOrLateAreOneLineAndTheRunGoesOn) {
+    const fs::path root =
+        fs::temp_directory_path() / ("encore-sound-devices-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    struct Case {
+        const char* label;
+        const char* driver;        // SDL's audio driver for the run
+        const char* keptSettings;  // the settings file beside the flash storage
+        std::string options;
+        int exitCode;
+        const char* message;  // the one line on stderr
+    };
+    const Case cases[] = {
+        {"no capture device", "none-such", nullptr, "--mic device", 0,
+         "encore: --mic device: cannot start SDL audio"},
+        {"nothing to calibrate with", "none-such", nullptr, "--calibrate", 1,
+         "encore: --calibrate: cannot start SDL audio"},
+        {"a capture that hears no clicks", "dummy", nullptr, "--calibrate", 1,
+         "encore: --calibrate: the microphone heard 0 of 8 clicks; nothing kept"},
+        {"a kept latency with a live microphone", "dummy", "mic-latency-ms 180\n", "--mic device",
+         0, "the microphone hears the game 180 ms late"},
+        {"a broken settings file", "dummy", "mic-latency-ms soon\n", "--mic device", 0,
+         "line 1: mic-latency-ms takes 0 to 400 milliseconds; the microphone's delay is taken "
+         "as 0"},
+        {"a file source ignores the kept latency", "dummy", "mic-latency-ms 180\n", "--mic silence",
+         0, ""},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path work = root / std::to_string(index++);
+        fs::create_directories(work / "disc");
+        if (c.keptSettings != nullptr) {
+            std::ofstream(work / "nand-host.txt") << c.keptSettings;
+        }
+        const std::string command = std::string("SDL_AUDIODRIVER=") + c.driver + " " +
+                                    ENCORE_BINARY + " --disc " + (work / "disc").string() +
+                                    " --nand " + (work / "nand").string() + " --frames 10 " +
+                                    c.options + " >/dev/null 2>" + (work / "stderr.txt").string();
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.label;
+        EXPECT_EQ(c.exitCode, WEXITSTATUS(status)) << c.label;
+        // SDL's own libraries may talk too, and the empty disc lacks the
+        // game's files: of the host's lines, one is about the sound devices.
+        const std::string errors = ReadText(work / "stderr.txt");
+        int ours = 0;
+        std::istringstream lines(errors);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("encore: ", 0) == 0 && (line.find("--mic") != std::string::npos ||
+                                                   line.find("--calibrate") != std::string::npos ||
+                                                   line.find("microphone") != std::string::npos ||
+                                                   line.find("-host.txt") != std::string::npos)) {
+                ++ours;
+            }
+        }
+        EXPECT_EQ(c.message[0] == '\0' ? 0 : 1, ours) << c.label << ": " << errors;
+        EXPECT_NE(std::string::npos, errors.find(c.message)) << c.label << ": " << errors;
+        // A failed calibration keeps nothing.
+        if (c.keptSettings == nullptr) {
+            EXPECT_FALSE(fs::exists(work / "nand-host.txt")) << c.label;
+        }
+    }
     fs::remove_all(root);
 }
 

@@ -61,12 +61,33 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
         {"--milestones"},
         {"--results"},
         {"--what"},
+        {"--latency"},
+        {"--latency", "401"},
+        {"--latency", "-20"},
+        {"--latency", "fast"},
     };
     for (const auto& arguments : cases) {
         const program::ParseResult result = Parse(arguments);
         EXPECT_FALSE(result.ok) << arguments[0];
         EXPECT_FALSE(result.error.empty()) << arguments[0];
     }
+}
+
+TEST(HostOptions, TheMicrophonesLatencyAndCalibration) {
+    const program::ParseResult unset = Parse({"--mic", "device"});
+    ASSERT_TRUE(unset.ok) << unset.error;
+    EXPECT_FALSE(unset.options.latencyMs.has_value());
+    EXPECT_FALSE(unset.options.calibrate);
+    for (uint32_t ms : {0u, 180u, 400u}) {
+        const std::string text = std::to_string(ms);
+        const program::ParseResult result = Parse({"--latency", text.c_str()});
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(ms, result.options.latencyMs);
+    }
+    const program::ParseResult calibrate = Parse({"--calibrate", "--nand", "here"});
+    ASSERT_TRUE(calibrate.ok) << calibrate.error;
+    EXPECT_TRUE(calibrate.options.calibrate);
+    EXPECT_EQ("here", calibrate.options.nand);
 }
 
 TEST(HostOptions, DatesBecomeTicksSinceTheConsoleEpoch) {

@@ -71,16 +71,27 @@ double EvalResult::Overall() const {
 }
 
 EvalResult Evaluate(const Classifier& classifier, const gesturegen::Recipe& recipe) {
+    return EvaluateWindows(
+        classifier, recipe,
+        gesturegen::ClassificationWindows(recipe, recipe.evalSeeds, recipe.evalTempoJitter));
+}
+
+EvalResult EvaluateWindows(const Classifier& classifier, const gesturegen::Recipe& recipe,
+                           const std::vector<gesturegen::Window>& windows) {
     EvalResult result;
     for (const gesturegen::LabelRecipe& entry : recipe.labels) {
         result.labels.push_back(entry.label);
     }
     const size_t n = result.labels.size();
     result.confusion.assign(n, std::vector<int>(n + 1, 0));
-    const std::vector<gesturegen::Window> windows =
-        gesturegen::ClassificationWindows(recipe, recipe.evalSeeds, recipe.evalTempoJitter);
     Classifier::Worker worker(&classifier);
     for (const gesturegen::Window& window : windows) {
+        const auto truth = static_cast<size_t>(
+            std::find(result.labels.begin(), result.labels.end(), window.label) -
+            result.labels.begin());
+        if (truth == n) {
+            continue;  // a label the recipe does not list has no row
+        }
         worker.Reset();
         worker.DetectMove(~uint64_t{0});
         for (size_t s = 0; s + gesturegen::kValues <= window.values.size();
@@ -90,9 +101,6 @@ EvalResult Evaluate(const Classifier& classifier, const gesturegen::Recipe& reci
         // A budget of many frames: the whole prediction in one call.
         for (int pass = 0; pass < 1000 && !worker.Work(1000.0f); ++pass) {
         }
-        const auto truth = static_cast<size_t>(
-            std::find(result.labels.begin(), result.labels.end(), window.label) -
-            result.labels.begin());
         const auto found = worker.HasMove() ? std::find(result.labels.begin(), result.labels.end(),
                                                         worker.GetMove())
                                             : result.labels.end();

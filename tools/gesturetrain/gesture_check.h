@@ -30,6 +30,10 @@ struct EvalResult {
 // The recipe's held-out windows (evaluation seeds, tempo drift) through a
 // worker of `classifier`, all classes allowed.
 EvalResult Evaluate(const Classifier& classifier, const gesturegen::Recipe& recipe);
+// The same over windows of one's own (the recipe's labels, each window's
+// label among them), such as held-out windows that went through a conversion.
+EvalResult EvaluateWindows(const Classifier& classifier, const gesturegen::Recipe& recipe,
+                           const std::vector<gesturegen::Window>& windows);
 void PrintEval(const EvalResult& result, std::FILE* out);
 
 struct CompareResult {

@@ -12,6 +12,8 @@
 #include "host/disc.h"
 #include "host/host_file.h"
 #include "host/input.h"
+#include "motion_recorder.h"
+#include "sensor_stream.h"
 #include "tool_machine.h"
 
 namespace gesturetrain {
@@ -23,6 +25,8 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: encore-tool gestures train RECIPE OUT.big\n"
     "       encore-tool gestures classify ARCHIVE SCRIPT [FRAMES [BPM [DISC]]]\n"
+    "       encore-tool gestures classify-motion ARCHIVE STREAM [BPM [DISC]]\n"
+    "       encore-tool gestures record-motion OUT SECONDS\n"
     "       encore-tool gestures eval ARCHIVE RECIPE\n"
     "       encore-tool gestures compare ARCHIVE [INPUTS]\n";
 
@@ -81,6 +85,49 @@ int Train(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) 
     return 0;
 }
 
+// Runs the configured script's remote through the archive's classifier for
+// `frames` frames, one line of gesture values a frame. `disc`: an item
+// database's folder, or empty.
+int ClassifyScriptedRemote(const std::vector<uint8_t>& archive, const std::string& archivePath,
+                           int frames, int bpm, const std::string& disc, std::FILE* out,
+                           std::FILE* err) {
+    // The item database of a disc (or content) folder says which groovy each
+    // label stands for; without one no label is a groovy and no position is
+    // tracked.
+    const bool withItems = !disc.empty();
+    if (withItems) {
+        host::disc::SetRoot(disc);
+    }
+    const int status = WithClassifier(archive, archivePath, err, [&](Classifier*& classifier) {
+        if (withItems) {
+            THREAD_init();
+            cVKFileSystem::InitFileSystem();
+            if (ItemDB::Create() == nullptr) {
+                std::fprintf(err, "gestures: no item database in %s; no groovy is tracked\n",
+                             disc.c_str());
+            }
+        }
+        std::fprintf(out, "frame idle groovy position velocity oneshot2 oneshot1\n");
+        DriveRemote(classifier, frames, static_cast<float>(bpm), [&](int f, const float* v) {
+            std::fprintf(out, "%5d %4.0f %6.0f %8.3f %8.3f %8.0f %8.0f\n", f,
+                         static_cast<double>(v[62]), static_cast<double>(v[63]),
+                         static_cast<double>(v[64]), static_cast<double>(v[65]),
+                         static_cast<double>(v[66]), static_cast<double>(v[67]));
+        });
+        classifier = nullptr;  // the remote's now, deleted with it
+        if (withItems) {
+            delete ItemDB::Instance();
+            ItemDB::spInstance = nullptr;
+            cVKFileSystem::CloseFileSystem();
+        }
+    });
+    if (withItems) {
+        host::disc::ResetHostSettings();
+    }
+    host::input::ClearScript();
+    return status;
+}
+
 int Classify(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     std::vector<uint8_t> archive;
     if (!ReadArchive(args[1], &archive, err)) {
@@ -103,41 +150,60 @@ int Classify(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
         std::fprintf(err, "gestures: %s: %s\n", args[2].c_str(), reason.c_str());
         return 1;
     }
-    // The item database of a disc (or content) folder says which groovy each
-    // label stands for; without one no label is a groovy and no position is
-    // tracked.
-    const bool withItems = args.size() > 5;
-    if (withItems) {
-        host::disc::SetRoot(args[5]);
+    return ClassifyScriptedRemote(archive, args[1], frames, bpm, args.size() > 5 ? args[5] : "",
+                                  out, err);
+}
+
+// A controller's sensor stream (SDL's units) through the window's conversion
+// onto the remote's samples, then classified as a script's remote is.
+int ClassifyMotion(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    std::vector<uint8_t> archive;
+    if (!ReadArchive(args[1], &archive, err)) {
+        return 1;
     }
-    const int status = WithClassifier(archive, args[1], err, [&](Classifier*& classifier) {
-        if (withItems) {
-            THREAD_init();
-            cVKFileSystem::InitFileSystem();
-            if (ItemDB::Create() == nullptr) {
-                std::fprintf(err, "gestures: no item database in %s; no groovy is tracked\n",
-                             args[5].c_str());
-            }
-        }
-        std::fprintf(out, "frame idle groovy position velocity oneshot2 oneshot1\n");
-        DriveRemote(classifier, frames, static_cast<float>(bpm), [&](int f, const float* v) {
-            std::fprintf(out, "%5d %4.0f %6.0f %8.3f %8.3f %8.0f %8.0f\n", f,
-                         static_cast<double>(v[62]), static_cast<double>(v[63]),
-                         static_cast<double>(v[64]), static_cast<double>(v[65]),
-                         static_cast<double>(v[66]), static_cast<double>(v[67]));
-        });
-        classifier = nullptr;  // the remote's now, deleted with it
-        if (withItems) {
-            delete ItemDB::Instance();
-            ItemDB::spInstance = nullptr;
-            cVKFileSystem::CloseFileSystem();
-        }
-    });
-    if (withItems) {
-        host::disc::ResetHostSettings();
+    std::string text;
+    std::string reason;
+    if (!host::ReadHostFile(args[2], text, &reason)) {
+        std::fprintf(err, "gestures: %s: %s\n", args[2].c_str(), reason.c_str());
+        return 1;
     }
-    host::input::ClearScript();
-    return status;
+    int bpm = 0;
+    if (args.size() > 3 && !ParseCount(args[3], &bpm)) {
+        std::fprintf(err, "gestures: BPM is a positive whole number\n");
+        return 1;
+    }
+    SensorStream stream;
+    if (!ParseSensorStream(text, &stream, &reason)) {
+        std::fprintf(err, "gestures: %s: %s\n", args[2].c_str(), reason.c_str());
+        return 1;
+    }
+    // The stream starts on the first frame; the frames cover it and a
+    // little more, so the last window is judged.
+    size_t samples = 0;
+    host::input::UseScript(SensorStreamScript(stream, host::input::kTicksPerFrame, &samples));
+    const int frames =
+        static_cast<int>((samples * 60 + KPAD_SAMPLES_PER_SECOND - 1) / KPAD_SAMPLES_PER_SECOND) +
+        30;
+    return ClassifyScriptedRemote(archive, args[1], frames, bpm, args.size() > 4 ? args[4] : "",
+                                  out, err);
+}
+
+int RecordMotionCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    int seconds = 0;
+    if (!ParseCount(args[2], &seconds) || seconds > 3600) {
+        std::fprintf(err, "gestures: SECONDS is a whole number from 1 to 3600\n");
+        return 1;
+    }
+    std::fprintf(out, "gestures: recording for %d s: swing the controller\n", seconds);
+    std::fflush(out);
+    int readings = 0;
+    std::string reason;
+    if (!RecordMotion(args[1], seconds, &readings, &reason)) {
+        std::fprintf(err, "gestures: record-motion: %s\n", reason.c_str());
+        return 1;
+    }
+    std::fprintf(out, "gestures: %s (%d readings)\n", args[1].c_str(), readings);
+    return 0;
 }
 
 int Eval(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -189,6 +255,12 @@ int RunGesturesCommand(const std::vector<std::string>& arguments, std::FILE* out
     }
     if (n >= 3 && n <= 6 && arguments[0] == "classify") {
         return Classify(arguments, out, err);
+    }
+    if (n >= 3 && n <= 5 && arguments[0] == "classify-motion") {
+        return ClassifyMotion(arguments, out, err);
+    }
+    if (n == 3 && arguments[0] == "record-motion") {
+        return RecordMotionCommand(arguments, out, err);
     }
     if (n == 3 && arguments[0] == "eval") {
         return Eval(arguments, out, err);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "host/input.h"
 #include "host/input_window.h"
 #include "host/machine.h"
+#include "host/motion_sensor.h"
 #include "rvl/kpad.h"
 #include "rvl/wpad.h"
 #include "support/machine.h"
@@ -119,6 +122,8 @@ void SleepUntil(OSTime time) {
 struct Session {
     std::vector<KPADStatus> samples;
     std::vector<OSTime> handled;
+    // The newest sample of each frame's read: what the game looks at.
+    std::vector<KPADStatus> newest;
 };
 
 void RunSession(const std::vector<Action>& actions, int frames, Session* session,
@@ -140,6 +145,9 @@ void RunSession(const std::vector<Action>& actions, int frames, Session* session
         int32_t count = KPADRead(0, buffer, KPAD_MAX_READ_BUFS);
         for (int32_t i = count - 1; i >= 0; --i) {
             session->samples.push_back(buffer[i]);
+        }
+        if (count > 0) {
+            session->newest.push_back(buffer[0]);
         }
     }
     EXPECT_EQ(static_cast<size_t>(frames * kTicksPerFrame / kTicksPerSample),
@@ -224,10 +232,6 @@ TEST_F(WindowInput, ControlsSetTheSampleFieldsFromTheNextSamplePoint) {
           Key(SDL_SCANCODE_C, true), Key(SDL_SCANCODE_Z, true)},
          {.hold = WPAD_BUTTON_B | WPAD_BUTTON_1 | WPAD_BUTTON_2 | WPAD_BUTTON_HOME |
                   WPAD_BUTTON_MINUS | WPAD_BUTTON_PLUS | WPAD_BUTTON_C | WPAD_BUTTON_Z}},
-        {"a key released before the sample point is not held",
-         {Key(SDL_SCANCODE_RETURN, true), Key(SDL_SCANCODE_B, true),
-          Key(SDL_SCANCODE_RETURN, false)},
-         {.hold = WPAD_BUTTON_B}},
         {"a key repeat changes nothing",
          {Key(SDL_SCANCODE_RETURN, true), Key(SDL_SCANCODE_RETURN, true)},
          {.hold = WPAD_BUTTON_A}},
@@ -561,6 +565,277 @@ TEST_F(WindowInput, WithoutWindowInputEventsChangeNothing) {
         EXPECT_EQ(0u, sample.hold);
         EXPECT_EQ(WPAD_DEVICE_REMOTE, sample.devType);
     }
+}
+
+// Reads the recording `path` back as the script of a second run with the
+// same actions' frames, returning that run's session.
+Session Replay(const std::string& path, int frames) {
+    host::input::UseWindowInput(false);
+    std::string error;
+    EXPECT_TRUE(host::input::LoadScript(path, &error)) << error;
+    Session replayed;
+    EXPECT_EQ(0, RunOnMachine([&] { RunSession({}, frames, &replayed); }));
+    host::input::UseWindowInput(true);
+    return replayed;
+}
+
+TEST_F(WindowInput, ATapIsHeldUntilTheGamesReadHasSeenIt) {
+    constexpr SDL_JoystickID kPad = 5;
+    struct Case {
+        const char* name;
+        std::vector<Action> actions;
+        uint32_t tapped;
+        uint32_t alsoHeld;  // held through the whole tap
+    };
+    const std::vector<Case> cases = {
+        {"press and release in the same millisecond",
+         {{kT0, Key(SDL_SCANCODE_RETURN, true)}, {kT0, Key(SDL_SCANCODE_RETURN, false)}},
+         WPAD_BUTTON_A,
+         0},
+        {"press and release between two sample points",
+         {{kT0, Key(SDL_SCANCODE_RETURN, true)},
+          {kT0 + kTicksPerSample / 3, Key(SDL_SCANCODE_RETURN, false)}},
+         WPAD_BUTTON_A,
+         0},
+        {"released on the next sample point, before the frame's read",
+         {{kT0, Key(SDL_SCANCODE_RETURN, true)},
+          {kT0 + kTicksPerSample, Key(SDL_SCANCODE_RETURN, false)}},
+         WPAD_BUTTON_A,
+         0},
+        {"a click of the mouse",
+         {{kT0, MouseButton(SDL_BUTTON_RIGHT, true)}, {kT0, MouseButton(SDL_BUTTON_RIGHT, false)}},
+         WPAD_BUTTON_B,
+         0},
+        {"a pad button",
+         {{kT0, PadButton(kPad, SDL_CONTROLLER_BUTTON_START, true)},
+          {kT0, PadButton(kPad, SDL_CONTROLLER_BUTTON_START, false)}},
+         WPAD_BUTTON_PLUS,
+         0},
+        {"a tap while another key is held",
+         {{kTicksPerFrame, Key(SDL_SCANCODE_B, true)},
+          {kT0, Key(SDL_SCANCODE_RETURN, true)},
+          {kT0, Key(SDL_SCANCODE_RETURN, false)}},
+         WPAD_BUTTON_A,
+         WPAD_BUTTON_B},
+    };
+    for (const Case& test : cases) {
+        const std::string path = ::testing::TempDir() + "window_input_tap.txt";
+        Session live;
+        EXPECT_EQ(0, RunOnMachine([&] {
+                      std::string error;
+                      ASSERT_TRUE(host::input::StartRecording(path, &error)) << error;
+                      RunSession(test.actions, 6, &live);
+                  }))
+            << test.name;
+        // The game's read of the frame after the tap sees the button, once,
+        // with its trigger; the next read sees it let go.
+        ASSERT_EQ(6u, live.newest.size()) << test.name;
+        for (size_t frame = 0; frame < live.newest.size(); ++frame) {
+            const std::string where = std::string(test.name) + ", frame " + std::to_string(frame);
+            const KPADStatus& read = live.newest[frame];
+            const bool seen = frame == 2;  // kT0 lies in frame 2, read at its end
+            EXPECT_EQ(seen ? test.tapped : 0u, read.hold & test.tapped) << where;
+            if (frame >= 2) {
+                EXPECT_EQ(test.alsoHeld, read.hold & test.alsoHeld) << where;
+            }
+        }
+        // Over every sample the tap presses once and lets go once, the press
+        // on the sample point after it happened.
+        int triggers = 0;
+        int releases = 0;
+        for (size_t i = 0; i < live.samples.size(); ++i) {
+            if ((live.samples[i].trigger & test.tapped) != 0) {
+                ++triggers;
+                EXPECT_EQ(FirstSampleAfter(kT0), i) << test.name;
+            }
+            releases += (live.samples[i].release & test.tapped) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(1, triggers) << test.name;
+        EXPECT_EQ(1, releases) << test.name;
+
+        // The recording holds the press until the read, so it replays alike.
+        const Session replayed = Replay(path, 6);
+        ASSERT_EQ(live.samples.size(), replayed.samples.size()) << test.name;
+        for (size_t i = 0; i < live.samples.size(); ++i) {
+            EXPECT_EQ(Describe(live.samples[i]), Describe(replayed.samples[i]))
+                << test.name << ", sample " << i;
+        }
+        if (!HasFailure())
+            std::remove(path.c_str());
+    }
+}
+
+TEST_F(WindowInput, APressSeenByAReadIsLetGoOnTheNextSamplePoint) {
+    // Held across a read: the release is not held back.
+    const std::vector<Action> actions = {
+        {kT0, Key(SDL_SCANCODE_RETURN, true)},
+        {3 * kTicksPerFrame + 777, Key(SDL_SCANCODE_RETURN, false)},
+    };
+    Session session;
+    EXPECT_EQ(0, RunOnMachine([&] { RunSession(actions, 6, &session); }));
+    ASSERT_EQ(2u, session.handled.size());
+    size_t release = FirstSampleAfter(session.handled[1]);
+    ASSERT_LT(release, session.samples.size());
+    EXPECT_EQ(static_cast<uint32_t>(WPAD_BUTTON_A), session.samples[release - 1].hold);
+    EXPECT_EQ(0u, session.samples[release].hold);
+    EXPECT_EQ(static_cast<uint32_t>(WPAD_BUTTON_A), session.samples[release].release);
+}
+
+SDL_Event Reading(SDL_JoystickID pad, SDL_SensorType sensor, uint64_t microseconds, float x,
+                  float y, float z) {
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERSENSORUPDATE;
+    event.csensor.which = pad;
+    event.csensor.sensor = sensor;
+    event.csensor.data[0] = x;
+    event.csensor.data[1] = y;
+    event.csensor.data[2] = z;
+    event.csensor.timestamp_us = microseconds;
+    return event;
+}
+
+constexpr float kG = static_cast<float>(host::input::kStandardGravity);
+
+// A controller at 100 Hz swinging side to side (the remote's x) while its
+// nunchuk thrusts (its z), from `start` (a frame boundary) for `readings`
+// readings. SDL hands them over in bursts: each reading at the first frame
+// boundary at or after its own time, as its event pump would. `timeline`
+// gets each reading at its own time.
+std::vector<Action> SwingingController(SDL_JoystickID pad, OSTime start, int readings,
+                                       std::vector<host::input::SensorReading>* remote,
+                                       std::vector<host::input::SensorReading>* nunchuk) {
+    constexpr uint64_t kClockStart = 987'654'321;  // the controller's own clock, µs
+    std::vector<Action> actions;
+    for (int i = 0; i < readings; ++i) {
+        OSTime own = start + OSMillisecondsToTicks(10) * i;
+        OSTime pump = (own + kTicksPerFrame - 1) / kTicksPerFrame * kTicksPerFrame;
+        uint64_t stamp = kClockStart + 10'000u * static_cast<uint64_t>(i);
+        float swing = 1.5f * kG * static_cast<float>(std::sin(0.3 * i));
+        float thrust = kG * static_cast<float>(std::cos(0.2 * i));
+        actions.push_back({pump, Reading(pad, SDL_SENSOR_ACCEL, stamp, swing, kG, 0.0f)});
+        actions.push_back({pump, Reading(pad, SDL_SENSOR_ACCEL_L, stamp, 0.0f, kG, thrust)});
+        remote->push_back({own, swing, kG, 0.0f});
+        nunchuk->push_back({own, 0.0f, kG, thrust});
+    }
+    return actions;
+}
+
+TEST_F(WindowInput, AMotionControllerMovesTheRemoteAndTheNunchuk) {
+    constexpr SDL_JoystickID kPad = 4;
+    constexpr SDL_JoystickID kOtherPad = 6;
+    constexpr int kReadings = 60;  // 0.6 s from frame 3
+    constexpr int64_t kDelaySamples = 5;
+    const OSTime start = 3 * kTicksPerFrame;
+    std::vector<host::input::SensorReading> remote;
+    std::vector<host::input::SensorReading> nunchuk;
+    std::vector<Action> actions = SwingingController(kPad, start, kReadings, &remote, &nunchuk);
+    // A second controller's readings and right stick change nothing while
+    // the first moves the remote.
+    actions.push_back({actions[10].at, Reading(kOtherPad, SDL_SENSOR_ACCEL, 5, kG, kG, kG)});
+    actions.push_back({actions[10].at, PadAxis(kOtherPad, SDL_CONTROLLER_AXIS_RIGHTX, 32767)});
+    std::stable_sort(actions.begin(), actions.end(),
+                     [](const Action& a, const Action& b) { return a.at < b.at; });
+    // Then the controller goes: the other pad's right stick swings again.
+    const OSTime gone = 50 * kTicksPerFrame + 3;
+    actions.push_back({gone, PadRemoved(kPad)});
+
+    const std::string path = ::testing::TempDir() + "window_input_motion.txt";
+    Session live;
+    EXPECT_EQ(0, RunOnMachine([&] {
+                  std::string error;
+                  ASSERT_TRUE(host::input::StartRecording(path, &error)) << error;
+                  RunSession(actions, 56, &live);
+              }));
+    // The first reading counts from when it was heard, the others from it
+    // by the controller's clock.
+    ASSERT_FALSE(live.handled.empty());
+    for (size_t i = 0; i < remote.size(); ++i) {
+        remote[i].time += live.handled[0] - start;
+        nunchuk[i].time += live.handled[0] - start;
+    }
+    const std::vector<KPADVec3> remoteExpected =
+        host::input::ResampleReadings(remote, -kDelaySamples, live.samples.size() + 1);
+    const std::vector<KPADVec3> nunchukExpected =
+        host::input::ResampleReadings(nunchuk, -kDelaySamples, live.samples.size() + 1);
+    // The first reading arrives at `start`: its points begin after it.
+    const size_t first = FirstSampleAfter(start);
+    const size_t after = FirstSampleAfter(gone);
+    ASSERT_LT(after, live.samples.size());
+    // The newest point the readings settle (no reading comes after).
+    const size_t lastWritten = static_cast<size_t>(
+        (remote.back().time + kDelaySamples * kTicksPerSample) / kTicksPerSample);
+    ASSERT_LT(lastWritten, after);
+    int moving = 0;
+    for (size_t i = 0; i < live.samples.size(); ++i) {
+        const std::string where = "sample " + std::to_string(i);
+        const KPADStatus& sample = live.samples[i];
+        const size_t point = i + 1;  // samples[i] is sample point i + 1
+        if (i < first) {
+            EXPECT_EQ(-1.0f, sample.acc.y) << where;
+            EXPECT_EQ(0.0f, sample.acc.x) << where;
+            continue;
+        }
+        if (i >= after) {
+            // The keys' remote: the other pad's right stick, full right.
+            EXPECT_EQ(-2.0f, sample.acc.x) << where;
+            EXPECT_EQ(-1.0f, sample.acc.y) << where;
+            EXPECT_EQ(-1.0f, sample.nunchuk.acc.y) << where;
+            EXPECT_EQ(0.0f, sample.nunchuk.acc.z) << where;
+            continue;
+        }
+        if (point > lastWritten) {
+            // After the last reading's point the remote keeps what it had.
+            const KPADStatus& held = live.samples[lastWritten - 1];
+            EXPECT_EQ(held.acc.x, sample.acc.x) << where;
+            EXPECT_EQ(held.acc.y, sample.acc.y) << where;
+            EXPECT_EQ(held.nunchuk.acc.z, sample.nunchuk.acc.z) << where;
+            continue;
+        }
+        EXPECT_FLOAT_EQ(remoteExpected[point].x, sample.acc.x) << where;
+        EXPECT_FLOAT_EQ(remoteExpected[point].y, sample.acc.y) << where;
+        EXPECT_FLOAT_EQ(remoteExpected[point].z, sample.acc.z) << where;
+        EXPECT_FLOAT_EQ(nunchukExpected[point].x, sample.nunchuk.acc.x) << where;
+        EXPECT_FLOAT_EQ(nunchukExpected[point].y, sample.nunchuk.acc.y) << where;
+        EXPECT_FLOAT_EQ(nunchukExpected[point].z, sample.nunchuk.acc.z) << where;
+        moving += sample.acc.x != 0.0f ? 1 : 0;
+    }
+    // The swing did reach the remote between the readings' points.
+    EXPECT_GT(moving, 100);
+
+    const Session replayed = Replay(path, 56);
+    ASSERT_EQ(live.samples.size(), replayed.samples.size());
+    for (size_t i = 0; i < live.samples.size(); ++i) {
+        EXPECT_EQ(Describe(live.samples[i]), Describe(replayed.samples[i])) << "sample " << i;
+    }
+    if (!HasFailure())
+        std::remove(path.c_str());
+}
+
+TEST_F(WindowInput, ReadingsFarFromTheTimelineCountAsHeardNow) {
+    // A controller whose clock jumps a second ahead between two readings a
+    // frame apart: the reading after the jump counts from when it is heard
+    // (so its swing reaches the remote a delay later, not a second later),
+    // and the one after it follows by the controller's clock again.
+    constexpr SDL_JoystickID kPad = 2;
+    const std::vector<Action> actions = {
+        {kT0, Reading(kPad, SDL_SENSOR_ACCEL, 1'000'000, 0.0f, kG, 0.0f)},
+        {kT0 + kTicksPerFrame, Reading(kPad, SDL_SENSOR_ACCEL, 2'000'000, -kG, kG, 0.0f)},
+        {kT0 + kTicksPerFrame + OSMillisecondsToTicks(10),
+         Reading(kPad, SDL_SENSOR_ACCEL, 2'010'000, -kG, kG, 0.0f)},
+    };
+    Session session;
+    EXPECT_EQ(0, RunOnMachine([&] { RunSession(actions, 8, &session); }));
+    ASSERT_EQ(3u, session.handled.size());
+    // The first point at or after the jumped reading's hearing plus the
+    // delay (25 ms) reads it; the one before lies between the readings.
+    const OSTime delay = OSMillisecondsToTicks(25);
+    const size_t point =
+        static_cast<size_t>((session.handled[1] + delay + kTicksPerSample - 1) / kTicksPerSample);
+    ASSERT_LT(point + 1, session.samples.size());
+    EXPECT_FLOAT_EQ(1.0f, session.samples[point - 1].acc.x);
+    EXPECT_GT(session.samples[point - 2].acc.x, 0.0f);
+    EXPECT_LT(session.samples[point - 2].acc.x, 1.0f);
+    EXPECT_FLOAT_EQ(1.0f, session.samples.back().acc.x);
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#include "pad/game_pads.h"
+
+#include <cstdio>
+#include <map>
+
+namespace host::input {
+namespace {
+
+// SDL reports a pad once, so a pad closed with one machine would be lost to
+// the next.
+std::map<SDL_JoystickID, SDL_GameController*>& OpenPads() {
+    static std::map<SDL_JoystickID, SDL_GameController*> pads;
+    return pads;
+}
+
+MotionPad& Motion() {
+    static MotionPad pad;
+    return pad;
+}
+
+const char* PadName(SDL_GameController* pad) {
+    const char* name = SDL_GameControllerName(pad);
+    return name != nullptr ? name : "a game pad";
+}
+
+// Starts the pad's accelerometers; false (with one line) when it has one
+// that will not start, quietly when it has none.
+bool StartMotion(SDL_JoystickID id, SDL_GameController* pad) {
+    if (SDL_GameControllerHasSensor(pad, SDL_SENSOR_ACCEL) != SDL_TRUE) {
+        return false;
+    }
+    if (SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL, SDL_TRUE) != 0) {
+        std::fprintf(stderr,
+                     "encore: motion: cannot start the accelerometer of %s (%s); the keys "
+                     "swing the remote\n",
+                     PadName(pad), SDL_GetError());
+        return false;
+    }
+    bool nunchuk = SDL_GameControllerHasSensor(pad, SDL_SENSOR_ACCEL_L) == SDL_TRUE &&
+                   SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL_L, SDL_TRUE) == 0;
+    Motion() = MotionPad{id, nunchuk};
+    std::fprintf(stderr, "encore: motion: %s (%.0f Hz) moves the remote%s\n", PadName(pad),
+                 static_cast<double>(SDL_GameControllerGetSensorDataRate(pad, SDL_SENSOR_ACCEL)),
+                 nunchuk ? " and the nunchuk" : "");
+    return true;
+}
+
+}  // namespace
+
+void OpenPad(int deviceIndex) {
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 || !SDL_IsGameController(deviceIndex)) {
+        return;
+    }
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || OpenPads().count(id) != 0) {
+        return;
+    }
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (pad == nullptr) {
+        return;
+    }
+    OpenPads()[id] = pad;
+    if (Motion().id < 0) {
+        StartMotion(id, pad);
+    }
+}
+
+void ClosePad(SDL_JoystickID id) {
+    auto found = OpenPads().find(id);
+    if (found == OpenPads().end()) {
+        return;
+    }
+    SDL_GameControllerClose(found->second);
+    OpenPads().erase(found);
+    if (Motion().id != id) {
+        return;
+    }
+    Motion() = MotionPad{};
+    for (const auto& [other, pad] : OpenPads()) {
+        if (StartMotion(other, pad)) {
+            return;
+        }
+    }
+    std::fprintf(stderr,
+                 "encore: motion: the motion controller is gone; the keys swing the "
+                 "remote\n");
+}
+
+const MotionPad& CurrentMotionPad() {
+    return Motion();
+}
+
+void ReportMissingMotionPad() {
+    if (Motion().id < 0) {
+        std::fprintf(stderr,
+                     "encore: motion: no game pad reports an accelerometer; the keys and "
+                     "pad buttons swing the remote\n");
+    }
+}
+
+}  // namespace host::input
