@@ -3,6 +3,7 @@
 #include "dance/control/DanceControl.h"
 #include "dance/control/EntranceControl.h"
 #include "dance/control/ExitControl.h"
+#include "dance/control/PracticeControl.h"
 #include "dance/control/ResetControl.h"
 #include "dance/control/VoidControl.h"
 
@@ -16,6 +17,8 @@ public:
                 return std::make_unique<cVoidControl>();
             case kControlDance:
                 return std::make_unique<cDanceControl>();
+            case kControlPractice:
+                return std::make_unique<cPracticeControl>();
             case kControlEntrance:
                 return std::make_unique<cEntranceControl>();
             case kControlExit:

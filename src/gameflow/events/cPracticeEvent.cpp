@@ -1,19 +1,143 @@
 #include "gameflow/events/cPracticeEvent.h"
 
+#include "characters/rider/Rider.h"
 #include "core/app/app_man.h"
 #include "core/message/MsgBus.h"
+#include "dance/control/control_services.h"
+#include "gamedata/backend/ScreensBE.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/events/event_queue.h"
 #include "gameflow/events/milestones.h"
+#include "gameflow/events/practice_control_game_links.h"
+#include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/game_population.h"
+#include "gameflow/game/game_standins.h"
 #include "gameflow/mediators/cCharacterMediator.h"
+#include "gameflow/mediators/cHUDMediator.h"
 #include "gameflow/score/cScoreMediator.h"
+#include "hud/DanceHud.h"
+#include "hud/HUDElement_Metronome.h"
+#include "hud/HUDFXMan.h"
+#include "hud/HUDMan.h"
+#include "world/world_log.h"
+
+namespace {
+
+constexpr int32_t kMetronomeElement = 18;
+
+cHUDElement* PlayerElement(int32_t player, int32_t element) {
+    const cHUDMan* hud = cHUDMan::HUDMan;
+    if (hud == nullptr || player < 0 || player > 1 || hud->mPlayerHUD[player] == nullptr) {
+        return nullptr;
+    }
+    return hud->mPlayerHUD[player]->GetElement(static_cast<eHUDElementID>(element));
+}
+
+bool IconSlot(int32_t type, int32_t priority) {
+    return type >= 0 && type < MoveIconManager::kTypes && priority >= 0 &&
+           priority < MoveIconManager::kPriorities;
+}
+
+}  // namespace
+
+cRider* cPracticeEventLinks::instructor() const {
+    return mCharacters != nullptr ? mCharacters->getContestantRider(0) : nullptr;
+}
 
 int32_t cPracticeEventLinks::ControlState() {
-    const cRider* instructor =
-        mCharacters != nullptr ? mCharacters->getContestantRider(0) : nullptr;
-    return instructor != nullptr ? GamePopulation().GetControlState(instructor) : 0;
+    const cRider* rider = instructor();
+    return rider != nullptr ? GamePopulation().GetControlState(rider) : 0;
+}
+
+int32_t cPracticeEventLinks::Dancer() {
+    cRiderControlBody body;
+    body.bind(instructor());
+    return instructor() != nullptr ? body.peepIndex() : 0;
+}
+
+bool cPracticeEventLinks::IsInstructorCharacter() {
+    cRiderControlBody body;
+    body.bind(instructor());
+    return instructor() == nullptr || body.character() == cPracticeEvent::kInstructor;
+}
+
+bool cPracticeEventLinks::IsGuy() {
+    const cRider* rider = instructor();
+    return rider != nullptr && rider->isGuy();
+}
+
+void cPracticeEventLinks::PlayGroovy(const GroovyMove& groovy, GroovyAnimType type,
+                                     float beatSeconds, float blend, float phase) {
+    cRider* rider = instructor();
+    if (rider == nullptr) {
+        return;
+    }
+    cRiderControlBody body;
+    body.bind(rider);
+    groovy.PlayAnimation(&body, rider->isGuy(), type, beatSeconds, blend, phase);
+}
+
+void cPracticeEventLinks::PlayAnimation(int32_t anim) {
+    cRider* rider = instructor();
+    if (rider == nullptr) {
+        return;
+    }
+    cRiderControlBody body;
+    body.bind(rider);
+    body.play(anim, false, -1.0f);
+}
+
+bool cPracticeEventLinks::HasElement(int32_t player, int32_t element) {
+    return PlayerElement(player, element) != nullptr;
+}
+
+void cPracticeEventLinks::SetMetronomeFeedback(int32_t ball) {
+    auto* metronome = dynamic_cast<cHUDElement_Metronome*>(PlayerElement(0, kMetronomeElement));
+    if (metronome != nullptr) {
+        metronome->mBallType = ball;
+        metronome->mSabotaged = 0;
+    }
+}
+
+void cPracticeEventLinks::CreateMoveIcon(int32_t type, int32_t priority, const char* text,
+                                         bool flagged, float start, float duration) {
+    DanceHud* dancer = mHud != nullptr ? mHud->getDanceHud(0) : nullptr;
+    if (dancer != nullptr && IconSlot(type, priority)) {
+        dancer->mIcons.createMoveIcon(static_cast<MoveIconManager::eMoveIconType>(type),
+                                      static_cast<MoveIconManager::eMoveIconPriority>(priority),
+                                      cVKString(text != nullptr ? text : ""), flagged, start,
+                                      duration);
+    }
+}
+
+void cPracticeEventLinks::RemoveMoveIcon(int32_t type, int32_t priority) {
+    DanceHud* dancer = mHud != nullptr ? mHud->getDanceHud(0) : nullptr;
+    if (dancer != nullptr && IconSlot(type, priority)) {
+        dancer->mIcons.purgeMoveIcon(static_cast<MoveIconManager::eMoveIconType>(type),
+                                     static_cast<MoveIconManager::eMoveIconPriority>(priority));
+    }
+}
+
+void cPracticeEventLinks::ShowHelpScreen(int32_t screen) {
+    const char* name = cScreensBE::getScreenName(static_cast<eFEScreen>(screen));
+    mHelpShown = name != nullptr && GameStandIns().DisplayScreen(name, 0, false, false);
+    if (!mHelpShown) {
+        WorldReport("practice: help screen %d cannot be shown; the practice goes on unpaused\n",
+                    static_cast<int>(screen));
+    }
+}
+
+void cPracticeEventLinks::PauseGame() {
+    // A help screen that did not show could never close: the game would
+    // stay paused for good.
+    if (!mHelpShown) {
+        return;
+    }
+    mHelpShown = false;
+    if (cGame* game = cGame::Current()) {
+        game->onPauseFocus();
+    }
 }
 
 uint32_t cPracticeEventLinks::UpdateFrame() {
@@ -34,7 +158,9 @@ void cPracticeEvent::init() {
     links.LinkToStage(*this);
     links.LinkHudToRiders(*this);
     m_pPracticeLinks = std::make_unique<cPracticeEventLinks>(
-        dynamic_cast<const cCharacterMediator*>(m_pCharacterMediator));
+        dynamic_cast<const cCharacterMediator*>(m_pCharacterMediator),
+        dynamic_cast<const cHUDMediator*>(m_pHUDMediator));
+    InstallPracticeControlGameLinks();
     m_pPracticeManager = std::make_unique<cPraticeMan>(m_pPracticeLinks.get());
     m_pPracticeManager->init();
     m_choreographyMode = kChoreographyImprovised;

@@ -13,19 +13,45 @@
 
 class cCharacterMediator;
 
+class cHUDMediator;
+class cRider;
+
 // The practice manager's neighbours as the running practice knows them: the
 // instructor is contestant 0's character, whose control state the
-// population holds, and the beat frames are the application's update
-// frames. The rest keeps the manager's default links (dancer 0's move
-// manager, the HUD manager).
+// population holds and whose animations it plays; the beat frames are the
+// application's update frames; the metronome is player 0's HUD element 18
+// and the move icons dancer 0's; the help screens show on the game's
+// overlay, and the game pauses only when one shows. The move managers keep
+// the manager's default links.
 class cPracticeEventLinks final : public iPracticeLinks {
 public:
-    explicit cPracticeEventLinks(const cCharacterMediator* characters) : mCharacters(characters) {}
+    explicit cPracticeEventLinks(const cCharacterMediator* characters,
+                                 const cHUDMediator* hud = nullptr)
+        : mCharacters(characters), mHud(hud) {}
     int32_t ControlState() override;
+    int32_t Dancer() override;
+    bool IsInstructorCharacter() override;
+    bool IsGuy() override;
+    void PlayGroovy(const GroovyMove& groovy, GroovyAnimType type, float beatSeconds, float blend,
+                    float phase) override;
+    void PlayAnimation(int32_t anim) override;
     uint32_t UpdateFrame() override;
+    bool HasElement(int32_t player, int32_t element) override;
+    void SetMetronomeFeedback(int32_t ball) override;
+    void CreateMoveIcon(int32_t type, int32_t priority, const char* text, bool flagged, float start,
+                        float duration) override;
+    void RemoveMoveIcon(int32_t type, int32_t priority) override;
+    // Dancer 0's HUD updates its icons itself every update.
+    void UpdateMoveIcons() override {}
+    void ShowHelpScreen(int32_t screen) override;
+    void PauseGame() override;
 
 private:
+    cRider* instructor() const;
+
     const cCharacterMediator* mCharacters;
+    const cHUDMediator* mHud;
+    bool mHelpShown = false;
 };
 
 class cPracticeEvent final : public iGameEvent {

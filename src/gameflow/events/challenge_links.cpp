@@ -93,6 +93,12 @@ void iChallengeLinks::ClearLockedController(int32_t slot, int32_t channel) {
     }
 }
 
+void iChallengeLinks::ClearLockedControllers() {
+    if (cUnplug* monitor = Monitor()) {
+        monitor->clearLockedControllers();
+    }
+}
+
 void iChallengeLinks::SetMicrophoneRequired(bool required) {
     if (cUnplug* monitor = Monitor()) {
         monitor->setMicrophoneRequired(required);

@@ -90,6 +90,7 @@ public:
     // the microphone (the default drives the game's microphone when made).
     virtual void SetLockedController(int32_t slot, int32_t channel);
     virtual void ClearLockedController(int32_t slot, int32_t channel);
+    virtual void ClearLockedControllers();
     virtual void SetMicrophoneRequired(bool required);
     virtual void MuteMicrophone(bool muted);
     virtual void UpdateMicrophone();

@@ -82,11 +82,14 @@ public:
     virtual void UpdateMicrophone();
 
     // The practice manager. The pause reaches the running practice event's
-    // manager (nothing outside a practice).
-    virtual bool PracticeBusy() { return false; }
+    // manager (nothing outside a practice). Busy while the lesson's combo
+    // runs; the move type is the prepare flow's (0 a groovy, else a combo);
+    // clearing the pending move makes the first beat after the game resumes
+    // restart the lesson.
+    virtual bool PracticeBusy();
     virtual void PracticePause();
-    virtual int32_t PracticeMoveType() { return 0; }
-    virtual void ClearPracticePendingMove() {}
+    virtual int32_t PracticeMoveType();
+    virtual void ClearPracticePendingMove();
     // The feedback words of the current event's HUD mediator are cleared.
     virtual void ClearDanceFeedbackHud();
 

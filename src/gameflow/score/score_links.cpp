@@ -5,6 +5,7 @@
 #include "dance/moves/move_services.h"
 #include "dance/stage/MoveMan.h"
 #include "gameflow/links/population_links.h"
+#include "gameflow/show/cStarShowMan.h"
 
 float iScoreLinks::SongTimeSeconds(bool karaoke) {
     if (!Audio::cAudioInterface::isAudioInited()) {
@@ -48,6 +49,14 @@ float iScoreLinks::BeatLengthMs(int32_t dancer) {
 
 void iScoreLinks::PlaySingleSound(int32_t kind, int32_t dancer) {
     PlayGameSound(kind, dancer);
+}
+
+void iScoreLinks::ShowSetEventResults(const tEventResults& results) {
+    cStarShowMan::SetEventResults(results);
+}
+
+void iScoreLinks::ShowFinalizeEventResults() {
+    cStarShowMan::FinalizeEventResults();
 }
 
 namespace {

@@ -30,9 +30,9 @@ public:
     // without a position), through the audio root's sound effects.
     virtual void PlaySingleSound(int32_t kind, int32_t dancer);
 
-    // The show manager's result calls: recorded until the show is built.
-    virtual void ShowSetEventResults(const tEventResults& results) { (void)results; }
-    virtual void ShowFinalizeEventResults() {}
+    // The show manager's result calls (cStarShowMan).
+    virtual void ShowSetEventResults(const tEventResults& results);
+    virtual void ShowFinalizeEventResults();
 };
 
 iScoreLinks& ScoreLinks();
