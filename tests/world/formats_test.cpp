@@ -44,7 +44,8 @@ TEST(HullDatabase, TheWritersDatabaseReadsBack) {
     EXPECT_EQ(db.hulls[1].flags, 0u);
     EXPECT_EQ(db.hulls[2].flags, kHullStreamed);
     EXPECT_EQ(db.hulls[2].spatialWord, 1u);
-    EXPECT_EQ(db.hulls[2].recordCount, 5u);
+    // Its records with the shared light map's picture.
+    EXPECT_EQ(db.hulls[2].recordCount, 6u);
     EXPECT_EQ(db.hulls[2].typeCounts[kStreamInstance], 2u);
     EXPECT_EQ(db.hulls[2].typeCounts[kStreamLight], 1u);
     EXPECT_EQ(db.hulls[2].box.min.x, -20000.0f);

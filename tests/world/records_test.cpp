@@ -149,7 +149,10 @@ TEST(Records, TheWritersRecordsDecodeToTheirFields) {
     tMaterialRecord material;
     ASSERT_TRUE(DecodeMaterial(View(records[kStreamMaterial][0]), material, &error)) << error;
     EXPECT_FALSE(material.m_hasFlipList);
-    EXPECT_EQ(material.m_textureIds[1], -1);
+    // Every material names the shared light map too (the model shader
+    // always reads one).
+    EXPECT_NE(material.m_textureIds[1], -1);
+    EXPECT_NE(material.m_textureIds[1], material.m_textureIds[0]);
 
     tLightRecord light;
     ASSERT_TRUE(DecodeLight(View(records[kStreamLight][0]), light, &error)) << error;
@@ -171,15 +174,18 @@ TEST(Records, PicturesAreShapesTheMaterialsName) {
     });
     auto records = WrittenRecords();
     worldgen::SetPictureEncoder(nullptr);
-    ASSERT_EQ(records[kStreamImage].size(), 1u);
+    // The source's picture, then the shared light map (mid grey, 8 x 8).
+    ASSERT_EQ(records[kStreamImage].size(), 2u);
     EXPECT_EQ(records[kStreamImage][0], std::vector<uint8_t>(16, 10));
+    EXPECT_EQ(records[kStreamImage][1], std::vector<uint8_t>(64, 128));
     tMaterialRecord material;
     ASSERT_TRUE(DecodeMaterial(View(records[kStreamMaterial][0]), material, nullptr));
     EXPECT_EQ(material.m_textureIds[0], 0);  // the picture's index in hull 0's table
+    EXPECT_EQ(material.m_textureIds[1], 1);
     // By default the picture is a shape of the texture library: one texture
     // of the source's size, which the materials name.
     records = WrittenRecords();
-    ASSERT_EQ(records[kStreamImage].size(), 1u);
+    ASSERT_EQ(records[kStreamImage].size(), 2u);
     const std::vector<uint8_t>& picture = records[kStreamImage][0];
     const KilnShape::Shape shape =
         KilnShape::Shape::InImage(picture.data(), static_cast<int>(picture.size()));

@@ -468,20 +468,26 @@ void cGame::pauseMenu(int) {
     }
     iGameStandIns& services = GameStandIns();
     if (cFeBE::Data.currentFlow != kPracticeFlow) {
-        onPauseFocus();
-        services.DisplayScreen("screens/P01_StarShowPauseMenu/P01_StarShowPauseMenu", 0, false,
-                               false);
+        // The game pauses only when its screen shows: a screen the overlay
+        // cannot show would leave it paused for good.
+        if (services.DisplayScreen("screens/P01_StarShowPauseMenu/P01_StarShowPauseMenu", 0,
+                                   false, false)) {
+            onPauseFocus();
+        }
         return;
     }
     if (m_practiceHelpRequested) {
-        onPauseFocus();
+        bool shown = false;
         if (services.PracticeMoveType() != 0) {
             SetScreenRecord(4, 2, true);
-            services.DisplayScreen("screens/AB05_MoveHelpSequence/AB05_MoveHelpSequence", 0, false,
-                                   false);
+            shown = services.DisplayScreen("screens/AB05_MoveHelpSequence/AB05_MoveHelpSequence",
+                                           0, false, false);
         } else {
             SetScreenRecord(3, 2, true);
-            services.DisplayScreen("screens/AB05_MoveHelp/AB05_MoveHelp", 0, false, false);
+            shown = services.DisplayScreen("screens/AB05_MoveHelp/AB05_MoveHelp", 0, false, false);
+        }
+        if (shown) {
+            onPauseFocus();
         }
         services.ClearPracticePendingMove();
         m_practiceHelpRequested = false;
@@ -493,8 +499,9 @@ void cGame::pauseMenu(int) {
     services.PracticePause();
     services.ClearDanceFeedbackHud();
     SetScreenRecord(5, 2, true);
-    services.DisplayScreen("screens/AB03_DancePractice/AB03_DancePractice", 0, true, false);
-    onPauseFocus();
+    if (services.DisplayScreen("screens/AB03_DancePractice/AB03_DancePractice", 0, true, false)) {
+        onPauseFocus();
+    }
 }
 
 void cGame::onPauseFocus() {

@@ -3,6 +3,7 @@
 #include "gameflow/events/cChallengeEvent.h"
 #include "gameflow/events/cPracticeEvent.h"
 #include "gameflow/events/cTrialMan.h"
+#include "gameflow/events/tutorial_binding.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/cMissionControl.h"
@@ -148,9 +149,8 @@ const char* cFEGameBinding::StageName(int32_t index) {
 }
 
 // The practice, the trial, the choreography editor and the sabotages the
-// "Game" natives reach. The tutorial and show managers keep the natives'
-// idle answers until they exist.
-class cFEModeBinding final : public iFEModeManagers {
+// "Game" natives reach; the tutorial and show parts come from their bindings.
+class cFEModeBinding final : public cTutorialModeBinding {
 public:
     void QueuePracticeEvent(const tFEPracticeSetup& setup) override {
         QueuePracticeSequence(setup.songId, setup.choreographyMode, setup.danceStyle,
