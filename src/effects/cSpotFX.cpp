@@ -236,10 +236,24 @@ void cSpotFX::update(int32_t player, bool active, const t4Vector& position, bool
 }
 
 int32_t cSpotFX::computeModelViewMatrix(float angle, const t4Vector& position) const {
-    const cNGCGraphicsMan* man = TheGraphicsMan;
-    if (man == nullptr || man->GetView() == nullptr) {
+    cNGCGraphicsMan* man = TheGraphicsMan;
+    if (man == nullptr) {
         return -1;
     }
+    // The view as the graphics processor takes it, from the view cache (the
+    // engine's view with its depth axis turned round).
+    const int viewIndex = man->GetDeferredViewIdx();
+    if (viewIndex < 0) {
+        return -1;
+    }
+    const float* rows = gViewMan.View(viewIndex);
+    t4mat view{};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            view.m[c][r] = rows[4 * r + c];
+        }
+    }
+    view.m[3][3] = 1.0f;
     const float radians = angle * kDegreesToRadians;
     const float c = std::cos(radians);
     const float s = std::sin(radians);
@@ -254,7 +268,6 @@ int32_t cSpotFX::computeModelViewMatrix(float angle, const t4Vector& position) c
     model.m[3][1] = position.y;
     model.m[3][2] = position.z;
     model.m[3][3] = 1.0f;
-    const t4mat& view = *man->GetView();
     t4mat modelView{};
     for (int r = 0; r < 4; ++r) {
         for (int col = 0; col < 4; ++col) {

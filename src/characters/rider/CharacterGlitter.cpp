@@ -28,7 +28,7 @@ bool GlitterEnabled() {
 void ProcessingState(cNGCGraphicsMan& man, int texture, uint32_t blend, int32_t key) {
     man.SetTexture(texture, 0);
     sDrawState& state = *man.CurrentDrawState();
-    DS_SET(state, 1, ZWRITE, 1u);  // set: no depth writes
+    DS_SET(state, 1, ZWRITE, 0u);
     man.SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
     DS_SET(state, 1, ABLEND, blend);
     DS_SET(state, 0, CLAMP, 3u);
@@ -131,7 +131,7 @@ void cCharacterGlitter::render() {
     DS_SET(state, 2, LAYER, 1u);
     DS_SET(state, 1, ASORT, 3u);
     DS_SET(state, 2, ALPHASORTKEY, static_cast<uint32_t>(std::max(key, 0)));
-    DS_SET(state, 1, ZWRITE, 1u);
+    DS_SET(state, 1, ZWRITE, 0u);
     man->SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
     model->renderNormal(gShaderMan.mPlayerQOXGlittering);
     man->PopDrawState();
@@ -238,7 +238,8 @@ void cCharacterGlitter::RenderComposite(float z) {
     man.PushDrawState();
     man.SetTexture(m_grab.id, 0);
     sDrawState& state = *man.CurrentDrawState();
-    DS_SET(state, 1, ZWRITE, 0u);
+    // Set: the composite leaves the depth buffer alone.
+    DS_SET(state, 1, ZWRITE, 1u);
     man.SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
     DS_SET(state, 1, ABLEND, 2u);
     DS_SET(state, 0, CLAMP, 3u);

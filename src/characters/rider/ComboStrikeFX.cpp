@@ -19,8 +19,9 @@
 #include "render/Shader.h"
 #include "render/cDynamicColourEmitter.h"
 
-// Depth writes are on for every pass here: the draw state's ZWRITE bit set
-// would turn them off.
+// Every pass sets the draw state's ZWRITE field, which keeps the depth
+// buffer as it is: the after-images and the wash lie on the near plane and
+// would otherwise hide the dancers drawn after them on layer 6.
 
 int32_t cComboStrikeFX::sLastComboerID = -1;
 
@@ -277,7 +278,7 @@ void cComboStrikeFX::captureDancerIfNecessary() {
     DS_SET(state, 1, ABLEND, 1u);
     DS_SET(state, 1, ASORT, 3u);
     DS_SET(state, 2, ALPHASORTKEY, kSilhouetteKey);
-    DS_SET(state, 1, ZWRITE, 0u);
+    DS_SET(state, 1, ZWRITE, 1u);
     man->SetPixelTest(GM_ZTEST_ALWAYS, GM_ATEST_OFF, 20);
     model->renderNormal(gShaderMan.mWhite);
     man->PopDrawState();
@@ -332,7 +333,7 @@ void cComboStrikeFX::render() {
 
     man->SetTexture(m_grab.id, 0);
     sDrawState& state = *man->CurrentDrawState();
-    DS_SET(state, 1, ZWRITE, 0u);
+    DS_SET(state, 1, ZWRITE, 1u);
     man->SetPixelTest(GM_ZTEST_ALWAYS, GM_ATEST_OFF, 20);
     DS_SET(state, 1, ABLEND, 2u);
     DS_SET(state, 0, CLAMP, 3u);
@@ -406,7 +407,7 @@ void cComboStrikeFX::renderTint() {
         man->SetTexture(-1, 0);
         sDrawState& state = *man->CurrentDrawState();
         DS_SET(state, 2, LAYER, kLayer);
-        DS_SET(state, 1, ZWRITE, 0u);
+        DS_SET(state, 1, ZWRITE, 1u);
         man->SetPixelTest(GM_ZTEST_ALWAYS, GM_ATEST_OFF, 20);
         DS_SET(state, 1, ASORT, 3u);
         DS_SET(state, 1, ABLEND, pass.blend);

@@ -303,6 +303,15 @@ TEST(ComboStrikeFX, CapturesOnceAndDrawsAfterImagesAndTheStrikersTint) {
             EXPECT_EQ(stage.strike.m_right, 302) << c.what;
             EXPECT_EQ(stage.strike.m_bottom, 252) << c.what;
             EXPECT_EQ(CountOn(5, "tCLRTEXElement"), images + 1) << c.what;
+            // On the near plane, so they leave the depth buffer alone (the
+            // dancers on layer 6 would vanish behind them).
+            for (int i = 0; i < gDeferMan.LayerCount(5); ++i) {
+                const support::ProbedElement e = support::ProbeElement(gDeferMan.Layer(5)[i]);
+                if (e.className == "tCLRTEXElement" || e.className == "tCLRElement") {
+                    EXPECT_EQ(e.zwrite, 1u) << c.what << " " << e.className;
+                    EXPECT_EQ(e.ztest, 4u) << c.what << " " << e.className;
+                }
+            }
             // The avatar colour is white without an avatar: no multiply.
             EXPECT_EQ(CountOn(5, "tCLRElement"), colour + c.colourQuads) << c.what;
             // The capture is taken once per strike.
