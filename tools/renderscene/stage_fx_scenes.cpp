@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hash/Random.h"
 #include "effects/cDiscoBallFX.h"
 #include "effects/cSpotFX.h"
 #include "queued_quads.h"
@@ -138,6 +139,9 @@ void DrawFxDisco() {
     man.SetScreenClearColour(tRGB{0.02f, 0.02f, 0.06f});
     if (gDisco == nullptr) {
         BindEffectTextures({{"xgf0", cDiscoBallFX::kTextureSlot}});
+        // The engine's generator from its start, whatever drew from it
+        // before, so the glints' sizes and places are always the same.
+        VKrandom.init();
         gDisco = new cDiscoBallFX();
         // Every glint past its delay and at its own point of a blink, each
         // turned by its place in the set.
