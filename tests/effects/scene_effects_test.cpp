@@ -12,6 +12,8 @@
 #include "core/message/MsgBus.h"
 #include "core/message/QoxMsg.h"
 #include "core/sync/ngc_sync_man.h"
+#include "dance/stage/Spotlight.h"
+#include "dance/stage/dance_stage_host.h"
 #include "effects/cDiscoBallFX.h"
 #include "effects/cLensFxMan.h"
 #include "effects/cRenderStateMan.h"
@@ -709,6 +711,49 @@ TEST(LensFxMan, DestroyingTheManagerClearsTheSunFlag) {
     { cLensFxMan lens; }
     EXPECT_FALSE(cLensFxMan::mbDrawSun);
     cLensFxMan::mbDrawSun = true;
+}
+
+}  // namespace
+
+namespace {
+
+// A stage host whose dancer 0 stands where the test puts her and whose star
+// is a real spotlight effect.
+class cStarHost final : public iDanceStageHost {
+public:
+    bool dancerWorldPosition(int32_t dancer, t4Vector* position) const override {
+        if (dancer != 0 || position == nullptr) {
+            return false;
+        }
+        *position = at;
+        return true;
+    }
+    iSpotFX* spotFX() const override { return &spot; }
+    t4Vector at{100.0f, 0.0f, 0.0f, 1.0f};
+    mutable cSpotFX spot;
+};
+
+TEST(SpotFX, TheDanceSpotlightEasesOnceTheStarIsShown) {
+    const tBEGameType saved = cCommonBE::Data.gameType;
+    cCommonBE::Data.gameType = kGameTypeDance;
+    cStarHost host;
+    SetDanceStageHost(&host);
+    Spotlight light(static_cast<eDancer>(0), kGameTypeDance);
+    // One step early: the star waits under the dancer; not shown yet, so it
+    // jumps there.
+    light.Update(nullptr, true, true, false, t2Vector(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(light.GetPosition().x, 100.0f);
+    EXPECT_TRUE(host.spot.isActive(0));
+    EXPECT_FLOAT_EQ(host.spot.m_stars[0].position.x, 100.0f);
+    // Shown now: a tenth of the way towards her new place each frame.
+    host.at = t4Vector(200.0f, 0.0f, 0.0f, 1.0f);
+    light.Update(nullptr, true, true, false, t2Vector(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(light.GetPosition().x, 110.0f);
+    EXPECT_FLOAT_EQ(host.spot.m_stars[0].position.x, 110.0f);
+    // One dancer on the stage: the single colour.
+    EXPECT_FLOAT_EQ(host.spot.m_stars[0].colour.r, kSpotColorSingle.r);
+    SetDanceStageHost(nullptr);
+    cCommonBE::Data.gameType = saved;
 }
 
 }  // namespace
