@@ -1,17 +1,9 @@
 #pragma once
 
-// Scene effects whose drawing is not built yet: the scene-effects manager
-// holds one of each in its slot, so the order of creation, update, render and
-// reset is already the game's, and each answers as an idle effect.
+// The scene effects the manager's slots hold that live in their own headers;
+// kept so the manager's sources that include this header still find them.
 
-#include <cstdint>
-
-#include "render/RenderToggles.h"
-
-class cStageParticles final : public cVisualEffect {};
-
-class cTokenParticles final : public cVisualEffect {};
-
-class cDiscoBallFX final : public cVisualEffect {};
-
-class cSpotFX final : public cVisualEffect {};
+#include "effects/cDiscoBallFX.h"
+#include "effects/cSpotFX.h"
+#include "effects/cStageParticles.h"
+#include "effects/cTokenParticles.h"

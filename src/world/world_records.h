@@ -191,7 +191,7 @@ struct tHaloRecord {
     tBoundBox m_box;
     uint32_t m_word84 = 0;
     uint32_t m_patternState = 0;
-    void* m_lensEffect = nullptr;  // the visual effects' lens link
+    struct tLensFxNode* m_lensEffect = nullptr;  // the visual effects' lens link
 };
 constexpr uint32_t kHaloRecordSize = 96;
 

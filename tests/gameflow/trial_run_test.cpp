@@ -80,14 +80,18 @@ constexpr Shot kTrialResults{"trial-results", 8700};
 // beat 48, begins it at beat 56 and completes it at beat 70): the first
 // flourish try (the gauge full, the praise over Kit; the first star comes
 // with a later try), the charge
-// (the sequence gauge under Kit between the trigger and the begin) and the
-// combo (the combo guide's swing badges and pie between its swings).
+// (the sequence gauge under Kit between the trigger and the begin), the
+// combo (the combo guide's swing badges and pie between its swings) and
+// Kit's strike at its end, 0.2 s after it goes off (0.65 s of wind-up after
+// the combo completes): her white after-images and her avatar-colour wash.
 struct Landmark {
     const char* name;
     int64_t afterStartMs;
 };
-constexpr Landmark kDancerLandmarks[] = {
-    {"dance-flourish", 8250}, {"dance-charge", 26500}, {"dance-combo", 32000}};
+constexpr Landmark kDancerLandmarks[] = {{"dance-flourish", 8250},
+                                         {"dance-charge", 26500},
+                                         {"dance-combo", 32000},
+                                         {"dance-strike", 35850}};
 constexpr int64_t kRetracesPerSecond = 60;
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {

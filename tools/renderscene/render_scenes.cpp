@@ -16,6 +16,7 @@
 #include "rvl/os.h"
 #include "rvl/vi.h"
 #include "scene_command.h"
+#include "stage_fx_scenes.h"
 #include "world_scenes.h"
 
 namespace renderscene {
@@ -84,7 +85,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 23> kScenes{{
+constexpr std::array<Scene, 25> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -126,6 +127,12 @@ constexpr std::array<Scene, 23> kScenes{{
      &FinishFxBloom},
     {"fx-bloom-stage4", "the bloom of fx-bloom stopped after its fourth stage", false,
      &DrawFxBloomStage4, &FinishFxBloom},
+    {"fx-spot",
+     "two spotlight stars settled under their dancers on target: mode 0 left, mode 2 right with "
+     "its ring of avatar pictures (plain squares without avatars)",
+     false, &DrawFxSpot, &FinishFxSpot},
+    {"fx-disco", "the disco ball's forty glints around a grey stand-in for the ball", false,
+     &DrawFxDisco, &FinishFxDisco},
     {"particles-static",
      "a static emitter's spark fountain, prewarmed, with two fading blur samples per spark, "
      "added over a checker floor",

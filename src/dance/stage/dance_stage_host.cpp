@@ -57,7 +57,7 @@ tInstanceRecord* iDanceStageHost::worldInstance(uint64_t nameHash) const {
 }
 
 iSpotFX* iDanceStageHost::spotFX() const {
-    return &SpotFXStandIn();
+    return nullptr;
 }
 
 iDanceStageHost& DanceStageHost() {
@@ -66,9 +66,4 @@ iDanceStageHost& DanceStageHost() {
 
 void SetDanceStageHost(iDanceStageHost* host) {
     gHost = host;
-}
-
-cSpotFXStandIn& SpotFXStandIn() {
-    static cSpotFXStandIn standIn;
-    return standIn;
 }

@@ -7,9 +7,8 @@
 //
 // The base answers from the services that exist (the song player, the bus,
 // the world) and, where a service is not built yet, as the game does when it
-// is idle: no active characters, no dancer positions, and a spotlight effect
-// stand-in that keeps what it is told. The game (or a test) installs its own
-// host.
+// is idle: no active characters, no dancer positions and no spotlight star.
+// The game (or a test) installs its own host.
 
 #include <cstdint>
 
@@ -28,8 +27,8 @@ public:
                         int32_t starMode, bool oneDancerStage) = 0;
 };
 
-// Stands in for the effects manager's spotlight star until the effects are
-// built: never active, it keeps the last update of each dancer.
+// A star that only records: never active, it keeps the last update of each
+// dancer (what the stage's tests and tools hand the spotlight).
 class cSpotFXStandIn final : public iSpotFX {
 public:
     struct tCall {
@@ -66,7 +65,8 @@ public:
     virtual cMsgBus* bus() const;
     // The loaded world's instance of that name hash, null when none.
     virtual tInstanceRecord* worldInstance(uint64_t nameHash) const;
-    // The spotlight star; the stand-in until the effects manager exists.
+    // The spotlight star of the scene effects; none in the base host (the
+    // game's host hands out the effects manager's).
     virtual iSpotFX* spotFX() const;
 };
 
@@ -74,5 +74,3 @@ public:
 iDanceStageHost& DanceStageHost();
 // Installs `host` (borrowed); null puts the base host back.
 void SetDanceStageHost(iDanceStageHost* host);
-// The stand-in the base host hands out as the spotlight star.
-cSpotFXStandIn& SpotFXStandIn();

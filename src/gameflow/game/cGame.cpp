@@ -23,6 +23,7 @@
 #include "gameflow/game/game_service_links.h"
 #include "gameflow/game/game_standins.h"
 #include "gameflow/game/kBE_StagesName.h"
+#include "gameflow/game/screen_transitions.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
@@ -147,7 +148,7 @@ void cGame::load() {
     tLoadStat::printLoadStat("loadTrack");
 
     tLoadStat::printLoadStat("FrustumIntersector");
-    GameStandIns().CreateTransitionManagers();
+    CreateScreenTransitions();
 
     createViews();
     m_viewsCreated = true;

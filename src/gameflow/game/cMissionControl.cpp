@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/system/system_thread.h"
+#include "effects/cTransitionMan.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/characters/CharAssembly.h"
 #include "gameflow/game/cGame.h"
@@ -263,7 +264,11 @@ void cMissionControl::updateLoad() {
 void cMissionControl::updateInGameLoad() {
     // The screen transitions of both views end behind the in-game load screen.
     if (m_loadScreen.isPlaying()) {
-        GameStandIns().EndScreenTransitions();
+        for (int view = 0; view < cTransitionMan::kViews; ++view) {
+            if (cTransitionMan* transitions = cTransitionMan::getTransitionMan(view)) {
+                transitions->EndTransition();
+            }
+        }
     }
 }
 

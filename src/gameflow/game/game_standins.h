@@ -63,20 +63,12 @@ public:
     virtual void RenderOverlay();
     virtual void CleanOverlayTextures();
 
-    // The visual effects still to be built: screen transitions.
-    virtual void CreateTransitionManagers() {}
-    virtual void EndScreenTransitions() {}
     // An event's restart resets the scene effects through here.
     virtual void ResetVisualEffects() {
         if (cVisualEffectsMan* effects = visualEffectsMan()) {
             effects->reset();
         }
     }
-    // The camera effect of a view follows the character of its viewport
-    // (null: none); reset puts the effect back at rest.
-    virtual void LinkCameraEffect(int32_t /*view*/, cRider* /*rider*/) {}
-    virtual void ResetCameraEffect(int32_t /*view*/) {}
-
     // The microphone, polled each update while a game needs it (so a
     // microphone plugged back in is seen).
     virtual void UpdateMicrophone();

@@ -13,8 +13,11 @@
 #include "dance/moves/MoveQuery.h"
 #include "dance/stage/MoveMan.h"
 #include "dance/stage/Stage.h"
+#include "effects/cSpotFX.h"
+#include "effects/cVisualEffectsMan.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/iGameEvent.h"
+#include "gameflow/mediators/cCharacterMediator.h"
 #include "gameflow/mediators/cHUDMediator.h"
 #include "gameflow/score/cDanceScorer.h"
 #include "gameflow/score/cScoreMediator.h"
@@ -242,6 +245,44 @@ bool cPopulationStageHost::dancerWorldPosition(int32_t dancer, t4Vector* positio
     return true;
 }
 
+iSpotFX* cPopulationStageHost::spotFX() const {
+    cVisualEffectsMan* effects = visualEffectsMan();
+    return effects != nullptr ? static_cast<cSpotFX*>(effects->mSpotFX) : nullptr;
+}
+
+// The combo strike's link.
+
+namespace {
+
+cPopulationStrikeGame gStrikeGame;
+
+}  // namespace
+
+int32_t cPopulationStrikeGame::gameType() {
+    const iGameEvent* event = cGameFlowMan::get()->getCurrentEvent();
+    return event != nullptr ? static_cast<int32_t>(event->getGameType()) : 0;
+}
+
+bool cPopulationStrikeGame::contestantPosition(int32_t peep, t4Vector& position) {
+    iGameEvent* event = cGameFlowMan::get()->getCurrentEvent();
+    auto* characters =
+        event != nullptr ? dynamic_cast<cCharacterMediator*>(event->m_pCharacterMediator) : nullptr;
+    const cRider* rider = characters != nullptr ? characters->getContestantRider(peep) : nullptr;
+    if (rider == nullptr) {
+        return false;
+    }
+    position = rider->getPosition();
+    return true;
+}
+
+void InstallStrikeLinks() {
+    SetComboStrikeGame(&gStrikeGame);
+}
+
+void RemoveStrikeLinks() {
+    SetComboStrikeGame(nullptr);
+}
+
 // The brains' host.
 
 int32_t cPopulationBrainHost::peepIndex(const cRider* rider) const {
@@ -425,6 +466,19 @@ void cPopulationHudDance::PlayCueSound(int32_t dancer, int32_t sound) {
 
 bool IsCoopSoundEvent() {
     return (cScorer::currentGameType() & kCoopGameTypeBit) != 0;
+}
+
+void cPopulationStrikeGame::playStrikeSound(const t4Vector* position) {
+    constexpr int32_t kStrikeSound = 7;
+    Audio::cSfx* sfx = GameSfx();
+    if (sfx == nullptr) {
+        return;
+    }
+    if (position != nullptr) {
+        sfx->GenerateSingleSound(*position, kStrikeSound);
+    } else {
+        sfx->GenerateSingleSound(kStrikeSound);
+    }
 }
 
 void PlayGameSound(int32_t type, int32_t dancer) {

@@ -6,9 +6,11 @@
 // active count and dancer positions behind iDanceStageHost, and a character's
 // peep index, control state, skill level and dance control behind
 // iBrainHost, and where the dancers stand on screen behind iHudDance. What
-// those seams ask of services not built yet (the effects'
-// spotlight star, the dance scorers, the rumble) keeps the base answers.
+// those seams ask of services not built yet (the dance scorers, the rumble)
+// keeps the base answers. The combo strike's game type, contestant and
+// sound come from the current event and the sound effects here too.
 
+#include "characters/rider/strike_services.h"
 #include "dance/brain/brain_host.h"
 #include "dance/stage/dance_stage_host.h"
 #include "gameflow/game/game_population.h"
@@ -60,7 +62,22 @@ public:
     int32_t activeCharacterCount() const override;
     // The character in population slot `dancer`.
     bool dancerWorldPosition(int32_t dancer, t4Vector* position) const override;
+    // The scene effects' spotlight stars, while the effects manager exists.
+    iSpotFX* spotFX() const override;
 };
+
+// The combo strike's view of the game: the current event's game type, the
+// event's contestant for a peep index and the strike sound.
+class cPopulationStrikeGame final : public iComboStrikeGame {
+public:
+    int32_t gameType() override;
+    bool contestantPosition(int32_t peep, t4Vector& position) override;
+    void playStrikeSound(const t4Vector* position) override;
+};
+
+// Installs the strike's link (kept until the game links go).
+void InstallStrikeLinks();
+void RemoveStrikeLinks();
 
 class cPopulationBrainHost final : public iBrainHost {
 public:

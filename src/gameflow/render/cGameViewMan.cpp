@@ -2,7 +2,7 @@
 
 #include "characters/rider/BaseBrain.h"
 #include "characters/rider/PopulationMan.h"
-#include "gameflow/game/game_standins.h"
+#include "effects/cLensFxMan.h"
 
 namespace {
 
@@ -26,15 +26,16 @@ cGameViewMan::cGameViewMan(uint32_t viewCount)
     }
     m_viewports[0] = tRect{0.0f, 0.0f, width / static_cast<float>(m_viewCount), height};
     for (uint32_t view = 0; view < m_viewCount; ++view) {
-        m_camEffects[view] = true;
+        m_camEffects[view] = new cCamPhysFX();
     }
 }
 
 cGameViewMan::~cGameViewMan() {
     for (uint32_t view = 0; view < kMaxViews; ++view) {
-        if (m_camEffects[view]) {
-            GameStandIns().LinkCameraEffect(static_cast<int32_t>(view), nullptr);
-            m_camEffects[view] = false;
+        if (m_camEffects[view] != nullptr) {
+            m_camEffects[view]->linkToRider(nullptr);
+            delete m_camEffects[view];
+            m_camEffects[view] = nullptr;
         }
     }
     m_viewCount = 0;
@@ -63,7 +64,9 @@ cRider* cGameViewMan::viewportCharacter(uint32_t view) {
 
 void cGameViewMan::init() {
     for (uint32_t view = 0; view < m_viewCount; ++view) {
-        GameStandIns().LinkCameraEffect(static_cast<int32_t>(view), viewportCharacter(view));
+        if (m_camEffects[view] != nullptr) {
+            m_camEffects[view]->linkToRider(viewportCharacter(view));
+        }
     }
 }
 
@@ -73,6 +76,8 @@ void cGameViewMan::registerCamera(QoxCamera* camera) {
 
 void cGameViewMan::resetAll() {
     for (uint32_t view = 0; view < m_viewCount; ++view) {
-        GameStandIns().ResetCameraEffect(static_cast<int32_t>(view));
+        if (m_camEffects[view] != nullptr) {
+            m_camEffects[view]->reset();
+        }
     }
 }

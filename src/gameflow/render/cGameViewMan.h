@@ -9,6 +9,7 @@
 #include "render/ngc_graphics_man.h"
 
 class QoxCamera;
+class cCamPhysFX;
 class cRider;
 
 class cGameViewMan {
@@ -36,7 +37,6 @@ public:
     uint32_t m_currentView = 0;
     tRect m_viewports[kMaxViews] = {};
     QoxCamera* m_cameras[kMaxViews] = {};
-    // Whether view i has a camera effect (the effects live with the visual
-    // effects, reached through the game's stand-ins).
-    bool m_camEffects[kMaxViews] = {};
+    // The camera-physics hook of each view in use (owned).
+    cCamPhysFX* m_camEffects[kMaxViews] = {};
 };

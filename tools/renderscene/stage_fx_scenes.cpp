@@ -1,0 +1,172 @@
+#include "stage_fx_scenes.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/hash/Random.h"
+#include "effects/cDiscoBallFX.h"
+#include "effects/cSpotFX.h"
+#include "queued_quads.h"
+#include "render/ngc_graphics_man.h"
+#include "render/shape/Shape.h"
+#include "render/shape/ShapeFile.h"
+#include "shape_recipe.h"
+
+namespace renderscene {
+
+namespace {
+
+// The effect textures a scene uses, built from the content's effects.gsh
+// recipe as the disc carries them and bound to their slots.
+struct tEffectTexture {
+    const char* name;
+    int slot;
+};
+
+void BindEffectTextures(std::initializer_list<tEffectTexture> wanted) {
+    std::ifstream in(std::string(ENCORE_CONTENT_DIR) + "/data/textures/tex.big/effects.gsh.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!shapetool::BuildShapeFile(text.str(),
+                                   std::string(ENCORE_CONTENT_DIR) + "/data/textures/tex.big",
+                                   &bytes, &error)) {
+        return;
+    }
+    // The manager copies the texels it binds.
+    const uint8_t* image = bytes.data();
+    const KilnShape::ShapeFile file(image, static_cast<int>(bytes.size()));
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    for (int i = 0; i < file.GetEntryCount(); ++i) {
+        int offset = 0;
+        int length = 0;
+        const char* name = nullptr;
+        file.GetEntry(i, offset, length, name);
+        if (name == nullptr) {
+            break;
+        }
+        for (const tEffectTexture& texture : wanted) {
+            if (std::strcmp(name, texture.name) == 0) {
+                const KilnShape::Shape shape = KilnShape::Shape::InImage(image + offset, length);
+                man.setEffectTexMap(texture.slot,
+                                    man.AddTexture(&shape, texture.name, GM_TEXLOCK_NONE, true, -1),
+                                    false);
+            }
+        }
+    }
+}
+
+// The spotlight scene's stars and the disco scene's glints.
+cSpotFX* gSpot = nullptr;
+cDiscoBallFX* gDisco = nullptr;
+
+// The stage's floor: a dark quad over the whole screen, far away.
+void QueueStageFloor() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.PushViewport();
+    man.PushView();
+    UseScreenProjection();
+    QuadStyle floor;
+    floor.layer = 2;
+    floor.alphaTest = 0;
+    floor.blend = 1;
+    floor.depth = 0.999f;
+    QueueColourQuad(floor, 0.0f, 0.0f, 640.0f, 448.0f, 30, 26, 50, 255);
+    man.PopView();
+    man.PopViewport();
+}
+
+// A perspective camera 400 units in front of the stage's centre (at -y) and
+// 260 up, looking down at the centre of the floor (z up).
+void UseFloorCamera() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.SetViewportPerspective(0.8f, 10.0f, 3000.0f, 640.0f / 448.0f);
+    const float eye[3] = {0.0f, -400.0f, 260.0f};
+    const float distance = std::sqrt(eye[1] * eye[1] + eye[2] * eye[2]);
+    const float forward[3] = {0.0f, -eye[1] / distance, -eye[2] / distance};
+    const float up[3] = {0.0f, eye[2] / distance, -eye[1] / distance};
+    // One view axis per column: x mirrored as the other stage cameras have
+    // it, y up, z forward; the last row moves the eye to the origin.
+    t4Matrix view = t4mat::Identity;
+    view.m[0][0] = -1.0f;
+    for (int r = 0; r < 3; ++r) {
+        view.m[r][1] = up[r];
+        view.m[r][2] = forward[r];
+    }
+    view.m[3][0] = 0.0f;
+    view.m[3][1] = -(eye[0] * up[0] + eye[1] * up[1] + eye[2] * up[2]);
+    view.m[3][2] = -(eye[0] * forward[0] + eye[1] * forward[1] + eye[2] * forward[2]);
+    man.SetView(view);
+}
+
+}  // namespace
+
+void DrawFxSpot() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.SetScreenClearColour(tRGB{0.05f, 0.05f, 0.1f});
+    if (gSpot == nullptr) {
+        BindEffectTextures({{"spot", cSpotFX::kDecalTexture}, {"spob", cSpotFX::kBandTexture}});
+        gSpot = new cSpotFX();
+        // Two dancers on their targets: the left in mode 0, the right in
+        // mode 2 with its ring of avatar pictures (plain without avatars);
+        // both settled. This camera shows +x on the left, as the stage's do.
+        const t4Vector left(110.0f, 0.0f, 0.0f, 1.0f);
+        const t4Vector right(-110.0f, 0.0f, 0.0f, 1.0f);
+        for (int i = 0; i < 120; ++i) {
+            gSpot->update(0, true, left, true, cSpotFX::kStarMode0, false);
+            gSpot->update(1, true, right, true, cSpotFX::kStarMode2, false);
+            gSpot->update();
+        }
+    }
+    QueueStageFloor();
+    UseFloorCamera();
+    gSpot->render();
+}
+
+void FinishFxSpot() {
+    delete gSpot;
+    gSpot = nullptr;
+}
+
+void DrawFxDisco() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.SetScreenClearColour(tRGB{0.02f, 0.02f, 0.06f});
+    if (gDisco == nullptr) {
+        BindEffectTextures({{"xgf0", cDiscoBallFX::kTextureSlot}});
+        // The engine's generator from its start, whatever drew from it
+        // before, so the glints' sizes and places are always the same.
+        VKrandom.init();
+        gDisco = new cDiscoBallFX();
+        // Every glint past its delay and at its own point of a blink, each
+        // turned by its place in the set.
+        for (int k = 0; k < gDisco->m_count; ++k) {
+            cDiscoBallFX::tGlitter& g = gDisco->m_glitters[k];
+            g.delayCounter = g.startDelay;
+            g.frame = 1 + k % 9;
+            g.brightness = cDiscoBallFX::BlinkBrightness(g.frame, gDisco->m_blinkLength);
+            g.phase = static_cast<float>(k) / static_cast<float>(gDisco->m_count);
+        }
+    }
+    UseFloorCamera();
+    const t4Vector centre(0.0f, 0.0f, 120.0f, 1.0f);
+    // The ball itself: a grey square where it hangs.
+    man.PushDrawState();
+    man.SetTexture(-1, 0);
+    man.DrawSprite(centre, t2Vector(26.0f, 26.0f), t2Vector(0.0f, 0.0f), t2Vector(1.0f, 1.0f),
+                   tARGB(1.0f, 0.55f, 0.55f, 0.6f));
+    man.PopDrawState();
+    gDisco->RenderGlitterAround(centre);
+}
+
+void FinishFxDisco() {
+    delete gDisco;
+    gDisco = nullptr;
+}
+
+}  // namespace renderscene
