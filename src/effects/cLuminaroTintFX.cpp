@@ -77,8 +77,7 @@ float cLuminaroTintFX::StarSpeed(float halfSize) {
 
 void cLuminaroTintFX::update() {
     const uint32_t frame = cAppMan::TheAppMan != nullptr ? cAppMan::TheAppMan->getFrameCount() : 0;
-    const float dt =
-        m_lastFrame == 0 ? 0.0f : static_cast<float>(frame - m_lastFrame) / kFrameRate;
+    const float dt = m_lastFrame == 0 ? 0.0f : static_cast<float>(frame - m_lastFrame) / kFrameRate;
     m_lastFrame = frame;
     bool spawn = false;
     if (m_nextSpawnFrame <= frame) {

@@ -19,10 +19,11 @@ namespace {
 
 // The common bone of each pair of sprites, first side then second.
 constexpr CommonBoneName kPairBones[cComboChargeFX::kSprites / 2] = {
-    kCommonBoneHeadAim,      kCommonBoneHeadAim,     kCommonBoneLeftHand,  kCommonBoneLeftForearm,
-    kCommonBoneLeftClavicle, kCommonBoneLeftThigh,   kCommonBoneLeftCalf,  kCommonBoneHeadAim,
-    kCommonBoneHeadAim,      kCommonBoneRightHand,   kCommonBoneRightForearm,
-    kCommonBoneRightClavicle, kCommonBoneRightThigh, kCommonBoneRightCalf};
+    kCommonBoneHeadAim,     kCommonBoneHeadAim,      kCommonBoneLeftHand,
+    kCommonBoneLeftForearm, kCommonBoneLeftClavicle, kCommonBoneLeftThigh,
+    kCommonBoneLeftCalf,    kCommonBoneHeadAim,      kCommonBoneHeadAim,
+    kCommonBoneRightHand,   kCommonBoneRightForearm, kCommonBoneRightClavicle,
+    kCommonBoneRightThigh,  kCommonBoneRightCalf};
 
 constexpr float kPulseFloor = 0.0200165f;
 constexpr float kPulseSpan = 0.9799835f;
@@ -53,10 +54,9 @@ void cComboChargeFX::linkToRider(cRider* rider) {
 
 void cComboChargeFX::lookUpBones() {
     for (int32_t i = 0; i < kSprites; ++i) {
-        m_sprites[i].bone =
-            m_rider != nullptr
-                ? cRiderAnimModel::getModelBoneIDFromName(kPairBones[i / 2], m_rider->m_character)
-                : kBoneIDNone;
+        m_sprites[i].bone = m_rider != nullptr ? cRiderAnimModel::getModelBoneIDFromName(
+                                                     kPairBones[i / 2], m_rider->m_character)
+                                               : kBoneIDNone;
     }
 }
 

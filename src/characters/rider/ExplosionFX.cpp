@@ -66,8 +66,9 @@ void cExplosionFX::update(float step) {
     }
     m_fade = 1.0f - m_timer / m_duration;
     for (tParticle& p : m_particles) {
-        p.position = t4Vector(p.origin.x + p.velocity.x * m_timer, p.origin.y + p.velocity.y * m_timer,
-                              p.origin.z + p.velocity.z * m_timer, 1.0f);
+        p.position =
+            t4Vector(p.origin.x + p.velocity.x * m_timer, p.origin.y + p.velocity.y * m_timer,
+                     p.origin.z + p.velocity.z * m_timer, 1.0f);
         p.size = p.baseSize * m_fade;
     }
 }

@@ -62,8 +62,8 @@ void cHaloFX::linkToRider(cRider* rider) {
 
 bool cHaloFX::screenRectangle(tHaloRect& out) const {
     const cNGCGraphicsMan* man = TheGraphicsMan;
-    if (m_rider == nullptr || m_rider->m_model == nullptr ||
-        m_rider->m_model->m_model == nullptr || man == nullptr) {
+    if (m_rider == nullptr || m_rider->m_model == nullptr || m_rider->m_model->m_model == nullptr ||
+        man == nullptr) {
         return false;
     }
     t2Vector min{0.0f, 0.0f};
@@ -157,19 +157,10 @@ void cHaloFX::queueCopy(cNGCGraphicsMan& man, const tHaloRect& rect, int32_t pee
     man.PopDrawState();
 }
 
-void cHaloFX::queueGlow(cNGCGraphicsMan& man, const tHaloRect& rect) const {
-    const auto w = static_cast<float>(man.GetScreenWidth());
-    const auto h = static_cast<float>(man.GetScreenHeight());
-    man.SetTexture(m_grab.id, 0);
-    sDrawState& state = *man.CurrentDrawState();
-    DS_SET(state, 1, ZWRITE, 1u);
-    man.SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
-    DS_SET(state, 1, ABLEND, kFlourishBlend);
-    DS_SET(state, 0, CLAMP, kFlourishClampBoth);
-    DS_SET(state, 2, LAYER, 5u);
-    DS_SET(state, 1, ASORT, 3u);
-    DS_SET(state, 2, ALPHASORTKEY, kGlowKey);
-
+void cHaloFX::glowQuad(const tHaloRect& rect, tGlowCorner out[4]) const {
+    const cNGCGraphicsMan* man = TheGraphicsMan;
+    const float w = man != nullptr ? static_cast<float>(man->GetScreenWidth()) : 1.0f;
+    const float h = man != nullptr ? static_cast<float>(man->GetScreenHeight()) : 1.0f;
     const auto rw = static_cast<float>(rect.right - rect.left);
     const auto rh = static_cast<float>(rect.bottom - rect.top);
     const float uMax = m_grabWidth != 0 ? (rw / 2.0f) / static_cast<float>(m_grabWidth) : 0.0f;
@@ -184,20 +175,45 @@ void cHaloFX::queueGlow(cNGCGraphicsMan& man, const tHaloRect& rect) const {
     const float vs[4] = {rise * vMax, rise * vMax, vMax, vMax};
     const float du = m_spread / w;
     const float dv = m_spread / h;
-    const float taps[kGlowTaps][2] = {{0.0f, 0.0f}, {du, 0.0f}, {-du, 0.0f}, {0.0f, dv}, {0.0f, -dv}};
-    tFlourishVertex quad[4];
+    const float taps[kGlowTaps][2] = {
+        {0.0f, 0.0f}, {du, 0.0f}, {-du, 0.0f}, {0.0f, dv}, {0.0f, -dv}};
     for (int v = 0; v < 4; ++v) {
-        quad[v].x = xs[v];
-        quad[v].y = ys[v];
-        quad[v].z = 1.0f + rect.depth;
+        out[v].x = xs[v];
+        out[v].y = ys[v];
+        out[v].z = 1.0f + rect.depth;
         for (int k = 0; k < kGlowTaps; ++k) {
-            quad[v].uv[k][0] = us[v] + taps[k][0];
-            quad[v].uv[k][1] = vs[v] + taps[k][1];
+            out[v].uv[k][0] = us[v] + taps[k][0];
+            out[v].uv[k][1] = vs[v] + taps[k][1];
         }
     }
-    const uint8_t colour[4] = {FXColourByte(m_colour.r / m_divisor),
-                               FXColourByte(m_colour.g / m_divisor),
-                               FXColourByte(m_colour.b / m_divisor), FXColourByte(m_colour.a / 5.0f)};
+}
+
+void cHaloFX::queueGlow(cNGCGraphicsMan& man, const tHaloRect& rect) const {
+    man.SetTexture(m_grab.id, 0);
+    sDrawState& state = *man.CurrentDrawState();
+    DS_SET(state, 1, ZWRITE, 1u);
+    man.SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
+    DS_SET(state, 1, ABLEND, kFlourishBlend);
+    DS_SET(state, 0, CLAMP, kFlourishClampBoth);
+    DS_SET(state, 2, LAYER, 5u);
+    DS_SET(state, 1, ASORT, 3u);
+    DS_SET(state, 2, ALPHASORTKEY, kGlowKey);
+
+    tGlowCorner corners[4];
+    glowQuad(rect, corners);
+    tFlourishVertex quad[4];
+    for (int v = 0; v < 4; ++v) {
+        quad[v].x = corners[v].x;
+        quad[v].y = corners[v].y;
+        quad[v].z = corners[v].z;
+        for (int k = 0; k < kGlowTaps; ++k) {
+            quad[v].uv[k][0] = corners[v].uv[k][0];
+            quad[v].uv[k][1] = corners[v].uv[k][1];
+        }
+    }
+    const uint8_t colour[4] = {
+        FXColourByte(m_colour.r / m_divisor), FXColourByte(m_colour.g / m_divisor),
+        FXColourByte(m_colour.b / m_divisor), FXColourByte(m_colour.a / 5.0f)};
     QueueFlourishKernelQuads(gShaderMan.mGlow, colour, quad, 4);
 }
 

@@ -54,6 +54,13 @@ public:
     bool screenRectangle(tHaloRect& out) const;
     // The mask is drawn while it is visible and darker than white.
     bool drawsMask() const;
+    // The glow's quad over the rectangle (screen pixels, five texture taps
+    // per corner), rising from the bottom by the intensity.
+    struct tGlowCorner {
+        float x, y, z;
+        float uv[kGlowTaps][2];
+    };
+    void glowQuad(const tHaloRect& rect, tGlowCorner out[4]) const;
 
     bool m_drawThisFrame = false;
     tARGB m_colour{1.0f, 1.0f, 1.0f, 1.0f};

@@ -8,8 +8,8 @@
 #include "effects/cLuminaroTintFX.h"
 #include "effects/cVisualEffectsMan.h"
 #include "effects/effect_tweakables.h"
-#include "render/cDynamicColourEmitter.h"
 #include "render/Shader.h"
+#include "render/cDynamicColourEmitter.h"
 #include "render/ngc_graphics_man.h"
 
 namespace {
@@ -33,7 +33,8 @@ void cLuminaroFX::linkToRider(cRider* rider) {
     m_rider = rider;
     if (rider != nullptr) {
         rider->m_luminaroFX = this;
-        m_chestBone = cRiderAnimModel::getModelBoneIDFromName(kCommonBonePelvis, rider->m_character);
+        m_chestBone =
+            cRiderAnimModel::getModelBoneIDFromName(kCommonBonePelvis, rider->m_character);
     }
     reset();
 }
@@ -165,8 +166,8 @@ void cLuminaroFX::update(float step) {
     // Handed on every update, running or not, so an idle dancer's share of
     // the screen goes back to white.
     const cVisualEffectsMan* effects = visualEffectsMan();
-    auto* tint = effects != nullptr ? dynamic_cast<cLuminaroTintFX*>(effects->mLuminaroTintFX)
-                                    : nullptr;
+    auto* tint =
+        effects != nullptr ? dynamic_cast<cLuminaroTintFX*>(effects->mLuminaroTintFX) : nullptr;
     if (tint != nullptr && m_rider != nullptr) {
         tint->setPlayerTintColor(m_tintColour, m_rider->getPeepIndex());
     }

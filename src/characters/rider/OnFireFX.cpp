@@ -9,8 +9,8 @@
 #include "effects/effect_queue.h"
 #include "effects/effect_tweakables.h"
 #include "render/ImmediateTypes.h"
-#include "render/cDynamicColourEmitter.h"
 #include "render/Shader.h"
+#include "render/cDynamicColourEmitter.h"
 #include "render/ngc_graphics_man.h"
 
 namespace {
@@ -96,7 +96,8 @@ void cOnFireFX::linkToRider(cRider* rider) {
     m_rider = rider;
     if (rider != nullptr) {
         rider->m_onFireFX = this;
-        m_chestBone = cRiderAnimModel::getModelBoneIDFromName(kCommonBonePelvis, rider->m_character);
+        m_chestBone =
+            cRiderAnimModel::getModelBoneIDFromName(kCommonBonePelvis, rider->m_character);
     }
     reset();
 }
@@ -224,8 +225,7 @@ void cOnFireFX::updateRunning() {
             m_maskColour = WithAlpha(kOnFireHaloMaskColor, 0.0f);
             break;
         case 4:
-            m_flameScale =
-                std::max(0.0f, 1.0f + kFlickerAmount * FastSin(kFlickerRate * m_timer));
+            m_flameScale = std::max(0.0f, 1.0f + kFlickerAmount * FastSin(kFlickerRate * m_timer));
             m_flameColour = kOnFireFlamesColor;
             m_particlesOn = 1;
             break;
@@ -310,12 +310,11 @@ void cOnFireFX::renderFlames() {
     };
     const eBoneID headBone = cRiderAnimModel::getModelBoneIDFromName(kCommonBoneHead, character);
     const t4Vector b0 = bone(kCommonBoneHead);
-    const t4Matrix head =
-        m_rider->m_model != nullptr ? m_rider->m_model->getBoneMatrix(headBone) : t4Matrix(t4mat::Identity);
-    const t4Vector axis =
-        m_rider->m_model != nullptr
-            ? t4Vector(head.m[0][0], head.m[0][1], head.m[0][2], 0.0f)
-            : t4Vector(0.0f, 0.0f, 0.0f, 0.0f);
+    const t4Matrix head = m_rider->m_model != nullptr ? m_rider->m_model->getBoneMatrix(headBone)
+                                                      : t4Matrix(t4mat::Identity);
+    const t4Vector axis = m_rider->m_model != nullptr
+                              ? t4Vector(head.m[0][0], head.m[0][1], head.m[0][2], 0.0f)
+                              : t4Vector(0.0f, 0.0f, 0.0f, 0.0f);
     const t4Vector h = b0 + axis * kHeadOffset;
     const float scale = m_flameScale;
 
