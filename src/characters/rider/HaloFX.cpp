@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "characters/model/AnimModel.h"
 #include "characters/rider/Rider.h"
@@ -55,6 +56,11 @@ void cHaloFX::linkToRider(cRider* rider) {
     man->CreateScreenGrabTexture(m_grab, m_grabWidth, m_grabHeight, -1,
                                  static_cast<eGMTexelFormat>(kGrabTexelFormat), nullptr);
     if (tTextureRecord* record = m_grab.id >= 0 ? man->TextureRecord(m_grab.id) : nullptr) {
+        // A fresh grab starts black: a frame whose copy was not made yet must
+        // not glow with whatever the memory held.
+        if (record->texels != nullptr) {
+            std::memset(record->texels, 0, record->dataSize);
+        }
         GXInitTexObjLOD(&record->texObj, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, FALSE, FALSE,
                         GX_ANISO_1);
     }
@@ -121,7 +127,7 @@ void cHaloFX::queueSilhouette(cNGCGraphicsMan& man, int32_t peep) const {
     sDrawState& state = *man.CurrentDrawState();
     DS_SET(state, 1, ABLEND, kBlendWhite);
     DS_SET(state, 2, LAYER, 1u);
-    DS_SET(state, 1, ZWRITE, 1u);
+    DS_SET(state, 1, ZWRITE, 0u);
     man.SetPixelTest(GM_ZTEST_ALWAYS, GM_ATEST_OFF, 20);
     DS_SET(state, 1, ASORT, 3u);
     DS_SET(state, 2, ALPHASORTKEY, PeepKey(kSilhouetteKey, peep));
@@ -191,7 +197,7 @@ void cHaloFX::glowQuad(const tHaloRect& rect, tGlowCorner out[4]) const {
 void cHaloFX::queueGlow(cNGCGraphicsMan& man, const tHaloRect& rect) const {
     man.SetTexture(m_grab.id, 0);
     sDrawState& state = *man.CurrentDrawState();
-    DS_SET(state, 1, ZWRITE, 1u);
+    DS_SET(state, 1, ZWRITE, 0u);
     man.SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
     DS_SET(state, 1, ABLEND, kFlourishBlend);
     DS_SET(state, 0, CLAMP, kFlourishClampBoth);
@@ -220,7 +226,7 @@ void cHaloFX::queueGlow(cNGCGraphicsMan& man, const tHaloRect& rect) const {
 void cHaloFX::queueMask(cNGCGraphicsMan& man, const tHaloRect& rect) const {
     man.SetTexture(m_grab.id, 0);
     sDrawState& state = *man.CurrentDrawState();
-    DS_SET(state, 1, ZWRITE, 1u);
+    DS_SET(state, 1, ZWRITE, 0u);
     man.SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
     DS_SET(state, 1, ABLEND, kFlourishBlend);
     DS_SET(state, 0, CLAMP, kFlourishClampBoth);

@@ -73,7 +73,7 @@ void cLuminaroFX::setupParticles() {
     m_emitter->setupEmitter(&d, m_emitter->frameTime);
     sDrawState& state = m_emitter->drawState;
     DS_SET(state, 1, ZTEST, static_cast<uint32_t>(GM_ZTEST_LEQUAL));
-    DS_SET(state, 1, ZWRITE, 1u);
+    DS_SET(state, 1, ZWRITE, 0u);
     DS_SET(state, 1, ATEST, static_cast<uint32_t>(GM_ATEST_OFF));
     DS_SET(state, 1, ASORT, 3u);
     DS_SET(state, 2, ALPHASORTKEY, kLuminaroParticleKey);
@@ -198,7 +198,7 @@ void cLuminaroFX::renderSprites() {
     sDrawState& state = *man->CurrentDrawState();
     DS_SET(state, 1, ABLEND, kFlourishBlend);
     DS_SET(state, 2, LAYER, 5u);
-    DS_SET(state, 1, ZWRITE, 1u);
+    DS_SET(state, 1, ZWRITE, 0u);
     man->SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
     for (int k = 0; k < 2; ++k) {
         man->SetTexture(man->getEffectTexMap(kRaySlots[k]), 0);

@@ -140,7 +140,7 @@ void cOnFireFX::setupParticles() {
     m_emitter->setupEmitter(&d, m_emitter->frameTime);
     sDrawState& state = m_emitter->drawState;
     DS_SET(state, 1, ZTEST, static_cast<uint32_t>(GM_ZTEST_LEQUAL));
-    DS_SET(state, 1, ZWRITE, 1u);
+    DS_SET(state, 1, ZWRITE, 0u);
     DS_SET(state, 1, ATEST, static_cast<uint32_t>(GM_ATEST_OFF));
     DS_SET(state, 1, ASORT, 3u);
     DS_SET(state, 2, ALPHASORTKEY, kFireParticleKey);
@@ -323,7 +323,7 @@ void cOnFireFX::renderFlames() {
     sDrawState& state = *man->CurrentDrawState();
     DS_SET(state, 1, ABLEND, kFlourishBlend);
     DS_SET(state, 2, LAYER, 5u);
-    DS_SET(state, 1, ZWRITE, 1u);
+    DS_SET(state, 1, ZWRITE, 0u);
     man->SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
 
     man->SetTexture(man->getEffectTexMap(kHeadSlot), 0);

@@ -70,7 +70,7 @@ void FlourishCameraAxes(t4Vector& right, t4Vector& up) {
 
 sDrawState FlourishDrawState(uint32_t blend, uint32_t layer, uint32_t sortKey, int texture) {
     sDrawState state = sDrawState::s_defaultDrawState;
-    DS_SET(state, 1, ZWRITE, 1u);
+    DS_SET(state, 1, ZWRITE, 0u);
     DS_SET(state, 1, ZTEST, static_cast<uint32_t>(GM_ZTEST_LEQUAL));
     DS_SET(state, 1, ATEST, static_cast<uint32_t>(GM_ATEST_OFF));
     DS_SET(state, 1, ATESTREF, 0u);

@@ -32,8 +32,8 @@ t4Vector FlourishBonePosition(const cRider& rider, eBoneID bone);
 void FlourishCameraAxes(t4Vector& right, t4Vector& up);
 
 // A copy of the default draw state with the effects' common settings: depth
-// write field set, depth-test mode 1, alpha test off with reference 0, sort
-// class 3, then the blend mode, layer, sort key and texture of stage 0.
+// writes on, depth-test mode 1, alpha test off with reference 0, sort class
+// 3, then the blend mode, layer, sort key and texture of stage 0.
 sDrawState FlourishDrawState(uint32_t blend, uint32_t layer, uint32_t sortKey, int texture);
 
 // Colour channels of a tint lerped: a × u + b × (1 − u), channel by channel.
