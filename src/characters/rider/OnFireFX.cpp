@@ -269,7 +269,7 @@ void cOnFireFX::update(float step) {
             updateStopping();
         }
         if (m_rider != nullptr && m_rider->m_model != nullptr) {
-            m_rider->m_model->m_fade = m_running != 0 ? m_maskColour.a : 0.0f;
+            m_rider->m_model->m_fade = m_maskColour.a;
         }
     }
     if (m_running != 0 && m_particlesOn != 0 && m_rider != nullptr) {
