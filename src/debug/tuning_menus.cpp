@@ -3,11 +3,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "debug/pending_particle_statics.h"
 #include "effects/cBloom.h"
 #include "effects/cLightGroup.h"
 #include "effects/cScreenLights.h"
 #include "effects/cScreenTint.h"
+#include "effects/cStageParticles.h"
+#include "effects/cTokenParticles.h"
 #include "effects/parameter_effects.h"
 #include "render/RenderToggles.h"
 
@@ -135,7 +136,7 @@ void cVisualEffectsTestMenu::onLoseFocus() {
 cStageParticlesMenu::cStageParticlesMenu()
     : m_Title("Stage Particles Menu"),
       m_Space(kTitleSpace),
-      m_StageParticlesUnused(0, &pending::gStageParticlesUnused, 0, 0, "Unused") {
+      m_StageParticlesUnused(0, &cStageParticles::m_Unused, 0, 0, "Unused") {
     for (cMenuItem* item :
          std::initializer_list<cMenuItem*>{&m_Title, &m_Space, &m_StageParticlesUnused}) {
         addItem(item, -1);
@@ -157,7 +158,7 @@ void cStageParticlesMenu::onLoseFocus() {
 cTokenParticlesMenu::cTokenParticlesMenu()
     : m_Title("Token Particles Menu"),
       m_Space(kTitleSpace),
-      m_TokenParticlesUnused(0, &pending::gTokenParticlesUnused, 0, 0, "Unused") {
+      m_TokenParticlesUnused(0, &cTokenParticles::m_Unused, 0, 0, "Unused") {
     for (cMenuItem* item :
          std::initializer_list<cMenuItem*>{&m_Title, &m_Space, &m_TokenParticlesUnused}) {
         addItem(item, -1);

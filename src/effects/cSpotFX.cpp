@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "characters/appearance/AvatarTexture.h"
 #include "core/message/MsgBus.h"
 #include "core/message/QoxMsg.h"
 #include "effects/effect_tweakables.h"
@@ -373,7 +372,8 @@ void cSpotFX::renderMiniStars(int32_t matrixSlot, uint32_t player) const {
     const float scaled = m_fade * 255.0f;
     const int alpha = (scaled > 0.0f && scaled < 65536.0f ? static_cast<int>(scaled) : 0) & 255;
     const int colour[4] = {255, 255, 255, alpha};
-    PushStarState(man, gAvatarTexture.getAvatarTexture(player), 3u, 7u, kMiniStarKey);
+    const int avatar = sAvatarTexture != nullptr ? sAvatarTexture(player) : -1;
+    PushStarState(man, avatar, 3u, 7u, kMiniStarKey);
     QueueStarList(GX_QUADS, quads, 4 * kMiniStars, matrixSlot, colour);
     man.PopDrawState();
 }

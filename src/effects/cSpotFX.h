@@ -11,13 +11,17 @@
 
 #include "core/math/ARGBColour.h"
 #include "core/math/Vector4.h"
-#include "dance/stage/dance_stage_host.h"
+#include "effects/iSpotFX.h"
 #include "render/RenderToggles.h"
 
 class cSpotFX final : public cVisualEffect, public iSpotFX {
 public:
     enum eStarMode : int32_t { kStarMode0 = 0, kStarMode1 = 1, kStarMode2 = 2 };
     enum eState : int32_t { kSteady = 0, kFadingIn = 1, kFadingOut = 2 };
+
+    // The texture of a player's avatar picture for the mode-2 ring (-1:
+    // none, plain squares); the game installs the characters' look-up.
+    static inline int (*sAvatarTexture)(int32_t player) = nullptr;
 
     static constexpr int32_t kStars = 2;
     static constexpr int32_t kMiniStars = 12;

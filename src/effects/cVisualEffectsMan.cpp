@@ -1,13 +1,16 @@
 #include "effects/cVisualEffectsMan.h"
 
 #include "effects/cBloom.h"
+#include "effects/cDiscoBallFX.h"
 #include "effects/cLightGroup.h"
+#include "effects/cLuminaroTintFX.h"
 #include "effects/cNGCVisualEffectsMan.h"
 #include "effects/cScreenLights.h"
 #include "effects/cScreenTint.h"
+#include "effects/cSpotFX.h"
+#include "effects/cStageParticles.h"
+#include "effects/cTokenParticles.h"
 #include "effects/parameter_effects.h"
-#include "effects/cLuminaroTintFX.h"
-#include "effects/pending_scene_effects.h"
 #include "render/RenderToggles.h"
 #include "render/ngc_graphics_man.h"
 

@@ -6,6 +6,7 @@
 #include "core/memory/MemorySystem.h"
 #include "core/sync/ngc_sync_man.h"
 #include "element_scenes.h"
+#include "flourish_scenes.h"
 #include "fx_scenes.h"
 #include "gamedata/backend/CommonBE.h"
 #include "host/machine.h"
@@ -85,7 +86,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 25> kScenes{{
+constexpr std::array<Scene, 30> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -133,6 +134,20 @@ constexpr std::array<Scene, 25> kScenes{{
      false, &DrawFxSpot, &FinishFxSpot},
     {"fx-disco", "the disco ball's forty glints around a grey stand-in for the ball", false,
      &DrawFxDisco, &FinishFxDisco},
+    {"fx-onfire",
+     "Kit on fire 2.5 s after the start, steady: flickering flame strips, the head flame, rising "
+     "sparks and the halo",
+     false, &DrawFxOnFire, &FinishFlourishScene},
+    {"fx-luminaro",
+     "Kit at the Luminaro level, steady: the two turning rays, the avatar sparks, the halo with "
+     "its black mask and her tint with stars over the screen",
+     false, &DrawFxLuminaro, &FinishFlourishScene},
+    {"fx-charge", "Kit charging a combo, 1.0 s in: the sprites clinging to her body", false,
+     &DrawFxCharge, &FinishFlourishScene},
+    {"fx-charge-falling", "a failed combo 1.0 s into the fall: the sprites and their trails", false,
+     &DrawFxChargeFalling, &FinishFlourishScene},
+    {"fx-halo", "the halo alone: a glow rising three quarters up Kit with a warm mask", false,
+     &DrawFxHalo, &FinishFlourishScene},
     {"particles-static",
      "a static emitter's spark fountain, prewarmed, with two fading blur samples per spark, "
      "added over a checker floor",

@@ -151,7 +151,6 @@ void cComboStrikeFX::reset() {
 }
 
 void cComboStrikeFX::onComboStrike() {
-    ++m_strikes;
     m_strikePending = 1;
     m_windUpTimer = 0.0f;
     if ((ComboStrikeGame().gameType() & iComboStrikeGame::kKaraokeBit) != 0) {

@@ -84,9 +84,6 @@ public:
     float m_afterImageScale = 1.0f;
     std::unique_ptr<cDynamicColourEmitter> m_emitters[kEmitters];
     std::unique_ptr<tParticleData> m_blocks[kEmitters];
-    // How many strikes were asked for since construction (the trigger tests
-    // of the dance logic read it).
-    uint32_t m_strikes = 0;
 
 private:
     void stepEmitters(const t4Vector* position, bool emit);

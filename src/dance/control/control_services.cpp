@@ -8,6 +8,7 @@
 #include "characters/rider/Rider.h"
 #include "characters/rider/RiderAnimModel.h"
 #include "characters/rider/RiderFX.h"
+#include "characters/rider/flourish_support.h"
 #include "core/app/app_man.h"
 #include "core/hash/Random.h"
 #include "dance/brain/Player.h"
@@ -305,6 +306,19 @@ void cRiderControlBody::resetEffects() {
     if (m_rider != nullptr && Population::cPopulationMan::m_populationMan != nullptr) {
         Population::cPopulationMan::m_populationMan->m_charFXMan.resetMyFX(m_rider);
     }
+}
+
+namespace {
+
+void ControlFlourishSound(int32_t type, int32_t dancer) {
+    ControlGame().playSound(type, dancer);
+}
+
+}  // namespace
+
+void cRiderControlBody::bind(cRider* rider) {
+    m_rider = rider;
+    SetFlourishSound(&ControlFlourishSound);
 }
 
 void cRiderControlBody::comboStrike() {

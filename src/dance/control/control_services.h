@@ -154,7 +154,9 @@ void SetControlGame(iControlGame* game);
 // The character's answers for the controls.
 class cRiderControlBody final : public iControlBody {
 public:
-    void bind(cRider* rider) { m_rider = rider; }
+    // Also routes the dancer effects' one-shot sounds through the installed
+    // game, as the controls' own sounds go.
+    void bind(cRider* rider);
 
     int getCurrentAnimID(int layer) const override;
     void play(int animId, bool force, float blendTime) override;

@@ -13,19 +13,10 @@
 #include <cstdint>
 
 #include "core/math/Vector4.h"
+#include "effects/iSpotFX.h"
 
 class cMsgBus;
 struct tInstanceRecord;
-
-// The spotlight-star effect of the visual-effects manager.
-class iSpotFX {
-public:
-    virtual ~iSpotFX() = default;
-    // The dancer's star is showing (its position is then eased).
-    virtual bool isActive(int32_t dancer) const = 0;
-    virtual void update(int32_t dancer, bool shown, const t4Vector& position, bool onTarget,
-                        int32_t starMode, bool oneDancerStage) = 0;
-};
 
 // A star that only records: never active, it keeps the last update of each
 // dancer (what the stage's tests and tools hand the spotlight).

@@ -1,19 +1,21 @@
 #include "gameflow/links/game_links.h"
 
+#include "characters/appearance/AvatarTexture.h"
 #include "characters/rider/rider_services.h"
 #include "dance/brain/brain_factory.h"
 #include "dance/control/control_factory.h"
+#include "effects/cSpotFX.h"
 #include "gameflow/cutscene/igc_play_links.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/links/audio_root_link.h"
 #include "gameflow/links/control_game_link.h"
 #include "gameflow/links/population_links.h"
-#include "movieplayer/vex_movie_source.h"
 #include "gameflow/links/rider_game_link.h"
 #include "gameflow/links/song_beats_link.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/score/karaoke_score_links.h"
 #include "hud/hud_links.h"
+#include "movieplayer/vex_movie_source.h"
 #include "world/cObjectInterface.h"
 #include "world/stream/cWorldInterface.h"
 
@@ -67,6 +69,11 @@ void InstallGameLinks() {
     movie_links::InstallVexMovieSource();
     SetControlGame(&gControlGame);
     SetRiderGame(&gRiderGame);
+    InstallStrikeLinks();
+    // The spotlight stars' ring shows the players' avatar pictures.
+    cSpotFX::sAvatarTexture = [](int32_t player) {
+        return player < 0 ? -1 : gAvatarTexture.getAvatarTexture(static_cast<unsigned>(player));
+    };
     ObjectServices().m_beings = &gBeings;
     tWorldServices& world = cWorldInterface::services();
     world.m_indicator = &gLoadIndicator;
@@ -92,6 +99,8 @@ void RemoveGameLinks() {
     SetRiderControlFactory(nullptr);
     SetControlGame(nullptr);
     SetRiderGame(nullptr);
+    RemoveStrikeLinks();
+    cSpotFX::sAvatarTexture = nullptr;
     if (ObjectServices().m_beings == &gBeings) {
         ObjectServices().m_beings = nullptr;
     }

@@ -27,18 +27,17 @@ TEST(RiderFXRoutes, TriggersReachTheLinkedEffects) {
     body.comboChargeState(3);
     EXPECT_EQ(charge.m_state, 3);
     body.comboStrike();
-    EXPECT_EQ(strike.m_strikes, 1u);
+    EXPECT_EQ(strike.m_strikePending, 1);
+    // The flourish effects start only while the charge is idle.
+    body.comboChargeState(0);
     body.onFireStart();
-    EXPECT_TRUE(flames.m_running);
+    EXPECT_TRUE(flames.running());
     body.onFireStop(false, true);
-    EXPECT_FALSE(flames.m_running);
-    EXPECT_FALSE(flames.m_lastStop[0]);
-    EXPECT_TRUE(flames.m_lastStop[1]);
+    EXPECT_FALSE(flames.running());
     body.luminaroStart();
-    EXPECT_TRUE(top.m_running);
+    EXPECT_TRUE(top.running());
     body.luminaroStop(true);
-    EXPECT_FALSE(top.m_running);
-    EXPECT_TRUE(top.m_lastStopSound);
+    EXPECT_TRUE(top.stopping());
 }
 
 TEST(RiderFXRoutes, ADancerWithoutEffectsIgnoresEveryTrigger) {

@@ -378,17 +378,17 @@ TEST(Rider, OnlyTheLocalHumansTriggersBecomeEvents) {
         strike.linkToRider(&cpu.rider);
         cpu.rider.checkForAnimEvents(&seq);
         EXPECT_EQ(bus.writeCount(), 0);
-        EXPECT_EQ(strike.m_strikes, 0u);
+        EXPECT_EQ(strike.m_strikePending, 0);
     }
     tPosedRider human;
     strike.linkToRider(&human.rider);
     seq.m_newMask = uint64_t{1} << 25;  // 24 fired before: not new
     human.rider.checkForAnimEvents(&seq);
-    EXPECT_EQ(strike.m_strikes, 0u);
+    EXPECT_EQ(strike.m_strikePending, 0);
     ASSERT_EQ(bus.writeCount(), 1);
     seq.m_newMask = both;
     human.rider.checkForAnimEvents(&seq);
-    EXPECT_EQ(strike.m_strikes, 1u);
+    EXPECT_EQ(strike.m_strikePending, 1);
     bus.Update();
     const ExpressionClimaxMsg* msg = bus.ReadFrameMsg<ExpressionClimaxMsg>();
     ASSERT_NE(msg, nullptr);
