@@ -25,8 +25,9 @@ CHOREO ?= 030_1_5_00
 RUN_SHOTS ?= 270,520,2400,4200,4400,6000
 # The dance round's landmarks, in ms after the dance song's music start of
 # the first pass: Kit's flourish with the flourish panel's first star, the
-# sequence gauge under her as she charges the combo, the combo guide.
-DANCE_LANDMARKS_MS ?= 8250 26500 32000
+# sequence gauge under her as she charges the combo, the combo guide, and
+# Kit's strike 0.2 s after it goes off.
+DANCE_LANDMARKS_MS ?= 8250 26500 32000 35850
 
 # `make play` plays one session as it stands, e.g. the front end's tour:
 # `make play SESSION=content/sessions/frontend.txt RUN_FRAMES=660
