@@ -258,38 +258,42 @@ TEST(DiscoBallFX, BlinkBrightnessFollowsTheQuickSine) {
 }
 
 TEST(DiscoBallFX, SpritesWaitTheirDelayThenBlink) {
-    cDiscoBallFX disco;
-    ASSERT_EQ(disco.m_count, 40);
-    for (int k = 0; k < disco.m_count; ++k) {
-        EXPECT_GE(disco.m_glitters[k].startDelay, 93) << k;
-        EXPECT_LE(disco.m_glitters[k].startDelay, 499) << k;
-        EXPECT_GE(disco.m_glitters[k].size, 10) << k;
-        EXPECT_LT(disco.m_glitters[k].size, 20) << k;
-    }
-    cDiscoBallFX::tGlitter& g = disco.m_glitters[0];
-    g.startDelay = 2;
-    disco.update();
-    disco.update();
-    EXPECT_EQ(g.frame, 0);
-    EXPECT_FLOAT_EQ(g.brightness, 0.0f);
-    std::vector<float> seen;
-    for (int i = 0; i < 11; ++i) {
+    // The glints draw their places from the game's random numbers, a
+    // console service.
+    support::RunOnMachine([] {
+        cDiscoBallFX disco;
+        ASSERT_EQ(disco.m_count, 40);
+        for (int k = 0; k < disco.m_count; ++k) {
+            EXPECT_GE(disco.m_glitters[k].startDelay, 93) << k;
+            EXPECT_LE(disco.m_glitters[k].startDelay, 499) << k;
+            EXPECT_GE(disco.m_glitters[k].size, 10) << k;
+            EXPECT_LT(disco.m_glitters[k].size, 20) << k;
+        }
+        cDiscoBallFX::tGlitter& g = disco.m_glitters[0];
+        g.startDelay = 2;
         disco.update();
-        seen.push_back(g.brightness);
-    }
-    for (int frame = 1; frame < 10; ++frame) {
-        EXPECT_FLOAT_EQ(seen[frame - 1], cDiscoBallFX::BlinkBrightness(frame, 10)) << frame;
-    }
-    // Frame 10 ends the blink dark and asks for a new place.
-    EXPECT_FLOAT_EQ(seen[9], 0.0f);
-    EXPECT_TRUE(g.needsNewPosition);
-    EXPECT_FLOAT_EQ(seen[10], cDiscoBallFX::BlinkBrightness(1, 10));
+        disco.update();
+        EXPECT_EQ(g.frame, 0);
+        EXPECT_FLOAT_EQ(g.brightness, 0.0f);
+        std::vector<float> seen;
+        for (int i = 0; i < 11; ++i) {
+            disco.update();
+            seen.push_back(g.brightness);
+        }
+        for (int frame = 1; frame < 10; ++frame) {
+            EXPECT_FLOAT_EQ(seen[frame - 1], cDiscoBallFX::BlinkBrightness(frame, 10)) << frame;
+        }
+        // Frame 10 ends the blink dark and asks for a new place.
+        EXPECT_FLOAT_EQ(seen[9], 0.0f);
+        EXPECT_TRUE(g.needsNewPosition);
+        EXPECT_FLOAT_EQ(seen[10], cDiscoBallFX::BlinkBrightness(1, 10));
 
-    cRenderToggles::m_DisableDiscoBall = 1;
-    const int frame = g.frame;
-    disco.update();
-    EXPECT_EQ(g.frame, frame);
-    cRenderToggles::m_DisableDiscoBall = 0;
+        cRenderToggles::m_DisableDiscoBall = 1;
+        const int frame = g.frame;
+        disco.update();
+        EXPECT_EQ(g.frame, frame);
+        cRenderToggles::m_DisableDiscoBall = 0;
+    });
 }
 
 TEST(DiscoBallFX, DrawsOneSpritePerGlintOnlyAroundABall) {

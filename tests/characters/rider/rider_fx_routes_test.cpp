@@ -28,8 +28,12 @@ TEST(RiderFXRoutes, TriggersReachTheLinkedEffects) {
     EXPECT_EQ(charge.m_state, 3);
     body.comboStrike();
     EXPECT_EQ(strike.m_strikePending, 1);
-    // The flourish effects start only while the charge is idle.
+    // The flourish effects start only while neither a charge nor a strike
+    // runs.
     body.comboChargeState(0);
+    body.onFireStart();
+    EXPECT_FALSE(flames.running()) << "refused while the strike winds up";
+    strike.m_strikePending = 0;
     body.onFireStart();
     EXPECT_TRUE(flames.running());
     body.onFireStop(false, true);
