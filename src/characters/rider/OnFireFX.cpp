@@ -138,12 +138,7 @@ void cOnFireFX::setupParticles() {
     d.textureFrames = 1;
     m_emitter->reset();
     m_emitter->setupEmitter(&d, m_emitter->frameTime);
-    sDrawState& state = m_emitter->drawState;
-    DS_SET(state, 1, ZTEST, static_cast<uint32_t>(GM_ZTEST_LEQUAL));
-    DS_SET(state, 1, ZWRITE, 0u);
-    DS_SET(state, 1, ATEST, static_cast<uint32_t>(GM_ATEST_OFF));
-    DS_SET(state, 1, ASORT, 3u);
-    DS_SET(state, 2, ALPHASORTKEY, kFireParticleKey);
+    SetFlourishParticleState(m_emitter->drawState, kFireParticleKey);
 }
 
 void cOnFireFX::start() {

@@ -92,6 +92,14 @@ bool FlourishChargeIdle(const cRider& rider) {
     return rider.m_comboChargeFX != nullptr && rider.m_comboChargeFX->state() == 0;
 }
 
+void SetFlourishParticleState(sDrawState& state, uint32_t sortKey) {
+    DS_SET(state, 1, ZTEST, static_cast<uint32_t>(GM_ZTEST_LEQUAL));
+    DS_SET(state, 1, ZWRITE, 0u);
+    DS_SET(state, 1, ATEST, static_cast<uint32_t>(GM_ATEST_OFF));
+    DS_SET(state, 1, ASORT, 3u);
+    DS_SET(state, 2, ALPHASORTKEY, sortKey);
+}
+
 bool FlourishStartRefused(const cRider& rider) {
     const bool charging = rider.m_comboChargeFX != nullptr && rider.m_comboChargeFX->state() != 0;
     const bool striking =

@@ -39,6 +39,10 @@ sDrawState FlourishDrawState(uint32_t blend, uint32_t layer, uint32_t sortKey, i
 // Colour channels of a tint lerped: a × u + b × (1 − u), channel by channel.
 tARGB FlourishBlend(const tARGB& a, const tARGB& b, float u);
 
+// The particle state the flourish emitters draw with: depth-tested (less or
+// equal), no depth writes or alpha test, sorted by `sortKey` in class 3.
+void SetFlourishParticleState(sDrawState& state, uint32_t sortKey);
+
 // Luminance of a colour's red, green and blue.
 inline float FlourishLuminance(const tARGB& c) {
     return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
