@@ -6,6 +6,7 @@
 
 #include "core/message/MsgBus.h"
 #include "dance/control/DanceControl.h"
+#include "dance/control/sequence_search.h"
 #include "dance/moves/FlourishMove.h"
 #include "dance/stage/MoveMan.h"
 #include "dance/stage/Stage.h"
@@ -26,39 +27,6 @@ int32_t BeatTimeAfter(int32_t timeMs, int32_t beats) {
     const iSongBeats& song = SongBeats();
     const int beat = song.getBeatNumber(static_cast<uint32_t>(std::max(timeMs, 0)));
     return SaturateToInt(song.BeatNumberToMs(beat + beats));
-}
-
-// Steps `it` forward from its own event (no time limit) to a combo begin;
-// false when there is none.
-bool FindSequenceBeginForward(MoveTimeline::Iterator& it) {
-    const MoveTimeline* timeline = it.GetTimeline();
-    if (timeline == nullptr) {
-        return false;
-    }
-    for (int32_t i = std::max(it.GetIndex(), 0); i < timeline->GetCount(); ++i) {
-        it.JumpToEvent(i);
-        if (it.AtSequenceBegin()) {
-            return true;
-        }
-    }
-    it.JumpToEvent(timeline->GetCount());
-    return false;
-}
-
-// The time of the nearest combo trigger at or before `it`'s event; 0 when
-// there is none.
-int32_t SequenceTriggerTimeBackward(MoveTimeline::Iterator it) {
-    const MoveTimeline* timeline = it.GetTimeline();
-    if (timeline == nullptr) {
-        return 0;
-    }
-    for (int32_t i = std::min(it.GetIndex(), timeline->GetCount() - 1); i >= 0; --i) {
-        it.JumpToEvent(i);
-        if (it.AtSequenceTrigger()) {
-            return it.GetTime();
-        }
-    }
-    return 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/message/MsgBus.h"
 #include "dance/control/practice_control_links.h"
+#include "dance/control/sequence_search.h"
 #include "dance/pad/NWiiPadDevice.h"
 #include "dance/stage/MoveMan.h"
 #include "dance/stage/Stage.h"
@@ -11,42 +12,6 @@
 #include "gamedata/itemdb/ItemDB.h"
 
 using namespace control;
-
-namespace {
-
-// The time of the first combo begin at or after `it`'s event (no time
-// limit); 0 when there is none.
-int32_t PracticeBeginTimeForward(MoveTimeline::Iterator it) {
-    const MoveTimeline* timeline = it.GetTimeline();
-    if (timeline == nullptr) {
-        return 0;
-    }
-    for (int32_t i = std::max(it.GetIndex(), 0); i < timeline->GetCount(); ++i) {
-        it.JumpToEvent(i);
-        if (it.AtSequenceBegin()) {
-            return it.GetTime();
-        }
-    }
-    return 0;
-}
-
-// The time of the nearest combo trigger at or before `it`'s event; 0 when
-// there is none.
-int32_t PracticeTriggerTimeBackward(MoveTimeline::Iterator it) {
-    const MoveTimeline* timeline = it.GetTimeline();
-    if (timeline == nullptr) {
-        return 0;
-    }
-    for (int32_t i = std::min(it.GetIndex(), timeline->GetCount() - 1); i >= 0; --i) {
-        it.JumpToEvent(i);
-        if (it.AtSequenceTrigger()) {
-            return it.GetTime();
-        }
-    }
-    return 0;
-}
-
-}  // namespace
 
 cPracticeControl::cPracticeControl() : cControl(kControlPractice) {}
 
@@ -210,8 +175,11 @@ void cPracticeControl::beginCharger() {
         return;
     }
     const MoveQuery& query = mm->GetQuery();
-    const int32_t beginTime = PracticeBeginTimeForward(query.m_targetIt);
-    const int32_t triggerTime = PracticeTriggerTimeBackward(query.m_targetIt);
+    const int32_t beginTime = [&] {
+        MoveTimeline::Iterator it = query.m_targetIt;
+        return FindSequenceBeginForward(it) ? it.GetTime() : 0;
+    }();
+    const int32_t triggerTime = SequenceTriggerTimeBackward(query.m_targetIt);
     const int level = sequence.GetLevel();
     m_charger.Begin(static_cast<eDancer>(dancer()), kChargerSequence, level, level,
                     kChargeNeededForSequence, static_cast<float>(beginTime - triggerTime), false,
