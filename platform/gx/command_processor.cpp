@@ -157,7 +157,7 @@ void CommandProcessor::HandleBp(uint8_t address, uint32_t value) {
         case BpAction::Copy: {
             CopyCommand command = DecodeCopyCommand(value);
             renderer_.Finish();
-            uint32_t written = ExecuteCopy(state_, efb_, memory_, command);
+            uint32_t written = ExecuteCopy(state_, efb_, memory_, command, DrawingPixels());
             uint64_t area = uint64_t{state_.copy.sourceWidth} * state_.copy.sourceHeight;
             cycles_ += written * GpuCost::kPerCopiedByte + (command.clear ? area / 4 : 0);
             // The copy may have written texture memory.

@@ -400,7 +400,7 @@ struct DisplayLines {
 constexpr uint32_t kParallelCopyLines = 64;
 
 uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory,
-                     const CopyCommand& c) {
+                     const CopyCommand& c, bool fill) {
     const CopyState& copy = s.copy;
     MemorySpan span = memory.Resolve24(copy.destination);
     if (!span.valid()) {
@@ -434,6 +434,9 @@ uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
         }
         fits[line] = fit;
         written += 4 * fit;
+    }
+    if (!fill) {
+        return written;
     }
     CopyLine source(s, efb, c);
     DisplayLines work{&source, &copy, span.data, stride, width, fits.data(), lines};
@@ -583,7 +586,7 @@ void ResolvePixel(const Efb& efb, int x, int y, Rgba& colour, uint32_t& depth) {
 }
 
 uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory,
-                     const CopyCommand& c) {
+                     const CopyCommand& c, bool fill) {
     const CopyState& copy = s.copy;
     MemorySpan span = memory.Resolve24(copy.destination);
     if (!span.valid()) {
@@ -598,6 +601,9 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
     size_t limit = std::min<size_t>(span.size, size);
     if (limit < size) {
         memory.NoteShortRead("texture copy destination");
+    }
+    if (!fill) {
+        return static_cast<uint32_t>(limit);
     }
     bool rgb8 = s.pixelFormat != 1;
     // The anti-aliased format's samples resolve to one value per pixel.
@@ -690,9 +696,11 @@ void ClearSource(const GpuState& s, Efb& efb) {
 
 }  // namespace
 
-uint32_t ExecuteCopy(const GpuState& s, Efb& efb, const AddressMap& memory, const CopyCommand& c) {
-    uint32_t written = c.display ? DisplayCopy(s, efb, memory, c) : TextureCopy(s, efb, memory, c);
-    if (c.clear) {
+uint32_t ExecuteCopy(const GpuState& s, Efb& efb, const AddressMap& memory, const CopyCommand& c,
+                     bool fill) {
+    uint32_t written =
+        c.display ? DisplayCopy(s, efb, memory, c, fill) : TextureCopy(s, efb, memory, c, fill);
+    if (c.clear && fill) {
         ClearSource(s, efb);
     }
     return written;

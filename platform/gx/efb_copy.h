@@ -41,8 +41,10 @@ uint32_t EncodeCopyCommand(const CopyCommand& command);
 uint32_t DisplayCopyLines(uint32_t sourceHeight, uint32_t yScale);
 
 // Performs the copy the command describes. Returns the bytes written.
+// Without `fill` nothing is read or written (not the destination, nor the
+// clear): only the bytes the copy would write are counted, for its cost.
 uint32_t ExecuteCopy(const GpuState& state, Efb& efb, const AddressMap& memory,
-                     const CopyCommand& command);
+                     const CopyCommand& command, bool fill = true);
 
 // Encodes one texel into a tiled texture image of a copy format.
 void StoreTexel(uint8_t* image, size_t size, uint32_t format, uint32_t width, uint32_t x,

@@ -2,6 +2,7 @@
 
 #include "gx/efb_copy.h"
 #include "gx/gx_context.h"
+#include "gx/renderer.h"
 
 namespace host::gx {
 
@@ -50,6 +51,10 @@ void SetGpuStalled(bool stalled) {
     if (!stalled) {
         ::gx::KickGpu();
     }
+}
+
+void SetDrawing(bool drawing) {
+    ::gx::SetDrawingPixels(drawing);
 }
 
 void XfbToRgb(const uint8_t* xfb, int width, int height, uint8_t* rgb) {

@@ -17,12 +17,21 @@ namespace {
 constexpr size_t kMaxQueuedDraws = 4096;
 
 std::atomic<uint64_t> gSerial{0};
+std::atomic<bool> gDrawingPixels{true};
 
 uint64_t NextSerial() {
     return gSerial.fetch_add(1) + 1;
 }
 
 }  // namespace
+
+bool DrawingPixels() {
+    return gDrawingPixels.load(std::memory_order_relaxed);
+}
+
+void SetDrawingPixels(bool on) {
+    gDrawingPixels.store(on, std::memory_order_relaxed);
+}
 
 void Renderer::InvalidateTextures() {
     epoch_ = NextSerial();
@@ -161,6 +170,9 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
     // is shaded once.
     pixelsShaded_ +=
         pixel.antiAlias ? CountSampledCoverage(setup, pixel.samples) : CountCoverage(setup);
+    if (!DrawingPixels()) {
+        return;
+    }
     if (mode_ == Mode::Undecided) {
         workers_ = AcquireRasterWorkers();
         mode_ = workers_ != nullptr ? Mode::Threads : Mode::Inline;

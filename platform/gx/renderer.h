@@ -22,6 +22,13 @@
 
 namespace gx {
 
+// Whether draws and copies fill pixels (host::gx::SetDrawing). Off, every
+// command still runs at its modelled cost, from the covered pixels counted
+// at set-up and the bytes a copy would write, but nothing is shaded, copied
+// or cleared. On unless the host turns it off.
+bool DrawingPixels();
+void SetDrawingPixels(bool on);
+
 class RasterWorkers;
 
 class Renderer {

@@ -14,6 +14,7 @@
 #include "gameflow/events/milestones.h"
 #include "host/audio.h"
 #include "host/disc.h"
+#include "host/gx.h"
 #include "host/input.h"
 #include "host/input_window.h"
 #include "host/machine.h"
@@ -47,13 +48,30 @@ int64_t WallNanoseconds() {
         .count();
 }
 
-// Screenshots and the frame limit follow the retrace count.
+// With --draw-before-shots: whether the frame after `retrace` is drawn, as
+// it leads up to a shot.
+bool DrawnAfter(const program::HostOptions& options, uint32_t retrace) {
+    for (uint32_t shot : options.shots) {
+        if (retrace < shot && shot - retrace <= *options.drawBeforeShots + 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Screenshots, the frames drawn and the frame limit follow the retrace count.
 void InstallRetraceActions(const program::HostOptions& options) {
     if (!options.shots.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.shotDirectory, error);
     }
+    if (options.drawBeforeShots) {
+        host::gx::SetDrawing(DrawnAfter(options, 0));
+    }
     host::video::AddRetraceListener([options](uint32_t retrace) {
+        if (options.drawBeforeShots) {
+            host::gx::SetDrawing(DrawnAfter(options, retrace));
+        }
         if (options.realTime) {
             Pacing().Retrace(WallNanoseconds());
         }

@@ -80,6 +80,10 @@ std::string HostOptionsHelp() {
            "  --frames N          end the run cleanly after N video retraces\n"
            "  --shot LIST         write the screen at these retraces (comma-separated)\n"
            "  --shot-dir DIR      where screenshots go (default out/shots)\n"
+           "  --draw-before-shots N\n"
+           "                      draw only the N retraces before each --shot (none\n"
+           "                      without --shot): a headless run for its results and\n"
+           "                      shots, much faster; the game runs as it always does\n"
            "  --wav FILE          write the final audio mix to a WAV file\n"
            "  --milestones FILE   write the game's milestones with their virtual times\n"
            "  --results FILE      write each round's result (kind, player, percent)\n"
@@ -197,6 +201,12 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             if (!ParseShots(value, &options.shots)) {
                 return fail("--shot takes retrace numbers above 0, separated by commas");
             }
+        } else if (option == "--draw-before-shots") {
+            if (!needsValue("--draw-before-shots"))
+                return fail(result.error);
+            if (!ParseUnsigned(value, &number))
+                return fail("--draw-before-shots takes a whole number of retraces");
+            options.drawBeforeShots = number;
         } else if (option == "--shot-dir") {
             if (!needsValue("--shot-dir"))
                 return fail(result.error);
@@ -295,6 +305,9 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
         } else {
             return fail("unknown option " + option);
         }
+    }
+    if (options.drawBeforeShots && options.window) {
+        return fail("--draw-before-shots cannot go with --window, which shows every frame");
     }
     result.ok = true;
     return result;

@@ -22,6 +22,9 @@ struct HostOptions {
     std::optional<uint32_t> frames;
     std::vector<uint32_t> shots;
     std::string shotDirectory = "out/shots";
+    // Pixels are drawn only in the retraces this many before each shot and
+    // the shot's own (--draw-before-shots); unset: every retrace is drawn.
+    std::optional<uint32_t> drawBeforeShots;
     std::string wav;
     // The game's milestones (module switches, event states, song start and
     // end) with their virtual times (--milestones).

@@ -65,7 +65,9 @@ protected:
         return gameflow_test::RunUntil(
                    {ENCORE_BINARY, "--disc", mDisc.Path(), "--nand", (run / "nand").string(),
                     "--input", input.string(), "--frames", std::to_string(frames), "--milestones",
-                    (run / "milestones.txt").string(), "--results", (run / "results.txt").string()},
+                    (run / "milestones.txt").string(), "--results", (run / "results.txt").string(),
+                    // Nothing is drawn: the scores do not depend on pixels.
+                    "--draw-before-shots", "0"},
                    run / "stderr.txt", [&] { return done(run); })
             .done;
     }

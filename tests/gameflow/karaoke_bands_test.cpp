@@ -55,6 +55,9 @@ struct Shot {
 };
 constexpr Shot kLaneShots[] = {{"karaoke_lane", 9300}, {"karaoke_lane_close", 23500}};
 constexpr int64_t kRetracesPerSecond = 60;
+// The runs draw only the frames leading up to their shots (none for the runs
+// without): the scores do not depend on pixels.
+constexpr int kDrawnBeforeShots = 120;
 
 // The song's karaoke offset in seconds from its "track.inf".
 double KaraokeOffsetSeconds(const std::string& trackInfo) {
@@ -132,7 +135,9 @@ protected:
                                          "--results",
                                          (run / "results.txt").string(),
                                          "--mic",
-                                         (mWork / (name + ".wav")).string()};
+                                         (mWork / (name + ".wav")).string(),
+                                         "--draw-before-shots",
+                                         std::to_string(kDrawnBeforeShots)};
         if (!shots.empty()) {
             argv.insert(argv.end(), {"--shot", shots, "--shot-dir", (run / "shots").string()});
         }

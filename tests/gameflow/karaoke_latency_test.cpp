@@ -66,21 +66,13 @@ protected:
 
     std::vector<std::string> Command(const std::string& run, const std::string& mic) {
         fs::create_directories(mWork / run / "nand");
-        return {ENCORE_BINARY,
-                "--disc",
-                mDisc.Path(),
-                "--nand",
-                (mWork / run / "nand").string(),
-                "--input",
-                TRIAL_SESSION,
-                "--frames",
-                std::to_string(kMaxFrames),
-                "--milestones",
-                (mWork / run / "milestones.txt").string(),
-                "--results",
-                (mWork / run / "results.txt").string(),
-                "--mic",
-                (mWork / (mic + ".wav")).string()};
+        return {ENCORE_BINARY, "--disc", mDisc.Path(), "--nand", (mWork / run / "nand").string(),
+                "--input", TRIAL_SESSION, "--frames", std::to_string(kMaxFrames), "--milestones",
+                (mWork / run / "milestones.txt").string(), "--results",
+                (mWork / run / "results.txt").string(), "--mic", (mWork / (mic + ".wav")).string(),
+                // No shots: nothing is drawn, as the scores do not depend on
+                // pixels.
+                "--draw-before-shots", "0"};
     }
 
     // The karaoke percent of a run stopped at its karaoke result; -1 when it

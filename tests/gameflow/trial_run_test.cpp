@@ -58,6 +58,10 @@ struct Shot {
     const char* name;
     int frame;
 };
+// The runs draw only the frames leading up to their shots (nobody sees the
+// others): two seconds, enough for every effect that carries pixels from
+// frame to frame to show as in a run that draws them all.
+constexpr int kDrawnBeforeShots = 120;
 // The first frame of the stage (Kit standing on it as the intro flight
 // starts), the dance round at the combo's trigger, which nobody holding no
 // star is offered (the metronome ball, the flourish panel with no star),
@@ -240,7 +244,8 @@ protected:
                               std::to_string(frames) + " --milestones " +
                               (run / "milestones.txt").string() + " --results " +
                               (run / "results.txt").string() + " --wav " +
-                              (run / "audio.wav").string();
+                              (run / "audio.wav").string() + " --draw-before-shots " +
+                              std::to_string(kDrawnBeforeShots);
         if (!shots.empty()) {
             command += " --shot " + shots + " --shot-dir " + (run / "shots").string();
         }

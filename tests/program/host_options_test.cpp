@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "program/host_options.h"
@@ -65,11 +66,26 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
         {"--latency", "401"},
         {"--latency", "-20"},
         {"--latency", "fast"},
+        {"--draw-before-shots"},
+        {"--draw-before-shots", "all"},
+        {"--draw-before-shots", "5", "--window"},
     };
     for (const auto& arguments : cases) {
         const program::ParseResult result = Parse(arguments);
         EXPECT_FALSE(result.ok) << arguments[0];
         EXPECT_FALSE(result.error.empty()) << arguments[0];
+    }
+}
+
+TEST(HostOptions, EveryFrameIsDrawnUnlessOnlyTheFramesBeforeShotsAreAsked) {
+    const program::ParseResult plain = Parse({"--shot", "60"});
+    ASSERT_TRUE(plain.ok) << plain.error;
+    EXPECT_FALSE(plain.options.drawBeforeShots.has_value());
+    for (const char* count : {"0", "120"}) {
+        const program::ParseResult lean = Parse({"--shot", "60", "--draw-before-shots", count});
+        ASSERT_TRUE(lean.ok) << lean.error;
+        ASSERT_TRUE(lean.options.drawBeforeShots.has_value());
+        EXPECT_EQ(std::stoul(count), *lean.options.drawBeforeShots);
     }
 }
 

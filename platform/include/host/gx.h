@@ -36,6 +36,14 @@ void DeclareMemory(const void* base, size_t size);
 // all the work it starts before returning.
 void SetGpuStalled(bool stalled);
 
+// Whether the processor fills pixels; on by default. Off, it still runs
+// every command at its modelled cost, with its tokens, interrupts and
+// statistics, but shades no triangle and copies and clears nothing: the
+// frame buffer and what copies write keep their old bytes. For headless
+// runs that nobody looks at between their screenshots; the game's own
+// behaviour does not change, as it never reads pixels back.
+void SetDrawing(bool drawing);
+
 // Converts an external frame buffer (YUV 4:2:2, Y0 U Y1 V per pixel pair,
 // BT.601 studio range) of width × height pixels to RGB rows.
 void XfbToRgb(const uint8_t* xfb, int width, int height, uint8_t* rgb);

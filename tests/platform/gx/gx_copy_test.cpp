@@ -345,3 +345,66 @@ TEST_F(GxCopyTest, DepthCopiesCarryTheDepthAndTheClearFollowsTheCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// With drawing off (a headless run between its screenshots) the commands
+// cost the same cycles and count the same pixels, but neither the frame
+// buffer nor what copies and clears would write changes.
+TEST_F(GxCopyTest, WithDrawingOffCommandsCostTheSameAndNoPixelChanges) {
+    struct DrawingOn {
+        ~DrawingOn() { host::gx::SetDrawing(true); }
+    } restore;
+    UseColourPipeline();
+    GXSetCopyClear(GXColor{10, 20, 30, 255}, 0x123456);
+    GXFlush();
+    struct Frame {
+        host::gx::GpuStats spent;
+        std::vector<uint8_t> texture;
+        std::vector<uint8_t> xfb;
+    };
+    auto frame = [&] {
+        Frame f;
+        f.texture.assign(GXGetTexBufferSize(16, 16, GX_TF_RGBA8, FALSE, 0), 0x55);
+        f.xfb.assign(640 * 16 * 2, 0x55);
+        const host::gx::GpuStats before = host::gx::Stats();
+        DrawColourQuad(0, 0, 16, 16, GXColor{200, 0, 0, 255});
+        GXSetTexCopySrc(0, 0, 16, 16);
+        GXSetTexCopyDst(16, 16, GX_TF_RGBA8, FALSE);
+        GXCopyTex(f.texture.data(), TRUE);
+        DrawColourQuad(0, 0, 16, 16, GXColor{0, 0, 200, 255});
+        GXSetDispCopySrc(0, 0, 16, 16);
+        GXSetDispCopyDst(640, 16);
+        GXCopyDisp(f.xfb.data(), TRUE);
+        GXFlush();
+        const host::gx::GpuStats after = host::gx::Stats();
+        f.spent = {after.cycles - before.cycles, after.pixels - before.pixels, 0, 0, 0};
+        return f;
+    };
+    const Frame drawn = frame();
+    EXPECT_NE(drawn.texture[0], 0x55);
+    EXPECT_NE(drawn.xfb[0], 0x55);
+    EXPECT_EQ(host::gx::ReadEfbColour(4, 4).g, 20);  // the display copy's clear
+
+    DrawColourQuad(0, 0, 16, 16, GXColor{0, 150, 0, 255});
+    GXFlush();
+    host::gx::SetDrawing(false);
+    const Frame skipped = frame();
+    EXPECT_EQ(skipped.spent.cycles, drawn.spent.cycles);
+    EXPECT_EQ(skipped.spent.pixels, drawn.spent.pixels);
+    EXPECT_GT(skipped.spent.pixels, 0u);
+    EXPECT_TRUE(std::all_of(skipped.texture.begin(), skipped.texture.end(),
+                            [](uint8_t b) { return b == 0x55; }));
+    EXPECT_TRUE(
+        std::all_of(skipped.xfb.begin(), skipped.xfb.end(), [](uint8_t b) { return b == 0x55; }));
+    const GXColor kept = host::gx::ReadEfbColour(4, 4);
+    EXPECT_EQ(kept.r, 0);
+    EXPECT_EQ(kept.g, 150);  // neither drawn over nor cleared
+
+    host::gx::SetDrawing(true);
+    DrawColourQuad(0, 0, 16, 16, GXColor{0, 0, 200, 255});
+    GXFlush();
+    EXPECT_EQ(host::gx::ReadEfbColour(4, 4).b, 200);
+}
+
+}  // namespace
