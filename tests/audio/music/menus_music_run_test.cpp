@@ -158,7 +158,9 @@ TEST(MenusMusicRun, TheFrontEndSongsPlayTheirRegionsWithoutAGapAndOneFollowsAnot
     const std::string command = std::string(ENCORE_BINARY) + " --disc " + disc.Path() + " --nand " +
                                 (work / "nand").string() + " --frames 5400 --input " +
                                 (work / "session.txt").string() + " --wav " +
-                                (work / "audio.wav").string() + " >/dev/null 2>&1";
+                                (work / "audio.wav").string() +
+                                // Only the mix is checked: nothing is drawn.
+                                " --draw-before-shots 0 >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     std::vector<int16_t> left;
