@@ -10,6 +10,7 @@
 #include "bigtool/big_commands.h"
 #include "chartex_command.h"
 #include "choreo_command.h"
+#include "csiwriter/csi_dump.h"
 #include "font_command.h"
 #include "gesture_command.h"
 #include "gxscene_command.h"
@@ -53,6 +54,8 @@ constexpr Subcommand kSubcommands[] = {
      &chartex::RunCharTexCommand},
     {"choreo", "write a choreography source as a .bct record, dump a .bct (\"choreo dump FILE\")",
      &choreotool::RunChoreoCommand},
+    {"csi", "list a sound schema (\"csi dump FILE\") as the interface registry reads it",
+     &csiwriter::RunCsiCommand},
     {"font", "write the bitmap font (.gfn) of a TrueType face at a pixel size",
      &fontwriter::RunFontCommand},
     {"gestures", "train, run, evaluate and compare gesture classifiers (\"gestures train\" ...)",

@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -191,6 +192,62 @@ double WindowLevelDb(const Wav& wav, int64_t fromMs, int64_t lengthMs) {
     return rms > 0.0 ? 20.0 * std::log10(rms) : -1000.0;
 }
 
+// The amplitude of frequency `hz` in the mix (the two channels averaged)
+// over [fromMs, fromMs + lengthMs), through a Hann window, in dB below full
+// scale (a full-scale sine at `hz` gives 0 dB).
+double ToneLevelDb(const Wav& wav, int64_t fromMs, int64_t lengthMs, double hz) {
+    const size_t first = static_cast<size_t>(fromMs * wav.rate / 1000);
+    const size_t count = static_cast<size_t>(lengthMs * wav.rate / 1000);
+    if ((first + count) * 2 > wav.samples.size() || count < 2) {
+        return -1000.0;
+    }
+    constexpr double kPi = 3.14159265358979323846;
+    const double coefficient = 2.0 * std::cos(2.0 * kPi * hz / wav.rate);
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = (first + i) * 2;
+        const double value = (wav.samples[at] + wav.samples[at + 1]) / 65536.0;
+        const double window = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / count);
+        const double s0 = value * window + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2);
+    // The window halves a sine's sum; its amplitude is twice the bin's over
+    // the count.
+    const double amplitude = std::sqrt(power) * 4.0 / static_cast<double>(count);
+    return amplitude > 0.0 ? 20.0 * std::log10(amplitude) : -1000.0;
+}
+
+// The button presses of a session script: the time (ms) and the buttons of
+// each state line that holds a button down.
+struct Press {
+    int64_t ms;
+    std::string buttons;
+};
+
+std::vector<Press> ReadPresses(const fs::path& path) {
+    std::vector<Press> presses;
+    std::ifstream stream(path);
+    for (std::string line; std::getline(stream, line);) {
+        std::istringstream words(line);
+        double seconds = 0.0;
+        int remote = 0;
+        std::string verb;
+        std::string state;
+        if (line.empty() || line[0] == '#' || !(words >> seconds >> remote >> verb >> state) ||
+            verb != "state" || state.rfind("buttons=", 0) != 0) {
+            continue;
+        }
+        const std::string buttons = state.substr(8);
+        if (buttons != "none") {
+            presses.push_back({std::llround(seconds * 1000.0), buttons});
+        }
+    }
+    return presses;
+}
+
 bool SaveReadsBack(const fs::path& file) {
     std::FILE* sink = std::fopen("/dev/null", "w");
     const int code = savedump::RunSaveCommand({"dump", file.string()}, sink, sink);
@@ -336,6 +393,69 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         for (int64_t at = milestones[ended].ms - 4000; at + 500 <= milestones[ended].ms;
              at += 500) {
             EXPECT_GT(WindowLevelDb(wav, at, 500), -40.0) << "at " << at << " ms";
+        }
+    }
+
+    // The announcer's welcome on the title: its babble is sung at MIDI note
+    // 50 and played at "announcer_pitch" 4200 over the normal pitch 4096, so
+    // its fundamental stands out over the first three seconds of the front
+    // end, against the level half a fundamental above it (averaged over
+    // short windows: the voice's pitch wanders a little).
+    {
+        SCOPED_TRACE("announcer");
+        const double fundamental = 440.0 * std::pow(2.0, (50 - 69) / 12.0) * (4096 + 4200) / 4096;
+        const auto averageDb = [&](double hz) {
+            double sum = 0.0;
+            int windows = 0;
+            for (int64_t at = milestones[1].ms; at + 200 <= milestones[1].ms + 3000; at += 100) {
+                sum += std::pow(10.0, ToneLevelDb(wav, at, 200, hz) / 10.0);
+                ++windows;
+            }
+            return 10.0 * std::log10(sum / windows);
+        };
+        const double voice = averageDb(fundamental);
+        const double above = averageDb(1.5 * fundamental);
+        std::printf("announcer: %.1f dB at %.1f Hz, %.1f dB at %.1f Hz\n", voice, fundamental,
+                    above, 1.5 * fundamental);
+        EXPECT_GT(voice - above, 20.0);
+    }
+
+    // Each press in the front end clicks at its own frequency: the sound map
+    // names A "Select" (the ui bank's click 1, 750 Hz) and the directions
+    // "Highlight" (click 3, 1100 Hz). The click stands out in the 100 ms after
+    // the press against the 100 ms before it.
+    {
+        SCOPED_TRACE("menu clicks");
+        int clicks = 0;
+        for (const Press& press : ReadPresses(TRIAL_SESSION)) {
+            if (press.ms <= milestones[1].ms || press.ms >= milestones[2].ms) {
+                continue;
+            }
+            const double hz = press.buttons == "A" ? 750.0
+                              : (press.buttons == "DOWN" || press.buttons == "UP" ||
+                                 press.buttons == "LEFT" || press.buttons == "RIGHT")
+                                  ? 1100.0
+                                  : 0.0;
+            ASSERT_GT(hz, 0.0) << "no click known for " << press.buttons;
+            const double after = ToneLevelDb(wav, press.ms, 100, hz);
+            const double before = ToneLevelDb(wav, press.ms - 100, 100, hz);
+            std::printf("click %s at %lld ms: %.1f dB after, %.1f dB before (%.0f Hz)\n",
+                        press.buttons.c_str(), static_cast<long long>(press.ms), after, before, hz);
+            EXPECT_GT(after - before, 20.0) << press.buttons << " at " << press.ms << " ms";
+            ++clicks;
+        }
+        EXPECT_GT(clicks, 0) << "the session presses nothing in the front end";
+    }
+
+    // The crowd's bed is heard over each round's entrance, in the second
+    // before its song, and through each song's silent last second.
+    for (const size_t at : {size_t{7}, size_t{8}, size_t{16}, size_t{17}}) {
+        SCOPED_TRACE(milestones[at].what);
+        for (int64_t from = milestones[at].ms - 1000; from < milestones[at].ms; from += 250) {
+            const double level = WindowLevelDb(wav, from, 250);
+            std::printf("%s: %.1f dBFS at %lld ms\n", milestones[at].what.c_str(), level,
+                        static_cast<long long>(from));
+            EXPECT_GT(level, -40.0) << "at " << from << " ms";
         }
     }
 
