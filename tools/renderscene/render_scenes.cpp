@@ -18,6 +18,7 @@
 #include "rvl/vi.h"
 #include "scene_command.h"
 #include "stage_fx_scenes.h"
+#include "strike_scenes.h"
 #include "world_scenes.h"
 
 namespace renderscene {
@@ -86,7 +87,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 30> kScenes{{
+constexpr std::array kScenes = std::to_array<Scene>({
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -168,7 +169,13 @@ constexpr std::array<Scene, 30> kScenes{{
     {"menu-range-graph",
      "a range-graph row in plot mode: a falling band of eight points, point 1 raised by the stick",
      false, &DrawMenuRangeGraph, &FinishMenuScene},
-}};
+    {"fx-strike",
+     "Kit 0.2 s after a combo strike: her white after-images growing out of her (the wash is "
+     "white without an avatar colour)",
+     false, &DrawFxStrike, &FinishStrikeScene},
+    {"fx-glitter", "Kit with the glitter's four-pointed streaks over the sparkles of her top",
+     false, &DrawFxGlitter, &FinishStrikeScene},
+});
 
 }  // namespace
 
