@@ -1,5 +1,5 @@
-#include "effects/cFXLoader.h"
 #include "gameflow/kvt_app.h"
+#include "effects/cFXLoader.h"
 #include "gameflow/modules/cFEModule.h"
 
 #include <strings.h>
@@ -601,9 +601,8 @@ void cKVTApp::purge() {
     delete mPictoTextMan;
     mPictoTextMan = nullptr;
     cMsgBus::Destruct();
-    // The graphics manager keeps running until its own purge is built: the
-    // exit hooks still read its frame buffers.
-    GrMan = nullptr;
+    // The graphics manager goes last (below): the objects freed after this
+    // point still give their textures back to it.
     delete mScriptArchive;
     mScriptArchive = nullptr;
     RemoveGameLinks();
@@ -645,5 +644,10 @@ void cKVTApp::purge() {
     G2D = nullptr;
     delete HomeButton;
     HomeButton = nullptr;
+    if (GrMan != nullptr) {
+        GrMan->Purge();
+        delete GrMan;
+        GrMan = nullptr;
+    }
     KVTApp = nullptr;
 }

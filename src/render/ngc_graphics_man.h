@@ -166,7 +166,7 @@ public:
     };
 
     static cNGCGraphicsMan* construct();
-    ~cNGCGraphicsMan() override = default;
+    ~cNGCGraphicsMan() override;
 
     void Init();
     void Purge();
