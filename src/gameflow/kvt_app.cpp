@@ -1,5 +1,5 @@
-#include "effects/cFXLoader.h"
 #include "gameflow/kvt_app.h"
+#include "effects/cFXLoader.h"
 #include "gameflow/modules/cFEModule.h"
 
 #include <strings.h>
@@ -464,7 +464,10 @@ cInputPad* cKVTApp::swapInputPad(int pad, cInputPad* inputPad) {
 // Module switches
 
 void cKVTApp::startFELoad() {
-    // The anti-aliased display mode comes with the graphics manager's modes.
+    // The front end draws anti-aliased.
+    if (TheGraphicsMan != nullptr) {
+        TheGraphicsMan->EnableAA(true);
+    }
     auto* module = new cFEModule();
     setNextModule(module);
     // A module refused because a switch is pending is already gone.
@@ -601,9 +604,8 @@ void cKVTApp::purge() {
     delete mPictoTextMan;
     mPictoTextMan = nullptr;
     cMsgBus::Destruct();
-    // The graphics manager keeps running until its own purge is built: the
-    // exit hooks still read its frame buffers.
-    GrMan = nullptr;
+    // The graphics manager goes last (below): the objects freed after this
+    // point still give their textures back to it.
     delete mScriptArchive;
     mScriptArchive = nullptr;
     RemoveGameLinks();
@@ -645,5 +647,10 @@ void cKVTApp::purge() {
     G2D = nullptr;
     delete HomeButton;
     HomeButton = nullptr;
+    if (GrMan != nullptr) {
+        GrMan->Purge();
+        delete GrMan;
+        GrMan = nullptr;
+    }
     KVTApp = nullptr;
 }

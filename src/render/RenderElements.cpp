@@ -350,28 +350,31 @@ void tAAScreenCaptureElement::Render() {
         return;
     }
     cNGCGraphicsMan& man = *TheGraphicsMan;
-    const GXRenderModeObj& mode = *man.GetRenderMode();
-    uint32_t width = mWidth;
-    uint32_t height = mHeight;
-    bool halve = mHalve != 0;
-    if (width == 0) {
-        width = mode.fbWidth;
-        height = mode.efbHeight >= 2 ? mode.efbHeight - 2u : 0u;
-        halve = width >= 2u * target->width;
-    }
     uint8_t* destination = target->texels;
-    if (man.IsAntiAliased()) {
+    if (mWidth == 0) {
+        // The whole frame, as the manager lays it out in the texture.
+        const cNGCGraphicsMan::tFrameGrabCopy copy = man.WholeFrameGrabCopy(*target);
+        if (copy.lines == 0 || copy.width == 0) {
+            return;
+        }
+        GXSetTexCopySrc(0, copy.sourceY, copy.width, copy.lines);
+        GXSetTexCopyDst(target->width, copy.destHeight, target->copyFormat,
+                        copy.halve ? TRUE : FALSE);
+        destination += copy.destOffset;
+    } else if (man.IsAntiAliased()) {
+        const uint32_t height = mHeight;
         if (man.AAPass() == 0) {
-            GXSetTexCopySrc(0, 0, Side(width), Side(height));
+            GXSetTexCopySrc(0, 0, Side(mWidth), Side(height));
         } else {
-            GXSetTexCopySrc(0, 2, Side(width), Side(height >= 2 ? height - 2 : 0));
+            GXSetTexCopySrc(0, 2, Side(mWidth), Side(height >= 2 ? height - 2 : 0));
             destination += target->dataSize / 2;
         }
         GXSetTexCopyDst(target->width, static_cast<uint16_t>(target->height / 2),
-                        target->copyFormat, halve ? TRUE : FALSE);
+                        target->copyFormat, mHalve != 0 ? TRUE : FALSE);
     } else {
-        GXSetTexCopySrc(0, 0, Side(width), Side(height));
-        GXSetTexCopyDst(target->width, target->height, target->copyFormat, halve ? TRUE : FALSE);
+        GXSetTexCopySrc(0, 0, Side(mWidth), Side(mHeight));
+        GXSetTexCopyDst(target->width, target->height, target->copyFormat,
+                        mHalve != 0 ? TRUE : FALSE);
     }
     CopyFilterOff(mKeepFilter != 0);
     GXCopyTex(destination, mClear != 0 ? TRUE : FALSE);

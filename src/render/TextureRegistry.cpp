@@ -611,6 +611,50 @@ void cNGCGraphicsMan::TakeScreenGrab(const tScreenGrabHandle& handle, bool, eGMD
     PopDrawState();
 }
 
+cNGCGraphicsMan::tFrameGrabCopy cNGCGraphicsMan::WholeFrameGrabCopy(
+    const tTextureRecord& target) const {
+    tFrameGrabCopy copy;
+    const GXRenderModeObj* mode = GetRenderMode();
+    if (mode == nullptr) {
+        return copy;
+    }
+    copy.width = mode->fbWidth;
+    copy.halve = mode->fbWidth >= 2u * target.width;
+    // Frame lines per texture row.
+    const uint32_t step = copy.halve ? 2u : 1u;
+    const uint32_t efbLines = mode->efbHeight;
+    if (!IsAntiAliased()) {
+        copy.lines = static_cast<uint16_t>(std::min<uint32_t>(efbLines, target.height * step));
+        copy.destHeight = target.height;
+        return copy;
+    }
+    // Each half pass holds half the picture plus two overlap lines: the
+    // first from picture line 0, the second from two lines above the
+    // picture's middle. The texture's upper half takes picture lines from 0,
+    // its lower half from the line its first row stands for, so a picture
+    // of an odd half height (a 574-line frame into 576 rows) stays whole.
+    const uint32_t textureHalf = target.height / 2u;
+    const uint32_t halfLines = textureHalf * step;
+    const uint32_t pictureLines = std::min<uint32_t>(mode->xfbHeight, target.height * step);
+    copy.destHeight = static_cast<uint16_t>(textureHalf);
+    if (AAPass() == 0) {
+        copy.lines = static_cast<uint16_t>(std::min({halfLines, pictureLines, efbLines}));
+        return copy;
+    }
+    const uint32_t passStart = mode->xfbHeight / 2u >= 2u ? mode->xfbHeight / 2u - 2u : 0u;
+    if (halfLines < passStart || halfLines >= pictureLines) {
+        return copy;  // nothing of the lower half in this pass
+    }
+    copy.sourceY = static_cast<uint16_t>(halfLines - passStart);
+    if (copy.sourceY >= efbLines) {
+        copy.sourceY = 0;
+        return copy;
+    }
+    copy.lines = static_cast<uint16_t>(std::min(pictureLines - halfLines, efbLines - copy.sourceY));
+    copy.destOffset = target.dataSize / 2u;
+    return copy;
+}
+
 void cNGCGraphicsMan::CopyEfbToTexture(int id, bool clear) {
     if (!TextureInUse(id) || mTextures[id].texels == nullptr ||
         mTextures[id].copyFormat == 0xFFFF) {

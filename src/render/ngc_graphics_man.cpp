@@ -194,6 +194,12 @@ void cNGCGraphicsMan::Purge() {
     mRenderMutex.Destroy();
 }
 
+cNGCGraphicsMan::~cNGCGraphicsMan() {
+    if (TheGraphicsMan == this) {
+        TheGraphicsMan = nullptr;
+    }
+}
+
 void cNGCGraphicsMan::EnumerateDisplayModes() {
     const bool progressive = SCGetProgressiveMode() == 1 && VIGetDTVStatus() == 1;
     // Filled afresh each time, so the overscan adjustment below applies to

@@ -166,7 +166,7 @@ public:
     };
 
     static cNGCGraphicsMan* construct();
-    ~cNGCGraphicsMan() override = default;
+    ~cNGCGraphicsMan() override;
 
     void Init();
     void Purge();
@@ -337,6 +337,18 @@ public:
     // Queues a copy of the whole frame into the handle's texture, made when
     // the layer is drawn; the flag has no effect.
     void TakeScreenGrab(const tScreenGrabHandle& handle, bool unused, eGMDrawLayer layer);
+    // The copy a whole-frame grab makes into `target` in the current display
+    // mode (and, anti-aliased, the current half pass): every line of the
+    // picture the texture has room for, each landing on its own texture row.
+    struct tFrameGrabCopy {
+        uint16_t sourceY = 0;
+        uint16_t width = 0;
+        uint16_t lines = 0;
+        uint16_t destHeight = 0;
+        uint32_t destOffset = 0;
+        bool halve = false;
+    };
+    tFrameGrabCopy WholeFrameGrabCopy(const tTextureRecord& target) const;
     tTextureRecord* TextureRecord(int id);
     const tPaletteRecord* PaletteRecord(int id) const;
     bool TextureInUse(int id) const;

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "queued_quads.h"
 #include "render/DeferMan.h"
 #include "render_fixture.h"
+#include "rvl/gx.h"
 #include "rvl/vi.h"
 
 namespace {
@@ -108,6 +111,112 @@ TEST(Captures, AntiAliasedGrabFillsTheUpperThenTheLowerHalf) {
         }
         man.RemoveScreenGrabTexture(grab);
     });
+}
+
+// A 5-bit red level widened as the frame buffers of both modes keep it.
+uint8_t RedLevel(int level) {
+    return static_cast<uint8_t>(level << 3 | level >> 2);
+}
+
+// The red level of picture line y in the banded frame below: bands seven
+// lines tall (so no band lines up with the texture's four-row tiles), never
+// the clear colour's level 0.
+uint8_t BandRed(int y) {
+    return RedLevel(1 + (y / 7) % 31);
+}
+
+// The display modes' line counts, changed for one test and put back after.
+class ModeLines {
+public:
+    ModeLines() : mSaved{GXNtsc480IntDf, GXNtsc480IntAa, GXNtsc480Prog, GXNtsc480ProgAa} {}
+    ~ModeLines() {
+        GXNtsc480IntDf = mSaved[0];
+        GXNtsc480IntAa = mSaved[1];
+        GXNtsc480Prog = mSaved[2];
+        GXNtsc480ProgAa = mSaved[3];
+    }
+    // Lines before the manager's overscan trim: the picture's, and the
+    // aliased modes' frame buffer (scaled up to the picture when shown); the
+    // anti-aliased modes get half the picture plus the two overlap lines.
+    static void Set(uint16_t xfbLines, uint16_t efbLines) {
+        for (GXRenderModeObj* mode : {&GXNtsc480IntDf, &GXNtsc480Prog}) {
+            mode->xfbHeight = xfbLines;
+            mode->efbHeight = efbLines;
+        }
+        for (GXRenderModeObj* mode : {&GXNtsc480IntAa, &GXNtsc480ProgAa}) {
+            mode->xfbHeight = xfbLines;
+            mode->efbHeight = static_cast<uint16_t>(xfbLines / 2 + 2);
+        }
+    }
+
+private:
+    GXRenderModeObj mSaved[4];
+};
+
+// A whole-frame grab holds every line of the frame it grabbed, the last
+// ones too: in the aliased mode, in both halves of the anti-aliased one, in
+// a 574-line picture drawn into a 528-line frame buffer, and in a taller
+// anti-aliased picture.
+TEST(Captures, WholeFrameGrabHoldsEveryLineOfTheFrame) {
+    struct Case {
+        const char* name;
+        uint16_t xfbLines;  // before the 16-line overscan trim; 0 keeps the modes
+        uint16_t efbLines;
+        bool antiAliased;
+        int pictureLines;  // the frame's lines, as grabbed
+        int textureRows;
+    };
+    for (const Case c :
+         {Case{"aliased", 0, 0, false, 448, 448}, Case{"anti-aliased", 0, 0, true, 448, 448},
+          Case{"574-line picture", 606, 556, false, 528, 528},
+          Case{"576-line anti-aliased", 608, 0, true, 576, 576}}) {
+        ModeLines lines;
+        if (c.xfbLines != 0) {
+            ModeLines::Set(c.xfbLines, c.efbLines);
+        }
+        render_test::WithManager([&c](cNGCGraphicsMan& man) {
+            man.EnableAA(c.antiAliased);
+            ASSERT_EQ(man.IsAntiAliased(), c.antiAliased) << c.name;
+            const GXRenderModeObj& mode = *man.GetRenderMode();
+            ASSERT_EQ(c.antiAliased ? mode.xfbHeight : mode.efbHeight, c.pictureLines) << c.name;
+            tScreenGrabHandle grab;
+            ASSERT_GE(man.CreateScreenGrabTexture(grab, 0, 0, -1, GM_TEXFMT_COPY_R8, nullptr), 0);
+            const tTextureRecord& record = *man.TextureRecord(grab.id);
+            ASSERT_EQ(record.width, 640);
+            ASSERT_EQ(record.height, c.textureRows) << c.name;
+            man.SetClearColour(GXColor{0, 0, 0, 255});
+            // One projection unit per frame line.
+            const auto frameLines = static_cast<float>(c.pictureLines);
+            man.SetViewportOrthographic(0.0f, 0.0f, 640.0f, frameLines, 0.0f, 1.0f, false, false);
+            man.SetViewportWindow(0.0f, 0.0f, 640.0f, frameLines, true);
+            man.IdentityView();
+            renderscene::QuadStyle style;
+            for (int y = 0; y < c.pictureLines; y += 7) {
+                const float h = static_cast<float>(std::min(7, c.pictureLines - y));
+                renderscene::QueueColourQuad(style, 0.0f, static_cast<float>(y), 640.0f, h,
+                                             BandRed(y), 0, 0, 255);
+            }
+            man.TakeScreenGrab(grab, false, static_cast<eGMDrawLayer>(22));
+            man.DrawFrame();
+            WaitForPipe(man);
+            int wrongLines = 0;
+            int firstWrong = -1;
+            for (int y = 0; y < c.pictureLines; ++y) {
+                for (const int x : {0, 321, 639}) {
+                    if (TiledByte(record, x, y) != BandRed(y)) {
+                        ++wrongLines;
+                        firstWrong = firstWrong < 0 ? y : firstWrong;
+                        break;
+                    }
+                }
+            }
+            EXPECT_EQ(wrongLines, 0) << "first differing line " << firstWrong << " holds "
+                                     << int{TiledByte(record, 0, std::max(firstWrong, 0))};
+            const int last = c.pictureLines - 1;
+            EXPECT_EQ(TiledByte(record, 320, last), BandRed(last)) << c.name << ": the bottom line";
+            man.RemoveScreenGrabTexture(grab);
+        });
+    }
 }
 
 // A whole-frame grab (no size of its own) into a texture half the frame's

@@ -4,9 +4,6 @@
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/LoadScreenTransBase.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
-#include "render/DeferMan.h"
-#include "render/RenderElements.h"
-#include "render/Shader.h"
 #include "render/c2DRender.h"
 #include "render/ngc_graphics_man.h"
 
@@ -17,34 +14,6 @@ constexpr uint32_t kClampBoth = 3;
 // The front end's projection the manager sets before a background draws.
 constexpr float kViewWidth = 640.0f;
 constexpr float kViewHeight = 480.0f;
-
-// Queues a copy of the frame as drawn up to `layer` into the grab texture,
-// sized by the texture. The graphics manager's `TakeScreenGrab` copies the
-// whole frame instead and leaves the bottom rows of the grabbed picture
-// dark here; it takes this place once the two agree.
-void QueueScreenGrab(const tScreenGrabHandle& handle, bool clear, eGMDrawLayer layer) {
-    cNGCGraphicsMan* man = TheGraphicsMan;
-    if (man == nullptr || handle.id == -1) {
-        return;
-    }
-    auto* element = tDeferredElement::New<tAdvancedScreenCaptureElement>();
-    if (element == nullptr) {
-        return;
-    }
-    man->PushDrawState();
-    sDrawState& state = *man->CurrentDrawState();
-    DS_SET(state, 2, LAYER, static_cast<uint32_t>(layer));
-    // The copy comes first in its layer, before anything drawn over it.
-    DS_SET(state, 1, ASORT, 0u);
-    DS_SET(state, 2, ALPHASORTKEY, 0u);
-    man->SetTexture(handle.id, 0);
-    gDeferMan.FillHeader(*element, cShaderMan::kTEX, -1);
-    element->mWidth = man->GetTextureWidth(handle.id);
-    element->mHeight = man->GetTextureHeight(handle.id);
-    element->mClear = clear ? 1 : 0;
-    gDeferMan.Queue(*element);
-    man->PopDrawState();
-}
 
 void DrawPicture(int texture, const tRect& uv, float alpha) {
     cNGCGraphicsMan* man = TheGraphicsMan;
@@ -84,7 +53,9 @@ void cScreenGrabHandler::RemoveScreenGrabTexture() {
 }
 
 void cScreenGrabHandler::TakeScreenGrab(bool clear, eGMDrawLayer layer) {
-    QueueScreenGrab(mHandle, clear, layer);
+    if (TheGraphicsMan != nullptr && mHandle.id != -1) {
+        TheGraphicsMan->TakeScreenGrab(mHandle, clear, layer);
+    }
 }
 
 void cScreenGrabHandler::Render(float alpha) {

@@ -393,6 +393,27 @@ TEST_F(TransitionTest, HandBackRemovesTheLoadScreensOwnInputLevel) {
     }
 }
 
+// The application's teardown purges the graphics manager and frees it:
+// nothing is left pointing at it.
+TEST_F(TransitionTest, TheApplicationsPurgeFreesTheGraphicsManager) {
+    RunLoadScreens(mFolder, {}, [](tApp& t) {
+        // The purge frees the pads and the pad cache it finds; these belong
+        // to the fixture.
+        for (int i = 0; i < cKVTApp::kNumPads; ++i) {
+            t.app.swapInputPad(i, nullptr);
+        }
+        cPadCache* const cache = PadCache;
+        PadCache = nullptr;
+        ASSERT_NE(GrMan, nullptr);
+        ASSERT_EQ(TheGraphicsMan, GrMan);
+        t.app.purge();
+        EXPECT_EQ(GrMan, nullptr);
+        EXPECT_EQ(TheGraphicsMan, nullptr);
+        EXPECT_EQ(G2D, nullptr);
+        PadCache = cache;
+    });
+}
+
 TEST_F(TransitionTest, ReadyingDuringTheGrabReleaseMakesAFreshGrab) {
     RunLoadScreens(mFolder, {}, [](tApp& t) {
         cLoadScreenTransMan& trans = *t.app.getLoadScreenTransMan();
