@@ -135,6 +135,36 @@ TEST(HaloFX, NothingIsDrawnWithoutTheFlagOrARectangle) {
     });
 }
 
+// The glow lies at the depth of the dancer's nearest corner on layer 5, and
+// her body follows on layer 6: a pass that wrote depth would hide her.
+TEST(HaloFX, NoPassWritesDepthSoTheDancerDrawnAfterStaysVisible) {
+    WithGraphics([](cNGCGraphicsMan& man) {
+        flourish_test::UseFrontCamera(man);
+        tFlourishStage stage;
+        stage.link();
+        stage.halo.setDrawThisFrame();
+        stage.halo.setup(kHaloWhite, tARGB(1.0f, 0.0f, 0.0f, 0.0f), 1.0f, 1.0f, 0.9f);
+        const int layers[3] = {1, 5, 7};
+        int before[3];
+        for (int l = 0; l < 3; ++l) {
+            before[l] = gDeferMan.LayerCount(layers[l]);
+        }
+        stage.halo.render();
+        int passes = 0;
+        for (int l = 0; l < 3; ++l) {
+            for (int i = before[l]; i < gDeferMan.LayerCount(layers[l]); ++i) {
+                const auto e = support::ProbeElement(gDeferMan.Layer(layers[l])[i]);
+                if (e.className == "tAdvancedScreenCaptureElement") {
+                    continue;  // a copy draws nothing
+                }
+                EXPECT_NE(e.zwrite, 0u) << e.className << " on layer " << layers[l];
+                ++passes;
+            }
+        }
+        EXPECT_GE(passes, 2) << "the glow and the mask";
+    });
+}
+
 TEST(HaloFX, TwoPlayersCopiesSortApartByPeepIndex) {
     struct tCase {
         int32_t peep;
