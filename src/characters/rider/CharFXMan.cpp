@@ -8,6 +8,20 @@ namespace {
 
 constexpr float kEffectStep = 1.0f / 60.0f;
 
+// A dancer's pointers to its effects. Linking an effect resets it, and a
+// reset can reach another effect of the same dancer (the strike sets the
+// glitter's weight), so a dancer still pointing at the effects of records
+// freed by an earlier purge has them cleared before any effect links.
+void ClearEffectLinks(cRider& rider) {
+    rider.m_comboChargeFX = nullptr;
+    rider.m_comboStrikeFX = nullptr;
+    rider.m_glitterFX = nullptr;
+    rider.m_explosionFX = nullptr;
+    rider.m_onFireFX = nullptr;
+    rider.m_luminaroFX = nullptr;
+    rider.m_haloFX = nullptr;
+}
+
 }  // namespace
 
 int32_t cCharFXMan::tRiderFX::activeEffects(cRiderFXBase** out) {
@@ -44,6 +58,9 @@ void cCharFXMan::setup() {
         const cBaseBrain* brain = peep != nullptr ? peep->getBrain() : nullptr;
         tRiderFX& record = m_records[static_cast<size_t>(i)];
         record.character = brain != nullptr ? brain->getRider() : nullptr;
+        if (record.character != nullptr) {
+            ClearEffectLinks(*record.character);
+        }
         cRiderFXBase* effects[kEffects];
         const int32_t n = record.activeEffects(effects);
         for (int32_t k = 0; k < n; ++k) {
