@@ -128,7 +128,8 @@ clean:
 # writes the good dancer after them for the song's level-1 choreography,
 # and the session's lines from the music start on (the judge's comment, the
 # outro's lines, the tally and the show's screen) follow. The second pass
-# is the run to look at; its shots catch the main menu with the show
+# is the run to look at (drawn only in the two seconds before each shot,
+# since the show is long); its shots catch the main menu with the show
 # chosen, the intro's welcome line, the event's set-up, the judge's
 # comment, the outro's winner line, the tally, the show's screen after
 # saving, the dancer at the song's middle and the main menu at the end.
@@ -167,7 +168,7 @@ show: disc
 	  --frames $(SHOW_FRAMES) --input $(SHOW_OUT)/session.txt \
 	  --shot $(SHOW_SHOTS)$$landmarks,$(SHOW_FRAMES) --shot-dir $(SHOW_OUT)/shots \
 	  --milestones $(SHOW_OUT)/milestones.txt --results $(SHOW_OUT)/results.txt \
-	  --wav $(SHOW_OUT)/audio.wav
+	  --wav $(SHOW_OUT)/audio.wav --draw-before-shots 120
 	@cat $(SHOW_OUT)/results.txt
 	build/default/src/program/encore-tool save dump $(SHOW_OUT)/nand/prof.pro | grep -m1 'stats:'
 	@echo "show: shots, audio, saves, milestones and results are under $(SHOW_OUT)/"
