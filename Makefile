@@ -119,3 +119,56 @@ format:
 
 clean:
 	rm -rf build $(OUT)
+
+# `make show` plays the show (content/sessions/show.txt) in two passes like
+# `make run`. The first pass plays the session as it stands, whose remote
+# does nothing in the round, until the imposed song has started: its
+# milestones give the song and its music start. The session's lines before
+# the music start are the menu presses and the intro's answers; playergen
+# writes the good dancer after them for the song's level-1 choreography,
+# and the session's lines from the music start on (the judge's comment, the
+# outro's lines, the tally and the show's screen) follow. The second pass
+# is the run to look at (drawn only in the two seconds before each shot,
+# since the show is long); its shots catch the main menu with the show
+# chosen, the intro's welcome line, the event's set-up, the judge's
+# comment, the outro's winner line, the tally, the show's screen after
+# saving, the dancer at the song's middle and the main menu at the end.
+SHOW_SESSION = content/sessions/show.txt
+SHOW_FIRST_FRAMES ?= 2400
+SHOW_FRAMES ?= 7200
+SHOW_SHOTS ?= 550,915,1700,5500,5950,6300,6600
+SHOW_AFTER_MUSIC_SHOTS_MS ?= 24000
+SHOW_CHOREO_LEVEL ?= 1
+SHOW_OUT ?= $(OUT)/show
+
+.PHONY: show
+show: disc
+	rm -rf $(SHOW_OUT)
+	mkdir -p $(SHOW_OUT)/shots $(SHOW_OUT)/nand $(SHOW_OUT)/first/nand
+	build/default/src/program/encore --disc build/disc --nand $(SHOW_OUT)/first/nand \
+	  --frames $(SHOW_FIRST_FRAMES) --input $(SHOW_SESSION) \
+	  --milestones $(SHOW_OUT)/first/milestones.txt >$(SHOW_OUT)/first/stdout.txt
+	song=$$(awk '$$2 == "music" && $$3 == "start" { print $$4; exit }' \
+	  $(SHOW_OUT)/first/milestones.txt); \
+	start=$$(awk '$$2 == "music" && $$3 == "start" { printf "%.3f", $$1 / 1000; exit }' \
+	  $(SHOW_OUT)/first/milestones.txt); \
+	test -n "$$song" || { echo "show: the first pass never reached the show's song"; exit 1; }; \
+	awk -v s=$$start '/^#/ || NF == 0 || $$1 < s' $(SHOW_SESSION) >$(SHOW_OUT)/first/menu.txt; \
+	awk -v s=$$start '!/^#/ && NF > 0 && $$1 >= s' $(SHOW_SESSION) >$(SHOW_OUT)/first/after.txt; \
+	build/default/src/program/encore-tool playergen --disc build/disc \
+	  --choreo $$(printf '%03d_1_%d_00' $$song $(SHOW_CHOREO_LEVEL)) \
+	  --recipe content/svm/pop.txt --session $(SHOW_OUT)/first/menu.txt \
+	  --milestones $(SHOW_OUT)/first/milestones.txt --out $(SHOW_OUT)/first/dancer.txt || exit 1; \
+	cat $(SHOW_OUT)/first/dancer.txt $(SHOW_OUT)/first/after.txt >$(SHOW_OUT)/session.txt; \
+	music=$$(awk '$$2 == "music" && $$3 == "start" { print $$1; exit }' \
+	  $(SHOW_OUT)/first/milestones.txt); \
+	landmarks=$$(for ms in $(SHOW_AFTER_MUSIC_SHOTS_MS); do \
+	  printf ',%d' $$(( (music + ms) * 60 / 1000 )); done); \
+	build/default/src/program/encore --disc build/disc --nand $(SHOW_OUT)/nand \
+	  --frames $(SHOW_FRAMES) --input $(SHOW_OUT)/session.txt \
+	  --shot $(SHOW_SHOTS)$$landmarks,$(SHOW_FRAMES) --shot-dir $(SHOW_OUT)/shots \
+	  --milestones $(SHOW_OUT)/milestones.txt --results $(SHOW_OUT)/results.txt \
+	  --wav $(SHOW_OUT)/audio.wav --draw-before-shots 120
+	@cat $(SHOW_OUT)/results.txt
+	build/default/src/program/encore-tool save dump $(SHOW_OUT)/nand/prof.pro | grep -m1 'stats:'
+	@echo "show: shots, audio, saves, milestones and results are under $(SHOW_OUT)/"

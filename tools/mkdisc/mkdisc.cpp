@@ -43,6 +43,16 @@ constexpr GeneratedFile kSpinUpFiles[] = {
     {"data/worlds/stream-info3a-start.txt", 5'000'000},
 };
 
+// Stages that are another stage's world and cameras under their own names.
+struct StageCopy {
+    const char* from;  // relative to the disc root
+    const char* to;
+};
+constexpr StageCopy kStageCopies[] = {
+    {"data/worlds/vaduzaderozurid.big", "data/worlds/trainingd.big"},
+    {"data/worlds/vaduzaderozuri.cam", "data/worlds/training.cam"},
+};
+
 // Numbered text lines, cut at exactly `size` bytes: the same bytes on every
 // build, readable when someone opens the file.
 bool WriteFillerText(const fs::path& target, uint64_t size) {
@@ -216,6 +226,20 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
                                      &choreoError)) {
         std::fprintf(err, "mkdisc: %s\n", choreoError.c_str());
         return 1;
+    }
+    // The training stage (stage 9, "trainingd") is the demo world again
+    // under its own name, with its camera file (a stage's camera file drops
+    // the world name's last letter).
+    for (const auto& [from, to] : kStageCopies) {
+        if (!fs::is_regular_file(disc / from, error)) {
+            continue;
+        }
+        fs::copy_file(disc / from, disc / to, fs::copy_options::overwrite_existing, error);
+        if (error) {
+            std::fprintf(err, "mkdisc: %s: %s\n", (disc / to).c_str(), error.message().c_str());
+            return 1;
+        }
+        ++files;
     }
     // The dance code trusts the item files and choreographies to fit
     // together: a disc with item files where they do not is refused.

@@ -72,6 +72,11 @@ void cStarShowMan::LaunchOutroCutScene(const tStarShow& show) {
         event->setOutroOverlay(cVKString(tally));
     }
     sequence->addEvent(event);
+    // After the tally the front end comes back on the show's screen, which
+    // saves the profiles the tally merged the show into.
+    cScreensBE::Data.initialScreen = static_cast<eFEScreen>(kShowScreen);
+    cScreensBE::Data.secondScreen = 2;
+    cScreensBE::Data.requiresBackground = false;
     // The show's characters' effect records are not needed any more.
     if (Population::cPopulationMan* population = Population::cPopulationMan::m_populationMan) {
         population->m_charFXMan.purge();

@@ -51,3 +51,18 @@ void cShowModeBinding::PushEventSongAndChoreography(const tStarShow& show, int32
     cStarShowMan::PushEventSongAndChoreography(show, eventIndex,
                                                cGameFlowMan::get()->getCurrentEvent());
 }
+
+int32_t cShowModeBinding::AllowedGameTypes(int32_t* table, int32_t players, int32_t remotes) {
+    tBEGameType types[cStarShowMan::kMaxParticipants] = {};
+    const int32_t count = cStarShowMan::GeneratePossibleEventsTable(types, players, remotes);
+    for (int32_t i = 0; i < count; ++i) {
+        table[i] = static_cast<int32_t>(types[i]);
+    }
+    return count;
+}
+
+int32_t cShowModeBinding::CpuStyleLevel(const tStarShow& show, const tContestant& contestant,
+                                        int32_t style) {
+    return static_cast<int32_t>(
+        cStarShowMan::GetCpuStyleLevel(show, contestant, static_cast<DanceStyle>(style)));
+}

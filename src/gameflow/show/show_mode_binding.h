@@ -18,5 +18,8 @@ public:
     void LaunchIntroCutScene(tStarShow& show) override;
     void LaunchOutroCutScene(tStarShow& show) override;
     cVKString JudgeComments() override;
+    int32_t AllowedGameTypes(int32_t* table, int32_t players, int32_t remotes) override;
+    int32_t CpuStyleLevel(const tStarShow& show, const tContestant& contestant,
+                          int32_t style) override;
     void PushEventSongAndChoreography(const tStarShow& show, int32_t eventIndex) override;
 };

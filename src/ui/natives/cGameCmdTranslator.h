@@ -35,11 +35,6 @@ public:
     // event: 1 plus, after the first challenge, the participant's total rank
     // after the challenge before. 0 when the show's indexes are out of range.
     static int32_t SabotageLevel(const tStarShow& show, int32_t dancer);
-    // The allowed game types for p players and w remotes; answers the count.
-    static int32_t GeneratePossibleEventsTable(int32_t* table, int32_t players, int32_t remotes);
-    // A computer contestant's level in dance style `style` (0..2).
-    static int32_t GetCpuStyleLevel(const tStarShow& show, const tContestant& contestant,
-                                    int32_t style);
 
     static VexValue* sMethod_Launch(VexValue*, int);
     static VexValue* sMethod_Resume(VexValue*, int);

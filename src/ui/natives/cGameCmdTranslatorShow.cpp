@@ -21,19 +21,6 @@ namespace {
 constexpr int32_t kMaxChallenges = 3;
 constexpr int32_t kMaxEvents = 4;
 constexpr int32_t kMaxParticipants = 4;
-constexpr int32_t kCpuCharacters = 6;
-constexpr int32_t kCpuAverages = 5;
-
-// Per computer character, per average of the human players' best levels
-// (1..5), per dance style.
-constexpr int32_t kCpuSkillLevels[kCpuCharacters][kCpuAverages][kBEDanceStyleCount] = {
-    {{1, 1, 1}, {1, 2, 2}, {2, 3, 2}, {3, 4, 3}, {3, 5, 4}},
-    {{1, 1, 1}, {1, 2, 2}, {2, 2, 3}, {3, 4, 3}, {3, 5, 4}},
-    {{1, 1, 1}, {2, 2, 1}, {3, 2, 2}, {4, 3, 3}, {5, 4, 3}},
-    {{1, 1, 1}, {2, 1, 2}, {3, 2, 2}, {4, 3, 3}, {5, 3, 4}},
-    {{1, 1, 1}, {2, 1, 2}, {2, 2, 3}, {3, 3, 4}, {3, 4, 5}},
-    {{1, 1, 1}, {2, 2, 1}, {2, 3, 2}, {3, 4, 3}, {4, 5, 3}},
-};
 
 bool InRange(int32_t value, int32_t count) {
     return value >= 0 && value < count;
@@ -60,17 +47,6 @@ int32_t EventParticipant(const tStarShow& show, int32_t dancer) {
     return InRange(participant, kMaxParticipants) ? participant : -1;
 }
 
-// The highest of a profile's three style levels; a negative level counts
-// as 0.
-int32_t BestLevel(int32_t slot) {
-    int32_t best = 0;
-    for (int32_t style = 0; style < kBEDanceStyleCount; ++style) {
-        const int32_t level = ProfileStyleLevel(slot, style);
-        best = level > best ? level : best;
-    }
-    return best;
-}
-
 // Runs `step` on a copy of the held show and writes the copy back.
 template <class Step>
 auto OnShowCopy(Step step) {
@@ -91,39 +67,6 @@ int32_t cGameCmdTranslator::SabotageLevel(const tStarShow& show, int32_t dancer)
     }
     const int32_t current = show.currentChallenge;
     return 1 + (current > 0 ? show.challenges[current - 1].totalRanks[participant] : 0);
-}
-
-int32_t cGameCmdTranslator::GeneratePossibleEventsTable(int32_t* table, int32_t players,
-                                                        int32_t remotes) {
-    int32_t count = 0;
-    table[count++] = kGameTypeDance;
-    if (!(players >= 3 && remotes < 2)) {
-        table[count++] = kGameTypeDanceCoop;
-    }
-    table[count++] = kGameTypeKaraokeSolo;
-    if (players % 2 == 0) {
-        table[count++] = kGameTypeKaraokeCoop;
-    }
-    return count;
-}
-
-int32_t cGameCmdTranslator::GetCpuStyleLevel(const tStarShow& show, const tContestant& contestant,
-                                             int32_t style) {
-    // A show always has at least one player; a record from a movie may not,
-    // and then counts as one player of level 1.
-    int32_t players = show.numPlayers;
-    players = players < 1 ? 1 : (players > kMaxParticipants ? kMaxParticipants : players);
-    int32_t sum = 0;
-    for (int32_t i = 0; i < players; ++i) {
-        sum += BestLevel(show.contestants[i].index);
-    }
-    int32_t average = sum / players;
-    average = average < 1 ? 1 : (average > kCpuAverages ? kCpuAverages : average);
-    const int32_t character = contestant.index;
-    if (!InRange(character, kCpuCharacters) || !InRange(style, kBEDanceStyleCount)) {
-        return kSkillLevelStart;
-    }
-    return kCpuSkillLevels[character][average - 1][style];
 }
 
 VexValue* cGameCmdTranslator::sMethod_ClearStarShow(VexValue*, int) {
@@ -200,7 +143,8 @@ VexValue* cGameCmdTranslator::sMethod_GetJudgeComments(VexValue*, int) {
 VexValue* cGameCmdTranslator::sMethod_GetAllowedGameTypes(VexValue*, int) {
     const tStarShow show = cGameBE::getStarShow();
     int32_t table[4];
-    const int32_t count = GeneratePossibleEventsTable(table, show.numPlayers, show.numRemotes);
+    int32_t count = FEModeManagers().AllowedGameTypes(table, show.numPlayers, show.numRemotes);
+    count = count < 0 ? 0 : (count > 4 ? 4 : count);
     return VexConvert::ArrayFrom_tBEGameType(table, count);
 }
 
@@ -214,7 +158,7 @@ VexValue* cGameCmdTranslator::sMethod_GetCPULevels(VexValue*, int) {
     int32_t levels[kBEDanceStyleCount];
     for (int32_t style = 0; style < kBEDanceStyleCount; ++style) {
         levels[style] = contestant.human ? ProfileStyleLevel(contestant.index, style)
-                                         : GetCpuStyleLevel(show, contestant, style);
+                                         : FEModeManagers().CpuStyleLevel(show, contestant, style);
     }
     return CreateVexValue(levels, kBEDanceStyleCount);
 }

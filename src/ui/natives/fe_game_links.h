@@ -17,6 +17,7 @@
 
 #include "core/math/Vector2.h"
 #include "core/string/VKString.h"
+#include "gamedata/backend/BETypes.h"
 #include "gamedata/backend/FeRecords.h"
 
 class iFEGameLinks {
@@ -113,6 +114,16 @@ public:
     virtual void LaunchIntroCutScene(tStarShow& /*show*/) {}
     virtual void LaunchOutroCutScene(tStarShow& /*show*/) {}
     virtual cVKString JudgeComments() { return cVKString(); }
+    // The game types a show of `players` players on `remotes` remotes
+    // offers, written to `table` (room for four); answers the count.
+    virtual int32_t AllowedGameTypes(int32_t* /*table*/, int32_t /*players*/, int32_t /*remotes*/) {
+        return 0;
+    }
+    // A computer contestant's level in dance style `style` (0..2).
+    virtual int32_t CpuStyleLevel(const tStarShow& /*show*/, const tContestant& /*contestant*/,
+                                  int32_t /*style*/) {
+        return kSkillLevelStart;
+    }
     // The current event takes its song, choreography and players' levels
     // from the show's event `eventIndex`.
     virtual void PushEventSongAndChoreography(const tStarShow& /*show*/, int32_t /*eventIndex*/) {}

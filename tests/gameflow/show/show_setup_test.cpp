@@ -15,6 +15,7 @@
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/show/cStarShowMan.h"
+#include "gameflow/show/show_mode_binding.h"
 #include "show_fixture.h"
 
 namespace {
@@ -48,6 +49,53 @@ TEST_F(ShowTest, PossibleEventTypesFollowPlayersAndRemotes) {
         EXPECT_EQ(std::vector<int32_t>(table, table + count), c.types)
             << c.players << " players, " << c.remotes << " remotes";
     }
+}
+
+TEST_F(ShowTest, TheModeManagersAnswerTheShowsTablesForTheNatives) {
+    cShowModeBinding binding;
+    int32_t table[4] = {};
+    const int32_t count = binding.AllowedGameTypes(table, 4, 1);
+    EXPECT_EQ(std::vector<int32_t>(table, table + count), (std::vector<int32_t>{1, 2, 6}));
+
+    // A computer contestant's levels: the table's row for its character
+    // and the average of the humans' best levels.
+    auto levels = [&binding](const tStarShow& show, int32_t participant) {
+        std::vector<int32_t> out;
+        for (int32_t style = 0; style < kBEDanceStyleCount; ++style) {
+            out.push_back(binding.CpuStyleLevel(show, show.contestants[participant], style));
+        }
+        return out;
+    };
+    auto setLevels = [](int32_t slot, int32_t pop, int32_t hipHop, int32_t teck) {
+        ePlayerSkillLevel* style = cCommonBE::Data.persist.stats[slot].styleLevel;
+        style[0] = static_cast<ePlayerSkillLevel>(pop);
+        style[1] = static_cast<ePlayerSkillLevel>(hipHop);
+        style[2] = static_cast<ePlayerSkillLevel>(teck);
+    };
+    tStarShow show = MakeShow(1, 1, {kGameTypeDance});
+    setLevels(5, 1, 3, 2);
+    show.numPlayers = 1;
+    show.contestants[0] = {true, 5, {}};
+    show.contestants[1] = {false, 0, {}};
+    show.contestants[2] = {false, 2, {}};
+    show.contestants[3] = {false, 9, {}};
+    EXPECT_EQ(levels(show, 1), (std::vector<int32_t>{2, 3, 2}));
+    EXPECT_EQ(levels(show, 2), (std::vector<int32_t>{3, 2, 2}));
+    EXPECT_EQ(levels(show, 3), (std::vector<int32_t>{1, 1, 1})) << "no such roster character";
+    EXPECT_EQ(binding.CpuStyleLevel(show, show.contestants[1], 3), 1) << "no such style";
+
+    // Two humans average (5 + 2) / 2 = 3 by integer division.
+    setLevels(6, 2, 2, 1);
+    setLevels(5, 5, 3, 2);
+    show.numPlayers = 2;
+    show.contestants[1] = {true, 6, {}};
+    show.contestants[2] = {false, 4, {}};
+    EXPECT_EQ(levels(show, 2), (std::vector<int32_t>{2, 2, 3}));
+
+    show.numPlayers = 0;
+    show.contestants[2] = {false, 0, {}};
+    EXPECT_EQ(levels(show, 2), (std::vector<int32_t>{3, 5, 4}))
+        << "no players counts as one (profile 5, best level 5)";
 }
 
 TEST_F(ShowTest, OnePlayerOneRemoteCoopDancePairsTheHumanWithACpuAndSimulatesTheOther) {

@@ -143,6 +143,18 @@ public:
     void PushEventSongAndChoreography(const tStarShow&, int32_t event) override {
         log.push_back("push-event:" + std::to_string(event));
     }
+    // The show's tables answer from the test's own: the types as set, a
+    // computer contestant's level 10 * character + style.
+    int32_t AllowedGameTypes(int32_t* table, int32_t players, int32_t remotes) override {
+        log.push_back("allowed:" + std::to_string(players) + ":" + std::to_string(remotes));
+        for (size_t i = 0; i < allowedTypes.size(); ++i) {
+            table[i] = allowedTypes[i];
+        }
+        return static_cast<int32_t>(allowedTypes.size());
+    }
+    int32_t CpuStyleLevel(const tStarShow&, const tContestant& contestant, int32_t style) override {
+        return 10 * contestant.index + style;
+    }
     void SetContestantStats(int32_t dancer, int32_t level, int32_t skill, bool flag) override {
         log.push_back("stats:" + std::to_string(dancer) + ":" + std::to_string(level) + ":" +
                       std::to_string(skill) + ":" + (flag ? "1" : "0"));
@@ -151,6 +163,7 @@ public:
     std::vector<std::string> log;
     std::vector<tFEPracticeSetup> practice;
     bool nextEventAnswer = true;
+    std::vector<int32_t> allowedTypes;
 
 private:
     void Mark(tStarShow& show, const char* step) {

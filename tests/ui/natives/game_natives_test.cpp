@@ -321,57 +321,40 @@ TEST_F(GameNativesTest, TrialPreparationWritesItsCopyBackAndTheEditorDoesNot) {
 // ---------------------------------------------------------------------------
 // Show
 
-TEST_F(GameNativesTest, AllowedGameTypesFollowPlayersAndRemotes) {
-    struct Case {
-        int32_t players;
-        int32_t remotes;
-        std::vector<int32_t> types;
-    };
-    const Case cases[] = {
-        {2, 2, {1, 5, 2, 6}}, {3, 1, {1, 2}},    {4, 1, {1, 2, 6}},
-        {1, 1, {1, 5, 2}},    {3, 2, {1, 5, 2}}, {4, 2, {1, 5, 2, 6}},
-    };
-    for (const Case& c : cases) {
-        held.numPlayers = c.players;
-        held.numRemotes = c.remotes;
-        EXPECT_EQ(Ints(natives.Call("Game", "GetAllowedGameTypes")), c.types)
-            << c.players << " players, " << c.remotes << " remotes";
-    }
+TEST_F(GameNativesTest, AllowedGameTypesComeFromTheShowForTheHeldCounts) {
+    held.numPlayers = 3;
+    held.numRemotes = 1;
+    managers.allowedTypes = {1, 2};
+    EXPECT_EQ(Ints(natives.Call("Game", "GetAllowedGameTypes")), (std::vector<int32_t>{1, 2}));
+    held.numPlayers = 4;
+    held.numRemotes = 2;
+    managers.allowedTypes = {1, 5, 2, 6};
+    EXPECT_EQ(Ints(natives.Call("Game", "GetAllowedGameTypes")),
+              (std::vector<int32_t>{1, 5, 2, 6}));
+    EXPECT_EQ(managers.log, (Log{"allowed:3:1", "allowed:4:2"}));
 }
 
-TEST_F(GameNativesTest, CpuLevelsComeFromTheTableByTheHumansBestLevels) {
+TEST_F(GameNativesTest, CpuLevelsComeFromTheShowAndHumansFromTheirProfile) {
     SetProfileLevels(5, 1, 3, 2);
     held.numPlayers = 1;
     held.contestants[0] = {true, 5, {}};
     held.contestants[1] = {false, 0, {}};
     held.contestants[2] = {false, 2, {}};
-    held.contestants[3] = {false, 9, {}};
+    held.contestants[3] = {true, 99, {}};
     EXPECT_EQ(Ints(natives.Call("Game", "GetCPULevels", {N::I(1)})),
-              (std::vector<int32_t>{2, 3, 2}));
+              (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(Ints(natives.Call("Game", "GetCPULevels", {N::I(2)})),
-              (std::vector<int32_t>{3, 2, 2}));
+              (std::vector<int32_t>{20, 21, 22}));
     EXPECT_EQ(Ints(natives.Call("Game", "GetCPULevels", {N::I(0)})),
               (std::vector<int32_t>{1, 3, 2}))
         << "a human's own levels";
 
-    // Two humans average (5 + 2) / 2 = 3 by integer division.
-    SetProfileLevels(6, 2, 2, 1);
-    held.numPlayers = 2;
-    held.contestants[1] = {true, 6, {}};
-    SetProfileLevels(5, 5, 3, 2);
-    held.contestants[2] = {false, 4, {}};
-    EXPECT_EQ(Ints(natives.Call("Game", "GetCPULevels", {N::I(2)})),
-              (std::vector<int32_t>{2, 2, 3}));
-
     // Indexes a movie may have put in the record or the call.
     EXPECT_TRUE(IsUndefined(natives.Call("Game", "GetCPULevels", {N::I(4)})));
+    EXPECT_TRUE(IsUndefined(natives.Call("Game", "GetCPULevels", {N::I(-1)})));
     EXPECT_EQ(Ints(natives.Call("Game", "GetCPULevels", {N::I(3)})),
-              (std::vector<int32_t>{1, 1, 1}));
-    held.numPlayers = 0;
-    held.contestants[2] = {false, 0, {}};
-    EXPECT_EQ(Ints(natives.Call("Game", "GetCPULevels", {N::I(2)})),
-              (std::vector<int32_t>{3, 5, 4}))
-        << "no players counts as one (profile 5, best level 5)";
+              (std::vector<int32_t>{1, 1, 1}))
+        << "a human outside the profile slots starts at level 1";
 }
 
 TEST_F(GameNativesTest, ShowStepsWriteTheirCopyBackUnlessReadOnly) {
