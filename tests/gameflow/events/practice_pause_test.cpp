@@ -31,8 +31,8 @@ TEST_F(PracticePauseTest, ThePauseQuestionsReachTheRunningPractice) {
 
     cPracticeEvent* event = QueuePracticeSequence(0, 0, 1, 1);
     cGameFlowMan::get()->m_sequence->init();
+    // The sequence's start initialises its first event.
     ASSERT_EQ(cGameFlowMan::get()->getCurrentEvent(), event);
-    event->init();
     cPraticeMan* practice = event->practiceManager();
     ASSERT_NE(practice, nullptr);
 

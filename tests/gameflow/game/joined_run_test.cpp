@@ -54,6 +54,7 @@
 #include "gameflow/render/FrustumIntersector.h"
 #include "gameflow/render/cGameViewMan.h"
 #include "host/disc.h"
+#include "host/gx.h"
 #include "host/input.h"
 #include "host/machine.h"
 #include "host/microphone.h"
@@ -540,6 +541,8 @@ TEST(JoinedRun, EveryLandedLinkAnswersWithTheRealPartInPlay) {
     host::MachineConfig config = support::GameMachineConfig();
     config.resetCode = 1;
     const int code = host::Run(config, [] {
+        // Every check asks the game, none looks at a frame: nothing is drawn.
+        host::gx::SetDrawing(false);
         host::video::AddRetraceListener([](uint32_t retrace) {
             if (retrace == 60 * 120) {
                 host::EndRun(kTimedOut);

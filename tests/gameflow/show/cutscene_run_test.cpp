@@ -37,6 +37,7 @@
 #include "gameflow/show/cStarShowMan.h"
 #include "host/audio.h"
 #include "host/disc.h"
+#include "host/gx.h"
 #include "host/input.h"
 #include "host/machine.h"
 #include "host/video.h"
@@ -214,6 +215,11 @@ int RunOnce(const std::string& disc, const fs::path& wav) {
     host::MachineConfig config = support::GameMachineConfig();
     config.resetCode = 1;
     const int code = host::Run(config, [] {
+#ifdef ENCORE_SANITIZE
+        // The pictures are kept for looking at from the plain build; under
+        // the sanitizers drawing would only make the run too slow.
+        host::gx::SetDrawing(false);
+#endif
         host::video::AddRetraceListener([](uint32_t retrace) {
             if (retrace == 60 * 120) {
                 host::EndRun(kTimedOut);
