@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -503,6 +505,65 @@ TEST_F(ModelMan, TheRecipesBodyShapeMorphsTheBuiltParts) {
         }
         EXPECT_NE(vertices[0], vertices[1]) << "built big";
         EXPECT_EQ(vertices[0], vertices[2]) << "as modelled, both times";
+    });
+}
+
+// The recipe's three scales reach the built model and stretch its skeleton
+// along the character's own axes about its root: with the root turned a
+// quarter about Z, the model's x runs along the world's y. The root's
+// position stays where it was put.
+TEST_F(ModelMan, TheRecipesScalesStretchTheBuiltSkeletonsBoundsPerAxis) {
+    Run(false, [] {
+        const float quarter = std::sqrt(0.5f);
+        const tPose root(t4Vector(100.0f, 50.0f, 0.0f, 1.0f),
+                         tQuaternion(0.0f, 0.0f, quarter, quarter));
+        const struct {
+            float scale[3];
+        } cases[] = {{{1.0f, 1.0f, 1.0f}},
+                     {{1.25f, 1.0f, 1.0f}},
+                     {{1.0f, 0.8f, 1.0f}},
+                     {{1.0f, 1.0f, 1.5f}}};
+        std::vector<tBoundBox> bounds;
+        for (const auto& c : cases) {
+            cCharRecipe* recipe = Recipe(kCharacterKit, {{"big:kit_body.mnf"}}, {});
+            recipe->SetScale(c.scale[0], c.scale[1], c.scale[2]);
+            const int slot = TakeSlot(recipe);
+            cCharModelMan::loadNewModels(false);
+            WaitLoaded(slot);
+            cAnimModel* model = cCharModelMan::getModel(slot);
+            ASSERT_NE(model, nullptr);
+            EXPECT_EQ(model->mScale[0], c.scale[0]);
+            model->blend(0, nullptr, ~0ull);
+            model->transform(&root, 1, ~0ull);
+            model->buildSkelMatrices();
+            bounds.push_back(model->mBoundBox);
+            cCharModelMan::purgeModel(slot);
+            delete recipe;
+        }
+        const auto extent = [](const tBoundBox& box, int axis) {
+            const float min[3] = {box.min.x, box.min.y, box.min.z};
+            const float max[3] = {box.max.x, box.max.y, box.max.z};
+            return max[axis] - min[axis];
+        };
+        const tBoundBox& plain = bounds[0];
+        ASSERT_GT(extent(plain, 0), 1.0f);
+        ASSERT_GT(extent(plain, 1), 1.0f);
+        ASSERT_GT(extent(plain, 2), 1.0f);
+        // World axis w follows model axis: world x <- model y, world y <- model x.
+        const int modelAxisOf[3] = {1, 0, 2};
+        for (size_t i = 1; i < bounds.size(); ++i) {
+            for (int world = 0; world < 3; ++world) {
+                const float expected = extent(plain, world) * cases[i].scale[modelAxisOf[world]];
+                EXPECT_NEAR(extent(bounds[i], world), expected, 0.02f * expected)
+                    << "case " << i << ", world axis " << world;
+            }
+        }
+        // Stretched about the root: along the root's own z (world z), the
+        // bounds' distance from the root grows by the scale on both sides.
+        EXPECT_NEAR(bounds[3].max.z - root.position.z, 1.5f * (plain.max.z - root.position.z),
+                    0.5f);
+        EXPECT_NEAR(bounds[3].min.z - root.position.z, 1.5f * (plain.min.z - root.position.z),
+                    0.5f);
     });
 }
 
