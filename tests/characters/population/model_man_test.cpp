@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include <cstring>
@@ -564,6 +566,75 @@ TEST_F(ModelMan, TheRecipesScalesStretchTheBuiltSkeletonsBoundsPerAxis) {
                     0.5f);
         EXPECT_NEAR(bounds[3].min.z - root.position.z, 1.5f * (plain.min.z - root.position.z),
                     0.5f);
+    });
+}
+
+// Every roster character of the demo disc, its own archives written from its
+// figure and textures, builds in game as a roster character and as a
+// profile's character, each into a compiled model with its four palettes
+// for a profile.
+TEST_F(ModelMan, EveryRosterCharacterOfTheDemoDiscBuilds) {
+    std::string source;
+    ASSERT_TRUE(host::ReadHostFile(
+        std::string(ENCORE_SOURCE_DIR) + "/content/data/char/cacdb.dat.parts-source", source));
+    cacdbwriter::tCacdb db;
+    std::string error;
+    ASSERT_TRUE(mkdisc::ParsePartsSource(source, "cacdb", db, &error)) << error;
+    ASSERT_TRUE(host::WriteHostFile((mFolder / "data/char/cacdb.dat").string(),
+                                    cacdbwriter::WriteCacdb(db)));
+    for (int c = 0; c < kCharacterCount; ++c) {
+        std::string name = CACCharacterName(c);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char letter) {
+            return static_cast<char>(std::tolower(letter));
+        });
+        const std::string folder = std::string(ENCORE_SOURCE_DIR) + "/content/char/" + name;
+        mdfgen::Figure figure;
+        ASSERT_TRUE(mdfgen::ReadFigure(folder + "/figure.txt", figure, &error)) << error;
+        WriteArchive("data/char/" + name + "_mdlngc.big", mdfgen::FigureMembers(figure));
+        std::string textures;
+        ASSERT_TRUE(host::ReadHostFile(folder + "/textures.txt", textures)) << name;
+        WriteArchive("data/char/" + name + "_texngc.big", TextureFiles(textures, true));
+    }
+    Run(false, [] {
+        CACSetFileLoader([](const char* path, uint32_t* size) {
+            return static_cast<uint8_t*>(cVKFileSystem::Load(path, size, 0, true));
+        });
+        cBECAC assembly;
+        ASSERT_EQ(assembly.Load("data/char/cacdb.dat"), eCACLoadResult::kOk);
+        std::vector<int> bones;
+        for (int c = 0; c < kCharacterCount; ++c) {
+            const auto character = static_cast<eCharacter>(c);
+            SCOPED_TRACE(CACCharacterName(c));
+            tBECustomCharacterData record{};
+            record.character = character;
+            for (int part = 0; part < kRecipeBodyParts; ++part) {
+                record.meshes[part] = static_cast<eCharacterMesh>(1);
+            }
+            cCharRecipe* recipes[] = {assembly.CreateNPCRecipe(character, 255, false),
+                                      assembly.CreateCustomRecipe(&record, 255)};
+            for (cCharRecipe* recipe : recipes) {
+                ASSERT_NE(recipe, nullptr);
+                const int slot = TakeSlot(recipe);
+                cCharModelMan::loadNewModels(true);
+                ASSERT_TRUE(cCharModelMan::isModelLoaded(slot));
+                const cAnimModel* model = cCharModelMan::getModel(slot);
+                EXPECT_TRUE(model->isCompiled());
+                EXPECT_GE(model->partCount(), 2);
+                if (recipe == recipes[1]) {
+                    bones.push_back(model->totalBones());
+                    for (const char* key : {"head", "body", "legs", "shoe"}) {
+                        EXPECT_GE(SlotTexture(slot, key), 0) << key;
+                    }
+                }
+                cCharModelMan::purgeModel(slot);
+                delete recipe;
+            }
+        }
+        // The girls' and the guys' skeletons differ in size.
+        ASSERT_EQ(bones.size(), static_cast<size_t>(kCharacterCount));
+        EXPECT_EQ(bones[kCharacterKit], 85);
+        EXPECT_NE(bones[4], bones[kCharacterKit]) << "Cody is on the guys' skeleton";
+        CACSetFileLoader(nullptr);
     });
 }
 
