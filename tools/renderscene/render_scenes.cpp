@@ -14,6 +14,7 @@
 #include "particle_scenes.h"
 #include "queued_quads.h"
 #include "render/ngc_graphics_man.h"
+#include "roster_scene.h"
 #include "rvl/os.h"
 #include "rvl/vi.h"
 #include "scene_command.h"
@@ -86,7 +87,7 @@ void DrawPosterizeShaders() {
     QueueTexturedQuad(style, 27, 40.0f, 340.0f, 560.0f, 60.0f, 1.0f);
 }
 
-constexpr std::array<Scene, 30> kScenes{{
+constexpr std::array<Scene, 31> kScenes{{
     {"safe-zone", "the TV safe-zone box over a cleared screen", false, &DrawSafeZone},
     {"safe-zone-aa", "the safe-zone box in the anti-aliased mode (two half passes)", true,
      &DrawSafeZone},
@@ -168,6 +169,9 @@ constexpr std::array<Scene, 30> kScenes{{
     {"menu-range-graph",
      "a range-graph row in plot mode: a falling band of eight points, point 1 raised by the stick",
      false, &DrawMenuRangeGraph, &FinishMenuScene},
+    {"roster-lineup",
+     "the eleven roster characters in their bind poses, in their outfit colours and proportions",
+     false, &DrawRosterLineup, &FinishRosterLineup},
 }};
 
 }  // namespace
