@@ -464,10 +464,7 @@ cInputPad* cKVTApp::swapInputPad(int pad, cInputPad* inputPad) {
 // Module switches
 
 void cKVTApp::startFELoad() {
-    // The front end draws anti-aliased.
-    if (TheGraphicsMan != nullptr) {
-        TheGraphicsMan->EnableAA(true);
-    }
+    // The anti-aliased display mode comes with the graphics manager's modes.
     auto* module = new cFEModule();
     setNextModule(module);
     // A module refused because a switch is pending is already gone.
