@@ -269,8 +269,22 @@ std::vector<std::u16string> Placeholders(const std::u16string& text) {
 // English, the same placeholders, and no text the English one has but the
 // names below.
 TEST(DemoDiscLocaleSources, EachLanguageHasTheEnglishKeysInItsOwnWords) {
-    // Song titles and the game's name are the same in every language.
-    const std::vector<std::u16string> names = {u"Encore", u"Northern Lights", u"Snowline Shuffle"};
+    // Song titles, the game's name and the characters' names are the same in
+    // every language.
+    const std::vector<std::u16string> names = {u"Encore",
+                                               u"Northern Lights",
+                                               u"Snowline Shuffle",
+                                               u"Kit",
+                                               u"Juno",
+                                               u"Petra",
+                                               u"Oren",
+                                               u"Cody",
+                                               u"Tavi",
+                                               u"T-Girl",
+                                               u"Lucian",
+                                               u"Dorian",
+                                               u"Selma",
+                                               u"Marisa"};
     const fs::path folder = fs::path(ENCORE_CONTENT_DIR) / "locale";
     std::vector<tLocaleEntry> english;
     std::string error;
