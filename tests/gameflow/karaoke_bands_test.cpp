@@ -47,8 +47,9 @@ constexpr int kMaxFrames = 12000;
 // Screenshots of the sung run, taken this long after the song starts: the
 // lane over the stage with the sung tubes in their score colours, the tubes
 // ahead, the lyrics with the hyphen of "in-side", the pitch marker on the
-// tube being sung and a page marker (at "turn", then at the second "in",
-// with the camera close on the dancer behind the lane).
+// tube being sung and a page marker (at "turn", then at the second "in"; the
+// stage's camera is close on the dancer behind the lane in one and further
+// back in the other).
 struct Shot {
     const char* name;
     int64_t afterStartMs;
