@@ -52,7 +52,7 @@ int64_t WallNanoseconds() {
 // it leads up to a shot.
 bool DrawnAfter(const program::HostOptions& options, uint32_t retrace) {
     for (uint32_t shot : options.shots) {
-        if (retrace < shot && shot - retrace <= *options.drawBeforeShots + 1) {
+        if (retrace < shot && shot - retrace - 1 <= *options.drawBeforeShots) {
             return true;
         }
     }
