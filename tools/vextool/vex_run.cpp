@@ -26,6 +26,7 @@
 #include "ui/vex/VexMemory.h"
 #include "ui/vex/VexRuntime.h"
 #include "ui/vex/VexUserFunctions.h"
+#include "vex_call.h"
 #include "vex_commands.h"
 
 namespace vextool {
@@ -36,13 +37,6 @@ struct InputLine {
     int frame = 0;
     std::string kind;
     float values[4] = {0, 0, 0, 0};
-};
-
-struct ScriptCall {
-    int frame = 0;
-    std::string path;  // empty: level 0
-    std::string function;
-    std::vector<std::string> arguments;
 };
 
 // One run's host state (the callbacks are plain functions).
@@ -313,44 +307,6 @@ bool ParseInput(const std::string& path, std::vector<InputLine>& lines, std::str
     return true;
 }
 
-// "PATH.FUNCTION(A,B)@FRAME"
-bool ParseCall(const std::string& text, ScriptCall& call) {
-    const size_t open = text.find('(');
-    const size_t close = text.rfind(")@");
-    if (open == std::string::npos || close == std::string::npos || close < open) {
-        return false;
-    }
-    const std::string target = text.substr(0, open);
-    const size_t dot = target.rfind('.');
-    call.function = dot == std::string::npos ? target : target.substr(dot + 1);
-    call.path = dot == std::string::npos ? "" : target.substr(0, dot);
-    // Arguments end at commas outside double quotes; the quotes go, so an
-    // argument can hold a comma ("12,40,1.0").
-    const std::string inner = text.substr(open + 1, close - open - 1);
-    if (!inner.empty()) {
-        std::string argument;
-        bool quoted = false;
-        for (const char c : inner) {
-            if (c == '"') {
-                quoted = !quoted;
-            } else if (c == ',' && !quoted) {
-                call.arguments.push_back(argument);
-                argument.clear();
-            } else {
-                argument += c;
-            }
-        }
-        if (quoted) {
-            return false;
-        }
-        call.arguments.push_back(argument);
-    }
-    char* end = nullptr;
-    const long frame = std::strtol(text.c_str() + close + 2, &end, 10);
-    call.frame = int(frame);
-    return !call.function.empty() && end != nullptr && *end == '\0' && frame >= 0;
-}
-
 void FeedInput(const InputLine& line) {
     const float* v = line.values;
     if (line.kind == "button") {
@@ -459,14 +415,8 @@ int RunVexRun(const std::vector<std::string>& arguments, std::FILE* out, std::FI
             if (call.frame != frame) {
                 continue;
             }
-            std::vector<const char*> texts;
-            for (const std::string& argument : call.arguments) {
-                texts.push_back(argument.c_str());
-            }
             char result[256] = {};
-            const int called = VexCallFunctionArgs(call.function.c_str(), result, sizeof(result),
-                                                   call.path.empty() ? nullptr : call.path.c_str(),
-                                                   int(texts.size()), texts.data());
+            const int called = MakeCall(call, result, sizeof(result));
             Log(Format("call %s -> %d \"%s\"", call.function.c_str(), called, result));
         }
         // The first update asks for the movie; it is read before the next.

@@ -24,6 +24,7 @@
 #include "ui/host/cVexIntegration.h"
 #include "ui/host/vex_host_links.h"
 #include "ui/vex/VexRuntime.h"
+#include "vex_call.h"
 
 namespace vextool {
 
@@ -122,14 +123,27 @@ private:
 
 bool ShootVexMovie(const VexShotOptions& options, host::video::Picture& picture,
                    std::string* error) {
+    std::vector<ScriptCall> calls;
+    for (const std::string& text : options.calls) {
+        ScriptCall& call = calls.emplace_back();
+        if (!ParseCall(text, call)) {
+            if (error != nullptr) {
+                *error = "malformed call " + text;
+            }
+            return false;
+        }
+    }
     if (!options.input.empty() && !host::input::LoadScript(options.input, error)) {
+        if (error != nullptr) {
+            *error = "--input " + options.input + ": " + *error;
+        }
         return false;
     }
     host::disc::SetRoot(options.disc);
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     config.trace = false;
-    host::Run(config, [&options, &picture] {
+    host::Run(config, [&options, &calls, &picture] {
         cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
         THREAD_init();
         cVKFileSystem::InitFileSystem();
@@ -149,6 +163,12 @@ bool ShootVexMovie(const VexShotOptions& options, host::video::Picture& picture,
                 }
                 if (input != nullptr) {
                     input->Read();
+                }
+                for (const ScriptCall& call : calls) {
+                    if (call.frame == frame) {
+                        char result[256] = {};
+                        MakeCall(call, result, sizeof(result));
+                    }
                 }
                 host->Update(input != nullptr);
                 for (int pass = 0; host->RequiresLoadUpdate() && pass < kMaxLoadPasses; ++pass) {
@@ -182,7 +202,7 @@ bool ShootVexMovie(const VexShotOptions& options, host::video::Picture& picture,
 int RunVexShot(const std::vector<std::string>& arguments, std::FILE*, std::FILE* err) {
     const char* usage =
         "usage: vex shot MOVIE OUT.png [--disc DIR] [--frames N] [--aspect 16:9] [--lang N] "
-        "[--input FILE] [--overlay]\n";
+        "[--input FILE] [--overlay] [--call PATH.FUNCTION(ARGS)@FRAME]...\n";
     if (arguments.size() < 3) {
         std::fputs(usage, err);
         return 2;
@@ -207,6 +227,8 @@ int RunVexShot(const std::vector<std::string>& arguments, std::FILE*, std::FILE*
             options.overlay = true;
         } else if (option == "--input" && hasValue) {
             options.input = arguments[++i];
+        } else if (option == "--call" && hasValue) {
+            options.calls.push_back(arguments[++i]);
         } else if (option == "--disc" && hasValue) {
             options.disc = arguments[++i];
         } else if (option == "--frames" && hasValue && number(1, 10000, options.frames)) {
@@ -227,7 +249,7 @@ int RunVexShot(const std::vector<std::string>& arguments, std::FILE*, std::FILE*
     host::video::Picture picture;
     std::string why;
     if (!ShootVexMovie(options, picture, &why)) {
-        std::fprintf(err, "vex shot: --input %s: %s\n", options.input.c_str(), why.c_str());
+        std::fprintf(err, "vex shot: %s\n", why.c_str());
         return 1;
     }
     if (!host::video::WritePng(picture, output)) {

@@ -2,13 +2,15 @@
 
 // "vex shot": a UI movie drawn by the real UI host on a fresh machine.
 //   vex shot MOVIE OUT.png [--disc DIR] [--frames N] [--aspect 16:9] [--lang N]
-//            [--input FILE] [--overlay]
+//            [--input FILE] [--overlay] [--call PATH.FUNCTION(ARGS)@FRAME]...
 // MOVIE is named as movies name each other ("main", "../tests/shapes"); its
 // package (or loose files) is read from the disc in DIR (build/disc by
 // default). The host starts in normal mode, or in overlay mode over a fixed
 // test picture, loads the movie into "_level0", runs N frames (3 by
 // default) and writes the shown frame. With an input script the remotes it
-// plays reach the UI through the disc's input map, as in the game.
+// plays reach the UI through the disc's input map, as in the game. Each
+// --call is made on the movie before the update of its frame, as the HUD
+// calls the overlay's element clips (the calls' syntax is vex run's).
 
 #include <cstdio>
 #include <string>
@@ -25,11 +27,13 @@ struct VexShotOptions {
     int tvFormat = 0;  // 0 for 4:3, 1 for 16:9
     int language = 0;  // 0-5, the game's numbering
     bool overlay = false;
-    std::string input;  // an input script; empty: no remote input
+    std::string input;               // an input script; empty: no remote input
+    std::vector<std::string> calls;  // "PATH.FUNCTION(ARGS)@FRAME" each
 };
 
 // The picture of the frame on screen after the run (640 × 448 RGB); false
-// with `error` set when the input script cannot be read.
+// with `error` set when the input script cannot be read or a call is
+// malformed.
 bool ShootVexMovie(const VexShotOptions& options, host::video::Picture& picture,
                    std::string* error);
 

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,58 @@ TEST_F(HudTrace, EveryElementClipAnswersDisplayAndHide) {
         CallLines(Run({"ROZEVE.elements.NoSuchElement.display()@1"}, 2));
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_EQ(missing[0], "call display -> 0 \"\"");
+}
+
+// The picture a move icon shows for each move-type name the dance HUD and
+// the practice send, and the picture of each of the tutorial's icon codes:
+// the movie's own look-ups, asked through a call at level 0 whose answer is
+// the picture book's label. Names and codes the movie does not know get the
+// plain dot, never a picture of another move.
+TEST_F(HudTrace, MoveNamesAndTutorialCodesPickTheirPictures) {
+    ASSERT_TRUE(sAssembled) << sWhy;
+    struct Case {
+        const char* call;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"gblMovePicture(Groovy27)", "groovy"},
+        {"gblMovePicture(Groovy0)", "groovy"},
+        {"gblMovePicture(GroovyEditor)", "groovyedit"},
+        {"gblMovePicture(Displace0)", "left"},
+        {"gblMovePicture(Displace1b)", "right"},
+        {"gblMovePicture(Displace2)", "forward"},
+        {"gblMovePicture(Displace3b)", "back"},
+        {"gblMovePicture(Displace5)", "other"},
+        {"gblMovePicture(DisplaceEditor)", "displaceedit"},
+        {"gblMovePicture(Seq1)", "seq1"},
+        {"gblMovePicture(Seq2)", "seq2"},
+        {"gblMovePicture(Seq3)", "seq3"},
+        {"gblMovePicture(Seq7)", "other"},
+        {"gblMovePicture(Flourish)", "flourish"},
+        {"gblMovePicture(BuildUp)", "buildup"},
+        {"gblMovePicture(Sabotage)", "other"},
+        {"gblMovePicture()", "other"},
+        {"gblTutorPicture(0)", "none"},
+        {"gblTutorPicture(1)", "roller"},
+        {"gblTutorPicture(2)", "crisscross"},
+        {"gblTutorPicture(3)", "swing"},
+        {"gblTutorPicture(4)", "point"},
+        {"gblTutorPicture(9)", "spin"},
+        {"gblTutorPicture(10)", "buildup"},
+        {"gblTutorPicture(17)", "spotlight"},
+        {"gblTutorPicture(5)", "other"},
+    };
+    std::vector<std::string> calls;
+    for (const Case& c : cases) {
+        calls.push_back(std::string(c.call) + "@1");
+    }
+    const std::vector<std::string> answered = CallLines(Run(calls, 2));
+    ASSERT_EQ(answered.size(), std::size(cases));
+    for (size_t i = 0; i < answered.size(); ++i) {
+        const std::string function(cases[i].call, std::strchr(cases[i].call, '('));
+        EXPECT_EQ(answered[i], "call " + function + " -> 1 \"" + cases[i].label + "\"")
+            << cases[i].call;
+    }
 }
 
 }  // namespace
