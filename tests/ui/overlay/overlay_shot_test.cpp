@@ -206,6 +206,29 @@ INSTANTIATE_TEST_SUITE_P(Hud, HudPanelGolden, ::testing::ValuesIn(HudShots()),
                              return name;
                          });
 
+// The game never hides the intro's logo: the movie shows it for two and a
+// half seconds (75 of its frames, 150 of the game's) and then hides it, so
+// long after its display the screen is the game's picture alone again.
+TEST_F(OverlayShotDisc, TheIntroLogoHidesItselfAfterItsTime) {
+    ASSERT_TRUE(sWritten);
+    const auto shoot = [](int frames, bool logo) {
+        vextool::VexShotOptions options;
+        options.movie = "mainoverlay";
+        options.disc = sRoot.string();
+        options.overlay = true;
+        options.frames = frames;
+        if (logo) {
+            options.calls = {"ROZEVE.elements.IntroCSLogo.display()@2"};
+        }
+        host::video::Picture picture;
+        std::string error;
+        EXPECT_TRUE(vextool::ShootVexMovie(options, picture, &error)) << error;
+        return picture;
+    };
+    EXPECT_TRUE(shoot(20, true).rgb != shoot(20, false).rgb) << "the logo shows at first";
+    EXPECT_TRUE(shoot(200, true).rgb == shoot(200, false).rgb) << "the logo is still drawn";
+}
+
 // A malformed call is refused before anything runs.
 TEST(VexShotCalls, AMalformedCallIsRefused) {
     vextool::VexShotOptions options;
