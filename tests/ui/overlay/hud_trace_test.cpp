@@ -140,6 +140,40 @@ TEST_F(HudTrace, EveryElementClipAnswersDisplayAndHide) {
     EXPECT_EQ(missing[0], "call display -> 0 \"\"");
 }
 
+// The texts a log's drawing allocates, in order: what the player can read.
+std::vector<std::string> DrawnTexts(const std::string& log) {
+    std::vector<std::string> texts;
+    for (const std::string& line : support::TextLines(log)) {
+        const size_t open = line.find('"');
+        const size_t close = line.rfind('"');
+        if (line.rfind("AllocateString ", 0) == 0 && open != close) {
+            texts.push_back(line.substr(open + 1, close - open - 1));
+        }
+    }
+    return texts;
+}
+
+// No element shows the arguments it was called with: over the whole call
+// list the only texts drawn are the count-down's times, the cut scene's
+// line and the name on the intro's logo (the tutorial's line is localised
+// by the game's natives, absent here). A time the game writes without
+// minutes is shown with them.
+TEST_F(HudTrace, OnlyTimesTheCutSceneLineAndTheLogoAreDrawnAsText) {
+    ASSERT_TRUE(sAssembled) << sWhy;
+    EXPECT_EQ(DrawnTexts(Run(CallList(), 9)),
+              (std::vector<std::string>{"0:05", "0:00", "Hello, stage", "Encore"}));
+    const struct {
+        const char* written;
+        const char* shown;
+    } times[] = {{":24", "0:24"}, {":00", "0:00"}, {"1:05", "1:05"}, {"12:30", "12:30"}};
+    for (const auto& time : times) {
+        const std::vector<std::string> calls{
+            "ROZEVE.elements.EndCountDown.display()@1",
+            std::string("ROZEVE.elements.EndCountDown.update(") + time.written + ",0)@1"};
+        EXPECT_EQ(DrawnTexts(Run(calls, 2)), std::vector<std::string>{time.shown}) << time.written;
+    }
+}
+
 // The picture a move icon shows for each move-type name the dance HUD and
 // the practice send, and the picture of each of the tutorial's icon codes:
 // the movie's own look-ups, asked through a call at level 0 whose answer is
