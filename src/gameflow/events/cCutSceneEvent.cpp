@@ -53,6 +53,13 @@ void cCutSceneEvent::contestantName(int32_t slot, char16_t* name, int32_t units)
             const tBECustomCharacterData* custom =
                 cCommonBE::getCustomCharacterBySlot(rider.customCharacterSlot);
             text = custom != nullptr ? custom->name : nullptr;
+            // A profile made without a name goes by its base character's
+            // name, as the show's screens call it, so a line never greets
+            // nobody ("Welcome, !").
+            if (custom != nullptr && custom->name[0] == u'\0' && custom->character >= 0 &&
+                custom->character < kCharacterCount) {
+                text = cCommonBE::getLocalizedCharacterNameByID(custom->character);
+            }
         } else if (rider.character >= 0 && rider.character < kCharacterCount) {
             text = cCommonBE::getLocalizedCharacterNameByID(rider.character);
         }
