@@ -61,6 +61,8 @@ TEST(SongSource, RefusesWhatItCannotUse) {
         {std::string(base) + "note 2 1 60 a aa\nnote 1 1 60 b b\n", false},  // overlapping
         {std::string(base) + "tempo 0\nnote 0 1 60 la l aa\n", false},
         {std::string(base) + "wobble 3\nnote 0 1 60 la l aa\n", false},
+        {std::string(base) + "category fe\nnote 0 1 60 la l aa\n", true},
+        {std::string(base) + "category disco\nnote 0 1 60 la l aa\n", false},  // no such category
         {"folder 001\nbeats 8\nchords C\ndrums khs\nnote 0 1 60 la l aa\n", false},
     };
     for (const Case& c : cases) {
@@ -134,7 +136,7 @@ TEST_F(DemoSongTest, FoldersReadBackThroughTheGamesReaders) {
     int files = 0;
     std::string error;
     ASSERT_TRUE(songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder, &files, &error)) << error;
-    EXPECT_EQ(files, 11);
+    EXPECT_EQ(files, 16);
     // Each song's first two lines as they are sung.
     const std::pair<const char*, const char*> songs[] = {
         {"030",
@@ -186,7 +188,24 @@ TEST_F(DemoSongTest, FoldersReadBackThroughTheGamesReaders) {
                   0);
     }
     const std::string list = ReadText(mFolder / "data/audio/Music/tracklist.txt");
-    EXPECT_NE(list.find("[TRACKS]\n007\n030\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("[TRACKS]\n000\n007\n030\n"), std::string::npos) << list;
+
+    // The practice's song 0 is a front-end track, which loops: its beats
+    // never run out and every beat lasts the tempo's 500 ms.
+    EXPECT_EQ(support::RunWithEngineHeap([&] {
+                  std::string text = ReadText(mFolder / "data/audio/Music/000/track.inf");
+                  text.push_back('\0');
+                  cSoundtrackData* data =
+                      cSoundtrackData::Create(text.data(), static_cast<int>(text.size() - 1));
+                  ASSERT_NE(data, nullptr);
+                  EXPECT_EQ(data->GetItemDbId(), 0);
+                  EXPECT_EQ(data->GetCategory(), kTrackCategoryFe);
+                  EXPECT_TRUE(data->IsLooping());
+                  EXPECT_EQ(data->getBeatLength(200), 500);
+                  EXPECT_EQ(data->BeatNumberToMs(12), 6000);
+                  delete data;
+              }),
+              0);
 }
 
 // The encoded streams are cached between builds, the chart and descriptor
