@@ -233,8 +233,8 @@ TEST_F(DemoSongTest, ChartAndDescriptorComeFromTheSourceWhateverTheCacheHolds) {
         ::unsetenv("TMPDIR");
     }
     ASSERT_TRUE(first && second) << error;
-    EXPECT_EQ(entries, 2);
-    for (const char* name : {"007", "030"}) {
+    EXPECT_EQ(entries, 3);
+    for (const char* name : {"000", "007", "030"}) {
         SCOPED_TRACE(name);
         const fs::path built = mFolder / "first/data/audio/Music" / name;
         const fs::path cached = mFolder / "second/data/audio/Music" / name;
@@ -248,17 +248,29 @@ TEST_F(DemoSongTest, ToolCommandsReadThroughTheGamesReaders) {
     int files = 0;
     std::string error;
     ASSERT_TRUE(songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder, &files, &error)) << error;
-    const fs::path folder = mFolder / "data/audio/Music/030";
-    const support::CommandResult info =
-        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
-            return songgen::RunSongCommand({"info", folder.string()}, out, err);
-        });
-    EXPECT_EQ(info.code, 0) << info.err;
-    for (const char* line : {"song list: entry 1 of 2\n", "item id: 30\n", "category: in_game\n",
-                             "beats: 96 at 120 BPM, standard, track length 47500 ms\n",
-                             "chart: notes 60-72, 70 vertices, 35 tubes, 12 pages"}) {
-        EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+    // The practice's looping song 0 first in the list, then song 30.
+    const std::pair<const char*, std::vector<const char*>> songs[] = {
+        {"000",
+         {"song list: entry 0 of 3\n", "item id: 0\n", "category: fe\n",
+          "at 120 BPM, looping, track length -1 ms\n"}},
+        {"030",
+         {"song list: entry 2 of 3\n", "item id: 30\n", "category: in_game\n",
+          "beats: 96 at 120 BPM, standard, track length 47500 ms\n",
+          "chart: notes 60-72, 70 vertices, 35 tubes, 12 pages"}},
+    };
+    for (const auto& [name, lines] : songs) {
+        SCOPED_TRACE(name);
+        const support::CommandResult info =
+            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+                return songgen::RunSongCommand(
+                    {"info", (mFolder / "data/audio/Music" / name).string()}, out, err);
+            });
+        EXPECT_EQ(info.code, 0) << info.err;
+        for (const char* line : lines) {
+            EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+        }
     }
+    const fs::path folder = mFolder / "data/audio/Music/030";
     const support::CommandResult dump =
         support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
             return songgen::RunChartCommand({"dump", (folder / "karaoke.bts").string()}, out, err);
