@@ -324,16 +324,17 @@ TEST_F(CutSceneEventTest, TheShowsIntroRunsAtOnceAndItsOutroPutsTheWinnerFirst) 
               "screens/B08_StarShowTally/B08_StarShowTally");
 }
 
-// The roster's names as the locale gives them ("~CHARACTER_NAME_%d").
+// The roster's names as the demo disc's locale gives them: under the show's
+// keys ("~SHOW_CONTESTANT_%d"), none under the roster's own.
 class RosterNames final : public cQuietGameDataServices {
 public:
     using cQuietGameDataServices::GetStringByName;
     const char16_t* GetStringByName(const char* key, bool) override {
         const std::string name = key;
-        if (name == "~CHARACTER_NAME_0" || name == "CHARACTER_NAME_0") {
+        if (name == "~SHOW_CONTESTANT_0") {
             return u"Kit";
         }
-        if (name == "~CHARACTER_NAME_1" || name == "CHARACTER_NAME_1") {
+        if (name == "~SHOW_CONTESTANT_1") {
             return u"Juno";
         }
         return nullptr;
