@@ -172,3 +172,26 @@ show: disc
 	@cat $(SHOW_OUT)/results.txt
 	build/default/src/program/encore-tool save dump $(SHOW_OUT)/nand/prof.pro | grep -m1 'stats:'
 	@echo "show: shots, audio, saves, milestones and results are under $(SHOW_OUT)/"
+
+# `make practice` plays the practice (content/sessions/practice.txt) as it
+# stands: the main menu's Practice, the instructor's Side Step lesson on the
+# training stage with the metronome, the move's help screen after the missed
+# moves, the pause menu's skip and the practice's screen back in the front
+# end. The shots catch the instructor dancing, the help screen over the
+# paused game, the pause menu, the practice's screen and the main menu at
+# the end.
+PRACTICE_SESSION = content/sessions/practice.txt
+PRACTICE_FRAMES ?= 2700
+PRACTICE_SHOTS ?= 1250,1400,1900,2480
+PRACTICE_OUT ?= $(OUT)/practice
+
+.PHONY: practice
+practice: disc
+	rm -rf $(PRACTICE_OUT)
+	mkdir -p $(PRACTICE_OUT)/shots $(PRACTICE_OUT)/nand
+	build/default/src/program/encore --disc build/disc --nand $(PRACTICE_OUT)/nand \
+	  --frames $(PRACTICE_FRAMES) --input $(PRACTICE_SESSION) \
+	  --shot $(PRACTICE_SHOTS),$(PRACTICE_FRAMES) --shot-dir $(PRACTICE_OUT)/shots \
+	  --milestones $(PRACTICE_OUT)/milestones.txt --wav $(PRACTICE_OUT)/audio.wav \
+	  --draw-before-shots 120
+	@echo "practice: shots, audio, saves and milestones are under $(PRACTICE_OUT)/"

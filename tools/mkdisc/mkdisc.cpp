@@ -13,11 +13,13 @@
 #include "content_packers.h"
 #include "figure_archives.h"
 #include "gesture_command.h"
+#include "host_file.h"
 #include "inputmap_command.h"
 #include "itemdb_check.h"
 #include "locale_writer.h"
 #include "music_disc.h"
 #include "song_writer.h"
+#include "world_commands.h"
 
 namespace fs = std::filesystem;
 
@@ -44,12 +46,16 @@ constexpr GeneratedFile kSpinUpFiles[] = {
 };
 
 // Stages that are another stage's world and cameras under their own names.
+// A world's archive names its members after the world, so the world is
+// built again from its source under the new name; a camera file is copied.
 struct StageCopy {
-    const char* from;  // relative to the disc root
-    const char* to;
+    const char* from;  // relative to the content folder for a world, else the disc root
+    const char* to;    // relative to the disc root
+};
+constexpr StageCopy kStageWorlds[] = {
+    {"data/worlds/vaduzaderozurid.world.txt", "data/worlds/trainingd.big"},
 };
 constexpr StageCopy kStageCopies[] = {
-    {"data/worlds/vaduzaderozurid.big", "data/worlds/trainingd.big"},
     {"data/worlds/vaduzaderozuri.cam", "data/worlds/training.cam"},
 };
 
@@ -230,6 +236,22 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     // The training stage (stage 9, "trainingd") is the demo world again
     // under its own name, with its camera file (a stage's camera file drops
     // the world name's last letter).
+    for (const auto& [from, to] : kStageWorlds) {
+        std::vector<uint8_t> source;
+        if (!bigtool::ReadHostFile((content / from).string(), source)) {
+            continue;
+        }
+        std::vector<uint8_t> archive;
+        std::string worldError;
+        const std::string name = fs::path(to).stem().string() + ".world.txt";
+        if (!worldgen::WriteWorldFromSource(source, name, archive, &worldError) ||
+            !bigtool::WriteHostFile((disc / to).string(), archive)) {
+            std::fprintf(err, "mkdisc: %s: %s\n", (disc / to).c_str(),
+                         worldError.empty() ? "cannot write" : worldError.c_str());
+            return 1;
+        }
+        ++files;
+    }
     for (const auto& [from, to] : kStageCopies) {
         if (!fs::is_regular_file(disc / from, error)) {
             continue;

@@ -18,6 +18,17 @@ bool ReadQuoted(std::istringstream& in, std::string* out) {
     return true;
 }
 
+// The track categories the game's descriptor reader knows, by name.
+bool IsTrackCategory(const std::string& name) {
+    static constexpr const char* kNames[] = {"in_game", "fe", "tutorial", "in_game_alt"};
+    for (const char* known : kNames) {
+        if (name == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ParseSongSource(const std::string& text, SongSource* song, std::string* error) {
@@ -44,6 +55,8 @@ bool ParseSongSource(const std::string& text, SongSource* song, std::string* err
             ok = static_cast<bool>(in >> song->itemId);
         } else if (word == "folder") {
             ok = static_cast<bool>(in >> song->folder);
+        } else if (word == "category") {
+            ok = static_cast<bool>(in >> song->category) && IsTrackCategory(song->category);
         } else if (word == "tempo") {
             ok = static_cast<bool>(in >> song->tempo) && song->tempo > 0.0;
         } else if (word == "beats") {

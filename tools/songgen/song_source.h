@@ -8,6 +8,9 @@
 //   author "The Encore Band"
 //   item_id 30
 //   folder 030
+//   category fe                track category of the descriptor: in_game (the
+//                              default), fe, tutorial or in_game_alt; fe and
+//                              tutorial tracks loop
 //   tempo 120
 //   beats 96
 //   key 48                     MIDI note of the bass's C
@@ -41,6 +44,7 @@ struct SongSource {
     std::string author;
     int itemId = -1;
     std::string folder;
+    std::string category = "in_game";
     double tempo = 120.0;
     int beats = 0;
     int key = 48;

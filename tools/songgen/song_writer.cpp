@@ -184,7 +184,7 @@ std::string WriteTrackInfo(const SongSource& song) {
         << "track_name = \"" << song.title << "\"\n"
         << "track_author = \"" << song.author << "\"\n"
         << "track_item_db_id = " << song.itemId << "\n"
-        << "track_category = \"in_game\"\n\n"
+        << "track_category = \"" << song.category << "\"\n\n"
         << "[TRACK-EXTENDED-INFO]\n"
         << "track_volume = 65535\nmusic_vol = 60000\nvocal_vol = 60000\n"
         << "karaoke_time_offset = " << kKaraokeTimeOffsetMs << "\n"

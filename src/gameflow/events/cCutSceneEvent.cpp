@@ -1,12 +1,14 @@
 #include "gameflow/events/cCutSceneEvent.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "characters/rider/Rider.h"
 #include "core/memory/MemorySystem.h"
 #include "dance/stage/Stage.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/GameBE.h"
+#include "gamedata/backend/GameDataServices.h"
 #include "gamedata/igcdb/IGCDB.h"
 #include "gameflow/events/challenge_links.h"
 #include "gameflow/events/milestones.h"
@@ -53,11 +55,31 @@ void cCutSceneEvent::contestantName(int32_t slot, char16_t* name, int32_t units)
             const tBECustomCharacterData* custom =
                 cCommonBE::getCustomCharacterBySlot(rider.customCharacterSlot);
             text = custom != nullptr ? custom->name : nullptr;
-        } else if (rider.character >= 0 && rider.character < kCharacterCount) {
-            text = cCommonBE::getLocalizedCharacterNameByID(rider.character);
+            // A profile made without a name goes by its base character's
+            // name, as the show's screens call it, so a line never greets
+            // nobody ("Welcome, !").
+            if (custom != nullptr && custom->name[0] == u'\0') {
+                text = RosterName(custom->character);
+            }
+        } else {
+            text = RosterName(rider.character);
         }
     }
     CopyUnits(name, text, units);
+}
+
+const char16_t* cCutSceneEvent::RosterName(eCharacter character) {
+    if (character < 0 || character >= kCharacterCount) {
+        return nullptr;
+    }
+    const char16_t* text = cCommonBE::getLocalizedCharacterNameByID(character);
+    if (text != nullptr && text[0] != u'\0') {
+        return text;
+    }
+    // The show's own roster names, which its screens show.
+    char key[32];
+    std::snprintf(key, sizeof(key), "~SHOW_CONTESTANT_%d", static_cast<int>(character));
+    return GameDataServices().GetStringByName(key, true);
 }
 
 void cCutSceneEvent::init() {

@@ -47,5 +47,8 @@ public:
 private:
     // The contestant's name for the dialogue tags (empty without one).
     void contestantName(int32_t slot, char16_t* name, int32_t units) const;
+    // A roster character's localised name: the roster's key, else the
+    // show's own ("SHOW_CONTESTANT_N"); null for none.
+    static const char16_t* RosterName(eCharacter character);
     void castActors();
 };

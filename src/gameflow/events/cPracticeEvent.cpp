@@ -100,22 +100,40 @@ void cPracticeEventLinks::SetMetronomeFeedback(int32_t ball) {
     }
 }
 
+MoveIconManager* cPracticeEventLinks::icons() {
+    if (mHud == nullptr) {
+        return nullptr;
+    }
+    if (DanceHud* dancer = mHud->getDanceHud(0)) {
+        return &dancer->mIcons;
+    }
+    if (mOwnIcons == nullptr) {
+        mOwnIcons = std::make_unique<MoveIconManager>(static_cast<eDancer>(0));
+    }
+    return mOwnIcons.get();
+}
+
 void cPracticeEventLinks::CreateMoveIcon(int32_t type, int32_t priority, const char* text,
                                          bool flagged, float start, float duration) {
-    DanceHud* dancer = mHud != nullptr ? mHud->getDanceHud(0) : nullptr;
-    if (dancer != nullptr && IconSlot(type, priority)) {
-        dancer->mIcons.createMoveIcon(static_cast<MoveIconManager::eMoveIconType>(type),
-                                      static_cast<MoveIconManager::eMoveIconPriority>(priority),
-                                      cVKString(text != nullptr ? text : ""), flagged, start,
-                                      duration);
+    MoveIconManager* manager = icons();
+    if (manager != nullptr && IconSlot(type, priority)) {
+        manager->createMoveIcon(static_cast<MoveIconManager::eMoveIconType>(type),
+                                static_cast<MoveIconManager::eMoveIconPriority>(priority),
+                                cVKString(text != nullptr ? text : ""), flagged, start, duration);
     }
 }
 
 void cPracticeEventLinks::RemoveMoveIcon(int32_t type, int32_t priority) {
-    DanceHud* dancer = mHud != nullptr ? mHud->getDanceHud(0) : nullptr;
-    if (dancer != nullptr && IconSlot(type, priority)) {
-        dancer->mIcons.purgeMoveIcon(static_cast<MoveIconManager::eMoveIconType>(type),
-                                     static_cast<MoveIconManager::eMoveIconPriority>(priority));
+    MoveIconManager* manager = icons();
+    if (manager != nullptr && IconSlot(type, priority)) {
+        manager->purgeMoveIcon(static_cast<MoveIconManager::eMoveIconType>(type),
+                               static_cast<MoveIconManager::eMoveIconPriority>(priority));
+    }
+}
+
+void cPracticeEventLinks::UpdateMoveIcons() {
+    if (mOwnIcons != nullptr) {
+        mOwnIcons->update();
     }
 }
 

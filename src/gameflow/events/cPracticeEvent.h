@@ -10,6 +10,7 @@
 
 #include "gameflow/events/cPraticeMan.h"
 #include "gameflow/game/iGameEvent.h"
+#include "hud/MoveIconManager.h"
 
 class cCharacterMediator;
 
@@ -41,16 +42,22 @@ public:
     void CreateMoveIcon(int32_t type, int32_t priority, const char* text, bool flagged, float start,
                         float duration) override;
     void RemoveMoveIcon(int32_t type, int32_t priority) override;
-    // Dancer 0's HUD updates its icons itself every update.
-    void UpdateMoveIcons() override {}
+    // A dance HUD updates its icons itself; the practice's own are updated
+    // here.
+    void UpdateMoveIcons() override;
     void ShowHelpScreen(int32_t screen) override;
     void PauseGame() override;
 
 private:
     cRider* instructor() const;
+    // Dancer 0's move icons: its dance HUD's when there is one; a practice
+    // has none (the HUD shows only the overlay's elements), so the lesson
+    // keeps its own. None without a HUD.
+    MoveIconManager* icons();
 
     const cCharacterMediator* mCharacters;
     const cHUDMediator* mHud;
+    std::unique_ptr<MoveIconManager> mOwnIcons;
     bool mHelpShown = false;
 };
 

@@ -61,6 +61,8 @@ TEST(SongSource, RefusesWhatItCannotUse) {
         {std::string(base) + "note 2 1 60 a aa\nnote 1 1 60 b b\n", false},  // overlapping
         {std::string(base) + "tempo 0\nnote 0 1 60 la l aa\n", false},
         {std::string(base) + "wobble 3\nnote 0 1 60 la l aa\n", false},
+        {std::string(base) + "category fe\nnote 0 1 60 la l aa\n", true},
+        {std::string(base) + "category disco\nnote 0 1 60 la l aa\n", false},  // no such category
         {"folder 001\nbeats 8\nchords C\ndrums khs\nnote 0 1 60 la l aa\n", false},
     };
     for (const Case& c : cases) {
@@ -134,7 +136,7 @@ TEST_F(DemoSongTest, FoldersReadBackThroughTheGamesReaders) {
     int files = 0;
     std::string error;
     ASSERT_TRUE(songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder, &files, &error)) << error;
-    EXPECT_EQ(files, 11);
+    EXPECT_EQ(files, 16);
     // Each song's first two lines as they are sung.
     const std::pair<const char*, const char*> songs[] = {
         {"030",
@@ -186,7 +188,24 @@ TEST_F(DemoSongTest, FoldersReadBackThroughTheGamesReaders) {
                   0);
     }
     const std::string list = ReadText(mFolder / "data/audio/Music/tracklist.txt");
-    EXPECT_NE(list.find("[TRACKS]\n007\n030\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("[TRACKS]\n000\n007\n030\n"), std::string::npos) << list;
+
+    // The practice's song 0 is a front-end track, which loops: its beats
+    // never run out and every beat lasts the tempo's 500 ms.
+    EXPECT_EQ(support::RunWithEngineHeap([&] {
+                  std::string text = ReadText(mFolder / "data/audio/Music/000/track.inf");
+                  text.push_back('\0');
+                  cSoundtrackData* data =
+                      cSoundtrackData::Create(text.data(), static_cast<int>(text.size() - 1));
+                  ASSERT_NE(data, nullptr);
+                  EXPECT_EQ(data->GetItemDbId(), 0);
+                  EXPECT_EQ(data->GetCategory(), kTrackCategoryFe);
+                  EXPECT_TRUE(data->IsLooping());
+                  EXPECT_EQ(data->getBeatLength(200), 500);
+                  EXPECT_EQ(data->BeatNumberToMs(12), 6000);
+                  delete data;
+              }),
+              0);
 }
 
 // The encoded streams are cached between builds, the chart and descriptor
@@ -214,8 +233,8 @@ TEST_F(DemoSongTest, ChartAndDescriptorComeFromTheSourceWhateverTheCacheHolds) {
         ::unsetenv("TMPDIR");
     }
     ASSERT_TRUE(first && second) << error;
-    EXPECT_EQ(entries, 2);
-    for (const char* name : {"007", "030"}) {
+    EXPECT_EQ(entries, 3);
+    for (const char* name : {"000", "007", "030"}) {
         SCOPED_TRACE(name);
         const fs::path built = mFolder / "first/data/audio/Music" / name;
         const fs::path cached = mFolder / "second/data/audio/Music" / name;
@@ -229,17 +248,29 @@ TEST_F(DemoSongTest, ToolCommandsReadThroughTheGamesReaders) {
     int files = 0;
     std::string error;
     ASSERT_TRUE(songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder, &files, &error)) << error;
-    const fs::path folder = mFolder / "data/audio/Music/030";
-    const support::CommandResult info =
-        support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
-            return songgen::RunSongCommand({"info", folder.string()}, out, err);
-        });
-    EXPECT_EQ(info.code, 0) << info.err;
-    for (const char* line : {"song list: entry 1 of 2\n", "item id: 30\n", "category: in_game\n",
-                             "beats: 96 at 120 BPM, standard, track length 47500 ms\n",
-                             "chart: notes 60-72, 70 vertices, 35 tubes, 12 pages"}) {
-        EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+    // The practice's looping song 0 first in the list, then song 30.
+    const std::pair<const char*, std::vector<const char*>> songs[] = {
+        {"000",
+         {"song list: entry 0 of 3\n", "item id: 0\n", "category: fe\n",
+          "at 120 BPM, looping, track length -1 ms\n"}},
+        {"030",
+         {"song list: entry 2 of 3\n", "item id: 30\n", "category: in_game\n",
+          "beats: 96 at 120 BPM, standard, track length 47500 ms\n",
+          "chart: notes 60-72, 70 vertices, 35 tubes, 12 pages"}},
+    };
+    for (const auto& [name, lines] : songs) {
+        SCOPED_TRACE(name);
+        const support::CommandResult info =
+            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+                return songgen::RunSongCommand(
+                    {"info", (mFolder / "data/audio/Music" / name).string()}, out, err);
+            });
+        EXPECT_EQ(info.code, 0) << info.err;
+        for (const char* line : lines) {
+            EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+        }
     }
+    const fs::path folder = mFolder / "data/audio/Music/030";
     const support::CommandResult dump =
         support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
             return songgen::RunChartCommand({"dump", (folder / "karaoke.bts").string()}, out, err);

@@ -15,6 +15,7 @@
 #include "dance/stage/Stage.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/GameBE.h"
+#include "gamedata/backend/GameDataServices.h"
 #include "gamedata/igcdb/IGCDB.h"
 #include "gamedata/igcdb/IGCScriptSource.h"
 #include "gameflow/events/cCutSceneEvent.h"
@@ -321,6 +322,59 @@ TEST_F(CutSceneEventTest, TheShowsIntroRunsAtOnceAndItsOutroPutsTheWinnerFirst) 
     EXPECT_EQ(outro->m_riders[3].character, 3);
     EXPECT_EQ(std::string(outro->getOutroOverlay().c_str()),
               "screens/B08_StarShowTally/B08_StarShowTally");
+}
+
+// The roster's names as the demo disc's locale gives them: under the show's
+// keys ("~SHOW_CONTESTANT_%d"), none under the roster's own.
+class RosterNames final : public cQuietGameDataServices {
+public:
+    using cQuietGameDataServices::GetStringByName;
+    const char16_t* GetStringByName(const char* key, bool) override {
+        const std::string name = key;
+        if (name == "~SHOW_CONTESTANT_0") {
+            return u"Kit";
+        }
+        if (name == "~SHOW_CONTESTANT_1") {
+            return u"Juno";
+        }
+        return nullptr;
+    }
+};
+
+// The player tags carry the contestants' names: a profile's own name, a
+// profile made without a name by its base character's name (never an empty
+// greeting), a roster contestant by the roster's name.
+TEST_F(CutSceneEventTest, ThePlayerTagsNameEveryContestantAndAnUnnamedProfileByItsBase) {
+    struct Case {
+        const char16_t* profileName;
+        eCharacter base;
+        const char* expected;
+    };
+    constexpr Case kCases[] = {
+        {u"Mia", kCharacterKit, "Mia"},
+        {u"", kCharacterKit, "Kit"},
+        {u"", kCharacterJuno, "Juno"},
+    };
+    RosterNames names;
+    SetGameDataServices(&names);
+    gScript = Actors(2, 0.0f);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.expected);
+        cCommonBE::Data.persist.customCharacters[4].character = c.base;
+        cCommonBE::setCustomCharacterName(4, c.profileName);
+        Run([&] {
+            cCutSceneEvent event(kCutSceneIntro);
+            event.addPlayer(0, 4, kBrainLocalDancer, -1);
+            event.addComputer(1, kCharacterJuno, kBrainExtra);
+            event.init();
+            ASSERT_NE(event.m_pCutSceneDB, nullptr);
+            EXPECT_STREQ(event.m_pCutSceneDB->mDialogueTags[0].tag, "<PLAYER1>");
+            EXPECT_STREQ(event.m_pCutSceneDB->mDialogueTags[0].value, c.expected);
+            EXPECT_STREQ(event.m_pCutSceneDB->mDialogueTags[1].value, "Juno");
+            event.purge();
+        });
+    }
+    SetGameDataServices(nullptr);
 }
 
 }  // namespace

@@ -24,7 +24,11 @@
 #include "gameflow/kvt_app.h"
 #include "gameflow/modules/cOverlayModule.h"
 #include "overlay_disc.h"
+#include "render/ngc_graphics_man.h"
 #include "rvl/os.h"
+#include "rvl/vi.h"
+#include "ui/host/cKVTVexString.h"
+#include "ui/host/cVexFontIntegration.h"
 #include "ui/host/cVexIntegration.h"
 #include "ui/host/cVexMemoryLoadingIntegration.h"
 #include "ui/natives/cVexInputIntegration.h"
@@ -359,6 +363,52 @@ TEST(OverlayModule, AScreenMissingFromTheDiscIsRefusedAndALoadingScreenIsCancell
         EXPECT_NE(GameStandIns().ScreenCompleteStatus(), 2)
             << "the cancelled load screen never ran to its end";
         GameStandIns().PurgeOverlay();
+    }));
+}
+
+// The HUD's cut-scene line in the overlay's root movie, laid out by the
+// game's own text objects: a line wider than the screen wraps at its
+// panel's width at word ends, and every line shows, so no word is lost.
+TEST(OverlayModule, ACutSceneLineWrapsInItsPanelAndKeepsEveryWord) {
+    ASSERT_TRUE(overlaytest::RunOnDisc(OverlayDisc::root, [] {
+        cOverlayModule overlay;
+        ASSERT_TRUE(overlay.isActive());
+        // Every text object made from here on is recorded.
+        cVexFontIntegration::TestTrackAllocate("loading/imageloader1");
+        const std::string line =
+            "Ladies and gentlemen, boys and girls, dancers of every age: the show is about to "
+            "begin right here on the main stage!";
+        ASSERT_EQ(VexCallFunction("display", nullptr, 0, "ROZEVE.elements.CutSceneText", 2,
+                                  line.c_str(), "2"),
+                  1);
+        for (int frame = 0; frame < 3; ++frame) {
+            while (!TheGraphicsMan->IsRenderReady()) {
+                VIWaitForRetrace();
+            }
+            overlay.update();
+            overlay.GetVexIntegration()->Render(true);
+            TheGraphicsMan->DrawFrame();
+        }
+        const cKVTVexString* shown = nullptr;
+        std::string visible;
+        for (const cKVTVexString* text : cVexFontIntegration::AllocateTrackBuffer) {
+            std::string joined;
+            for (int i = 0; i < text->mVisibleLines; ++i) {
+                joined += i > 0 ? " " : "";
+                for (const char16_t* c = text->Line(i); *c != u'\0'; ++c) {
+                    joined.push_back(static_cast<char>(*c));
+                }
+            }
+            if (joined.rfind("Ladies", 0) == 0) {
+                shown = text;
+                visible = joined;
+            }
+        }
+        ASSERT_NE(shown, nullptr) << "the line was never laid out";
+        EXPECT_GE(shown->mLineCount, 2) << "wrapped, not cut at the panel's width";
+        EXPECT_EQ(shown->mVisibleLines, shown->mLineCount);
+        EXPECT_EQ(visible, line);
+        cVexFontIntegration::DisableTrackAllocate();
     }));
 }
 
