@@ -4,21 +4,21 @@
 // (0.15, 0.05, 0)) and the bloom chain at the stage's Belin intensity 0.35
 // over the game's colour and intensity grabs, queued after the frame and
 // drawn with it through DrawFrame at 640 x 448 on one raster thread.
-// Each iteration draws the frame twice, without and with the effects (the
-// peer is the same frame without them), and reports the effects' share of
-// the frame with them and the part of it spent updating and queueing. The
-// argument picks the effects: 1 the shadows, 2 the tint, 4 the bloom, 7 all.
+// The measurement is effects_frame.h's: the frame without the effects is
+// the peer. The argument picks the effects: 1 the shadows, 2 the tint, 4
+// the bloom, 7 all.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "characters/rider/Rider.h"
 #include "characters/rider/RiderAnimModel.h"
 #include "characters/rider/RiderFX.h"
 #include "effects/cBloom.h"
 #include "effects/cScreenTint.h"
-#include "game_frame_scene.h"
+#include "effects_frame.h"
 
 namespace {
 
@@ -52,12 +52,6 @@ struct tShadowDancer {
     }
 };
 
-void WaitIdle(cNGCGraphicsMan& man) {
-    while (!man.IsRenderIdle()) {
-        VIWaitForRetrace();
-    }
-}
-
 // The demo stage's painted tint and Belin intensity in the game camera's
 // record.
 void PaintStage(cNGCGraphicsMan& man) {
@@ -71,112 +65,76 @@ constexpr int64_t kShadows = 1;
 constexpr int64_t kTint = 2;
 constexpr int64_t kBloom = 4;
 
-void ScreenEffects(benchmark::State& state) {
-    const int64_t parts = state.range(0);
-    gx::SetRasterThreads(1);
-    host::MachineConfig config;
-    config.watchdogSeconds = 0;
-    double plainSeconds = 0;
-    double effectSeconds = 0;
-    double effectQueueSeconds = 0;
-    uint32_t refused = 0;
-    bool built = true;
-    bool projected = true;
-    host::Run(config, [&] {
-        cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
-        const int texture = AddPanelTexture(*man);
-        const auto stage = BuildStage(texture);
-        auto cast = std::make_unique<Characters>();
-        built = BuildCharacters(*man, *cast);
-        if (!built) {
-            return 0;
-        }
-        for (auto& model : cast->models) {
-            renderscene::PoseBind(*model);
-        }
-        PaintStage(*man);
-        // The game's two full-size grabs, made as the game makes them.
-        tScreenGrabHandle colour;
-        tScreenGrabHandle intensity;
-        const unsigned w = man->GetScreenWidth();
-        const unsigned h = man->GetScreenHeight();
-        man->CreateScreenGrabTexture(intensity, w, h, -1, static_cast<eGMTexelFormat>(17), nullptr);
-        man->CreateScreenGrabTexture(colour, w, h, -1, static_cast<eGMTexelFormat>(0), nullptr);
-        cBloom::s_gameColourGrab = &colour;
-        cBloom::s_gameIntensityGrab = &intensity;
-        auto bloom = std::make_unique<cBloom>();
-        auto tint = std::make_unique<cScreenTint>();
-        auto first = std::make_unique<tShadowDancer>(*cast->models[0], 0);
-        auto second = std::make_unique<tShadowDancer>(*cast->models[1], 1);
-        projected = first->shadow.m_projected != 0 && second->shadow.m_projected != 0;
-        FrameParts frame;
-        frame.stage = &stage;
-        frame.cast = cast.get();
-        frame.texture = texture;
-        for (auto _ : state) {
-            for (const bool withEffects : {false, true}) {
-                while (!man->IsRenderReady()) {
-                    VIWaitForRetrace();
-                }
-                const auto start = Clock::now();
-                QueueGameFrame(*man, frame);
-                if (withEffects) {
-                    const auto queueStart = Clock::now();
-                    man->SetView(CameraView());
-                    if ((parts & kShadows) != 0) {
-                        first->shadow.update(kStep);
-                        second->shadow.update(kStep);
-                        first->shadow.render();
-                        second->shadow.render();
-                    }
-                    if ((parts & kTint) != 0) {
-                        tint->update();
-                        tint->render();
-                    }
-                    if ((parts & kBloom) != 0) {
-                        bloom->update();
-                        bloom->render();
-                    }
-                    effectQueueSeconds += Seconds(queueStart, Clock::now());
-                }
-                man->DrawFrame();
-                WaitIdle(*man);
-                (withEffects ? effectSeconds : plainSeconds) += Seconds(start, Clock::now());
-            }
-        }
-        refused = tDeferredElement::mListRefused + gDeferMan.mLayerRefused +
-                  tDeferredElement::mPoolRefused;
-        first.reset();
-        second.reset();
-        bloom.reset();
-        tint.reset();
+// Both dancers' shadows and the stage's tint and bloom, as the argument
+// picks them, over the game's two full-size grabs made as the game makes
+// them.
+class cScreenFrameEffects final : public FrameEffects {
+public:
+    cScreenFrameEffects(cNGCGraphicsMan& man, Characters& cast, int64_t parts) : mParts(parts) {
+        PaintStage(man);
+        const unsigned w = man.GetScreenWidth();
+        const unsigned h = man.GetScreenHeight();
+        man.CreateScreenGrabTexture(mIntensity, w, h, -1, static_cast<eGMTexelFormat>(17), nullptr);
+        man.CreateScreenGrabTexture(mColour, w, h, -1, static_cast<eGMTexelFormat>(0), nullptr);
+        cBloom::s_gameColourGrab = &mColour;
+        cBloom::s_gameIntensityGrab = &mIntensity;
+        mBloom = std::make_unique<cBloom>();
+        mTint = std::make_unique<cScreenTint>();
+        mFirst = std::make_unique<tShadowDancer>(*cast.models[0], 0);
+        mSecond = std::make_unique<tShadowDancer>(*cast.models[1], 1);
+    }
+    ~cScreenFrameEffects() override {
+        mFirst.reset();
+        mSecond.reset();
+        mBloom.reset();
+        mTint.reset();
         cBloom::s_gameColourGrab = nullptr;
         cBloom::s_gameIntensityGrab = nullptr;
-        man->RemoveScreenGrabTexture(colour);
-        man->RemoveScreenGrabTexture(intensity);
-        cast.reset();
-        return 0;
-    });
-    gx::SetRasterThreads(0);
-    if (!built) {
-        state.SkipWithError("Kit's figure did not build");
-        return;
+        TheGraphicsMan->RemoveScreenGrabTexture(mColour);
+        TheGraphicsMan->RemoveScreenGrabTexture(mIntensity);
     }
-    if (!projected) {
-        state.SkipWithError("the shadows are not in projected mode");
-        return;
+    bool projected() const {
+        return mFirst->shadow.m_projected != 0 && mSecond->shadow.m_projected != 0;
     }
-    const auto perFrame = [&state](double seconds) {
-        return state.iterations() > 0 ? 1000.0 * seconds / static_cast<double>(state.iterations())
-                                      : 0.0;
-    };
-    state.counters["frame_ms"] = perFrame(plainSeconds);
-    state.counters["frame_with_effects_ms"] = perFrame(effectSeconds);
-    state.counters["effects_share"] =
-        effectSeconds > 0 ? (effectSeconds - plainSeconds) / effectSeconds : 0.0;
-    state.counters["effects_queue_share"] =
-        effectSeconds > 0 ? effectQueueSeconds / effectSeconds : 0.0;
-    state.counters["refused"] = refused;
+    void queue(cNGCGraphicsMan&) override {
+        if ((mParts & kShadows) != 0) {
+            mFirst->shadow.update(kStep);
+            mSecond->shadow.update(kStep);
+            mFirst->shadow.render();
+            mSecond->shadow.render();
+        }
+        if ((mParts & kTint) != 0) {
+            mTint->update();
+            mTint->render();
+        }
+        if ((mParts & kBloom) != 0) {
+            mBloom->update();
+            mBloom->render();
+        }
+    }
+
+private:
+    int64_t mParts;
+    tScreenGrabHandle mColour;
+    tScreenGrabHandle mIntensity;
+    std::unique_ptr<cBloom> mBloom;
+    std::unique_ptr<cScreenTint> mTint;
+    std::unique_ptr<tShadowDancer> mFirst;
+    std::unique_ptr<tShadowDancer> mSecond;
+};
+
+void ScreenEffects(benchmark::State& state) {
+    const int64_t parts = state.range(0);
+    MeasureEffectsFrame(state,
+                        [parts](cNGCGraphicsMan& man, Characters& cast,
+                                std::string& error) -> std::unique_ptr<FrameEffects> {
+                            auto effects = std::make_unique<cScreenFrameEffects>(man, cast, parts);
+                            if (!effects->projected()) {
+                                error = "the shadows are not in projected mode";
+                                return nullptr;
+                            }
+                            return effects;
+                        });
 }
 BENCHMARK(ScreenEffects)
     ->Arg(kShadows | kTint | kBloom)

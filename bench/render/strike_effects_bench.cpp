@@ -5,9 +5,8 @@
 // queued after the frame and drawn with it through DrawFrame on one raster
 // thread. Each dancer strikes again every 0.5 s, so the silhouette capture
 // comes in its share of frames as it does in play.
-// Each iteration draws the frame twice, without and with the effects, and
-// reports the effects' share of the frame with them: the extra frame time
-// (queueing and drawing) and the part of it spent updating and queueing.
+// The measurement is effects_frame.h's: the frame without the effects is
+// the peer.
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +22,7 @@
 #include "characters/rider/RiderAnimModel.h"
 #include "effects/cVisualEffectsMan.h"
 #include "effects/fx_random.h"
-#include "game_frame_scene.h"
+#include "effects_frame.h"
 
 namespace {
 
@@ -80,92 +79,37 @@ struct tStrikeDancer {
     }
 };
 
-void WaitIdle(cNGCGraphicsMan& man) {
-    while (!man.IsRenderIdle()) {
-        VIWaitForRetrace();
+// The two dancers and the effects manager (the glitter's switch, the
+// bloom's strike weight) the strike writes into.
+class cStrikeFrameEffects final : public FrameEffects {
+public:
+    explicit cStrikeFrameEffects(Characters& cast) : mEffects(cVisualEffectsMan::construct()) {
+        gFXRandSeed = 0x047CCB19u;
+        mDancers.push_back(std::make_unique<tStrikeDancer>(*cast.models[0], 0));
+        mDancers.push_back(std::make_unique<tStrikeDancer>(*cast.models[1], 1));
     }
-}
+    ~cStrikeFrameEffects() override {
+        mDancers.clear();
+        delete mEffects;
+    }
+    void queue(cNGCGraphicsMan&) override {
+        for (auto& dancer : mDancers) {
+            dancer->update();
+        }
+        for (auto& dancer : mDancers) {
+            dancer->render();
+        }
+    }
+
+private:
+    cVisualEffectsMan* mEffects;
+    std::vector<std::unique_ptr<tStrikeDancer>> mDancers;
+};
 
 void StrikeEffects(benchmark::State& state) {
-    gx::SetRasterThreads(1);
-    host::MachineConfig config;
-    config.watchdogSeconds = 0;
-    double plainSeconds = 0;
-    double effectSeconds = 0;
-    double effectQueueSeconds = 0;
-    uint32_t refused = 0;
-    bool built = true;
-    host::Run(config, [&] {
-        cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
-        const int texture = AddPanelTexture(*man);
-        const auto stage = BuildStage(texture);
-        auto cast = std::make_unique<Characters>();
-        built = BuildCharacters(*man, *cast);
-        if (!built) {
-            return 0;
-        }
-        for (auto& model : cast->models) {
-            renderscene::PoseBind(*model);
-        }
-        cVisualEffectsMan* effects = cVisualEffectsMan::construct();
-        gFXRandSeed = 0x047CCB19u;
-        std::vector<std::unique_ptr<tStrikeDancer>> dancers;
-        dancers.push_back(std::make_unique<tStrikeDancer>(*cast->models[0], 0));
-        dancers.push_back(std::make_unique<tStrikeDancer>(*cast->models[1], 1));
-        FrameParts parts;
-        parts.stage = &stage;
-        parts.cast = cast.get();
-        parts.texture = texture;
-        for (auto _ : state) {
-            for (const bool withEffects : {false, true}) {
-                while (!man->IsRenderReady()) {
-                    VIWaitForRetrace();
-                }
-                const auto start = Clock::now();
-                QueueGameFrame(*man, parts);
-                if (withEffects) {
-                    const auto queueStart = Clock::now();
-                    man->SetView(CameraView());
-                    for (auto& dancer : dancers) {
-                        dancer->update();
-                    }
-                    for (auto& dancer : dancers) {
-                        dancer->render();
-                    }
-                    effectQueueSeconds += Seconds(queueStart, Clock::now());
-                }
-                man->DrawFrame();
-                WaitIdle(*man);
-                (withEffects ? effectSeconds : plainSeconds) += Seconds(start, Clock::now());
-            }
-        }
-        refused = tDeferredElement::mListRefused + gDeferMan.mLayerRefused +
-                  tDeferredElement::mPoolRefused;
-        dancers.clear();
-        delete effects;
-        cast.reset();
-        return 0;
+    MeasureEffectsFrame(state, [](cNGCGraphicsMan&, Characters& cast, std::string&) {
+        return std::make_unique<cStrikeFrameEffects>(cast);
     });
-    gx::SetRasterThreads(0);
-    if (!built) {
-        state.SkipWithError("Kit's figure did not build");
-        return;
-    }
-    const auto perFrame = [&state](double seconds) {
-        return state.iterations() > 0 ? 1000.0 * seconds / static_cast<double>(state.iterations())
-                                      : 0.0;
-    };
-    state.counters["frame_ms"] = perFrame(plainSeconds);
-    state.counters["frame_with_effects_ms"] = perFrame(effectSeconds);
-    state.counters["effects_ms"] = perFrame(effectSeconds - plainSeconds);
-    state.counters["effects_share"] =
-        effectSeconds > 0 ? (effectSeconds - plainSeconds) / effectSeconds : 0.0;
-    state.counters["effects_queue_share"] =
-        effectSeconds > 0 ? effectQueueSeconds / effectSeconds : 0.0;
-    // Of the 16.7 ms a frame of a 60-frame second allows.
-    state.counters["effects_of_60hz_frame"] =
-        perFrame(effectSeconds - plainSeconds) / (1000.0 / 60.0);
-    state.counters["refused"] = refused;
 }
 BENCHMARK(StrikeEffects)->Unit(benchmark::kMillisecond);
 

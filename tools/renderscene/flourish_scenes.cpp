@@ -1,6 +1,5 @@
 #include "flourish_scenes.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/app/app_man.h"
 #include "core/hash/Random.h"
 #include "core/memory/MemorySystem.h"
+#include "effect_textures.h"
 #include "effects/cLuminaroTintFX.h"
 #include "effects/cVisualEffectsMan.h"
 #include "effects/effect_queue.h"
@@ -32,15 +32,6 @@ namespace {
 
 constexpr int kFlourishRampSlot = 17;  // the ramp of stage 0
 constexpr float kSceneStep = 1.0f / 60.0f;
-
-// The effect pictures the flourish effects bind, by slot and name.
-struct tEffectPicture {
-    int slot;
-    const char* name;
-};
-constexpr tEffectPicture kEffectPictures[] = {{23, "fifl"}, {24, "fito"}, {25, "fipa"},
-                                              {26, "fima"}, {27, "sup1"}, {28, "sup2"},
-                                              {31, "coch"}, {32, "expa"}, {37, "sust"}};
 
 // The avatar picture the Luminaro sparks carry in these scenes.
 constexpr const char* kAvatarRecipe =
@@ -86,19 +77,6 @@ struct tFlourishKit {
 
 tFlourishKit* gFlourish = nullptr;
 
-std::string ReadContentText(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb"); f != nullptr) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-            text.append(buffer, n);
-        }
-        std::fclose(f);
-    }
-    return text;
-}
-
 int AddShape(const KilnShape::ShapeFile& shapes, const std::vector<uint8_t>& file, int entry,
              const char* name) {
     int offset = 0;
@@ -107,31 +85,6 @@ int AddShape(const KilnShape::ShapeFile& shapes, const std::vector<uint8_t>& fil
     shapes.GetEntry(entry, offset, length, entryName);
     const KilnShape::Shape shape = KilnShape::Shape::InImage(file.data() + offset, length);
     return TheGraphicsMan->AddTexture(&shape, name, GM_TEXLOCK_NONE, true, -1);
-}
-
-// The effect pictures from the content's recipe of "effects.gsh"; a picture
-// that cannot be built stays unbound (and says so on stderr).
-void BindEffectPictures() {
-    const std::string folder = std::string(ENCORE_CONTENT_DIR) + "/data/textures/tex.big";
-    std::vector<uint8_t> file;
-    std::string error;
-    if (!shapetool::BuildShapeFile(ReadContentText(folder + "/effects.gsh.txt"), folder, &file,
-                                   &error)) {
-        std::fprintf(stderr, "renderscene: effects.gsh: %s; the effects draw untextured\n",
-                     error.c_str());
-        return;
-    }
-    const KilnShape::ShapeFile shapes(file.data(), static_cast<int>(file.size()));
-    for (int i = 0; i < shapes.GetEntryCount(); ++i) {
-        char name[8] = {};
-        VKSHAPE_name(shapes, i, name, 4);
-        for (const tEffectPicture& picture : kEffectPictures) {
-            if (std::string(name) == picture.name) {
-                TheGraphicsMan->setEffectTexMap(picture.slot,
-                                                AddShape(shapes, file, i, picture.name));
-            }
-        }
-    }
 }
 
 int AddAvatarPicture() {
@@ -223,7 +176,15 @@ bool SetUpFlourish() {
     if (!BuildPosedKit(kit)) {
         return false;
     }
-    BindEffectPictures();
+    BindEffectTextures({{"fifl", 23},
+                        {"fito", 24},
+                        {"fipa", 25},
+                        {"fima", 26},
+                        {"sup1", 27},
+                        {"sup2", 28},
+                        {"coch", 31},
+                        {"expa", 32},
+                        {"sust", 37}});
     man.setEffectTexMap(kFlourishRampSlot, AddFlatTexture("ramp", 255, 255, 255, true));
     man.mCelStageLight = [](cNGCGraphicsMan::tCelLight& light) {
         light.colour[0] = 1.0f;

@@ -2,65 +2,20 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/hash/Random.h"
+#include "effect_textures.h"
 #include "effects/cDiscoBallFX.h"
 #include "effects/cSpotFX.h"
 #include "queued_quads.h"
 #include "render/ngc_graphics_man.h"
-#include "render/shape/Shape.h"
-#include "render/shape/ShapeFile.h"
-#include "shape_recipe.h"
 
 namespace renderscene {
 
 namespace {
-
-// The effect textures a scene uses, built from the content's effects.gsh
-// recipe as the disc carries them and bound to their slots.
-struct tEffectTexture {
-    const char* name;
-    int slot;
-};
-
-void BindEffectTextures(std::initializer_list<tEffectTexture> wanted) {
-    std::ifstream in(std::string(ENCORE_CONTENT_DIR) + "/data/textures/tex.big/effects.gsh.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!shapetool::BuildShapeFile(text.str(),
-                                   std::string(ENCORE_CONTENT_DIR) + "/data/textures/tex.big",
-                                   &bytes, &error)) {
-        return;
-    }
-    // The manager copies the texels it binds.
-    const uint8_t* image = bytes.data();
-    const KilnShape::ShapeFile file(image, static_cast<int>(bytes.size()));
-    cNGCGraphicsMan& man = *TheGraphicsMan;
-    for (int i = 0; i < file.GetEntryCount(); ++i) {
-        int offset = 0;
-        int length = 0;
-        const char* name = nullptr;
-        file.GetEntry(i, offset, length, name);
-        if (name == nullptr) {
-            break;
-        }
-        for (const tEffectTexture& texture : wanted) {
-            if (std::strcmp(name, texture.name) == 0) {
-                const KilnShape::Shape shape = KilnShape::Shape::InImage(image + offset, length);
-                man.setEffectTexMap(texture.slot,
-                                    man.AddTexture(&shape, texture.name, GM_TEXLOCK_NONE, true, -1),
-                                    false);
-            }
-        }
-    }
-}
 
 // The spotlight scene's stars and the disco scene's glints.
 cSpotFX* gSpot = nullptr;

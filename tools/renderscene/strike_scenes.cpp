@@ -16,6 +16,7 @@
 #include "characters/rider/RiderAnimModel.h"
 #include "characters/rider/strike_services.h"
 #include "core/memory/MemorySystem.h"
+#include "effect_textures.h"
 #include "figure.h"
 #include "figure_archives.h"
 #include "gamedata/backend/CommonBE.h"
@@ -56,24 +57,6 @@ int AddFlatTexture(const char* name, uint8_t r, uint8_t g, uint8_t b, bool ramp)
     return TheGraphicsMan->AddTexture(reinterpret_cast<const char*>(texels), name, kWidth, kHeight,
                                       0, GM_TEXFMT_RGBA8, GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE,
                                       true, true, -1);
-}
-
-// The glitter layer: a bright field with a few dark specks. The glitter
-// shader lights a texel only where dark specks of its two scrolled layers
-// meet, so sparkles come and go as the layers slide over each other.
-int AddSparkleTexture() {
-    constexpr int kSize = 32;
-    auto* texels = static_cast<uint8_t*>(operator new[](kSize* kSize, 0, 32));
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            const bool speck = (x * 7 + y * 13) % 23 < 6;
-            texels[((y / 4) * (kSize / 8) + x / 8) * 32 + (y % 4) * 8 + x % 8] =
-                speck ? uint8_t{0} : uint8_t{200};
-        }
-    }
-    return TheGraphicsMan->AddTexture(reinterpret_cast<const char*>(texels), "glitter", kSize,
-                                      kSize, 0, GM_TEXFMT_I8, GM_CLUT_NONE, nullptr,
-                                      GM_TEXLOCK_NONE, true, true, -1);
 }
 
 struct tStrikeKit {
@@ -130,7 +113,8 @@ bool BuildStrikeKit(tStrikeKit& kit) {
     }
     cNGCGraphicsMan& man = *TheGraphicsMan;
     man.setEffectTexMap(kStageRampSlot, AddFlatTexture("ramp", 255, 255, 255, true));
-    man.setEffectTexMap(kGlitterSlot, AddSparkleTexture());
+    // The glitter scrolls the disc's own layer.
+    BindEffectTextures({{"glit", kGlitterSlot}});
     man.mCelStageLight = [](cNGCGraphicsMan::tCelLight& light) {
         light.colour[0] = 1.0f;
         light.colour[1] = 0.95f;

@@ -1,0 +1,121 @@
+#pragma once
+
+// The measurement the effect benchmarks share: the loaded game frame of
+// game_frame_bench (its stage, its two posed Kits, no text) drawn through
+// DrawFrame at 640 x 448 on one raster thread, twice in each iteration,
+// without and with a set of effects updated and queued after the frame's
+// own calls. The frame without them is the peer; the counters give the
+// effects' share of the frame with them, the part of it spent updating and
+// queueing, and their milliseconds against the 16.7 ms of a 60 Hz frame.
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game_frame_scene.h"
+
+namespace game_frame_scene {
+
+// The effects under measurement, made once the frame's characters exist
+// and destroyed before them.
+class FrameEffects {
+public:
+    virtual ~FrameEffects() = default;
+    // One update and the queueing of one frame's effects, after the frame's
+    // own calls and with the frame's camera set.
+    virtual void queue(cNGCGraphicsMan& man) = 0;
+};
+
+// Makes the effects over the posed characters; null with `error` set when
+// the benchmark cannot run.
+using MakeFrameEffects = std::function<std::unique_ptr<FrameEffects>(
+    cNGCGraphicsMan& man, Characters& cast, std::string& error)>;
+
+inline void WaitRenderIdle(cNGCGraphicsMan& man) {
+    while (!man.IsRenderIdle()) {
+        VIWaitForRetrace();
+    }
+}
+
+inline void MeasureEffectsFrame(benchmark::State& state, const MakeFrameEffects& make) {
+    gx::SetRasterThreads(1);
+    host::MachineConfig config;
+    config.watchdogSeconds = 0;
+    double plainSeconds = 0;
+    double effectSeconds = 0;
+    double effectQueueSeconds = 0;
+    uint32_t refused = 0;
+    std::string error;
+    host::Run(config, [&] {
+        cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
+        const int texture = AddPanelTexture(*man);
+        const auto stage = BuildStage(texture);
+        auto cast = std::make_unique<Characters>();
+        if (!BuildCharacters(*man, *cast)) {
+            error = "Kit's figure did not build";
+            return 0;
+        }
+        for (auto& model : cast->models) {
+            renderscene::PoseBind(*model);
+        }
+        std::unique_ptr<FrameEffects> effects = make(*man, *cast, error);
+        if (effects == nullptr) {
+            if (error.empty()) {
+                error = "the effects could not be made";
+            }
+            return 0;
+        }
+        FrameParts parts;
+        parts.stage = &stage;
+        parts.cast = cast.get();
+        parts.texture = texture;
+        for (auto _ : state) {
+            for (const bool withEffects : {false, true}) {
+                while (!man->IsRenderReady()) {
+                    VIWaitForRetrace();
+                }
+                const auto start = Clock::now();
+                QueueGameFrame(*man, parts);
+                if (withEffects) {
+                    const auto queueStart = Clock::now();
+                    man->SetView(CameraView());
+                    effects->queue(*man);
+                    effectQueueSeconds += Seconds(queueStart, Clock::now());
+                }
+                man->DrawFrame();
+                WaitRenderIdle(*man);
+                (withEffects ? effectSeconds : plainSeconds) += Seconds(start, Clock::now());
+            }
+        }
+        refused = tDeferredElement::mListRefused + gDeferMan.mLayerRefused +
+                  tDeferredElement::mPoolRefused;
+        effects.reset();
+        cast.reset();
+        return 0;
+    });
+    gx::SetRasterThreads(0);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const auto perFrame = [&state](double seconds) {
+        return state.iterations() > 0 ? 1000.0 * seconds / static_cast<double>(state.iterations())
+                                      : 0.0;
+    };
+    const double effectsMs = perFrame(effectSeconds - plainSeconds);
+    state.counters["frame_ms"] = perFrame(plainSeconds);
+    state.counters["frame_with_effects_ms"] = perFrame(effectSeconds);
+    state.counters["effects_ms"] = effectsMs;
+    state.counters["effects_share"] =
+        effectSeconds > 0 ? (effectSeconds - plainSeconds) / effectSeconds : 0.0;
+    state.counters["effects_queue_share"] =
+        effectSeconds > 0 ? effectQueueSeconds / effectSeconds : 0.0;
+    // Of the 16.7 ms a frame of a 60-frame second allows.
+    state.counters["effects_of_60hz_frame"] = effectsMs / (1000.0 / 60.0);
+    state.counters["frame_with_effects_of_60hz_frame"] = perFrame(effectSeconds) / (1000.0 / 60.0);
+    state.counters["refused"] = refused;
+}
+
+}  // namespace game_frame_scene
