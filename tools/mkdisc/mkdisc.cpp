@@ -16,6 +16,7 @@
 #include "inputmap_command.h"
 #include "itemdb_check.h"
 #include "locale_writer.h"
+#include "movie_build.h"
 #include "music_disc.h"
 #include "song_writer.h"
 
@@ -206,6 +207,13 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     std::string songError;
     if (!songgen::WriteSongs(content, disc, &files, &songError)) {
         std::fprintf(err, "mkdisc: %s\n", songError.c_str());
+        return 1;
+    }
+    // The movie sources become the chunk-container movies and their
+    // subtitle files in "data/movies".
+    std::string movieError;
+    if (!movietool::WriteMovies(content, disc, &files, &movieError)) {
+        std::fprintf(err, "mkdisc: %s\n", movieError.c_str());
         return 1;
     }
     // The interactive-music sources become the front-end song folders.
