@@ -117,6 +117,11 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
             *relative.begin() == musicmap::kMusicSourceFolder || *relative.begin() == "svm") {
             continue;
         }
+        // Movie sources and their song sources become the movies written
+        // below.
+        if (relative.parent_path() == "data/movies" && relative.extension() == ".txt") {
+            continue;
+        }
         // Character figures become the model archives written below.
         if (relative.filename() == mdfgen::kFigureSourceName &&
             *relative.begin() == mdfgen::kFigureSourceFolder) {
