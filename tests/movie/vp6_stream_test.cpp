@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,10 @@
 #include "movie_mux.h"
 #include "piece_driver.h"
 #include "vp6_encoder.h"
+
+extern "C" {
+#include <md5.h>
+}
 
 namespace vp6_stream_test {
 namespace {
@@ -166,6 +173,89 @@ TEST(Vp6Stream, AviFramesDecodeCloseToTheirSources) {
             {&Parser::NULLFilterFunc, kNullTap},
         };
         ExpectFramesMatch(VideoPieces<Parser>(file, filters), sources, "AVI");
+    });
+}
+
+// The glue's frames of each piece, turned upright and packed Y, U, V.
+std::vector<std::vector<uint8_t>> UprightFrames(const std::vector<Bytes>& pieces) {
+    std::vector<std::vector<uint8_t>> frames;
+    VideoDecoder_Vp6 decoder(VideoRenderable::kColorSpaceYuv420Planar);
+    EXPECT_TRUE(decoder.Init(nullptr, kWidth, kHeight));
+    const size_t lumaSize = static_cast<size_t>(kWidth) * kHeight;
+    std::vector<uint8_t> block(lumaSize * 3 / 2, 0);
+    for (size_t n = 0; n < pieces.size(); ++n) {
+        VideoRenderable frame;
+        frame.mBufferCount = 3;
+        frame.mPlanes[0] = block.data();
+        frame.mPlanes[1] = block.data() + lumaSize;
+        frame.mPlanes[2] = block.data() + lumaSize * 5 / 4;
+        frame.mPitches[0] = kWidth;
+        frame.mPitches[1] = frame.mPitches[2] = kWidth / 2;
+        frame.mFormat = VideoRenderable::kColorSpaceYuv420Planar;
+        Bytes payload = pieces[n];
+        EXPECT_TRUE(decoder.Decode(payload.data(), static_cast<uint32_t>(payload.size()),
+                                   static_cast<int32_t>(n), &frame, &Consumed));
+        std::vector<uint8_t> upright;
+        const int widths[3] = {kWidth, kWidth / 2, kWidth / 2};
+        const int heights[3] = {kHeight, kHeight / 2, kHeight / 2};
+        for (int plane = 0; plane < 3; ++plane) {
+            for (int row = heights[plane] - 1; row >= 0; --row) {
+                const uint8_t* line =
+                    frame.mPlanes[plane] + static_cast<size_t>(row) * widths[plane];
+                upright.insert(upright.end(), line, line + widths[plane]);
+            }
+        }
+        frames.push_back(std::move(upright));
+    }
+    decoder.Shutdown();
+    return frames;
+}
+
+// The one check of the stream by another decoder: Debian's ffmpeg program
+// reads the AVI with its flipping "vp6" decoder and hashes each frame; the
+// hashes equal those of the glue's frames turned upright.
+TEST(Vp6Stream, FfmpegFrameHashesEqualTheGluesFramesTurnedUpright) {
+    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no ffmpeg program (scripts/install-deps installs it)";
+    }
+    movietest::OnMachine([] {
+        using Parser = qz::movie::ContainerParser_AVI;
+        std::vector<vp6enc::Picture> sources;
+        const Bytes file = moviewriter::MuxAvi(EncodedMovie(&sources), {});
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() /
+            ("vp6-framemd5-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path avi = folder / "stream.avi";
+        const std::filesystem::path hashes = folder / "stream.framemd5";
+        std::ofstream(avi, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
+        const std::string command =
+            "ffmpeg -v error -nostdin -i " + avi.string() + " -f framemd5 -y " + hashes.string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::vector<std::string> theirs;
+        std::ifstream lines(hashes);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] == '#') {
+                continue;
+            }
+            theirs.push_back(line.substr(line.rfind(' ') + 1));
+        }
+        const std::vector<movietest::TapFilter> filters = {
+            {&Parser::VideoFilterFunc, kVideoTap},
+            {&Parser::HeaderFilterFunc, kHeaderTap},
+            {&Parser::AudioFilterFunc, kAudioTap},
+            {&Parser::NULLFilterFunc, kNullTap},
+        };
+        const auto frames = UprightFrames(VideoPieces<Parser>(file, filters));
+        ASSERT_EQ(theirs.size(), frames.size());
+        for (size_t n = 0; n < frames.size(); ++n) {
+            char digest[MD5_DIGEST_STRING_LENGTH];
+            MD5Data(frames[n].data(), frames[n].size(), digest);
+            EXPECT_EQ(theirs[n], digest) << "frame " << n;
+        }
+        std::filesystem::remove_all(folder);
     });
 }
 
