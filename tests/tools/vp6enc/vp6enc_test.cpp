@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,10 @@ struct StreamCase {
     int width;
     int height;
 };
+
+void PrintTo(const StreamCase& test, std::ostream* out) {
+    *out << test.name << " " << test.width << " x " << test.height;
+}
 
 class Vp6EncoderStreams : public ::testing::TestWithParam<StreamCase> {};
 
