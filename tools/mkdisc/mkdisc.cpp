@@ -17,6 +17,7 @@
 #include "inputmap_command.h"
 #include "itemdb_check.h"
 #include "locale_writer.h"
+#include "movie_build.h"
 #include "music_disc.h"
 #include "song_writer.h"
 #include "world_commands.h"
@@ -122,6 +123,11 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
             *relative.begin() == musicmap::kMusicSourceFolder || *relative.begin() == "svm") {
             continue;
         }
+        // Movie sources and their song sources become the movies written
+        // below.
+        if (relative.parent_path() == "data/movies" && relative.extension() == ".txt") {
+            continue;
+        }
         // Character figures become the model archives written below.
         if (relative.filename() == mdfgen::kFigureSourceName &&
             *relative.begin() == mdfgen::kFigureSourceFolder) {
@@ -212,6 +218,13 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     std::string songError;
     if (!songgen::WriteSongs(content, disc, &files, &songError)) {
         std::fprintf(err, "mkdisc: %s\n", songError.c_str());
+        return 1;
+    }
+    // The movie sources become the chunk-container movies and their
+    // subtitle files in "data/movies".
+    std::string movieError;
+    if (!movietool::WriteMovies(content, disc, &files, &movieError)) {
+        std::fprintf(err, "mkdisc: %s\n", movieError.c_str());
         return 1;
     }
     // The interactive-music sources become the front-end song folders.

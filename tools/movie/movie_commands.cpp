@@ -3,9 +3,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <system_error>
 
+#include "exception_font_table.h"
 #include "host/host_file.h"
+#include "movie_build.h"
 #include "movie_info.h"
 #include "movie_mux.h"
 #include "movie_play.h"
@@ -25,6 +30,7 @@ int Usage(std::FILE* err) {
                  "                 [--data-id ABCD --data FILE]... [--avi] [--junk] OUT FRAME...\n"
                  "       movie sub [--id ST00] LIST OUT\n"
                  "       movie info FILE\n"
+                 "       movie build SOURCE OUT_DIR\n"
                  "       movie play FILE [--disc DIR] [--sub FILE] [--tv pal] [--aspect 16:9]\n"
                  "                  [--shot LIST --shot-dir DIR] [--wav OUT]\n");
     return 2;
@@ -393,6 +399,37 @@ int Info(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* e
     return 0;
 }
 
+// mkdisc's movie step for one source: its locale sources are the content
+// folder's (SOURCE sits in content/data/movies).
+int Build(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+    if (arguments.size() != 2) {
+        return Usage(err);
+    }
+    const std::filesystem::path source = arguments[0];
+    const std::filesystem::path content =
+        std::filesystem::absolute(source).parent_path().parent_path().parent_path();
+    std::vector<BuiltFile> files;
+    std::string error;
+    if (!BuildMovie(source, content / "locale", fontraster::kDefaultFontFile, &files, &error)) {
+        std::fprintf(err, "movie: %s\n", error.c_str());
+        return 1;
+    }
+    std::error_code code;
+    std::filesystem::create_directories(arguments[1], code);
+    for (const BuiltFile& file : files) {
+        const std::filesystem::path path = std::filesystem::path(arguments[1]) / file.name;
+        std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+        stream.write(reinterpret_cast<const char*>(file.bytes.data()),
+                     static_cast<std::streamsize>(file.bytes.size()));
+        if (!stream) {
+            std::fprintf(err, "movie: %s: cannot be written\n", path.c_str());
+            return 1;
+        }
+        std::fprintf(out, "%s\n", path.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunMovieCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
@@ -412,6 +449,9 @@ int RunMovieCommand(const std::vector<std::string>& arguments, std::FILE* out, s
     }
     if (arguments[0] == "info") {
         return Info(rest, out, err);
+    }
+    if (arguments[0] == "build") {
+        return Build(rest, out, err);
     }
     return Usage(err);
 }
