@@ -13,7 +13,7 @@ OUT ?= out
 # to the karaoke song's start. The second pass is the run to look at.
 # The shots catch the settled title, the main menu with the trial chosen,
 # Kit dancing with a feedback word above her (and DANCE_LANDMARKS_MS below:
-# her flourish, charge and combo), the dance round's results over
+# her flourish, charge, combo and end pose), the dance round's results over
 # the game, the karaoke round, then the front end's results at the end.
 # Both passes start from new saves (the first profile is made at about
 # 8 s), so that the second keeps the first's times.
@@ -25,9 +25,10 @@ CHOREO ?= 030_1_5_00
 RUN_SHOTS ?= 270,520,2400,4200,4400,6000
 # The dance round's landmarks, in ms after the dance song's music start of
 # the first pass: Kit's flourish with the flourish panel's first star, the
-# sequence gauge under her as she charges the combo, the combo guide, and
-# Kit's strike 0.2 s after it goes off.
-DANCE_LANDMARKS_MS ?= 8250 26500 32000 35850
+# sequence gauge under her as she charges the combo, the combo guide,
+# Kit's strike 0.2 s after it goes off, and the end pose her result earns
+# after the song.
+DANCE_LANDMARKS_MS ?= 8250 26500 32000 35850 50500
 
 # `make play` plays one session as it stands, e.g. the front end's tour:
 # `make play SESSION=content/sessions/frontend.txt RUN_FRAMES=660

@@ -93,10 +93,13 @@ struct Landmark {
     const char* name;
     int64_t afterStartMs;
 };
+// After the song (its music ends 49 s after the start) Kit strikes the end
+// pose her result earns, before the round's results come up.
 constexpr Landmark kDancerLandmarks[] = {{"dance-flourish", 8250},
                                          {"dance-charge", 26500},
                                          {"dance-combo", 32000},
-                                         {"dance-strike", 35850}};
+                                         {"dance-strike", 35850},
+                                         {"dance-end-pose", 50500}};
 constexpr int64_t kRetracesPerSecond = 60;
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {

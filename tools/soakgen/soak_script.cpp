@@ -9,11 +9,22 @@ namespace soakgen {
 
 namespace {
 
-// The buttons a player presses, the Home button apart.
+// The buttons a player presses, the Home button apart, and A with B
+// together (the load screens between rounds wait for both).
 constexpr uint32_t kButtons[] = {
-    WPAD_BUTTON_A,    WPAD_BUTTON_B,     WPAD_BUTTON_1,  WPAD_BUTTON_2,
-    WPAD_BUTTON_PLUS, WPAD_BUTTON_MINUS, WPAD_BUTTON_UP, WPAD_BUTTON_DOWN,
-    WPAD_BUTTON_LEFT, WPAD_BUTTON_RIGHT, WPAD_BUTTON_Z,  WPAD_BUTTON_C,
+    WPAD_BUTTON_A,
+    WPAD_BUTTON_B,
+    WPAD_BUTTON_1,
+    WPAD_BUTTON_2,
+    WPAD_BUTTON_PLUS,
+    WPAD_BUTTON_MINUS,
+    WPAD_BUTTON_UP,
+    WPAD_BUTTON_DOWN,
+    WPAD_BUTTON_LEFT,
+    WPAD_BUTTON_RIGHT,
+    WPAD_BUTTON_Z,
+    WPAD_BUTTON_C,
+    WPAD_BUTTON_A | WPAD_BUTTON_B,
 };
 
 enum class eAction { kPress, kHold, kShake, kPoint, kHome, kDisconnect, kRest };

@@ -23,8 +23,9 @@ std::unique_ptr<cCharModelMan::tSlotNode[]> cCharModelMan::m_nodes;
 int32_t cCharModelMan::m_slotCount = 0;
 int32_t cCharModelMan::m_freeHead = -1;
 int32_t cCharModelMan::m_usedHead = -1;
-tRefCountedArray<tPartHandle> cCharModelMan::m_partHandles;
-tRefCountedArray<tTextureHandle> cCharModelMan::m_textureHandles;
+tRefCountedArray<tPartHandle>& cCharModelMan::m_partHandles = *new tRefCountedArray<tPartHandle>;
+tRefCountedArray<tTextureHandle>& cCharModelMan::m_textureHandles =
+    *new tRefCountedArray<tTextureHandle>;
 std::vector<int32_t> cCharModelMan::m_dictionary;
 std::vector<std::unique_ptr<tAsyncLoader>> cCharModelMan::m_fileLoadList[2];
 bool cCharModelMan::m_listsActive = false;

@@ -252,8 +252,12 @@ private:
     static int32_t m_slotCount;
     static int32_t m_freeHead;
     static int32_t m_usedHead;
-    static tRefCountedArray<tPartHandle> m_partHandles;
-    static tRefCountedArray<tTextureHandle> m_textureHandles;
+    // The two caches outlive the program's static objects: a run ended with
+    // a load under way leaves handles in them, which the next `init` or
+    // `purge` destroys; the program's end destroys neither the handles nor
+    // the arrays that hold them.
+    static tRefCountedArray<tPartHandle>& m_partHandles;
+    static tRefCountedArray<tTextureHandle>& m_textureHandles;
     static std::vector<int32_t> m_dictionary;
     static std::vector<std::unique_ptr<tAsyncLoader>> m_fileLoadList[2];
     static bool m_listsActive;

@@ -71,6 +71,9 @@ void cCharFXMan::setup() {
 
 void cCharFXMan::update() {
     for (int32_t i = 0; i < m_count; ++i) {
+        if (m_records[static_cast<size_t>(i)].released) {
+            continue;
+        }
         cRiderFXBase* effects[kEffects];
         const int32_t n = m_records[static_cast<size_t>(i)].activeEffects(effects);
         for (int32_t k = 0; k < n; ++k) {
@@ -81,6 +84,9 @@ void cCharFXMan::update() {
 
 void cCharFXMan::render() {
     for (int32_t i = 0; i < m_count; ++i) {
+        if (m_records[static_cast<size_t>(i)].released) {
+            continue;
+        }
         cRiderFXBase* effects[kEffects];
         const int32_t n = m_records[static_cast<size_t>(i)].activeEffects(effects);
         for (int32_t k = 0; k < n; ++k) {
@@ -92,7 +98,7 @@ void cCharFXMan::render() {
 void cCharFXMan::resetMyFX(const cRider* character) {
     for (int32_t i = 0; i < m_count; ++i) {
         tRiderFX& record = m_records[static_cast<size_t>(i)];
-        if (record.character != character) {
+        if (record.character != character || record.released) {
             continue;
         }
         cRiderFXBase* effects[kEffects];
@@ -104,7 +110,26 @@ void cCharFXMan::resetMyFX(const cRider* character) {
     }
 }
 
+void cCharFXMan::release(cRider* character) {
+    if (character == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < m_count; ++i) {
+        tRiderFX& record = m_records[static_cast<size_t>(i)];
+        if (record.character == character) {
+            record.released = true;
+            record.character = nullptr;
+        }
+    }
+    ClearEffectLinks(*character);
+}
+
 void cCharFXMan::purge() {
+    for (int32_t i = 0; i < m_count; ++i) {
+        if (cRider* character = m_records[static_cast<size_t>(i)].character) {
+            ClearEffectLinks(*character);
+        }
+    }
     m_records.reset();
     m_count = 0;
 }

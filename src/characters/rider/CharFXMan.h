@@ -21,6 +21,9 @@ public:
 
     struct tRiderFX {
         cRider* character = nullptr;
+        // The character left the population and is destroyed: the record's
+        // effects neither run nor draw until the records are rebuilt.
+        bool released = false;
         cShadowFX shadow;
         cHaloFX halo;
         cComboStrikeFX comboStrike;
@@ -48,6 +51,11 @@ public:
     void render();
     // Resets the first record of the character; nothing without one.
     void resetMyFX(const cRider* character);
+    // Before the character is destroyed: its records stop, and it no longer
+    // points at their effects.
+    void release(cRider* character);
+    // Frees the records; the characters they still hold (alive: a destroyed
+    // one was released first) stop pointing at the freed effects.
     void purge();
 
     int32_t count() const { return m_count; }

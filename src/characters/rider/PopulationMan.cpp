@@ -373,6 +373,11 @@ bool cPopulationMan::updateLoad() {
 void cPopulationMan::reset() {
     RiderModelSource().reset();
     m_timerMan.reset();
+    // The characters queued for deletion are destroyed here: their effect
+    // records stop first (the others' run on until the next set-up).
+    for (int32_t i = 0; i < m_spawnMan.pendingCount(); ++i) {
+        m_charFXMan.release(m_spawnMan.pending(i));
+    }
     m_spawnMan.reset();
     m_lodMan.reset();
     m_multiplayerMan.reset();
@@ -387,13 +392,14 @@ void cPopulationMan::reset() {
 }
 
 void cPopulationMan::purge() {
+    // The effect records go before the characters they hold.
+    m_charFXMan.purge();
     m_spawnMan.purge();
     m_timerMan.purge();
     m_spawnMan.purge();
     m_lodMan.purge();
     m_multiplayerMan.purge();
     m_stageObjMan.purge();
-    m_charFXMan.purge();
     if (m_initialized) {
         for (tPeepList* list : {&m_humans, &m_computers, &m_rezividudes, &m_LODOrderedRiders}) {
             ResetList(*list, 0);

@@ -77,6 +77,9 @@ public:
     void purge();
 
     int32_t pendingCount() const { return m_pendingCount; }
+    cRider* pending(int32_t index) const {
+        return index >= 0 && index < m_pendingCount ? m_pending[index] : nullptr;
+    }
 
     static bool m_initialized;
 

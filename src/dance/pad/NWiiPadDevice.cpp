@@ -215,7 +215,12 @@ void cNWiiPadDevice::recognitionSVM() {
     // The feed takes the mutex as well: the main thread may be replacing the
     // classifier the detector counts its samples against.
     tClassifierLock lock;
-    for (int i = mNumSamples - 1; i >= 0; --i) {
+    // A classifier dropped or replaced since the detector was bound is freed
+    // memory to its worker: those samples would be thrown away with the
+    // worker anyway, so they are only fed to a worker still bound.
+    const bool bound =
+        sClassifier != nullptr && mDetector.HasClassifier() && mBoundSvmCounter == sSvmCounter;
+    for (int i = mNumSamples - 1; bound && i >= 0; --i) {
         const KPADStatus& s = mSamples[i];
         const float sample[MotionDetector::kSampleFloats] = {
             s.acc.x, s.acc.y, s.acc.z, s.nunchuk.acc.x, s.nunchuk.acc.y, s.nunchuk.acc.z};

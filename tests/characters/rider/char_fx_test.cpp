@@ -160,3 +160,67 @@ TEST(SurfacePhysics, TheTableIsBuiltAtStartUp) {
 }
 
 }  // namespace
+
+// The world's reset between rounds destroys the dancers that left the
+// population: their records stop before that (under the sanitizers a record
+// still run would read the freed dancer), the others' go on.
+TEST(CharFXMan, TheWorldResetStopsTheRecordsOfTheDancersItDestroys) {
+    tFXWorld world(kGameTypeDance);
+    cCharFXMan& fx = world.man->m_charFXMan;
+    cBaseBrain brain(kBrainCPU);
+    auto* leaving = new cRider;  // the reset deletes it
+    brain.linkToRider(leaving);
+    leaving->m_brain = &brain;
+    // Its slot, as the handler binds it in the game, so that leaving for
+    // good frees the slot.
+    leaving->m_peepIndex = cPopulationMan::addPeep(leaving);
+    fx.setup();
+    ASSERT_EQ(fx.count(), 3);
+    cCharFXMan::tRiderFX* gone = nullptr;
+    cCharFXMan::tRiderFX* staying = nullptr;
+    for (int32_t i = 0; i < fx.count(); ++i) {
+        if (fx.record(i)->character == leaving) {
+            gone = fx.record(i);
+        } else if (fx.record(i)->character == &world.riders[0]) {
+            staying = fx.record(i);
+        }
+    }
+    ASSERT_NE(gone, nullptr);
+    ASSERT_NE(staying, nullptr);
+    cPopulationMan::removePeep(leaving, false);
+    ASSERT_EQ(world.man->m_spawnMan.pendingCount(), 1);
+    world.man->reset();
+    EXPECT_EQ(world.man->m_spawnMan.pendingCount(), 0);
+    EXPECT_TRUE(gone->released);
+    EXPECT_EQ(gone->character, nullptr);
+    gone->shadow.m_renderedThisFrame = 1;
+    staying->shadow.m_renderedThisFrame = 1;
+    world.man->update();
+    EXPECT_EQ(gone->shadow.m_renderedThisFrame, 1) << "a released record still runs";
+    EXPECT_EQ(staying->shadow.m_renderedThisFrame, 0);
+    EXPECT_EQ(world.riders[0].m_onFireFX, &staying->flames);
+    fx.resetMyFX(nullptr);  // the released record answers for no one
+    EXPECT_EQ(gone->shadow.m_renderedThisFrame, 1);
+}
+
+// Purged records leave no dancer pointing at their freed effects (a dance
+// control stopping the flames reads the dancer's pointer).
+TEST(CharFXMan, PurgedRecordsLeaveTheDancersNoPointersToThem) {
+    for (int32_t type :
+         {static_cast<int32_t>(kGameTypeDance), static_cast<int32_t>(kGameTypeKaraokeSolo)}) {
+        tFXWorld world(type);
+        cCharFXMan& fx = world.man->m_charFXMan;
+        fx.setup();
+        ASSERT_NE(world.riders[1].m_glitterFX, nullptr) << type;
+        fx.purge();
+        for (const cRider& rider : world.riders) {
+            EXPECT_EQ(rider.m_comboChargeFX, nullptr) << type;
+            EXPECT_EQ(rider.m_comboStrikeFX, nullptr) << type;
+            EXPECT_EQ(rider.m_glitterFX, nullptr) << type;
+            EXPECT_EQ(rider.m_explosionFX, nullptr) << type;
+            EXPECT_EQ(rider.m_onFireFX, nullptr) << type;
+            EXPECT_EQ(rider.m_luminaroFX, nullptr) << type;
+            EXPECT_EQ(rider.m_haloFX, nullptr) << type;
+        }
+    }
+}

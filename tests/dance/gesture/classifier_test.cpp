@@ -15,6 +15,8 @@
 #include "gesture_fixture.h"
 #include "host/disc.h"
 #include "host/host_file.h"
+#include "host/input.h"
+#include "rvl/os.h"
 #include "support/engine/engine_machine.h"
 #include "support/temp_folder_test.h"
 
@@ -306,6 +308,45 @@ TEST_F(ClassifierLoad, TheRemoteLoadsTheArchiveOnceAndAFailedReadEndsNotLoaded) 
                   EXPECT_FALSE(remote.motionDetector().HasClassifier());
                   cNWiiPadDevice::clearSvm();
               }));
+}
+
+// Between rounds the shared classifier is cleared, or replaced by another
+// style's, while the remotes keep sampling: a detector still bound to the
+// old one must not be fed through it (under the sanitizers the old feed read
+// the freed classifier's settings), and ends bound to what is current.
+TEST_F(ClassifierLoad, ARemoteKeepsSamplingWhenItsClassifierIsClearedOrReplaced) {
+    WriteArchive(Archive(ArchiveContents{}));
+    std::string error;
+    ASSERT_TRUE(host::input::LoadScriptText("0 0 connect\n", &error)) << error;
+    EXPECT_EQ(0, support::RunWithEngineFiles(mFolder.string(), [&] {
+                  cNWiiPadDevice::initStatic();
+                  cNWiiPadDevice remote(0);
+                  float values[cNWiiPadDevice::kNumValues] = {};
+                  const auto sampleNextFrame = [&] {
+                      OSSleepTicks(OSMillisecondsToTicks(17));
+                      remote.sampleButtons(values, cNWiiPadDevice::kNumValues);
+                  };
+                  for (const bool replace : {false, true}) {
+                      SCOPED_TRACE(replace ? "replaced" : "cleared");
+                      cNWiiPadDevice::loadSvm("pop", kDanceStylePop);
+                      cNWiiPadDevice::processLoadedSvm();
+                      ASSERT_TRUE(cNWiiPadDevice::sClassifier->IsLoaded());
+                      for (int frame = 0; frame < 3; ++frame) {
+                          sampleNextFrame();
+                      }
+                      ASSERT_TRUE(remote.motionDetector().HasClassifier());
+                      cNWiiPadDevice::clearSvm();
+                      if (replace) {
+                          cNWiiPadDevice::loadSvm("pop", kDanceStylePop);
+                          cNWiiPadDevice::processLoadedSvm();
+                      }
+                      sampleNextFrame();
+                      sampleNextFrame();
+                      EXPECT_EQ(remote.motionDetector().HasClassifier(), replace);
+                      cNWiiPadDevice::clearSvm();
+                  }
+              }));
+    host::input::ClearScript();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct tScan {
     int connects = 0;
     int disconnects = 0;
     int homePresses = 0;
+    int chordPresses = 0;
 };
 
 tScan Scan(const std::string& text) {
@@ -41,6 +42,7 @@ tScan Scan(const std::string& text) {
         scan.connects += command == "connect" ? 1 : 0;
         scan.disconnects += command == "disconnect" ? 1 : 0;
         scan.homePresses += line.find("press=HOME") != std::string::npos ? 1 : 0;
+        scan.chordPresses += line.find("press=A+B") != std::string::npos ? 1 : 0;
     }
     return scan;
 }
@@ -76,6 +78,9 @@ TEST(SoakScript, EveryScriptIsReadByTheHostAndStaysInsideItsLength) {
         if (c.seconds >= 600) {
             EXPECT_GT(scan.disconnects, 0);
             EXPECT_GT(scan.homePresses, 0);
+            // The load screens between rounds go on only with A and B held
+            // together.
+            EXPECT_GT(scan.chordPresses, 0);
         }
     }
 }
