@@ -89,6 +89,17 @@ struct tRunRecord {
 
 tRunRecord gRecord;
 
+// Frames nobody looks at are not drawn (their commands still cost their
+// time, so the run is the same): the host draws from the launch until the
+// logo's picture, from the first line's wait until its picture and for the
+// second before the flight's picture. Under the sanitizers nothing is drawn.
+void DrawFrames(bool on) {
+#ifdef ENCORE_SANITIZE
+    on = false;
+#endif
+    host::gx::SetDrawing(on);
+}
+
 std::string Narrow(const char16_t* text) {
     std::string out;
     for (int i = 0; text != nullptr && text[i] != u'\0' && i < IGCDB::kDialogueTextSize; ++i) {
@@ -120,6 +131,7 @@ void Launch(cAppMan* app) {
     }
     app->setNextModule(new cGameLoadScreen());
     gRecord.launched = true;
+    DrawFrames(true);
 }
 
 void Watch(void*, int) {
@@ -172,6 +184,8 @@ void Watch(void*, int) {
             gRecord.flight.taken = true;
             gRecord.flight.picture = host::video::CapturePicture();
         }
+        DrawFrames((gRecord.launched && !gRecord.logo.taken) || (waiting && !gRecord.line.taken) ||
+                   (!gRecord.flight.taken && db->mClock >= kFlightShotClock - 1.0f));
         return;
     }
     if (frontEnd != nullptr && !gRecord.states.empty() &&
@@ -215,11 +229,7 @@ int RunOnce(const std::string& disc, const fs::path& wav) {
     host::MachineConfig config = support::GameMachineConfig();
     config.resetCode = 1;
     const int code = host::Run(config, [] {
-#ifdef ENCORE_SANITIZE
-        // The pictures are kept for looking at from the plain build; under
-        // the sanitizers drawing would only make the run too slow.
-        host::gx::SetDrawing(false);
-#endif
+        DrawFrames(false);
         host::video::AddRetraceListener([](uint32_t retrace) {
             if (retrace == 60 * 120) {
                 host::EndRun(kTimedOut);
@@ -229,6 +239,7 @@ int RunOnce(const std::string& disc, const fs::path& wav) {
         char* argv[] = {name, nullptr};
         return GameMain(1, argv);
     });
+    host::gx::SetDrawing(true);
     tLoadStat::setListener(nullptr, nullptr);
     host::audio::SetWavOutput("");
     host::input::ClearScript();
