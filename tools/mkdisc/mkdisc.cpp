@@ -17,6 +17,7 @@
 #include "itemdb_check.h"
 #include "locale_writer.h"
 #include "music_disc.h"
+#include "script_archive.h"
 #include "song_writer.h"
 
 namespace fs = std::filesystem;
@@ -113,7 +114,8 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
         if (relative.filename() == "README.md" || *relative.begin() == "memcard" ||
             *relative.begin() == "locale" || *relative.begin() == adfgen::kAnimSourceFolder ||
             *relative.begin() == songgen::kSongSourceFolder ||
-            *relative.begin() == musicmap::kMusicSourceFolder || *relative.begin() == "svm") {
+            *relative.begin() == musicmap::kMusicSourceFolder || *relative.begin() == "svm" ||
+            *relative.begin() == kScriptListFolder) {
             continue;
         }
         // Character figures become the model archives written below.
@@ -245,6 +247,13 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     // together: a disc with item files where they do not is refused.
     if (fs::is_directory(disc / "data/itemdb", error) && !choreotool::CheckItemDb(disc, out, err)) {
         std::fprintf(err, "mkdisc: the item database check failed; disc refused\n");
+        return 1;
+    }
+    // The script list becomes the front end's script archive, from the files
+    // written above.
+    std::string scriptError;
+    if (!WriteScriptArchive(content, disc, &files, &scriptError)) {
+        std::fprintf(err, "mkdisc: %s\n", scriptError.c_str());
         return 1;
     }
     std::fprintf(out, "mkdisc: %d files into %s\n", files, disc.c_str());
