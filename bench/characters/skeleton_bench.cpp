@@ -120,4 +120,22 @@ void BM_SkeletonPass(benchmark::State& state) {
 }
 BENCHMARK(BM_SkeletonPass)->Unit(benchmark::kMicrosecond);
 
+// The same stage with every character stretched by its own proportions: the
+// skeleton matrices take the scale about the root on top of the pose.
+void BM_SkeletonPassScaled(benchmark::State& state) {
+    Stage stage;
+    if (!BuildStage(stage)) {
+        state.SkipWithError("the Kit figure did not build");
+        return;
+    }
+    for (auto& model : stage.models) {
+        model->mScale[0] = 1.05f;
+        model->mScale[1] = 0.95f;
+        model->mScale[2] = 1.1f;
+    }
+    benchpeer::CompareWithPeer(
+        state, "matrix_chain", 4, [&stage] { OursFrame(stage); }, [&stage] { PeerFrame(stage); });
+}
+BENCHMARK(BM_SkeletonPassScaled)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

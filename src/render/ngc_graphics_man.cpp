@@ -14,6 +14,7 @@
 #include "render/ParticleElements.h"
 #include "render/Shader.h"
 #include "rvl/gx.h"
+#include "rvl/hostreport.h"
 #include "rvl/os.h"
 #include "rvl/sc.h"
 #include "rvl/vi.h"
@@ -249,9 +250,22 @@ bool cNGCGraphicsMan::SetDisplayModeAA(bool antiAlias) {
     mXfbSize = ((mode.fbWidth + 15u) & 0xFFF0u) * mode.xfbHeight * 2u;
     mXfb[0] = AllocateAligned(mXfbSize, kMem2Flags);
     mXfb[1] = AllocateAligned(mXfbSize, kMem2Flags);
+    if (mXfb[0] == nullptr || mXfb[1] == nullptr) {
+        // Without both frame buffers nothing can be shown, and the
+        // anti-aliased mode's copies would go to offsets from a null buffer.
+        HOSTExitOutOfMemory(
+            "MEM2 has no room for the two %u-byte external frame buffers; give the game more "
+            "with --mem2",
+            mXfbSize);
+    }
     VISetNextFrameBuffer(mXfb[0]);
     VIFlush();
     mFifo = AllocateAligned(kFifoSize, 0);
+    if (mFifo == nullptr) {
+        HOSTExitOutOfMemory(
+            "MEM1 has no room for the %u-byte graphics FIFO; give the game more with --mem1",
+            kFifoSize);
+    }
     mFifoObj = GXInit(mFifo, kFifoSize);
 
     GXSetCullMode(GX_CULL_NONE);

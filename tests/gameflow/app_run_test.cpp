@@ -39,19 +39,20 @@ TEST(AppRun, RemoteButtonsReachTheInputStatesAndThePasswordStaysHidden) {
     fs::remove_all(work);
     fs::create_directories(work);
 
-    // The start-up load is over well before frame 100.
+    // The start-up load, which registers the 22 character archives (a disc
+    // seek or two each), is over by frame 90.
     inputgen::ScriptWriter script;
     script.Connect(0, 0, WPAD_DEVICE_NUNCHUK);
-    // A on the title (up by frame 60) runs the saves' boot check.
-    script.Press(inputgen::Frames(70), 0, WPAD_BUTTON_A, inputgen::Frames(6));
-    script.Press(inputgen::Frames(100), 0, WPAD_BUTTON_PLUS, inputgen::Frames(20));
-    script.Press(inputgen::Frames(150), 0, WPAD_BUTTON_UP, inputgen::Frames(20));
+    // A on the title runs the saves' boot check.
+    script.Press(inputgen::Frames(120), 0, WPAD_BUTTON_A, inputgen::Frames(6));
+    script.Press(inputgen::Frames(150), 0, WPAD_BUTTON_PLUS, inputgen::Frames(20));
+    script.Press(inputgen::Frames(200), 0, WPAD_BUTTON_UP, inputgen::Frames(20));
     ASSERT_TRUE(script.Save((work / "input.txt").string()));
 
     // --reset-code 1: as after a reset press, the wrist-strap notice (which
     // waits up to 20 s for a remote button) is skipped.
     const std::string command = std::string(ENCORE_BINARY) + " --disc " + disc.Path() + " --nand " +
-                                (work / "nand").string() + " --reset-code 1 --frames 200 --input " +
+                                (work / "nand").string() + " --reset-code 1 --frames 250 --input " +
                                 (work / "input.txt").string() +
                                 " -- -password secret -username ann >" +
                                 (work / "out.txt").string() + " 2>" + (work / "err.txt").string();

@@ -74,12 +74,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(mWork); }
 
-    // An input script in which the first remote presses A on the title (up
-    // by one second), which starts the saves' boot check, followed by
-    // `more` lines.
+    // An input script in which the first remote presses A on the title,
+    // which starts the saves' boot check, followed by `more` lines. The
+    // title takes A from about 1.4 s (the start-up load registers the 22
+    // character archives, a disc seek or two each), so the press comes at
+    // 2 s.
     std::string TitleScript(const std::string& more = "") const {
         const fs::path path = mWork / "title.txt";
-        std::ofstream(path) << "0 0 connect\n1.0 0 state buttons=A\n1.1 0 state buttons=none\n"
+        std::ofstream(path) << "0 0 connect\n2.0 0 state buttons=A\n2.1 0 state buttons=none\n"
                             << more;
         return "--input " + path.string();
     }
@@ -113,19 +115,19 @@ protected:
 gameflow_test::DemoDisc* SavesRun::sDisc = nullptr;
 
 TEST_F(SavesRun, AResetOrPowerPressDuringASaveWaitsForIt) {
-    // The first boot check (A on the title at 1 s) writes the three files,
-    // the choreography file first; at 2,200 ms its 1.5 MB write is under way
+    // The first boot check (A on the title at 2 s) writes the three files,
+    // the choreography file first; at 3,200 ms its 1.5 MB write is under way
     // (it takes 0.7 s of flash time).
     struct Case {
         const char* option;
         int exitCode;
         const char* line;
     };
-    for (const Case& c : {Case{"--press-reset 2200", 6, "reset pressed while the game saves"},
-                          Case{"--press-power 2200", 8, "power pressed while the game saves"}}) {
+    for (const Case& c : {Case{"--press-reset 3200", 6, "reset pressed while the game saves"},
+                          Case{"--press-power 3200", 8, "power pressed while the game saves"}}) {
         SCOPED_TRACE(c.option);
         fs::remove_all(mWork / "nand");
-        EXPECT_EQ(Run(std::string("--frames 660 ") + c.option + " " + TitleScript()), c.exitCode);
+        EXPECT_EQ(Run(std::string("--frames 720 ") + c.option + " " + TitleScript()), c.exitCode);
         EXPECT_EQ(CountLines(Errors(), c.line), 1u) << Errors();
         ExpectThreeValidSaves();
     }
@@ -144,16 +146,34 @@ TEST_F(SavesRun, AnUnusableStorageIsToldOnceAndTheRunGoesOn) {
 }
 
 TEST_F(SavesRun, AnArenaTooSmallEndsWithTheOutOfMemoryCode) {
-    EXPECT_EQ(Run("--frames 250 --mem2 1 " + TitleScript()), 10);
-    const std::string errors = Errors();
-    EXPECT_EQ(CountLines(errors, "encore: out of memory: "), 1u) << errors;
-    EXPECT_NE(errors.find("--mem2"), std::string::npos) << errors;
+    // One MiB of MEM2 cannot hold the two external frame buffers the
+    // graphics manager makes at boot (in any display mode, the anti-aliased
+    // one included); two MiB holds them but not the buffer the title's boot
+    // check creates the choreography file with.
+    struct Case {
+        const char* mem2;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{"1",
+               "encore: out of memory: MEM2 has no room for the two 573440-byte external "
+               "frame buffers; give the game more with --mem2"},
+          Case{"2",
+               "encore: out of memory: MEM2 has no room for the 1507328-byte buffer that "
+               "creates the save file chor.bco; give the game more with --mem2"}}) {
+        SCOPED_TRACE(c.mem2);
+        fs::remove_all(mWork / "nand");
+        EXPECT_EQ(Run(std::string("--frames 310 --mem2 ") + c.mem2 + " " + TitleScript()), 10);
+        const std::string errors = Errors();
+        EXPECT_EQ(CountLines(errors, "encore: out of memory: "), 1u) << errors;
+        EXPECT_EQ(CountLines(errors, c.line), 1u) << errors;
+    }
 }
 
 TEST_F(SavesRun, TheRoomDialogShowsOnTheErrorOutputAndTheScriptAnswersIt) {
     // Ten free blocks for the 98 the files need; the script answers
     // "continue without saving".
-    EXPECT_EQ(Run("--frames 250 --nand-free 10 " + TitleScript("2500ms answer 1\n")), 0);
+    EXPECT_EQ(Run("--frames 310 --nand-free 10 " + TitleScript("3500ms answer 1\n")), 0);
     const std::string errors = Errors();
     // One line says what failed, the dialog (the console's language gives
     // the North American keys) and what each choice does.
@@ -171,11 +191,11 @@ TEST_F(SavesRun, TheRoomDialogShowsOnTheErrorOutputAndTheScriptAnswersIt) {
     }
     // The other answer asks for the system menu, which the shell carries out.
     fs::remove_all(mWork / "nand");
-    EXPECT_EQ(Run("--frames 250 --nand-free 10 " + TitleScript("2500ms answer 2\n")), 7);
+    EXPECT_EQ(Run("--frames 310 --nand-free 10 " + TitleScript("3500ms answer 2\n")), 7);
 }
 
 TEST_F(SavesRun, ADamagedChoreographyFileIsReplacedAndTheOthersKept) {
-    ASSERT_EQ(Run("--frames 250 " + TitleScript()), 0);
+    ASSERT_EQ(Run("--frames 310 " + TitleScript()), 0);
     const std::string profiles = ReadText(Save("prof.pro"));
     const std::string banner = ReadText(Save("banner.bin"));
     {
@@ -184,7 +204,7 @@ TEST_F(SavesRun, ADamagedChoreographyFileIsReplacedAndTheOthersKept) {
         file.write("\0\0\0\2", 4);
     }
     // Long enough for the 0.7 s write of the new file.
-    EXPECT_EQ(Run("--frames 400 " + TitleScript("2500ms answer 2\n")), 0);
+    EXPECT_EQ(Run("--frames 460 " + TitleScript("3500ms answer 2\n")), 0);
     const std::string errors = Errors();
     EXPECT_EQ(CountLines(errors, "save file chor.bco is damaged"), 1u) << errors;
     // The dialog line carries the localised text between its key and its
@@ -211,7 +231,7 @@ TEST_F(SavesRun, AMissingBannerSourceIsNamedAndTheBannerWrittenOnceTheDiscHasIt)
     const fs::path disc = mWork / "disc";
     fs::copy(sDisc->Path(), disc, fs::copy_options::recursive);
     fs::remove(disc / "data" / "memcard" / "banner.gci");
-    EXPECT_EQ(Run("--frames 250 " + TitleScript(), disc.string()), 0);
+    EXPECT_EQ(Run("--frames 310 " + TitleScript(), disc.string()), 0);
     EXPECT_EQ(CountLines(Errors(), "data/memcard/banner.gci is missing from the disc"), 1u)
         << Errors();
     const std::string blank = ReadText(Save("banner.bin"));
@@ -219,7 +239,7 @@ TEST_F(SavesRun, AMissingBannerSourceIsNamedAndTheBannerWrittenOnceTheDiscHasIt)
     ExpectThreeValidSaves();
 
     // The whole disc: the banner gets its picture; nothing else changes.
-    EXPECT_EQ(Run("--frames 250 " + TitleScript()), 0);
+    EXPECT_EQ(Run("--frames 310 " + TitleScript()), 0);
     EXPECT_EQ(CountLines(Errors(), "missing from the disc"), 0u) << Errors();
     EXPECT_NE(ReadText(Save("banner.bin")), blank);
     EXPECT_EQ(ReadText(Save("prof.pro")), profiles);

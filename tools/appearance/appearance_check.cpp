@@ -14,6 +14,12 @@ constexpr int kSkinValues = 10;
 constexpr int kPartValues = 22;
 constexpr int kOutfitValues = 33;
 constexpr int kOutfitCharacters = 6;
+constexpr int kBodyValues = 5;
+constexpr int kRosterCharacters = 11;
+// The game holds a body row's values to these; a value outside them is a
+// mistake in the table.
+constexpr double kMinBodyScale = 0.5;
+constexpr double kMaxBodyScale = 2.0;
 
 std::vector<std::string> Split(const std::string& line) {
     std::istringstream in(line);
@@ -123,6 +129,34 @@ std::vector<std::string> CheckTable(const std::string& kind, const std::string& 
                 check.problems.push_back(
                     "character " + std::to_string(c) + " has " + std::to_string(rows[c]) +
                     " outfits where the first line says " + std::to_string(declared));
+            }
+        }
+    } else if (kind == "bodyshapes") {
+        check.Rows(0, kBodyValues);
+        bool seen[kRosterCharacters] = {};
+        for (size_t i = 0; i < check.lines.size(); ++i) {
+            const std::vector<std::string>& row = check.lines[i];
+            const int line = static_cast<int>(i + 1);
+            if (row.size() != static_cast<size_t>(kBodyValues)) {
+                continue;
+            }
+            const long character = std::atol(row[0].c_str());
+            if (character < 0 || character >= kRosterCharacters) {
+                check.Problem(line, "the character is not 0-10");
+            } else if (seen[character]) {
+                check.Problem(line, "character " + row[0] + " has a row above");
+            } else {
+                seen[character] = true;
+            }
+            const double shape = std::strtod(row[1].c_str(), nullptr);
+            if (!(shape >= -1.0 && shape <= 1.0)) {
+                check.Problem(line, "the body shape is not -1 to 1");
+            }
+            for (size_t axis = 2; axis < row.size(); ++axis) {
+                const double scale = std::strtod(row[axis].c_str(), nullptr);
+                if (!(scale >= kMinBodyScale && scale <= kMaxBodyScale)) {
+                    check.Problem(line, "a scale is not 0.5 to 2");
+                }
             }
         }
     } else {

@@ -19,6 +19,7 @@
 #include "locale_writer.h"
 #include "movie_build.h"
 #include "music_disc.h"
+#include "script_archive.h"
 #include "song_writer.h"
 #include "world_commands.h"
 
@@ -120,7 +121,8 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
         if (relative.filename() == "README.md" || *relative.begin() == "memcard" ||
             *relative.begin() == "locale" || *relative.begin() == adfgen::kAnimSourceFolder ||
             *relative.begin() == songgen::kSongSourceFolder ||
-            *relative.begin() == musicmap::kMusicSourceFolder || *relative.begin() == "svm") {
+            *relative.begin() == musicmap::kMusicSourceFolder || *relative.begin() == "svm" ||
+            *relative.begin() == kScriptListFolder) {
             continue;
         }
         // Movie sources and their song sources become the movies written
@@ -280,6 +282,13 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     // together: a disc with item files where they do not is refused.
     if (fs::is_directory(disc / "data/itemdb", error) && !choreotool::CheckItemDb(disc, out, err)) {
         std::fprintf(err, "mkdisc: the item database check failed; disc refused\n");
+        return 1;
+    }
+    // The script list becomes the front end's script archive, from the files
+    // written above.
+    std::string scriptError;
+    if (!WriteScriptArchive(content, disc, &files, &scriptError)) {
+        std::fprintf(err, "mkdisc: %s\n", scriptError.c_str());
         return 1;
     }
     std::fprintf(out, "mkdisc: %d files into %s\n", files, disc.c_str());

@@ -14,6 +14,7 @@
 #include "particle_scenes.h"
 #include "queued_quads.h"
 #include "render/ngc_graphics_man.h"
+#include "roster_scene.h"
 #include "rvl/os.h"
 #include "rvl/vi.h"
 #include "scene_command.h"
@@ -175,6 +176,9 @@ constexpr std::array kScenes = std::to_array<Scene>({
      false, &DrawFxStrike, &FinishStrikeScene},
     {"fx-glitter", "Kit with the glitter's four-pointed streaks over the sparkles of her top",
      false, &DrawFxGlitter, &FinishStrikeScene},
+    {"roster-lineup",
+     "the eleven roster characters in their bind poses, in their outfit colours and proportions",
+     false, &DrawRosterLineup, &FinishRosterLineup},
 });
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "characters/appearance/CharTexture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "characters/appearance/appearance_text.h"
 
 using appearance_text::AtRow;
@@ -7,6 +10,14 @@ using appearance_text::ReadHSL;
 using appearance_text::ReadRGB;
 
 CharTexture gCharTexture;
+
+namespace {
+
+float Held(float value, float low, float high, float fallback) {
+    return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
+}
+
+}  // namespace
 
 CharTexture::CharTexture() {
     mDefaultSkin = {kCharacterNone, tRGB::kGreen, {30.0f, 0.0f, 0.0f}, {90.0f, 0.0f, 0.0f}};
@@ -28,6 +39,7 @@ CharTexture::CharTexture() {
 CharTexture::~CharTexture() {
     if (mInstalled) {
         SetCharColourSource(nullptr);
+        SetCharBodyRows(nullptr);
     }
     unload();
 }
@@ -38,7 +50,11 @@ void CharTexture::load() {
     appearance_text::ReadFile(
         kPartColorFile, [this](const char* text, int length) { readPartColors(text, length); });
 
+    appearance_text::ReadFile(
+        kBodyShapeFile, [this](const char* text, int length) { readBodyShapes(text, length); });
+
     SetCharColourSource(this);
+    SetCharBodyRows(mBodies);
     mInstalled = true;
 }
 
@@ -117,4 +133,32 @@ const CharTexture::SkinColor* CharTexture::getSkinColor(eCharacter character) {
 const CharTexture::PartColor* CharTexture::getPartColor(eCharacter character, eBodyPart part,
                                                         eCharacterMesh mesh, int variation) {
     return static_cast<const CharTexture*>(this)->getPartColor(character, part, mesh, variation);
+}
+
+void CharTexture::readBodyShapes(const char* text, int length) {
+    for (tCharBodyRow& row : mBodies) {
+        row = tCharBodyRow();
+    }
+    if (text == nullptr || length <= 0) {
+        return;
+    }
+    cTextParser parser;
+    parser.Init(text, length);
+    while (AtRow(parser)) {
+        const int32_t character = parser.GetInteger();
+        tCharBodyRow row;
+        row.bodyShape = Held(parser.GetFloat(), -1.0f, 1.0f, 0.0f);
+        for (float& scale : row.scale) {
+            scale = Held(parser.GetFloat(), kMinBodyScale, kMaxBodyScale, 1.0f);
+        }
+        parser.SkipLine();
+        if (character >= 0 && character < kCharacterCount) {
+            mBodies[character] = row;
+        }
+    }
+}
+
+const tCharBodyRow& CharTexture::getBodyRow(eCharacter character) const {
+    static const tCharBodyRow kBuiltIn;
+    return character >= 0 && character < kCharacterCount ? mBodies[character] : kBuiltIn;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "gamedata/characters/CharBodyRows.h"
 #include "gamedata/characters/CharColourRows.h"
 
 class CharTexture final : public ICharColourSource {
@@ -17,14 +18,20 @@ public:
     static constexpr int kSkinRows = 6;
     static constexpr const char* kSkinColorFile = "data/char/skincolors.txt";
     static constexpr const char* kPartColorFile = "data/char/partcolors.txt";
+    static constexpr const char* kBodyShapeFile = "data/char/bodyshapes.txt";
+    // The limits a body row is held to: a value outside them would turn the
+    // figure inside out or blow it up.
+    static constexpr float kMinBodyScale = 0.5f;
+    static constexpr float kMaxBodyScale = 2.0f;
 
     CharTexture();
     ~CharTexture() override;
     CharTexture(const CharTexture&) = delete;
     CharTexture& operator=(const CharTexture&) = delete;
 
-    // Reads both colour files and installs the table as the recipes' colour
-    // source. A missing or empty file leaves that table's defaults.
+    // Reads both colour files and the body-shape file, and installs the
+    // tables as the recipes' colour source and body rows. A missing or empty
+    // file leaves that table's defaults.
     void load();
     void unload();
 
@@ -33,6 +40,12 @@ public:
     // line. Empty rows at the end of the text are not rows.
     void readSkinColors(const char* text, int length);
     void readPartColors(const char* text, int length);
+    // Body rows "character shape scaleX scaleY scaleZ", one a line, each
+    // replacing that character's row. A row of a character outside 0-10 is
+    // dropped; the shape is held to -1 … 1 and the scales to the limits
+    // above (a value that is not a number counts as the built-in one).
+    void readBodyShapes(const char* text, int length);
+    const tCharBodyRow& getBodyRow(eCharacter character) const;
 
     // The first row whose four keys all match, else the default row.
     const PartColor* getPartColor(eCharacter character, eBodyPart part, eCharacterMesh mesh,
@@ -51,6 +64,7 @@ private:
     SkinColor mSkinColors[kSkinRows];
     SkinColor mDefaultSkin;
     PartColor mDefaultPart;
+    tCharBodyRow mBodies[kCharacterCount];
     bool mInstalled = false;
 };
 

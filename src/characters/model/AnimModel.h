@@ -149,9 +149,16 @@ public:
     std::vector<t4Matrix> mInverseBinds;
     std::vector<float> mMorphWeights;
     std::vector<tQuaternion> mBindRotations;
+    // The character's scale along its own x, y and z axes (the model build
+    // gives it from the recipe): the skeleton matrices and boxes stretch by
+    // it about the first root's pose.
     float mScale[3] = {1.0f, 1.0f, 1.0f};
 
 private:
+    // The first root's pose of the last transform, about which the scale
+    // stretches the skeleton.
+    tPose mRootPose = tPose::Identity;
+
     const tModelPart* findPart(int partId) const;
     // The model part a clip part of this class drives, or null.
     const tModelPart* drivenPart(int partClass) const;

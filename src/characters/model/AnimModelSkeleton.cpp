@@ -41,6 +41,7 @@ void cAnimModel::transform(const tPose* roots, int count, uint64_t /*mask*/) {
     // Roots past the caller's count take the identity pose rather than
     // reading beyond the array.
     int cursor = 0;
+    mRootPose = roots != nullptr && count > 0 ? roots[0] : tPose::Identity;
     for (int b = 0; b < mTotalBones; ++b) {
         const int parent = mParentSkel[static_cast<size_t>(b)];
         tPose parentPose = tPose::Identity;
@@ -85,6 +86,22 @@ void cAnimModel::setSkelMatrix(int bone, const tPose& pose) {
 void cAnimModel::buildSkelMatrices() {
     for (int b = 0; b < mTotalBones; ++b) {
         setSkelMatrix(b, mWorldPoses[static_cast<size_t>(b)]);
+    }
+    // A scaled character: every matrix is taken into the root's frame,
+    // stretched along its axes and put back. At scale 1 the matrices stay
+    // exactly as posed.
+    if (mScale[0] != 1.0f || mScale[1] != 1.0f || mScale[2] != 1.0f) {
+        const t4Matrix root = skeleton::PoseMatrix(mRootPose.rotation, mRootPose.position);
+        t4Matrix stretch =
+            skeleton::PoseMatrix(tPose::Identity.rotation, t4Vector(0.0f, 0.0f, 0.0f, 1.0f));
+        for (int axis = 0; axis < 3; ++axis) {
+            stretch.m[axis][axis] = mScale[axis];
+        }
+        const t4Matrix about =
+            skeleton::Multiply(skeleton::Multiply(skeleton::RigidInverse(root), stretch), root);
+        for (t4Matrix& matrix : mSkelMatrices) {
+            matrix = skeleton::Multiply(matrix, about);
+        }
     }
     if (!mBoneBoxes.empty()) {
         buildBBox();

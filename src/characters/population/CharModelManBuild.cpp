@@ -203,10 +203,10 @@ void* cCharModelMan::resolveAnimModelWorkThread(void*) {
     for (int32_t i = 0; i < m_slotCount; ++i) {
         tCharModel& slot = m_nodes[i].model;
         if (slot.state == 3) {
-            const float scale = slot.recipe->GetScale();
-            slot.model->mScale[0] = scale;
-            slot.model->mScale[1] = scale;
-            slot.model->mScale[2] = scale;
+            const float* scale = slot.recipe->GetScales();
+            slot.model->mScale[0] = scale[0];
+            slot.model->mScale[1] = scale[1];
+            slot.model->mScale[2] = scale[2];
             slot.state = 4;
         }
     }

@@ -3,6 +3,7 @@
 
 #include "core/memory/MemorySystem.h"
 #include "gamedata/characters/CharAssembly.h"
+#include "gamedata/characters/CharBodyRows.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ cCharRecipe* cBECAC::CreateNPCRecipe(eCharacter character, int slotMask, bool al
         recipe->SetCharacterMesh(static_cast<eBodyPart>(part), static_cast<eCharacterMesh>(1));
     }
     GenerateRecipeFromCurrentZoneState(recipe, recipe->GetGender(), slotMask);
+    ApplyCharBodyRow(*recipe);
     return recipe;
 }
 
@@ -111,5 +113,6 @@ cCharRecipe* cBECAC::CreateFECastRecipe(const tBECustomCharacterData* record,
         recipe->SetPaletteCoordSecondary(bodyPart, Coord(record->secondaryCoord[part]));
     }
     GenerateRecipeFromCurrentZoneState(recipe, recipe->GetGender(), slotMask);
+    ApplyCharBodyRow(*recipe);
     return recipe;
 }

@@ -165,7 +165,23 @@ void cCharRecipe::SetCharacter(eCharacter character) {
 void cCharRecipe::SetScale(float scale) {
     const float factor =
         cBECAC::mpInstance != nullptr ? cBECAC::mpInstance->GetScaleFactor() : 1.0f;
-    mScale = scale * factor;
+    mScale[0] = scale * factor;
+    mScale[1] = scale * factor;
+    mScale[2] = scale * factor;
+}
+
+void cCharRecipe::SetScale(float x, float y, float z) {
+    const float factor =
+        cBECAC::mpInstance != nullptr ? cBECAC::mpInstance->GetScaleFactor() : 1.0f;
+    mScale[0] = x * factor;
+    mScale[1] = y * factor;
+    mScale[2] = z * factor;
+}
+
+void cCharRecipe::ScaleBy(float x, float y, float z) {
+    mScale[0] *= x;
+    mScale[1] *= y;
+    mScale[2] *= z;
 }
 
 eCharacterMesh cCharRecipe::GetCharacterMesh(eBodyPart part) const {
@@ -244,7 +260,7 @@ cCharRecipe* cCharRecipe::Clone() const {
         delete copy;
         return nullptr;
     }
-    copy->mScale = mScale;
+    std::memcpy(copy->mScale, mScale, sizeof(mScale));
     copy->mBodyShape = mBodyShape;
     std::memcpy(copy->mMaterial, mMaterial, sizeof(mMaterial));
     copy->mCharacter = mCharacter;

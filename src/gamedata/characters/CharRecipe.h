@@ -59,11 +59,21 @@ public:
     void SetCharacter(eCharacter character);
     eCharacter GetCharacter() const { return mCharacter; }
     CACGenderEnum GetGender() const { return mGender; }
-    // The scale times the assembly's scale factor.
+    // The scale times the assembly's scale factor, on all three axes.
     void SetScale(float scale);
-    float GetScale() const { return mScale; }
+    // The scale along the model's x, y and z axes, each times the assembly's
+    // scale factor.
+    void SetScale(float x, float y, float z);
+    // Multiplies the three scales (a character's proportions over the scale
+    // its outfit gave).
+    void ScaleBy(float x, float y, float z);
+    // The x scale, which is the scale on every axis unless the axes were
+    // given apart.
+    float GetScale() const { return mScale[0]; }
+    // The three scales, x, y and z, that the model build gives the model.
+    const float* GetScales() const { return mScale; }
     // The body-shape value the model build morphs the parts by (-1 small,
-    // 0 as modelled, 1 big). Assembly leaves it at 0.
+    // 0 as modelled, 1 big). Assembly gives the character's body shape.
     void SetBodyShape(float shape) { mBodyShape = shape; }
     float GetBodyShape() const { return mBodyShape; }
 
@@ -105,7 +115,7 @@ private:
     int32_t mPartCapacity = 0;
     int32_t mTextureCapacity = 0;
     CACGenderEnum mGender = kCACGenderMale;
-    float mScale = 1.0f;
+    float mScale[3] = {1.0f, 1.0f, 1.0f};
     float mBodyShape = 0.0f;
     float mMaterial[3] = {0.0f, 0.0f, 0.0f};
     eCharacterMesh mMeshes[kRecipeBodyParts];

@@ -19,7 +19,7 @@ std::string Read(const std::string& path) {
 }
 
 TEST(AppearanceCheck, TheDiscTablesAreSound) {
-    for (const char* kind : {"skincolors", "partcolors", "presetoutfits"}) {
+    for (const char* kind : {"skincolors", "partcolors", "presetoutfits", "bodyshapes"}) {
         const std::string text =
             Read(std::string(ENCORE_SOURCE_DIR) + "/content/data/char/" + kind + ".txt");
         ASSERT_FALSE(text.empty()) << kind;
@@ -50,11 +50,18 @@ TEST(AppearanceCheck, MistakesThatShiftRowsAreReported) {
         {"presetoutfits", "0 1 0 0 0 0\n7" + outfitRow.substr(1)},
         {"presetoutfits", "0 1 0 0 0\n" + outfitRow},  // five counts
         {"wardrobe", sixSkins},
+        {"bodyshapes", "0 0 1 1\n"},               // a scale short
+        {"bodyshapes", "11 0 1 1 1\n"},            // no such character
+        {"bodyshapes", "1 0 1 1 1\n1 0 1 1 1\n"},  // two rows of one character
+        {"bodyshapes", "1 1.5 1 1 1\n"},           // shape past big
+        {"bodyshapes", "1 0 1 0 1\n"},             // a flat axis
+        {"bodyshapes", "1 0 1 1 nan\n"},
     };
     for (const auto& bad : cases) {
         EXPECT_FALSE(CheckTable(bad.kind, bad.text).empty()) << bad.kind << ": " << bad.text;
     }
     EXPECT_TRUE(CheckTable("presetoutfits", "0 1 0 0 0 0\n" + outfitRow).empty());
+    EXPECT_TRUE(CheckTable("bodyshapes", "10 -1 0.5 2 1\n0 0.25 1 1.1 0.9\n").empty());
 }
 
 }  // namespace

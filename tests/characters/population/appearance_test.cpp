@@ -8,6 +8,8 @@
 
 #include "characters/appearance/CharOutfit.h"
 #include "characters/appearance/CharTexture.h"
+#include "gamedata/characters/CharBodyRows.h"
+#include "gamedata/characters/CharRecipe.h"
 #include "support/engine/engine_machine.h"
 #include "support/temp_folder_test.h"
 
@@ -211,6 +213,65 @@ TEST_F(AppearanceFiles, MissingFilesLeaveTheDefaults) {
                       EXPECT_EQ(colours.getSkinColor(kCharacterKit)->directionA.h, 30.0f);
                       EXPECT_EQ(outfits.outfitCount(kCharacterKit), 0);
                   }),
+              0);
+}
+
+// Body rows: each names its character; a later row replaces an earlier one,
+// rows of characters outside the roster are dropped and values out of range
+// are held to the limits.
+TEST(CharTexture, BodyRowsAreHeldToTheirLimits) {
+    CharTexture table;
+    const std::string text =
+        "1 0.5 1.1 0.9 1.2\n"
+        "11 1 1.5 1.5 1.5\n"
+        "-1 1 1.5 1.5 1.5\n"
+        "3 -4 0 9 0.75\n"
+        "1 -0.25 1 1 1.05\n";
+    table.readBodyShapes(text.data(), static_cast<int>(text.size()));
+    const tCharBodyRow& juno = table.getBodyRow(kCharacterJuno);
+    EXPECT_FLOAT_EQ(juno.bodyShape, -0.25f);
+    EXPECT_FLOAT_EQ(juno.scale[2], 1.05f);
+    const tCharBodyRow& oren = table.getBodyRow(static_cast<eCharacter>(3));
+    EXPECT_FLOAT_EQ(oren.bodyShape, -1.0f);
+    EXPECT_FLOAT_EQ(oren.scale[0], CharTexture::kMinBodyScale);
+    EXPECT_FLOAT_EQ(oren.scale[1], CharTexture::kMaxBodyScale);
+    EXPECT_FLOAT_EQ(oren.scale[2], 0.75f);
+    for (const eCharacter untouched :
+         {kCharacterKit, kCharacterMarisa, static_cast<eCharacter>(11)}) {
+        EXPECT_FLOAT_EQ(table.getBodyRow(untouched).bodyShape, 0.0f) << untouched;
+        EXPECT_FLOAT_EQ(table.getBodyRow(untouched).scale[1], 1.0f) << untouched;
+    }
+}
+
+// Loaded, the body rows reach the recipes: the character's body shape, and
+// its scales over the one its outfit set. Unloaded, recipes are built as
+// modelled again.
+TEST_F(AppearanceFiles, LoadedBodyRowsShapeAndScaleTheRecipes) {
+    Write("bodyshapes.txt", "1 0.5 1.25 0.8 1.1\n");
+    ASSERT_EQ(support::RunWithEngineFiles(mFolder.string(),
+                                          [] {
+                                              {
+                                                  CharTexture tables;
+                                                  tables.load();
+                                                  cCharRecipe recipe;
+                                                  recipe.SetCharacter(kCharacterJuno);
+                                                  recipe.SetScale(0.8f);
+                                                  ApplyCharBodyRow(recipe);
+                                                  EXPECT_FLOAT_EQ(recipe.GetBodyShape(), 0.5f);
+                                                  EXPECT_FLOAT_EQ(recipe.GetScales()[0], 1.0f);
+                                                  EXPECT_FLOAT_EQ(recipe.GetScales()[1], 0.64f);
+                                                  EXPECT_FLOAT_EQ(recipe.GetScales()[2], 0.88f);
+                                                  cCharRecipe* copy = recipe.Clone();
+                                                  ASSERT_NE(copy, nullptr);
+                                                  EXPECT_FLOAT_EQ(copy->GetScales()[2], 0.88f);
+                                                  delete copy;
+                                              }
+                                              cCharRecipe recipe;
+                                              recipe.SetCharacter(kCharacterJuno);
+                                              ApplyCharBodyRow(recipe);
+                                              EXPECT_FLOAT_EQ(recipe.GetBodyShape(), 0.0f);
+                                              EXPECT_FLOAT_EQ(recipe.GetScales()[1], 1.0f);
+                                          }),
               0);
 }
 

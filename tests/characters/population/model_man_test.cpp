@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -503,6 +507,134 @@ TEST_F(ModelMan, TheRecipesBodyShapeMorphsTheBuiltParts) {
         }
         EXPECT_NE(vertices[0], vertices[1]) << "built big";
         EXPECT_EQ(vertices[0], vertices[2]) << "as modelled, both times";
+    });
+}
+
+// The recipe's three scales reach the built model and stretch its skeleton
+// along the character's own axes about its root: with the root turned a
+// quarter about Z, the model's x runs along the world's y. The root's
+// position stays where it was put.
+TEST_F(ModelMan, TheRecipesScalesStretchTheBuiltSkeletonsBoundsPerAxis) {
+    Run(false, [] {
+        const float quarter = std::sqrt(0.5f);
+        const tPose root(t4Vector(100.0f, 50.0f, 0.0f, 1.0f),
+                         tQuaternion(0.0f, 0.0f, quarter, quarter));
+        const struct {
+            float scale[3];
+        } cases[] = {{{1.0f, 1.0f, 1.0f}},
+                     {{1.25f, 1.0f, 1.0f}},
+                     {{1.0f, 0.8f, 1.0f}},
+                     {{1.0f, 1.0f, 1.5f}}};
+        std::vector<tBoundBox> bounds;
+        for (const auto& c : cases) {
+            cCharRecipe* recipe = Recipe(kCharacterKit, {{"big:kit_body.mnf"}}, {});
+            recipe->SetScale(c.scale[0], c.scale[1], c.scale[2]);
+            const int slot = TakeSlot(recipe);
+            cCharModelMan::loadNewModels(false);
+            WaitLoaded(slot);
+            cAnimModel* model = cCharModelMan::getModel(slot);
+            ASSERT_NE(model, nullptr);
+            EXPECT_EQ(model->mScale[0], c.scale[0]);
+            model->blend(0, nullptr, ~0ull);
+            model->transform(&root, 1, ~0ull);
+            model->buildSkelMatrices();
+            bounds.push_back(model->mBoundBox);
+            cCharModelMan::purgeModel(slot);
+            delete recipe;
+        }
+        const auto extent = [](const tBoundBox& box, int axis) {
+            const float min[3] = {box.min.x, box.min.y, box.min.z};
+            const float max[3] = {box.max.x, box.max.y, box.max.z};
+            return max[axis] - min[axis];
+        };
+        const tBoundBox& plain = bounds[0];
+        ASSERT_GT(extent(plain, 0), 1.0f);
+        ASSERT_GT(extent(plain, 1), 1.0f);
+        ASSERT_GT(extent(plain, 2), 1.0f);
+        // World axis w follows model axis: world x <- model y, world y <- model x.
+        const int modelAxisOf[3] = {1, 0, 2};
+        for (size_t i = 1; i < bounds.size(); ++i) {
+            for (int world = 0; world < 3; ++world) {
+                const float expected = extent(plain, world) * cases[i].scale[modelAxisOf[world]];
+                EXPECT_NEAR(extent(bounds[i], world), expected, 0.02f * expected)
+                    << "case " << i << ", world axis " << world;
+            }
+        }
+        // Stretched about the root: along the root's own z (world z), the
+        // bounds' distance from the root grows by the scale on both sides.
+        EXPECT_NEAR(bounds[3].max.z - root.position.z, 1.5f * (plain.max.z - root.position.z),
+                    0.5f);
+        EXPECT_NEAR(bounds[3].min.z - root.position.z, 1.5f * (plain.min.z - root.position.z),
+                    0.5f);
+    });
+}
+
+// Every roster character of the demo disc, its own archives written from its
+// figure and textures, builds in game as a roster character and as a
+// profile's character, each into a compiled model with its four palettes
+// for a profile.
+TEST_F(ModelMan, EveryRosterCharacterOfTheDemoDiscBuilds) {
+    std::string source;
+    ASSERT_TRUE(host::ReadHostFile(
+        std::string(ENCORE_SOURCE_DIR) + "/content/data/char/cacdb.dat.parts-source", source));
+    cacdbwriter::tCacdb db;
+    std::string error;
+    ASSERT_TRUE(mkdisc::ParsePartsSource(source, "cacdb", db, &error)) << error;
+    ASSERT_TRUE(host::WriteHostFile((mFolder / "data/char/cacdb.dat").string(),
+                                    cacdbwriter::WriteCacdb(db)));
+    for (int c = 0; c < kCharacterCount; ++c) {
+        std::string name = CACCharacterName(c);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char letter) {
+            return static_cast<char>(std::tolower(letter));
+        });
+        const std::string folder = std::string(ENCORE_SOURCE_DIR) + "/content/char/" + name;
+        mdfgen::Figure figure;
+        ASSERT_TRUE(mdfgen::ReadFigure(folder + "/figure.txt", figure, &error)) << error;
+        WriteArchive("data/char/" + name + "_mdlngc.big", mdfgen::FigureMembers(figure));
+        std::string textures;
+        ASSERT_TRUE(host::ReadHostFile(folder + "/textures.txt", textures)) << name;
+        WriteArchive("data/char/" + name + "_texngc.big", TextureFiles(textures, true));
+    }
+    Run(false, [] {
+        CACSetFileLoader([](const char* path, uint32_t* size) {
+            return static_cast<uint8_t*>(cVKFileSystem::Load(path, size, 0, true));
+        });
+        cBECAC assembly;
+        ASSERT_EQ(assembly.Load("data/char/cacdb.dat"), eCACLoadResult::kOk);
+        std::vector<int> bones;
+        for (int c = 0; c < kCharacterCount; ++c) {
+            const auto character = static_cast<eCharacter>(c);
+            SCOPED_TRACE(CACCharacterName(c));
+            tBECustomCharacterData record{};
+            record.character = character;
+            for (int part = 0; part < kRecipeBodyParts; ++part) {
+                record.meshes[part] = static_cast<eCharacterMesh>(1);
+            }
+            cCharRecipe* recipes[] = {assembly.CreateNPCRecipe(character, 255, false),
+                                      assembly.CreateCustomRecipe(&record, 255)};
+            for (cCharRecipe* recipe : recipes) {
+                ASSERT_NE(recipe, nullptr);
+                const int slot = TakeSlot(recipe);
+                cCharModelMan::loadNewModels(true);
+                ASSERT_TRUE(cCharModelMan::isModelLoaded(slot));
+                const cAnimModel* model = cCharModelMan::getModel(slot);
+                EXPECT_TRUE(model->isCompiled());
+                EXPECT_GE(model->partCount(), 2);
+                if (recipe == recipes[1]) {
+                    bones.push_back(model->totalBones());
+                    for (const char* key : {"head", "body", "legs", "shoe"}) {
+                        EXPECT_GE(SlotTexture(slot, key), 0) << key;
+                    }
+                }
+                cCharModelMan::purgeModel(slot);
+                delete recipe;
+            }
+        }
+        // The girls' and the guys' skeletons differ in size.
+        ASSERT_EQ(bones.size(), static_cast<size_t>(kCharacterCount));
+        EXPECT_EQ(bones[kCharacterKit], 85);
+        EXPECT_NE(bones[4], bones[kCharacterKit]) << "Cody is on the guys' skeleton";
+        CACSetFileLoader(nullptr);
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -248,6 +249,78 @@ TEST_F(DemoDisc, CutsceneScriptsAndTheirIncludeAreRead) {
             ASSERT_NE(end.mEndEvent, nullptr);
             EXPECT_FLOAT_EQ(end.mEndEvent->mTriggerTime, 5.0f);
         }
+    });
+}
+
+// Every roster character assembles from the parts database into files its
+// own archives hold: a profile's outfit (mesh 1, texture 0) and the roster's
+// own (texture 1).
+TEST_F(DemoDisc, EveryRosterCharacterIsAssembledFromItsOwnArchives) {
+    RunOnDisc(Make("disc"), [] {
+        CACSetFileLoader(&LoadFromDisc);
+        cBECAC assembly;
+        ASSERT_EQ(assembly.Load("data/char/cacdb.dat"), eCACLoadResult::kOk);
+        for (int c = 0; c < kCharacterCount; ++c) {
+            const auto character = static_cast<eCharacter>(c);
+            std::string name = CACCharacterName(c);
+            for (char& letter : name) {
+                letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+            }
+            SCOPED_TRACE(name);
+            cBigFile models(("data/char/" + name + "_mdlngc.big").c_str(), 0);
+            cBigFile pictures(("data/char/" + name + "_texngc.big").c_str(), 0);
+            ASSERT_TRUE(models.isOpen());
+            ASSERT_TRUE(pictures.isOpen());
+            tBECustomCharacterData record{};
+            record.character = character;
+            for (int part = 0; part < kRecipeBodyParts; ++part) {
+                record.meshes[part] = static_cast<eCharacterMesh>(1);
+                record.textures[part] = 0;
+            }
+            cCharRecipe* custom = assembly.CreateCustomRecipe(&record, 255);
+            cCharRecipe* roster = assembly.CreateNPCRecipe(character, 255, false);
+            ASSERT_NE(custom, nullptr);
+            ASSERT_NE(roster, nullptr);
+            EXPECT_EQ(custom->GetTextureCount(), 4);
+            EXPECT_GE(roster->GetTextureCount(), 2);
+            for (const cCharRecipe* recipe : {custom, roster}) {
+                ASSERT_GE(recipe->GetPartCount(), 2);
+                for (int i = 0; i < recipe->GetPartCount(); ++i) {
+                    const char* file = recipe->GetParts()[i].fileName;
+                    EXPECT_NE(std::string(file).find(name), std::string::npos) << file;
+                    EXPECT_TRUE(VKFILE_exists(file)) << file;
+                }
+                for (int i = 0; i < recipe->GetTextureCount(); ++i) {
+                    const std::string file = recipe->GetTextures()[i].path;
+                    const std::string companion = file.substr(0, 8) + "g" + file.substr(8);
+                    EXPECT_TRUE(VKFILE_exists(file.c_str())) << file;
+                    EXPECT_TRUE(VKFILE_exists(companion.c_str())) << companion;
+                }
+            }
+            delete custom;
+            delete roster;
+        }
+        CACSetFileLoader(nullptr);
+    });
+}
+
+// The front end's script archive holds the cut-scene scripts: with the
+// disc's loose copies gone they are still read while it is open, and not
+// once it is closed.
+TEST_F(DemoDisc, TheCutsceneScriptsAreReadFromTheScriptArchive) {
+    const fs::path disc = Make("disc");
+    fs::remove_all(disc / "data/igcdb");
+    RunOnDisc(disc, [] {
+        {
+            cBigFile scripts("data/scripts/scdat.big", 0);
+            ASSERT_TRUE(scripts.isOpen());
+            IGCDB intro(kCutSceneIntro);
+            EXPECT_EQ(intro.mCameraCount, 2);
+            EXPECT_EQ(intro.mAudioEventCount, 2) << "with its include";
+            IGCDB end(kCutSceneEnd);
+            EXPECT_EQ(end.mCameraCount, 1);
+        }
+        EXPECT_FALSE(VKFILE_exists("data/igcdb/END/END.xml"));
     });
 }
 

@@ -176,6 +176,45 @@ TEST_F(Mkdisc, WrongArchiveSettingsStopTheBuild) {
     EXPECT_NE(missing.err.find("is not a folder"), std::string::npos) << missing.err;
 }
 
+// The script list becomes one archive of the listed disc files, under their
+// own names; the list itself stays off the disc.
+TEST_F(Mkdisc, TheScriptListBecomesTheScriptArchive) {
+    const fs::path content = FreshContent(mFolder);
+    Put(content / "data/x/one.xml", "<one/>");
+    Put(content / "data/y/two.xml", "<two/>");
+    Put(content / "scripts/scdat.txt", "# scripts\ndata/x/one.xml\n\n  data/y/two.xml\r\n");
+    const fs::path disc = mFolder / "disc";
+    const Result made = RunMkdisc(content, disc);
+    ASSERT_EQ(made.code, 0) << made.err;
+    const fs::path archive = disc / "data/scripts/scdat.big";
+    EXPECT_EQ(ReadMember(archive, "data/x/one.xml"), Bytes({'<', 'o', 'n', 'e', '/', '>'}));
+    EXPECT_EQ(ReadMember(archive, "data/y/two.xml"), Bytes({'<', 't', 'w', 'o', '/', '>'}));
+    EXPECT_FALSE(fs::exists(disc / "scripts"));
+}
+
+TEST_F(Mkdisc, AScriptListNamingNoDiscFileStopsTheBuild) {
+    struct Case {
+        const char* list;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"data/x/none.xml\n", "scdat.txt:1: data/x/none.xml is not on the disc"},
+        {"# a\n../outside.xml\n", "scdat.txt:2: ../outside.xml is not a path inside the disc"},
+        {"/etc/hostname\n", "is not a path inside the disc"},
+        {"data/x/./one.xml\n", "is not a path inside the disc"},
+        {"data/x/one.xml\ndata/x/one.xml\n", "scdat.txt:2: data/x/one.xml is listed twice"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.list);
+        const fs::path content = FreshContent(mFolder);
+        Put(content / "data/x/one.xml", "<one/>");
+        Put(content / "scripts/scdat.txt", test.list);
+        const Result made = RunMkdisc(content, mFolder / "disc");
+        EXPECT_EQ(made.code, 1);
+        EXPECT_NE(made.err.find(test.message), std::string::npos) << made.err;
+    }
+}
+
 // A shape recipe becomes its shape file, at the top of the disc and inside an
 // archive folder alike, with the pictures it names read from beside it; a
 // wrong recipe stops the build with its name.
