@@ -68,6 +68,10 @@ public:
     void ClearTarget(VexCIH* target, bool runUnload) override {
         if (target->GetInstance() != nullptr) {
             target->ClearCIH(runUnload);
+            // What the movie leaving queued for its clip goes with it.
+            if (gpPool != nullptr && target->GetInstance() == nullptr) {
+                gpPool->mActionQueue.RemoveActionFor(target);
+            }
         }
     }
     bool IsZombie(VexCIH* target) override { return target->GetRemovalState() == VexCIH::kZombie; }
