@@ -770,6 +770,25 @@ TEST_F(LoadedClips, ASecondLoadMovieReplacesTheFirstInTheSameClip) {
     EXPECT_EQ(gLog, (std::vector<std::string>{"log kept three"}));
 }
 
+TEST_F(LoadedClips, AFunctionLoadingOverItsOwnMovieRunsToItsEnd) {
+    // The movie's function "swap" loads another movie over the clip that
+    // holds it, then goes on: the code it runs outlasts the call, from a
+    // host call as from an update.
+    vexmovie::Movie movie = TaggedMovie("one", Keep::kNothing);
+    movie.characters[0].frames[0].controls.push_back(Action(
+        "Push \"swap\"\nDefineFunction \"\" () s\nPush \"two.swf\", 1, \"this\"\nGetVariable\n"
+        "Push \"loadMovie\"\nCallMethod\nPop\nPush \"still running\", 1, \"log\"\nCallFunction\n"
+        "Pop\ns:\nSetVariable\nEnd"));
+    Start();
+    LoadInto("a", movie, "one");
+    Frames(1);
+    gLog.clear();
+    EXPECT_EQ(VexCallFunction("swap", nullptr, 0, "_level0.a", 0), 1);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"log still running"}));
+    EXPECT_FALSE(VexRuntimeLoader()->findFile("one")) << "given back once the call is over";
+    EXPECT_EQ(Frames(2), (std::vector<std::string>{})) << "two is requested, not yet read";
+}
+
 TEST_F(LoadedClips, AnEmptiedOrRemovedClipsHandlersNoLongerRun) {
     // Each way of letting the movie go, on a clip of its own made by script.
     const struct {
