@@ -464,7 +464,10 @@ cInputPad* cKVTApp::swapInputPad(int pad, cInputPad* inputPad) {
 // Module switches
 
 void cKVTApp::startFELoad() {
-    // The anti-aliased display mode comes with the graphics manager's modes.
+    // The front end draws anti-aliased.
+    if (TheGraphicsMan != nullptr) {
+        TheGraphicsMan->EnableAA(true);
+    }
     auto* module = new cFEModule();
     setNextModule(module);
     // A module refused because a switch is pending is already gone.

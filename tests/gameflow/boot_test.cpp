@@ -21,6 +21,7 @@
 #include "host/machine.h"
 #include "host/nand.h"
 #include "host/video.h"
+#include "render/ngc_graphics_man.h"
 #include "support/machine.h"
 #include "ui/host/cVexIntegration.h"
 
@@ -34,6 +35,7 @@ struct tBootRecord {
     uint32_t ticksAtEnd = 0;
     bool frontEndCurrent = false;
     bool frontEndLoaded = false;
+    bool antiAliased = false;
     // Whether the Home Button menu was available at a checkpoint, and
     // whether the save manager was busy then.
     std::vector<std::pair<std::string, bool>> homeAvailable;
@@ -105,6 +107,7 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
                 record.ticksAtEnd = app->getTickCount();
                 auto* frontEnd = dynamic_cast<cFEModule*>(app->getCurrentModule());
                 record.frontEndCurrent = frontEnd != nullptr;
+                record.antiAliased = TheGraphicsMan != nullptr && TheGraphicsMan->IsAntiAliased();
                 record.frontEndLoaded = frontEnd != nullptr &&
                                         frontEnd->GetVexIntegration() != nullptr &&
                                         frontEnd->GetVexIntegration()->IsInitialized();
@@ -182,6 +185,7 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
     EXPECT_EQ(record.checkpoints, expected);
     EXPECT_TRUE(record.assemblySingleton);
     EXPECT_TRUE(record.frontEndCurrent);
+    EXPECT_TRUE(record.antiAliased) << "the front end draws in the anti-aliased mode";
     // A track on the command line sets the demo flag and no other.
     EXPECT_EQ(record.track, "demo");
     EXPECT_TRUE(record.demo);

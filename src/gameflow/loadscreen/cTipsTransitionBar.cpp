@@ -9,10 +9,13 @@
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
+#include "render/DeferMan.h"
+#include "render/RenderElements.h"
+#include "render/Shader.h"
 #include "render/cFont.h"
 #include "render/cPictoText.h"
 #include "render/cPictoTextMan.h"
-#include "shell/home_disabled_icon.h"
+#include "rvl/gx.h"
 #include "shell/shape_texture.h"
 #include "ui/frontend/Localization.h"
 #include "ui/host/cVexFontInterface.h"
@@ -31,6 +34,9 @@ constexpr uint32_t kAlphaSortClass = 3;
 // Raw pad values of the remote's A and B buttons.
 constexpr int kButtonA = 0;
 constexpr int kButtonB = 1;
+// Position and one texture coordinate: the vertex format of texture-only
+// elements.
+constexpr int kTextureOnlyFormat = 16;
 
 cPictoTextMan* PictoTextMan() {
     return KVTApp != nullptr ? KVTApp->getPictoTextMan() : nullptr;
@@ -212,18 +218,32 @@ void cTipsTransitionBar::renderLoadingTexure(float weight) {
     const float h = static_cast<float>(man.GetTextureHeight(mPictures[0]));
     const float x0 = screenW - w;
     const float y0 = screenH - h;
-    // The two pictures mixed by the weight and added over the background,
-    // as the loading shader would mix them under its constant colour. That
-    // constant does not reach the shader of the texture-only element yet, so
-    // the mix is made of two quads whose vertex alphas carry the weight.
+    // The loading shader mixes the two pictures under the alpha of its
+    // constant colour: k of 255 is all of the next picture.
     const int k = static_cast<int>(255.0f * weight);
-    const auto clampByte = [](int v) {
-        return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    };
     man.SetTexture(mPictures[mFrame], 0);
-    QueueTexturedQuad(x0, y0, screenW, screenH, clampByte(255 - k));
-    man.SetTexture(mPictures[(mFrame + 1) % kPictures], 0);
-    QueueTexturedQuad(x0, y0, screenW, screenH, clampByte(k));
+    man.SetTexture(mPictures[(mFrame + 1) % kPictures], 1);
+    auto* element = tDeferredElement::New<tTEXElement>();
+    if (element != nullptr) {
+        gDeferMan.FillHeader(*element, gShaderMan.mLoading, -1);
+        element->SetConstantColour(0, 0, 0, k);
+        if (element->BeginList()) {
+            tDeferredElement::SetVertexDesc(kTextureOnlyFormat);
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            const float xs[4] = {x0, screenW, screenW, x0};
+            const float ys[4] = {y0, y0, screenH, screenH};
+            const float us[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+            const float vs[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+            for (int i = 0; i < 4; ++i) {
+                GXPosition3f32(xs[i], ys[i], 0.0f);
+                GXTexCoord2f32(us[i], vs[i]);
+            }
+            GXEnd();
+            if (element->EndList()) {
+                gDeferMan.Queue(*element);
+            }
+        }
+    }
     man.PopView();
     man.PopViewport();
 }

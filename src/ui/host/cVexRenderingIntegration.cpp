@@ -40,10 +40,6 @@ void SetSortKey() {
            static_cast<uint32_t>(std::max(0, cVexRenderingIntegration::GetCurrentDrawOrder())));
 }
 
-float DrawDepth() {
-    return cVexRenderingIntegration::ZDepth;
-}
-
 bool Drawing() {
     return TheGraphicsMan != nullptr && TheGraphicsMan->CurrentDrawState() != nullptr;
 }
@@ -275,8 +271,7 @@ void cVexRenderingIntegration::DrawRenderingUnit(void* shape, VexMaskRenderOpera
     SetupZBuffer(op, false);
     if (op != -1 && !gSkipMaskShape && shape != nullptr) {
         SetSortKey();
-        static_cast<cVexShape*>(shape)->Draw(VertexMatrix, op == 1 ? ZDepth : DrawDepth(),
-                                             ColourScale, ColourTranslate);
+        static_cast<cVexShape*>(shape)->Draw(VertexMatrix, ZDepth, ColourScale, ColourTranslate);
     }
     FinishZBuffer(op, false);
 }
@@ -290,8 +285,7 @@ void cVexRenderingIntegration::DrawString(void* text, VexMaskRenderOperation op)
         TheGraphicsMan->PushDrawState();
         DS_SET(State(), 1, ZWRITE, 1u);
         SetSortKey();
-        static_cast<cKVTVexString*>(text)->Draw(VertexMatrix, op == 1 ? ZDepth : DrawDepth(),
-                                                ColourScale, ColourTranslate);
+        static_cast<cKVTVexString*>(text)->Draw(VertexMatrix, ZDepth, ColourScale, ColourTranslate);
         TheGraphicsMan->PopDrawState();
     }
     FinishZBuffer(op, false);

@@ -467,7 +467,7 @@ void VexActionInterpreter::callFunction(VexValue* thisValue, VexValue* function,
             const uint32_t removal = (static_cast<VexCIH*>(clip)->GetHolderFlags() >> 12) & 3u;
             loading = removal == 0 || removal == 2;
         }
-        if (clip == nullptr || clip->isUndefined() || loading) {
+        if (clip == nullptr || clip->isUndefined() || loading || script->IsStale()) {
             mValues.PopTo(base);
             stackPushNoInc(Undefined());
             script->SetDefiningClip(Undefined());

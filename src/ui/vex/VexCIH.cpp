@@ -98,6 +98,7 @@ void VexCIH::SetInstance(VexCharacterInst* instance) {
     VexCharacterInst* old = mInstance;
     mInstance = instance;
     if (old != nullptr) {
+        ++mInstanceGeneration;
         old->PreDestroy();
         delete old;
     }
@@ -960,9 +961,13 @@ void VexCIH::ClearCIH(bool runUnload) {
         queueClipEvents(kVexEventUnload, 0, false);
         CallUnloadHandler();
     }
+    // Only a level root above level 0 waits as a zombie for the functions
+    // made in it. A clip inside a movie that holds a loaded movie lets it go
+    // here like any other instance: the functions made in that movie see the
+    // new generation and no longer run.
     auto* animation = dynamic_cast<VexCharacterAnimationInst*>(mInstance);
-    const bool lowestLevel = depth == 0 && mParent == nullptr;
-    if (animation != nullptr && !lowestLevel && mZombieCount > 0 &&
+    const bool upperLevelRoot = depth != 0 && mParent == nullptr;
+    if (animation != nullptr && upperLevelRoot && mZombieCount > 0 &&
         gVexActionInterpreter.mShuttingDown == 0) {
         if (gpZombieVector != nullptr && !gpZombieVector->IsVectorFull()) {
             if (animation->displayList != nullptr) {
@@ -989,6 +994,7 @@ void VexCIH::ClearCIH(bool runUnload) {
     decGCRoot();
     VexCharacterInst* instance = mInstance;
     mInstance = nullptr;
+    ++mInstanceGeneration;
     instance->PreDestroy();
     instance->DestroyGCPointers();
     delete instance;

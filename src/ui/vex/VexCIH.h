@@ -76,6 +76,10 @@ public:
     // When the last zombie reference goes, the runtime sweeps its zombies.
     void decZombieCount();
     int32_t getZombieCount() const { return mZombieCount; }
+    // Counts the instances this holder has let go (a movie loaded over it,
+    // an unload, a removal): a function made under one of them compares it
+    // to know that the movie it came from is gone.
+    uint32_t GetInstanceGeneration() const { return mInstanceGeneration; }
 
     uint32_t GetHolderFlags() const { return mHolderFlags; }
     void SetHolderFlags(uint32_t flags) { mHolderFlags = flags; }
@@ -174,6 +178,7 @@ private:
     VexCharacterInst* mInstance = nullptr;
     VexNativeHash* mInstanceTable = nullptr;
     int32_t mZombieCount = 0;
+    uint32_t mInstanceGeneration = 0;
     uint32_t mHolderFlags = kVisibleFlag;
 };
 

@@ -130,7 +130,12 @@ void VexScriptFunctionBase::BindToClip(VexValue* clip) {
     if (mRootMovie != nullptr) {
         mRootMovie->AddRef();
         mRootMovie->incZombieCount();
+        mRootGeneration = mRootMovie->GetInstanceGeneration();
     }
+}
+
+bool VexScriptFunctionBase::IsStale() const {
+    return mRootMovie != nullptr && mRootMovie->GetInstanceGeneration() != mRootGeneration;
 }
 
 void VexScriptFunctionBase::SetDefiningClip(VexValue* clip) {

@@ -88,6 +88,10 @@ public:
     // The interpreter drops a removed clip for the undefined value.
     void SetDefiningClip(VexValue* clip);
     VexCIH* GetRootMovie() const { return mRootMovie; }
+    // The movie this function was made in has left its root clip (another
+    // movie was loaded there, or the clip was emptied or removed): its code
+    // is no longer the clip's and is never run again.
+    bool IsStale() const;
     VexFrameStack* GetEnclosingFrameStack() const { return mEnclosingFrameStack; }
     uint16_t GetFrameStackSizeHint() const { return mFrameStackSizeHint; }
 
@@ -134,6 +138,7 @@ private:
 
     VexValue* mDefiningClip = nullptr;
     VexCIH* mRootMovie = nullptr;
+    uint32_t mRootGeneration = 0;
     VexFrameStack* mEnclosingFrameStack = nullptr;
     uint16_t mFrameStackSizeHint = 0;
 };

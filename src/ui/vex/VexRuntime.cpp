@@ -68,6 +68,10 @@ public:
     void ClearTarget(VexCIH* target, bool runUnload) override {
         if (target->GetInstance() != nullptr) {
             target->ClearCIH(runUnload);
+            // What the movie leaving queued for its clip goes with it.
+            if (gpPool != nullptr && target->GetInstance() == nullptr) {
+                gpPool->mActionQueue.RemoveActionFor(target);
+            }
         }
     }
     bool IsZombie(VexCIH* target) override { return target->GetRemovalState() == VexCIH::kZombie; }
@@ -113,6 +117,24 @@ public:
 };
 
 LevelTargets gLevelTargets;
+
+// Keeps every movie file alive while scripts run: a script may load another
+// movie over the clip whose movie holds the code it is running, and that
+// movie's image must outlast the script.
+class HeldFiles {
+public:
+    HeldFiles() {
+        if (gLoader != nullptr) {
+            gLoader->ForEachFile(
+                [this](const VexSharedPtr<VexFile>& file) { mFiles.push_back(file); });
+        }
+    }
+    HeldFiles(const HeldFiles&) = delete;
+    HeldFiles& operator=(const HeldFiles&) = delete;
+
+private:
+    std::vector<VexSharedPtr<VexFile>> mFiles;
+};
 
 // The runtime's answers to the value layer's level seams.
 class LevelHooks final : public VexRuntimeHooks {
@@ -273,27 +295,24 @@ void VexUpdate(unsigned int elapsedMs) {
     if (!gInitialized) {
         return;
     }
-    // Every file record stays alive through the update.
-    std::vector<VexSharedPtr<VexFile>> held;
-    if (gLoader != nullptr) {
-        gLoader->ForEachFile([&held](const VexSharedPtr<VexFile>& file) { held.push_back(file); });
-    }
-    if (VexSavedInputReplaying()) {
-        VexSavedInputReplayStep();
-    } else if (LowestMovie() != nullptr) {
-        if (_tick(elapsedMs) != 0) {
-            _addScreenGrabToSavedInputs();
-        }
-    } else {
-        if (gLinker != nullptr) {
-            gLinker->Update();
-        }
-        // Input given before any movie is placed is dropped.
-        if (gpPool != nullptr) {
-            gpPool->FlushInputs();
+    {
+        const HeldFiles held;
+        if (VexSavedInputReplaying()) {
+            VexSavedInputReplayStep();
+        } else if (LowestMovie() != nullptr) {
+            if (_tick(elapsedMs) != 0) {
+                _addScreenGrabToSavedInputs();
+            }
+        } else {
+            if (gLinker != nullptr) {
+                gLinker->Update();
+            }
+            // Input given before any movie is placed is dropped.
+            if (gpPool != nullptr) {
+                gpPool->FlushInputs();
+            }
         }
     }
-    held.clear();
     if (gpValuesToRelease != nullptr) {
         gpValuesToRelease->ReleaseValues();
     }
@@ -372,6 +391,7 @@ int VexCallFunctionArgs(const char* functionName, char* resultBuffer, size_t res
     if (function == nullptr || !(function->isScriptFunction() || function->isNativeFunction())) {
         return 0;
     }
+    const HeldFiles held;
     const VexActionInterpreter::SavedState saved = vm.PrepareForExecution();
     for (int i = argCount; i > 0; --i) {
         const char* text = arguments[i - 1] != nullptr ? arguments[i - 1] : "";

@@ -17,6 +17,10 @@
 #include "gameflow/loadscreen/cPauseState.h"
 #include "gameflow/loadscreen/cTipsTransitionBar.h"
 #include "loadscreen_fixture.h"
+#include "render/DeferMan.h"
+#include "render/DrawState.h"
+#include "render/RenderElements.h"
+#include "render/Shader.h"
 #include "render/cPictoText.h"
 #include "render/cPictoTextMan.h"
 #include "render/ngc_graphics_man.h"
@@ -528,6 +532,57 @@ TEST_F(TransitionTest, TipsBarWithoutPromptFadesAsTheLoadCompletes) {
         EXPECT_EQ(trans.rumble(0).strength, rumble);
         // The loading text stays to the end of the fade.
         EXPECT_NE(bar->shownText(), nullptr);
+    });
+}
+
+// The last textured element queued with the loading shader, or null.
+const tTEXElement* LastLoadingElement() {
+    const tTEXElement* found = nullptr;
+    for (int layer = 0; layer < cDeferMan::kLayerCount; ++layer) {
+        for (int i = 0; i < gDeferMan.LayerCount(layer); ++i) {
+            const auto* element =
+                dynamic_cast<const tTEXElement*>(gDeferMan.Layer(layer)[i].element);
+            if (element != nullptr && element->mShader == gShaderMan.mLoading) {
+                found = element;
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(TransitionTest, TipsBarMixesTwoPicturesWithTheLoadingShader) {
+    WriteArchive();
+    RunLoadScreens(mFolder, tMachine{0, true}, [](tApp& t) {
+        cLoadScreenTransMan& trans = *t.app.getLoadScreenTransMan();
+        ASSERT_TRUE(trans.ReadyAnimation(kTransTipsBar, false));
+        auto* bar = static_cast<cTipsTransitionBar*>(trans.getTransition());
+        tOutgoing outgoing;
+        ASSERT_LT(LeaveOutgoing(trans, outgoing), 30);
+        // Picture 5 half blended into picture 0 (the loop's wrap), then
+        // picture 1 at the start of its blend into picture 2.
+        const struct {
+            uint32_t frame;
+            float timer;
+        } moments[] = {{5, 0.5f}, {1, 0.0f}};
+        for (const auto& moment : moments) {
+            const uint32_t wanted = moment.frame;
+            for (int i = 0; i < 240 && (bar->frame() != wanted || bar->frameTimer() < moment.timer);
+                 ++i) {
+                bar->Update(0.0f);
+            }
+            ASSERT_EQ(bar->frame(), wanted);
+            SCOPED_TRACE(wanted);
+            bar->RenderProgress(1.0f);
+            const tTEXElement* element = LastLoadingElement();
+            ASSERT_NE(element, nullptr) << "one element with the loading shader";
+            EXPECT_EQ(element->mColours[0].a, static_cast<int>(255.0f * bar->frameTimer()))
+                << "the weight rides in the constant colour's alpha";
+            EXPECT_EQ(element->mColours[0].r, 0);
+            EXPECT_EQ(gTextureStateMan.SlotTexture(element->mTextureStateIdx, 0),
+                      bar->picture(static_cast<int>(wanted)));
+            EXPECT_EQ(gTextureStateMan.SlotTexture(element->mTextureStateIdx, 1),
+                      bar->picture(static_cast<int>((wanted + 1) % cTipsTransitionBar::kPictures)));
+        }
     });
 }
 

@@ -178,12 +178,14 @@ ItemDB::Song Song(int32_t id, int32_t level) {
     return song;
 }
 
-std::string LevelText(int level, const char* member) {
-    return cVexBaseCmdTranslator::GetVexString(_VexGetAnimationAtLevel(level), member).c_str();
+std::string RootText(const char* member) {
+    return cVexBaseCmdTranslator::GetVexString(_VexGetAnimationAtLevel(0), member).c_str();
 }
 
-std::string RootText(const char* member) {
-    return LevelText(0, member);
+// A text of the screen movie in the root's clip "screen".
+std::string ScreenText(const char* member) {
+    VexValue* screen = cVexBaseCmdTranslator::GetVexValue(_VexGetAnimationAtLevel(0), "screen");
+    return cVexBaseCmdTranslator::GetVexString(screen, member).c_str();
 }
 
 // While the front end runs: the song lists and the dialog.
@@ -221,15 +223,15 @@ void CheckNatives() {
 
 // The results screen once its texts are set; then NEXT.
 bool CheckResults() {
-    gRecord.dance = LevelText(1, "dance");
+    gRecord.dance = ScreenText("dance");
     if (gRecord.dance.empty()) {
         return false;
     }
-    gRecord.sing = LevelText(1, "sing");
-    gRecord.played = LevelText(1, "played");
-    gRecord.points = LevelText(1, "points");
-    gRecord.lastLoaded = LevelText(0, "gblLastLoaded");
-    VexCallFunction("gblOnKey", nullptr, 0, "_level0", 1, "302");
+    gRecord.sing = ScreenText("sing");
+    gRecord.played = ScreenText("played");
+    gRecord.points = ScreenText("points");
+    gRecord.lastLoaded = RootText("gblLastLoaded");
+    VexCallFunction("onKey", nullptr, 0, "_level0.screen", 1, "302");
     gRecord.afterNext = cScreensBE::getCurrentScreenName();
     return true;
 }

@@ -684,3 +684,136 @@ TEST_F(KeyScripts, AFullListenerSetRefusesTheNextListener) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Movies loaded into clips.
+
+namespace {
+
+// A one-frame movie showing shape 1 whose first frame gives its clip an
+// onEnterFrame that logs `tag` and, when `keep`, keeps a function that logs
+// "kept `tag`" where the clip's movie cannot take it away, as "_level0.kept".
+enum class Keep { kNothing, kFunction };
+vexmovie::Movie TaggedMovie(const std::string& tag, Keep keep = Keep::kFunction) {
+    vexmovie::Movie movie = MovieWith(1, 1);
+    std::string script = "Push \"onEnterFrame\"\nDefineFunction \"\" () e\nPush \"" + tag +
+                         "\", 1, \"log\"\nCallFunction\nPop\ne:\nSetVariable\n";
+    if (keep == Keep::kFunction) {
+        script += "Push \"_level0.kept\"\nDefineFunction \"\" () k\nPush \"kept " + tag +
+                  "\", 1, \"log\"\nCallFunction\nPop\nk:\nSetVariable\n";
+    }
+    movie.characters[0].frames[0].controls = {Place(1, 1), Action(script + "End")};
+    return movie;
+}
+
+class LoadedClips : public ClipScripts {
+protected:
+    // Asks `clip` to load the movie `name` (through its loadMovie) and
+    // completes the host's read.
+    void LoadInto(const std::string& clip, const vexmovie::Movie& movie, const std::string& name) {
+        images.push_back(support::WriteMovie(movie));
+        Run(Method(clip, "loadMovie", {"\"" + name + ".swf\""}) + "Pop\n");
+        VexUpdate(33);
+        VexSharedPtr<VexFile> file = VexRuntimeLoader()->findFile(name.c_str());
+        ASSERT_TRUE(file) << name;
+        VexRuntimeLoader()->CompleteLoad(file.Get(), View(images.back().vex),
+                                         View(images.back().constants), nullptr);
+    }
+    // The log of `updates` frames.
+    std::vector<std::string> Frames(int updates) {
+        gLog.clear();
+        for (int i = 0; i < updates; ++i) {
+            VexUpdate(33);
+        }
+        return gLog;
+    }
+    static std::string MovieIn(VexCIH* clip) {
+        auto* movie = clip != nullptr
+                          ? dynamic_cast<VexCharacterAnimationInst*>(clip->GetInstance())
+                          : nullptr;
+        return movie != nullptr && movie->file ? movie->file->name.c_str() : "<none>";
+    }
+};
+
+}  // namespace
+
+TEST_F(LoadedClips, ASecondLoadMovieReplacesTheFirstInTheSameClip) {
+    Start();
+    VexCIH* a = Named("a");
+    LoadInto("a", TaggedMovie("one"), "one");
+    EXPECT_EQ(Frames(3), (std::vector<std::string>{"log one", "log one"}))
+        << "placed in the first update, onEnterFrame from the second";
+    EXPECT_EQ(MovieIn(a), "one");
+
+    LoadInto("a", TaggedMovie("two", Keep::kNothing), "two");
+    EXPECT_EQ(Frames(3), (std::vector<std::string>{"log two", "log two"}))
+        << "the first movie's onEnterFrame no longer runs";
+    EXPECT_EQ(Named("a"), a) << "the same clip, at its place in its parent";
+    EXPECT_EQ(MovieIn(a), "two");
+    EXPECT_EQ(Depths(root), (std::vector<int32_t>{1, 2, 3, 4}));
+    int levels = 0;
+    for (VexCIH* level = VexLevelDisplayList()->First(); level != nullptr; level = level->next) {
+        ++levels;
+    }
+    EXPECT_EQ(levels, 1) << "nothing went to a level of its own";
+    EXPECT_FALSE(VexRuntimeLoader()->findFile("one")) << "the first movie was given back";
+    gLog.clear();
+    Run(Method("_level0", "kept") + "Pop\n");
+    EXPECT_EQ(gLog, (std::vector<std::string>{}));
+
+    // The first movie's function kept elsewhere is unreachable; the second's
+    // runs.
+    LoadInto("a", TaggedMovie("three"), "three");
+    Frames(1);
+    gLog.clear();
+    Run(Method("_level0", "kept") + "Pop\n");
+    EXPECT_EQ(gLog, (std::vector<std::string>{"log kept three"}));
+}
+
+TEST_F(LoadedClips, AFunctionLoadingOverItsOwnMovieRunsToItsEnd) {
+    // The movie's function "swap" loads another movie over the clip that
+    // holds it, then goes on: the code it runs outlasts the call, from a
+    // host call as from an update.
+    vexmovie::Movie movie = TaggedMovie("one", Keep::kNothing);
+    movie.characters[0].frames[0].controls.push_back(Action(
+        "Push \"swap\"\nDefineFunction \"\" () s\nPush \"two.swf\", 1, \"this\"\nGetVariable\n"
+        "Push \"loadMovie\"\nCallMethod\nPop\nPush \"still running\", 1, \"log\"\nCallFunction\n"
+        "Pop\ns:\nSetVariable\nEnd"));
+    Start();
+    LoadInto("a", movie, "one");
+    Frames(1);
+    gLog.clear();
+    EXPECT_EQ(VexCallFunction("swap", nullptr, 0, "_level0.a", 0), 1);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"log still running"}));
+    EXPECT_FALSE(VexRuntimeLoader()->findFile("one")) << "given back once the call is over";
+    EXPECT_EQ(Frames(2), (std::vector<std::string>{})) << "two is requested, not yet read";
+}
+
+TEST_F(LoadedClips, AnEmptiedOrRemovedClipsHandlersNoLongerRun) {
+    // Each way of letting the movie go, on a clip of its own made by script.
+    const struct {
+        const char* clip;
+        std::string letGo;
+    } cases[] = {
+        {"c1", Method("c1", "unloadMovie") + "Pop\n"},
+        {"c2", Method("c2", "removeMovieClip") + "Pop\n"},
+        {"c3", "Push \"\", \"_level0.c3\"\nGetUrl2\n"},
+    };
+    Start();
+    int depth = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        const std::string tag = std::string("in ") + c.clip;
+        Run(Method("_level0", "createEmptyMovieClip",
+                   {"\"" + std::string(c.clip) + "\"", std::to_string(depth++)}) +
+            "Pop\n");
+        LoadInto(c.clip, TaggedMovie(tag), c.clip);
+        EXPECT_EQ(Frames(3), (std::vector<std::string>{"log " + tag, "log " + tag}));
+        Run(c.letGo);
+        EXPECT_EQ(Frames(3), (std::vector<std::string>{}));
+        gLog.clear();
+        Run(Method("_level0", "kept") + "Pop\n");
+        EXPECT_EQ(gLog, (std::vector<std::string>{})) << "the kept function is not run";
+        EXPECT_FALSE(VexRuntimeLoader()->findFile(c.clip)) << "the movie was given back";
+    }
+}
