@@ -237,8 +237,9 @@ bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number
     const uint32_t countAndFlags =
         header & (VexValue::kRefCountMask | VexValue::kPermanentBit | VexValue::kQueuedBit);
     if (countAndFlags == (1u << VexValue::kRefCountShift)) {
+        // The register keeps holding it (a register holding a value lies
+        // inside the frame's count already).
         static_cast<VexInteger*>(value)->ReplaceNumber(result);
-        VexScriptFunctionBase::SetRegisterValue(number, value);
     } else {
         value = VexInteger::Create(result);
         VexScriptFunctionBase::SetRegisterValue(number, value);
@@ -414,6 +415,8 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     // The cursor lives in a register while the fast paths run; handlers
     // see and move it through the context.
     const VexInstruction* cursor = context.cursor;
+    // Only the fuzz target sets a budget, and never while a stream runs.
+    const bool budgeted = mInstructionBudget >= 0;
     while (mPendingException == nullptr && !mAborting) {
         // The cursor is never null, so an unset with end never matches.
         if (cursor == context.withEnd) {
@@ -434,7 +437,7 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
             }
             break;
         }
-        if (mInstructionBudget >= 0 && mInstructionBudget-- == 0) {
+        if (budgeted && mInstructionBudget >= 0 && mInstructionBudget-- == 0) {
             Abort("instruction budget spent");
             break;
         }

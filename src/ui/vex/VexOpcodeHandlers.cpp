@@ -1063,7 +1063,8 @@ void CallFunctionOp(VM& vm, Ctx& c) {
     VexValue* function = a;
     VexValue* thisObject = c.target;
     if (a->isString()) {
-        const JXStringC path = Text(a);
+        JXStringC storage;
+        const JXStringC& path = NameText(a, storage);
         VexValue* object = nullptr;
         JXStringC name;
         vm.getContext(c.target, c.withObject, &path, &object, name);
