@@ -1214,7 +1214,8 @@ void CallMethodOp(VM& vm, Ctx& c) {
     }
     VexValue* result = vm.stackAt(0);
     if (result != nullptr && !result->isUndefined() && thisObject->isArray() &&
-        (name.EqualNoCase("pop") || name.EqualNoCase("shift")) &&
+        ((name.GetLength() == 3 && name.EqualNoCase("pop")) ||
+         (name.GetLength() == 5 && name.EqualNoCase("shift"))) &&
         vm.PendingException() == nullptr) {
         // Those methods hand over the reference the array held.
         result->Release();
