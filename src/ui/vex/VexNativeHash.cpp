@@ -36,24 +36,32 @@ bool Matches(const VexHashItem& item, const JXStringC* key) {
     return Used(item) && item.key.EqualNoCaseHash(*key);
 }
 
-// As Matches; a stored key spelled exactly as the probe also takes the
-// probe's record, so the next probe with that record (a name operand of the
-// byte code, asked for again and again) compares one pointer instead of
-// the texts.
-bool MatchesSharing(VexHashItem& item, const JXStringC* key) {
-    if (!Used(item)) {
-        return false;
-    }
-    if (item.key.Record() == key->Record()) {
-        return true;
-    }
-    if (!item.key.EqualNoCaseHash(*key)) {
+// The rest of MatchesSharing: two records whose cached hashes agree.
+[[gnu::noinline]] bool SameTextSharing(VexHashItem& item, const JXStringC* key) {
+    if (!Used(item) || !item.key.EqualNoCase(*key)) {
         return false;
     }
     if (std::memcmp(item.key.c_str(), key->c_str(), size_t(key->GetLength())) == 0) {
         item.key = *key;
     }
     return true;
+}
+
+// As Matches; a stored key spelled exactly as the probe also takes the
+// probe's record, so the next probe with that record (a name operand of the
+// byte code, asked for again and again) compares one pointer instead of
+// the texts. Slots the probe passes on its way mostly differ in their
+// cached hash, which is tested here before anything else.
+inline bool MatchesSharing(VexHashItem& item, const JXStringC* key) {
+    const JXStringC::StringDataC* stored = item.key.Record();
+    const JXStringC::StringDataC* probe = key->Record();
+    if (stored == probe) {
+        return Used(item);
+    }
+    if (stored == nullptr || stored->hash != probe->hash) {
+        return false;
+    }
+    return SameTextSharing(item, key);
 }
 
 struct EventFlagName {
