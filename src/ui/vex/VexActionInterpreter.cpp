@@ -241,7 +241,11 @@ bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number
         // inside the frame's count already).
         static_cast<VexInteger*>(value)->ReplaceNumber(result);
     } else {
-        value = VexInteger::Create(result);
+        VexInteger* made = VexInteger::Create(result);
+        if (made == nullptr) {
+            return false;  // a full pool: the instructions run one by one
+        }
+        value = made;
         VexScriptFunctionBase::SetRegisterValue(number, value);
     }
     mValues.Push(value);

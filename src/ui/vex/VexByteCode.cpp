@@ -53,7 +53,10 @@ void MakeLiteral(VexInstruction& in) {
         default:
             return;
     }
-    in.literal->AddRef();
+    // A full pool leaves the push to make its value when it runs.
+    if (in.literal != nullptr) {
+        in.literal->AddRef();
+    }
 }
 
 void FlushReleaseList(int item) {
