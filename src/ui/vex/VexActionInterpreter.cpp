@@ -153,13 +153,6 @@ void VexActionInterpreter::CleanupAfterExecution(const SavedState& saved) {
     VexScriptFunctionBase::PopStaticData(saved.registers);
 }
 
-void VexActionInterpreter::FlushWhenDrained() {
-    if (gpValuesToRelease != nullptr && gpValuesToRelease->GetNumValues() != 0 &&
-        mValues.Count() == 0) {
-        gpValuesToRelease->ReleaseValues();
-    }
-}
-
 namespace {
 
 // Integer arithmetic wraps like the console's 32-bit registers.
@@ -213,6 +206,53 @@ constexpr FastCaseTable kFastCases;
 
 }  // namespace
 
+bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number,
+                                        const VexInstruction*& cursor) {
+    namespace o = vex_op;
+    const VexInstruction& step = cursor[0];
+    if (step.op != o::Increment && step.op != o::Decrement) {
+        return false;
+    }
+    const VexInstruction& store = cursor[1];
+    if (store.op != o::StoreRegister || store.arg != number) {
+        return false;
+    }
+    // Nothing of the dispatch loop's own may come between the three.
+    if (mInstructionBudget >= 0 || context.withEnd == &step || context.withEnd == &store ||
+        (context.limit >= 0 && store.offset - context.startOffset + 1 > uint32_t(context.limit)) ||
+        mValues.IsFull()) {
+        return false;
+    }
+    VexValue* value = VexScriptFunctionBase::GetRegisterValue(number);
+    if (!value->isInteger()) {
+        return false;
+    }
+    const int32_t result =
+        WrapToInt32(int64_t(IntegerOf(value)) + (step.op == o::Increment ? 1 : -1));
+    // The register is the value's only holder and the value is not waiting
+    // for the end-of-frame release: the new number goes into it in place,
+    // since the register would drop it for the new value anyway. Otherwise
+    // a new value replaces it, as the three instructions do.
+    const uint32_t header = value->GetHeaderWord();
+    const uint32_t countAndFlags =
+        header & (VexValue::kRefCountMask | VexValue::kPermanentBit | VexValue::kQueuedBit);
+    if (countAndFlags == (1u << VexValue::kRefCountShift)) {
+        // The register keeps holding it (a register holding a value lies
+        // inside the frame's count already).
+        static_cast<VexInteger*>(value)->ReplaceNumber(result);
+    } else {
+        VexInteger* made = VexInteger::Create(result);
+        if (made == nullptr) {
+            return false;  // a full pool: the instructions run one by one
+        }
+        value = made;
+        VexScriptFunctionBase::SetRegisterValue(number, value);
+    }
+    mValues.Push(value);
+    cursor += 2;
+    return true;
+}
+
 // Each case does exactly what its handler does for the operands it takes
 // (the handlers settle two integers, a boolean condition and a register
 // push before any conversion rule), with the stack touched directly; any
@@ -224,13 +264,18 @@ constexpr FastCaseTable kFastCases;
     switch (kFastCases.cases[in.op]) {
         case kFastPush: {
             const VexItemList* items = in.items;
+            if (items->count == 1 && items->values[0]->isRegister() &&
+                StepRegister(context, static_cast<VexRegister*>(items->values[0])->GetNumber(),
+                             cursor)) {
+                return true;
+            }
             for (int32_t i = 0; i < items->count; ++i) {
                 stackPushIndirect(items->values[i]);
             }
             return true;
         }
         case kFastPushInteger:
-            stackPush(VexInteger::Create(in.arg));
+            stackPush(in.literal != nullptr ? in.literal : VexInteger::Create(in.arg));
             return true;
         case kFastStoreRegister: {
             VexValue* top = mValues.At(0);
@@ -374,6 +419,8 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     // The cursor lives in a register while the fast paths run; handlers
     // see and move it through the context.
     const VexInstruction* cursor = context.cursor;
+    // Only the fuzz target sets a budget, and never while a stream runs.
+    const bool budgeted = mInstructionBudget >= 0;
     while (mPendingException == nullptr && !mAborting) {
         // The cursor is never null, so an unset with end never matches.
         if (cursor == context.withEnd) {
@@ -394,7 +441,7 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
             }
             break;
         }
-        if (mInstructionBudget >= 0 && mInstructionBudget-- == 0) {
+        if (budgeted && mInstructionBudget >= 0 && mInstructionBudget-- == 0) {
             Abort("instruction budget spent");
             break;
         }

@@ -17,6 +17,7 @@
 #include "ui/vex/VexActionRecords.h"
 #include "ui/vex/VexRuntimeHooks.h"
 #include "ui/vex/VexValue.h"
+#include "ui/vex/VexValueVector.h"
 
 class VexCIH;
 class VexResolvedStream;
@@ -274,7 +275,16 @@ private:
                      const VexInstruction*& cursor, const VexInstruction* instructions);
     // Empties the end-of-frame release list once the value stack is empty,
     // as the branch handlers do.
-    void FlushWhenDrained();
+    void FlushWhenDrained() {
+        if (mValues.Count() == 0 && gpValuesToRelease != nullptr &&
+            gpValuesToRelease->GetNumValues() != 0) {
+            gpValuesToRelease->ReleaseValues();
+        }
+    }
+    // "Push r:N; Increment (or Decrement); StoreRegister N" on an integer
+    // register, carried out at once; false leaves the three instructions
+    // to run one by one.
+    bool StepRegister(const LocalContextT& context, int number, const VexInstruction*& cursor);
     static VexValue* UndefinedValue();
     // The value a register or constant-pool operand stands for.
     VexValue* ResolveOperand(VexValue* operand) const;

@@ -312,7 +312,7 @@ VexSharedMethod gMethods[] = {
 
 int MemberCode(const char* name) {
     for (size_t i = 0; i < sizeof(gMethods) / sizeof(gMethods[0]); ++i) {
-        if (std::strcmp(gMethods[i].name, name) == 0) {
+        if (gMethods[i].name[0] == name[0] && std::strcmp(gMethods[i].name, name) == 0) {
             return int(i) + 1;
         }
     }

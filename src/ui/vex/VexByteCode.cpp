@@ -35,6 +35,30 @@ void ForgetLastFound() {
     gLastFound = LastFound{};
 }
 
+// The value of a literal push, held by the instruction.
+void MakeLiteral(VexInstruction& in) {
+    switch (in.op) {
+        case vex_op::PushByte:
+        case vex_op::PushWord:
+        case vex_op::PushDWord:
+            in.literal = VexInteger::Create(in.arg);
+            break;
+        case vex_op::PushFloat: {
+            float value = 0.0f;
+            const uint32_t bits = uint32_t(in.arg);
+            std::memcpy(&value, &bits, sizeof(value));
+            in.literal = VexFloat::Create(value);
+            break;
+        }
+        default:
+            return;
+    }
+    // A full pool leaves the push to make its value when it runs.
+    if (in.literal != nullptr) {
+        in.literal->AddRef();
+    }
+}
+
 void FlushReleaseList(int item) {
     if (gpValuesToRelease != nullptr) {
         gpValuesToRelease->ReleaseValues();
@@ -445,6 +469,7 @@ void VexByteCodeDecoder::ConvertItems(int* itemCounter) {
             itemList.values = values.data();
             ++list;
         }
+        MakeLiteral(in);
         FlushReleaseList(-1);
     }
 }
@@ -502,6 +527,9 @@ void VexUnresolveStream(VexResolvedStream* stream, int* itemCounter) {
                     ++*itemCounter;
                 }
             }
+        }
+        if (in.literal != nullptr) {
+            in.literal->Release();
         }
         FlushReleaseList(-1);
     }

@@ -77,6 +77,10 @@ struct VexInstruction {
     const VexAction_DefineFunction* function = nullptr;
     const VexAction_DefineFunction2* function2 = nullptr;
     const VexTryBlock* tryBlock = nullptr;
+    // The number a literal push stands for (PushByte, PushWord, PushDWord,
+    // PushFloat), made once when the stream is decoded and held by it, so
+    // running the push is a reference increment.
+    VexValue* literal = nullptr;
 };
 
 class VexResolvedStream {

@@ -229,12 +229,19 @@ void* VexScriptFunctionBase::PushStaticData() {
 }
 
 void VexScriptFunctionBase::PopStaticData(void* saved) {
+    // Counting does nothing to the undefined value, so each slot only
+    // drops what it held.
+    VexValue* const undefined = Undefined();
     for (int32_t i = 0; i < snRegBlockCurrentFrameCount; ++i) {
         const int32_t slot = snRegBlockCurrentFrameBase + i;
         if (slot < 0 || slot >= snRegisterBlockSize) {
             continue;
         }
-        VexAssignCounted(spRegBlockBase[slot], Undefined());
+        VexValue* old = spRegBlockBase[slot];
+        spRegBlockBase[slot] = undefined;
+        if (old != nullptr && old != undefined) {
+            old->Release();
+        }
     }
     const int32_t savedBase = int32_t(reinterpret_cast<intptr_t>(saved));
     snRegBlockCurrentFrameCount = snRegBlockCurrentFrameBase - savedBase;

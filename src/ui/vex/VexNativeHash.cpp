@@ -36,6 +36,34 @@ bool Matches(const VexHashItem& item, const JXStringC* key) {
     return Used(item) && item.key.EqualNoCaseHash(*key);
 }
 
+// The rest of MatchesSharing: two records whose cached hashes agree.
+[[gnu::noinline]] bool SameTextSharing(VexHashItem& item, const JXStringC* key) {
+    if (!Used(item) || !item.key.EqualNoCase(*key)) {
+        return false;
+    }
+    if (std::memcmp(item.key.c_str(), key->c_str(), size_t(key->GetLength())) == 0) {
+        item.key = *key;
+    }
+    return true;
+}
+
+// As Matches; a stored key spelled exactly as the probe also takes the
+// probe's record, so the next probe with that record (a name operand of the
+// byte code, asked for again and again) compares one pointer instead of
+// the texts. Slots the probe passes on its way mostly differ in their
+// cached hash, which is tested here before anything else.
+inline bool MatchesSharing(VexHashItem& item, const JXStringC* key) {
+    const JXStringC::StringDataC* stored = item.key.Record();
+    const JXStringC::StringDataC* probe = key->Record();
+    if (stored == probe) {
+        return Used(item);
+    }
+    if (stored == nullptr || stored->hash != probe->hash) {
+        return false;
+    }
+    return SameTextSharing(item, key);
+}
+
 struct EventFlagName {
     const char* name;
     uint32_t flag;
@@ -237,7 +265,7 @@ int32_t VexNativeHash::HashFindKey(const JXStringC* key) {
     if (NeverUsed(mEntries[home])) {
         return -1;
     }
-    if (Matches(mEntries[home], key)) {
+    if (MatchesSharing(mEntries[home], key)) {
         return home;
     }
     bool sawNeverUsed = false;
@@ -250,7 +278,7 @@ int32_t VexNativeHash::HashFindKey(const JXStringC* key) {
                 sawNeverUsed = true;
                 return;
             }
-            if (Matches(mEntries[i], key)) {
+            if (MatchesSharing(mEntries[i], key)) {
                 found = i;
                 return;
             }
@@ -311,7 +339,7 @@ void VexNativeHash::HashSet(const JXStringC* key, VexValue* value) {
         int32_t firstFree = -1;
         if (Deleted(mEntries[home])) {
             firstFree = home;
-        } else if (Matches(mEntries[home], key)) {
+        } else if (MatchesSharing(mEntries[home], key)) {
             SetAt(home, value);
             return;
         }
@@ -327,7 +355,7 @@ void VexNativeHash::HashSet(const JXStringC* key, VexValue* value) {
                     if (firstFree < 0) {
                         firstFree = i;
                     }
-                } else if (Matches(mEntries[i], key)) {
+                } else if (MatchesSharing(mEntries[i], key)) {
                     SetAt(i, value);
                     done = true;
                 }

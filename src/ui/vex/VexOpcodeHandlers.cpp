@@ -99,6 +99,16 @@ JXStringC Text(VexValue* value) {
     return text;
 }
 
+// The text of a name operand that stays on the stack while it is used: a
+// string value's own text, else its text made into `storage`.
+const JXStringC& NameText(VexValue* value, JXStringC& storage) {
+    if (value->getIsDefined() && value->getVtblIndex() == kVexKindString) {
+        return static_cast<VexString*>(value)->GetString();
+    }
+    value->toString(storage);
+    return storage;
+}
+
 // Both defined integers: the case every numeric rule below settles the
 // same way, taken before the general checks.
 bool BothIntegers(const VexValue* a, const VexValue* b) {
@@ -668,6 +678,10 @@ void H_PushStringDict(VM& vm, Ctx&, const In& in) {
 }
 
 void H_PushFloat(VM& vm, Ctx&, const In& in) {
+    if (in.literal != nullptr) {
+        vm.stackPush(in.literal);
+        return;
+    }
     float value = 0.0f;
     const uint32_t bits = uint32_t(in.arg);
     std::memcpy(&value, &bits, sizeof(value));
@@ -675,7 +689,7 @@ void H_PushFloat(VM& vm, Ctx&, const In& in) {
 }
 
 void H_PushInteger(VM& vm, Ctx&, const In& in) {
-    vm.stackPush(Int(in.arg));
+    vm.stackPush(in.literal != nullptr ? in.literal : Int(in.arg));
 }
 
 void H_Pop(VM& vm, Ctx&, const In&) {
@@ -713,12 +727,14 @@ void GetVariableOp(VM& vm, Ctx& c) {
     if (a->isUndefined()) {
         return;
     }
-    const JXStringC name = Text(a);
+    JXStringC storage;
+    const JXStringC& name = NameText(a, storage);
     Replace(vm, 1, vm.getVariable(c.target, c.withObject, &name, 0, 1, 0));
 }
 
 void SetVariableOp(VM& vm, Ctx& c) {
-    const JXStringC name = Text(Op(vm, 1));
+    JXStringC storage;
+    const JXStringC& name = NameText(Op(vm, 1), storage);
     vm.setVariable(c.target, c.withObject, &name, Op(vm, 0), 1, 1, 0);
     vm.stackSafePop(vm.stackCount() < 2 ? vm.stackCount() : 2);
     DrainFlush(vm);
@@ -757,7 +773,8 @@ void GetMemberOp(VM& vm) {
         Replace(vm, 2, static_cast<VexArray*>(b)->get(a->toInteger()));
         return;
     }
-    const JXStringC name = Text(a);
+    JXStringC storage;
+    const JXStringC& name = NameText(a, storage);
     if (b->isExtern()) {
         VexValue* value =
             VexHostCall(gVexFuncs.GetExternVariable, (VexValue*)nullptr, name.c_str());
@@ -774,7 +791,8 @@ void SetMemberOp(VM& vm, Ctx& c) {
     if (object->isArray() && IsNumber(b) && b->toInteger() < VexArray::kMaxArrayIndex) {
         static_cast<VexArray*>(object)->set(b->toInteger(), a);
     } else if (object->ContainsNativeHashVirtual() || object->isCIH()) {
-        const JXStringC name = Text(b);
+        JXStringC storage;
+        const JXStringC& name = NameText(b, storage);
         vm.setVariable(object, c.withObject, &name, a, 1, 0, 1);
         if (name[0] == '_' && name == "__proto__" && (object->isObject() || object->isCIH())) {
             object->setHasClass(1);
@@ -1045,7 +1063,8 @@ void CallFunctionOp(VM& vm, Ctx& c) {
     VexValue* function = a;
     VexValue* thisObject = c.target;
     if (a->isString()) {
-        const JXStringC path = Text(a);
+        JXStringC storage;
+        const JXStringC& path = NameText(a, storage);
         VexValue* object = nullptr;
         JXStringC name;
         vm.getContext(c.target, c.withObject, &path, &object, name);
@@ -1195,7 +1214,8 @@ void CallMethodOp(VM& vm, Ctx& c) {
     }
     VexValue* result = vm.stackAt(0);
     if (result != nullptr && !result->isUndefined() && thisObject->isArray() &&
-        (name.EqualNoCase("pop") || name.EqualNoCase("shift")) &&
+        ((name.GetLength() == 3 && name.EqualNoCase("pop")) ||
+         (name.GetLength() == 5 && name.EqualNoCase("shift"))) &&
         vm.PendingException() == nullptr) {
         // Those methods hand over the reference the array held.
         result->Release();

@@ -87,22 +87,28 @@ void VexSetInLocalScope(VexScriptFunctionBase* running, const JXStringC* name, V
     }
 }
 
+namespace {
+
+// A path without any character below '0' and without ':' names a member of
+// the context itself.
+bool IsPlainPath(const char* text) {
+    for (const char* p = text; *p != 0; ++p) {
+        if (uint8_t(*p) < '0' || *p == ':') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int VexActionInterpreter::getContext(VexValue* context, VexValue* context2, const JXStringC* path,
                                      VexValue** object, JXStringC& name) {
     const char* text = path->c_str();
-    if (context2 == nullptr) {
-        bool plain = true;
-        for (const char* p = text; *p != 0; ++p) {
-            if (uint8_t(*p) < '0' || *p == ':') {
-                plain = false;
-                break;
-            }
-        }
-        if (plain) {
-            *object = context;
-            name = *path;
-            return 0;
-        }
+    if (context2 == nullptr && IsPlainPath(text)) {
+        *object = context;
+        name = *path;
+        return 0;
     }
     int absolute = 0;
     VexValue* current = context;
@@ -195,14 +201,18 @@ VexValue* VexActionInterpreter::getVariable(VexValue* context, VexValue* context
         return VexString::Create(path->c_str());
     }
     VexValue* object = nullptr;
-    JXStringC name;
+    // A plain name is looked up as it stands; a split path's member name
+    // goes into `split`.
+    JXStringC split;
+    const JXStringC* namePointer = path;
     int absolute = 0;
-    if (plainName) {
+    if (plainName || (context2 == nullptr && IsPlainPath(path->c_str()))) {
         object = context;
-        name = *path;
     } else {
-        absolute = getContext(context, context2, path, &object, name);
+        absolute = getContext(context, context2, path, &object, split);
+        namePointer = &split;
     }
+    const JXStringC& name = *namePointer;
     if (name.IsEmpty()) {
         return object != nullptr ? object : Undefined();
     }
@@ -249,13 +259,15 @@ int VexActionInterpreter::setVariable(VexValue* context, VexValue* context2, con
         return 0;
     }
     VexValue* object = nullptr;
-    JXStringC name;
-    if (plainName) {
+    JXStringC split;
+    const JXStringC* namePointer = path;
+    if (plainName || (context2 == nullptr && IsPlainPath(path->c_str()))) {
         object = context;
-        name = *path;
     } else {
-        getContext(context, context2, path, &object, name);
+        getContext(context, context2, path, &object, split);
+        namePointer = &split;
     }
+    const JXStringC& name = *namePointer;
     if (object == nullptr) {
         return 0;
     }

@@ -101,6 +101,10 @@ class VexInteger final : public VexPooledScalar<VexInteger, int32_t, kVexKindInt
 public:
     explicit VexInteger(int32_t value) : VexPooledScalar(value) {}
     int32_t GetInt() const { return mValue; }
+    // Gives an integer a new number in place. Only for a value whose one
+    // counted holder is about to be given the new number anyway (a
+    // register stepped by the interpreter), so nobody sees the change.
+    void ReplaceNumber(int32_t value) { mValue = value; }
 };
 
 class VexFloat final : public VexPooledScalar<VexFloat, float, kVexKindFloat> {

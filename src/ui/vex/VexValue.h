@@ -21,6 +21,21 @@ class JXStringC;
 class VexGCMarker;
 class VexNativeHash;
 
+// The kinds whose classes override the counting operations: the undefined
+// value, the extern object and the clip instances; one byte per kind, so the
+// test is one load indexed by the kind.
+struct VexOwnCountingKinds {
+    uint8_t own[128] = {};
+    constexpr VexOwnCountingKinds() {
+        own[kVexKindNone] = 1;
+        own[kVexKindExtern] = 1;
+        for (int kind = kVexKindShapeInstance; kind < kVexKindShapeInstance + 8; ++kind) {
+            own[kind] = 1;
+        }
+    }
+};
+inline constexpr VexOwnCountingKinds kVexOwnCountingKinds{};
+
 class VexValue {
 public:
     // Header word layout.
@@ -163,14 +178,7 @@ public:
     }
 
 protected:
-    // The kinds whose classes override the counting operations.
-    static constexpr uint64_t kOwnCountingKinds = (uint64_t(1) << kVexKindNone) |
-                                                  (uint64_t(1) << kVexKindExtern) |
-                                                  (uint64_t(0xFF) << kVexKindShapeInstance);
-    bool CountsPlainly() const {
-        const uint32_t kind = mHeader & kKindMask;
-        return kind >= 64 || ((kOwnCountingKinds >> kind) & 1u) == 0;
-    }
+    bool CountsPlainly() const { return kVexOwnCountingKinds.own[mHeader & kKindMask] == 0; }
     void AddRefPlain() {
         const uint32_t header = mHeader;
         // A count past the largest makes the value permanent at that count.

@@ -1,6 +1,7 @@
 #include "ui/vex/VexValueVector.h"
 
 #include "ui/vex/VexMemory.h"
+#include "ui/vex/VexScalars.h"
 #include "ui/vex/VexValue.h"
 
 VexValueVector* gpValuesToRelease = nullptr;
@@ -75,10 +76,28 @@ void VexValueVector::RemoveAt(int32_t index) {
 void VexValueVector::ReleaseValues() {
     while (mCount > 0) {
         VexValue* value = mValues[--mCount];
-        if (value->getRefCount() == 0) {
-            value->ForceDelete();
-        } else {
+        if (value->getRefCount() != 0) {
             value->ClearReleaseAtEnd();
+            continue;
+        }
+        // Most of a frame's temporaries are scalars: their classes are
+        // final, so they go back to their free lists without a virtual call.
+        switch (value->getVtblIndex()) {
+            case kVexKindInteger:
+                static_cast<VexInteger*>(value)->VexInteger::ForceDelete();
+                break;
+            case kVexKindBoolean:
+                static_cast<VexBoolean*>(value)->VexBoolean::ForceDelete();
+                break;
+            case kVexKindFloat:
+                static_cast<VexFloat*>(value)->VexFloat::ForceDelete();
+                break;
+            case kVexKindString:
+                static_cast<VexString*>(value)->VexString::ForceDelete();
+                break;
+            default:
+                value->ForceDelete();
+                break;
         }
     }
 }

@@ -497,4 +497,49 @@ end:
     EXPECT_EQ(code, 0);
 }
 
+TEST(VexInterpreterRegisters, StepsLeaveOtherHoldersTheirNumbers) {
+    const int code = support::RunWithEngineHeap([] {
+        support::VexTestRuntimeOptions options;
+        options.parameters.nRegisterBlockSize = 128;
+        support::VexTestRuntime runtime(options);
+        support::VexScriptRunner run(runtime);
+        // r:1 holds a computed 5 that has outlived a release of the frame's
+        // temporaries (the branch with an empty stack), so the register is
+        // its only holder.
+        const std::string computedFive =
+            "PushByte 5\nPushByte 0\nAdd2\nStoreRegister 1\nPop\nBranchAlways settled\n"
+            "settled:\n";
+        const std::string stepOne = "Push r:1\nIncrement\nStoreRegister 1\n";
+        struct Case {
+            std::string script;
+            const char* expected;
+        };
+        const Case cases[] = {
+            {computedFive + stepOne + "Pop\n" + stepOne, "int:7"},
+            {computedFive + "Push \"v\", r:1\nSetVariable\n" + stepOne +
+                 "Pop\nPushStringGetVar \"v\"",
+             "int:5"},
+            {computedFive + "Push r:1\nStoreRegister 2\nPop\n" + stepOne + "Pop\nPush r:2",
+             "int:5"},
+            {computedFive + "Push r:1\nIncrement\nStoreRegister 2\nPop\nPush r:1", "int:5"},
+            {"PushDWord -2147483648\nStoreRegister 1\nPop\nPush r:1\nDecrement\nStoreRegister 1",
+             "int:2147483647"},
+            {"Push 1.5\nStoreRegister 1\nPop\n" + stepOne, "float:2.5"},
+            // A literal push keeps its number however often its value is
+            // stepped (the loop counts in a variable).
+            {"Push \"k\", 0\nSetVariable\nloop:\nPushByte 5\nStoreRegister 1\nPop\n" + stepOne +
+                 "Pop\nPush \"k\"\nPushStringGetVar \"k\"\nIncrement\nSetVariable\n"
+                 "PushStringGetVar \"k\"\nPushByte 3\nLessThan2\nBranchIfTrue loop\nPush r:1",
+             "int:6"},
+            {"PushFloat 0.5\nStoreRegister 1\nPop\nPush r:1\nIncrement\nStoreRegister 1\nPop\n"
+             "PushFloat 0.5",
+             "float:0.5"},
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(Describe(run.Run(c.script + "\nReturn\nEnd")), c.expected) << c.script;
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
 }  // namespace

@@ -150,6 +150,33 @@ TEST_F(VexMemberTableTest, EventFlagsMatchCaseSensitivelyLookupsDoNot) {
     EXPECT_EQ(clipTable.GetEventFlags(), 0u) << "clip instances keep their events elsewhere";
 }
 
+TEST_F(VexMemberTableTest, LookupsWithOtherSpellingsKeepTheStoredKeyAsWritten) {
+    VexObject* object = NewObject();
+    JXStringC stored("Score");
+    object->GetHash().Set(&stored, VexInteger::Create(4));
+    // Probes with records of their own: the same spelling, another case, a
+    // set through another record.
+    JXStringC same("Score");
+    JXStringC lower("score");
+    JXStringC upper("SCORE");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_NE(object->GetHash().Lookup(&same), nullptr);
+        EXPECT_EQ(object->GetHash().Lookup(&same)->toInteger(), 4);
+        ASSERT_NE(object->GetHash().Lookup(&lower), nullptr);
+        EXPECT_EQ(object->GetHash().Lookup(&lower)->toInteger(), 4);
+    }
+    object->GetHash().Set(&upper, VexInteger::Create(5));
+    std::vector<std::string> keys;
+    for (VexHashItem* item = object->GetHash().GetFirstItem(); item != nullptr;
+         item = object->GetHash().GetNextItem(item)) {
+        keys.emplace_back(item->key.c_str());
+    }
+    EXPECT_EQ(keys, std::vector<std::string>{"Score"}) << "one member, spelled as first written";
+    EXPECT_EQ(object->GetHash().Lookup(&stored)->toInteger(), 5);
+    EXPECT_EQ(std::string(stored.c_str()), "Score");
+    EXPECT_EQ(std::string(lower.c_str()), "score") << "probes are never rewritten";
+}
+
 TEST_F(VexMemberTableTest, RegisterClassMapsAndRemovesClassNames) {
     VexObject* constructor = NewObject();
     JXStringC registerName("registerClass");
