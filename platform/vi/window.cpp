@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "host/machine.h"
 #include "host/video.h"
@@ -11,17 +13,23 @@ namespace host::video {
 
 namespace {
 
+constexpr SDL_Scancode kReportKey = SDL_SCANCODE_F3;
+
 struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    std::function<void()> reportKeyAction;
 
     ~Window() {
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
+        if (texture)
+            SDL_DestroyTexture(texture);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
@@ -30,9 +38,11 @@ void Present(Window& window) {
     const Picture picture = CapturePicture();
     if (window.texture == nullptr || picture.width != window.width ||
         picture.height != window.height) {
-        if (window.texture) SDL_DestroyTexture(window.texture);
-        window.texture = SDL_CreateTexture(window.renderer, SDL_PIXELFORMAT_RGB24,
-                                           SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
+        if (window.texture)
+            SDL_DestroyTexture(window.texture);
+        window.texture =
+            SDL_CreateTexture(window.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                              picture.width, picture.height);
         window.width = picture.width;
         window.height = picture.height;
     }
@@ -48,6 +58,9 @@ void Present(Window& window) {
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
             EndRun(kExitOk);
+        } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+                   event.key.keysym.scancode == kReportKey && window.reportKeyAction) {
+            window.reportKeyAction();
         }
     }
 }
@@ -73,6 +86,10 @@ bool OpenWindow(const std::string& title, int scale) {
     }
     AddRetraceListener([](uint32_t) { Present(State<Window>()); });
     return true;
+}
+
+void SetReportKeyAction(std::function<void()> action) {
+    State<Window>().reportKeyAction = std::move(action);
 }
 
 }  // namespace host::video

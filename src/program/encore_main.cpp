@@ -259,6 +259,11 @@ int main(int argc, char** argv) {
             if (!host::video::OpenWindow("Encore", 1)) {
                 return host::kExitHostError;
             }
+            if (options.realTime) {
+                // The pacing so far, on a key, while the round is played.
+                host::video::SetReportKeyAction(
+                    [] { std::fprintf(stderr, "encore: %s\n", Pacing().Line().c_str()); });
+            }
             host::input::ListenToWindow();
             std::string padError;
             if (!host::input::OpenGamePads(&padError)) {

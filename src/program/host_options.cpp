@@ -103,7 +103,7 @@ std::string HostOptionsHelp() {
            "  --press-power MS    press the power button MS virtual milliseconds after boot\n"
            "  --window            show the screen in a window\n"
            "  --realtime          tie the timeline to the wall clock (the frame pacing is\n"
-           "                      printed at exit)\n"
+           "                      printed at exit and, with --window, on the F3 key)\n"
            "  --lang N            console language (0 Japanese, 1 English, 2 German,\n"
            "                      3 French, 4 Spanish, 5 Italian, 6 Dutch)\n"
            "  --aspect 4:3|16:9   console aspect ratio\n"

@@ -1,6 +1,7 @@
 #include "render/DrawState.h"
 
 #include <bit>
+#include <cstring>
 
 #include "rvl/gx.h"
 
@@ -214,19 +215,28 @@ void cTextureStateMan::ApplyWrap(int id, GXTexWrapMode s, GXTexWrapMode t) {
     }
 }
 
+uint32_t cTextureStateMan::Hash(const sTextureState& state) {
+    uint64_t words[4];
+    static_assert(sizeof(words) == sizeof(state.fields));
+    std::memcpy(words, state.fields, sizeof(words));
+    uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (const uint64_t word : words) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    return static_cast<uint32_t>(hash);
+}
+
 int cTextureStateMan::GetTextureStateIdx(const sDrawState& state, int wrap) {
     const uint16_t first = state.tex.TexId(0);
     if (first == 0xFFFF || first >= kTextureIds) {
         return -1;
     }
-    Entry* last = nullptr;
-    for (int at = mHeads[first]; at != 0; at = last->next ? last->next->index : 0) {
-        last = &mEntries[at];
-        if (last->state == state.tex) {
-            return at;
-        }
-        if (last->next == nullptr) {
-            break;
+    static_assert((kHashSlots & (kHashSlots - 1)) == 0 && kHashSlots > kEntries);
+    uint32_t probe = Hash(state.tex) & (kHashSlots - 1);
+    for (; mSlots[probe] != 0; probe = (probe + 1) & (kHashSlots - 1)) {
+        if (mEntries[mSlots[probe]].state == state.tex) {
+            return mSlots[probe];
         }
     }
     if (mCount + 1 >= kEntries) {
@@ -234,15 +244,8 @@ int cTextureStateMan::GetTextureStateIdx(const sDrawState& state, int wrap) {
         return -1;
     }
     ++mCount;
-    Entry& entry = mEntries[mCount];
-    entry.state = state.tex;
-    entry.next = nullptr;
-    entry.index = mCount;
-    if (last == nullptr) {
-        mHeads[first] = static_cast<int16_t>(mCount);
-    } else {
-        last->next = &entry;
-    }
+    mEntries[mCount].state = state.tex;
+    mSlots[probe] = static_cast<int16_t>(mCount);
 
     int from = 0;
     if (wrap != -1) {
@@ -332,7 +335,5 @@ void cTextureStateMan::LoadTextureState(int index, bool force) {
 void cTextureStateMan::Reset() {
     mCount = 0;
     mLoaded = -1;
-    for (int16_t& head : mHeads) {
-        head = 0;
-    }
+    std::memset(mSlots, 0, sizeof(mSlots));
 }

@@ -130,11 +130,16 @@ struct tPaletteRecord {
     uint8_t ownsPalette = 0;
 };
 
-// Per-frame cache of texture states, chained per slot-0 texture id.
+// Per-frame cache of texture states. Entries are numbered from 1 in the
+// order they were first asked for; an open-addressed hash of all sixteen
+// fields finds an entry again in one or two probes, however many states
+// share a first texture.
 class cTextureStateMan {
 public:
     static constexpr int kEntries = 1280;
     static constexpr int kTextureIds = 2048;
+    // A power of two over twice kEntries, so probe runs stay short.
+    static constexpr int kHashSlots = 4096;
 
     void SetRecords(tTextureRecord* textures, tPaletteRecord* palettes) {
         mTextures = textures;
@@ -155,21 +160,27 @@ public:
         }
         return static_cast<int16_t>(mEntries[index].state.TexId(slot));
     }
+    // The cached texture state of an index from GetTextureStateIdx; the
+    // default state when the index names no entry.
+    const sTextureState& State(int index) const {
+        return index > 0 && index <= mCount ? mEntries[index].state
+                                            : sTextureState::s_defaultTextureState;
+    }
     uint32_t mRefused = 0;
 
 private:
     struct Entry {
         sTextureState state;
-        Entry* next = nullptr;
-        int index = 0;
     };
+    static uint32_t Hash(const sTextureState& state);
     tTextureRecord* Record(int id) const;
     void ApplyWrap(int id, GXTexWrapMode s, GXTexWrapMode t);
 
     Entry mEntries[kEntries];
     int mCount = 0;
     int mLoaded = -1;
-    int16_t mHeads[kTextureIds]{};
+    // Entry indices by hash; 0 is an empty slot.
+    int16_t mSlots[kHashSlots]{};
     tTextureRecord* mTextures = nullptr;
     tPaletteRecord* mPalettes = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "render/DrawState.h"
@@ -104,7 +105,7 @@ TEST(DrawStateCache, LoadsProgramOnlyWhatChanged) {
     });
 }
 
-TEST(TextureStateCache, ChainsPerTextureAndLoadsOnlyChangedSlots) {
+TEST(TextureStateCache, FindsStatesAgainAndLoadsOnlyChangedSlots) {
     render_test::WithManager([](cNGCGraphicsMan& man) {
         auto* texels = static_cast<uint8_t*>(operator new[](32 * 32 * 2, 0, 32));
         const int a = man.AddTexture(reinterpret_cast<const char*>(texels), "test", 32, 32, 0,
@@ -126,7 +127,7 @@ TEST(TextureStateCache, ChainsPerTextureAndLoadsOnlyChangedSlots) {
         const int second = gTextureStateMan.GetTextureStateIdx(two, -1);
         EXPECT_EQ(first, 1) << "entry 0 is never used";
         EXPECT_EQ(second, 2);
-        EXPECT_EQ(gTextureStateMan.GetTextureStateIdx(two, -1), second) << "found on a's chain";
+        EXPECT_EQ(gTextureStateMan.GetTextureStateIdx(two, -1), second) << "found again";
 
         host::gx::EnableCallLog(true);
         gTextureStateMan.LoadTextureState(first, false);
@@ -140,6 +141,37 @@ TEST(TextureStateCache, ChainsPerTextureAndLoadsOnlyChangedSlots) {
         gTextureStateMan.LoadTextureState(0xFFFF, true);
         EXPECT_TRUE(host::gx::CallLog().empty());
     });
+}
+
+// Many states sharing one first texture, as a frame's textured quads with
+// their own texture matrices have them: each is numbered in the order it was
+// first asked for, found again under that number in any order, and a full
+// cache refuses without renumbering what it holds.
+TEST(TextureStateCache, NumbersStatesInFirstAskedOrderAndRefusesWhenFull) {
+    auto cache = std::make_unique<cTextureStateMan>();
+    const auto stateFor = [](int n) {
+        sDrawState state;
+        state.tex.fields[8] = 5;                                   // one first texture
+        state.tex.fields[0] = static_cast<uint16_t>(n % 200);      // slot 0's matrix row
+        state.tex.fields[9] = static_cast<uint16_t>(6 + n / 200);  // slot 1's texture
+        return state;
+    };
+    const int capacity = cTextureStateMan::kEntries - 1;
+    for (int n = 0; n < capacity; ++n) {
+        ASSERT_EQ(cache->GetTextureStateIdx(stateFor(n), -1), n + 1) << "state " << n;
+    }
+    for (int n = capacity - 1; n >= 0; n -= 7) {
+        EXPECT_EQ(cache->GetTextureStateIdx(stateFor(n), -1), n + 1) << "state " << n;
+        EXPECT_EQ(cache->SlotTexture(n + 1, 1), 6 + n / 200);
+    }
+    EXPECT_EQ(cache->GetTextureStateIdx(stateFor(capacity), -1), -1);
+    EXPECT_EQ(cache->mRefused, 1u);
+    EXPECT_EQ(cache->Count(), capacity);
+    EXPECT_EQ(cache->GetTextureStateIdx(stateFor(17), -1), 18) << "a held state is still found";
+
+    cache->Reset();
+    EXPECT_EQ(cache->GetTextureStateIdx(stateFor(900), -1), 1) << "numbering starts again";
+    EXPECT_EQ(cache->GetTextureStateIdx(stateFor(17), -1), 2);
 }
 
 TEST(TextureStateCache, TwoPaletteTexturesUseTwoTluts) {

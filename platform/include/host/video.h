@@ -45,4 +45,10 @@ bool WritePng(const Picture& picture, const std::string& path);
 // button ends the run). False when no window can be opened.
 bool OpenWindow(const std::string& title, int scale);
 
+// The host's report key in the window (F3, which no controller mapping
+// uses): `action` runs when it is pressed, at the retrace that reads the
+// window's events (interrupt context). Auto-repeats of a held key do not
+// count. An empty action forgets the key.
+void SetReportKeyAction(std::function<void()> action);
+
 }  // namespace host::video
