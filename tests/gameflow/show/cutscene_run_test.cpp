@@ -60,9 +60,9 @@ constexpr float kLogoShotClock = 0.3f;
 constexpr float kFlightShotClock = 6.5f;
 constexpr float kLineShotWait = 0.5f;
 // The run's seconds between which A is pressed twice a second: the first
-// line waits from about 2.95 s into the run, and the cut scene is over
+// line waits from about 4.3 s into the run, and the cut scene is over
 // before the last press (the front end is not back yet).
-constexpr float kPressesFrom = 3.6f;
+constexpr float kPressesFrom = 5.0f;
 constexpr float kPressesTo = 10.0f;
 
 struct tShot {
