@@ -87,8 +87,10 @@ struct tRunRecord {
 };
 
 // Update of the event at which the stage is captured, and the camera: the
-// intro's middle placement, looking at the floor's centre.
-constexpr int kStageShotUpdate = 60;
+// intro's middle placement, looking at the floor's centre. The event's
+// dancer streams her model and textures in its first updates, while the
+// load screen's picture stays up.
+constexpr int kStageShotUpdate = 90;
 
 tRunRecord gRecord;
 TestEvent* gEvent = nullptr;
