@@ -216,17 +216,12 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
         fs::create_directories(SHOTS_DIR);
         fs::copy_file(work / "shots" / file, kept, fs::copy_options::overwrite_existing);
         host::video::Picture drawn;
-        host::video::Picture golden;
         std::string why;
         ASSERT_TRUE(gxscene_test::ReadPng(kept.string(), drawn, why)) << why;
-        ASSERT_TRUE(
-            gxscene_test::ReadPng(std::string(GOLDEN_DIR) + "/" + shot.name + ".png", golden, why))
-            << why;
-        const gxscene_test::PictureDifference difference =
-            gxscene_test::ComparePictures(golden, drawn);
-        EXPECT_TRUE(difference.Same())
-            << shot.name << " (" << kept.string()
-            << "): " << gxscene_test::Describe(difference, golden, drawn);
+        EXPECT_EQ(
+            gxscene_test::CheckAgainstGolden(
+                drawn, std::string(GOLDEN_DIR) + "/" + shot.name + ".png", "show-drawn", shot.name),
+            "");
     }
     fs::remove_all(work);
 }

@@ -40,6 +40,7 @@
 #include "game_run.h"
 #include "picture_compare.h"
 #include "save_command.h"
+#include "support/host_wav.h"
 
 namespace {
 
@@ -102,12 +103,6 @@ constexpr Landmark kDancerLandmarks[] = {{"dance-flourish", 8250},
                                          {"dance-end-pose", 50500}};
 constexpr int64_t kRetracesPerSecond = 60;
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(stream)),
-                                std::istreambuf_iterator<char>());
-}
-
 // The percent of player 0's published result of `kind` in a results file.
 int ResultPercent(const fs::path& path, const std::string& kind) {
     return gameflow_test::ResultPercent(gameflow_test::ReadText(path), kind);
@@ -130,97 +125,6 @@ std::vector<Milestone> ReadMilestones(const fs::path& path) {
         lines.push_back({std::stoll(line.substr(0, space)), line.substr(space + 1)});
     }
     return lines;
-}
-
-// The 16-bit stereo samples of a WAV file as the host writes it (a 44-byte
-// header, then the data).
-struct Wav {
-    uint32_t rate = 0;
-    std::vector<int16_t> samples;  // interleaved left, right
-};
-
-Wav ReadWav(const fs::path& path) {
-    Wav wav;
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(bytes.data() + 36, "data", 4) != 0) {
-        ADD_FAILURE() << path << " is not the host's WAV layout";
-        return wav;
-    }
-    const auto le16 = [&](size_t at) {
-        return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8);
-    };
-    const auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
-    EXPECT_EQ(le16(22), 2u) << "channels";
-    EXPECT_EQ(le16(34), 16u) << "bits";
-    wav.rate = le32(24);
-    const size_t count = (bytes.size() - 44) / 2;
-    wav.samples.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        wav.samples[i] = static_cast<int16_t>(le16(44 + 2 * i));
-    }
-    return wav;
-}
-
-// The level of second `second` of the mix in dB below full scale.
-double SecondLevelDb(const Wav& wav, int64_t second) {
-    const size_t first = static_cast<size_t>(second) * wav.rate * 2;
-    const size_t end = first + static_cast<size_t>(wav.rate) * 2;
-    if (end > wav.samples.size()) {
-        return -1000.0;
-    }
-    double sum = 0.0;
-    for (size_t i = first; i < end; ++i) {
-        const double value = wav.samples[i] / 32768.0;
-        sum += value * value;
-    }
-    const double rms = std::sqrt(sum / static_cast<double>(end - first));
-    return rms > 0.0 ? 20.0 * std::log10(rms) : -1000.0;
-}
-
-// The level of the mix over [fromMs, fromMs + lengthMs) in dB below full
-// scale.
-double WindowLevelDb(const Wav& wav, int64_t fromMs, int64_t lengthMs) {
-    const size_t first = static_cast<size_t>(fromMs * wav.rate / 1000) * 2;
-    const size_t end = first + static_cast<size_t>(lengthMs * wav.rate / 1000) * 2;
-    if (end > wav.samples.size() || end == first) {
-        return -1000.0;
-    }
-    double sum = 0.0;
-    for (size_t i = first; i < end; ++i) {
-        const double value = wav.samples[i] / 32768.0;
-        sum += value * value;
-    }
-    const double rms = std::sqrt(sum / static_cast<double>(end - first));
-    return rms > 0.0 ? 20.0 * std::log10(rms) : -1000.0;
-}
-
-// The amplitude of frequency `hz` in the mix (the two channels averaged)
-// over [fromMs, fromMs + lengthMs), through a Hann window, in dB below full
-// scale (a full-scale sine at `hz` gives 0 dB).
-double ToneLevelDb(const Wav& wav, int64_t fromMs, int64_t lengthMs, double hz) {
-    const size_t first = static_cast<size_t>(fromMs * wav.rate / 1000);
-    const size_t count = static_cast<size_t>(lengthMs * wav.rate / 1000);
-    if ((first + count) * 2 > wav.samples.size() || count < 2) {
-        return -1000.0;
-    }
-    constexpr double kPi = 3.14159265358979323846;
-    const double coefficient = 2.0 * std::cos(2.0 * kPi * hz / wav.rate);
-    double s1 = 0.0;
-    double s2 = 0.0;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t at = (first + i) * 2;
-        const double value = (wav.samples[at] + wav.samples[at + 1]) / 65536.0;
-        const double window = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / count);
-        const double s0 = value * window + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2);
-    // The window halves a sine's sum; its amplitude is twice the bin's over
-    // the count.
-    const double amplitude = std::sqrt(power) * 4.0 / static_cast<double>(count);
-    return amplitude > 0.0 ? 20.0 * std::log10(amplitude) : -1000.0;
 }
 
 // The button presses of a session script: the time (ms) and the buttons of
@@ -321,17 +225,12 @@ protected:
         fs::create_directories(SHOTS_DIR);
         fs::copy_file(mWork / run / "shots" / file, kept, fs::copy_options::overwrite_existing);
         host::video::Picture drawn;
-        host::video::Picture golden;
         std::string why;
         ASSERT_TRUE(gxscene_test::ReadPng(kept.string(), drawn, why)) << why;
-        ASSERT_TRUE(
-            gxscene_test::ReadPng(std::string(GOLDEN_DIR) + "/" + shot.name + ".png", golden, why))
-            << why;
-        const gxscene_test::PictureDifference difference =
-            gxscene_test::ComparePictures(golden, drawn);
-        EXPECT_TRUE(difference.Same())
-            << shot.name << " (" << kept.string()
-            << "): " << gxscene_test::Describe(difference, golden, drawn);
+        EXPECT_EQ(gxscene_test::CheckAgainstGolden(
+                      drawn, std::string(GOLDEN_DIR) + "/" + shot.name + ".png", "trial-drawn",
+                      shot.name),
+                  "");
     }
 
     static gameflow_test::DemoDisc* sDisc;
@@ -368,7 +267,7 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     // last beat, and a round lasts its song (48 s of beats each). The demo
     // songs' streams end with one second of silence after the last beat,
     // which the music end milestone includes.
-    const Wav wav = ReadWav(mWork / "whole" / "audio.wav");
+    const host_wav::Wav wav = host_wav::Read(mWork / "whole" / "audio.wav");
     ASSERT_GT(wav.rate, 0u);
     for (const auto& [start, end] : {std::pair<size_t, size_t>{7, 8}, {16, 17}}) {
         SCOPED_TRACE(milestones[start].what);
@@ -377,7 +276,8 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         EXPECT_NEAR(static_cast<double>(to - from), 49000.0, 1500.0);
         const int64_t lastBeat = to - 1000;
         for (int64_t second = (from + 999) / 1000; second + 1 <= lastBeat / 1000; ++second) {
-            EXPECT_GT(SecondLevelDb(wav, second), -40.0) << "second " << second;
+            EXPECT_GT(host_wav::WindowLevelDb(wav, second * 1000, 1000), -40.0)
+                << "second " << second;
         }
     }
 
@@ -388,14 +288,14 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     {
         SCOPED_TRACE("front end");
         for (int64_t at = milestones[1].ms; at + 500 <= milestones[2].ms; at += 500) {
-            EXPECT_GT(WindowLevelDb(wav, at, 500), -40.0) << "at " << at << " ms";
+            EXPECT_GT(host_wav::WindowLevelDb(wav, at, 500), -40.0) << "at " << at << " ms";
         }
     }
     for (const size_t ended : {size_t{10}, size_t{19}}) {
         SCOPED_TRACE(milestones[ended].what);
         for (int64_t at = milestones[ended].ms - 4000; at + 500 <= milestones[ended].ms;
              at += 500) {
-            EXPECT_GT(WindowLevelDb(wav, at, 500), -40.0) << "at " << at << " ms";
+            EXPECT_GT(host_wav::WindowLevelDb(wav, at, 500), -40.0) << "at " << at << " ms";
         }
     }
 
@@ -411,7 +311,7 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
             double sum = 0.0;
             int windows = 0;
             for (int64_t at = milestones[1].ms; at + 200 <= milestones[1].ms + 3000; at += 100) {
-                sum += std::pow(10.0, ToneLevelDb(wav, at, 200, hz) / 10.0);
+                sum += std::pow(10.0, host_wav::ToneLevelDb(wav, at, 200, hz) / 10.0);
                 ++windows;
             }
             return 10.0 * std::log10(sum / windows);
@@ -440,8 +340,8 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
                                   ? 1100.0
                                   : 0.0;
             ASSERT_GT(hz, 0.0) << "no click known for " << press.buttons;
-            const double after = ToneLevelDb(wav, press.ms, 100, hz);
-            const double before = ToneLevelDb(wav, press.ms - 100, 100, hz);
+            const double after = host_wav::ToneLevelDb(wav, press.ms, 100, hz);
+            const double before = host_wav::ToneLevelDb(wav, press.ms - 100, 100, hz);
             std::printf("click %s at %lld ms: %.1f dB after, %.1f dB before (%.0f Hz)\n",
                         press.buttons.c_str(), static_cast<long long>(press.ms), after, before, hz);
             EXPECT_GT(after - before, 20.0) << press.buttons << " at " << press.ms << " ms";
@@ -455,7 +355,7 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     for (const size_t at : {size_t{7}, size_t{8}, size_t{16}, size_t{17}}) {
         SCOPED_TRACE(milestones[at].what);
         for (int64_t from = milestones[at].ms - 1000; from < milestones[at].ms; from += 250) {
-            const double level = WindowLevelDb(wav, from, 250);
+            const double level = host_wav::WindowLevelDb(wav, from, 250);
             std::printf("%s: %.1f dBFS at %lld ms\n", milestones[at].what.c_str(), level,
                         static_cast<long long>(from));
             EXPECT_GT(level, -40.0) << "at " << from << " ms";
@@ -538,7 +438,7 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     EXPECT_TRUE(roundEnded) << "the danced run reached the round's end";
     // Nor the mix up to the music: the menus and the load screen are heard
     // the same. From the music on the dancer's sounds join it.
-    const Wav dancedMix = ReadWav(mWork / "dancer" / "audio.wav");
+    const host_wav::Wav dancedMix = host_wav::Read(mWork / "dancer" / "audio.wav");
     const size_t beforeMusic = static_cast<size_t>(musicStart) * wav.rate / 1000 * 2;
     ASSERT_GE(dancedMix.samples.size(), beforeMusic);
     ASSERT_GE(wav.samples.size(), beforeMusic);

@@ -21,6 +21,7 @@
 #include "font_writer.h"
 #include "movie_build.h"
 #include "picture_compare.h"
+#include "support/host_wav.h"
 #include "support/temp_folder_test.h"
 
 namespace intro_movie_test {
@@ -33,23 +34,6 @@ constexpr double kMovieSeconds = 8.0;  // 120 frames at 15 a second
 std::vector<char> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The loudest sample of either channel between two times, from a 16-bit
-// stereo WAV with a 44-byte header.
-int Peak(const std::vector<char>& wav, double from, double to) {
-    constexpr size_t kHeader = 44;
-    constexpr double kRate = 32000.0;
-    int peak = 0;
-    const size_t first = kHeader + static_cast<size_t>(from * kRate) * 4;
-    const size_t last = kHeader + static_cast<size_t>(to * kRate) * 4;
-    for (size_t at = first; at + 1 < wav.size() && at < last; at += 2) {
-        const auto low = static_cast<uint8_t>(wav[at]);
-        const auto high = static_cast<uint8_t>(wav[at + 1]);
-        const int sample = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
-        peak = std::max(peak, std::abs(sample));
-    }
-    return peak;
 }
 
 class IntroMovie : public support::TempFolderTest {
@@ -113,10 +97,11 @@ TEST_F(IntroMovie, PlaysEveryFrameWithItsSoundAndMatchesItsGoldens) {
     // Silent before the pictures start, sounding while they play, silent
     // again within a tenth of a second of the end.
     const std::vector<char> wav = ReadFile(mFolder / "first.wav");
+    const host_wav::Wav mix = host_wav::Read(mFolder / "first.wav");
     ASSERT_GT(wav.size(), 44u);
-    EXPECT_EQ(Peak(wav, 0.0, finishedAt - kMovieSeconds - 0.04), 0);
-    EXPECT_GT(Peak(wav, 1.0, 7.0), 1000);
-    EXPECT_EQ(Peak(wav, finishedAt + 0.1, finishedAt + 0.4), 0);
+    EXPECT_EQ(host_wav::Peak(mix, 0.0, finishedAt - kMovieSeconds - 0.04), 0);
+    EXPECT_GT(host_wav::Peak(mix, 1.0, 7.0), 1000);
+    EXPECT_EQ(host_wav::Peak(mix, finishedAt + 0.1, finishedAt + 0.4), 0);
 
     for (const char* shot : {"shot-000060", "shot-000240", "shot-000440"}) {
         host::video::Picture picture;

@@ -19,6 +19,7 @@
 #include "font_writer.h"
 #include "movie_commands.h"
 #include "movie_mux.h"
+#include "support/host_wav.h"
 #include "support/movie/test_movie.h"
 #include "support/temp_folder_test.h"
 
@@ -43,23 +44,6 @@ std::string ReadAll(std::FILE* file) {
     }
     std::fclose(file);
     return text;
-}
-
-// The loudest sample of the first channel between two times, from a
-// 16-bit stereo WAV with a 44-byte header.
-int Peak(const std::vector<char>& wav, double from, double to) {
-    constexpr size_t kHeader = 44;
-    constexpr double kRate = 32000.0;
-    int peak = 0;
-    const size_t first = kHeader + static_cast<size_t>(from * kRate) * 4;
-    const size_t last = kHeader + static_cast<size_t>(to * kRate) * 4;
-    for (size_t at = first; at + 1 < wav.size() && at < last; at += 4) {
-        const auto low = static_cast<uint8_t>(wav[at]);
-        const auto high = static_cast<uint8_t>(wav[at + 1]);
-        const int sample = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
-        peak = std::max(peak, std::abs(sample));
-    }
-    return peak;
 }
 
 class MoviePlay : public support::TempFolderTest {
@@ -124,9 +108,11 @@ TEST_F(MoviePlay, EndsWithItsLengthAndRepeatsExactly) {
     EXPECT_LE(finishedAt, kMovieSeconds + 0.5);
 
     const std::vector<char> wav = ReadFile(mFolder / "first.wav");
+    const host_wav::Wav mix = host_wav::Read(mFolder / "first.wav");
     ASSERT_GT(wav.size(), 44u);
-    EXPECT_GT(Peak(wav, 0.1, kMovieSeconds - 0.1), 1000);
-    EXPECT_EQ(Peak(wav, finishedAt + 0.1, finishedAt + 0.4), 0);
+    EXPECT_GT(host_wav::Peak(mix, 0.1, kMovieSeconds - 0.1, host_wav::Channels::kLeft), 1000);
+    EXPECT_EQ(host_wav::Peak(mix, finishedAt + 0.1, finishedAt + 0.4, host_wav::Channels::kLeft),
+              0);
 
     EXPECT_TRUE(fs::exists(mFolder / "first/shot-000030.png"));
     EXPECT_TRUE(fs::exists(mFolder / "first/shot-000090.png"));
