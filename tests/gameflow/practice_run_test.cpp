@@ -3,9 +3,9 @@
 // stage to the looping practice song, the move's help screen over the
 // paused game after the missed moves (A closes it), the pause menu's skip,
 // and the front end back on the practice's screen, then the main menu. The
-// milestones come in that order, the saves are written, and two pictures
-// match their goldens: the instructor dancing with the metronome under her
-// and the help screen.
+// milestones come in that order, the saves are written, and three pictures
+// match their goldens: the instructor dancing with the metronome under her,
+// the help screen and the pause menu over the frozen game.
 //
 // A shot that differs stays in the build folder (practice-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/golden/.
@@ -37,8 +37,10 @@ struct Shot {
     int frame;
 };
 // The instructor at about 20.8 s, four beats into her lesson; the help
-// screen at about 23.3 s, before A closes it at 27 s.
-constexpr Shot kShots[] = {{"practice-instructor", 1250}, {"practice-help", 1400}};
+// screen at about 23.3 s, before A closes it at 27 s; the pause menu at
+// about 31.7 s, over the paused game.
+constexpr Shot kShots[] = {
+    {"practice-instructor", 1250}, {"practice-help", 1400}, {"practice-pause", 1900}};
 
 int RunCommand(const std::string& command) {
     const int status = std::system(command.c_str());

@@ -384,7 +384,7 @@ void cPraticeMan::DisplayHelp() {
         cFeBE::Data.prepareFlow.danceMoveType != 0 ? kHelpComboScreen : kHelpGroovyScreen;
     cScreensBE::Data.initialScreen = static_cast<eFEScreen>(screen);
     cScreensBE::Data.secondScreen = 2;
-    cScreensBE::Data.requiresBackground = true;
+    cScreensBE::Data.pauseMenu = true;
     m_links->ShowHelpScreen(screen);
     m_missedMoves = 0;
     m_links->PauseGame();

@@ -122,11 +122,13 @@ void UpdateBucket(int bucket) {
     }
 }
 
-// The front end's screen record for the screen a pause opens.
-void SetScreenRecord(int32_t screen, int32_t second, bool background) {
+// The front end's screen record for the screen a pause opens, with the
+// pause-menu flag its screens read ("IsPauseMenu"). The background flag is
+// the overlay's to set when it shows the screen.
+void SetScreenRecord(int32_t screen, int32_t second, bool pauseMenu) {
     cScreensBE::Data.initialScreen = static_cast<eFEScreen>(screen);
     cScreensBE::Data.secondScreen = second;
-    cScreensBE::Data.requiresBackground = background;
+    cScreensBE::Data.pauseMenu = pauseMenu;
 }
 
 float MoveTowards(float value, bool up) {
@@ -470,8 +472,8 @@ void cGame::pauseMenu(int) {
     if (cFeBE::Data.currentFlow != kPracticeFlow) {
         // The game pauses only when its screen shows: a screen the overlay
         // cannot show would leave it paused for good.
-        if (services.DisplayScreen("screens/P01_StarShowPauseMenu/P01_StarShowPauseMenu", 0,
-                                   false, false)) {
+        if (services.DisplayScreen("screens/P01_StarShowPauseMenu/P01_StarShowPauseMenu", 0, false,
+                                   false)) {
             onPauseFocus();
         }
         return;
@@ -480,8 +482,8 @@ void cGame::pauseMenu(int) {
         bool shown = false;
         if (services.PracticeMoveType() != 0) {
             SetScreenRecord(4, 2, true);
-            shown = services.DisplayScreen("screens/AB05_MoveHelpSequence/AB05_MoveHelpSequence",
-                                           0, false, false);
+            shown = services.DisplayScreen("screens/AB05_MoveHelpSequence/AB05_MoveHelpSequence", 0,
+                                           false, false);
         } else {
             SetScreenRecord(3, 2, true);
             shown = services.DisplayScreen("screens/AB05_MoveHelp/AB05_MoveHelp", 0, false, false);

@@ -5,6 +5,7 @@
 #include "core/system/system_thread.h"
 #include "effects/cTransitionMan.h"
 #include "gamedata/backend/CommonBE.h"
+#include "gamedata/backend/ScreensBE.h"
 #include "gamedata/characters/CharAssembly.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameEventSequence.h"
@@ -218,6 +219,7 @@ void cMissionControl::update() {
                 flow->setSequence(queued);
                 next = new cGameLoadScreen();
             } else {
+                openFrontEndOnTarget();
                 next = new cFELoadScreen();
             }
             if (cGame* game = cGame::Current()) {
@@ -233,6 +235,17 @@ void cMissionControl::update() {
             break;
     }
     m_loadScreen.update();
+}
+
+void cMissionControl::openFrontEndOnTarget() const {
+    // Screen 0 is the value after init: no screen was asked for, and the
+    // screen record keeps what the game wrote there. A number from a script
+    // outside the table is ignored the same way.
+    if (m_initialScreenTarget <= 0 || m_initialScreenTarget >= kFEScreenCount) {
+        return;
+    }
+    cScreensBE::Data.initialScreen = static_cast<eFEScreen>(m_initialScreenTarget);
+    cScreensBE::Data.secondScreen = kReturnFromGame;
 }
 
 void cMissionControl::updateLoad() {

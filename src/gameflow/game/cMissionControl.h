@@ -115,7 +115,14 @@ public:
     int32_t m_initialScreenTarget = 0;
 
 private:
+    // The second word of the screen record when the front end comes back
+    // from a game.
+    static constexpr int32_t kReturnFromGame = 2;
+
     cMissionControl() = default;
+    // Makes the screen the overlay asked to return to the one the front end
+    // opens on.
+    void openFrontEndOnTarget() const;
     void clearAssets();
     void deleteRecipes();
     // Puts a recipe (owned from now on) in dancer slot `index`.

@@ -267,8 +267,12 @@ bool cGame::render() {
     const uint32_t views = m_viewMan != nullptr ? m_viewMan->m_viewCount : 0;
     renderer.SetViewCount(static_cast<int32_t>(views != 0 ? views : 1));
 
-    // 5. The views, unless something covers the screen.
-    if (!TransitionCoversScreen() && !m_showCapture) {
+    // 5. The views, unless something covers the screen. A screen shown
+    // without a capture leaves nothing in the views' place; while the game is
+    // paused under it (the practice's pause menu), its frozen scene stays
+    // behind the screen instead of a black frame.
+    const bool captureCovers = m_showCapture && !(m_noCapture && m_pauseCount > 0);
+    if (!TransitionCoversScreen() && !captureCovers) {
         for (uint32_t i = 0; i < views && i < cGameViewMan::kMaxViews; ++i) {
             m_viewMan->m_currentView = i;
             renderer.SetupView(static_cast<int32_t>(i), m_viewMan->m_viewports[i],

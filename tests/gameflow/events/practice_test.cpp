@@ -9,6 +9,7 @@
 
 #include "core/message/MsgBus.h"
 #include "gamedata/backend/FeBE.h"
+#include "gamedata/backend/ScreensBE.h"
 #include "gamedata/itemdb/ItemDB.h"
 #include "gameflow/events/cPraticeMan.h"
 
@@ -71,11 +72,13 @@ protected:
         }
         ItemDB::spInstance = mDb.get();
         cFeBE::Data.prepareFlow = tPrepareFlow{};
+        mScreens = cScreensBE::Data;
         mPractice.init();
     }
     void TearDown() override {
         ItemDB::spInstance = nullptr;
         cMsgBus::Destruct();
+        cScreensBE::Data = mScreens;
     }
 
     // Beat `n`, with the messages the test posted before it.
@@ -106,6 +109,7 @@ protected:
     std::unique_ptr<ItemDB> mDb;
     FakePractice mFake;
     cPraticeMan mPractice{&mFake};
+    cScreensBE::tData mScreens{};
 };
 
 TEST_F(PracticeTest, NothingIsReadOrShownBeforeBeat12) {
@@ -154,6 +158,11 @@ TEST_F(PracticeTest, AFourBeatGroovyOpensHelpOnTheFourthIdleInput) {
     }
     EXPECT_EQ(mFake.mHelpScreens, std::vector<int32_t>{3}) << "16 beats missed";
     EXPECT_EQ(mFake.mPauses, 1);
+    // The screen record names the help screen, back from a game, as a pause
+    // screen.
+    EXPECT_EQ(cScreensBE::Data.initialScreen, 3);
+    EXPECT_EQ(cScreensBE::Data.secondScreen, 2);
+    EXPECT_TRUE(cScreensBE::Data.pauseMenu);
     EXPECT_EQ(mPractice.m_missedMoves, 0);
     EXPECT_EQ(mFake.mDemonstrations.size(), 1u) << "no demonstration until a groovy is danced";
 }

@@ -9,6 +9,7 @@
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/backend/GameBE.h"
+#include "gamedata/backend/ScreensBE.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
@@ -78,6 +79,55 @@ TEST_F(MissionTest, ExitWithoutAQueuedSequenceReturnsToTheFrontEnd) {
     mission->update();
     EXPECT_NE(dynamic_cast<cFELoadScreen*>(mApp->getNextModule()), nullptr);
 }
+
+struct ReturnCase {
+    int32_t target;
+    bool queuedGame;
+    int32_t opened;  // the screen record afterwards
+    int32_t second;
+};
+
+class MissionReturnTest : public MissionTest, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(MissionReturnTest, TheFrontEndOpensOnTheScreenTheOverlayAskedToReturnTo) {
+    const ReturnCase& c = GetParam();
+    const cScreensBE::tData screens = cScreensBE::Data;
+    // The game wrote the practice's help screen into the record before.
+    cScreensBE::Data.initialScreen = static_cast<eFEScreen>(3);
+    cScreensBE::Data.secondScreen = 1;
+    if (c.queuedGame) {
+        auto* next = new cGameEventSequence();
+        next->addEvent(new TestEvent());
+        cGameFlowMan::get()->m_nextSequence = next;
+    }
+    mission->init();
+    mission->setInitialScreenTarget(c.target);
+    mission->exit();
+    for (int i = 0; i < 10 && mApp->getNextModule() == nullptr; ++i) {
+        EXPECT_EQ(cScreensBE::Data.initialScreen, 3) << "read only when the game is left";
+        mission->update();
+        fakes.services.SetScreenCompleteStatus(2);
+    }
+    if (c.queuedGame) {
+        EXPECT_NE(dynamic_cast<cGameLoadScreen*>(mApp->getNextModule()), nullptr);
+    } else {
+        EXPECT_NE(dynamic_cast<cFELoadScreen*>(mApp->getNextModule()), nullptr);
+    }
+    EXPECT_EQ(cScreensBE::Data.initialScreen, c.opened);
+    EXPECT_EQ(cScreensBE::Data.secondScreen, c.second);
+    cScreensBE::Data = screens;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, MissionReturnTest,
+                         ::testing::Values(
+                             // The practice's screen and the main menu.
+                             ReturnCase{5, false, 5, 2}, ReturnCase{12, false, 12, 2},
+                             // Nothing asked (the value after init): the record stays.
+                             ReturnCase{0, false, 3, 1},
+                             // A script's number outside the table is ignored.
+                             ReturnCase{-1, false, 3, 1}, ReturnCase{20, false, 3, 1},
+                             // A queued game follows instead of the front end.
+                             ReturnCase{5, true, 3, 1}));
 
 TEST_F(MissionTest, AQueuedSequenceBecomesCurrentWithItsStage) {
     auto* next = new cGameEventSequence();

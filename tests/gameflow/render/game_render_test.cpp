@@ -142,6 +142,32 @@ TEST_F(GameRenderTest, SwitchingAntiAliasingOnCapturesShowsThenChangesTheMode) {
     EXPECT_FALSE(Has(calls, "scene"));
 }
 
+TEST_F(GameRenderTest, APausedGameStaysBehindAScreenShownWithoutCapture) {
+    struct Case {
+        bool noCapture;
+        int32_t pauses;
+        bool sceneDrawn;
+        bool captureShown;
+    };
+    const Case cases[] = {
+        {true, 1, true, false},   // the practice's pause menu: the frozen game behind it
+        {true, 2, true, false},   // a pause menu during a controller pause
+        {true, 0, false, false},  // a screen over a running game draws its own background
+        {false, 1, false, true},  // a help screen over the paused game shows the capture
+    };
+    for (const Case& c : cases) {
+        game.switchInGameAntiAliasing(false, false, false);
+        game.m_pauseCount = c.pauses;
+        game.switchInGameAntiAliasing(true, false, c.noCapture);
+        Frame();
+        const Calls calls = Frame();
+        EXPECT_EQ(Has(calls, "scene"), c.sceneDrawn) << c.noCapture << " " << c.pauses;
+        EXPECT_EQ(Has(calls, "show capture"), c.captureShown) << c.noCapture << " " << c.pauses;
+        EXPECT_TRUE(Has(calls, "overlay"));
+    }
+    game.m_pauseCount = 0;
+}
+
 TEST_F(GameRenderTest, SwitchingOffWithFadeFadesTheCaptureOutInSixtiethSteps) {
     game.switchInGameAntiAliasing(true, false, false);
     Frame();
