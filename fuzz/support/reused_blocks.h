@@ -10,7 +10,9 @@
 // A kept block is poisoned until it is handed out again, so a use after free
 // is still reported (as a use of poisoned memory), and every block is
 // allocated at its exact size, so a read past its end still meets the
-// sanitizer's redzone.
+// sanitizer's redzone. Only blocks up to kReuseUpTo are kept, so what is
+// held between inputs stays a few tens of megabytes whatever sizes the
+// inputs ask for.
 
 #include <sanitizer/asan_interface.h>
 
@@ -24,6 +26,7 @@ namespace fuzzsupport {
 class ReusedBlocks {
 public:
     static constexpr size_t kReuseFrom = 64 << 10;
+    static constexpr size_t kReuseUpTo = 4 << 20;
     static constexpr size_t kMaxKept = 16;
 
     ReusedBlocks() = default;
@@ -41,7 +44,8 @@ public:
     // memory is out.
     void* Take(size_t size, size_t alignment) {
         void* block = nullptr;
-        if (size >= kReuseFrom) {
+        const bool reused = size >= kReuseFrom && size <= kReuseUpTo;
+        if (reused) {
             for (size_t i = 0; i < mKept.size(); ++i) {
                 if (mKept[i].size == size && mKept[i].alignment == alignment) {
                     block = mKept[i].block;
@@ -55,13 +59,14 @@ public:
             block = alignment <= alignof(std::max_align_t) ? std::malloc(size)
                                                            : std::aligned_alloc(alignment, size);
         }
-        if (block != nullptr && size >= kReuseFrom) {
+        if (block != nullptr && reused) {
             mLarge[block] = {block, size, alignment};
         }
         return block;
     }
 
-    // Gives a block from Take back: a large one is kept, any other freed.
+    // Gives a block from Take back: one of the kept sizes is kept, any other
+    // freed.
     void Give(void* block) {
         const auto large = mLarge.find(block);
         if (large == mLarge.end()) {

@@ -4,6 +4,11 @@
 // asked, as the content tools' host allocator gives, with large blocks kept
 // for reuse (reused_blocks.h): the palette generator's colour cube alone is
 // over a megabyte whatever the input.
+//
+// Like the game's allocator, it cannot give a block larger than the console's
+// larger memory arena: a shape whose fields call for more (a texture of
+// 19,539 x 26,624 texels, say) gets null and the operation fails, as in the
+// game, instead of two gigabytes of zeroed memory.
 
 #include <cstring>
 
@@ -14,7 +19,12 @@ namespace fuzzsupport {
 
 class ReusingShapeAllocator final : public JX::Allocator::IAllocator {
 public:
+    static constexpr unsigned long kLargestBlock = 64ul << 20;
+
     void* Alloc(unsigned long size, const JX::TagValuePair& options) override {
+        if (size > kLargestBlock) {
+            return nullptr;
+        }
         unsigned long alignment = 32;
         for (const JX::TagValuePair* pair = &options; pair != nullptr && pair->tag != 0;
              pair = pair->next) {
