@@ -5,10 +5,12 @@
 // for reuse (reused_blocks.h): the palette generator's colour cube alone is
 // over a megabyte whatever the input.
 //
-// Like the game's allocator, it cannot give a block larger than the console's
-// larger memory arena: a shape whose fields call for more (a texture of
-// 19,539 x 26,624 texels, say) gets null and the operation fails, as in the
-// game, instead of two gigabytes of zeroed memory.
+// Like the game's allocator, whose largest arena is 64 MiB, it cannot give
+// every size a shape's fields may call for: a block over 16 MiB (a texture
+// of 2,048 x 2,048 texels of 32 bits) gets null and the operation fails, as
+// in the game for a dataless texture of 19,539 x 26,624 texels, instead of
+// clearing two gigabytes. Between 16 and 64 MiB nothing differs in the
+// library but the time it takes to clear the block.
 
 #include <cstring>
 
@@ -19,7 +21,7 @@ namespace fuzzsupport {
 
 class ReusingShapeAllocator final : public JX::Allocator::IAllocator {
 public:
-    static constexpr unsigned long kLargestBlock = 64ul << 20;
+    static constexpr unsigned long kLargestBlock = 16ul << 20;
 
     void* Alloc(unsigned long size, const JX::TagValuePair& options) override {
         if (size > kLargestBlock) {

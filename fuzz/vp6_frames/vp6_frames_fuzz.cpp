@@ -22,10 +22,10 @@ constexpr size_t kGuardBytes = 64;
 // A key frame declares its picture in macroblocks, up to 255 each way
 // (4,080 pixels): the library then clears and decodes a picture of 25
 // megabytes, which is all of an input's time and reaches nothing a smaller
-// one does not. Declared sides are cut to 20 macroblocks (320 pixels), still
+// one does not. Declared sides are cut to 10 macroblocks (160 pixels), still
 // more than the largest frame buffer, so pictures larger than the buffer
 // and pictures that change size are still decoded.
-constexpr uint8_t kMaxMacroblocks = 20;
+constexpr uint8_t kMaxMacroblocks = 10;
 
 // The stored macroblock rows and columns of a key frame's header: after the
 // two header bytes, and after a two-byte coefficient offset when the header
@@ -47,9 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) {
         return 0;
     }
-    // 16 to 256 pixels each way, in steps of 16.
-    const uint32_t width = 16u * (1u + (data[0] & 0x0F));
-    const uint32_t height = 16u * (1u + (data[1] & 0x0F));
+    // 16 to 128 pixels each way, in steps of 16: the decoder clears a
+    // bordered picture of the frame's size when it starts, and larger
+    // frames only make that longer.
+    const uint32_t width = 16u * (1u + (data[0] & 0x07));
+    const uint32_t height = 16u * (1u + (data[1] & 0x07));
     const auto format = (data[2] & 1) != 0 ? VideoRenderable::kColorSpaceYuv420PlanarTiled
                                            : VideoRenderable::kColorSpaceYuv420Planar;
     data += 3;
