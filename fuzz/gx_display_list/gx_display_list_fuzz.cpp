@@ -8,7 +8,9 @@
 // inputs a second: the input is executed command by command until a vertex
 // budget is spent, and called lists are few and cut to a short length. (A
 // zero-stride primitive of 65,535 vertices costs three bytes: it has no
-// position, and the processor draws nothing for it.)
+// position, and the processor draws nothing for it.) The modelled cost of
+// the work done is bounded too, so that copies clearing the whole frame
+// buffer and large fills are a few per input, not hundreds.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,8 @@ constexpr size_t kMaxInput = 4096;
 constexpr uint64_t kVertexBudget = 4096;
 constexpr uint32_t kMaxListBytes = 512;
 constexpr int kMaxListCalls = 8;
+// About twenty clears of the whole frame buffer, or six fills of it.
+constexpr uint64_t kCycleBudget = 2000000;
 
 uint32_t Be32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -97,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         size_t used = processor.ExecuteCommand(command, left);
-        if (used == 0) {
+        if (used == 0 || processor.cycles() > kCycleBudget) {
             break;
         }
         at += used;

@@ -10,7 +10,9 @@
 // A kept block is poisoned until it is handed out again, so a use after free
 // is still reported (as a use of poisoned memory), and every block is
 // allocated at its exact size, so a read past its end still meets the
-// sanitizer's redzone.
+// sanitizer's redzone. At most kMaxKeptBytes are kept (the oldest blocks
+// go first), so what is held between inputs stays bounded whatever sizes
+// the inputs ask for.
 
 #include <sanitizer/asan_interface.h>
 
@@ -25,6 +27,7 @@ class ReusedBlocks {
 public:
     static constexpr size_t kReuseFrom = 64 << 10;
     static constexpr size_t kMaxKept = 16;
+    static constexpr size_t kMaxKeptBytes = size_t{128} << 20;
 
     ReusedBlocks() = default;
     ReusedBlocks(const ReusedBlocks&) = delete;
@@ -41,10 +44,12 @@ public:
     // memory is out.
     void* Take(size_t size, size_t alignment) {
         void* block = nullptr;
-        if (size >= kReuseFrom) {
+        const bool reused = size >= kReuseFrom && size <= kMaxKeptBytes;
+        if (reused) {
             for (size_t i = 0; i < mKept.size(); ++i) {
                 if (mKept[i].size == size && mKept[i].alignment == alignment) {
                     block = mKept[i].block;
+                    mKeptBytes -= size;
                     mKept.erase(mKept.begin() + static_cast<std::ptrdiff_t>(i));
                     ASAN_UNPOISON_MEMORY_REGION(block, size);
                     break;
@@ -55,7 +60,7 @@ public:
             block = alignment <= alignof(std::max_align_t) ? std::malloc(size)
                                                            : std::aligned_alloc(alignment, size);
         }
-        if (block != nullptr && size >= kReuseFrom) {
+        if (block != nullptr && reused) {
             mLarge[block] = {block, size, alignment};
         }
         return block;
@@ -70,13 +75,16 @@ public:
         }
         const Kept kept = large->second;
         mLarge.erase(large);
-        if (mKept.size() == kMaxKept) {
+        while (!mKept.empty() &&
+               (mKept.size() == kMaxKept || mKeptBytes + kept.size > kMaxKeptBytes)) {
             ASAN_UNPOISON_MEMORY_REGION(mKept.front().block, mKept.front().size);
             std::free(mKept.front().block);
+            mKeptBytes -= mKept.front().size;
             mKept.erase(mKept.begin());
         }
         ASAN_POISON_MEMORY_REGION(kept.block, kept.size);
         mKept.push_back(kept);
+        mKeptBytes += kept.size;
     }
 
 private:
@@ -87,6 +95,7 @@ private:
     };
     std::unordered_map<void*, Kept> mLarge;
     std::vector<Kept> mKept;
+    size_t mKeptBytes = 0;
 };
 
 }  // namespace fuzzsupport

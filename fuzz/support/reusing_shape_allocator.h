@@ -4,6 +4,13 @@
 // asked, as the content tools' host allocator gives, with large blocks kept
 // for reuse (reused_blocks.h): the palette generator's colour cube alone is
 // over a megabyte whatever the input.
+//
+// Like the game's allocator, whose largest arena is 64 MiB, it cannot give
+// every size a shape's fields may call for: a block over 16 MiB (a texture
+// of 2,048 x 2,048 texels of 32 bits) gets null and the operation fails, as
+// in the game for a dataless texture of 19,539 x 26,624 texels, instead of
+// clearing two gigabytes. Between 16 and 64 MiB nothing differs in the
+// library but the time it takes to clear the block.
 
 #include <cstring>
 
@@ -14,7 +21,12 @@ namespace fuzzsupport {
 
 class ReusingShapeAllocator final : public JX::Allocator::IAllocator {
 public:
+    static constexpr unsigned long kLargestBlock = 16ul << 20;
+
     void* Alloc(unsigned long size, const JX::TagValuePair& options) override {
+        if (size > kLargestBlock) {
+            return nullptr;
+        }
         unsigned long alignment = 32;
         for (const JX::TagValuePair* pair = &options; pair != nullptr && pair->tag != 0;
              pair = pair->next) {
