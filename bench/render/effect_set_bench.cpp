@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "characters/rider/Rider.h"
-#include "characters/rider/RiderAnimModel.h"
 #include "characters/rider/RiderFX.h"
 #include "core/app/app_man.h"
 #include "effect_textures.h"
@@ -65,9 +63,7 @@ private:
 // A dancer over one of the frame's models with every effect of a dance
 // game linked, updated and drawn in the character effects manager's order.
 struct tDancer {
-    cRiderAnimModel model;
-    cBaseBrain brain{kBrainCPU};
-    cRider rider;
+    KitRider kit;
     cShadowFX shadow;
     cHaloFX halo;
     cComboStrikeFX strike;
@@ -76,31 +72,19 @@ struct tDancer {
     cExplosionFX burst;
     cOnFireFX fire;
 
-    tDancer(cAnimModel& posed, int32_t peep) {
-        model.setWiiIPAnimModel(&posed, kCharacterKit);
-        model.m_flags[1] = 1;  // a dancer's outfit glitters
-        rider.m_character = kCharacterKit;
-        rider.m_brain = &brain;
-        rider.m_model = &model;
-        rider.m_peepIndex = peep;
-        rider.m_shadowEnabled = true;
-        rider.m_visible = true;
-        rider.updateBoundBox(nullptr);
-        shadow.linkToRider(&rider);
-        halo.linkToRider(&rider);
-        strike.linkToRider(&rider);
-        charge.linkToRider(&rider);
-        glitter.linkToRider(&rider);
-        burst.linkToRider(&rider);
-        fire.linkToRider(&rider);
+    tDancer(cAnimModel& posed, int32_t peep)
+        : kit(posed, peep, kKitInView | kKitProjectedShadow | kKitGlitters) {
+        shadow.linkToRider(&kit.rider);
+        halo.linkToRider(&kit.rider);
+        strike.linkToRider(&kit.rider);
+        charge.linkToRider(&kit.rider);
+        glitter.linkToRider(&kit.rider);
+        burst.linkToRider(&kit.rider);
+        fire.linkToRider(&kit.rider);
         halo.reset();
         charge.reset();
         burst.reset();
         fire.start();
-    }
-    ~tDancer() {
-        rider.m_model = nullptr;
-        rider.m_brain = nullptr;
     }
     void update() {
         if (strike.m_active == 0 || strike.m_timer >= kStrikeEvery) {

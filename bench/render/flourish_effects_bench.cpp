@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "characters/rider/Rider.h"
-#include "characters/rider/RiderAnimModel.h"
 #include "characters/rider/RiderFX.h"
 #include "effects/cVisualEffectsMan.h"
 #include "effects/fx_random.h"
@@ -28,9 +26,7 @@ constexpr float kStep = 1.0f / 60.0f;
 // A dancer over one of the frame's models with the flourish effects linked
 // in the character effects manager's order.
 struct tFlourishDancer {
-    cRiderAnimModel model;
-    cBaseBrain brain{kBrainCPU};
-    cRider rider;
+    KitRider kit;
     cHaloFX halo;
     cComboStrikeFX strike;
     cComboChargeFX charge;
@@ -38,26 +34,16 @@ struct tFlourishDancer {
     cOnFireFX fire;
     cLuminaroFX top;
 
-    tFlourishDancer(cAnimModel& posed, int32_t peep) {
-        model.setWiiIPAnimModel(&posed, kCharacterKit);
-        rider.m_character = kCharacterKit;
-        rider.m_brain = &brain;
-        rider.m_model = &model;
-        rider.m_peepIndex = peep;
-        rider.updateBoundBox(nullptr);
-        halo.linkToRider(&rider);
-        strike.linkToRider(&rider);
-        charge.linkToRider(&rider);
-        burst.linkToRider(&rider);
-        fire.linkToRider(&rider);
-        top.linkToRider(&rider);
+    tFlourishDancer(cAnimModel& posed, int32_t peep) : kit(posed, peep, kKitPlain) {
+        halo.linkToRider(&kit.rider);
+        strike.linkToRider(&kit.rider);
+        charge.linkToRider(&kit.rider);
+        burst.linkToRider(&kit.rider);
+        fire.linkToRider(&kit.rider);
+        top.linkToRider(&kit.rider);
         halo.reset();
         charge.reset();
         burst.reset();
-    }
-    ~tFlourishDancer() {
-        rider.m_model = nullptr;
-        rider.m_brain = nullptr;
     }
     void update() {
         halo.update(kStep);

@@ -13,8 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "characters/rider/Rider.h"
-#include "characters/rider/RiderAnimModel.h"
 #include "characters/rider/RiderFX.h"
 #include "effects/cBloom.h"
 #include "effects/cScreenTint.h"
@@ -30,25 +28,12 @@ constexpr int kGameColumn = 12;
 
 // A dancer over one of the frame's models with her projected shadow.
 struct tShadowDancer {
-    cRiderAnimModel model;
-    cBaseBrain brain{kBrainCPU};
-    cRider rider;
+    KitRider kit;
     cShadowFX shadow;
 
-    tShadowDancer(cAnimModel& posed, int32_t peep) {
-        model.setWiiIPAnimModel(&posed, kCharacterKit);
-        rider.m_character = kCharacterKit;
-        rider.m_brain = &brain;
-        rider.m_model = &model;
-        rider.m_peepIndex = peep;
-        rider.m_shadowEnabled = true;
-        rider.m_visible = true;
-        rider.updateBoundBox(nullptr);
-        shadow.linkToRider(&rider);
-    }
-    ~tShadowDancer() {
-        rider.m_model = nullptr;
-        rider.m_brain = nullptr;
+    tShadowDancer(cAnimModel& posed, int32_t peep)
+        : kit(posed, peep, kKitInView | kKitProjectedShadow) {
+        shadow.linkToRider(&kit.rider);
     }
 };
 

@@ -18,8 +18,6 @@
 #include "characters/rider/ComboChargeFX.h"
 #include "characters/rider/ComboStrikeFX.h"
 #include "characters/rider/HaloFX.h"
-#include "characters/rider/Rider.h"
-#include "characters/rider/RiderAnimModel.h"
 #include "effects/cVisualEffectsMan.h"
 #include "effects/fx_random.h"
 #include "effects_frame.h"
@@ -35,33 +33,19 @@ constexpr float kStrikeEvery = 0.5f;
 // A dancer over one of the frame's models with the halo, the charge, the
 // glitter and the strike linked in the character effects manager's order.
 struct tStrikeDancer {
-    cRiderAnimModel model;
-    cBaseBrain brain{kBrainCPU};
-    cRider rider;
+    KitRider kit;
     cHaloFX halo;
     cComboChargeFX charge;
     cCharacterGlitter glitter;
     cComboStrikeFX strike;
 
-    tStrikeDancer(cAnimModel& posed, int32_t peep) {
-        model.setWiiIPAnimModel(&posed, kCharacterKit);
-        model.m_flags[1] = 1;  // a dancer's outfit glitters
-        rider.m_character = kCharacterKit;
-        rider.m_brain = &brain;
-        rider.m_model = &model;
-        rider.m_peepIndex = peep;
-        rider.m_visible = true;
-        rider.updateBoundBox(nullptr);
-        halo.linkToRider(&rider);
-        charge.linkToRider(&rider);
-        glitter.linkToRider(&rider);
-        strike.linkToRider(&rider);
+    tStrikeDancer(cAnimModel& posed, int32_t peep) : kit(posed, peep, kKitInView | kKitGlitters) {
+        halo.linkToRider(&kit.rider);
+        charge.linkToRider(&kit.rider);
+        glitter.linkToRider(&kit.rider);
+        strike.linkToRider(&kit.rider);
         halo.reset();
         charge.reset();
-    }
-    ~tStrikeDancer() {
-        rider.m_model = nullptr;
-        rider.m_brain = nullptr;
     }
     void update() {
         if (strike.m_active == 0 || strike.m_timer >= kStrikeEvery) {

@@ -10,13 +10,58 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "characters/rider/Rider.h"
+#include "characters/rider/RiderAnimModel.h"
 #include "game_frame_scene.h"
 
 namespace game_frame_scene {
+
+// What a benchmark's Kit has set before her effects link, as bits.
+enum KitRiderTrait : uint32_t {
+    kKitPlain = 0,
+    // Her in-view flag, which the shadow, the glitter and the strike's
+    // capture read.
+    kKitInView = 1,
+    // Her projected-shadow flag: the shadow links in projected mode.
+    kKitProjectedShadow = 2,
+    // Her model's glitter flag, as the dancer handler sets it.
+    kKitGlitters = 4,
+};
+
+// Kit as a dancer over one of the frame's posed models: the rider model, the
+// brain and the rider that a benchmark's effects link to. Declare it before
+// the effects, so that they go first.
+struct KitRider {
+    cRiderAnimModel model;
+    cBaseBrain brain{kBrainCPU};
+    cRider rider;
+
+    KitRider(cAnimModel& posed, int32_t peep, uint32_t traits) {
+        model.setWiiIPAnimModel(&posed, kCharacterKit);
+        if ((traits & kKitGlitters) != 0) {
+            model.m_flags[1] = 1;
+        }
+        rider.m_character = kCharacterKit;
+        rider.m_brain = &brain;
+        rider.m_model = &model;
+        rider.m_peepIndex = peep;
+        rider.m_shadowEnabled = (traits & kKitProjectedShadow) != 0;
+        rider.m_visible = (traits & kKitInView) != 0;
+        rider.updateBoundBox(nullptr);
+    }
+    // The rider does not own her model or brain.
+    ~KitRider() {
+        rider.m_model = nullptr;
+        rider.m_brain = nullptr;
+    }
+    KitRider(const KitRider&) = delete;
+    KitRider& operator=(const KitRider&) = delete;
+};
 
 // The effects under measurement, made once the frame's characters exist
 // and destroyed before them.

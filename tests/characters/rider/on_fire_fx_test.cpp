@@ -225,4 +225,31 @@ TEST(OnFireFX, SteadyFlamesQueueTwoStrandsAndTheHeadSprite) {
     });
 }
 
+// The flames lie on her bones on layer 5 and her body follows on layer 6:
+// a flame that wrote depth would hide her head and middle behind it.
+TEST(OnFireFX, TheFlamesTestDepthButLeaveItForTheDancerDrawnAfter) {
+    WithGraphics([](cNGCGraphicsMan& man) {
+        flourish_test::UseFrontCamera(man);
+        tFlourishStage stage;
+        stage.link();
+        stage.fire.start();
+        stage.updates(150);
+        ASSERT_TRUE(stage.fire.m_flamesOn);
+        const int before = gDeferMan.LayerCount(5);
+        stage.fire.render();
+        int flames = 0;
+        for (int i = before; i < gDeferMan.LayerCount(5); ++i) {
+            const support::ProbedElement e = support::ProbeElement(gDeferMan.Layer(5)[i]);
+            const uint32_t key = 1023u - (e.key >> 20);
+            if (key != 600 && key != 560) {
+                continue;  // the sparks keep their emitter's own state
+            }
+            EXPECT_NE(e.zwrite, 0u) << e.className << " key " << key;
+            EXPECT_EQ(e.ztest, static_cast<uint32_t>(GM_ZTEST_LEQUAL)) << e.className;
+            ++flames;
+        }
+        EXPECT_EQ(flames, 13) << "ten strip quads, two masked ends and the head sprite";
+    });
+}
+
 }  // namespace
