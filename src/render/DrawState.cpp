@@ -299,7 +299,15 @@ void cTextureStateMan::LoadTexture(int id, GXTexMapID map, uint32_t tlut) {
 }
 
 void cTextureStateMan::LoadTextureState(int index, bool force) {
-    if (index == 0xFFFF || index <= 0 || index > mCount) {
+    if (index == 0) {
+        // Entry 0 holds no textures: loading it loads nothing, but no cached
+        // state is loaded any more, so the next one loads all its slots (the
+        // character and movie draws load their textures by hand and then
+        // load entry 0 to say so).
+        mLoaded = 0;
+        return;
+    }
+    if (index == 0xFFFF || index < 0 || index > mCount) {
         return;
     }
     if (index == mLoaded && !force) {

@@ -140,6 +140,12 @@ TEST(TextureStateCache, FindsStatesAgainAndLoadsOnlyChangedSlots) {
         gTextureStateMan.LoadTextureState(second, false);
         gTextureStateMan.LoadTextureState(0xFFFF, true);
         EXPECT_TRUE(host::gx::CallLog().empty());
+        // Loading entry 0 (after textures were loaded by hand) loads nothing
+        // itself, but the state loaded before it is no longer taken as loaded.
+        gTextureStateMan.LoadTextureState(0, true);
+        EXPECT_TRUE(host::gx::CallLog().empty());
+        gTextureStateMan.LoadTextureState(second, false);
+        EXPECT_EQ(Calls(LoggedCall::LoadTexObj).size(), 2u) << "both slots load again";
     });
 }
 
