@@ -161,7 +161,7 @@ TEST(MovieNatives, QueriesFollowThePlayer) {
     movie.playing = true;
     natives.Call("MovieCommand", "StopMovie");
     EXPECT_EQ(movie.stops, 1);
-    EXPECT_FALSE(boolean("QueryMovie")) << "no player after the end";
+    EXPECT_TRUE(boolean("QueryMovie")) << "true once the movie has ended";
 }
 
 TEST(CharacterNatives, PickerQueriesAnswerFromTheDrawnTriangle) {
