@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "audio/game/audio_stand_ins.h"
+#include "dance/moves/GroovyMove.h"
+#include "dance/moves/SwingMove.h"
 #include "host_fixture.h"
 #include "render/ngc_graphics_man.h"
+#include "ui/frontend/cVex3DCharacterCustomControl.h"
 #include "ui/frontend/cVexCamera.h"
 #include "ui/frontend/cVexCustomControlIntegration.h"
 #include "ui/frontend/cVexMoviePlayer.h"
+#include "ui/frontend/fe_trainer_calls.h"
 #include "ui/host/cVexIntegration.h"
 #include "ui/host/cVexRenderingIntegration.h"
 #include "ui/natives/cMovieCmdTranslator.h"
@@ -53,6 +57,39 @@ TEST_F(HostParts, LiveWithTheHostAndAnswerTheNativesAndTheCelShading) {
         EXPECT_EQ(TheGraphicsMan->mCelScreenLight, nullptr);
         EXPECT_EQ(&FECharacterControls(), quietControls);
         EXPECT_EQ(&FEMovieControls(), quietMovies);
+    });
+}
+
+// The HUD mediator's trainer calls land on the running host's dancer, and
+// without a host they go nowhere.
+TEST_F(HostParts, TrainerCallsReachTheHostsDancer) {
+    RunOnDisc([] {
+        fe_trainer::SetSwingMoveAnimationType(SwingMove(2));
+        fe_trainer::SetTrainerId(1);
+        cVexIntegration host(true);
+        cVex3DCharacterCustomControl* dancer = host.GetCustomControlIntegration()->get3DControl();
+        ASSERT_NE(dancer, nullptr);
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DIdle) << "nothing reached it before";
+        EXPECT_EQ(dancer->GetTrainerId(), 0);
+
+        fe_trainer::SetTrainerId(1);
+        EXPECT_EQ(dancer->GetTrainerId(), 1);
+        fe_trainer::SetSwingMoveAnimationType(SwingMove(2));
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DSwingMove);
+        EXPECT_EQ(dancer->GetSwingMove().GetId(), 2);
+        // The swing's mode chooses the trainer's animation 178.
+        EXPECT_EQ(cVex3DCharacterCustomControl::ChooseAnimation(
+                      true, dancer->GetAnimationMode(), 145, dancer->GetSwingMove(), 310, nullptr)
+                      .animation,
+                  178);
+        fe_trainer::SetMoveAnimationType(GroovyMove(3));
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DGrooveMove);
+        fe_trainer::TriggerSpinAnimation();
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DSpin);
+        fe_trainer::TriggerChargeAnimation();
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DCharge);
+        fe_trainer::TriggerIdleAnimation();
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DIdle);
     });
 }
 
