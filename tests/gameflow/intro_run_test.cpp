@@ -15,8 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,8 +23,8 @@
 
 #include "demo_disc.h"
 #include "game_run.h"
-#include "host/microphone.h"
 #include "picture_compare.h"
+#include "support/host_wav.h"
 
 namespace {
 
@@ -76,28 +74,6 @@ std::string ShotFile(const Shot& shot) {
     char file[32];
     std::snprintf(file, sizeof file, "shot-%06d.png", shot.frame);
     return file;
-}
-
-host::microphone::WavAudio ReadMix(const fs::path& path) {
-    const std::string bytes = gameflow_test::ReadText(path);
-    host::microphone::WavAudio audio;
-    std::string error;
-    EXPECT_TRUE(host::microphone::ReadWav(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                          bytes.size(), &audio, &error))
-        << error;
-    return audio;
-}
-
-// Root mean square of the samples in [from, from + length) seconds.
-double Rms(const std::vector<int16_t>& samples, uint32_t rate, double from, double length) {
-    const size_t begin = std::min(samples.size(), static_cast<size_t>(from * rate));
-    const size_t end = std::min(samples.size(), static_cast<size_t>((from + length) * rate));
-    double sum = 0.0;
-    for (size_t i = begin; i < end; ++i) {
-        const double value = samples[i];
-        sum += value * value;
-    }
-    return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) / 32768.0 : 0.0;
 }
 
 class IntroRun : public ::testing::Test {
@@ -163,17 +139,16 @@ TEST_F(IntroRun, TheMixHoldsTheMovieSoundWhileItPlays) {
     ASSERT_GT(gameflow_test::RemoveSoundBanks(copy.string()), 0);
     PlayIntro(copy.string(), mWork / "quiet");
 
-    const host::microphone::WavAudio audio = ReadMix(mWork / "quiet" / "audio.wav");
-    ASSERT_EQ(audio.sampleRate, 32000u);
-    const uint32_t rate = audio.sampleRate;
-    ASSERT_GE(audio.samples.size(), size_t{19} * rate);
-    EXPECT_EQ(Rms(audio.samples, rate, 0.0, kIntroPressedAt), 0.0) << "silent before the movie";
+    const host_wav::Wav wav = host_wav::Read(mWork / "quiet" / "audio.wav");
+    ASSERT_EQ(wav.rate, 32000u);
+    ASSERT_GE(wav.samples.size(), size_t{2 * 19} * wav.rate);
+    EXPECT_EQ(host_wav::Peak(wav, 0.0, kIntroPressedAt), 0) << "silent before the movie";
     // Where the sound starts and where it stops for good.
     double start = -1.0;
     double end = -1.0;
     constexpr double kStep = 0.05;
     for (double t = 0.0; t + kStep <= 19.0; t += kStep) {
-        if (Rms(audio.samples, rate, t, kStep) > 0.0) {
+        if (host_wav::Peak(wav, t, t + kStep) > 0) {
             start = start < 0.0 ? t : start;
             end = t + kStep;
         }
@@ -183,9 +158,10 @@ TEST_F(IntroRun, TheMixHoldsTheMovieSoundWhileItPlays) {
     EXPECT_NEAR(end - start, kMovieSeconds, 0.5) << "the sound lasts as long as the movie";
     // The tune is heard all through, not only at its ends.
     for (double t = start + 0.5; t < start + kMovieSeconds - 0.5; t += 0.5) {
-        EXPECT_GT(Rms(audio.samples, rate, t, 0.5), 0.005) << "silent at " << t << " s";
+        EXPECT_GT(host_wav::WindowLevelDb(wav, static_cast<int64_t>(t * 1000.0), 500), -40.0)
+            << "quiet at " << t << " s";
     }
-    EXPECT_EQ(Rms(audio.samples, rate, end, 19.0 - end), 0.0) << "silent after the movie";
+    EXPECT_EQ(host_wav::Peak(wav, end, 20.0), 0) << "silent after the movie";
 }
 
 }  // namespace
