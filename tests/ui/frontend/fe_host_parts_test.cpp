@@ -10,6 +10,7 @@
 #include "dance/moves/SwingMove.h"
 #include "host_fixture.h"
 #include "render/ngc_graphics_man.h"
+#include "rvl/vi.h"
 #include "ui/frontend/cVex3DCharacterCustomControl.h"
 #include "ui/frontend/cVexCamera.h"
 #include "ui/frontend/cVexCustomControlIntegration.h"
@@ -91,6 +92,57 @@ TEST_F(HostParts, TrainerCallsReachTheHostsDancer) {
         fe_trainer::TriggerIdleAnimation();
         EXPECT_EQ(dancer->GetAnimationMode(), kFE3DIdle);
     });
+}
+
+// A movie that plays until it is stopped.
+class EndlessMovie final : public iVexMovieSource {
+public:
+    void QueueFile(const char*, const char*) override {}
+    void Pause() override {}
+    void Resume() override {}
+    bool IsFinished() const override { return false; }
+    bool IsPlaying() const override { return true; }
+    bool IsPaused() const override { return false; }
+    int32_t GetCurrentFrameNumber() override { return 0; }
+    MoviePlayer* GetMoviePlayer() override { return nullptr; }
+};
+
+// What the display was doing when the scripts heard of a movie's end.
+struct EndSeen {
+    int calls = 0;
+    bool antiAliased = false;
+    bool dimming = false;
+};
+EndSeen gEndSeen;
+
+// The host's movie player turns dimming and anti-aliasing off for a movie
+// and both are back on before the scripts hear of its end.
+TEST_F(HostParts, AMovieSwitchesDimmingAndAntiAliasingOffUntilItsEnd) {
+    gEndSeen = {};
+    cVexMoviePlayer::sSourceFactory = [](bool) -> iVexMovieSource* { return new EndlessMovie(); };
+    cVexMoviePlayer::sHomePressed = [] { return false; };
+    // Switching each one on answers whether it already was.
+    cVexMoviePlayer::sMovieComplete = [](const char*) {
+        ++gEndSeen.calls;
+        gEndSeen.antiAliased = TheGraphicsMan->SwitchDisplayModeAA(true);
+        gEndSeen.dimming = VIEnableDimming(TRUE) == TRUE;
+    };
+    RunOnDisc([] {
+        cVexIntegration host(false);
+        TheGraphicsMan->EnableAA(true);
+        VIEnableDimming(TRUE);
+        cVexMoviePlayer* player = host.GetMoviePlayer();
+        ASSERT_TRUE(player->Init("intro"));
+        EXPECT_TRUE(TheGraphicsMan->SwitchDisplayModeAA(false)) << "already off while it plays";
+        EXPECT_EQ(VIEnableDimming(FALSE), FALSE) << "already off while it plays";
+        player->Stop();
+        EXPECT_EQ(gEndSeen.calls, 1);
+        EXPECT_TRUE(gEndSeen.antiAliased);
+        EXPECT_TRUE(gEndSeen.dimming);
+    });
+    cVexMoviePlayer::sSourceFactory = nullptr;
+    cVexMoviePlayer::sHomePressed = nullptr;
+    cVexMoviePlayer::sMovieComplete = nullptr;
 }
 
 }  // namespace
