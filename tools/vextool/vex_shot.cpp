@@ -162,71 +162,70 @@ bool ShootVexMovie(const VexShotOptions& options, host::video::Picture& picture,
             // slots it holds) goes first.
             cShotCharacters characters;
             const bool withModel = options.model != cShotCharacters::kNoModel;
-            if (withModel) {
-                if (!characters.Start(options.model, options.overlay, &failure)) {
-                    cVKFileSystem::CloseFileSystem();
-                    return 0;
-                }
+            if (withModel && characters.Start(options.model, options.overlay, &failure)) {
                 // The front end draws its dancer as the front-end module
                 // does.
                 man->mFrontEndActive = !options.overlay;
             }
-            cVexFontInterface::Init();
-            auto* host = new cVexIntegration(options.overlay);
-            host->Initialize();
-            cShotInput* input = options.input.empty() ? nullptr : new cShotInput(*host);
-            VexLoadAnimation(options.movie.c_str(), "_level0");
-            if (withModel && !characters.Choose(*host)) {
-                failure = "the host has no 3D control";
-            }
-            const auto runFrame = [&](int frame) {
-                while (!man->IsRenderReady()) {
-                    VIWaitForRetrace();
+            if (failure.empty()) {
+                cVexFontInterface::Init();
+                auto* host = new cVexIntegration(options.overlay);
+                host->Initialize();
+                cShotInput* input = options.input.empty() ? nullptr : new cShotInput(*host);
+                VexLoadAnimation(options.movie.c_str(), "_level0");
+                if (withModel && !characters.Choose(*host)) {
+                    failure = "the host has no 3D control";
                 }
-                if (input != nullptr) {
-                    input->Read();
-                }
-                for (const ScriptCall& call : calls) {
-                    if (call.frame == frame) {
-                        char result[256] = {};
-                        MakeCall(call, result, sizeof(result));
+                const auto runFrame = [&](int frame) {
+                    while (!man->IsRenderReady()) {
+                        VIWaitForRetrace();
+                    }
+                    if (input != nullptr) {
+                        input->Read();
+                    }
+                    for (const ScriptCall& call : calls) {
+                        if (call.frame == frame) {
+                            char result[256] = {};
+                            MakeCall(call, result, sizeof(result));
+                        }
+                    }
+                    characters.Update();
+                    host->Update(input != nullptr);
+                    for (int pass = 0; host->RequiresLoadUpdate() && pass < kMaxLoadPasses;
+                         ++pass) {
+                        host->UpdateLoads();
+                        HOSTPoll();
+                    }
+                    if (options.overlay) {
+                        DrawTestPicture(*man);
+                    }
+                    host->Render(options.overlay);
+                    man->DrawFrame();
+                    host->CleanTextures();
+                };
+                // The model streams in first; the movie's frames count from
+                // the first one that shows it.
+                if (withModel && failure.empty()) {
+                    for (int wait = 0; wait < kMaxModelFrames && !characters.Shown(*host); ++wait) {
+                        runFrame(-1);
+                    }
+                    if (!characters.Shown(*host)) {
+                        failure = "the character never loaded";
                     }
                 }
-                characters.Update();
-                host->Update(input != nullptr);
-                for (int pass = 0; host->RequiresLoadUpdate() && pass < kMaxLoadPasses; ++pass) {
-                    host->UpdateLoads();
-                    HOSTPoll();
+                for (int frame = 0; frame < options.frames && failure.empty(); ++frame) {
+                    runFrame(frame);
                 }
-                if (options.overlay) {
-                    DrawTestPicture(*man);
+                picture = renderscene::ReadShownPicture(*man);
+                delete input;
+                host->DeInit();
+                while (!host->IsDeInitComplete()) {
+                    host->CleanTextures();
                 }
-                host->Render(options.overlay);
-                man->DrawFrame();
-                host->CleanTextures();
-            };
-            // The model streams in first; the movie's frames count from
-            // the first one that shows it.
-            if (withModel && failure.empty()) {
-                for (int wait = 0; wait < kMaxModelFrames && !characters.Shown(*host); ++wait) {
-                    runFrame(-1);
-                }
-                if (!characters.Shown(*host)) {
-                    failure = "the character never loaded";
-                }
+                delete host;
+                cVexFontInterface::Purge();
+                man->mFrontEndActive = false;
             }
-            for (int frame = 0; frame < options.frames && failure.empty(); ++frame) {
-                runFrame(frame);
-            }
-            picture = renderscene::ReadShownPicture(*man);
-            delete input;
-            host->DeInit();
-            while (!host->IsDeInitComplete()) {
-                host->CleanTextures();
-            }
-            delete host;
-            cVexFontInterface::Purge();
-            man->mFrontEndActive = false;
         }
         cVKFileSystem::CloseFileSystem();
         return 0;

@@ -169,6 +169,18 @@ TEST(VexShotCommand, RefusesBadUsageAndAMissingDisc) {
     EXPECT_EQ(vextool::RunVexCommand({"shot", "m", "x.png", "--model", "20"}, out, err), 2);
     EXPECT_EQ(
         vextool::RunVexCommand({"shot", "m", "x.png", "--disc", "/nonexistent-disc"}, out, err), 1);
+    // A disc without the parts database cannot build a character: no
+    // picture, a failure.
+    const fs::path bare =
+        fs::temp_directory_path() / ("vexshot-bare-" + std::to_string(::getpid()));
+    fs::create_directories(bare);
+    const fs::path picture = bare / "x.png";
+    EXPECT_EQ(vextool::RunVexCommand({"shot", "tests/controls", picture.string(), "--disc",
+                                      bare.string(), "--model", "0"},
+                                     out, err),
+              1);
+    EXPECT_FALSE(fs::exists(picture));
+    fs::remove_all(bare);
     std::fclose(out);
     std::fclose(err);
 }
