@@ -196,3 +196,23 @@ practice: disc
 	  --milestones $(PRACTICE_OUT)/milestones.txt --wav $(PRACTICE_OUT)/audio.wav \
 	  --draw-before-shots 120
 	@echo "practice: shots, audio, saves and milestones are under $(PRACTICE_OUT)/"
+
+# `make intro` plays the intro movie from the main menu
+# (content/sessions/intro.txt): the menu with its last entry chosen, the
+# movie with its tune and subtitles over the whole screen, then the menu
+# again. The shots catch the menu, the movie with its first subtitle line
+# and the menu after the movie; out/intro/audio.wav holds the movie's sound.
+INTRO_SESSION = content/sessions/intro.txt
+INTRO_FRAMES ?= 1200
+INTRO_SHOTS ?= 528,750,1170
+INTRO_OUT ?= $(OUT)/intro
+
+.PHONY: intro
+intro: disc
+	rm -rf $(INTRO_OUT)
+	mkdir -p $(INTRO_OUT)/shots $(INTRO_OUT)/nand
+	build/default/src/program/encore --disc build/disc --nand $(INTRO_OUT)/nand \
+	  --frames $(INTRO_FRAMES) --input $(INTRO_SESSION) \
+	  --shot $(INTRO_SHOTS) --shot-dir $(INTRO_OUT)/shots \
+	  --wav $(INTRO_OUT)/audio.wav --draw-before-shots 120
+	@echo "intro: shots, audio and saves are under $(INTRO_OUT)/"

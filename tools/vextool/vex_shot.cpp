@@ -10,6 +10,7 @@
 #include "dance/input/disc_input_map_files.h"
 #include "dance/input/input_map_loader.h"
 #include "dance/pad/PadCache.h"
+#include "gamedata/backend/BETypes.h"
 #include "host/disc.h"
 #include "host/input.h"
 #include "host/machine.h"
@@ -25,6 +26,7 @@
 #include "ui/host/vex_host_links.h"
 #include "ui/vex/VexRuntime.h"
 #include "vex_call.h"
+#include "vex_shot_model.h"
 
 namespace vextool {
 
@@ -32,6 +34,9 @@ namespace {
 
 // Passes of the load loop per frame; a read always ends long before.
 constexpr int kMaxLoadPasses = 100000;
+// Frames a character model may take to load (its files stream from the
+// disc and it is built on its own thread); one loads in a few.
+constexpr int kMaxModelFrames = 600;
 
 // The game's picture under an overlay: four bands of colour, drawn with
 // depth writes at a depth nearer than the UI's far plane, so the overlay's
@@ -143,7 +148,8 @@ bool ShootVexMovie(const VexShotOptions& options, host::video::Picture& picture,
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     config.trace = false;
-    host::Run(config, [&options, &calls, &picture] {
+    std::string failure;
+    host::Run(config, [&options, &calls, &picture, &failure] {
         cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
         THREAD_init();
         cVKFileSystem::InitFileSystem();
@@ -152,57 +158,93 @@ bool ShootVexMovie(const VexShotOptions& options, host::video::Picture& picture,
         {
             cLocalization localization;
             localization.SetLanguage(static_cast<eBELocale>(options.language), true);
-            cVexFontInterface::Init();
-            auto* host = new cVexIntegration(options.overlay);
-            host->Initialize();
-            cShotInput* input = options.input.empty() ? nullptr : new cShotInput(*host);
-            VexLoadAnimation(options.movie.c_str(), "_level0");
-            for (int frame = 0; frame < options.frames; ++frame) {
-                while (!man->IsRenderReady()) {
-                    VIWaitForRetrace();
+            // Declared before the host, so that the host (and the model
+            // slots it holds) goes first.
+            cShotCharacters characters;
+            const bool withModel = options.model != cShotCharacters::kNoModel;
+            if (withModel && characters.Start(options.model, options.overlay, &failure)) {
+                // The front end draws its dancer as the front-end module
+                // does.
+                man->mFrontEndActive = !options.overlay;
+            }
+            if (failure.empty()) {
+                cVexFontInterface::Init();
+                auto* host = new cVexIntegration(options.overlay);
+                host->Initialize();
+                cShotInput* input = options.input.empty() ? nullptr : new cShotInput(*host);
+                VexLoadAnimation(options.movie.c_str(), "_level0");
+                if (withModel && !characters.Choose(*host)) {
+                    failure = "the host has no 3D control";
                 }
-                if (input != nullptr) {
-                    input->Read();
-                }
-                for (const ScriptCall& call : calls) {
-                    if (call.frame == frame) {
-                        char result[256] = {};
-                        MakeCall(call, result, sizeof(result));
+                const auto runFrame = [&](int frame) {
+                    while (!man->IsRenderReady()) {
+                        VIWaitForRetrace();
+                    }
+                    if (input != nullptr) {
+                        input->Read();
+                    }
+                    for (const ScriptCall& call : calls) {
+                        if (call.frame == frame) {
+                            char result[256] = {};
+                            MakeCall(call, result, sizeof(result));
+                        }
+                    }
+                    characters.Update();
+                    host->Update(input != nullptr);
+                    for (int pass = 0; host->RequiresLoadUpdate() && pass < kMaxLoadPasses;
+                         ++pass) {
+                        host->UpdateLoads();
+                        HOSTPoll();
+                    }
+                    if (options.overlay) {
+                        DrawTestPicture(*man);
+                    }
+                    host->Render(options.overlay);
+                    man->DrawFrame();
+                    host->CleanTextures();
+                };
+                // The model streams in first; the movie's frames count from
+                // the first one that shows it.
+                if (withModel && failure.empty()) {
+                    for (int wait = 0; wait < kMaxModelFrames && !characters.Shown(*host); ++wait) {
+                        runFrame(-1);
+                    }
+                    if (!characters.Shown(*host)) {
+                        failure = "the character never loaded";
                     }
                 }
-                host->Update(input != nullptr);
-                for (int pass = 0; host->RequiresLoadUpdate() && pass < kMaxLoadPasses; ++pass) {
-                    host->UpdateLoads();
-                    HOSTPoll();
+                for (int frame = 0; frame < options.frames && failure.empty(); ++frame) {
+                    runFrame(frame);
                 }
-                if (options.overlay) {
-                    DrawTestPicture(*man);
+                picture = renderscene::ReadShownPicture(*man);
+                delete input;
+                host->DeInit();
+                while (!host->IsDeInitComplete()) {
+                    host->CleanTextures();
                 }
-                host->Render(options.overlay);
-                man->DrawFrame();
-                host->CleanTextures();
+                delete host;
+                cVexFontInterface::Purge();
+                man->mFrontEndActive = false;
             }
-            picture = renderscene::ReadShownPicture(*man);
-            delete input;
-            host->DeInit();
-            while (!host->IsDeInitComplete()) {
-                host->CleanTextures();
-            }
-            delete host;
-            cVexFontInterface::Purge();
         }
         cVKFileSystem::CloseFileSystem();
         return 0;
     });
     host::disc::ResetHostSettings();
     host::input::ClearScript();
+    if (!failure.empty()) {
+        if (error != nullptr) {
+            *error = failure;
+        }
+        return false;
+    }
     return true;
 }
 
 int RunVexShot(const std::vector<std::string>& arguments, std::FILE*, std::FILE* err) {
     const char* usage =
         "usage: vex shot MOVIE OUT.png [--disc DIR] [--frames N] [--aspect 16:9] [--lang N] "
-        "[--input FILE] [--overlay] [--call PATH.FUNCTION(ARGS)@FRAME]...\n";
+        "[--input FILE] [--overlay] [--model SLOT] [--call PATH.FUNCTION(ARGS)@FRAME]...\n";
     if (arguments.size() < 3) {
         std::fputs(usage, err);
         return 2;
@@ -233,6 +275,8 @@ int RunVexShot(const std::vector<std::string>& arguments, std::FILE*, std::FILE*
             options.disc = arguments[++i];
         } else if (option == "--frames" && hasValue && number(1, 10000, options.frames)) {
         } else if (option == "--lang" && hasValue && number(0, 5, options.language)) {
+        } else if (option == "--model" && hasValue &&
+                   number(cShotCharacters::kTrainer, kProfileSlotCount - 1, options.model)) {
         } else if (option == "--aspect" && hasValue &&
                    (arguments[i + 1] == "16:9" || arguments[i + 1] == "4:3")) {
             options.tvFormat = arguments[++i] == "16:9" ? 1 : 0;

@@ -2,7 +2,7 @@
 
 // "vex shot": a UI movie drawn by the real UI host on a fresh machine.
 //   vex shot MOVIE OUT.png [--disc DIR] [--frames N] [--aspect 16:9] [--lang N]
-//            [--input FILE] [--overlay] [--call PATH.FUNCTION(ARGS)@FRAME]...
+//            [--input FILE] [--overlay] [--model SLOT] [--call PATH.FUNCTION(ARGS)@FRAME]...
 // MOVIE is named as movies name each other ("main", "../tests/shapes"); its
 // package (or loose files) is read from the disc in DIR (build/disc by
 // default). The host starts in normal mode, or in overlay mode over a fixed
@@ -11,6 +11,10 @@
 // plays reach the UI through the disc's input map, as in the game. Each
 // --call is made on the movie before the update of its frame, as the HUD
 // calls the overlay's element clips (the calls' syntax is vex run's).
+// --model puts profile SLOT's character (Kit, as the title makes the first
+// profile) or, for -1, the trainer into the movie's 3D control, from the
+// disc's parts database, animation banks and character archives; the run
+// waits until the model has loaded before its frames.
 
 #include <cstdio>
 #include <string>
@@ -29,6 +33,7 @@ struct VexShotOptions {
     bool overlay = false;
     std::string input;               // an input script; empty: no remote input
     std::vector<std::string> calls;  // "PATH.FUNCTION(ARGS)@FRAME" each
+    int model = -2;                  // a profile slot, -1 the trainer, -2 none
 };
 
 // The picture of the frame on screen after the run (640 × 448 RGB); false

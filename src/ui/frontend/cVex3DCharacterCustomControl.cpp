@@ -415,9 +415,8 @@ void cVex3DCharacterCustomControl::Update(unsigned int) {
     }
 }
 
-bool cVex3DCharacterCustomControl::GetShapeRectCoord(cVexShape* shape, bool wide, bool frontEnd,
-                                                     float screenWidth, float screenHeight,
-                                                     tRect& rect) {
+bool cVex3DCharacterCustomControl::GetShapeRectCoord(cVexShape* shape, bool wide, float screenWidth,
+                                                     float screenHeight, tRect& rect) {
     if (shape == nullptr || shape->mUnitCount < 1 || shape->mUnits == nullptr ||
         shape->mUnits[0] == nullptr || shape->mUnits[0]->mKind != k3DVectorUnitKind) {
         return false;
@@ -445,13 +444,12 @@ bool cVex3DCharacterCustomControl::GetShapeRectCoord(cVexShape* shape, bool wide
     rect.w = right - left;
     rect.h = scale * (bottom - top);
     if (wide) {
-        if (!frontEnd) {
-            // The in-game overlay lays its movie out over the 854-unit frame.
-            rect.x = (rect.x + kWideScreenExtra) * screenWidth / 854.0f;
-            rect.w = rect.w * screenWidth / 854.0f;
-        } else {
-            rect.x += rect.w / 8.0f;
-        }
+        // The host draws the movie's shapes over the 854-unit frame (the
+        // front end's as well as the overlay's), so the dancer's window is
+        // mapped the same way: moved by an eighth of its width instead, it
+        // would leave the shape that masks it and not show.
+        rect.x = (rect.x + kWideScreenExtra) * screenWidth / 854.0f;
+        rect.w = rect.w * screenWidth / 854.0f;
     }
     return true;
 }
@@ -532,6 +530,10 @@ void cVex3DCharacterCustomControl::Render3DCharacter() {
         }
     } else {
         DS_SET(state, 2, LAYER, kTrainerLayer);
+        // The black quads around her only reach the depth buffer (blend
+        // mode 3 keeps the colour); she herself blends as drawing does by
+        // default, or she would not show at all.
+        DS_SET(state, 1, ABLEND, DS_GET(sDrawState::s_defaultDrawState, 1, ABLEND));
         const tARGB colour = GetTrainerColour();
         const t4Vector tint(std::clamp(colour.r, 0.0f, 1.0f), std::clamp(colour.g, 0.0f, 1.0f),
                             std::clamp(colour.b, 0.0f, 1.0f), std::clamp(colour.a, 0.0f, 1.0f));
@@ -555,8 +557,7 @@ void cVex3DCharacterCustomControl::Render(cVexShape* shape, const t4Matrix& matr
     }
     cNGCGraphicsMan& man = *TheGraphicsMan;
     tRect rect{};
-    if (!GetShapeRectCoord(shape, WideScreen(), FrontEndRunning(),
-                           static_cast<float>(man.GetScreenWidth()),
+    if (!GetShapeRectCoord(shape, WideScreen(), static_cast<float>(man.GetScreenWidth()),
                            static_cast<float>(man.GetScreenHeight()), rect)) {
         return;
     }

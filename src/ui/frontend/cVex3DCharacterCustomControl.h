@@ -120,8 +120,9 @@ public:
     static tQuaternion Orientation(const t4Vector& angles, float turn);
     // The drawn rectangle of the shape's first strip (x, y, width, height);
     // false, rectangle untouched, when the shape has no solid fill with a
-    // strip.
-    static bool GetShapeRectCoord(cVexShape* shape, bool wide, bool frontEnd, float screenWidth,
+    // strip. On a wide screen the UI host lays every movie, front end and
+    // overlay alike, over an 854-unit frame, and the rectangle follows it.
+    static bool GetShapeRectCoord(cVexShape* shape, bool wide, float screenWidth,
                                   float screenHeight, tRect& rect);
     // The corners (x, y) of the black full-screen quad in UI units.
     static void FullScreenQuadCorners(bool wide, float (&corners)[4][2]);

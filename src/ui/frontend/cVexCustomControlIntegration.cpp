@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 
+#include "characters/population/CharModelMan.h"
+#include "gamedata/characters/CharAssembly.h"
 #include "ui/frontend/VexColorPickerCustomControl.h"
 #include "ui/frontend/cVex3DCharacterCustomControl.h"
 #include "ui/frontend/cVexCustomControl.h"
@@ -46,9 +48,18 @@ cVexCustomControlIntegration::cVexCustomControlIntegration(bool overlay) : mOver
     Add(NewControl<VexColorPickerCustomControl>(overlay, 1));
     mNativesLink = NewControl<cFECharacterControls>(overlay, std::ref(*this));
     SetFECharacterControls(mNativesLink);
+    // The front end's model slots stream once a frame through the character
+    // assembly's update, which the front-end module runs; in game the
+    // population runs the same step itself.
+    if (!overlay) {
+        CACSetModelUpdate(&Population::cCharModelMan::update);
+    }
 }
 
 cVexCustomControlIntegration::~cVexCustomControlIntegration() {
+    if (!mOverlay) {
+        CACSetModelUpdate(nullptr);
+    }
     if (&FECharacterControls() == mNativesLink) {
         SetFECharacterControls(nullptr);
     }

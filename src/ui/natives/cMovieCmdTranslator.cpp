@@ -32,8 +32,10 @@ void cMovieCmdTranslator::Initialize() {
 }
 
 VexValue* cMovieCmdTranslator::sMethod_QueryMovie(VexValue*, int) {
+    // The UI host's movie player is there for the host's whole life, so a
+    // movie that has ended answers true: the scripts wait on this for it.
     const iFEMovieControls& movie = FEMovieControls();
-    return VexValueFactory::CreateBoolean(movie.IsActive() && !movie.IsPlaying());
+    return VexValueFactory::CreateBoolean(&movie != &gQuiet && !movie.IsPlaying());
 }
 
 VexValue* cMovieCmdTranslator::sMethod_PlayMovie(VexValue*, int) {

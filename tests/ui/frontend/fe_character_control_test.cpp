@@ -358,20 +358,24 @@ TEST(Dancer3D, ShapeRectangleFromTheFirstStrip) {
         cVexShape shape;
         shape.Initialize(kVexShapeGeometry, geometry, false);
         struct Case {
-            bool wide, frontEnd;
+            bool wide;
             float width, height;
             tRect rect;
         };
+        // On a wide screen the window is where the host draws the shape:
+        // the 854-unit frame squeezed into the screen's width.
         const Case cases[] = {
-            {false, true, 640.0f, 480.0f, {100.0f, 60.0f, 200.0f, 300.0f}},
-            {false, true, 640.0f, 528.0f, {100.0f, 66.0f, 200.0f, 330.0f}},
-            {true, true, 640.0f, 480.0f, {125.0f, 60.0f, 200.0f, 300.0f}},
-            {true, false, 854.0f, 480.0f, {207.0f, 60.0f, 200.0f, 300.0f}},
+            {false, 640.0f, 480.0f, {100.0f, 60.0f, 200.0f, 300.0f}},
+            {false, 640.0f, 528.0f, {100.0f, 66.0f, 200.0f, 330.0f}},
+            {true, 854.0f, 480.0f, {207.0f, 60.0f, 200.0f, 300.0f}},
+            {true,
+             640.0f,
+             480.0f,
+             {207.0f * 640.0f / 854.0f, 60.0f, 200.0f * 640.0f / 854.0f, 300.0f}},
         };
         for (const Case& c : cases) {
             tRect rect{};
-            ASSERT_TRUE(
-                Control::GetShapeRectCoord(&shape, c.wide, c.frontEnd, c.width, c.height, rect));
+            ASSERT_TRUE(Control::GetShapeRectCoord(&shape, c.wide, c.width, c.height, rect));
             EXPECT_FLOAT_EQ(rect.x, c.rect.x);
             EXPECT_FLOAT_EQ(rect.y, c.rect.y);
             EXPECT_FLOAT_EQ(rect.w, c.rect.w);
@@ -385,8 +389,8 @@ TEST(Dancer3D, ShapeRectangleFromTheFirstStrip) {
         cVexShape other;
         other.Initialize(kVexShapeGeometry, bitmap, false);
         tRect untouched{1.0f, 2.0f, 3.0f, 4.0f};
-        EXPECT_FALSE(Control::GetShapeRectCoord(&other, false, true, 640.0f, 480.0f, untouched));
-        EXPECT_FALSE(Control::GetShapeRectCoord(nullptr, false, true, 640.0f, 480.0f, untouched));
+        EXPECT_FALSE(Control::GetShapeRectCoord(&other, false, 640.0f, 480.0f, untouched));
+        EXPECT_FALSE(Control::GetShapeRectCoord(nullptr, false, 640.0f, 480.0f, untouched));
         EXPECT_FLOAT_EQ(untouched.w, 3.0f);
     });
 }

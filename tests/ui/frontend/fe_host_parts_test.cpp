@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "audio/game/audio_stand_ins.h"
+#include "dance/moves/GroovyMove.h"
+#include "dance/moves/SwingMove.h"
 #include "host_fixture.h"
 #include "render/ngc_graphics_man.h"
+#include "rvl/vi.h"
+#include "ui/frontend/cVex3DCharacterCustomControl.h"
 #include "ui/frontend/cVexCamera.h"
 #include "ui/frontend/cVexCustomControlIntegration.h"
 #include "ui/frontend/cVexMoviePlayer.h"
+#include "ui/frontend/fe_trainer_calls.h"
 #include "ui/host/cVexIntegration.h"
 #include "ui/host/cVexRenderingIntegration.h"
 #include "ui/natives/cMovieCmdTranslator.h"
@@ -54,6 +59,90 @@ TEST_F(HostParts, LiveWithTheHostAndAnswerTheNativesAndTheCelShading) {
         EXPECT_EQ(&FECharacterControls(), quietControls);
         EXPECT_EQ(&FEMovieControls(), quietMovies);
     });
+}
+
+// The HUD mediator's trainer calls land on the running host's dancer, and
+// without a host they go nowhere.
+TEST_F(HostParts, TrainerCallsReachTheHostsDancer) {
+    RunOnDisc([] {
+        fe_trainer::SetSwingMoveAnimationType(SwingMove(2));
+        fe_trainer::SetTrainerId(1);
+        cVexIntegration host(true);
+        cVex3DCharacterCustomControl* dancer = host.GetCustomControlIntegration()->get3DControl();
+        ASSERT_NE(dancer, nullptr);
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DIdle) << "nothing reached it before";
+        EXPECT_EQ(dancer->GetTrainerId(), 0);
+
+        fe_trainer::SetTrainerId(1);
+        EXPECT_EQ(dancer->GetTrainerId(), 1);
+        fe_trainer::SetSwingMoveAnimationType(SwingMove(2));
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DSwingMove);
+        EXPECT_EQ(dancer->GetSwingMove().GetId(), 2);
+        // The swing's mode chooses the trainer's animation 178.
+        EXPECT_EQ(cVex3DCharacterCustomControl::ChooseAnimation(
+                      true, dancer->GetAnimationMode(), 145, dancer->GetSwingMove(), 310, nullptr)
+                      .animation,
+                  178);
+        fe_trainer::SetMoveAnimationType(GroovyMove(3));
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DGrooveMove);
+        fe_trainer::TriggerSpinAnimation();
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DSpin);
+        fe_trainer::TriggerChargeAnimation();
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DCharge);
+        fe_trainer::TriggerIdleAnimation();
+        EXPECT_EQ(dancer->GetAnimationMode(), kFE3DIdle);
+    });
+}
+
+// A movie that plays until it is stopped.
+class EndlessMovie final : public iVexMovieSource {
+public:
+    void QueueFile(const char*, const char*) override {}
+    void Pause() override {}
+    void Resume() override {}
+    bool IsFinished() const override { return false; }
+    bool IsPlaying() const override { return true; }
+    bool IsPaused() const override { return false; }
+    int32_t GetCurrentFrameNumber() override { return 0; }
+    MoviePlayer* GetMoviePlayer() override { return nullptr; }
+};
+
+// What the display was doing when the scripts heard of a movie's end.
+struct EndSeen {
+    int calls = 0;
+    bool antiAliased = false;
+    bool dimming = false;
+};
+EndSeen gEndSeen;
+
+// The host's movie player turns dimming and anti-aliasing off for a movie
+// and both are back on before the scripts hear of its end.
+TEST_F(HostParts, AMovieSwitchesDimmingAndAntiAliasingOffUntilItsEnd) {
+    gEndSeen = {};
+    cVexMoviePlayer::sSourceFactory = [](bool) -> iVexMovieSource* { return new EndlessMovie(); };
+    cVexMoviePlayer::sHomePressed = [] { return false; };
+    // Switching each one on answers whether it already was.
+    cVexMoviePlayer::sMovieComplete = [](const char*) {
+        ++gEndSeen.calls;
+        gEndSeen.antiAliased = TheGraphicsMan->SwitchDisplayModeAA(true);
+        gEndSeen.dimming = VIEnableDimming(TRUE) == TRUE;
+    };
+    RunOnDisc([] {
+        cVexIntegration host(false);
+        TheGraphicsMan->EnableAA(true);
+        VIEnableDimming(TRUE);
+        cVexMoviePlayer* player = host.GetMoviePlayer();
+        ASSERT_TRUE(player->Init("intro"));
+        EXPECT_TRUE(TheGraphicsMan->SwitchDisplayModeAA(false)) << "already off while it plays";
+        EXPECT_EQ(VIEnableDimming(FALSE), FALSE) << "already off while it plays";
+        player->Stop();
+        EXPECT_EQ(gEndSeen.calls, 1);
+        EXPECT_TRUE(gEndSeen.antiAliased);
+        EXPECT_TRUE(gEndSeen.dimming);
+    });
+    cVexMoviePlayer::sSourceFactory = nullptr;
+    cVexMoviePlayer::sHomePressed = nullptr;
+    cVexMoviePlayer::sMovieComplete = nullptr;
 }
 
 }  // namespace

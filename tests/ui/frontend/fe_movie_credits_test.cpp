@@ -34,6 +34,8 @@ struct MovieLog {
     int players = 0;
     bool homePressed = false;
     std::vector<std::string> completed;
+    // Whether screen dimming was back on when each end was reported.
+    std::vector<bool> dimmingAtEnd;
 };
 
 MovieLog* gLog = nullptr;
@@ -72,6 +74,8 @@ protected:
         cVexMoviePlayer::sHomePressed = [] { return gLog->homePressed; };
         cVexMoviePlayer::sMovieComplete = [](const char* path) {
             gLog->completed.emplace_back(path);
+            // Switching it on answers whether it already was.
+            gLog->dimmingAtEnd.push_back(VIEnableDimming(TRUE) == TRUE);
         };
     }
     void TearDown() override {
@@ -157,6 +161,7 @@ TEST_F(MoviePlayerTest, HomePausesAndTheNextFrameResumesThenTheEndIsReported) {
     Run(VI_NTSC, cConsoleConfig::kLanguageEnglish, [&] {
         cVexMoviePlayer player;
         ASSERT_TRUE(player.Init("intro"));
+        EXPECT_EQ(VIEnableDimming(FALSE), FALSE) << "no dimming while a movie plays";
         player.Update();
         EXPECT_TRUE(mLog.calls.size() == 1u) << "playing, no Home: nothing to do";
         mLog.homePressed = true;
@@ -177,6 +182,7 @@ TEST_F(MoviePlayerTest, HomePausesAndTheNextFrameResumesThenTheEndIsReported) {
         mLog.finished = true;
         player.Update();
         EXPECT_EQ(mLog.completed, std::vector<std::string>{"data/movies/introna.vp6"});
+        EXPECT_EQ(mLog.dimmingAtEnd, std::vector<bool>{true}) << "dimming is back on first";
         EXPECT_FALSE(player.IsActive());
         EXPECT_EQ(mLog.players, 0);
         EXPECT_FALSE(Audio::AudioStandIns().IsMovieActive());

@@ -14,9 +14,11 @@
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/VexColorPickerCustomControl.h"
 #include "ui/frontend/cVexCustomControlIntegration.h"
+#include "ui/natives/cKVTCmdTranslatorMan.h"
 #include "ui/natives/cLanguageCmdTranslator.h"
 #include "ui/natives/cMovieCmdTranslator.h"
 #include "ui/vex/JXStringC.h"
+#include "ui/vex/VexNativeHash.h"
 #include "ui/vex/VexValue.h"
 
 namespace {
@@ -54,6 +56,25 @@ TEST(LanguageNatives, RegisteredInOrder) {
     for (const auto& [name, number] : languages) {
         EXPECT_EQ(N::Int(indexes, name), number) << name;
     }
+}
+
+// Every object the movies see, with all its natives: 261 in the 15.
+TEST(NativesRegistry, TheFifteenObjectsHoldAllTheirNatives) {
+    NativesRuntime natives;
+    const cKVTCmdTranslatorMan& man = natives.variables->GetTranslatorMan();
+    int total = 0;
+    for (int32_t i = 0; i < cKVTCmdTranslatorMan::kNumTranslators; ++i) {
+        cVexBaseCmdTranslator* translator = man.GetTranslator(i);
+        ASSERT_NE(translator, nullptr) << i;
+        VexNativeHash* table = translator->GetNativeHashVirtual();
+        ASSERT_NE(table, nullptr) << translator->GetName();
+        for (VexHashItem* item = table->GetFirstItem(); item != nullptr;
+             item = table->GetNextItem(item)) {
+            total += item->value != nullptr && item->value->isNativeFunction() ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(cKVTCmdTranslatorMan::kNumTranslators, 15);
+    EXPECT_EQ(total, 261);
 }
 
 TEST(LanguageNatives, SimplePrintFTakesAsManyStringsAsItsCountSays) {
@@ -161,7 +182,7 @@ TEST(MovieNatives, QueriesFollowThePlayer) {
     movie.playing = true;
     natives.Call("MovieCommand", "StopMovie");
     EXPECT_EQ(movie.stops, 1);
-    EXPECT_FALSE(boolean("QueryMovie")) << "no player after the end";
+    EXPECT_TRUE(boolean("QueryMovie")) << "true once the movie has ended";
 }
 
 TEST(CharacterNatives, PickerQueriesAnswerFromTheDrawnTriangle) {

@@ -1,5 +1,6 @@
-// "vex shot" over a disc holding the test movies, the UI font archive and
-// the locale files, each picture compared with its committed golden image.
+// "vex shot" over a disc holding the test movies, the UI font archive, the
+// locale files and what the 3D control's characters are built from, each
+// picture compared with its committed golden image.
 // A picture that differs is written to vexshot-drawn/ in the temporary
 // folder. After a deliberate change, look at the new pictures and replace
 // the golden ones with `encore-tool vex shot tests/MOVIE
@@ -14,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "anim_banks.h"
+#include "char_textures.h"
 #include "content_packers.h"
+#include "figure_archives.h"
 #include "locale_writer.h"
 #include "picture_compare.h"
 #include "vex_commands.h"
@@ -40,6 +44,25 @@ public:
         // The remotes reach the UI through the disc's input map.
         fs::create_directories(root / "data/config");
         fs::copy_file(content / "data/config/input1.cfg", root / "data/config/input1.cfg");
+        // The characters a 3D control shows: the parts database, the
+        // appearance tables, the animation banks and the characters' model
+        // and texture archives, as mkdisc writes them.
+        const fs::path parts = content / "data/char/cacdb.dat.parts-source";
+        fs::create_directories(root / "data/char");
+        const mkdisc::SourceWriter* partsWriter = mkdisc::FindSourceWriter(parts);
+        ASSERT_NE(partsWriter, nullptr);
+        ASSERT_TRUE(
+            mkdisc::WriteFromSource(*partsWriter, parts, root / "data/char/cacdb.dat", &why))
+            << why;
+        for (const auto& entry : fs::directory_iterator(content / "data/char")) {
+            if (entry.path().extension() == ".txt") {
+                fs::copy_file(entry.path(), root / "data/char" / entry.path().filename());
+            }
+        }
+        int files = 0;
+        ASSERT_TRUE(adfgen::WriteAnimBanks(content, root, &files, &why)) << why;
+        ASSERT_TRUE(mdfgen::WriteFigureArchives(content, root, &files, &why)) << why;
+        ASSERT_TRUE(chartex::WriteTextureArchives(content, root, &files, &why)) << why;
         std::ofstream script(root / "pointer.txt");
         script << "0 0 connect\n0 0 state acc=0,-1,0 pos=0,0 valid=2\n";
         for (const char* movie : {"shapes", "texts", "buttons", "controls"}) {
@@ -66,6 +89,7 @@ struct ShotScene {
     bool overlay;
     const char* input = "";  // an input script in the disc folder
     int frames = 3;
+    int model = -2;  // the 3D control's character: a profile slot, -1 the trainer
 };
 
 constexpr ShotScene kScenes[] = {
@@ -79,6 +103,15 @@ constexpr ShotScene kScenes[] = {
     // clip draws nothing without a character).
     {"pickers", "tests/controls", 0, 0, false},
     {"pickers-16x9", "tests/controls", 1, 0, false},
+    // Kit, the first profile's character, idling in the dancer's rectangle
+    // (masked by the movie's shape) once the camera's field of view has
+    // eased in; at 16:9 the rectangle is squeezed with the movie.
+    {"dancer", "tests/controls", 0, 0, false, "", 120, 0},
+    {"dancer-16x9", "tests/controls", 1, 0, false, "", 120, 0},
+    // The trainer in the in-game overlay over the game's picture, drawn
+    // between the two full-screen quads that only reset the depth around
+    // her.
+    {"trainer-16x9", "tests/controls", 1, 0, true, "", 120, -1},
 };
 
 host::video::Picture Shoot(const ShotScene& scene) {
@@ -89,6 +122,7 @@ host::video::Picture Shoot(const ShotScene& scene) {
     options.language = scene.language;
     options.overlay = scene.overlay;
     options.frames = scene.frames;
+    options.model = scene.model;
     if (scene.input[0] != '\0') {
         options.input = (VexShotDisc::root / scene.input).string();
     }
@@ -131,8 +165,22 @@ TEST(VexShotCommand, RefusesBadUsageAndAMissingDisc) {
     EXPECT_EQ(vextool::RunVexCommand({"shot", "tests/shapes"}, out, err), 2);
     EXPECT_EQ(vextool::RunVexCommand({"shot", "m", "x.png", "--aspect", "5:4"}, out, err), 2);
     EXPECT_EQ(vextool::RunVexCommand({"shot", "m", "x.png", "--lang", "9"}, out, err), 2);
+    EXPECT_EQ(vextool::RunVexCommand({"shot", "m", "x.png", "--model", "-2"}, out, err), 2);
+    EXPECT_EQ(vextool::RunVexCommand({"shot", "m", "x.png", "--model", "20"}, out, err), 2);
     EXPECT_EQ(
         vextool::RunVexCommand({"shot", "m", "x.png", "--disc", "/nonexistent-disc"}, out, err), 1);
+    // A disc without the parts database cannot build a character: no
+    // picture, a failure.
+    const fs::path bare =
+        fs::temp_directory_path() / ("vexshot-bare-" + std::to_string(::getpid()));
+    fs::create_directories(bare);
+    const fs::path picture = bare / "x.png";
+    EXPECT_EQ(vextool::RunVexCommand({"shot", "tests/controls", picture.string(), "--disc",
+                                      bare.string(), "--model", "0"},
+                                     out, err),
+              1);
+    EXPECT_FALSE(fs::exists(picture));
+    fs::remove_all(bare);
     std::fclose(out);
     std::fclose(err);
 }

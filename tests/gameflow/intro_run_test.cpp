@@ -1,0 +1,167 @@
+// The intro movie as `make intro` plays it on the demo disc, headless: the
+// main menu with its "Intro" entry chosen, a frame of the movie with its
+// first subtitle line over the whole screen in place of the menus, and the
+// main menu again once the movie has ended, taking keys (DOWN moves round
+// to the first entry). The pictures match their goldens, and two runs give
+// the same pictures and the same mix, byte for byte. On a copy of the disc
+// without the front end's music and sound effects, what is heard is the
+// movie alone: silence until A, the movie's eight seconds of sound, then
+// silence again.
+//
+// A shot that differs stays in the build folder (intro-shots/); after
+// checking it, copy it over the golden picture in tests/gameflow/golden/.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo_disc.h"
+#include "game_run.h"
+#include "picture_compare.h"
+#include "support/host_wav.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFrames = 1200;
+constexpr int kDrawnBeforeShots = 120;
+// The session presses A on the menu's last entry at 9.0 s; the movie is
+// 120 frames at 15 a second.
+constexpr double kIntroPressedAt = 9.0;
+constexpr double kMovieSeconds = 8.0;
+
+struct Shot {
+    const char* name;
+    int frame;
+};
+// The menu with the intro chosen (8.8 s); the movie at about 3 s into it,
+// its first subtitle line showing (12.5 s); the menu after DOWN (19.5 s).
+constexpr Shot kShots[] = {{"intro-menu", 528}, {"intro-movie", 750}, {"intro-menu-after", 1170}};
+
+int RunCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Plays the intro session on `disc` into `work` (shots/, audio.wav).
+void PlayIntro(const std::string& disc, const fs::path& work) {
+    fs::remove_all(work);
+    fs::create_directories(work / "nand");
+    fs::create_directories(work / "shots");
+    std::string shots;
+    for (const Shot& shot : kShots) {
+        shots += (shots.empty() ? "" : ",") + std::to_string(shot.frame);
+    }
+    ASSERT_EQ(
+        RunCommand(std::string(ENCORE_BINARY) + " --disc " + disc + " --nand " +
+                   (work / "nand").string() + " --input " + INTRO_SESSION + " --frames " +
+                   std::to_string(kFrames) + " --shot " + shots + " --shot-dir " +
+                   (work / "shots").string() + " --draw-before-shots " +
+                   std::to_string(kDrawnBeforeShots) + " --wav " + (work / "audio.wav").string() +
+                   " >/dev/null 2>" + (work / "stderr.txt").string()),
+        0)
+        << gameflow_test::ReadText(work / "stderr.txt");
+}
+
+std::string ShotFile(const Shot& shot) {
+    char file[32];
+    std::snprintf(file, sizeof file, "shot-%06d.png", shot.frame);
+    return file;
+}
+
+class IntroRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mWork = fs::temp_directory_path() / ("encore-intro-run-" + std::to_string(::getpid()));
+        fs::remove_all(mWork);
+        fs::create_directories(mWork);
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            fs::remove_all(mWork);
+        }
+    }
+    fs::path mWork;
+};
+
+TEST_F(IntroRun, TheMenuPlaysTheIntroAndComesBackAfterIt) {
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    PlayIntro(disc.Path(), mWork / "first");
+    PlayIntro(disc.Path(), mWork / "second");
+
+    fs::create_directories(SHOTS_DIR);
+    for (const Shot& shot : kShots) {
+        const fs::path kept = fs::path(SHOTS_DIR) / (std::string(shot.name) + ".png");
+        fs::copy_file(mWork / "first" / "shots" / ShotFile(shot), kept,
+                      fs::copy_options::overwrite_existing);
+        host::video::Picture drawn;
+        host::video::Picture again;
+        std::string why;
+        ASSERT_TRUE(gxscene_test::ReadPng(kept.string(), drawn, why)) << why;
+        EXPECT_EQ(gxscene_test::CheckAgainstGolden(
+                      drawn, std::string(GOLDEN_DIR) + "/" + shot.name + ".png", "intro-drawn",
+                      shot.name),
+                  "");
+        ASSERT_TRUE(gxscene_test::ReadPng((mWork / "second" / "shots" / ShotFile(shot)).string(),
+                                          again, why))
+            << why;
+        EXPECT_TRUE(gxscene_test::ComparePictures(drawn, again).Same())
+            << shot.name << " differs between two runs";
+    }
+    const std::string mix = gameflow_test::ReadText(mWork / "first" / "audio.wav");
+    EXPECT_GT(mix.size(), size_t{44});
+    EXPECT_TRUE(mix == gameflow_test::ReadText(mWork / "second" / "audio.wav"))
+        << "the mix differs between two runs";
+}
+
+TEST_F(IntroRun, TheMixHoldsTheMovieSoundWhileItPlays) {
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    // A copy of the disc without the front end's songs and sound banks: the
+    // menus are silent, so all that is heard is the movie's own sound.
+    const fs::path copy = mWork / "disc";
+    fs::copy(disc.Path(), copy, fs::copy_options::recursive);
+    int removed = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(copy / "data/audio/Music/Fe_music")) {
+        if (entry.path().filename() == "track.mus") {
+            removed += fs::remove(entry.path()) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(removed, 0) << "the front end's songs";
+    ASSERT_GT(gameflow_test::RemoveSoundBanks(copy.string()), 0);
+    PlayIntro(copy.string(), mWork / "quiet");
+
+    const host_wav::Wav wav = host_wav::Read(mWork / "quiet" / "audio.wav");
+    ASSERT_EQ(wav.rate, 32000u);
+    ASSERT_GE(wav.samples.size(), size_t{2 * 19} * wav.rate);
+    EXPECT_EQ(host_wav::Peak(wav, 0.0, kIntroPressedAt), 0) << "silent before the movie";
+    // Where the sound starts and where it stops for good.
+    double start = -1.0;
+    double end = -1.0;
+    constexpr double kStep = 0.05;
+    for (double t = 0.0; t + kStep <= 19.0; t += kStep) {
+        if (host_wav::Peak(wav, t, t + kStep) > 0) {
+            start = start < 0.0 ? t : start;
+            end = t + kStep;
+        }
+    }
+    ASSERT_GE(start, kIntroPressedAt) << "the movie's sound never started";
+    EXPECT_LT(start, kIntroPressedAt + 1.0) << "the movie starts soon after A";
+    EXPECT_NEAR(end - start, kMovieSeconds, 0.5) << "the sound lasts as long as the movie";
+    // The tune is heard all through, not only at its ends.
+    for (double t = start + 0.5; t < start + kMovieSeconds - 0.5; t += 0.5) {
+        EXPECT_GT(host_wav::WindowLevelDb(wav, static_cast<int64_t>(t * 1000.0), 500), -40.0)
+            << "quiet at " << t << " s";
+    }
+    EXPECT_EQ(host_wav::Peak(wav, end, 20.0), 0) << "silent after the movie";
+}
+
+}  // namespace
