@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -327,12 +328,16 @@ bool ReadSound(const std::vector<char>& bytes, tSound* sound) {
     return false;
 }
 
-// The root mean square of the sound between two of the run's times.
+// The root mean square of the sound between two of the run's times; NaN,
+// which passes no comparison, for a window outside the sound.
 double Level(const tSound& sound, double from, double to) {
-    const auto first = static_cast<size_t>(std::max(0.0, from) * sound.rate);
+    if (!(from >= 0.0) || !(to > from)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const auto first = static_cast<size_t>(from * sound.rate);
     const size_t last = std::min(sound.samples.size(), static_cast<size_t>(to * sound.rate));
     if (first >= last) {
-        return -1.0;
+        return std::numeric_limits<double>::quiet_NaN();
     }
     double sum = 0.0;
     for (size_t i = first; i < last; ++i) {
@@ -501,6 +506,8 @@ TEST(CutSceneRun, TheShowsIntroPlaysToItsEndAndBack) {
     const std::vector<char> sound = ReadBytes(shots / "intro.wav");
     tSound heard;
     ASSERT_TRUE(ReadSound(sound, &heard));
+    ASSERT_FALSE(record.moments.empty());
+    ASSERT_GT(record.moments.back().clock, kSongAt + 1.8f) << "the cut scene played to its end";
     const tLevels levels = MeasureLevels(record, heard);
     std::printf(
         "levels: before the murmur %.0f, murmur %.0f, cheer %.0f, babble %.0f, its ending %.0f, "
