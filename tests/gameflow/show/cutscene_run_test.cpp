@@ -21,11 +21,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +55,7 @@
 #include "host/video.h"
 #include "picture_compare.h"
 #include "rvl/os.h"
+#include "support/host_wav.h"
 #include "support/machine.h"
 #include "ui/host/cVexIntegration.h"
 
@@ -280,70 +279,11 @@ std::vector<char> ReadBytes(const fs::path& path) {
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The run's sound as one channel (the mean of left and right), read from
-// the 16-bit stereo WAV the host writes.
-struct tSound {
-    int rate = 0;
-    std::vector<float> samples;
-};
-
-uint32_t Little(const std::vector<char>& bytes, size_t at, int width) {
-    uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) {
-        value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-    }
-    return value;
-}
-
-bool ReadSound(const std::vector<char>& bytes, tSound* sound) {
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-        return false;
-    }
-    int channels = 0;
-    int bits = 0;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const uint32_t size = Little(bytes, at + 4, 4);
-        const size_t body = at + 8;
-        if (size > bytes.size() - body) {
-            return false;
-        }
-        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && size >= 16) {
-            channels = static_cast<int>(Little(bytes, body + 2, 2));
-            sound->rate = static_cast<int>(Little(bytes, body + 4, 4));
-            bits = static_cast<int>(Little(bytes, body + 14, 2));
-        } else if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
-            if (channels != 2 || bits != 16 || sound->rate <= 0) {
-                return false;
-            }
-            for (size_t i = body; i + 4 <= body + size; i += 4) {
-                const auto left = static_cast<int16_t>(Little(bytes, i, 2));
-                const auto right = static_cast<int16_t>(Little(bytes, i + 2, 2));
-                sound->samples.push_back((static_cast<float>(left) + right) * 0.5f);
-            }
-            return true;
-        }
-        at = body + size + (size & 1u);
-    }
-    return false;
-}
-
-// The root mean square of the sound between two of the run's times; NaN,
-// which passes no comparison, for a window outside the sound.
-double Level(const tSound& sound, double from, double to) {
-    if (!(from >= 0.0) || !(to > from)) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    const auto first = static_cast<size_t>(from * sound.rate);
-    const size_t last = std::min(sound.samples.size(), static_cast<size_t>(to * sound.rate));
-    if (first >= last) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    double sum = 0.0;
-    for (size_t i = first; i < last; ++i) {
-        sum += static_cast<double>(sound.samples[i]) * sound.samples[i];
-    }
-    return std::sqrt(sum / static_cast<double>(last - first));
+// The sound's level between two of its times (seconds), in dB below full
+// scale; no sound at all gives -1000.
+double Level(const host_wav::Wav& wav, double from, double to) {
+    return host_wav::WindowLevelDb(wav, std::llround(from * 1000.0),
+                                   std::llround((to - from) * 1000.0));
 }
 
 // The run's time of the first update whose clock had reached `clock`.
@@ -431,7 +371,7 @@ struct tLevels {
     double song = 0.0;
 };
 
-tLevels MeasureLevels(const tRunRecord& record, const tSound& sound) {
+tLevels MeasureLevels(const tRunRecord& record, const host_wav::Wav& sound) {
     const std::vector<tMoment>& moments = record.moments;
     const double start = SoundSecondsAtClock(moments, 0.0f);
     const double murmurFrom = SoundSecondsAtClock(moments, kMurmurFrom);
@@ -504,28 +444,35 @@ TEST(CutSceneRun, TheShowsIntroPlaysToItsEndAndBack) {
     CheckPictures(record, shots);
 
     const std::vector<char> sound = ReadBytes(shots / "intro.wav");
-    tSound heard;
-    ASSERT_TRUE(ReadSound(sound, &heard));
+    const host_wav::Wav heard = host_wav::Read(shots / "intro.wav");
     ASSERT_FALSE(record.moments.empty());
     ASSERT_GT(record.moments.back().clock, kSongAt + 1.8f) << "the cut scene played to its end";
+    ASSERT_GT(heard.rate, 0u);
+    ASSERT_GT(static_cast<double>(heard.samples.size() / 2) / heard.rate,
+              SoundSecondsAtClock(record.moments, kSongAt) + 1.8)
+        << "the sound holds every window";
     const tLevels levels = MeasureLevels(record, heard);
     std::printf(
-        "levels: before the murmur %.0f, murmur %.0f, cheer %.0f, babble %.0f, its ending %.0f, "
-        "murmur after the babble %.0f, murmur before its end %.0f, after it %.0f, song %.0f\n",
+        "levels (dB): before the murmur %.1f, murmur %.1f, cheer %.1f, babble %.1f, its ending "
+        "%.1f, murmur after the babble %.1f, murmur before its end %.1f, after it %.1f, song "
+        "%.1f\n",
         levels.beforeMurmur, levels.murmur, levels.cheer, levels.babble, levels.babbleEnding,
         levels.murmurAfterBabble, levels.murmurBeforeItsEnd, levels.afterMurmur, levels.song);
-    // Each sound against the moments next to it without it. The murmur's
-    // loop dips for a moment every three seconds.
-    EXPECT_LT(levels.beforeMurmur, 50.0) << "nothing plays before the murmur";
-    EXPECT_GT(levels.murmur, 500.0) << "the murmur under the welcome line";
-    EXPECT_GT(levels.cheer, 1.3 * levels.murmur) << "the cheer over the murmur";
-    EXPECT_GT(levels.babble, 1.2 * levels.murmur) << "the babble while the line waits";
-    EXPECT_GT(levels.babbleEnding, 1.2 * levels.murmur) << "and its ending";
-    EXPECT_NEAR(levels.murmurAfterBabble, levels.murmur, 0.1 * levels.murmur)
+    // Each sound against the moments next to it without it (+1.6 dB: 1.2
+    // times the level). The murmur's loop dips for a moment every three
+    // seconds.
+    constexpr double kSilence = -56.0;
+    constexpr double kAudible = -36.0;
+    EXPECT_LT(levels.beforeMurmur, kSilence) << "nothing plays before the murmur";
+    EXPECT_GT(levels.murmur, kAudible) << "the murmur under the welcome line";
+    EXPECT_GT(levels.cheer, levels.murmur + 2.3) << "the cheer over the murmur";
+    EXPECT_GT(levels.babble, levels.murmur + 1.6) << "the babble while the line waits";
+    EXPECT_GT(levels.babbleEnding, levels.murmur + 1.6) << "and its ending";
+    EXPECT_NEAR(levels.murmurAfterBabble, levels.murmur, 0.9)
         << "the babble is over, the murmur goes on";
-    EXPECT_GT(levels.murmurBeforeItsEnd, 0.5 * levels.murmur) << "the murmur plays up to its end";
-    EXPECT_LT(levels.afterMurmur, 50.0) << "and stops there";
-    EXPECT_GT(levels.song, 500.0) << "the song of the flight";
+    EXPECT_GT(levels.murmurBeforeItsEnd, levels.murmur - 6.0) << "the murmur plays up to its end";
+    EXPECT_LT(levels.afterMurmur, kSilence) << "and stops there";
+    EXPECT_GT(levels.song, kAudible) << "the song of the flight";
 
     // The same run in the other process: the same pictures and the same
     // sound.
