@@ -235,6 +235,11 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
         std::fprintf(err, "mkdisc: %s\n", musicError.c_str());
         return 1;
     }
+    // The cut scenes' songs, named by the scripts' headers.
+    if (!musicmap::WriteCutSceneMusic(content, disc, &files, &musicError)) {
+        std::fprintf(err, "mkdisc: %s\n", musicError.c_str());
+        return 1;
+    }
     // The gesture recipes become the classifier archives of "data/svm".
     std::string gestureError;
     if (!gesturetrain::WriteGestureArchives(content, disc, &files, &gestureError)) {

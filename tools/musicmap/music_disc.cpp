@@ -34,8 +34,9 @@ bool WriteMusicFolder(const CompiledMusic& music, const fs::path& folder, std::s
            WriteBytes(folder / "track.mus", music.stream.bytes, error);
 }
 
-bool WriteFeMusic(const fs::path& content, const fs::path& disc, int* files, std::string* error) {
-    const fs::path sources = content / kFeMusicSources;
+bool WriteMusicSongs(const fs::path& content, const char* sourceFolder, const fs::path& disc,
+                     const char* songFolder, int* files, std::string* error) {
+    const fs::path sources = content / sourceFolder;
     std::error_code code;
     if (!fs::is_directory(sources, code)) {
         return true;
@@ -59,7 +60,7 @@ bool WriteFeMusic(const fs::path& content, const fs::path& disc, int* files, std
         if (!CompileMusicText(text, path.string(), &music, error)) {
             return false;
         }
-        const fs::path folder = disc / kFeMusicFolder / path.stem();
+        const fs::path folder = disc / songFolder / path.stem();
         fs::create_directories(folder, code);
         if (code) {
             *error = "cannot create " + folder.string() + ": " + code.message();
@@ -71,6 +72,16 @@ bool WriteFeMusic(const fs::path& content, const fs::path& disc, int* files, std
         *files += music.stream.bytes.empty() ? 2 : 3;
     }
     return true;
+}
+
+bool WriteFeMusic(const fs::path& content, const fs::path& disc, int* files, std::string* error) {
+    return WriteMusicSongs(content, kFeMusicSources, disc, kFeMusicFolder, files, error);
+}
+
+bool WriteCutSceneMusic(const fs::path& content, const fs::path& disc, int* files,
+                        std::string* error) {
+    return WriteMusicSongs(content, kCutSceneMusicSources, disc, kCutSceneMusicFolder, files,
+                           error);
 }
 
 }  // namespace musicmap

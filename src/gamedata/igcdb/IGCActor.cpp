@@ -29,14 +29,15 @@ void cIGCParticles::FillSparkles(tParticleData& d) {
     d.lifeVariation = 0.5f;
     d.startSize = 6.0f;
     d.endSize = 1.0f;
-    // A small upward fountain spread over a metre of the stage.
+    // A small upward fountain spread over a metre of the stage's floor; the
+    // stage is z-up.
     d.extentA = t3Vector(50.0f, 0.0f, 0.0f);
-    d.extentB = t3Vector(0.0f, 0.0f, 50.0f);
-    d.velocity = t3Vector(0.0f, 120.0f, 0.0f);
+    d.extentB = t3Vector(0.0f, 50.0f, 0.0f);
+    d.velocity = t3Vector(0.0f, 0.0f, 120.0f);
     d.velocityVariation1 = t3Vector(60.0f, 0.0f, 0.0f);
-    d.velocityVariation2 = t3Vector(0.0f, 40.0f, 0.0f);
-    d.velocityVariation3 = t3Vector(0.0f, 0.0f, 60.0f);
-    d.terminalVelocity = t3Vector(0.0f, -60.0f, 0.0f);
+    d.velocityVariation2 = t3Vector(0.0f, 0.0f, 40.0f);
+    d.velocityVariation3 = t3Vector(0.0f, 60.0f, 0.0f);
+    d.terminalVelocity = t3Vector(0.0f, 0.0f, -60.0f);
     // Gold fading to a clear orange.
     d.startColour = tARGB(1.0f, 1.0f, 0.84f, 0.25f);
     d.endColour = tARGB(0.0f, 1.0f, 0.5f, 0.0f);

@@ -109,7 +109,9 @@ public:
         man->SetView(camera.getViewMatrix());
         man->SetViewportPerspective(camera.getFOV(), camera.getNearClip(), camera.getFarClip(),
                                     aspect);
-        emitter->render(static_cast<eGMDrawLayer>(layer), false);
+        // The sparkles' block names an effect-texture slot, which only the
+        // animated form looks up; the other takes it as a texture id.
+        emitter->render(static_cast<eGMDrawLayer>(layer), true);
         man->PopViewport();
         man->PopView();
     }

@@ -1,15 +1,25 @@
 // The show's intro cut scene through the program's own loop on the demo
 // disc: the front end launches it as the show does, the game plays the
-// INTRO script on stage 0 to its end (A answers each line while it waits)
-// and returns to the front end. Three moments are drawn: the logo over the
-// first camera, the welcome line with the player's name, and the camera's
-// flight through the sparkles; they and the run's sound stay in the build
-// folder for people to look at and listen to.
+// INTRO script on stage 0 to its end (A answers each line once it has
+// waited) and returns to the front end. Three moments are drawn and match
+// their goldens: the logo over the first camera, the welcome line with the
+// player's name, and the camera's flight through the sparkles. The run's
+// sound is measured window by window against the script's times: the
+// crowd's murmur from 0.5 s to its end, the cheer, the announcer's babble
+// while his line waits and the song of the flight. A second run gives the
+// same pictures and the same sound, byte for byte.
+//
+// A picture that differs stays in the temporary folder (cutscene-drawn/);
+// after checking it, copy it over the golden picture in
+// tests/gameflow/show/golden/. The last run's pictures and sound stay in
+// cutscene-shots/ of the build folder.
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/game/cAudioInterface.h"
+#include "audio/music/player/cMndrMusic.h"
 #include "core/app/app_man.h"
 #include "core/startup/game_main.h"
 #include "core/system/load_stat.h"
@@ -43,6 +55,7 @@
 #include "host/video.h"
 #include "picture_compare.h"
 #include "rvl/os.h"
+#include "support/host_wav.h"
 #include "support/machine.h"
 #include "ui/host/cVexIntegration.h"
 
@@ -55,15 +68,40 @@ constexpr int kTimedOut = 3;
 
 constexpr int kFrontEndUpdatesBeforeLaunch = 30;
 // The clock times of the logo and flight pictures, and the wait on the
-// welcome line (at 1.0 s) before its picture.
-constexpr float kLogoShotClock = 0.3f;
+// welcome line (at 2.0 s) before its picture. The load screen fades out
+// over the first second of the cut scene, so the logo shows from then.
+constexpr float kLogoShotClock = 1.8f;
 constexpr float kFlightShotClock = 6.5f;
 constexpr float kLineShotWait = 0.5f;
-// The run's seconds between which A is pressed twice a second: the first
-// line waits from about 4.3 s into the run, and the cut scene is over
-// before the last press (the front end is not back yet).
-constexpr float kPressesFrom = 5.0f;
-constexpr float kPressesTo = 10.0f;
+// How long (seconds of the clock or of a wait) the frames before a picture
+// are drawn.
+constexpr float kDrawnBefore = 0.1f;
+// The run's seconds at which A is pressed (and released 0.1 s later): the
+// welcome line waits from about 5.3 s, the announcer's from about 8.6 s, so
+// his babble and its ending are over before the answer and the murmur goes
+// on alone for a moment.
+constexpr float kPresses[] = {6.0f, 12.0f};
+
+// The script's times (seconds on the cut scene's clock): the murmur, the
+// included cheer (either file, with the include's cut at 3.0 s) and the
+// song's start.
+constexpr float kMurmurFrom = 0.5f;
+constexpr float kMurmurTo = 5.5f;
+constexpr float kCheerAt = 3.0f;
+constexpr float kSongAt = 6.0f;
+// The announcer's speech begins a moment after his line shows, babbles for
+// the first part of the line's two seconds and voices its ending once they
+// are over (the babble plays at a raised pitch, faster than written).
+constexpr double kSpeechDelay = 0.42;
+constexpr double kLineSeconds = 2.0;
+constexpr double kBabbleSeconds = 0.7;
+constexpr double kEndingSeconds = 0.4;
+// A sound comes out of the mixer a few audio frames after the update that
+// starts or ends it; windows keep this far from each moment.
+constexpr double kSettle = 0.15;
+
+constexpr const char* kSongFolder = "CS_music/opening";
+constexpr double kSoundRate = 32000.0;
 
 struct tShot {
     const char* name;
@@ -71,28 +109,45 @@ struct tShot {
     host::video::Picture picture;
 };
 
+// One update of the playing cut scene: the time of the run's sound then
+// (seconds) and the cut scene's clock.
+struct tMoment {
+    double soundSeconds = 0.0;
+    float clock = 0.0f;
+};
+
 struct tRunRecord {
     bool launched = false;
     std::vector<int32_t> states;
     bool done = false;
-    // The cut scene's clock at each line's wait, and the time of the run
-    // then (seconds), for the script's presses.
+    // The cut scene's clock at each line's wait, and the sound's time when
+    // each wait began and when A ended it.
     std::vector<float> waits;
-    std::vector<double> waitRunSeconds;
+    std::vector<double> waitSoundSeconds;
+    std::vector<double> answerSoundSeconds;
+    std::vector<tMoment> moments;
     bool waiting = false;
-    tShot logo{"intro_logo"};
-    tShot line{"intro_line"};
-    tShot flight{"intro_flight"};
+    // The song folder the music player held while the cut scene played.
+    std::string songFolder;
+    tShot logo{"cutscene-intro-logo"};
+    tShot line{"cutscene-intro-line"};
+    tShot flight{"cutscene-intro-flight"};
     std::string welcome;
     bool backAtFrontEnd = false;
 };
 
 tRunRecord gRecord;
 
+// The time of the run's sound so far: the WAV's samples start when the
+// audio does, a little after the run.
+double SoundSeconds() {
+    return static_cast<double>(host::audio::SamplesOutput()) / kSoundRate;
+}
+
 // Frames nobody looks at are not drawn (their commands still cost their
-// time, so the run is the same): the host draws from the launch until the
-// logo's picture, from the first line's wait until its picture and for the
-// second before the flight's picture. Under the sanitizers nothing is drawn.
+// time, so the run is the same): the host draws the few frames before each
+// picture, which are enough for the pictures to be the ones a fully drawn
+// run shows. Under the sanitizers nothing is drawn.
 void DrawFrames(bool on) {
 #ifdef ENCORE_SANITIZE
     on = false;
@@ -110,10 +165,8 @@ std::string Narrow(const char16_t* text) {
 
 void Launch(cAppMan* app) {
     // The player: profile 0, a custom character based on Kit named Mia.
-    tBECustomCharacterData& custom = cCommonBE::Data.persist.customCharacters[0];
-    custom.character = kCharacterKit;
-    const char16_t name[] = u"Mia";
-    std::copy(std::begin(name), std::end(name), custom.name);
+    const int slot = cCommonBE::addCustomCharacter(kCharacterKit, eOutfit{0}, 0, 0);
+    cCommonBE::setCustomCharacterName(slot, u"Mia");
     tStarShow show;
     VexConvert::Init_tStarShow(show);
     show.numPlayers = 1;
@@ -131,7 +184,6 @@ void Launch(cAppMan* app) {
     }
     app->setNextModule(new cGameLoadScreen());
     gRecord.launched = true;
-    DrawFrames(true);
 }
 
 void Watch(void*, int) {
@@ -164,9 +216,17 @@ void Watch(void*, int) {
         const bool waiting = !db->mClockRunning;
         if (waiting && !gRecord.waiting) {
             gRecord.waits.push_back(db->mClock);
-            gRecord.waitRunSeconds.push_back(static_cast<double>(OSGetTime()) / 60750000.0);
+            gRecord.waitSoundSeconds.push_back(SoundSeconds());
+        }
+        if (!waiting && gRecord.waiting) {
+            gRecord.answerSoundSeconds.push_back(SoundSeconds());
         }
         gRecord.waiting = waiting;
+        gRecord.moments.push_back({SoundSeconds(), db->mClock});
+        if (Audio::cMndrMusic* music = Audio::cAudioInterface::getMndrMusic();
+            music != nullptr && music->IsTrackLoaded()) {
+            gRecord.songFolder = music->GetFolder();
+        }
         // The load screen's transition may still cover the first updates.
         cLoadScreenTransMan* transitions = KVTApp->getLoadScreenTransMan();
         const bool covered =
@@ -184,8 +244,10 @@ void Watch(void*, int) {
             gRecord.flight.taken = true;
             gRecord.flight.picture = host::video::CapturePicture();
         }
-        DrawFrames((gRecord.launched && !gRecord.logo.taken) || (waiting && !gRecord.line.taken) ||
-                   (!gRecord.flight.taken && db->mClock >= kFlightShotClock - 1.0f));
+        DrawFrames(
+            (!gRecord.logo.taken && db->mClock >= kLogoShotClock - kDrawnBefore) ||
+            (waiting && !gRecord.line.taken && db->mWaitTime >= kLineShotWait - kDrawnBefore) ||
+            (!gRecord.flight.taken && db->mClock >= kFlightShotClock - kDrawnBefore));
         return;
     }
     if (frontEnd != nullptr && !gRecord.states.empty() &&
@@ -202,12 +264,11 @@ void StartWatching(const char* label, void*) {
     }
 }
 
-// The remote connects; A is pressed and released every half second from
-// `from` seconds, answering each line once it has waited a moment.
-std::string InputScript(float from, float to) {
+// The remote connects; A is pressed and released at each of `presses`.
+std::string InputScript() {
     std::ostringstream script;
     script << "0 0 connect\n";
-    for (float t = from; t < to; t += 0.5f) {
+    for (const float t : kPresses) {
         script << t << " 0 state press=A\n" << t + 0.1f << " 0 state release=A\n";
     }
     return script.str();
@@ -218,12 +279,32 @@ std::vector<char> ReadBytes(const fs::path& path) {
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The sound's level between two of its times (seconds), in dB below full
+// scale; no sound at all gives -1000.
+double Level(const host_wav::Wav& wav, double from, double to) {
+    return host_wav::WindowLevelDb(wav, std::llround(from * 1000.0),
+                                   std::llround((to - from) * 1000.0));
+}
+
+// The run's time of the first update whose clock had reached `clock`.
+double SoundSecondsAtClock(const std::vector<tMoment>& moments, float clock) {
+    for (const tMoment& moment : moments) {
+        if (moment.clock >= clock - IGCDB::kStep * 0.5f) {
+            return moment.soundSeconds;
+        }
+    }
+    return -1.0;
+}
+
+bool SamePicture(const host::video::Picture& a, const host::video::Picture& b) {
+    return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
 int RunOnce(const std::string& disc, const fs::path& wav) {
     gRecord = tRunRecord{};
     host::disc::SetRoot(disc);
     std::string scriptError;
-    EXPECT_TRUE(host::input::LoadScriptText(InputScript(kPressesFrom, kPressesTo), &scriptError))
-        << scriptError;
+    EXPECT_TRUE(host::input::LoadScriptText(InputScript(), &scriptError)) << scriptError;
     host::audio::SetWavOutput(wav.string());
     tLoadStat::setListener(&StartWatching, nullptr);
     host::MachineConfig config = support::GameMachineConfig();
@@ -247,35 +328,164 @@ int RunOnce(const std::string& disc, const fs::path& wav) {
     return code;
 }
 
+// The same run in a child process, started before the test's own: a game
+// runs once per process, and the two runs go side by side. The child keeps
+// its pictures and sound in `folder`; the result is its exit status, or
+// the fork's failure.
+pid_t StartRepeatRun(const std::string& disc, const fs::path& folder) {
+    fs::create_directories(folder);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child != 0) {
+        return child;
+    }
+    const int code = RunOnce(disc, folder / "intro.wav");
+    bool written = code == host::kExitOk;
+    for (const tShot* shot : {&gRecord.logo, &gRecord.line, &gRecord.flight}) {
+        written = written && shot->taken &&
+                  host::video::WritePng(shot->picture, (folder / shot->name).string() + ".png");
+    }
+    std::fflush(nullptr);
+    _exit(written ? 0 : 1);
+}
+
+int FinishRepeatRun(pid_t child) {
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// The sound's levels at the script's moments, printed for people who tune
+// the script.
+struct tLevels {
+    double beforeMurmur = 0.0;
+    double murmur = 0.0;
+    double cheer = 0.0;
+    double babble = 0.0;
+    double babbleEnding = 0.0;
+    double murmurAfterBabble = 0.0;
+    double murmurBeforeItsEnd = 0.0;
+    double afterMurmur = 0.0;
+    double song = 0.0;
+};
+
+tLevels MeasureLevels(const tRunRecord& record, const host_wav::Wav& sound) {
+    const std::vector<tMoment>& moments = record.moments;
+    const double start = SoundSecondsAtClock(moments, 0.0f);
+    const double murmurFrom = SoundSecondsAtClock(moments, kMurmurFrom);
+    const double cheer = SoundSecondsAtClock(moments, kCheerAt);
+    const double murmurTo = SoundSecondsAtClock(moments, kMurmurTo);
+    const double song = SoundSecondsAtClock(moments, kSongAt);
+    const double speech = record.waitSoundSeconds[1] + kSpeechDelay;
+    const double ending = speech + kLineSeconds;
+    tLevels levels;
+    levels.beforeMurmur = Level(sound, start, murmurFrom);
+    // The welcome line waits with the murmur alone.
+    levels.murmur =
+        Level(sound, record.waitSoundSeconds[0] + kSettle, record.answerSoundSeconds[0]);
+    levels.cheer = Level(sound, cheer + kSettle, cheer + 0.8);
+    levels.babble = Level(sound, speech + kSettle, speech + kBabbleSeconds);
+    levels.babbleEnding = Level(sound, ending + kSettle, ending + kEndingSeconds);
+    levels.murmurAfterBabble =
+        Level(sound, ending + kEndingSeconds + kSettle, record.answerSoundSeconds[1]);
+    levels.murmurBeforeItsEnd = Level(sound, murmurTo - 0.3, murmurTo);
+    levels.afterMurmur = Level(sound, murmurTo + kSettle, song);
+    levels.song = Level(sound, song + 0.3, song + 1.8);
+    return levels;
+}
+
+void CheckPictures(const tRunRecord& record, const fs::path& shots) {
+    for (const tShot* shot : {&record.logo, &record.line, &record.flight}) {
+        ASSERT_TRUE(shot->taken) << shot->name;
+        EXPECT_TRUE(host::video::WritePng(shot->picture, (shots / shot->name).string() + ".png"))
+            << shot->name;
+#ifndef ENCORE_SANITIZE
+        EXPECT_EQ(gxscene_test::CheckAgainstGolden(
+                      shot->picture, std::string(GOLDEN_DIR) + "/" + shot->name + ".png",
+                      "cutscene-drawn", shot->name),
+                  "");
+#endif
+    }
+}
+
 TEST(CutSceneRun, TheShowsIntroPlaysToItsEndAndBack) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
     const fs::path shots = SHOTS_DIR;
+    const fs::path again = shots / "again";
+    fs::remove_all(again);
     fs::create_directories(shots);
+    const pid_t repeat = StartRepeatRun(disc.Path(), again);
+    ASSERT_GT(repeat, 0) << "the second run's process";
 
     EXPECT_EQ(RunOnce(disc.Path(), shots / "intro.wav"), host::kExitOk);
+    const tRunRecord& record = gRecord;
     const std::vector<int32_t> states = {kEventIntro, kEventPlaying, kEventOutro, kEventEnded};
-    std::vector<int32_t> seen = gRecord.states;
+    std::vector<int32_t> seen = record.states;
     if (!seen.empty() && seen.front() == kEventBuilt) {
         seen.erase(seen.begin());
     }
     EXPECT_EQ(seen, states);
-    EXPECT_TRUE(gRecord.done);
+    EXPECT_TRUE(record.done);
+    EXPECT_EQ(record.songFolder, kSongFolder) << "the header's song, loaded with the script";
     // Two lines waited for the player: the welcome and the announcer's. The
     // clock stops in the update that reaches each line's time.
-    ASSERT_EQ(gRecord.waits.size(), 2u);
-    EXPECT_NEAR(gRecord.waits[0], 1.0f, IGCDB::kStep);
-    EXPECT_NEAR(gRecord.waits[1], 4.0f, IGCDB::kStep);
-    EXPECT_EQ(gRecord.welcome, "Welcome, Mia!");
-    EXPECT_TRUE(gRecord.backAtFrontEnd);
-    // The three moments, kept for people to look at.
-    for (const tShot* shot : {&gRecord.logo, &gRecord.line, &gRecord.flight}) {
-        ASSERT_TRUE(shot->taken) << shot->name;
-        EXPECT_TRUE(host::video::WritePng(shot->picture, (shots / shot->name).string() + ".png"))
-            << shot->name;
+    ASSERT_EQ(record.waits.size(), 2u);
+    ASSERT_EQ(record.answerSoundSeconds.size(), 2u);
+    EXPECT_NEAR(record.waits[0], 2.0f, IGCDB::kStep);
+    EXPECT_NEAR(record.waits[1], 4.5f, IGCDB::kStep);
+    EXPECT_GT(record.answerSoundSeconds[1] - record.waitSoundSeconds[1],
+              kSpeechDelay + kLineSeconds + kEndingSeconds + 0.5)
+        << "the announcer's line waits past his babble";
+    EXPECT_EQ(record.welcome, "Welcome, Mia!");
+    EXPECT_TRUE(record.backAtFrontEnd);
+    CheckPictures(record, shots);
+
+    const std::vector<char> sound = ReadBytes(shots / "intro.wav");
+    const host_wav::Wav heard = host_wav::Read(shots / "intro.wav");
+    ASSERT_FALSE(record.moments.empty());
+    ASSERT_GT(record.moments.back().clock, kSongAt + 1.8f) << "the cut scene played to its end";
+    ASSERT_GT(heard.rate, 0u);
+    ASSERT_GT(static_cast<double>(heard.samples.size() / 2) / heard.rate,
+              SoundSecondsAtClock(record.moments, kSongAt) + 1.8)
+        << "the sound holds every window";
+    const tLevels levels = MeasureLevels(record, heard);
+    std::printf(
+        "levels (dB): before the murmur %.1f, murmur %.1f, cheer %.1f, babble %.1f, its ending "
+        "%.1f, murmur after the babble %.1f, murmur before its end %.1f, after it %.1f, song "
+        "%.1f\n",
+        levels.beforeMurmur, levels.murmur, levels.cheer, levels.babble, levels.babbleEnding,
+        levels.murmurAfterBabble, levels.murmurBeforeItsEnd, levels.afterMurmur, levels.song);
+    // Each sound against the moments next to it without it (+1.6 dB: 1.2
+    // times the level). The murmur's loop dips for a moment every three
+    // seconds.
+    constexpr double kSilence = -56.0;
+    constexpr double kAudible = -36.0;
+    EXPECT_LT(levels.beforeMurmur, kSilence) << "nothing plays before the murmur";
+    EXPECT_GT(levels.murmur, kAudible) << "the murmur under the welcome line";
+    EXPECT_GT(levels.cheer, levels.murmur + 2.3) << "the cheer over the murmur";
+    EXPECT_GT(levels.babble, levels.murmur + 1.6) << "the babble while the line waits";
+    EXPECT_GT(levels.babbleEnding, levels.murmur + 1.6) << "and its ending";
+    EXPECT_NEAR(levels.murmurAfterBabble, levels.murmur, 0.9)
+        << "the babble is over, the murmur goes on";
+    EXPECT_GT(levels.murmurBeforeItsEnd, levels.murmur - 6.0) << "the murmur plays up to its end";
+    EXPECT_LT(levels.afterMurmur, kSilence) << "and stops there";
+    EXPECT_GT(levels.song, kAudible) << "the song of the flight";
+
+    // The same run in the other process: the same pictures and the same
+    // sound.
+    ASSERT_EQ(FinishRepeatRun(repeat), 0) << "the second run";
+    for (const tShot* shot : {&record.logo, &record.line, &record.flight}) {
+        host::video::Picture picture;
+        std::string error;
+        ASSERT_TRUE(gxscene_test::ReadPng((again / shot->name).string() + ".png", picture, error))
+            << error;
+        EXPECT_TRUE(SamePicture(picture, shot->picture)) << shot->name;
     }
-    // The run's sound: more than the header.
-    EXPECT_GT(ReadBytes(shots / "intro.wav").size(), 44u);
+    EXPECT_TRUE(ReadBytes(again / "intro.wav") == sound) << "the same sound";
+    fs::remove_all(again);
 }
 
 }  // namespace
