@@ -206,8 +206,8 @@ constexpr FastCaseTable kFastCases;
 
 }  // namespace
 
-bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number,
-                                        const VexInstruction*& cursor) {
+[[gnu::always_inline]] inline bool VexActionInterpreter::StepRegister(
+    const LocalContextT& context, int number, const VexInstruction*& cursor) {
     namespace o = vex_op;
     const VexInstruction& step = cursor[0];
     if (step.op != o::Increment && step.op != o::Decrement) {
@@ -248,7 +248,7 @@ bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number
         value = made;
         VexScriptFunctionBase::SetRegisterValue(number, value);
     }
-    mValues.Push(value);
+    mValues.PushScalarUnchecked(value);
     cursor += 2;
     return true;
 }
@@ -275,7 +275,11 @@ bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number
             return true;
         }
         case kFastPushInteger:
-            stackPush(in.literal != nullptr ? in.literal : VexInteger::Create(in.arg));
+            if (in.literal != nullptr && !mValues.IsFull()) {
+                mValues.PushScalarUnchecked(in.literal);
+            } else {
+                stackPush(in.literal != nullptr ? in.literal : VexInteger::Create(in.arg));
+            }
             return true;
         case kFastStoreRegister: {
             VexValue* top = mValues.At(0);
@@ -325,7 +329,7 @@ bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number
                 mInstructionBudget < 0 && context.withEnd != &next &&
                 (context.limit < 0 ||
                  next.offset - context.startOffset + 1 <= uint32_t(context.limit))) {
-                mValues.Pop(2);
+                mValues.DropScalarTopTwo();
                 ++cursor;
                 if (less == (next.op == o::BranchIfTrue)) {
                     cursor = instructions + next.arg;
@@ -345,7 +349,7 @@ bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number
                 return false;
             }
             const bool value = static_cast<const VexBoolean*>(mValues.TopUnchecked())->GetBool();
-            mValues.Pop(1);
+            mValues.DropScalarTop();
             if (value == (in.op == o::BranchIfTrue)) {
                 cursor = instructions + in.arg;
             }
