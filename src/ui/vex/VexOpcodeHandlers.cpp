@@ -1072,8 +1072,8 @@ void CallFunctionOp(VM& vm, Ctx& c) {
             VexValue* object = nullptr;
             JXStringC name;
             vm.getContext(c.target, c.withObject, &path, &object, name);
-            function = vm.getVariable(object != nullptr ? object : c.target, c.withObject, &name,
-                                      0, 1, 0);
+            function =
+                vm.getVariable(object != nullptr ? object : c.target, c.withObject, &name, 0, 1, 0);
             thisObject = object != nullptr ? object : c.target;
         }
     }
