@@ -85,6 +85,7 @@ void VexActionInterpreter::initialize(const VexInitParmsT& parameters) {
 
 void VexActionInterpreter::shutdown() {
     ClearPendingException();
+    VexScriptFunctionBase::DropSpareFrameStacks();
     mValues.Shutdown();
     mMethodObjects.Shutdown();
     mUnusedStack.Shutdown();
