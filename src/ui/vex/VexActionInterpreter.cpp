@@ -254,6 +254,30 @@ constexpr FastCaseTable kFastCases;
     return true;
 }
 
+bool VexActionInterpreter::ReadNamed(const LocalContextT& context, VexValue* name, uint8_t op) {
+    if (!name->getIsDefined() || name->getVtblIndex() != kVexKindString || mValues.IsFull()) {
+        return false;
+    }
+    const JXStringC& text = static_cast<VexString*>(name)->GetString();
+    if (op == vex_op::GetVariable) {
+        VexValue* value = getVariable(context.target, context.withObject, &text, 0, 1, 0);
+        mValues.Push(value != nullptr ? value : Undefined());
+        return true;
+    }
+    // A member of the value on top, which the handler would read under the
+    // name as a plain member (a string is never an element index).
+    if (mValues.Count() < 1) {
+        return false;
+    }
+    VexValue* object = mValues.TopUnchecked();
+    if (object->isUndefined() || object->isExtern()) {
+        return false;
+    }
+    VexValue* value = getVariable(object, nullptr, &text, 0, 0, 1);
+    mValues.PopAndPush(1, value != nullptr ? value : Undefined());
+    return true;
+}
+
 // Each case does exactly what its handler does for the operands it takes
 // (the handlers settle two integers, a boolean condition and a register
 // push before any conversion rule), with the stack touched directly; any
@@ -270,7 +294,23 @@ constexpr FastCaseTable kFastCases;
                              cursor)) {
                 return true;
             }
-            for (int32_t i = 0; i < items->count; ++i) {
+            const int32_t count = items->count;
+            const VexInstruction& next = *cursor;
+            if (count > 0 && (next.op == o::GetVariable || next.op == o::GetMember) &&
+                mInstructionBudget < 0 && context.withEnd != &next &&
+                (context.limit < 0 ||
+                 next.offset - context.startOffset + 1 <= uint32_t(context.limit))) {
+                for (int32_t i = 0; i < count - 1; ++i) {
+                    stackPushIndirect(items->values[i]);
+                }
+                if (!mAborting && ReadNamed(context, items->values[count - 1], next.op)) {
+                    ++cursor;
+                    return true;
+                }
+                stackPushIndirect(items->values[count - 1]);
+                return true;
+            }
+            for (int32_t i = 0; i < count; ++i) {
                 stackPushIndirect(items->values[i]);
             }
             return true;

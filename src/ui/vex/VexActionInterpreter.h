@@ -302,6 +302,12 @@ private:
     // register, carried out at once; false leaves the three instructions
     // to run one by one.
     bool StepRegister(const LocalContextT& context, int number, const VexInstruction*& cursor);
+    // "Push ..., NAME" followed by GetVariable or GetMember (`op`) with a
+    // string NAME: the value read under NAME takes the place the name would
+    // have had, without the name itself going on and off the stack. False
+    // (nothing done) for any other name or a stack without the room or the
+    // holder the read needs; the push then runs as it stands.
+    bool ReadNamed(const LocalContextT& context, VexValue* name, uint8_t op);
     static VexValue* UndefinedValue();
     // The value a register or constant-pool operand stands for.
     VexValue* ResolveOperand(VexValue* operand) const;
