@@ -244,6 +244,34 @@ TEST_F(VexInterpreterTest, ComparisonsFeedingBranchesKeepTheStackBelow) {
     }
 }
 
+// A name pushed right before the read that takes it: the read finds what
+// it would with the name on the stack, the values pushed with the name stay
+// below, and a with block ending at the read still goes first.
+TEST_F(VexInterpreterTest, NamesReadRightAfterTheirPush) {
+    VexObject* object = AddObject(run.target, "obj");
+    SetMember(object, "m", VexString::Create("inner"));
+    SetMember(run.target, "m", VexString::Create("outer"));
+    struct Case {
+        const char* script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Push \"obj\"\nGetVariable\nPush \"m\"\nGetMember", "str:inner"},
+        {"Push 5, \"m\"\nGetVariable\nAdd2", "str:5outer"},
+        {"Push \"obj.m\"\nGetVariable", "str:inner"},
+        {"Push \"nothing\"\nGetVariable", "undefined"},
+        {"PushUndefined\nPush \"m\"\nGetMember", "undefined"},
+        {"Push \"m\"\nGetMember", "undefined"},
+        {"Push 0, \"Array\"\nNewObject\nPush \"length\"\nGetMember", "int:0"},
+        {"Push \"obj\"\nGetVariable\nWith wEnd\nPush \"m\"\nGetVariable\nwEnd:", "str:inner"},
+        {"Push \"obj\"\nGetVariable\nWith wEnd\nPush \"m\"\nwEnd:\nGetVariable", "str:outer"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Describe(run.Run(std::string(c.script) + "\nReturn\nEnd")), c.expected)
+            << c.script;
+    }
+}
+
 TEST_F(VexInterpreterTest, WithAndSetTargetScopeNames) {
     VexObject* object = AddObject(run.target, "obj");
     SetMember(object, "m", VexString::Create("inner"));
