@@ -85,6 +85,7 @@ void VexActionInterpreter::initialize(const VexInitParmsT& parameters) {
 
 void VexActionInterpreter::shutdown() {
     ClearPendingException();
+    VexScriptFunctionBase::DropSpareFrameStacks();
     mValues.Shutdown();
     mMethodObjects.Shutdown();
     mUnusedStack.Shutdown();
@@ -206,8 +207,8 @@ constexpr FastCaseTable kFastCases;
 
 }  // namespace
 
-bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number,
-                                        const VexInstruction*& cursor) {
+[[gnu::always_inline]] inline bool VexActionInterpreter::StepRegister(
+    const LocalContextT& context, int number, const VexInstruction*& cursor) {
     namespace o = vex_op;
     const VexInstruction& step = cursor[0];
     if (step.op != o::Increment && step.op != o::Decrement) {
@@ -248,8 +249,32 @@ bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number
         value = made;
         VexScriptFunctionBase::SetRegisterValue(number, value);
     }
-    mValues.Push(value);
+    mValues.PushScalarUnchecked(value);
     cursor += 2;
+    return true;
+}
+
+bool VexActionInterpreter::ReadNamed(const LocalContextT& context, VexValue* name, uint8_t op) {
+    if (!name->getIsDefined() || name->getVtblIndex() != kVexKindString || mValues.IsFull()) {
+        return false;
+    }
+    const JXStringC& text = static_cast<VexString*>(name)->GetString();
+    if (op == vex_op::GetVariable) {
+        VexValue* value = getVariable(context.target, context.withObject, &text, 0, 1, 0);
+        mValues.Push(value != nullptr ? value : Undefined());
+        return true;
+    }
+    // A member of the value on top, which the handler would read under the
+    // name as a plain member (a string is never an element index).
+    if (mValues.Count() < 1) {
+        return false;
+    }
+    VexValue* object = mValues.TopUnchecked();
+    if (object->isUndefined() || object->isExtern()) {
+        return false;
+    }
+    VexValue* value = getVariable(object, nullptr, &text, 0, 0, 1);
+    mValues.PopAndPush(1, value != nullptr ? value : Undefined());
     return true;
 }
 
@@ -269,13 +294,33 @@ bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number
                              cursor)) {
                 return true;
             }
-            for (int32_t i = 0; i < items->count; ++i) {
+            const int32_t count = items->count;
+            const VexInstruction& next = *cursor;
+            if (count > 0 && (next.op == o::GetVariable || next.op == o::GetMember) &&
+                mInstructionBudget < 0 && context.withEnd != &next &&
+                (context.limit < 0 ||
+                 next.offset - context.startOffset + 1 <= uint32_t(context.limit))) {
+                for (int32_t i = 0; i < count - 1; ++i) {
+                    stackPushIndirect(items->values[i]);
+                }
+                if (!mAborting && ReadNamed(context, items->values[count - 1], next.op)) {
+                    ++cursor;
+                    return true;
+                }
+                stackPushIndirect(items->values[count - 1]);
+                return true;
+            }
+            for (int32_t i = 0; i < count; ++i) {
                 stackPushIndirect(items->values[i]);
             }
             return true;
         }
         case kFastPushInteger:
-            stackPush(in.literal != nullptr ? in.literal : VexInteger::Create(in.arg));
+            if (in.literal != nullptr && !mValues.IsFull()) {
+                mValues.PushScalarUnchecked(in.literal);
+            } else {
+                stackPush(in.literal != nullptr ? in.literal : VexInteger::Create(in.arg));
+            }
             return true;
         case kFastStoreRegister: {
             VexValue* top = mValues.At(0);
@@ -325,7 +370,7 @@ bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number
                 mInstructionBudget < 0 && context.withEnd != &next &&
                 (context.limit < 0 ||
                  next.offset - context.startOffset + 1 <= uint32_t(context.limit))) {
-                mValues.Pop(2);
+                mValues.DropScalarTopTwo();
                 ++cursor;
                 if (less == (next.op == o::BranchIfTrue)) {
                     cursor = instructions + next.arg;
@@ -345,7 +390,7 @@ bool VexActionInterpreter::StepRegister(const LocalContextT& context, int number
                 return false;
             }
             const bool value = static_cast<const VexBoolean*>(mValues.TopUnchecked())->GetBool();
-            mValues.Pop(1);
+            mValues.DropScalarTop();
             if (value == (in.op == o::BranchIfTrue)) {
                 cursor = instructions + in.arg;
             }

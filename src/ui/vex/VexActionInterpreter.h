@@ -92,19 +92,33 @@ public:
     // booleans: their release never looks at the stack, so the slots are
     // rewritten first and the count moves at most once.
     void ReplaceScalarTop(VexValue* value) {
-        value->AddRef();
+        value->AddRefScalar();
         VexValue* old = mValues[mCount - 1];
         mValues[mCount - 1] = value;
-        old->Release();
+        old->ReleaseScalar();
     }
     void ReplaceScalarTopTwo(VexValue* value) {
-        value->AddRef();
+        value->AddRefScalar();
         VexValue* top = mValues[mCount - 1];
         VexValue* second = mValues[mCount - 2];
         mValues[mCount - 2] = value;
         --mCount;
-        top->Release();
-        second->Release();
+        top->ReleaseScalar();
+        second->ReleaseScalar();
+    }
+    // Pop(n) for a stack known to hold n such values on top.
+    void DropScalarTop() { mValues[--mCount]->ReleaseScalar(); }
+    void DropScalarTopTwo() {
+        VexValue* top = mValues[mCount - 1];
+        VexValue* second = mValues[mCount - 2];
+        mCount -= 2;
+        top->ReleaseScalar();
+        second->ReleaseScalar();
+    }
+    // Push of a number, boolean or string onto a stack with room.
+    void PushScalarUnchecked(VexValue* value) {
+        value->AddRefScalar();
+        mValues[mCount++] = value;
     }
     // Drops everything above `count`.
     void PopTo(int count) {
@@ -196,6 +210,9 @@ public:
     int stackCount() const { return mValues.Count(); }
 
     // Variable paths.
+    // A path without any character below '0' and without ':' names a
+    // member of its context itself.
+    static bool IsPlainPath(const char* text);
     int getContext(VexValue* context, VexValue* context2, const JXStringC* path, VexValue** object,
                    JXStringC& name);
     VexValue* getVariable(VexValue* context, VexValue* context2, const JXStringC* path,
@@ -285,6 +302,12 @@ private:
     // register, carried out at once; false leaves the three instructions
     // to run one by one.
     bool StepRegister(const LocalContextT& context, int number, const VexInstruction*& cursor);
+    // "Push ..., NAME" followed by GetVariable or GetMember (`op`) with a
+    // string NAME: the value read under NAME takes the place the name would
+    // have had, without the name itself going on and off the stack. False
+    // (nothing done) for any other name or a stack without the room or the
+    // holder the read needs; the push then runs as it stands.
+    bool ReadNamed(const LocalContextT& context, VexValue* name, uint8_t op);
     static VexValue* UndefinedValue();
     // The value a register or constant-pool operand stands for.
     VexValue* ResolveOperand(VexValue* operand) const;

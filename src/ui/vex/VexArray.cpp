@@ -367,11 +367,15 @@ void VexArray::_reserve(int32_t n) {
     if (elements == nullptr) {
         return;
     }
-    std::memset(elements, 0, bytes);
+    // The held elements are copied over; only the slots past them start
+    // empty.
+    size_t kept = 0;
     if (mElements != nullptr) {
-        std::memcpy(elements, mElements, size_t(mLength) * sizeof(VexValue*));
+        kept = size_t(mLength) * sizeof(VexValue*);
+        std::memcpy(elements, mElements, kept);
         VexNonGCFree(mElements, size_t(mCapacity) * sizeof(VexValue*));
     }
+    std::memset(reinterpret_cast<unsigned char*>(elements) + kept, 0, bytes - kept);
     mElements = elements;
     mCapacity = capacity;
 }

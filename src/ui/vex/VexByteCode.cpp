@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/files/ByteOrder.h"
 #include "ui/vex/StringPool.h"
@@ -129,6 +131,10 @@ private:
     std::vector<Pending> mTargets;
     // Raw item indices per item list, converted once the check passed.
     std::deque<std::vector<uint32_t>> mRawItems;
+    // The stream's texts by their bytes: equal texts share one record, so
+    // a member stored under one name operand and looked up under another
+    // of the same spelling compares one pointer.
+    std::unordered_map<std::string_view, const JXStringC*> mTextIndex;
     uint32_t mItemTable = 0;
     uint32_t mItemCount = 0;
 };
@@ -146,7 +152,15 @@ bool VexByteCodeDecoder::Text(uint32_t offset, uint32_t at, const JXStringC*& ou
     if (end == nullptr) {
         return Fail("unterminated string", at);
     }
-    mStream->mTexts.emplace_back(reinterpret_cast<const char*>(mImage.data + offset));
+    const char* text = reinterpret_cast<const char*>(mImage.data + offset);
+    const std::string_view bytes(text, size_t(static_cast<const char*>(end) - text));
+    const auto known = mTextIndex.find(bytes);
+    if (known != mTextIndex.end()) {
+        mStream->mTexts.emplace_back(*known->second);
+    } else {
+        mStream->mTexts.emplace_back(text);
+        mTextIndex.emplace(bytes, &mStream->mTexts.back());
+    }
     out = &mStream->mTexts.back();
     return true;
 }

@@ -21,6 +21,39 @@ namespace {
 
 uint32_t gNextNativeSerial = 1;
 
+// Frame stacks of finished calls kept for the next calls, each with the one
+// reference the call held and a GC root, so neither the end-of-frame
+// release nor the collector takes them. A call's frame stack is otherwise
+// made and freed again for every call.
+constexpr int kSpareFrameStackLimit = 16;
+VexFrameStack* gSpareFrameStacks[kSpareFrameStackLimit];
+int gSpareFrameStackCount = 0;
+
+VexFrameStack* TakeSpareFrameStack(long size) {
+    for (int i = gSpareFrameStackCount - 1; i >= 0; --i) {
+        VexFrameStack* frames = gSpareFrameStacks[i];
+        if (frames->GetCapacity() != size) {
+            continue;
+        }
+        gSpareFrameStacks[i] = gSpareFrameStacks[--gSpareFrameStackCount];
+        frames->setGCRoot(0);
+        return frames;
+    }
+    return nullptr;
+}
+
+// Keeps `frames` (its call is over) for a later call when nothing can tell
+// it from a new one; false leaves it to be released.
+bool KeepSpareFrameStack(VexFrameStack* frames) {
+    if (gSpareFrameStackCount >= kSpareFrameStackLimit || !frames->CanServeAgain()) {
+        return false;
+    }
+    frames->EmptyForNextCall();
+    frames->setGCRoot(1);
+    gSpareFrameStacks[gSpareFrameStackCount++] = frames;
+    return true;
+}
+
 VexValue* Undefined() {
     return static_cast<VexValue*>(gpUndefinedValue);
 }
@@ -69,6 +102,13 @@ VexFrameStack::VexFrameStack(long tableSize, VexFrameStack* parent)
     if (mParent != nullptr) {
         mParent->AddRef();
     }
+}
+
+bool VexFrameStack::CanServeAgain() const {
+    // Held only by the finished call: the count is 1 and nothing roots it.
+    const uint32_t header = GetHeaderWord();
+    const uint32_t holders = header & (kRefCountMask | kPermanentBit | kGCRootMask);
+    return holders == (1u << kRefCountShift) && mParent == nullptr && mHash.HoldsOnlyPlainValues();
 }
 
 void VexFrameStack::RegisterReferences(VexGCMarker& marker) {
@@ -167,6 +207,12 @@ VexScriptFunctionBase* VexScriptFunctionBase::Duplicate(VexValue*) {
 
 void VexScriptFunctionBase::CreateFrameStack() {
     const long size = mFrameStackSizeHint != 0 ? mFrameStackSizeHint : 4;
+    if (mEnclosingFrameStack == nullptr) {
+        if (VexFrameStack* spare = TakeSpareFrameStack(size)) {
+            spFrameStack = spare;  // its one reference passes to the call
+            return;
+        }
+    }
     VexFrameStack* frames = new VexFrameStack(size, mEnclosingFrameStack);
     if (frames == nullptr) {
         return;
@@ -191,12 +237,24 @@ void VexScriptFunctionBase::SetArgument(VexValue*, int) {}
 void VexScriptFunctionBase::CleanupAfterExecution(_VexScriptFunctionState* state) {
     if (spFrameStack != nullptr) {
         mFrameStackSizeHint = uint16_t(spFrameStack->GetHash().GetCapacity() & 0xFFFF);
-        spFrameStack->Release();
+        if (!KeepSpareFrameStack(spFrameStack)) {
+            spFrameStack->Release();
+        }
     }
     spFrameStack = state->savedFrameStack;
 }
 
+void VexScriptFunctionBase::DropSpareFrameStacks() {
+    while (gSpareFrameStackCount > 0) {
+        VexFrameStack* frames = gSpareFrameStacks[--gSpareFrameStackCount];
+        frames->setGCRoot(0);
+        frames->Release();
+    }
+}
+
 void VexScriptFunctionBase::InitializeStaticData(const VexInitParmsT& parameters) {
+    // Kept frame stacks of an earlier runtime went with its memory.
+    gSpareFrameStackCount = 0;
     const int32_t size = int32_t(parameters.nRegisterBlockSize);
     spRegBlockBase = nullptr;
     snRegisterBlockSize = 0;

@@ -48,6 +48,13 @@ public:
     void DestroyGCPointers() override;
     VexFrameStack* GetParent() const { return mParent; }
 
+    // A call's frame stack that nothing but the call holds, with no parent
+    // and only numbers, booleans and strings in it, can serve a later call:
+    // emptied here, it answers as a new one of its capacity would.
+    bool CanServeAgain() const;
+    void EmptyForNextCall() { mHash.ClearKeepingSlots(); }
+    int32_t GetCapacity() const { return mHash.GetCapacity(); }
+
 private:
     VexFrameStack* mParent;
 };
@@ -98,6 +105,9 @@ public:
     // The register file.
     static void InitializeStaticData(const VexInitParmsT& parameters);
     static void ShutdownStaticData();
+    // Gives back the frame stacks kept for later calls (before the
+    // collector's last pass).
+    static void DropSpareFrameStacks();
     static void* PushStaticData();
     static void PopStaticData(void* saved);
     // Registers outside the block read as undefined; writes there are dropped.

@@ -499,6 +499,42 @@ void VexNativeHash::DestroyGCPointers() {
     mEventFlags = 0;
 }
 
+void VexNativeHash::ClearKeepingSlots() {
+    if (mEntries != nullptr) {
+        for (int32_t i = 0; i < mCapacity; ++i) {
+            mEntries[i].key.Invalidate();
+            VexDropCounted(mEntries[i].value);
+        }
+    }
+    mKeysOutsideWindow = 0;
+    mEventFlags = 0;
+}
+
+bool VexNativeHash::HoldsOnlyPlainValues() const {
+    if (mProto != nullptr || mPrototype != nullptr) {
+        return false;
+    }
+    if (mEntries == nullptr) {
+        return true;
+    }
+    for (int32_t i = 0; i < mCapacity; ++i) {
+        const VexValue* value = mEntries[i].value;
+        if (value == nullptr || value->isUndefined()) {
+            continue;
+        }
+        switch (value->getVtblIndex()) {
+            case kVexKindInteger:
+            case kVexKindFloat:
+            case kVexKindBoolean:
+            case kVexKindString:
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
 void VexNativeHash::ClearData() {
     UnsetPrototype();
     Unset__Proto__();

@@ -63,6 +63,12 @@ public:
     void RegisterReferences(VexGCMarker& marker);
     void DestroyGCPointers();
     void ClearData();
+    // Drops every member and marks every slot never used, keeping the
+    // slots: the table answers as a new one of its capacity would.
+    void ClearKeepingSlots();
+    // Every member a number, a boolean, a plain string or undefined, and
+    // no prototype links.
+    bool HoldsOnlyPlainValues() const;
 
     int32_t GetCapacity() const { return mCapacity; }
     // Slot i of the table, for tests and the collector; null without entries.

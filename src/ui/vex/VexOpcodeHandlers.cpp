@@ -1065,12 +1065,17 @@ void CallFunctionOp(VM& vm, Ctx& c) {
     if (a->isString()) {
         JXStringC storage;
         const JXStringC& path = NameText(a, storage);
-        VexValue* object = nullptr;
-        JXStringC name;
-        vm.getContext(c.target, c.withObject, &path, &object, name);
-        function =
-            vm.getVariable(object != nullptr ? object : c.target, c.withObject, &name, 0, 1, 0);
-        thisObject = object != nullptr ? object : c.target;
+        if (c.withObject == nullptr && VM::IsPlainPath(path.c_str())) {
+            // The split would give the target and the path itself.
+            function = vm.getVariable(c.target, nullptr, &path, 0, 1, 0);
+        } else {
+            VexValue* object = nullptr;
+            JXStringC name;
+            vm.getContext(c.target, c.withObject, &path, &object, name);
+            function =
+                vm.getVariable(object != nullptr ? object : c.target, c.withObject, &name, 0, 1, 0);
+            thisObject = object != nullptr ? object : c.target;
+        }
     }
     function->AddRef();
     thisObject->AddRef();

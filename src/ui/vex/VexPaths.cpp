@@ -87,11 +87,7 @@ void VexSetInLocalScope(VexScriptFunctionBase* running, const JXStringC* name, V
     }
 }
 
-namespace {
-
-// A path without any character below '0' and without ':' names a member of
-// the context itself.
-bool IsPlainPath(const char* text) {
+bool VexActionInterpreter::IsPlainPath(const char* text) {
     for (const char* p = text; *p != 0; ++p) {
         if (uint8_t(*p) < '0' || *p == ':') {
             return false;
@@ -99,8 +95,6 @@ bool IsPlainPath(const char* text) {
     }
     return true;
 }
-
-}  // namespace
 
 int VexActionInterpreter::getContext(VexValue* context, VexValue* context2, const JXStringC* path,
                                      VexValue** object, JXStringC& name) {

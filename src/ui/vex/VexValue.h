@@ -79,6 +79,11 @@ public:
         }
     }
 
+    // The same for a value whose kind is known to count plainly (numbers,
+    // booleans, strings): the kind test is left out.
+    void AddRefScalar() { AddRefPlain(); }
+    void ReleaseScalar() { ReleasePlain(); }
+
     // Virtual operations, in the order every value answers them.
     virtual void CountedAddRef();
     virtual void CountedRelease();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/engine/engine_machine.h"
@@ -10,6 +11,7 @@
 #include "ui/vex/VexArray.h"
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexFunction.h"
+#include "ui/vex/VexGC.h"
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexNativeHash.h"
 #include "ui/vex/VexObject.h"
@@ -242,6 +244,34 @@ TEST_F(VexInterpreterTest, ComparisonsFeedingBranchesKeepTheStackBelow) {
     }
 }
 
+// A name pushed right before the read that takes it: the read finds what
+// it would with the name on the stack, the values pushed with the name stay
+// below, and a with block ending at the read still goes first.
+TEST_F(VexInterpreterTest, NamesReadRightAfterTheirPush) {
+    VexObject* object = AddObject(run.target, "obj");
+    SetMember(object, "m", VexString::Create("inner"));
+    SetMember(run.target, "m", VexString::Create("outer"));
+    struct Case {
+        const char* script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Push \"obj\"\nGetVariable\nPush \"m\"\nGetMember", "str:inner"},
+        {"Push 5, \"m\"\nGetVariable\nAdd2", "str:5outer"},
+        {"Push \"obj.m\"\nGetVariable", "str:inner"},
+        {"Push \"nothing\"\nGetVariable", "undefined"},
+        {"PushUndefined\nPush \"m\"\nGetMember", "undefined"},
+        {"Push \"m\"\nGetMember", "undefined"},
+        {"Push 0, \"Array\"\nNewObject\nPush \"length\"\nGetMember", "int:0"},
+        {"Push \"obj\"\nGetVariable\nWith wEnd\nPush \"m\"\nGetVariable\nwEnd:", "str:inner"},
+        {"Push \"obj\"\nGetVariable\nWith wEnd\nPush \"m\"\nwEnd:\nGetVariable", "str:outer"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Describe(run.Run(std::string(c.script) + "\nReturn\nEnd")), c.expected)
+            << c.script;
+    }
+}
+
 TEST_F(VexInterpreterTest, WithAndSetTargetScopeNames) {
     VexObject* object = AddObject(run.target, "obj");
     SetMember(object, "m", VexString::Create("inner"));
@@ -300,6 +330,82 @@ e:
     // A negative argument count pops nothing.
     EXPECT_EQ(Describe(run.Run("Push \"keep\", -4, \"noReturn\"\nCallFunction\nPop\nReturn\nEnd")),
               "str:keep");
+}
+
+// Every call starts with locals of its own: nothing one call defined or
+// was given is seen by a later one, whether its locals were numbers and
+// strings or objects, and a collection between calls changes nothing. A
+// function defined inside a call keeps that call's locals.
+TEST_F(VexInterpreterTest, EachCallStartsWithLocalsOfItsOwn) {
+    run.RunAction(R"(
+  DefineFunction "leaves" (a) leavesEnd
+  Push "t", 7
+  DefineLocal
+  Push "s", "text"
+  DefineLocal
+  PushStringGetVar "t"
+  Return
+leavesEnd:
+  DefineFunction "leavesObject" (a) objectEnd
+  Push "t", 0, "Object"
+  NewObject
+  DefineLocal
+  Push 8
+  Return
+objectEnd:
+  DefineFunction "reads" (b) readsEnd
+  PushStringGetVar "t"
+  TypeOf
+  PushStringGetVar "s"
+  TypeOf
+  Add2
+  PushStringGetVar "a"
+  TypeOf
+  Add2
+  PushStringGetVar "b"
+  TypeOf
+  Add2
+  Return
+readsEnd:
+  DefineFunction "outer" (x) outerEnd
+  DefineFunction "" () innerEnd
+  PushStringGetVar "x"
+  Return
+innerEnd:
+  Return
+outerEnd:
+  End
+)");
+    const std::string fresh = "str:undefinedundefinedundefinedundefined";
+    const std::pair<const char*, const char*> leavers[] = {{"leaves", "int:7"},
+                                                           {"leavesObject", "int:8"}};
+    for (const auto& [leaver, result] : leavers) {
+        SCOPED_TRACE(leaver);
+        for (int round = 0; round < 3; ++round) {
+            const std::string call = std::string("Push 1, 1, \"") + leaver + "\"\nCallFunction\n";
+            EXPECT_EQ(Describe(run.Run(call + "Return\nEnd")), result);
+            EXPECT_EQ(Describe(run.Run("Push 0, \"reads\"\nCallFunction\nReturn\nEnd")), fresh);
+            run.Run(call + "Pop\nPush 1\nReturn\nEnd");
+            VexGC::CleanUnreachable();
+            EXPECT_EQ(Describe(run.Run("Push 0, \"reads\"\nCallFunction\nReturn\nEnd")), fresh);
+        }
+    }
+    EXPECT_EQ(Describe(run.Run(R"(
+  Push "f", 42, 1, "outer"
+  CallFunction
+  SetVariable
+  Push 5, 1, "leaves"
+  CallFunction
+  Pop
+  Push 6, 1, "reads"
+  CallFunction
+  Pop
+  Push 0, "f"
+  CallFunction
+  Return
+  End
+)")),
+              "int:42");
 }
 
 TEST_F(VexInterpreterTest, ConstructionCallsAndClasses) {
