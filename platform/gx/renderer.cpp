@@ -184,6 +184,8 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
         job.v[2] = c;
         job.draw = draw_;
         job.efb = &efb_;
+        job.top = setup.y0;
+        job.bottom = setup.y1;
         workers_->Submit(job);
         return;
     }
