@@ -18,6 +18,7 @@ constexpr size_t kMaxQueuedDraws = 4096;
 
 std::atomic<uint64_t> gSerial{0};
 std::atomic<bool> gDrawingPixels{true};
+std::atomic<bool> gShadingBesideCpu{false};
 
 uint64_t NextSerial() {
     return gSerial.fetch_add(1) + 1;
@@ -31,6 +32,14 @@ bool DrawingPixels() {
 
 void SetDrawingPixels(bool on) {
     gDrawingPixels.store(on, std::memory_order_relaxed);
+}
+
+bool ShadingBesideCpu() {
+    return gShadingBesideCpu.load(std::memory_order_relaxed);
+}
+
+void SetShadingBesideCpu(bool on) {
+    gShadingBesideCpu.store(on, std::memory_order_relaxed);
 }
 
 void Renderer::InvalidateTextures() {
@@ -142,6 +151,18 @@ void Renderer::Finish() {
     draw_ = nullptr;
     stateChanged_ = true;
     // The CPU may write memory from here on.
+    InvalidateTextures();
+}
+
+void Renderer::EndRun() {
+    if (workers_ == nullptr) {
+        Finish();
+        return;
+    }
+    // The queued draws keep their states until Finish; the next draw takes a
+    // fresh one, as the CPU may change what the earlier ones read from.
+    draw_ = nullptr;
+    stateChanged_ = true;
     InvalidateTextures();
 }
 
