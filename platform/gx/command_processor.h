@@ -54,6 +54,15 @@ public:
     // raster threads). Call before anything outside the processor looks at
     // the frame buffer or may change memory.
     void Finish() { renderer_.Finish(); }
+    // The end of a command run: with shading beside the CPU, the pixels may
+    // come later (Finish waits for them); otherwise as Finish.
+    void EndRun() {
+        if (ShadingBesideCpu()) {
+            renderer_.EndRun();
+        } else {
+            renderer_.Finish();
+        }
+    }
 
     // True when the command at the start of `data` is one whose effect the
     // host must deliver at its modelled time: a token, draw done or a copy.

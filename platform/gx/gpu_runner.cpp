@@ -49,7 +49,11 @@ void Deliver(Context& c, int64_t at, bool inline_, std::function<void()> handler
     }
     uint64_t generation = c.generation;
     c.timeline->Schedule(at, [generation, handler = std::move(handler)] {
-        if (Ctx().generation == generation) {
+        Context& now = Ctx();
+        if (now.generation == generation) {
+            // As above: the game's handler may look at or change what the
+            // raster threads are still shading from.
+            now.processor.Finish();
             handler();
         }
     });
@@ -178,9 +182,12 @@ RunEnd Run(Context& c, bool catchUp) {
         }
     }
     c.processor.set_sink({});
-    // The CPU runs next: the frame buffer must be complete and memory is
-    // the CPU's to change.
-    c.processor.Finish();
+    // The CPU runs next and memory is its to change. The frame buffer is
+    // complete here unless the raster threads shade beside the CPU: then
+    // only the processor's own copies, the host's reads of the frame buffer
+    // and the interrupts that hand control to the game wait for them, as
+    // the game waits for the console's processor only at its draw syncs.
+    c.processor.EndRun();
     return end;
 }
 

@@ -57,6 +57,12 @@ void SetDrawing(bool drawing) {
     ::gx::SetDrawingPixels(drawing);
 }
 
+void SetShadingBesideCpu(bool beside) {
+    ::gx::Context& c = ::gx::Ctx();
+    c.processor.Finish();
+    ::gx::SetShadingBesideCpu(beside);
+}
+
 void XfbToRgb(const uint8_t* xfb, int width, int height, uint8_t* rgb) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x + 1 < width; x += 2) {

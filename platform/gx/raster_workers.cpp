@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -24,11 +28,26 @@ SharedPool& Pool() {
 }
 
 int DefaultThreads() {
-    unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores), 1, kMaxDefaultRasterThreads);
+    return std::clamp(UsableCores(), 1, kMaxDefaultRasterThreads);
 }
 
 }  // namespace
+
+int UsableCores() {
+#if defined(__linux__)
+    // The cores this process may run on: a run pinned to two cores of eight
+    // with more threads than that only makes them wait for each other.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) {
+            return count;
+        }
+    }
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 void SetRasterThreads(int count) {
     gConfigured.store(std::clamp(count, 0, kMaxRasterThreads));
@@ -178,7 +197,7 @@ void RasterWorkers::Main(int index) {
             const RasterJob& job = ring_[next % kCapacity];
             if (job.task != nullptr) {
                 job.task->run(job.task->context, index, count);
-            } else {
+            } else if (BandMeetsRows(job.top, job.bottom, kBandShift, count, index)) {
                 me.shader.Bind(*job.draw);
                 me.shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, count,
                                         index);

@@ -24,11 +24,14 @@
 namespace gx {
 
 // Threads shading pixels: 1 shades on the graphics processor's own thread.
-// 0 restores the default (the host's cores, at most kMaxDefaultRasterThreads).
+// 0 restores the default (the cores the process may run on, at most
+// kMaxDefaultRasterThreads).
 // The output never depends on it. Takes effect at the next command run.
 void SetRasterThreads(int count);
 int RasterThreads();
 constexpr int kMaxDefaultRasterThreads = 8;
+// The cores the process may run on (its affinity), at least 1.
+int UsableCores();
 constexpr int kMaxRasterThreads = 16;
 
 // Work every thread does its own share of, between the triangles: `run`
@@ -43,7 +46,29 @@ struct RasterJob {
     const DrawState* draw = nullptr;
     Efb* efb = nullptr;
     const RasterTask* task = nullptr;  // instead of a triangle
+    // The rows the triangle may cover (its set-up's box): a thread none of
+    // whose bands meets them passes it by without binding its draw.
+    int top = 0;
+    int bottom = -1;
 };
+
+// Whether band `band` of `count` (bands of 1 << `shift` rows dealt out in
+// turn) holds a row of [top, bottom].
+inline bool BandMeetsRows(int top, int bottom, int shift, int count, int band) {
+    if (top > bottom) {
+        return false;
+    }
+    if (top < 0) {
+        return true;  // rows above the screen: the shader sorts them out
+    }
+    const int first = top >> shift;
+    const int last = bottom >> shift;
+    if (last - first + 1 >= count) {
+        return true;
+    }
+    const int distance = ((band - first) % count + count) % count;
+    return first + distance <= last;
+}
 
 class RasterWorkers {
 public:

@@ -18,6 +18,7 @@ constexpr size_t kMaxQueuedDraws = 4096;
 
 std::atomic<uint64_t> gSerial{0};
 std::atomic<bool> gDrawingPixels{true};
+std::atomic<bool> gShadingBesideCpu{false};
 
 uint64_t NextSerial() {
     return gSerial.fetch_add(1) + 1;
@@ -31,6 +32,14 @@ bool DrawingPixels() {
 
 void SetDrawingPixels(bool on) {
     gDrawingPixels.store(on, std::memory_order_relaxed);
+}
+
+bool ShadingBesideCpu() {
+    return gShadingBesideCpu.load(std::memory_order_relaxed);
+}
+
+void SetShadingBesideCpu(bool on) {
+    gShadingBesideCpu.store(on, std::memory_order_relaxed);
 }
 
 void Renderer::InvalidateTextures() {
@@ -145,6 +154,18 @@ void Renderer::Finish() {
     InvalidateTextures();
 }
 
+void Renderer::EndRun() {
+    if (workers_ == nullptr) {
+        Finish();
+        return;
+    }
+    // The queued draws keep their states until Finish; the next draw takes a
+    // fresh one, as the CPU may change what the earlier ones read from.
+    draw_ = nullptr;
+    stateChanged_ = true;
+    InvalidateTextures();
+}
+
 RasterBounds Renderer::Bounds() const {
     // The scissor box in screen pixels, cut to the frame buffer at its offset.
     RasterBounds b;
@@ -184,6 +205,8 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
         job.v[2] = c;
         job.draw = draw_;
         job.efb = &efb_;
+        job.top = setup.y0;
+        job.bottom = setup.y1;
         workers_->Submit(job);
         return;
     }

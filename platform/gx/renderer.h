@@ -29,6 +29,12 @@ namespace gx {
 bool DrawingPixels();
 void SetDrawingPixels(bool on);
 
+// Whether the raster threads go on shading a command run's draws after the
+// run ends, while the CPU goes on (host::gx::SetShadingBesideCpu). Off, the
+// run waits for its pixels before the CPU runs again.
+bool ShadingBesideCpu();
+void SetShadingBesideCpu(bool on);
+
 class RasterWorkers;
 
 class Renderer {
@@ -54,6 +60,10 @@ public:
     // Waits until every pixel drawn so far is in the frame buffer. Memory
     // may change after it, so textures are decoded afresh.
     void Finish();
+    // A command run ends and the CPU runs next: the queued triangles may
+    // still be shading (Finish waits for them), the next draws decode their
+    // textures afresh.
+    void EndRun();
     // Memory the textures lie in may have changed (a copy wrote it, or the
     // texture cache was invalidated).
     void InvalidateTextures();

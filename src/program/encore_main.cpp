@@ -68,6 +68,7 @@ void InstallRetraceActions(const program::HostOptions& options) {
     if (options.drawBeforeShots) {
         host::gx::SetDrawing(DrawnAfter(options, 0));
     }
+    host::gx::SetShadingBesideCpu(options.shadeBeside);
     host::video::AddRetraceListener([options](uint32_t retrace) {
         if (options.drawBeforeShots) {
             host::gx::SetDrawing(DrawnAfter(options, retrace));

@@ -104,6 +104,9 @@ std::string HostOptionsHelp() {
            "  --window            show the screen in a window\n"
            "  --realtime          tie the timeline to the wall clock (the frame pacing is\n"
            "                      printed at exit and, with --window, on the F3 key)\n"
+           "  --shade-beside      the raster threads go on shading the graphics\n"
+           "                      processor's draws while the game's CPU goes on; the\n"
+           "                      CPU waits for them only at its draw syncs and copies\n"
            "  --lang N            console language (0 Japanese, 1 English, 2 German,\n"
            "                      3 French, 4 Spanish, 5 Italian, 6 Dutch)\n"
            "  --aspect 4:3|16:9   console aspect ratio\n"
@@ -166,6 +169,8 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             options.window = true;
         } else if (option == "--audio") {
             options.audio = true;
+        } else if (option == "--shade-beside") {
+            options.shadeBeside = true;
         } else if (option == "--realtime") {
             options.realTime = true;
             options.machine.clock = host::ClockMode::RealTime;

@@ -49,6 +49,9 @@ struct HostOptions {
     // Plays the final mix on the host's audio device (--audio, or --window).
     bool audio = false;
     bool realTime = false;
+    // The raster threads shade the processor's draws while the CPU goes on
+    // (--shade-beside).
+    bool shadeBeside = false;
     int language = 1;  // English
     bool wideScreen = false;
     bool progressive = false;

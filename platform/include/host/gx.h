@@ -44,6 +44,15 @@ void SetGpuStalled(bool stalled);
 // behaviour does not change, as it never reads pixels back.
 void SetDrawing(bool drawing);
 
+// Whether the raster threads go on shading the processor's draws while the
+// CPU goes on, as the console's processor works beside its CPU; off by
+// default. The CPU waits for the pixels only where the game waits for the
+// console's processor (a token or breakpoint interrupt reaching the game,
+// a copy, the host reading the frame buffer), so the output is the same
+// for a game that leaves the memory its queued draws read alone until the
+// processor is done with them, as the console requires.
+void SetShadingBesideCpu(bool beside);
+
 // Converts an external frame buffer (YUV 4:2:2, Y0 U Y1 V per pixel pair,
 // BT.601 studio range) of width × height pixels to RGB rows.
 void XfbToRgb(const uint8_t* xfb, int width, int height, uint8_t* rgb);

@@ -4,7 +4,10 @@
 // and the processor's counters must be those of one thread. The threads
 // split the frame buffer between them, so a band drawn out of order, a
 // draw state reused too early or a copy that ran before the pixels it
-// reads were written shows up here as a changed picture.
+// reads were written shows up here as a changed picture. The same holds
+// with the raster threads shading beside the game's CPU: a wait left out
+// (a copy or an interrupt reaching the game before the pixels are in)
+// shows up the same way.
 
 #include <gtest/gtest.h>
 
@@ -35,15 +38,19 @@ struct FrameOutput {
     int litElements = 0;
 };
 
+enum class Shading { AfterEachRun, BesideCpu };
+
 // Boots a machine and draws `frames` loaded frames, the characters' poses
 // moving from one to the next.
 FrameOutput DrawGameFrames(int threads, bool antiAliased, int frames,
-                           const std::vector<uint8_t>& fontImage) {
+                           const std::vector<uint8_t>& fontImage,
+                           Shading shading = Shading::AfterEachRun) {
     gx::SetRasterThreads(threads);
     FrameOutput out;
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     host::Run(config, [&] {
+        host::gx::SetShadingBesideCpu(shading == Shading::BesideCpu);
         cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
         if (antiAliased) {
             man->EnableAA(true);
@@ -77,6 +84,7 @@ FrameOutput DrawGameFrames(int threads, bool antiAliased, int frames,
         out.litElements = parts.litElements;
         cast.reset();
         font.reset();
+        host::gx::SetShadingBesideCpu(false);
         return 0;
     });
     gx::SetRasterThreads(0);
@@ -119,9 +127,17 @@ TEST(GxGameFrameThreads, EveryThreadCountDrawsTheBytesOfOne) {
         EXPECT_GT(one.stats.pixels, uint64_t{200000});
         EXPECT_NE(FirstDifference(one.rgb, std::vector<uint8_t>(one.rgb.size(), one.rgb[0])),
                   SIZE_MAX);
-        for (const int threads : {2, 3, 4}) {
-            SCOPED_TRACE(std::to_string(threads) + " raster threads");
-            const FrameOutput many = DrawGameFrames(threads, antiAliased, 3, font);
+        struct Case {
+            int threads;
+            Shading shading;
+        };
+        for (const Case& c : {Case{2, Shading::AfterEachRun}, Case{3, Shading::AfterEachRun},
+                              Case{4, Shading::AfterEachRun}, Case{1, Shading::BesideCpu},
+                              Case{2, Shading::BesideCpu}, Case{4, Shading::BesideCpu}}) {
+            const int threads = c.threads;
+            SCOPED_TRACE(std::to_string(threads) + " raster threads" +
+                         (c.shading == Shading::BesideCpu ? ", shading beside the CPU" : ""));
+            const FrameOutput many = DrawGameFrames(threads, antiAliased, 3, font, c.shading);
             ASSERT_TRUE(many.built);
             const size_t at = FirstDifference(one.rgb, many.rgb);
             EXPECT_EQ(at, SIZE_MAX) << "first different byte at " << at << " (pixel "

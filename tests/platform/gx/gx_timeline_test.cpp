@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "gx/raster_workers.h"
 #include "gx_fixture.h"
 #include "host/gx.h"
 #include "host/machine.h"
@@ -445,6 +447,104 @@ TEST(GxFrameSync, StalledProcessorRaisesRestartAfter200MissedRetraces) {
     EXPECT_TRUE(sync.restart);
     // 201 consecutive pre-retraces without a token.
     EXPECT_EQ(retracesAtRestart - stallStart, 201u);
+}
+
+// ---------------------------------------------------------------------------
+// Raster threads shading beside the CPU
+
+std::vector<uint8_t>* gTexels = nullptr;
+
+// A full-screen quad sampling a grey texture, a breakpoint after it whose
+// interrupt rewrites the texture (the processor has consumed the draw, as
+// the console lets a game do), then the lower half drawn again from the
+// rewritten texture and copied out. Returns the external frame buffer.
+// With `flushFirst` the processor has consumed the draw before the
+// breakpoint is armed (its interrupt comes at once, as the game's frame
+// synchroniser has it); otherwise it reaches the breakpoint at the end of
+// its run, whose interrupt comes later on the timeline.
+std::vector<uint8_t> DrawAcrossATextureRewrite(bool beside, bool flushFirst) {
+    std::vector<uint8_t> xfb(size_t{kWidth} * kHeight * 2);
+    gx::SetRasterThreads(4);
+    EXPECT_EQ(
+        support::RunOnMachine([&] {
+            host::gx::SetShadingBesideCpu(beside);
+            std::vector<uint8_t> fifo(1u << 20);
+            SetUpPipe(fifo);
+            std::vector<uint8_t> texels =
+                EncodeTiled(GX_TF_I8, 8, 8, [](uint32_t, uint32_t) { return 0x40u; });
+            gTexels = &texels;
+            GXSetBreakPtCallback([] {
+                std::fill(gTexels->begin(), gTexels->end(), uint8_t{0xC0});
+                GXDisableBreakPt();
+            });
+            SetTexturedVertexFormat();
+            GXSetNumTexGens(1);
+            GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+            GXSetNumTevStages(1);
+            GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+            GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+            GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+            GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+            GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+            GXTexObj texture;
+            GXInitTexObj(&texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_REPEAT, FALSE);
+            GXLoadTexObj(&texture, GX_TEXMAP0);
+            const auto quad = [](float top) {
+                const float corners[4][2] = {{0, top}, {640, top}, {640, 480}, {0, 480}};
+                GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+                for (const auto& c : corners) {
+                    GXPosition3f32(c[0], c[1], 0.0f);
+                    GXColor1u32(0xFFFFFFFFu);
+                    GXTexCoord2f32(c[0] / 8.0f, c[1] / 8.0f);
+                }
+                GXEnd();
+            };
+            OSSleepTicks(1000);
+            // Enough shading that the threads are still at it when the
+            // interrupt comes, unless it waits for them.
+            for (int layer = 0; layer < 8; ++layer) {
+                quad(0.0f);
+            }
+            if (flushFirst) {
+                GXFlush();
+            }
+            void* write = nullptr;
+            GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+            GXEnableBreakPt(write);
+            GXInvalidateTexAll();
+            quad(240.0f);
+            GXCopyDisp(xfb.data(), FALSE);
+            GXSetDrawSync(1);
+            GXFlush();
+            for (int wait = 0; wait < 100 && GXReadDrawSync() != 1; ++wait) {
+                OSSleepTicks(OSMillisecondsToTicks(5));
+            }
+            EXPECT_EQ(GXReadDrawSync(), 1);
+            gTexels = nullptr;
+            host::gx::SetShadingBesideCpu(false);
+        }),
+        0);
+    gx::SetRasterThreads(0);
+    return xfb;
+}
+
+// The rewrite reaches only the draw after the breakpoint, with the raster
+// threads shading beside the CPU as with them finishing each run: the
+// interrupt waits for the pixels of the draw before it.
+TEST(GxShadingBeside, AnInterruptWaitsForTheDrawsBeforeIt) {
+    const auto luma = [](const std::vector<uint8_t>& xfb, int y) {
+        return xfb[size_t{static_cast<unsigned>(y)} * kWidth * 2];
+    };
+    for (const bool flushFirst : {true, false}) {
+        SCOPED_TRACE(flushFirst ? "breakpoint armed after the flush" : "breakpoint ends the run");
+        const std::vector<uint8_t> after = DrawAcrossATextureRewrite(false, flushFirst);
+        const std::vector<uint8_t> beside = DrawAcrossATextureRewrite(true, flushFirst);
+        EXPECT_LT(luma(after, 10), luma(after, 470));
+        for (int y = 0; y < kHeight; ++y) {
+            ASSERT_EQ(luma(beside, y), luma(after, y)) << "row " << y;
+        }
+        EXPECT_TRUE(beside == after);
+    }
 }
 
 }  // namespace
