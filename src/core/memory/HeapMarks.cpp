@@ -2,7 +2,6 @@
 
 #include "core/memory/Allocators.h"
 #include "core/memory/HeapAllocators.h"
-#include "core/memory/MemoryLock.h"
 
 namespace Memory {
 
@@ -15,7 +14,9 @@ int collectHeapMarks(tHeapMark* out, int capacity) {
             continue;
         }
         if (count < capacity) {
-            tRealMutex lock;
+            // Read without the memory lock: the report is also written from
+            // the retrace interrupt, where no lock may be taken, and the
+            // figures are single words that the heap keeps between requests.
             const tGeneralAllocatorBase& heap = node->heap();
             tHeapMark& mark = out[count];
             mark.name = node->name();
