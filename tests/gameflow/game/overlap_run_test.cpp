@@ -47,7 +47,8 @@ constexpr int kSettleUpdates = 4;
 constexpr int kPlayUpdates = 400;
 // A dancer's bound box reaches 100 units to each side and 150 to the front
 // and back: at 150 units apart the boxes meet, at 1200 they are far apart
-// (but in one cell of the hash, so only the boxes tell them apart).
+// (yet close enough to share a cell of the hash, where only the boxes tell
+// them apart).
 constexpr float kClose = 150.0f;
 constexpr float kApart = 1200.0f;
 
