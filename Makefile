@@ -14,7 +14,8 @@ OUT ?= out
 # The shots catch the settled title, the main menu with the trial chosen,
 # Kit dancing with a feedback word above her (and DANCE_LANDMARKS_MS below:
 # her flourish, charge, combo and end pose), the dance round's results over
-# the game, the karaoke round, then the front end's results at the end.
+# the game, the karaoke round (Kit's name over the stage, then the
+# bubble counting down to her combo), then the front end's results at the end.
 # Both passes start from new saves (the first profile is made at about
 # 8 s), so that the second keeps the first's times.
 FIRST_FRAMES ?= 5100
@@ -22,7 +23,7 @@ TRIAL_SESSION = content/sessions/trial.txt
 DANCE_SESSION ?= content/sessions/dance_trial.txt
 AFTER_DANCE ?= content/sessions/trial_after_dance.txt
 CHOREO ?= 030_1_5_00
-RUN_SHOTS ?= 270,520,2400,4200,4400,6000
+RUN_SHOTS ?= 270,520,2400,4200,4400,6000,6430
 # The dance round's landmarks, in ms after the dance song's music start of
 # the first pass: Kit's flourish with the flourish panel's first star, the
 # sequence gauge under her as she charges the combo, the combo guide,

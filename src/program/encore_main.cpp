@@ -24,6 +24,7 @@
 #include "host/settings.h"
 #include "host/video.h"
 #include "program/frame_pacing.h"
+#include "program/heap_marks_file.h"
 #include "program/host_options.h"
 #include "program/host_settings_file.h"
 
@@ -85,6 +86,7 @@ void InstallRetraceActions(const program::HostOptions& options) {
             }
         }
         if (options.frames && retrace >= *options.frames) {
+            program::WriteHeapMarks("end");
             host::EndRun(host::kExitOk);
         }
     });
@@ -218,6 +220,11 @@ int main(int argc, char** argv) {
     if (!options.results.empty() && !WriteResultsTo(options.results.c_str())) {
         std::fprintf(stderr, "encore: --results %s: cannot create the file\n",
                      options.results.c_str());
+        return 2;
+    }
+    if (!options.heapMarks.empty() && !program::WriteHeapMarksTo(options.heapMarks.c_str())) {
+        std::fprintf(stderr, "encore: --heap-marks %s: cannot create the file\n",
+                     options.heapMarks.c_str());
         return 2;
     }
     host::nand::SetRoot(options.nand);

@@ -87,6 +87,8 @@ std::string HostOptionsHelp() {
            "  --wav FILE          write the final audio mix to a WAV file\n"
            "  --milestones FILE   write the game's milestones with their virtual times\n"
            "  --results FILE      write each round's result (kind, player, percent)\n"
+           "  --heap-marks FILE   write each game heap's size, bytes in use and high-water\n"
+           "                      mark each time the front end loads and at the end\n"
            "  --audio             play the final audio mix on the audio device (also with\n"
            "                      --wav, and always with --window); add --realtime to hear\n"
            "                      it at its speed\n"
@@ -224,6 +226,10 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             if (!needsValue("--milestones"))
                 return fail(result.error);
             options.milestones = value;
+        } else if (option == "--heap-marks") {
+            if (!needsValue("--heap-marks"))
+                return fail(result.error);
+            options.heapMarks = value;
         } else if (option == "--results") {
             if (!needsValue("--results"))
                 return fail(result.error);

@@ -32,6 +32,7 @@ struct HostOptions {
     // Each round's published result (kind, player, percent) with its virtual
     // time (--results).
     std::string results;
+    std::string heapMarks;
     std::string input;
     std::string record;
     // Virtual milliseconds from boot at which the reset or power button is

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "world/cInstanceNode.h"
+#include "world/character_space_record.h"
 #include "world/nash_query.h"
 #include "world/world_log.h"
 #include "world/world_records.h"
@@ -112,7 +113,13 @@ void OverlapPatchesCallback::operator()(const nash::Cell& cell) const {
 void OverlapTypedCallback::operator()(const nash::Cell& cell) const {
     const t4Vector grow(kSplineGrow, kSplineGrow, kSplineGrow, 0.0f);
     for (nash::Node* node = cell.m_lists[nash::kNashTyped]; node != nullptr; node = node->m_next) {
-        if (TypedHead(node).m_kind == kSpaceSplineSegment) {
+        const uint32_t kind = TypedHead(node).m_kind;
+        if (kind == kSpaceCharacter) {
+            // A character is near only where the boxes meet.
+            if (!BoxesOverlap(RecordOf<tCharacterSpaceRecord>(node)->m_box, *m_queryBox)) {
+                continue;
+            }
+        } else if (kind == kSpaceSplineSegment) {
             tBoundBox grown;
             grown.min = m_queryBox->min - grow;
             grown.max = m_queryBox->max + grow;

@@ -66,6 +66,9 @@ enum eSpaceNodeType : uint32_t {
     kSpaceLight = 6,
     kSpaceParticleInstance = 7,
     kSpaceHalo = 8,
+    // An on-stage character; no world file carries this kind, the characters
+    // file their own records while they stand on the stage.
+    kSpaceCharacter = 9,
 };
 
 enum eVkMapDataType : uint32_t {

@@ -80,6 +80,14 @@ constexpr int kBallBox[4] = {440, 8, 552, 96};
 constexpr Shot kRoundResults{"round-results", 4200};
 constexpr Shot kLoadScreen{"load-screen", 4400};
 constexpr Shot kTrialResults{"trial-results", 8700};
+// The karaoke round 18 s into its song: Kit's name over the stage, by her
+// icon; and 22 s later, the singer's bubble counting down the seconds to the
+// dancer's combo (its yellow bubble and the pie over it).
+constexpr Shot kKaraokeName{"karaoke-name", 6000};
+constexpr Shot kKaraokeBubble{"karaoke-bubble", 6430};
+// Where the name and the bubble stand in those pictures (x0, y0, x1, y1).
+constexpr int kNameBox[4] = {100, 46, 132, 68};
+constexpr int kBubbleBox[4] = {28, 200, 92, 262};
 
 // The scripted dancer's landmarks, this long after the dance song's start
 // (the song has 120 beats a minute; the choreography triggers its combo at
@@ -241,8 +249,8 @@ gameflow_test::DemoDisc* TrialRun::sDisc = nullptr;
 
 TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     std::string shots;
-    for (const Shot& shot :
-         {kFirstStage, kDanceRound, kDanceRoundTurned, kRoundResults, kLoadScreen, kTrialResults}) {
+    for (const Shot& shot : {kFirstStage, kDanceRound, kDanceRoundTurned, kRoundResults,
+                             kLoadScreen, kKaraokeName, kKaraokeBubble, kTrialResults}) {
         shots += (shots.empty() ? "" : ",") + std::to_string(shot.frame);
     }
     ASSERT_EQ(Run("whole", TRIAL_SESSION, kTrialFrames, shots), 0);
@@ -369,9 +377,40 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     }
     EXPECT_EQ(UsedChoreographies(mWork / "whole" / "nand" / "chor.bco"), 0);
 
-    for (const Shot& shot :
-         {kFirstStage, kDanceRound, kDanceRoundTurned, kRoundResults, kLoadScreen, kTrialResults}) {
+    for (const Shot& shot : {kFirstStage, kDanceRound, kDanceRoundTurned, kRoundResults,
+                             kLoadScreen, kKaraokeName, kKaraokeBubble, kTrialResults}) {
         ExpectShot("whole", shot);
+    }
+    // The name's white letters over the dark stage in both karaoke pictures;
+    // the bubble's yellow only while the combo lies ahead.
+    {
+        host::video::Picture name;
+        host::video::Picture bubble;
+        std::string why;
+        ASSERT_TRUE(
+            gxscene_test::ReadPng((fs::path(SHOTS_DIR) / "karaoke-name.png").string(), name, why))
+            << why;
+        ASSERT_TRUE(gxscene_test::ReadPng((fs::path(SHOTS_DIR) / "karaoke-bubble.png").string(),
+                                          bubble, why))
+            << why;
+        const auto count = [](const host::video::Picture& picture, const int box[4], auto wanted) {
+            int found = 0;
+            for (int y = box[1]; y < box[3]; ++y) {
+                for (int x = box[0]; x < box[2]; ++x) {
+                    const size_t at =
+                        (static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 3;
+                    found +=
+                        wanted(picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]) ? 1 : 0;
+                }
+            }
+            return found;
+        };
+        const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+        const auto yellow = [](int r, int g, int b) { return r > 200 && g > 150 && b < 100; };
+        EXPECT_GT(count(name, kNameBox, white), 15) << "the name's letters before the bubble";
+        EXPECT_GT(count(bubble, kNameBox, white), 15) << "the name's letters by the bubble";
+        EXPECT_EQ(count(name, kBubbleBox, yellow), 0) << "no bubble with no sequence near";
+        EXPECT_GT(count(bubble, kBubbleBox, yellow), 600) << "the bubble before the combo";
     }
     // The ball turns between the two dance-round pictures.
     host::video::Picture before;

@@ -17,11 +17,12 @@ program::ParseResult Parse(std::vector<const char*> arguments) {
 }
 
 TEST(HostOptions, ValuesAndTheGameCommandLine) {
-    const program::ParseResult result = Parse(
-        {"--disc", "d",           "--frames", "120",     "--shot",       "60,120", "--realtime",
-         "--lang", "3",           "--aspect", "16:9",    "--tv",         "pal",    "--mem2",
-         "128",    "--nand-free", "10",       "--audio", "--milestones", "m.txt",  "--results",
-         "r.txt",  "--",          "-track",   "song",    "--frames"});
+    const program::ParseResult result =
+        Parse({"--disc",       "d",      "--frames",  "120",         "--shot",       "60,120",
+               "--realtime",   "--lang", "3",         "--aspect",    "16:9",         "--tv",
+               "pal",          "--mem2", "128",       "--nand-free", "10",           "--audio",
+               "--milestones", "m.txt",  "--results", "r.txt",       "--heap-marks", "h.txt",
+               "--",           "-track", "song",      "--frames"});
     ASSERT_TRUE(result.ok) << result.error;
     const program::HostOptions& options = result.options;
     EXPECT_EQ("d", options.disc);
@@ -38,6 +39,7 @@ TEST(HostOptions, ValuesAndTheGameCommandLine) {
     EXPECT_TRUE(options.audio);
     EXPECT_EQ("m.txt", options.milestones);
     EXPECT_EQ("r.txt", options.results);
+    EXPECT_EQ("h.txt", options.heapMarks);
     EXPECT_EQ((std::vector<std::string>{"-track", "song", "--frames"}), options.gameArguments);
 }
 
@@ -61,6 +63,7 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
         {"--nand-free", "lots"},
         {"--milestones"},
         {"--results"},
+        {"--heap-marks"},
         {"--what"},
         {"--latency"},
         {"--latency", "401"},

@@ -8,6 +8,7 @@
 #include "world/cFocusMan.h"
 #include "world/cObjectInterface.h"
 #include "world/cOverlapList.h"
+#include "world/character_space_record.h"
 
 namespace {
 
@@ -113,6 +114,10 @@ void cCharacterHandler::bindCharacter(const tRiderInitializer* init, int32_t slo
     // No blending between clips below the finest level of detail.
     rider.m_anim->setBlendTimeScale(rider.m_model->m_currentLODSlot == 0 ? 1.0f : 0.0f);
     rider.updateBoundBox(&init->position);
+    // In the game's hash from here on, where the others' lists find it.
+    rider.m_spaceRecord = new tCharacterSpaceRecord;
+    rider.m_spaceRecord->m_owner = &rider;
+    FileCharacterRecord(*rider.m_spaceRecord, ObjectServices().m_nash, rider.m_bound);
     rider.updateOverlapList();
     rider.initAttributes(init);
 }
@@ -130,6 +135,11 @@ void cCharacterHandler::releaseCharacter() {
     }
     delete rider.m_overlapList;
     rider.m_overlapList = nullptr;
+    if (rider.m_spaceRecord != nullptr) {
+        UnfileCharacterRecord(*rider.m_spaceRecord);
+        delete rider.m_spaceRecord;
+        rider.m_spaceRecord = nullptr;
+    }
     delete rider.m_model;
     rider.m_model = nullptr;
     RiderModelSource().purgeModel(rider.m_modelSlot);

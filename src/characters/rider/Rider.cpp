@@ -18,6 +18,7 @@
 #include "world/cFocusMan.h"
 #include "world/cObjectInterface.h"
 #include "world/cOverlapList.h"
+#include "world/character_space_record.h"
 
 namespace {
 
@@ -202,7 +203,22 @@ void cRider::updateOverlapList() {
     if (m_overlapList != nullptr && m_overlapList->m_nash != nullptr) {
         m_overlapList->geteverything(m_bound);
         m_overlapList->purgetype(static_cast<eSpaceNodeType>(kOverlapPurgedType));
+        // The character's own entry is no neighbour of its own.
+        if (m_spaceRecord != nullptr && m_overlapList->m_numTyped > 0) {
+            int32_t kept = 0;
+            for (int32_t i = 0; i < m_overlapList->m_numTyped; ++i) {
+                if (m_overlapList->m_typed[i] != &m_spaceRecord->m_node) {
+                    m_overlapList->m_typed[kept++] = m_overlapList->m_typed[i];
+                }
+            }
+            m_overlapList->m_numTyped = kept;
+        }
     }
+}
+
+cRider* cRider::characterOf(const nash::Node* entry) {
+    const tCharacterSpaceRecord* record = CharacterRecordOf(entry);
+    return record != nullptr ? static_cast<cRider*>(record->m_owner) : nullptr;
 }
 
 void cRider::resetDanceState() {
@@ -269,6 +285,9 @@ void cRider::updateBoundBox(const t4Vector* centre) {
                 m_bound.max.z = std::max(m_bound.max.z, p.z);
             }
         }
+    }
+    if (m_spaceRecord != nullptr) {
+        MoveCharacterRecord(*m_spaceRecord, m_bound);
     }
 }
 

@@ -22,6 +22,7 @@ class cAnimSequence;
 class cCharacterHandler;
 class cFocusBox;
 class cOverlapList;
+struct tCharacterSpaceRecord;
 class cRiderAnimModel;
 class cStage;
 class cComboChargeFX;
@@ -32,6 +33,9 @@ class cOnFireFX;
 class cLuminaroFX;
 class cHaloFX;
 struct tRiderInitializer;
+namespace nash {
+struct Node;
+}
 
 // The view information of a character a game view follows.
 class cRiderViewInfo {
@@ -98,6 +102,9 @@ public:
     void purgeHull(unsigned int hull);
     void updateFocus();
     void updateOverlapList();
+    // The character behind an entry of an overlap list's typed records, or
+    // null when the entry is not a character.
+    static cRider* characterOf(const nash::Node* entry);
     void resetDanceState();
     void setupSpineOverride();
 
@@ -136,6 +143,8 @@ public:
     cRiderAnim* m_anim = nullptr;
     cFocusBox* m_focusBox = nullptr;
     cOverlapList* m_overlapList = nullptr;
+    // Its own entry in the game's hash, found by the others' overlap lists.
+    tCharacterSpaceRecord* m_spaceRecord = nullptr;
     int32_t m_peepIndex = -1;
     int32_t m_modelSlot = -1;
     cRiderViewInfo* m_viewInfo = nullptr;

@@ -64,6 +64,7 @@ void tGeneralAllocatorBase::init() {
     m_binMap[0] = m_binMap[1] = m_binMap[2] = 0;
     m_break = kRegionHeaderBytes;
     m_claimed = 0;
+    m_usedBytes = 0;
     if (m_region == nullptr || m_regionLength < kRegionHeaderBytes) {
         m_region = nullptr;
         m_regionLength = 0;
@@ -141,7 +142,7 @@ void tGeneralAllocatorBase::placeInBin(uint32_t c, uint32_t size) {
     setFd(backward, c);
 }
 
-char* tGeneralAllocatorBase::internalAlloc(uint32_t n, bool fromTop) {
+char* tGeneralAllocatorBase::allocChunk(uint32_t n, bool fromTop) {
     if (m_region == nullptr || n > m_claimable) {
         return nullptr;
     }
@@ -388,7 +389,7 @@ uint32_t tGeneralAllocatorBase::sysMalloc(uint32_t nb, bool exact) {
     }
     if ((m_maxFast & 2) != 0) {
         mallocConsolidate();
-        char* retried = internalAlloc(nb - 7, false);
+        char* retried = allocChunk(nb - 7, false);
         return retried != nullptr ? toChunk(retried) : 0;
     }
     if (!hasTopChunk()) {
@@ -435,10 +436,28 @@ int tGeneralAllocatorBase::sysTrim() {
     return 1;
 }
 
+char* tGeneralAllocatorBase::internalAlloc(uint32_t n, bool fromTop) {
+    return noteHandedOut(allocChunk(n, fromTop));
+}
+
+char* tGeneralAllocatorBase::internalAlloc(uint32_t n, int alignment, int offset) {
+    return noteHandedOut(allocAlignedChunk(n, alignment, offset));
+}
+
+char* tGeneralAllocatorBase::noteHandedOut(char* block) {
+    if (block != nullptr) {
+        m_usedBytes += chunkSizeOf(block);
+        m_peakUsedBytes = std::max(m_peakUsedBytes, m_usedBytes);
+    }
+    return block;
+}
+
 void tGeneralAllocatorBase::internalFree(char* p) {
     if (p == nullptr || m_region == nullptr) {
         return;
     }
+    const uint32_t size = chunkSizeOf(p);
+    m_usedBytes = size < m_usedBytes ? m_usedBytes - size : 0;
     if (checksEnabled()) {
         freeChunk<true>(toChunk(p));
     } else {
@@ -611,14 +630,14 @@ uint32_t tGeneralAllocatorBase::allocFromTop(uint32_t nb) {
     return allocBottom<true>(nb);
 }
 
-char* tGeneralAllocatorBase::internalAlloc(uint32_t n, int alignment, int offset) {
+char* tGeneralAllocatorBase::allocAlignedChunk(uint32_t n, int alignment, int offset) {
     if (m_region == nullptr) {
         return nullptr;
     }
     bool fromTop = alignment < 0;
     uint64_t a = alignment < 0 ? uint64_t(-int64_t{alignment}) : uint64_t(alignment);
     if (offset == 0 && a <= 8) {
-        return internalAlloc(n, fromTop);
+        return allocChunk(n, fromTop);
     }
     if (a < 16) {
         a = 16;
@@ -637,7 +656,7 @@ char* tGeneralAllocatorBase::internalAlloc(uint32_t n, int alignment, int offset
     if (nb == 0 || uint64_t{nb} + a + 16 > m_claimable) {
         return nullptr;
     }
-    char* m = internalAlloc(static_cast<uint32_t>(nb + a + 16), fromTop);
+    char* m = allocChunk(static_cast<uint32_t>(nb + a + 16), fromTop);
     if (m == nullptr) {
         return nullptr;
     }

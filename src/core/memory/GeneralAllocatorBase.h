@@ -63,6 +63,10 @@ public:
     // multiple of |alignment|.
     char* internalAlloc(uint32_t n, int alignment, int offset);
     void internalFree(char* p);
+    // Bytes of the chunks handed out and not yet given back, and the most
+    // they have ever been (the heap's high-water mark, kept across purges).
+    uint32_t usedChunkBytes() const { return m_usedBytes; }
+    uint32_t peakChunkBytes() const { return m_peakUsedBytes; }
     void mallocConsolidate();
 
     tMallInfo getMallInfo() const;
@@ -94,6 +98,11 @@ public:
 
 private:
     static constexpr uint32_t binAt(uint32_t i) { return 16 * i; }
+
+    char* allocChunk(uint32_t n, bool fromTop);
+    char* allocAlignedChunk(uint32_t n, int alignment, int offset);
+    // Counts a block handed out into the used bytes and their mark.
+    char* noteHandedOut(char* block);
     static constexpr uint32_t kUnsortedBin = 16;  // header of bin 1
 
     // The region's words through a copy of its start pointer. Every store
@@ -238,6 +247,8 @@ private:
     uint32_t m_break = 0;  // offset of the break
     uint32_t m_claimable = 0;
     uint32_t m_claimed = 0;
+    uint32_t m_usedBytes = 0;
+    uint32_t m_peakUsedBytes = 0;
     uint32_t m_maxFast = kMaxFast;  // bit 0: something freed; bit 1: fast bins hold chunks
     uint32_t m_fastBins[kFastBinCount] = {};
     uint32_t m_top = binAt(1);

@@ -41,14 +41,16 @@ public:
     // stage facing `stageDirection`: that direction turned about Z.
     static t4Vector FacingFor(const t4Vector& stageDirection, float heading);
 
+    // A roster character's localised name: the roster's key, else the
+    // show's own ("SHOW_CONTESTANT_N"); null for none. The HUD names an
+    // unnamed profile by it too.
+    static const char16_t* RosterName(eCharacter character);
+
     IGCDB* m_pCutSceneDB = nullptr;
     eCutScenesType m_cutSceneType;
 
 private:
     // The contestant's name for the dialogue tags (empty without one).
     void contestantName(int32_t slot, char16_t* name, int32_t units) const;
-    // A roster character's localised name: the roster's key, else the
-    // show's own ("SHOW_CONTESTANT_N"); null for none.
-    static const char16_t* RosterName(eCharacter character);
     void castActors();
 };

@@ -11,6 +11,7 @@
 #include "dance/moves/move_services.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/OptionsBE.h"
+#include "gameflow/events/cCutSceneEvent.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/game_population.h"
 #include "gameflow/game/iGameEvent.h"
@@ -100,6 +101,14 @@ public:
         out.rider = rider;
         out.avatar = rider->m_avatarNumber;
         out.name = profile != nullptr ? profile->name : rider->m_name;
+        // A profile made without a name goes by its base character's name,
+        // as the show calls it, so the stage never shows a blank name.
+        if (profile != nullptr && profile->name[0] == u'\0') {
+            const char16_t* roster = cCutSceneEvent::RosterName(profile->character);
+            if (roster != nullptr) {
+                out.name = roster;
+            }
+        }
         return true;
     }
     // A computer dancer shows its character's own name.

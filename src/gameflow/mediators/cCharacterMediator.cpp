@@ -277,6 +277,8 @@ void cCharacterMediator::loadCharacters() {
         m_contestants[i] = character;
         if (character != nullptr) {
             character->m_avatarNumber = looks[i].avatarId;
+            // The HUD names a human after the profile it plays.
+            character->m_profileIndex = looks[i].customSlot;
             CopyName(character->m_name, looks[i].name, kNameUnits);
         }
         pushSkillLevel(i);

@@ -273,6 +273,12 @@ void cHUDMediator::displayHUD() {
         if (two) {
             display(1, HUD_PLAYERNAMES, 1, 0);
         }
+        // Each singer's bubble counts down the seconds to its dancer's next
+        // sequence; it draws nothing while none lies ahead.
+        display(0, HUD_KARAOKEBUBBLE, kDancerFirst, 0);
+        if (two) {
+            display(1, HUD_KARAOKEBUBBLE, kDancerSecond, 0);
+        }
     }
     if (m_bDanceHud) {
         createDanceFeedbackHud();

@@ -41,6 +41,7 @@
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/backend/GameBE.h"
 #include "gamedata/backend/OptionsBE.h"
+#include "gameflow/events/cCutSceneEvent.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
@@ -322,6 +323,12 @@ void Probe(cGame& game, cRider& dancer) {
     Check(slot >= 0 && HudGame().GetHumanDancer(0, shown) && shown.rider == &dancer &&
               shown.name != nullptr && std::u16string(shown.name) == kProfileName,
           "HUD: the human dancer under its profile's name");
+    // A profile made without a name goes by its base character's name.
+    cCommonBE::setCustomCharacterName(slot, u"");
+    const char16_t* roster = cCutSceneEvent::RosterName(static_cast<eCharacter>(1));
+    Check(roster != nullptr && roster[0] != u'\0' && HudGame().GetHumanDancer(0, shown) &&
+              shown.name != nullptr && std::u16string(shown.name) == roster,
+          "HUD: an unnamed profile under its base character's name");
     dancer.m_profileIndex = savedProfile;
     cCommonBE::deleteCustomCharacter(slot);
     const Audio::cWiiUsbMicrophone* microphone = Audio::cWiiUsbMicrophone::getInstance();
