@@ -327,6 +327,8 @@ TEST_F(HudMediatorTest, EachKindOfEventShowsItsElements) {
           {1, 22, 0, 0},
           {0, 11, 1, 0},
           {1, 11, 1, 0},
+          {0, 10, 0, 0},  // each singer's bubble, with its dancer
+          {1, 10, 1, 0},
           {0, 3, 0, 0},
           {0, 15, 0, 0},
           {0, 24, 0, 0},
@@ -343,6 +345,7 @@ TEST_F(HudMediatorTest, EachKindOfEventShowsItsElements) {
           {0, 25, 0, 0},
           {0, 22, 0, 0},
           {0, 11, 1, 0},
+          {0, 10, 0, 0},
           {0, 3, 0, 0},
           {0, 15, 0, 0},
           {0, 24, 0, 0}},

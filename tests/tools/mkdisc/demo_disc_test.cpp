@@ -231,9 +231,10 @@ TEST_F(DemoDisc, CutsceneScriptsAndTheirIncludeAreRead) {
             EXPECT_EQ(intro.mCameraCount, 2);
             EXPECT_EQ(intro.mActorCount, 1);
             // One audio event and one camera cut of the intro's own, one of
-            // each from the crowd file the include picked, 3 seconds later.
+            // each from the crowd file the include picked: the cheer comes
+            // with its cut at 3 seconds.
             ASSERT_EQ(intro.mAudioEventCount, 2);
-            EXPECT_FLOAT_EQ(intro.mAudioEvents[1]->mTriggerTime, 3.5f);
+            EXPECT_FLOAT_EQ(intro.mAudioEvents[1]->mTriggerTime, 3.0f);
             EXPECT_STREQ(intro.mAudioEvents[1]->mClassName.c_str(), "crowd_single");
             ASSERT_EQ(intro.mCameraCutEventCount, 2);
             EXPECT_FLOAT_EQ(intro.mCameraCutEvents[1]->mTriggerTime, 3.0f);
