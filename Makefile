@@ -12,6 +12,7 @@ OUT ?= out
 # (content/sessions/trial_after_dance.txt), and the singer on pitch is timed
 # to the karaoke song's start. The second pass is the run to look at.
 # The shots catch the settled title, the main menu with the trial chosen,
+# the intro's camera flight and the game camera's first frame after it,
 # Kit dancing with a feedback word above her (and DANCE_LANDMARKS_MS below:
 # her flourish, charge, combo and end pose), the dance round's results over
 # the game, the karaoke round (Kit's name over the stage, then the
@@ -23,7 +24,7 @@ TRIAL_SESSION = content/sessions/trial.txt
 DANCE_SESSION ?= content/sessions/dance_trial.txt
 AFTER_DANCE ?= content/sessions/trial_after_dance.txt
 CHOREO ?= 030_1_5_00
-RUN_SHOTS ?= 270,520,2400,4200,4400,6000,6430
+RUN_SHOTS ?= 270,520,800,962,2400,4200,4400,6000,6430
 # The dance round's landmarks, in ms after the dance song's music start of
 # the first pass: Kit's flourish with the flourish panel's first star, the
 # sequence gauge under her as she charges the combo, the combo guide,

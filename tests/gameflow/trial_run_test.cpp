@@ -71,6 +71,11 @@ constexpr int kDrawnBeforeShots = 120;
 // round, the load screen's tips bar asking for A and B, and the front end's
 // results screen at the end.
 constexpr Shot kFirstStage{"first-stage", 700};
+// The intro's camera flight half way in towards Kit, and the first frame of
+// the game's own camera when the round starts (its state changes 16.02 s
+// into the run), before the HUD comes up.
+constexpr Shot kIntroFlight{"intro-flight", 800};
+constexpr Shot kAfterTheFlight{"after-the-flight", 962};
 constexpr Shot kDanceRound{"dance-round", 2400};
 // Half a second later: the disco ball over the platform has turned an eighth
 // of a turn (it is a box, so a quarter turn would look the same).
@@ -88,6 +93,10 @@ constexpr Shot kKaraokeBubble{"karaoke-bubble", 6430};
 // Where the name and the bubble stand in those pictures (x0, y0, x1, y1).
 constexpr int kNameBox[4] = {100, 46, 132, 68};
 constexpr int kBubbleBox[4] = {28, 200, 92, 262};
+// Every shot of the whole run, in frame order.
+constexpr Shot kWholeRunShots[] = {kFirstStage,       kIntroFlight,  kAfterTheFlight, kDanceRound,
+                                   kDanceRoundTurned, kRoundResults, kLoadScreen,     kKaraokeName,
+                                   kKaraokeBubble,    kTrialResults};
 
 // The scripted dancer's landmarks, this long after the dance song's start
 // (the song has 120 beats a minute; the choreography triggers its combo at
@@ -249,8 +258,7 @@ gameflow_test::DemoDisc* TrialRun::sDisc = nullptr;
 
 TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     std::string shots;
-    for (const Shot& shot : {kFirstStage, kDanceRound, kDanceRoundTurned, kRoundResults,
-                             kLoadScreen, kKaraokeName, kKaraokeBubble, kTrialResults}) {
+    for (const Shot& shot : kWholeRunShots) {
         shots += (shots.empty() ? "" : ",") + std::to_string(shot.frame);
     }
     ASSERT_EQ(Run("whole", TRIAL_SESSION, kTrialFrames, shots), 0);
@@ -377,8 +385,7 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     }
     EXPECT_EQ(UsedChoreographies(mWork / "whole" / "nand" / "chor.bco"), 0);
 
-    for (const Shot& shot : {kFirstStage, kDanceRound, kDanceRoundTurned, kRoundResults,
-                             kLoadScreen, kKaraokeName, kKaraokeBubble, kTrialResults}) {
+    for (const Shot& shot : kWholeRunShots) {
         ExpectShot("whole", shot);
     }
     // The name's white letters over the dark stage in both karaoke pictures;
