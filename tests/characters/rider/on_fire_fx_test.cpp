@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 
 #include "characters/rider/flourish_support.h"
@@ -198,22 +200,35 @@ TEST(OnFireFX, TheModelsTintAmountFollowsTheMaskAlpha) {
     });
 }
 
+// What a steady fire queues on layer 5: started, run 150 updates, drawn.
+std::vector<support::ProbedElement> SteadyFireElements(cNGCGraphicsMan& man) {
+    flourish_test::UseFrontCamera(man);
+    tFlourishStage stage;
+    stage.link();
+    stage.fire.start();
+    stage.updates(150);
+    EXPECT_TRUE(stage.fire.m_flamesOn);
+    const int before = gDeferMan.LayerCount(5);
+    stage.fire.render();
+    std::vector<support::ProbedElement> elements;
+    for (int i = before; i < gDeferMan.LayerCount(5); ++i) {
+        elements.push_back(support::ProbeElement(gDeferMan.Layer(5)[i]));
+    }
+    return elements;
+}
+
+// The sort key of a queued element's layer position.
+uint32_t FlameKey(const support::ProbedElement& e) {
+    return 1023u - (e.key >> 20);
+}
+
 TEST(OnFireFX, SteadyFlamesQueueTwoStrandsAndTheHeadSprite) {
     WithGraphics([](cNGCGraphicsMan& man) {
-        flourish_test::UseFrontCamera(man);
-        tFlourishStage stage;
-        stage.link();
-        stage.fire.start();
-        stage.updates(150);
-        ASSERT_TRUE(stage.fire.m_flamesOn);
-        const int before = gDeferMan.LayerCount(5);
-        stage.fire.render();
         int plain = 0;
         int masked = 0;
         int head = 0;
-        for (int i = before; i < gDeferMan.LayerCount(5); ++i) {
-            const support::ProbedElement e = support::ProbeElement(gDeferMan.Layer(5)[i]);
-            const uint32_t key = 1023u - (e.key >> 20);
+        for (const support::ProbedElement& e : SteadyFireElements(man)) {
+            const uint32_t key = FlameKey(e);
             plain += e.className == "tCLRTEXElement" && key == 600 ? 1 : 0;
             masked += e.className == "tCLRTEX2Element" && key == 600 ? 1 : 0;
             head += key == 560 ? 1 : 0;
@@ -229,18 +244,9 @@ TEST(OnFireFX, SteadyFlamesQueueTwoStrandsAndTheHeadSprite) {
 // a flame that wrote depth would hide her head and middle behind it.
 TEST(OnFireFX, TheFlamesTestDepthButLeaveItForTheDancerDrawnAfter) {
     WithGraphics([](cNGCGraphicsMan& man) {
-        flourish_test::UseFrontCamera(man);
-        tFlourishStage stage;
-        stage.link();
-        stage.fire.start();
-        stage.updates(150);
-        ASSERT_TRUE(stage.fire.m_flamesOn);
-        const int before = gDeferMan.LayerCount(5);
-        stage.fire.render();
         int flames = 0;
-        for (int i = before; i < gDeferMan.LayerCount(5); ++i) {
-            const support::ProbedElement e = support::ProbeElement(gDeferMan.Layer(5)[i]);
-            const uint32_t key = 1023u - (e.key >> 20);
+        for (const support::ProbedElement& e : SteadyFireElements(man)) {
+            const uint32_t key = FlameKey(e);
             if (key != 600 && key != 560) {
                 continue;  // the sparks keep their emitter's own state
             }
