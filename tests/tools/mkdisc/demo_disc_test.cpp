@@ -2,29 +2,37 @@
 // run, and the written databases load through the game's own readers from
 // the disc, as the game reads them: the parts database by the character
 // assembly, the sound schema by the interface registry and the cutscene
-// scripts, with their include, by the cutscene database.
+// scripts, with their include, by the cutscene database; each dance style a
+// song names has its gesture classifier.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../../gamedata/characters/engine_heap.h"
+#include "choreo_tool_world.h"
 #include "core/files/VKFileSystem.h"
 #include "core/files/big/BigFile.h"
 #include "core/registry/Orvik.h"
 #include "core/registry/OrvikTestAccess.h"
 #include "core/system/system_thread.h"
+#include "dance/gesture/Classifier.h"
+#include "dance/moves/GroovyMove.h"
 #include "gamedata/characters/CACFileSource.h"
 #include "gamedata/characters/CharAssembly.h"
 #include "gamedata/characters/CharRecipe.h"
 #include "gamedata/igcdb/IGCDB.h"
 #include "host/disc.h"
 #include "host_file.h"
+#include "itemdb_check.h"
 #include "mkdisc.h"
 #include "registry_source.h"
 #include "support/command_capture.h"
@@ -68,11 +76,12 @@ TEST_F(DemoDisc, TwoRunsWriteTheSameTree) {
     const auto first = Tree(Make("first"));
     const auto second = Tree(Make("second"));
     ASSERT_FALSE(first.empty());
-    for (const char* written : {"data/char/cacdb.dat", "data/audio/SFX/schema/qox_sfx.csi",
-                                "data/igcdb/INTRO/INTRO.xml", "data/igcdb/END/END.xml",
-                                "data/svm/pop.big", "data/audio/Music/Fe_music/spotlight/track.mus",
-                                "data/audio/Music/Fe_music/afterglow/track.mpf",
-                                "data/audio/Music/Fe_music/afterglow/track.pfe"}) {
+    for (const char* written :
+         {"data/char/cacdb.dat", "data/audio/SFX/schema/qox_sfx.csi", "data/igcdb/INTRO/INTRO.xml",
+          "data/igcdb/END/END.xml", "data/svm/pop.big", "data/svm/hiphop.big",
+          "data/audio/Music/Fe_music/spotlight/track.mus",
+          "data/audio/Music/Fe_music/afterglow/track.mpf",
+          "data/audio/Music/Fe_music/afterglow/track.pfe"}) {
         EXPECT_EQ(first.count(written), 1u) << written;
     }
     for (const auto& [path, bytes] : first) {
@@ -322,6 +331,65 @@ TEST_F(DemoDisc, TheCutsceneScriptsAreReadFromTheScriptArchive) {
             EXPECT_EQ(end.mCameraCount, 1);
         }
         EXPECT_FALSE(VKFILE_exists("data/igcdb/END/END.xml"));
+    });
+}
+
+// The classifier bank the game loads for each dance style: what the
+// character mediator asks the remotes for ("data\\svm\\" + name + ".big").
+constexpr const char* kGestureBanks[] = {"pop", "hiphop", "teck"};
+
+// Every dance style a song of the disc names has its gesture classifier on
+// the disc, loaded the way the remotes load it, and each groovy of that
+// style is one of its labels: without it a round of that style leaves the
+// remotes reading idle whatever the dancer does.
+TEST_F(DemoDisc, EveryStyleASongNamesHasItsGestureClassifier) {
+    const fs::path disc = Make("disc");
+    std::string error;
+    const std::unique_ptr<ItemDB> items = choreotool::LoadItems(disc / "data/itemdb", &error);
+    ASSERT_NE(items, nullptr) << error;
+    std::vector<int> styles;
+    for (int i = 0; i < items->GetNumSongs(); ++i) {
+        const int style = static_cast<int>(items->GetSongAtIndex(i)->mDanceStyle);
+        if (std::find(styles.begin(), styles.end(), style) == styles.end()) {
+            styles.push_back(style);
+        }
+    }
+    // The demo songs are pop and hip-hop.
+    ASSERT_EQ(styles.size(), 2u);
+    choreotool::ScopedToolWorld world(120.0f, items.get());
+    RunOnDisc(disc, [&] {
+        for (const int style : styles) {
+            ASSERT_GE(style, 0);
+            ASSERT_LT(style, static_cast<int>(std::size(kGestureBanks)));
+            const std::string path = std::string("data\\svm\\") + kGestureBanks[style] + ".big";
+            SCOPED_TRACE(path);
+            const auto danceStyle = static_cast<DanceStyle>(style);
+            Classifier classifier(path.c_str(), danceStyle);
+            ASSERT_TRUE(classifier.LoadClassifierFileAsync(path.c_str()));
+            classifier.ProcessAsyncLoad();
+            ASSERT_TRUE(classifier.IsLoaded());
+            // Each groovy label of the classifier is a groovy of its style.
+            std::vector<int> recognised;
+            for (int index = 0; index < classifier.GetNumLabels(); ++index) {
+                const int label = classifier.GetLabelForIndex(index);
+                if (label >= classifier.GetSettings().splitMoveLimit) {
+                    continue;  // a one-shot gesture
+                }
+                const GroovyMove move = GroovyMove::GetMoveForSvmMove(label, danceStyle);
+                EXPECT_TRUE(move.IsValid()) << "label " << label << " is no groovy of the style";
+                if (move.IsValid()) {
+                    recognised.push_back(move.GetId());
+                }
+            }
+            // ... and every groovy of the style is recognised.
+            for (int id = 0; id < items->GetNumGroovies(); ++id) {
+                const ItemDB::Groovy& groovy = *items->GetGroovy(id);
+                if (groovy.mDanceStyle == danceStyle && groovy.mLevel > 0) {
+                    EXPECT_NE(std::find(recognised.begin(), recognised.end(), id), recognised.end())
+                        << "groovy " << id << " has no label";
+                }
+            }
+        }
     });
 }
 
