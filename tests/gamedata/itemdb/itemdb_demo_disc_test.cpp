@@ -38,7 +38,7 @@ TEST(ItemDBDemoDisc, EveryKindLoads) {
     EXPECT_EQ(db->GetNumSequences(), 6);
     EXPECT_EQ(db->GetNumDisplacements(), 2);
     EXPECT_EQ(db->GetNumGroovies(), 6);
-    EXPECT_EQ(db->GetNumSvmMoves(), 4);
+    EXPECT_EQ(db->GetNumSvmMoves(), 6);
 }
 
 TEST(ItemDBDemoDisc, RecordsAreConsistent) {
