@@ -201,3 +201,5 @@ encore_test_alone(audio_legacy_runtime_test
   tests/audio/legacy/runtime/snd_packet_player_test.cpp
   tests/audio/legacy/runtime/snd_system_test.cpp
   tests/audio/legacy/runtime/snd_unpack_test.cpp)
+encore_test_alone(audio_legacy_test
+  tests/audio/legacy/crowd_bed_test.cpp)

@@ -15,6 +15,7 @@
 #include "registry_source.h"
 #include "sample_synth.h"
 #include "sample_writer.h"
+#include "xas_encoder.h"
 
 namespace oplxasm {
 namespace {
@@ -450,6 +451,20 @@ bool Reader::Sample(const std::vector<std::string>& words) {
     }
     const bool loop = keys.count("loop") != 0 && keys["loop"] != 0.0;
     keys.erase("loop");
+    // Where a looping sample comes back to, in ms from its start: a bed with
+    // a fade-in loops over what follows the fade, not over the fade itself.
+    uint32_t loopStart = 0;
+    if (keys.count("loopstart") != 0) {
+        const double ms = keys["loopstart"];
+        keys.erase("loopstart");
+        if (!loop) {
+            return Fail("loopstart needs loop=1");
+        }
+        if (!(ms >= 0.0 && ms <= 60000.0)) {
+            return Fail("loopstart must lie between 0 and 60000 ms");
+        }
+        loopStart = static_cast<uint32_t>(std::lround(ms * kSynthRate / 1000.0));
+    }
     std::vector<int16_t> samples;
     std::string reason;
     if (!Synthesise(words[2], keys, samples, reason)) {
@@ -457,7 +472,8 @@ bool Reader::Sample(const std::vector<std::string>& words) {
     }
     if (codec == "dsp") {
         samplewriter::DspAdpcmSample sample;
-        if (!samplewriter::WriteDspAdpcmSample({samples}, kSynthRate, loop, 0, &sample, &reason)) {
+        if (!samplewriter::WriteDspAdpcmSample({samples}, kSynthRate, loop, loopStart, &sample,
+                                               &reason)) {
             return Fail(reason);
         }
         mBank.samples.push_back(sample.bytes);
@@ -466,6 +482,10 @@ bool Reader::Sample(const std::vector<std::string>& words) {
         samplewriter::SampleOptions options;
         options.sampleRate = kSynthRate;
         options.loop = loop;
+        options.loopStart = loopStart;
+        if (loopStart % samplewriter::kXas1BlockSamples != 0) {
+            return Fail("an xas loopstart must fall on a whole block (4 ms)");
+        }
         if (!samplewriter::WriteSample({samples}, options, &files, &reason)) {
             return Fail(reason);
         }

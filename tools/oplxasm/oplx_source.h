@@ -6,7 +6,9 @@
 //   schema SYSTEM                      or a system id, with its names given as
 //   interface function|class|variable NAME CODE
 //   sample NAME KIND key=value... codec=dsp|xas
-//                                      a synthesised sample (see sample_synth.h)
+//                                      a synthesised sample (see sample_synth.h);
+//                                      loop=1 loops it, from loopstart=MS (0 when
+//                                      not given; a whole 4 ms block for xas)
 //   class NAME max=N                   a module class bound to the schema's class NAME
 //     module NAME OPERATION field=value...
 //     copy SOURCE -> MODULE.FIELD      SOURCE is MODULE (its result) or MODULE.FIELD

@@ -75,9 +75,12 @@ bool FillTrialEvent(cChallengeEvent& event, const tTrialFlow& flow, int32_t whic
 void cTrialMan::prepareTrial(tTrialFlow& flow) {
     flow.trialEvents[0].songId = kDanceSong;
     flow.trialEvents[1].songId = kKaraokeSong;
+    // The screen record's flag here is the one the front end's screens read
+    // as "IsPauseMenu"; the background flag belongs to the overlay, which
+    // sets it whenever it shows a screen.
     cScreensBE::Data.initialScreen = static_cast<eFEScreen>(kUpgradeScreen);
     cScreensBE::Data.secondScreen = 1;
-    cScreensBE::Data.requiresBackground = true;
+    cScreensBE::Data.pauseMenu = true;
 }
 
 bool cTrialMan::setupDanceEvent(const tTrialFlow& flow) {
@@ -146,6 +149,6 @@ bool cChoreographyMan::setupChoreographyEvent(const tChoreographyFlow& flow) {
     StartSequenceWith(event, kStageTraining, flow.inEdition);
     cScreensBE::Data.initialScreen = static_cast<eFEScreen>(kAcademyScreen);
     cScreensBE::Data.secondScreen = 1;
-    cScreensBE::Data.requiresBackground = false;
+    cScreensBE::Data.pauseMenu = false;
     return true;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/engine/HwSampleLayout.h"
+#include "audio/engine/SampleHeader.h"
 #include "audio/engine/SndPlayer1.h"
 #include "audio/legacy/Oplx.h"
 #include "audio/legacy/OplxStandardSamplePlayerFactory.h"
@@ -118,6 +119,11 @@ TEST_F(OplxTools, BadSourcesStopAtTheirLineAndWriteNothing) {
         {"schema 9\ninterface class beep 1\nclass beep\n  module p player samples=nope\nend\n",
          ":4: unknown sample nope"},
         {"schema 9\nsample s tone ms=0\n", ":2: ms must lie between 1 and 60000"},
+        {"schema 9\nsample s noise ms=100 loopstart=20\n", ":2: loopstart needs loop=1"},
+        {"schema 9\nsample s noise ms=100 loop=1 loopstart=10 codec=xas\n",
+         ":2: an xas loopstart must fall on a whole block"},
+        {"schema 9\nsample s noise ms=100 loop=1 loopstart=100\n",
+         ":2: the loop start lies past the end"},
         {"schema 9\ninterface class beep 1\nclass beep\n  module a add2\n",
          ":4: class without end"},
     };
@@ -128,6 +134,35 @@ TEST_F(OplxTools, BadSourcesStopAtTheirLineAndWriteNothing) {
         EXPECT_EQ(Run({"asm", source, out.string()}, &errors), 1) << c.text;
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         EXPECT_FALSE(fs::exists(out)) << c.text;
+    }
+}
+
+// A looping sample comes back to its loop start, given in ms, in either
+// codec; without one it loops whole.
+TEST(OplxSamples, TheLoopStartReachesTheSampleHeader) {
+    struct Case {
+        const char* keys;
+        int32_t loopStart;
+    };
+    const Case cases[] = {
+        {"loop=1 loopstart=20 codec=xas", 640},
+        {"loop=1 loopstart=20 codec=dsp", 640},
+        {"loop=1 codec=xas", 0},
+        {"loop=1 codec=dsp", 0},
+    };
+    for (const Case& c : cases) {
+        oplxasm::tRawBank bank;
+        oplxasm::tSourceError error;
+        ASSERT_TRUE(oplxasm::ReadBankSource(
+            std::string("schema 9\nsample s noise ms=100 ") + c.keys + "\n", ".", bank, error))
+            << c.keys << ": " << error.reason;
+        ASSERT_EQ(bank.samples.size(), 1u);
+        ac::SampleHeader header;
+        ASSERT_TRUE(ac::ReadSampleHeader(bank.samples[0].data(), bank.samples[0].size(), &header))
+            << c.keys;
+        EXPECT_EQ(header.mLoop, 1) << c.keys;
+        EXPECT_EQ(header.mLoopStart, c.loopStart) << c.keys;
+        EXPECT_EQ(header.mSampleCount, 3200u) << c.keys;
     }
 }
 

@@ -572,6 +572,49 @@ TEST_F(TrialTest, PrepareSetsTheTwoSongsAndTheEventsAreRunningAndQueued) {
     EXPECT_EQ(game->m_nextSequence, nullptr);
 }
 
+// The screen record the front end comes back to: the trial's and the
+// editor's set-ups write the screen, the second word and the flag that the
+// screens read as "IsPauseMenu"; the overlay's background flag is not
+// theirs, whatever it held.
+TEST_F(TrialTest, SetUpsWriteThePauseMenuFlagAndLeaveTheBackgroundFlag) {
+    struct Case {
+        const char* name;
+        bool (*setUp)();
+        int32_t screen;
+        int32_t second;
+        bool pauseMenu;
+    };
+    const Case cases[] = {
+        {"trial",
+         [] {
+             tTrialFlow flow{};
+             cTrialMan::prepareTrial(flow);
+             return true;
+         },
+         18, 1, true},
+        {"editor",
+         [] {
+             tChoreographyFlow flow{};
+             flow.songId = 12;
+             return cChoreographyMan::setupChoreographyEvent(flow);
+         },
+         15, 1, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool background : {false, true}) {
+            cScreensBE::Data.initialScreen = eFEScreen{0};
+            cScreensBE::Data.secondScreen = 2;
+            cScreensBE::Data.requiresBackground = background;
+            cScreensBE::Data.pauseMenu = !c.pauseMenu;
+            ASSERT_TRUE(c.setUp()) << c.name;
+            EXPECT_EQ(cScreensBE::Data.initialScreen, c.screen) << c.name;
+            EXPECT_EQ(cScreensBE::Data.secondScreen, c.second) << c.name;
+            EXPECT_EQ(cScreensBE::Data.pauseMenu, c.pauseMenu) << c.name;
+            EXPECT_EQ(cScreensBE::Data.requiresBackground, background) << c.name;
+        }
+    }
+}
+
 TEST_F(TrialTest, TheEditorIsQueuedUnlessEditingAndTwoPlayersHaveNoRemote) {
     tChoreographyFlow flow{};
     flow.slotId[0] = 1;
