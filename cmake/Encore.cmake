@@ -78,8 +78,16 @@ function(encore_add_test_headers)
 endfunction()
 
 # encore_add_test(NAME SOURCES ... LIBS ... [TIMEOUT SECONDS]): one GoogleTest
-# program whose cases ctest discovers one by one; each case may take 300 s
-# unless TIMEOUT says otherwise (the end-to-end runs of the game).
+# program; each case may take 300 s unless TIMEOUT says otherwise (the
+# end-to-end runs of the game).
+#
+# By default ctest runs each program as one test, all its cases in one
+# process. A process per case cost about a second of start-up each in the
+# sanitizer build (relocating and leak-scanning a large program), thousands of
+# times over. For work on one area, configure with -DENCORE_TEST_PER_CASE=ON
+# and ctest lists every case on its own (`ctest -R Suite.Case`); either way a
+# program's cases can be picked with `--gtest_filter`.
+option(ENCORE_TEST_PER_CASE "List each GoogleTest case as its own ctest test" OFF)
 function(encore_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -99,7 +107,22 @@ function(encore_add_test name)
     # a test fixture in an anonymous namespace as it would in a header.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(ENCORE_TEST_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  else()
+    # The whole program is one test: its cases run in one process, in order.
+    # The time limit covers a few cases at their own limit; a program of the
+    # game's end-to-end runs (those that give TIMEOUT) is started first, so a
+    # long run does not end the suite alone on a machine with two cores.
+    add_test(NAME ${name} COMMAND ${name} --gtest_also_run_disabled_tests
+             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    if(ARG_TIMEOUT GREATER 300)
+      math(EXPR limit "${ARG_TIMEOUT} * 3")
+      set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} COST 1000)
+    else()
+      set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
+    endif()
+  endif()
 endfunction()
 
 # encore_add_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program. In
