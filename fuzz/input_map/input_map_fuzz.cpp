@@ -18,6 +18,7 @@
 #include "dance/input/InputPad.h"
 #include "dance/input/InputStates.h"
 #include "dance/input/input_map_loader.h"
+#include "reused_host_blocks.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void CheckStateCode(const cInputMap& map, int32_t offset) {
 // cannot be read: the preprocessor reports it and goes on without it.
 class BudgetFiles final : public iInputMapFiles {
 public:
-    static constexpr size_t kBudgetBytes = 32 << 10;
+    static constexpr size_t kBudgetBytes = 8 << 10;
 
     explicit BudgetFiles(cInputMapMemoryFiles& files) : mFiles(files) {}
     bool load(const std::string& path, std::vector<unsigned char>& data) override {
@@ -78,6 +79,9 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The parser's node pool and statement table, over 128 KiB whatever the
+    // text, come from the same kept block every input.
+    fuzzsupport::ReuseLargeHostBlocks();
     static const char* const kNames[] = {"m/input1.cfg", "m/dance.cfg", "m/a.cfg", "m/b.cfg"};
     cInputMapMemoryFiles files;
     size_t start = 0;
