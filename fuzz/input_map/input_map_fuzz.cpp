@@ -2,7 +2,7 @@
 // form feeds into up to four files ("m/input1.cfg", which may include the
 // others as "dance.cfg", "a.cfg" and "b.cfg"), preprocessed, parsed and
 // compiled into the 199 states (the files read, includes counted, hold at
-// most 32 KiB in all). The code must stay inside the map, every
+// most 8 KiB in all). The code must stay inside the map, every
 // state's run must end, and queries on a pad of values from the input must
 // finish.
 
@@ -18,6 +18,7 @@
 #include "dance/input/InputPad.h"
 #include "dance/input/InputStates.h"
 #include "dance/input/input_map_loader.h"
+#include "reused_host_blocks.h"
 
 namespace {
 
@@ -54,11 +55,14 @@ void CheckStateCode(const cInputMap& map, int32_t offset) {
 // The input's files, handed out up to a budget of bytes in all. Includes
 // may name the same files again and again up to the preprocessor's limit of
 // 256 files (its own test covers that limit), which from the largest inputs
-// made a megabyte and more of text to parse per input. Past the budget a file
+// made a megabyte and more of text to parse per input. The budget holds the
+// game's own map (its two files, 7.3 KB) and is far more than fills the
+// parser's statement table or node pool; parsing is quadratic in the
+// statements, so a larger one only slows every input. Past the budget a file
 // cannot be read: the preprocessor reports it and goes on without it.
 class BudgetFiles final : public iInputMapFiles {
 public:
-    static constexpr size_t kBudgetBytes = 32 << 10;
+    static constexpr size_t kBudgetBytes = 8 << 10;
 
     explicit BudgetFiles(cInputMapMemoryFiles& files) : mFiles(files) {}
     bool load(const std::string& path, std::vector<unsigned char>& data) override {
@@ -78,6 +82,9 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The parser's node pool and statement table, over 128 KiB whatever the
+    // text, come from the same kept block every input.
+    fuzzsupport::ReuseLargeHostBlocks();
     static const char* const kNames[] = {"m/input1.cfg", "m/dance.cfg", "m/a.cfg", "m/b.cfg"};
     cInputMapMemoryFiles files;
     size_t start = 0;

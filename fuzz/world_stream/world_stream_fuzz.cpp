@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "reused_host_blocks.h"
 #include "world/cVKNash.h"
 #include "world/host_cell_pool.h"
 #include "world/painter/cWorldPainterMan.h"
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) {
         return 0;
     }
+    // The reader's ring and record buffer, over 400 KiB whatever the input,
+    // come from the same kept blocks every input.
+    fuzzsupport::ReuseLargeHostBlocks();
     static nash::HostCellPool pool(1024);
     cVKNash hash(pool);
     cMemoryWorldFiles files;
@@ -66,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cWorldInterface::services().m_files = &files;
     cWorldInterface::services().m_textures = &textures;
     cStreamMan::TickSource = &Ticks;
+    // Every input starts its clock at zero: the bandwidth limit's budget
+    // periods fall the same whatever ran before.
+    gTicks = 0;
     cWorldPainterMan painter;
     cChunkResolve::PainterMan = &painter;
     {

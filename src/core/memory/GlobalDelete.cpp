@@ -6,6 +6,7 @@
 // C++ library or sanitizer runtime defines, linked statically or not.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -15,18 +16,25 @@ namespace {
 
 enum class Form { Single, Array };
 
+std::atomic<const Memory::tHostBlockSource*> gHostBlockSource{nullptr};
+
+void* TakeHostBlock(std::size_t size, std::size_t alignment) {
+    if (const Memory::tHostBlockSource* source = gHostBlockSource.load(std::memory_order_acquire)) {
+        return source->allocate(size, alignment);
+    }
+    if (alignment <= alignof(std::max_align_t)) {
+        return std::malloc(size);
+    }
+    const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+    return std::aligned_alloc(alignment, rounded);
+}
+
 // The standard's allocation loop: ask the new-handler for room until one is
 // found, or fail as the form says.
 void* AllocateHost(std::size_t size, std::size_t alignment) {
     size = std::max<std::size_t>(size, 1);
     for (;;) {
-        void* block = nullptr;
-        if (alignment <= alignof(std::max_align_t)) {
-            block = std::malloc(size);
-        } else {
-            const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-            block = std::aligned_alloc(alignment, rounded);
-        }
+        void* block = TakeHostBlock(size, alignment);
         if (block != nullptr) {
             return block;
         }
@@ -66,22 +74,36 @@ void Release(void* block, Form form) noexcept {
         }
         return;
     }
+    if (const Memory::tHostBlockSource* source = gHostBlockSource.load(std::memory_order_acquire)) {
+        source->release(block);
+        return;
+    }
     std::free(block);
 }
 
 constexpr std::size_t kDefault = alignof(std::max_align_t);
 
-std::size_t AlignmentOf(std::align_val_t alignment) { return static_cast<std::size_t>(alignment); }
+std::size_t AlignmentOf(std::align_val_t alignment) {
+    return static_cast<std::size_t>(alignment);
+}
 
 }  // namespace
 
 namespace Memory {
 // Kept for the memory system's start-up: the host forms need no preparation.
 void prepareHostDelete() {}
+
+void setHostBlockSource(const tHostBlockSource* source) {
+    gHostBlockSource.store(source, std::memory_order_release);
+}
 }  // namespace Memory
 
-void* operator new(std::size_t size) { return AllocateOrThrow(size, kDefault); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size, kDefault); }
+void* operator new(std::size_t size) {
+    return AllocateOrThrow(size, kDefault);
+}
+void* operator new[](std::size_t size) {
+    return AllocateOrThrow(size, kDefault);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return AllocateOrNull(size, kDefault);
 }
@@ -101,20 +123,36 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
     return AllocateOrNull(size, AlignmentOf(alignment));
 }
 
-void operator delete(void* p) noexcept { Release(p, Form::Single); }
-void operator delete[](void* p) noexcept { Release(p, Form::Array); }
-void operator delete(void* p, std::size_t) noexcept { Release(p, Form::Single); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p, Form::Array); }
-void operator delete(void* p, std::align_val_t) noexcept { Release(p, Form::Single); }
-void operator delete[](void* p, std::align_val_t) noexcept { Release(p, Form::Array); }
+void operator delete(void* p) noexcept {
+    Release(p, Form::Single);
+}
+void operator delete[](void* p) noexcept {
+    Release(p, Form::Array);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Release(p, Form::Single);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    Release(p, Form::Array);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    Release(p, Form::Single);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    Release(p, Form::Array);
+}
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
     Release(p, Form::Single);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
     Release(p, Form::Array);
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p, Form::Single); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p, Form::Array); }
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    Release(p, Form::Single);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    Release(p, Form::Array);
+}
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     Release(p, Form::Single);
 }

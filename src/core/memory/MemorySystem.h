@@ -25,6 +25,19 @@ tAllocatorInterfacePtr* _getInterfacePtr(char* p);
 // machine. Safe to call from any thread at any time.
 bool isEngineBlock(const void* p);
 
+// Where the global new forms take host blocks (those outside the arenas)
+// and where the global delete forms give them back. By default malloc (or
+// aligned_alloc) and free; a program may set another source once, before
+// it starts its work, and keep it for the rest of its run (the fuzz targets
+// keep large blocks for reuse). `release` receives every host block, made
+// before the source was set or after, and null never; `allocate` answers
+// null when it has no memory.
+struct tHostBlockSource {
+    void* (*allocate)(std::size_t size, std::size_t alignment);
+    void (*release)(void* block);
+};
+void setHostBlockSource(const tHostBlockSource* source);
+
 }  // namespace Memory
 
 // Takes both arenas whole and builds the allocator tree. Start-up calls it
