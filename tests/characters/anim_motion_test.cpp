@@ -5,22 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "adf_writer.h"
-#include "anim_banks.h"
 #include "characters/anim/AdfDataSource.h"
 #include "characters/anim/AnimDataBase.h"
 #include "characters/anim/GameAnimMap.h"
-#include "characters/anim/RiderAnim.h"
 #include "characters/model/AnimModel.h"
 #include "characters/model/rotation_channels.h"
 #include "core/hash/HashName.h"
 #include "figure.h"
 #include "figure_archives.h"
 #include "host/host_file.h"
+#include "motion_play.h"
 #include "motion_recipe.h"
 #include "support/engine/engine_machine.h"
 
@@ -111,16 +109,7 @@ TEST(MotionRecipe, MotionLinesParseOrAreRefused) {
 
 // Loads the girl bank exactly as mkdisc writes it.
 std::vector<uint8_t> GirlBank() {
-    std::vector<bigtool::Member> members;
-    std::string error;
-    EXPECT_TRUE(adfgen::BuildAnimBankMembers(kContent + "/anims", members, &error)) << error;
-    for (bigtool::Member& member : members) {
-        if (member.name == "data/char/girl.afb") {
-            return member.data;
-        }
-    }
-    ADD_FAILURE() << "no girl bank";
-    return {};
+    return motion_test::BuiltAnimBank(kContent, "data/char/girl.afb");
 }
 
 // The moves are written in the figure text's axes (y up, her left +x); the
@@ -243,49 +232,15 @@ TEST(MotionBank, KitPlayingThePopIdleLeavesHerBindPoseOnEveryFrame) {
     mdfgen::Figure figure;
     ASSERT_TRUE(mdfgen::ReadFigure(kContent + "/char/kit/figure.txt", figure, &error)) << error;
     std::vector<uint8_t> image = GirlBank();
-    EXPECT_EQ(
-        support::RunWithEngineHeap([&] {
-            std::vector<std::unique_ptr<tMdfPart>> parts;
-            ASSERT_TRUE(mdfgen::LoadFigureParts(figure, parts));
-            cAnimModel model;
-            model.init(static_cast<int>(parts.size()) + 1);
-            for (auto& part : parts) {
-                ASSERT_TRUE(model.addModelPart(0, &part->header, 0.0f, 0));
-            }
-            ASSERT_TRUE(model.compile({}, nullptr, true));
-
-            cAnimDataBase database;
-            cGameAnimMap map;
-            map.initMap();
-            cAdfDataSource source;
-            ASSERT_TRUE(source.populateFromData(image.data(), static_cast<uint32_t>(image.size())));
-            database.m_sources[0] = &source;
-            map.addSource(0, &source);
-            cRiderAnimBase::initAIAnimEventMap();
-            cRiderAnim kit;
-            kit.m_filter = static_cast<uint32_t>(cRiderAnim::getGenericAnimFilter(kCharacterKit));
-            ASSERT_EQ(kit.play(5, false, 0.0f), 5);
-            double least = 1e9;
-            for (int frame = 0; frame < 120; ++frame) {
-                kit.updateAnimation(1.0f);
-                kit.setupAnimation(&model, kCharacterKit, ~uint64_t{0});
-                double furthest = 0.0;
-                for (int b = 0; b < model.totalBones(); ++b) {
-                    const tquat& r = model.mLocalRotations[static_cast<size_t>(b)];
-                    const tquat& bind = model.mBindRotations[static_cast<size_t>(b)];
-                    const double d =
-                        std::fabs(r.x * bind.x + r.y * bind.y + r.z * bind.z + r.w * bind.w);
-                    furthest = std::max(furthest, 2.0 * std::acos(std::min(1.0, d)) * 57.29578);
-                }
-                least = std::min(least, furthest);
-            }
-            // Some bone is turned by more than a degree on every frame.
-            EXPECT_GT(least, 1.0);
-            cAnimDataBase::flushChanCache();
-            map.remSource(&source);
-            database.m_sources[0] = nullptr;
-        }),
-        0);
+    double least = 1e9;
+    EXPECT_EQ(motion_test::PlayOnFigure(figure, image, kCharacterKit, 5, 120,
+                                        [&](const cAnimModel& model) {
+                                            least =
+                                                std::min(least, motion_test::FurthestTurn(model));
+                                        }),
+              0);
+    // Some bone is turned by more than a degree on every frame.
+    EXPECT_GT(least, 1.0);
 }
 
 }  // namespace

@@ -4,23 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "adf_writer.h"
-#include "anim_banks.h"
 #include "characters/anim/AdfDataSource.h"
-#include "characters/anim/AnimDataBase.h"
 #include "characters/anim/GameAnimMap.h"
-#include "characters/anim/RiderAnim.h"
-#include "characters/model/AnimModel.h"
 #include "core/hash/HashName.h"
 #include "figure.h"
 #include "figure_archives.h"
 #include "host/host_file.h"
+#include "motion_play.h"
 #include "support/engine/engine_machine.h"
 
 namespace {
@@ -32,16 +27,7 @@ constexpr tAIAnimID kTrainerIdle = 145;
 constexpr tAIAnimID kTrainerGroovyBase = 145;
 
 std::vector<uint8_t> TrainerBank() {
-    std::vector<bigtool::Member> members;
-    std::string error;
-    EXPECT_TRUE(adfgen::BuildAnimBankMembers(kTrainerContent + "/anims", members, &error)) << error;
-    for (bigtool::Member& member : members) {
-        if (member.name == "data/char/tgirl.afb") {
-            return member.data;
-        }
-    }
-    ADD_FAILURE() << "no trainer bank";
-    return {};
+    return motion_test::BuiltAnimBank(kTrainerContent, "data/char/tgirl.afb");
 }
 
 // The TRAINERANIMID of the demo's first groovy record, -1 when missing.
@@ -105,57 +91,29 @@ TrainerPlay PlayTrainer(tAIAnimID anim) {
     EXPECT_TRUE(mdfgen::ReadFigure(kTrainerContent + "/char/tgirl/figure.txt", figure, &error))
         << error;
     std::vector<uint8_t> image = TrainerBank();
+    // Only her hips carry moving translations: the widest range of any
+    // bone's sideways offset (the model's Y) is theirs.
+    std::vector<double> low;
+    std::vector<double> high;
     EXPECT_EQ(
-        support::RunWithEngineHeap([&] {
-            std::vector<std::unique_ptr<tMdfPart>> parts;
-            ASSERT_TRUE(mdfgen::LoadFigureParts(figure, parts));
-            cAnimModel model;
-            model.init(static_cast<int>(parts.size()) + 1);
-            for (auto& part : parts) {
-                ASSERT_TRUE(model.addModelPart(0, &part->header, 0.0f, 0));
-            }
-            ASSERT_TRUE(model.compile({}, nullptr, true));
-            cAnimDataBase database;
-            cGameAnimMap map;
-            map.initMap();
-            cAdfDataSource source;
-            ASSERT_TRUE(source.populateFromData(image.data(), static_cast<uint32_t>(image.size())));
-            database.m_sources[0] = &source;
-            map.addSource(0, &source);
-            cRiderAnimBase::initAIAnimEventMap();
-            cRiderAnim trainer;
-            trainer.m_filter =
-                static_cast<uint32_t>(cRiderAnim::getGenericAnimFilter(kCharacterTGirl));
-            ASSERT_EQ(trainer.play(anim, false, 0.0f), anim);
-            // Only her hips carry moving translations: the widest range of
-            // any bone's sideways offset (the model's Y) is theirs.
-            std::vector<double> low(static_cast<size_t>(model.totalBones()), 1e9);
-            std::vector<double> high(static_cast<size_t>(model.totalBones()), -1e9);
-            for (int frame = 0; frame < 120; ++frame) {
-                trainer.updateAnimation(1.0f);
-                trainer.setupAnimation(&model, kCharacterTGirl, ~uint64_t{0});
-                double furthest = 0.0;
-                for (int b = 0; b < model.totalBones(); ++b) {
-                    const size_t i = static_cast<size_t>(b);
-                    low[i] = std::min(low[i], static_cast<double>(model.mLocalTranslations[i].y));
-                    high[i] = std::max(high[i], static_cast<double>(model.mLocalTranslations[i].y));
-                    const tquat& r = model.mLocalRotations[static_cast<size_t>(b)];
-                    const tquat& bind = model.mBindRotations[static_cast<size_t>(b)];
-                    const double d =
-                        std::fabs(r.x * bind.x + r.y * bind.y + r.z * bind.z + r.w * bind.w);
-                    furthest = std::max(furthest, 2.0 * std::acos(std::min(1.0, d)) * 57.29578);
-                }
-                played.leastTurn = std::min(played.leastTurn, furthest);
-                played.mostTurn = std::max(played.mostTurn, furthest);
-            }
-            for (size_t i = 0; i < low.size(); ++i) {
-                played.hipTravel = std::max(played.hipTravel, high[i] - low[i]);
-            }
-            cAnimDataBase::flushChanCache();
-            map.remSource(&source);
-            database.m_sources[0] = nullptr;
-        }),
+        motion_test::PlayOnFigure(figure, image, kCharacterTGirl, anim, 120,
+                                  [&](const cAnimModel& model) {
+                                      const size_t bones = static_cast<size_t>(model.totalBones());
+                                      low.resize(bones, 1e9);
+                                      high.resize(bones, -1e9);
+                                      for (size_t i = 0; i < bones; ++i) {
+                                          const double y = model.mLocalTranslations[i].y;
+                                          low[i] = std::min(low[i], y);
+                                          high[i] = std::max(high[i], y);
+                                      }
+                                      const double furthest = motion_test::FurthestTurn(model);
+                                      played.leastTurn = std::min(played.leastTurn, furthest);
+                                      played.mostTurn = std::max(played.mostTurn, furthest);
+                                  }),
         0);
+    for (size_t i = 0; i < low.size(); ++i) {
+        played.hipTravel = std::max(played.hipTravel, high[i] - low[i]);
+    }
     return played;
 }
 

@@ -5,39 +5,30 @@
 // comes back after it.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "host/microphone.h"
 
 #include "demo_disc.h"
+#include "encore_command.h"
+#include "game_run.h"
 #include "inputgen/script_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-}
+using gameflow_test::ReadText;
 
 TEST(AppRun, RemoteButtonsReachTheInputStatesAndThePasswordStaysHidden) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    const fs::path work =
-        fs::temp_directory_path() / ("encore-app-run-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    const fs::path work = gameflow_test::FreshWorkFolder("encore-app-run");
 
     // The start-up load, which registers the 22 character archives (a disc
     // seek or two each), is over by frame 90.
@@ -49,18 +40,19 @@ TEST(AppRun, RemoteButtonsReachTheInputStatesAndThePasswordStaysHidden) {
     script.Press(inputgen::Frames(200), 0, WPAD_BUTTON_UP, inputgen::Frames(20));
     ASSERT_TRUE(script.Save((work / "input.txt").string()));
 
-    // --reset-code 1: as after a reset press, the wrist-strap notice (which
-    // waits up to 20 s for a remote button) is skipped.
-    const std::string command = std::string(ENCORE_BINARY) + " --disc " + disc.Path() + " --nand " +
-                                (work / "nand").string() + " --reset-code 1 --frames 250 --input " +
-                                (work / "input.txt").string() +
-                                " -- -password secret -username ann >" +
-                                (work / "out.txt").string() + " 2>" + (work / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string out = ReadText(work / "out.txt");
-    const std::string err = ReadText(work / "err.txt");
+    const int exitCode =
+        gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                   .disc = disc.Path(),
+                                   .folder = work,
+                                   .input = (work / "input.txt").string(),
+                                   .frames = 250,
+                                   .resetCode = 1,
+                                   .more = {"--", "-password", "secret", "-username", "ann"},
+                                   .keepOutput = true});
+    ASSERT_NE(exitCode, -1) << "the run did not exit by itself";
+    EXPECT_EQ(exitCode, 0);
+    const std::string out = ReadText(work / "stdout.txt");
+    const std::string err = gameflow_test::RunErrors(work);
 
     for (const char* line :
          {"input: MenuButton (22) on", "input: MenuButton (22) off", "input: VexStart (110) on",
@@ -105,13 +97,14 @@ host::microphone::WavAudio RunToTheSongList(const fs::path& work, const std::str
             input << backAt << " 0 state buttons=B\n" << backAt + 0.1 << " 0 state buttons=none\n";
         }
     }
-    const std::string command = std::string(ENCORE_BINARY) + " --disc " + disc + " --nand " +
-                                (work / "nand").string() + " --frames 1200 --input " +
-                                (work / "session.txt").string() + " --wav " +
-                                (work / "audio.wav").string() + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
+    const int exitCode = gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                                    .disc = disc,
+                                                    .folder = work,
+                                                    .input = (work / "session.txt").string(),
+                                                    .frames = 1200,
+                                                    .wav = true});
     host::microphone::WavAudio audio;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    EXPECT_EQ(exitCode, 0) << gameflow_test::RunErrors(work);
     const std::string bytes = ReadText(work / "audio.wav");
     std::string error;
     EXPECT_TRUE(host::microphone::ReadWav(reinterpret_cast<const uint8_t*>(bytes.data()),
@@ -141,10 +134,7 @@ constexpr double kMusicHeardFrom = 3.0;
 TEST(AppRun, TheFrontEndMusicPlaysUnderTheMenusAndTheListPreviewsItsSong) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    const fs::path work =
-        fs::temp_directory_path() / ("encore-app-preview-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    const fs::path work = gameflow_test::FreshWorkFolder("encore-app-preview");
     const host::microphone::WavAudio audio = RunToTheSongList(work, disc.Path(), 0.0);
     ASSERT_EQ(audio.sampleRate, 32000u);
     const uint32_t rate = audio.sampleRate;
@@ -166,10 +156,7 @@ TEST(AppRun, TheFrontEndMusicPlaysUnderTheMenusAndTheListPreviewsItsSong) {
 TEST(AppRun, TheSongListPreviewsTheSongItLandsOnWithAFadeIn) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    const fs::path work =
-        fs::temp_directory_path() / ("encore-app-fade-in-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    const fs::path work = gameflow_test::FreshWorkFolder("encore-app-fade-in");
     const fs::path copy = work / "disc";
     ASSERT_EQ(CopyDiscWithout(disc.Path(), copy, "Fe_music", "track.mus"), 2)
         << "the front-end songs' streams";
@@ -205,10 +192,7 @@ TEST(AppRun, TheSongListPreviewsTheSongItLandsOnWithAFadeIn) {
 TEST(AppRun, TheFrontEndMusicPausesForAPreviewAndComesBackAfterIt) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    const fs::path work =
-        fs::temp_directory_path() / ("encore-app-pause-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    const fs::path work = gameflow_test::FreshWorkFolder("encore-app-pause");
     const fs::path copy = work / "disc";
     ASSERT_GT(CopyDiscWithout(disc.Path(), copy, "", "track.sns"), 0) << "the songs' streams";
     ASSERT_GT(gameflow_test::RemoveSoundBanks(copy.string()), 0) << "the clicks and the announcer";

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -47,8 +48,37 @@ int ResultPercent(const std::string& results, const std::string& kind, int playe
     return -1;
 }
 
+std::vector<Milestone> ReadMilestones(const std::filesystem::path& path,
+                                      std::vector<std::string>* malformed) {
+    std::vector<Milestone> milestones;
+    std::ifstream stream(path);
+    for (std::string line; std::getline(stream, line);) {
+        const size_t space = line.find(' ');
+        int64_t ms = 0;
+        if (space == std::string::npos ||
+            std::from_chars(line.data(), line.data() + space, ms).ec != std::errc()) {
+            malformed->push_back(line);
+            continue;
+        }
+        milestones.push_back({ms, line.substr(space + 1)});
+    }
+    return milestones;
+}
+
+std::vector<std::string> MilestoneOrder(const std::filesystem::path& path) {
+    std::vector<std::string> order;
+    std::ifstream stream(path);
+    for (std::string line; std::getline(stream, line);) {
+        const size_t space = line.find(' ');
+        if (space != std::string::npos) {
+            order.push_back(line.substr(space + 1));
+        }
+    }
+    return order;
+}
+
 ChildRun RunUntil(const std::vector<std::string>& argv, const std::filesystem::path& errors,
-                  const std::function<bool()>& done) {
+                  const std::function<bool()>& done, const std::filesystem::path& output) {
     ChildRun run;
     // Everything the child needs is made before the fork: another run may be
     // going on in a second thread, so the child only redirects and execs.
@@ -57,7 +87,9 @@ ChildRun RunUntil(const std::vector<std::string>& argv, const std::filesystem::p
         args.push_back(const_cast<char*>(arg.c_str()));
     }
     args.push_back(nullptr);
-    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int quiet = output.empty()
+                          ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
+                          : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const pid_t child = quiet >= 0 && errorFile >= 0 ? ::fork() : -1;
     if (child == 0) {

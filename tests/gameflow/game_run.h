@@ -25,15 +25,29 @@ int64_t MusicStartMs(const std::string& log, int song);
 // is left for the next look.
 int ResultPercent(const std::string& results, const std::string& kind, int player = 0);
 
+struct Milestone {
+    int64_t ms;
+    std::string what;
+};
+
+// The milestones of a milestone log ("<virtual ms> <what>" a line); a line
+// that is not of that form is added to `malformed`.
+std::vector<Milestone> ReadMilestones(const std::filesystem::path& path,
+                                      std::vector<std::string>* malformed);
+
+// What each line of a milestone log says, without its time.
+std::vector<std::string> MilestoneOrder(const std::filesystem::path& path);
+
 struct ChildRun {
     bool done = false;  // `done` answered true (the run was then stopped)
     int exitCode = -1;  // the exit code of a run that ended by itself
 };
 
-// Runs `argv` with stdout dropped and stderr into `errors`, asking `done`
-// every 100 ms: once it answers true the run has served its purpose and is
-// stopped. `done` is asked once more after a run that ended by itself.
+// Runs `argv` with stderr into `errors` and stdout into `output` (dropped
+// when empty), asking `done` every 100 ms: once it answers true the run has
+// served its purpose and is stopped. `done` is asked once more after a run
+// that ended by itself.
 ChildRun RunUntil(const std::vector<std::string>& argv, const std::filesystem::path& errors,
-                  const std::function<bool()>& done);
+                  const std::function<bool()>& done, const std::filesystem::path& output = {});
 
 }  // namespace gameflow_test

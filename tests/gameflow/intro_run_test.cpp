@@ -12,23 +12,21 @@
 // checking it, copy it over the golden picture in tests/gameflow/golden/.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "demo_disc.h"
+#include "encore_command.h"
 #include "game_run.h"
 #include "picture_compare.h"
+#include "run_shots.h"
 #include "support/host_wav.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using gameflow_test::Shot;
 
 constexpr int kFrames = 1200;
 constexpr int kDrawnBeforeShots = 120;
@@ -37,52 +35,28 @@ constexpr int kDrawnBeforeShots = 120;
 constexpr double kIntroPressedAt = 9.0;
 constexpr double kMovieSeconds = 8.0;
 
-struct Shot {
-    const char* name;
-    int frame;
-};
 // The menu with the intro chosen (8.8 s); the movie at about 3 s into it,
 // its first subtitle line showing (12.5 s); the menu after DOWN (19.5 s).
 constexpr Shot kShots[] = {{"intro-menu", 528}, {"intro-movie", 750}, {"intro-menu-after", 1170}};
 
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Plays the intro session on `disc` into `work` (shots/, audio.wav).
 void PlayIntro(const std::string& disc, const fs::path& work) {
     fs::remove_all(work);
-    fs::create_directories(work / "nand");
-    fs::create_directories(work / "shots");
-    std::string shots;
-    for (const Shot& shot : kShots) {
-        shots += (shots.empty() ? "" : ",") + std::to_string(shot.frame);
-    }
-    ASSERT_EQ(
-        RunCommand(std::string(ENCORE_BINARY) + " --disc " + disc + " --nand " +
-                   (work / "nand").string() + " --input " + INTRO_SESSION + " --frames " +
-                   std::to_string(kFrames) + " --shot " + shots + " --shot-dir " +
-                   (work / "shots").string() + " --draw-before-shots " +
-                   std::to_string(kDrawnBeforeShots) + " --wav " + (work / "audio.wav").string() +
-                   " >/dev/null 2>" + (work / "stderr.txt").string()),
-        0)
-        << gameflow_test::ReadText(work / "stderr.txt");
-}
-
-std::string ShotFile(const Shot& shot) {
-    char file[32];
-    std::snprintf(file, sizeof file, "shot-%06d.png", shot.frame);
-    return file;
+    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                         .disc = disc,
+                                         .folder = work,
+                                         .input = INTRO_SESSION,
+                                         .frames = kFrames,
+                                         .wav = true,
+                                         .shots = gameflow_test::ShotFrames(kShots),
+                                         .drawBeforeShots = kDrawnBeforeShots}),
+              0)
+        << gameflow_test::RunErrors(work);
 }
 
 class IntroRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mWork = fs::temp_directory_path() / ("encore-intro-run-" + std::to_string(::getpid()));
-        fs::remove_all(mWork);
-        fs::create_directories(mWork);
-    }
+    void SetUp() override { mWork = gameflow_test::FreshWorkFolder("encore-intro-run"); }
     void TearDown() override {
         if (!HasFailure()) {
             fs::remove_all(mWork);
@@ -97,21 +71,14 @@ TEST_F(IntroRun, TheMenuPlaysTheIntroAndComesBackAfterIt) {
     PlayIntro(disc.Path(), mWork / "first");
     PlayIntro(disc.Path(), mWork / "second");
 
-    fs::create_directories(SHOTS_DIR);
     for (const Shot& shot : kShots) {
-        const fs::path kept = fs::path(SHOTS_DIR) / (std::string(shot.name) + ".png");
-        fs::copy_file(mWork / "first" / "shots" / ShotFile(shot), kept,
-                      fs::copy_options::overwrite_existing);
         host::video::Picture drawn;
         host::video::Picture again;
+        ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
+            mWork / "first", shot, {SHOTS_DIR, GOLDEN_DIR, "intro-drawn"}, &drawn));
         std::string why;
-        ASSERT_TRUE(gxscene_test::ReadPng(kept.string(), drawn, why)) << why;
-        EXPECT_EQ(gxscene_test::CheckAgainstGolden(
-                      drawn, std::string(GOLDEN_DIR) + "/" + shot.name + ".png", "intro-drawn",
-                      shot.name),
-                  "");
-        ASSERT_TRUE(gxscene_test::ReadPng((mWork / "second" / "shots" / ShotFile(shot)).string(),
-                                          again, why))
+        ASSERT_TRUE(gxscene_test::ReadPng(
+            gameflow_test::ShotFile(mWork / "second", shot.frame).string(), again, why))
             << why;
         EXPECT_TRUE(gxscene_test::ComparePictures(drawn, again).Same())
             << shot.name << " differs between two runs";

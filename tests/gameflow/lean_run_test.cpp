@@ -8,13 +8,13 @@
 // two runs here.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "demo_disc.h"
+#include "encore_command.h"
 #include "game_run.h"
 
 namespace {
@@ -24,7 +24,7 @@ using gameflow_test::ReadText;
 
 // Past the first frame of the stage (700) and the dance round's intro.
 constexpr int kFrames = 1000;
-constexpr const char* kShot = "1000";
+constexpr int kShot = 1000;
 
 struct RunOutput {
     int exitCode = -1;
@@ -34,46 +34,34 @@ struct RunOutput {
     std::string shot;
 };
 
-RunOutput Play(const gameflow_test::DemoDisc& disc, const fs::path& work,
-               const std::vector<std::string>& extra) {
-    fs::create_directories(work / "nand");
-    std::vector<std::string> argv = {ENCORE_BINARY,
-                                     "--disc",
-                                     disc.Path(),
-                                     "--nand",
-                                     (work / "nand").string(),
-                                     "--input",
-                                     TRIAL_SESSION,
-                                     "--frames",
-                                     std::to_string(kFrames),
-                                     "--milestones",
-                                     (work / "milestones.txt").string(),
-                                     "--wav",
-                                     (work / "audio.wav").string(),
-                                     "--shot",
-                                     kShot,
-                                     "--shot-dir",
-                                     (work / "shots").string()};
-    argv.insert(argv.end(), extra.begin(), extra.end());
+// Plays the trial into `work`, every frame drawn unless `drawBeforeShots`
+// says otherwise.
+RunOutput Play(const gameflow_test::DemoDisc& disc, const fs::path& work, int drawBeforeShots) {
     RunOutput run;
-    run.exitCode =
-        gameflow_test::RunUntil(argv, work / "stderr.txt", [] { return false; }).exitCode;
+    run.exitCode = gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                              .disc = disc.Path(),
+                                              .folder = work,
+                                              .input = TRIAL_SESSION,
+                                              .frames = kFrames,
+                                              .milestones = true,
+                                              .wav = true,
+                                              .shots = {kShot},
+                                              .drawBeforeShots = drawBeforeShots});
     run.milestones = ReadText(work / "milestones.txt");
     run.mix = ReadText(work / "audio.wav");
     for (const char* name : {"prof.pro", "chor.bco", "banner.bin"}) {
         run.saves.push_back(ReadText(work / "nand" / name));
     }
-    run.shot = ReadText(work / "shots" / ("shot-00" + std::string(kShot) + ".png"));
+    run.shot = ReadText(gameflow_test::ShotFile(work, kShot));
     return run;
 }
 
 TEST(LeanRun, DrawingOnlyBeforeTheShotsChangesNothingTheRunWrites) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    const fs::path work = fs::temp_directory_path() / ("encore-lean-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    const RunOutput drawn = Play(disc, work / "drawn", {});
-    const RunOutput lean = Play(disc, work / "lean", {"--draw-before-shots", "120"});
+    const fs::path work = gameflow_test::FreshWorkFolder("encore-lean");
+    const RunOutput drawn = Play(disc, work / "drawn", -1);
+    const RunOutput lean = Play(disc, work / "lean", 120);
     ASSERT_EQ(drawn.exitCode, 0) << ReadText(work / "drawn" / "stderr.txt");
     ASSERT_EQ(lean.exitCode, 0) << ReadText(work / "lean" / "stderr.txt");
     EXPECT_NE(drawn.milestones.find("module cGame"), std::string::npos) << drawn.milestones;

@@ -5,18 +5,17 @@
 // files read back valid through encore-tool's save reader.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "demo_disc.h"
+#include "encore_command.h"
+#include "game_run.h"
 #include "save_command.h"
 
 namespace {
@@ -25,10 +24,7 @@ namespace fs = std::filesystem;
 
 const char* const kSaveFiles[] = {"chor.bco", "prof.pro", "banner.bin"};
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-}
+using gameflow_test::ReadText;
 
 size_t CountLines(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -66,11 +62,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(sDisc->Built());
-        mWork = fs::temp_directory_path() /
-                ("encore-saves-run-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(mWork);
-        fs::create_directories(mWork);
+        mWork = gameflow_test::FreshWorkFolder(
+            std::string("encore-saves-run-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     void TearDown() override { fs::remove_all(mWork); }
 
@@ -78,28 +72,29 @@ protected:
     // which starts the saves' boot check, followed by `more` lines. The
     // title takes A from about 1.4 s (the start-up load registers the 22
     // character archives, a disc seek or two each), so the press comes at
-    // 2 s.
+    // 2 s. The script's file.
     std::string TitleScript(const std::string& more = "") const {
         const fs::path path = mWork / "title.txt";
         std::ofstream(path) << "0 0 connect\n2.0 0 state buttons=A\n2.1 0 state buttons=none\n"
                             << more;
-        return "--input " + path.string();
+        return path.string();
     }
 
-    // Runs encore on the demo disc (or `disc`) with the storage in nand/;
+    // Runs encore on the demo disc (or `disc`) for `frames` with the storage
+    // in nand/, the input script `input` if any and the further `options`;
     // its error output goes to stderr.txt. Returns the exit code, -1 when it
     // did not exit.
-    int Run(const std::string& options, const std::string& disc = "") {
-        // --reset-code 1: as after a reset press, the wrist-strap notice (which
-        // waits up to 20 s for a remote button) is skipped.
-        const std::string command = std::string(ENCORE_BINARY) + " --disc " +
-                                    (disc.empty() ? sDisc->Path() : disc) + " --nand " +
-                                    (mWork / "nand").string() + " --reset-code 1 " + options +
-                                    " >/dev/null 2>" + (mWork / "stderr.txt").string();
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int Run(int frames, const std::string& input, const std::vector<std::string>& options = {},
+            const std::string& disc = "") {
+        return gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                          .disc = disc.empty() ? sDisc->Path() : disc,
+                                          .folder = mWork,
+                                          .input = input,
+                                          .frames = frames,
+                                          .resetCode = 1,
+                                          .more = options});
     }
-    std::string Errors() const { return ReadText(mWork / "stderr.txt"); }
+    std::string Errors() const { return gameflow_test::RunErrors(mWork); }
     fs::path Save(const char* name) const { return mWork / "nand" / name; }
 
     void ExpectThreeValidSaves() {
@@ -123,11 +118,11 @@ TEST_F(SavesRun, AResetOrPowerPressDuringASaveWaitsForIt) {
         int exitCode;
         const char* line;
     };
-    for (const Case& c : {Case{"--press-reset 3200", 6, "reset pressed while the game saves"},
-                          Case{"--press-power 3200", 8, "power pressed while the game saves"}}) {
+    for (const Case& c : {Case{"--press-reset", 6, "reset pressed while the game saves"},
+                          Case{"--press-power", 8, "power pressed while the game saves"}}) {
         SCOPED_TRACE(c.option);
         fs::remove_all(mWork / "nand");
-        EXPECT_EQ(Run(std::string("--frames 720 ") + c.option + " " + TitleScript()), c.exitCode);
+        EXPECT_EQ(Run(720, TitleScript(), {c.option, "3200"}), c.exitCode);
         EXPECT_EQ(CountLines(Errors(), c.line), 1u) << Errors();
         ExpectThreeValidSaves();
     }
@@ -136,7 +131,7 @@ TEST_F(SavesRun, AResetOrPowerPressDuringASaveWaitsForIt) {
 TEST_F(SavesRun, AnUnusableStorageIsToldOnceAndTheRunGoesOn) {
     // A file where the storage's directory belongs.
     std::ofstream(mWork / "nand") << "not a directory";
-    EXPECT_EQ(Run("--frames 150"), 0);
+    EXPECT_EQ(Run(150, ""), 0);
     const std::string errors = Errors();
     EXPECT_EQ(CountLines(errors, "flash storage"), 1u) << errors;
     EXPECT_NE(errors.find("is unusable (it is not a directory); the game runs without saves"),
@@ -163,7 +158,7 @@ TEST_F(SavesRun, AnArenaTooSmallEndsWithTheOutOfMemoryCode) {
                "creates the save file chor.bco; give the game more with --mem2"}}) {
         SCOPED_TRACE(c.mem2);
         fs::remove_all(mWork / "nand");
-        EXPECT_EQ(Run(std::string("--frames 310 --mem2 ") + c.mem2 + " " + TitleScript()), 10);
+        EXPECT_EQ(Run(310, TitleScript(), {"--mem2", c.mem2}), 10);
         const std::string errors = Errors();
         EXPECT_EQ(CountLines(errors, "encore: out of memory: "), 1u) << errors;
         EXPECT_EQ(CountLines(errors, c.line), 1u) << errors;
@@ -173,7 +168,7 @@ TEST_F(SavesRun, AnArenaTooSmallEndsWithTheOutOfMemoryCode) {
 TEST_F(SavesRun, TheRoomDialogShowsOnTheErrorOutputAndTheScriptAnswersIt) {
     // Ten free blocks for the 98 the files need; the script answers
     // "continue without saving".
-    EXPECT_EQ(Run("--frames 310 --nand-free 10 " + TitleScript("3500ms answer 1\n")), 0);
+    EXPECT_EQ(Run(310, TitleScript("3500ms answer 1\n"), {"--nand-free", "10"}), 0);
     const std::string errors = Errors();
     // One line says what failed, the dialog (the console's language gives
     // the North American keys) and what each choice does.
@@ -191,11 +186,11 @@ TEST_F(SavesRun, TheRoomDialogShowsOnTheErrorOutputAndTheScriptAnswersIt) {
     }
     // The other answer asks for the system menu, which the shell carries out.
     fs::remove_all(mWork / "nand");
-    EXPECT_EQ(Run("--frames 310 --nand-free 10 " + TitleScript("3500ms answer 2\n")), 7);
+    EXPECT_EQ(Run(310, TitleScript("3500ms answer 2\n"), {"--nand-free", "10"}), 7);
 }
 
 TEST_F(SavesRun, ADamagedChoreographyFileIsReplacedAndTheOthersKept) {
-    ASSERT_EQ(Run("--frames 310 " + TitleScript()), 0);
+    ASSERT_EQ(Run(310, TitleScript()), 0);
     const std::string profiles = ReadText(Save("prof.pro"));
     const std::string banner = ReadText(Save("banner.bin"));
     {
@@ -204,7 +199,7 @@ TEST_F(SavesRun, ADamagedChoreographyFileIsReplacedAndTheOthersKept) {
         file.write("\0\0\0\2", 4);
     }
     // Long enough for the 0.7 s write of the new file.
-    EXPECT_EQ(Run("--frames 460 " + TitleScript("3500ms answer 2\n")), 0);
+    EXPECT_EQ(Run(460, TitleScript("3500ms answer 2\n")), 0);
     const std::string errors = Errors();
     EXPECT_EQ(CountLines(errors, "save file chor.bco is damaged"), 1u) << errors;
     // The dialog line carries the localised text between its key and its
@@ -231,7 +226,7 @@ TEST_F(SavesRun, AMissingBannerSourceIsNamedAndTheBannerWrittenOnceTheDiscHasIt)
     const fs::path disc = mWork / "disc";
     fs::copy(sDisc->Path(), disc, fs::copy_options::recursive);
     fs::remove(disc / "data" / "memcard" / "banner.gci");
-    EXPECT_EQ(Run("--frames 310 " + TitleScript(), disc.string()), 0);
+    EXPECT_EQ(Run(310, TitleScript(), {}, disc.string()), 0);
     EXPECT_EQ(CountLines(Errors(), "data/memcard/banner.gci is missing from the disc"), 1u)
         << Errors();
     const std::string blank = ReadText(Save("banner.bin"));
@@ -239,7 +234,7 @@ TEST_F(SavesRun, AMissingBannerSourceIsNamedAndTheBannerWrittenOnceTheDiscHasIt)
     ExpectThreeValidSaves();
 
     // The whole disc: the banner gets its picture; nothing else changes.
-    EXPECT_EQ(Run("--frames 310 " + TitleScript()), 0);
+    EXPECT_EQ(Run(310, TitleScript()), 0);
     EXPECT_EQ(CountLines(Errors(), "missing from the disc"), 0u) << Errors();
     EXPECT_NE(ReadText(Save("banner.bin")), blank);
     EXPECT_EQ(ReadText(Save("prof.pro")), profiles);
@@ -249,7 +244,7 @@ TEST_F(SavesRun, AMissingBannerSourceIsNamedAndTheBannerWrittenOnceTheDiscHasIt)
 TEST_F(SavesRun, ADiscErrorOnScreenIsToldOnceWhileItLasts) {
     // The box stays up for a second; the game reads on once it is gone.
     std::ofstream(mWork / "events.txt") << "at 2000 status retry for 1000\n";
-    EXPECT_EQ(Run("--frames 240 --disc-events " + (mWork / "events.txt").string()), 0);
+    EXPECT_EQ(Run(240, "", {"--disc-events", (mWork / "events.txt").string()}), 0);
     const std::string errors = Errors();
     EXPECT_EQ(CountLines(errors,
                          "disc error on screen: the disc cannot be read; the game waits "
@@ -261,7 +256,7 @@ TEST_F(SavesRun, ADiscErrorOnScreenIsToldOnceWhileItLasts) {
 
 TEST_F(SavesRun, AudioPlaysWithoutAWindowAndTheWavIsWrittenAsWell) {
     const fs::path wav = mWork / "run.wav";
-    EXPECT_EQ(Run("--frames 60 --audio --wav " + wav.string()), 0);
+    EXPECT_EQ(Run(60, "", {"--audio", "--wav", wav.string()}), 0);
     EXPECT_EQ(CountLines(Errors(), "audio:"), 0u) << Errors();
     // 60 retraces at 32 kHz stereo, 16 bits: about 128 KB after the header.
     ASSERT_TRUE(fs::exists(wav));

@@ -14,11 +14,8 @@
 // checking it, copy it over the golden picture in tests/gameflow/show/golden/.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,8 +23,9 @@
 #include <vector>
 
 #include "demo_disc.h"
+#include "encore_command.h"
 #include "game_run.h"
-#include "picture_compare.h"
+#include "run_shots.h"
 #include "save_command.h"
 
 namespace {
@@ -38,33 +36,12 @@ constexpr int kFirstFrames = 2400;
 constexpr int kShowFrames = 7200;
 constexpr int kDrawnBeforeShots = 120;
 
-struct Shot {
-    const char* name;
-    int frame;
-};
 // The session's moments: the welcome line of the intro (its answers start
 // at 15.5 s), the judge's comment (it shows for six seconds after the
 // song), the outro's winner line, and the tally (from about 104 s until A
 // at 107 s).
-constexpr Shot kShots[] = {
+constexpr gameflow_test::Shot kShots[] = {
     {"show-intro-line", 915}, {"show-judge", 5500}, {"show-outro", 5950}, {"show-tally", 6300}};
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<std::string> MilestoneOrder(const fs::path& path) {
-    std::vector<std::string> order;
-    std::ifstream stream(path);
-    for (std::string line; std::getline(stream, line);) {
-        const size_t space = line.find(' ');
-        if (space != std::string::npos) {
-            order.push_back(line.substr(space + 1));
-        }
-    }
-    return order;
-}
 
 std::string SaveDump(const fs::path& file) {
     std::FILE* out = std::tmpfile();
@@ -84,20 +61,16 @@ std::string SaveDump(const fs::path& file) {
 TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    const fs::path work =
-        fs::temp_directory_path() / ("encore-show-run-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work / "first" / "nand");
-    fs::create_directories(work / "nand");
-    fs::create_directories(work / "shots");
+    const fs::path work = gameflow_test::FreshWorkFolder("encore-show-run");
 
     // The first pass: the session as it stands until the song has started.
-    ASSERT_EQ(RunCommand(std::string(ENCORE_BINARY) + " --disc " + disc.Path() + " --nand " +
-                         (work / "first" / "nand").string() + " --input " + SHOW_SESSION +
-                         " --frames " + std::to_string(kFirstFrames) + " --milestones " +
-                         (work / "first" / "milestones.txt").string() + " --draw-before-shots " +
-                         std::to_string(kDrawnBeforeShots) + " >/dev/null 2>" +
-                         (work / "first" / "stderr.txt").string()),
+    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                         .disc = disc.Path(),
+                                         .folder = work / "first",
+                                         .input = SHOW_SESSION,
+                                         .frames = kFirstFrames,
+                                         .milestones = true,
+                                         .drawBeforeShots = kDrawnBeforeShots}),
               0);
     const std::string first = gameflow_test::ReadText(work / "first" / "milestones.txt");
     int song = -1;
@@ -128,30 +101,28 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
     menu.close();
     char choreography[16];
     std::snprintf(choreography, sizeof choreography, "%03d_1_1_00", song);
-    ASSERT_EQ(RunCommand(std::string(ENCORE_TOOL_BINARY) + " playergen --disc " + disc.Path() +
-                         " --choreo " + choreography + " --recipe " + DANCE_RECIPE + " --session " +
-                         (work / "menu.txt").string() + " --milestones " +
-                         (work / "first" / "milestones.txt").string() + " --out " +
-                         (work / "dancer.txt").string() + " >/dev/null 2>" +
-                         (work / "playergen.txt").string()),
-              0);
+    ASSERT_EQ(
+        gameflow_test::RunUntil(
+            {ENCORE_TOOL_BINARY, "playergen", "--disc", disc.Path(), "--choreo", choreography,
+             "--recipe", DANCE_RECIPE, "--session", (work / "menu.txt").string(), "--milestones",
+             (work / "first" / "milestones.txt").string(), "--out", (work / "dancer.txt").string()},
+            work / "playergen.txt", [] { return false; })
+            .exitCode,
+        0);
     {
         std::ofstream full(work / "session.txt");
         full << gameflow_test::ReadText(work / "dancer.txt") << after.str();
     }
 
-    std::string shots;
-    for (const Shot& shot : kShots) {
-        shots += (shots.empty() ? "" : ",") + std::to_string(shot.frame);
-    }
-    ASSERT_EQ(RunCommand(std::string(ENCORE_BINARY) + " --disc " + disc.Path() + " --nand " +
-                         (work / "nand").string() + " --input " + (work / "session.txt").string() +
-                         " --frames " + std::to_string(kShowFrames) + " --milestones " +
-                         (work / "milestones.txt").string() + " --results " +
-                         (work / "results.txt").string() + " --shot " + shots + " --shot-dir " +
-                         (work / "shots").string() + " --draw-before-shots " +
-                         std::to_string(kDrawnBeforeShots) + " >/dev/null 2>" +
-                         (work / "stderr.txt").string()),
+    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                         .disc = disc.Path(),
+                                         .folder = work,
+                                         .input = (work / "session.txt").string(),
+                                         .frames = kShowFrames,
+                                         .milestones = true,
+                                         .results = true,
+                                         .shots = gameflow_test::ShotFrames(kShots),
+                                         .drawBeforeShots = kDrawnBeforeShots}),
               0);
 
     // The intro cut scene (game type 32), the player's round, the outro cut
@@ -181,7 +152,7 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
                                                "event event 5",
                                                "module cFELoadScreen",
                                                "module cFEModule"};
-    EXPECT_EQ(MilestoneOrder(work / "milestones.txt"), expected);
+    EXPECT_EQ(gameflow_test::MilestoneOrder(work / "milestones.txt"), expected);
 
     const int percent =
         gameflow_test::ResultPercent(gameflow_test::ReadText(work / "results.txt"), "dance");
@@ -209,19 +180,9 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
               4);
     EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], 1) << "one rank counted";
 
-    for (const Shot& shot : kShots) {
-        char file[32];
-        std::snprintf(file, sizeof file, "shot-%06d.png", shot.frame);
-        const fs::path kept = fs::path(SHOTS_DIR) / (std::string(shot.name) + ".png");
-        fs::create_directories(SHOTS_DIR);
-        fs::copy_file(work / "shots" / file, kept, fs::copy_options::overwrite_existing);
-        host::video::Picture drawn;
-        std::string why;
-        ASSERT_TRUE(gxscene_test::ReadPng(kept.string(), drawn, why)) << why;
-        EXPECT_EQ(
-            gxscene_test::CheckAgainstGolden(
-                drawn, std::string(GOLDEN_DIR) + "/" + shot.name + ".png", "show-drawn", shot.name),
-            "");
+    for (const gameflow_test::Shot& shot : kShots) {
+        ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
+            work, shot, {SHOTS_DIR, GOLDEN_DIR, "show-drawn"}));
     }
     fs::remove_all(work);
 }

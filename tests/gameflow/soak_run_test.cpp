@@ -7,14 +7,12 @@
 // area's notes).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "demo_disc.h"
+#include "encore_command.h"
 #include "game_run.h"
 
 namespace {
@@ -27,23 +25,25 @@ constexpr int kSeed = 1;
 TEST(SoakRun, TwoMinutesOfRandomRemoteInputFromPowerOn) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    const fs::path work = fs::temp_directory_path() / ("encore-soak-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work / "nand");
+    const fs::path work = gameflow_test::FreshWorkFolder("encore-soak");
     const fs::path script = work / "soak.txt";
-    const std::string generate = std::string(ENCORE_TOOL_BINARY) + " soakgen --seconds " +
-                                 std::to_string(kSeconds) + " --seed " + std::to_string(kSeed) +
-                                 " --remotes 2 --out " + script.string() + " >/dev/null";
-    ASSERT_EQ(std::system(generate.c_str()), 0);
+    ASSERT_EQ(gameflow_test::RunUntil(
+                  {ENCORE_TOOL_BINARY, "soakgen", "--seconds", std::to_string(kSeconds), "--seed",
+                   std::to_string(kSeed), "--remotes", "2", "--out", script.string()},
+                  work / "soakgen.txt", [] { return false; })
+                  .exitCode,
+              0)
+        << gameflow_test::ReadText(work / "soakgen.txt");
 
-    const gameflow_test::ChildRun run = gameflow_test::RunUntil(
-        {ENCORE_BINARY, "--disc", disc.Path(), "--nand", (work / "nand").string(), "--input",
-         script.string(), "--frames", std::to_string(kSeconds * 60)},
-        work / "stderr.txt", [] { return false; });
-    const std::string errors = gameflow_test::ReadText(work / "stderr.txt");
+    const int exitCode = gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                                    .disc = disc.Path(),
+                                                    .folder = work,
+                                                    .input = script.string(),
+                                                    .frames = kSeconds * 60});
+    const std::string errors = gameflow_test::RunErrors(work);
     // The whole length played: soakgen closes every Home menu it opens, so
     // nothing may leave the game early.
-    EXPECT_EQ(run.exitCode, 0) << errors;
+    EXPECT_EQ(exitCode, 0) << errors;
     EXPECT_EQ(errors.find("watchdog"), std::string::npos) << errors;
     fs::remove_all(work);
 }

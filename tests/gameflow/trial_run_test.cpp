@@ -20,14 +20,11 @@
 // checking it, copy it over the golden picture in tests/gameflow/golden/.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,14 +34,18 @@
 #include <vector>
 
 #include "demo_disc.h"
+#include "encore_command.h"
 #include "game_run.h"
 #include "picture_compare.h"
+#include "run_shots.h"
 #include "save_command.h"
 #include "support/host_wav.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using gameflow_test::Milestone;
+using gameflow_test::Shot;
 
 // 60 frames a second: the whole trial (the karaoke round ends at about
 // 138 s, the front end is back at about 140 s), and the short run that
@@ -56,10 +57,6 @@ constexpr const char* kChoreography = "030_1_5_00";
 // The good dancer's band of the dance round's result.
 constexpr int kGoodDancerPercent = 75;
 
-struct Shot {
-    const char* name;
-    int frame;
-};
 // The runs draw only the frames leading up to their shots (nobody sees the
 // others): two seconds, enough for every effect that carries pixels from
 // frame to frame to show as in a run that draws them all.
@@ -125,21 +122,11 @@ int ResultPercent(const fs::path& path, const std::string& kind) {
     return gameflow_test::ResultPercent(gameflow_test::ReadText(path), kind);
 }
 
-struct Milestone {
-    int64_t ms;
-    std::string what;
-};
-
 std::vector<Milestone> ReadMilestones(const fs::path& path) {
-    std::vector<Milestone> lines;
-    std::ifstream stream(path);
-    for (std::string line; std::getline(stream, line);) {
-        const size_t space = line.find(' ');
-        if (space == std::string::npos) {
-            ADD_FAILURE() << "milestone line without a time: " << line;
-            continue;
-        }
-        lines.push_back({std::stoll(line.substr(0, space)), line.substr(space + 1)});
+    std::vector<std::string> malformed;
+    const std::vector<Milestone> lines = gameflow_test::ReadMilestones(path, &malformed);
+    for (const std::string& line : malformed) {
+        ADD_FAILURE() << "milestone line without a time: " << line;
     }
     return lines;
 }
@@ -209,45 +196,28 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(sDisc->Built());
-        mWork = fs::temp_directory_path() / ("encore-trial-run-" + std::to_string(::getpid()));
-        fs::remove_all(mWork);
+        mWork = gameflow_test::FreshWorkFolder("encore-trial-run");
     }
     void TearDown() override { fs::remove_all(mWork); }
 
     // Plays `session` for `frames` into run folder `name`.
     int Run(const std::string& name, const std::string& session, int frames,
-            const std::string& shots) {
-        const fs::path run = mWork / name;
-        fs::create_directories(run / "nand");
-        fs::create_directories(run / "shots");
-        std::string command = std::string(ENCORE_BINARY) + " --disc " + sDisc->Path() + " --nand " +
-                              (run / "nand").string() + " --input " + session + " --frames " +
-                              std::to_string(frames) + " --milestones " +
-                              (run / "milestones.txt").string() + " --results " +
-                              (run / "results.txt").string() + " --wav " +
-                              (run / "audio.wav").string() + " --draw-before-shots " +
-                              std::to_string(kDrawnBeforeShots);
-        if (!shots.empty()) {
-            command += " --shot " + shots + " --shot-dir " + (run / "shots").string();
-        }
-        command += " >/dev/null 2>" + (run / "stderr.txt").string();
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            const std::vector<int>& shots) {
+        return gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                          .disc = sDisc->Path(),
+                                          .folder = mWork / name,
+                                          .input = session,
+                                          .frames = frames,
+                                          .milestones = true,
+                                          .results = true,
+                                          .wav = true,
+                                          .shots = shots,
+                                          .drawBeforeShots = kDrawnBeforeShots});
     }
 
     void ExpectShot(const std::string& run, const Shot& shot) {
-        char file[32];
-        std::snprintf(file, sizeof file, "shot-%06d.png", shot.frame);
-        const fs::path kept = fs::path(SHOTS_DIR) / (std::string(shot.name) + ".png");
-        fs::create_directories(SHOTS_DIR);
-        fs::copy_file(mWork / run / "shots" / file, kept, fs::copy_options::overwrite_existing);
-        host::video::Picture drawn;
-        std::string why;
-        ASSERT_TRUE(gxscene_test::ReadPng(kept.string(), drawn, why)) << why;
-        EXPECT_EQ(gxscene_test::CheckAgainstGolden(
-                      drawn, std::string(GOLDEN_DIR) + "/" + shot.name + ".png", "trial-drawn",
-                      shot.name),
-                  "");
+        gameflow_test::ExpectShotMatchesGolden(mWork / run, shot,
+                                               {SHOTS_DIR, GOLDEN_DIR, "trial-drawn"});
     }
 
     static gameflow_test::DemoDisc* sDisc;
@@ -257,11 +227,8 @@ protected:
 gameflow_test::DemoDisc* TrialRun::sDisc = nullptr;
 
 TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
-    std::string shots;
-    for (const Shot& shot : kWholeRunShots) {
-        shots += (shots.empty() ? "" : ",") + std::to_string(shot.frame);
-    }
-    ASSERT_EQ(Run("whole", TRIAL_SESSION, kTrialFrames, shots), 0);
+    ASSERT_EQ(Run("whole", TRIAL_SESSION, kTrialFrames, gameflow_test::ShotFrames(kWholeRunShots)),
+              0);
 
     const std::vector<Milestone> milestones = ReadMilestones(mWork / "whole" / "milestones.txt");
     std::vector<std::string> order;
@@ -450,21 +417,22 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     ASSERT_EQ(milestones[7].what, "music start " + std::to_string(kDanceSong));
     const int64_t musicStart = milestones[7].ms;
     const fs::path script = mWork / "dancer.txt";
-    const std::string playergen =
-        std::string(ENCORE_TOOL_BINARY) + " playergen --disc " + sDisc->Path() + " --choreo " +
-        kChoreography + " --recipe " + DANCE_RECIPE + " --session " + DANCE_SESSION +
-        " --milestones " + (mWork / "whole" / "milestones.txt").string() + " --out " +
-        script.string() + " >/dev/null 2>" + (mWork / "playergen.txt").string();
-    ASSERT_EQ(std::system(playergen.c_str()), 0) << "see " << (mWork / "playergen.txt");
+    ASSERT_EQ(
+        gameflow_test::RunUntil(
+            {ENCORE_TOOL_BINARY, "playergen", "--disc", sDisc->Path(), "--choreo", kChoreography,
+             "--recipe", DANCE_RECIPE, "--session", DANCE_SESSION, "--milestones",
+             (mWork / "whole" / "milestones.txt").string(), "--out", script.string()},
+            mWork / "playergen.txt", [] { return false; })
+            .exitCode,
+        0)
+        << "see " << (mWork / "playergen.txt");
     std::vector<Shot> landmarks;
-    std::string landmarkShots;
     for (const Landmark& landmark : kDancerLandmarks) {
         landmarks.push_back({landmark.name, static_cast<int>((musicStart + landmark.afterStartMs) *
                                                              kRetracesPerSecond / 1000)});
-        landmarkShots +=
-            (landmarkShots.empty() ? "" : ",") + std::to_string(landmarks.back().frame);
     }
-    ASSERT_EQ(Run("dancer", script.string(), kDanceRoundFrames, landmarkShots), 0);
+    ASSERT_EQ(
+        Run("dancer", script.string(), kDanceRoundFrames, gameflow_test::ShotFrames(landmarks)), 0);
 
     // Dancing changes none of the milestones' times up to the round's end
     // with its song. The outro after it plays an end pose chosen by the

@@ -13,9 +13,6 @@
 #include "characters/rider/PopulationMan.h"
 #include "core/app/app_man.h"
 #include "core/files/big/BigFile.h"
-#include "core/startup/game_main.h"
-#include "core/system/load_stat.h"
-#include "core/system/sync_task.h"
 #include "demo_disc.h"
 #include "game_fakes.h"
 #include "gamedata/backend/CommonBE.h"
@@ -32,21 +29,16 @@
 #include "gameflow/modules/cFEModule.h"
 #include "gameflow/render/cGameViewMan.h"
 #include "host/disc.h"
-#include "host/input.h"
 #include "host/machine.h"
 #include "host/video.h"
+#include "host_game_run.h"
 #include "picture_compare.h"
-#include "support/machine.h"
-#include "ui/host/cVexIntegration.h"
 #include "world/camera/QoxCamera.h"
 #include "world/camera/QoxCameraController.h"
 #include "world/stream/cHullMan.h"
 
 namespace game_test {
 namespace {
-
-constexpr int kTimedOut = 3;
-constexpr int kFrontEndUpdatesBeforeLaunch = 30;
 
 struct tRunRecord {
     bool collecting = false;
@@ -115,13 +107,11 @@ void Watch(void*, int) {
         return;
     }
     cAppModule* current = app->getCurrentModule();
-    auto* frontEnd = dynamic_cast<cFEModule*>(current);
     if (!gRecord.launched) {
         // As the front end's start function does: a sequence in the flow,
         // the load screen chosen for the flow, its transition readied and
         // the grab asked for, the game load screen queued.
-        if (frontEnd == nullptr || frontEnd->updates() < kFrontEndUpdatesBeforeLaunch ||
-            app->getNextModule() != nullptr) {
+        if (!gameflow_test::FrontEndReadyForGame(*app)) {
             return;
         }
         auto* sequence = new cGameEventSequence();
@@ -142,13 +132,7 @@ void Watch(void*, int) {
         sequence->addEvent(gEvent);
         cGameFlowMan::get()->setSequence(sequence);
         cCommonBE::Data.stage = static_cast<eStage>(0);
-        cMissionLoadScreenHelper::getLoadScreen(kLoadScreenForFlow);
-        if (cLoadScreenTransMan* transitions = KVTApp->getLoadScreenTransMan()) {
-            transitions->ReadyAnimation(cMissionLoadScreenHelper::getLoadScreenTransitionType(),
-                                        false);
-            transitions->TakeScreenGrab();
-        }
-        app->setNextModule(new cGameLoadScreen());
+        gameflow_test::LeaveFrontEndForGame(*app);
         gRecord.launched = true;
         return;
     }
@@ -225,8 +209,7 @@ void Watch(void*, int) {
         gRecord.feLoadScreenSeen = true;
         return;
     }
-    if (frontEnd != nullptr && gRecord.gameSeen && frontEnd->GetVexIntegration() != nullptr &&
-        frontEnd->GetVexIntegration()->IsInitialized()) {
+    if (gRecord.gameSeen && gameflow_test::FrontEndBackWithMenus(*app)) {
         gRecord.backAtFrontEnd = true;
         gRecord.populationGoneAfter = Population::cPopulationMan::m_populationMan == nullptr;
         gRecord.indicatorAfter =
@@ -235,38 +218,13 @@ void Watch(void*, int) {
     }
 }
 
-void StartWatching(const char* label, void* user) {
-    Checkpoint(label, user);
-    // The system timer and the task list exist by the front end's load.
-    if (std::string(label) == "cFEModule::load END") {
-        SYNCTASK_add(&Watch, 1, 0, nullptr);
-    }
-}
-
 TEST(GameRun, OneEventFromTheFrontEndToTheStageAndBack) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    host::disc::SetRoot(disc.Path());
-    std::string scriptError;
-    ASSERT_TRUE(host::input::LoadScriptText("0 0 connect\n", &scriptError)) << scriptError;
-    tLoadStat::setListener(&StartWatching, nullptr);
-    host::MachineConfig config = support::GameMachineConfig();
-    config.resetCode = 1;
-    const int code = host::Run(config, [] {
-        host::video::AddRetraceListener([](uint32_t retrace) {
-            if (retrace == 60 * 90) {
-                host::EndRun(kTimedOut);
-            }
-        });
-        char name[] = "encore";
-        char* argv[] = {name, nullptr};
-        return GameMain(1, argv);
-    });
-    tLoadStat::setListener(nullptr, nullptr);
-    host::input::ClearScript();
-    host::disc::ResetHostSettings();
-
-    EXPECT_EQ(code, host::kExitOk);
+    const gameflow_test::HostGameEnd end = gameflow_test::RunHostGame(
+        {.disc = disc.Path(), .resetCode = 1, .loadListener = &Checkpoint, .everyFrame = &Watch});
+    ASSERT_EQ(end.error, "");
+    EXPECT_EQ(end.code, host::kExitOk);
     const std::vector<std::string> expected = {
         "--cGame::load--",
         "GrMan->InitTextures",

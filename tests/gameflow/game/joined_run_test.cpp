@@ -26,9 +26,6 @@
 #include "core/app/app_man.h"
 #include "core/message/MsgBus.h"
 #include "core/message/QoxMsg.h"
-#include "core/startup/game_main.h"
-#include "core/system/load_stat.h"
-#include "core/system/sync_task.h"
 #include "dance/control/ExitControl.h"
 #include "dance/control/control_services.h"
 #include "dance/moves/MoveTimeline.h"
@@ -45,25 +42,18 @@
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
-#include "gameflow/game/cMissionLoadScreenHelper.h"
 #include "gameflow/game/game_standins.h"
 #include "gameflow/kvt_app.h"
-#include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
-#include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "gameflow/modules/cFEModule.h"
 #include "gameflow/render/FrustumIntersector.h"
 #include "gameflow/render/cGameViewMan.h"
-#include "host/disc.h"
-#include "host/gx.h"
-#include "host/input.h"
 #include "host/machine.h"
 #include "host/microphone.h"
-#include "host/video.h"
+#include "host_game_run.h"
 #include "hud/hud_karaoke_services.h"
 #include "hud/hud_services.h"
 #include "shell/cUnplug.h"
-#include "support/machine.h"
 #include "world/cAnimObjectNode.h"
 #include "world/cInstanceNode.h"
 #include "world/cObjectInterface.h"
@@ -77,8 +67,6 @@
 namespace game_test {
 namespace {
 
-constexpr int kTimedOut = 3;
-constexpr int kFrontEndUpdatesBeforeLaunch = 30;
 // The event's update at which the links are asked (the dancer stands, the
 // stage's hulls are in, the cameras run).
 constexpr int kProbeUpdate = 40;
@@ -161,12 +149,7 @@ void Launch(cAppMan* app) {
     sequence->addEvent(gEvent);
     cGameFlowMan::get()->setSequence(sequence);
     cCommonBE::Data.stage = static_cast<eStage>(0);
-    cMissionLoadScreenHelper::getLoadScreen(kLoadScreenForFlow);
-    if (cLoadScreenTransMan* transitions = KVTApp->getLoadScreenTransMan()) {
-        transitions->ReadyAnimation(cMissionLoadScreenHelper::getLoadScreenTransitionType(), false);
-        transitions->TakeScreenGrab();
-    }
-    app->setNextModule(new cGameLoadScreen());
+    gameflow_test::LeaveFrontEndForGame(*app);
 }
 
 // The pair the exit control's end pose belongs to, the result and flow set
@@ -371,8 +354,7 @@ void Watch(void*, int) {
     cAppModule* current = app->getCurrentModule();
     auto* frontEnd = dynamic_cast<cFEModule*>(current);
     if (gRecord.stage == eProbeStage::kFrontEnd) {
-        if (frontEnd == nullptr || frontEnd->updates() < kFrontEndUpdatesBeforeLaunch ||
-            app->getNextModule() != nullptr) {
+        if (!gameflow_test::FrontEndReadyForGame(*app)) {
             return;
         }
         gRecord.frontEndFlagInFrontEnd = RiderGame().inFrontEnd();
@@ -529,42 +511,21 @@ void Watch(void*, int) {
     }
 }
 
-void StartWatching(const char* label, void*) {
-    if (std::string(label) == "cFEModule::load END") {
-        SYNCTASK_add(&Watch, 1, 0, nullptr);
-    }
-}
-
 TEST(JoinedRun, EveryLandedLinkAnswersWithTheRealPartInPlay) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    host::disc::SetRoot(disc.Path());
-    std::string error;
-    ASSERT_TRUE(host::input::LoadScriptText("0 0 connect\n", &error)) << error;
-    ASSERT_TRUE(host::microphone::SetSource("silence", &error)) << error;
     // Before the start-up, so the game's audio link passes its calls here.
     Audio::SetAudioStandIns(&gAudio);
-    tLoadStat::setListener(&StartWatching, nullptr);
-    host::MachineConfig config = support::GameMachineConfig();
-    config.resetCode = 1;
-    const int code = host::Run(config, [] {
-        // Every check asks the game, none looks at a frame: nothing is drawn.
-        host::gx::SetDrawing(false);
-        host::video::AddRetraceListener([](uint32_t retrace) {
-            if (retrace == 60 * 120) {
-                host::EndRun(kTimedOut);
-            }
-        });
-        char name[] = "encore";
-        char* argv[] = {name, nullptr};
-        return GameMain(1, argv);
-    });
-    tLoadStat::setListener(nullptr, nullptr);
-    host::input::ClearScript();
-    host::disc::ResetHostSettings();
+    // Every check asks the game, none looks at a frame: nothing is drawn.
+    const gameflow_test::HostGameEnd end = gameflow_test::RunHostGame({.disc = disc.Path(),
+                                                                       .microphone = "silence",
+                                                                       .resetCode = 1,
+                                                                       .draw = false,
+                                                                       .endRetrace = 60 * 120,
+                                                                       .everyFrame = &Watch});
     Audio::SetAudioStandIns(nullptr);
-
-    EXPECT_EQ(code, host::kExitOk);
+    ASSERT_EQ(end.error, "");
+    EXPECT_EQ(end.code, host::kExitOk);
     ASSERT_TRUE(gRecord.probed);
     const std::vector<int32_t> pairs = {cExitControl::kBestAnim, cExitControl::kMiddleAnim,
                                         cExitControl::kBestAnim, cExitControl::kWorstAnim};

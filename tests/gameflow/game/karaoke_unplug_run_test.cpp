@@ -11,26 +11,18 @@
 #include <cstdio>
 #include <string>
 
-#include "core/startup/game_main.h"
-#include "core/system/load_stat.h"
-#include "core/system/sync_task.h"
 #include "demo_disc.h"
 #include "gameflow/events/milestones.h"
 #include "gameflow/game/cGame.h"
-#include "host/disc.h"
-#include "host/gx.h"
-#include "host/input.h"
 #include "host/machine.h"
 #include "host/microphone.h"
-#include "host/video.h"
+#include "host_game_run.h"
 #include "rvl/os.h"
 #include "shell/cUnplug.h"
-#include "support/machine.h"
 
 namespace game_test {
 namespace {
 
-constexpr int kTimedOut = 3;
 constexpr int kKaraokeSong = 7;
 // Well past the karaoke song's start (about 82 s into the session).
 constexpr uint32_t kRetraces = 60 * 110;
@@ -122,42 +114,20 @@ void Watch(void*, int) {
     }
 }
 
-void StartWatching(const char* label, void*) {
-    static bool started = false;
-    if (!started && std::string(label) == "cFEModule::load END") {
-        started = true;
-        SYNCTASK_add(&Watch, 1, 0, nullptr);
-    }
-}
-
 TEST(KaraokeUnplugRun, PullingTheMicrophoneOutPausesTheKaraokeRoundUntilItIsBack) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    host::disc::SetRoot(disc.Path());
-    std::string error;
-    ASSERT_TRUE(host::input::LoadScript(TRIAL_SESSION, &error)) << error;
-    ASSERT_TRUE(host::microphone::SetSource("silence", &error)) << error;
     tListener listener;
-    SetMilestoneListener(&listener);
-    tLoadStat::setListener(&StartWatching, nullptr);
-    const int code = host::Run(support::GameMachineConfig(), [] {
-        // Nobody looks at the frames.
-        host::gx::SetDrawing(false);
-        host::video::AddRetraceListener([](uint32_t retrace) {
-            if (retrace >= kRetraces) {
-                host::EndRun(kTimedOut);
-            }
-        });
-        char name[] = "encore";
-        char* argv[] = {name, nullptr};
-        return GameMain(1, argv);
-    });
-    tLoadStat::setListener(nullptr, nullptr);
-    SetMilestoneListener(nullptr);
-    host::input::ClearScript();
-    host::disc::ResetHostSettings();
-
-    EXPECT_EQ(code, host::kExitOk);
+    // Nobody looks at the frames.
+    const gameflow_test::HostGameEnd end = gameflow_test::RunHostGame({.disc = disc.Path(),
+                                                                       .inputFile = TRIAL_SESSION,
+                                                                       .microphone = "silence",
+                                                                       .draw = false,
+                                                                       .endRetrace = kRetraces,
+                                                                       .milestones = &listener,
+                                                                       .everyFrame = &Watch});
+    ASSERT_EQ(end.error, "");
+    EXPECT_EQ(end.code, host::kExitOk);
     ASSERT_GE(gRecord.musicStartMs, 0) << "the karaoke song never started";
     EXPECT_TRUE(gRecord.neededWhileOut) << "the karaoke round needs the microphone it lost";
     EXPECT_TRUE(gRecord.paused) << "pulling the microphone out pauses the round";

@@ -12,34 +12,21 @@
 #include "characters/rider/PopulationMan.h"
 #include "characters/rider/Rider.h"
 #include "core/app/app_man.h"
-#include "core/startup/game_main.h"
-#include "core/system/load_stat.h"
-#include "core/system/sync_task.h"
 #include "demo_disc.h"
 #include "game_fakes.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
-#include "gameflow/game/cMissionLoadScreenHelper.h"
 #include "gameflow/kvt_app.h"
-#include "gameflow/loadscreen/LoadScreens.h"
-#include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "gameflow/modules/cFEModule.h"
-#include "host/disc.h"
-#include "host/gx.h"
-#include "host/input.h"
 #include "host/machine.h"
-#include "host/microphone.h"
-#include "host/video.h"
-#include "support/machine.h"
+#include "host_game_run.h"
 #include "world/cOverlapList.h"
 
 namespace game_test {
 namespace {
 
-constexpr int kTimedOut = 3;
-constexpr int kFrontEndUpdatesBeforeLaunch = 30;
 // The dancers stand on the stage by then.
 constexpr int kFirstPlacement = 40;
 // Updates the reset control takes to put a dancer at its place.
@@ -87,12 +74,7 @@ void Launch(cAppMan* app) {
     sequence->addEvent(gEvent);
     cGameFlowMan::get()->setSequence(sequence);
     cCommonBE::Data.stage = static_cast<eStage>(0);
-    cMissionLoadScreenHelper::getLoadScreen(kLoadScreenForFlow);
-    if (cLoadScreenTransMan* transitions = KVTApp->getLoadScreenTransMan()) {
-        transitions->ReadyAnimation(cMissionLoadScreenHelper::getLoadScreenTransitionType(), false);
-        transitions->TakeScreenGrab();
-    }
-    app->setNextModule(new cGameLoadScreen());
+    gameflow_test::LeaveFrontEndForGame(*app);
 }
 
 // Whether the dancer's overlap list holds `other` among its typed records.
@@ -125,8 +107,7 @@ void Watch(void*, int) {
     cAppModule* current = app->getCurrentModule();
     auto* frontEnd = dynamic_cast<cFEModule*>(current);
     if (gRecord.step == eStep::kFrontEnd) {
-        if (frontEnd == nullptr || frontEnd->updates() < kFrontEndUpdatesBeforeLaunch ||
-            app->getNextModule() != nullptr) {
+        if (!gameflow_test::FrontEndReadyForGame(*app)) {
             return;
         }
         Launch(app);
@@ -197,39 +178,17 @@ void Watch(void*, int) {
     }
 }
 
-void StartWatching(const char* label, void*) {
-    if (std::string(label) == "cFEModule::load END") {
-        SYNCTASK_add(&Watch, 1, 0, nullptr);
-    }
-}
-
 TEST(OverlapRun, DancersStandingCloseFindEachOtherInTheirOverlapLists) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    host::disc::SetRoot(disc.Path());
-    std::string error;
-    ASSERT_TRUE(host::input::LoadScriptText("0 0 connect\n", &error)) << error;
-    ASSERT_TRUE(host::microphone::SetSource("silence", &error)) << error;
-    tLoadStat::setListener(&StartWatching, nullptr);
-    host::MachineConfig config = support::GameMachineConfig();
-    config.resetCode = 1;
-    const int code = host::Run(config, [] {
-        // Every check asks the game, none looks at a frame: nothing is drawn.
-        host::gx::SetDrawing(false);
-        host::video::AddRetraceListener([](uint32_t retrace) {
-            if (retrace == 60 * 90) {
-                host::EndRun(kTimedOut);
-            }
-        });
-        char name[] = "encore";
-        char* argv[] = {name, nullptr};
-        return GameMain(1, argv);
-    });
-    tLoadStat::setListener(nullptr, nullptr);
-    host::input::ClearScript();
-    host::disc::ResetHostSettings();
-
-    EXPECT_EQ(code, host::kExitOk);
+    // Every check asks the game, none looks at a frame: nothing is drawn.
+    const gameflow_test::HostGameEnd end = gameflow_test::RunHostGame({.disc = disc.Path(),
+                                                                       .microphone = "silence",
+                                                                       .resetCode = 1,
+                                                                       .draw = false,
+                                                                       .everyFrame = &Watch});
+    ASSERT_EQ(end.error, "");
+    EXPECT_EQ(end.code, host::kExitOk);
     ASSERT_TRUE(gRecord.bothOnStage) << "the two dancers never stood on the stage";
     ASSERT_EQ(gRecord.placement, kPlacements) << "placements made";
     for (const tPlacement& placement : gPlacements) {

@@ -16,22 +16,15 @@
 
 #include "audio/game/sound_interface.h"
 #include "core/registry/Orvik.h"
-#include "core/startup/game_main.h"
 #include "demo_disc.h"
 #include "gameflow/events/milestones.h"
-#include "host/disc.h"
-#include "host/gx.h"
-#include "host/input.h"
 #include "host/machine.h"
-#include "host/microphone.h"
-#include "host/video.h"
+#include "host_game_run.h"
 #include "rvl/os.h"
-#include "support/machine.h"
 
 namespace game_test {
 namespace {
 
-constexpr int kTimedOut = 3;
 // Through the dance round's end (its results show at about 70 s).
 constexpr uint32_t kRetraces = 60 * 75;
 
@@ -134,28 +127,17 @@ std::string Describe(const std::vector<tMade>& made) {
 TEST(SoundRun, TheTrialsSoundsReachTheSoundModulesWithTheirMemberData) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    host::disc::SetRoot(disc.Path());
-    std::string error;
-    ASSERT_TRUE(host::input::LoadScript(TRIAL_SESSION, &error)) << error;
-    ASSERT_TRUE(host::microphone::SetSource("silence", &error)) << error;
     tListener listener;
-    SetMilestoneListener(&listener);
-    const int code = host::Run(support::GameMachineConfig(), [] {
-        // Nobody looks at the frames.
-        host::gx::SetDrawing(false);
-        host::video::AddRetraceListener([](uint32_t retrace) {
-            if (retrace >= kRetraces) {
-                host::EndRun(host::kExitOk);
-            }
-        });
-        char name[] = "encore";
-        char* argv[] = {name, nullptr};
-        return GameMain(1, argv);
-    });
-    SetMilestoneListener(nullptr);
-    host::input::ClearScript();
-    host::disc::ResetHostSettings();
-    ASSERT_EQ(code, host::kExitOk);
+    // Nobody looks at the frames.
+    const gameflow_test::HostGameEnd end = gameflow_test::RunHostGame({.disc = disc.Path(),
+                                                                       .inputFile = TRIAL_SESSION,
+                                                                       .microphone = "silence",
+                                                                       .draw = false,
+                                                                       .endRetrace = kRetraces,
+                                                                       .endCode = host::kExitOk,
+                                                                       .milestones = &listener});
+    ASSERT_EQ(end.error, "");
+    ASSERT_EQ(end.code, host::kExitOk);
     for (const tWatchedClass& watched : gWatched) {
         EXPECT_TRUE(watched.subscribed) << watched.name;
     }

@@ -31,9 +31,6 @@
 #include "audio/game/cAudioInterface.h"
 #include "audio/music/player/cMndrMusic.h"
 #include "core/app/app_man.h"
-#include "core/startup/game_main.h"
-#include "core/system/load_stat.h"
-#include "core/system/sync_task.h"
 #include "demo_disc.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeRecords.h"
@@ -41,32 +38,24 @@
 #include "gameflow/events/cCutSceneEvent.h"
 #include "gameflow/game/cGame.h"
 #include "gameflow/game/cGameFlowMan.h"
-#include "gameflow/game/cMissionLoadScreenHelper.h"
 #include "gameflow/kvt_app.h"
-#include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
 #include "gameflow/modules/cFEModule.h"
 #include "gameflow/show/cStarShowMan.h"
 #include "host/audio.h"
-#include "host/disc.h"
 #include "host/gx.h"
-#include "host/input.h"
 #include "host/machine.h"
 #include "host/video.h"
+#include "host_game_run.h"
 #include "picture_compare.h"
 #include "rvl/os.h"
 #include "support/host_wav.h"
-#include "support/machine.h"
-#include "ui/host/cVexIntegration.h"
 
 namespace cutscene_run_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTimedOut = 3;
-
-constexpr int kFrontEndUpdatesBeforeLaunch = 30;
 // The clock times of the logo and flight pictures, and the wait on the
 // welcome line (at 2.0 s) before its picture. The load screen fades out
 // over the first second of the cut scene, so the logo shows from then.
@@ -177,12 +166,7 @@ void Launch(cAppMan* app) {
         show.contestants[q].index = q;
     }
     cStarShowMan::LaunchIntroCutScene(show);
-    cMissionLoadScreenHelper::getLoadScreen(kLoadScreenForFlow);
-    if (cLoadScreenTransMan* transitions = KVTApp->getLoadScreenTransMan()) {
-        transitions->ReadyAnimation(cMissionLoadScreenHelper::getLoadScreenTransitionType(), false);
-        transitions->TakeScreenGrab();
-    }
-    app->setNextModule(new cGameLoadScreen());
+    gameflow_test::LeaveFrontEndForGame(*app);
     gRecord.launched = true;
 }
 
@@ -192,10 +176,8 @@ void Watch(void*, int) {
         return;
     }
     cAppModule* current = app->getCurrentModule();
-    auto* frontEnd = dynamic_cast<cFEModule*>(current);
     if (!gRecord.launched) {
-        if (frontEnd != nullptr && frontEnd->updates() >= kFrontEndUpdatesBeforeLaunch &&
-            app->getNextModule() == nullptr) {
+        if (gameflow_test::FrontEndReadyForGame(*app)) {
             Launch(app);
         }
         return;
@@ -250,17 +232,9 @@ void Watch(void*, int) {
             (!gRecord.flight.taken && db->mClock >= kFlightShotClock - kDrawnBefore));
         return;
     }
-    if (frontEnd != nullptr && !gRecord.states.empty() &&
-        frontEnd->GetVexIntegration() != nullptr &&
-        frontEnd->GetVexIntegration()->IsInitialized()) {
+    if (!gRecord.states.empty() && gameflow_test::FrontEndBackWithMenus(*app)) {
         gRecord.backAtFrontEnd = true;
         host::EndRun(host::kExitOk);
-    }
-}
-
-void StartWatching(const char* label, void*) {
-    if (std::string(label) == "cFEModule::load END") {
-        SYNCTASK_add(&Watch, 1, 0, nullptr);
     }
 }
 
@@ -302,30 +276,16 @@ bool SamePicture(const host::video::Picture& a, const host::video::Picture& b) {
 
 int RunOnce(const std::string& disc, const fs::path& wav) {
     gRecord = tRunRecord{};
-    host::disc::SetRoot(disc);
-    std::string scriptError;
-    EXPECT_TRUE(host::input::LoadScriptText(InputScript(), &scriptError)) << scriptError;
-    host::audio::SetWavOutput(wav.string());
-    tLoadStat::setListener(&StartWatching, nullptr);
-    host::MachineConfig config = support::GameMachineConfig();
-    config.resetCode = 1;
-    const int code = host::Run(config, [] {
-        DrawFrames(false);
-        host::video::AddRetraceListener([](uint32_t retrace) {
-            if (retrace == 60 * 120) {
-                host::EndRun(kTimedOut);
-            }
-        });
-        char name[] = "encore";
-        char* argv[] = {name, nullptr};
-        return GameMain(1, argv);
-    });
-    host::gx::SetDrawing(true);
-    tLoadStat::setListener(nullptr, nullptr);
-    host::audio::SetWavOutput("");
-    host::input::ClearScript();
-    host::disc::ResetHostSettings();
-    return code;
+    // The frames before each picture are drawn from the watch.
+    const gameflow_test::HostGameEnd end = gameflow_test::RunHostGame({.disc = disc,
+                                                                       .inputText = InputScript(),
+                                                                       .wav = wav.string(),
+                                                                       .resetCode = 1,
+                                                                       .draw = false,
+                                                                       .endRetrace = 60 * 120,
+                                                                       .everyFrame = &Watch});
+    EXPECT_EQ(end.error, "");
+    return end.code;
 }
 
 // The same run in a child process, started before the test's own: a game
