@@ -420,7 +420,7 @@ void cKVTApp::activateBEOptions() {
 void cKVTApp::setupInitialFEScreen() {
     cScreensBE::Data.initialScreen = kInitialScreen;
     cScreensBE::Data.secondScreen = 1;
-    cScreensBE::Data.requiresBackground = false;
+    cScreensBE::Data.pauseMenu = false;
 }
 
 cInputMap* cKVTApp::loadInputMap(const char* path) {

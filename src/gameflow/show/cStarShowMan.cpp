@@ -540,7 +540,7 @@ void cStarShowMan::KillStarShow() {
     cFeBE::Data.currentFlow = kFEFlowMain;
     cScreensBE::Data.initialScreen = static_cast<eFEScreen>(kMainMenuScreen);
     cScreensBE::Data.secondScreen = 2;
-    cScreensBE::Data.requiresBackground = false;
+    cScreensBE::Data.pauseMenu = false;
     GameStandIns().SetOverlayExitModeAndPurge(5);
 }
 
@@ -558,6 +558,6 @@ void cStarShowMan::RestartStarShow() {
     cGameBE::setStarShow(fresh);
     cScreensBE::Data.initialScreen = static_cast<eFEScreen>(kShowScreen);
     cScreensBE::Data.secondScreen = 2;
-    cScreensBE::Data.requiresBackground = false;
+    cScreensBE::Data.pauseMenu = false;
     GameStandIns().SetOverlayExitModeAndPurge(8);
 }

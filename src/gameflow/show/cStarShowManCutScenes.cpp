@@ -76,7 +76,7 @@ void cStarShowMan::LaunchOutroCutScene(const tStarShow& show) {
     // saves the profiles the tally merged the show into.
     cScreensBE::Data.initialScreen = static_cast<eFEScreen>(kShowScreen);
     cScreensBE::Data.secondScreen = 2;
-    cScreensBE::Data.requiresBackground = false;
+    cScreensBE::Data.pauseMenu = false;
     // The show's characters' effect records are not needed any more.
     if (Population::cPopulationMan* population = Population::cPopulationMan::m_populationMan) {
         population->m_charFXMan.purge();

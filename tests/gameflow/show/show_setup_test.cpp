@@ -309,16 +309,25 @@ TEST_F(ShowTest, KillKeepsTheShowAndRestartKeepsOnlyTheHumans) {
     show.contestants[1].stats.totalTokens = 77;
     cGameBE::setStarShow(show);
 
+    // Leaving clears the flag the front end's screens read as "IsPauseMenu";
+    // the overlay's background flag is the overlay's own and stays.
+    cScreensBE::Data.pauseMenu = true;
+    cScreensBE::Data.requiresBackground = true;
     cStarShowMan::KillStarShow();
     EXPECT_EQ(cFeBE::Data.currentFlow, kFEFlowMain);
     EXPECT_EQ(cScreensBE::Data.initialScreen, 12);
+    EXPECT_FALSE(cScreensBE::Data.pauseMenu);
+    EXPECT_TRUE(cScreensBE::Data.requiresBackground);
     tStarShow kept = cGameBE::getStarShow();
     EXPECT_EQ(kept.challengeCount, 2);
     EXPECT_EQ(kept.contestantCount, 4);
     EXPECT_TRUE(cStarShowMan::mIsReady);
 
+    cScreensBE::Data.pauseMenu = true;
     cStarShowMan::RestartStarShow();
     EXPECT_EQ(cScreensBE::Data.initialScreen, 14);
+    EXPECT_FALSE(cScreensBE::Data.pauseMenu);
+    EXPECT_TRUE(cScreensBE::Data.requiresBackground);
     const tStarShow again = cGameBE::getStarShow();
     EXPECT_EQ(again.numPlayers, 2);
     EXPECT_EQ(again.numRemotes, 1);
