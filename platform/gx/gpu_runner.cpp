@@ -5,8 +5,19 @@
 // token, draw done, a copy) executes exactly at its modelled time: the run
 // stops before it and resumes at that time. Interrupts (tokens, the
 // breakpoint) are delivered in interrupt context at their modelled times.
+//
+// Beside the CPU (StreamBesideCpu): once the processor's time is ahead of
+// the CPU's, nothing the rest of the run does depends on the CPU (no
+// interrupt of it can be due yet, every sync command waits for its time),
+// so the run goes on on the stream's own thread while the game goes on. Its
+// events keep the place in the timeline's order reserved when it started;
+// the timeline lets the CPU's time reach the run's progress only after the
+// run posted its events up to there, and everything else that reads what a
+// run changes (the FIFO's read position, the processor's state, the frame
+// buffer) settles it first.
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -21,19 +32,71 @@ namespace {
 // Graphics-processor cycles per time-base tick (bus clock / timer clock).
 constexpr uint64_t kCyclesPerTick = 4;
 
+std::atomic<bool> gStreamBeside{false};
+
+void SettleUpTo(int64_t upTo);
+
 class MachineTimeline final : public Timeline {
 public:
     int64_t Now() override { return host::Now(); }
     void Schedule(int64_t at, std::function<void()> handler) override {
         host::ScheduleEvent(at, std::move(handler), "gpu");
     }
+    bool Beside() override { return true; }
+    uint64_t Reserve() override { return host::ReserveEventOrder(); }
+    void ScheduleReserved(int64_t at, uint64_t order, uint64_t index,
+                          std::function<void()> handler) override {
+        host::ScheduleReservedEvent(at, order, index, std::move(handler), "gpu");
+    }
+    void BeginBeside(int64_t bound) override {
+        host::BeginBesideWork(bound, [](OSTime upTo) { SettleUpTo(upTo); });
+    }
+    void EndBeside() override { host::EndBesideWork(); }
 };
 
 // Advances the processor's time by `cycles`, keeping the fraction of a tick.
+void Spend(int64_t& time, uint32_t& remainder, uint64_t cycles) {
+    uint64_t total = remainder + cycles;
+    time += static_cast<int64_t>(total / kCyclesPerTick);
+    remainder = static_cast<uint32_t>(total % kCyclesPerTick);
+}
+
 void Spend(Context& c, uint64_t cycles) {
-    uint64_t total = c.cycleRemainder + cycles;
-    c.gpuTime += static_cast<int64_t>(total / kCyclesPerTick);
-    c.cycleRemainder = static_cast<uint32_t>(total % kCyclesPerTick);
+    Spend(c.gpuTime, c.cycleRemainder, cycles);
+}
+
+// An interrupt's handler, dropped when its FIFO was dropped meanwhile.
+std::function<void()> Guarded(uint64_t generation, std::function<void()> handler) {
+    return [generation, handler = std::move(handler)] {
+        Context& now = Ctx();
+        if (now.generation == generation) {
+            // The game's handler may look at or change what the raster
+            // threads are still shading from.
+            FinishGpu();
+            handler();
+        }
+    };
+}
+
+std::function<void()> TokenHandler(uint16_t token, bool interrupt) {
+    return [token, interrupt] {
+        Context& now = Ctx();
+        now.drawSyncToken = token;
+        if (interrupt && now.drawSyncCallback != nullptr) {
+            now.drawSyncCallback(token);
+        }
+    };
+}
+
+std::function<void()> BreakPointHandler(uint32_t offset) {
+    return [offset] {
+        Context& now = Ctx();
+        // A breakpoint moved or disabled before its interrupt is not reported.
+        if (now.breakPointArmed && now.breakPointHit && now.breakPointOffset == offset &&
+            now.breakPtCallback != nullptr) {
+            now.breakPtCallback();
+        }
+    };
 }
 
 // Where the processor's interrupts go: at once when their time has come and
@@ -47,38 +110,15 @@ void Deliver(Context& c, int64_t at, bool inline_, std::function<void()> handler
         handler();
         return;
     }
-    uint64_t generation = c.generation;
-    c.timeline->Schedule(at, [generation, handler = std::move(handler)] {
-        Context& now = Ctx();
-        if (now.generation == generation) {
-            // As above: the game's handler may look at or change what the
-            // raster threads are still shading from.
-            now.processor.Finish();
-            handler();
-        }
-    });
+    c.timeline->Schedule(at, Guarded(c.generation, std::move(handler)));
 }
 
 void DeliverToken(Context& c, int64_t at, bool inline_, uint16_t token, bool interrupt) {
-    Deliver(c, at, inline_, [token, interrupt] {
-        Context& now = Ctx();
-        now.drawSyncToken = token;
-        if (interrupt && now.drawSyncCallback != nullptr) {
-            now.drawSyncCallback(token);
-        }
-    });
+    Deliver(c, at, inline_, TokenHandler(token, interrupt));
 }
 
 void DeliverBreakPoint(Context& c, bool inline_) {
-    uint32_t offset = c.breakPointOffset;
-    Deliver(c, c.gpuTime, inline_, [offset] {
-        Context& now = Ctx();
-        // A breakpoint moved or disabled before its interrupt is not reported.
-        if (now.breakPointArmed && now.breakPointHit && now.breakPointOffset == offset &&
-            now.breakPtCallback != nullptr) {
-            now.breakPtCallback();
-        }
-    });
+    Deliver(c, c.gpuTime, inline_, BreakPointHandler(c.breakPointOffset));
 }
 
 struct PendingToken {
@@ -87,7 +127,139 @@ struct PendingToken {
     uint64_t cycles;  // processor cycles when it reached the pixel engine
 };
 
-enum class RunEnd { Idle, Held, Deferred, Stalled };
+enum class RunEnd { Idle, Held, Deferred, Stalled, Beside };
+
+// A run on the stream's thread: its own copies of everything the CPU side
+// may touch meanwhile (the FIFO's counters) or must not see half done.
+struct FlightState {
+    const uint8_t* base = nullptr;
+    uint32_t size = 0;
+    uint32_t read = 0;
+    uint32_t pending = 0;  // bytes the run may read
+    uint32_t consumed = 0;
+    bool breakPointArmed = false;
+    uint32_t breakPointOffset = 0;
+    bool breakPointHit = false;
+    int64_t gpuTime = 0;
+    uint32_t cycleRemainder = 0;
+    RunEnd end = RunEnd::Idle;
+    std::vector<uint8_t> scratch;
+};
+
+FlightState gFlight;
+
+// The rest of a run, on the stream's thread. The processor's time is ahead of
+// the CPU's from its start, so every interrupt goes on the timeline and every
+// sync command waits for its time: the same steps Run takes then.
+void RunAhead(Context& c, CommandStream& stream, FlightState& f) {
+    std::vector<PendingToken> tokens;
+    CommandProcessor::Sink sink;
+    sink.token = [&tokens](uint16_t token, bool interrupt, uint64_t cycles) {
+        tokens.push_back({token, interrupt, cycles});
+    };
+    c.processor.set_sink(sink);
+    bool scratchValid = false;
+    uint32_t scratchFrom = 0;
+    for (;;) {
+        uint32_t limit = f.pending;
+        if (f.breakPointArmed) {
+            uint32_t distance = (f.breakPointOffset + f.size - f.read) % f.size;
+            if (distance == 0) {
+                if (!f.breakPointHit) {
+                    f.breakPointHit = true;
+                    StreamEvent event;
+                    event.at = f.gpuTime;
+                    event.kind = StreamEvent::Kind::BreakPoint;
+                    event.offset = f.breakPointOffset;
+                    stream.Post(event);
+                    continue;
+                }
+                f.end = RunEnd::Held;
+                break;
+            }
+            limit = std::min(limit, distance);
+        }
+        if (limit == 0) {
+            f.end = RunEnd::Idle;
+            break;
+        }
+        const uint8_t* data = f.base + f.read;
+        if (f.read + limit > f.size) {
+            const uint32_t into = (f.read + f.size - scratchFrom) % f.size;
+            if (!scratchValid || into >= f.scratch.size() || f.scratch.size() - into < limit) {
+                f.scratch.resize(limit);
+                uint32_t first = f.size - f.read;
+                std::memcpy(f.scratch.data(), f.base + f.read, first);
+                std::memcpy(f.scratch.data() + first, f.base, limit - first);
+                scratchValid = true;
+                scratchFrom = f.read;
+                data = f.scratch.data();
+            } else {
+                data = f.scratch.data() + into;
+            }
+        }
+        if (CommandProcessor::IsSyncCommand(data, limit)) {
+            f.end = RunEnd::Deferred;
+            break;
+        }
+        const uint64_t before = c.processor.cycles();
+        const int64_t start = f.gpuTime;
+        const uint32_t remainder = f.cycleRemainder;
+        tokens.clear();
+        const size_t used = c.processor.ExecuteCommand(data, limit);
+        Spend(f.gpuTime, f.cycleRemainder, c.processor.cycles() - before);
+        if (used != 0) {
+            f.read = static_cast<uint32_t>((f.read + used) % f.size);
+            f.pending -= static_cast<uint32_t>(used);
+            f.consumed += static_cast<uint32_t>(used);
+        }
+        for (const PendingToken& t : tokens) {
+            StreamEvent event;
+            event.at =
+                start + static_cast<int64_t>((remainder + t.cycles - before) / kCyclesPerTick);
+            event.token = t.token;
+            event.interrupt = t.interrupt;
+            stream.Post(event);
+        }
+        stream.Publish(f.gpuTime);
+        if (used == 0) {
+            f.end = RunEnd::Idle;
+            break;
+        }
+    }
+    c.processor.set_sink({});
+    // As at the end of a run on the CPU's thread; the CPU waits for this
+    // thread (and with shading beside it, for the pixels) when it settles.
+    c.processor.EndRun();
+}
+
+// Hands the rest of a run to the stream's thread.
+void HandOff(Context& c) {
+    FlightState& f = gFlight;
+    f.base = c.fifo.base;
+    f.size = c.fifo.size;
+    f.read = c.fifo.read;
+    f.pending = c.fifo.pending;
+    f.consumed = 0;
+    f.breakPointArmed = c.breakPointArmed;
+    f.breakPointOffset = c.breakPointOffset;
+    f.breakPointHit = c.breakPointHit;
+    f.gpuTime = c.gpuTime;
+    f.cycleRemainder = c.cycleRemainder;
+    f.end = RunEnd::Idle;
+    c.inFlight = true;
+    ++c.runsBeside;
+    c.flightOrder = c.timeline->Reserve();
+    c.flightEvents = 0;
+    c.kickWaiting = false;
+    if (!c.stream) {
+        c.stream = std::make_unique<CommandStream>();
+    }
+    c.timeline->BeginBeside(c.gpuTime);
+    Context* context = &c;
+    CommandStream* stream = c.stream.get();
+    stream->Start(c.gpuTime, [context, stream] { RunAhead(*context, *stream, gFlight); });
+}
 
 // Runs the processor until the FIFO is empty, a breakpoint holds it, it is
 // stalled, or (unless `catchUp`) a command that must wait for its time.
@@ -114,6 +286,11 @@ RunEnd Run(Context& c, bool catchUp) {
     while (c.generation == generation) {
         if (c.stalled) {
             end = RunEnd::Stalled;
+            break;
+        }
+        if (!catchUp && c.gpuTime > c.timeline->Now() && StreamBesideCpu() &&
+            c.timeline->Beside() && c.fifo.pending != 0) {
+            end = RunEnd::Beside;
             break;
         }
         uint32_t limit = f.pending;
@@ -182,6 +359,10 @@ RunEnd Run(Context& c, bool catchUp) {
         }
     }
     c.processor.set_sink({});
+    if (end == RunEnd::Beside) {
+        HandOff(c);
+        return end;
+    }
     // The CPU runs next and memory is its to change. The frame buffer is
     // complete here unless the raster threads shade beside the CPU: then
     // only the processor's own copies, the host's reads of the frame buffer
@@ -197,6 +378,62 @@ void ScheduleStep(Context& c, int64_t at) {
     c.stepPending = true;
     uint64_t generation = c.generation;
     c.timeline->Schedule(at, [generation, at] { Step(generation, at); });
+}
+
+void ScheduleReservedStep(Context& c, int64_t at, uint64_t order, uint64_t index) {
+    c.stepPending = true;
+    uint64_t generation = c.generation;
+    c.timeline->ScheduleReserved(at, order, index, [generation, at] { Step(generation, at); });
+}
+
+// Schedules the events a run beside the CPU posted, in their reserved places.
+void ScheduleFlightEvents(Context& c) {
+    for (const StreamEvent& event : c.streamEvents) {
+        std::function<void()> handler = event.kind == StreamEvent::Kind::Token
+                                            ? TokenHandler(event.token, event.interrupt)
+                                            : BreakPointHandler(event.offset);
+        c.timeline->ScheduleReserved(event.at, c.flightOrder, c.flightEvents++,
+                                     Guarded(c.generation, std::move(handler)));
+    }
+    c.streamEvents.clear();
+}
+
+// Takes the results of a finished run beside the CPU, as Step would have at
+// its end, then what a KickGpu made meanwhile would have done.
+void Land(Context& c) {
+    const FlightState& f = gFlight;
+    c.inFlight = false;
+    c.timeline->EndBeside();
+    c.fifo.read = f.read;
+    c.fifo.pending -= f.consumed;
+    c.breakPointHit = f.breakPointHit;
+    c.gpuTime = f.gpuTime;
+    c.cycleRemainder = f.cycleRemainder;
+    if (f.end == RunEnd::Deferred) {
+        ScheduleReservedStep(c, c.gpuTime, c.flightOrder, c.flightEvents++);
+    }
+    if (c.kickWaiting) {
+        c.kickWaiting = false;
+        // The FIFO and display-list checks passed at the call itself.
+        if (!c.stepPending && !c.stalled) {
+            ScheduleReservedStep(c, std::max(c.kickNow, c.gpuTime), c.kickOrder, 0);
+        }
+    }
+}
+
+void SettleUpTo(int64_t upTo) {
+    Context& c = Ctx();
+    if (!c.inFlight) {
+        c.timeline->EndBeside();
+        return;
+    }
+    const bool done = c.stream->WaitUpTo(upTo, c.streamEvents);
+    ScheduleFlightEvents(c);
+    if (done) {
+        Land(c);
+    } else {
+        c.timeline->BeginBeside(c.stream->progress());
+    }
 }
 
 void Step(uint64_t generation, int64_t at) {
@@ -243,9 +480,40 @@ std::unique_ptr<Timeline> MakeMachineTimeline() {
     return std::make_unique<MachineTimeline>();
 }
 
+bool StreamBesideCpu() {
+    return gStreamBeside.load(std::memory_order_relaxed);
+}
+
+void SetStreamBesideCpu(bool on) {
+    SettleGpu();
+    gStreamBeside.store(on, std::memory_order_relaxed);
+}
+
+void SettleGpu() {
+    Context& c = Ctx();
+    if (c.inFlight) {
+        SettleUpTo(INT64_MAX);
+    }
+}
+
+void FinishGpu() {
+    SettleGpu();
+    Ctx().processor.Finish();
+}
+
 void KickGpu() {
     Context& c = Ctx();
     if (!c.fifoReady || c.recording) {
+        return;
+    }
+    if (c.inFlight) {
+        // What it does depends on how the run ends: decided when it lands,
+        // in the place of the events scheduled now.
+        if (!c.kickWaiting) {
+            c.kickWaiting = true;
+            c.kickNow = c.timeline->Now();
+            c.kickOrder = c.timeline->Reserve();
+        }
         return;
     }
     if (c.stepping) {
@@ -259,6 +527,7 @@ void KickGpu() {
 }
 
 void CatchUpGpu() {
+    SettleGpu();
     Context& c = Ctx();
     if (!c.fifoReady || c.stepping || c.stalled) {
         return;

@@ -16,6 +16,7 @@ GXFifoObj* GXInit(void* base, uint32_t size) {
     const ApiCall tick;
     // A new GXInit keeps the embedded frame buffer's contents and the memory
     // regions, as the hardware keeps its memory; everything else restarts.
+    FinishGpu();
     Context& c = Ctx();
     c.gpu = GpuState{};
     ResetGpuState(c.gpu);
@@ -52,6 +53,7 @@ void GXGetFifoPtrs(const GXFifoObj* fifo, void** readPtr, void** writePtr) {
     const ApiCall tick;
     if (fifo == nullptr)
         return;
+    SettleGpu();
     if (readPtr)
         *readPtr = fifo->base + fifo->read;
     if (writePtr)
@@ -68,6 +70,7 @@ void GXFlush() {
 void GXAbortFrame() {
     const ApiCall tick;
     // Drops everything the graphics processor has not consumed.
+    SettleGpu();
     Context& c = Ctx();
     c.fifo.read = c.fifo.write;
     c.fifo.pending = 0;
@@ -120,6 +123,7 @@ GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback callback) {
 
 void GXEnableBreakPt(void* breakPtr) {
     const ApiCall tick;
+    SettleGpu();
     Context& c = Ctx();
     auto* at = static_cast<uint8_t*>(breakPtr);
     if (!c.fifoReady || at < c.fifo.base || at >= c.fifo.base + c.fifo.size) {
@@ -133,6 +137,7 @@ void GXEnableBreakPt(void* breakPtr) {
 
 void GXDisableBreakPt() {
     const ApiCall tick;
+    SettleGpu();
     Context& c = Ctx();
     c.breakPointArmed = false;
     c.breakPointHit = false;

@@ -113,7 +113,12 @@ void WriteBytes(const uint8_t* bytes, size_t count) {
     }
     GXFifoObj& f = c.fifo;
     if (f.pending + count > f.size - 32) {
-        CatchUpGpu();
+        // A run beside the CPU may have consumed room already: the FIFO is
+        // full only if it is full once that run has landed.
+        SettleGpu();
+        if (f.pending + count > f.size - 32) {
+            CatchUpGpu();
+        }
     }
     if (f.pending + count > f.size - 32) {
         // The graphics processor is held or stalled and the FIFO is full: on

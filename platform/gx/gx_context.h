@@ -12,6 +12,7 @@
 #include "gx/command_processor.h"
 #include "gx/efb.h"
 #include "gx/gpu_state.h"
+#include "gx/gpu_stream.h"
 #include "gx/gx_memory.h"
 #include "rvl/gx.h"
 
@@ -26,6 +27,20 @@ public:
     virtual int64_t Now() = 0;
     // Runs `handler` in interrupt context at `at` (not before now).
     virtual void Schedule(int64_t at, std::function<void()> handler) = 0;
+
+    // Whether the command stream may run beside the CPU on this timeline:
+    // events are then scheduled later in places reserved at once.
+    virtual bool Beside() { return false; }
+    virtual uint64_t Reserve() { return 0; }
+    virtual void ScheduleReserved(int64_t at, uint64_t order, uint64_t index,
+                                  std::function<void()> handler) {
+        (void)order;
+        (void)index;
+        Schedule(at, std::move(handler));
+    }
+    // A run beside the CPU may still schedule events at `bound` or later.
+    virtual void BeginBeside(int64_t bound) { (void)bound; }
+    virtual void EndBeside() {}
 };
 
 // A timeline with no CPU to interleave: every handler scheduled runs before
@@ -118,6 +133,18 @@ struct Context {
     bool breakPointHit = false;
     bool stalled = false;
     std::vector<uint8_t> scratch;  // a command run that wraps around the FIFO's end
+
+    // --- the command stream beside the CPU
+    bool inFlight = false;      // a run is on the stream's thread
+    uint64_t runsBeside = 0;    // runs handed to it
+    uint64_t flightOrder = 0;   // its place among the timeline's events
+    uint64_t flightEvents = 0;  // its events scheduled so far
+    bool kickWaiting = false;   // KickGpu was called meanwhile
+    int64_t kickNow = 0;        // at that time
+    uint64_t kickOrder = 0;     // and that place
+    std::vector<StreamEvent> streamEvents;
+    // Last, so that its thread ends before the processor it runs goes.
+    std::unique_ptr<CommandStream> stream;
 };
 
 // Every GX call is a scheduling point of the one CPU: it costs the machine's
@@ -157,5 +184,17 @@ void KickGpu();
 // The CPU found the FIFO full: the processor catches up at once (up to a
 // breakpoint), its interrupts still delivered on the timeline.
 void CatchUpGpu();
+
+// Whether a command run goes on on a host thread of its own once the
+// processor is ahead of the CPU's time (host::gx::SetStreamBesideCpu).
+bool StreamBesideCpu();
+void SetStreamBesideCpu(bool on);
+// Waits for a run beside the CPU and takes its results (the FIFO's read
+// position, the processor's time, its events on the timeline). Call before
+// anything on the CPU side reads or changes what a run uses.
+void SettleGpu();
+// SettleGpu, then waits for the pixels drawn so far: before anything looks
+// at the frame buffer or may change memory the queued draws read.
+void FinishGpu();
 
 }  // namespace gx

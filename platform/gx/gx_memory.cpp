@@ -37,6 +37,7 @@ void AddressMap::NoteShortRead(const char* what) const {
 }
 
 void AddressMap::ClearHandles() {
+    std::lock_guard<std::mutex> lock(handlesMutex_);
     handles_.clear();
     handleOf_.clear();
 }
@@ -63,6 +64,7 @@ bool AddressMap::Bounded(const void* pointer) const {
 
 uint32_t AddressMap::HandleOf(const void* pointer, size_t size) {
     Block key{const_cast<uint8_t*>(static_cast<const uint8_t*>(pointer)), size};
+    std::lock_guard<std::mutex> lock(handlesMutex_);
     auto found = handleOf_.find(key);
     if (found != handleOf_.end()) {
         return found->second;
@@ -120,10 +122,14 @@ MemorySpan AddressMap::FromPhysical(uint64_t physical) const {
 }
 
 MemorySpan AddressMap::FromHandle(uint32_t handle) const {
-    if (handle == 0 || handle >= handles_.size()) {
-        return {};
+    Block block{};
+    {
+        std::lock_guard<std::mutex> lock(handlesMutex_);
+        if (handle == 0 || handle >= handles_.size()) {
+            return {};
+        }
+        block = handles_[handle];
     }
-    const Block& block = handles_[handle];
     uint8_t* pointer = block.data;
     // Memory the host declared bounds the handle by its own end (a region
     // declared after the handle was made included).

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -90,6 +91,9 @@ private:
 
     std::vector<Region> regions_;
     std::vector<Block> hostBlocks_;
+    // The CPU side makes handles while the command stream may resolve them
+    // on its own thread.
+    mutable std::mutex handlesMutex_;
     std::vector<Block> handles_;
     std::unordered_map<Block, uint32_t, BlockHash> handleOf_;
     mutable std::atomic<uint64_t> shortReads_{0};

@@ -7,8 +7,8 @@
 namespace host::gx {
 
 GXColor ReadEfbColour(int x, int y) {
+    ::gx::FinishGpu();
     ::gx::Context& c = ::gx::Ctx();
-    c.processor.Finish();
     if (!::gx::Efb::Inside(x, y))
         return GXColor{0, 0, 0, 0};
     ::gx::Rgba p = c.efb.colour(x, y);
@@ -16,8 +16,8 @@ GXColor ReadEfbColour(int x, int y) {
 }
 
 uint32_t ReadEfbDepth(int x, int y) {
+    ::gx::FinishGpu();
     ::gx::Context& c = ::gx::Ctx();
-    c.processor.Finish();
     if (!::gx::Efb::Inside(x, y))
         return 0;
     return c.efb.depth(x, y);
@@ -38,14 +38,17 @@ std::vector<uint8_t> ReadEfb(int x, int y, int width, int height) {
 }
 
 void AddMemoryRegion(void* base, size_t size, uint32_t physical) {
+    ::gx::SettleGpu();
     ::gx::Ctx().memory.AddRegion(base, size, physical);
 }
 
 void DeclareMemory(const void* base, size_t size) {
+    ::gx::SettleGpu();
     ::gx::Ctx().memory.AddHostBlock(base, size);
 }
 
 void SetGpuStalled(bool stalled) {
+    ::gx::SettleGpu();
     ::gx::Context& c = ::gx::Ctx();
     c.stalled = stalled;
     if (!stalled) {
@@ -54,13 +57,18 @@ void SetGpuStalled(bool stalled) {
 }
 
 void SetDrawing(bool drawing) {
+    ::gx::SettleGpu();
     ::gx::SetDrawingPixels(drawing);
 }
 
 void SetShadingBesideCpu(bool beside) {
-    ::gx::Context& c = ::gx::Ctx();
-    c.processor.Finish();
+    ::gx::FinishGpu();
     ::gx::SetShadingBesideCpu(beside);
+}
+
+void SetStreamBesideCpu(bool beside) {
+    ::gx::FinishGpu();
+    ::gx::SetStreamBesideCpu(beside);
 }
 
 void XfbToRgb(const uint8_t* xfb, int width, int height, uint8_t* rgb) {
@@ -79,9 +87,10 @@ void XfbToRgb(const uint8_t* xfb, int width, int height, uint8_t* rgb) {
 }
 
 GpuStats Stats() {
+    ::gx::SettleGpu();
     ::gx::Context& c = ::gx::Ctx();
-    return GpuStats{c.processor.cycles(), c.processor.pixels(), c.droppedBytes, c.gpuTime,
-                    c.memory.ShortReads()};
+    return GpuStats{c.processor.cycles(),  c.processor.pixels(), c.droppedBytes, c.gpuTime,
+                    c.memory.ShortReads(), c.runsBeside};
 }
 
 }  // namespace host::gx

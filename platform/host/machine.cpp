@@ -1,10 +1,10 @@
 #include "host/machine.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -95,8 +95,10 @@ int Run(const MachineConfig& config, std::function<int()> gameMain) {
     machine->gameMain = std::move(gameMain);
     machine->scheduler = new Scheduler(config);
 
-    machine->mem1Allocation = static_cast<uint8_t*>(std::calloc(config.mem1Size + kArenaAlignment, 1));
-    machine->mem2Allocation = static_cast<uint8_t*>(std::calloc(config.mem2Size + kArenaAlignment, 1));
+    machine->mem1Allocation =
+        static_cast<uint8_t*>(std::calloc(config.mem1Size + kArenaAlignment, 1));
+    machine->mem2Allocation =
+        static_cast<uint8_t*>(std::calloc(config.mem2Size + kArenaAlignment, 1));
     if (machine->mem1Allocation == nullptr || machine->mem2Allocation == nullptr) {
         std::fprintf(stderr, "host: cannot allocate the memory arenas\n");
         return kExitHostError;
@@ -190,6 +192,23 @@ EventId ScheduleEvent(OSTime at, std::function<void()> handler, const char* name
 
 bool CancelEvent(EventId id) {
     return Sched().cancelEvent(id);
+}
+
+EventOrder ReserveEventOrder() {
+    return Sched().reserveEventOrder();
+}
+
+void ScheduleReservedEvent(OSTime at, EventOrder order, uint64_t index,
+                           std::function<void()> handler, const char* name) {
+    Sched().scheduleReservedEvent(at, order, index, std::move(handler), name);
+}
+
+void BeginBesideWork(OSTime bound, void (*settle)(OSTime upTo)) {
+    Sched().beginBesideWork(bound, settle);
+}
+
+void EndBesideWork() {
+    Sched().endBesideWork();
 }
 
 void Poll() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <limits>
 #include <thread>
 
 #include "host/machine_internal.h"
@@ -104,10 +105,18 @@ void Scheduler::setInterruptsEnabled(bool enabled) {
 
 EventId Scheduler::scheduleEvent(OSTime at, std::function<void()> handler, const char* name) {
     const EventId id = nextEventSequence_++;
-    const EventKey key{std::max(at, now_), id};
-    events_.emplace(key, Event{std::move(handler), name});
+    const EventKey key{std::max(at, now_), id, 0};
+    events_.emplace(key, Event{std::move(handler), name, id});
     eventKeys_.emplace(id, key);
     return id;
+}
+
+void Scheduler::scheduleReservedEvent(OSTime at, EventOrder order, uint64_t index,
+                                      std::function<void()> handler, const char* name) {
+    const EventId id = nextReservedId_++;
+    const EventKey key{at, order, index};
+    events_.emplace(key, Event{std::move(handler), name, id});
+    eventKeys_.emplace(id, key);
 }
 
 bool Scheduler::cancelEvent(EventId id) {
@@ -121,8 +130,11 @@ bool Scheduler::cancelEvent(EventId id) {
 }
 
 void Scheduler::deliverDueEvents() {
-    while (interruptsEnabled_ && !ending_ && !events_.empty() &&
-           events_.begin()->first.first <= now_) {
+    while (interruptsEnabled_ && !ending_) {
+        settleBesideWork(now_);
+        if (events_.empty() || events_.begin()->first.at > now_) {
+            break;
+        }
         runOneEvent();
     }
 }
@@ -130,8 +142,8 @@ void Scheduler::deliverDueEvents() {
 bool Scheduler::runOneEvent() {
     auto first = events_.begin();
     Event event = std::move(first->second);
-    const OSTime at = first->first.first;
-    eventKeys_.erase(first->first.second);
+    const OSTime at = first->first.at;
+    eventKeys_.erase(event.id);
     events_.erase(first);
     traceValue(kTraceEvent);
     traceValue(static_cast<uint64_t>(at));
@@ -345,6 +357,11 @@ HostThread* Scheduler::idle() {
     idling_ = true;
     for (;;) {
         noteSchedulingPoint();
+        if (besideSettle_ != nullptr) {
+            // The work beside the CPU may hold the next event (or the only one).
+            settleBesideWork(events_.empty() ? std::numeric_limits<OSTime>::max()
+                                             : std::max(now_, events_.begin()->first.at));
+        }
         if (events_.empty()) {
             std::fprintf(stderr,
                          "host: deadlock at tick %" PRId64
@@ -352,7 +369,7 @@ HostThread* Scheduler::idle() {
                          now_, describeThreads().c_str());
             endRun(kExitDeadlock);
         }
-        const OSTime at = events_.begin()->first.first;
+        const OSTime at = events_.begin()->first.at;
         if (at > now_) {
             if (config_.clock == ClockMode::RealTime) {
                 const int64_t waitNs = (at - now_) * 4000 / 243;

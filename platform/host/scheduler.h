@@ -54,6 +54,14 @@ public:
     bool inInterrupt() const { return interruptDepth_ > 0; }
     EventId scheduleEvent(OSTime at, std::function<void()> handler, const char* name);
     bool cancelEvent(EventId id);
+    EventOrder reserveEventOrder() { return nextEventSequence_++; }
+    void scheduleReservedEvent(OSTime at, EventOrder order, uint64_t index,
+                               std::function<void()> handler, const char* name);
+    void beginBesideWork(OSTime bound, void (*settle)(OSTime upTo)) {
+        besideBound_ = bound;
+        besideSettle_ = settle;
+    }
+    void endBesideWork() { besideSettle_ = nullptr; }
 
     // --- threads
     HostThread* current() const { return current_; }
@@ -111,12 +119,27 @@ private:
     struct Event {
         std::function<void()> handler;
         const char* name;
+        EventId id;
     };
-    using EventKey = std::pair<OSTime, uint64_t>;
+    // Time, then the order of scheduling, then the index within a
+    // reservation (0 for an event scheduled at once).
+    struct EventKey {
+        OSTime at;
+        uint64_t order;
+        uint64_t index;
+        auto operator<=>(const EventKey&) const = default;
+    };
 
     enum class SwitchKind { Preempt, AfterIdle, Exit };
 
     void deliverDueEvents();
+    // Lets the work beside the CPU schedule its events up to `time` when it
+    // may have one there.
+    void settleBesideWork(OSTime time) {
+        if (besideSettle_ != nullptr && besideBound_ <= time) {
+            besideSettle_(time);
+        }
+    }
     bool runOneEvent();
     void switchTo(HostThread* next, SwitchKind kind);
     void startHostThread(HostThread* host);
@@ -137,6 +160,11 @@ private:
     std::atomic<bool> idling_{false};
     uint64_t nextReadySequence_ = 1;
     uint64_t nextEventSequence_ = 1;
+    // Ids of reserved events (never cancelled by their owners), apart from
+    // the others'.
+    EventId nextReservedId_ = EventId{1} << 63;
+    OSTime besideBound_ = 0;
+    void (*besideSettle_)(OSTime upTo) = nullptr;
     std::map<EventKey, Event> events_;
     std::unordered_map<EventId, EventKey> eventKeys_;
     std::vector<HostThread*> threads_;

@@ -70,6 +70,7 @@ void InstallRetraceActions(const program::HostOptions& options) {
         host::gx::SetDrawing(DrawnAfter(options, 0));
     }
     host::gx::SetShadingBesideCpu(options.shadeBeside);
+    host::gx::SetStreamBesideCpu(options.streamBeside);
     host::video::AddRetraceListener([options](uint32_t retrace) {
         if (options.drawBeforeShots) {
             host::gx::SetDrawing(DrawnAfter(options, retrace));

@@ -109,6 +109,10 @@ std::string HostOptionsHelp() {
            "  --shade-beside      the raster threads go on shading the graphics\n"
            "                      processor's draws while the game's CPU goes on; the\n"
            "                      CPU waits for them only at its draw syncs and copies\n"
+           "  --stream-beside     the graphics processor reads its command stream on a\n"
+           "                      thread of its own while the game's CPU builds the\n"
+           "                      next frame (same frames for a game that leaves what\n"
+           "                      its queued commands read alone until they are done)\n"
            "  --lang N            console language (0 Japanese, 1 English, 2 German,\n"
            "                      3 French, 4 Spanish, 5 Italian, 6 Dutch)\n"
            "  --aspect 4:3|16:9   console aspect ratio\n"
@@ -173,6 +177,8 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             options.audio = true;
         } else if (option == "--shade-beside") {
             options.shadeBeside = true;
+        } else if (option == "--stream-beside") {
+            options.streamBeside = true;
         } else if (option == "--realtime") {
             options.realTime = true;
             options.machine.clock = host::ClockMode::RealTime;

@@ -53,6 +53,9 @@ struct HostOptions {
     // The raster threads shade the processor's draws while the CPU goes on
     // (--shade-beside).
     bool shadeBeside = false;
+    // The processor reads its command stream on a thread of its own while
+    // the CPU builds the next frame (--stream-beside).
+    bool streamBeside = false;
     int language = 1;  // English
     bool wideScreen = false;
     bool progressive = false;

@@ -3,15 +3,22 @@
 // two of the demo disc's 85-bone Kits each posed, skinned and drawn in three
 // passes and again as her floor reflection, 40 sprites and 200 glyphs, plain
 // and anti-aliased, on one, two and four raster threads and on the host's
-// default count.
+// default count, with the processor's command stream on the game's thread
+// (as the console's would be if it had no processor of its own) or beside
+// it on the stream's own thread, shading beside it too.
 // Reports frames per second, the factor of the 60 frames per second the game
 // needs, and the share of the frame the game's own code takes outside the
 // host GX: skeleton matrices, skinning records (the blended matrices of
 // buildRenderPartList) and building the queue (every draw call up to
-// DrawFrame), each also on its own.
+// DrawFrame), each also on its own. Beside the CPU, the frame's time is set
+// against the larger of its two sides, each timed in the same run: the game's
+// thread (its processor time: its own work, writing the FIFO, the copies) and
+// the stream's thread (its wall time on the frame's runs, shading included):
+// 1.0 is perfect overlap, their sum over the larger of the two none at all.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <ctime>
@@ -26,7 +33,9 @@
 #include "figure_archives.h"
 #include "font_writer.h"
 #include "game_frame_scene.h"
+#include "gx/gx_context.h"
 #include "gx/raster_workers.h"
+#include "host/gx.h"
 #include "host/machine.h"
 #include "queued_quads.h"
 #include "render/DeferMan.h"
@@ -48,6 +57,12 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+// The stream thread's time on its work so far (none before its first run).
+double StreamSeconds() {
+    const gx::Context& c = gx::Ctx();
+    return c.stream ? c.stream->busySeconds() : 0.0;
+}
+
 // One frame queued, drawn and waited for: a function of its own, so an
 // instruction count can be limited to it (callgrind's --toggle-collect).
 [[gnu::noinline]] QueueTimes DrawGameFrame(cNGCGraphicsMan& man, FrameParts& parts) {
@@ -62,6 +77,7 @@ double ThreadSeconds() {
 void GameFrame(benchmark::State& state) {
     gx::SetRasterThreads(static_cast<int>(state.range(0)));
     const bool antiAliased = state.range(1) != 0;
+    const bool beside = state.range(2) != 0;
     fontwriter::FontRequest request;
     request.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     request.pixelSize = 20;
@@ -78,12 +94,15 @@ void GameFrame(benchmark::State& state) {
     double skinning = 0;
     double queueing = 0;
     double mainThread = 0;
+    double streamBusy = 0;
     uint32_t refused = 0;
     int litElements = 0;
     int passes = 0;
     int bones = 0;
     bool built = true;
     host::Run(config, [&] {
+        host::gx::SetStreamBesideCpu(beside);
+        host::gx::SetShadingBesideCpu(beside);
         cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
         if (antiAliased) {
             man->EnableAA(true);
@@ -107,12 +126,14 @@ void GameFrame(benchmark::State& state) {
             }
             const auto start = Clock::now();
             const double threadStart = ThreadSeconds();
+            const double streamStart = StreamSeconds();
             while (!man->IsRenderReady()) {
                 VIWaitForRetrace();
             }
             const QueueTimes times = DrawGameFrame(*man, parts);
             const auto end = Clock::now();
             mainThread += ThreadSeconds() - threadStart;
+            streamBusy += StreamSeconds() - streamStart;
             seconds += Seconds(start, end);
             matrices += times.matrices;
             skinning += times.skinning;
@@ -123,6 +144,8 @@ void GameFrame(benchmark::State& state) {
                   tDeferredElement::mPoolRefused;
         cast.reset();
         font.reset();
+        host::gx::SetStreamBesideCpu(false);
+        host::gx::SetShadingBesideCpu(false);
         return 0;
     });
     if (!built) {
@@ -140,6 +163,12 @@ void GameFrame(benchmark::State& state) {
     // machine runs meanwhile.
     state.counters["main_thread_ms"] =
         state.iterations() > 0 ? 1000.0 * mainThread / static_cast<double>(state.iterations()) : 0;
+    if (beside && state.iterations() > 0) {
+        const double frames = static_cast<double>(state.iterations());
+        const double larger = std::max(mainThread, streamBusy) / frames;
+        state.counters["stream_ms"] = 1000.0 * streamBusy / frames;
+        state.counters["frame_over_larger_side"] = larger > 0 ? seconds / frames / larger : 0;
+    }
     state.counters["outside_gx_share"] = share(matrices + skinning + queueing);
     state.counters["matrices_share"] = share(matrices);
     state.counters["skinning_share"] = share(skinning);
@@ -149,7 +178,8 @@ void GameFrame(benchmark::State& state) {
     state.counters["bones_per_character"] = bones;
     state.counters["refused"] = refused;
 }
-// Arguments: raster threads (0 for the host's default), anti-aliased.
-BENCHMARK(GameFrame)->ArgsProduct({{1, 2, 4, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
+// Arguments: raster threads (0 for the host's default), anti-aliased, the
+// command stream (and shading) beside the CPU.
+BENCHMARK(GameFrame)->ArgsProduct({{1, 2, 4, 0}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

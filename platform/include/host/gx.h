@@ -52,6 +52,16 @@ void SetDrawing(bool drawing);
 // for a game that leaves the memory its queued draws read alone until the
 // processor is done with them, as the console requires.
 void SetShadingBesideCpu(bool beside);
+// Whether the processor reads the command stream on a host thread of its own
+// while the game's CPU builds the next frame, as the console's processor
+// does; off by default. Its tokens, breakpoint and copies keep their times
+// and their order among the other interrupts: the CPU waits for the stream
+// only when its own time reaches a point the stream has not yet passed, when
+// it reads the FIFO's position or changes its breakpoint, and when the host
+// reads the frame buffer. As with shading beside the CPU, the output is the
+// same for a game that leaves the memory its queued commands read (vertex
+// arrays, display lists, textures) alone until the processor is done.
+void SetStreamBesideCpu(bool beside);
 
 // Converts an external frame buffer (YUV 4:2:2, Y0 U Y1 V per pixel pair,
 // BT.601 studio range) of width × height pixels to RGB rows.
@@ -63,6 +73,7 @@ struct GpuStats {
     uint64_t droppedBytes;  // command bytes that found the FIFO full
     int64_t busyUntil;      // virtual time the processor finishes its queued work
     uint64_t shortReads;    // reads cut short at the end of their memory (zeros instead)
+    uint64_t runsBeside;    // command runs the stream's own thread went on with
 };
 GpuStats Stats();
 

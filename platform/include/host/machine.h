@@ -87,6 +87,25 @@ OSTime Now();
 EventId ScheduleEvent(OSTime at, std::function<void()> handler, const char* name = "event");
 // Cancels a pending event; false when it already ran or was never scheduled.
 bool CancelEvent(EventId id);
+
+// Events whose times are known only later (work running beside the CPU on a
+// host thread of its own). A place in the order of events is reserved now;
+// the events scheduled later with it run, among events due at the same time,
+// where events scheduled at the moment of the reservation would have run, in
+// the order of their indexes.
+using EventOrder = uint64_t;
+EventOrder ReserveEventOrder();
+// `at` is taken as it is: it must not be before the time of the reservation.
+void ScheduleReservedEvent(OSTime at, EventOrder order, uint64_t index,
+                           std::function<void()> handler, const char* name = "event");
+// Work beside the CPU that will schedule no event before `bound`. Before the
+// timeline delivers an event at or after `bound`, lets its time reach `bound`
+// with interrupts enabled, or idles with no earlier event, it calls
+// `settle(upTo)`, which must schedule every event of the work at or before
+// `upTo` and then call BeginBesideWork with a later bound or EndBesideWork.
+// One piece of work at a time.
+void BeginBesideWork(OSTime bound, void (*settle)(OSTime upTo));
+void EndBesideWork();
 // The poll point: a scheduling point for loops that spin on memory without
 // any other platform call. Costs virtual time and delivers due interrupts.
 void Poll();

@@ -7,7 +7,9 @@
 // reads were written shows up here as a changed picture. The same holds
 // with the raster threads shading beside the game's CPU: a wait left out
 // (a copy or an interrupt reaching the game before the pixels are in)
-// shows up the same way.
+// shows up the same way. With the command stream on a thread of its own,
+// an interrupt out of its place on the timeline shows up in the machine's
+// trace (every thread switch and interrupt with its time).
 
 #include <gtest/gtest.h>
 
@@ -35,22 +37,26 @@ struct FrameOutput {
     bool built = false;
     std::vector<uint8_t> rgb;  // the shown picture after the last frame
     host::gx::GpuStats stats{};
+    uint64_t trace = 0;
     int litElements = 0;
 };
 
 enum class Shading { AfterEachRun, BesideCpu };
+enum class Stream { Inline, BesideCpu };
 
 // Boots a machine and draws `frames` loaded frames, the characters' poses
 // moving from one to the next.
 FrameOutput DrawGameFrames(int threads, bool antiAliased, int frames,
                            const std::vector<uint8_t>& fontImage,
-                           Shading shading = Shading::AfterEachRun) {
+                           Shading shading = Shading::AfterEachRun,
+                           Stream stream = Stream::Inline) {
     gx::SetRasterThreads(threads);
     FrameOutput out;
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     host::Run(config, [&] {
         host::gx::SetShadingBesideCpu(shading == Shading::BesideCpu);
+        host::gx::SetStreamBesideCpu(stream == Stream::BesideCpu);
         cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
         if (antiAliased) {
             man->EnableAA(true);
@@ -81,10 +87,12 @@ FrameOutput DrawGameFrames(int threads, bool antiAliased, int frames,
         }
         out.rgb = renderscene::ReadShownPicture(*man).rgb;
         out.stats = host::gx::Stats();
+        out.trace = host::TraceHash();
         out.litElements = parts.litElements;
         cast.reset();
         font.reset();
         host::gx::SetShadingBesideCpu(false);
+        host::gx::SetStreamBesideCpu(false);
         return 0;
     });
     gx::SetRasterThreads(0);
@@ -130,14 +138,20 @@ TEST(GxGameFrameThreads, EveryThreadCountDrawsTheBytesOfOne) {
         struct Case {
             int threads;
             Shading shading;
+            Stream stream = Stream::Inline;
         };
         for (const Case& c : {Case{2, Shading::AfterEachRun}, Case{3, Shading::AfterEachRun},
                               Case{4, Shading::AfterEachRun}, Case{1, Shading::BesideCpu},
-                              Case{2, Shading::BesideCpu}, Case{4, Shading::BesideCpu}}) {
+                              Case{2, Shading::BesideCpu}, Case{4, Shading::BesideCpu},
+                              Case{1, Shading::AfterEachRun, Stream::BesideCpu},
+                              Case{2, Shading::AfterEachRun, Stream::BesideCpu},
+                              Case{4, Shading::BesideCpu, Stream::BesideCpu}}) {
             const int threads = c.threads;
             SCOPED_TRACE(std::to_string(threads) + " raster threads" +
-                         (c.shading == Shading::BesideCpu ? ", shading beside the CPU" : ""));
-            const FrameOutput many = DrawGameFrames(threads, antiAliased, 3, font, c.shading);
+                         (c.shading == Shading::BesideCpu ? ", shading beside the CPU" : "") +
+                         (c.stream == Stream::BesideCpu ? ", stream beside the CPU" : ""));
+            const FrameOutput many =
+                DrawGameFrames(threads, antiAliased, 3, font, c.shading, c.stream);
             ASSERT_TRUE(many.built);
             const size_t at = FirstDifference(one.rgb, many.rgb);
             EXPECT_EQ(at, SIZE_MAX) << "first different byte at " << at << " (pixel "
@@ -145,6 +159,10 @@ TEST(GxGameFrameThreads, EveryThreadCountDrawsTheBytesOfOne) {
             EXPECT_EQ(many.stats.pixels, one.stats.pixels);
             EXPECT_EQ(many.stats.cycles, one.stats.cycles);
             EXPECT_EQ(many.stats.busyUntil, one.stats.busyUntil);
+            EXPECT_EQ(many.trace, one.trace);
+            // Every frame's run went on beside the CPU.
+            EXPECT_EQ(many.stats.runsBeside >= 3, c.stream == Stream::BesideCpu)
+                << many.stats.runsBeside << " runs beside the CPU";
         }
     }
 }
