@@ -754,7 +754,10 @@ void H_PushZeroSetVar(VM& vm, Ctx& c, const In&) {
 }
 
 void H_PushStringGetVar(VM& vm, Ctx& c, const In& in) {
-    vm.stackPush(vm.getVariable(c.target, c.withObject, in.text, 0, 1, 0));
+    VexValue* value =
+        c.withObject == nullptr ? vm.ReadMember(c.target, *in.text, true, false, in.slot) : nullptr;
+    vm.stackPush(value != nullptr ? value
+                                  : vm.getVariable(c.target, c.withObject, in.text, 0, 1, 0));
 }
 
 void H_StringDictByteGetVar(VM& vm, Ctx& c, const In& in) {
@@ -1054,7 +1057,7 @@ void H_Try(VM& vm, Ctx& c, const In& in) {
 // ---------------------------------------------------------------------------
 // Calls
 
-void CallFunctionOp(VM& vm, Ctx& c) {
+void CallFunctionOp(VM& vm, Ctx& c, const In& in) {
     VexValue* a = Op(vm, 0);
     const int count = Op(vm, 1)->toInteger();
     if (a->isArray()) {
@@ -1067,7 +1070,10 @@ void CallFunctionOp(VM& vm, Ctx& c) {
         const JXStringC& path = NameText(a, storage);
         if (c.withObject == nullptr && VM::IsPlainPath(path.c_str())) {
             // The split would give the target and the path itself.
-            function = vm.getVariable(c.target, nullptr, &path, 0, 1, 0);
+            function = vm.ReadMember(c.target, path, true, false, in.slot);
+            if (function == nullptr) {
+                function = vm.getVariable(c.target, nullptr, &path, 0, 1, 0);
+            }
         } else {
             VexValue* object = nullptr;
             JXStringC name;
@@ -1232,8 +1238,8 @@ void CallMethodOp(VM& vm, Ctx& c) {
     cValue->Release();
 }
 
-void H_CallFunction(VM& vm, Ctx& c, const In&) {
-    CallFunctionOp(vm, c);
+void H_CallFunction(VM& vm, Ctx& c, const In& in) {
+    CallFunctionOp(vm, c, in);
 }
 
 void H_CallMethod(VM& vm, Ctx& c, const In&) {
@@ -1254,13 +1260,13 @@ void SetResult(VM& vm, Ctx& c) {
     SetVariableOp(vm, c);
 }
 
-void H_CallFuncAndPop(VM& vm, Ctx& c, const In&) {
-    CallFunctionOp(vm, c);
+void H_CallFuncAndPop(VM& vm, Ctx& c, const In& in) {
+    CallFunctionOp(vm, c, in);
     PopResult(vm);
 }
 
-void H_CallFuncSetVar(VM& vm, Ctx& c, const In&) {
-    CallFunctionOp(vm, c);
+void H_CallFuncSetVar(VM& vm, Ctx& c, const In& in) {
+    CallFunctionOp(vm, c, in);
     SetResult(vm, c);
 }
 

@@ -46,6 +46,17 @@ VexValue* GetInScopeChain(VexFrameStack* frames, const JXStringC* name) {
     return nullptr;
 }
 
+// GetInScopeChain with a remembered slot for the innermost table.
+VexValue* GetInScopeChainAt(VexFrameStack* frames, const JXStringC* name, int32_t& slot) {
+    if (frames == nullptr) {
+        return nullptr;
+    }
+    if (VexValue* hit = frames->GetHash().LookupAt(name, slot)) {
+        return hit;
+    }
+    return GetInScopeChain(frames->GetParent(), name);
+}
+
 bool SetWhereExistsInScopeChain(VexFrameStack* frames, const JXStringC* name, VexValue* value) {
     for (int step = 0; frames != nullptr && step < 4096; ++step) {
         if (frames->GetHash().HashFindKey(name) >= 0) {
@@ -244,6 +255,32 @@ VexValue* VexActionInterpreter::getVariable(VexValue* context, VexValue* context
     }
     VexHostCall(gVexFuncs.UninitializedVarAccess, path->c_str());
     return Undefined();
+}
+
+VexValue* VexActionInterpreter::ReadMember(VexValue* holder, const JXStringC& name,
+                                           bool searchScope, bool plainName, int32_t& slot) {
+    // The steps of getVariable for a plain name without a second context,
+    // up to its first member-table hit.
+    if (!name.IsValid() || name.IsEmpty()) {
+        return nullptr;
+    }
+    const char* text = name.c_str();
+    if (text[0] == '$' || (!plainName && !IsPlainPath(text))) {
+        return nullptr;
+    }
+    if (searchScope && mCurrentFunction != nullptr) {
+        if (VexValue* hit = GetInScopeChainAt(ScopeChain(mCurrentFunction), &name, slot)) {
+            return hit;
+        }
+    }
+    // A generic object answers only "registerClass" itself; findChild then
+    // answers the special names and looks in the object's own table first.
+    if (holder == nullptr || !holder->isObject() ||
+        (text[0] == 'r' && std::strcmp(text, "registerClass") == 0) ||
+        VexValue::IsSpecialName(text)) {
+        return nullptr;
+    }
+    return static_cast<VexObject*>(holder)->GetHash().LookupAt(&name, slot);
 }
 
 int VexActionInterpreter::setVariable(VexValue* context, VexValue* context2, const JXStringC* path,

@@ -166,6 +166,9 @@ public:
 
     // Name resolution (special names, members, prototype chain, globals).
     VexValue* findChild(const JXStringC* name, VexValue* target);
+    // A name findChild answers by itself ("this", "_root", "_level3", ...)
+    // before it looks at any member table.
+    static bool IsSpecialName(const char* name);
     bool isMCInParentChain();
     // "name=value&..." of the member table (LoadVars and custom controls).
     void urlEncode(JXStringC& out);
