@@ -180,6 +180,7 @@ enum FastCase : uint8_t {
     kFastPop,
     kFastReturn,
     kFastSetMember,
+    kFastPushStringGetVar,
 };
 
 struct FastCaseTable {
@@ -202,6 +203,7 @@ struct FastCaseTable {
         cases[o::Pop] = kFastPop;
         cases[o::Return] = kFastReturn;
         cases[o::SetMember] = kFastSetMember;
+        cases[o::PushStringGetVar] = kFastPushStringGetVar;
     }
 };
 
@@ -302,8 +304,9 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
         return false;
     }
     const JXStringC& text = static_cast<VexString*>(name)->GetString();
-    // Names of clip events change the table's event flags as well.
-    if (!text.IsValid() || VexEventFlagForMember(text.c_str()) != 0) {
+    // Names of clip events (all "on...") change the table's event flags
+    // as well.
+    if (!text.IsValid() || (text[0] == 'o' && text[1] == 'n')) {
         return false;
     }
     VexNativeHash& table = static_cast<VexObject*>(object)->GetHash();
@@ -453,6 +456,15 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
             return true;
         case kFastSetMember:
             return WriteMember(in);
+        case kFastPushStringGetVar: {
+            if (context.withObject != nullptr) {
+                return false;
+            }
+            VexValue* value = ReadMember(context.target, *in.text, true, false, in.slot);
+            stackPush(value != nullptr ? value
+                                       : getVariable(context.target, nullptr, in.text, 0, 1, 0));
+            return true;
+        }
         default:
             return false;
     }

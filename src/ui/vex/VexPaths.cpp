@@ -46,6 +46,31 @@ VexValue* GetInScopeChain(VexFrameStack* frames, const JXStringC* name) {
     return nullptr;
 }
 
+// What ReadMember needs to know of a name, kept in its text record.
+constexpr uint8_t kFactsKnown = 1;
+// Not "$..." (a literal), not "registerClass" (a generic object's own
+// answer), not a name findChild answers by itself.
+constexpr uint8_t kOrdinaryName = 2;
+// A path naming a member of its context itself.
+constexpr uint8_t kPlainPathName = 4;
+
+uint8_t NameFacts(const JXStringC& name) {
+    uint8_t facts = name.GetTextFacts();
+    if (facts == 0) {
+        const char* text = name.c_str();
+        facts = kFactsKnown;
+        if (text[0] != '$' && std::strcmp(text, "registerClass") != 0 &&
+            !VexValue::IsSpecialName(text)) {
+            facts |= kOrdinaryName;
+        }
+        if (VexActionInterpreter::IsPlainPath(text)) {
+            facts |= kPlainPathName;
+        }
+        name.SetTextFacts(facts);
+    }
+    return facts;
+}
+
 // GetInScopeChain with a remembered slot for the innermost table.
 VexValue* GetInScopeChainAt(VexFrameStack* frames, const JXStringC* name, int32_t& slot) {
     if (frames == nullptr) {
@@ -264,21 +289,19 @@ VexValue* VexActionInterpreter::ReadMember(VexValue* holder, const JXStringC& na
     if (!name.IsValid() || name.IsEmpty()) {
         return nullptr;
     }
-    const char* text = name.c_str();
-    if (text[0] == '$' || (!plainName && !IsPlainPath(text))) {
+    // Other holders than generic objects are left to getVariable before
+    // anything is looked up.
+    if (holder == nullptr || !holder->isObject()) {
+        return nullptr;
+    }
+    const uint8_t facts = NameFacts(name);
+    if ((facts & kOrdinaryName) == 0 || (!plainName && (facts & kPlainPathName) == 0)) {
         return nullptr;
     }
     if (searchScope && mCurrentFunction != nullptr) {
         if (VexValue* hit = GetInScopeChainAt(ScopeChain(mCurrentFunction), &name, slot)) {
             return hit;
         }
-    }
-    // A generic object answers only "registerClass" itself; findChild then
-    // answers the special names and looks in the object's own table first.
-    if (holder == nullptr || !holder->isObject() ||
-        (text[0] == 'r' && std::strcmp(text, "registerClass") == 0) ||
-        VexValue::IsSpecialName(text)) {
-        return nullptr;
     }
     return static_cast<VexObject*>(holder)->GetHash().LookupAt(&name, slot);
 }

@@ -114,7 +114,15 @@ public:
     bool getGCMark() const { return (mHeader & kGCMarkBit) != 0; }
     void setGCMark(bool mark) { SetBit(kGCMarkBit, mark); }
     int getGCRoot() const { return int((mHeader & kGCRootMask) >> kGCRootShift); }
-    void setGCRoot(int count);
+    void setGCRoot(int count) {
+        if (count < 0) {
+            count = 0;
+        }
+        if (count > kMaxGCRoot) {
+            count = kMaxGCRoot;
+        }
+        mHeader = (mHeader & ~kGCRootMask) | (uint32_t(count) << kGCRootShift);
+    }
     void incGCRoot();
     void decGCRoot();
     bool getIsDefined() const { return (mHeader & kDefinedBit) != 0; }
