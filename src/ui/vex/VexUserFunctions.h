@@ -43,10 +43,10 @@ struct VexUserFunctions {
     void (*Command)(const char* command, const char* argument);                         // 12
     // Variable loading answers with the reply text as a string value made
     // with the value factory, or null when nothing came back.
-    VexValue* (*LoadVariables)(const char* url);                     // 13
-    VexValue* (*LoadVariablesNULL)();                                // 14
-    void (*SetExternVariable)(const char* name, const char* value);  // 15
-    VexValue* (*GetExternVariable)(const char* name);                // 16
+    VexValue* (*LoadVariables)(const char* url);                                        // 13
+    VexValue* (*LoadVariablesNULL)();                                                   // 14
+    void (*SetExternVariable)(const char* name, const char* value);                     // 15
+    VexValue* (*GetExternVariable)(const char* name);                                   // 16
     void (*SendVariables)(const char* url, const char* target, const char* method,
                           const char* urlEncodedBody, int loadBack);                         // 17
     void* (*AllocateString)(VexAllocateStringParameters* parameters);                        // 18
