@@ -1068,12 +1068,14 @@ void CallFunctionOp(VM& vm, Ctx& c, const In& in) {
     if (a->isString()) {
         JXStringC storage;
         const JXStringC& path = NameText(a, storage);
-        if (c.withObject == nullptr && VM::IsPlainPath(path.c_str())) {
-            // The split would give the target and the path itself.
-            function = vm.ReadMember(c.target, path, true, false, in.slot);
-            if (function == nullptr) {
-                function = vm.getVariable(c.target, nullptr, &path, 0, 1, 0);
-            }
+        // A plain path: the split would give the target and the path
+        // itself (ReadMember answers only for plain paths).
+        VexValue* found =
+            c.withObject == nullptr ? vm.ReadMember(c.target, path, true, false, in.slot) : nullptr;
+        if (found != nullptr) {
+            function = found;
+        } else if (c.withObject == nullptr && VM::IsPlainPath(path.c_str())) {
+            function = vm.getVariable(c.target, nullptr, &path, 0, 1, 0);
         } else {
             VexValue* object = nullptr;
             JXStringC name;
@@ -1135,7 +1137,13 @@ void CallMethodOp(VM& vm, Ctx& c) {
         count = vm.stackCount();
     }
     if (function == nullptr || function->isUndefined()) {
-        function = vm.getVariable(b, nullptr, &name, 0, 1, 0);
+        // An array answers its own methods before anything else is asked,
+        // once no call's locals can hold the name.
+        function =
+            b->isArray() && vm.CurrentFunction() == nullptr ? VexArray::MethodNamed(name) : nullptr;
+        if (function == nullptr) {
+            function = vm.getVariable(b, nullptr, &name, 0, 1, 0);
+        }
     }
     // The this-object is held from the moment it is chosen: choosing may
     // pop the only stack slot that kept it.
