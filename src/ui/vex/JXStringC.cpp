@@ -115,11 +115,6 @@ void JXStringC::Clear() {
     mData = EmptyRecord();
 }
 
-void JXStringC::Invalidate() {
-    DropRecord(mData);
-    mData = nullptr;
-}
-
 void JXStringC::Validate() {
     mData = EmptyRecord();
 }
@@ -137,6 +132,7 @@ void JXStringC::Duplicate(const JXStringC& other) {
     JXStringC keep(other);
     AssignBytes(keep.c_str(), keep.mData->length);
     mData->hash = keep.mData->hash;
+    mData->reserved = keep.mData->reserved;
 }
 
 void JXStringC::ChangeBuffer(unsigned long newSize, unsigned long sourceOffset, unsigned long keep,
@@ -573,6 +569,7 @@ uint16_t JXStringC::CalculateHashValue(const char* text) {
 
 uint16_t JXStringC::CalculateHashValue() {
     mData->hash = CalculateHashValue(c_str());
+    mData->reserved = 0;
     return mData->hash;
 }
 

@@ -47,7 +47,10 @@ public:
     static VexUserFunctions* sVexCallbacks;
 
     void Clear();
-    void Invalidate();
+    void Invalidate() {
+        DropRecord(mData);
+        mData = nullptr;
+    }
     void Validate();
     void Validate(const JXStringC& other);
     bool IsValid() const { return mData != nullptr; }
@@ -120,8 +123,22 @@ public:
     uint16_t UpdateHashValue() {
         if (mData->hash == 0) {
             mData->hash = CalculateHashValue(c_str());
+            mData->reserved = 0;
         }
         return mData->hash;
+    }
+    // A byte of facts about the text that a user works out once and keeps
+    // in the record beside the hash: they stay while the hash does (every
+    // edit clears the hash, every new hash clears them). 0: none kept.
+    uint8_t GetTextFacts() const { return mData->hash != 0 ? mData->reserved : 0; }
+    void SetTextFacts(uint8_t facts) const {
+        if (mData == EmptyRecord()) {
+            return;
+        }
+        if (mData->hash == 0) {
+            mData->hash = CalculateHashValue(c_str());
+        }
+        mData->reserved = facts;
     }
     uint16_t GetHashValue() const { return mData->hash; }
 

@@ -179,6 +179,8 @@ enum FastCase : uint8_t {
     kFastBranchIf,
     kFastPop,
     kFastReturn,
+    kFastSetMember,
+    kFastPushStringGetVar,
 };
 
 struct FastCaseTable {
@@ -200,6 +202,8 @@ struct FastCaseTable {
         cases[o::BranchIfFalse] = kFastBranchIf;
         cases[o::Pop] = kFastPop;
         cases[o::Return] = kFastReturn;
+        cases[o::SetMember] = kFastSetMember;
+        cases[o::PushStringGetVar] = kFastPushStringGetVar;
     }
 };
 
@@ -254,13 +258,19 @@ constexpr FastCaseTable kFastCases;
     return true;
 }
 
-bool VexActionInterpreter::ReadNamed(const LocalContextT& context, VexValue* name, uint8_t op) {
+bool VexActionInterpreter::ReadNamed(const LocalContextT& context, VexValue* name,
+                                     const VexInstruction& read) {
     if (!name->getIsDefined() || name->getVtblIndex() != kVexKindString || mValues.IsFull()) {
         return false;
     }
     const JXStringC& text = static_cast<VexString*>(name)->GetString();
-    if (op == vex_op::GetVariable) {
-        VexValue* value = getVariable(context.target, context.withObject, &text, 0, 1, 0);
+    if (read.op == vex_op::GetVariable) {
+        VexValue* value = context.withObject == nullptr
+                              ? ReadMember(context.target, text, true, false, read.slot)
+                              : nullptr;
+        if (value == nullptr) {
+            value = getVariable(context.target, context.withObject, &text, 0, 1, 0);
+        }
         mValues.Push(value != nullptr ? value : Undefined());
         return true;
     }
@@ -273,8 +283,41 @@ bool VexActionInterpreter::ReadNamed(const LocalContextT& context, VexValue* nam
     if (object->isUndefined() || object->isExtern()) {
         return false;
     }
-    VexValue* value = getVariable(object, nullptr, &text, 0, 0, 1);
+    VexValue* value = ReadMember(object, text, false, true, read.slot);
+    if (value == nullptr) {
+        value = getVariable(object, nullptr, &text, 0, 0, 1);
+    }
     mValues.PopAndPush(1, value != nullptr ? value : Undefined());
+    return true;
+}
+
+bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
+    // SetMember's write of a plain member into a generic object's table
+    // where the name already has its slot; any other case is the handler's.
+    if (mValues.Count() < 3) {
+        return false;
+    }
+    VexValue* value = mValues.TopUnchecked();
+    VexValue* name = mValues.SecondUnchecked();
+    VexValue* object = mValues.At(2);
+    if (!object->isObject() || !name->getIsDefined() || name->getVtblIndex() != kVexKindString) {
+        return false;
+    }
+    const JXStringC& text = static_cast<VexString*>(name)->GetString();
+    // Names of clip events (all "on...") change the table's event flags
+    // as well.
+    if (!text.IsValid() || (text[0] == 'o' && text[1] == 'n')) {
+        return false;
+    }
+    VexNativeHash& table = static_cast<VexObject*>(object)->GetHash();
+    if (!table.ReplaceAt(&text, in.slot, value)) {
+        in.slot = table.FindSlot(&text);
+        if (!table.ReplaceAt(&text, in.slot, value)) {
+            return false;
+        }
+    }
+    mValues.Pop(3);
+    FlushWhenDrained();
     return true;
 }
 
@@ -303,7 +346,7 @@ bool VexActionInterpreter::ReadNamed(const LocalContextT& context, VexValue* nam
                 for (int32_t i = 0; i < count - 1; ++i) {
                     stackPushIndirect(items->values[i]);
                 }
-                if (!mAborting && ReadNamed(context, items->values[count - 1], next.op)) {
+                if (!mAborting && ReadNamed(context, items->values[count - 1], next)) {
                     ++cursor;
                     return true;
                 }
@@ -411,6 +454,17 @@ bool VexActionInterpreter::ReadNamed(const LocalContextT& context, VexValue* nam
         case kFastReturn:
             context.stop = true;
             return true;
+        case kFastSetMember:
+            return WriteMember(in);
+        case kFastPushStringGetVar: {
+            if (context.withObject != nullptr) {
+                return false;
+            }
+            VexValue* value = ReadMember(context.target, *in.text, true, false, in.slot);
+            stackPush(value != nullptr ? value
+                                       : getVariable(context.target, nullptr, in.text, 0, 1, 0));
+            return true;
+        }
         default:
             return false;
     }

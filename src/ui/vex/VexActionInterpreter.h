@@ -220,6 +220,13 @@ public:
     int setVariable(VexValue* context, VexValue* context2, const JXStringC* path, VexValue* value,
                     int searchScope, int useFrameStack, int plainName);
     VexValue* getObject(VexValue* context, VexValue* context2, const JXStringC* path);
+    // getVariable(holder, nullptr, name, 0, searchScope, plainName) where it
+    // is quick: a plain name found in the running call's scope chain or in
+    // the own member table of a generic object, with the read site's
+    // remembered slot (`slot`). Null where it is not quick; getVariable
+    // answers then.
+    VexValue* ReadMember(VexValue* holder, const JXStringC& name, bool searchScope, bool plainName,
+                         int32_t& slot);
     int valueToObject(VexValue* context, VexValue* context2, VexValue* value, VexValue** object);
 
     // The global script functions (VexGlobalFunctions.cpp).
@@ -302,12 +309,15 @@ private:
     // register, carried out at once; false leaves the three instructions
     // to run one by one.
     bool StepRegister(const LocalContextT& context, int number, const VexInstruction*& cursor);
-    // "Push ..., NAME" followed by GetVariable or GetMember (`op`) with a
+    // "Push ..., NAME" followed by GetVariable or GetMember (`read`) with a
     // string NAME: the value read under NAME takes the place the name would
     // have had, without the name itself going on and off the stack. False
     // (nothing done) for any other name or a stack without the room or the
     // holder the read needs; the push then runs as it stands.
-    bool ReadNamed(const LocalContextT& context, VexValue* name, uint8_t op);
+    bool ReadNamed(const LocalContextT& context, VexValue* name, const VexInstruction& read);
+    // SetMember where the member already has its slot in a generic
+    // object's table; false leaves the instruction to its handler.
+    bool WriteMember(const VexInstruction& in);
     static VexValue* UndefinedValue();
     // The value a register or constant-pool operand stands for.
     VexValue* ResolveOperand(VexValue* operand) const;

@@ -431,6 +431,14 @@ void VexArray::toString(JXStringC& out, const char* separator) const {
     mJoining = false;
 }
 
+VexValue* VexArray::MethodNamed(const JXStringC& name) {
+    if (!name.IsValid()) {
+        return nullptr;
+    }
+    const int code = MemberCode(name.c_str());
+    return code > kLength ? MethodValue(code) : nullptr;
+}
+
 VexValue* VexArray::objectMemberLookup(VexValue* target, const JXStringC* name) {
     if (name == nullptr || !name->IsValid()) {
         return nullptr;

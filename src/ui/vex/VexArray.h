@@ -27,6 +27,9 @@ public:
     void toString(JXStringC& out, const char* separator) const;
 
     VexValue* objectMemberLookup(VexValue* target, const JXStringC* name) override;
+    // The shared method value an array answers for `name` before its
+    // members (push, join, ...); null for any other name.
+    static VexValue* MethodNamed(const JXStringC& name);
     int objectMemberSet(VexValue* target, const JXStringC* name, VexValue* value) override;
     void RegisterReferences(VexGCMarker& marker) override;
     void DestroyGCPointers() override;

@@ -71,6 +71,9 @@ struct VexInstruction {
     // branches, With, function definitions and Try the index of the
     // instruction where the cursor goes next.
     int32_t arg = 0;
+    // The member-table slot where this instruction's name read or write
+    // found its key last time; only a hint, checked on every use.
+    mutable int32_t slot = -1;
     const JXStringC* text = nullptr;
     const JXStringC* text2 = nullptr;
     const VexItemList* items = nullptr;

@@ -186,6 +186,11 @@ VexValue* ResolveRoot(VexValue* object) {
 
 }  // namespace
 
+bool VexValue::IsSpecialName(const char* name) {
+    int level = 0;
+    return ClassifyName(name, level) != SpecialName::None;
+}
+
 VexValue* VexValue::findChild(const JXStringC* name, VexValue* target) {
     if (name == nullptr || !name->IsValid()) {
         return nullptr;

@@ -228,6 +228,19 @@ void VexNativeHash::Unset(const JXStringC* key) {
 }
 
 VexValue* VexNativeHash::Lookup(const JXStringC* key) {
+    int32_t slot = -1;
+    return LookupRemembering(key, slot);
+}
+
+int32_t VexNativeHash::FindSlot(const JXStringC* key) {
+    if (key == nullptr || !key->IsValid()) {
+        return -1;
+    }
+    HashOf(key);
+    return HashFindKey(key);
+}
+
+VexValue* VexNativeHash::LookupRemembering(const JXStringC* key, int32_t& slot) {
     if (key == nullptr || !key->IsValid()) {
         return nullptr;
     }
@@ -235,6 +248,7 @@ VexValue* VexNativeHash::Lookup(const JXStringC* key) {
     if (mEntries != nullptr) {
         const int32_t index = HashFindKey(key);
         if (index >= 0) {
+            slot = index;
             return mEntries[index].value;
         }
     }

@@ -39,6 +39,28 @@ public:
     void Unset(const JXStringC* key);
     VexValue* Lookup(const JXStringC* key);
 
+    // Lookup with the slot a read site found its key in last time. While
+    // every key sits in its window the keys are unique, so a slot holding
+    // the very record of `key` is the slot Lookup would find; any other
+    // case runs the full lookup, and `slot` learns where it found the key.
+    VexValue* LookupAt(const JXStringC* key, int32_t& slot) {
+        if (HoldsRecordAt(key, slot)) {
+            return mEntries[slot].value;
+        }
+        return LookupRemembering(key, slot);
+    }
+    // Set(key, value) for a key already held at `slot` as LookupAt finds it;
+    // false (nothing done) when the slot holds another key.
+    bool ReplaceAt(const JXStringC* key, int32_t slot, VexValue* value) {
+        if (!HoldsRecordAt(key, slot)) {
+            return false;
+        }
+        SetAt(slot, value);
+        return true;
+    }
+    // The slot of a key (as HashFindKey), -1 when missing.
+    int32_t FindSlot(const JXStringC* key);
+
     // Slot of a key, -1 when missing.
     int32_t HashFindKey(const JXStringC* key);
     void HashSet(const JXStringC* key, VexValue* value);
@@ -75,6 +97,13 @@ public:
     const VexHashItem* GetItem(int32_t index) const;
 
 private:
+    bool HoldsRecordAt(const JXStringC* key, int32_t slot) const {
+        // A deleted slot holds the empty record, which no stored key has.
+        return mKeysOutsideWindow == 0 && uint32_t(slot) < uint32_t(mCapacity) &&
+               mEntries != nullptr && mEntries[slot].key.Record() == key->Record() &&
+               !key->IsEmpty();
+    }
+    VexValue* LookupRemembering(const JXStringC* key, int32_t& slot);
     void Window(uint16_t hash, int32_t& home, int32_t& lo, int32_t& hi) const;
     bool DoublingCannotHelp(uint16_t hash, int32_t lo, int32_t hi) const;
     int32_t FindAnywhere(const JXStringC* key) const;

@@ -754,7 +754,10 @@ void H_PushZeroSetVar(VM& vm, Ctx& c, const In&) {
 }
 
 void H_PushStringGetVar(VM& vm, Ctx& c, const In& in) {
-    vm.stackPush(vm.getVariable(c.target, c.withObject, in.text, 0, 1, 0));
+    VexValue* value =
+        c.withObject == nullptr ? vm.ReadMember(c.target, *in.text, true, false, in.slot) : nullptr;
+    vm.stackPush(value != nullptr ? value
+                                  : vm.getVariable(c.target, c.withObject, in.text, 0, 1, 0));
 }
 
 void H_StringDictByteGetVar(VM& vm, Ctx& c, const In& in) {
@@ -1054,7 +1057,7 @@ void H_Try(VM& vm, Ctx& c, const In& in) {
 // ---------------------------------------------------------------------------
 // Calls
 
-void CallFunctionOp(VM& vm, Ctx& c) {
+void CallFunctionOp(VM& vm, Ctx& c, const In& in) {
     VexValue* a = Op(vm, 0);
     const int count = Op(vm, 1)->toInteger();
     if (a->isArray()) {
@@ -1065,8 +1068,13 @@ void CallFunctionOp(VM& vm, Ctx& c) {
     if (a->isString()) {
         JXStringC storage;
         const JXStringC& path = NameText(a, storage);
-        if (c.withObject == nullptr && VM::IsPlainPath(path.c_str())) {
-            // The split would give the target and the path itself.
+        // A plain path: the split would give the target and the path
+        // itself (ReadMember answers only for plain paths).
+        VexValue* found =
+            c.withObject == nullptr ? vm.ReadMember(c.target, path, true, false, in.slot) : nullptr;
+        if (found != nullptr) {
+            function = found;
+        } else if (c.withObject == nullptr && VM::IsPlainPath(path.c_str())) {
             function = vm.getVariable(c.target, nullptr, &path, 0, 1, 0);
         } else {
             VexValue* object = nullptr;
@@ -1129,7 +1137,13 @@ void CallMethodOp(VM& vm, Ctx& c) {
         count = vm.stackCount();
     }
     if (function == nullptr || function->isUndefined()) {
-        function = vm.getVariable(b, nullptr, &name, 0, 1, 0);
+        // An array answers its own methods before anything else is asked,
+        // once no call's locals can hold the name.
+        function =
+            b->isArray() && vm.CurrentFunction() == nullptr ? VexArray::MethodNamed(name) : nullptr;
+        if (function == nullptr) {
+            function = vm.getVariable(b, nullptr, &name, 0, 1, 0);
+        }
     }
     // The this-object is held from the moment it is chosen: choosing may
     // pop the only stack slot that kept it.
@@ -1232,8 +1246,8 @@ void CallMethodOp(VM& vm, Ctx& c) {
     cValue->Release();
 }
 
-void H_CallFunction(VM& vm, Ctx& c, const In&) {
-    CallFunctionOp(vm, c);
+void H_CallFunction(VM& vm, Ctx& c, const In& in) {
+    CallFunctionOp(vm, c, in);
 }
 
 void H_CallMethod(VM& vm, Ctx& c, const In&) {
@@ -1254,13 +1268,13 @@ void SetResult(VM& vm, Ctx& c) {
     SetVariableOp(vm, c);
 }
 
-void H_CallFuncAndPop(VM& vm, Ctx& c, const In&) {
-    CallFunctionOp(vm, c);
+void H_CallFuncAndPop(VM& vm, Ctx& c, const In& in) {
+    CallFunctionOp(vm, c, in);
     PopResult(vm);
 }
 
-void H_CallFuncSetVar(VM& vm, Ctx& c, const In&) {
-    CallFunctionOp(vm, c);
+void H_CallFuncSetVar(VM& vm, Ctx& c, const In& in) {
+    CallFunctionOp(vm, c, in);
     SetResult(vm, c);
 }
 

@@ -46,6 +46,42 @@ VexValue* GetInScopeChain(VexFrameStack* frames, const JXStringC* name) {
     return nullptr;
 }
 
+// What ReadMember needs to know of a name, kept in its text record.
+constexpr uint8_t kFactsKnown = 1;
+// Not "$..." (a literal), not "registerClass" (a generic object's own
+// answer), not a name findChild answers by itself.
+constexpr uint8_t kOrdinaryName = 2;
+// A path naming a member of its context itself.
+constexpr uint8_t kPlainPathName = 4;
+
+uint8_t NameFacts(const JXStringC& name) {
+    uint8_t facts = name.GetTextFacts();
+    if (facts == 0) {
+        const char* text = name.c_str();
+        facts = kFactsKnown;
+        if (text[0] != '$' && std::strcmp(text, "registerClass") != 0 &&
+            !VexValue::IsSpecialName(text)) {
+            facts |= kOrdinaryName;
+        }
+        if (VexActionInterpreter::IsPlainPath(text)) {
+            facts |= kPlainPathName;
+        }
+        name.SetTextFacts(facts);
+    }
+    return facts;
+}
+
+// GetInScopeChain with a remembered slot for the innermost table.
+VexValue* GetInScopeChainAt(VexFrameStack* frames, const JXStringC* name, int32_t& slot) {
+    if (frames == nullptr) {
+        return nullptr;
+    }
+    if (VexValue* hit = frames->GetHash().LookupAt(name, slot)) {
+        return hit;
+    }
+    return GetInScopeChain(frames->GetParent(), name);
+}
+
 bool SetWhereExistsInScopeChain(VexFrameStack* frames, const JXStringC* name, VexValue* value) {
     for (int step = 0; frames != nullptr && step < 4096; ++step) {
         if (frames->GetHash().HashFindKey(name) >= 0) {
@@ -244,6 +280,30 @@ VexValue* VexActionInterpreter::getVariable(VexValue* context, VexValue* context
     }
     VexHostCall(gVexFuncs.UninitializedVarAccess, path->c_str());
     return Undefined();
+}
+
+VexValue* VexActionInterpreter::ReadMember(VexValue* holder, const JXStringC& name,
+                                           bool searchScope, bool plainName, int32_t& slot) {
+    // The steps of getVariable for a plain name without a second context,
+    // up to its first member-table hit.
+    if (!name.IsValid() || name.IsEmpty()) {
+        return nullptr;
+    }
+    // Other holders than generic objects are left to getVariable before
+    // anything is looked up.
+    if (holder == nullptr || !holder->isObject()) {
+        return nullptr;
+    }
+    const uint8_t facts = NameFacts(name);
+    if ((facts & kOrdinaryName) == 0 || (!plainName && (facts & kPlainPathName) == 0)) {
+        return nullptr;
+    }
+    if (searchScope && mCurrentFunction != nullptr) {
+        if (VexValue* hit = GetInScopeChainAt(ScopeChain(mCurrentFunction), &name, slot)) {
+            return hit;
+        }
+    }
+    return static_cast<VexObject*>(holder)->GetHash().LookupAt(&name, slot);
 }
 
 int VexActionInterpreter::setVariable(VexValue* context, VexValue* context2, const JXStringC* path,

@@ -120,16 +120,6 @@ void VexValue::setRefCount(int count) {
     mHeader = (mHeader & ~kRefCountMask) | (uint32_t(count) << kRefCountShift);
 }
 
-void VexValue::setGCRoot(int count) {
-    if (count < 0) {
-        count = 0;
-    }
-    if (count > kMaxGCRoot) {
-        count = kMaxGCRoot;
-    }
-    mHeader = (mHeader & ~kGCRootMask) | (uint32_t(count) << kGCRootShift);
-}
-
 void VexValue::incGCRoot() {
     if (getGCRoot() < kMaxGCRoot) {
         setGCRoot(getGCRoot() + 1);

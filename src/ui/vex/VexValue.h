@@ -114,7 +114,15 @@ public:
     bool getGCMark() const { return (mHeader & kGCMarkBit) != 0; }
     void setGCMark(bool mark) { SetBit(kGCMarkBit, mark); }
     int getGCRoot() const { return int((mHeader & kGCRootMask) >> kGCRootShift); }
-    void setGCRoot(int count);
+    void setGCRoot(int count) {
+        if (count < 0) {
+            count = 0;
+        }
+        if (count > kMaxGCRoot) {
+            count = kMaxGCRoot;
+        }
+        mHeader = (mHeader & ~kGCRootMask) | (uint32_t(count) << kGCRootShift);
+    }
     void incGCRoot();
     void decGCRoot();
     bool getIsDefined() const { return (mHeader & kDefinedBit) != 0; }
@@ -166,6 +174,9 @@ public:
 
     // Name resolution (special names, members, prototype chain, globals).
     VexValue* findChild(const JXStringC* name, VexValue* target);
+    // A name findChild answers by itself ("this", "_root", "_level3", ...)
+    // before it looks at any member table.
+    static bool IsSpecialName(const char* name);
     bool isMCInParentChain();
     // "name=value&..." of the member table (LoadVars and custom controls).
     void urlEncode(JXStringC& out);

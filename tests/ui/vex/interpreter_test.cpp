@@ -272,6 +272,83 @@ TEST_F(VexInterpreterTest, NamesReadRightAfterTheirPush) {
     }
 }
 
+TEST_F(VexInterpreterTest, NameSitesFollowTheirTablesAcrossCalls) {
+    // The same instructions run again and again (a function body) while the
+    // tables they read and write change between the calls.
+    run.RunAction(R"(
+  DefineFunction "readX" () readEnd
+  Push "o"
+  GetVariable
+  Push "x"
+  GetMember
+  Return
+readEnd:
+  DefineFunction "writeX" (v) writeEnd
+  Push "o"
+  GetVariable
+  Push "x"
+  PushStringGetVar "v"
+  SetMember
+  Push 0
+  Return
+writeEnd:
+  DefineFunction "local" (o) localEnd
+  PushStringGetVar "o"
+  Return
+localEnd:
+  DefineFunction "special" () specialEnd
+  PushStringGetVar "registerClass"
+  TypeOf
+  Return
+specialEnd:
+  End
+)");
+    VexObject* o = AddObject(run.target, "o");
+    SetMember(o, "x", VexInteger::Create(1));
+    auto read = [&] { return Describe(run.Run("Push 0, \"readX\"\nCallFunction\nReturn\nEnd")); };
+    auto write = [&](int v) {
+        run.Run("Push " + std::to_string(v) + ", 1, \"writeX\"\nCallFunction\nReturn\nEnd");
+    };
+    EXPECT_EQ(read(), "int:1");
+    write(2);
+    EXPECT_EQ(read(), "int:2");
+    // Many members make the table grow: x moves to another slot.
+    for (int i = 0; i < 40; ++i) {
+        SetMember(o, ("m" + std::to_string(i)).c_str(), VexInteger::Create(i));
+    }
+    EXPECT_EQ(read(), "int:2");
+    write(3);
+    EXPECT_EQ(read(), "int:3");
+    // Removed, then written through the site: a new member, not the old slot.
+    SetMember(o, "x", nullptr);
+    EXPECT_EQ(read(), "undefined");
+    write(4);
+    EXPECT_EQ(read(), "int:4");
+    // Another spelling of the same member.
+    SetMember(o, "X", VexInteger::Create(5));
+    EXPECT_EQ(read(), "int:5");
+    // Another object under the same name, its x elsewhere in its table.
+    o->AddRef();
+    VexObject* other = AddObject(run.target, "o");
+    SetMember(other, "y", VexInteger::Create(0));
+    SetMember(other, "x", VexInteger::Create(6));
+    EXPECT_EQ(read(), "int:6");
+    JXStringC x("x");
+    EXPECT_EQ(o->GetHash().Lookup(&x)->toInteger(), 5) << "the old object keeps its own x";
+    o->Release();
+    // A parameter named as the target's member hides it; outside the call
+    // the member answers again.
+    EXPECT_EQ(Describe(run.Run("Push 9, 1, \"local\"\nCallFunction\nReturn\nEnd")), "int:9");
+    EXPECT_EQ(Describe(run.Run("Push \"o\"\nGetVariable\nPush \"x\"\nGetMember\nReturn\nEnd")),
+              "int:6");
+    // A name the object answers itself stays its own answer.
+    SetMember(run.target, "registerClass", VexInteger::Create(1));
+    EXPECT_EQ(Describe(run.Run("Push 0, \"special\"\nCallFunction\nReturn\nEnd")), "str:function");
+    // Writing a clip-event name still sets the table's event flags.
+    run.Run("Push \"o\"\nGetVariable\nPush \"onLoad\", 1\nSetMember\nPush 0\nReturn\nEnd");
+    EXPECT_NE(other->GetHash().GetEventFlags() & VexEventFlagForMember("onLoad"), 0u);
+}
+
 TEST_F(VexInterpreterTest, WithAndSetTargetScopeNames) {
     VexObject* object = AddObject(run.target, "obj");
     SetMember(object, "m", VexString::Create("inner"));

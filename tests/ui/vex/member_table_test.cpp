@@ -78,6 +78,62 @@ TEST_F(VexMemberTableTest, KeysSharingOneHashAreStoredWithoutUnboundedGrowth) {
     EXPECT_EQ(object->GetHash().Lookup(&outside), nullptr);
 }
 
+TEST_F(VexMemberTableTest, RememberedSlotsAnswerAsLookupsDoThroughEveryChange) {
+    // Each key keeps the slot a read site would remember for it; after every
+    // change of the table the remembered read must give what a lookup gives
+    // and a write through the slot must land only where the key still is.
+    const std::vector<std::string> crowd = support::NamesWithHash(0x0040, 0x003F, 24);
+    ASSERT_EQ(crowd.size(), 24u);
+    VexNativeHash table(8);
+    std::vector<std::string> names = {"alpha", "beta", "gamma"};
+    std::vector<int32_t> slots(64, -1);
+    auto checkAll = [&](const char* step) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            JXStringC key(names[i].c_str());
+            VexValue* expected = table.Lookup(&key);
+            EXPECT_EQ(table.LookupAt(&key, slots[i]), expected) << step << ": " << names[i];
+            // Once more through the slot just learnt.
+            EXPECT_EQ(table.LookupAt(&key, slots[i]), expected) << step << ": " << names[i];
+        }
+    };
+    std::vector<JXStringC> keys;
+    for (const std::string& name : names) {
+        keys.emplace_back(name.c_str());
+        table.Set(&keys.back(), VexString::Create(name.c_str()));
+    }
+    checkAll("filled");
+    JXStringC beta("beta");
+    table.Set(&beta, nullptr);
+    checkAll("beta removed");
+    JXStringC betaAgain("beta");
+    EXPECT_FALSE(table.ReplaceAt(&betaAgain, slots[1], VexInteger::Create(1)))
+        << "a removed key's old slot takes no write";
+    EXPECT_EQ(table.Lookup(&betaAgain), nullptr);
+    for (const std::string& name : crowd) {
+        JXStringC key(name.c_str());
+        table.Set(&key, VexInteger::Create(7));
+        names.push_back(name);
+    }
+    EXPECT_GT(table.GetCapacity(), 8) << "the crowd made the table grow";
+    table.Set(&betaAgain, VexInteger::Create(2));
+    checkAll("grown, beta back");
+    JXStringC otherCase("ALPHA");
+    int32_t otherSlot = -1;
+    EXPECT_EQ(table.LookupAt(&otherCase, otherSlot), table.Lookup(&keys[0]))
+        << "another spelling finds the same member";
+    VexValue* three = VexInteger::Create(3);
+    int32_t gammaSlot = table.FindSlot(&keys[2]);
+    ASSERT_TRUE(table.ReplaceAt(&keys[2], gammaSlot, three));
+    EXPECT_EQ(table.Lookup(&keys[2]), three);
+    JXStringC empty("");
+    int32_t emptySlot = 0;
+    EXPECT_EQ(table.LookupAt(&empty, emptySlot), nullptr);
+    EXPECT_FALSE(table.ReplaceAt(&empty, emptySlot, three)) << "the empty name names nothing";
+    table.ClearKeepingSlots();
+    checkAll("emptied");
+    table.DestroyGCPointers();
+}
+
 TEST_F(VexMemberTableTest, PrototypeNamesUseTheirLinks) {
     VexObject* object = NewObject();
     VexObject* proto = NewObject();
