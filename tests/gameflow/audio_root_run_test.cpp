@@ -8,6 +8,7 @@
 // other half, only flow while a game runs: the joined run test posts one.)
 
 #include <gtest/gtest.h>
+#include "host_game_run.h"
 
 #include <cstdint>
 #include <string>
@@ -75,37 +76,20 @@ void Watch(void*, int) {
     host::EndRun(host::kExitOk);
 }
 
-void StartWatching(const char* label, void*) {
-    static bool started = false;
-    if (!started && std::string(label) == "cFEModule::load END") {
-        started = true;
-        SYNCTASK_add(&Watch, 1, 0, nullptr);
-    }
-}
-
 TEST(AudioRootRun, TheRootIsToldTheMicrophoneIsNeededWhileItIsOut) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    host::disc::SetRoot(disc.Path());
-    std::string error;
-    ASSERT_TRUE(host::input::LoadScriptText("0 0 connect\n", &error)) << error;
-    ASSERT_TRUE(host::microphone::SetSource("silence", &error)) << error;
-    tLoadStat::setListener(&StartWatching, nullptr);
-    const int code = host::Run(support::GameMachineConfig(), [] {
-        // Nobody looks at the frames.
-        host::gx::SetDrawing(false);
-        host::video::AddRetraceListener([](uint32_t retrace) {
-            if (retrace >= 60 * 60) {
-                host::EndRun(kTimedOut);
-            }
-        });
-        char name[] = "encore";
-        char* argv[] = {name, nullptr};
-        return GameMain(1, argv);
-    });
-    tLoadStat::setListener(nullptr, nullptr);
-    host::input::ClearScript();
-    host::disc::ResetHostSettings();
+    gameflow_test::HostGameRun run;
+    run.disc = disc.Path();
+    run.microphone = "silence";
+    // Nothing is drawn: the checks ask the game.
+    run.draw = false;
+    run.endRetrace = 60 * 60;
+    run.endCode = kTimedOut;
+    run.everyFrame = &Watch;
+    const gameflow_test::HostGameEnd end = gameflow_test::RunHostGame(run);
+    ASSERT_TRUE(end.error.empty()) << end.error;
+    const int code = end.code;
 
     EXPECT_EQ(code, host::kExitOk);
     ASSERT_TRUE(gRecord.asked) << "the front end never ran long enough";

@@ -8,6 +8,7 @@
 // the sequence has begun.
 
 #include <gtest/gtest.h>
+#include "host_game_run.h"
 
 #include <cmath>
 #include <cstdint>
@@ -125,40 +126,23 @@ void Watch(void*, int) {
     }
 }
 
-void StartWatching(const char* label, void*) {
-    static bool started = false;
-    if (!started && std::string(label) == "cFEModule::load END") {
-        started = true;
-        SYNCTASK_add(&Watch, 1, 0, nullptr);
-    }
-}
-
 TEST(KaraokeBubbleRun, TheBubbleCountsTheWholeSecondsToTheDancersNextSequence) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    host::disc::SetRoot(disc.Path());
-    std::string error;
-    ASSERT_TRUE(host::input::LoadScript(TRIAL_SESSION, &error)) << error;
-    ASSERT_TRUE(host::microphone::SetSource("silence", &error)) << error;
+    gameflow_test::HostGameRun run;
+    run.disc = disc.Path();
+    run.inputFile = TRIAL_SESSION;
+    run.microphone = "silence";
+    // Nothing is drawn: the checks ask the game.
+    run.draw = false;
+    run.endRetrace = kRetraces;
+    run.endCode = kTimedOut;
     tListener listener;
-    SetMilestoneListener(&listener);
-    tLoadStat::setListener(&StartWatching, nullptr);
-    const int code = host::Run(support::GameMachineConfig(), [] {
-        // The bubble's number is read from the element: nothing is drawn.
-        host::gx::SetDrawing(false);
-        host::video::AddRetraceListener([](uint32_t retrace) {
-            if (retrace >= kRetraces) {
-                host::EndRun(kTimedOut);
-            }
-        });
-        char name[] = "encore";
-        char* argv[] = {name, nullptr};
-        return GameMain(1, argv);
-    });
-    tLoadStat::setListener(nullptr, nullptr);
-    SetMilestoneListener(nullptr);
-    host::input::ClearScript();
-    host::disc::ResetHostSettings();
+    run.milestones = &listener;
+    run.everyFrame = &Watch;
+    const gameflow_test::HostGameEnd end = gameflow_test::RunHostGame(run);
+    ASSERT_TRUE(end.error.empty()) << end.error;
+    const int code = end.code;
 
     EXPECT_EQ(code, host::kExitOk);
     ASSERT_TRUE(gRecord.songStarted) << "the karaoke song never started";
