@@ -20,6 +20,13 @@ int64_t Fixed16(float v) {
     return static_cast<int64_t>(std::lround(static_cast<double>(clamped) * 16.0));
 }
 
+// A vertex position that is not a number has no place on the screen: the
+// triangle is not drawn (its fixed-point conversion would be meaningless).
+bool AnyNaN(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    return std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y) ||
+           std::isnan(c.x) || std::isnan(c.y);
+}
+
 int64_t Cross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
@@ -77,6 +84,8 @@ int64_t LastAtLeast(int64_t need, int64_t slope, int64_t lo, int64_t hi) {
 }  // namespace
 
 Winding WindingOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    if (AnyNaN(a, b, c))
+        return Winding::Degenerate;
     int64_t area =
         Cross(Fixed16(a.x), Fixed16(a.y), Fixed16(b.x), Fixed16(b.y), Fixed16(c.x), Fixed16(c.y));
     if (area == 0)
@@ -89,6 +98,8 @@ bool SetUpTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenV
     t.v[0] = &va;
     t.v[1] = &vb;
     t.v[2] = &vc;
+    if (AnyNaN(va, vb, vc))
+        return false;
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
         X[i] = Fixed16(t.v[i]->x);

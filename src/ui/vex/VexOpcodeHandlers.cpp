@@ -544,7 +544,7 @@ void H_SubString(VM& vm, Ctx&, const In&) {
     const int32_t count = Op(vm, 0)->toInteger();
     const int32_t index = Op(vm, 1)->toInteger();
     const JXStringC text = Text(Op(vm, 2));
-    const long start = index - 1 > 0 ? long(index) - 1 : 0;
+    const long start = index > 1 ? long(index) - 1 : 0;
     JXStringC result;
     if (count < 0) {
         result = text.UTF8_Mid(start);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -98,6 +99,25 @@ TEST(GxRasterSpanTest, WalkedSpansMatchTheEdgeFunctionsAtEveryPixel) {
 // the table's triangles at the render mode's sample points, at points all
 // in one corner (whose loosest bound lies on one side) and at points past
 // their pixel (15/12).
+// A position that is not a number (a display list's garbage, a division by
+// zero upstream) leaves the triangle undrawn instead of feeding the edge
+// arithmetic a meaningless fixed-point value.
+TEST(GxRasterSpanTest, TriangleWithAPositionThatIsNotANumberIsNotDrawn) {
+    const gx::RasterBounds bounds{0, 0, 63, 63};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int corner = 0; corner < 3; ++corner) {
+        for (int axis = 0; axis < 2; ++axis) {
+            gx::ScreenVertex v[3] = {At(10.0f, 10.0f), At(50.0f, 30.0f), At(20.0f, 60.0f)};
+            (axis == 0 ? v[corner].x : v[corner].y) = nan;
+            SCOPED_TRACE(testing::Message() << "corner " << corner << " axis " << axis);
+            gx::TriangleSetup setup;
+            EXPECT_FALSE(gx::SetUpTriangle(v[0], v[1], v[2], bounds, setup));
+            EXPECT_FALSE(gx::SetUpTriangle(v[0], v[1], v[2], bounds, setup, true));
+            EXPECT_EQ(gx::WindingOf(v[0], v[1], v[2]), gx::Winding::Degenerate);
+        }
+    }
+}
+
 TEST(GxRasterSpanTest, SampledRowsMatchEachPixelsSampleCoverage) {
     const gx::RasterBounds bounds{0, 0, 63, 63};
     uint8_t patterns[3][4][3][2] = {};

@@ -91,6 +91,8 @@ TEST_F(VexInterpreterTest, OperatorsFollowTheScriptRules) {
         {"Push \"abc\", 0, 2\nSubString", 6, "str:ab"},
         {"Push \"abc\", 1, 2\nSubString", 6, "str:ab"},
         {"Push \"abc\", 2, -1\nSubString", 6, "str:bc"},
+        // The most negative index starts at the first character.
+        {"Push \"abc\", -2147483648, 2\nSubString", 6, "str:ab"},
         // The empty slots leave both operands for the next opcode: 5 - 7.
         {"Push 5, 7\nBitURShift\nSubtract", 6, "int:-2"},
         {"Push 5, 7\nStringLessThan\nSubtract", 6, "int:-2"},
