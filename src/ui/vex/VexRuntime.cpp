@@ -171,6 +171,38 @@ void CopyCut(const char* text, char* out, size_t size) {
     out[length] = '\0';
 }
 
+// The movie half of the runtime's start: the linker, the pool, the level
+// list, the clip stack and the clock. The value layer and the loader are
+// started before it.
+void StartMovieState() {
+    gbVexMouseWheelEnabledDefault = false;
+    gLinker = new VexLinker(*gLoader, gLevelTargets);
+    gpPool = new VexAnimationPoolData(gInitParms);
+    gpPool->mInputRecorder = VexRecordSavedInput;
+    gLevels = new VexDisplayList();
+    VexMath::ClipStackInit();
+    gbGarbageCollectThisFrame = false;
+    gbBackgroundColorSet = false;
+    gnCurTick = 0;
+}
+
+// The movie half of the runtime's stop: recording and replay end, every
+// level is unloaded (without its unload handlers: the interpreter is
+// shutting down), the zombies and the linker go. The pool is emptied; it
+// is deleted by the caller, after whatever still needs it.
+void StopMovieState() {
+    VexResetSavedInputs();
+    VexMath::ClipStackShutdown();
+    if (gpPool != nullptr) {
+        gpPool->PreDestroy();
+    }
+    delete gLevels;
+    gLevels = nullptr;
+    VexUpdateZombieVector(true);
+    delete gLinker;
+    gLinker = nullptr;
+}
+
 }  // namespace
 
 VexLoader* VexRuntimeLoader() {
@@ -195,19 +227,31 @@ const VexInitParmsT& VexGetInitParms() {
 
 void VexInitialize(const VexInitParmsT* parms) {
     gInitParms = parms != nullptr ? *parms : VexInitParmsT();
-    gbVexMouseWheelEnabledDefault = false;
     VexSetRuntimeHooks(&gInterpreterHooks);
     VexCoreInitialize(gInitParms);
     gLoader = new VexLoader();
-    gLinker = new VexLinker(*gLoader, gLevelTargets);
-    gpPool = new VexAnimationPoolData(gInitParms);
-    gpPool->mInputRecorder = VexRecordSavedInput;
-    gLevels = new VexDisplayList();
-    VexMath::ClipStackInit();
-    gbGarbageCollectThisFrame = false;
-    gbBackgroundColorSet = false;
-    gnCurTick = 0;
+    StartMovieState();
     gInitialized = true;
+}
+
+void VexRestart() {
+    if (!gInitialized) {
+        return;
+    }
+    gVexActionInterpreter.mShuttingDown = 1;
+    StopMovieState();
+    delete gpPool;
+    gpPool = nullptr;
+    VexSetSwfVersion(0);
+    gVexActionInterpreter.mShuttingDown = 0;
+    // What only the levels, the pool or the zombies held goes now, as the
+    // value layer's own shutdown would take it: nothing of the movies that
+    // ran reaches the next start through the collector's timing.
+    if (gpValuesToRelease != nullptr) {
+        gpValuesToRelease->ReleaseValues();
+    }
+    VexGC::CleanUnreachable();
+    StartMovieState();
 }
 
 void VexShutdown(int) {
@@ -215,16 +259,7 @@ void VexShutdown(int) {
         return;
     }
     gVexActionInterpreter.mShuttingDown = 1;
-    VexResetSavedInputs();
-    VexMath::ClipStackShutdown();
-    if (gpPool != nullptr) {
-        gpPool->PreDestroy();
-    }
-    delete gLevels;
-    gLevels = nullptr;
-    VexUpdateZombieVector(true);
-    delete gLinker;
-    gLinker = nullptr;
+    StopMovieState();
     delete gLoader;
     gLoader = nullptr;
     VexCoreShutdown();

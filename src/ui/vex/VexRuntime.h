@@ -21,6 +21,17 @@ class VexValue;
 // (VexAllocatorInitialize) must exist.
 void VexInitialize(const VexInitParmsT* parms);
 void VexShutdown(int flag);
+// Unloads every movie and starts the movie half of the runtime again: what
+// VexShutdown and VexInitialize do, except that the value layer (the global
+// object, the library classes, the string pool) and the loader stay. The
+// levels go without their unload handlers, as at shutdown; the pool's
+// tables, queues, timers and input state, the linker, the clip stack, the
+// clock and the movie version start as new, and what nothing reaches any
+// more is collected. A movie file the host still holds (a preload) stays
+// loaded and linked, so a later VexLoadAnimation places it without reading
+// or resolving it again; like any movie loaded once, its init actions do
+// not run a second time. Nothing happens when the runtime is not running.
+void VexRestart();
 bool VexIsInitialized();
 const VexInitParmsT& VexGetInitParms();
 
