@@ -73,6 +73,10 @@ public:
 
 private:
     DrawState& NewDraw();
+    // Whether every part of the state a draw takes is as `d` took it.
+    bool SameSources(const DrawState& d) const;
+    // A texture map's image in memory (a short one is counted).
+    MemorySpan ResolveImage(const TextureMap& map) const;
     RasterBounds Bounds() const;
     // A clipped polygon's screen vertices: culled by its winding, then drawn
     // as a fan of triangles.
