@@ -255,9 +255,16 @@ bool Renderer::SameSources(const DrawState& d) const {
     return true;
 }
 
+void Renderer::CollectPixels() {
+    if (workers_ != nullptr) {
+        pixelsShaded_ += workers_->CollectPixels();
+    }
+}
+
 void Renderer::Finish() {
     if (workers_ != nullptr) {
         workers_->Finish();
+        CollectPixels();
         ReleaseRasterWorkers();
         workers_ = nullptr;
     }
@@ -274,6 +281,7 @@ void Renderer::EndRun() {
         Finish();
         return;
     }
+    CollectPixels();
     // The queued draws keep their states until Finish; the next draw takes a
     // fresh one, as the CPU may change what the earlier ones read from.
     draw_ = nullptr;
@@ -301,19 +309,14 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
     if (!SetUpTriangle(a, b, c, draw_->bounds, setup, pixel.antiAlias)) {
         return;
     }
-    // The bounds lie inside the frame buffer, so every covered pixel counts:
-    // in the anti-aliased format every pixel with a sample inside, as each
-    // is shaded once.
-    pixelsShaded_ +=
-        pixel.antiAlias ? CountSampledCoverage(setup, pixel.samples) : CountCoverage(setup);
-    if (!DrawingPixels()) {
-        return;
-    }
-    if (mode_ == Mode::Undecided) {
+    const bool drawing = DrawingPixels();
+    if (drawing && mode_ == Mode::Undecided) {
         workers_ = AcquireRasterWorkers();
         mode_ = workers_ != nullptr ? Mode::Threads : Mode::Inline;
     }
-    if (mode_ == Mode::Threads) {
+    if (drawing && mode_ == Mode::Threads) {
+        // The raster threads count the triangle's pixels too, each its own
+        // rows (CollectPixels adds them up).
         RasterJob job;
         job.v[0] = a;
         job.v[1] = b;
@@ -322,7 +325,16 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
         job.efb = &efb_;
         job.top = setup.y0;
         job.bottom = setup.y1;
+        job.count = true;
         workers_->Submit(job);
+        return;
+    }
+    // The bounds lie inside the frame buffer, so every covered pixel counts:
+    // in the anti-aliased format every pixel with a sample inside, as each
+    // is shaded once.
+    pixelsShaded_ +=
+        pixel.antiAlias ? CountSampledCoverage(setup, pixel.samples) : CountCoverage(setup);
+    if (!drawing) {
         return;
     }
     shader_.Bind(*draw_);

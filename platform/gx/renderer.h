@@ -68,8 +68,13 @@ public:
     // texture cache was invalidated).
     void InvalidateTextures();
 
-    // Pixels inside the frame buffer the draws covered (shaded or not yet).
+    // Pixels inside the frame buffer the draws covered (shaded or not yet),
+    // up to the last CollectPixels, Finish or EndRun: the raster threads
+    // count the pixels of the triangles they shade.
     uint64_t pixelsShaded() const { return pixelsShaded_; }
+    // Waits until the raster threads have counted every queued triangle's
+    // pixels (not for the pixels themselves).
+    void CollectPixels();
 
 private:
     DrawState& NewDraw();
