@@ -225,7 +225,9 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
         return true;
     }
 
-    std::vector<ClipVertex> vertices(count);
+    // The processor's own buffer, kept from one primitive to the next.
+    std::vector<ClipVertex>& vertices = vertices_;
+    vertices.assign(count, ClipVertex{});
     InputVertex input;
     for (uint32_t i = 0; i < count; ++i) {
         LoadVertex(state_, memory_, format, stride, in, input);

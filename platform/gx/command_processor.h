@@ -10,11 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "gx/efb.h"
 #include "gx/gpu_state.h"
 #include "gx/gx_memory.h"
 #include "gx/renderer.h"
+#include "gx/transform.h"
 
 namespace gx {
 
@@ -106,7 +108,8 @@ private:
     Sink sink_;
     uint64_t cycles_ = 0;
     uint64_t pixels_ = 0;
-    uint64_t pixelsTaken_ = 0;  // of the renderer's pixelsShaded
+    uint64_t pixelsTaken_ = 0;          // of the renderer's pixelsShaded
+    std::vector<ClipVertex> vertices_;  // a primitive's, transformed
 };
 
 }  // namespace gx
