@@ -157,6 +157,7 @@ void CommandProcessor::HandleBp(uint8_t address, uint32_t value) {
         case BpAction::Copy: {
             CopyCommand command = DecodeCopyCommand(value);
             renderer_.Finish();
+            TakePixels();
             uint32_t written = ExecuteCopy(state_, efb_, memory_, command, DrawingPixels());
             uint64_t area = uint64_t{state_.copy.sourceWidth} * state_.copy.sourceHeight;
             cycles_ += written * GpuCost::kPerCopiedByte + (command.clear ? area / 4 : 0);
@@ -185,14 +186,17 @@ void CommandProcessor::HandleBp(uint8_t address, uint32_t value) {
             break;
         }
         case BpAction::Token:
+            CountPixels();
             if (sink_.token)
                 sink_.token(state_.token, false, cycles_);
             break;
         case BpAction::TokenInterrupt:
+            CountPixels();
             if (sink_.token)
                 sink_.token(state_.token, true, cycles_);
             break;
         case BpAction::DrawDone:
+            CountPixels();
             if (sink_.drawDone)
                 sink_.drawDone(cycles_);
             break;
@@ -221,7 +225,9 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
         return true;
     }
 
-    std::vector<ClipVertex> vertices(count);
+    // The processor's own buffer, kept from one primitive to the next.
+    std::vector<ClipVertex>& vertices = vertices_;
+    vertices.assign(count, ClipVertex{});
     InputVertex input;
     for (uint32_t i = 0; i < count; ++i) {
         LoadVertex(state_, memory_, format, stride, in, input);
@@ -230,7 +236,6 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
     cycles_ += uint64_t{count} * GpuCost::kPerVertex;
 
     Renderer& renderer = renderer_;
-    uint64_t shadedBefore = renderer.pixelsShaded();
     renderer.BeginDraw();
     switch (opcode & kOpPrimitiveMask) {
         case 0x80:  // quads
@@ -276,9 +281,7 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
         default:
             break;
     }
-    uint64_t shaded = renderer.pixelsShaded() - shadedBefore;
-    pixels_ += shaded;
-    cycles_ += shaded * GpuCost::kPerPixel;
+    TakePixels();
     return true;
 }
 

@@ -10,11 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "gx/efb.h"
 #include "gx/gpu_state.h"
 #include "gx/gx_memory.h"
 #include "gx/renderer.h"
+#include "gx/transform.h"
 
 namespace gx {
 
@@ -53,7 +55,10 @@ public:
     // Waits for the pixels of the commands executed so far (shaded by the
     // raster threads). Call before anything outside the processor looks at
     // the frame buffer or may change memory.
-    void Finish() { renderer_.Finish(); }
+    void Finish() {
+        renderer_.Finish();
+        TakePixels();
+    }
     // The end of a command run: with shading beside the CPU, the pixels may
     // come later (Finish waits for them); otherwise as Finish.
     void EndRun() {
@@ -62,6 +67,15 @@ public:
         } else {
             renderer_.Finish();
         }
+        TakePixels();
+    }
+    // The raster threads count the pixels of the triangles they shade, so
+    // `cycles` and `pixels` leave them out until this (or Finish, EndRun, a
+    // copy, a token or draw done) waits for their counts: call it before
+    // the processor's time is looked at.
+    void CountPixels() {
+        renderer_.CollectPixels();
+        TakePixels();
     }
 
     // True when the command at the start of `data` is one whose effect the
@@ -78,6 +92,14 @@ private:
     bool DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t size, size_t& used);
     void LoadIndexed(uint32_t array, uint32_t index, uint32_t word);
     void HandleBp(uint8_t address, uint32_t value);
+    // Adds the pixels the renderer counted since the last call to the
+    // processor's counters and its time.
+    void TakePixels() {
+        const uint64_t counted = renderer_.pixelsShaded() - pixelsTaken_;
+        pixelsTaken_ += counted;
+        pixels_ += counted;
+        cycles_ += counted * GpuCost::kPerPixel;
+    }
 
     GpuState& state_;
     Efb& efb_;
@@ -86,6 +108,8 @@ private:
     Sink sink_;
     uint64_t cycles_ = 0;
     uint64_t pixels_ = 0;
+    uint64_t pixelsTaken_ = 0;          // of the renderer's pixelsShaded
+    std::vector<ClipVertex> vertices_;  // a primitive's, transformed
 };
 
 }  // namespace gx

@@ -37,6 +37,12 @@ struct DrawState {
     TextureImage images[8];  // palettes point into `tluts`
     Tlut tluts[8];
     RasterBounds bounds;
+    // What the TEV program was compiled from (the rest of its sources are
+    // kept above): a later draw whose sources are all the same goes on with
+    // this one, the threads keeping what they made of it.
+    TevStageConfig tevStages[16];
+    int16_t tevRegister[4][4] = {};
+    Rgba konst[4];
     int texCoords = 0;  // coordinates to interpolate
     int colours = 0;    // colour channels to interpolate
     bool derivatives = false;

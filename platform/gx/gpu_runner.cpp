@@ -65,6 +65,20 @@ void Spend(Context& c, uint64_t cycles) {
     Spend(c.gpuTime, c.cycleRemainder, cycles);
 }
 
+// Waits for the raster threads' counts of the pixels drawn so far and adds
+// them to the processor's time: until then the time leaves them out (a
+// lower bound), so only what must be exact waits for them (an interrupt's
+// time, a sync command's wait, the end of a run).
+void CountPixels(CommandProcessor& processor, int64_t& time, uint32_t& remainder) {
+    const uint64_t before = processor.cycles();
+    processor.CountPixels();
+    Spend(time, remainder, processor.cycles() - before);
+}
+
+void CountPixels(Context& c) {
+    CountPixels(c.processor, c.gpuTime, c.cycleRemainder);
+}
+
 // An interrupt's handler, dropped when its FIFO was dropped meanwhile.
 std::function<void()> Guarded(uint64_t generation, std::function<void()> handler) {
     return [generation, handler = std::move(handler)] {
@@ -167,6 +181,7 @@ void RunAhead(Context& c, CommandStream& stream, FlightState& f) {
             if (distance == 0) {
                 if (!f.breakPointHit) {
                     f.breakPointHit = true;
+                    CountPixels(c.processor, f.gpuTime, f.cycleRemainder);
                     StreamEvent event;
                     event.at = f.gpuTime;
                     event.kind = StreamEvent::Kind::BreakPoint;
@@ -207,6 +222,11 @@ void RunAhead(Context& c, CommandStream& stream, FlightState& f) {
         const uint32_t remainder = f.cycleRemainder;
         tokens.clear();
         const size_t used = c.processor.ExecuteCommand(data, limit);
+        if (!tokens.empty()) {
+            // Draws after a token in a display list: counted before the
+            // time moves on, as everything else reads it.
+            c.processor.CountPixels();
+        }
         Spend(f.gpuTime, f.cycleRemainder, c.processor.cycles() - before);
         if (used != 0) {
             f.read = static_cast<uint32_t>((f.read + used) % f.size);
@@ -230,6 +250,7 @@ void RunAhead(Context& c, CommandStream& stream, FlightState& f) {
     c.processor.set_sink({});
     // As at the end of a run on the CPU's thread; the CPU waits for this
     // thread (and with shading beside it, for the pixels) when it settles.
+    CountPixels(c.processor, f.gpuTime, f.cycleRemainder);
     c.processor.EndRun();
 }
 
@@ -288,8 +309,11 @@ RunEnd Run(Context& c, bool catchUp) {
             end = RunEnd::Stalled;
             break;
         }
+        // The time without the pixels not yet counted is a lower bound: the
+        // run goes beside the CPU once even that is ahead of the CPU's.
         if (!catchUp && c.gpuTime > c.timeline->Now() && StreamBesideCpu() &&
             c.timeline->Beside() && c.fifo.pending != 0) {
+            CountPixels(c);
             end = RunEnd::Beside;
             break;
         }
@@ -299,6 +323,7 @@ RunEnd Run(Context& c, bool catchUp) {
             if (distance == 0) {
                 if (!c.breakPointHit) {
                     c.breakPointHit = true;
+                    CountPixels(c);
                     DeliverBreakPoint(c, inline_);
                     continue;  // the interrupt may have released it
                 }
@@ -329,8 +354,11 @@ RunEnd Run(Context& c, bool catchUp) {
         }
         size_t used = 0;
         bool waiting = false;
-        if (!catchUp && c.gpuTime > c.timeline->Now() &&
-            CommandProcessor::IsSyncCommand(data, limit)) {
+        const bool sync = !catchUp && CommandProcessor::IsSyncCommand(data, limit);
+        if (sync) {
+            CountPixels(c);
+        }
+        if (sync && c.gpuTime > c.timeline->Now()) {
             waiting = true;
         } else {
             uint64_t before = c.processor.cycles();
@@ -338,6 +366,9 @@ RunEnd Run(Context& c, bool catchUp) {
             uint32_t remainder = c.cycleRemainder;
             tokens.clear();
             used = c.processor.ExecuteCommand(data, limit);
+            if (!tokens.empty()) {
+                c.processor.CountPixels();
+            }
             Spend(c, c.processor.cycles() - before);
             if (used != 0) {
                 f.read = static_cast<uint32_t>((f.read + used) % f.size);
@@ -363,6 +394,7 @@ RunEnd Run(Context& c, bool catchUp) {
         HandOff(c);
         return end;
     }
+    CountPixels(c);
     // The CPU runs next and memory is its to change. The frame buffer is
     // complete here unless the raster threads shade beside the CPU: then
     // only the processor's own copies, the host's reads of the frame buffer

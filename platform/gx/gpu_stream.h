@@ -50,7 +50,10 @@ public:
     void Post(const StreamEvent& event);
     void Publish(int64_t progress) {
         progress_.store(progress);
-        if (progress > waitingFor_.load()) {
+        int64_t waiting = waitingFor_.load();
+        // One wake-up per wait: the first store past the CPU's time takes
+        // the wait over, the later ones make no system call.
+        if (progress > waiting && waitingFor_.compare_exchange_strong(waiting, INT64_MAX)) {
             Wake();
         }
     }

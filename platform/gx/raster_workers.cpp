@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gx/rasterizer.h"
+
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -126,6 +128,14 @@ uint64_t RasterWorkers::Slowest() const {
     return slowest;
 }
 
+uint64_t RasterWorkers::SlowestCount() const {
+    uint64_t slowest = UINT64_MAX;
+    for (const auto& worker : workers_) {
+        slowest = std::min(slowest, worker->counted.load());
+    }
+    return slowest;
+}
+
 template <typename Ready>
 void RasterWorkers::WaitProducer(Ready&& ready) {
     for (int spin = 0; spin < kSpins; ++spin) {
@@ -173,10 +183,48 @@ void RasterWorkers::RunOnEach(const RasterTask& task) {
     Finish();
 }
 
+uint64_t RasterWorkers::CollectPixels() {
+    WaitProducer([this] { return SlowestCount() == submitted_; });
+    uint64_t total = 0;
+    for (const auto& worker : workers_) {
+        total += worker->pixels.load(std::memory_order_relaxed);
+    }
+    const uint64_t counted = total - collected_;
+    collected_ = total;
+    return counted;
+}
+
+uint64_t RasterWorkers::CountJobs(uint64_t from, uint64_t to, int index) const {
+    const int count = static_cast<int>(workers_.size());
+    uint64_t pixels = 0;
+    for (uint64_t n = from; n < to; ++n) {
+        const RasterJob& job = ring_[n % kCapacity];
+        if (job.task != nullptr || !job.count) {
+            continue;
+        }
+        const DrawState& draw = *job.draw;
+        TriangleSetup setup;
+        if (!SetUpTriangle(job.v[0], job.v[1], job.v[2], draw.bounds, setup,
+                           draw.pixel.antiAlias)) {
+            continue;
+        }
+        // As the processor counts them: in the anti-aliased format every
+        // pixel with a sample inside.
+        pixels += draw.pixel.antiAlias
+                      ? CountSampledCoverage(setup, draw.pixel.samples, kBandShift, count, index)
+                      : CountCoverage(setup, kBandShift, count, index);
+    }
+    return pixels;
+}
+
 void RasterWorkers::Main(int index) {
     Worker& me = *workers_[static_cast<size_t>(index)];
     const int count = static_cast<int>(workers_.size());
     uint64_t next = 0;
+    // Jobs counted ahead of shading: the producer waits for the counts
+    // (the processor's time), not for the pixels.
+    uint64_t counted = 0;
+    uint64_t pixels = 0;
     for (;;) {
         uint64_t available = published_.load();
         for (int spin = 0; spin < kSpins && available == next; ++spin) {
@@ -194,6 +242,17 @@ void RasterWorkers::Main(int index) {
             }
         }
         for (; next < available; ++next) {
+            const uint64_t published = published_.load();
+            if (counted < published) {
+                pixels += CountJobs(counted, published, index);
+                counted = published;
+                me.pixels.store(pixels, std::memory_order_relaxed);
+                me.counted.store(counted);
+                if (producerWaiting_.load()) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    done_.notify_all();
+                }
+            }
             const RasterJob& job = ring_[next % kCapacity];
             if (job.task != nullptr) {
                 job.task->run(job.task->context, index, count);

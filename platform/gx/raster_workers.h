@@ -50,6 +50,9 @@ struct RasterJob {
     // whose bands meets them passes it by without binding its draw.
     int top = 0;
     int bottom = -1;
+    // The triangle's covered pixels are still to be counted: each thread
+    // counts its share of the rows (CountingBand) before it shades.
+    bool count = false;
 };
 
 // Whether band `band` of `count` (bands of 1 << `shift` rows dealt out in
@@ -86,6 +89,10 @@ public:
     // Runs `task` on every thread after the jobs before it, and returns
     // when all of them are done.
     void RunOnEach(const RasterTask& task);
+    // Waits until the threads have counted the pixels of every submitted
+    // job (shading may still go on) and returns how many they counted since
+    // the last call.
+    uint64_t CollectPixels();
 
 private:
     static constexpr uint64_t kCapacity = 1024;
@@ -96,9 +103,16 @@ private:
         std::thread thread;
         PixelShader shader;
         std::atomic<uint64_t> done{0};  // jobs finished
+        // Jobs whose pixels this thread counted, and the pixels (published
+        // by the store of `counted`).
+        std::atomic<uint64_t> counted{0};
+        std::atomic<uint64_t> pixels{0};
     };
 
     uint64_t Slowest() const;
+    uint64_t SlowestCount() const;
+    // Counts the pixels of jobs [from, to) of this thread's rows.
+    uint64_t CountJobs(uint64_t from, uint64_t to, int index) const;
     // Waits, spinning a little before it sleeps, until `ready` holds.
     template <typename Ready>
     void WaitProducer(Ready&& ready);
@@ -108,6 +122,7 @@ private:
     std::vector<std::unique_ptr<Worker>> workers_;
     uint64_t submitted_ = 0;    // producer only
     uint64_t slowestSeen_ = 0;  // producer only: a lower bound of every worker's progress
+    uint64_t collected_ = 0;    // producer only: pixels CollectPixels returned so far
     alignas(64) std::atomic<uint64_t> published_{0};
     std::atomic<bool> stop_{false};
     // Threads asleep (or about to be) waiting for work, and whether the

@@ -215,6 +215,18 @@ uint64_t CountCoverage(const TriangleSetup& t) {
     return count;
 }
 
+uint64_t CountCoverage(const TriangleSetup& t, int bandShift, int bandCount, int band) {
+    uint64_t count = 0;
+    SpanWalker walker(t);
+    for (int y = t.y0; y <= t.y1; ++y, walker.Next()) {
+        int left = 0, right = 0;
+        if (CountingBand(y, bandShift, bandCount) == band && walker.Span(left, right)) {
+            count += static_cast<uint64_t>(right - left + 1);
+        }
+    }
+    return count;
+}
+
 SampledRows::SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2]) : t_(t) {
     // A sample at (px, py) twelfths of the pixel has the edge function
     // dx (48 y + 4 py - 3 y0) - dy (48 x + 4 px - 3 x0): three times the
@@ -311,6 +323,25 @@ uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3
     const SampledRows rows(t, pattern);
     for (int y = t.y0; y <= t.y1; ++y) {
         count += rows.Count(y, t.x0, t.x1);
+    }
+    return count;
+}
+
+uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3][2], int bandShift,
+                              int bandCount, int band) {
+    uint64_t count = 0;
+    const SampledRows rows(t, pattern);
+    const int height = 1 << bandShift;
+    int y = t.y0;
+    while (y <= t.y1) {
+        // The rest of y's band of rows, counted when it is this thread's.
+        const int end = std::min(t.y1, ((y >> bandShift) + 1) * height - 1);
+        if (CountingBand(y, bandShift, bandCount) == band) {
+            for (int row = y; row <= end; ++row) {
+                count += rows.Count(row, t.x0, t.x1);
+            }
+        }
+        y = end + 1;
     }
     return count;
 }

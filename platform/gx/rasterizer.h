@@ -134,6 +134,12 @@ bool RowSpan(const TriangleSetup& t, int y, int& left, int& right);
 // Pixels the triangle covers.
 uint64_t CountCoverage(const TriangleSetup& t);
 
+// Which of `bandCount` threads counts row y: bands of 1 << bandShift rows
+// dealt out in turn, every row (above the screen too) to exactly one.
+inline int CountingBand(int y, int bandShift, int bandCount) {
+    return ((y >> bandShift) % bandCount + bandCount) % bandCount;
+}
+
 // The anti-aliased format: which of pixel (x, y)'s three samples, at
 // `points` in twelfths of a pixel, the triangle covers (bit s for sample
 // s), with each sample's edge functions in 1/48 pixel in e[s]. The edge
@@ -258,6 +264,12 @@ bool SampleDepthsAvx2(const TriangleSetup& t, const int64_t (*offset)[3][3],
 // Pixels of a triangle set up with `samples` that have a sample inside it,
 // the samples at `pattern[(x & 1) + 2 (y & 1)]`.
 uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3][2]);
+
+// The counts of the rows one thread of `bandCount` counts (CountingBand):
+// the counts of all the threads add up to the whole triangle's.
+uint64_t CountCoverage(const TriangleSetup& t, int bandShift, int bandCount, int band);
+uint64_t CountSampledCoverage(const TriangleSetup& t, const uint8_t (*pattern)[3][2], int bandShift,
+                              int bandCount, int band);
 
 inline uint8_t InterpolatedByte(float v) {
     if (!(v > 0.0f))

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "gx/clipper.h"
 #include "gx/raster_workers.h"
@@ -71,7 +73,8 @@ void Renderer::BeginDraw() {
         epoch_ = epoch;
         efb_.EnsureSamples();
     }
-    if (draw_ != nullptr && !stateChanged_ && draw_->epoch == epoch_) {
+    if (draw_ != nullptr && draw_->epoch == epoch_ && (!stateChanged_ || SameSources(*draw_))) {
+        stateChanged_ = false;
         return;
     }
     stateChanged_ = false;
@@ -85,6 +88,9 @@ void Renderer::BeginDraw() {
     d.pixel = PixelStateOf(state_);
     CompileTev(state_, d.tev);
     d.stages = std::clamp<int>(state_.numTevStages, 1, 16);
+    std::copy(state_.stages, state_.stages + 16, d.tevStages);
+    std::memcpy(d.tevRegister, state_.tevRegister, sizeof d.tevRegister);
+    std::copy(state_.konst, state_.konst + 4, d.konst);
     d.bounds = Bounds();
     d.texCoords = std::min<int>(state_.numTexGens, 8);
     d.colours = 0;
@@ -123,11 +129,7 @@ void Renderer::BeginDraw() {
         if (!(d.sampledMaps & (1u << m))) {
             continue;
         }
-        MemorySpan span = memory_.Resolve24(map.image);
-        // Texels past the image's memory read as transparent black.
-        if (LevelSize(map.format, map.width, map.height) > span.size) {
-            memory_.NoteShortRead("texture");
-        }
+        const MemorySpan span = ResolveImage(map);
         image.data = span.data;
         image.size = span.size;
         image.format = map.format;
@@ -140,9 +142,129 @@ void Renderer::BeginDraw() {
     }
 }
 
+MemorySpan Renderer::ResolveImage(const TextureMap& map) const {
+    MemorySpan span = memory_.Resolve24(map.image);
+    // Texels past the image's memory read as transparent black.
+    if (LevelSize(map.format, map.width, map.height) > span.size) {
+        memory_.NoteShortRead("texture");
+    }
+    return span;
+}
+
+namespace {
+
+bool SameFloat(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+bool SameCombiner(const TevStageConfig::Combiner& a, const TevStageConfig::Combiner& b) {
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.bias == b.bias &&
+           a.subtract == b.subtract && a.clamp == b.clamp && a.scale == b.scale && a.dest == b.dest;
+}
+
+bool SameStage(const TevStageConfig& a, const TevStageConfig& b) {
+    return SameCombiner(a.colour, b.colour) && SameCombiner(a.alpha, b.alpha) &&
+           a.texMap == b.texMap && a.texCoord == b.texCoord && a.texEnabled == b.texEnabled &&
+           a.channel == b.channel && a.konstColourSelect == b.konstColourSelect &&
+           a.konstAlphaSelect == b.konstAlphaSelect;
+}
+
+bool SameTextureMap(const TextureMap& a, const TextureMap& b) {
+    return a.image == b.image && a.width == b.width && a.height == b.height &&
+           a.format == b.format && a.wrapS == b.wrapS && a.wrapT == b.wrapT &&
+           a.magFilter == b.magFilter && a.minFilter == b.minFilter && a.edgeLod == b.edgeLod &&
+           a.biasClamp == b.biasClamp && a.mipmapped == b.mipmapped &&
+           a.colourIndexed == b.colourIndexed && a.tlut == b.tlut &&
+           SameFloat(a.lodBias, b.lodBias) && SameFloat(a.minLod, b.minLod) &&
+           SameFloat(a.maxLod, b.maxLod);
+}
+
+bool SamePixelState(const PixelState& a, const PixelState& b) {
+    return a.depthEnable == b.depthEnable && a.depthFunction == b.depthFunction &&
+           a.depthUpdate == b.depthUpdate && a.depthBeforeTexturing == b.depthBeforeTexturing &&
+           a.blendEnable == b.blendEnable && a.blendSubtract == b.blendSubtract &&
+           a.blendSource == b.blendSource && a.blendDestination == b.blendDestination &&
+           a.colourUpdate == b.colourUpdate && a.alphaUpdate == b.alphaUpdate &&
+           a.pixelFormat == b.pixelFormat && a.alphaComp[0] == b.alphaComp[0] &&
+           a.alphaComp[1] == b.alphaComp[1] && a.alphaRef[0] == b.alphaRef[0] &&
+           a.alphaRef[1] == b.alphaRef[1] && a.alphaOp == b.alphaOp && a.fogType == b.fogType &&
+           SameFloat(a.fogA, b.fogA) && SameFloat(a.fogB, b.fogB) && SameFloat(a.fogC, b.fogC) &&
+           a.fogColour == b.fogColour && a.scissorOffsetX == b.scissorOffsetX &&
+           a.scissorOffsetY == b.scissorOffsetY && a.antiAlias == b.antiAlias &&
+           std::memcmp(a.samples, b.samples, sizeof a.samples) == 0;
+}
+
+}  // namespace
+
+bool Renderer::SameSources(const DrawState& d) const {
+    // Everything BeginDraw reads, against what `d` was made from: commands
+    // between two draws (a matrix for each instance, a material written
+    // again as it was) often leave it all as it was.
+    if (d.stages != std::clamp<int>(state_.numTevStages, 1, 16) ||
+        d.texCoords != std::min<int>(state_.numTexGens, 8)) {
+        return false;
+    }
+    const RasterBounds bounds = Bounds();
+    if (bounds.left != d.bounds.left || bounds.top != d.bounds.top ||
+        bounds.right != d.bounds.right || bounds.bottom != d.bounds.bottom) {
+        return false;
+    }
+    if (std::memcmp(d.tevRegister, state_.tevRegister, sizeof d.tevRegister) != 0 ||
+        !std::equal(d.konst, d.konst + 4, state_.konst)) {
+        return false;
+    }
+    for (int n = 0; n < d.stages; ++n) {
+        if (!SameStage(d.tevStages[n], state_.stages[n])) {
+            return false;
+        }
+    }
+    if (!SamePixelState(d.pixel, PixelStateOf(state_))) {
+        return false;
+    }
+    for (int m = 0; m < 8; ++m) {
+        if (!(d.sampledMaps & (1u << m))) {
+            continue;
+        }
+        const TextureMap& map = state_.textures[m];
+        if (!SameTextureMap(d.textures[m], map)) {
+            return false;
+        }
+        if (map.colourIndexed) {
+            const Tlut& tlut = state_.tluts[map.tlut & 15];
+            if (tlut.format != d.tluts[m].format || tlut.entries != d.tluts[m].entries ||
+                tlut.data != d.tluts[m].data) {
+                return false;
+            }
+        }
+    }
+    for (int m = 0; m < 8; ++m) {
+        if (d.sampledMaps & (1u << m)) {
+            const MemorySpan span = memory_.Resolve24(state_.textures[m].image);
+            if (span.data != d.images[m].data || span.size != d.images[m].size) {
+                return false;
+            }
+        }
+    }
+    // The draw goes on with `d`: a short image is counted as a draw of its
+    // own would count it.
+    for (int m = 0; m < 8; ++m) {
+        if (d.sampledMaps & (1u << m)) {
+            ResolveImage(state_.textures[m]);
+        }
+    }
+    return true;
+}
+
+void Renderer::CollectPixels() {
+    if (workers_ != nullptr) {
+        pixelsShaded_ += workers_->CollectPixels();
+    }
+}
+
 void Renderer::Finish() {
     if (workers_ != nullptr) {
         workers_->Finish();
+        CollectPixels();
         ReleaseRasterWorkers();
         workers_ = nullptr;
     }
@@ -159,6 +281,7 @@ void Renderer::EndRun() {
         Finish();
         return;
     }
+    CollectPixels();
     // The queued draws keep their states until Finish; the next draw takes a
     // fresh one, as the CPU may change what the earlier ones read from.
     draw_ = nullptr;
@@ -186,19 +309,14 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
     if (!SetUpTriangle(a, b, c, draw_->bounds, setup, pixel.antiAlias)) {
         return;
     }
-    // The bounds lie inside the frame buffer, so every covered pixel counts:
-    // in the anti-aliased format every pixel with a sample inside, as each
-    // is shaded once.
-    pixelsShaded_ +=
-        pixel.antiAlias ? CountSampledCoverage(setup, pixel.samples) : CountCoverage(setup);
-    if (!DrawingPixels()) {
-        return;
-    }
-    if (mode_ == Mode::Undecided) {
+    const bool drawing = DrawingPixels();
+    if (drawing && mode_ == Mode::Undecided) {
         workers_ = AcquireRasterWorkers();
         mode_ = workers_ != nullptr ? Mode::Threads : Mode::Inline;
     }
-    if (mode_ == Mode::Threads) {
+    if (drawing && mode_ == Mode::Threads) {
+        // The raster threads count the triangle's pixels too, each its own
+        // rows (CollectPixels adds them up).
         RasterJob job;
         job.v[0] = a;
         job.v[1] = b;
@@ -207,7 +325,16 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
         job.efb = &efb_;
         job.top = setup.y0;
         job.bottom = setup.y1;
+        job.count = true;
         workers_->Submit(job);
+        return;
+    }
+    // The bounds lie inside the frame buffer, so every covered pixel counts:
+    // in the anti-aliased format every pixel with a sample inside, as each
+    // is shaded once.
+    pixelsShaded_ +=
+        pixel.antiAlias ? CountSampledCoverage(setup, pixel.samples) : CountCoverage(setup);
+    if (!drawing) {
         return;
     }
     shader_.Bind(*draw_);

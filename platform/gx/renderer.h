@@ -68,11 +68,20 @@ public:
     // texture cache was invalidated).
     void InvalidateTextures();
 
-    // Pixels inside the frame buffer the draws covered (shaded or not yet).
+    // Pixels inside the frame buffer the draws covered (shaded or not yet),
+    // up to the last CollectPixels, Finish or EndRun: the raster threads
+    // count the pixels of the triangles they shade.
     uint64_t pixelsShaded() const { return pixelsShaded_; }
+    // Waits until the raster threads have counted every queued triangle's
+    // pixels (not for the pixels themselves).
+    void CollectPixels();
 
 private:
     DrawState& NewDraw();
+    // Whether every part of the state a draw takes is as `d` took it.
+    bool SameSources(const DrawState& d) const;
+    // A texture map's image in memory (a short one is counted).
+    MemorySpan ResolveImage(const TextureMap& map) const;
     RasterBounds Bounds() const;
     // A clipped polygon's screen vertices: culled by its winding, then drawn
     // as a fan of triangles.
