@@ -153,6 +153,19 @@ public:
         // offset it counts from.
         int limit = -1;
         uint32_t startOffset = 0;
+        // The instructions the block's budget lets run, as a range of the
+        // decoded stream (offsets grow with the index, so the budget test
+        // of an instruction is a test of its position); empty while an
+        // instruction budget counts, so every instruction takes the full
+        // checks then.
+        uintptr_t windowBegin = 0;
+        uintptr_t windowBytes = 0;
+        // True when the instruction `next` would run next with nothing of
+        // the dispatch loop's own before it: inside the window and not the
+        // end of a with block.
+        bool InWindow(const VexInstruction* next) const {
+            return reinterpret_cast<uintptr_t>(next) - windowBegin < windowBytes && next != withEnd;
+        }
     };
 
     using Handler = void (*)(VexActionInterpreter& vm, LocalContextT& context,
@@ -295,15 +308,23 @@ private:
     // Carries out the most frequent instructions in their common cases
     // (integer operands, register pushes, branches); false leaves the
     // instruction to its handler.
-    bool RunFastPath(LocalContextT& context, const VexInstruction& in,
-                     const VexInstruction*& cursor, const VexInstruction* instructions);
+    enum FastStep : uint8_t {
+        kFastNone,     // not taken: the handler runs
+        kFastDone,     // done, with no effect beyond the stack's numbers
+        kFastChecked,  // done; may have thrown, aborted or stopped
+        kFastLeave,    // the stream ends here
+    };
+    FastStep RunFastPath(LocalContextT& context, const VexInstruction& in,
+                         const VexInstruction*& cursor, const VexInstruction* instructions);
     // Empties the end-of-frame release list once the value stack is empty,
-    // as the branch handlers do.
-    void FlushWhenDrained() {
+    // as the branch handlers do; true when it did.
+    bool FlushWhenDrained() {
         if (mValues.Count() == 0 && gpValuesToRelease != nullptr &&
             gpValuesToRelease->GetNumValues() != 0) {
             gpValuesToRelease->ReleaseValues();
+            return true;
         }
+        return false;
     }
     // "Push r:N; Increment (or Decrement); StoreRegister N" on an integer
     // register, carried out at once; false leaves the three instructions

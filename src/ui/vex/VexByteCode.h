@@ -84,6 +84,10 @@ struct VexInstruction {
     // PushFloat), made once when the stream is decoded and held by it, so
     // running the push is a reference increment.
     VexValue* literal = nullptr;
+    // The interpreter's note of the last block run from this instruction:
+    // its byte budget and the index of the first instruction past it.
+    mutable int32_t blockBudget = -1;
+    mutable int32_t blockEnd = 0;
 };
 
 class VexResolvedStream {
