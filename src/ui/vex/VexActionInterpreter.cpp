@@ -260,6 +260,37 @@ constexpr FastCaseTable kFastCases;
     return true;
 }
 
+[[gnu::always_inline]] inline bool VexActionInterpreter::PushItems(const VexItemList& items,
+                                                                   int32_t count) {
+    if (count > mValues.Capacity() - mValues.Count()) {
+        // The pushes that fit go on, then the stack is full: the entry ends.
+        for (int32_t i = 0; i < count && !mAborting; ++i) {
+            stackPushIndirect(items.values[i]);
+        }
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        VexValue* value = items.values[i];
+        switch (items.kinds[i]) {
+            case VexItemKind::Plain:
+                mValues.PushScalarUnchecked(value);
+                break;
+            case VexItemKind::Uncounted:
+                mValues.PushNoIncUnchecked(value);
+                break;
+            case VexItemKind::Register:
+            case VexItemKind::Lookup:
+            case VexItemKind::Other:
+                if (value->isLookup() || value->isRegister()) {
+                    value = ResolveOperand(value);
+                }
+                mValues.PushUnchecked(value != nullptr ? value : Undefined());
+                break;
+        }
+    }
+    return true;
+}
+
 bool VexActionInterpreter::ReadNamed(const LocalContextT& context, VexValue* name,
                                      const VexInstruction& read) {
     if (!name->getIsDefined() || name->getVtblIndex() != kVexKindString || mValues.IsFull()) {
@@ -347,20 +378,17 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
             const VexInstruction& next = *cursor;
             if (count > 0 && (next.op == o::GetVariable || next.op == o::GetMember) &&
                 context.InWindow(&next)) {
-                for (int32_t i = 0; i < count - 1; ++i) {
-                    stackPushIndirect(items->values[i]);
+                if (!PushItems(*items, count - 1)) {
+                    return kFastChecked;
                 }
-                if (!mAborting && ReadNamed(context, items->values[count - 1], next)) {
+                if (ReadNamed(context, items->values[count - 1], next)) {
                     ++cursor;
                     return kFastChecked;
                 }
                 stackPushIndirect(items->values[count - 1]);
                 return kFastChecked;
             }
-            for (int32_t i = 0; i < count; ++i) {
-                stackPushIndirect(items->values[i]);
-            }
-            return kFastChecked;
+            return PushItems(*items, count) ? kFastDone : kFastChecked;
         }
         case kFastPushInteger:
             if (in.literal != nullptr && !mValues.IsFull()) {

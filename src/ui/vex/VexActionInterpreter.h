@@ -21,6 +21,7 @@
 
 class VexCIH;
 class VexResolvedStream;
+struct VexItemList;
 class VexScriptFunctionBase;
 struct VexInitParmsT;
 struct VexInstruction;
@@ -120,6 +121,12 @@ public:
         value->AddRefScalar();
         mValues[mCount++] = value;
     }
+    // Pushes of any value onto a stack with room.
+    void PushUnchecked(VexValue* value) {
+        value->AddRef();
+        mValues[mCount++] = value;
+    }
+    void PushNoIncUnchecked(VexValue* value) { mValues[mCount++] = value; }
     // Drops everything above `count`.
     void PopTo(int count) {
         if (count < 0) {
@@ -330,6 +337,9 @@ private:
     // register, carried out at once; false leaves the three instructions
     // to run one by one.
     bool StepRegister(const LocalContextT& context, int number, const VexInstruction*& cursor);
+    // Pushes the first `count` items of a push list; false when the stack
+    // could not take them all (the entry is aborted then).
+    bool PushItems(const VexItemList& items, int32_t count);
     // "Push ..., NAME" followed by GetVariable or GetMember (`read`) with a
     // string NAME: the value read under NAME takes the place the name would
     // have had, without the name itself going on and off the stack. False

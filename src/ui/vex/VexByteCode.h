@@ -47,9 +47,19 @@ struct VexImageView {
     uint32_t size = 0;
 };
 
+// How the interpreter pushes an item of a push list.
+enum class VexItemKind : uint8_t {
+    Plain,      // the value itself, counted inline (numbers, booleans, strings)
+    Uncounted,  // the value itself, which counting does not change (undefined)
+    Register,   // the register's value
+    Lookup,     // the constant-pool entry
+    Other,      // the value itself, counted its own way
+};
+
 struct VexItemList {
     int32_t count = 0;
     VexValue** values = nullptr;
+    const VexItemKind* kinds = nullptr;  // one per value
 };
 
 struct VexTryBlock {
@@ -115,6 +125,7 @@ private:
     std::deque<JXStringC> mTexts;
     std::deque<VexItemList> mItemLists;
     std::deque<std::vector<VexValue*>> mItemValues;
+    std::deque<std::vector<VexItemKind>> mItemKinds;
     std::deque<VexAction_DefineFunction> mFunctions;
     std::deque<VexAction_DefineFunction2> mFunctions2;
     std::deque<std::vector<JXStringC>> mParamNames;

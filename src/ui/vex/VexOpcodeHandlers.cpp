@@ -1114,18 +1114,29 @@ void CallMethodOp(VM& vm, Ctx& c) {
         count = 0;
     }
     VexValue* function = nullptr;
-    JXStringC name;
+    // The name is read in place: a string operand's own text (held until
+    // the end, as the stack no longer holds it after the pop below), any
+    // other value's text made here.
+    JXStringC storage;
+    const JXStringC* namePointer = &storage;
     if (a == Undefined()) {
-        name = "super";
+        static const JXStringC* const pkSuper = VexPredefinedName("super");
+        namePointer = pkSuper;
         function = b->isPrototype() ? static_cast<VexPrototype*>(b)->GetConstructor() : b;
     } else {
-        name = Text(a);
+        namePointer = &NameText(a, storage);
     }
+    const JXStringC& name = *namePointer;
     if (b->isUndefined()) {
         vm.stackSafePop(PopCount(vm, count, 3));
         vm.stackPush(Undefined());
         return;
     }
+    a->AddRef();
+    struct NameHolder {
+        VexValue* value;
+        ~NameHolder() { value->Release(); }
+    } const nameHolder{a};
     if (!vm.ThisStack().Push(c.target)) {
         vm.Abort("this stack full");
         return;

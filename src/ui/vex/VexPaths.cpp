@@ -54,11 +54,15 @@ constexpr uint8_t kOrdinaryName = 2;
 // A path naming a member of its context itself.
 constexpr uint8_t kPlainPathName = 4;
 
+// Bits 3-7 of the facts byte belong to the Array methods' name codes
+// (VexArray::MethodNamed); these three are the name reads' own.
+constexpr uint8_t kNameReadFacts = 7;
+
 uint8_t NameFacts(const JXStringC& name) {
     uint8_t facts = name.GetTextFacts();
-    if (facts == 0) {
+    if ((facts & kFactsKnown) == 0) {
         const char* text = name.c_str();
-        facts = kFactsKnown;
+        facts = uint8_t((facts & ~kNameReadFacts) | kFactsKnown);
         if (text[0] != '$' && std::strcmp(text, "registerClass") != 0 &&
             !VexValue::IsSpecialName(text)) {
             facts |= kOrdinaryName;
