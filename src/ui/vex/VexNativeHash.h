@@ -108,8 +108,20 @@ private:
     bool DoublingCannotHelp(uint16_t hash, int32_t lo, int32_t hi) const;
     int32_t FindAnywhere(const JXStringC* key) const;
     void StoreAt(int32_t index, const JXStringC* key, VexValue* value);
-    static bool IsPrototypeName(const JXStringC* key);
-    static bool IsProtoName(const JXStringC* key);
+    static constexpr uint16_t kProtoHash = 27581;     // "__proto__"
+    static constexpr uint16_t kPrototypeHash = 1689;  // "prototype"
+    static bool IsPrototypeName(const JXStringC* key) {
+        return const_cast<JXStringC*>(key)->UpdateHashValue() == kPrototypeHash &&
+               key->EqualNoCase("prototype");
+    }
+    static bool IsProtoName(const JXStringC* key) {
+        return const_cast<JXStringC*>(key)->UpdateHashValue() == kProtoHash &&
+               key->EqualNoCase("__proto__");
+    }
+    // One bit per 64th of the hash values: set for the hash of every key
+    // stored since the table was last emptied, so a probe whose bit is
+    // clear misses without looking at a slot.
+    static uint64_t HashBit(uint16_t hash) { return uint64_t(1) << (hash & 63u); }
     void FreeEntries();
 
     int32_t mCapacity;
@@ -119,6 +131,7 @@ private:
     uint32_t mEventFlags = 0;
     // Keys stored outside their window (see the file comment).
     int32_t mKeysOutsideWindow = 0;
+    uint64_t mKeyHashBits = 0;
 };
 
 // The event flag of a clip-event handler member name (case-sensitive), 0
