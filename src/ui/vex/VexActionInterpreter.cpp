@@ -10,6 +10,7 @@
 #include "ui/vex/VexGC.h"
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexInitParms.h"
+#include "ui/vex/VexMemberReads.h"
 #include "ui/vex/VexMemory.h"
 #include "ui/vex/VexOpcodes.h"
 #include "ui/vex/VexRand.h"

@@ -245,8 +245,20 @@ public:
     // the own member table of a generic object, with the read site's
     // remembered slot (`slot`). Null where it is not quick; getVariable
     // answers then.
-    VexValue* ReadMember(VexValue* holder, const JXStringC& name, bool searchScope, bool plainName,
-                         int32_t& slot);
+    // The remembered slot's answer is tried inline (VexMemberReads.h), the
+    // rest out of line.
+    inline VexValue* ReadMember(VexValue* holder, const JXStringC& name, bool searchScope,
+                                bool plainName, int32_t& slot);
+    VexValue* ReadMemberLookingUp(VexValue* holder, const JXStringC& name, bool searchScope,
+                                  bool plainName, int32_t& slot);
+    // What a name read needs to know of a name, kept in its text record's
+    // facts byte (bits 0-2; the Array methods keep their codes above).
+    static constexpr uint8_t kNameFactsKnown = 1;
+    // Not "$..." (a literal), not "registerClass" (a generic object's own
+    // answer), not a name findChild answers by itself.
+    static constexpr uint8_t kOrdinaryName = 2;
+    // A path naming a member of its context itself.
+    static constexpr uint8_t kPlainPathName = 4;
     int valueToObject(VexValue* context, VexValue* context2, VexValue* value, VexValue** object);
 
     // The global script functions (VexGlobalFunctions.cpp).

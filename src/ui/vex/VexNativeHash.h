@@ -43,6 +43,18 @@ public:
     // every key sits in its window the keys are unique, so a slot holding
     // the very record of `key` is the slot Lookup would find; any other
     // case runs the full lookup, and `slot` learns where it found the key.
+    // The value at `slot` when the slot holds the very record of `key` (as
+    // LookupAt's first test), else null.
+    VexValue* ValueIfHeldAt(const JXStringC* key, int32_t slot) const {
+        return HoldsRecordAt(key, slot) ? mEntries[slot].value : nullptr;
+    }
+    // True when no lookup of `key` can answer anything: no stored key
+    // shares its hash bit and the table has neither link (the key's hash is
+    // already worked out).
+    bool SurelyLacks(const JXStringC* key) const {
+        return key->GetHashValue() != 0 && (mKeyHashBits & HashBit(key->GetHashValue())) == 0 &&
+               mProto == nullptr && mPrototype == nullptr;
+    }
     VexValue* LookupAt(const JXStringC* key, int32_t& slot) {
         if (HoldsRecordAt(key, slot)) {
             return mEntries[slot].value;

@@ -21,6 +21,7 @@
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexLibrary.h"
 #include "ui/vex/VexLinker.h"
+#include "ui/vex/VexMemberReads.h"
 #include "ui/vex/VexMovie.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexOpcodes.h"
