@@ -120,6 +120,11 @@ int32_t IntOf(VexValue* v) {
     return static_cast<VexInteger*>(v)->GetInt();
 }
 
+// toInteger with the integer's own case inline.
+int32_t ToInteger(VexValue* v) {
+    return v->isInteger() ? IntOf(v) : v->toInteger();
+}
+
 bool IsNumber(VexValue* v) {
     return v->isInteger() || v->isFloat();
 }
@@ -1060,7 +1065,7 @@ void H_Try(VM& vm, Ctx& c, const In& in) {
 
 void CallFunctionOp(VM& vm, Ctx& c, const In& in) {
     VexValue* a = Op(vm, 0);
-    const int count = Op(vm, 1)->toInteger();
+    const int count = ToInteger(Op(vm, 1));
     if (a->isArray()) {
         a = static_cast<VexArray*>(a)->get(0);
     }
@@ -1110,7 +1115,7 @@ void CallMethodOp(VM& vm, Ctx& c) {
     VexValue* a = Op(vm, 0);
     VexValue* b = Op(vm, 1);
     VexValue* cValue = Op(vm, 2);
-    int count = cValue->toInteger();
+    int count = ToInteger(cValue);
     if (count < 0) {
         count = 0;
     }
