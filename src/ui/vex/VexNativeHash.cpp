@@ -512,6 +512,10 @@ void VexNativeHash::DestroyGCPointers() {
 void VexNativeHash::ClearKeepingSlots() {
     if (mEntries != nullptr) {
         for (int32_t i = 0; i < mCapacity; ++i) {
+            // A never-used slot has nothing to give back.
+            if (NeverUsed(mEntries[i]) && mEntries[i].value == nullptr) {
+                continue;
+            }
             mEntries[i].key.Invalidate();
             VexDropCounted(mEntries[i].value);
         }
