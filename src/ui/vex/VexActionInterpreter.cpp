@@ -669,6 +669,26 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     return resolved->Begin() + (index < all.size() ? all[index].offset : resolved->Length());
 }
 
+template <class Function>
+void VexActionInterpreter::RunScriptBody(Function* script, VexValue* thisValue, VexValue* clip,
+                                         int argCount, int base) {
+    script->AddRef();
+    _VexScriptFunctionState state;
+    script->SetupBeforeExecution(&state, thisValue);
+    const int n = script->GetNumArguments();
+    for (int i = 0; i < n; ++i) {
+        script->SetArgument(i < argCount ? mValues.At(i) : Undefined(), i);
+    }
+    mValues.PopTo(base);
+    VexValue* inst = nullptr;
+    if (VexCIH* root = script->GetRootMovie()) {
+        inst = root->getRootAnimation();
+    }
+    runStream(script->GetByteCodeBase(), clip, script->GetByteCodeSize(), inst);
+    script->CleanupAfterExecution(&state);
+    script->Release();
+}
+
 void VexActionInterpreter::callFunction(VexValue* thisValue, VexValue* function, int argCount) {
     if (argCount < 0) {
         argCount = 0;  // a negative count pops nothing
@@ -714,21 +734,21 @@ void VexActionInterpreter::callFunction(VexValue* thisValue, VexValue* function,
             if (!mThisStack.Push(thisValue)) {
                 Abort("this stack full");
             } else {
-                script->AddRef();
-                _VexScriptFunctionState state;
-                script->SetupBeforeExecution(&state, thisValue);
-                const int n = script->GetNumArguments();
-                for (int i = 0; i < n; ++i) {
-                    script->SetArgument(i < argCount ? mValues.At(i) : Undefined(), i);
+                // The two kinds a define-function action makes are final
+                // classes: their calls go to the class's own operations.
+                switch (script->getVtblIndex()) {
+                    case kVexKindScriptFunction1:
+                        RunScriptBody(static_cast<VexScriptFunction1*>(script), thisValue, clip,
+                                      argCount, base);
+                        break;
+                    case kVexKindScriptFunction2:
+                        RunScriptBody(static_cast<VexScriptFunction2*>(script), thisValue, clip,
+                                      argCount, base);
+                        break;
+                    default:
+                        RunScriptBody(script, thisValue, clip, argCount, base);
+                        break;
                 }
-                mValues.PopTo(base);
-                VexValue* inst = nullptr;
-                if (VexCIH* root = script->GetRootMovie()) {
-                    inst = root->getRootAnimation();
-                }
-                runStream(script->GetByteCodeBase(), clip, script->GetByteCodeSize(), inst);
-                script->CleanupAfterExecution(&state);
-                script->Release();
                 mThisStack.Pop(1);
             }
         }

@@ -361,6 +361,10 @@ private:
     // SetMember where the member already has its slot in a generic
     // object's table; false leaves the instruction to its handler.
     bool WriteMember(const VexInstruction& in);
+    // A script call's set-up, body and clean-up (the arguments on top).
+    template <class Function>
+    void RunScriptBody(Function* script, VexValue* thisValue, VexValue* clip, int argCount,
+                       int base);
     static VexValue* UndefinedValue();
     // The value a register or constant-pool operand stands for.
     VexValue* ResolveOperand(VexValue* operand) const;
