@@ -215,6 +215,10 @@ constexpr FastCaseTable kFastCases;
 
 }  // namespace
 
+uint8_t VexFastCaseOf(uint8_t op) {
+    return kFastCases.cases[op];
+}
+
 [[gnu::always_inline]] inline bool VexActionInterpreter::StepRegister(
     const LocalContextT& context, int number, const VexInstruction*& cursor) {
     namespace o = vex_op;
@@ -367,7 +371,7 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
     LocalContextT& context, const VexInstruction& in, const VexInstruction*& cursor,
     const VexInstruction* instructions) {
     namespace o = vex_op;
-    switch (kFastCases.cases[in.op]) {
+    switch (in.fastCase) {
         case kFastPush: {
             const VexItemList* items = in.items;
             if (items->count == 1 && items->values[0]->isRegister() &&

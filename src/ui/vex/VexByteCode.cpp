@@ -367,6 +367,7 @@ bool VexByteCodeDecoder::Scan() {
         }
         VexInstruction in;
         in.op = op;
+        in.fastCase = VexFastCaseOf(op);
         in.offset = at - mStart;
         uint32_t operand = at + 1;
         if (VexOperandIsAligned(info.operand)) {

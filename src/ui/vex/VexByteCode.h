@@ -76,6 +76,8 @@ struct VexTryBlock {
 
 struct VexInstruction {
     uint8_t op = 0;
+    // The interpreter's own number for how it runs `op` (VexFastCaseOf).
+    uint8_t fastCase = 0;
     uint32_t offset = 0;  // of the opcode byte, from the stream start
     // Word operand, sign-extended literal, float bits, pool index, or for
     // branches, With, function definitions and Try the index of the
@@ -132,6 +134,10 @@ private:
     std::deque<std::vector<VexFunctionParameter>> mParams;
     std::deque<VexTryBlock> mTryBlocks;
 };
+
+// How the interpreter runs an opcode, noted on each decoded instruction
+// (VexActionInterpreter.cpp).
+uint8_t VexFastCaseOf(uint8_t op);
 
 // Checks and decodes the stream at `streamOffset` of `image`, taking item
 // values from `constants` (a constant image whose item table starts at its
