@@ -1,5 +1,6 @@
 #include "ui/vex/VexActionInterpreter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "ui/vex/VexGC.h"
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexInitParms.h"
+#include "ui/vex/VexMemberReads.h"
 #include "ui/vex/VexMemory.h"
 #include "ui/vex/VexOpcodes.h"
 #include "ui/vex/VexRand.h"
@@ -181,6 +183,7 @@ enum FastCase : uint8_t {
     kFastReturn,
     kFastSetMember,
     kFastPushStringGetVar,
+    kFastEnd,
 };
 
 struct FastCaseTable {
@@ -204,12 +207,17 @@ struct FastCaseTable {
         cases[o::Return] = kFastReturn;
         cases[o::SetMember] = kFastSetMember;
         cases[o::PushStringGetVar] = kFastPushStringGetVar;
+        cases[0x00] = kFastEnd;
     }
 };
 
 constexpr FastCaseTable kFastCases;
 
 }  // namespace
+
+uint8_t VexFastCaseOf(uint8_t op) {
+    return kFastCases.cases[op];
+}
 
 [[gnu::always_inline]] inline bool VexActionInterpreter::StepRegister(
     const LocalContextT& context, int number, const VexInstruction*& cursor) {
@@ -222,10 +230,9 @@ constexpr FastCaseTable kFastCases;
     if (store.op != o::StoreRegister || store.arg != number) {
         return false;
     }
-    // Nothing of the dispatch loop's own may come between the three.
-    if (mInstructionBudget >= 0 || context.withEnd == &step || context.withEnd == &store ||
-        (context.limit >= 0 && store.offset - context.startOffset + 1 > uint32_t(context.limit)) ||
-        mValues.IsFull()) {
+    // Nothing of the dispatch loop's own may come between the three (the
+    // window is one range, so the store inside it puts the step inside).
+    if (!context.InWindow(&step) || !context.InWindow(&store) || mValues.IsFull()) {
         return false;
     }
     VexValue* value = VexScriptFunctionBase::GetRegisterValue(number);
@@ -255,6 +262,37 @@ constexpr FastCaseTable kFastCases;
     }
     mValues.PushScalarUnchecked(value);
     cursor += 2;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool VexActionInterpreter::PushItems(const VexItemList& items,
+                                                                   int32_t count) {
+    if (count > mValues.Capacity() - mValues.Count()) {
+        // The pushes that fit go on, then the stack is full: the entry ends.
+        for (int32_t i = 0; i < count && !mAborting; ++i) {
+            stackPushIndirect(items.values[i]);
+        }
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        VexValue* value = items.values[i];
+        switch (items.kinds[i]) {
+            case VexItemKind::Plain:
+                mValues.PushScalarUnchecked(value);
+                break;
+            case VexItemKind::Uncounted:
+                mValues.PushNoIncUnchecked(value);
+                break;
+            case VexItemKind::Register:
+            case VexItemKind::Lookup:
+            case VexItemKind::Other:
+                if (value->isLookup() || value->isRegister()) {
+                    value = ResolveOperand(value);
+                }
+                mValues.PushUnchecked(value != nullptr ? value : Undefined());
+                break;
+        }
+    }
     return true;
 }
 
@@ -324,121 +362,125 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
 // Each case does exactly what its handler does for the operands it takes
 // (the handlers settle two integers, a boolean condition and a register
 // push before any conversion rule), with the stack touched directly; any
-// other operand falls through to the handler.
-[[gnu::always_inline]] inline bool VexActionInterpreter::RunFastPath(
+// other operand falls through to the handler. A case that may have run
+// anything with effects beyond the numbers on the stack (a lookup, a
+// release, a flush of the end-of-frame list) answers kFastChecked, so the
+// loop looks for a thrown value or an abort after it, as it does after
+// every handler.
+[[gnu::always_inline]] inline VexActionInterpreter::FastStep VexActionInterpreter::RunFastPath(
     LocalContextT& context, const VexInstruction& in, const VexInstruction*& cursor,
     const VexInstruction* instructions) {
     namespace o = vex_op;
-    switch (kFastCases.cases[in.op]) {
+    switch (in.fastCase) {
         case kFastPush: {
             const VexItemList* items = in.items;
             if (items->count == 1 && items->values[0]->isRegister() &&
                 StepRegister(context, static_cast<VexRegister*>(items->values[0])->GetNumber(),
                              cursor)) {
-                return true;
+                return kFastDone;
             }
             const int32_t count = items->count;
             const VexInstruction& next = *cursor;
             if (count > 0 && (next.op == o::GetVariable || next.op == o::GetMember) &&
-                mInstructionBudget < 0 && context.withEnd != &next &&
-                (context.limit < 0 ||
-                 next.offset - context.startOffset + 1 <= uint32_t(context.limit))) {
-                for (int32_t i = 0; i < count - 1; ++i) {
-                    stackPushIndirect(items->values[i]);
+                context.InWindow(&next)) {
+                if (!PushItems(*items, count - 1)) {
+                    return kFastChecked;
                 }
-                if (!mAborting && ReadNamed(context, items->values[count - 1], next)) {
+                if (ReadNamed(context, items->values[count - 1], next)) {
                     ++cursor;
-                    return true;
+                    return kFastChecked;
                 }
                 stackPushIndirect(items->values[count - 1]);
-                return true;
+                return kFastChecked;
             }
-            for (int32_t i = 0; i < count; ++i) {
-                stackPushIndirect(items->values[i]);
-            }
-            return true;
+            return PushItems(*items, count) ? kFastDone : kFastChecked;
         }
         case kFastPushInteger:
             if (in.literal != nullptr && !mValues.IsFull()) {
                 mValues.PushScalarUnchecked(in.literal);
-            } else {
-                stackPush(in.literal != nullptr ? in.literal : VexInteger::Create(in.arg));
+                return kFastDone;
             }
-            return true;
+            stackPush(in.literal != nullptr ? in.literal : VexInteger::Create(in.arg));
+            return kFastChecked;
         case kFastStoreRegister: {
             VexValue* top = mValues.At(0);
             VexScriptFunctionBase::SetRegisterValue(in.arg, top != nullptr ? top : Undefined());
-            return true;
+            return kFastChecked;
         }
         case kFastStep: {
             if (mValues.Count() < 1 || !mValues.TopUnchecked()->isInteger()) {
-                return false;
+                return kFastNone;
             }
             const int64_t delta = in.op == o::Increment ? 1 : -1;
-            mValues.ReplaceScalarTop(VexInteger::Create(
-                WrapToInt32(int64_t(IntegerOf(mValues.TopUnchecked())) + delta)));
-            return true;
+            VexInteger* made =
+                VexInteger::Create(WrapToInt32(int64_t(IntegerOf(mValues.TopUnchecked())) + delta));
+            if (made == nullptr) {
+                return kFastNone;  // a full pool: the handler answers
+            }
+            mValues.ReplaceScalarTop(made);
+            return kFastDone;
         }
         case kFastSumOrDifference: {
             if (mValues.Count() < 2) {
-                return false;
+                return kFastNone;
             }
             VexValue* a = mValues.TopUnchecked();
             VexValue* b = mValues.SecondUnchecked();
             if (!a->isInteger() || !b->isInteger()) {
-                return false;
+                return kFastNone;
             }
             const int64_t sum = in.op == o::Add2 ? int64_t(IntegerOf(b)) + IntegerOf(a)
                                                  : int64_t(IntegerOf(b)) - IntegerOf(a);
-            mValues.ReplaceScalarTopTwo(VexInteger::Create(WrapToInt32(sum)));
-            return true;
+            VexInteger* made = VexInteger::Create(WrapToInt32(sum));
+            if (made == nullptr) {
+                return kFastNone;
+            }
+            mValues.ReplaceScalarTopTwo(made);
+            return kFastDone;
         }
         case kFastLessThan2: {
             if (mValues.Count() < 2) {
-                return false;
+                return kFastNone;
             }
             VexValue* a = mValues.TopUnchecked();
             VexValue* b = mValues.SecondUnchecked();
             if (!a->isInteger() || !b->isInteger()) {
-                return false;
+                return kFastNone;
             }
             const bool less = IntegerOf(b) < IntegerOf(a);
             // A conditional branch right after takes the outcome without
-            // the boolean it would pop at once.
-            // (The dispatch loop would run it next with nothing of its own
-            // in between: no with block ends there, no block limit or
-            // instruction budget stops it.)
+            // the boolean it would pop at once, when the dispatch loop
+            // would run it next with nothing of its own in between.
             const VexInstruction& next = *cursor;
             if ((next.op == o::BranchIfTrue || next.op == o::BranchIfFalse) &&
-                mInstructionBudget < 0 && context.withEnd != &next &&
-                (context.limit < 0 ||
-                 next.offset - context.startOffset + 1 <= uint32_t(context.limit))) {
+                context.InWindow(&next)) {
                 mValues.DropScalarTopTwo();
                 ++cursor;
                 if (less == (next.op == o::BranchIfTrue)) {
                     cursor = instructions + next.arg;
                 }
-                FlushWhenDrained();
-                return true;
+                return FlushWhenDrained() ? kFastChecked : kFastDone;
             }
-            mValues.ReplaceScalarTopTwo(VexBoolean::Create(less));
-            return true;
+            VexBoolean* made = VexBoolean::Create(less);
+            if (made == nullptr) {
+                return kFastNone;
+            }
+            mValues.ReplaceScalarTopTwo(made);
+            return kFastDone;
         }
         case kFastBranchAlways:
             cursor = instructions + in.arg;
-            FlushWhenDrained();
-            return true;
+            return FlushWhenDrained() ? kFastChecked : kFastDone;
         case kFastBranchIf: {
             if (mValues.Count() < 1 || !mValues.TopUnchecked()->isBoolean()) {
-                return false;
+                return kFastNone;
             }
             const bool value = static_cast<const VexBoolean*>(mValues.TopUnchecked())->GetBool();
             mValues.DropScalarTop();
             if (value == (in.op == o::BranchIfTrue)) {
                 cursor = instructions + in.arg;
             }
-            FlushWhenDrained();
-            return true;
+            return FlushWhenDrained() ? kFastChecked : kFastDone;
         }
         case kFastPop: {
             const int count = mValues.Count();
@@ -449,24 +491,29 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
                 gpValuesToRelease->GetNumValues() != 0) {
                 gpValuesToRelease->ReleaseValues();
             }
-            return true;
+            return kFastChecked;
         }
         case kFastReturn:
             context.stop = true;
-            return true;
+            return kFastChecked;
+        case kFastEnd:
+            if (context.limit >= 0) {
+                stackPush(Undefined());
+            }
+            return kFastLeave;
         case kFastSetMember:
-            return WriteMember(in);
+            return WriteMember(in) ? kFastChecked : kFastNone;
         case kFastPushStringGetVar: {
             if (context.withObject != nullptr) {
-                return false;
+                return kFastNone;
             }
             VexValue* value = ReadMember(context.target, *in.text, true, false, in.slot);
             stackPush(value != nullptr ? value
                                        : getVariable(context.target, nullptr, in.text, 0, 1, 0));
-            return true;
+            return kFastChecked;
         }
         default:
-            return false;
+            return kFastNone;
     }
 }
 
@@ -489,7 +536,8 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     }
     LocalContextT context;
     context.stream = resolved;
-    const VexInstruction* instructions = resolved->Instructions().data();
+    const std::vector<VexInstruction>& all = resolved->Instructions();
+    const VexInstruction* instructions = all.data();
     context.cursor = instructions + first;
     context.target = target;
     context.inst = inst;
@@ -515,39 +563,88 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
 
     // Without a limit no offset passes the largest count.
     const uint32_t limitBytes = limit >= 0 ? uint32_t(limit) : UINT32_MAX;
+    // The window: the instructions whose offset passes the limit test
+    // below. Offsets grow with the index, so they are one range: from the
+    // first (or the one just before it, whose offset counts as 0 bytes in)
+    // up to the first one past the budget.
+    const VexInstruction* windowEnd = instructions + all.size();
+    const VexInstruction* windowBegin = instructions + first;
+    if (limit >= 0) {
+        // Function bodies run the same block again and again: the first
+        // instruction keeps where the last one with its budget ended.
+        const VexInstruction& head = *windowBegin;
+        if (head.blockBudget != limit) {
+            head.blockEnd =
+                int32_t(std::partition_point(windowBegin, windowEnd,
+                                             [&](const VexInstruction& i) {
+                                                 return i.offset - startOffset + 1 <= limitBytes;
+                                             }) -
+                        instructions);
+            head.blockBudget = limit;
+        }
+        windowEnd = instructions + head.blockEnd;
+        if (first > 0 && instructions[first - 1].offset - startOffset + 1 <= limitBytes) {
+            --windowBegin;
+        }
+    } else {
+        windowBegin = instructions;
+    }
+    // Only the fuzz target sets a budget, and never while a stream runs;
+    // with one every instruction takes the full checks.
+    const bool budgeted = mInstructionBudget >= 0;
+    if (budgeted) {
+        windowEnd = windowBegin;
+    }
+    context.windowBegin = reinterpret_cast<uintptr_t>(windowBegin);
+    context.windowBytes = uintptr_t(windowEnd - windowBegin) * sizeof(VexInstruction);
     // The cursor lives in a register while the fast paths run; handlers
     // see and move it through the context.
     const VexInstruction* cursor = context.cursor;
-    // Only the fuzz target sets a budget, and never while a stream runs.
-    const bool budgeted = mInstructionBudget >= 0;
-    while (mPendingException == nullptr && !mAborting) {
+    // A value already thrown when the stream starts runs nothing of it.
+    // The loop looks for a thrown value, an abort and a stop after each
+    // step that can cause one, so a step that cannot goes straight on.
+    bool running = mPendingException == nullptr;
+    while (running) {
         // The cursor is never null, so an unset with end never matches.
         if (cursor == context.withEnd) {
             VexDropCounted(context.withObject);
             context.withEnd = nullptr;
         }
         const VexInstruction& in = *cursor++;
-        if (context.stop) {
-            break;
-        }
-        if (in.offset - startOffset + 1 > limitBytes) {
-            stackPush(Undefined());
-            break;
-        }
-        if (in.op == 0x00) {
-            if (limit >= 0) {
+        if (reinterpret_cast<uintptr_t>(&in) - context.windowBegin >= context.windowBytes) {
+            if (in.offset - startOffset + 1 > limitBytes) {
                 stackPush(Undefined());
+                break;
             }
+            if (budgeted && mInstructionBudget >= 0 && mInstructionBudget-- == 0) {
+                Abort("instruction budget spent");
+                break;
+            }
+        }
+        const FastStep step = RunFastPath(context, in, cursor, instructions);
+        if (step == kFastDone) {
+            continue;
+        }
+        if (step == kFastLeave) {
             break;
         }
-        if (budgeted && mInstructionBudget >= 0 && mInstructionBudget-- == 0) {
-            Abort("instruction budget spent");
-            break;
-        }
-        if (!RunFastPath(context, in, cursor, instructions)) {
+        if (step == kFastNone) {
             context.cursor = cursor;
             table[in.op](*this, context, in);
             cursor = context.cursor;
+        }
+        if (mPendingException != nullptr || mAborting) {
+            break;
+        }
+        if (context.stop) {
+            // As the next turn would: the with block may end here, and the
+            // cursor passes the instruction it would have read.
+            if (cursor == context.withEnd) {
+                VexDropCounted(context.withObject);
+                context.withEnd = nullptr;
+            }
+            ++cursor;
+            running = false;
         }
     }
     context.cursor = cursor;
@@ -573,9 +670,27 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     }
     FlushIfDrained(mValues);
     const size_t index = size_t(context.cursor - instructions);
-    return resolved->Begin() + (index < resolved->Instructions().size()
-                                    ? resolved->Instructions()[index].offset
-                                    : resolved->Length());
+    return resolved->Begin() + (index < all.size() ? all[index].offset : resolved->Length());
+}
+
+template <class Function>
+void VexActionInterpreter::RunScriptBody(Function* script, VexValue* thisValue, VexValue* clip,
+                                         int argCount, int base) {
+    script->AddRef();
+    _VexScriptFunctionState state;
+    script->SetupBeforeExecution(&state, thisValue);
+    const int n = script->GetNumArguments();
+    for (int i = 0; i < n; ++i) {
+        script->SetArgument(i < argCount ? mValues.At(i) : Undefined(), i);
+    }
+    mValues.PopTo(base);
+    VexValue* inst = nullptr;
+    if (VexCIH* root = script->GetRootMovie()) {
+        inst = root->getRootAnimation();
+    }
+    runStream(script->GetByteCodeBase(), clip, script->GetByteCodeSize(), inst);
+    script->CleanupAfterExecution(&state);
+    script->Release();
 }
 
 void VexActionInterpreter::callFunction(VexValue* thisValue, VexValue* function, int argCount) {
@@ -623,21 +738,21 @@ void VexActionInterpreter::callFunction(VexValue* thisValue, VexValue* function,
             if (!mThisStack.Push(thisValue)) {
                 Abort("this stack full");
             } else {
-                script->AddRef();
-                _VexScriptFunctionState state;
-                script->SetupBeforeExecution(&state, thisValue);
-                const int n = script->GetNumArguments();
-                for (int i = 0; i < n; ++i) {
-                    script->SetArgument(i < argCount ? mValues.At(i) : Undefined(), i);
+                // The two kinds a define-function action makes are final
+                // classes: their calls go to the class's own operations.
+                switch (script->getVtblIndex()) {
+                    case kVexKindScriptFunction1:
+                        RunScriptBody(static_cast<VexScriptFunction1*>(script), thisValue, clip,
+                                      argCount, base);
+                        break;
+                    case kVexKindScriptFunction2:
+                        RunScriptBody(static_cast<VexScriptFunction2*>(script), thisValue, clip,
+                                      argCount, base);
+                        break;
+                    default:
+                        RunScriptBody(script, thisValue, clip, argCount, base);
+                        break;
                 }
-                mValues.PopTo(base);
-                VexValue* inst = nullptr;
-                if (VexCIH* root = script->GetRootMovie()) {
-                    inst = root->getRootAnimation();
-                }
-                runStream(script->GetByteCodeBase(), clip, script->GetByteCodeSize(), inst);
-                script->CleanupAfterExecution(&state);
-                script->Release();
                 mThisStack.Pop(1);
             }
         }

@@ -21,6 +21,7 @@
 
 class VexCIH;
 class VexResolvedStream;
+struct VexItemList;
 class VexScriptFunctionBase;
 struct VexInitParmsT;
 struct VexInstruction;
@@ -120,6 +121,12 @@ public:
         value->AddRefScalar();
         mValues[mCount++] = value;
     }
+    // Pushes of any value onto a stack with room.
+    void PushUnchecked(VexValue* value) {
+        value->AddRef();
+        mValues[mCount++] = value;
+    }
+    void PushNoIncUnchecked(VexValue* value) { mValues[mCount++] = value; }
     // Drops everything above `count`.
     void PopTo(int count) {
         if (count < 0) {
@@ -153,6 +160,19 @@ public:
         // offset it counts from.
         int limit = -1;
         uint32_t startOffset = 0;
+        // The instructions the block's budget lets run, as a range of the
+        // decoded stream (offsets grow with the index, so the budget test
+        // of an instruction is a test of its position); empty while an
+        // instruction budget counts, so every instruction takes the full
+        // checks then.
+        uintptr_t windowBegin = 0;
+        uintptr_t windowBytes = 0;
+        // True when the instruction `next` would run next with nothing of
+        // the dispatch loop's own before it: inside the window and not the
+        // end of a with block.
+        bool InWindow(const VexInstruction* next) const {
+            return reinterpret_cast<uintptr_t>(next) - windowBegin < windowBytes && next != withEnd;
+        }
     };
 
     using Handler = void (*)(VexActionInterpreter& vm, LocalContextT& context,
@@ -225,8 +245,20 @@ public:
     // the own member table of a generic object, with the read site's
     // remembered slot (`slot`). Null where it is not quick; getVariable
     // answers then.
-    VexValue* ReadMember(VexValue* holder, const JXStringC& name, bool searchScope, bool plainName,
-                         int32_t& slot);
+    // The remembered slot's answer is tried inline (VexMemberReads.h), the
+    // rest out of line.
+    inline VexValue* ReadMember(VexValue* holder, const JXStringC& name, bool searchScope,
+                                bool plainName, int32_t& slot);
+    VexValue* ReadMemberLookingUp(VexValue* holder, const JXStringC& name, bool searchScope,
+                                  bool plainName, int32_t& slot);
+    // What a name read needs to know of a name, kept in its text record's
+    // facts byte (bits 0-2; the Array methods keep their codes above).
+    static constexpr uint8_t kNameFactsKnown = 1;
+    // Not "$..." (a literal), not "registerClass" (a generic object's own
+    // answer), not a name findChild answers by itself.
+    static constexpr uint8_t kOrdinaryName = 2;
+    // A path naming a member of its context itself.
+    static constexpr uint8_t kPlainPathName = 4;
     int valueToObject(VexValue* context, VexValue* context2, VexValue* value, VexValue** object);
 
     // The global script functions (VexGlobalFunctions.cpp).
@@ -295,20 +327,31 @@ private:
     // Carries out the most frequent instructions in their common cases
     // (integer operands, register pushes, branches); false leaves the
     // instruction to its handler.
-    bool RunFastPath(LocalContextT& context, const VexInstruction& in,
-                     const VexInstruction*& cursor, const VexInstruction* instructions);
+    enum FastStep : uint8_t {
+        kFastNone,     // not taken: the handler runs
+        kFastDone,     // done, with no effect beyond the stack's numbers
+        kFastChecked,  // done; may have thrown, aborted or stopped
+        kFastLeave,    // the stream ends here
+    };
+    FastStep RunFastPath(LocalContextT& context, const VexInstruction& in,
+                         const VexInstruction*& cursor, const VexInstruction* instructions);
     // Empties the end-of-frame release list once the value stack is empty,
-    // as the branch handlers do.
-    void FlushWhenDrained() {
+    // as the branch handlers do; true when it did.
+    bool FlushWhenDrained() {
         if (mValues.Count() == 0 && gpValuesToRelease != nullptr &&
             gpValuesToRelease->GetNumValues() != 0) {
             gpValuesToRelease->ReleaseValues();
+            return true;
         }
+        return false;
     }
     // "Push r:N; Increment (or Decrement); StoreRegister N" on an integer
     // register, carried out at once; false leaves the three instructions
     // to run one by one.
     bool StepRegister(const LocalContextT& context, int number, const VexInstruction*& cursor);
+    // Pushes the first `count` items of a push list; false when the stack
+    // could not take them all (the entry is aborted then).
+    bool PushItems(const VexItemList& items, int32_t count);
     // "Push ..., NAME" followed by GetVariable or GetMember (`read`) with a
     // string NAME: the value read under NAME takes the place the name would
     // have had, without the name itself going on and off the stack. False
@@ -318,6 +361,10 @@ private:
     // SetMember where the member already has its slot in a generic
     // object's table; false leaves the instruction to its handler.
     bool WriteMember(const VexInstruction& in);
+    // A script call's set-up, body and clean-up (the arguments on top).
+    template <class Function>
+    void RunScriptBody(Function* script, VexValue* thisValue, VexValue* clip, int argCount,
+                       int base);
     static VexValue* UndefinedValue();
     // The value a register or constant-pool operand stands for.
     VexValue* ResolveOperand(VexValue* operand) const;

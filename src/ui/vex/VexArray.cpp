@@ -310,6 +310,9 @@ VexSharedMethod gMethods[] = {
     {"toString", Method_join, nullptr},
 };
 
+// MethodNamed keeps a member code + 1 in five bits.
+static_assert(sizeof(gMethods) / sizeof(gMethods[0]) + 1 < 32);
+
 int MemberCode(const char* name) {
     for (size_t i = 0; i < sizeof(gMethods) / sizeof(gMethods[0]); ++i) {
         if (gMethods[i].name[0] == name[0] && std::strcmp(gMethods[i].name, name) == 0) {
@@ -435,7 +438,16 @@ VexValue* VexArray::MethodNamed(const JXStringC& name) {
     if (!name.IsValid()) {
         return nullptr;
     }
-    const int code = MemberCode(name.c_str());
+    // The name's member code, worked out once per text record and kept in
+    // bits 3-7 of its facts byte as code + 1 (the interpreter's name reads
+    // keep bits 0-2 there).
+    constexpr int kCodeShift = 3;
+    const uint8_t facts = name.GetTextFacts();
+    int code = (facts >> kCodeShift) - 1;
+    if (code < 0) {
+        code = MemberCode(name.c_str());
+        name.SetTextFacts(uint8_t((facts & ((1u << kCodeShift) - 1)) | ((code + 1) << kCodeShift)));
+    }
     return code > kLength ? MethodValue(code) : nullptr;
 }
 

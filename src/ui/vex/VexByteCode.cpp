@@ -37,6 +37,26 @@ void ForgetLastFound() {
     gLastFound = LastFound{};
 }
 
+VexItemKind ItemKindOf(VexValue* value) {
+    if (value->isRegister()) {
+        return VexItemKind::Register;
+    }
+    if (value->isLookup()) {
+        return VexItemKind::Lookup;
+    }
+    switch (value->getVtblIndex()) {
+        case kVexKindInteger:
+        case kVexKindFloat:
+        case kVexKindBoolean:
+        case kVexKindString:
+            return VexItemKind::Plain;
+        case kVexKindNone:
+            return VexItemKind::Uncounted;
+        default:
+            return VexItemKind::Other;
+    }
+}
+
 // The value of a literal push, held by the instruction.
 void MakeLiteral(VexInstruction& in) {
     switch (in.op) {
@@ -347,6 +367,7 @@ bool VexByteCodeDecoder::Scan() {
         }
         VexInstruction in;
         in.op = op;
+        in.fastCase = VexFastCaseOf(op);
         in.offset = at - mStart;
         uint32_t operand = at + 1;
         if (VexOperandIsAligned(info.operand)) {
@@ -429,6 +450,8 @@ void VexByteCodeDecoder::ConvertItems(int* itemCounter) {
         if (in.items != nullptr) {
             const std::vector<uint32_t>& raw = mRawItems[list];
             std::vector<VexValue*>& values = s.mItemValues.emplace_back(raw.size(), nullptr);
+            std::vector<VexItemKind>& kinds =
+                s.mItemKinds.emplace_back(raw.size(), VexItemKind::Other);
             for (size_t i = 0; i < raw.size(); ++i) {
                 if (i % kItemsPerFlush == 0) {
                     FlushReleaseList(int(i));
@@ -478,9 +501,11 @@ void VexByteCodeDecoder::ConvertItems(int* itemCounter) {
                     made->AddRef();
                 }
                 values[i] = made;
+                kinds[i] = ItemKindOf(made);
             }
             VexItemList& itemList = s.mItemLists[list];
             itemList.values = values.data();
+            itemList.kinds = kinds.data();
             ++list;
         }
         MakeLiteral(in);

@@ -47,9 +47,19 @@ struct VexImageView {
     uint32_t size = 0;
 };
 
+// How the interpreter pushes an item of a push list.
+enum class VexItemKind : uint8_t {
+    Plain,      // the value itself, counted inline (numbers, booleans, strings)
+    Uncounted,  // the value itself, which counting does not change (undefined)
+    Register,   // the register's value
+    Lookup,     // the constant-pool entry
+    Other,      // the value itself, counted its own way
+};
+
 struct VexItemList {
     int32_t count = 0;
     VexValue** values = nullptr;
+    const VexItemKind* kinds = nullptr;  // one per value
 };
 
 struct VexTryBlock {
@@ -66,6 +76,8 @@ struct VexTryBlock {
 
 struct VexInstruction {
     uint8_t op = 0;
+    // The interpreter's own number for how it runs `op` (VexFastCaseOf).
+    uint8_t fastCase = 0;
     uint32_t offset = 0;  // of the opcode byte, from the stream start
     // Word operand, sign-extended literal, float bits, pool index, or for
     // branches, With, function definitions and Try the index of the
@@ -84,6 +96,10 @@ struct VexInstruction {
     // PushFloat), made once when the stream is decoded and held by it, so
     // running the push is a reference increment.
     VexValue* literal = nullptr;
+    // The interpreter's note of the last block run from this instruction:
+    // its byte budget and the index of the first instruction past it.
+    mutable int32_t blockBudget = -1;
+    mutable int32_t blockEnd = 0;
 };
 
 class VexResolvedStream {
@@ -111,12 +127,17 @@ private:
     std::deque<JXStringC> mTexts;
     std::deque<VexItemList> mItemLists;
     std::deque<std::vector<VexValue*>> mItemValues;
+    std::deque<std::vector<VexItemKind>> mItemKinds;
     std::deque<VexAction_DefineFunction> mFunctions;
     std::deque<VexAction_DefineFunction2> mFunctions2;
     std::deque<std::vector<JXStringC>> mParamNames;
     std::deque<std::vector<VexFunctionParameter>> mParams;
     std::deque<VexTryBlock> mTryBlocks;
 };
+
+// How the interpreter runs an opcode, noted on each decoded instruction
+// (VexActionInterpreter.cpp).
+uint8_t VexFastCaseOf(uint8_t op);
 
 // Checks and decodes the stream at `streamOffset` of `image`, taking item
 // values from `constants` (a constant image whose item table starts at its

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint16_t kProtoHash = 27581;     // "__proto__"
-constexpr uint16_t kPrototypeHash = 1689;  // "prototype"
 constexpr int32_t kWindowHalf = 8;
 constexpr int32_t kWindowSize = 2 * kWindowHalf + 1;
 // From this capacity on the 16-bit hash alone picks the home slot.
@@ -135,6 +133,7 @@ void VexNativeHash::FreeEntries() {
     VexNonGCFree(mEntries, size_t(mCapacity) * sizeof(VexHashItem));
     mEntries = nullptr;
     mKeysOutsideWindow = 0;
+    mKeyHashBits = 0;
 }
 
 void VexNativeHash::FirstAllocation() {
@@ -158,14 +157,6 @@ const VexHashItem* VexNativeHash::GetItem(int32_t index) const {
         return nullptr;
     }
     return &mEntries[index];
-}
-
-bool VexNativeHash::IsPrototypeName(const JXStringC* key) {
-    return HashOf(key) == kPrototypeHash && key->EqualNoCase("prototype");
-}
-
-bool VexNativeHash::IsProtoName(const JXStringC* key) {
-    return HashOf(key) == kProtoHash && key->EqualNoCase("__proto__");
 }
 
 void VexNativeHash::Window(uint16_t hash, int32_t& home, int32_t& lo, int32_t& hi) const {
@@ -274,8 +265,12 @@ int32_t VexNativeHash::HashFindKey(const JXStringC* key) {
     if (mEntries == nullptr || key == nullptr || !key->IsValid()) {
         return -1;
     }
+    const uint16_t hash = HashOf(key);
+    if ((mKeyHashBits & HashBit(hash)) == 0) {
+        return -1;
+    }
     int32_t home = 0, lo = 0, hi = 0;
-    Window(HashOf(key), home, lo, hi);
+    Window(hash, home, lo, hi);
     if (NeverUsed(mEntries[home])) {
         return -1;
     }
@@ -318,6 +313,7 @@ int32_t VexNativeHash::HashFindKey(const JXStringC* key) {
 void VexNativeHash::StoreAt(int32_t index, const JXStringC* key, VexValue* value) {
     VexHashItem& item = mEntries[index];
     item.key = *key;
+    mKeyHashBits |= HashBit(HashOf(key));
     value->AddRef();
     item.value = value;
 }
@@ -516,11 +512,16 @@ void VexNativeHash::DestroyGCPointers() {
 void VexNativeHash::ClearKeepingSlots() {
     if (mEntries != nullptr) {
         for (int32_t i = 0; i < mCapacity; ++i) {
+            // A never-used slot has nothing to give back.
+            if (NeverUsed(mEntries[i]) && mEntries[i].value == nullptr) {
+                continue;
+            }
             mEntries[i].key.Invalidate();
             VexDropCounted(mEntries[i].value);
         }
     }
     mKeysOutsideWindow = 0;
+    mKeyHashBits = 0;
     mEventFlags = 0;
 }
 

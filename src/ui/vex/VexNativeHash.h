@@ -43,6 +43,18 @@ public:
     // every key sits in its window the keys are unique, so a slot holding
     // the very record of `key` is the slot Lookup would find; any other
     // case runs the full lookup, and `slot` learns where it found the key.
+    // The value at `slot` when the slot holds the very record of `key` (as
+    // LookupAt's first test), else null.
+    VexValue* ValueIfHeldAt(const JXStringC* key, int32_t slot) const {
+        return HoldsRecordAt(key, slot) ? mEntries[slot].value : nullptr;
+    }
+    // True when no lookup of `key` can answer anything: no stored key
+    // shares its hash bit and the table has neither link (the key's hash is
+    // already worked out).
+    bool SurelyLacks(const JXStringC* key) const {
+        return key->GetHashValue() != 0 && (mKeyHashBits & HashBit(key->GetHashValue())) == 0 &&
+               mProto == nullptr && mPrototype == nullptr;
+    }
     VexValue* LookupAt(const JXStringC* key, int32_t& slot) {
         if (HoldsRecordAt(key, slot)) {
             return mEntries[slot].value;
@@ -108,8 +120,20 @@ private:
     bool DoublingCannotHelp(uint16_t hash, int32_t lo, int32_t hi) const;
     int32_t FindAnywhere(const JXStringC* key) const;
     void StoreAt(int32_t index, const JXStringC* key, VexValue* value);
-    static bool IsPrototypeName(const JXStringC* key);
-    static bool IsProtoName(const JXStringC* key);
+    static constexpr uint16_t kProtoHash = 27581;     // "__proto__"
+    static constexpr uint16_t kPrototypeHash = 1689;  // "prototype"
+    static bool IsPrototypeName(const JXStringC* key) {
+        return const_cast<JXStringC*>(key)->UpdateHashValue() == kPrototypeHash &&
+               key->EqualNoCase("prototype");
+    }
+    static bool IsProtoName(const JXStringC* key) {
+        return const_cast<JXStringC*>(key)->UpdateHashValue() == kProtoHash &&
+               key->EqualNoCase("__proto__");
+    }
+    // One bit per 64th of the hash values: set for the hash of every key
+    // stored since the table was last emptied, so a probe whose bit is
+    // clear misses without looking at a slot.
+    static uint64_t HashBit(uint16_t hash) { return uint64_t(1) << (hash & 63u); }
     void FreeEntries();
 
     int32_t mCapacity;
@@ -119,6 +143,7 @@ private:
     uint32_t mEventFlags = 0;
     // Keys stored outside their window (see the file comment).
     int32_t mKeysOutsideWindow = 0;
+    uint64_t mKeyHashBits = 0;
 };
 
 // The event flag of a clip-event handler member name (case-sensitive), 0

@@ -21,6 +21,7 @@
 #include "ui/vex/VexGlobals.h"
 #include "ui/vex/VexLibrary.h"
 #include "ui/vex/VexLinker.h"
+#include "ui/vex/VexMemberReads.h"
 #include "ui/vex/VexMovie.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexOpcodes.h"
@@ -117,6 +118,11 @@ bool BothIntegers(const VexValue* a, const VexValue* b) {
 
 int32_t IntOf(VexValue* v) {
     return static_cast<VexInteger*>(v)->GetInt();
+}
+
+// toInteger with the integer's own case inline.
+int32_t ToInteger(VexValue* v) {
+    return v->isInteger() ? IntOf(v) : v->toInteger();
 }
 
 bool IsNumber(VexValue* v) {
@@ -1059,7 +1065,7 @@ void H_Try(VM& vm, Ctx& c, const In& in) {
 
 void CallFunctionOp(VM& vm, Ctx& c, const In& in) {
     VexValue* a = Op(vm, 0);
-    const int count = Op(vm, 1)->toInteger();
+    const int count = ToInteger(Op(vm, 1));
     if (a->isArray()) {
         a = static_cast<VexArray*>(a)->get(0);
     }
@@ -1109,23 +1115,34 @@ void CallMethodOp(VM& vm, Ctx& c) {
     VexValue* a = Op(vm, 0);
     VexValue* b = Op(vm, 1);
     VexValue* cValue = Op(vm, 2);
-    int count = cValue->toInteger();
+    int count = ToInteger(cValue);
     if (count < 0) {
         count = 0;
     }
     VexValue* function = nullptr;
-    JXStringC name;
+    // The name is read in place: a string operand's own text (held until
+    // the end, as the stack no longer holds it after the pop below), any
+    // other value's text made here.
+    JXStringC storage;
+    const JXStringC* namePointer = &storage;
     if (a == Undefined()) {
-        name = "super";
+        static const JXStringC* const pkSuper = VexPredefinedName("super");
+        namePointer = pkSuper;
         function = b->isPrototype() ? static_cast<VexPrototype*>(b)->GetConstructor() : b;
     } else {
-        name = Text(a);
+        namePointer = &NameText(a, storage);
     }
+    const JXStringC& name = *namePointer;
     if (b->isUndefined()) {
         vm.stackSafePop(PopCount(vm, count, 3));
         vm.stackPush(Undefined());
         return;
     }
+    a->AddRef();
+    struct NameHolder {
+        VexValue* value;
+        ~NameHolder() { value->Release(); }
+    } const nameHolder{a};
     if (!vm.ThisStack().Push(c.target)) {
         vm.Abort("this stack full");
         return;

@@ -8,6 +8,7 @@
 #include "ui/vex/VexCIH.h"
 #include "ui/vex/VexFunction.h"
 #include "ui/vex/VexGlobals.h"
+#include "ui/vex/VexMemberReads.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexScalars.h"
 #include "ui/vex/VexUserFunctions.h"
@@ -46,19 +47,19 @@ VexValue* GetInScopeChain(VexFrameStack* frames, const JXStringC* name) {
     return nullptr;
 }
 
-// What ReadMember needs to know of a name, kept in its text record.
-constexpr uint8_t kFactsKnown = 1;
-// Not "$..." (a literal), not "registerClass" (a generic object's own
-// answer), not a name findChild answers by itself.
-constexpr uint8_t kOrdinaryName = 2;
-// A path naming a member of its context itself.
-constexpr uint8_t kPlainPathName = 4;
+constexpr uint8_t kFactsKnown = VexActionInterpreter::kNameFactsKnown;
+constexpr uint8_t kOrdinaryName = VexActionInterpreter::kOrdinaryName;
+constexpr uint8_t kPlainPathName = VexActionInterpreter::kPlainPathName;
+
+// Bits 3-7 of the facts byte belong to the Array methods' name codes
+// (VexArray::MethodNamed); these three are the name reads' own.
+constexpr uint8_t kNameReadFacts = 7;
 
 uint8_t NameFacts(const JXStringC& name) {
     uint8_t facts = name.GetTextFacts();
-    if (facts == 0) {
+    if ((facts & kFactsKnown) == 0) {
         const char* text = name.c_str();
-        facts = kFactsKnown;
+        facts = uint8_t((facts & ~kNameReadFacts) | kFactsKnown);
         if (text[0] != '$' && std::strcmp(text, "registerClass") != 0 &&
             !VexValue::IsSpecialName(text)) {
             facts |= kOrdinaryName;
@@ -282,8 +283,9 @@ VexValue* VexActionInterpreter::getVariable(VexValue* context, VexValue* context
     return Undefined();
 }
 
-VexValue* VexActionInterpreter::ReadMember(VexValue* holder, const JXStringC& name,
-                                           bool searchScope, bool plainName, int32_t& slot) {
+VexValue* VexActionInterpreter::ReadMemberLookingUp(VexValue* holder, const JXStringC& name,
+                                                    bool searchScope, bool plainName,
+                                                    int32_t& slot) {
     // The steps of getVariable for a plain name without a second context,
     // up to its first member-table hit.
     if (!name.IsValid() || name.IsEmpty()) {

@@ -212,12 +212,6 @@ bool VexValue::IsGarbageCollected() const {
 
 void VexValue::RegisterReferences(VexGCMarker&) {}
 
-bool VexValue::isScriptFunction() const {
-    const int kind = getVtblIndex();
-    return getIsDefined() && kind >= kVexKindScriptFunction1 &&
-           kind <= kVexKindScriptFunctionByteCodeBlock;
-}
-
 bool VexValue::isCIH(bool evenUndefined) const {
     const int kind = getVtblIndex();
     return (evenUndefined || getIsDefined()) && kind >= kVexKindShapeInstance &&

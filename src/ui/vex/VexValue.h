@@ -145,7 +145,12 @@ public:
     bool isRegister() const { return IsDefinedKind(kVexKindRegister); }
     bool isLookup() const { return IsDefinedKind(kVexKindLookup); }
     bool isNativeFunction() const { return IsDefinedKind(kVexKindNativeFunction); }
-    bool isScriptFunction() const;
+    bool isScriptFunction() const {
+        const uint32_t kind = uint32_t(getVtblIndex());
+        return getIsDefined() &&
+               kind - kVexKindScriptFunction1 <=
+                   uint32_t(kVexKindScriptFunctionByteCodeBlock - kVexKindScriptFunction1);
+    }
     bool isExtern() const { return IsDefinedKind(kVexKindExtern); }
     bool isArray() const { return IsDefinedKind(kVexKindArray); }
     bool isSound() const { return IsDefinedKind(kVexKindSound); }
