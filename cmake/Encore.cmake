@@ -6,6 +6,18 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-missing-field-initializers)
 endif()
 
+# lld links a test program in a third of the processor time the system's
+# default linker takes (more with the sanitizers' runtimes); without it the
+# default linker is used.
+option(ENCORE_LLD "Link with lld when the compiler can use it" ON)
+if(ENCORE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" ENCORE_HAVE_LLD)
+  if(ENCORE_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(ENCORE_SANITIZE)
   # Line tables are all a sanitizer report needs; they compile faster and give
   # smaller objects to link than full debug info.
