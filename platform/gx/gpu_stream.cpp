@@ -31,8 +31,13 @@ bool CommandStream::WaitUpTo(int64_t upTo, std::vector<StreamEvent>& out) {
     // side reads the progress after storing it, so one of the two sees the
     // other (both sequentially consistent) and no wake-up is lost.
     waitingFor_.store(upTo);
+    const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
     workMoved_.wait(lock, [&] { return !busy_ || progress_.load() > upTo; });
+    waitNs_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count(),
+                      std::memory_order_relaxed);
     waitingFor_.store(INT64_MAX);
     out.insert(out.end(), events_.begin(), events_.end());
     events_.clear();

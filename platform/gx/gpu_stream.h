@@ -45,6 +45,8 @@ public:
     int64_t progress() const { return progress_.load(); }
     // Wall time the thread spent on work so far (for benchmarks).
     double busySeconds() const { return static_cast<double>(busyNs_.load()) * 1e-9; }
+    // Wall time the CPU spent waiting for the thread so far (for benchmarks).
+    double waitSeconds() const { return static_cast<double>(waitNs_.load()) * 1e-9; }
 
     // Stream side.
     void Post(const StreamEvent& event);
@@ -73,6 +75,7 @@ private:
     // The time the CPU waits to see passed (the largest value: none).
     std::atomic<int64_t> waitingFor_{INT64_MAX};
     std::atomic<int64_t> busyNs_{0};
+    std::atomic<int64_t> waitNs_{0};
     std::thread thread_;
 };
 

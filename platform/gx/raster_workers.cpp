@@ -1,6 +1,7 @@
 #include "gx/raster_workers.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "gx/rasterizer.h"
 
@@ -82,12 +83,31 @@ void ReleaseRasterWorkers() {
     Pool().busy.store(false);
 }
 
+RasterWorkers::Waits RasterWorkerWaits() {
+    SharedPool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.workers ? pool.workers->waits() : RasterWorkers::Waits{};
+}
+
 namespace {
 
 // How many times a thread looks for work (or the producer for the threads'
 // progress) before it sleeps: enough to bridge the gap between two draws
 // without a system call, little enough not to hold a core others need.
 constexpr int kSpins = 4000;
+// How long the producer waiting for the last jobs spins before it shades
+// the rows of a thread still behind itself.
+constexpr int kFinishSpins = 200;
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double Seconds(const std::atomic<int64_t>& ns) {
+    return static_cast<double>(ns.load(std::memory_order_relaxed)) * 1e-9;
+}
 
 inline void Pause() {
 #if defined(__SSE2__)
@@ -128,28 +148,45 @@ uint64_t RasterWorkers::Slowest() const {
     return slowest;
 }
 
-uint64_t RasterWorkers::SlowestCount() const {
-    uint64_t slowest = UINT64_MAX;
-    for (const auto& worker : workers_) {
-        slowest = std::min(slowest, worker->counted.load());
+RasterWorkers::Waits RasterWorkers::waits() const {
+    Waits w;
+    w.threads = threads();
+    for (int i = 0; i < w.threads; ++i) {
+        w.idleSeconds[i] = Seconds(workers_[static_cast<size_t>(i)]->idleNs);
     }
-    return slowest;
+    w.ringFullSeconds = Seconds(ringFullNs_);
+    w.finishSeconds = Seconds(finishNs_);
+    w.countSeconds = Seconds(countNs_);
+    w.ringFullWaits = ringFullWaits_.load(std::memory_order_relaxed);
+    w.finishWaits = finishWaits_.load(std::memory_order_relaxed);
+    w.countWaits = countWaits_.load(std::memory_order_relaxed);
+    w.sleeps = sleeps_.load(std::memory_order_relaxed);
+    return w;
 }
 
 template <typename Ready>
-void RasterWorkers::WaitProducer(Ready&& ready) {
+void RasterWorkers::WaitProducer(Ready&& ready, std::atomic<int64_t>& waitedNs,
+                                 std::atomic<uint64_t>& waits) {
+    if (ready()) {
+        return;
+    }
+    waits.fetch_add(1, std::memory_order_relaxed);
+    const int64_t start = NowNs();
     for (int spin = 0; spin < kSpins; ++spin) {
         if (ready()) {
+            waitedNs.fetch_add(NowNs() - start, std::memory_order_relaxed);
             return;
         }
         Pause();
     }
+    sleeps_.fetch_add(1, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lock(mutex_);
     // A worker that finishes a job after this store sees it and wakes us;
     // one that finished before is seen by `ready`.
     producerWaiting_.store(true);
     done_.wait(lock, ready);
     producerWaiting_.store(false);
+    waitedNs.fetch_add(NowNs() - start, std::memory_order_relaxed);
 }
 
 void RasterWorkers::Submit(const RasterJob& job) {
@@ -157,7 +194,8 @@ void RasterWorkers::Submit(const RasterJob& job) {
         slowestSeen_ = Slowest();
         if (submitted_ - slowestSeen_ >= kCapacity) {
             // The ring is full: wait for the slowest to free the slot.
-            WaitProducer([this] { return submitted_ - Slowest() < kCapacity; });
+            WaitProducer([this] { return submitted_ - Slowest() < kCapacity; }, ringFullNs_,
+                         ringFullWaits_);
             slowestSeen_ = Slowest();
         }
     }
@@ -173,7 +211,71 @@ void RasterWorkers::Submit(const RasterJob& job) {
 }
 
 void RasterWorkers::Finish() {
-    WaitProducer([this] { return Slowest() == submitted_; });
+    const auto finished = [this] { return Slowest() == submitted_; };
+    if (finished()) {
+        return;
+    }
+    const int64_t start = NowNs();
+    finishWaits_.fetch_add(1, std::memory_order_relaxed);
+    for (;;) {
+        for (int spin = 0; spin < kFinishSpins; ++spin) {
+            if (finished()) {
+                finishNs_.fetch_add(NowNs() - start, std::memory_order_relaxed);
+                return;
+            }
+            Pause();
+        }
+        // A thread still behind (busy, or not yet back from sleep on a
+        // loaded machine) would keep the producer idle until it is done:
+        // the producer takes the rest of the furthest one's rows itself.
+        int furthest = -1;
+        uint64_t least = submitted_;
+        for (int i = 0; i < threads(); ++i) {
+            const uint64_t claim = workers_[static_cast<size_t>(i)]->shadeClaim.load();
+            if (claim < least) {
+                least = claim;
+                furthest = i;
+            }
+        }
+        if (furthest < 0) {
+            break;  // every job is claimed: wait for the ones being shaded
+        }
+        ShadeFor(furthest);
+    }
+    std::atomic<int64_t> sleptNs{0};
+    std::atomic<uint64_t> slept{0};
+    WaitProducer(finished, sleptNs, slept);
+    finishNs_.fetch_add(NowNs() - start, std::memory_order_relaxed);
+}
+
+void RasterWorkers::ShadeFor(int index) {
+    Worker& worker = *workers_[static_cast<size_t>(index)];
+    uint64_t from = worker.shadeClaim.load();
+    while (from < submitted_ && !worker.shadeClaim.compare_exchange_weak(from, submitted_)) {
+    }
+    if (from >= submitted_) {
+        return;
+    }
+    // The thread's counts of those jobs first: once they are shaded their
+    // ring slots may be written again.
+    CountAll();
+    // The job the thread is shading now goes first: a pixel's triangles
+    // are shaded in order.
+    while (worker.done.load() < from) {
+        Pause();
+    }
+    const int count = threads();
+    for (uint64_t n = from; n < submitted_; ++n) {
+        const RasterJob& job = ring_[n % kCapacity];
+        if (job.task != nullptr) {
+            job.task->run(job.task->context, index, count);
+        } else if (BandMeetsRows(job.top, job.bottom, kBandShift, count, index)) {
+            producerShader_.Bind(*job.draw);
+            producerShader_.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, count,
+                                          index);
+        }
+    }
+    worker.done.store(submitted_);
 }
 
 void RasterWorkers::RunOnEach(const RasterTask& task) {
@@ -184,8 +286,8 @@ void RasterWorkers::RunOnEach(const RasterTask& task) {
 }
 
 uint64_t RasterWorkers::CollectPixels() {
-    WaitProducer([this] { return SlowestCount() == submitted_; });
-    uint64_t total = 0;
+    CountAll();
+    uint64_t total = producerPixels_;
     for (const auto& worker : workers_) {
         total += worker->pixels.load(std::memory_order_relaxed);
     }
@@ -194,12 +296,52 @@ uint64_t RasterWorkers::CollectPixels() {
     return counted;
 }
 
+void RasterWorkers::CountAll() {
+    // A thread busy with a large triangle (or asleep) would keep the
+    // processor waiting for counts it can make itself: it claims what each
+    // thread has not begun to count and counts it, then waits only for the
+    // stretches the threads are counting now.
+    const int count = threads();
+    uint64_t from[kMaxRasterThreads];
+    uint64_t waitFor[kMaxRasterThreads];
+    bool claimed = false;
+    for (int i = 0; i < count; ++i) {
+        Worker& worker = *workers_[static_cast<size_t>(i)];
+        uint64_t claim = worker.countClaim.load();
+        while (claim < submitted_ && !worker.countClaim.compare_exchange_weak(claim, submitted_)) {
+        }
+        // The thread's own stretches end where the producer's begins; none
+        // was claimed since the producer's last claim when the claims end
+        // there (the wait then was for the stretches before it).
+        waitFor[i] = claim == producerClaimed_[i] ? 0 : claim;
+        from[i] = claim;
+        claimed = claimed || claim < submitted_;
+        if (claim < submitted_) {
+            producerClaimed_[i] = submitted_;
+        }
+    }
+    if (claimed) {
+        producerPixels_ += CountClaimed(from, submitted_);
+    }
+    WaitProducer(
+        [&] {
+            for (int i = 0; i < count; ++i) {
+                if (workers_[static_cast<size_t>(i)]->counted.load() < waitFor[i]) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        countNs_, countWaits_);
+}
+
 uint64_t RasterWorkers::CountJobs(uint64_t from, uint64_t to, int index) const {
     const int count = static_cast<int>(workers_.size());
     uint64_t pixels = 0;
     for (uint64_t n = from; n < to; ++n) {
         const RasterJob& job = ring_[n % kCapacity];
-        if (job.task != nullptr || !job.count) {
+        if (job.task != nullptr || !job.count ||
+            !BandMeetsRows(job.top, job.bottom, kBandShift, count, index)) {
             continue;
         }
         const DrawState& draw = *job.draw;
@@ -217,6 +359,43 @@ uint64_t RasterWorkers::CountJobs(uint64_t from, uint64_t to, int index) const {
     return pixels;
 }
 
+uint64_t RasterWorkers::CountClaimed(const uint64_t* from, uint64_t to) const {
+    const int count = threads();
+    uint64_t first = to;
+    uint64_t all = 0;  // from here every thread's rows are the producer's
+    for (int i = 0; i < count; ++i) {
+        first = std::min(first, from[i]);
+        all = std::max(all, from[i]);
+    }
+    uint64_t pixels = 0;
+    for (uint64_t n = first; n < to; ++n) {
+        const RasterJob& job = ring_[n % kCapacity];
+        if (job.task != nullptr || !job.count) {
+            continue;
+        }
+        const DrawState& draw = *job.draw;
+        TriangleSetup setup;
+        if (!SetUpTriangle(job.v[0], job.v[1], job.v[2], draw.bounds, setup,
+                           draw.pixel.antiAlias)) {
+            continue;
+        }
+        if (n >= all) {
+            pixels += draw.pixel.antiAlias ? CountSampledCoverage(setup, draw.pixel.samples)
+                                           : CountCoverage(setup);
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (n < from[i] || !BandMeetsRows(job.top, job.bottom, kBandShift, count, i)) {
+                continue;
+            }
+            pixels += draw.pixel.antiAlias
+                          ? CountSampledCoverage(setup, draw.pixel.samples, kBandShift, count, i)
+                          : CountCoverage(setup, kBandShift, count, i);
+        }
+    }
+    return pixels;
+}
+
 void RasterWorkers::Main(int index) {
     Worker& me = *workers_[static_cast<size_t>(index)];
     const int count = static_cast<int>(workers_.size());
@@ -227,24 +406,29 @@ void RasterWorkers::Main(int index) {
     uint64_t pixels = 0;
     for (;;) {
         uint64_t available = published_.load();
-        for (int spin = 0; spin < kSpins && available == next; ++spin) {
-            Pause();
-            available = published_.load();
-        }
         if (available == next) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            sleepers_.fetch_add(1);
-            work_.wait(lock, [&] { return stop_.load() || published_.load() > next; });
-            sleepers_.fetch_sub(1);
-            available = published_.load();
+            const int64_t start = NowNs();
+            for (int spin = 0; spin < kSpins && available == next; ++spin) {
+                Pause();
+                available = published_.load();
+            }
+            if (available == next) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                sleepers_.fetch_add(1);
+                work_.wait(lock, [&] { return stop_.load() || published_.load() > next; });
+                sleepers_.fetch_sub(1);
+                available = published_.load();
+            }
+            me.idleNs.fetch_add(NowNs() - start, std::memory_order_relaxed);
             if (available == next) {
                 return;  // stopping with nothing left
             }
         }
         for (; next < available; ++next) {
             const uint64_t published = published_.load();
-            if (counted < published) {
-                pixels += CountJobs(counted, published, index);
+            uint64_t claim = me.countClaim.load();
+            if (claim < published && me.countClaim.compare_exchange_strong(claim, published)) {
+                pixels += CountJobs(claim, published, index);
                 counted = published;
                 me.pixels.store(pixels, std::memory_order_relaxed);
                 me.counted.store(counted);
@@ -252,6 +436,13 @@ void RasterWorkers::Main(int index) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     done_.notify_all();
                 }
+            }
+            uint64_t taken = next;
+            if (!me.shadeClaim.compare_exchange_strong(taken, next + 1)) {
+                // The producer shades this thread's rows up to `taken` (and
+                // publishes nothing more until it is done).
+                next = taken - 1;
+                continue;
             }
             const RasterJob& job = ring_[next % kCapacity];
             if (job.task != nullptr) {

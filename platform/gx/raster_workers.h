@@ -94,6 +94,22 @@ public:
     // the last call.
     uint64_t CollectPixels();
 
+    // Where the threads' time went since they started (for benchmarks):
+    // each thread's time waiting for work, and the producer's time waiting
+    // for the threads, by what it waited for.
+    struct Waits {
+        int threads = 0;
+        double idleSeconds[kMaxRasterThreads] = {};
+        double ringFullSeconds = 0;  // a full ring
+        double finishSeconds = 0;    // every job shaded (copies, the frame's end)
+        double countSeconds = 0;     // the pixel counts (the processor's time)
+        uint64_t ringFullWaits = 0;
+        uint64_t finishWaits = 0;
+        uint64_t countWaits = 0;
+        uint64_t sleeps = 0;  // waits of the producer that slept
+    };
+    Waits waits() const;
+
 private:
     static constexpr uint64_t kCapacity = 1024;
 
@@ -103,26 +119,47 @@ private:
         std::thread thread;
         PixelShader shader;
         std::atomic<uint64_t> done{0};  // jobs finished
-        // Jobs whose pixels this thread counted, and the pixels (published
-        // by the store of `counted`).
+        // Jobs taken for shading this thread's rows: the thread takes them one
+        // at a time, the producer waiting for the last jobs takes the rest.
+        std::atomic<uint64_t> shadeClaim{0};
+        // Jobs whose pixels for this thread's rows are being or have been
+        // counted: this thread and the producer each claim a stretch from
+        // here before they count it, so a stretch is counted once.
+        std::atomic<uint64_t> countClaim{0};
+        // The end of the last stretch this thread counted, and the pixels it
+        // counted (published by the store of `counted`).
         std::atomic<uint64_t> counted{0};
         std::atomic<uint64_t> pixels{0};
+        std::atomic<int64_t> idleNs{0};  // waiting for jobs
     };
 
     uint64_t Slowest() const;
     uint64_t SlowestCount() const;
     // Counts the pixels of jobs [from, to) of this thread's rows.
     uint64_t CountJobs(uint64_t from, uint64_t to, int index) const;
+    // The producer counts the stretches it claimed: jobs [from[i], to) of
+    // thread i's rows, each triangle set up once.
+    uint64_t CountClaimed(const uint64_t* from, uint64_t to) const;
+    // Producer only: claims and counts every job's pixels not yet claimed
+    // by a thread and waits for the threads' counts under way.
+    void CountAll();
+    // Producer only: shades the jobs thread `index` has not yet taken, for
+    // its rows.
+    void ShadeFor(int index);
     // Waits, spinning a little before it sleeps, until `ready` holds.
     template <typename Ready>
-    void WaitProducer(Ready&& ready);
+    void WaitProducer(Ready&& ready, std::atomic<int64_t>& waitedNs, std::atomic<uint64_t>& waits);
     void Main(int index);
 
     std::vector<RasterJob> ring_;
     std::vector<std::unique_ptr<Worker>> workers_;
-    uint64_t submitted_ = 0;    // producer only
-    uint64_t slowestSeen_ = 0;  // producer only: a lower bound of every worker's progress
-    uint64_t collected_ = 0;    // producer only: pixels CollectPixels returned so far
+    uint64_t submitted_ = 0;       // producer only
+    uint64_t slowestSeen_ = 0;     // producer only: a lower bound of every worker's progress
+    uint64_t collected_ = 0;       // producer only: pixels CollectPixels returned so far
+    PixelShader producerShader_;   // the producer shading a thread's rows
+    uint64_t producerPixels_ = 0;  // producer only: pixels it counted for the threads
+    // Producer only: where its last claim of each thread's counts ended.
+    uint64_t producerClaimed_[kMaxRasterThreads] = {};
     alignas(64) std::atomic<uint64_t> published_{0};
     std::atomic<bool> stop_{false};
     // Threads asleep (or about to be) waiting for work, and whether the
@@ -130,6 +167,13 @@ private:
     // then, so a busy frame makes no system calls.
     std::atomic<int> sleepers_{0};
     std::atomic<bool> producerWaiting_{false};
+    std::atomic<int64_t> ringFullNs_{0};
+    std::atomic<int64_t> finishNs_{0};
+    std::atomic<int64_t> countNs_{0};
+    std::atomic<uint64_t> ringFullWaits_{0};
+    std::atomic<uint64_t> finishWaits_{0};
+    std::atomic<uint64_t> countWaits_{0};
+    std::atomic<uint64_t> sleeps_{0};
     std::mutex mutex_;
     std::condition_variable work_;  // jobs published or stop
     std::condition_variable done_;  // a worker made progress
@@ -140,5 +184,7 @@ private:
 // Returns null when they are busy or only one thread is configured.
 RasterWorkers* AcquireRasterWorkers();
 void ReleaseRasterWorkers();
+// The waits of the process's raster threads so far (all zero without them).
+RasterWorkers::Waits RasterWorkerWaits();
 
 }  // namespace gx

@@ -5,7 +5,9 @@
 // and anti-aliased, on one, two and four raster threads and on the host's
 // default count, with the processor's command stream on the game's thread
 // (as the console's would be if it had no processor of its own) or beside
-// it on the stream's own thread, shading beside it too.
+// it on the stream's own thread, shading beside it too; each frame waited
+// for, or pipelined as the game runs (the anti-aliased frame: the next
+// frame's queue built while the processor draws this one).
 // Reports frames per second, the factor of the 60 frames per second the game
 // needs, and the share of the frame the game's own code takes outside the
 // host GX: skeleton matrices, skinning records (the blended matrices of
@@ -15,6 +17,8 @@
 // thread (its processor time: its own work, writing the FIFO, the copies) and
 // the stream's thread (its wall time on the frame's runs, shading included):
 // 1.0 is perfect overlap, their sum over the larger of the two none at all.
+// The raster threads' counters say where their time goes: each thread's time
+// on jobs, and the producer's waits for them.
 
 #include <benchmark/benchmark.h>
 
@@ -63,12 +67,49 @@ double StreamSeconds() {
     return c.stream ? c.stream->busySeconds() : 0.0;
 }
 
+double StreamWaitSeconds() {
+    const gx::Context& c = gx::Ctx();
+    return c.stream ? c.stream->waitSeconds() : 0.0;
+}
+
+// The raster threads' waits between two readings, summed over frames.
+struct WorkerWaits {
+    double idle[gx::kMaxRasterThreads] = {};
+    double ringFull = 0;
+    double finish = 0;
+    double count = 0;
+    uint64_t ringFullWaits = 0;
+    uint64_t finishWaits = 0;
+    uint64_t countWaits = 0;
+    uint64_t sleeps = 0;
+    int threads = 0;
+
+    void Add(const gx::RasterWorkers::Waits& before, const gx::RasterWorkers::Waits& after) {
+        threads = after.threads;
+        for (int i = 0; i < after.threads && before.threads == after.threads; ++i) {
+            idle[i] += after.idleSeconds[i] - before.idleSeconds[i];
+        }
+        if (before.threads == after.threads) {
+            ringFull += after.ringFullSeconds - before.ringFullSeconds;
+            finish += after.finishSeconds - before.finishSeconds;
+            count += after.countSeconds - before.countSeconds;
+            ringFullWaits += after.ringFullWaits - before.ringFullWaits;
+            finishWaits += after.finishWaits - before.finishWaits;
+            countWaits += after.countWaits - before.countWaits;
+            sleeps += after.sleeps - before.sleeps;
+        }
+    }
+};
+
 // One frame queued, drawn and waited for: a function of its own, so an
 // instruction count can be limited to it (callgrind's --toggle-collect).
-[[gnu::noinline]] QueueTimes DrawGameFrame(cNGCGraphicsMan& man, FrameParts& parts) {
+// Pipelined, it returns once the frame is handed to the processor, as the
+// game does: the next frame's queue is built while the processor draws.
+[[gnu::noinline]] QueueTimes DrawGameFrame(cNGCGraphicsMan& man, FrameParts& parts,
+                                           bool pipelined) {
     const QueueTimes times = QueueGameFrame(man, parts);
     man.DrawFrame();
-    while (!man.IsRenderIdle()) {
+    while (!pipelined && !man.IsRenderIdle()) {
         VIWaitForRetrace();
     }
     return times;
@@ -78,6 +119,7 @@ void GameFrame(benchmark::State& state) {
     gx::SetRasterThreads(static_cast<int>(state.range(0)));
     const bool antiAliased = state.range(1) != 0;
     const bool beside = state.range(2) != 0;
+    const bool pipelined = state.range(3) != 0;
     fontwriter::FontRequest request;
     request.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     request.pixelSize = 20;
@@ -95,6 +137,8 @@ void GameFrame(benchmark::State& state) {
     double queueing = 0;
     double mainThread = 0;
     double streamBusy = 0;
+    double streamWait = 0;
+    WorkerWaits workerWaits;
     uint32_t refused = 0;
     int litElements = 0;
     int passes = 0;
@@ -127,17 +171,24 @@ void GameFrame(benchmark::State& state) {
             const auto start = Clock::now();
             const double threadStart = ThreadSeconds();
             const double streamStart = StreamSeconds();
+            const double streamWaitStart = StreamWaitSeconds();
+            const gx::RasterWorkers::Waits waitsBefore = gx::RasterWorkerWaits();
             while (!man->IsRenderReady()) {
                 VIWaitForRetrace();
             }
-            const QueueTimes times = DrawGameFrame(*man, parts);
+            const QueueTimes times = DrawGameFrame(*man, parts, pipelined);
             const auto end = Clock::now();
             mainThread += ThreadSeconds() - threadStart;
             streamBusy += StreamSeconds() - streamStart;
+            streamWait += StreamWaitSeconds() - streamWaitStart;
+            workerWaits.Add(waitsBefore, gx::RasterWorkerWaits());
             seconds += Seconds(start, end);
             matrices += times.matrices;
             skinning += times.skinning;
             queueing += times.queueing;
+        }
+        while (!man->IsRenderIdle()) {
+            VIWaitForRetrace();
         }
         litElements = parts.litElements;
         refused = tDeferredElement::mListRefused + gDeferMan.mLayerRefused +
@@ -169,6 +220,33 @@ void GameFrame(benchmark::State& state) {
         state.counters["stream_ms"] = 1000.0 * streamBusy / frames;
         state.counters["frame_over_larger_side"] = larger > 0 ? seconds / frames / larger : 0;
     }
+    if (state.iterations() > 0 && workerWaits.threads > 1) {
+        // Each raster thread's time on jobs (the frame less its waits for
+        // them), and the producer's waits for the threads: a full ring, all
+        // jobs done (copies, the frame's end), the pixel counts.
+        const double frames = static_cast<double>(state.iterations());
+        double busiest = 0;
+        double idlest = seconds;
+        for (int i = 0; i < workerWaits.threads; ++i) {
+            const double busy = seconds - workerWaits.idle[i];
+            busiest = std::max(busiest, busy);
+            idlest = std::min(idlest, busy);
+        }
+        state.counters["worker_busy_max_ms"] = 1000.0 * busiest / frames;
+        state.counters["worker_busy_min_ms"] = 1000.0 * idlest / frames;
+        state.counters["wait_ring_full_ms"] = 1000.0 * workerWaits.ringFull / frames;
+        state.counters["ring_full_waits"] = static_cast<double>(workerWaits.ringFullWaits) / frames;
+        state.counters["wait_finish_ms"] = 1000.0 * workerWaits.finish / frames;
+        state.counters["wait_count_ms"] = 1000.0 * workerWaits.count / frames;
+        state.counters["finish_waits"] = static_cast<double>(workerWaits.finishWaits) / frames;
+        state.counters["count_waits"] = static_cast<double>(workerWaits.countWaits) / frames;
+        state.counters["producer_sleeps"] = static_cast<double>(workerWaits.sleeps) / frames;
+    }
+    if (beside && state.iterations() > 0) {
+        // The CPU's wall time waiting for the stream's thread to settle.
+        state.counters["cpu_wait_stream_ms"] =
+            1000.0 * streamWait / static_cast<double>(state.iterations());
+    }
     state.counters["outside_gx_share"] = share(matrices + skinning + queueing);
     state.counters["matrices_share"] = share(matrices);
     state.counters["skinning_share"] = share(skinning);
@@ -179,7 +257,11 @@ void GameFrame(benchmark::State& state) {
     state.counters["refused"] = refused;
 }
 // Arguments: raster threads (0 for the host's default), anti-aliased, the
-// command stream (and shading) beside the CPU.
-BENCHMARK(GameFrame)->ArgsProduct({{1, 2, 4, 0}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+// command stream (and shading) beside the CPU, and pipelined (the next
+// frame built while the processor draws this one, as the game runs).
+BENCHMARK(GameFrame)
+    ->ArgsProduct({{1, 2, 4, 0}, {0, 1}, {0, 1}, {0}})
+    ->ArgsProduct({{1, 2, 4, 0}, {1}, {0, 1}, {1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
