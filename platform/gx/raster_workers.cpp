@@ -161,6 +161,7 @@ RasterWorkers::Waits RasterWorkers::waits() const {
     w.finishWaits = finishWaits_.load(std::memory_order_relaxed);
     w.countWaits = countWaits_.load(std::memory_order_relaxed);
     w.sleeps = sleeps_.load(std::memory_order_relaxed);
+    w.takenJobs = takenJobs_.load(std::memory_order_relaxed);
     return w;
 }
 
@@ -275,6 +276,7 @@ void RasterWorkers::ShadeFor(int index) {
                                           index);
         }
     }
+    takenJobs_.fetch_add(submitted_ - from, std::memory_order_relaxed);
     worker.done.store(submitted_);
 }
 

@@ -106,7 +106,8 @@ public:
         uint64_t ringFullWaits = 0;
         uint64_t finishWaits = 0;
         uint64_t countWaits = 0;
-        uint64_t sleeps = 0;  // waits of the producer that slept
+        uint64_t sleeps = 0;     // waits of the producer that slept
+        uint64_t takenJobs = 0;  // jobs the producer ran for a thread still behind
     };
     Waits waits() const;
 
@@ -174,6 +175,7 @@ private:
     std::atomic<uint64_t> finishWaits_{0};
     std::atomic<uint64_t> countWaits_{0};
     std::atomic<uint64_t> sleeps_{0};
+    std::atomic<uint64_t> takenJobs_{0};
     std::mutex mutex_;
     std::condition_variable work_;  // jobs published or stop
     std::condition_variable done_;  // a worker made progress

@@ -82,6 +82,7 @@ struct WorkerWaits {
     uint64_t finishWaits = 0;
     uint64_t countWaits = 0;
     uint64_t sleeps = 0;
+    uint64_t takenJobs = 0;
     int threads = 0;
 
     void Add(const gx::RasterWorkers::Waits& before, const gx::RasterWorkers::Waits& after) {
@@ -97,6 +98,7 @@ struct WorkerWaits {
             finishWaits += after.finishWaits - before.finishWaits;
             countWaits += after.countWaits - before.countWaits;
             sleeps += after.sleeps - before.sleeps;
+            takenJobs += after.takenJobs - before.takenJobs;
         }
     }
 };
@@ -241,6 +243,7 @@ void GameFrame(benchmark::State& state) {
         state.counters["finish_waits"] = static_cast<double>(workerWaits.finishWaits) / frames;
         state.counters["count_waits"] = static_cast<double>(workerWaits.countWaits) / frames;
         state.counters["producer_sleeps"] = static_cast<double>(workerWaits.sleeps) / frames;
+        state.counters["jobs_taken"] = static_cast<double>(workerWaits.takenJobs) / frames;
     }
     if (beside && state.iterations() > 0) {
         // The CPU's wall time waiting for the stream's thread to settle.

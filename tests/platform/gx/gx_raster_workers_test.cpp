@@ -6,6 +6,9 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "gx/raster_workers.h"
 
@@ -58,6 +61,62 @@ TEST(GxRasterWorkers, DefaultFollowsTheCoresTheProcessMayUse) {
     EXPECT_EQ(pinned, 1);
     EXPECT_EQ(UsableCores(), CPU_COUNT(&before));
     EXPECT_EQ(RasterThreads(), std::min(CPU_COUNT(&before), kMaxDefaultRasterThreads));
+}
+
+// Work each thread runs its share of, recording the order of the shares.
+struct ShareLog {
+    static constexpr int kThreads = 3;
+    std::atomic<int> slowDone[kThreads] = {};
+    std::atomic<int> runs[kThreads] = {};
+    std::atomic<bool> outOfOrder{false};
+};
+
+ShareLog gLog;
+
+// Thread 0's share is slow: the producer waiting for every job takes the
+// rest of thread 0's jobs while thread 0 is still in it.
+void SlowShare(void*, int index, int) {
+    if (index == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    gLog.slowDone[index].store(1);
+}
+
+void LaterShare(void*, int index, int) {
+    if (gLog.slowDone[index].load() == 0) {
+        gLog.outOfOrder.store(true);
+    }
+    gLog.runs[index].fetch_add(1);
+}
+
+// Each thread's share of every job runs once, after that thread's share of
+// the jobs before it, whoever runs it.
+TEST(GxRasterWorkers, ProducerTakesOverAThreadBehindInOrder) {
+    RasterWorkers workers(ShareLog::kThreads);
+    const RasterWorkers::Waits before = workers.waits();
+    const RasterTask slow{&SlowShare, nullptr};
+    const RasterTask later{&LaterShare, nullptr};
+    RasterJob job;
+    job.task = &slow;
+    workers.Submit(job);
+    constexpr int kLater = 20;
+    job.task = &later;
+    for (int n = 0; n < kLater; ++n) {
+        workers.Submit(job);
+    }
+    workers.Finish();
+    for (int i = 0; i < ShareLog::kThreads; ++i) {
+        EXPECT_EQ(gLog.slowDone[i].load(), 1) << "thread " << i;
+        EXPECT_EQ(gLog.runs[i].load(), kLater) << "thread " << i;
+    }
+    EXPECT_FALSE(gLog.outOfOrder.load());
+    // Thread 0 was in its slow share for far longer than the producer waits.
+    EXPECT_GE(workers.waits().takenJobs - before.takenJobs, uint64_t{kLater});
+    // The threads go on after the producer took their jobs.
+    workers.RunOnEach(later);
+    for (int i = 0; i < ShareLog::kThreads; ++i) {
+        EXPECT_EQ(gLog.runs[i].load(), kLater + 1) << "thread " << i;
+    }
 }
 
 }  // namespace
