@@ -464,13 +464,12 @@ uint8_t Luma(const Rgba& c) {
 
 }  // namespace
 
-void StoreTexel(uint8_t* image, size_t size, uint32_t format, uint32_t width, uint32_t x,
-                uint32_t y, Rgba c, uint32_t depth) {
-    TileShape tile = TileShapeOf(format);
-    if (tile.bytes == 0) {
-        return;
-    }
-    uint32_t across = (width + tile.width - 1) / tile.width;
+namespace {
+
+// StoreTexel with the format's tile shape and the tiles across the image
+// already known (a copy looks them up once, not once a texel).
+inline void StoreTiledTexel(uint8_t* image, size_t size, uint32_t format, const TileShape& tile,
+                            uint32_t across, uint32_t x, uint32_t y, Rgba c, uint32_t depth) {
     size_t base = (size_t{y / tile.height} * across + x / tile.width) * tile.bytes;
     uint32_t i = (y % tile.height) * tile.width + x % tile.width;
     auto put = [&](size_t offset, uint8_t value) {
@@ -565,6 +564,18 @@ void StoreTexel(uint8_t* image, size_t size, uint32_t format, uint32_t width, ui
     }
 }
 
+}  // namespace
+
+void StoreTexel(uint8_t* image, size_t size, uint32_t format, uint32_t width, uint32_t x,
+                uint32_t y, Rgba c, uint32_t depth) {
+    TileShape tile = TileShapeOf(format);
+    if (tile.bytes == 0) {
+        return;
+    }
+    StoreTiledTexel(image, size, format, tile, (width + tile.width - 1) / tile.width, x, y, c,
+                    depth);
+}
+
 namespace {
 
 // A pixel of the anti-aliased format as one value: each component, and the
@@ -608,6 +619,11 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
     bool rgb8 = s.pixelFormat != 1;
     // The anti-aliased format's samples resolve to one value per pixel.
     const bool resolve = s.antiAlias && efb.hasSamples();
+    const TileShape tile = TileShapeOf(c.format);
+    if (tile.bytes == 0) {
+        return static_cast<uint32_t>(limit);
+    }
+    const uint32_t across = (pitch + tile.width - 1) / tile.width;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             uint32_t sum[4] = {0, 0, 0, 0};
@@ -633,8 +649,8 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
             uint32_t n = step * step;
             Rgba average{static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
                          static_cast<uint8_t>(sum[2] / n), static_cast<uint8_t>(sum[3] / n)};
-            StoreTexel(span.data, limit, c.format, pitch, x, y, average,
-                       static_cast<uint32_t>(depthSum / n));
+            StoreTiledTexel(span.data, limit, c.format, tile, across, x, y, average,
+                            static_cast<uint32_t>(depthSum / n));
         }
     }
     return static_cast<uint32_t>(limit);

@@ -47,11 +47,16 @@ void PixelShader::Bind(const DrawState& draw) {
     std::memset(coordsDown_, 0, sizeof coordsDown_);
     decodedMaps_ = 0;
     decodedLodMaps_ = 0;
+    tiledMaps_ = 0;
     for (int m = 0; m < 8; ++m) {
         if (draw.sampledMaps & (1u << m)) {
             caches_[m].Bind(draw.images[m], draw.epoch);
             if (!reference_ && PrepareDecodedSampler(draw.textures[m], caches_[m], decoded_[m])) {
                 uint8_t& set = decoded_[m].lod ? decodedLodMaps_ : decodedMaps_;
+                set = static_cast<uint8_t>(set | 1u << m);
+            } else if (!reference_ &&
+                       PrepareTiledSampler(draw.textures[m], caches_[m], decoded_[m])) {
+                uint8_t& set = decoded_[m].lod ? decodedLodMaps_ : tiledMaps_;
                 set = static_cast<uint8_t>(set | 1u << m);
             }
         }
@@ -225,7 +230,10 @@ void PixelShader::LaneColours(int count, Rgba* colours) {
             inputs.texture[n] = inputs.texture[stage.sameSample];
         } else if (stage.texEnabled) {
             const int c = stage.coord;
-            if (decodedMaps_ & (1u << stage.map)) {
+            if (tiledMaps_ & (1u << stage.map)) {
+                DecodeSpanTexels(decoded_[stage.map], coords_[c][0], coords_[c][1], count);
+                SampleDecoded(decoded_[stage.map], coords_[c][0], coords_[c][1], count, texels_[n]);
+            } else if (decodedMaps_ & (1u << stage.map)) {
                 SampleDecoded(decoded_[stage.map], coords_[c][0], coords_[c][1], count, texels_[n]);
             } else if (decodedLodMaps_ & (1u << stage.map)) {
                 LodSpan span{coords_[c][0], coords_[c][1]};

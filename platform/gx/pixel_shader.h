@@ -89,6 +89,9 @@ private:
     // detail 0 a span at a time, with a level of detail pixel by pixel.
     uint8_t decodedMaps_ = 0;
     uint8_t decodedLodMaps_ = 0;
+    // Maps too large to decode whole, sampled at level of detail 0: a span
+    // decodes the tiles its points reach, then reads them as decodedMaps_.
+    uint8_t tiledMaps_ = 0;
     DecodedSampler decoded_[8];
     // The span being gathered, and its inputs to the TEV by stage and
     // component; pixels past a span's end keep earlier, valid values.
