@@ -35,6 +35,8 @@ private:
     Rgba SampleStage(int n, const Fragment& fragment);
     // The same for pixel `i` of the span, from the coordinate planes.
     Rgba SampleLane(int n, int i);
+    // Stage n's samples for the span's `count` pixels, into texels_[n].
+    void SampleSpan(int n, int count);
     // After the TEV and the alpha test: late depth, fog, blend and write.
     void Finish(const Fragment& fragment, Rgba colour, Efb& efb);
     void ShadeSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band);
