@@ -230,37 +230,6 @@ void PixelShader::SampleSpan(int n, int count) {
 
 void PixelShader::LaneColours(int count, Rgba* colours) {
     const DrawState& d = *draw_;
-    if (d.tev.anyCompare) {
-        // Compare stages run pixel by pixel, on the span's samples.
-        int source[16];
-        for (int n = 0; n < d.stages; ++n) {
-            const DrawState::StageInput& stage = d.stage[n];
-            source[n] = n;
-            if (stage.texEnabled && stage.sameSample >= 0) {
-                source[n] = source[stage.sameSample];
-            } else if (stage.texEnabled) {
-                SampleSpan(n, count);
-            }
-        }
-        for (int i = 0; i < count; ++i) {
-            TevInputs inputs;
-            for (int n = 0; n < d.stages; ++n) {
-                const DrawState::StageInput& stage = d.stage[n];
-                if (stage.texEnabled) {
-                    const uint8_t(*texels)[kSpan] = texels_[source[n]];
-                    inputs.texture[n] =
-                        Rgba{texels[0][i], texels[1][i], texels[2][i], texels[3][i]};
-                }
-                if (stage.channel >= 0) {
-                    const uint8_t(*colour)[kSpan] = rasterised_[stage.channel];
-                    inputs.rasterised[n] =
-                        Rgba{colour[0][i], colour[1][i], colour[2][i], colour[3][i]};
-                }
-            }
-            colours[i] = RunTevProgram(d.tev, inputs);
-        }
-        return;
-    }
     // Kept from span to span (its 32 entries cost more to clear than the
     // stages' few to set): every stage's two entries are set here.
     TevSpanInputs& inputs = tevInputs_;
