@@ -458,8 +458,10 @@ uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
     return written;
 }
 
-uint8_t Luma(const Rgba& c) {
-    return RgbToYuv(c.r, c.g, c.b).y;
+// RgbToYuv's y alone.
+inline uint8_t Luma(const Rgba& c) {
+    const int y = ((66 * c.r + 129 * c.g + 25 * c.b + 128) >> 8) + 16;
+    return static_cast<uint8_t>(std::clamp(y, 0, 255));
 }
 
 }  // namespace

@@ -425,7 +425,40 @@ void DecodeFootprint(const DecodedSampler& sampler, uint32_t index, const Footpr
 void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float* t, int count) {
     const float w = static_cast<float>(sampler.width), h = static_cast<float>(sampler.height);
     Footprint f;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    if (count >= 4) {
+        // TexelCoordinate four points at a time, then the bounds of all.
+        const auto coordinate = [](__m128 v, __m128 size) {
+            const auto finite = [](__m128 x) {
+                return _mm_and_ps(x, _mm_cmpeq_ps(_mm_sub_ps(x, x), _mm_setzero_ps()));
+            };
+            const __m128 p = finite(_mm_mul_ps(finite(v), size));
+            return _mm_min_ps(_mm_max_ps(p, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f));
+        };
+        const __m128 w4 = _mm_set1_ps(w), h4 = _mm_set1_ps(h);
+        __m128 lowS = coordinate(_mm_loadu_ps(s), w4), highS = lowS;
+        __m128 lowT = coordinate(_mm_loadu_ps(t), h4), highT = lowT;
+        for (i = 4; i + 4 <= count; i += 4) {
+            const __m128 x = coordinate(_mm_loadu_ps(s + i), w4);
+            const __m128 y = coordinate(_mm_loadu_ps(t + i), h4);
+            lowS = _mm_min_ps(lowS, x);
+            highS = _mm_max_ps(highS, x);
+            lowT = _mm_min_ps(lowT, y);
+            highT = _mm_max_ps(highT, y);
+        }
+        alignas(16) float bounds[4][4];
+        _mm_store_ps(bounds[0], lowS);
+        _mm_store_ps(bounds[1], highS);
+        _mm_store_ps(bounds[2], lowT);
+        _mm_store_ps(bounds[3], highT);
+        for (int k = 0; k < 4; ++k) {
+            f.Add(bounds[0][k], bounds[2][k]);
+            f.Add(bounds[1][k], bounds[3][k]);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
         f.Add(TexelCoordinate(s[i], w), TexelCoordinate(t[i], h));
     }
     if (f.any) {
@@ -498,6 +531,12 @@ __m128i NearestAxis(__m128 coordinate, __m128 size) {
 __m128i WrapFour(__m128i coordinate, __m128i size, bool pow2, uint8_t mode) {
     if (mode == 1 && pow2) {
         return _mm_and_si128(coordinate, _mm_sub_epi32(size, _mm_set1_epi32(1)));
+    }
+    if (mode == 2 && pow2) {
+        // Within the period of two sizes, then the second half reflected.
+        const __m128i last = _mm_sub_epi32(_mm_add_epi32(size, size), _mm_set1_epi32(1));
+        const __m128i m = _mm_and_si128(coordinate, last);
+        return SelectInt(_mm_cmplt_epi32(m, size), m, _mm_sub_epi32(last, m));
     }
     if (mode != 1 && mode != 2) {
         const __m128i zero = _mm_setzero_si128();

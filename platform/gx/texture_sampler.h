@@ -69,7 +69,7 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
                    uint8_t (*out)[kSpan]);
 // SampleDecoded eight points at a time in AVX2 (texture_sampler_avx2.cpp),
 // for processors with AVX2 only (UseAvx2): the same results. False, with
-// nothing written, for a wrap it has no vector form of (mirror, or repeat
+// nothing written, for a wrap it has no vector form of (repeat or mirror
 // of a size that is not a power of two).
 bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                        uint8_t (*out)[kSpan]);

@@ -46,10 +46,17 @@ inline Ints SafeFloor(Floats& u) {
     return _mm256_add_epi32(truncated, _mm256_castps_si256(above));
 }
 
-// A wrap that has a vector form here: a power-of-two repeat or the clamp.
+// A wrap that has a vector form here: a power-of-two repeat or mirror, or
+// the clamp.
 inline Ints WrapEight(Ints coordinate, int32_t size, uint8_t mode) {
     if (mode == 1) {
         return _mm256_and_si256(coordinate, _mm256_set1_epi32(size - 1));
+    }
+    if (mode == 2) {
+        // Within the period of two sizes, then the second half reflected.
+        const Ints m = _mm256_and_si256(coordinate, _mm256_set1_epi32(2 * size - 1));
+        const Ints reflected = _mm256_sub_epi32(_mm256_set1_epi32(2 * size - 1), m);
+        return SelectInt(_mm256_cmpgt_epi32(_mm256_set1_epi32(size), m), m, reflected);
     }
     const Ints zero = _mm256_setzero_si256();
     const Ints last = _mm256_set1_epi32(size - 1);
@@ -75,7 +82,7 @@ inline Ints Fetch(const LevelView& level, Ints x, Ints y) {
 // repeat only of a power-of-two size).
 inline bool VectorWraps(const TextureMap& map, const LevelView& level) {
     const auto vectorWrap = [](uint8_t mode, int32_t size) {
-        return (mode == 1 && (size & (size - 1)) == 0) || (mode != 1 && mode != 2);
+        return ((mode == 1 || mode == 2) && (size & (size - 1)) == 0) || (mode != 1 && mode != 2);
     };
     return vectorWrap(map.wrapS, level.width) && vectorWrap(map.wrapT, level.height);
 }
