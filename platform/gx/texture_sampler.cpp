@@ -525,6 +525,19 @@ __m128i NearestAxis(__m128 coordinate, __m128 size) {
     return SafeFloor(u);
 }
 
+// The remainder of whole numbers c by whole numbers p (0 ≤ result < p),
+// as Wrap's: the coordinates are within about 2^20 and the periods 2^11, so
+// every value and product is exact in floats, and the quotient's rounding
+// moves its floor by at most one, which the two corrections take back.
+inline __m128 ModuloFour(__m128 c, __m128 p) {
+    const __m128 quotient = _mm_div_ps(c, p);
+    __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(quotient));
+    q = _mm_sub_ps(q, _mm_and_ps(_mm_cmpgt_ps(q, quotient), _mm_set1_ps(1.0f)));
+    __m128 m = _mm_sub_ps(c, _mm_mul_ps(q, p));
+    m = _mm_add_ps(m, _mm_and_ps(_mm_cmplt_ps(m, _mm_setzero_ps()), p));
+    return _mm_sub_ps(m, _mm_and_ps(_mm_cmpge_ps(m, p), p));
+}
+
 // The wrapped texel coordinates of four points on levels `size` (powers of
 // two all when `pow2`): vector forms for a power-of-two repeat and for the
 // clamp, Wrap itself otherwise.
@@ -537,6 +550,16 @@ __m128i WrapFour(__m128i coordinate, __m128i size, bool pow2, uint8_t mode) {
         const __m128i last = _mm_sub_epi32(_mm_add_epi32(size, size), _mm_set1_epi32(1));
         const __m128i m = _mm_and_si128(coordinate, last);
         return SelectInt(_mm_cmplt_epi32(m, size), m, _mm_sub_epi32(last, m));
+    }
+    if (mode == 1) {
+        return _mm_cvttps_epi32(ModuloFour(_mm_cvtepi32_ps(coordinate), _mm_cvtepi32_ps(size)));
+    }
+    if (mode == 2) {
+        const __m128i period = _mm_add_epi32(size, size);
+        const __m128i m =
+            _mm_cvttps_epi32(ModuloFour(_mm_cvtepi32_ps(coordinate), _mm_cvtepi32_ps(period)));
+        return SelectInt(_mm_cmplt_epi32(m, size), m,
+                         _mm_sub_epi32(_mm_sub_epi32(period, _mm_set1_epi32(1)), m));
     }
     if (mode != 1 && mode != 2) {
         const __m128i zero = _mm_setzero_si128();

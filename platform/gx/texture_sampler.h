@@ -69,8 +69,8 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
                    uint8_t (*out)[kSpan]);
 // SampleDecoded eight points at a time in AVX2 (texture_sampler_avx2.cpp),
 // for processors with AVX2 only (UseAvx2): the same results. False, with
-// nothing written, for a wrap it has no vector form of (repeat or mirror
-// of a size that is not a power of two).
+// nothing written, for a level too large for its vector wraps (over 2,048
+// texels across or down).
 bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                        uint8_t (*out)[kSpan]);
 // Eight points (s[i], t[i]) that share their level of detail's levels, in
@@ -78,7 +78,7 @@ bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const floa
 // (bilinear when `linear`, else nearest) on `level` and, unless `next` is
 // negative, on `next` too, blended by weights[i] out of 256 (0: the first
 // level's sample); into out[component][first + i]. False, with nothing
-// written, when a level has no decoded texels or a wrap has no vector
+// written, when a level has no decoded texels or is too large for the vector
 // form; the same results as the four-point version otherwise.
 bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
                       int32_t next, const int32_t* weights, bool linear, uint8_t (*out)[kSpan],

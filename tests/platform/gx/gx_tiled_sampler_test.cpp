@@ -114,6 +114,8 @@ const TiledMapCase kTiledMapCases[] = {
     {"mipmapped RGB565 512, trilinear", 0x4, 512, 512, 1, 1, 1, 5, true, 8.0f},
     {"mipmapped RGBA8 256 × 512, nearest levels, clamped", 0x6, 256, 512, 0, 0, 1, 3, true, 30.0f},
     {"mipmapped CMPR 1024 × 256, mirrored", 0xE, 1024, 256, 2, 1, 1, 5, true, 4.0f},
+    {"RGB565 not a power of two, mirrored far out", 0x4, 600, 330, 2, 2, 1, 1, false, 3000.0f},
+    {"mipmapped I8 300 × 180, mirror and repeat", 0x1, 300, 180, 2, 1, 1, 5, true, 50.0f},
 };
 
 class GxTiledSamplerMaps : public ::testing::TestWithParam<TiledMapCase> {};
