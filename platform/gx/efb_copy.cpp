@@ -458,19 +458,20 @@ uint32_t DisplayCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
     return written;
 }
 
-uint8_t Luma(const Rgba& c) {
-    return RgbToYuv(c.r, c.g, c.b).y;
+// RgbToYuv's y alone.
+inline uint8_t Luma(const Rgba& c) {
+    const int y = ((66 * c.r + 129 * c.g + 25 * c.b + 128) >> 8) + 16;
+    return static_cast<uint8_t>(std::clamp(y, 0, 255));
 }
 
 }  // namespace
 
-void StoreTexel(uint8_t* image, size_t size, uint32_t format, uint32_t width, uint32_t x,
-                uint32_t y, Rgba c, uint32_t depth) {
-    TileShape tile = TileShapeOf(format);
-    if (tile.bytes == 0) {
-        return;
-    }
-    uint32_t across = (width + tile.width - 1) / tile.width;
+namespace {
+
+// StoreTexel with the format's tile shape and the tiles across the image
+// already known (a copy looks them up once, not once a texel).
+inline void StoreTiledTexel(uint8_t* image, size_t size, uint32_t format, const TileShape& tile,
+                            uint32_t across, uint32_t x, uint32_t y, Rgba c, uint32_t depth) {
     size_t base = (size_t{y / tile.height} * across + x / tile.width) * tile.bytes;
     uint32_t i = (y % tile.height) * tile.width + x % tile.width;
     auto put = [&](size_t offset, uint8_t value) {
@@ -565,6 +566,18 @@ void StoreTexel(uint8_t* image, size_t size, uint32_t format, uint32_t width, ui
     }
 }
 
+}  // namespace
+
+void StoreTexel(uint8_t* image, size_t size, uint32_t format, uint32_t width, uint32_t x,
+                uint32_t y, Rgba c, uint32_t depth) {
+    TileShape tile = TileShapeOf(format);
+    if (tile.bytes == 0) {
+        return;
+    }
+    StoreTiledTexel(image, size, format, tile, (width + tile.width - 1) / tile.width, x, y, c,
+                    depth);
+}
+
 namespace {
 
 // A pixel of the anti-aliased format as one value: each component, and the
@@ -584,6 +597,56 @@ void ResolvePixel(const Efb& efb, int x, int y, Rgba& colour, uint32_t& depth) {
     colour = Rgba{mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])};
     depth = static_cast<uint32_t>((depthSum + 1) / Efb::kSamples);
 }
+
+// The texels of a texture copy, a stretch of tile rows at a time (on the
+// raster threads, a stretch each).
+struct TextureLines {
+    const Efb* efb = nullptr;
+    const CopyState* copy = nullptr;
+    uint32_t format = 0;
+    uint8_t* data = nullptr;
+    size_t limit = 0;
+    uint32_t width = 0, height = 0, step = 1;
+    bool rgb8 = false, resolve = false;
+    TileShape tile{};
+    uint32_t across = 0;
+    uint32_t tileRows = 0;
+
+    void Run(uint32_t firstTileRow, uint32_t endTileRow) const {
+        const uint32_t end = std::min(height, endTileRow * tile.height);
+        // step is 1 or 2: a mean of one or four values.
+        const uint32_t shift = step == 2 ? 2 : 0;
+        for (uint32_t y = firstTileRow * tile.height; y < end; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                uint32_t sum[4] = {0, 0, 0, 0};
+                uint64_t depthSum = 0;
+                for (uint32_t dy = 0; dy < step; ++dy) {
+                    const int ey = std::clamp<int>(
+                        copy->sourceTop + static_cast<int>(y * step + dy), 0, Efb::kHeight - 1);
+                    for (uint32_t dx = 0; dx < step; ++dx) {
+                        const int ex = std::clamp<int>(
+                            copy->sourceLeft + static_cast<int>(x * step + dx), 0, Efb::kWidth - 1);
+                        Rgba p = efb->colour(ex, ey);
+                        uint32_t depth = efb->depth(ex, ey);
+                        if (resolve) {
+                            ResolvePixel(*efb, ex, ey, p, depth);
+                        }
+                        sum[0] += p.r;
+                        sum[1] += p.g;
+                        sum[2] += p.b;
+                        sum[3] += rgb8 ? 255 : p.a;  // formats without alpha copy it as one
+                        depthSum += depth;
+                    }
+                }
+                const Rgba average{
+                    static_cast<uint8_t>(sum[0] >> shift), static_cast<uint8_t>(sum[1] >> shift),
+                    static_cast<uint8_t>(sum[2] >> shift), static_cast<uint8_t>(sum[3] >> shift)};
+                StoreTiledTexel(data, limit, format, tile, across, x, y, average,
+                                static_cast<uint32_t>(depthSum >> shift));
+            }
+        }
+    }
+};
 
 uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory,
                      const CopyCommand& c, bool fill) {
@@ -605,38 +668,41 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
     if (!fill) {
         return static_cast<uint32_t>(limit);
     }
-    bool rgb8 = s.pixelFormat != 1;
+    TextureLines work;
+    work.efb = &efb;
+    work.copy = &copy;
+    work.format = c.format;
+    work.data = span.data;
+    work.limit = limit;
+    work.width = width;
+    work.height = height;
+    work.step = step;
+    work.rgb8 = s.pixelFormat != 1;
     // The anti-aliased format's samples resolve to one value per pixel.
-    const bool resolve = s.antiAlias && efb.hasSamples();
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            uint32_t sum[4] = {0, 0, 0, 0};
-            uint64_t depthSum = 0;
-            for (uint32_t dy = 0; dy < step; ++dy) {
-                for (uint32_t dx = 0; dx < step; ++dx) {
-                    int ex = std::clamp<int>(copy.sourceLeft + static_cast<int>(x * step + dx), 0,
-                                             Efb::kWidth - 1);
-                    int ey = std::clamp<int>(copy.sourceTop + static_cast<int>(y * step + dy), 0,
-                                             Efb::kHeight - 1);
-                    Rgba p = efb.colour(ex, ey);
-                    uint32_t depth = efb.depth(ex, ey);
-                    if (resolve) {
-                        ResolvePixel(efb, ex, ey, p, depth);
-                    }
-                    sum[0] += p.r;
-                    sum[1] += p.g;
-                    sum[2] += p.b;
-                    sum[3] += rgb8 ? 255 : p.a;  // formats without alpha copy it as one
-                    depthSum += depth;
-                }
-            }
-            uint32_t n = step * step;
-            Rgba average{static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
-                         static_cast<uint8_t>(sum[2] / n), static_cast<uint8_t>(sum[3] / n)};
-            StoreTexel(span.data, limit, c.format, pitch, x, y, average,
-                       static_cast<uint32_t>(depthSum / n));
-        }
+    work.resolve = s.antiAlias && efb.hasSamples();
+    work.tile = TileShapeOf(c.format);
+    if (work.tile.bytes == 0) {
+        return static_cast<uint32_t>(limit);
     }
+    work.across = (pitch + work.tile.width - 1) / work.tile.width;
+    // Threads take whole rows of tiles: no two write the same byte.
+    const uint32_t tileRows = (height + work.tile.height - 1) / work.tile.height;
+    RasterWorkers* workers = height >= kParallelCopyLines ? AcquireRasterWorkers() : nullptr;
+    if (workers == nullptr) {
+        work.Run(0, tileRows);
+        return static_cast<uint32_t>(limit);
+    }
+    work.tileRows = tileRows;
+    RasterTask task;
+    task.context = &work;
+    task.run = [](void* context, int index, int count) {
+        const auto& lines = *static_cast<const TextureLines*>(context);
+        const uint64_t total = lines.tileRows;
+        lines.Run(static_cast<uint32_t>(total * static_cast<uint64_t>(index) / count),
+                  static_cast<uint32_t>(total * static_cast<uint64_t>(index + 1) / count));
+    };
+    workers->RunOnEach(task);
+    ReleaseRasterWorkers();
     return static_cast<uint32_t>(limit);
 }
 

@@ -47,11 +47,16 @@ void PixelShader::Bind(const DrawState& draw) {
     std::memset(coordsDown_, 0, sizeof coordsDown_);
     decodedMaps_ = 0;
     decodedLodMaps_ = 0;
+    tiledMaps_ = 0;
     for (int m = 0; m < 8; ++m) {
         if (draw.sampledMaps & (1u << m)) {
             caches_[m].Bind(draw.images[m], draw.epoch);
             if (!reference_ && PrepareDecodedSampler(draw.textures[m], caches_[m], decoded_[m])) {
                 uint8_t& set = decoded_[m].lod ? decodedLodMaps_ : decodedMaps_;
+                set = static_cast<uint8_t>(set | 1u << m);
+            } else if (!reference_ &&
+                       PrepareTiledSampler(draw.textures[m], caches_[m], decoded_[m])) {
+                uint8_t& set = decoded_[m].lod ? decodedLodMaps_ : tiledMaps_;
                 set = static_cast<uint8_t>(set | 1u << m);
             }
         }
@@ -191,29 +196,40 @@ void PixelShader::InterpolateLanes(const TriangleSetup& t, const double* const* 
     if (!d.derivatives) {
         return;
     }
-    if (!fullLanes_) {
-        InterpolateCoordsSpan(t, vertices_, weights, t.stepX, count, d.texCoords, coordsRight_);
-        InterpolateCoordsSpan(t, vertices_, weights, t.stepY, count, d.texCoords, coordsDown_);
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        const double b[3] = {weights[0][i], weights[1][i], weights[2][i]};
-        double right[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
-        double down[3] = {b[0] + t.stepY[0], b[1] + t.stepY[1], b[2] + t.stepY[2]};
-        Fragment& f = lanes_[i];
-        Interpolate(t, right, d.texCoords, d.colours, false, f, f.texCoordRight);
-        Interpolate(t, down, d.texCoords, d.colours, false, f, f.texCoordDown);
+    InterpolateCoordsSpan(t, vertices_, weights, t.stepX, count, d.texCoords, coordsRight_);
+    InterpolateCoordsSpan(t, vertices_, weights, t.stepY, count, d.texCoords, coordsDown_);
+}
+
+void PixelShader::SampleSpan(int n, int count) {
+    const DrawState::StageInput& stage = draw_->stage[n];
+    const int c = stage.coord;
+    if (tiledMaps_ & (1u << stage.map)) {
+        DecodeSpanTexels(decoded_[stage.map], coords_[c][0], coords_[c][1], count);
+        SampleDecoded(decoded_[stage.map], coords_[c][0], coords_[c][1], count, texels_[n]);
+    } else if (decodedMaps_ & (1u << stage.map)) {
+        SampleDecoded(decoded_[stage.map], coords_[c][0], coords_[c][1], count, texels_[n]);
+    } else if (decodedLodMaps_ & (1u << stage.map)) {
+        LodSpan span{coords_[c][0], coords_[c][1]};
+        if (stage.lod) {
+            span.sRight = coordsRight_[c][0];
+            span.tRight = coordsRight_[c][1];
+            span.sDown = coordsDown_[c][0];
+            span.tDown = coordsDown_[c][1];
+        }
+        SampleDecodedLodSpan(decoded_[stage.map], span, count, texels_[n]);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const Rgba texel = SampleLane(n, i);
+            texels_[n][0][i] = texel.r;
+            texels_[n][1][i] = texel.g;
+            texels_[n][2][i] = texel.b;
+            texels_[n][3][i] = texel.a;
+        }
     }
 }
 
 void PixelShader::LaneColours(int count, Rgba* colours) {
     const DrawState& d = *draw_;
-    if (d.tev.anyCompare) {
-        for (int i = 0; i < count; ++i) {
-            Colour(lanes_[i], colours[i]);
-        }
-        return;
-    }
     // Kept from span to span (its 32 entries cost more to clear than the
     // stages' few to set): every stage's two entries are set here.
     TevSpanInputs& inputs = tevInputs_;
@@ -224,27 +240,7 @@ void PixelShader::LaneColours(int count, Rgba* colours) {
         if (stage.texEnabled && stage.sameSample >= 0) {
             inputs.texture[n] = inputs.texture[stage.sameSample];
         } else if (stage.texEnabled) {
-            const int c = stage.coord;
-            if (decodedMaps_ & (1u << stage.map)) {
-                SampleDecoded(decoded_[stage.map], coords_[c][0], coords_[c][1], count, texels_[n]);
-            } else if (decodedLodMaps_ & (1u << stage.map)) {
-                LodSpan span{coords_[c][0], coords_[c][1]};
-                if (stage.lod) {
-                    span.sRight = coordsRight_[c][0];
-                    span.tRight = coordsRight_[c][1];
-                    span.sDown = coordsDown_[c][0];
-                    span.tDown = coordsDown_[c][1];
-                }
-                SampleDecodedLodSpan(decoded_[stage.map], span, count, texels_[n]);
-            } else {
-                for (int i = 0; i < count; ++i) {
-                    const Rgba texel = SampleLane(n, i);
-                    texels_[n][0][i] = texel.r;
-                    texels_[n][1][i] = texel.g;
-                    texels_[n][2][i] = texel.b;
-                    texels_[n][3][i] = texel.a;
-                }
-            }
+            SampleSpan(n, count);
             inputs.texture[n] = texels_[n];
         }
         if (stage.channel >= 0) {

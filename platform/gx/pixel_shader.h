@@ -35,6 +35,8 @@ private:
     Rgba SampleStage(int n, const Fragment& fragment);
     // The same for pixel `i` of the span, from the coordinate planes.
     Rgba SampleLane(int n, int i);
+    // Stage n's samples for the span's `count` pixels, into texels_[n].
+    void SampleSpan(int n, int count);
     // After the TEV and the alpha test: late depth, fog, blend and write.
     void Finish(const Fragment& fragment, Rgba colour, Efb& efb);
     void ShadeSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band);
@@ -89,6 +91,9 @@ private:
     // detail 0 a span at a time, with a level of detail pixel by pixel.
     uint8_t decodedMaps_ = 0;
     uint8_t decodedLodMaps_ = 0;
+    // Maps too large to decode whole, sampled at level of detail 0: a span
+    // decodes the tiles its points reach, then reads them as decodedMaps_.
+    uint8_t tiledMaps_ = 0;
     DecodedSampler decoded_[8];
     // The span being gathered, and its inputs to the TEV by stage and
     // component; pixels past a span's end keep earlier, valid values.

@@ -123,6 +123,39 @@ int32_t Compare(const int32_t a[4], const int32_t b[4], int32_t c, int32_t d, in
     return static_cast<int32_t>(std::clamp<int64_t>(value, kRegisterMin, kRegisterMax));
 }
 
+// A colour compare combiner over the first `count` pixels of a span: each
+// pixel's three components are found before any is written (the compare of
+// one component reads the others, which may be its destination's rows).
+void RunColourCompareSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& k,
+                          int32_t (*out)[kSpan], int count) {
+    const uint32_t mode = static_cast<uint32_t>(k.op.scale) << 1 | (k.op.subtract ? 1u : 0u);
+    for (int p = 0; p < count; ++p) {
+        int32_t a[4], b[4], result[3];
+        for (int i = 0; i < 4; ++i) {
+            a[i] = table[k.a[i < 3 ? i : 0]][p];
+            b[i] = table[k.b[i < 3 ? i : 0]][p];
+        }
+        for (int i = 0; i < 3; ++i) {
+            result[i] = Compare(a, b, table[k.c[i]][p], table[k.d[i]][p], i, mode, false, k.op);
+        }
+        for (int i = 0; i < 3; ++i) {
+            out[i][p] = result[i];
+        }
+    }
+}
+
+// An alpha compare combiner over a span, as RunTevProgram runs it.
+void RunAlphaCompareSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& k,
+                         int32_t (*out)[kSpan], int count) {
+    const uint32_t mode = static_cast<uint32_t>(k.op.scale) << 1 | (k.op.subtract ? 1u : 0u);
+    const uint32_t alphaMode = mode >= 6 ? mode : 6 | (mode & 1);
+    for (int p = 0; p < count; ++p) {
+        const int32_t a[4] = {0, 0, 0, table[k.a[3]][p]};
+        const int32_t b[4] = {0, 0, 0, table[k.b[3]][p]};
+        out[3][p] = Compare(a, b, table[k.c[3]][p], table[k.d[3]][p], 3, alphaMode, true, k.op);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -276,6 +309,11 @@ void ChooseRun(TevProgram::Combiner& k, bool clampInputs) {
     k.shape = static_cast<uint8_t>(shape);
     k.clampInputs = clampInputs;
     k.runSpan = ChooseSpan<kFirst, kLast>(shape, clampInputs, k.op.scale);
+    if (k.compare) {
+        // Compares read every input row, pixel by pixel.
+        k.shape = 0;
+        k.runSpan = kFirst == 0 ? RunColourCompareSpan : RunAlphaCompareSpan;
+    }
 }
 
 // Whether table entries can hold a value outside 0-255 (with fraction): the

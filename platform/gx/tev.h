@@ -89,8 +89,7 @@ struct TevSpanInputs {
     const uint8_t (*rasterised[16])[kSpan] = {};
 };
 // The colour of the first `count` pixels of the span (out has room for
-// SpanGroups(count)). Programs with compare stages are not run here
-// (anyCompare); RunTevProgram takes them.
+// SpanGroups(count)). Compare combiners run pixel by pixel within it.
 void RunTevSpan(const TevProgram& program, const TevSpanInputs& inputs, int count, Rgba* out);
 
 void CompileTev(const GpuState& state, TevProgram& program);

@@ -92,16 +92,11 @@ const TextureCache::Level* TextureCache::DecodeWhole(uint32_t index, size_t maxT
 }
 
 void TextureCache::DecodeTile(Level& level, uint32_t tile, uint32_t stamp) {
-    uint32_t tileWidth = 1u << level.tileShiftS;
-    uint32_t tileHeight = 1u << level.tileShiftT;
-    uint32_t s0 = (tile % level.tilesAcross) * tileWidth;
-    uint32_t t0 = (tile / level.tilesAcross) * tileHeight;
-    for (uint32_t t = t0; t < t0 + tileHeight; ++t) {
-        Rgba* row = level.texels.data() + static_cast<size_t>(t) * level.rowTexels;
-        for (uint32_t s = s0; s < s0 + tileWidth; ++s) {
-            row[s] = FetchTexel(level.image, s, t);
-        }
-    }
+    const uint32_t s0 = (tile % level.tilesAcross) << level.tileShiftS;
+    const uint32_t t0 = (tile / level.tilesAcross) << level.tileShiftT;
+    DecodeTileTexels(level.image, tile,
+                     level.texels.data() + static_cast<size_t>(t0) * level.rowTexels + s0,
+                     level.rowTexels);
     level.stamps[tile] = stamp;
 }
 

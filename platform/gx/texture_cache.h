@@ -64,6 +64,20 @@ public:
     // Null when the level is larger or cannot be decoded.
     const Level* DecodeWhole(uint32_t index, size_t maxTexels);
 
+    // Decodes the tiles holding texels x0-x1, y0-y1 (inclusive, inside the
+    // level) of a decodable level not yet decoded for this draw.
+    void DecodeRect(uint32_t index, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        Level& l = level(index);
+        for (uint32_t down = y0 >> l.tileShiftT; down <= y1 >> l.tileShiftT; ++down) {
+            const uint32_t row = down * l.tilesAcross;
+            for (uint32_t across = x0 >> l.tileShiftS; across <= x1 >> l.tileShiftS; ++across) {
+                if (l.stamps[row + across] != stamp_) {
+                    DecodeTile(l, row + across, stamp_);
+                }
+            }
+        }
+    }
+
 private:
     void PrepareLevel(uint32_t index);
     static void DecodeTile(Level& level, uint32_t tile, uint32_t stamp);

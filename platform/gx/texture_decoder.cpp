@@ -206,4 +206,119 @@ Rgba FetchTexel(const TextureImage& image, uint32_t s, uint32_t t) {
     }
 }
 
+void DecodeTileTexels(const TextureImage& image, uint32_t tile, Rgba* out, size_t stride) {
+    const TileShape shape = TileShapeOf(image.format);
+    const uint32_t across = (image.width + shape.width - 1) / shape.width;
+    const size_t offset = size_t{tile} * shape.bytes;
+    if (shape.bytes == 0 || across == 0) {
+        return;
+    }
+    if (image.data == nullptr || offset + shape.bytes > image.size) {
+        // A tile reaching past the memory: texel by texel, each read bounded.
+        const uint32_t s0 = (tile % across) * shape.width;
+        const uint32_t t0 = (tile / across) * shape.height;
+        for (uint32_t y = 0; y < shape.height; ++y) {
+            for (uint32_t x = 0; x < shape.width; ++x) {
+                out[y * stride + x] = FetchTexel(image, s0 + x, t0 + y);
+            }
+        }
+        return;
+    }
+    const uint8_t* b = image.data + offset;
+    const auto be16 = [b](uint32_t at) { return static_cast<uint16_t>(b[at] << 8 | b[at + 1]); };
+    // Texel i of the tile (row-major within it) goes to its place in out.
+    const uint32_t shift = shape.width == 8 ? 3 : 2;
+    const uint32_t count = shape.width * shape.height;
+    const auto put = [&](uint32_t i, Rgba texel) {
+        out[(i >> shift) * stride + (i & (shape.width - 1))] = texel;
+    };
+    const auto palette = [&image](uint32_t index) {
+        if (image.tlut == nullptr || index >= 256) {
+            return Rgba{0, 0, 0, 0};
+        }
+        return DecodeTlutEntry(image.tlut->format, image.tlut->data[index]);
+    };
+    switch (image.format) {
+        case 0x0:
+        case 0x20:
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint8_t v = Expand4(i & 1 ? b[i / 2] & 15 : b[i / 2] >> 4);
+                put(i, Intensity(v, v));
+            }
+            return;
+        case 0x1:
+        case 0x11:
+        case 0x27:
+        case 0x28:
+        case 0x29:
+        case 0x2A:
+            for (uint32_t i = 0; i < count; ++i) {
+                put(i, Intensity(b[i], b[i]));
+            }
+            return;
+        case 0x2:
+        case 0x22:
+            for (uint32_t i = 0; i < count; ++i) {
+                put(i, Intensity(Expand4(b[i] & 15), Expand4(b[i] >> 4)));
+            }
+            return;
+        case 0x3:
+        case 0x23:
+            for (uint32_t i = 0; i < count; ++i) {
+                put(i, DecodeIa8(be16(2 * i)));
+            }
+            return;
+        case 0x4:
+            for (uint32_t i = 0; i < count; ++i) {
+                put(i, DecodeRgb565(be16(2 * i)));
+            }
+            return;
+        case 0x5:
+            for (uint32_t i = 0; i < count; ++i) {
+                put(i, DecodeRgb5a3(be16(2 * i)));
+            }
+            return;
+        case 0x13:
+        case 0x2B:
+        case 0x2C:
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint16_t v = be16(2 * i);
+                put(i, Rgba{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v), 0, 255});
+            }
+            return;
+        case 0x6:
+        case 0x16:
+            for (uint32_t i = 0; i < count; ++i) {
+                put(i, Rgba{b[2 * i + 1], b[32 + 2 * i], b[32 + 2 * i + 1], b[2 * i]});
+            }
+            return;
+        case 0x8:
+            for (uint32_t i = 0; i < count; ++i) {
+                put(i, palette(i & 1 ? b[i / 2] & 15 : b[i / 2] >> 4));
+            }
+            return;
+        case 0x9:
+            for (uint32_t i = 0; i < count; ++i) {
+                put(i, palette(b[i]));
+            }
+            return;
+        case 0xA:
+            for (uint32_t i = 0; i < count; ++i) {
+                put(i, palette(be16(2 * i) & 0xFF));
+            }
+            return;
+        case 0xE: {
+            const Bytes bytes{b, shape.bytes};
+            for (uint32_t y = 0; y < 8; ++y) {
+                for (uint32_t x = 0; x < 8; ++x) {
+                    out[y * stride + x] = CmprTexel(bytes, 0, x, y);
+                }
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+
 }  // namespace gx

@@ -55,4 +55,10 @@ struct TextureImage {
 // memory the image lies in read as transparent black.
 Rgba FetchTexel(const TextureImage& image, uint32_t s, uint32_t t);
 
+// Every texel of the tile `tile` (tiles counted in rows across the image)
+// into out[y * stride + x], x and y within the tile: FetchTexel's results
+// for the tile's texels, read a tile at a time. The tile must be one of the
+// image's (its format has a tile shape).
+void DecodeTileTexels(const TextureImage& image, uint32_t tile, Rgba* out, size_t stride);
+
 }  // namespace gx

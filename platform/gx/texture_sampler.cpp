@@ -308,6 +308,164 @@ bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSa
     return true;
 }
 
+bool PrepareTiledSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out) {
+    out = DecodedSampler{};
+    out.map = &map;
+    out.cache = &cache;
+    out.lod = NeedsLod(map);
+    out.tiled = true;
+    const uint32_t levels = out.lod ? TextureCache::kMaxLevels : 1;
+    for (uint32_t index = 0; index < levels; ++index) {
+        const TextureCache::Level& level = cache.level(index);
+        // The vector fetches multiply rows by row lengths in signed 16 bits.
+        if (!level.decodable || level.rowTexels >= 0x8000 || level.image.height >= 0x8000) {
+            if (index == 0) {
+                return false;
+            }
+            continue;  // read through the cache, as PrepareDecodedSampler leaves it
+        }
+        out.levelTexels[index] = level.texels.data();
+        out.levelRow[index] = level.rowTexels;
+        out.levelWidth[index] = static_cast<int32_t>(level.image.width);
+        out.levelHeight[index] = static_cast<int32_t>(level.image.height);
+    }
+    out.texels = out.levelTexels[0];
+    out.rowTexels = out.levelRow[0];
+    out.width = out.levelWidth[0];
+    out.height = out.levelHeight[0];
+    return true;
+}
+
+namespace {
+
+// The texels along one axis that points from `low` to `high` (texel-space
+// coordinates, floored, already widened by the filter's reach) read after
+// wrapping into `size`: one range, or two for a repeat across the edge.
+int AxisRanges(int32_t low, int32_t high, int32_t size, uint8_t mode, int32_t (*ranges)[2]) {
+    if (low >= 0 && high < size) {
+        ranges[0][0] = low;
+        ranges[0][1] = high;
+        return 1;
+    }
+    if (mode != 1 && mode != 2) {  // clamp
+        ranges[0][0] = std::clamp(low, 0, size - 1);
+        ranges[0][1] = std::clamp(high, 0, size - 1);
+        return 1;
+    }
+    if (mode == 1 && static_cast<int64_t>(high) - low + 1 < size) {
+        const int32_t a = Wrap(low, size, mode), b = Wrap(high, size, mode);
+        if (a <= b) {
+            ranges[0][0] = a;
+            ranges[0][1] = b;
+            return 1;
+        }
+        ranges[0][0] = a;
+        ranges[0][1] = size - 1;
+        ranges[1][0] = 0;
+        ranges[1][1] = b;
+        return 2;
+    }
+    ranges[0][0] = 0;
+    ranges[0][1] = size - 1;
+    return 1;
+}
+
+// The texel-space coordinate the filters floor (Sample's and Safe's
+// treatment of values that are not finite included).
+inline float TexelCoordinate(float v, float size) {
+    if (!std::isfinite(v)) {
+        v = 0.0f;
+    }
+    return Safe(v * size);
+}
+
+// The texel-space bounds of a level's points as the filters floor them.
+struct Footprint {
+    float lowS = 0.0f, highS = 0.0f, lowT = 0.0f, highT = 0.0f;
+    bool any = false;
+    void Add(float x, float y) {
+        if (!any) {
+            lowS = highS = x;
+            lowT = highT = y;
+            any = true;
+            return;
+        }
+        lowS = std::min(lowS, x);
+        highS = std::max(highS, x);
+        lowT = std::min(lowT, y);
+        highT = std::max(highT, y);
+    }
+};
+
+// Decodes the tiles of level `index` (one with decoded texels) that the
+// filters read for points within `f`.
+void DecodeFootprint(const DecodedSampler& sampler, uint32_t index, const Footprint& f) {
+    // Nearest reads the texel under a point, bilinear the one left of (or
+    // above) the point less half a texel and the next: within a texel and
+    // a half either way; two keep the rounding of the subtraction inside.
+    const auto low = [](float v) { return static_cast<int32_t>(std::floor(v)) - 2; };
+    const auto high = [](float v) { return static_cast<int32_t>(std::floor(v)) + 2; };
+    int32_t across[2][2], down[2][2];
+    const TextureMap& map = *sampler.map;
+    const int columns =
+        AxisRanges(low(f.lowS), high(f.highS), sampler.levelWidth[index], map.wrapS, across);
+    const int rows =
+        AxisRanges(low(f.lowT), high(f.highT), sampler.levelHeight[index], map.wrapT, down);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            sampler.cache->DecodeRect(
+                index, static_cast<uint32_t>(across[c][0]), static_cast<uint32_t>(down[r][0]),
+                static_cast<uint32_t>(across[c][1]), static_cast<uint32_t>(down[r][1]));
+        }
+    }
+}
+
+}  // namespace
+
+void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float* t, int count) {
+    const float w = static_cast<float>(sampler.width), h = static_cast<float>(sampler.height);
+    Footprint f;
+    int i = 0;
+#if defined(__SSE2__)
+    if (count >= 4) {
+        // TexelCoordinate four points at a time, then the bounds of all.
+        const auto coordinate = [](__m128 v, __m128 size) {
+            const auto finite = [](__m128 x) {
+                return _mm_and_ps(x, _mm_cmpeq_ps(_mm_sub_ps(x, x), _mm_setzero_ps()));
+            };
+            const __m128 p = finite(_mm_mul_ps(finite(v), size));
+            return _mm_min_ps(_mm_max_ps(p, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f));
+        };
+        const __m128 w4 = _mm_set1_ps(w), h4 = _mm_set1_ps(h);
+        __m128 lowS = coordinate(_mm_loadu_ps(s), w4), highS = lowS;
+        __m128 lowT = coordinate(_mm_loadu_ps(t), h4), highT = lowT;
+        for (i = 4; i + 4 <= count; i += 4) {
+            const __m128 x = coordinate(_mm_loadu_ps(s + i), w4);
+            const __m128 y = coordinate(_mm_loadu_ps(t + i), h4);
+            lowS = _mm_min_ps(lowS, x);
+            highS = _mm_max_ps(highS, x);
+            lowT = _mm_min_ps(lowT, y);
+            highT = _mm_max_ps(highT, y);
+        }
+        alignas(16) float bounds[4][4];
+        _mm_store_ps(bounds[0], lowS);
+        _mm_store_ps(bounds[1], highS);
+        _mm_store_ps(bounds[2], lowT);
+        _mm_store_ps(bounds[3], highT);
+        for (int k = 0; k < 4; ++k) {
+            f.Add(bounds[0][k], bounds[2][k]);
+            f.Add(bounds[1][k], bounds[3][k]);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        f.Add(TexelCoordinate(s[i], w), TexelCoordinate(t[i], h));
+    }
+    if (f.any) {
+        DecodeFootprint(sampler, 0, f);
+    }
+}
+
 namespace {
 
 // Sample after ChooseLevels, on a DecodedSampler's levels.
@@ -367,12 +525,41 @@ __m128i NearestAxis(__m128 coordinate, __m128 size) {
     return SafeFloor(u);
 }
 
+// The remainder of whole numbers c by whole numbers p (0 ≤ result < p),
+// as Wrap's: the coordinates are within about 2^20 and the periods 2^11, so
+// every value and product is exact in floats, and the quotient's rounding
+// moves its floor by at most one, which the two corrections take back.
+inline __m128 ModuloFour(__m128 c, __m128 p) {
+    const __m128 quotient = _mm_div_ps(c, p);
+    __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(quotient));
+    q = _mm_sub_ps(q, _mm_and_ps(_mm_cmpgt_ps(q, quotient), _mm_set1_ps(1.0f)));
+    __m128 m = _mm_sub_ps(c, _mm_mul_ps(q, p));
+    m = _mm_add_ps(m, _mm_and_ps(_mm_cmplt_ps(m, _mm_setzero_ps()), p));
+    return _mm_sub_ps(m, _mm_and_ps(_mm_cmpge_ps(m, p), p));
+}
+
 // The wrapped texel coordinates of four points on levels `size` (powers of
 // two all when `pow2`): vector forms for a power-of-two repeat and for the
 // clamp, Wrap itself otherwise.
 __m128i WrapFour(__m128i coordinate, __m128i size, bool pow2, uint8_t mode) {
     if (mode == 1 && pow2) {
         return _mm_and_si128(coordinate, _mm_sub_epi32(size, _mm_set1_epi32(1)));
+    }
+    if (mode == 2 && pow2) {
+        // Within the period of two sizes, then the second half reflected.
+        const __m128i last = _mm_sub_epi32(_mm_add_epi32(size, size), _mm_set1_epi32(1));
+        const __m128i m = _mm_and_si128(coordinate, last);
+        return SelectInt(_mm_cmplt_epi32(m, size), m, _mm_sub_epi32(last, m));
+    }
+    if (mode == 1) {
+        return _mm_cvttps_epi32(ModuloFour(_mm_cvtepi32_ps(coordinate), _mm_cvtepi32_ps(size)));
+    }
+    if (mode == 2) {
+        const __m128i period = _mm_add_epi32(size, size);
+        const __m128i m =
+            _mm_cvttps_epi32(ModuloFour(_mm_cvtepi32_ps(coordinate), _mm_cvtepi32_ps(period)));
+        return SelectInt(_mm_cmplt_epi32(m, size), m,
+                         _mm_sub_epi32(_mm_sub_epi32(period, _mm_set1_epi32(1)), m));
     }
     if (mode != 1 && mode != 2) {
         const __m128i zero = _mm_setzero_si128();
@@ -648,6 +835,7 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
 void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, int count,
                           uint8_t (*out)[kSpan]) {
     const TextureMap& map = *sampler.map;
+    const int points = count;
 #if defined(__SSE2__)
     // Whole groups of four, the last one past `count` too, as SampleDecoded.
     count = std::min(kSpan, (count + 3) & ~3);
@@ -672,6 +860,32 @@ void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, in
         }
         for (i = 0; i < count; ++i) {
             choice[i] = ChooseLevels(map, LodFromRho(map, rho[i]));
+        }
+    }
+    if (sampler.tiled) {
+        // The tiles each level's points reach (the points' own: those past
+        // `points` read what earlier spans left).
+        Footprint footprints[TextureCache::kMaxLevels];
+        uint32_t used = 0;
+        for (int k = 0; k < points; ++k) {
+            const uint32_t first = std::min(choice[k].level, TextureCache::kMaxLevels - 1);
+            const uint32_t second =
+                choice[k].weight != 0 ? std::min(choice[k].level + 1, TextureCache::kMaxLevels - 1)
+                                      : first;
+            for (const uint32_t index : {first, second}) {
+                if (sampler.levelTexels[index] == nullptr) {
+                    continue;
+                }
+                footprints[index].Add(
+                    TexelCoordinate(span.s[k], static_cast<float>(sampler.levelWidth[index])),
+                    TexelCoordinate(span.t[k], static_cast<float>(sampler.levelHeight[index])));
+                used |= 1u << index;
+            }
+        }
+        for (uint32_t index = 0; used != 0; ++index, used >>= 1) {
+            if (used & 1u) {
+                DecodeFootprint(sampler, index, footprints[index]);
+            }
         }
     }
     auto one = [&](int k) {

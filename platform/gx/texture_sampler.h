@@ -36,6 +36,9 @@ struct DecodedSampler {
     uint32_t rowTexels = 0;
     int32_t width = 0, height = 0;
     bool lod = false;
+    // Levels too large to decode whole: a span decodes the tiles its points
+    // reach before reading them (PrepareTiledSampler).
+    bool tiled = false;
     TextureCache* cache = nullptr;
     // Per level (lod only): its decoded texels, or null for a level with no
     // memory, which reads as the cache reads it.
@@ -47,6 +50,17 @@ struct DecodedSampler {
 // False when the map's levels are too large to decode whole or cannot be
 // decoded: SampleTexture then.
 bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out);
+// A map whose levels are too large to decode whole: the sampler reads the
+// levels' decoded texels as a sampler of levels decoded whole does, once
+// the tiles a span's points reach are decoded. At level of detail 0 the
+// caller decodes them (DecodeSpanTexels) before SampleDecoded; with a
+// level of detail (`lod` set) SampleDecodedLodSpan decodes them itself.
+// False when the base level cannot be decoded.
+bool PrepareTiledSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out);
+// Decodes the tiles of a tiled sampler's base level that the filter reads
+// for points (s[i], t[i]), i < count (points past `count` are not looked
+// at: what they read is left over from earlier spans).
+void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float* t, int count);
 // SampleTexture's result at level of detail 0 for each of `count` points,
 // into planes by component: out[component][point]. The points come in
 // planes of kSpan: those past `count` up to a multiple of eight may be
@@ -55,8 +69,8 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
                    uint8_t (*out)[kSpan]);
 // SampleDecoded eight points at a time in AVX2 (texture_sampler_avx2.cpp),
 // for processors with AVX2 only (UseAvx2): the same results. False, with
-// nothing written, for a wrap it has no vector form of (mirror, or repeat
-// of a size that is not a power of two).
+// nothing written, for a level too large for its vector wraps (over 2,048
+// texels across or down).
 bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                        uint8_t (*out)[kSpan]);
 // Eight points (s[i], t[i]) that share their level of detail's levels, in
@@ -64,7 +78,7 @@ bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const floa
 // (bilinear when `linear`, else nearest) on `level` and, unless `next` is
 // negative, on `next` too, blended by weights[i] out of 256 (0: the first
 // level's sample); into out[component][first + i]. False, with nothing
-// written, when a level has no decoded texels or a wrap has no vector
+// written, when a level has no decoded texels or is too large for the vector
 // form; the same results as the four-point version otherwise.
 bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
                       int32_t next, const int32_t* weights, bool linear, uint8_t (*out)[kSpan],

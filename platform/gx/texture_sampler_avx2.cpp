@@ -46,10 +46,31 @@ inline Ints SafeFloor(Floats& u) {
     return _mm256_add_epi32(truncated, _mm256_castps_si256(above));
 }
 
-// A wrap that has a vector form here: a power-of-two repeat or the clamp.
+// The remainder of whole numbers c by `period` (0 ≤ result < period), as
+// the SSE2 version's: exact in floats for the coordinates and sizes here,
+// the quotient's floor corrected both ways.
+inline Floats ModuloEight(Ints coordinate, int32_t period) {
+    const Floats c = _mm256_cvtepi32_ps(coordinate);
+    const Floats p = _mm256_set1_ps(static_cast<float>(period));
+    const Floats q = _mm256_floor_ps(_mm256_div_ps(c, p));
+    Floats m = _mm256_sub_ps(c, _mm256_mul_ps(q, p));
+    m = _mm256_add_ps(m, _mm256_and_ps(_mm256_cmp_ps(m, _mm256_setzero_ps(), _CMP_LT_OQ), p));
+    return _mm256_sub_ps(m, _mm256_and_ps(_mm256_cmp_ps(m, p, _CMP_GE_OQ), p));
+}
+
+// A wrap: repeat, mirror or the clamp.
 inline Ints WrapEight(Ints coordinate, int32_t size, uint8_t mode) {
+    const bool pow2 = (size & (size - 1)) == 0;
     if (mode == 1) {
-        return _mm256_and_si256(coordinate, _mm256_set1_epi32(size - 1));
+        return pow2 ? _mm256_and_si256(coordinate, _mm256_set1_epi32(size - 1))
+                    : _mm256_cvttps_epi32(ModuloEight(coordinate, size));
+    }
+    if (mode == 2) {
+        // Within the period of two sizes, then the second half reflected.
+        const Ints m = pow2 ? _mm256_and_si256(coordinate, _mm256_set1_epi32(2 * size - 1))
+                            : _mm256_cvttps_epi32(ModuloEight(coordinate, 2 * size));
+        const Ints reflected = _mm256_sub_epi32(_mm256_set1_epi32(2 * size - 1), m);
+        return SelectInt(_mm256_cmpgt_epi32(_mm256_set1_epi32(size), m), m, reflected);
     }
     const Ints zero = _mm256_setzero_si256();
     const Ints last = _mm256_set1_epi32(size - 1);
@@ -71,13 +92,13 @@ inline Ints Fetch(const LevelView& level, Ints x, Ints y) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(level.texels), offsets, 4);
 }
 
-// Whether the level's wraps have a vector form here (not mirror, and
-// repeat only of a power-of-two size).
+// Whether the level's wraps have a vector form here (every wrap of a level
+// up to 2,048 texels across and down).
 inline bool VectorWraps(const TextureMap& map, const LevelView& level) {
-    const auto vectorWrap = [](uint8_t mode, int32_t size) {
-        return (mode == 1 && (size & (size - 1)) == 0) || (mode != 1 && mode != 2);
-    };
-    return vectorWrap(map.wrapS, level.width) && vectorWrap(map.wrapT, level.height);
+    (void)map;
+    // The remainders are exact for sizes up to 2^11 (twice that for a
+    // mirror's period).
+    return level.width > 0 && level.width <= 2048 && level.height > 0 && level.height <= 2048;
 }
 
 inline Ints LerpWords(Ints a, Ints b, Ints w) {

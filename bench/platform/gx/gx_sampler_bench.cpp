@@ -1,0 +1,153 @@
+// Sampling a map too large to decode whole, as a frame's full-screen pass
+// over a copied frame reads it: every pixel of a 640 × 448 RGB565 image,
+// bilinear, 32 points a span, the image's memory new every frame (a copy
+// rewrote it). The peer is the per-point sampler over the texture cache
+// (`SampleTexture` with the cache: a tile check and a texel fetch per
+// texel); the other reads the decoded tiles a span reaches four or eight
+// points at a time (`DecodeSpanTexels`, `SampleDecoded`). The `ratio`
+// counter of the second is its time over the peer's, measured in the same
+// run. A second pair decodes every tile of the image: texel by texel
+// (`FetchTexel`, the peer) and a tile at a time (`DecodeTileTexels`).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "gx/texture_cache.h"
+#include "gx/texture_decoder.h"
+#include "gx/texture_sampler.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 640;
+constexpr uint32_t kHeight = 448;
+constexpr uint32_t kRgb565 = 0x4;
+
+std::vector<uint8_t> MakeImage() {
+    // Room for the largest tiles (RGBA8) at this size.
+    std::vector<uint8_t> bytes(gx::LevelSize(0x6, kWidth, kHeight));
+    uint32_t state = 12345;
+    for (uint8_t& b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+gx::TextureImage Image(const std::vector<uint8_t>& bytes) {
+    gx::TextureImage image;
+    image.data = bytes.data();
+    image.size = bytes.size();
+    image.format = kRgb565;
+    image.width = kWidth;
+    image.height = kHeight;
+    return image;
+}
+
+gx::TextureMap Map() {
+    gx::TextureMap map;
+    map.width = kWidth;
+    map.height = kHeight;
+    map.format = kRgb565;
+    map.magFilter = 1;
+    map.minFilter = 1;
+    return map;
+}
+
+// One frame's pass: every pixel's centre, a span of 32 at a time.
+double Pass(gx::TextureCache& cache, const gx::TextureImage& image, const gx::TextureMap& map,
+            uint64_t epoch, bool tiled) {
+    const auto start = std::chrono::steady_clock::now();
+    cache.Bind(image, epoch);
+    gx::DecodedSampler sampler;
+    if (tiled && !gx::PrepareTiledSampler(map, cache, sampler)) {
+        return 0.0;
+    }
+    alignas(32) float s[gx::kSpan], t[gx::kSpan];
+    alignas(32) uint8_t out[4][gx::kSpan];
+    uint32_t sum = 0;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x0 = 0; x0 < kWidth; x0 += gx::kSpan) {
+            for (int i = 0; i < gx::kSpan; ++i) {
+                s[i] = (static_cast<float>(x0 + i) + 0.5f) / kWidth;
+                t[i] = (static_cast<float>(y) + 0.5f) / kHeight;
+            }
+            if (tiled) {
+                gx::DecodeSpanTexels(sampler, s, t, gx::kSpan);
+                gx::SampleDecoded(sampler, s, t, gx::kSpan, out);
+            } else {
+                for (int i = 0; i < gx::kSpan; ++i) {
+                    const gx::Rgba texel = gx::SampleTexture(map, cache, s[i], t[i], 0.0f);
+                    out[0][i] = texel.r;
+                    out[1][i] = texel.g;
+                    out[2][i] = texel.b;
+                    out[3][i] = texel.a;
+                }
+            }
+            sum += out[0][5] + out[3][17];
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_LargeMapPass(benchmark::State& state) {
+    const bool tiled = state.range(0) != 0;
+    const std::vector<uint8_t> bytes = MakeImage();
+    const gx::TextureImage image = Image(bytes);
+    const gx::TextureMap map = Map();
+    gx::TextureCache own, peer;
+    uint64_t epoch = 0;
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        ++epoch;
+        ownTime += Pass(own, image, map, epoch, tiled);
+        if (tiled) {
+            state.PauseTiming();
+            peerTime += Pass(peer, image, map, epoch, false);
+            state.ResumeTiming();
+        }
+    }
+    if (tiled && peerTime > 0.0) {
+        state.counters["ratio"] = ownTime / peerTime;
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_LargeMapPass)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeTiles(benchmark::State& state) {
+    const bool whole = state.range(1) != 0;
+    std::vector<uint8_t> bytes = MakeImage();
+    gx::TextureImage image = Image(bytes);
+    image.format = static_cast<uint32_t>(state.range(0));
+    const gx::TileShape shape = gx::TileShapeOf(image.format);
+    const uint32_t across = kWidth / shape.width, down = kHeight / shape.height;
+    std::vector<gx::Rgba> texels(static_cast<size_t>(kWidth) * kHeight);
+    for (auto _ : state) {
+        for (uint32_t tile = 0; tile < across * down; ++tile) {
+            const uint32_t s0 = tile % across * shape.width, t0 = tile / across * shape.height;
+            gx::Rgba* out = texels.data() + static_cast<size_t>(t0) * kWidth + s0;
+            if (whole) {
+                gx::DecodeTileTexels(image, tile, out, kWidth);
+                continue;
+            }
+            for (uint32_t y = 0; y < shape.height; ++y) {
+                for (uint32_t x = 0; x < shape.width; ++x) {
+                    out[y * kWidth + x] = gx::FetchTexel(image, s0 + x, t0 + y);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(texels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+// Formats: RGB565, RGBA8, I8, CMPR; 0 texel by texel, 1 a tile at a time.
+BENCHMARK(BM_DecodeTiles)
+    ->ArgNames({"format", "tile"})
+    ->ArgsProduct({{0x4, 0x6, 0x1, 0xE}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Maps too large to decode whole: the texture cache's tile-at-a-time
+// decoding against the texel-by-texel fetch, and the span samplers that
+// decode the tiles a span reaches against the per-point sampler over the
+// image's memory.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "gx/texture_cache.h"
+#include "gx/texture_decoder.h"
+#include "gx/texture_sampler.h"
+
+namespace {
+
+struct Lcg {
+    uint32_t state;
+    uint32_t Next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+    float Between(float low, float high) {
+        return low + (high - low) * static_cast<float>(Next() & 0xFFFF) / 65535.0f;
+    }
+};
+
+std::vector<uint8_t> LcgBytes(size_t size, uint32_t seed) {
+    Lcg r{seed};
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) {
+        b = static_cast<uint8_t>(r.Next());
+    }
+    return bytes;
+}
+
+// Every format with a tile shape: textures, copy formats and depth.
+const uint32_t kTileFormats[] = {0x0,  0x1,  0x2,  0x3,  0x4,  0x5,  0x6,  0x8,
+                                 0x9,  0xA,  0xE,  0x11, 0x13, 0x16, 0x20, 0x22,
+                                 0x23, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C};
+
+// Each tile of an image of 20 × 12 texels (part tiles at the right and
+// bottom), decoded a tile at a time, holds FetchTexel's texels; with the
+// memory cut short inside a tile and none at all, and each palette format.
+TEST(GxTiledSampler, ATileDecodedWholeHoldsTheFetchedTexels) {
+    constexpr uint32_t kWidth = 20, kHeight = 12;
+    for (const uint32_t format : kTileFormats) {
+        for (uint8_t tlutFormat = 0; tlutFormat < 3; ++tlutFormat) {
+            const gx::TileShape shape = gx::TileShapeOf(format);
+            ASSERT_NE(shape.bytes, 0u) << format;
+            const uint32_t size = gx::LevelSize(format, kWidth, kHeight);
+            const std::vector<uint8_t> bytes = LcgBytes(size, format * 7 + tlutFormat);
+            gx::Tlut tlut;
+            tlut.format = tlutFormat;
+            tlut.entries = 256;
+            for (uint32_t i = 0; i < 256; ++i) {
+                tlut.data[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+            }
+            const uint32_t across = (kWidth + shape.width - 1) / shape.width;
+            const uint32_t down = (kHeight + shape.height - 1) / shape.height;
+            for (const size_t available :
+                 {size_t{size}, size_t{size} - shape.bytes / 2 - 3, size_t{0}}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "format " << format << ", palette " << int{tlutFormat} << ", "
+                             << available << " bytes");
+                gx::TextureImage image;
+                image.data = available == 0 ? nullptr : bytes.data();
+                image.size = available;
+                image.format = format;
+                image.width = kWidth;
+                image.height = kHeight;
+                image.tlut = &tlut;
+                const size_t stride = across * shape.width + 3;
+                std::vector<gx::Rgba> texels(stride * down * shape.height, gx::Rgba{1, 2, 3, 4});
+                for (uint32_t tile = 0; tile < across * down; ++tile) {
+                    const uint32_t s0 = tile % across * shape.width;
+                    const uint32_t t0 = tile / across * shape.height;
+                    gx::DecodeTileTexels(image, tile, texels.data() + t0 * stride + s0, stride);
+                }
+                for (uint32_t t = 0; t < down * shape.height; ++t) {
+                    for (uint32_t s = 0; s < across * shape.width; ++s) {
+                        ASSERT_EQ(texels[t * stride + s], gx::FetchTexel(image, s, t))
+                            << s << ", " << t;
+                    }
+                    // Past the tiles' width nothing is written.
+                    ASSERT_EQ(texels[t * stride + stride - 1], (gx::Rgba{1, 2, 3, 4}));
+                }
+            }
+        }
+    }
+}
+
+struct TiledMapCase {
+    const char* name;
+    uint32_t format;
+    uint16_t width, height;
+    uint8_t wrapS, wrapT;  // 0 clamp, 1 repeat, 2 mirror
+    uint8_t magFilter, minFilter;
+    bool mipmapped;
+    float spread;  // how far the coordinates stray around the map
+};
+
+const TiledMapCase kTiledMapCases[] = {
+    {"a copy's size, bilinear, clamped", 0x4, 640, 448, 0, 0, 1, 1, false, 1.2f},
+    {"a copy's size, nearest, repeated", 0x4, 640, 448, 1, 1, 0, 0, false, 3.0f},
+    {"RGBA8 256 square, mirrored", 0x6, 256, 256, 2, 2, 1, 1, false, 3.0f},
+    {"RGB5A3 not a power of two, repeat and clamp", 0x5, 300, 200, 1, 0, 1, 1, false, 2.0f},
+    {"I4 tall, repeated, both filters", 0x0, 64, 1024, 1, 1, 1, 0, false, 2.0f},
+    {"mipmapped RGB565 512, trilinear", 0x4, 512, 512, 1, 1, 1, 5, true, 8.0f},
+    {"mipmapped RGBA8 256 × 512, nearest levels, clamped", 0x6, 256, 512, 0, 0, 1, 3, true, 30.0f},
+    {"mipmapped CMPR 1024 × 256, mirrored", 0xE, 1024, 256, 2, 1, 1, 5, true, 4.0f},
+    {"RGB565 not a power of two, mirrored far out", 0x4, 600, 330, 2, 2, 1, 1, false, 3000.0f},
+    {"mipmapped I8 300 × 180, mirror and repeat", 0x1, 300, 180, 2, 1, 1, 5, true, 50.0f},
+};
+
+class GxTiledSamplerMaps : public ::testing::TestWithParam<TiledMapCase> {};
+
+uint32_t TiledMemorySize(const TiledMapCase& c) {
+    uint32_t size = 0;
+    uint32_t w = c.width, h = c.height;
+    for (int level = 0; level < (c.mipmapped ? 11 : 1); ++level) {
+        size += gx::LevelSize(c.format, w, h);
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
+    return size;
+}
+
+// Spans of random length over random places of the map (some with
+// coordinates that are not finite or very large) give the per-point
+// sampler's texels over the image's memory; after the memory changes and
+// the cache is bound at a new epoch, the new texels.
+TEST_P(GxTiledSamplerMaps, SpansGiveThePerPointSamplersTexels) {
+    const TiledMapCase& c = GetParam();
+    std::vector<uint8_t> bytes = LcgBytes(TiledMemorySize(c), c.width + c.format);
+    gx::TextureImage image;
+    image.data = bytes.data();
+    image.size = bytes.size();
+    image.format = c.format;
+    image.width = c.width;
+    image.height = c.height;
+    gx::TextureMap map;
+    map.width = c.width;
+    map.height = c.height;
+    map.format = static_cast<uint8_t>(c.format);
+    map.wrapS = c.wrapS;
+    map.wrapT = c.wrapT;
+    map.magFilter = c.magFilter;
+    map.minFilter = c.minFilter;
+    map.mipmapped = c.mipmapped;
+    map.maxLod = 10.0f;
+    gx::TextureCache cache;
+    Lcg r{17};
+    alignas(32) float coords[6][gx::kSpan];
+    alignas(32) uint8_t out[4][gx::kSpan];
+    for (uint64_t epoch = 1; epoch <= 2; ++epoch) {
+        cache.Bind(image, epoch);
+        gx::DecodedSampler sampler;
+        ASSERT_TRUE(gx::PrepareTiledSampler(map, cache, sampler));
+        ASSERT_EQ(sampler.lod, gx::NeedsLod(map));
+        int checked = 0;
+        for (int span = 0; span < 400; ++span) {
+            const int count = 1 + static_cast<int>(r.Below(gx::kSpan));
+            // A span along a line, as a triangle's row reads the map.
+            const float s0 = r.Between(0.5f - c.spread, 0.5f + c.spread);
+            const float t0 = r.Between(0.5f - c.spread, 0.5f + c.spread);
+            const float ds = r.Between(-0.02f, 0.02f), dt = r.Between(-0.01f, 0.01f);
+            const float scale = r.Between(0.0f, 0.05f);
+            for (int i = 0; i < gx::kSpan; ++i) {
+                coords[0][i] = s0 + ds * static_cast<float>(i);
+                coords[1][i] = t0 + dt * static_cast<float>(i);
+                coords[2][i] = coords[0][i] + scale;  // one right
+                coords[3][i] = coords[1][i] + scale * 0.3f;
+                coords[4][i] = coords[0][i] - scale * 0.2f;  // one down
+                coords[5][i] = coords[1][i] + scale;
+            }
+            if (span % 50 == 7) {
+                coords[0][0] = std::numeric_limits<float>::quiet_NaN();
+                coords[1][count - 1] = std::numeric_limits<float>::infinity();
+                coords[0][count / 2] = 3.0e30f;
+            }
+            gx::LodSpan lodSpan{coords[0], coords[1], coords[2], coords[3], coords[4], coords[5]};
+            if (sampler.lod) {
+                gx::SampleDecodedLodSpan(sampler, lodSpan, count, out);
+            } else {
+                gx::DecodeSpanTexels(sampler, coords[0], coords[1], count);
+                gx::SampleDecoded(sampler, coords[0], coords[1], count, out);
+            }
+            for (int i = 0; i < count; ++i) {
+                const float s = coords[0][i], t = coords[1][i];
+                float lod = 0.0f;
+                if (sampler.lod) {
+                    lod =
+                        gx::ComputeLod(map, gx::TexDerivatives{coords[2][i] - s, coords[3][i] - t,
+                                                               coords[4][i] - s, coords[5][i] - t});
+                }
+                const gx::Rgba expected = gx::SampleTexture(map, image, s, t, lod);
+                ASSERT_EQ((gx::Rgba{out[0][i], out[1][i], out[2][i], out[3][i]}), expected)
+                    << "epoch " << epoch << ", span " << span << ", point " << i << " at " << s
+                    << ", " << t << " (level of detail " << lod << ")";
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 4000);
+        // The memory changes (a copy into it): the next binding reads it.
+        for (uint8_t& b : bytes) {
+            b = static_cast<uint8_t>(b * 5 + 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, GxTiledSamplerMaps, ::testing::ValuesIn(kTiledMapCases),
+                         [](const ::testing::TestParamInfo<TiledMapCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != 0; ++p) {
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
+                                     name += *p;
+                                 }
+                             }
+                             return name;
+                         });
+
+}  // namespace
