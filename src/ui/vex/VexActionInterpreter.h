@@ -127,6 +127,9 @@ public:
         mValues[mCount++] = value;
     }
     void PushNoIncUnchecked(VexValue* value) { mValues[mCount++] = value; }
+    // Takes the top n values off a stack holding at least n without
+    // releasing them: their references pass to the caller.
+    void TakeTopUnchecked(int n) { mCount -= n; }
     // Drops everything above `count`.
     void PopTo(int count) {
         if (count < 0) {
