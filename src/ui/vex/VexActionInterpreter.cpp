@@ -220,7 +220,7 @@ uint8_t VexFastCaseOf(uint8_t op) {
 }
 
 [[gnu::always_inline]] inline bool VexActionInterpreter::StepRegister(
-    const LocalContextT& context, int number, const VexInstruction*& cursor) {
+    DispatchWindow window, int number, const VexInstruction*& cursor) {
     namespace o = vex_op;
     const VexInstruction& step = cursor[0];
     if (step.op != o::Increment && step.op != o::Decrement) {
@@ -232,7 +232,7 @@ uint8_t VexFastCaseOf(uint8_t op) {
     }
     // Nothing of the dispatch loop's own may come between the three (the
     // window is one range, so the store inside it puts the step inside).
-    if (!context.InWindow(&step) || !context.InWindow(&store) || mValues.IsFull()) {
+    if (!window.Holds(&step) || !window.Holds(&store) || mValues.IsFull()) {
         return false;
     }
     VexValue* value = VexScriptFunctionBase::GetRegisterValue(number);
@@ -368,21 +368,21 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
 // loop looks for a thrown value or an abort after it, as it does after
 // every handler.
 [[gnu::always_inline]] inline VexActionInterpreter::FastStep VexActionInterpreter::RunFastPath(
-    LocalContextT& context, const VexInstruction& in, const VexInstruction*& cursor,
-    const VexInstruction* instructions) {
+    LocalContextT& context, DispatchWindow window, const VexInstruction& in,
+    const VexInstruction*& cursor, const VexInstruction* instructions) {
     namespace o = vex_op;
     switch (in.fastCase) {
         case kFastPush: {
             const VexItemList* items = in.items;
             if (items->count == 1 && items->values[0]->isRegister() &&
-                StepRegister(context, static_cast<VexRegister*>(items->values[0])->GetNumber(),
+                StepRegister(window, static_cast<VexRegister*>(items->values[0])->GetNumber(),
                              cursor)) {
                 return kFastDone;
             }
             const int32_t count = items->count;
             const VexInstruction& next = *cursor;
             if (count > 0 && (next.op == o::GetVariable || next.op == o::GetMember) &&
-                context.InWindow(&next)) {
+                window.Holds(&next)) {
                 if (!PushItems(*items, count - 1)) {
                     return kFastChecked;
                 }
@@ -453,7 +453,7 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
             // would run it next with nothing of its own in between.
             const VexInstruction& next = *cursor;
             if ((next.op == o::BranchIfTrue || next.op == o::BranchIfFalse) &&
-                context.InWindow(&next)) {
+                window.Holds(&next)) {
                 mValues.DropScalarTopTwo();
                 ++cursor;
                 if (less == (next.op == o::BranchIfTrue)) {
@@ -603,15 +603,17 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
     // A value already thrown when the stream starts runs nothing of it.
     // The loop looks for a thrown value, an abort and a stop after each
     // step that can cause one, so a step that cannot goes straight on.
+    DispatchWindow window{context.windowBegin, context.windowBytes, context.withEnd};
     bool running = mPendingException == nullptr;
     while (running) {
         // The cursor is never null, so an unset with end never matches.
-        if (cursor == context.withEnd) {
+        if (cursor == window.withEnd) {
             VexDropCounted(context.withObject);
             context.withEnd = nullptr;
+            window.withEnd = nullptr;
         }
         const VexInstruction& in = *cursor++;
-        if (reinterpret_cast<uintptr_t>(&in) - context.windowBegin >= context.windowBytes) {
+        if (reinterpret_cast<uintptr_t>(&in) - window.begin >= window.bytes) {
             if (in.offset - startOffset + 1 > limitBytes) {
                 stackPush(Undefined());
                 break;
@@ -621,7 +623,7 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
                 break;
             }
         }
-        const FastStep step = RunFastPath(context, in, cursor, instructions);
+        const FastStep step = RunFastPath(context, window, in, cursor, instructions);
         if (step == kFastDone) {
             continue;
         }
@@ -632,6 +634,7 @@ const unsigned char* VexActionInterpreter::runStream(const unsigned char* stream
             context.cursor = cursor;
             table[in.op](*this, context, in);
             cursor = context.cursor;
+            window.withEnd = context.withEnd;
         }
         if (mPendingException != nullptr || mAborting) {
             break;

@@ -127,6 +127,9 @@ public:
         mValues[mCount++] = value;
     }
     void PushNoIncUnchecked(VexValue* value) { mValues[mCount++] = value; }
+    // Takes the top n values off a stack holding at least n without
+    // releasing them: their references pass to the caller.
+    void TakeTopUnchecked(int n) { mCount -= n; }
     // Drops everything above `count`.
     void PopTo(int count) {
         if (count < 0) {
@@ -333,7 +336,18 @@ private:
         kFastChecked,  // done; may have thrown, aborted or stopped
         kFastLeave,    // the stream ends here
     };
-    FastStep RunFastPath(LocalContextT& context, const VexInstruction& in,
+    // The dispatch loop's copy of the context's window and with end, kept
+    // in registers: the window never changes while a stream runs, and only
+    // handlers move the with end (the loop copies it again after each).
+    struct DispatchWindow {
+        uintptr_t begin;
+        uintptr_t bytes;
+        const VexInstruction* withEnd;
+        bool Holds(const VexInstruction* next) const {
+            return reinterpret_cast<uintptr_t>(next) - begin < bytes && next != withEnd;
+        }
+    };
+    FastStep RunFastPath(LocalContextT& context, DispatchWindow window, const VexInstruction& in,
                          const VexInstruction*& cursor, const VexInstruction* instructions);
     // Empties the end-of-frame release list once the value stack is empty,
     // as the branch handlers do; true when it did.
@@ -348,7 +362,7 @@ private:
     // "Push r:N; Increment (or Decrement); StoreRegister N" on an integer
     // register, carried out at once; false leaves the three instructions
     // to run one by one.
-    bool StepRegister(const LocalContextT& context, int number, const VexInstruction*& cursor);
+    bool StepRegister(DispatchWindow window, int number, const VexInstruction*& cursor);
     // Pushes the first `count` items of a push list; false when the stack
     // could not take them all (the entry is aborted then).
     bool PushItems(const VexItemList& items, int32_t count);

@@ -1111,7 +1111,101 @@ bool IsPrototypeChainMember(VexValue* start, VexValue* wanted) {
     return false;
 }
 
+// A receiver with a class goes on the method-object stack for the call
+// unless the call runs inside one of its own methods; true when it went on.
+bool PushMethodReceiver(VM& vm, Ctx& c, VexValue* thisObject) {
+    if (!thisObject->getHasClass()) {
+        return false;
+    }
+    VexValue* r = thisObject;
+    VexValue* m = vm.TopOfMethodObjectStack();
+    bool push = false;
+    if (m == nullptr) {
+        if (r == c.super) {
+            static const JXStringC* const pkThis = VexPredefinedName("this");
+            const JXStringC& kThis = *pkThis;
+            r = vm.getVariable(c.target, nullptr, &kThis, 0, 1, 0);
+        }
+        push = true;
+    } else if (r == m || (r->isCIH(true) && static_cast<VexCIH*>(r)->GetParent() == m)) {
+        push = true;
+    } else {
+        push = !IsPrototypeChainMember(m, r);
+    }
+    if (push && vm.MethodObjects().Push(r)) {
+        if (r->isObject()) {
+            static_cast<VexObject*>(r)->setMethodCall(true);
+        }
+        return true;
+    }
+    return false;
+}
+
+void PopMethodReceiver(VM& vm) {
+    VexValue* r = vm.TopOfMethodObjectStack();
+    if (r != nullptr && r->isObject()) {
+        static_cast<VexObject*>(r)->setMethodCall(false);
+    }
+    vm.MethodObjects().Pop(1);
+}
+
+bool IsPopOrShift(const JXStringC& name) {
+    return (name.GetLength() == 3 && name.EqualNoCase("pop")) ||
+           (name.GetLength() == 5 && name.EqualNoCase("shift"));
+}
+
+// CallMethod's most frequent case: an array's own native method named by a
+// string, with an integer count, where no call's locals can hold the name.
+// The three operands leave the stack with their
+// references, which go back after the call in the order the general path
+// releases them, so nothing is counted up and down around the call.
+bool CallArrayNativeMethod(VM& vm, Ctx& c) {
+    VexValueStack& values = vm.Values();
+    if (values.Count() < 3 || vm.CurrentFunction() != nullptr) {
+        return false;
+    }
+    VexValue* a = values.TopUnchecked();
+    VexValue* b = values.SecondUnchecked();
+    VexValue* cValue = values.At(2);
+    if (!a->getIsDefined() || a->getVtblIndex() != kVexKindString || !b->isArray() ||
+        !cValue->isInteger()) {
+        return false;
+    }
+    const JXStringC& name = static_cast<VexString*>(a)->GetString();
+    VexValue* function = VexArray::MethodNamed(name);
+    if (function == nullptr || !function->isNativeFunction() || !vm.ThisStack().Push(c.target)) {
+        return false;
+    }
+    values.TakeTopUnchecked(3);
+    int count = IntOf(cValue);
+    if (count < 0) {
+        count = 0;
+    }
+    if (count > values.Count()) {
+        count = values.Count();
+    }
+    const bool pushedReceiver = PushMethodReceiver(vm, c, b);
+    vm.callFunction(b, function, count);
+    if (pushedReceiver) {
+        PopMethodReceiver(vm);
+    }
+    VexValue* result = vm.stackAt(0);
+    if (result != nullptr && !result->isUndefined() && IsPopOrShift(name) &&
+        vm.PendingException() == nullptr) {
+        // Those methods hand over the reference the array held.
+        result->Release();
+    }
+    vm.ThisStack().Pop(1);
+    b->Release();
+    cValue->Release();
+    a->Release();
+    return true;
+}
+
 void CallMethodOp(VM& vm, Ctx& c) {
+    if (CallArrayNativeMethod(vm, c)) {
+        return;
+    }
     VexValue* a = Op(vm, 0);
     VexValue* b = Op(vm, 1);
     VexValue* cValue = Op(vm, 2);
@@ -1207,30 +1301,7 @@ void CallMethodOp(VM& vm, Ctx& c) {
         count = vm.stackCount();
     }
     function->AddRef();
-    bool pushedReceiver = false;
-    if (thisObject->getHasClass()) {
-        VexValue* r = thisObject;
-        VexValue* m = vm.TopOfMethodObjectStack();
-        bool push = false;
-        if (m == nullptr) {
-            if (r == c.super) {
-                static const JXStringC* const pkThis = VexPredefinedName("this");
-                const JXStringC& kThis = *pkThis;
-                r = vm.getVariable(c.target, nullptr, &kThis, 0, 1, 0);
-            }
-            push = true;
-        } else if (r == m || (r->isCIH(true) && static_cast<VexCIH*>(r)->GetParent() == m)) {
-            push = true;
-        } else {
-            push = !IsPrototypeChainMember(m, r);
-        }
-        if (push && vm.MethodObjects().Push(r)) {
-            pushedReceiver = true;
-            if (r->isObject()) {
-                static_cast<VexObject*>(r)->setMethodCall(true);
-            }
-        }
-    }
+    const bool pushedReceiver = PushMethodReceiver(vm, c, thisObject);
     VexValue* callThis = thisObject;
     // The identity test first: the chain test is a pure query of two
     // global lookups and a walk, needless for every other receiver.
@@ -1242,17 +1313,11 @@ void CallMethodOp(VM& vm, Ctx& c) {
     }
     vm.callFunction(callThis, function, count);
     if (pushedReceiver) {
-        VexValue* r = vm.TopOfMethodObjectStack();
-        if (r != nullptr && r->isObject()) {
-            static_cast<VexObject*>(r)->setMethodCall(false);
-        }
-        vm.MethodObjects().Pop(1);
+        PopMethodReceiver(vm);
     }
     VexValue* result = vm.stackAt(0);
     if (result != nullptr && !result->isUndefined() && thisObject->isArray() &&
-        ((name.GetLength() == 3 && name.EqualNoCase("pop")) ||
-         (name.GetLength() == 5 && name.EqualNoCase("shift"))) &&
-        vm.PendingException() == nullptr) {
+        IsPopOrShift(name) && vm.PendingException() == nullptr) {
         // Those methods hand over the reference the array held.
         result->Release();
     }

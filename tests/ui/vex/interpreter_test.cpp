@@ -728,3 +728,44 @@ TEST(VexInterpreterRegisters, StepsLeaveOtherHoldersTheirNumbers) {
 }
 
 }  // namespace
+
+// CallMethod of an array's own methods: results, argument counts taken
+// from the script, and the stacks and reference counts left as they were,
+// with and without a class on the array.
+TEST_F(VexInterpreterTest, ArrayMethodCallsLeaveStacksAndCountsAsTheyWere) {
+    for (const bool withClass : {false, true}) {
+        run.RunAction("Push \"a\", 0, \"Array\"\nNewObject\nSetVariable\nEnd");
+        VexValue* array = run.Member("a");
+        ASSERT_NE(array, nullptr);
+        ASSERT_TRUE(array->isArray());
+        static_cast<VexObject*>(array)->setHasClass(withClass ? 1 : 0);
+        const int count = array->getRefCount();
+        const std::string call = "\"a\"\nGetVariable\nPush ";
+        struct Step {
+            const char* name;
+            std::string script;
+            const char* expected;
+        };
+        const std::vector<Step> steps = {
+            {"push of two answers the length", "Push 6, 5, 2, " + call + "\"push\"\nCallMethod",
+             "int:2"},
+            {"a count past the stack pushes what it holds",
+             "Push 2147483647, " + call + "\"push\"\nCallMethod", "int:2"},
+            {"a negative count pushes nothing", "Push -3, " + call + "\"push\"\nCallMethod",
+             "int:2"},
+            {"shift hands over the first", "Push 0, " + call + "\"shift\"\nCallMethod", "int:5"},
+            {"pop hands over the last", "Push 0, " + call + "\"pop\"\nCallMethod", "int:6"},
+            {"pop of an empty array", "Push 0, " + call + "\"pop\"\nCallMethod", "undefined"},
+            {"a count that is not an integer", "Push 9, 1.0, " + call + "\"push\"\nCallMethod",
+             "int:1"},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (withClass ? ", with a class" : ""));
+            EXPECT_EQ(Describe(run.Run(step.script + "\nReturn\nEnd")), step.expected);
+            EXPECT_EQ(gVexActionInterpreter.stackCount(), 0);
+            EXPECT_EQ(gVexActionInterpreter.TopOfMethodObjectStack(), nullptr);
+            EXPECT_EQ(array->getRefCount(), count);
+        }
+        run.RunAction("Push \"a\"\nPush undefined\nSetVariable\nEnd");
+    }
+}
