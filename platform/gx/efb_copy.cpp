@@ -470,8 +470,9 @@ namespace {
 
 // StoreTexel with the format's tile shape and the tiles across the image
 // already known (a copy looks them up once, not once a texel).
-inline void StoreTiledTexel(uint8_t* image, size_t size, uint32_t format, const TileShape& tile,
-                            uint32_t across, uint32_t x, uint32_t y, Rgba c, uint32_t depth) {
+[[gnu::always_inline]] inline void StoreTiledTexel(uint8_t* image, size_t size, uint32_t format,
+                                                   const TileShape& tile, uint32_t across,
+                                                   uint32_t x, uint32_t y, Rgba c, uint32_t depth) {
     size_t base = (size_t{y / tile.height} * across + x / tile.width) * tile.bytes;
     uint32_t i = (y % tile.height) * tile.width + x % tile.width;
     auto put = [&](size_t offset, uint8_t value) {
@@ -613,22 +614,59 @@ struct TextureLines {
     uint32_t tileRows = 0;
 
     void Run(uint32_t firstTileRow, uint32_t endTileRow) const {
+        // The usual formats each get their own loop, the store's choice of
+        // format taken out of it; the others take the general one.
+        switch (format) {
+            case 0x0:
+                return RunStep<0x0>(firstTileRow, endTileRow);
+            case 0x1:
+                return RunStep<0x1>(firstTileRow, endTileRow);
+            case 0x4:
+                return RunStep<0x4>(firstTileRow, endTileRow);
+            case 0x5:
+                return RunStep<0x5>(firstTileRow, endTileRow);
+            case 0x6:
+                return RunStep<0x6>(firstTileRow, endTileRow);
+            case 0x28:
+                return RunStep<0x28>(firstTileRow, endTileRow);
+            default:
+                return RunStep<kAnyFormat>(firstTileRow, endTileRow);
+        }
+    }
+
+private:
+    static constexpr uint32_t kAnyFormat = 0xFFFFFFFF;
+
+    template <uint32_t kFormat>
+    void RunStep(uint32_t firstTileRow, uint32_t endTileRow) const {
+        if (step == 2) {
+            return resolve ? RunAs<kFormat, 2, true>(firstTileRow, endTileRow)
+                           : RunAs<kFormat, 2, false>(firstTileRow, endTileRow);
+        }
+        return resolve ? RunAs<kFormat, 1, true>(firstTileRow, endTileRow)
+                       : RunAs<kFormat, 1, false>(firstTileRow, endTileRow);
+    }
+
+    template <uint32_t kFormat, uint32_t kStep, bool kResolve>
+    void RunAs(uint32_t firstTileRow, uint32_t endTileRow) const {
+        const uint32_t storeFormat = kFormat == kAnyFormat ? format : kFormat;
         const uint32_t end = std::min(height, endTileRow * tile.height);
-        // step is 1 or 2: a mean of one or four values.
-        const uint32_t shift = step == 2 ? 2 : 0;
+        // A mean of one or four values.
+        constexpr uint32_t kShift = kStep == 2 ? 2 : 0;
         for (uint32_t y = firstTileRow * tile.height; y < end; ++y) {
             for (uint32_t x = 0; x < width; ++x) {
                 uint32_t sum[4] = {0, 0, 0, 0};
                 uint64_t depthSum = 0;
-                for (uint32_t dy = 0; dy < step; ++dy) {
+                for (uint32_t dy = 0; dy < kStep; ++dy) {
                     const int ey = std::clamp<int>(
-                        copy->sourceTop + static_cast<int>(y * step + dy), 0, Efb::kHeight - 1);
-                    for (uint32_t dx = 0; dx < step; ++dx) {
-                        const int ex = std::clamp<int>(
-                            copy->sourceLeft + static_cast<int>(x * step + dx), 0, Efb::kWidth - 1);
+                        copy->sourceTop + static_cast<int>(y * kStep + dy), 0, Efb::kHeight - 1);
+                    for (uint32_t dx = 0; dx < kStep; ++dx) {
+                        const int ex =
+                            std::clamp<int>(copy->sourceLeft + static_cast<int>(x * kStep + dx), 0,
+                                            Efb::kWidth - 1);
                         Rgba p = efb->colour(ex, ey);
                         uint32_t depth = efb->depth(ex, ey);
-                        if (resolve) {
+                        if (kResolve) {
                             ResolvePixel(*efb, ex, ey, p, depth);
                         }
                         sum[0] += p.r;
@@ -639,10 +677,10 @@ struct TextureLines {
                     }
                 }
                 const Rgba average{
-                    static_cast<uint8_t>(sum[0] >> shift), static_cast<uint8_t>(sum[1] >> shift),
-                    static_cast<uint8_t>(sum[2] >> shift), static_cast<uint8_t>(sum[3] >> shift)};
-                StoreTiledTexel(data, limit, format, tile, across, x, y, average,
-                                static_cast<uint32_t>(depthSum >> shift));
+                    static_cast<uint8_t>(sum[0] >> kShift), static_cast<uint8_t>(sum[1] >> kShift),
+                    static_cast<uint8_t>(sum[2] >> kShift), static_cast<uint8_t>(sum[3] >> kShift)};
+                StoreTiledTexel(data, limit, storeFormat, tile, across, x, y, average,
+                                static_cast<uint32_t>(depthSum >> kShift));
             }
         }
     }
