@@ -392,7 +392,11 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
         return false;
     }
     static_cast<VexInteger*>(value)->ReplaceNumber(result);
-    mValues.Pop(3);
+    // Pop(3) with the two kinds known: neither release looks at the stack.
+    mValues.TakeTopUnchecked(3);
+    value->ReleaseScalar();
+    name->ReleaseScalar();
+    object->Release();
     FlushWhenDrained();
     return true;
 }
