@@ -359,6 +359,48 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
     return true;
 }
 
+[[gnu::noinline]] bool VexActionInterpreter::StepMember(const VexInstruction& store,
+                                                        int32_t result) {
+    // [object, name, number] with SetMember (`store`) next: the number is
+    // written back under the name it was read from, "o.x++" as a
+    // statement.
+    if (mValues.Count() < 3) {
+        return false;
+    }
+    VexValue* value = mValues.TopUnchecked();
+    VexValue* name = mValues.SecondUnchecked();
+    VexValue* object = mValues.At(2);
+    if (!object->isObject() || !name->getIsDefined() || name->getVtblIndex() != kVexKindString) {
+        return false;
+    }
+    const JXStringC& text = static_cast<VexString*>(name)->GetString();
+    if (!text.IsValid() || (text[0] == 'o' && text[1] == 'n')) {
+        return false;
+    }
+    VexNativeHash& table = static_cast<VexObject*>(object)->GetHash();
+    if (table.ValueIfHeldAt(&text, store.slot) != value) {
+        return false;
+    }
+    // Held by the member and the stack alone, not waiting for the
+    // end-of-frame release: the two would put a new number into the member
+    // and let this one go with the stack, so the new number goes into it
+    // in place and the member keeps holding it.
+    const uint32_t countAndFlags =
+        value->GetHeaderWord() &
+        (VexValue::kRefCountMask | VexValue::kPermanentBit | VexValue::kQueuedBit);
+    if (countAndFlags != (2u << VexValue::kRefCountShift)) {
+        return false;
+    }
+    static_cast<VexInteger*>(value)->ReplaceNumber(result);
+    // Pop(3) with the two kinds known: neither release looks at the stack.
+    mValues.TakeTopUnchecked(3);
+    value->ReleaseScalar();
+    name->ReleaseScalar();
+    object->Release();
+    FlushWhenDrained();
+    return true;
+}
+
 // Each case does exactly what its handler does for the operands it takes
 // (the handlers settle two integers, a boolean condition and a register
 // push before any conversion rule), with the stack touched directly; any
@@ -412,8 +454,13 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
                 return kFastNone;
             }
             const int64_t delta = in.op == o::Increment ? 1 : -1;
-            VexInteger* made =
-                VexInteger::Create(WrapToInt32(int64_t(IntegerOf(mValues.TopUnchecked())) + delta));
+            const int32_t result = WrapToInt32(int64_t(IntegerOf(mValues.TopUnchecked())) + delta);
+            const VexInstruction& next = *cursor;
+            if (next.op == o::SetMember && window.Holds(&next) && StepMember(next, result)) {
+                ++cursor;
+                return kFastChecked;
+            }
+            VexInteger* made = VexInteger::Create(result);
             if (made == nullptr) {
                 return kFastNone;  // a full pool: the handler answers
             }

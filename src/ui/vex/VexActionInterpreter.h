@@ -351,7 +351,7 @@ private:
                          const VexInstruction*& cursor, const VexInstruction* instructions);
     // Empties the end-of-frame release list once the value stack is empty,
     // as the branch handlers do; true when it did.
-    bool FlushWhenDrained() {
+    [[gnu::always_inline]] bool FlushWhenDrained() {
         if (mValues.Count() == 0 && gpValuesToRelease != nullptr &&
             gpValuesToRelease->GetNumValues() != 0) {
             gpValuesToRelease->ReleaseValues();
@@ -375,6 +375,11 @@ private:
     // SetMember where the member already has its slot in a generic
     // object's table; false leaves the instruction to its handler.
     bool WriteMember(const VexInstruction& in);
+    // "Increment (or Decrement); SetMember" (`store`, next in the window)
+    // on an integer read from the member it goes back to, carried out at
+    // once as `result`; false (nothing done) leaves the two instructions to
+    // run one by one.
+    bool StepMember(const VexInstruction& store, int32_t result);
     // A script call's set-up, body and clean-up (the arguments on top).
     template <class Function>
     void RunScriptBody(Function* script, VexValue* thisValue, VexValue* clip, int argCount,

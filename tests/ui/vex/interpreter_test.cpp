@@ -727,6 +727,81 @@ TEST(VexInterpreterRegisters, StepsLeaveOtherHoldersTheirNumbers) {
     EXPECT_EQ(code, 0);
 }
 
+// "o.x++" as a statement: a member's number stepped where it is only
+// when nothing else holds it, in loops so the write site has learned its
+// slot.
+TEST(VexInterpreterMembers, StepsLeaveOtherHoldersTheirNumbers) {
+    const int code = support::RunWithEngineHeap([] {
+        support::VexTestRuntimeOptions options;
+        options.parameters.nRegisterBlockSize = 128;
+        support::VexTestRuntime runtime(options);
+        support::VexScriptRunner run(runtime);
+        const std::string newObject = "Push \"o\", 0, \"Object\"\nNewObject\nSetVariable\n";
+        // A computed 5 that outlives the release of the frame's temporaries
+        // (the write empties the stack), so the member is its only holder.
+        const std::string computedFive = newObject +
+                                         "Push \"o\"\nGetVariable\nPush \"x\"\nPushByte 5\n"
+                                         "PushByte 0\nAdd2\nSetMember\n";
+        const auto step = [](const char* op) {
+            return std::string(
+                       "Push \"o\"\nGetVariable\nPush \"x\", \"o\"\nGetVariable\n"
+                       "Push \"x\"\nGetMember\n") +
+                   op + "\nSetMember\n";
+        };
+        const auto threeTimes = [](const std::string& body) {
+            return "PushByte 0\nStoreRegister 3\nPop\nagain:\n" + body +
+                   "Push r:3\nIncrement\nStoreRegister 3\nPushByte 3\nLessThan2\n"
+                   "BranchIfTrue again\n";
+        };
+        const std::string readX = "Push \"o\"\nGetVariable\nPush \"x\"\nGetMember\n";
+        const std::string up = threeTimes(step("Increment"));
+        struct Case {
+            std::string script;
+            const char* expected;
+        };
+        const Case cases[] = {
+            {computedFive + up + readX, "int:8"},
+            // Another holder takes the number before each step: the last
+            // pass leaves it the 7 the member had.
+            {computedFive +
+                 threeTimes("Push \"v\", \"o\"\nGetVariable\nPush \"x\"\nGetMember\nSetVariable\n" +
+                            step("Increment")) +
+                 "PushStringGetVar \"v\"",
+             "int:7"},
+            {computedFive +
+                 threeTimes("Push \"o\"\nGetVariable\nPush \"y\", \"o\"\nGetVariable\n"
+                            "Push \"x\"\nGetMember\nSetMember\n" +
+                            step("Increment")) +
+                 "Push \"o\"\nGetVariable\nPush \"y\"\nGetMember\n",
+             "int:7"},
+            {computedFive + threeTimes(readX + "StoreRegister 1\nPop\n" + step("Increment")) +
+                 "Push r:1",
+             "int:7"},
+            {computedFive + threeTimes(readX + "StoreRegister 1\nPop\n" + step("Increment")) +
+                 readX,
+             "int:8"},
+            // A value below keeps the temporaries queued: every step makes
+            // a new number.
+            {"PushByte 9\n" + computedFive + up + readX + "Add2", "int:17"},
+            // A literal keeps its number however often its value is stepped.
+            {newObject +
+                 threeTimes("Push \"o\"\nGetVariable\nPush \"x\"\nPushByte 0\nSetMember\n" +
+                            step("Increment")) +
+                 readX,
+             "int:1"},
+            {newObject + "Push \"o\"\nGetVariable\nPush \"x\"\nPushDWord -2147483647\nSetMember\n" +
+                 threeTimes(step("Decrement")) + readX,
+             "int:2147483646"},
+            {newObject + "Push \"o\"\nGetVariable\nPush \"x\", 1.5\nSetMember\n" + up + readX,
+             "float:4.5"},
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(Describe(run.Run(c.script + "\nReturn\nEnd")), c.expected) << c.script;
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
 }  // namespace
 
 // CallMethod of an array's own methods: results, argument counts taken
