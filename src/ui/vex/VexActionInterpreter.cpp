@@ -329,25 +329,43 @@ bool VexActionInterpreter::ReadNamed(const LocalContextT& context, VexValue* nam
     return true;
 }
 
+namespace {
+
+// SetMember's operands [object, name, value] when the interpreter writes
+// them itself: a generic object and a string name that is not a clip
+// event's (all "on...", which change the table's event flags as well).
+// Null for any other case, which is the handler's.
+[[gnu::always_inline]] inline const JXStringC* PlainMemberWrite(VexValueStack& values,
+                                                                VexNativeHash*& table) {
+    if (values.Count() < 3) {
+        return nullptr;
+    }
+    VexValue* name = values.SecondUnchecked();
+    VexValue* object = values.At(2);
+    if (!object->isObject() || !name->getIsDefined() || name->getVtblIndex() != kVexKindString) {
+        return nullptr;
+    }
+    const JXStringC& text = static_cast<VexString*>(name)->GetString();
+    if (!text.IsValid() || (text[0] == 'o' && text[1] == 'n')) {
+        return nullptr;
+    }
+    table = &static_cast<VexObject*>(object)->GetHash();
+    return &text;
+}
+
+}  // namespace
+
 bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
     // SetMember's write of a plain member into a generic object's table
     // where the name already has its slot; any other case is the handler's.
-    if (mValues.Count() < 3) {
+    VexNativeHash* hash = nullptr;
+    const JXStringC* name = PlainMemberWrite(mValues, hash);
+    if (name == nullptr) {
         return false;
     }
+    const JXStringC& text = *name;
+    VexNativeHash& table = *hash;
     VexValue* value = mValues.TopUnchecked();
-    VexValue* name = mValues.SecondUnchecked();
-    VexValue* object = mValues.At(2);
-    if (!object->isObject() || !name->getIsDefined() || name->getVtblIndex() != kVexKindString) {
-        return false;
-    }
-    const JXStringC& text = static_cast<VexString*>(name)->GetString();
-    // Names of clip events (all "on...") change the table's event flags
-    // as well.
-    if (!text.IsValid() || (text[0] == 'o' && text[1] == 'n')) {
-        return false;
-    }
-    VexNativeHash& table = static_cast<VexObject*>(object)->GetHash();
     if (!table.ReplaceAt(&text, in.slot, value)) {
         in.slot = table.FindSlot(&text);
         if (!table.ReplaceAt(&text, in.slot, value)) {
@@ -364,21 +382,15 @@ bool VexActionInterpreter::WriteMember(const VexInstruction& in) {
     // [object, name, number] with SetMember (`store`) next: the number is
     // written back under the name it was read from, "o.x++" as a
     // statement.
-    if (mValues.Count() < 3) {
+    VexNativeHash* table = nullptr;
+    const JXStringC* text = PlainMemberWrite(mValues, table);
+    if (text == nullptr) {
         return false;
     }
     VexValue* value = mValues.TopUnchecked();
     VexValue* name = mValues.SecondUnchecked();
     VexValue* object = mValues.At(2);
-    if (!object->isObject() || !name->getIsDefined() || name->getVtblIndex() != kVexKindString) {
-        return false;
-    }
-    const JXStringC& text = static_cast<VexString*>(name)->GetString();
-    if (!text.IsValid() || (text[0] == 'o' && text[1] == 'n')) {
-        return false;
-    }
-    VexNativeHash& table = static_cast<VexObject*>(object)->GetHash();
-    if (table.ValueIfHeldAt(&text, store.slot) != value) {
+    if (table->ValueIfHeldAt(text, store.slot) != value) {
         return false;
     }
     // Held by the member and the stack alone, not waiting for the
