@@ -337,21 +337,29 @@ void RasterWorkers::CountAll() {
         countNs_, countWaits_);
 }
 
+namespace {
+
+// The set-up of a job whose covered pixels are still to be counted: false
+// for tasks, triangles already counted and triangles set-up drops.
+bool CountedSetUp(const RasterJob& job, TriangleSetup& setup) {
+    return job.task == nullptr && job.count &&
+           SetUpTriangle(job.v[0], job.v[1], job.v[2], job.draw->bounds, setup,
+                         job.draw->pixel.antiAlias);
+}
+
+}  // namespace
+
 uint64_t RasterWorkers::CountJobs(uint64_t from, uint64_t to, int index) const {
     const int count = static_cast<int>(workers_.size());
     uint64_t pixels = 0;
     for (uint64_t n = from; n < to; ++n) {
         const RasterJob& job = ring_[n % kCapacity];
-        if (job.task != nullptr || !job.count ||
-            !BandMeetsRows(job.top, job.bottom, kBandShift, count, index)) {
+        TriangleSetup setup;
+        if (!BandMeetsRows(job.top, job.bottom, kBandShift, count, index) ||
+            !CountedSetUp(job, setup)) {
             continue;
         }
         const DrawState& draw = *job.draw;
-        TriangleSetup setup;
-        if (!SetUpTriangle(job.v[0], job.v[1], job.v[2], draw.bounds, setup,
-                           draw.pixel.antiAlias)) {
-            continue;
-        }
         // As the processor counts them: in the anti-aliased format every
         // pixel with a sample inside.
         pixels += draw.pixel.antiAlias
@@ -372,15 +380,11 @@ uint64_t RasterWorkers::CountClaimed(const uint64_t* from, uint64_t to) const {
     uint64_t pixels = 0;
     for (uint64_t n = first; n < to; ++n) {
         const RasterJob& job = ring_[n % kCapacity];
-        if (job.task != nullptr || !job.count) {
+        TriangleSetup setup;
+        if (!CountedSetUp(job, setup)) {
             continue;
         }
         const DrawState& draw = *job.draw;
-        TriangleSetup setup;
-        if (!SetUpTriangle(job.v[0], job.v[1], job.v[2], draw.bounds, setup,
-                           draw.pixel.antiAlias)) {
-            continue;
-        }
         if (n >= all) {
             pixels += draw.pixel.antiAlias ? CountSampledCoverage(setup, draw.pixel.samples)
                                            : CountCoverage(setup);
