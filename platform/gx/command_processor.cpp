@@ -227,12 +227,7 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
 
     // The processor's own buffer, kept from one primitive to the next.
     std::vector<ClipVertex>& vertices = vertices_;
-    vertices.assign(count, ClipVertex{});
-    InputVertex input;
-    for (uint32_t i = 0; i < count; ++i) {
-        LoadVertex(state_, memory_, format, stride, in, input);
-        TransformVertex(state_, input, vertices[i]);
-    }
+    LoadTransformedVertices(state_, memory_, format, stride, count, in, vertices);
     cycles_ += uint64_t{count} * GpuCost::kPerVertex;
 
     Renderer& renderer = renderer_;

@@ -178,4 +178,15 @@ void TransformVertex(const GpuState& s, const InputVertex& in, ClipVertex& out) 
     }
 }
 
+void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
+                             uint32_t stride, uint32_t count, ByteReader& in,
+                             std::vector<ClipVertex>& out) {
+    out.assign(count, ClipVertex{});
+    InputVertex input;
+    for (uint32_t i = 0; i < count; ++i) {
+        LoadVertex(state, memory, format, stride, in, input);
+        TransformVertex(state, input, out[i]);
+    }
+}
+
 }  // namespace gx

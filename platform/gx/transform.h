@@ -4,6 +4,8 @@
 // channels (ambient, material, diffuse lights 0-7 without attenuation) and
 // texture-coordinate generation.
 
+#include <vector>
+
 #include "gx/gpu_state.h"
 #include "gx/vertex_loader.h"
 
@@ -16,6 +18,13 @@ struct ClipVertex {
 };
 
 void TransformVertex(const GpuState& state, const InputVertex& in, ClipVertex& out);
+
+// The vertex stage of a primitive: loads `count` vertices of `format`
+// (`stride` bytes each in the stream, all present) and transforms them
+// into `out`, which is resized to `count`.
+void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
+                             uint32_t stride, uint32_t count, ByteReader& in,
+                             std::vector<ClipVertex>& out);
 
 // Lit colour of one channel pair (colour channel c and alpha channel c).
 void LightVertex(const GpuState& state, int channel, const float viewPosition[3],
