@@ -15,11 +15,6 @@ namespace gx {
 
 namespace {
 
-int64_t Fixed16(float v) {
-    float clamped = std::clamp(v, -1.0e7f, 1.0e7f);
-    return static_cast<int64_t>(std::lround(static_cast<double>(clamped) * 16.0));
-}
-
 // A vertex position that is not a number has no place on the screen: the
 // triangle is not drawn (its fixed-point conversion would be meaningless).
 bool AnyNaN(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {

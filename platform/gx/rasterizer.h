@@ -64,6 +64,20 @@ struct TriangleSetup {
 // The most pixels of a row inside the frame buffer.
 constexpr int kMaxRowPixels = 640;
 
+// A screen coordinate in 1/16 pixels, rounded to the nearest with halves
+// away from zero, as std::lround rounds. The clamp keeps the value within
+// 2^28, where a double holds the coordinate, its whole part and their
+// difference exactly, so the remainder decides the rounding without the
+// library call. Callers reject NaN coordinates before this; one that came
+// anyway would land on the clamp's low end rather than convert undefined.
+inline int64_t Fixed16(float v) {
+    const float clamped = v >= -1.0e7f ? (v <= 1.0e7f ? v : 1.0e7f) : -1.0e7f;
+    const double value = static_cast<double>(clamped) * 16.0;
+    const auto whole = static_cast<int64_t>(value);  // toward zero
+    const double rest = value - static_cast<double>(whole);
+    return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
+
 // A depth as the frame buffer stores it: truncated into 24 bits.
 inline uint32_t StoredDepth(double z) {
     return static_cast<uint32_t>(std::clamp(z, 0.0, 16777215.0));

@@ -178,14 +178,385 @@ void TransformVertex(const GpuState& s, const InputVertex& in, ClipVertex& out) 
     }
 }
 
-void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
-                             uint32_t stride, uint32_t count, ByteReader& in,
-                             std::vector<ClipVertex>& out) {
+namespace {
+
+// `words` words of XF memory from `address` on: in place, or copied into
+// `scratch` with the wrap at the memory's end where they reach it.
+const float* XfWords(const GpuState& s, uint32_t address, uint32_t words, float* scratch) {
+    if (address + words <= kXfMemoryEnd) {
+        return s.xfMemory.data() + address;
+    }
+    for (uint32_t i = 0; i < words; ++i) {
+        scratch[i] = s.xfMemory[(address + i) % kXfMemoryEnd];
+    }
+    return scratch;
+}
+
+// MultiplyRows and MultiplyNormal with their rows fetched: the same sums in
+// the same order.
+void MultiplyBy(const float* m, int rows, const float in[4], float out[]) {
+    for (int r = 0; r < rows; ++r) {
+        float sum = 0.0f;
+        for (int c = 0; c < 4; ++c) {
+            sum += m[r * 4 + c] * in[c];
+        }
+        out[r] = sum;
+    }
+}
+
+void MultiplyNormalBy(const float* m, const float in[3], float out[3]) {
+    for (int r = 0; r < 3; ++r) {
+        float sum = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+            sum += m[r * 3 + c] * in[c];
+        }
+        out[r] = sum;
+    }
+}
+
+// What TransformVertex looks up in the state for every vertex, looked up
+// once for a primitive's vertices.
+struct TransformPlan {
+    // One half of a colour channel (its colour or its alpha).
+    struct Part {
+        bool lighting = false;
+        bool materialFromVertex = false;
+        bool ambientFromVertex = false;
+        uint8_t lightMask = 0;
+        uint8_t diffuse = 0;
+        int first = 0, last = 0;  // components
+        float material[4] = {};
+        float ambient[4] = {};
+    };
+    struct Gen {
+        bool colour = false;  // SRTG: red and green of a lit colour
+        int colourChannel = 0;
+        int source = 0;  // 0 position, 1 normal, 2 a coordinate, 3 none
+        int sourceCoordinate = 0;
+        bool threeRows = false;
+        bool matrixPerVertex = false;
+        const float* rows = nullptr;  // nullptr: the identity
+        bool normalise = false;
+        const float* postRows = nullptr;  // nullptr: none
+    };
+
+    const float* positionRows = nullptr;  // nullptr: each vertex's own
+    const float* normalRows = nullptr;
+    bool orthographic = false;
+    float projection[6] = {};
+    int channels = 0;
+    Part parts[2][2];
+    uint8_t dotLights = 0;  // lights whose angle some part uses
+    float lightPosition[8][3] = {};
+    float lightColour[8][4] = {};
+    int gens = 0;
+    Gen gen[8];
+
+    // Wrapped matrices' copies.
+    float positionScratch[12];
+    float normalScratch[9];
+    float genScratch[8][12];
+    float postScratch[8][12];
+};
+
+float ColourChannel(const Rgba& c, int i) {
+    const uint8_t values[4] = {c.r, c.g, c.b, c.a};
+    return static_cast<float>(values[i]);
+}
+
+void MakeTransformPlan(const GpuState& s, const InputVertex& first, TransformPlan& plan) {
+    if (!s.vcd.positionMatrixIndex) {
+        plan.positionRows = XfWords(s, kXfPositionMatrices + uint32_t{first.positionMatrix} * 4u,
+                                    12, plan.positionScratch);
+        plan.normalRows =
+            XfWords(s, kXfNormalMatrices + (first.positionMatrix / 3u) * 9u, 9, plan.normalScratch);
+    }
+    plan.orthographic = s.projectionType != 0;
+    for (int i = 0; i < 6; ++i) {
+        plan.projection[i] = s.projection[i];
+    }
+
+    plan.channels = std::min<int>(s.numColours, 2);
+    uint8_t lights = 0;
+    for (int channel = 0; channel < plan.channels; ++channel) {
+        for (int half = 0; half < 2; ++half) {
+            const ChannelControl& control = s.channel[channel + 2 * half];
+            TransformPlan::Part& part = plan.parts[channel][half];
+            part.lighting = control.lighting;
+            part.materialFromVertex = control.materialSource != 0;
+            part.ambientFromVertex = control.ambientSource != 0;
+            part.lightMask = control.lightMask;
+            part.diffuse = control.diffuse;
+            part.first = half == 0 ? 0 : 3;
+            part.last = half == 0 ? 3 : 4;
+            for (int i = 0; i < 4; ++i) {
+                part.material[i] = ColourChannel(s.material[channel], i);
+                part.ambient[i] = ColourChannel(s.ambient[channel], i);
+            }
+            if (part.lighting) {
+                lights |= part.lightMask;
+                if (part.diffuse != 0) {
+                    plan.dotLights |= part.lightMask;
+                }
+            }
+        }
+    }
+    for (int light = 0; light < 8; ++light) {
+        if (!(lights & (1 << light))) {
+            continue;
+        }
+        const uint32_t base = kXfLights + static_cast<uint32_t>(light) * 16u;
+        for (int i = 0; i < 3; ++i) {
+            plan.lightPosition[light][i] = s.xfMemory[base + kXfLightPosition + i];
+        }
+        const uint32_t packed = std::bit_cast<uint32_t>(s.xfMemory[base + kXfLightColour]);
+        for (int i = 0; i < 4; ++i) {
+            plan.lightColour[light][i] = static_cast<float>((packed >> (24 - 8 * i)) & 0xFF);
+        }
+    }
+
+    plan.gens = std::min<int>(s.numTexGens, 8);
+    for (int g = 0; g < plan.gens; ++g) {
+        const TexGen& gen = s.texGen[g];
+        TransformPlan::Gen& p = plan.gen[g];
+        if (gen.type == 10) {
+            p.colour = true;
+            p.colourChannel = gen.source == 20 ? 1 : 0;
+            continue;
+        }
+        if (gen.source == 0) {
+            p.source = 0;
+        } else if (gen.source == 1) {
+            p.source = 1;
+        } else if (gen.source >= 4 && gen.source <= 11) {
+            p.source = 2;
+            p.sourceCoordinate = gen.source - 4;
+        } else {
+            p.source = 3;
+        }
+        p.threeRows = gen.type == 0;
+        p.matrixPerVertex = s.vcd.texMatrixIndex[g];
+        const uint32_t matrix = first.texMatrix[g];
+        if (!p.matrixPerVertex && !(matrix == 60 || matrix >= 64)) {
+            p.rows = XfWords(s, kXfPositionMatrices + matrix * 4u, p.threeRows ? 12 : 8,
+                             plan.genScratch[g]);
+        }
+        p.normalise = gen.normalise;
+        if (gen.postMatrix != 125) {
+            const uint32_t address =
+                kXfPostMatrices + uint32_t{static_cast<uint8_t>(gen.postMatrix - 64)} * 4u;
+            p.postRows = XfWords(s, address, 12, plan.postScratch[g]);
+        }
+    }
+}
+
+void NormaliseVector(float v[3]) {
+    float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length > 0.0f) {
+        for (int i = 0; i < 3; ++i)
+            v[i] /= length;
+    }
+}
+
+// TransformVertex through a plan: every value computed by the same
+// operations in the same order.
+void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputVertex& in,
+                      ClipVertex& out) {
+    const float position[4] = {in.position[0], in.position[1], in.position[2], 1.0f};
+    const float* rows = plan.positionRows;
+    float rowScratch[12];
+    if (rows == nullptr) {
+        rows = XfWords(s, kXfPositionMatrices + uint32_t{in.positionMatrix} * 4u, 12, rowScratch);
+    }
+    float view[3];
+    MultiplyBy(rows, 3, position, view);
+    float normal[3] = {0.0f, 0.0f, 1.0f};
+    if (in.hasNormal) {
+        const float* normalRows = plan.normalRows;
+        float normalScratch[9];
+        if (normalRows == nullptr) {
+            normalRows =
+                XfWords(s, kXfNormalMatrices + (in.positionMatrix / 3u) * 9u, 9, normalScratch);
+        }
+        MultiplyNormalBy(normalRows, in.normal, normal);
+        NormaliseVector(normal);
+    }
+
+    const float* p = plan.projection;
+    if (!plan.orthographic) {
+        out.clip[0] = p[0] * view[0] + p[1] * view[2];
+        out.clip[1] = p[2] * view[1] + p[3] * view[2];
+        out.clip[2] = p[4] * view[2] + p[5];
+        out.clip[3] = -view[2];
+    } else {
+        out.clip[0] = p[0] * view[0] + p[1];
+        out.clip[1] = p[2] * view[1] + p[3];
+        out.clip[2] = p[4] * view[2] + p[5];
+        out.clip[3] = 1.0f;
+    }
+
+    // The angle to each light the channels use, once for both channels.
+    float dots[8];
+    for (uint32_t lights = plan.dotLights; lights != 0; lights &= lights - 1) {
+        const int light = std::countr_zero(lights);
+        float toLight[3];
+        for (int i = 0; i < 3; ++i) {
+            toLight[i] = plan.lightPosition[light][i] - view[i];
+        }
+        NormaliseVector(toLight);
+        dots[light] = toLight[0] * normal[0] + toLight[1] * normal[1] + toLight[2] * normal[2];
+    }
+    for (int channel = 0; channel < 2; ++channel) {
+        float* colour = out.colour[channel];
+        if (channel >= plan.channels) {
+            for (int i = 0; i < 4; ++i)
+                colour[i] = 0.0f;
+            continue;
+        }
+        float vertexColour[4] = {255.0f, 255.0f, 255.0f, 255.0f};
+        if (in.hasColour[channel]) {
+            for (int i = 0; i < 4; ++i)
+                vertexColour[i] = ColourChannel(in.colour[channel], i);
+        }
+        for (const TransformPlan::Part& part : plan.parts[channel]) {
+            const float* material = part.materialFromVertex ? vertexColour : part.material;
+            if (!part.lighting) {
+                for (int i = part.first; i < part.last; ++i)
+                    colour[i] = material[i];
+                continue;
+            }
+            const float* ambient = part.ambientFromVertex ? vertexColour : part.ambient;
+            float lit[4] = {0, 0, 0, 0};
+            for (uint32_t lights = part.lightMask; lights != 0; lights &= lights - 1) {
+                const int light = std::countr_zero(lights);
+                float dot = 1.0f;
+                if (part.diffuse != 0) {
+                    dot = dots[light];
+                    if (part.diffuse == 2) {
+                        dot = std::max(dot, 0.0f);
+                    }
+                }
+                for (int i = part.first; i < part.last; ++i) {
+                    lit[i] += plan.lightColour[light][i] * dot;
+                }
+            }
+            for (int i = part.first; i < part.last; ++i) {
+                float light = std::clamp(ambient[i] + lit[i], 0.0f, 255.0f);
+                colour[i] = material[i] * light / 255.0f;
+            }
+        }
+    }
+
+    for (int g = 0; g < plan.gens; ++g) {
+        const TransformPlan::Gen& gen = plan.gen[g];
+        float* coordinate = out.texCoord[g];
+        if (gen.colour) {
+            coordinate[0] = out.colour[gen.colourChannel][0] / 255.0f;
+            coordinate[1] = out.colour[gen.colourChannel][1] / 255.0f;
+            coordinate[2] = 1.0f;
+            continue;
+        }
+        float source[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        if (gen.source == 0) {
+            source[0] = in.position[0];
+            source[1] = in.position[1];
+            source[2] = in.position[2];
+        } else if (gen.source == 1) {
+            source[0] = in.normal[0];
+            source[1] = in.normal[1];
+            source[2] = in.normal[2];
+        } else if (gen.source == 2) {
+            source[0] = in.texCoord[gen.sourceCoordinate][0];
+            source[1] = in.texCoord[gen.sourceCoordinate][1];
+        }
+        float result[3] = {0.0f, 0.0f, 1.0f};
+        const float* genRows = gen.rows;
+        float genScratch[12];
+        if (gen.matrixPerVertex) {
+            const uint32_t matrix = in.texMatrix[g];
+            genRows = matrix == 60 || matrix >= 64 ? nullptr
+                                                   : XfWords(s, kXfPositionMatrices + matrix * 4u,
+                                                             gen.threeRows ? 12 : 8, genScratch);
+        }
+        if (genRows == nullptr) {
+            result[0] = source[0];
+            result[1] = source[1];
+            result[2] = gen.threeRows ? source[2] : 1.0f;
+        } else {
+            MultiplyBy(genRows, gen.threeRows ? 3 : 2, source, result);
+        }
+        if (gen.normalise) {
+            NormaliseVector(result);
+        }
+        if (gen.postRows != nullptr) {
+            const float in4[4] = {result[0], result[1], result[2], 1.0f};
+            MultiplyBy(gen.postRows, 3, in4, result);
+        }
+        coordinate[0] = result[0];
+        coordinate[1] = result[1];
+        coordinate[2] = result[2];
+    }
+    for (int g = plan.gens; g < 8; ++g) {
+        for (int i = 0; i < 3; ++i)
+            out.texCoord[g][i] = 0.0f;
+    }
+}
+
+// Copies `size` bytes of the stream into `out`, a word at a time.
+void ReadBytes(ByteReader& in, size_t size, uint8_t* out) {
+    size_t at = 0;
+    for (; at + 4 <= size; at += 4) {
+        const uint32_t word = in.u32();
+        out[at] = static_cast<uint8_t>(word >> 24);
+        out[at + 1] = static_cast<uint8_t>(word >> 16);
+        out[at + 2] = static_cast<uint8_t>(word >> 8);
+        out[at + 3] = static_cast<uint8_t>(word);
+    }
+    for (; at < size; ++at) {
+        out[at] = in.u8();
+    }
+}
+
+}  // namespace
+
+void LoadTransformedVerticesPerVertex(const GpuState& state, const AddressMap& memory,
+                                      uint32_t format, uint32_t stride, uint32_t count,
+                                      ByteReader& in, std::vector<ClipVertex>& out) {
     out.assign(count, ClipVertex{});
     InputVertex input;
     for (uint32_t i = 0; i < count; ++i) {
         LoadVertex(state, memory, format, stride, in, input);
         TransformVertex(state, input, out[i]);
+    }
+}
+
+void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
+                             uint32_t stride, uint32_t count, ByteReader& in,
+                             std::vector<ClipVertex>& out) {
+    VertexPlan plan;
+    if (!in.has(size_t{count} * stride) || !MakeVertexPlan(state, memory, format, plan) ||
+        plan.stride != stride) {
+        LoadTransformedVerticesPerVertex(state, memory, format, stride, count, in, out);
+        return;
+    }
+    out.resize(count);
+    InputVertex input;
+    StartPlannedVertices(state, plan, input);
+    TransformPlan transform;
+    MakeTransformPlan(state, input, transform);
+
+    // The vertices' bytes come out of the stream a batch at a time.
+    constexpr size_t kBatchBytes = 4096;
+    uint8_t batch[kBatchBytes];
+    const uint32_t perBatch =
+        stride == 0 ? count : std::max<uint32_t>(1, static_cast<uint32_t>(kBatchBytes / stride));
+    for (uint32_t first = 0; first < count; first += perBatch) {
+        const uint32_t n = std::min(perBatch, count - first);
+        ReadBytes(in, size_t{n} * stride, batch);
+        for (uint32_t i = 0; i < n; ++i) {
+            LoadPlannedVertex(plan, memory, batch + size_t{i} * stride, input);
+            TransformPlanned(state, transform, input, out[first + i]);
+        }
     }
 }
 

@@ -21,10 +21,21 @@ void TransformVertex(const GpuState& state, const InputVertex& in, ClipVertex& o
 
 // The vertex stage of a primitive: loads `count` vertices of `format`
 // (`stride` bytes each in the stream, all present) and transforms them
-// into `out`, which is resized to `count`.
+// into `out`, which is resized to `count`. What the descriptor, the format
+// and the transform unit's state decide is worked out once for the
+// primitive (the attributes' readers, the arrays' memory, the matrices, the
+// lights), and a value that lies whole inside its array is read without a
+// check per byte.
 void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
                              uint32_t stride, uint32_t count, ByteReader& in,
                              std::vector<ClipVertex>& out);
+
+// The same, a vertex at a time through LoadVertex and TransformVertex,
+// looking everything up in the state for each: the reference the planned
+// path above keeps to, bit for bit.
+void LoadTransformedVerticesPerVertex(const GpuState& state, const AddressMap& memory,
+                                      uint32_t format, uint32_t stride, uint32_t count,
+                                      ByteReader& in, std::vector<ClipVertex>& out);
 
 // Lit colour of one channel pair (colour channel c and alpha channel c).
 void LightVertex(const GpuState& state, int channel, const float viewPosition[3],

@@ -104,7 +104,8 @@ float FracScale(uint8_t frac) {
     return 1.0f / static_cast<float>(1u << (frac & 31));
 }
 
-Rgba ReadColour(Source& in, uint8_t type) {
+template <typename In>
+Rgba ReadColour(In& in, uint8_t type) {
     Rgba c{0, 0, 0, 255};
     switch (type) {
         case 0: {  // RGB565
@@ -180,7 +181,231 @@ bool ReadIndex(ByteReader& in, uint8_t descriptor, uint32_t& index) {
     return true;
 }
 
+// Reads values whose bytes are all there (checked once for the whole
+// value), in the same big-endian order as Source.
+class UncheckedBytes {
+public:
+    explicit UncheckedBytes(const uint8_t* data) : data_(data) {}
+    uint8_t byte() { return *data_++; }
+    uint16_t half() {
+        const auto value = static_cast<uint16_t>(data_[0] << 8 | data_[1]);
+        data_ += 2;
+        return value;
+    }
+    uint32_t word() {
+        const uint32_t value = uint32_t{data_[0]} << 24 | uint32_t{data_[1]} << 16 |
+                               uint32_t{data_[2]} << 8 | data_[3];
+        data_ += 4;
+        return value;
+    }
+
+private:
+    const uint8_t* data_;
+};
+
+// `count` components of one type, as Source::component reads them one by one.
+template <typename In>
+void ReadComponents(In& in, uint8_t type, float scale, int count, float* out) {
+    switch (type) {
+        case 0:
+            for (int i = 0; i < count; ++i)
+                out[i] = static_cast<float>(in.byte()) * scale;
+            break;
+        case 1:
+            for (int i = 0; i < count; ++i)
+                out[i] = static_cast<float>(static_cast<int8_t>(in.byte())) * scale;
+            break;
+        case 2:
+            for (int i = 0; i < count; ++i)
+                out[i] = static_cast<float>(in.half()) * scale;
+            break;
+        case 3:
+            for (int i = 0; i < count; ++i)
+                out[i] = static_cast<float>(static_cast<int16_t>(in.half())) * scale;
+            break;
+        case 4:
+            for (int i = 0; i < count; ++i)
+                out[i] = std::bit_cast<float>(in.word());
+            break;
+        default:
+            for (int i = 0; i < count; ++i)
+                out[i] = 0.0f;
+            break;
+    }
+}
+
+template <typename In>
+void ReadPlannedValue(const VertexPlan::Attribute& a, In& in, InputVertex& out) {
+    switch (a.slot) {
+        case VertexPlan::Slot::Position:
+            ReadComponents(in, a.type, a.scale, a.components, out.position);
+            if (a.components == 2) {
+                out.position[2] = 0.0f;
+            }
+            break;
+        case VertexPlan::Slot::Normal:
+            ReadComponents(in, a.type, a.scale, 3, out.normal);
+            break;
+        case VertexPlan::Slot::Colour0:
+            out.colour[0] = ReadColour(in, a.type);
+            break;
+        case VertexPlan::Slot::Colour1:
+            out.colour[1] = ReadColour(in, a.type);
+            break;
+        case VertexPlan::Slot::TexCoord: {
+            float* coordinate = out.texCoord[a.texCoord];
+            ReadComponents(in, a.type, a.scale, a.components, coordinate);
+            if (a.components == 1) {
+                coordinate[1] = 0.0f;
+            }
+            break;
+        }
+    }
+}
+
 }  // namespace
+
+bool MakeVertexPlan(const GpuState& state, const AddressMap& memory, uint32_t format,
+                    VertexPlan& plan) {
+    const VertexDescriptor& d = state.vcd;
+    const VertexFormat& f = state.vat[format & 7];
+    plan = VertexPlan{};
+    uint32_t offset = 0;
+    if (d.positionMatrixIndex) {
+        plan.positionMatrixIndex = true;
+        ++offset;
+    }
+    for (int i = 0; i < 8; ++i) {
+        if (d.texMatrixIndex[i]) {
+            plan.texMatrixIndexes = static_cast<uint8_t>(plan.texMatrixIndexes | 1u << i);
+            ++offset;
+        }
+    }
+    // `valueSize` is what reading the value takes, `strideSize` what the
+    // vertex's stride counts for it.
+    auto add = [&](VertexPlan::Slot slot, int texCoord, uint8_t descriptor, uint32_t array,
+                   uint8_t type, int components, uint32_t valueSize, uint32_t strideSize,
+                   float scale) {
+        if (descriptor == 0) {
+            return true;
+        }
+        if (descriptor > 3 || (descriptor == 1 && valueSize != strideSize)) {
+            return false;
+        }
+        VertexPlan::Attribute& a = plan.attributes[plan.attributeCount++];
+        a.slot = slot;
+        a.texCoord = static_cast<uint8_t>(texCoord);
+        a.descriptor = descriptor;
+        a.type = type;
+        a.components = static_cast<uint8_t>(components);
+        a.offset = static_cast<uint8_t>(offset);
+        a.valueSize = static_cast<uint8_t>(valueSize);
+        a.scale = scale;
+        if (descriptor == 1) {
+            offset += valueSize;
+        } else {
+            offset += IndexSize(descriptor);
+            a.array = memory.Resolve32(state.arrays[array].base);
+            a.arrayStride = state.arrays[array].stride;
+        }
+        return true;
+    };
+
+    const uint32_t positionSize = ValueSize(0, f.position);
+    bool planned =
+        add(VertexPlan::Slot::Position, 0, d.position, 0, f.position.type, f.position.count ? 3 : 2,
+            positionSize, positionSize, FracScale(f.position.frac));
+    {
+        // The normal's scale follows its type, as LoadVertex's does.
+        const uint8_t type = f.normal.type;
+        float scale = type == 1 ? 1.0f / 64.0f : type == 3 ? 1.0f / 16384.0f : 1.0f;
+        if (type == 0) {
+            scale = 1.0f / 128.0f;
+        } else if (type == 2) {
+            scale = 1.0f / 32768.0f;
+        }
+        const uint32_t size = ValueSize(1, f.normal);
+        planned =
+            planned && add(VertexPlan::Slot::Normal, 0, d.normal, 1, type, 3, size, size, scale);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t type = f.colour[i].type;
+        // A format past RGBA8 reads as RGBA8 but counts no bytes.
+        const uint32_t read = (type & 7) < 6 ? kColourSize[type & 7] : 4;
+        const auto slot = i == 0 ? VertexPlan::Slot::Colour0 : VertexPlan::Slot::Colour1;
+        planned = planned && add(slot, 0, d.colour[i], 2 + static_cast<uint32_t>(i), type, 0, read,
+                                 kColourSize[type & 7], 1.0f);
+    }
+    for (int i = 0; i < 8; ++i) {
+        const AttributeFormat& t = f.texCoord[i];
+        const uint32_t size = ValueSize(2, t);
+        planned = planned &&
+                  add(VertexPlan::Slot::TexCoord, i, d.texCoord[i], 4 + static_cast<uint32_t>(i),
+                      t.type, t.count ? 2 : 1, size, size, FracScale(t.frac));
+    }
+    plan.stride = offset;
+    return planned;
+}
+
+void StartPlannedVertices(const GpuState& state, const VertexPlan& plan, InputVertex& out) {
+    out = InputVertex{};
+    out.positionMatrix = static_cast<uint8_t>(state.positionMatrix);
+    for (int i = 0; i < 8; ++i) {
+        out.texMatrix[i] = state.texMatrix[i];
+    }
+    for (int i = 0; i < plan.attributeCount; ++i) {
+        switch (plan.attributes[i].slot) {
+            case VertexPlan::Slot::Normal:
+                out.hasNormal = true;
+                break;
+            case VertexPlan::Slot::Colour0:
+                out.hasColour[0] = true;
+                break;
+            case VertexPlan::Slot::Colour1:
+                out.hasColour[1] = true;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void LoadPlannedVertex(const VertexPlan& plan, const AddressMap& memory, const uint8_t* vertex,
+                       InputVertex& out) {
+    uint32_t at = 0;
+    if (plan.positionMatrixIndex) {
+        out.positionMatrix = vertex[at++] & 63;
+    }
+    for (uint32_t indexes = plan.texMatrixIndexes; indexes != 0; indexes &= indexes - 1) {
+        out.texMatrix[std::countr_zero(indexes)] = vertex[at++] & 63;
+    }
+    for (int i = 0; i < plan.attributeCount; ++i) {
+        const VertexPlan::Attribute& a = plan.attributes[i];
+        const uint8_t* value = vertex + a.offset;
+        if (a.descriptor == 1) {
+            UncheckedBytes in(value);
+            ReadPlannedValue(a, in, out);
+            continue;
+        }
+        const uint32_t index =
+            a.descriptor == 2 ? uint32_t{value[0]} : uint32_t{value[0]} << 8 | value[1];
+        const uint64_t offset = uint64_t{index} * a.arrayStride;
+        if (a.array.valid() && offset + a.valueSize <= a.array.size) {
+            UncheckedBytes in(a.array.data + offset);
+            ReadPlannedValue(a, in, out);
+            continue;
+        }
+        // The value reaches past its memory's end: the bounded reads.
+        Source source =
+            a.array.valid() && offset < a.array.size
+                ? Source(a.array.data + offset, a.array.size - static_cast<size_t>(offset))
+                : Source(nullptr, 0);
+        ReadPlannedValue(a, source, out);
+        if (source.ranShort()) {
+            memory.NoteShortRead("vertex array");
+        }
+    }
+}
 
 uint32_t VertexStride(const GpuState& state, uint32_t format) {
     const VertexDescriptor& d = state.vcd;

@@ -1,6 +1,13 @@
 // Rasteriser coverage, culling, depth and blending through the whole pipe.
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
 #include "gx/pixel_shader.h"
+#include "gx/rasterizer.h"
 #include "gx/vector_level.h"
 #include "gx_fixture.h"
 
@@ -196,3 +203,45 @@ INSTANTIATE_TEST_SUITE_P(
                       BlendCase{GX_BL_INVSRCALPHA, GX_BL_ONE, {99, 150, 200, 0}}));
 
 }  // namespace
+
+// The fixed-point screen coordinate rounds as std::lround does for every
+// value the clamp lets through: halves both ways, the values one ulp either
+// side of them, negatives, and the clamp's ends.
+TEST(GxFixedPointTest, RoundsAsTheLibraryDoes) {
+    std::vector<float> values = {0.0f,        -0.0f,       1.0f,      -1.0f,    0.03125f,
+                                 -0.03125f,   0.09375f,    -0.09375f, 1.03125f, -1.03125f,
+                                 639.96875f,  -639.96875f, 1.0e7f,    -1.0e7f,  9999999.0f,
+                                 -9999999.0f, 1.0e-30f,    -1.0e-30f, 3.4e38f,  -3.4e38f};
+    // Every x.5 sixteenth in a few ranges: 1/32 is a half of the grid.
+    for (float base : {0.0f, 1.0f, 100.0f, 4096.0f, 65536.0f, 1048576.0f, 8388608.0f}) {
+        for (int k = 0; k < 32; ++k) {
+            values.push_back(base + static_cast<float>(k) / 32.0f);
+        }
+    }
+    const size_t count = values.size();
+    for (size_t i = 0; i < count; ++i) {
+        const float v = values[i];
+        values.push_back(-v);
+        values.push_back(std::nextafter(v, 2.0e7f));
+        values.push_back(std::nextafter(v, -2.0e7f));
+        values.push_back(-std::nextafter(v, 2.0e7f));
+        values.push_back(-std::nextafter(v, -2.0e7f));
+    }
+    values.push_back(std::numeric_limits<float>::infinity());
+    values.push_back(-std::numeric_limits<float>::infinity());
+    values.push_back(std::numeric_limits<float>::denorm_min());
+    for (float v : values) {
+        const float clamped = std::clamp(v, -1.0e7f, 1.0e7f);
+        const int64_t expected = std::lround(static_cast<double>(clamped) * 16.0);
+        EXPECT_EQ(gx::Fixed16(v), expected) << "value " << v;
+    }
+    // A random sweep over the clamp's range.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> any(-1.1e7f, 1.1e7f);
+    std::uniform_real_distribution<float> small(-2.0f, 2.0f);
+    for (int i = 0; i < 200000; ++i) {
+        const float v = i % 2 ? any(random) : small(random);
+        const float clamped = std::clamp(v, -1.0e7f, 1.0e7f);
+        ASSERT_EQ(gx::Fixed16(v), std::lround(static_cast<double>(clamped) * 16.0)) << v;
+    }
+}

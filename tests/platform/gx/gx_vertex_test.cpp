@@ -6,8 +6,12 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
 
+#include "gx/gx_regs.h"
+#include "gx/transform.h"
 #include "gx/vertex_loader.h"
 #include "rvl/gx.h"
 
@@ -252,6 +256,220 @@ TEST(GxVertexIndexTest, WithoutAnIndexTheCurrentMatrixApplies) {
     gx::InputVertex v;
     ASSERT_TRUE(gx::LoadVertex(state, memory, 0, in, v));
     EXPECT_EQ(v.positionMatrix, 9);
+}
+
+// The vertex stage of a primitive against the vertex-at-a-time reference, on
+// random states: every descriptor and format (index widths, component types
+// and fractions, colour formats, sizes past the defined ones), arrays that
+// end inside a value, lie outside memory or sit behind handles, matrices and
+// post-matrices that reach XF memory's end, lights on and off with every
+// diffuse function, texture-coordinate generation of every kind. Every float
+// is compared bit for bit, and so is the count of short reads.
+class VertexStageRandom {
+public:
+    explicit VertexStageRandom(uint32_t seed) : random_(seed) {
+        arena_.resize(kArenaSize);
+        for (uint8_t& b : arena_)
+            b = static_cast<uint8_t>(Below(256));
+        memory_.AddRegion(arena_.data(), arena_.size(), kPhysical);
+        // A block behind a handle, with the size its call knew.
+        hostBlock_.resize(512);
+        for (uint8_t& b : hostBlock_)
+            b = static_cast<uint8_t>(Below(256));
+        handle_ = memory_.Encode32(hostBlock_.data(), hostBlock_.size());
+    }
+
+    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(random_() % n); }
+    bool Chance(uint32_t percent) { return Below(100) < percent; }
+
+    // A float that is usually a modest number, sometimes any bit pattern.
+    float AnyFloat() {
+        if (Chance(3)) {
+            return std::bit_cast<float>(static_cast<uint32_t>(random_()));
+        }
+        if (Chance(5)) {
+            return 0.0f;
+        }
+        return std::uniform_real_distribution<float>(-4.0f, 4.0f)(random_);
+    }
+
+    uint8_t Descriptor(uint32_t presentPercent) {
+        return Chance(presentPercent) ? static_cast<uint8_t>(1 + Below(3)) : uint8_t{0};
+    }
+    uint8_t ComponentType() { return static_cast<uint8_t>(Chance(90) ? Below(5) : Below(8)); }
+
+    gx::ArrayBinding Array() {
+        const uint32_t stride = Chance(10) ? 0 : Below(48);
+        switch (Below(10)) {
+            case 0:  // nowhere: reads zeros
+                return {0x7000000u, stride};
+            case 1:  // a handle's block
+                return {handle_, stride};
+            case 2:  // near the arena's end: values cut short
+                return {kPhysical + kArenaSize - Below(64), stride};
+            default:
+                return {kPhysical + Below(kArenaSize), stride};
+        }
+    }
+
+    void RandomState(gx::GpuState& s, uint32_t format) {
+        s = gx::GpuState{};
+        gx::VertexDescriptor& d = s.vcd;
+        d.positionMatrixIndex = Chance(30);
+        for (bool& present : d.texMatrixIndex)
+            present = Chance(15);
+        d.position = static_cast<uint8_t>(1 + Below(3));
+        d.normal = Descriptor(40);
+        d.colour[0] = Descriptor(60);
+        d.colour[1] = Descriptor(20);
+        for (uint8_t& t : d.texCoord)
+            t = Descriptor(20);
+        gx::VertexFormat& f = s.vat[format & 7];
+        f.position = {static_cast<uint8_t>(Below(2)), ComponentType(),
+                      static_cast<uint8_t>(Below(32))};
+        f.normal = {static_cast<uint8_t>(Below(2)), ComponentType(), 0};
+        for (gx::AttributeFormat& c : f.colour)
+            c = {1, static_cast<uint8_t>(Chance(95) ? Below(6) : Below(8)), 0};
+        for (gx::AttributeFormat& t : f.texCoord)
+            t = {static_cast<uint8_t>(Below(2)), ComponentType(), static_cast<uint8_t>(Below(32))};
+        for (gx::ArrayBinding& a : s.arrays)
+            a = Array();
+
+        for (float& word : s.xfMemory)
+            word = AnyFloat();
+        // Light colours are packed bytes.
+        for (int light = 0; light < 8; ++light) {
+            s.xfMemory[gx::kXfLights + light * 16 + gx::kXfLightColour] =
+                std::bit_cast<float>(static_cast<uint32_t>(random_()));
+        }
+        s.numColours = static_cast<uint8_t>(Below(4));
+        for (int i = 0; i < 2; ++i) {
+            s.ambient[i] = {static_cast<uint8_t>(Below(256)), static_cast<uint8_t>(Below(256)),
+                            static_cast<uint8_t>(Below(256)), static_cast<uint8_t>(Below(256))};
+            s.material[i] = {static_cast<uint8_t>(Below(256)), static_cast<uint8_t>(Below(256)),
+                             static_cast<uint8_t>(Below(256)), static_cast<uint8_t>(Below(256))};
+        }
+        for (gx::ChannelControl& c : s.channel) {
+            c.lighting = Chance(60);
+            c.materialSource = static_cast<uint8_t>(Below(2));
+            c.ambientSource = static_cast<uint8_t>(Below(2));
+            c.lightMask = static_cast<uint8_t>(Chance(20) ? 0 : Below(256));
+            c.diffuse = static_cast<uint8_t>(Below(4));
+        }
+        // The registers' range, and now and then any byte (a state set by hand).
+        s.positionMatrix = static_cast<uint8_t>(Chance(90) ? Below(64) : Below(256));
+        for (uint8_t& m : s.texMatrix)
+            m = static_cast<uint8_t>(Chance(30) ? 60 : Chance(90) ? Below(64) : Below(256));
+        for (float& v : s.viewport)
+            v = AnyFloat();
+        for (float& v : s.projection)
+            v = AnyFloat();
+        s.projectionType = Below(2);
+        s.numTexGens = static_cast<uint8_t>(Below(10));
+        for (gx::TexGen& g : s.texGen) {
+            const uint8_t types[] = {0, 1, 10, static_cast<uint8_t>(Below(16))};
+            g.type = types[Below(4)];
+            g.source = static_cast<uint8_t>(Chance(10) ? 20 : Below(22));
+            g.normalise = Chance(30);
+            // Below 64 the post-matrix rows reach XF memory's end and wrap.
+            g.postMatrix = static_cast<uint8_t>(Chance(40) ? 125 : Below(128));
+        }
+    }
+
+    // A primitive's bytes with bytes of the next command after them.
+    std::vector<uint8_t> Stream(const gx::GpuState& s, uint32_t format, uint32_t count) {
+        const uint32_t stride = gx::VertexStride(s, format);
+        std::vector<uint8_t> bytes(size_t{count} * stride + 16);
+        for (uint8_t& b : bytes) {
+            // Small bytes are valid indexes more often.
+            b = static_cast<uint8_t>(Chance(50) ? Below(8) : Below(256));
+        }
+        return bytes;
+    }
+
+    gx::AddressMap& memory() { return memory_; }
+
+private:
+    static constexpr uint32_t kPhysical = 0x10000;
+    static constexpr uint32_t kArenaSize = 8192;
+    std::mt19937 random_;
+    std::vector<uint8_t> arena_;
+    std::vector<uint8_t> hostBlock_;
+    uint32_t handle_ = 0;
+    gx::AddressMap memory_;
+};
+
+TEST(GxVertexStageTest, ThePrimitiveStageMatchesTheVertexAtATimeReferenceBitForBit) {
+    VertexStageRandom random(1234);
+    gx::AddressMap& memory = random.memory();
+    std::vector<gx::ClipVertex> planned;
+    std::vector<gx::ClipVertex> reference;
+    for (int trial = 0; trial < 4000; ++trial) {
+        gx::GpuState state;
+        const uint32_t format = random.Below(8);
+        random.RandomState(state, format);
+        const uint32_t count = random.Chance(5) ? 0 : 1 + random.Below(40);
+        const std::vector<uint8_t> stream = random.Stream(state, format, count);
+        const uint32_t stride = gx::VertexStride(state, format);
+
+        gx::ByteReader referenceIn(stream.data(), stream.size());
+        const uint64_t shortBefore = memory.ShortReads();
+        gx::LoadTransformedVerticesPerVertex(state, memory, format, stride, count, referenceIn,
+                                             reference);
+        const uint64_t referenceShort = memory.ShortReads() - shortBefore;
+
+        // The buffer keeps the last primitive's vertices, as the processor's does.
+        gx::ByteReader in(stream.data(), stream.size());
+        gx::LoadTransformedVertices(state, memory, format, stride, count, in, planned);
+        const uint64_t plannedShort = memory.ShortReads() - shortBefore - referenceShort;
+
+        ASSERT_EQ(planned.size(), reference.size()) << "trial " << trial;
+        EXPECT_EQ(plannedShort, referenceShort) << "trial " << trial;
+        for (size_t v = 0; v < planned.size(); ++v) {
+            static_assert(sizeof(gx::ClipVertex) == (4 + 8 + 24) * sizeof(float));
+            if (std::memcmp(&planned[v], &reference[v], sizeof(gx::ClipVertex)) != 0) {
+                uint32_t a[36], b[36];
+                std::memcpy(a, &planned[v], sizeof(a));
+                std::memcpy(b, &reference[v], sizeof(b));
+                size_t word = 0;
+                while (word < 36 && a[word] == b[word])
+                    ++word;
+                FAIL() << "trial " << trial << " vertex " << v << " float " << word << ": "
+                       << std::hex << a[word] << " against " << b[word];
+            }
+        }
+    }
+}
+
+// Values that end past their array's memory read the zeros the bounded
+// reads give, and each is counted: the same as a vertex at a time, on a
+// fixed case where the last position's z straddles the end.
+TEST(GxVertexStageTest, AValueCutShortByItsArrayReadsZerosAndIsCounted) {
+    alignas(32) static uint8_t arena[64];
+    for (size_t i = 0; i < sizeof(arena); ++i)
+        arena[i] = static_cast<uint8_t>(i + 1);
+    gx::AddressMap memory;
+    memory.AddRegion(arena, sizeof(arena), 0x20000);
+    gx::GpuState state;
+    state.vcd.position = GX_INDEX8;
+    state.vat[0].position = gx::AttributeFormat{GX_POS_XYZ, GX_S16, 0};
+    state.arrays[0] = gx::ArrayBinding{0x20000, 6};
+    state.xfMemory[0] = state.xfMemory[5] = state.xfMemory[10] = 1.0f;
+    state.projectionType = 1;
+    state.projection[0] = state.projection[2] = state.projection[4] = 1.0f;
+    // Element 10 starts at byte 60: x and y are there, z's bytes are not.
+    const std::vector<uint8_t> stream = {0, 10, 11};
+    gx::ByteReader in(stream.data(), stream.size());
+    std::vector<gx::ClipVertex> out;
+    const uint64_t before = memory.ShortReads();
+    gx::LoadTransformedVertices(state, memory, 0, 1, 3, in, out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].clip[0], static_cast<float>(1 << 8 | 2));
+    EXPECT_EQ(out[1].clip[0], static_cast<float>(61 << 8 | 62));
+    EXPECT_EQ(out[1].clip[1], static_cast<float>(63 << 8 | 64));
+    EXPECT_EQ(out[1].clip[2], 0.0f) << "z lies past the memory";
+    EXPECT_EQ(out[2].clip[0], 0.0f) << "element 11 lies wholly past it";
+    EXPECT_EQ(memory.ShortReads() - before, 2u);
 }
 
 }  // namespace
