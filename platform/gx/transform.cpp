@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "gx/gx_regs.h"
 
@@ -192,16 +194,15 @@ const float* XfWords(const GpuState& s, uint32_t address, uint32_t words, float*
     return scratch;
 }
 
-// MultiplyRows and MultiplyNormal with their rows fetched: the same sums in
-// the same order.
-void MultiplyBy(const float* m, int rows, const float in[4], float out[]) {
-    for (int r = 0; r < rows; ++r) {
-        float sum = 0.0f;
-        for (int c = 0; c < 4; ++c) {
-            sum += m[r * 4 + c] * in[c];
-        }
-        out[r] = sum;
-    }
+// A row of MultiplyRows and MultiplyNormal with the rows fetched: the same
+// sums in the same order.
+inline float Row(const float* m, float x, float y, float z, float w) {
+    float sum = 0.0f;
+    sum += m[0] * x;
+    sum += m[1] * y;
+    sum += m[2] * z;
+    sum += m[3] * w;
+    return sum;
 }
 
 void MultiplyNormalBy(const float* m, const float in[3], float out[3]) {
@@ -215,40 +216,42 @@ void MultiplyNormalBy(const float* m, const float in[3], float out[3]) {
 }
 
 // What TransformVertex looks up in the state for every vertex, looked up
-// once for a primitive's vertices.
+// once for a primitive's vertices. Made for every primitive, so only what a
+// primitive uses is written (the parts of its channels, its lights and
+// generated coordinates).
 struct TransformPlan {
     // One half of a colour channel (its colour or its alpha).
     struct Part {
-        bool lighting = false;
-        bool materialFromVertex = false;
-        bool ambientFromVertex = false;
-        uint8_t lightMask = 0;
-        uint8_t diffuse = 0;
-        int first = 0, last = 0;  // components
-        float material[4] = {};
-        float ambient[4] = {};
+        bool lighting;
+        bool materialFromVertex;
+        bool ambientFromVertex;
+        uint8_t lightMask;
+        uint8_t diffuse;
+        int first, last;  // components
+        float material[4];
+        float ambient[4];
     };
     struct Gen {
-        bool colour = false;  // SRTG: red and green of a lit colour
-        int colourChannel = 0;
-        int source = 0;  // 0 position, 1 normal, 2 a coordinate, 3 none
-        int sourceCoordinate = 0;
-        bool threeRows = false;
-        bool matrixPerVertex = false;
-        const float* rows = nullptr;  // nullptr: the identity
-        bool normalise = false;
-        const float* postRows = nullptr;  // nullptr: none
+        bool colour;  // SRTG: red and green of a lit colour
+        int colourChannel;
+        int source;  // 0 position, 1 normal, 2 a coordinate, 3 none
+        int sourceCoordinate;
+        bool threeRows;
+        bool matrixPerVertex;
+        const float* rows;  // nullptr: the identity
+        bool normalise;
+        const float* postRows;  // nullptr: none
     };
 
     const float* positionRows = nullptr;  // nullptr: each vertex's own
     const float* normalRows = nullptr;
     bool orthographic = false;
-    float projection[6] = {};
+    float projection[6];
     int channels = 0;
     Part parts[2][2];
     uint8_t dotLights = 0;  // lights whose angle some part uses
-    float lightPosition[8][3] = {};
-    float lightColour[8][4] = {};
+    float lightPosition[8][3];
+    float lightColour[8][4];
     int gens = 0;
     Gen gen[8];
 
@@ -289,9 +292,14 @@ void MakeTransformPlan(const GpuState& s, const InputVertex& first, TransformPla
             part.diffuse = control.diffuse;
             part.first = half == 0 ? 0 : 3;
             part.last = half == 0 ? 3 : 4;
-            for (int i = 0; i < 4; ++i) {
-                part.material[i] = ColourChannel(s.material[channel], i);
-                part.ambient[i] = ColourChannel(s.ambient[channel], i);
+            // Only the components the part writes, and only the colours it reads.
+            for (int i = part.first; i < part.last; ++i) {
+                if (!part.materialFromVertex) {
+                    part.material[i] = ColourChannel(s.material[channel], i);
+                }
+                if (part.lighting && !part.ambientFromVertex) {
+                    part.ambient[i] = ColourChannel(s.ambient[channel], i);
+                }
             }
             if (part.lighting) {
                 lights |= part.lightMask;
@@ -319,6 +327,7 @@ void MakeTransformPlan(const GpuState& s, const InputVertex& first, TransformPla
     for (int g = 0; g < plan.gens; ++g) {
         const TexGen& gen = s.texGen[g];
         TransformPlan::Gen& p = plan.gen[g];
+        p = TransformPlan::Gen{};
         if (gen.type == 10) {
             p.colour = true;
             p.colourChannel = gen.source == 20 ? 1 : 0;
@@ -362,14 +371,18 @@ void NormaliseVector(float v[3]) {
 // operations in the same order.
 void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputVertex& in,
                       ClipVertex& out) {
-    const float position[4] = {in.position[0], in.position[1], in.position[2], 1.0f};
     const float* rows = plan.positionRows;
     float rowScratch[12];
     if (rows == nullptr) {
         rows = XfWords(s, kXfPositionMatrices + uint32_t{in.positionMatrix} * 4u, 12, rowScratch);
     }
+    // Scalars rather than an array of four: the array, stored in parts and
+    // loaded whole, stalled on every vertex.
+    const float x = in.position[0], y = in.position[1], z = in.position[2];
     float view[3];
-    MultiplyBy(rows, 3, position, view);
+    for (int r = 0; r < 3; ++r) {
+        view[r] = Row(rows + 4 * r, x, y, z, 1.0f);
+    }
     float normal[3] = {0.0f, 0.0f, 1.0f};
     if (in.hasNormal) {
         const float* normalRows = plan.normalRows;
@@ -456,18 +469,18 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
             coordinate[2] = 1.0f;
             continue;
         }
-        float source[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        float s0 = 0.0f, s1 = 0.0f, s2 = 1.0f;
         if (gen.source == 0) {
-            source[0] = in.position[0];
-            source[1] = in.position[1];
-            source[2] = in.position[2];
+            s0 = in.position[0];
+            s1 = in.position[1];
+            s2 = in.position[2];
         } else if (gen.source == 1) {
-            source[0] = in.normal[0];
-            source[1] = in.normal[1];
-            source[2] = in.normal[2];
+            s0 = in.normal[0];
+            s1 = in.normal[1];
+            s2 = in.normal[2];
         } else if (gen.source == 2) {
-            source[0] = in.texCoord[gen.sourceCoordinate][0];
-            source[1] = in.texCoord[gen.sourceCoordinate][1];
+            s0 = in.texCoord[gen.sourceCoordinate][0];
+            s1 = in.texCoord[gen.sourceCoordinate][1];
         }
         float result[3] = {0.0f, 0.0f, 1.0f};
         const float* genRows = gen.rows;
@@ -479,18 +492,24 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
                                                              gen.threeRows ? 12 : 8, genScratch);
         }
         if (genRows == nullptr) {
-            result[0] = source[0];
-            result[1] = source[1];
-            result[2] = gen.threeRows ? source[2] : 1.0f;
+            result[0] = s0;
+            result[1] = s1;
+            result[2] = gen.threeRows ? s2 : 1.0f;
         } else {
-            MultiplyBy(genRows, gen.threeRows ? 3 : 2, source, result);
+            result[0] = Row(genRows, s0, s1, s2, 1.0f);
+            result[1] = Row(genRows + 4, s0, s1, s2, 1.0f);
+            if (gen.threeRows) {
+                result[2] = Row(genRows + 8, s0, s1, s2, 1.0f);
+            }
         }
         if (gen.normalise) {
             NormaliseVector(result);
         }
         if (gen.postRows != nullptr) {
-            const float in4[4] = {result[0], result[1], result[2], 1.0f};
-            MultiplyBy(gen.postRows, 3, in4, result);
+            const float r0 = result[0], r1 = result[1], r2 = result[2];
+            for (int r = 0; r < 3; ++r) {
+                result[r] = Row(gen.postRows + 4 * r, r0, r1, r2, 1.0f);
+            }
         }
         coordinate[0] = result[0];
         coordinate[1] = result[1];
@@ -530,18 +549,50 @@ void LoadTransformedVerticesPerVertex(const GpuState& state, const AddressMap& m
     }
 }
 
+namespace {
+
+// The last vertex plan made on this thread, with the descriptor and format
+// it was made from: a frame's primitives are mostly short (a few vertices
+// each) and come in runs of one format, so the next primitive usually
+// takes the plan as it is.
+struct CachedVertexPlan {
+    bool valid = false;
+    bool planned = false;
+    VertexDescriptor descriptor;
+    VertexFormat format;
+    VertexPlan plan;
+};
+
+static_assert(std::has_unique_object_representations_v<VertexDescriptor>);
+static_assert(std::has_unique_object_representations_v<VertexFormat>);
+
+VertexPlan* PlanFor(const GpuState& state, uint32_t format) {
+    thread_local CachedVertexPlan cache;
+    const VertexFormat& f = state.vat[format & 7];
+    if (!cache.valid || std::memcmp(&cache.descriptor, &state.vcd, sizeof(VertexDescriptor)) != 0 ||
+        std::memcmp(&cache.format, &f, sizeof(VertexFormat)) != 0) {
+        cache.planned = MakeVertexPlan(state, format, cache.plan);
+        cache.descriptor = state.vcd;
+        cache.format = f;
+        cache.valid = true;
+    }
+    return cache.planned ? &cache.plan : nullptr;
+}
+
+}  // namespace
+
 void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
                              uint32_t stride, uint32_t count, ByteReader& in,
                              std::vector<ClipVertex>& out) {
-    VertexPlan plan;
-    if (!in.has(size_t{count} * stride) || !MakeVertexPlan(state, memory, format, plan) ||
-        plan.stride != stride) {
+    VertexPlan* planned = in.has(size_t{count} * stride) ? PlanFor(state, format) : nullptr;
+    if (planned == nullptr || planned->stride != stride) {
         LoadTransformedVerticesPerVertex(state, memory, format, stride, count, in, out);
         return;
     }
+    VertexPlan& plan = *planned;
     out.resize(count);
     InputVertex input;
-    StartPlannedVertices(state, plan, input);
+    StartPlannedVertices(state, memory, plan, input);
     TransformPlan transform;
     MakeTransformPlan(state, input, transform);
 

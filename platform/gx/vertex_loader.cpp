@@ -263,13 +263,104 @@ void ReadPlannedValue(const VertexPlan::Attribute& a, In& in, InputVertex& out) 
     }
 }
 
+// One component of a type known when the plan is made.
+template <int Type>
+float ComponentAt(const uint8_t* p, float scale) {
+    if constexpr (Type == 0) {
+        return static_cast<float>(p[0]) * scale;
+    } else if constexpr (Type == 1) {
+        return static_cast<float>(static_cast<int8_t>(p[0])) * scale;
+    } else if constexpr (Type == 2) {
+        return static_cast<float>(static_cast<uint16_t>(p[0] << 8 | p[1])) * scale;
+    } else if constexpr (Type == 3) {
+        return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] << 8 | p[1]))) *
+               scale;
+    } else {
+        return std::bit_cast<float>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 |
+                                    uint32_t{p[2]} << 8 | p[3]);
+    }
+}
+
+// `Count` components of `Type` and then `Zeros` zeros (the value's parts a
+// short count leaves out); a type with no size reads nothing and gives zeros.
+template <int Type, int Count, int Zeros>
+void ReadFloats(const uint8_t* bytes, float scale, void* destination) {
+    auto* out = static_cast<float*>(destination);
+    if constexpr (Type <= 4) {
+        constexpr int kSize = Type <= 1 ? 1 : Type <= 3 ? 2 : 4;
+        for (int i = 0; i < Count; ++i) {
+            out[i] = ComponentAt<Type>(bytes + i * kSize, scale);
+        }
+        for (int i = Count; i < Count + Zeros; ++i) {
+            out[i] = 0.0f;
+        }
+    } else {
+        for (int i = 0; i < Count + Zeros; ++i) {
+            out[i] = 0.0f;
+        }
+    }
+}
+
+template <int Format>
+void ReadColourValue(const uint8_t* bytes, float, void* destination) {
+    UncheckedBytes in(bytes);
+    *static_cast<Rgba*>(destination) = ReadColour(in, Format);
+}
+
+// The reader of `count` components of `type` followed by `zeros` zeros.
+template <int Count, int Zeros>
+VertexPlan::Reader FloatReader(uint8_t type) {
+    switch (type) {
+        case 0:
+            return ReadFloats<0, Count, Zeros>;
+        case 1:
+            return ReadFloats<1, Count, Zeros>;
+        case 2:
+            return ReadFloats<2, Count, Zeros>;
+        case 3:
+            return ReadFloats<3, Count, Zeros>;
+        case 4:
+            return ReadFloats<4, Count, Zeros>;
+        default:
+            return ReadFloats<5, Count, Zeros>;
+    }
+}
+
+VertexPlan::Reader ReaderOf(const VertexPlan::Attribute& a) {
+    switch (a.slot) {
+        case VertexPlan::Slot::Position:
+            return a.components == 3 ? FloatReader<3, 0>(a.type) : FloatReader<2, 1>(a.type);
+        case VertexPlan::Slot::Normal:
+            return FloatReader<3, 0>(a.type);
+        case VertexPlan::Slot::TexCoord:
+            return a.components == 2 ? FloatReader<2, 0>(a.type) : FloatReader<1, 1>(a.type);
+        default:
+            break;
+    }
+    switch (a.type) {
+        case 0:
+            return ReadColourValue<0>;
+        case 1:
+            return ReadColourValue<1>;
+        case 2:
+            return ReadColourValue<2>;
+        case 3:
+            return ReadColourValue<3>;
+        case 4:
+            return ReadColourValue<4>;
+        default:  // RGBA8, and the formats past it read as RGBA8
+            return ReadColourValue<5>;
+    }
+}
+
 }  // namespace
 
-bool MakeVertexPlan(const GpuState& state, const AddressMap& memory, uint32_t format,
-                    VertexPlan& plan) {
+bool MakeVertexPlan(const GpuState& state, uint32_t format, VertexPlan& plan) {
     const VertexDescriptor& d = state.vcd;
     const VertexFormat& f = state.vat[format & 7];
-    plan = VertexPlan{};
+    plan.positionMatrixIndex = false;
+    plan.texMatrixIndexes = 0;
+    plan.attributeCount = 0;
     uint32_t offset = 0;
     if (d.positionMatrixIndex) {
         plan.positionMatrixIndex = true;
@@ -289,7 +380,9 @@ bool MakeVertexPlan(const GpuState& state, const AddressMap& memory, uint32_t fo
         if (descriptor == 0) {
             return true;
         }
-        if (descriptor > 3 || (descriptor == 1 && valueSize != strideSize)) {
+        // Types past the registers' three bits (a state set by hand) are
+        // sized and read by different rules: LoadVertex reads them.
+        if (descriptor > 3 || type > 7 || (descriptor == 1 && valueSize != strideSize)) {
             return false;
         }
         VertexPlan::Attribute& a = plan.attributes[plan.attributeCount++];
@@ -301,13 +394,12 @@ bool MakeVertexPlan(const GpuState& state, const AddressMap& memory, uint32_t fo
         a.offset = static_cast<uint8_t>(offset);
         a.valueSize = static_cast<uint8_t>(valueSize);
         a.scale = scale;
-        if (descriptor == 1) {
-            offset += valueSize;
-        } else {
-            offset += IndexSize(descriptor);
-            a.array = memory.Resolve32(state.arrays[array].base);
-            a.arrayStride = state.arrays[array].stride;
-        }
+        a.arrayIndex = static_cast<uint8_t>(array);
+        a.read = ReaderOf(a);
+        a.array = MemorySpan{};
+        a.arrayStride = 0;
+        a.destination = nullptr;
+        offset += descriptor == 1 ? valueSize : IndexSize(descriptor);
         return true;
     };
 
@@ -331,7 +423,7 @@ bool MakeVertexPlan(const GpuState& state, const AddressMap& memory, uint32_t fo
     for (int i = 0; i < 2; ++i) {
         const uint8_t type = f.colour[i].type;
         // A format past RGBA8 reads as RGBA8 but counts no bytes.
-        const uint32_t read = (type & 7) < 6 ? kColourSize[type & 7] : 4;
+        const uint32_t read = type < 6 ? kColourSize[type] : 4;
         const auto slot = i == 0 ? VertexPlan::Slot::Colour0 : VertexPlan::Slot::Colour1;
         planned = planned && add(slot, 0, d.colour[i], 2 + static_cast<uint32_t>(i), type, 0, read,
                                  kColourSize[type & 7], 1.0f);
@@ -347,24 +439,38 @@ bool MakeVertexPlan(const GpuState& state, const AddressMap& memory, uint32_t fo
     return planned;
 }
 
-void StartPlannedVertices(const GpuState& state, const VertexPlan& plan, InputVertex& out) {
+void StartPlannedVertices(const GpuState& state, const AddressMap& memory, VertexPlan& plan,
+                          InputVertex& out) {
     out = InputVertex{};
     out.positionMatrix = static_cast<uint8_t>(state.positionMatrix);
     for (int i = 0; i < 8; ++i) {
         out.texMatrix[i] = state.texMatrix[i];
     }
     for (int i = 0; i < plan.attributeCount; ++i) {
-        switch (plan.attributes[i].slot) {
+        VertexPlan::Attribute& a = plan.attributes[i];
+        if (a.descriptor != 1) {
+            const ArrayBinding& binding = state.arrays[a.arrayIndex];
+            a.array = memory.Resolve32(binding.base);
+            a.arrayStride = binding.stride;
+        }
+        switch (a.slot) {
+            case VertexPlan::Slot::Position:
+                a.destination = out.position;
+                break;
             case VertexPlan::Slot::Normal:
+                a.destination = out.normal;
                 out.hasNormal = true;
                 break;
             case VertexPlan::Slot::Colour0:
+                a.destination = &out.colour[0];
                 out.hasColour[0] = true;
                 break;
             case VertexPlan::Slot::Colour1:
+                a.destination = &out.colour[1];
                 out.hasColour[1] = true;
                 break;
-            default:
+            case VertexPlan::Slot::TexCoord:
+                a.destination = out.texCoord[a.texCoord];
                 break;
         }
     }
@@ -383,16 +489,14 @@ void LoadPlannedVertex(const VertexPlan& plan, const AddressMap& memory, const u
         const VertexPlan::Attribute& a = plan.attributes[i];
         const uint8_t* value = vertex + a.offset;
         if (a.descriptor == 1) {
-            UncheckedBytes in(value);
-            ReadPlannedValue(a, in, out);
+            a.read(value, a.scale, a.destination);
             continue;
         }
         const uint32_t index =
             a.descriptor == 2 ? uint32_t{value[0]} : uint32_t{value[0]} << 8 | value[1];
         const uint64_t offset = uint64_t{index} * a.arrayStride;
         if (a.array.valid() && offset + a.valueSize <= a.array.size) {
-            UncheckedBytes in(a.array.data + offset);
-            ReadPlannedValue(a, in, out);
+            a.read(a.array.data + offset, a.scale, a.destination);
             continue;
         }
         // The value reaches past its memory's end: the bounded reads.

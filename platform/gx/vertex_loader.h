@@ -38,23 +38,30 @@ bool LoadVertex(const GpuState& state, const AddressMap& memory, uint32_t format
 bool LoadVertex(const GpuState& state, const AddressMap& memory, uint32_t format, uint32_t stride,
                 ByteReader& in, InputVertex& out);
 
-// How a primitive's vertices are read, worked out once from the descriptor,
-// the format and the array bindings: each present attribute's place in the
-// vertex, its component type and scale, and (indexed) its array's memory.
-// The vertices of one primitive then read without looking at the state.
+// How a primitive's vertices are read, worked out once from the descriptor
+// and the format: each present attribute's place in the vertex, its reader
+// (chosen by component type, count and colour format) and scale; then, for
+// each primitive, the arrays' memory and where the values go. The vertices
+// of one primitive then read without looking at the state.
 struct VertexPlan {
     enum class Slot : uint8_t { Position, Normal, Colour0, Colour1, TexCoord };
+    // Reads one value whose bytes are all there into `destination`.
+    using Reader = void (*)(const uint8_t* bytes, float scale, void* destination);
+    // Only the plan's first `attributeCount` are written.
     struct Attribute {
-        Slot slot = Slot::Position;
-        uint8_t texCoord = 0;    // which coordinate, for Slot::TexCoord
-        uint8_t descriptor = 0;  // 1 direct, 2 8-bit index, 3 16-bit index
-        uint8_t type = 0;        // component type, or colour format
-        uint8_t components = 0;  // read; the rest of the value is zero
-        uint8_t offset = 0;      // of the value or the index in the vertex
-        uint8_t valueSize = 0;   // bytes one value takes
-        float scale = 1.0f;
+        Slot slot;
+        uint8_t texCoord;    // which coordinate, for Slot::TexCoord
+        uint8_t descriptor;  // 1 direct, 2 8-bit index, 3 16-bit index
+        uint8_t type;        // component type, or colour format
+        uint8_t components;  // read; the rest of the value is zero
+        uint8_t offset;      // of the value or the index in the vertex
+        uint8_t valueSize;   // bytes one value takes
+        uint8_t arrayIndex;  // which array an indexed value comes from
+        float scale;
+        Reader read;
         MemorySpan array;  // indexed: the array's memory (invalid reads zeros)
-        uint32_t arrayStride = 0;
+        uint32_t arrayStride;
+        void* destination;  // in the InputVertex StartPlannedVertices bound
     };
     uint32_t stride = 0;
     bool positionMatrixIndex = false;
@@ -63,19 +70,22 @@ struct VertexPlan {
     Attribute attributes[12];
 };
 
-// Makes the plan of `format`'s vertices; false when the format reads a
+// Makes the plan of `format`'s vertices from the descriptor and the format
+// alone (it holds while neither changes); false when the format reads a
 // vertex's values in a way the plan does not (a direct colour of a format
 // with no size: it reads more bytes than the vertex has), which the
 // per-vertex LoadVertex reads as it always has.
-bool MakeVertexPlan(const GpuState& state, const AddressMap& memory, uint32_t format,
-                    VertexPlan& plan);
-// The first vertex of a primitive: the values no attribute writes (the
-// matrix rows from the state, the absent attributes' zeros). Each vertex
-// read into `out` afterwards writes only what its attributes give.
-void StartPlannedVertices(const GpuState& state, const VertexPlan& plan, InputVertex& out);
-// Reads the vertex at `vertex` (plan.stride bytes, all there) into `out`,
-// prepared by StartPlannedVertices for this plan. Indexes outside the memory
-// an array lies in read as zero, as LoadVertex's do.
+bool MakeVertexPlan(const GpuState& state, uint32_t format, VertexPlan& plan);
+// A primitive's part of the plan: the arrays' memory (bindings and memory
+// may change between primitives) and where each value goes: `out`, whose
+// values no attribute writes are set here (the matrix rows from the state,
+// the absent attributes' zeros). Each vertex read into `out` afterwards
+// writes only what its attributes give.
+void StartPlannedVertices(const GpuState& state, const AddressMap& memory, VertexPlan& plan,
+                          InputVertex& out);
+// Reads the vertex at `vertex` (plan.stride bytes, all there) into the
+// InputVertex StartPlannedVertices bound. Indexes outside the memory an
+// array lies in read as zero, as LoadVertex's do.
 void LoadPlannedVertex(const VertexPlan& plan, const AddressMap& memory, const uint8_t* vertex,
                        InputVertex& out);
 

@@ -332,6 +332,12 @@ public:
             c = {1, static_cast<uint8_t>(Chance(95) ? Below(6) : Below(8)), 0};
         for (gx::AttributeFormat& t : f.texCoord)
             t = {static_cast<uint8_t>(Below(2)), ComponentType(), static_cast<uint8_t>(Below(32))};
+        RandomRest(s);
+    }
+
+    // Everything but the descriptor and the formats: the next primitive of
+    // a run in one format.
+    void RandomRest(gx::GpuState& s) {
         for (gx::ArrayBinding& a : s.arrays)
             a = Array();
 
@@ -404,10 +410,16 @@ TEST(GxVertexStageTest, ThePrimitiveStageMatchesTheVertexAtATimeReferenceBitForB
     gx::AddressMap& memory = random.memory();
     std::vector<gx::ClipVertex> planned;
     std::vector<gx::ClipVertex> reference;
-    for (int trial = 0; trial < 4000; ++trial) {
-        gx::GpuState state;
-        const uint32_t format = random.Below(8);
-        random.RandomState(state, format);
+    gx::GpuState state;
+    uint32_t format = 0;
+    for (int trial = 0; trial < 6000; ++trial) {
+        // Runs of primitives in one format, the rest of the state new each.
+        if (trial % 3 == 0) {
+            format = random.Below(8);
+            random.RandomState(state, format);
+        } else {
+            random.RandomRest(state);
+        }
         const uint32_t count = random.Chance(5) ? 0 : 1 + random.Below(40);
         const std::vector<uint8_t> stream = random.Stream(state, format, count);
         const uint32_t stride = gx::VertexStride(state, format);

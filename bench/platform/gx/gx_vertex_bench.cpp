@@ -1,0 +1,196 @@
+// The vertex stage of a primitive (`LoadTransformedVertices`: the plan made
+// once a primitive, values read straight out of their arrays) against its
+// peer, the vertex-at-a-time code it replaced, kept as the reference
+// (`LoadTransformedVerticesPerVertex`: `LoadVertex` and `TransformVertex`
+// per vertex), on the same primitives in the same run. Three kinds of draw:
+//   0 indexed: 16-bit indexes of s16 positions, s8 normals and s16 texture
+//     coordinates, two lights on the colour channel, one generated
+//     coordinate through a 2 x 4 matrix (a lit model);
+//   1 direct: f32 positions, RGBA8 colours and f32 texture coordinates in
+//     the stream, no lighting, one generated coordinate (sprites, text);
+//   2 skinned: a matrix index per vertex, indexed positions and normals,
+//     four lights on colour and alpha, two generated coordinates (one from
+//     the position through a 3 x 4 matrix, normalised, then a post-matrix).
+// The `ratio` counter is the stage's time over the peer's.
+
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "gx/gx_regs.h"
+#include "gx/transform.h"
+#include "gx/vertex_loader.h"
+#include "rvl/gx.h"
+
+namespace {
+
+constexpr uint32_t kPhysical = 0x10000;
+constexpr uint32_t kArenaSize = 1 << 16;
+constexpr uint32_t kPrimitives = 400;
+constexpr uint32_t kVerticesPerPrimitive = 24;
+constexpr uint32_t kElements = 1024;  // per array
+
+struct Scene {
+    std::vector<uint8_t> arena = std::vector<uint8_t>(kArenaSize);
+    gx::AddressMap memory;
+    gx::GpuState state;
+    uint32_t stride = 0;
+    std::vector<uint8_t> stream;  // every primitive's vertices, one after another
+};
+
+uint32_t Next(uint32_t& seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+void PutF32(std::vector<uint8_t>& out, float f) {
+    const uint32_t v = std::bit_cast<uint32_t>(f);
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void Matrices(gx::GpuState& s, uint32_t& seed) {
+    for (uint32_t i = 0; i < gx::kXfLights; ++i) {
+        s.xfMemory[i] = static_cast<float>(Next(seed) % 2001) / 1000.0f - 1.0f;
+    }
+    for (int light = 0; light < 8; ++light) {
+        const uint32_t base = gx::kXfLights + static_cast<uint32_t>(light) * 16u;
+        s.xfMemory[base + gx::kXfLightColour] = std::bit_cast<float>(Next(seed) | 0xFFu);
+        for (int i = 0; i < 3; ++i)
+            s.xfMemory[base + gx::kXfLightPosition + i] =
+                static_cast<float>(Next(seed) % 200) - 100.0f;
+    }
+    s.projectionType = 0;
+    const float projection[6] = {1.2f, 0.0f, 1.6f, 0.0f, -1.0001f, -0.10001f};
+    for (int i = 0; i < 6; ++i)
+        s.projection[i] = projection[i];
+}
+
+void MakeScene(Scene& scene, int kind) {
+    uint32_t seed = 99u + static_cast<uint32_t>(kind);
+    for (uint8_t& b : scene.arena)
+        b = static_cast<uint8_t>(Next(seed));
+    scene.memory.AddRegion(scene.arena.data(), scene.arena.size(), kPhysical);
+    gx::GpuState& s = scene.state;
+    Matrices(s, seed);
+    gx::VertexFormat& f = s.vat[0];
+    s.arrays[0] = {kPhysical, 6};
+    s.arrays[1] = {kPhysical + 8192, 3};
+    s.arrays[4] = {kPhysical + 16384, 4};
+    s.positionMatrix = 3;
+    if (kind == 1) {
+        s.vcd.position = GX_DIRECT;
+        s.vcd.colour[0] = GX_DIRECT;
+        s.vcd.texCoord[0] = GX_DIRECT;
+        f.position = {GX_POS_XYZ, GX_F32, 0};
+        f.colour[0] = {GX_CLR_RGBA, GX_RGBA8, 0};
+        f.texCoord[0] = {GX_TEX_ST, GX_F32, 0};
+        s.numColours = 1;
+        s.channel[0].materialSource = 1;
+        s.channel[2].materialSource = 1;
+        s.numTexGens = 1;
+        s.texGen[0] = {1, 4, false, 125};
+        s.projectionType = 1;
+    } else {
+        s.vcd.positionMatrixIndex = kind == 2;
+        s.vcd.position = GX_INDEX16;
+        s.vcd.normal = GX_INDEX16;
+        s.vcd.texCoord[0] = kind == 0 ? GX_INDEX16 : GX_NONE;
+        f.position = {GX_POS_XYZ, GX_S16, 8};
+        f.normal = {GX_NRM_XYZ, GX_S8, 0};
+        f.texCoord[0] = {GX_TEX_ST, GX_S16, 10};
+        s.numColours = 1;
+        s.material[0] = {200, 180, 160, 255};
+        s.ambient[0] = {40, 40, 40, 255};
+        for (int part = 0; part < 2; ++part) {
+            gx::ChannelControl& c = s.channel[2 * part];
+            c.lighting = kind == 2 || part == 0;
+            c.lightMask = kind == 2 ? 0x0F : 0x03;
+            c.diffuse = 2;
+        }
+        if (kind == 0) {
+            s.numTexGens = 1;
+            s.texMatrix[0] = 30;
+            s.texGen[0] = {1, 4, false, 125};
+        } else {
+            s.numTexGens = 2;
+            s.texMatrix[0] = 30;
+            s.texMatrix[1] = 60;
+            s.texGen[0] = {0, 0, true, 70};
+            s.texGen[1] = {1, 1, false, 125};
+        }
+    }
+    scene.stride = gx::VertexStride(s, 0);
+    for (uint32_t p = 0; p < kPrimitives; ++p) {
+        for (uint32_t v = 0; v < kVerticesPerPrimitive; ++v) {
+            if (kind == 1) {
+                for (int i = 0; i < 3; ++i)
+                    PutF32(scene.stream, static_cast<float>(Next(seed) % 640));
+                for (int i = 0; i < 4; ++i)
+                    scene.stream.push_back(static_cast<uint8_t>(Next(seed)));
+                PutF32(scene.stream, static_cast<float>(Next(seed) % 1000) / 1000.0f);
+                PutF32(scene.stream, static_cast<float>(Next(seed) % 1000) / 1000.0f);
+                continue;
+            }
+            if (kind == 2)
+                scene.stream.push_back(static_cast<uint8_t>(3 * (Next(seed) % 8)));
+            Put16(scene.stream, Next(seed) % kElements);
+            Put16(scene.stream, Next(seed) % kElements);
+            if (kind == 0)
+                Put16(scene.stream, Next(seed) % kElements);
+        }
+    }
+}
+
+double Run(const Scene& scene, bool reference, std::vector<gx::ClipVertex>& out) {
+    const auto start = std::chrono::steady_clock::now();
+    const size_t bytes = size_t{kVerticesPerPrimitive} * scene.stride;
+    for (uint32_t p = 0; p < kPrimitives; ++p) {
+        gx::ByteReader in(scene.stream.data() + p * bytes, bytes);
+        if (reference) {
+            gx::LoadTransformedVerticesPerVertex(scene.state, scene.memory, 0, scene.stride,
+                                                 kVerticesPerPrimitive, in, out);
+        } else {
+            gx::LoadTransformedVertices(scene.state, scene.memory, 0, scene.stride,
+                                        kVerticesPerPrimitive, in, out);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_VertexStage(benchmark::State& state) {
+    Scene scene;
+    MakeScene(scene, static_cast<int>(state.range(0)));
+    const bool reference = state.range(1) == 0;
+    std::vector<gx::ClipVertex> own, peer;
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        ownTime += Run(scene, reference, own);
+        if (!reference) {
+            state.PauseTiming();
+            peerTime += Run(scene, true, peer);
+            state.ResumeTiming();
+        }
+    }
+    if (!reference && peerTime > 0.0) {
+        state.counters["ratio"] = ownTime / peerTime;
+    }
+    state.SetItemsProcessed(state.iterations() * kPrimitives * kVerticesPerPrimitive);
+}
+// Kinds 0-2 above; 0 the peer (a vertex at a time), 1 the primitive's plan.
+BENCHMARK(BM_VertexStage)
+    ->ArgNames({"kind", "planned"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
