@@ -49,24 +49,38 @@ ClipVertex Mix(const ClipVertex& a, const ClipVertex& b, float t) {
 }  // namespace
 
 bool PointVisible(const ClipVertex& v) {
-    for (int plane = 0; plane < 7; ++plane) {
-        if (!(Distance(v, plane) >= 0.0f))
-            return false;
-    }
-    return true;
+    // Distance's planes written out: the same values, without the switch.
+    const float* c = v.clip;
+    const float band = kGuardBand * c[3];
+    return c[2] + c[3] >= 0.0f && -c[2] >= 0.0f && c[3] - kMinW >= 0.0f && band - c[0] >= 0.0f &&
+           band + c[0] >= 0.0f && band - c[1] >= 0.0f && band + c[1] >= 0.0f;
 }
 
 std::vector<ClipVertex> ClipPolygon(const std::vector<ClipVertex>& polygon) {
-    bool inside = true;
-    for (const ClipVertex& v : polygon) {
-        inside = inside && PointVisible(v);
+    // The planes every vertex is inside leave the polygon as it is, so the
+    // clipping starts at the first plane some vertex is outside; when every
+    // vertex is outside that one, nothing is left (most clipped triangles
+    // are wholly off screen). Either way the result is what clipping plane
+    // by plane gives.
+    int first = 0;
+    for (; first < 7; ++first) {
+        size_t inside = 0;
+        for (const ClipVertex& v : polygon) {
+            inside += Distance(v, first) >= 0.0f ? 1 : 0;
+        }
+        if (inside == 0) {
+            return {};
+        }
+        if (inside != polygon.size()) {
+            break;
+        }
     }
-    if (inside) {
+    if (first == 7) {
         return polygon;
     }
     std::vector<ClipVertex> current = polygon;
     std::vector<ClipVertex> next;
-    for (int plane = 0; plane < 7 && !current.empty(); ++plane) {
+    for (int plane = first; plane < 7 && !current.empty(); ++plane) {
         next.clear();
         for (size_t i = 0; i < current.size(); ++i) {
             const ClipVertex& a = current[i];

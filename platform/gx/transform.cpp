@@ -515,9 +515,9 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
         coordinate[1] = result[1];
         coordinate[2] = result[2];
     }
+    // The coordinates no generator writes are zero.
     for (int g = plan.gens; g < 8; ++g) {
-        for (int i = 0; i < 3; ++i)
-            out.texCoord[g][i] = 0.0f;
+        std::memset(out.texCoord[g], 0, sizeof(out.texCoord[g]));
     }
 }
 

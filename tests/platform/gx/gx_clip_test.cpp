@@ -4,8 +4,15 @@
 // with its offset moves screen lines into the frame buffer as the two passes
 // of an anti-aliased frame need (four lines of overlap).
 
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <vector>
 
+#include "gx/clipper.h"
 #include "gx_fixture.h"
 #include "rvl/mtx.h"
 
@@ -111,6 +118,131 @@ TEST_F(GxClipTest, ScissorBoxOffsetMovesScreenLinesIntoTheFrameBuffer) {
     EXPECT_TRUE(IsColour(Pixel(10, 62), 0, 0, 0xFF));
     EXPECT_TRUE(IsColour(Pixel(10, 241), 0, 0, 0xFF));
     EXPECT_TRUE(IsColour(Pixel(10, 242), 0, 0, 0));  // past the box: untouched
+}
+
+// The clipper cut plane by plane, every plane in turn, as a reference for
+// the one that starts at the first plane a vertex is outside.
+float ReferenceDistance(const gx::ClipVertex& v, int plane) {
+    const float* c = v.clip;
+    switch (plane) {
+        case 0:
+            return c[2] + c[3];
+        case 1:
+            return -c[2];
+        case 2:
+            return c[3] - 1.0e-6f;
+        case 3:
+            return 16.0f * c[3] - c[0];
+        case 4:
+            return 16.0f * c[3] + c[0];
+        case 5:
+            return 16.0f * c[3] - c[1];
+        default:
+            return 16.0f * c[3] + c[1];
+    }
+}
+
+gx::ClipVertex ReferenceMix(const gx::ClipVertex& a, const gx::ClipVertex& b, float t) {
+    gx::ClipVertex out;
+    for (int i = 0; i < 4; ++i)
+        out.clip[i] = a.clip[i] + (b.clip[i] - a.clip[i]) * t;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4; ++i)
+            out.colour[c][i] = a.colour[c][i] + (b.colour[c][i] - a.colour[c][i]) * t;
+    for (int g = 0; g < 8; ++g)
+        for (int i = 0; i < 3; ++i)
+            out.texCoord[g][i] = a.texCoord[g][i] + (b.texCoord[g][i] - a.texCoord[g][i]) * t;
+    return out;
+}
+
+std::vector<gx::ClipVertex> ReferenceClip(std::vector<gx::ClipVertex> current) {
+    std::vector<gx::ClipVertex> next;
+    for (int plane = 0; plane < 7 && !current.empty(); ++plane) {
+        next.clear();
+        for (size_t i = 0; i < current.size(); ++i) {
+            const gx::ClipVertex& a = current[i];
+            const gx::ClipVertex& b = current[(i + 1) % current.size()];
+            const float da = ReferenceDistance(a, plane), db = ReferenceDistance(b, plane);
+            if (da >= 0.0f)
+                next.push_back(a);
+            if ((da >= 0.0f) != (db >= 0.0f) && da != db)
+                next.push_back(ReferenceMix(a, b, da / (da - db)));
+        }
+        current.swap(next);
+    }
+    if (current.size() < 3)
+        current.clear();
+    return current;
+}
+
+bool ReferenceVisible(const gx::ClipVertex& v) {
+    for (int plane = 0; plane < 7; ++plane)
+        if (!(ReferenceDistance(v, plane) >= 0.0f))
+            return false;
+    return true;
+}
+
+// Every float the same bits; two NaNs count as the same whatever their
+// payloads, which depend on the order the compiler gave a sum's operands
+// (the reference here is compiled without optimisation).
+bool SameBits(const gx::ClipVertex& a, const gx::ClipVertex& b) {
+    float x[36], y[36];
+    static_assert(sizeof(x) == sizeof(gx::ClipVertex));
+    std::memcpy(x, &a, sizeof(x));
+    std::memcpy(y, &b, sizeof(y));
+    for (int i = 0; i < 36; ++i) {
+        const bool same = std::isnan(x[i])
+                              ? std::isnan(y[i])
+                              : std::bit_cast<uint32_t>(x[i]) == std::bit_cast<uint32_t>(y[i]);
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Random triangles around the view volume (on its planes too, with NaN and
+// infinite coordinates now and then): the clipped polygons and the
+// visibility test agree with the reference bit for bit.
+TEST(GxClipperTest, ClipsAsThePlaneByPlaneReference) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> spread(-40.0f, 40.0f);
+    const float special[] = {0.0f,
+                             -0.0f,
+                             1.0f,
+                             -1.0f,
+                             16.0f,
+                             -16.0f,
+                             1.0e-6f,
+                             std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    auto coordinate = [&] {
+        return random() % 10 == 0 ? special[random() % std::size(special)] : spread(random);
+    };
+    int clipped = 0, empty = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        std::vector<gx::ClipVertex> triangle(trial % 7 == 0 ? 4 : 3);
+        for (gx::ClipVertex& v : triangle) {
+            for (float& c : v.clip)
+                c = coordinate();
+            if (trial % 2 == 0)  // inside the near and far planes more often
+                v.clip[2] = -std::fabs(v.clip[3]) * 0.5f;
+            v.colour[0][0] = spread(random);
+            v.texCoord[3][1] = spread(random);
+            EXPECT_EQ(gx::PointVisible(v), ReferenceVisible(v));
+        }
+        const std::vector<gx::ClipVertex> got = gx::ClipPolygon(triangle);
+        const std::vector<gx::ClipVertex> want = ReferenceClip(triangle);
+        ASSERT_EQ(got.size(), want.size()) << "trial " << trial;
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_TRUE(SameBits(got[i], want[i])) << "trial " << trial << " vertex " << i;
+        }
+        clipped += got.size() != triangle.size() ? 1 : 0;
+        empty += got.empty() ? 1 : 0;
+    }
+    // The random triangles reach every case: wholly out, cut, whole.
+    EXPECT_GT(empty, 1000);
+    EXPECT_GT(clipped - empty, 1000);
 }
 
 }  // namespace
