@@ -367,6 +367,38 @@ void NormaliseVector(float v[3]) {
     }
 }
 
+// Components [First, Last) of a channel's colour: LightVertex's sums for
+// one part, with the part's range known to the compiler.
+template <int First, int Last>
+void ShadePart(const TransformPlan& plan, const TransformPlan::Part& part,
+               const float vertexColour[4], const float dots[8], float colour[4]) {
+    const float* material = part.materialFromVertex ? vertexColour : part.material;
+    if (!part.lighting) {
+        for (int i = First; i < Last; ++i)
+            colour[i] = material[i];
+        return;
+    }
+    const float* ambient = part.ambientFromVertex ? vertexColour : part.ambient;
+    float lit[4] = {0, 0, 0, 0};
+    for (uint32_t lights = part.lightMask; lights != 0; lights &= lights - 1) {
+        const int light = std::countr_zero(lights);
+        float dot = 1.0f;
+        if (part.diffuse != 0) {
+            dot = dots[light];
+            if (part.diffuse == 2) {
+                dot = std::max(dot, 0.0f);
+            }
+        }
+        for (int i = First; i < Last; ++i) {
+            lit[i] += plan.lightColour[light][i] * dot;
+        }
+    }
+    for (int i = First; i < Last; ++i) {
+        float light = std::clamp(ambient[i] + lit[i], 0.0f, 255.0f);
+        colour[i] = material[i] * light / 255.0f;
+    }
+}
+
 // TransformVertex through a plan: every value computed by the same
 // operations in the same order.
 void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputVertex& in,
@@ -431,33 +463,8 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
             for (int i = 0; i < 4; ++i)
                 vertexColour[i] = ColourChannel(in.colour[channel], i);
         }
-        for (const TransformPlan::Part& part : plan.parts[channel]) {
-            const float* material = part.materialFromVertex ? vertexColour : part.material;
-            if (!part.lighting) {
-                for (int i = part.first; i < part.last; ++i)
-                    colour[i] = material[i];
-                continue;
-            }
-            const float* ambient = part.ambientFromVertex ? vertexColour : part.ambient;
-            float lit[4] = {0, 0, 0, 0};
-            for (uint32_t lights = part.lightMask; lights != 0; lights &= lights - 1) {
-                const int light = std::countr_zero(lights);
-                float dot = 1.0f;
-                if (part.diffuse != 0) {
-                    dot = dots[light];
-                    if (part.diffuse == 2) {
-                        dot = std::max(dot, 0.0f);
-                    }
-                }
-                for (int i = part.first; i < part.last; ++i) {
-                    lit[i] += plan.lightColour[light][i] * dot;
-                }
-            }
-            for (int i = part.first; i < part.last; ++i) {
-                float light = std::clamp(ambient[i] + lit[i], 0.0f, 255.0f);
-                colour[i] = material[i] * light / 255.0f;
-            }
-        }
+        ShadePart<0, 3>(plan, plan.parts[channel][0], vertexColour, dots, colour);
+        ShadePart<3, 4>(plan, plan.parts[channel][1], vertexColour, dots, colour);
     }
 
     for (int g = 0; g < plan.gens; ++g) {
@@ -516,9 +523,7 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
         coordinate[2] = result[2];
     }
     // The coordinates no generator writes are zero.
-    for (int g = plan.gens; g < 8; ++g) {
-        std::memset(out.texCoord[g], 0, sizeof(out.texCoord[g]));
-    }
+    std::memset(out.texCoord + plan.gens, 0, sizeof(out.texCoord[0]) * (8 - plan.gens));
 }
 
 // Copies `size` bytes of the stream into `out`, a word at a time.
@@ -549,42 +554,10 @@ void LoadTransformedVerticesPerVertex(const GpuState& state, const AddressMap& m
     }
 }
 
-namespace {
-
-// The last vertex plan made on this thread, with the descriptor and format
-// it was made from: a frame's primitives are mostly short (a few vertices
-// each) and come in runs of one format, so the next primitive usually
-// takes the plan as it is.
-struct CachedVertexPlan {
-    bool valid = false;
-    bool planned = false;
-    VertexDescriptor descriptor;
-    VertexFormat format;
-    VertexPlan plan;
-};
-
-static_assert(std::has_unique_object_representations_v<VertexDescriptor>);
-static_assert(std::has_unique_object_representations_v<VertexFormat>);
-
-VertexPlan* PlanFor(const GpuState& state, uint32_t format) {
-    thread_local CachedVertexPlan cache;
-    const VertexFormat& f = state.vat[format & 7];
-    if (!cache.valid || std::memcmp(&cache.descriptor, &state.vcd, sizeof(VertexDescriptor)) != 0 ||
-        std::memcmp(&cache.format, &f, sizeof(VertexFormat)) != 0) {
-        cache.planned = MakeVertexPlan(state, format, cache.plan);
-        cache.descriptor = state.vcd;
-        cache.format = f;
-        cache.valid = true;
-    }
-    return cache.planned ? &cache.plan : nullptr;
-}
-
-}  // namespace
-
 void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
                              uint32_t stride, uint32_t count, ByteReader& in,
                              std::vector<ClipVertex>& out) {
-    VertexPlan* planned = in.has(size_t{count} * stride) ? PlanFor(state, format) : nullptr;
+    VertexPlan* planned = in.has(size_t{count} * stride) ? KeptVertexPlan(state, format) : nullptr;
     if (planned == nullptr || planned->stride != stride) {
         LoadTransformedVerticesPerVertex(state, memory, format, stride, count, in, out);
         return;

@@ -1,6 +1,8 @@
 #include "gx/vertex_loader.h"
 
 #include <bit>
+#include <cstring>
+#include <type_traits>
 
 namespace gx {
 
@@ -511,7 +513,9 @@ void LoadPlannedVertex(const VertexPlan& plan, const AddressMap& memory, const u
     }
 }
 
-uint32_t VertexStride(const GpuState& state, uint32_t format) {
+namespace {
+
+uint32_t CountStride(const GpuState& state, uint32_t format) {
     const VertexDescriptor& d = state.vcd;
     const VertexFormat& f = state.vat[format & 7];
     uint32_t size = d.positionMatrixIndex ? 1 : 0;
@@ -527,6 +531,46 @@ uint32_t VertexStride(const GpuState& state, uint32_t format) {
         size += AttributeSize(d.texCoord[i], ValueSize(2, f.texCoord[i]));
     }
     return size;
+}
+
+// The stride and plan of the last descriptor and format looked at on this
+// thread: a frame's primitives are mostly short (a few vertices each) and
+// come in runs of one format, so the next primitive usually finds its own.
+struct KeptLayout {
+    bool valid = false;
+    bool planned = false;
+    uint32_t stride = 0;
+    VertexDescriptor descriptor;
+    VertexFormat format;
+    VertexPlan plan;
+};
+
+static_assert(std::has_unique_object_representations_v<VertexDescriptor>);
+static_assert(std::has_unique_object_representations_v<VertexFormat>);
+
+KeptLayout& LayoutOf(const GpuState& state, uint32_t format) {
+    thread_local KeptLayout kept;
+    const VertexFormat& f = state.vat[format & 7];
+    if (!kept.valid || std::memcmp(&kept.descriptor, &state.vcd, sizeof(VertexDescriptor)) != 0 ||
+        std::memcmp(&kept.format, &f, sizeof(VertexFormat)) != 0) {
+        kept.stride = CountStride(state, format);
+        kept.planned = MakeVertexPlan(state, format, kept.plan);
+        kept.descriptor = state.vcd;
+        kept.format = f;
+        kept.valid = true;
+    }
+    return kept;
+}
+
+}  // namespace
+
+uint32_t VertexStride(const GpuState& state, uint32_t format) {
+    return LayoutOf(state, format).stride;
+}
+
+VertexPlan* KeptVertexPlan(const GpuState& state, uint32_t format) {
+    KeptLayout& kept = LayoutOf(state, format);
+    return kept.planned ? &kept.plan : nullptr;
 }
 
 bool LoadVertex(const GpuState& state, const AddressMap& memory, uint32_t format, ByteReader& in,

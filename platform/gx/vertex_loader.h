@@ -76,6 +76,10 @@ struct VertexPlan {
 // with no size: it reads more bytes than the vertex has), which the
 // per-vertex LoadVertex reads as it always has.
 bool MakeVertexPlan(const GpuState& state, uint32_t format, VertexPlan& plan);
+// The plan of `format`'s vertices under the state's descriptor and format,
+// made again only when they changed since the last call on this thread;
+// nullptr where MakeVertexPlan gives none.
+VertexPlan* KeptVertexPlan(const GpuState& state, uint32_t format);
 // A primitive's part of the plan: the arrays' memory (bindings and memory
 // may change between primitives) and where each value goes: `out`, whose
 // values no attribute writes are set here (the matrix rows from the state,
