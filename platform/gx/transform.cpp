@@ -206,11 +206,12 @@ inline float Row(const float* m, float x, float y, float z, float w) {
 }
 
 void MultiplyNormalBy(const float* m, const float in[3], float out[3]) {
+    const float x = in[0], y = in[1], z = in[2];
     for (int r = 0; r < 3; ++r) {
         float sum = 0.0f;
-        for (int c = 0; c < 3; ++c) {
-            sum += m[r * 3 + c] * in[c];
-        }
+        sum += m[r * 3] * x;
+        sum += m[r * 3 + 1] * y;
+        sum += m[r * 3 + 2] * z;
         out[r] = sum;
     }
 }
@@ -309,10 +310,8 @@ void MakeTransformPlan(const GpuState& s, const InputVertex& first, TransformPla
             }
         }
     }
-    for (int light = 0; light < 8; ++light) {
-        if (!(lights & (1 << light))) {
-            continue;
-        }
+    for (uint32_t each = lights; each != 0; each &= each - 1) {
+        const int light = std::countr_zero(each);
         const uint32_t base = kXfLights + static_cast<uint32_t>(light) * 16u;
         for (int i = 0; i < 3; ++i) {
             plan.lightPosition[light][i] = s.xfMemory[base + kXfLightPosition + i];
@@ -415,8 +414,10 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
     for (int r = 0; r < 3; ++r) {
         view[r] = Row(rows + 4 * r, x, y, z, 1.0f);
     }
+    // The transformed normal is for the lights' angles alone: without them
+    // it is not needed.
     float normal[3] = {0.0f, 0.0f, 1.0f};
-    if (in.hasNormal) {
+    if (in.hasNormal && plan.dotLights != 0) {
         const float* normalRows = plan.normalRows;
         float normalScratch[9];
         if (normalRows == nullptr) {
