@@ -399,7 +399,9 @@ void ShadePart(const TransformPlan& plan, const TransformPlan::Part& part,
 }
 
 // TransformVertex through a plan: every value computed by the same
-// operations in the same order.
+// operations in the same order. The colours of channels past the plan's
+// and the coordinates of generators past its count are left as they are
+// (LoadTransformedVertices zeroed them).
 void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputVertex& in,
                       ClipVertex& out) {
     const float* rows = plan.positionRows;
@@ -455,9 +457,7 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
     for (int channel = 0; channel < 2; ++channel) {
         float* colour = out.colour[channel];
         if (channel >= plan.channels) {
-            for (int i = 0; i < 4; ++i)
-                colour[i] = 0.0f;
-            continue;
+            break;  // left zero
         }
         float vertexColour[4] = {255.0f, 255.0f, 255.0f, 255.0f};
         if (in.hasColour[channel]) {
@@ -523,8 +523,6 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
         coordinate[1] = result[1];
         coordinate[2] = result[2];
     }
-    // The coordinates no generator writes are zero.
-    std::memset(out.texCoord + plan.gens, 0, sizeof(out.texCoord[0]) * (8 - plan.gens));
 }
 
 // Copies `size` bytes of the stream into `out`, a word at a time.
@@ -564,7 +562,10 @@ void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, ui
         return;
     }
     VertexPlan& plan = *planned;
+    // Zeros first, in one go: what no channel or generator writes stays so.
     out.resize(count);
+    static_assert(std::is_trivially_copyable_v<ClipVertex>);
+    std::memset(static_cast<void*>(out.data()), 0, sizeof(ClipVertex) * count);
     InputVertex input;
     StartPlannedVertices(state, memory, plan, input);
     TransformPlan transform;

@@ -11,13 +11,13 @@
 //   2 skinned: a matrix index per vertex, indexed positions and normals,
 //     four lights on colour and alpha, two generated coordinates (one from
 //     the position through a 3 x 4 matrix, normalised, then a post-matrix).
-// The `ratio` counter is the stage's time over the peer's.
+// The `ratio` counter is the stage's processor time over the peer's.
 
 #include <benchmark/benchmark.h>
 
 #include <bit>
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "gx/gx_regs.h"
@@ -150,8 +150,16 @@ void MakeScene(Scene& scene, int kind) {
     }
 }
 
+// The thread's processor time: on a shared machine the wall clock counts
+// the time other work took the processor too.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double Run(const Scene& scene, bool reference, std::vector<gx::ClipVertex>& out) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     const size_t bytes = size_t{kVerticesPerPrimitive} * scene.stride;
     for (uint32_t p = 0; p < kPrimitives; ++p) {
         gx::ByteReader in(scene.stream.data() + p * bytes, bytes);
@@ -165,7 +173,7 @@ double Run(const Scene& scene, bool reference, std::vector<gx::ClipVertex>& out)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 void BM_VertexStage(benchmark::State& state) {
