@@ -141,20 +141,36 @@ void FilterEight(const TextureMap& map, const LevelView& level, bool linear, Flo
             _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(firstY)), scale));
         const Ints one = _mm256_set1_epi32(1);
         const Ints xa = WrapEight(firstX, level.width, map.wrapS);
-        const Ints xb = WrapEight(_mm256_add_epi32(firstX, one), level.width, map.wrapS);
         const Ints ya = WrapEight(firstY, level.height, map.wrapT);
-        const Ints yb = WrapEight(_mm256_add_epi32(firstY, one), level.height, map.wrapT);
-        const Ints topLeft = Fetch(level, xa, ya), topRight = Fetch(level, xb, ya);
-        const Ints bottomLeft = Fetch(level, xa, yb), bottomRight = Fetch(level, xb, yb);
+        // A lerp by a weight of 0 gives its first input exactly ((a 256 +
+        // 128) >> 8 in 16 bits): where every point of the eight lies on its
+        // texels' column (or row), the texels right of (or below) them are
+        // not fetched. Points sampled at texel centres, as a copy drawn
+        // back one to one, read one texel each.
+        const bool alongX = !_mm256_testz_si256(weightX, weightX);
+        const bool alongY = !_mm256_testz_si256(weightY, weightY);
+        const Ints xb =
+            alongX ? WrapEight(_mm256_add_epi32(firstX, one), level.width, map.wrapS) : xa;
+        const Ints yb =
+            alongY ? WrapEight(_mm256_add_epi32(firstY, one), level.height, map.wrapT) : ya;
+        const Ints topLeft = Fetch(level, xa, ya);
+        const Ints topRight = alongX ? Fetch(level, xb, ya) : topLeft;
+        const Ints bottomLeft = alongY ? Fetch(level, xa, yb) : topLeft;
+        const Ints bottomRight = alongX && alongY ? Fetch(level, xb, yb) : bottomLeft;
         for (int h = 0; h < 2; ++h) {
             auto words = [&](Ints x) {
                 return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
             };
-            const Ints wu = SpreadWeights(weightX, h == 1);
-            const Ints wv = SpreadWeights(weightY, h == 1);
-            const Ints top = LerpWords(words(topLeft), words(topRight), wu);
-            const Ints bottom = LerpWords(words(bottomLeft), words(bottomRight), wu);
-            half[h] = LerpWords(top, bottom, wv);
+            Ints top = words(topLeft);
+            Ints bottom = words(bottomLeft);
+            if (alongX) {
+                const Ints wu = SpreadWeights(weightX, h == 1);
+                top = LerpWords(top, words(topRight), wu);
+                if (alongY) {
+                    bottom = LerpWords(bottom, words(bottomRight), wu);
+                }
+            }
+            half[h] = alongY ? LerpWords(top, bottom, SpreadWeights(weightY, h == 1)) : top;
         }
     } else {
         Floats u = _mm256_mul_ps(s8, width);
@@ -171,15 +187,19 @@ void FilterEight(const TextureMap& map, const LevelView& level, bool linear, Flo
 // component at out[c][first..first + 7].
 void ToPlanesEight(const Ints half[2], uint8_t (*out)[kSpan], int first) {
     Ints texels = _mm256_packus_epi16(half[0], half[1]);
-    // Per 128-bit lane r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3.
+    // Per 128-bit lane r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3, then
+    // each component's two fours side by side: r0-7 g0-7 | b0-7 a0-7.
     texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
     texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
-    alignas(32) uint8_t planes[32];
-    _mm256_store_si256(reinterpret_cast<Ints*>(planes), texels);
-    for (int c = 0; c < 4; ++c) {
-        std::memcpy(out[c] + first, planes + 4 * c, 4);
-        std::memcpy(out[c] + first + 4, planes + 16 + 4 * c, 4);
-    }
+    texels = _mm256_permutevar8x32_epi32(texels, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m128i redGreen = _mm256_castsi256_si128(texels);
+    const __m128i blueAlpha = _mm256_extracti128_si256(texels, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[0] + first), redGreen);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[1] + first),
+                     _mm_unpackhi_epi64(redGreen, redGreen));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2] + first), blueAlpha);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[3] + first),
+                     _mm_unpackhi_epi64(blueAlpha, blueAlpha));
 }
 
 LevelView Level(const DecodedSampler& sampler, uint32_t n) {
