@@ -116,6 +116,19 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
     }
     uint32_t* depthRow = efb.depthRow(ey);
     const int offsetX = ps.scissorOffsetX;
+    if (ey + 1 < Efb::kHeight) {
+        // The next row's stretch of the depth and colour planes, about
+        // where this row's pixels lie, is fetched while this row is shaded
+        // (a triangle's rows start a plane's line apart, where the
+        // processor's own prefetch does not look).
+        const uint32_t* nextDepth = efb.depthRow(ey + 1);
+        const Rgba* nextColour = efb.colourRow(ey + 1);
+        const int to = std::min(last - offsetX + 15, Efb::kWidth - 1);
+        for (int x = first - offsetX; x <= to; x += 16) {
+            __builtin_prefetch(nextDepth + x);
+            __builtin_prefetch(nextColour + x);
+        }
+    }
 #if defined(__x86_64__) && defined(__GNUC__)
     if (early && UseAvx2()) {
         // The whole row's depth test first (shading writes no depth here, so
