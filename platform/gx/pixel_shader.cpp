@@ -130,12 +130,15 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
         }
     }
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (early && UseAvx2()) {
+    if (UseAvx2()) {
         // The whole row's depth test first (shading writes no depth here, so
-        // the order does not matter), then its survivors in spans.
+        // the order does not matter), then its survivors in spans. Without
+        // an early test every pixel passes (the function that always does,
+        // writing nothing): the row's weights four at a time all the same.
+        constexpr uint8_t kAlways = 7;
         const int passed =
-            EarlyDepthRowAvx2(t, e, step, first, last, ps.depthFunction, ps.depthUpdate, depthRow,
-                              offsetX, rowXs_, rowWeights_);
+            EarlyDepthRowAvx2(t, e, step, first, last, early ? ps.depthFunction : kAlways,
+                              early && ps.depthUpdate, depthRow, offsetX, rowXs_, rowWeights_);
         // The spans interpolate from the row's weights where they lie (the
         // entries past `passed` hold earlier, finite weights).
         static_assert(kMaxRowPixels % kSpan == 0, "a span's groups stay inside the row");

@@ -187,19 +187,15 @@ void FilterEight(const TextureMap& map, const LevelView& level, bool linear, Flo
 // component at out[c][first..first + 7].
 void ToPlanesEight(const Ints half[2], uint8_t (*out)[kSpan], int first) {
     Ints texels = _mm256_packus_epi16(half[0], half[1]);
-    // Per 128-bit lane r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3, then
-    // each component's two fours side by side: r0-7 g0-7 | b0-7 a0-7.
+    // Per 128-bit lane r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3.
     texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
     texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
-    texels = _mm256_permutevar8x32_epi32(texels, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    const __m128i redGreen = _mm256_castsi256_si128(texels);
-    const __m128i blueAlpha = _mm256_extracti128_si256(texels, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[0] + first), redGreen);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[1] + first),
-                     _mm_unpackhi_epi64(redGreen, redGreen));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2] + first), blueAlpha);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[3] + first),
-                     _mm_unpackhi_epi64(blueAlpha, blueAlpha));
+    alignas(32) uint8_t planes[32];
+    _mm256_store_si256(reinterpret_cast<Ints*>(planes), texels);
+    for (int c = 0; c < 4; ++c) {
+        std::memcpy(out[c] + first, planes + 4 * c, 4);
+        std::memcpy(out[c] + first + 4, planes + 16 + 4 * c, 4);
+    }
 }
 
 LevelView Level(const DecodedSampler& sampler, uint32_t n) {
