@@ -29,13 +29,10 @@ void PixelShader::Bind(const DrawState& draw) {
     plainWrite_ = !reference_ && PlainWrite(draw.pixel);
     const PixelState& ps = draw.pixel;
     replaceSpans_ = !reference_ && !ps.blendEnable && !ps.blendSubtract;
-    fogSpans_ = (uniformBlend_ || replaceSpans_) && plainWrite_ &&
-                !(ps.depthEnable && !ps.depthBeforeTexturing);
-    blendSpans_ = fogSpans_ && ps.fogType == 0;
-    alphaAlwaysPasses_ = true;
+    lateDepth_ = ps.depthEnable && !ps.depthBeforeTexturing;
+    colourOnly_ = !lateDepth_ && ps.fogType == 0;
     for (int alpha = 0; alpha < 256; ++alpha) {
         alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
-        alphaAlwaysPasses_ = alphaAlwaysPasses_ && alphaPasses_[alpha];
     }
     // A draw's fragments start from zero in what it does not interpolate.
     for (Fragment& f : lanes_) {
@@ -61,8 +58,6 @@ void PixelShader::Bind(const DrawState& draw) {
             }
         }
     }
-    fullLanes_ = draw.tev.anyCompare;
-    fragmentPlaces_ = !fogSpans_ || fullLanes_;
 }
 
 void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
@@ -121,24 +116,34 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
     }
     uint32_t* depthRow = efb.depthRow(ey);
     const int offsetX = ps.scissorOffsetX;
+    if (ey + 1 < Efb::kHeight) {
+        // The next row's stretch of the depth and colour planes, about
+        // where this row's pixels lie, is fetched while this row is shaded
+        // (a triangle's rows start a plane's line apart, where the
+        // processor's own prefetch does not look).
+        const uint32_t* nextDepth = efb.depthRow(ey + 1);
+        const Rgba* nextColour = efb.colourRow(ey + 1);
+        const int to = std::min(last - offsetX + 15, Efb::kWidth - 1);
+        for (int x = first - offsetX; x <= to; x += 16) {
+            __builtin_prefetch(nextDepth + x);
+            __builtin_prefetch(nextColour + x);
+        }
+    }
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (early && UseAvx2()) {
+    if (UseAvx2()) {
         // The whole row's depth test first (shading writes no depth here, so
-        // the order does not matter), then its survivors in spans.
+        // the order does not matter), then its survivors in spans. Without
+        // an early test every pixel passes (the function that always does,
+        // writing nothing): the row's weights four at a time all the same.
+        constexpr uint8_t kAlways = 7;
         const int passed =
-            EarlyDepthRowAvx2(t, e, step, first, last, ps.depthFunction, ps.depthUpdate, depthRow,
-                              offsetX, rowXs_, rowWeights_);
+            EarlyDepthRowAvx2(t, e, step, first, last, early ? ps.depthFunction : kAlways,
+                              early && ps.depthUpdate, depthRow, offsetX, rowXs_, rowWeights_);
         // The spans interpolate from the row's weights where they lie (the
         // entries past `passed` hold earlier, finite weights).
         static_assert(kMaxRowPixels % kSpan == 0, "a span's groups stay inside the row");
         for (int start = 0; start < passed; start += kSpan) {
             const int count = std::min(kSpan, passed - start);
-            if (fragmentPlaces_) {
-                for (int i = 0; i < count; ++i) {
-                    lanes_[i].x = rowXs_[start + i];
-                    lanes_[i].y = y;
-                }
-            }
             const double* weights[3] = {rowWeights_[0] + start, rowWeights_[1] + start,
                                         rowWeights_[2] + start};
             InterpolateLanes(t, weights, count);
@@ -169,9 +174,6 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
                 depthRow[x - offsetX] = depth;
             }
         }
-        Fragment& f = lanes_[lanes];
-        f.x = x;
-        f.y = y;
         xs_[lanes] = x;
         for (int i = 0; i < 3; ++i) {
             weights_[i][lanes] = b[i];
@@ -192,7 +194,7 @@ void PixelShader::InterpolateLanes(const TriangleSetup& t, const double* const* 
                                    int count) {
     const DrawState& d = *draw_;
     InterpolateSpan(t, vertices_, weights, count, d.texCoords, d.colours, lanes_,
-                    SpanPlanes{rasterised_, coords_, fullLanes_, !blendSpans_});
+                    SpanPlanes{rasterised_, coords_, false, !colourOnly_});
     if (!d.derivatives) {
         return;
     }
@@ -251,66 +253,91 @@ void PixelShader::LaneColours(int count, Rgba* colours) {
 }
 
 void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
-    const DrawState& d = *draw_;
+    const PixelState& ps = draw_->pixel;
     Rgba colours[kSpan];
     LaneColours(count, colours);
-    if (fogSpans_ && !d.tev.anyCompare) {
-        // The passing pixels' colours (fogged by their depth), blended over
-        // what they cover at once.
-        const PixelState& ps = d.pixel;
-        // A span's pixels are all of one row (ShadeRow's), left to right.
-        Rgba* row = efb.colourRow(y - ps.scissorOffsetY);
-        bool allPass = alphaAlwaysPasses_;
-        for (int i = 0; i < count && !allPass; ++i) {
-            if (!alphaPasses_[colours[i].a]) {
-                break;
-            }
-            allPass = i == count - 1;
+    // A span's pixels are all of one row (ShadeRow's), left to right.
+    const int ey = y - ps.scissorOffsetY;
+    Rgba* row = efb.colourRow(ey);
+    // The pixels that pass the alpha test and then the late depth test
+    // (which writes the depths of those it passes): each pixel's tests
+    // read and write only its own place, so the span's order is kept.
+    uint8_t passes[kSpan];
+    int passing = 0;
+    if (!lateDepth_) {
+        for (int i = 0; i < count; ++i) {
+            passes[i] = alphaPasses_[colours[i].a] ? 1 : 0;
+            passing += passes[i];
         }
-        if (allPass && xs[count - 1] - xs[0] == count - 1) {
-            // The usual span: side by side and all passing, so the blend
-            // reads and writes the row where it lies.
-            Rgba* target = row + (xs[0] - ps.scissorOffsetX);
-            if (!blendSpans_) {
-                for (int i = 0; i < count; ++i) {
-                    colours[i] = ApplyFog(ps, colours[i], lanes_[i].z);
+    } else {
+        uint32_t* depthRow = efb.depthRow(ey);
+        for (int i = 0; i < count; ++i) {
+            uint8_t pass = alphaPasses_[colours[i].a] ? 1 : 0;
+            if (pass != 0) {
+                uint32_t& stored = depthRow[xs[i] - ps.scissorOffsetX];
+                const uint32_t z = lanes_[i].z;
+                if (!CompareValues(ps.depthFunction, z, stored)) {
+                    pass = 0;
+                } else if (ps.depthUpdate) {
+                    stored = z;
                 }
             }
-            if (replaceSpans_) {
-                std::copy(colours, colours + count, target);
-            } else {
-                BlendUniformSpan(ps, colours, target, count);
-            }
-            return;
+            passes[i] = pass;
+            passing += pass;
         }
-        Rgba* targets[kSpan];
-        Rgba source[kSpan], blended[kSpan];
-        int passing = 0;
+    }
+    if (ps.fogType != 0) {
         for (int i = 0; i < count; ++i) {
-            if (alphaPasses_[colours[i].a]) {
-                Rgba* target = row + (xs[i] - ps.scissorOffsetX);
-                targets[passing] = target;
-                source[passing] = blendSpans_ ? colours[i] : ApplyFog(ps, colours[i], lanes_[i].z);
-                blended[passing] = *target;
-                ++passing;
+            if (passes[i] != 0) {
+                colours[i] = ApplyFog(ps, colours[i], lanes_[i].z);
             }
         }
-        if (replaceSpans_) {
-            for (int i = 0; i < passing; ++i) {
-                *targets[i] = source[i];
-            }
-            return;
-        }
-        BlendUniformSpan(ps, source, blended, passing);
-        for (int i = 0; i < passing; ++i) {
-            *targets[i] = blended[i];
-        }
+    }
+    if (passing == count && xs[count - 1] - xs[0] == count - 1) {
+        // The usual span: side by side and all passing, so the blend
+        // reads and writes the row where it lies.
+        BlendAndWrite(colours, row + (xs[0] - ps.scissorOffsetX), count);
         return;
     }
+    Rgba* targets[kSpan];
+    Rgba source[kSpan], blended[kSpan];
+    int n = 0;
     for (int i = 0; i < count; ++i) {
-        if (alphaPasses_[colours[i].a]) {
-            Finish(lanes_[i], colours[i], efb);
+        if (passes[i] != 0) {
+            Rgba* target = row + (xs[i] - ps.scissorOffsetX);
+            targets[n] = target;
+            source[n] = colours[i];
+            blended[n] = *target;
+            ++n;
         }
+    }
+    BlendAndWrite(source, blended, n);
+    for (int i = 0; i < n; ++i) {
+        *targets[i] = blended[i];
+    }
+}
+
+void PixelShader::BlendAndWrite(const Rgba* source, Rgba* destination, int count) {
+    const PixelState& ps = draw_->pixel;
+    if (replaceSpans_ && plainWrite_) {
+        std::copy(source, source + count, destination);
+        return;
+    }
+    Rgba old[kSpan];
+    if (!plainWrite_) {
+        std::copy(destination, destination + count, old);
+    }
+    if (replaceSpans_) {
+        std::copy(source, source + count, destination);
+    } else if (uniformBlend_) {
+        BlendUniformSpan(ps, source, destination, count);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            destination[i] = Blend(ps, source[i], destination[i]);
+        }
+    }
+    if (!plainWrite_) {
+        WrittenColourSpan(ps, old, destination, count);
     }
 }
 

@@ -39,6 +39,9 @@ private:
     void SampleSpan(int n, int count);
     // After the TEV and the alpha test: late depth, fog, blend and write.
     void Finish(const Fragment& fragment, Rgba colour, Efb& efb);
+    // The span path's blend and write: destination[i] becomes what source[i]
+    // leaves over it.
+    void BlendAndWrite(const Rgba* source, Rgba* destination, int count);
     void ShadeSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band);
     // One row's covered pixels [left, right], edge functions `e` at the
     // first: early depth, then the survivors gathered into spans.
@@ -71,22 +74,12 @@ private:
     bool reference_ = false;
     bool uniformBlend_ = false;  // the draw's blend and write, chosen once
     bool plainWrite_ = false;
-    // Blend and write need nothing per pixel but the colours (not even the
-    // depth): no late depth test, no fog, a uniform blend (or none) and a
-    // plain write.
-    bool blendSpans_ = false;
-    // The same with fog between the TEV and the blend (which needs depth),
-    // and for blending off, where the colour replaces what it covers.
-    bool fogSpans_ = false;
-    bool replaceSpans_ = false;
-    // Whether the lanes' fragments need their colours and coordinates (for
-    // compare stages, which shade one fragment at a time).
-    bool fullLanes_ = true;
-    // Whether the lanes' fragments need their places (x, y): for the
-    // per-pixel finish and compare stages, not for the spans blended whole.
-    bool fragmentPlaces_ = true;
+    bool replaceSpans_ = false;  // blending off: the colour replaces what it covers
+    bool lateDepth_ = false;     // the depth test after the TEV and the alpha test
+    // Whether the span's pixels need nothing but their colours after the
+    // TEV: no late depth test and no fog (both read each pixel's depth).
+    bool colourOnly_ = false;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
-    bool alphaAlwaysPasses_ = false;
     // Maps whose decoded levels the span path reads directly: at level of
     // detail 0 a span at a time, with a level of detail pixel by pixel.
     uint8_t decodedMaps_ = 0;

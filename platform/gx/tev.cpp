@@ -123,6 +123,8 @@ int32_t Compare(const int32_t a[4], const int32_t b[4], int32_t c, int32_t d, in
     return static_cast<int32_t>(std::clamp<int64_t>(value, kRegisterMin, kRegisterMax));
 }
 
+#if !defined(__SSE2__)
+// Builds without SSE2: the compare combiners pixel by pixel.
 // A colour compare combiner over the first `count` pixels of a span: each
 // pixel's three components are found before any is written (the compare of
 // one component reads the others, which may be its destination's rows).
@@ -155,6 +157,8 @@ void RunAlphaCompareSpan(const int32_t (*table)[kSpan], const TevProgram::Combin
         out[3][p] = Compare(a, b, table[k.c[3]][p], table[k.d[3]][p], 3, alphaMode, true, k.op);
     }
 }
+
+#endif
 
 }  // namespace
 
@@ -238,6 +242,7 @@ struct Sse2 {
     static Int AndNot(Int a, Int b) { return _mm_andnot_si128(a, b); }
     static Int CmpLt(Int a, Int b) { return _mm_cmplt_epi32(a, b); }
     static Int CmpGt(Int a, Int b) { return _mm_cmpgt_epi32(a, b); }
+    static Int CmpEq(Int a, Int b) { return _mm_cmpeq_epi32(a, b); }
     template <int N>
     static Int Srai(Int v) {
         return _mm_srai_epi32(v, N);
@@ -261,6 +266,14 @@ tev_span::RunSpan ChooseSpan(int shape, bool clampInputs, uint8_t scale) {
         return tev_span::ChooseSpanRunAvx2(kFirst == 0, shape, clampInputs, scale);
     }
     return tev_span::ChooseSpanRun<Sse2, kFirst, kLast>(shape, clampInputs, scale);
+}
+
+template <int kFirst, int kLast>
+tev_span::RunSpan ChooseCompareSpan(uint32_t mode) {
+    if (UseAvx2()) {
+        return tev_span::ChooseCompareRunAvx2(kFirst == 0, mode);
+    }
+    return tev_span::ChooseCompareRun<Sse2, kFirst, kLast>(mode);
 }
 #else
 // Without SSE2, a loop the compiler may vectorise as it can.
@@ -310,9 +323,14 @@ void ChooseRun(TevProgram::Combiner& k, bool clampInputs) {
     k.clampInputs = clampInputs;
     k.runSpan = ChooseSpan<kFirst, kLast>(shape, clampInputs, k.op.scale);
     if (k.compare) {
-        // Compares read every input row, pixel by pixel.
+        // Compares read every input row.
         k.shape = 0;
+#if defined(__SSE2__)
+        k.runSpan = ChooseCompareSpan<kFirst, kLast>(static_cast<uint32_t>(k.op.scale) << 1 |
+                                                     (k.op.subtract ? 1u : 0u));
+#else
         k.runSpan = kFirst == 0 ? RunColourCompareSpan : RunAlphaCompareSpan;
+#endif
     }
 }
 

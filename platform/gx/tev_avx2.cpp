@@ -43,6 +43,7 @@ struct Avx2 {
     static Int AndNot(Int a, Int b) { return _mm256_andnot_si256(a, b); }
     static Int CmpLt(Int a, Int b) { return _mm256_cmpgt_epi32(b, a); }
     static Int CmpGt(Int a, Int b) { return _mm256_cmpgt_epi32(a, b); }
+    static Int CmpEq(Int a, Int b) { return _mm256_cmpeq_epi32(a, b); }
     static Int Max(Int a, Int b) { return _mm256_max_epi32(a, b); }
     static Int Min(Int a, Int b) { return _mm256_min_epi32(a, b); }
     template <int N>
@@ -67,6 +68,10 @@ struct Avx2 {
 RunSpan ChooseSpanRunAvx2(bool colour, int shape, bool clampInputs, uint8_t scale) {
     return colour ? ChooseSpanRun<Avx2, 0, 2>(shape, clampInputs, scale)
                   : ChooseSpanRun<Avx2, 3, 3>(shape, clampInputs, scale);
+}
+
+RunSpan ChooseCompareRunAvx2(bool colour, uint32_t mode) {
+    return colour ? ChooseCompareRun<Avx2, 0, 2>(mode) : ChooseCompareRun<Avx2, 3, 3>(mode);
 }
 
 namespace {
@@ -201,6 +206,10 @@ void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int co
 namespace gx::tev_span {
 
 RunSpan ChooseSpanRunAvx2(bool, int, bool, uint8_t) {
+    return nullptr;
+}
+
+RunSpan ChooseCompareRunAvx2(bool, uint32_t) {
     return nullptr;
 }
 

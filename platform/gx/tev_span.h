@@ -7,7 +7,7 @@
 // template on V: the AVX2 file compiles it for its own instruction set.
 //
 // V provides Int (the register type), kWidth (32-bit lanes), Load, Store,
-// Set1, Zero, Add, Sub, And, Or, AndNot (~a & b), CmpLt, CmpGt, the shifts
+// Set1, Zero, Add, Sub, And, Or, AndNot (~a & b), CmpLt, CmpGt, CmpEq, the shifts
 // Srai<n>, Slli<n>, Srli<n> (32-bit lanes), MulLo16, MulHiU16 and Madd16
 // (16-bit lanes); and where the instruction set has them, Max and Min
 // (32-bit lanes, signed).
@@ -147,9 +147,78 @@ RunSpan ChooseSpanRun(int shape, bool clampInputs, uint8_t scale) {
                         : SpanRun<V, kFirst, kLast, 3>(clampInputs, scale);
 }
 
+// The compare operations over the first `count` pixels (a multiple of
+// kWidth) of a span, as the scalar Compare: d + (a op b ? c : 0), the
+// comparison on the integer parts of a and b clamped to 0-255, packed
+// as one number for the R8, GR16 and BGR24 modes (kMode 0-2), component by
+// component for kMode 3 (A8 for the alpha combiner); kEqual picks equal
+// over greater. Each pixel's components are all found before any is
+// written: a compare reads the other components, which may be its
+// destination's rows.
+template <class V>
+inline typename V::Int CompareByte(typename V::Int v) {
+    return ClampEach<V>(V::template Srai<8>(v), V::Zero(), V::Set1(255));
+}
+
+template <class V, int kFirst, int kLast, int kMode, bool kEqual>
+void RunCompareSpan(const int32_t (*table)[kSpan], const TevProgram::Combiner& k,
+                    int32_t (*out)[kSpan], int count) {
+    using Int = typename V::Int;
+    static_assert(kFirst == 3 ? kMode == 3 : kFirst == 0 && kLast == 2,
+                  "the alpha combiner compares its alphas alone");
+    const Int low = V::Set1(k.low), high = V::Set1(k.high);
+    const Int zero = V::Zero(), inputMax = V::Set1(kInputMax);
+    for (int p = 0; p < count; p += V::kWidth) {
+        Int left = zero, right = zero;
+        if constexpr (kMode < 3) {
+            // R8, GR16 or BGR24: the components below the mode's top
+            // packed, red lowest; below 2^24, so signed compares hold.
+            for (int i = kMode; i >= 0; --i) {
+                left = V::Or(V::template Slli<8>(left), CompareByte<V>(V::Load(table[k.a[i]] + p)));
+                right =
+                    V::Or(V::template Slli<8>(right), CompareByte<V>(V::Load(table[k.b[i]] + p)));
+            }
+        }
+        Int result[kLast - kFirst + 1];
+        for (int i = kFirst; i <= kLast; ++i) {
+            if constexpr (kMode == 3) {
+                left = CompareByte<V>(V::Load(table[k.a[i]] + p));
+                right = CompareByte<V>(V::Load(table[k.b[i]] + p));
+            }
+            const Int pass = kEqual ? V::CmpEq(left, right) : V::CmpGt(left, right);
+            const Int c = ClampEach<V>(V::Load(table[k.c[i]] + p), zero, inputMax);
+            const Int value = V::Add(V::Load(table[k.d[i]] + p), V::And(pass, c));
+            result[i - kFirst] = ClampEach<V>(value, low, high);
+        }
+        for (int i = kFirst; i <= kLast; ++i) {
+            V::Store(out[i] + p, result[i - kFirst]);
+        }
+    }
+}
+
+// The compare run of a colour (kFirst 0) or alpha (kFirst 3) combiner by
+// its mode (scale << 1 | subtract); the alpha combiner's modes below 6 are
+// its A8 forms.
+template <class V, int kFirst, int kLast>
+RunSpan ChooseCompareRun(uint32_t mode) {
+    if constexpr (kFirst == 3) {
+        return (mode & 1) != 0 ? RunCompareSpan<V, 3, 3, 3, true>
+                               : RunCompareSpan<V, 3, 3, 3, false>;
+    } else {
+        static constexpr RunSpan kRuns[8] = {
+            RunCompareSpan<V, 0, 2, 0, false>, RunCompareSpan<V, 0, 2, 0, true>,
+            RunCompareSpan<V, 0, 2, 1, false>, RunCompareSpan<V, 0, 2, 1, true>,
+            RunCompareSpan<V, 0, 2, 2, false>, RunCompareSpan<V, 0, 2, 2, true>,
+            RunCompareSpan<V, 0, 2, 3, false>, RunCompareSpan<V, 0, 2, 3, true>};
+        return kRuns[mode & 7];
+    }
+}
+
 // The AVX2 versions (tev_avx2.cpp) of a colour or an alpha combiner, for
 // processors with AVX2 only (UseAvx2); null in builds without them.
 RunSpan ChooseSpanRunAvx2(bool colour, int shape, bool clampInputs, uint8_t scale);
+// The same for a compare combiner, by its mode (ChooseCompareRun).
+RunSpan ChooseCompareRunAvx2(bool colour, uint32_t mode);
 // TevProgram::fusedSpan in AVX2 (tev_avx2.cpp; processors with AVX2 only).
 void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
                          Rgba* out);

@@ -2,40 +2,6 @@
 
 namespace gx {
 
-TileShape TileShapeOf(uint32_t format) {
-    switch (format) {
-        case 0x0:   // I4
-        case 0x8:   // C4
-        case 0xE:   // CMPR
-        case 0x20:  // R4 copy
-            return {8, 8, 32};
-        case 0x1:   // I8
-        case 0x2:   // IA4
-        case 0x9:   // C8
-        case 0x11:  // Z8
-        case 0x22:  // RA4
-        case 0x27:  // A8
-        case 0x28:  // R8
-        case 0x29:  // G8
-        case 0x2A:  // B8
-            return {8, 4, 32};
-        case 0x3:   // IA8
-        case 0x4:   // RGB565
-        case 0x5:   // RGB5A3
-        case 0xA:   // C14X2
-        case 0x13:  // Z16
-        case 0x23:  // RA8
-        case 0x2B:  // RG8
-        case 0x2C:  // GB8
-            return {4, 4, 32};
-        case 0x6:   // RGBA8
-        case 0x16:  // Z24X8
-            return {4, 4, 64};
-        default:
-            return {0, 0, 0};
-    }
-}
-
 uint32_t LevelSize(uint32_t format, uint32_t width, uint32_t height) {
     TileShape tile = TileShapeOf(format);
     if (tile.bytes == 0) {
@@ -206,6 +172,22 @@ Rgba FetchTexel(const TextureImage& image, uint32_t s, uint32_t t) {
     }
 }
 
+namespace {
+
+// The texels texel(i) of a kWidth × kHeight tile (i row-major within it)
+// into out[y * stride + x], with the tile's shape known to the loops.
+template <uint32_t kWidth, uint32_t kHeight, class Texel>
+inline void PutTile(Rgba* out, size_t stride, Texel texel) {
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        Rgba* row = out + y * stride;
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            row[x] = texel(y * kWidth + x);
+        }
+    }
+}
+
+}  // namespace
+
 void DecodeTileTexels(const TextureImage& image, uint32_t tile, Rgba* out, size_t stride) {
     const TileShape shape = TileShapeOf(image.format);
     const uint32_t across = (image.width + shape.width - 1) / shape.width;
@@ -226,12 +208,6 @@ void DecodeTileTexels(const TextureImage& image, uint32_t tile, Rgba* out, size_
     }
     const uint8_t* b = image.data + offset;
     const auto be16 = [b](uint32_t at) { return static_cast<uint16_t>(b[at] << 8 | b[at + 1]); };
-    // Texel i of the tile (row-major within it) goes to its place in out.
-    const uint32_t shift = shape.width == 8 ? 3 : 2;
-    const uint32_t count = shape.width * shape.height;
-    const auto put = [&](uint32_t i, Rgba texel) {
-        out[(i >> shift) * stride + (i & (shape.width - 1))] = texel;
-    };
     const auto palette = [&image](uint32_t index) {
         if (image.tlut == nullptr || index >= 256) {
             return Rgba{0, 0, 0, 0};
@@ -241,10 +217,10 @@ void DecodeTileTexels(const TextureImage& image, uint32_t tile, Rgba* out, size_
     switch (image.format) {
         case 0x0:
         case 0x20:
-            for (uint32_t i = 0; i < count; ++i) {
+            PutTile<8, 8>(out, stride, [b](uint32_t i) {
                 const uint8_t v = Expand4(i & 1 ? b[i / 2] & 15 : b[i / 2] >> 4);
-                put(i, Intensity(v, v));
-            }
+                return Intensity(v, v);
+            });
             return;
         case 0x1:
         case 0x11:
@@ -252,60 +228,48 @@ void DecodeTileTexels(const TextureImage& image, uint32_t tile, Rgba* out, size_
         case 0x28:
         case 0x29:
         case 0x2A:
-            for (uint32_t i = 0; i < count; ++i) {
-                put(i, Intensity(b[i], b[i]));
-            }
+            PutTile<8, 4>(out, stride, [b](uint32_t i) { return Intensity(b[i], b[i]); });
             return;
         case 0x2:
         case 0x22:
-            for (uint32_t i = 0; i < count; ++i) {
-                put(i, Intensity(Expand4(b[i] & 15), Expand4(b[i] >> 4)));
-            }
+            PutTile<8, 4>(out, stride, [b](uint32_t i) {
+                return Intensity(Expand4(b[i] & 15), Expand4(b[i] >> 4));
+            });
             return;
         case 0x3:
         case 0x23:
-            for (uint32_t i = 0; i < count; ++i) {
-                put(i, DecodeIa8(be16(2 * i)));
-            }
+            PutTile<4, 4>(out, stride, [&](uint32_t i) { return DecodeIa8(be16(2 * i)); });
             return;
         case 0x4:
-            for (uint32_t i = 0; i < count; ++i) {
-                put(i, DecodeRgb565(be16(2 * i)));
-            }
+            PutTile<4, 4>(out, stride, [&](uint32_t i) { return DecodeRgb565(be16(2 * i)); });
             return;
         case 0x5:
-            for (uint32_t i = 0; i < count; ++i) {
-                put(i, DecodeRgb5a3(be16(2 * i)));
-            }
+            PutTile<4, 4>(out, stride, [&](uint32_t i) { return DecodeRgb5a3(be16(2 * i)); });
             return;
         case 0x13:
         case 0x2B:
         case 0x2C:
-            for (uint32_t i = 0; i < count; ++i) {
+            PutTile<4, 4>(out, stride, [&](uint32_t i) {
                 const uint16_t v = be16(2 * i);
-                put(i, Rgba{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v), 0, 255});
-            }
+                return Rgba{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v), 0, 255};
+            });
             return;
         case 0x6:
         case 0x16:
-            for (uint32_t i = 0; i < count; ++i) {
-                put(i, Rgba{b[2 * i + 1], b[32 + 2 * i], b[32 + 2 * i + 1], b[2 * i]});
-            }
+            PutTile<4, 4>(out, stride, [b](uint32_t i) {
+                return Rgba{b[2 * i + 1], b[32 + 2 * i], b[32 + 2 * i + 1], b[2 * i]};
+            });
             return;
         case 0x8:
-            for (uint32_t i = 0; i < count; ++i) {
-                put(i, palette(i & 1 ? b[i / 2] & 15 : b[i / 2] >> 4));
-            }
+            PutTile<8, 8>(out, stride, [&](uint32_t i) {
+                return palette(i & 1 ? b[i / 2] & 15 : b[i / 2] >> 4);
+            });
             return;
         case 0x9:
-            for (uint32_t i = 0; i < count; ++i) {
-                put(i, palette(b[i]));
-            }
+            PutTile<8, 4>(out, stride, [&](uint32_t i) { return palette(b[i]); });
             return;
         case 0xA:
-            for (uint32_t i = 0; i < count; ++i) {
-                put(i, palette(be16(2 * i) & 0xFF));
-            }
+            PutTile<4, 4>(out, stride, [&](uint32_t i) { return palette(be16(2 * i) & 0xFF); });
             return;
         case 0xE: {
             const Bytes bytes{b, shape.bytes};

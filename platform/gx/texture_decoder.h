@@ -19,7 +19,41 @@ struct TileShape {
 };
 
 // The tile of a texture or copy format; {0, 0, 0} for formats not handled.
-TileShape TileShapeOf(uint32_t format);
+// Inline: a tile's decoding asks for it.
+inline TileShape TileShapeOf(uint32_t format) {
+    switch (format) {
+        case 0x0:   // I4
+        case 0x8:   // C4
+        case 0xE:   // CMPR
+        case 0x20:  // R4 copy
+            return {8, 8, 32};
+        case 0x1:   // I8
+        case 0x2:   // IA4
+        case 0x9:   // C8
+        case 0x11:  // Z8
+        case 0x22:  // RA4
+        case 0x27:  // A8
+        case 0x28:  // R8
+        case 0x29:  // G8
+        case 0x2A:  // B8
+            return {8, 4, 32};
+        case 0x3:   // IA8
+        case 0x4:   // RGB565
+        case 0x5:   // RGB5A3
+        case 0xA:   // C14X2
+        case 0x13:  // Z16
+        case 0x23:  // RA8
+        case 0x2B:  // RG8
+        case 0x2C:  // GB8
+            return {4, 4, 32};
+        case 0x6:   // RGBA8
+        case 0x16:  // Z24X8
+            return {4, 4, 64};
+        default:
+            return {0, 0, 0};
+    }
+}
+
 // Bytes of one mipmap level.
 uint32_t LevelSize(uint32_t format, uint32_t width, uint32_t height);
 

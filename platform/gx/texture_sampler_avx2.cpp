@@ -141,20 +141,36 @@ void FilterEight(const TextureMap& map, const LevelView& level, bool linear, Flo
             _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(firstY)), scale));
         const Ints one = _mm256_set1_epi32(1);
         const Ints xa = WrapEight(firstX, level.width, map.wrapS);
-        const Ints xb = WrapEight(_mm256_add_epi32(firstX, one), level.width, map.wrapS);
         const Ints ya = WrapEight(firstY, level.height, map.wrapT);
-        const Ints yb = WrapEight(_mm256_add_epi32(firstY, one), level.height, map.wrapT);
-        const Ints topLeft = Fetch(level, xa, ya), topRight = Fetch(level, xb, ya);
-        const Ints bottomLeft = Fetch(level, xa, yb), bottomRight = Fetch(level, xb, yb);
+        // A lerp by a weight of 0 gives its first input exactly ((a 256 +
+        // 128) >> 8 in 16 bits): where every point of the eight lies on its
+        // texels' column (or row), the texels right of (or below) them are
+        // not fetched. Points sampled at texel centres, as a copy drawn
+        // back one to one, read one texel each.
+        const bool alongX = !_mm256_testz_si256(weightX, weightX);
+        const bool alongY = !_mm256_testz_si256(weightY, weightY);
+        const Ints xb =
+            alongX ? WrapEight(_mm256_add_epi32(firstX, one), level.width, map.wrapS) : xa;
+        const Ints yb =
+            alongY ? WrapEight(_mm256_add_epi32(firstY, one), level.height, map.wrapT) : ya;
+        const Ints topLeft = Fetch(level, xa, ya);
+        const Ints topRight = alongX ? Fetch(level, xb, ya) : topLeft;
+        const Ints bottomLeft = alongY ? Fetch(level, xa, yb) : topLeft;
+        const Ints bottomRight = alongX && alongY ? Fetch(level, xb, yb) : bottomLeft;
         for (int h = 0; h < 2; ++h) {
             auto words = [&](Ints x) {
                 return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
             };
-            const Ints wu = SpreadWeights(weightX, h == 1);
-            const Ints wv = SpreadWeights(weightY, h == 1);
-            const Ints top = LerpWords(words(topLeft), words(topRight), wu);
-            const Ints bottom = LerpWords(words(bottomLeft), words(bottomRight), wu);
-            half[h] = LerpWords(top, bottom, wv);
+            Ints top = words(topLeft);
+            Ints bottom = words(bottomLeft);
+            if (alongX) {
+                const Ints wu = SpreadWeights(weightX, h == 1);
+                top = LerpWords(top, words(topRight), wu);
+                if (alongY) {
+                    bottom = LerpWords(bottom, words(bottomRight), wu);
+                }
+            }
+            half[h] = alongY ? LerpWords(top, bottom, SpreadWeights(weightY, h == 1)) : top;
         }
     } else {
         Floats u = _mm256_mul_ps(s8, width);

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #endif
 
 #include "gx/raster_workers.h"
+#include "gx/tev.h"
 #include "host/gx.h"
 #include "rvl/gx.h"
 
@@ -107,6 +109,94 @@ BENCHMARK(BM_TypicalFrame)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A TEV program with compare stages (a colour BGR24 equality and an
+// alpha greater-than keying the texture against a konst colour, then a
+// product), over spans of 32 pixels: the span TEV (`RunTevSpan`, compares
+// in vector registers) and, as the peer, the pixel-at-a-time program
+// (`RunTevProgram`) over the same pixels. `ratio` is the span TEV's time
+// over the peer's, measured in the same run.
+gx::GpuState CompareProgram() {
+    // a, b, c, d, bias (3: compare), subtract, scale, destination; a
+    // compare's mode is scale << 1 | subtract.
+    auto set = [](gx::TevStageConfig::Combiner& k, uint8_t a, uint8_t b, uint8_t c, uint8_t d,
+                  uint8_t bias, bool subtract, uint8_t scale, uint8_t dest) {
+        k.a = a;
+        k.b = b;
+        k.c = c;
+        k.d = d;
+        k.bias = bias;
+        k.subtract = subtract;
+        k.scale = scale;
+        k.dest = dest;
+    };
+    gx::GpuState state;
+    state.numTevStages = 3;
+    state.konst[0] = gx::Rgba{136, 68, 34, 200};
+    gx::TevStageConfig& key = state.stages[0];
+    key.konstColourSelect = 0x0C;                               // konst colour 0
+    key.konstAlphaSelect = 0x1C;                                // its alpha
+    set(key.colour, 8, 14, 10, 15, 3, true, 2, 0);              // texc == konst (BGR24) ? rasc : 0
+    set(key.alpha, 4, 6, 5, 7, 3, false, 3, 0);                 // texa > konst alpha ? rasa : 0
+    set(state.stages[1].colour, 15, 0, 8, 15, 0, false, 0, 1);  // c0 = prev × texc
+    set(state.stages[1].alpha, 7, 0, 4, 7, 0, false, 0, 1);
+    set(state.stages[2].colour, 2, 0, 12, 15, 3, false, 1, 0);  // c0 > prev (GR16) ? 1 : 0
+    set(state.stages[2].alpha, 1, 0, 4, 7, 3, false, 3, 0);
+    return state;
+}
+
+void BM_CompareProgramSpan(benchmark::State& state) {
+    gx::TevProgram program;
+    gx::CompileTev(CompareProgram(), program);
+    // Inputs with few values, so the compares pass and fail.
+    alignas(32) uint8_t texture[4][gx::kSpan], rasterised[4][gx::kSpan];
+    uint32_t seed = 7;
+    for (int c = 0; c < 4; ++c) {
+        for (int p = 0; p < gx::kSpan; ++p) {
+            seed = seed * 1664525u + 1013904223u;
+            texture[c][p] = static_cast<uint8_t>((seed >> 28) * 17);
+            rasterised[c][p] = static_cast<uint8_t>(seed >> 20);
+        }
+    }
+    gx::TevSpanInputs spanInputs;
+    gx::TevInputs inputs[gx::kSpan];
+    for (int n = 0; n < 3; ++n) {
+        spanInputs.texture[n] = texture;
+        spanInputs.rasterised[n] = rasterised;
+        for (int p = 0; p < gx::kSpan; ++p) {
+            inputs[p].texture[n] =
+                gx::Rgba{texture[0][p], texture[1][p], texture[2][p], texture[3][p]};
+            inputs[p].rasterised[n] =
+                gx::Rgba{rasterised[0][p], rasterised[1][p], rasterised[2][p], rasterised[3][p]};
+        }
+    }
+    using Clock = std::chrono::steady_clock;
+    constexpr int kSpans = 1000;
+    Clock::duration ours{}, theirs{};
+    gx::Rgba out[gx::kSpan];
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int span = 0; span < kSpans; ++span) {
+            gx::RunTevSpan(program, spanInputs, gx::kSpan, out);
+            sum += out[span % gx::kSpan].r;
+        }
+        const auto middle = Clock::now();
+        for (int span = 0; span < kSpans; ++span) {
+            for (int p = 0; p < gx::kSpan; ++p) {
+                out[p] = gx::RunTevProgram(program, inputs[p]);
+            }
+            sum += out[span % gx::kSpan].r;
+        }
+        theirs += Clock::now() - middle;
+        ours += middle - start;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["ratio"] =
+        std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    state.SetItemsProcessed(state.iterations() * kSpans * gx::kSpan);
+}
+BENCHMARK(BM_CompareProgramSpan)->Unit(benchmark::kMillisecond);
 
 #if defined(ENCORE_HAVE_OSMESA)
 // The same frame through an off-screen Mesa context: fixed function, three

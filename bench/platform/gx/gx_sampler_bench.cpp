@@ -7,7 +7,8 @@
 // points at a time (`DecodeSpanTexels`, `SampleDecoded`). The `ratio`
 // counter of the second is its time over the peer's, measured in the same
 // run. A second pair decodes every tile of the image: texel by texel
-// (`FetchTexel`, the peer) and a tile at a time (`DecodeTileTexels`).
+// (`FetchTexel`, the peer) and a tile at a time (`DecodeTileTexels`). A
+// third samples on the texel centres against a third of a texel off them.
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +59,7 @@ gx::TextureMap Map() {
 
 // One frame's pass: every pixel's centre, a span of 32 at a time.
 double Pass(gx::TextureCache& cache, const gx::TextureImage& image, const gx::TextureMap& map,
-            uint64_t epoch, bool tiled) {
+            uint64_t epoch, bool tiled, float offset = 0.5f) {
     const auto start = std::chrono::steady_clock::now();
     cache.Bind(image, epoch);
     gx::DecodedSampler sampler;
@@ -71,8 +72,8 @@ double Pass(gx::TextureCache& cache, const gx::TextureImage& image, const gx::Te
     for (uint32_t y = 0; y < kHeight; ++y) {
         for (uint32_t x0 = 0; x0 < kWidth; x0 += gx::kSpan) {
             for (int i = 0; i < gx::kSpan; ++i) {
-                s[i] = (static_cast<float>(x0 + i) + 0.5f) / kWidth;
-                t[i] = (static_cast<float>(y) + 0.5f) / kHeight;
+                s[i] = (static_cast<float>(x0 + i) + offset) / kWidth;
+                t[i] = (static_cast<float>(y) + offset) / kHeight;
             }
             if (tiled) {
                 gx::DecodeSpanTexels(sampler, s, t, gx::kSpan);
@@ -116,6 +117,33 @@ void BM_LargeMapPass(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_LargeMapPass)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The tiled pass with its points a third of a texel off the centres, so
+// every point weighs four texels (the peer), and on the centres (here at
+// 640 × 448, where some points' texel coordinates round a hair off the
+// centre and most do not): eights of points whose weights are all zero
+// across or down fetch and blend only the texels they weigh. `ratio` is
+// the centred pass's time over the peer's.
+void BM_TiledPassCentres(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = MakeImage();
+    const gx::TextureImage image = Image(bytes);
+    const gx::TextureMap map = Map();
+    gx::TextureCache own, peer;
+    uint64_t epoch = 0;
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        ++epoch;
+        ownTime += Pass(own, image, map, epoch, true, 0.5f);
+        state.PauseTiming();
+        peerTime += Pass(peer, image, map, epoch, true, 0.5f + 1.0f / 3.0f);
+        state.ResumeTiming();
+    }
+    if (peerTime > 0.0) {
+        state.counters["ratio"] = ownTime / peerTime;
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_TiledPassCentres)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeTiles(benchmark::State& state) {
     const bool whole = state.range(1) != 0;

@@ -98,6 +98,10 @@ bool productScenes = false;
 // depth writes on), or -1 for a random one.
 int forcedDepthFunction = -1;
 
+// The same for the test after texturing, in scenes whose alpha test
+// rejects some pixels (alpha 32 and above pass).
+int forcedLateDepthFunction = -1;
+
 // Whether the scenes draw in the anti-aliased format (three samples a
 // pixel), at the render mode's sample points or, in half the scenes, at
 // random ones (some outside their pixel).
@@ -198,10 +202,18 @@ void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels
         GXSetZMode(TRUE, static_cast<GXCompare>(forcedDepthFunction), TRUE);
         GXSetZCompLoc(TRUE);
     }
+    if (forcedLateDepthFunction >= 0) {
+        GXSetZMode(TRUE, static_cast<GXCompare>(forcedLateDepthFunction),
+                   r.Below(4) ? TRUE : FALSE);
+        GXSetZCompLoc(FALSE);
+    }
     if (r.Below(3) == 0) {
         GXSetAlphaCompare(r.Pick(kCompares), static_cast<uint8_t>(r.Next()),
                           static_cast<GXAlphaOp>(r.Below(4)), r.Pick(kCompares),
                           static_cast<uint8_t>(r.Next()));
+    }
+    if (forcedLateDepthFunction >= 0) {
+        GXSetAlphaCompare(GX_GEQUAL, 32, GX_AOP_AND, GX_ALWAYS, 0);
     }
     static const GXBlendMode kModes[] = {GX_BM_NONE, GX_BM_BLEND, GX_BM_BLEND, GX_BM_SUBTRACT};
     GXSetBlendMode(r.Pick(kModes), static_cast<GXBlendFactor>(r.Below(8)),
@@ -358,6 +370,26 @@ TEST(GxSpanPath, EveryEarlyDepthFunctionGivesTheReferencePathsBytes) {
         ExpectReferenceBytes(201 + static_cast<uint32_t>(function), 1, false);
     }
     forcedDepthFunction = -1;
+}
+
+// The depth test after texturing with each function, behind an alpha test
+// that rejects some pixels: only the pixels it passes are depth-tested,
+// and only those the depth test passes are blended (random blends, fog,
+// write masks and compare stages among the scenes).
+TEST(GxSpanPath, EveryLateDepthFunctionGivesTheReferencePathsBytes) {
+    for (int function = 0; function < 8; ++function) {  // GX_NEVER to GX_ALWAYS
+        SCOPED_TRACE(function);
+        forcedLateDepthFunction = function;
+        // Over the cleared (farthest) depth only the functions that pass a
+        // nearer depth draw: one scene of each of the others.
+        ExpectReferenceBytes(401 + 4 * static_cast<uint32_t>(function), (function & 1) ? 4 : 1,
+                             false);
+    }
+    gx::UseBaselineVectors(true);
+    forcedLateDepthFunction = 3;  // GX_LEQUAL
+    ExpectReferenceBytes(461, 4, false);
+    gx::UseBaselineVectors(false);
+    forcedLateDepthFunction = -1;
 }
 
 // Every level of detail: magnified and minified pixels in one span, one or

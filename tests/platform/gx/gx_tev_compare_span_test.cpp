@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "gx/tev.h"
+#include "gx/vector_level.h"
 
 namespace {
 
@@ -36,8 +37,9 @@ void RandomCombiner(CompareLcg& r, gx::TevStageConfig::Combiner& c, bool colour)
     c.dest = static_cast<uint8_t>(r.Below(4));
 }
 
-TEST(GxTevCompareSpan, SpansGiveThePixelAtATimeBytes) {
-    CompareLcg r{99};
+// The programs of one seed, compiled with the vector level in force.
+void CheckRandomPrograms(uint32_t seed) {
+    CompareLcg r{seed};
     int compares = 0;
     for (int program = 0; program < 400; ++program) {
         SCOPED_TRACE(program);
@@ -91,6 +93,20 @@ TEST(GxTevCompareSpan, SpansGiveThePixelAtATimeBytes) {
         }
     }
     EXPECT_GT(compares, 300);
+}
+
+TEST(GxTevCompareSpan, SpansGiveThePixelAtATimeBytes) {
+    // Both vector levels (the processor's own, then the baseline; the same
+    // when it has no AVX2), each over programs of two seeds.
+    for (const bool baseline : {false, true}) {
+        SCOPED_TRACE(baseline ? "baseline vectors" : "processor's vectors");
+        gx::UseBaselineVectors(baseline);
+        for (const uint32_t seed : {99u, 7u}) {
+            SCOPED_TRACE(seed);
+            CheckRandomPrograms(seed);
+        }
+    }
+    gx::UseBaselineVectors(false);
 }
 
 }  // namespace

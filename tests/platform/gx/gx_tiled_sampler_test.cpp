@@ -15,6 +15,7 @@
 #include "gx/texture_cache.h"
 #include "gx/texture_decoder.h"
 #include "gx/texture_sampler.h"
+#include "gx/vector_level.h"
 
 namespace {
 
@@ -224,5 +225,65 @@ INSTANTIATE_TEST_SUITE_P(Maps, GxTiledSamplerMaps, ::testing::ValuesIn(kTiledMap
                              }
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+// Spans whose points lie on texel centres across, down or both (a copy
+// drawn back one to one), where the bilinear filter's weights are zero
+// for whole groups of points, next to spans off the centres: the per-point
+// sampler's texels, at each vector level.
+TEST(GxTiledSampler, PointsOnTexelCentresGiveThePerPointSamplersTexels) {
+    constexpr uint32_t kWidth = 512, kHeight = 256;  // centres exact in floats
+    std::vector<uint8_t> bytes = LcgBytes(gx::LevelSize(0x6, kWidth, kHeight), 91);
+    gx::TextureImage image;
+    image.data = bytes.data();
+    image.size = bytes.size();
+    image.format = 0x6;
+    image.width = kWidth;
+    image.height = kHeight;
+    for (const bool baseline : {false, true}) {
+        gx::UseBaselineVectors(baseline);
+        for (const uint8_t wrap : {uint8_t{0}, uint8_t{1}}) {
+            gx::TextureMap map;
+            map.width = kWidth;
+            map.height = kHeight;
+            map.format = 0x6;
+            map.wrapS = map.wrapT = wrap;
+            map.magFilter = map.minFilter = 1;
+            gx::TextureCache cache;
+            cache.Bind(image, 1);
+            gx::DecodedSampler sampler;
+            ASSERT_TRUE(gx::PrepareTiledSampler(map, cache, sampler));
+            Lcg r{wrap + 5u};
+            alignas(32) float s[gx::kSpan], t[gx::kSpan];
+            alignas(32) uint8_t out[4][gx::kSpan];
+            for (int span = 0; span < 200; ++span) {
+                // 0: centres both ways, 1: across only, 2: down only, 3: neither.
+                const int kind = span % 4;
+                const int x0 = static_cast<int>(r.Below(kWidth + 40)) - 20;
+                const int y0 = static_cast<int>(r.Below(kHeight + 40)) - 20;
+                const float off = r.Between(0.05f, 0.95f);
+                for (int i = 0; i < gx::kSpan; ++i) {
+                    const float across = kind == 0 || kind == 1 ? 0.5f : off;
+                    const float down = kind == 0 || kind == 2 ? 0.5f : off;
+                    s[i] = (static_cast<float>(x0 + i) + across) / kWidth;
+                    t[i] = (static_cast<float>(y0 + i / 8) + down) / kHeight;
+                }
+                const int count = 1 + static_cast<int>(r.Below(gx::kSpan));
+                gx::DecodeSpanTexels(sampler, s, t, count);
+                gx::SampleDecoded(sampler, s, t, count, out);
+                for (int i = 0; i < count; ++i) {
+                    ASSERT_EQ((gx::Rgba{out[0][i], out[1][i], out[2][i], out[3][i]}),
+                              gx::SampleTexture(map, image, s[i], t[i], 0.0f))
+                        << (baseline ? "baseline, " : "") << "wrap " << int{wrap} << ", span "
+                        << span << ", point " << i;
+                }
+            }
+        }
+    }
+    gx::UseBaselineVectors(false);
+}
 
 }  // namespace
