@@ -69,6 +69,8 @@ public:
         }
         TakePixels();
     }
+    // Whether pixels drawn so far may still be shading (Finish waits).
+    bool PixelsPending() const { return renderer_.PixelsPending(); }
     // The raster threads count the pixels of the triangles they shade, so
     // `cycles` and `pixels` leave them out until this (or Finish, EndRun, a
     // copy, a token or draw done) waits for their counts: call it before

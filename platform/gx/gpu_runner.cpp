@@ -35,6 +35,7 @@ constexpr uint64_t kCyclesPerTick = 4;
 std::atomic<bool> gStreamBeside{false};
 
 void SettleUpTo(int64_t upTo);
+bool FinishShadingReads();
 
 class MachineTimeline final : public Timeline {
 public:
@@ -52,6 +53,10 @@ public:
         host::BeginBesideWork(bound, [](OSTime upTo) { SettleUpTo(upTo); });
     }
     void EndBeside() override { host::EndBesideWork(); }
+    bool FinishBy(int64_t at) override {
+        host::SetFinishBound(at, FinishShadingReads);
+        return true;
+    }
 };
 
 // Advances the processor's time by `cycles`, keeping the fraction of a tick.
@@ -254,6 +259,19 @@ void RunAhead(Context& c, CommandStream& stream, FlightState& f) {
     c.processor.EndRun();
 }
 
+// A run ended with pixels still shading: the draws it made read memory (the
+// textures above all) the console's processor is done with at the run's end
+// time, and from then on the game may change it. The pixels are waited for
+// when the CPU's time reaches that point, or at once when it is there.
+void FinishReadsBy(Context& c) {
+    if (!c.processor.PixelsPending()) {
+        return;
+    }
+    if (c.gpuTime <= c.timeline->Now() || !c.timeline->FinishBy(c.gpuTime)) {
+        c.processor.Finish();
+    }
+}
+
 // Hands the rest of a run to the stream's thread.
 void HandOff(Context& c) {
     FlightState& f = gFlight;
@@ -401,6 +419,7 @@ RunEnd Run(Context& c, bool catchUp) {
     // and the interrupts that hand control to the game wait for them, as
     // the game waits for the console's processor only at its draw syncs.
     c.processor.EndRun();
+    FinishReadsBy(c);
     return end;
 }
 
@@ -441,6 +460,7 @@ void Land(Context& c) {
     c.breakPointHit = f.breakPointHit;
     c.gpuTime = f.gpuTime;
     c.cycleRemainder = f.cycleRemainder;
+    FinishReadsBy(c);
     if (f.end == RunEnd::Deferred) {
         ScheduleReservedStep(c, c.gpuTime, c.flightOrder, c.flightEvents++);
     }
@@ -466,6 +486,18 @@ void SettleUpTo(int64_t upTo) {
     } else {
         c.timeline->BeginBeside(c.stream->progress());
     }
+}
+
+// The CPU's time reached the end of a run whose pixels may still be
+// shading: they are waited for, unless the processor is running (its own
+// steps wait where they must) and the point comes again.
+bool FinishShadingReads() {
+    Context& c = Ctx();
+    if (c.stepping) {
+        return false;
+    }
+    FinishGpu();
+    return true;
 }
 
 void Step(uint64_t generation, int64_t at) {

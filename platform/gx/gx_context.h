@@ -41,6 +41,14 @@ public:
     // A run beside the CPU may still schedule events at `bound` or later.
     virtual void BeginBeside(int64_t bound) { (void)bound; }
     virtual void EndBeside() {}
+    // The raster threads may still shade draws the processor finished by
+    // `at`: lets them go on until the CPU's time reaches it (then the game
+    // may change what they read). False when this timeline cannot wait that
+    // long: the pixels are then waited for at once.
+    virtual bool FinishBy(int64_t at) {
+        (void)at;
+        return false;
+    }
 };
 
 // A timeline with no CPU to interleave: every handler scheduled runs before

@@ -24,6 +24,7 @@ void PixelShader::Bind(const DrawState& draw) {
     }
     draw_ = &draw;
     serial_ = draw.serial;
+    tevTable_.program = nullptr;
     reference_ = referencePath.load(std::memory_order_relaxed);
     uniformBlend_ = !reference_ && UniformBlend(draw.pixel);
     plainWrite_ = !reference_ && PlainWrite(draw.pixel);
@@ -249,7 +250,7 @@ void PixelShader::LaneColours(int count, Rgba* colours) {
             inputs.rasterised[n] = rasterised_[stage.channel];
         }
     }
-    RunTevSpan(d.tev, inputs, count, colours);
+    RunTevSpan(d.tev, inputs, count, colours, tevTable_);
 }
 
 void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {

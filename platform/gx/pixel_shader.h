@@ -100,6 +100,7 @@ private:
     uint8_t texels_[16][4][kSpan] = {};
     uint8_t rasterised_[2][4][kSpan] = {};
     TevSpanInputs tevInputs_;  // LaneColours'
+    TevSpanTable tevTable_;    // and its TEV's table, its constant rows kept for the draw
     float coords_[8][2][kSpan] = {};
     // The coordinates one pixel right and one down, for the level of detail.
     float coordsRight_[8][2][kSpan] = {};

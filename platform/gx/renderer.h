@@ -64,6 +64,8 @@ public:
     // still be shading (Finish waits for them), the next draws decode their
     // textures afresh.
     void EndRun();
+    // Whether the raster threads may still be shading queued draws.
+    bool PixelsPending() const { return workers_ != nullptr; }
     // Memory the textures lie in may have changed (a copy wrote it, or the
     // texture cache was invalidated).
     void InvalidateTextures();

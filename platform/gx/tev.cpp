@@ -477,9 +477,38 @@ void CompileTev(const GpuState& s, TevProgram& program) {
         read(row);  // the output leaves through PREV
     }
     program.spanRowCount = 0;
+    program.constantRowCount = 0;
     for (int row = 0; row < TevProgram::kSlots * 4; ++row) {
-        if (needed[row]) {
+        if (!needed[row]) {
+            continue;
+        }
+        // Only the registers' rows are ever written (a stage's destination).
+        if (row < 16 && written[row]) {
             program.spanRows[program.spanRowCount++] = static_cast<uint8_t>(row);
+        } else {
+            program.constantRows[program.constantRowCount++] = static_cast<uint8_t>(row);
+        }
+    }
+    const TevProgram::Stage* firstKonst = nullptr;
+    program.konstConstant = true;
+    for (int n = 0; n < program.stages; ++n) {
+        const TevProgram::Stage& stage = program.stage[n];
+        if (!stage.readsKonst) {
+            continue;
+        }
+        if (firstKonst == nullptr) {
+            firstKonst = &stage;
+        } else if (!std::equal(stage.konst, stage.konst + 4, firstKonst->konst)) {
+            program.konstConstant = false;
+        }
+    }
+    if (firstKonst == nullptr) {
+        program.konstConstant = false;
+    } else if (program.konstConstant) {
+        for (int c = 0; c < 4; ++c) {
+            const int row = TevProgram::kKonst * 4 + c;
+            program.initial[row] = firstKonst->konst[c];
+            program.constantRows[program.constantRowCount++] = static_cast<uint8_t>(row);
         }
     }
     // A chain of products (texture times colour, then each stage PREV
@@ -634,14 +663,29 @@ inline void LoadInputRows(const TevProgram& p, const uint8_t (*input)[kSpan],
 }  // namespace
 
 void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgba* result) {
+    TevSpanTable table;
+    RunTevSpan(p, inputs, count, result, table);
+}
+
+void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgba* result,
+                TevSpanTable& spanTable) {
     static_assert(kSpan % 8 == 0, "the vector paths work on groups of eight pixels");
     if (p.fusedSpan != nullptr) {
         p.fusedSpan(p, inputs, count, result);
         return;
     }
     // Every row a combiner reads is written for the pixels it reads before
-    // it reads them, so the table needs no clearing.
-    alignas(32) int32_t table[TevProgram::kSlots * 4][kSpan];
+    // it reads them, so the table needs no clearing: the rows no stage
+    // writes once a program (for every pixel of a span), the others each
+    // span.
+    int32_t(*table)[kSpan] = spanTable.rows;
+    if (spanTable.program != &p) {
+        for (int i = 0; i < p.constantRowCount; ++i) {
+            const int row = p.constantRows[i];
+            FillRow(table[row], p.initial[row], kSpan);
+        }
+        spanTable.program = &p;
+    }
     const int groups = SpanGroups(count);
     for (int i = 0; i < p.spanRowCount; ++i) {
         const int row = p.spanRows[i];
@@ -658,7 +702,7 @@ void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgb
         const uint8_t(*r)[kSpan] = inputs.rasterised[n];
         LoadInputRows(p, t, lastTexture, table + TevProgram::kTex * 4, groups);
         LoadInputRows(p, r, lastRasterised, table + TevProgram::kRas * 4, groups);
-        if (stage.readsKonst) {
+        if (stage.readsKonst && !p.konstConstant) {
             for (int c = 0; c < 4; ++c) {
                 FillRow(table[TevProgram::kKonst * 4 + c], stage.konst[c], groups);
             }

@@ -64,9 +64,17 @@ struct TevProgram {
     int32_t initial[kSlots * 4];
     // The rows of it a span (RunTevSpan) needs: the registers read before a
     // stage writes them (PREV also when no stage writes it) and the
-    // constants read.
+    // constants read. Those no stage writes (`constantRows`: the constants
+    // and the registers left alone) keep their values from span to span in
+    // a table kept by the caller (TevSpanTable); the others (`spanRows`)
+    // start each span again.
     uint8_t spanRows[kSlots * 4];
     int spanRowCount = 0;
+    uint8_t constantRows[kSlots * 4];
+    int constantRowCount = 0;
+    // Whether every stage that reads the konst rows reads the same values:
+    // then they are constant rows too, set once.
+    bool konstConstant = false;
     bool anyCompare = false;  // a stage uses the compare operations
     // Converts the first `count` (a multiple of eight) bytes of four input
     // rows to rows of the table (x.8 fixed point), chosen with the
@@ -88,8 +96,19 @@ struct TevSpanInputs {
     const uint8_t (*texture[16])[kSpan] = {};
     const uint8_t (*rasterised[16])[kSpan] = {};
 };
+// The table of a span's TEV, kept from span to span by its caller (a
+// thread's shader): the program whose constant rows it holds, or null.
+// Whoever may hand it a new program at the same address (a draw's state
+// compiled again) sets `program` to null first.
+struct TevSpanTable {
+    alignas(32) int32_t rows[TevProgram::kSlots * 4][kSpan];
+    const TevProgram* program = nullptr;
+};
 // The colour of the first `count` pixels of the span (out has room for
-// SpanGroups(count)). Compare combiners run pixel by pixel within it.
+// SpanGroups(count)).
+void RunTevSpan(const TevProgram& program, const TevSpanInputs& inputs, int count, Rgba* out,
+                TevSpanTable& table);
+// The same with a table of its own.
 void RunTevSpan(const TevProgram& program, const TevSpanInputs& inputs, int count, Rgba* out);
 
 void CompileTev(const GpuState& state, TevProgram& program);

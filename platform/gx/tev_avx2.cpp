@@ -119,6 +119,10 @@ void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs,
         const int row = program.spanRows[i];
         table[row] = _mm256_set1_epi32(program.initial[row]);
     }
+    for (int i = 0; i < program.constantRowCount; ++i) {
+        const int row = program.constantRows[i];
+        table[row] = _mm256_set1_epi32(program.initial[row]);
+    }
     __m256i konst[16][4], top[16][2];
     for (int n = 0; n < program.stages; ++n) {
         const TevProgram::Stage& stage = program.stage[n];

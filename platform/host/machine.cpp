@@ -211,6 +211,10 @@ void EndBesideWork() {
     Sched().endBesideWork();
 }
 
+void SetFinishBound(OSTime bound, bool (*finish)()) {
+    Sched().setFinishBound(bound, finish);
+}
+
 void Poll() {
     Sched().poll();
 }

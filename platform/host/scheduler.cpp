@@ -87,6 +87,8 @@ void Scheduler::tick() {
         advanceWallClock();
     }
     noteSchedulingPoint();
+    // With interrupts disabled too: the game's code goes on at this time.
+    finishBesideReads();
     deliverDueEvents();
     reschedule();
 }
@@ -132,6 +134,7 @@ bool Scheduler::cancelEvent(EventId id) {
 void Scheduler::deliverDueEvents() {
     while (interruptsEnabled_ && !ending_) {
         settleBesideWork(now_);
+        finishBesideReads();
         if (events_.empty() || events_.begin()->first.at > now_) {
             break;
         }

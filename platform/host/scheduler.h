@@ -62,6 +62,12 @@ public:
         besideSettle_ = settle;
     }
     void endBesideWork() { besideSettle_ = nullptr; }
+    void setFinishBound(OSTime bound, bool (*finish)()) {
+        if (finish_ == nullptr || bound < finishBound_) {
+            finishBound_ = bound;
+        }
+        finish_ = finish;
+    }
 
     // --- threads
     HostThread* current() const { return current_; }
@@ -140,6 +146,13 @@ private:
             besideSettle_(time);
         }
     }
+    // Lets the work beside the CPU finish reading memory once the CPU's time
+    // reached its bound (never inside a handler: the work may be its caller).
+    void finishBesideReads() {
+        if (finish_ != nullptr && finishBound_ <= now_ && interruptDepth_ == 0 && finish_()) {
+            finish_ = nullptr;
+        }
+    }
     bool runOneEvent();
     void switchTo(HostThread* next, SwitchKind kind);
     void startHostThread(HostThread* host);
@@ -165,6 +178,8 @@ private:
     EventId nextReservedId_ = EventId{1} << 63;
     OSTime besideBound_ = 0;
     void (*besideSettle_)(OSTime upTo) = nullptr;
+    OSTime finishBound_ = 0;
+    bool (*finish_)() = nullptr;
     std::map<EventKey, Event> events_;
     std::unordered_map<EventId, EventKey> eventKeys_;
     std::vector<HostThread*> threads_;

@@ -106,6 +106,13 @@ void ScheduleReservedEvent(OSTime at, EventOrder order, uint64_t index,
 // One piece of work at a time.
 void BeginBesideWork(OSTime bound, void (*settle)(OSTime upTo));
 void EndBesideWork();
+// Work beside the CPU that reads memory the game may change once the CPU's
+// time reaches `bound` (the graphics processor's pixels still being shaded
+// for draws it finished by then): at the first scheduling point at or after
+// `bound` outside an interrupt handler the scheduler calls `finish`, which
+// returns true once the work no longer reads that memory (false keeps the
+// bound for the next point). An earlier bound than the one set wins.
+void SetFinishBound(OSTime bound, bool (*finish)());
 // The poll point: a scheduling point for loops that spin on memory without
 // any other platform call. Costs virtual time and delivers due interrupts.
 void Poll();

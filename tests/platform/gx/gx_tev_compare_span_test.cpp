@@ -41,6 +41,9 @@ void RandomCombiner(CompareLcg& r, gx::TevStageConfig::Combiner& c, bool colour)
 void CheckRandomPrograms(uint32_t seed) {
     CompareLcg r{seed};
     int compares = 0;
+    // One table for every program, as a thread's shader keeps it: each new
+    // program in the same place makes it forget the old one's rows.
+    static gx::TevSpanTable table;
     for (int program = 0; program < 400; ++program) {
         SCOPED_TRACE(program);
         gx::GpuState state;
@@ -62,6 +65,7 @@ void CheckRandomPrograms(uint32_t seed) {
         }
         gx::TevProgram tev;
         gx::CompileTev(state, tev);
+        table.program = nullptr;
         compares += tev.anyCompare ? 1 : 0;
         // Inputs with few values, so the compares' equal cases happen.
         alignas(32) uint8_t texture[4][4][gx::kSpan], rasterised[4][4][gx::kSpan];
@@ -76,9 +80,12 @@ void CheckRandomPrograms(uint32_t seed) {
             spanInputs.texture[n] = r.Below(4) != 0 ? texture[n] : nullptr;
             spanInputs.rasterised[n] = rasterised[n];
         }
-        const int count = 1 + static_cast<int>(r.Below(gx::kSpan));
+        // A whole span first, then the one checked, with the table's
+        // constant rows kept from the first.
         gx::Rgba spans[gx::kSpan];
-        gx::RunTevSpan(tev, spanInputs, count, spans);
+        gx::RunTevSpan(tev, spanInputs, gx::kSpan, spans, table);
+        const int count = 1 + static_cast<int>(r.Below(gx::kSpan));
+        gx::RunTevSpan(tev, spanInputs, count, spans, table);
         for (int p = 0; p < count; ++p) {
             gx::TevInputs inputs;
             for (int n = 0; n < state.numTevStages; ++n) {

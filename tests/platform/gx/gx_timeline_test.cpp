@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gx/gx_context.h"
 #include "gx/raster_workers.h"
 #include "gx_fixture.h"
 #include "host/gx.h"
@@ -521,7 +522,7 @@ std::vector<uint8_t> DrawAcrossATextureRewrite(bool beside, bool flushFirst) {
             }
             EXPECT_EQ(GXReadDrawSync(), 1);
             gTexels = nullptr;
-            host::gx::SetShadingBesideCpu(false);
+            host::gx::SetShadingBesideCpu(true);
         }),
         0);
     gx::SetRasterThreads(0);
@@ -545,6 +546,85 @@ TEST(GxShadingBeside, AnInterruptWaitsForTheDrawsBeforeIt) {
         }
         EXPECT_TRUE(beside == after);
     }
+}
+
+// Eight full-screen quads sampling a grey texture, run by the processor;
+// once the CPU's time has passed the run's end (the console's processor is
+// done with the texture) the game rewrites the texture without any sync, as
+// it may. The threads still shading the run must not see the rewrite: the
+// pixels are waited for when the CPU's time reaches the run's end, not
+// before. Returns the lumas of the copied rows.
+std::vector<uint8_t> RewriteAfterTheRunsEnd(bool& pendingBefore, bool& pendingAfter) {
+    std::vector<uint8_t> xfb(size_t{kWidth} * kHeight * 2);
+    gx::SetRasterThreads(4);
+    EXPECT_EQ(
+        support::RunOnMachine([&] {
+            host::gx::SetShadingBesideCpu(true);
+            std::vector<uint8_t> fifo(1u << 20);
+            SetUpPipe(fifo);
+            std::vector<uint8_t> texels =
+                EncodeTiled(GX_TF_I8, 8, 8, [](uint32_t, uint32_t) { return 0x40u; });
+            SetTexturedVertexFormat();
+            GXSetNumTexGens(1);
+            GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+            GXSetNumTevStages(1);
+            GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+            GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+            GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+            GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+            GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+            GXTexObj texture;
+            GXInitTexObj(&texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_REPEAT, FALSE);
+            GXLoadTexObj(&texture, GX_TEXMAP0);
+            OSSleepTicks(1000);
+            for (int layer = 0; layer < 8; ++layer) {
+                const float corners[4][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
+                GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+                for (const auto& c : corners) {
+                    GXPosition3f32(c[0], c[1], 0.0f);
+                    GXColor1u32(0xFFFFFFFFu);
+                    GXTexCoord2f32(c[0] / 8.0f, c[1] / 8.0f);
+                }
+                GXEnd();
+            }
+            GXFlush();
+            OSSleepTicks(1);  // the processor's run, ending far ahead of the CPU
+            const OSTime runEnd = host::gx::Stats().busyUntil;
+            EXPECT_GT(runEnd, OSGetTime());
+            pendingBefore = gx::Ctx().processor.PixelsPending();
+            OSSleepTicks(runEnd - OSGetTime());
+            pendingAfter = gx::Ctx().processor.PixelsPending();
+            std::fill(texels.begin(), texels.end(), uint8_t{0xC0});
+            GXCopyDisp(xfb.data(), FALSE);
+            GXSetDrawSync(1);
+            GXFlush();
+            for (int wait = 0; wait < 100 && GXReadDrawSync() != 1; ++wait) {
+                OSSleepTicks(OSMillisecondsToTicks(5));
+            }
+            EXPECT_EQ(GXReadDrawSync(), 1);
+        }),
+        0);
+    gx::SetRasterThreads(0);
+    std::vector<uint8_t> lumas;
+    for (int y = 0; y < kHeight; ++y) {
+        lumas.push_back(xfb[size_t{static_cast<unsigned>(y)} * kWidth * 2]);
+    }
+    return lumas;
+}
+
+TEST(GxShadingBeside, TheCpusTimeReachingTheRunsEndWaitsForItsPixels) {
+    bool pendingBefore = false;
+    bool pendingAfter = true;
+    const std::vector<uint8_t> lumas = RewriteAfterTheRunsEnd(pendingBefore, pendingAfter);
+    // The run ended without waiting for its pixels, and they were waited for
+    // by the time the CPU's time reached its end.
+    EXPECT_TRUE(pendingBefore);
+    EXPECT_FALSE(pendingAfter);
+    for (int y = 0; y < kHeight; ++y) {
+        ASSERT_EQ(lumas[static_cast<size_t>(y)], lumas[0]) << "row " << y;
+    }
+    // The grey of the texture before the rewrite (0x40 through BT.601).
+    EXPECT_LT(lumas[0], 0x60);
 }
 
 }  // namespace
