@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -264,7 +265,7 @@ TEST(GxVertexIndexTest, WithoutAnIndexTheCurrentMatrixApplies) {
 // end inside a value, lie outside memory or sit behind handles, matrices and
 // post-matrices that reach XF memory's end, lights on and off with every
 // diffuse function, texture-coordinate generation of every kind. Every float
-// is compared bit for bit, and so is the count of short reads.
+// is compared bit for bit (NaNs as NaNs), and so is the count of short reads.
 class VertexStageRandom {
 public:
     explicit VertexStageRandom(uint32_t seed) : random_(seed) {
@@ -438,16 +439,19 @@ TEST(GxVertexStageTest, ThePrimitiveStageMatchesTheVertexAtATimeReferenceBitForB
         ASSERT_EQ(planned.size(), reference.size()) << "trial " << trial;
         EXPECT_EQ(plannedShort, referenceShort) << "trial " << trial;
         for (size_t v = 0; v < planned.size(); ++v) {
-            static_assert(sizeof(gx::ClipVertex) == (4 + 8 + 24) * sizeof(float));
-            if (std::memcmp(&planned[v], &reference[v], sizeof(gx::ClipVertex)) != 0) {
-                uint32_t a[36], b[36];
-                std::memcpy(a, &planned[v], sizeof(a));
-                std::memcpy(b, &reference[v], sizeof(b));
-                size_t word = 0;
-                while (word < 36 && a[word] == b[word])
-                    ++word;
-                FAIL() << "trial " << trial << " vertex " << v << " float " << word << ": "
-                       << std::hex << a[word] << " against " << b[word];
+            static_assert(sizeof(gx::ClipVertex) == 36 * sizeof(float));
+            uint32_t a[36], b[36];
+            std::memcpy(a, &planned[v], sizeof(a));
+            std::memcpy(b, &reference[v], sizeof(b));
+            for (int word = 0; word < 36; ++word) {
+                // A NaN's payload follows the order the compiler gave a
+                // sum's or product's operands (sanitizer builds choose
+                // differently): any NaN matches any other.
+                const bool same =
+                    a[word] == b[word] || (std::isnan(std::bit_cast<float>(a[word])) &&
+                                           std::isnan(std::bit_cast<float>(b[word])));
+                ASSERT_TRUE(same) << "trial " << trial << " vertex " << v << " float " << word
+                                  << ": " << std::hex << a[word] << " against " << b[word];
             }
         }
     }
