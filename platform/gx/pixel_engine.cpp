@@ -134,9 +134,10 @@ Rgba Blend(const PixelState& s, Rgba src, Rgba dst) {
 #if defined(__SSE2__)
 namespace {
 
-// A uniform factor (plus its top bit, as Scale255 adds) in the four 16-bit
-// lanes of each of two pixels.
-inline __m128i FactorWords(uint8_t code, __m128i source, __m128i destination) {
+// A factor (plus its top bit, as Scale255 adds) in the four 16-bit lanes
+// of each of two pixels: the colour factors (2 and 3) take the other
+// side's components, the others one value for all four.
+inline __m128i FactorWords(uint8_t code, bool isSource, __m128i source, __m128i destination) {
     auto alpha = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); };
     const __m128i full = _mm_set1_epi16(255);
     __m128i f;
@@ -146,6 +147,12 @@ inline __m128i FactorWords(uint8_t code, __m128i source, __m128i destination) {
             break;
         case 1:
             f = full;
+            break;
+        case 2:
+            f = isSource ? destination : source;
+            break;
+        case 3:
+            f = _mm_sub_epi16(full, isSource ? destination : source);
             break;
         case 4:
             f = alpha(source);
@@ -169,7 +176,7 @@ inline __m128i FactorWords(uint8_t code, __m128i source, __m128i destination) {
 #if defined(__SSE2__)
 namespace {
 
-// BlendUniform four pixels at a time for `count` (a multiple of four)
+// BlendSpan four pixels at a time for `count` (a multiple of four)
 // pixels, with the factors' codes fixed so the choice costs nothing per
 // pixel.
 template <int kSource, int kDestination>
@@ -184,8 +191,8 @@ void BlendFours(const Rgba* source, Rgba* destination, int count, __m128i opaque
             __m128i sw = half == 0 ? _mm_unpacklo_epi8(src, zero) : _mm_unpackhi_epi8(src, zero);
             __m128i dw = half == 0 ? _mm_unpacklo_epi8(dst, zero) : _mm_unpackhi_epi8(dst, zero);
             __m128i sum = _mm_add_epi16(
-                _mm_srli_epi16(_mm_mullo_epi16(sw, FactorWords(kSource, sw, dw)), 8),
-                _mm_srli_epi16(_mm_mullo_epi16(dw, FactorWords(kDestination, sw, dw)), 8));
+                _mm_srli_epi16(_mm_mullo_epi16(sw, FactorWords(kSource, true, sw, dw)), 8),
+                _mm_srli_epi16(_mm_mullo_epi16(dw, FactorWords(kDestination, false, sw, dw)), 8));
             halves[half] = _mm_min_epi16(sum, _mm_set1_epi16(255));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
@@ -195,7 +202,7 @@ void BlendFours(const Rgba* source, Rgba* destination, int count, __m128i opaque
 
 using BlendFoursRun = void (*)(const Rgba*, Rgba*, int, __m128i);
 
-// The factor codes a uniform blend has (0, 1, 4-7) as 0-5.
+// By the two factors' codes (0-7).
 template <int kSource>
 BlendFoursRun ChooseBlendFours(uint8_t destination) {
     switch (destination) {
@@ -203,6 +210,10 @@ BlendFoursRun ChooseBlendFours(uint8_t destination) {
             return BlendFours<kSource, 0>;
         case 1:
             return BlendFours<kSource, 1>;
+        case 2:
+            return BlendFours<kSource, 2>;
+        case 3:
+            return BlendFours<kSource, 3>;
         case 4:
             return BlendFours<kSource, 4>;
         case 5:
@@ -220,6 +231,10 @@ BlendFoursRun ChooseBlendFours(uint8_t source, uint8_t destination) {
             return ChooseBlendFours<0>(destination);
         case 1:
             return ChooseBlendFours<1>(destination);
+        case 2:
+            return ChooseBlendFours<2>(destination);
+        case 3:
+            return ChooseBlendFours<3>(destination);
         case 4:
             return ChooseBlendFours<4>(destination);
         case 5:
@@ -257,7 +272,7 @@ void BlendInGroups(Run run, const Rgba* source, Rgba* destination, int count) {
 }  // namespace
 #endif
 
-void BlendUniformSpan(const PixelState& s, const Rgba* source, Rgba* destination, int count) {
+void BlendSpan(const PixelState& s, const Rgba* source, Rgba* destination, int count) {
 #if defined(__SSE2__)
     static_assert(sizeof(Rgba) == 4, "pixels are loaded as 32-bit words");
     // Formats without alpha read the destination's as one.
@@ -277,7 +292,7 @@ void BlendUniformSpan(const PixelState& s, const Rgba* source, Rgba* destination
                      destination, count);
 #else
     for (int i = 0; i < count; ++i) {
-        destination[i] = BlendUniform(s, source[i], destination[i]);
+        destination[i] = Blend(s, source[i], destination[i]);
     }
 #endif
 }

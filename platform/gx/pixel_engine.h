@@ -48,67 +48,20 @@ inline bool CompareValues(uint8_t function, uint32_t value, uint32_t reference) 
 bool AlphaTest(const PixelState& state, uint8_t alpha);
 Rgba Blend(const PixelState& state, Rgba source, Rgba destination);
 
-// Whether the draw blends with factors that are the same for the four
-// components (zero, one, source or destination alpha and their inverses):
-// then BlendUniform gives Blend's result with one multiply per colour.
-inline bool UniformBlend(const PixelState& s) {
-    auto uniform = [](uint8_t factor) { return factor <= 1 || factor >= 4; };
-    return s.blendEnable && !s.blendSubtract && uniform(s.blendSource) &&
-           uniform(s.blendDestination);
-}
-
-// Blend for UniformBlend states. The four components sit in 16-bit lanes;
-// value × factor stays below 2^16 and the sum of the two terms below 2^9,
-// so nothing carries from one lane into the next.
-inline Rgba BlendUniform(const PixelState& s, Rgba src, Rgba dst) {
-    if (s.pixelFormat != 1) {
-        dst.a = 255;  // formats without alpha read it as one
-    }
-    auto factor = [&](uint8_t code) -> uint64_t {
-        uint32_t f = 0;
-        switch (code) {
-            case 0:
-                f = 0;
-                break;
-            case 1:
-                f = 255;
-                break;
-            case 4:
-                f = src.a;
-                break;
-            case 5:
-                f = 255u - src.a;
-                break;
-            case 6:
-                f = dst.a;
-                break;
-            default:
-                f = 255u - dst.a;
-                break;
-        }
-        return f + (f >> 7);
-    };
-    auto lanes = [](Rgba c) {
-        return uint64_t{c.r} | uint64_t{c.g} << 16 | uint64_t{c.b} << 32 | uint64_t{c.a} << 48;
-    };
-    constexpr uint64_t kBytes = 0x00FF00FF00FF00FFull;
-    uint64_t sum = ((lanes(src) * factor(s.blendSource)) >> 8 & kBytes) +
-                   ((lanes(dst) * factor(s.blendDestination)) >> 8 & kBytes);
-    // A lane at 256 or more (bit 8) saturates to 255.
-    uint64_t over = (sum >> 8) & 0x0001000100010001ull;
-    sum = (sum | over * 0xFF) & kBytes;
-    return Rgba{static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 16),
-                static_cast<uint8_t>(sum >> 32), static_cast<uint8_t>(sum >> 48)};
-}
 // Fog applied to a TEV result for a pixel at screen depth z (0-0xFFFFFF).
 Rgba ApplyFog(const PixelState& state, Rgba colour, uint32_t z);
 // The colour a write leaves in the frame buffer over `old`, honouring the
 // colour/alpha update masks and the pixel format.
-// BlendUniform for `count` pixels: destination[i] becomes the blend of
-// source[i] over it.
-void BlendUniformSpan(const PixelState& state, const Rgba* source, Rgba* destination, int count);
-// BlendUniformSpan's loop over `count` pixels (a multiple of eight) eight
-// at a time in AVX2 (pixel_engine_avx2.cpp, for processors with AVX2 only),
+// Whether BlendSpan takes the draw's blend: blending on and adding, with
+// any factors (the colour factors too, component by component).
+inline bool SpanBlend(const PixelState& s) {
+    return s.blendEnable && !s.blendSubtract;
+}
+// Blend for `count` pixels of a SpanBlend state: destination[i] becomes
+// the blend of source[i] over it.
+void BlendSpan(const PixelState& state, const Rgba* source, Rgba* destination, int count);
+// BlendSpan's loop over `count` pixels (a multiple of eight) eight at a
+// time in AVX2 (pixel_engine_avx2.cpp, for processors with AVX2 only),
 // chosen by the two factors' codes; `opaque` is or-ed into each
 // destination pixel (formats without alpha). Null in builds without it.
 using BlendEightsRun = void (*)(const Rgba* source, Rgba* destination, int count, uint32_t opaque);

@@ -1,4 +1,4 @@
-// BlendUniformSpan's loop eight pixels at a time in AVX2, the same
+// BlendSpan's loop eight pixels at a time in AVX2, the same
 // arithmetic as its SSE2 four (pixel_engine.cpp) lane for lane, for
 // processors with AVX2 (pixel_engine.cpp calls it only when UseAvx2).
 // Only this file is compiled for AVX2, below the target pragmas.
@@ -25,9 +25,10 @@ inline __m256i AlphaWords(__m256i v) {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
 }
 
-// A uniform factor (plus its top bit, as Scale255 adds) in the four 16-bit
-// lanes of each of four pixels.
-template <int kCode>
+// A factor (plus its top bit, as Scale255 adds) in the four 16-bit lanes
+// of each of four pixels: the colour factors (2 and 3) take the other
+// side's components, the others one value for all four.
+template <int kCode, bool kIsSource>
 inline __m256i FactorWords(__m256i source, __m256i destination) {
     const __m256i full = _mm256_set1_epi16(255);
     __m256i f;
@@ -35,6 +36,10 @@ inline __m256i FactorWords(__m256i source, __m256i destination) {
         f = _mm256_setzero_si256();
     } else if constexpr (kCode == 1) {
         f = full;
+    } else if constexpr (kCode == 2) {
+        f = kIsSource ? destination : source;
+    } else if constexpr (kCode == 3) {
+        f = _mm256_sub_epi16(full, kIsSource ? destination : source);
     } else if constexpr (kCode == 4) {
         f = AlphaWords(source);
     } else if constexpr (kCode == 5) {
@@ -64,8 +69,9 @@ void BlendEights(const Rgba* source, Rgba* destination, int count, uint32_t opaq
             const __m256i dw =
                 half == 0 ? _mm256_unpacklo_epi8(dst, zero) : _mm256_unpackhi_epi8(dst, zero);
             const __m256i sum = _mm256_add_epi16(
-                _mm256_srli_epi16(_mm256_mullo_epi16(sw, FactorWords<kSource>(sw, dw)), 8),
-                _mm256_srli_epi16(_mm256_mullo_epi16(dw, FactorWords<kDestination>(sw, dw)), 8));
+                _mm256_srli_epi16(_mm256_mullo_epi16(sw, FactorWords<kSource, true>(sw, dw)), 8),
+                _mm256_srli_epi16(_mm256_mullo_epi16(dw, FactorWords<kDestination, false>(sw, dw)),
+                                  8));
             halves[half] = _mm256_min_epi16(sum, _mm256_set1_epi16(255));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i),
@@ -80,6 +86,10 @@ BlendEightsRun ChooseForSource(uint8_t destination) {
             return BlendEights<kSource, 0>;
         case 1:
             return BlendEights<kSource, 1>;
+        case 2:
+            return BlendEights<kSource, 2>;
+        case 3:
+            return BlendEights<kSource, 3>;
         case 4:
             return BlendEights<kSource, 4>;
         case 5:
@@ -99,6 +109,10 @@ BlendEightsRun ChooseBlendEightsAvx2(uint8_t source, uint8_t destination) {
             return ChooseForSource<0>(destination);
         case 1:
             return ChooseForSource<1>(destination);
+        case 2:
+            return ChooseForSource<2>(destination);
+        case 3:
+            return ChooseForSource<3>(destination);
         case 4:
             return ChooseForSource<4>(destination);
         case 5:

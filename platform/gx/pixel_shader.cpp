@@ -26,7 +26,7 @@ void PixelShader::Bind(const DrawState& draw) {
     serial_ = draw.serial;
     tevTable_.program = nullptr;
     reference_ = referencePath.load(std::memory_order_relaxed);
-    uniformBlend_ = !reference_ && UniformBlend(draw.pixel);
+    spanBlend_ = !reference_ && SpanBlend(draw.pixel);
     plainWrite_ = !reference_ && PlainWrite(draw.pixel);
     const PixelState& ps = draw.pixel;
     replaceSpans_ = !reference_ && !ps.blendEnable && !ps.blendSubtract;
@@ -330,8 +330,8 @@ void PixelShader::BlendAndWrite(const Rgba* source, Rgba* destination, int count
     }
     if (replaceSpans_) {
         std::copy(source, source + count, destination);
-    } else if (uniformBlend_) {
-        BlendUniformSpan(ps, source, destination, count);
+    } else if (spanBlend_) {
+        BlendSpan(ps, source, destination, count);
     } else {
         for (int i = 0; i < count; ++i) {
             destination[i] = Blend(ps, source[i], destination[i]);
@@ -504,9 +504,9 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
         const Rgba* from = sideBySide ? colours : source;
         if (replaceSpans_) {
             std::copy(from, from + n, written);
-        } else if (uniformBlend_) {
+        } else if (spanBlend_) {
             std::copy(old, old + n, written);
-            BlendUniformSpan(ps, from, written, n);
+            BlendSpan(ps, from, written, n);
         } else {
             for (int k = 0; k < n; ++k) {
                 written[k] = Blend(ps, from[k], old[k]);
@@ -653,8 +653,7 @@ void PixelShader::Finish(const Fragment& f, Rgba colour, Efb& efb) {
         colour = ApplyFog(ps, colour, f.z);
     }
     const Rgba old = efb.colour(ex, ey);
-    colour = uniformBlend_ ? BlendUniform(ps, colour, old) : Blend(ps, colour, old);
-    efb.setColour(ex, ey, plainWrite_ ? colour : WrittenColour(ps, old, colour));
+    efb.setColour(ex, ey, WrittenColour(ps, old, Blend(ps, colour, old)));
 }
 
 Rgba PixelShader::SampleLane(int n, int i) {

@@ -37,7 +37,8 @@ private:
     Rgba SampleLane(int n, int i);
     // Stage n's samples for the span's `count` pixels, into texels_[n].
     void SampleSpan(int n, int count);
-    // After the TEV and the alpha test: late depth, fog, blend and write.
+    // After the TEV and the alpha test: late depth, fog, blend and write
+    // (the reference path's).
     void Finish(const Fragment& fragment, Rgba colour, Efb& efb);
     // The span path's blend and write: destination[i] becomes what source[i]
     // leaves over it.
@@ -72,7 +73,9 @@ private:
     uint64_t serial_ = 0;
     TextureCache caches_[8];
     bool reference_ = false;
-    bool uniformBlend_ = false;  // the draw's blend and write, chosen once
+    // The draw's blend and write, chosen once: a blend BlendSpan takes (any
+    // factors, adding), and a write that leaves the colour as it is.
+    bool spanBlend_ = false;
     bool plainWrite_ = false;
     bool replaceSpans_ = false;  // blending off: the colour replaces what it covers
     bool lateDepth_ = false;     // the depth test after the TEV and the alpha test

@@ -416,11 +416,11 @@ TEST(GxSpanPath, AntiAliasedDrawsGiveTheReferencePathsBytes) {
     antiAliasedScenes = false;
 }
 
-// The uniform blend, one pixel and a span at a time, against the general
-// one for every factor pair, both formats and a spread of colours.
-TEST(GxSpanPath, UniformBlendMatchesTheGeneralBlend) {
+// The span blend (every factor pair, the colour factors component by
+// component) against the general one, in both formats and over a spread
+// of colours.
+TEST(GxSpanPath, SpanBlendMatchesTheGeneralBlend) {
     Random r(7);
-    int uniformPairs = 0;
     for (uint8_t source = 0; source < 8; ++source) {
         for (uint8_t destination = 0; destination < 8; ++destination) {
             for (uint8_t format : {uint8_t{0}, uint8_t{1}}) {
@@ -429,31 +429,27 @@ TEST(GxSpanPath, UniformBlendMatchesTheGeneralBlend) {
                 state.blendSource = source;
                 state.blendDestination = destination;
                 state.pixelFormat = format;
-                if (!gx::UniformBlend(state)) {
-                    continue;
-                }
-                ++uniformPairs;
+                ASSERT_TRUE(gx::SpanBlend(state));
                 std::vector<gx::Rgba> sources, blended, expected;
                 for (int n = 0; n < 301; ++n) {
                     uint32_t a = r.Next(), b = r.Next();
-                    gx::Rgba src{static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
-                                 static_cast<uint8_t>(a >> 16),
+                    gx::Rgba src{static_cast<uint8_t>(n < 2 ? n * 255 : a),
+                                 static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a >> 16),
                                  static_cast<uint8_t>(n < 2 ? n * 255 : a >> 3)};
-                    gx::Rgba dst{static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8),
-                                 static_cast<uint8_t>(b >> 16), static_cast<uint8_t>(b >> 3)};
+                    gx::Rgba dst{static_cast<uint8_t>(n < 4 ? (n & 1) * 255 : b),
+                                 static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(b >> 16),
+                                 static_cast<uint8_t>(b >> 3)};
                     sources.push_back(src);
                     blended.push_back(dst);
                     expected.push_back(gx::Blend(state, src, dst));
-                    ASSERT_EQ(gx::BlendUniform(state, src, dst), expected.back())
-                        << int{source} << " " << int{destination} << " " << int{format};
                 }
                 // The span forms (eight at a time in AVX2, four in SSE2),
                 // with the odd ones left over.
                 for (bool baseline : {false, true}) {
                     gx::UseBaselineVectors(baseline);
                     std::vector<gx::Rgba> span = blended;
-                    gx::BlendUniformSpan(state, sources.data(), span.data(),
-                                         static_cast<int>(sources.size()));
+                    gx::BlendSpan(state, sources.data(), span.data(),
+                                  static_cast<int>(sources.size()));
                     EXPECT_TRUE(span == expected) << int{source} << " " << int{destination} << " "
                                                   << int{format} << " " << baseline;
                 }
@@ -461,8 +457,6 @@ TEST(GxSpanPath, UniformBlendMatchesTheGeneralBlend) {
             }
         }
     }
-    // Zero, one and the four alpha factors on each side.
-    EXPECT_EQ(uniformPairs, 6 * 6 * 2);
 }
 
 }  // namespace
