@@ -20,7 +20,7 @@ constexpr size_t kMaxQueuedDraws = 4096;
 
 std::atomic<uint64_t> gSerial{0};
 std::atomic<bool> gDrawingPixels{true};
-std::atomic<bool> gShadingBesideCpu{true};
+std::atomic<bool> gShadingBesideCpu{false};
 
 uint64_t NextSerial() {
     return gSerial.fetch_add(1) + 1;

@@ -5,8 +5,7 @@
 // and anti-aliased, on one, two and four raster threads and on the host's
 // default count, with the processor's command stream on the game's thread
 // (as the console's would be if it had no processor of its own) or beside
-// it on the stream's own thread (shading beside the CPU either way, as the
-// host does by default); each frame waited
+// it on the stream's own thread, shading beside it too; each frame waited
 // for, or pipelined as the game runs (the anti-aliased frame: the next
 // frame's queue built while the processor draws this one).
 // Reports frames per second, the factor of the 60 frames per second the game
@@ -148,9 +147,8 @@ void GameFrame(benchmark::State& state) {
     int bones = 0;
     bool built = true;
     host::Run(config, [&] {
-        // Shading goes on beside the CPU in both (the host's default): the
-        // third argument moves the command stream.
         host::gx::SetStreamBesideCpu(beside);
+        host::gx::SetShadingBesideCpu(beside);
         cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
         if (antiAliased) {
             man->EnableAA(true);
@@ -200,6 +198,7 @@ void GameFrame(benchmark::State& state) {
         cast.reset();
         font.reset();
         host::gx::SetStreamBesideCpu(false);
+        host::gx::SetShadingBesideCpu(false);
         return 0;
     });
     if (!built) {

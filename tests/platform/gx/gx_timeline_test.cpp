@@ -522,7 +522,7 @@ std::vector<uint8_t> DrawAcrossATextureRewrite(bool beside, bool flushFirst) {
             }
             EXPECT_EQ(GXReadDrawSync(), 1);
             gTexels = nullptr;
-            host::gx::SetShadingBesideCpu(true);
+            host::gx::SetShadingBesideCpu(false);
         }),
         0);
     gx::SetRasterThreads(0);
@@ -602,6 +602,7 @@ std::vector<uint8_t> RewriteAfterTheRunsEnd(bool& pendingBefore, bool& pendingAf
                 OSSleepTicks(OSMillisecondsToTicks(5));
             }
             EXPECT_EQ(GXReadDrawSync(), 1);
+            host::gx::SetShadingBesideCpu(false);
         }),
         0);
     gx::SetRasterThreads(0);
