@@ -35,6 +35,22 @@ void MultiplyNormal(const GpuState& s, uint32_t row, const float in[3], float ou
     }
 }
 
+// A view-space position through the projection (perspective or
+// orthographic) to clip space.
+void Project(const float p[6], bool orthographic, const float view[3], float clip[4]) {
+    if (!orthographic) {
+        clip[0] = p[0] * view[0] + p[1] * view[2];
+        clip[1] = p[2] * view[1] + p[3] * view[2];
+        clip[2] = p[4] * view[2] + p[5];
+        clip[3] = -view[2];
+    } else {
+        clip[0] = p[0] * view[0] + p[1];
+        clip[1] = p[2] * view[1] + p[3];
+        clip[2] = p[4] * view[2] + p[5];
+        clip[3] = 1.0f;
+    }
+}
+
 float Channel(const Rgba& c, int i) {
     const uint8_t values[4] = {c.r, c.g, c.b, c.a};
     return static_cast<float>(values[i]);
@@ -111,18 +127,7 @@ void TransformVertex(const GpuState& s, const InputVertex& in, ClipVertex& out) 
         Normalise(normal);
     }
 
-    const float* p = s.projection;
-    if (s.projectionType == 0) {
-        out.clip[0] = p[0] * view[0] + p[1] * view[2];
-        out.clip[1] = p[2] * view[1] + p[3] * view[2];
-        out.clip[2] = p[4] * view[2] + p[5];
-        out.clip[3] = -view[2];
-    } else {
-        out.clip[0] = p[0] * view[0] + p[1];
-        out.clip[1] = p[2] * view[1] + p[3];
-        out.clip[2] = p[4] * view[2] + p[5];
-        out.clip[3] = 1.0f;
-    }
+    Project(s.projection, s.projectionType != 0, view, out.clip);
 
     for (int channel = 0; channel < 2; ++channel) {
         if (channel < s.numColours) {
@@ -430,18 +435,7 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
         NormaliseVector(normal);
     }
 
-    const float* p = plan.projection;
-    if (!plan.orthographic) {
-        out.clip[0] = p[0] * view[0] + p[1] * view[2];
-        out.clip[1] = p[2] * view[1] + p[3] * view[2];
-        out.clip[2] = p[4] * view[2] + p[5];
-        out.clip[3] = -view[2];
-    } else {
-        out.clip[0] = p[0] * view[0] + p[1];
-        out.clip[1] = p[2] * view[1] + p[3];
-        out.clip[2] = p[4] * view[2] + p[5];
-        out.clip[3] = 1.0f;
-    }
+    Project(plan.projection, plan.orthographic, view, out.clip);
 
     // The angle to each light the channels use, once for both channels.
     float dots[8];
