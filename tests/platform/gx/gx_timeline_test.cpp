@@ -455,6 +455,22 @@ TEST(GxFrameSync, StalledProcessorRaisesRestartAfter200MissedRetraces) {
 
 std::vector<uint8_t>* gTexels = nullptr;
 
+// Draws sample `texels`, an 8 x 8 I8 map repeating, as they are (one TEV
+// stage passing the texture's colour and alpha through).
+void SetUpTexturedDraw(GXTexObj& texture, std::vector<uint8_t>& texels) {
+    SetTexturedVertexFormat();
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+    GXInitTexObj(&texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_REPEAT, FALSE);
+    GXLoadTexObj(&texture, GX_TEXMAP0);
+}
+
 // A full-screen quad sampling a grey texture, a breakpoint after it whose
 // interrupt rewrites the texture (the processor has consumed the draw, as
 // the console lets a game do), then the lower half drawn again from the
@@ -466,65 +482,54 @@ std::vector<uint8_t>* gTexels = nullptr;
 std::vector<uint8_t> DrawAcrossATextureRewrite(bool beside, bool flushFirst) {
     std::vector<uint8_t> xfb(size_t{kWidth} * kHeight * 2);
     gx::SetRasterThreads(4);
-    EXPECT_EQ(
-        support::RunOnMachine([&] {
-            host::gx::SetShadingBesideCpu(beside);
-            std::vector<uint8_t> fifo(1u << 20);
-            SetUpPipe(fifo);
-            std::vector<uint8_t> texels =
-                EncodeTiled(GX_TF_I8, 8, 8, [](uint32_t, uint32_t) { return 0x40u; });
-            gTexels = &texels;
-            GXSetBreakPtCallback([] {
-                std::fill(gTexels->begin(), gTexels->end(), uint8_t{0xC0});
-                GXDisableBreakPt();
-            });
-            SetTexturedVertexFormat();
-            GXSetNumTexGens(1);
-            GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-            GXSetNumTevStages(1);
-            GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-            GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
-            GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
-            GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
-            GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
-            GXTexObj texture;
-            GXInitTexObj(&texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_REPEAT, FALSE);
-            GXLoadTexObj(&texture, GX_TEXMAP0);
-            const auto quad = [](float top) {
-                const float corners[4][2] = {{0, top}, {640, top}, {640, 480}, {0, 480}};
-                GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-                for (const auto& c : corners) {
-                    GXPosition3f32(c[0], c[1], 0.0f);
-                    GXColor1u32(0xFFFFFFFFu);
-                    GXTexCoord2f32(c[0] / 8.0f, c[1] / 8.0f);
-                }
-                GXEnd();
-            };
-            OSSleepTicks(1000);
-            // Enough shading that the threads are still at it when the
-            // interrupt comes, unless it waits for them.
-            for (int layer = 0; layer < 8; ++layer) {
-                quad(0.0f);
-            }
-            if (flushFirst) {
-                GXFlush();
-            }
-            void* write = nullptr;
-            GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
-            GXEnableBreakPt(write);
-            GXInvalidateTexAll();
-            quad(240.0f);
-            GXCopyDisp(xfb.data(), FALSE);
-            GXSetDrawSync(1);
-            GXFlush();
-            for (int wait = 0; wait < 100 && GXReadDrawSync() != 1; ++wait) {
-                OSSleepTicks(OSMillisecondsToTicks(5));
-            }
-            EXPECT_EQ(GXReadDrawSync(), 1);
-            gTexels = nullptr;
-            host::gx::SetShadingBesideCpu(false);
-        }),
-        0);
+    EXPECT_EQ(support::RunOnMachine([&] {
+                  host::gx::SetShadingBesideCpu(beside);
+                  std::vector<uint8_t> fifo(1u << 20);
+                  SetUpPipe(fifo);
+                  std::vector<uint8_t> texels =
+                      EncodeTiled(GX_TF_I8, 8, 8, [](uint32_t, uint32_t) { return 0x40u; });
+                  gTexels = &texels;
+                  GXSetBreakPtCallback([] {
+                      std::fill(gTexels->begin(), gTexels->end(), uint8_t{0xC0});
+                      GXDisableBreakPt();
+                  });
+                  GXTexObj texture;
+                  SetUpTexturedDraw(texture, texels);
+                  const auto quad = [](float top) {
+                      const float corners[4][2] = {{0, top}, {640, top}, {640, 480}, {0, 480}};
+                      GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+                      for (const auto& c : corners) {
+                          GXPosition3f32(c[0], c[1], 0.0f);
+                          GXColor1u32(0xFFFFFFFFu);
+                          GXTexCoord2f32(c[0] / 8.0f, c[1] / 8.0f);
+                      }
+                      GXEnd();
+                  };
+                  OSSleepTicks(1000);
+                  // Enough shading that the threads are still at it when the
+                  // interrupt comes, unless it waits for them.
+                  for (int layer = 0; layer < 8; ++layer) {
+                      quad(0.0f);
+                  }
+                  if (flushFirst) {
+                      GXFlush();
+                  }
+                  void* write = nullptr;
+                  GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+                  GXEnableBreakPt(write);
+                  GXInvalidateTexAll();
+                  quad(240.0f);
+                  GXCopyDisp(xfb.data(), FALSE);
+                  GXSetDrawSync(1);
+                  GXFlush();
+                  for (int wait = 0; wait < 100 && GXReadDrawSync() != 1; ++wait) {
+                      OSSleepTicks(OSMillisecondsToTicks(5));
+                  }
+                  EXPECT_EQ(GXReadDrawSync(), 1);
+                  gTexels = nullptr;
+                  host::gx::SetShadingBesideCpu(false);
+              }),
+              0);
     gx::SetRasterThreads(0);
     return xfb;
 }
@@ -557,54 +562,43 @@ TEST(GxShadingBeside, AnInterruptWaitsForTheDrawsBeforeIt) {
 std::vector<uint8_t> RewriteAfterTheRunsEnd(bool& pendingBefore, bool& pendingAfter) {
     std::vector<uint8_t> xfb(size_t{kWidth} * kHeight * 2);
     gx::SetRasterThreads(4);
-    EXPECT_EQ(
-        support::RunOnMachine([&] {
-            host::gx::SetShadingBesideCpu(true);
-            std::vector<uint8_t> fifo(1u << 20);
-            SetUpPipe(fifo);
-            std::vector<uint8_t> texels =
-                EncodeTiled(GX_TF_I8, 8, 8, [](uint32_t, uint32_t) { return 0x40u; });
-            SetTexturedVertexFormat();
-            GXSetNumTexGens(1);
-            GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-            GXSetNumTevStages(1);
-            GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-            GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
-            GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
-            GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
-            GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
-            GXTexObj texture;
-            GXInitTexObj(&texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_REPEAT, FALSE);
-            GXLoadTexObj(&texture, GX_TEXMAP0);
-            OSSleepTicks(1000);
-            for (int layer = 0; layer < 8; ++layer) {
-                const float corners[4][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
-                GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-                for (const auto& c : corners) {
-                    GXPosition3f32(c[0], c[1], 0.0f);
-                    GXColor1u32(0xFFFFFFFFu);
-                    GXTexCoord2f32(c[0] / 8.0f, c[1] / 8.0f);
-                }
-                GXEnd();
-            }
-            GXFlush();
-            OSSleepTicks(1);  // the processor's run, ending far ahead of the CPU
-            const OSTime runEnd = host::gx::Stats().busyUntil;
-            EXPECT_GT(runEnd, OSGetTime());
-            pendingBefore = gx::Ctx().processor.PixelsPending();
-            OSSleepTicks(runEnd - OSGetTime());
-            pendingAfter = gx::Ctx().processor.PixelsPending();
-            std::fill(texels.begin(), texels.end(), uint8_t{0xC0});
-            GXCopyDisp(xfb.data(), FALSE);
-            GXSetDrawSync(1);
-            GXFlush();
-            for (int wait = 0; wait < 100 && GXReadDrawSync() != 1; ++wait) {
-                OSSleepTicks(OSMillisecondsToTicks(5));
-            }
-            EXPECT_EQ(GXReadDrawSync(), 1);
-            host::gx::SetShadingBesideCpu(false);
-        }),
-        0);
+    EXPECT_EQ(support::RunOnMachine([&] {
+                  host::gx::SetShadingBesideCpu(true);
+                  std::vector<uint8_t> fifo(1u << 20);
+                  SetUpPipe(fifo);
+                  std::vector<uint8_t> texels =
+                      EncodeTiled(GX_TF_I8, 8, 8, [](uint32_t, uint32_t) { return 0x40u; });
+                  GXTexObj texture;
+                  SetUpTexturedDraw(texture, texels);
+                  OSSleepTicks(1000);
+                  for (int layer = 0; layer < 8; ++layer) {
+                      const float corners[4][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
+                      GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+                      for (const auto& c : corners) {
+                          GXPosition3f32(c[0], c[1], 0.0f);
+                          GXColor1u32(0xFFFFFFFFu);
+                          GXTexCoord2f32(c[0] / 8.0f, c[1] / 8.0f);
+                      }
+                      GXEnd();
+                  }
+                  GXFlush();
+                  OSSleepTicks(1);  // the processor's run, ending far ahead of the CPU
+                  const OSTime runEnd = host::gx::Stats().busyUntil;
+                  EXPECT_GT(runEnd, OSGetTime());
+                  pendingBefore = gx::Ctx().processor.PixelsPending();
+                  OSSleepTicks(runEnd - OSGetTime());
+                  pendingAfter = gx::Ctx().processor.PixelsPending();
+                  std::fill(texels.begin(), texels.end(), uint8_t{0xC0});
+                  GXCopyDisp(xfb.data(), FALSE);
+                  GXSetDrawSync(1);
+                  GXFlush();
+                  for (int wait = 0; wait < 100 && GXReadDrawSync() != 1; ++wait) {
+                      OSSleepTicks(OSMillisecondsToTicks(5));
+                  }
+                  EXPECT_EQ(GXReadDrawSync(), 1);
+                  host::gx::SetShadingBesideCpu(false);
+              }),
+              0);
     gx::SetRasterThreads(0);
     std::vector<uint8_t> lumas;
     for (int y = 0; y < kHeight; ++y) {
