@@ -37,6 +37,38 @@ uint32_t AttributeSize(uint8_t descriptor, uint32_t valueSize) {
     return IndexSize(descriptor);
 }
 
+// `count` components of one type from a reader (`byte`, `half`, `word`,
+// big-endian), each scaled (floats are read as they are).
+template <typename In>
+void ReadComponents(In& in, uint8_t type, float scale, int count, float* out) {
+    switch (type) {
+        case 0:
+            for (int i = 0; i < count; ++i)
+                out[i] = static_cast<float>(in.byte()) * scale;
+            break;
+        case 1:
+            for (int i = 0; i < count; ++i)
+                out[i] = static_cast<float>(static_cast<int8_t>(in.byte())) * scale;
+            break;
+        case 2:
+            for (int i = 0; i < count; ++i)
+                out[i] = static_cast<float>(in.half()) * scale;
+            break;
+        case 3:
+            for (int i = 0; i < count; ++i)
+                out[i] = static_cast<float>(static_cast<int16_t>(in.half())) * scale;
+            break;
+        case 4:
+            for (int i = 0; i < count; ++i)
+                out[i] = std::bit_cast<float>(in.word());
+            break;
+        default:
+            for (int i = 0; i < count; ++i)
+                out[i] = 0.0f;
+            break;
+    }
+}
+
 // Reads the components of one attribute value from the command stream or from
 // array memory, both big-endian.
 class Source {
@@ -78,21 +110,9 @@ public:
     bool ranShort() const { return stream_ == nullptr && position_ > size_; }
 
     float component(uint8_t type, float scale) {
-        switch (type) {
-            case 0:
-                return static_cast<float>(byte()) * scale;
-            case 1:
-                return static_cast<float>(static_cast<int8_t>(byte())) * scale;
-            case 2:
-                return static_cast<float>(half()) * scale;
-            case 3:
-                return static_cast<float>(static_cast<int16_t>(half())) * scale;
-            case 4: {
-                return std::bit_cast<float>(word());
-            }
-            default:
-                return 0.0f;
-        }
+        float value = 0.0f;
+        ReadComponents(*this, type, scale, 1, &value);
+        return value;
     }
 
 private:
@@ -204,37 +224,6 @@ public:
 private:
     const uint8_t* data_;
 };
-
-// `count` components of one type, as Source::component reads them one by one.
-template <typename In>
-void ReadComponents(In& in, uint8_t type, float scale, int count, float* out) {
-    switch (type) {
-        case 0:
-            for (int i = 0; i < count; ++i)
-                out[i] = static_cast<float>(in.byte()) * scale;
-            break;
-        case 1:
-            for (int i = 0; i < count; ++i)
-                out[i] = static_cast<float>(static_cast<int8_t>(in.byte())) * scale;
-            break;
-        case 2:
-            for (int i = 0; i < count; ++i)
-                out[i] = static_cast<float>(in.half()) * scale;
-            break;
-        case 3:
-            for (int i = 0; i < count; ++i)
-                out[i] = static_cast<float>(static_cast<int16_t>(in.half())) * scale;
-            break;
-        case 4:
-            for (int i = 0; i < count; ++i)
-                out[i] = std::bit_cast<float>(in.word());
-            break;
-        default:
-            for (int i = 0; i < count; ++i)
-                out[i] = 0.0f;
-            break;
-    }
-}
 
 template <typename In>
 void ReadPlannedValue(const VertexPlan::Attribute& a, In& in, InputVertex& out) {
