@@ -56,49 +56,63 @@ bool PointVisible(const ClipVertex& v) {
            band + c[0] >= 0.0f && band - c[1] >= 0.0f && band + c[1] >= 0.0f;
 }
 
-std::vector<ClipVertex> ClipPolygon(const std::vector<ClipVertex>& polygon) {
+uint32_t Outcode(const ClipVertex& v) {
+    // Distance's planes written out, as in PointVisible.
+    const float* c = v.clip;
+    const float band = kGuardBand * c[3];
+    return (c[2] + c[3] >= 0.0f ? 0u : 1u) | (-c[2] >= 0.0f ? 0u : 2u) |
+           (c[3] - kMinW >= 0.0f ? 0u : 4u) | (band - c[0] >= 0.0f ? 0u : 8u) |
+           (band + c[0] >= 0.0f ? 0u : 16u) | (band - c[1] >= 0.0f ? 0u : 32u) |
+           (band + c[1] >= 0.0f ? 0u : 64u);
+}
+
+const ClipVertex* ClipPolygon(const ClipVertex* polygon, size_t& count, ClipBuffers& buffers) {
     // The planes every vertex is inside leave the polygon as it is, so the
     // clipping starts at the first plane some vertex is outside; when every
     // vertex is outside that one, nothing is left (most clipped triangles
     // are wholly off screen). Either way the result is what clipping plane
     // by plane gives.
     int first = 0;
-    for (; first < 7; ++first) {
+    for (; first < kClipPlanes; ++first) {
         size_t inside = 0;
-        for (const ClipVertex& v : polygon) {
-            inside += Distance(v, first) >= 0.0f ? 1 : 0;
+        for (size_t i = 0; i < count; ++i) {
+            inside += Distance(polygon[i], first) >= 0.0f ? 1 : 0;
         }
         if (inside == 0) {
-            return {};
+            count = 0;
+            return polygon;
         }
-        if (inside != polygon.size()) {
+        if (inside != count) {
             break;
         }
     }
-    if (first == 7) {
+    if (first == kClipPlanes) {
         return polygon;
     }
-    std::vector<ClipVertex> current = polygon;
-    std::vector<ClipVertex> next;
-    for (int plane = first; plane < 7 && !current.empty(); ++plane) {
-        next.clear();
-        for (size_t i = 0; i < current.size(); ++i) {
+    const ClipVertex* current = polygon;
+    size_t size = count;
+    int target = 0;
+    for (int plane = first; plane < kClipPlanes && size != 0; ++plane) {
+        ClipVertex* next = buffers.polygon[target];
+        size_t made = 0;
+        for (size_t i = 0; i < size; ++i) {
             const ClipVertex& a = current[i];
-            const ClipVertex& b = current[(i + 1) % current.size()];
+            const ClipVertex& b = current[i + 1 == size ? 0 : i + 1];
             float da = Distance(a, plane);
             float db = Distance(b, plane);
             bool aIn = da >= 0.0f;
             bool bIn = db >= 0.0f;
             if (aIn)
-                next.push_back(a);
+                next[made++] = a;
             if (aIn != bIn && da != db) {
-                next.push_back(Mix(a, b, da / (da - db)));
+                next[made++] = Mix(a, b, da / (da - db));
             }
         }
-        current.swap(next);
+        current = next;
+        size = made;
+        target ^= 1;
     }
-    if (current.size() < 3)
-        current.clear();
+    count = size < 3 ? 0 : size;
     return current;
 }
 

@@ -53,8 +53,9 @@ size_t CommandProcessor::ExecuteOne(const uint8_t* data, size_t size, bool inLis
     size_t used = 0;
     const bool primitive = (opcode & 0xC0) == 0x80 && (opcode & kOpPrimitiveMask) != 0x88;
     if (!primitive && opcode != kOpNop && opcode != kOpInvalidateVertexCache) {
-        // Anything but a primitive may change what the next draw reads.
-        renderer_.StateChanged();
+        // The commands that may write what the next draw takes say so
+        // themselves (NoteXfWrite, NoteBpWrite).
+        renderer_.CommandRan();
     }
     switch (opcode) {
         case kOpNop:
@@ -77,7 +78,9 @@ size_t CommandProcessor::ExecuteOne(const uint8_t* data, size_t size, bool inLis
             if (!in.has(size_t{count} * 4))
                 return 0;
             for (uint32_t i = 0; i < count; ++i) {
-                WriteXf(state_, static_cast<uint16_t>(address + i), in.u32());
+                const uint16_t at = static_cast<uint16_t>(address + i);
+                WriteXf(state_, at, in.u32());
+                NoteXfWrite(at);
             }
             used = 5 + size_t{count} * 4;
             break;
@@ -117,6 +120,7 @@ size_t CommandProcessor::ExecuteOne(const uint8_t* data, size_t size, bool inLis
             if (!in.has(4))
                 return 0;
             uint32_t word = in.u32();
+            NoteBpWrite(static_cast<uint8_t>(word >> 24), word & 0xFFFFFF);
             HandleBp(static_cast<uint8_t>(word >> 24), word & 0xFFFFFF);
             used = 5;
             break;
@@ -148,7 +152,39 @@ void CommandProcessor::LoadIndexed(uint32_t array, uint32_t index, uint32_t word
         } else {
             memory_.NoteShortRead("indexed matrix array");
         }
-        WriteXf(state_, static_cast<uint16_t>(address + i), value);
+        const uint16_t at = static_cast<uint16_t>(address + i);
+        WriteXf(state_, at, value);
+        NoteXfWrite(at);
+    }
+}
+
+void CommandProcessor::NoteXfWrite(uint16_t address) {
+    // Of the transform unit's registers a draw takes only the count of
+    // generated coordinates (which the BP's generation mode writes too).
+    // Matrices, lights, the viewport and the rest are the vertex stage's.
+    if (address == kXfNumTexGens || address == kXfNumColours) {
+        bpKept_[kBpGenMode / 64] &= ~(uint64_t{1} << (kBpGenMode % 64));
+        if (address == kXfNumTexGens) {
+            renderer_.StateChanged();
+        }
+    }
+}
+
+void CommandProcessor::NoteBpWrite(uint8_t address, uint32_t value) {
+    // A register written again with the value it holds leaves what it
+    // decodes to as it was, once this processor has written it since the
+    // state was last out of its hands (Finish, EndRun): no other register
+    // decodes into the same fields but the generation mode, whose counts the
+    // transform unit's registers write too (NoteXfWrite forgets it then). A
+    // palette load reads memory, which may have changed, whatever its value.
+    const uint64_t bit = uint64_t{1} << (address % 64);
+    uint64_t& kept = bpKept_[address / 64];
+    if ((kept & bit) != 0 && state_.bp[address] == value) {
+        return;
+    }
+    renderer_.StateChanged();
+    if (address != kBpTlutLoad) {
+        kept |= bit;
     }
 }
 
@@ -233,30 +269,17 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
     Renderer& renderer = renderer_;
     renderer.BeginDraw();
     switch (opcode & kOpPrimitiveMask) {
-        case 0x80:  // quads
-            for (uint32_t i = 0; i + 3 < count; i += 4) {
-                renderer.DrawTriangle(vertices[i], vertices[i + 1], vertices[i + 2]);
-                renderer.DrawTriangle(vertices[i], vertices[i + 2], vertices[i + 3]);
-            }
+        case 0x80:
+            renderer.DrawTriangles(Renderer::TriangleOrder::Quads, vertices.data(), count);
             break;
         case 0x90:
-            for (uint32_t i = 0; i + 2 < count; i += 3) {
-                renderer.DrawTriangle(vertices[i], vertices[i + 1], vertices[i + 2]);
-            }
+            renderer.DrawTriangles(Renderer::TriangleOrder::List, vertices.data(), count);
             break;
         case 0x98:
-            for (uint32_t i = 2; i < count; ++i) {
-                if (i % 2 == 0) {
-                    renderer.DrawTriangle(vertices[i - 2], vertices[i - 1], vertices[i]);
-                } else {
-                    renderer.DrawTriangle(vertices[i - 1], vertices[i - 2], vertices[i]);
-                }
-            }
+            renderer.DrawTriangles(Renderer::TriangleOrder::Strip, vertices.data(), count);
             break;
         case 0xA0:
-            for (uint32_t i = 2; i < count; ++i) {
-                renderer.DrawTriangle(vertices[0], vertices[i - 1], vertices[i]);
-            }
+            renderer.DrawTriangles(Renderer::TriangleOrder::Fan, vertices.data(), count);
             break;
         case 0xA8:
             for (uint32_t i = 0; i + 1 < count; i += 2) {

@@ -58,6 +58,7 @@ public:
     void Finish() {
         renderer_.Finish();
         TakePixels();
+        ForgetKeptRegisters();
     }
     // The end of a command run: with shading beside the CPU, the pixels may
     // come later (Finish waits for them); otherwise as Finish.
@@ -68,6 +69,7 @@ public:
             renderer_.Finish();
         }
         TakePixels();
+        ForgetKeptRegisters();
     }
     // Whether pixels drawn so far may still be shading (Finish waits).
     bool PixelsPending() const { return renderer_.PixelsPending(); }
@@ -94,6 +96,16 @@ private:
     bool DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t size, size_t& used);
     void LoadIndexed(uint32_t array, uint32_t index, uint32_t word);
     void HandleBp(uint8_t address, uint32_t value);
+    // Tell the renderer when a register write may change what a draw takes.
+    void NoteXfWrite(uint16_t address);
+    void NoteBpWrite(uint8_t address, uint32_t value);
+    // The CPU may change the state outside the command stream from here on
+    // (GXInit starts it afresh).
+    void ForgetKeptRegisters() {
+        for (uint64_t& bits : bpKept_) {
+            bits = 0;
+        }
+    }
     // Adds the pixels the renderer counted since the last call to the
     // processor's counters and its time.
     void TakePixels() {
@@ -112,6 +124,10 @@ private:
     uint64_t pixels_ = 0;
     uint64_t pixelsTaken_ = 0;          // of the renderer's pixelsShaded
     std::vector<ClipVertex> vertices_;  // a primitive's, transformed
+    // Bit per BP register this processor wrote since it last had the state
+    // out of its hands: the register's decoded fields are what its raw value
+    // in the state decodes to.
+    uint64_t bpKept_[4] = {};
 };
 
 }  // namespace gx

@@ -33,6 +33,7 @@ struct DrawState {
     int stages = 1;
     StageInput stage[16];
     uint8_t sampledMaps = 0;  // bit per texture map a stage samples
+    uint8_t shortImages = 0;  // bit per sampled map whose image is short of its memory
     TextureMap textures[8];
     TextureImage images[8];  // palettes point into `tluts`
     Tlut tluts[8];

@@ -26,6 +26,8 @@ uint64_t NextSerial() {
     return gSerial.fetch_add(1) + 1;
 }
 
+bool ShortImage(const TextureMap& map, const MemorySpan& span);
+
 }  // namespace
 
 bool DrawingPixels() {
@@ -73,11 +75,27 @@ void Renderer::BeginDraw() {
         epoch_ = epoch;
         efb_.EnsureSamples();
     }
-    if (draw_ != nullptr && draw_->epoch == epoch_ && (!stateChanged_ || SameSources(*draw_))) {
-        stateChanged_ = false;
-        return;
+    if (draw_ != nullptr && draw_->epoch == epoch_) {
+        if (!stateChanged_) {
+            // Nothing the draw takes was written since it was taken or last
+            // compared equal: the comparison would find it all the same, and
+            // count the short images as it does.
+            if (commandRan_) {
+                for (uint32_t maps = draw_->shortImages; maps != 0; maps &= maps - 1) {
+                    memory_.NoteShortRead("texture");
+                }
+            }
+            commandRan_ = false;
+            return;
+        }
+        if (SameSources(*draw_)) {
+            stateChanged_ = false;
+            commandRan_ = false;
+            return;
+        }
     }
     stateChanged_ = false;
+    commandRan_ = false;
     DrawState& d = NewDraw();
     draw_ = &d;
     if (epoch_ == 0) {
@@ -121,6 +139,7 @@ void Renderer::BeginDraw() {
             d.sampledMaps = static_cast<uint8_t>(d.sampledMaps | 1u << in.map);
         }
     }
+    d.shortImages = 0;
     for (int m = 0; m < 8; ++m) {
         const TextureMap& map = state_.textures[m];
         d.textures[m] = map;
@@ -130,6 +149,9 @@ void Renderer::BeginDraw() {
             continue;
         }
         const MemorySpan span = ResolveImage(map);
+        if (ShortImage(map, span)) {
+            d.shortImages = static_cast<uint8_t>(d.shortImages | 1u << m);
+        }
         image.data = span.data;
         image.size = span.size;
         image.format = map.format;
@@ -142,10 +164,18 @@ void Renderer::BeginDraw() {
     }
 }
 
+namespace {
+
+// Texels past the image's memory read as transparent black.
+bool ShortImage(const TextureMap& map, const MemorySpan& span) {
+    return LevelSize(map.format, map.width, map.height) > span.size;
+}
+
+}  // namespace
+
 MemorySpan Renderer::ResolveImage(const TextureMap& map) const {
     MemorySpan span = memory_.Resolve24(map.image);
-    // Texels past the image's memory read as transparent black.
-    if (LevelSize(map.format, map.width, map.height) > span.size) {
+    if (ShortImage(map, span)) {
         memory_.NoteShortRead("texture");
     }
     return span;
@@ -272,6 +302,7 @@ void Renderer::Finish() {
     drawsUsed_ = 0;
     draw_ = nullptr;
     stateChanged_ = true;
+    commandRan_ = true;
     // The CPU may write memory from here on.
     InvalidateTextures();
 }
@@ -286,6 +317,7 @@ void Renderer::EndRun() {
     // fresh one, as the CPU may change what the earlier ones read from.
     draw_ = nullptr;
     stateChanged_ = true;
+    commandRan_ = true;
     InvalidateTextures();
 }
 
@@ -341,25 +373,103 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
     shader_.ShadeTriangle(a, b, c, efb_, 0, 1, 0);
 }
 
-void Renderer::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
-    // Most triangles need no clipping: they go to the screen as they are,
-    // without the clipper's copies.
-    if (PointVisible(a) && PointVisible(b) && PointVisible(c)) {
-        const ScreenVertex screen[3] = {ToScreen(state_, a), ToScreen(state_, b),
-                                        ToScreen(state_, c)};
-        DrawScreenPolygon(screen, 3);
+void Renderer::DrawTriangles(TriangleOrder order, const ClipVertex* vertices, uint32_t count) {
+    if (outcodes_.size() < count) {
+        outcodes_.resize(count);
+        screen_.resize(count);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t code = Outcode(vertices[i]);
+        outcodes_[i] = static_cast<uint8_t>(code);
+        if (code == 0) {
+            screen_[i] = ToScreen(state_, vertices[i]);
+        }
+    }
+    switch (order) {
+        case TriangleOrder::Quads:
+            for (uint32_t i = 0; i + 3 < count; i += 4) {
+                DrawTriangle(vertices, i, i + 1, i + 2);
+                DrawTriangle(vertices, i, i + 2, i + 3);
+            }
+            break;
+        case TriangleOrder::List:
+            for (uint32_t i = 0; i + 2 < count; i += 3) {
+                DrawTriangle(vertices, i, i + 1, i + 2);
+            }
+            break;
+        case TriangleOrder::Strip:
+            for (uint32_t i = 2; i < count; ++i) {
+                if (i % 2 == 0) {
+                    DrawTriangle(vertices, i - 2, i - 1, i);
+                } else {
+                    DrawTriangle(vertices, i - 1, i - 2, i);
+                }
+            }
+            break;
+        case TriangleOrder::Fan:
+            for (uint32_t i = 2; i < count; ++i) {
+                DrawTriangle(vertices, 0, i - 1, i);
+            }
+            break;
+    }
+}
+
+void Renderer::DrawTriangle(const ClipVertex* vertices, uint32_t a, uint32_t b, uint32_t c) {
+    // Most triangles need no clipping: they go to the screen as they are.
+    const uint32_t outside = outcodes_[a] | outcodes_[b] | outcodes_[c];
+    if (outside == 0) {
+        DrawScreenTriangle(screen_[a], screen_[b], screen_[c]);
         return;
     }
-    std::vector<ClipVertex> polygon = ClipPolygon({a, b, c});
-    if (polygon.empty()) {
+    // The clipper starts at the first plane some vertex is outside, and
+    // leaves nothing when all three are outside it: most clipped triangles
+    // are wholly off screen, and end here.
+    const int first = std::countr_zero(outside);
+    if ((outcodes_[a] & outcodes_[b] & outcodes_[c]) >> first & 1u) {
         return;
     }
-    std::vector<ScreenVertex> screen;
-    screen.reserve(polygon.size());
-    for (const ClipVertex& v : polygon) {
-        screen.push_back(ToScreen(state_, v));
+    ClipTriangle(vertices[a], vertices[b], vertices[c]);
+}
+
+void Renderer::ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+    if (!clip_) {
+        clip_ = std::make_unique<ClipScratch>();
     }
-    DrawScreenPolygon(screen.data(), screen.size());
+    // The triangle goes in the buffer the clipper fills second: it has read
+    // the triangle by then.
+    ClipVertex* triangle = clip_->buffers.polygon[1];
+    triangle[0] = a;
+    triangle[1] = b;
+    triangle[2] = c;
+    size_t count = 3;
+    const ClipVertex* polygon = ClipPolygon(triangle, count, clip_->buffers);
+    for (size_t i = 0; i < count; ++i) {
+        clip_->screen[i] = ToScreen(state_, polygon[i]);
+    }
+    DrawScreenPolygon(clip_->screen, count);
+}
+
+bool Renderer::Culled(Winding winding) const {
+    if (winding == Winding::Degenerate) {
+        return true;
+    }
+    switch (state_.cullMode) {
+        case 1:
+            return winding == Winding::Front;
+        case 2:
+            return winding == Winding::Back;
+        case 3:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Renderer::DrawScreenTriangle(const ScreenVertex& a, const ScreenVertex& b,
+                                  const ScreenVertex& c) {
+    if (!Culled(WindingOf(a, b, c))) {
+        RasterizeScreen(a, b, c);
+    }
 }
 
 void Renderer::DrawScreenPolygon(const ScreenVertex* screen, size_t count) {
@@ -369,22 +479,8 @@ void Renderer::DrawScreenPolygon(const ScreenVertex* screen, size_t count) {
     for (size_t i = 1; i + 1 < count && winding == Winding::Degenerate; ++i) {
         winding = WindingOf(screen[0], screen[i], screen[i + 1]);
     }
-    if (winding == Winding::Degenerate) {
+    if (Culled(winding)) {
         return;
-    }
-    switch (state_.cullMode) {
-        case 1:
-            if (winding == Winding::Front)
-                return;
-            break;
-        case 2:
-            if (winding == Winding::Back)
-                return;
-            break;
-        case 3:
-            return;
-        default:
-            break;
     }
     for (size_t i = 1; i + 1 < count; ++i) {
         RasterizeScreen(screen[0], screen[i], screen[i + 1]);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "gx/clipper.h"
 #include "gx/draw_state.h"
 #include "gx/efb.h"
 #include "gx/gpu_state.h"
@@ -47,13 +48,30 @@ public:
 
     // Takes the state of one draw (texture images and what the pixels need);
     // call before the draw's primitives. A draw with the state of the one
-    // before it (no StateChanged between, the same memory epoch) goes on
-    // with that one's, so the raster threads keep what they made of it.
+    // before it (no StateChanged between, or the state compared equal, and
+    // the same memory epoch) goes on with that one's, so the raster threads
+    // keep what they made of it.
     void BeginDraw();
-    // The state may have changed since the last BeginDraw.
-    void StateChanged() { stateChanged_ = true; }
+    // A command other than a primitive ran since the last BeginDraw.
+    void CommandRan() { commandRan_ = true; }
+    // A command wrote state a draw takes (TEV, pixel, texture and scissor
+    // state, the generated coordinates' count): the next draw compares the
+    // state with the one before's. Commands that write nothing of it (the
+    // vertex stage's matrices, formats and arrays, a register written again
+    // with its value) call CommandRan alone, and the draw goes on without
+    // the comparison, which could only find the state as it was.
+    void StateChanged() {
+        commandRan_ = true;
+        stateChanged_ = true;
+    }
 
-    void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+    // How a primitive's vertices make triangles.
+    enum class TriangleOrder { Quads, List, Strip, Fan };
+    // The triangles of a primitive's `count` vertices. Each vertex is tested
+    // against the view volume and mapped to the screen once, however many
+    // triangles share it; triangles wholly inside go to the screen as they
+    // are, the rest through the clipper.
+    void DrawTriangles(TriangleOrder order, const ClipVertex* vertices, uint32_t count);
     void DrawLine(const ClipVertex& a, const ClipVertex& b);
     void DrawPoint(const ClipVertex& a);
 
@@ -85,6 +103,12 @@ private:
     // A texture map's image in memory (a short one is counted).
     MemorySpan ResolveImage(const TextureMap& map) const;
     RasterBounds Bounds() const;
+    // Triangle a, b, c of the primitive DrawTriangles is drawing.
+    void DrawTriangle(const ClipVertex* vertices, uint32_t a, uint32_t b, uint32_t c);
+    void ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+    // Whether a triangle of this winding is left out (degenerate or culled).
+    bool Culled(Winding winding) const;
+    void DrawScreenTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
     // A clipped polygon's screen vertices: culled by its winding, then drawn
     // as a fan of triangles.
     void DrawScreenPolygon(const ScreenVertex* screen, size_t count);
@@ -101,6 +125,18 @@ private:
     size_t drawsUsed_ = 0;
     DrawState* draw_ = nullptr;
     bool stateChanged_ = true;
+    bool commandRan_ = true;
+    // The vertices of the primitive being drawn: Outcode of each, and the
+    // screen vertex of each inside the view volume.
+    std::vector<uint8_t> outcodes_;
+    std::vector<ScreenVertex> screen_;
+    // The clipper's polygons and their screen vertices, made at the first
+    // triangle that needs them.
+    struct ClipScratch {
+        ClipBuffers buffers;
+        ScreenVertex screen[kMaxClipOutput];
+    };
+    std::unique_ptr<ClipScratch> clip_;
     // Both are unique in the process: the raster threads and their texture
     // caches serve every graphics processor in turn.
     uint64_t epoch_ = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -219,6 +220,7 @@ TEST(GxClipperTest, ClipsAsThePlaneByPlaneReference) {
     auto coordinate = [&] {
         return random() % 10 == 0 ? special[random() % std::size(special)] : spread(random);
     };
+    const auto buffers = std::make_unique<gx::ClipBuffers>();
     int clipped = 0, empty = 0;
     for (int trial = 0; trial < 20000; ++trial) {
         std::vector<gx::ClipVertex> triangle(trial % 7 == 0 ? 4 : 3);
@@ -230,15 +232,22 @@ TEST(GxClipperTest, ClipsAsThePlaneByPlaneReference) {
             v.colour[0][0] = spread(random);
             v.texCoord[3][1] = spread(random);
             EXPECT_EQ(gx::PointVisible(v), ReferenceVisible(v));
+            const uint32_t outcode = gx::Outcode(v);
+            for (int plane = 0; plane < gx::kClipPlanes; ++plane) {
+                EXPECT_EQ((outcode >> plane & 1u) != 0, !(ReferenceDistance(v, plane) >= 0.0f))
+                    << "trial " << trial << " plane " << plane;
+            }
+            EXPECT_EQ(outcode >> gx::kClipPlanes, 0u);
         }
-        const std::vector<gx::ClipVertex> got = gx::ClipPolygon(triangle);
+        size_t count = triangle.size();
+        const gx::ClipVertex* got = gx::ClipPolygon(triangle.data(), count, *buffers);
         const std::vector<gx::ClipVertex> want = ReferenceClip(triangle);
-        ASSERT_EQ(got.size(), want.size()) << "trial " << trial;
-        for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(count, want.size()) << "trial " << trial;
+        for (size_t i = 0; i < count; ++i) {
             ASSERT_TRUE(SameBits(got[i], want[i])) << "trial " << trial << " vertex " << i;
         }
-        clipped += got.size() != triangle.size() ? 1 : 0;
-        empty += got.empty() ? 1 : 0;
+        clipped += count != triangle.size() ? 1 : 0;
+        empty += count == 0 ? 1 : 0;
     }
     // The random triangles reach every case: wholly out, cut, whole.
     EXPECT_GT(empty, 1000);
