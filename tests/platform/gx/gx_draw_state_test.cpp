@@ -12,6 +12,7 @@
 #include "gx/raster_workers.h"
 #include "gx/rasterizer.h"
 #include "gx_fixture.h"
+#include "rvl/mtx.h"
 
 namespace {
 
@@ -42,6 +43,20 @@ TEST_P(GxDrawStateTest, TheSecondDrawTakesWhatChangedSinceTheFirst) {
     const StateChange cases[] = {
         {"nothing", [] {}, kRed, 100},
         {"konst colour", [] { GXSetTevKColor(GX_KCOLOR0, kGreen); }, kGreen, 100},
+        {"konst colour written again as it was", [] { GXSetTevKColor(GX_KCOLOR0, kRed); }, kRed,
+         100},
+        {"matrices and the vertex format loaded again",
+         [] {
+             Mtx identity;
+             PSMTXIdentity(identity);
+             GXLoadPosMtxImm(identity, GX_PNMTX0);
+             GXSetCurrentMtx(GX_PNMTX0);
+             GXClearVtxDesc();
+             GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+             GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+             GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+         },
+         kRed, 100},
         {"konst colour and back",
          [] {
              GXSetTevKColor(GX_KCOLOR0, kGreen);
