@@ -301,6 +301,10 @@ Rgba ApplyFog(const PixelState& s, Rgba colour, uint32_t z) {
     if (s.fogType == 0) {
         return colour;
     }
+    return MixFog(s, colour, FogAmount(s, z));
+}
+
+uint32_t FogAmount(const PixelState& s, uint32_t z) {
     float screen = static_cast<float>(z) / 16777215.0f;
     float eyeDepth;
     if (s.fogType & 8) {  // orthographic: linear in screen depth
@@ -338,7 +342,10 @@ Rgba ApplyFog(const PixelState& s, Rgba colour, uint32_t z) {
     if (!std::isfinite(fog)) {
         fog = 0.0f;
     }
-    auto amount = static_cast<uint32_t>(std::clamp(fog, 0.0f, 1.0f) * 256.0f);
+    return static_cast<uint32_t>(std::clamp(fog, 0.0f, 1.0f) * 256.0f);
+}
+
+Rgba MixFog(const PixelState& s, Rgba colour, uint32_t amount) {
     auto mix = [&](uint8_t c, uint8_t f) {
         return static_cast<uint8_t>((c * (256 - amount) + f * amount) >> 8);
     };

@@ -50,6 +50,10 @@ Rgba Blend(const PixelState& state, Rgba source, Rgba destination);
 
 // Fog applied to a TEV result for a pixel at screen depth z (0-0xFFFFFF).
 Rgba ApplyFog(const PixelState& state, Rgba colour, uint32_t z);
+// ApplyFog in two steps: the fog's weight over 256 at depth z (a function
+// of z and the fog settings alone), and the colour mixed with it.
+uint32_t FogAmount(const PixelState& state, uint32_t z);
+Rgba MixFog(const PixelState& state, Rgba colour, uint32_t amount);
 // The colour a write leaves in the frame buffer over `old`, honouring the
 // colour/alpha update masks and the pixel format.
 // Whether BlendSpan takes the draw's blend: blending on and adding, with

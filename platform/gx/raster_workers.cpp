@@ -95,6 +95,12 @@ namespace {
 // progress) before it sleeps: enough to bridge the gap between two draws
 // without a system call, little enough not to hold a core others need.
 constexpr int kSpins = 4000;
+// Where the threads and the producer outnumber the cores, a thread
+// spinning holds a core the producer or a thread with work may wait for:
+// there the spin yields the core every so many pauses (a thread waiting
+// for this core runs, otherwise the spin goes on at once), and is shorter.
+constexpr int kSharedSpins = 2000;
+constexpr int kPausesPerYield = 32;
 // How long the producer waiting for the last jobs spins before it shades
 // the rows of a thread still behind itself.
 constexpr int kFinishSpins = 200;
@@ -120,6 +126,9 @@ inline void Pause() {
 }  // namespace
 
 RasterWorkers::RasterWorkers(int threads) : ring_(kCapacity) {
+    // The producer is busy too while the threads shade.
+    shared_ = threads + 1 > UsableCores();
+    spins_ = shared_ ? kSharedSpins : kSpins;
     for (int i = 0; i < threads; ++i) {
         workers_.push_back(std::make_unique<Worker>());
     }
@@ -130,13 +139,21 @@ RasterWorkers::RasterWorkers(int threads) : ring_(kCapacity) {
 
 RasterWorkers::~RasterWorkers() {
     Finish();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_.store(true);
+    stop_.store(true);
+    for (auto& worker : workers_) {
+        std::lock_guard<std::mutex> lock(worker->sleepMutex);
+        worker->wake.notify_one();
     }
-    work_.notify_all();
     for (auto& worker : workers_) {
         worker->thread.join();
+    }
+}
+
+void RasterWorkers::Spin(int spin) const {
+    if (shared_ && spin % kPausesPerYield == kPausesPerYield - 1) {
+        std::this_thread::yield();
+    } else {
+        Pause();
     }
 }
 
@@ -173,12 +190,12 @@ void RasterWorkers::WaitProducer(Ready&& ready, std::atomic<int64_t>& waitedNs,
     }
     waits.fetch_add(1, std::memory_order_relaxed);
     const int64_t start = NowNs();
-    for (int spin = 0; spin < kSpins; ++spin) {
+    for (int spin = 0; spin < spins_; ++spin) {
         if (ready()) {
             waitedNs.fetch_add(NowNs() - start, std::memory_order_relaxed);
             return;
         }
-        Pause();
+        Spin(spin);
     }
     sleeps_.fetch_add(1, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lock(mutex_);
@@ -206,8 +223,26 @@ void RasterWorkers::Submit(const RasterJob& job) {
     // A thread going to sleep counts itself before it looks at `published_`
     // for the last time, so one of the two sides sees the other.
     if (sleepers_.load() > 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        work_.notify_all();
+        WakeFor(job);
+    }
+}
+
+void RasterWorkers::WakeFor(const RasterJob& job) {
+    const int count = threads();
+    for (int i = 0; i < count; ++i) {
+        Worker& worker = *workers_[static_cast<size_t>(i)];
+        if (!worker.asleep.load()) {
+            continue;
+        }
+        // A thread asleep has shaded every job it took; the jobs since are
+        // none of its rows until one meets them. The producer waiting for
+        // every job passes them by for it (ShadeFor), but a full ring waits
+        // for the thread itself.
+        if (job.task != nullptr || BandMeetsRows(job.top, job.bottom, kBandShift, count, i) ||
+            submitted_ - worker.done.load() >= kCapacity / 2) {
+            std::lock_guard<std::mutex> lock(worker.sleepMutex);
+            worker.wake.notify_one();
+        }
     }
 }
 
@@ -224,7 +259,7 @@ void RasterWorkers::Finish() {
                 finishNs_.fetch_add(NowNs() - start, std::memory_order_relaxed);
                 return;
             }
-            Pause();
+            Spin(spin);
         }
         // A thread still behind (busy, or not yet back from sleep on a
         // loaded machine) would keep the producer idle until it is done:
@@ -261,10 +296,11 @@ void RasterWorkers::ShadeFor(int index) {
     // ring slots may be written again.
     CountAll();
     // The job the thread is shading now goes first: a pixel's triangles
-    // are shaded in order.
-    while (worker.done.load() < from) {
-        Pause();
-    }
+    // are shaded in order. The thread may be waiting for a core the
+    // producer would hold spinning, so the wait sleeps after a while.
+    std::atomic<int64_t> waitedNs{0};
+    std::atomic<uint64_t> waited{0};
+    WaitProducer([&] { return worker.done.load() >= from; }, waitedNs, waited);
     const int count = threads();
     for (uint64_t n = from; n < submitted_; ++n) {
         const RasterJob& job = ring_[n % kCapacity];
@@ -414,14 +450,16 @@ void RasterWorkers::Main(int index) {
         uint64_t available = published_.load();
         if (available == next) {
             const int64_t start = NowNs();
-            for (int spin = 0; spin < kSpins && available == next; ++spin) {
-                Pause();
+            for (int spin = 0; spin < spins_ && available == next; ++spin) {
+                Spin(spin);
                 available = published_.load();
             }
             if (available == next) {
-                std::unique_lock<std::mutex> lock(mutex_);
+                std::unique_lock<std::mutex> lock(me.sleepMutex);
                 sleepers_.fetch_add(1);
-                work_.wait(lock, [&] { return stop_.load() || published_.load() > next; });
+                me.asleep.store(true);
+                me.wake.wait(lock, [&] { return stop_.load() || published_.load() > next; });
+                me.asleep.store(false);
                 sleepers_.fetch_sub(1);
                 available = published_.load();
             }

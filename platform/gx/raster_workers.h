@@ -132,6 +132,11 @@ private:
         std::atomic<uint64_t> counted{0};
         std::atomic<uint64_t> pixels{0};
         std::atomic<int64_t> idleNs{0};  // waiting for jobs
+        // Asleep waiting for a job of its rows (or a task): the producer
+        // wakes only the threads a job concerns.
+        std::atomic<bool> asleep{false};
+        std::mutex sleepMutex;
+        std::condition_variable wake;
     };
 
     uint64_t Slowest() const;
@@ -147,6 +152,13 @@ private:
     // Producer only: shades the jobs thread `index` has not yet taken, for
     // its rows.
     void ShadeFor(int index);
+    // Wakes the sleeping threads the job just published concerns: those
+    // whose rows it meets (every one for a task), and any so far behind
+    // that the ring needs its progress.
+    void WakeFor(const RasterJob& job);
+    // One step of a spin: a pause, or now and then a yield of the core
+    // where the threads and the producer share cores.
+    void Spin(int spin) const;
     // Waits, spinning a little before it sleeps, until `ready` holds.
     template <typename Ready>
     void WaitProducer(Ready&& ready, std::atomic<int64_t>& waitedNs, std::atomic<uint64_t>& waits);
@@ -163,6 +175,11 @@ private:
     uint64_t producerClaimed_[kMaxRasterThreads] = {};
     alignas(64) std::atomic<uint64_t> published_{0};
     std::atomic<bool> stop_{false};
+    // How long either side spins before it sleeps: long while every thread
+    // and the producer have a core of their own, short where they share
+    // cores and a spinning thread holds one another thread needs.
+    int spins_ = 0;
+    bool shared_ = false;
     // Threads asleep (or about to be) waiting for work, and whether the
     // producer sleeps waiting for them: the other side wakes them only
     // then, so a busy frame makes no system calls.
@@ -177,7 +194,6 @@ private:
     std::atomic<uint64_t> sleeps_{0};
     std::atomic<uint64_t> takenJobs_{0};
     std::mutex mutex_;
-    std::condition_variable work_;  // jobs published or stop
     std::condition_variable done_;  // a worker made progress
 };
 

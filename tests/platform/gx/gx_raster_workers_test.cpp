@@ -119,5 +119,43 @@ TEST(GxRasterWorkers, ProducerTakesOverAThreadBehindInOrder) {
     }
 }
 
+// Threads asleep are woken only by jobs of their rows, yet a long run of
+// jobs none of them shades (more than the ring holds) neither stalls the
+// producer on a full ring nor leaves a thread behind: each thread still
+// runs its share of a task after them, once.
+TEST(GxRasterWorkers, JobsOfNoThreadsRowsPassSleepingThreads) {
+    struct Runs {
+        std::atomic<int> count[4] = {};
+    };
+    static Runs runs;
+    const RasterTask task{[](void*, int index, int) { runs.count[index].fetch_add(1); }, nullptr};
+    for (int threads : {2, 4}) {
+        for (auto& c : runs.count) {
+            c.store(0);
+        }
+        RasterWorkers workers(threads);
+        // Long enough for every thread to give up spinning and sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        RasterJob empty;  // rows 0..-1: no thread's bands meet them
+        for (int n = 0; n < 5000; ++n) {
+            workers.Submit(empty);
+        }
+        workers.RunOnEach(task);
+        for (int i = 0; i < threads; ++i) {
+            EXPECT_EQ(runs.count[i].load(), 1) << threads << " threads, thread " << i;
+        }
+        // And once more after they slept again with the ring wrapped.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int n = 0; n < 3000; ++n) {
+            workers.Submit(empty);
+        }
+        workers.Finish();
+        workers.RunOnEach(task);
+        for (int i = 0; i < threads; ++i) {
+            EXPECT_EQ(runs.count[i].load(), 2) << threads << " threads, thread " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gx
