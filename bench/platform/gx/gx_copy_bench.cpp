@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "gx/efb_copy.h"
 #include "gx/gx_context.h"
+#include "gx/raster_workers.h"
+#include "gx/texture_decoder.h"
 #include "rvl/gx.h"
 
 namespace {
@@ -92,6 +95,112 @@ void BM_DisplayCopyAgainstPlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayCopyAgainstPlainLoop)
     ->ArgName("filter")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The game's per-frame texture copies (a whole 640 × 448 frame into RGBA8
+// and I8, halved into RGBA8, a 320 × 224 corner into R8) and the clear of
+// a 640 × 448 source with and without the anti-aliased sample planes, a
+// line at a time against the general loops (`UseGeneralCopyLoops`, the
+// path before the line loops) on one thread. `ratio` is the line loops'
+// time over the general loops'; the two must write the same bytes.
+struct CopyBench {
+    gx::Efb efb;
+    gx::GpuState state;
+    gx::AddressMap memory;
+    std::vector<uint8_t> texture;
+
+    CopyBench(uint32_t format, bool halve, uint16_t width, uint16_t height, bool samples) {
+        for (int y = 0; y < gx::Efb::kHeight; ++y) {
+            for (int x = 0; x < gx::Efb::kWidth; ++x) {
+                efb.setColour(x, y,
+                              gx::Rgba{static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(y * 3),
+                                       static_cast<uint8_t>(x ^ y), static_cast<uint8_t>(x + y)});
+            }
+        }
+        if (samples) {
+            efb.EnsureSamples();
+        }
+        const uint32_t step = halve ? 2 : 1;
+        texture.assign(gx::LevelSize(format, width / step, height / step) + 64, 0);
+        memory.AddRegion(texture.data(), texture.size(), 0x100000);
+        state.copy.sourceWidth = width;
+        state.copy.sourceHeight = height;
+        state.copy.destinationWidth = static_cast<uint16_t>(width / step);
+        state.copy.destination = memory.Encode24(texture.data(), texture.size());
+    }
+
+    double Time(const gx::CopyCommand& command, bool general) {
+        gx::UseGeneralCopyLoops(general);
+        const auto start = std::chrono::steady_clock::now();
+        gx::ExecuteCopy(state, efb, memory, command);
+        const auto end = std::chrono::steady_clock::now();
+        gx::UseGeneralCopyLoops(false);
+        benchmark::DoNotOptimize(texture.data());
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::milli>(end - start).count();
+    }
+};
+
+void ReportRatio(benchmark::State& state, double own, double peer) {
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["lines_ms"] = own / n;
+    state.counters["general_ms"] = peer / n;
+    state.counters["ratio"] = peer > 0.0 ? own / peer : 0.0;
+}
+
+void BM_TextureCopyAgainstGeneralLoop(benchmark::State& state) {
+    const auto format = static_cast<uint32_t>(state.range(0));
+    const bool halve = state.range(1) != 0;
+    const bool corner = format == 0x28;
+    gx::SetRasterThreads(1);
+    CopyBench bench(format, halve, corner ? 320 : 640, corner ? 224 : 448, false);
+    gx::CopyCommand command;
+    command.display = false;
+    command.format = static_cast<uint8_t>(format);
+    command.halve = halve;
+    double own = 0.0, peer = 0.0;
+    for (auto _ : state) {
+        own += bench.Time(command, false);
+        const std::vector<uint8_t> lines = bench.texture;
+        peer += bench.Time(command, true);
+        if (lines != bench.texture) {
+            state.SkipWithError("the line loop wrote other bytes than the general one");
+            break;
+        }
+    }
+    ReportRatio(state, own, peer);
+    gx::SetRasterThreads(0);
+}
+BENCHMARK(BM_TextureCopyAgainstGeneralLoop)
+    ->ArgNames({"format", "halve"})
+    ->Args({0x6, 0})
+    ->Args({0x6, 1})
+    ->Args({0x1, 0})
+    ->Args({0x28, 0})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ClearAgainstGeneralLoop(benchmark::State& state) {
+    const bool samples = state.range(0) != 0;
+    gx::SetRasterThreads(1);
+    CopyBench bench(0x6, false, 640, 448, samples);
+    // A destination that resolves to nothing: only the clear runs.
+    bench.state.copy.destination = 0;
+    bench.state.copy.clearColour = gx::Rgba{1, 2, 3, 4};
+    gx::CopyCommand command;
+    command.display = false;
+    command.clear = true;
+    double own = 0.0, peer = 0.0;
+    for (auto _ : state) {
+        own += bench.Time(command, false);
+        peer += bench.Time(command, true);
+    }
+    ReportRatio(state, own, peer);
+    gx::SetRasterThreads(0);
+}
+BENCHMARK(BM_ClearAgainstGeneralLoop)
+    ->ArgName("samples")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
