@@ -205,4 +205,96 @@ BENCHMARK(BM_ClearAgainstGeneralLoop)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
+// The per-texel tile loops the decoder had before its SSE2 tiles (each
+// format's loop with its tile shape and texel known): the peer of
+// BM_DecodeTileAgainstTexelLoop.
+template <uint32_t kWidth, uint32_t kHeight, class Texel>
+void PutTile(gx::Rgba* out, size_t stride, Texel texel) {
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            out[y * stride + x] = texel(y * kWidth + x);
+        }
+    }
+}
+
+void DecodeTexelByTexel(const uint8_t* b, uint32_t format, gx::Rgba* out, size_t stride) {
+    const auto be16 = [b](uint32_t at) { return static_cast<uint16_t>(b[at] << 8 | b[at + 1]); };
+    switch (format) {
+        case 0x1:
+            return PutTile<8, 4>(out, stride, [b](uint32_t i) {
+                return gx::Rgba{b[i], b[i], b[i], b[i]};
+            });
+        case 0x4:
+            return PutTile<4, 4>(out, stride,
+                                 [&](uint32_t i) { return gx::DecodeRgb565(be16(2 * i)); });
+        case 0x5:
+            return PutTile<4, 4>(out, stride,
+                                 [&](uint32_t i) { return gx::DecodeRgb5a3(be16(2 * i)); });
+        default:
+            return PutTile<4, 4>(out, stride, [b](uint32_t i) {
+                return gx::Rgba{b[2 * i + 1], b[32 + 2 * i], b[32 + 2 * i + 1], b[2 * i]};
+            });
+    }
+}
+
+// Decoding a 640 × 448 copy's tiles into a texture cache's rows (what the
+// draws that read back the game's copies do) for RGBA8, I8, RGB565 and
+// RGB5A3, DecodeTileTexels against the per-texel loop; `ratio` is the
+// former's time over the latter's, and the texels must be the same.
+void BM_DecodeTileAgainstTexelLoop(benchmark::State& state) {
+    constexpr uint32_t kTexWidth = 640, kTexHeight = 448;
+    const auto format = static_cast<uint32_t>(state.range(0));
+    const gx::TileShape shape = gx::TileShapeOf(format);
+    std::vector<uint8_t> bytes(gx::LevelSize(format, kTexWidth, kTexHeight));
+    uint32_t seed = 12345;
+    for (uint8_t& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    const gx::TextureImage image{bytes.data(), bytes.size(), format,
+                                 kTexWidth,    kTexHeight,   nullptr};
+    const uint32_t across = kTexWidth / shape.width, tiles = across * (kTexHeight / shape.height);
+    std::vector<gx::Rgba> own(size_t{kTexWidth} * kTexHeight), peer(own.size());
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ownTime{}, peerTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (uint32_t tile = 0; tile < tiles; ++tile) {
+            const size_t at = size_t{tile / across} * shape.height * kTexWidth +
+                              size_t{tile % across} * shape.width;
+            gx::DecodeTileTexels(image, tile, own.data() + at, kTexWidth);
+        }
+        const auto middle = Clock::now();
+        for (uint32_t tile = 0; tile < tiles; ++tile) {
+            const size_t at = size_t{tile / across} * shape.height * kTexWidth +
+                              size_t{tile % across} * shape.width;
+            DecodeTexelByTexel(bytes.data() + size_t{tile} * shape.bytes, format, peer.data() + at,
+                               kTexWidth);
+        }
+        const auto end = Clock::now();
+        benchmark::DoNotOptimize(own.data());
+        benchmark::DoNotOptimize(peer.data());
+        benchmark::ClobberMemory();
+        ownTime += middle - start;
+        peerTime += end - middle;
+        if (own != peer) {
+            state.SkipWithError("the tile decoder gave other texels than the per-texel loop");
+            break;
+        }
+    }
+    const double ownMs = std::chrono::duration<double, std::milli>(ownTime).count();
+    const double peerMs = std::chrono::duration<double, std::milli>(peerTime).count();
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["tiles_ms"] = ownMs / n;
+    state.counters["texels_ms"] = peerMs / n;
+    state.counters["ratio"] = peerMs > 0.0 ? ownMs / peerMs : 0.0;
+}
+BENCHMARK(BM_DecodeTileAgainstTexelLoop)
+    ->ArgName("format")
+    ->Arg(0x6)
+    ->Arg(0x1)
+    ->Arg(0x4)
+    ->Arg(0x5)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
