@@ -1,7 +1,10 @@
 #include "gx/efb_copy.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -599,6 +602,155 @@ void ResolvePixel(const Efb& efb, int x, int y, Rgba& colour, uint32_t& depth) {
     depth = static_cast<uint32_t>((depthSum + 1) / Efb::kSamples);
 }
 
+// Texture copies and clears go the general way (for tests and benchmarks
+// that compare it with the line loops).
+std::atomic<bool> texelByTexel{false};
+
+// The line loops of the usual copy formats: a line of source pixels goes
+// into the texels of its whole tiles at once, each format's bytes packed a
+// tile row at a time with StoreTiledTexel's arithmetic.
+#if defined(__SSE2__)
+constexpr bool kLineLoops = true;
+#else
+constexpr bool kLineLoops = false;
+#endif
+
+// Whether a format has a line loop.
+constexpr bool HasLineLoop(uint32_t format) {
+    return kLineLoops && (format == 0x0 || format == 0x1 || format == 0x4 || format == 0x5 ||
+                          format == 0x6 || format == 0x28);
+}
+
+#if defined(__SSE2__)
+// Each pixel's component at `shift` in its 32-bit lane.
+inline __m128i Component(__m128i pixels, int shift) {
+    return _mm_and_si128(_mm_srli_epi32(pixels, shift), _mm_set1_epi32(0xFF));
+}
+
+// Luma of eight pixels in 16-bit lanes: the sum stays below 65,536 and the
+// result inside 16-235, so the lanes hold it exactly and it needs no clamp.
+inline __m128i Luma8(__m128i low, __m128i high) {
+    const __m128i r = _mm_packs_epi32(Component(low, 0), Component(high, 0));
+    const __m128i g = _mm_packs_epi32(Component(low, 8), Component(high, 8));
+    const __m128i b = _mm_packs_epi32(Component(low, 16), Component(high, 16));
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(66)),
+                                _mm_mullo_epi16(g, _mm_set1_epi16(129)));
+    sum = _mm_add_epi16(sum, _mm_mullo_epi16(b, _mm_set1_epi16(25)));
+    sum = _mm_add_epi16(sum, _mm_set1_epi16(128));
+    return _mm_add_epi16(_mm_srli_epi16(sum, 8), _mm_set1_epi16(16));
+}
+
+// Four 16-bit values (the low halves of 32-bit lanes) in the texture's
+// big-endian order, in the low eight bytes.
+inline __m128i BigEndian16(__m128i values) {
+    const __m128i swapped =
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(values, 8), _mm_set1_epi32(0xFF)),
+                     _mm_slli_epi32(_mm_and_si128(values, _mm_set1_epi32(0xFF)), 8));
+    // Sign-extended, so that the saturating pack keeps all sixteen bits.
+    const __m128i extended = _mm_srai_epi32(_mm_slli_epi32(swapped, 16), 16);
+    return _mm_packs_epi32(extended, extended);
+}
+
+// `tiles` whole tiles of one line of texels, from `line` (alpha ORed with
+// `alpha`) into `out`, the first tile's bytes, at the line's row `row`
+// within its tiles.
+template <uint32_t kFormat>
+void EncodeLine(const Rgba* line, uint32_t tiles, uint8_t* out, uint32_t row, uint32_t alpha) {
+    static_assert(HasLineLoop(kFormat));
+    constexpr TileShape kTile = TileShapeOf(kFormat);
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(alpha));
+    const auto load = [&](uint32_t x) {
+        return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)), alphaBits);
+    };
+    const auto store8 = [](uint8_t* at, __m128i v) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
+    };
+    for (uint32_t t = 0; t < tiles; ++t) {
+        uint8_t* tile = out + size_t{t} * kTile.bytes;
+        const uint32_t x = t * kTile.width;
+        if constexpr (kFormat == 0x6) {
+            // AR pairs into the first half, GB pairs into the second: each
+            // pixel turned to A R G B, its two words sorted apart.
+            __m128i v = load(x);
+            v = _mm_or_si128(_mm_slli_epi32(v, 8), _mm_srli_epi32(v, 24));
+            v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 1, 2, 0));
+            v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(3, 1, 2, 0));
+            v = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 1, 2, 0));
+            store8(tile + 8 * row, v);
+            store8(tile + 32 + 8 * row, _mm_unpackhi_epi64(v, v));
+        } else if constexpr (kFormat == 0x1) {
+            const __m128i y = Luma8(load(x), load(x + 4));
+            store8(tile + 8 * row, _mm_packus_epi16(y, y));
+        } else if constexpr (kFormat == 0x0) {
+            // Two texels a byte, the first in the high nibble.
+            const __m128i y = Luma8(load(x), load(x + 4));
+            const __m128i pairs =
+                _mm_or_si128(_mm_and_si128(y, _mm_set1_epi32(0xF0)),
+                             _mm_and_si128(_mm_srli_epi32(y, 20), _mm_set1_epi32(0x0F)));
+            const __m128i packed = _mm_packs_epi32(pairs, pairs);
+            const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(packed, packed));
+            std::memcpy(tile + 4 * row, &bytes, 4);
+        } else if constexpr (kFormat == 0x28) {
+            const __m128i r = _mm_packs_epi32(Component(load(x), 0), Component(load(x + 4), 0));
+            store8(tile + 8 * row, _mm_packus_epi16(r, r));
+        } else if constexpr (kFormat == 0x4) {
+            const __m128i v = load(x);
+            const __m128i r = _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF8)), 8);
+            const __m128i g = _mm_srli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xFC00)), 5);
+            const __m128i b = _mm_and_si128(_mm_srli_epi32(v, 19), _mm_set1_epi32(0x1F));
+            store8(tile + 8 * row, BigEndian16(_mm_or_si128(_mm_or_si128(r, g), b)));
+        } else if constexpr (kFormat == 0x5) {
+            // Opaque (alpha from 224) as 1 R5 G5 B5, the rest as A3 R4 G4 B4.
+            const __m128i v = load(x);
+            const __m128i opaque = _mm_or_si128(
+                _mm_or_si128(_mm_set1_epi32(0x8000),
+                             _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF8)), 7)),
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 6), _mm_set1_epi32(0x3E0)),
+                             _mm_and_si128(_mm_srli_epi32(v, 19), _mm_set1_epi32(0x1F))));
+            const __m128i translucent = _mm_or_si128(
+                _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(v, 29), 12),
+                             _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF0)), 4)),
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0xF0)),
+                             _mm_and_si128(_mm_srli_epi32(v, 20), _mm_set1_epi32(0x0F))));
+            const __m128i isOpaque = _mm_cmpeq_epi32(_mm_srli_epi32(v, 29), _mm_set1_epi32(7));
+            const __m128i value = _mm_or_si128(_mm_and_si128(isOpaque, opaque),
+                                               _mm_andnot_si128(isOpaque, translucent));
+            store8(tile + 8 * row, BigEndian16(value));
+        }
+    }
+}
+
+// One line of a halved copy: each pixel the mean of a 2 × 2 square of the
+// lines `top` and `bottom` (sums cut by two bits, as the general loop does).
+inline void HalveLine(const Rgba* top, const Rgba* bottom, uint32_t count, Rgba* out) {
+    uint32_t x = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 2 <= count; x += 2) {
+        const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * x));
+        const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 2 * x));
+        // Pixels 0, 1 and 2, 3 of both lines summed in 16-bit lanes, then
+        // each pair's two pixels.
+        const __m128i first =
+            _mm_add_epi16(_mm_unpacklo_epi8(above, zero), _mm_unpacklo_epi8(below, zero));
+        const __m128i second =
+            _mm_add_epi16(_mm_unpackhi_epi8(above, zero), _mm_unpackhi_epi8(below, zero));
+        const __m128i sum =
+            _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+        const __m128i mean = _mm_srli_epi16(sum, 2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(mean, mean));
+    }
+    for (; x < count; ++x) {
+        const Rgba* p[4] = {top + 2 * x, top + 2 * x + 1, bottom + 2 * x, bottom + 2 * x + 1};
+        const auto mean = [&](uint8_t Rgba::*component) {
+            return static_cast<uint8_t>((uint32_t{p[0]->*component} + p[1]->*component +
+                                         p[2]->*component + p[3]->*component) >>
+                                        2);
+        };
+        out[x] = Rgba{mean(&Rgba::r), mean(&Rgba::g), mean(&Rgba::b), mean(&Rgba::a)};
+    }
+}
+#endif
+
 // The texels of a texture copy, a stretch of tile rows at a time (on the
 // raster threads, a stretch each).
 struct TextureLines {
@@ -612,23 +764,26 @@ struct TextureLines {
     TileShape tile{};
     uint32_t across = 0;
     uint32_t tileRows = 0;
+    // Every source pixel the copy reads lies inside the frame buffer and
+    // none resolves samples: whole lines can be read straight.
+    bool inside = false;
 
     void Run(uint32_t firstTileRow, uint32_t endTileRow) const {
         // The usual formats each get their own loop, the store's choice of
         // format taken out of it; the others take the general one.
         switch (format) {
             case 0x0:
-                return RunStep<0x0>(firstTileRow, endTileRow);
+                return RunFormat<0x0>(firstTileRow, endTileRow);
             case 0x1:
-                return RunStep<0x1>(firstTileRow, endTileRow);
+                return RunFormat<0x1>(firstTileRow, endTileRow);
             case 0x4:
-                return RunStep<0x4>(firstTileRow, endTileRow);
+                return RunFormat<0x4>(firstTileRow, endTileRow);
             case 0x5:
-                return RunStep<0x5>(firstTileRow, endTileRow);
+                return RunFormat<0x5>(firstTileRow, endTileRow);
             case 0x6:
-                return RunStep<0x6>(firstTileRow, endTileRow);
+                return RunFormat<0x6>(firstTileRow, endTileRow);
             case 0x28:
-                return RunStep<0x28>(firstTileRow, endTileRow);
+                return RunFormat<0x28>(firstTileRow, endTileRow);
             default:
                 return RunStep<kAnyFormat>(firstTileRow, endTileRow);
         }
@@ -636,6 +791,55 @@ struct TextureLines {
 
 private:
     static constexpr uint32_t kAnyFormat = 0xFFFFFFFF;
+
+    template <uint32_t kFormat>
+    void RunFormat(uint32_t firstTileRow, uint32_t endTileRow) const {
+        if constexpr (HasLineLoop(kFormat)) {
+            if (inside && !texelByTexel.load(std::memory_order_relaxed)) {
+                return step == 2 ? RunLines<kFormat, 2>(firstTileRow, endTileRow)
+                                 : RunLines<kFormat, 1>(firstTileRow, endTileRow);
+            }
+        }
+        RunStep<kFormat>(firstTileRow, endTileRow);
+    }
+
+    // A line at a time: the source line (halved when the copy halves) into
+    // the tiles it fills whole; the texels right of them, and tile rows
+    // whose whole tiles reach past the destination's memory, go the
+    // general way.
+    template <uint32_t kFormat, uint32_t kStep>
+    void RunLines(uint32_t firstTileRow, uint32_t endTileRow) const {
+#if defined(__SSE2__)
+        constexpr TileShape kTile = TileShapeOf(kFormat);
+        const uint32_t wholeTiles = width / kTile.width;
+        const uint32_t alpha = rgb8 ? 0xFF000000u : 0u;
+        Rgba halved[Efb::kWidth / 2];
+        for (uint32_t tileRow = firstTileRow; tileRow < endTileRow; ++tileRow) {
+            uint8_t* const tiles = data + size_t{tileRow} * across * kTile.bytes;
+            if (size_t{tileRow} * across * kTile.bytes + size_t{wholeTiles} * kTile.bytes > limit) {
+                RunAs<kFormat, kStep, false>(tileRow, tileRow + 1);
+                continue;
+            }
+            const uint32_t end = std::min(height, (tileRow + 1) * kTile.height);
+            for (uint32_t y = tileRow * kTile.height; y < end; ++y) {
+                const int sourceY = copy->sourceTop + static_cast<int>(y * kStep);
+                const Rgba* line = efb->colourRow(sourceY) + copy->sourceLeft;
+                if constexpr (kStep == 2) {
+                    HalveLine(line, efb->colourRow(sourceY + 1) + copy->sourceLeft, width, halved);
+                    line = halved;
+                }
+                EncodeLine<kFormat>(line, wholeTiles, tiles, y % kTile.height, alpha);
+                for (uint32_t x = wholeTiles * kTile.width; x < width; ++x) {
+                    Rgba c = line[x];
+                    c.a = static_cast<uint8_t>(c.a | alpha >> 24);
+                    StoreTiledTexel(data, limit, kFormat, kTile, across, x, y, c, 0);
+                }
+            }
+        }
+#else
+        RunAs<kFormat, kStep, false>(firstTileRow, endTileRow);
+#endif
+    }
 
     template <uint32_t kFormat>
     void RunStep(uint32_t firstTileRow, uint32_t endTileRow) const {
@@ -723,6 +927,8 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
         return static_cast<uint32_t>(limit);
     }
     work.across = (pitch + work.tile.width - 1) / work.tile.width;
+    work.inside = !work.resolve && copy.sourceLeft + width * step <= Efb::kWidth &&
+                  copy.sourceTop + height * step <= Efb::kHeight;
     // Threads take whole rows of tiles: no two write the same byte.
     const uint32_t tileRows = (height + work.tile.height - 1) / work.tile.height;
     RasterWorkers* workers = height >= kParallelCopyLines ? AcquireRasterWorkers() : nullptr;
@@ -753,6 +959,49 @@ struct ClearRows {
     int left = 0, right = 0, top = 0, bottom = 0;
 
     void Run(int first, int end) const {
+        if (texelByTexel.load(std::memory_order_relaxed)) {
+            return RunPixels(first, end);
+        }
+        // Lines of the whole width follow each other in every plane: one
+        // fill a plane covers them all.
+        const bool whole = left == 0 && right == Efb::kWidth;
+        const int lines = whole ? 1 : end - first;
+        const size_t count = static_cast<size_t>(right - left) * (whole ? end - first : 1);
+        const auto colourBits = std::bit_cast<uint32_t>(colour);
+        for (int y = first; y < first + lines; ++y) {
+            Fill(efb->colourRow(y) + left, count, colourBits);
+            Fill(efb->depthRow(y) + left, count, depth);
+            for (int sample = 1; efb->hasSamples() && sample < Efb::kSamples; ++sample) {
+                Fill(efb->sampleColourRow(sample, y) + left, count, colourBits);
+                Fill(efb->sampleDepthRow(sample, y) + left, count, depth);
+            }
+        }
+    }
+
+private:
+    // `count` four-byte values from `out` on, sixteen bytes a store.
+    template <class T>
+    static void Fill(T* out, size_t count, uint32_t value) {
+        static_assert(sizeof(T) == 4);
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+        for (; i + 8 <= count; i += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), v);
+        }
+        for (; i + 4 <= count; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        }
+#endif
+        const T bits = std::bit_cast<T>(value);
+        for (; i < count; ++i) {
+            out[i] = bits;
+        }
+    }
+
+    // The general way: each line's pixels one at a time.
+    void RunPixels(int first, int end) const {
         for (int y = first; y < end; ++y) {
             std::fill(efb->colourRow(y) + left, efb->colourRow(y) + right, colour);
             std::fill(efb->depthRow(y) + left, efb->depthRow(y) + right, depth);
@@ -799,6 +1048,10 @@ void ClearSource(const GpuState& s, Efb& efb) {
 }
 
 }  // namespace
+
+void UseGeneralCopyLoops(bool general) {
+    texelByTexel.store(general, std::memory_order_relaxed);
+}
 
 uint32_t ExecuteCopy(const GpuState& s, Efb& efb, const AddressMap& memory, const CopyCommand& c,
                      bool fill) {

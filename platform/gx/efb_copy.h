@@ -46,6 +46,11 @@ uint32_t DisplayCopyLines(uint32_t sourceHeight, uint32_t yScale);
 uint32_t ExecuteCopy(const GpuState& state, Efb& efb, const AddressMap& memory,
                      const CopyCommand& command, bool fill = true);
 
+// Texture copies go texel by texel and clears pixel by pixel (the general
+// loops) instead of a line at a time, for tests and benchmarks that compare
+// the two; both write the same bytes.
+void UseGeneralCopyLoops(bool general);
+
 // Encodes one texel into a tiled texture image of a copy format.
 void StoreTexel(uint8_t* image, size_t size, uint32_t format, uint32_t width, uint32_t x,
                 uint32_t y, Rgba colour, uint32_t depth);

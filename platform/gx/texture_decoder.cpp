@@ -1,5 +1,9 @@
 #include "gx/texture_decoder.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx {
 
 uint32_t LevelSize(uint32_t format, uint32_t width, uint32_t height) {
@@ -186,6 +190,102 @@ inline void PutTile(Rgba* out, size_t stride, Texel texel) {
     }
 }
 
+#if defined(__SSE2__)
+// The common formats' tiles two rows (eight texels) at a time in SSE2, each
+// row written as 16 bytes; the same texels as the per-texel loops.
+inline void StoreRows(Rgba* out, size_t stride, __m128i first, __m128i second) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + stride), second);
+}
+
+inline __m128i Load16(const uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// Eight big-endian 16-bit values in native order.
+inline __m128i Swap16(__m128i v) {
+    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
+
+// Eight 16-bit lanes each of R | G << 8 and B | A << 8 as eight RGBA
+// texels, rows `out` and `out + stride` of four each.
+inline void StoreComponents(Rgba* out, size_t stride, __m128i rg, __m128i ba) {
+    StoreRows(out, stride, _mm_unpacklo_epi16(rg, ba), _mm_unpackhi_epi16(rg, ba));
+}
+
+// RGBA8: the AR half's pairs and the GB half's pairs of two rows, each
+// texel's A R G B turned to R G B A.
+inline void DecodeRgba8Tile(const uint8_t* b, Rgba* out, size_t stride) {
+    for (uint32_t y = 0; y < 4; y += 2) {
+        const __m128i ar = Load16(b + 8 * y);
+        const __m128i gb = Load16(b + 32 + 8 * y);
+        const auto turn = [](__m128i v) {
+            return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24));
+        };
+        StoreRows(out + y * stride, stride, turn(_mm_unpacklo_epi16(ar, gb)),
+                  turn(_mm_unpackhi_epi16(ar, gb)));
+    }
+}
+
+// I8 (and the one-byte copy formats): each byte in all four components.
+inline void DecodeI8Tile(const uint8_t* b, Rgba* out, size_t stride) {
+    for (uint32_t y = 0; y < 4; ++y) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 8 * y));
+        const __m128i doubled = _mm_unpacklo_epi8(v, v);
+        Rgba* row = out + y * stride;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_unpacklo_epi16(doubled, doubled));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4), _mm_unpackhi_epi16(doubled, doubled));
+    }
+}
+
+// The bit expansions in 16-bit lanes of values already masked to their width.
+inline __m128i Expand5Lanes(__m128i v) {
+    return _mm_or_si128(_mm_slli_epi16(v, 3), _mm_srli_epi16(v, 2));
+}
+
+inline void DecodeRgb565Tile(const uint8_t* b, Rgba* out, size_t stride) {
+    const __m128i five = _mm_set1_epi16(31);
+    for (uint32_t y = 0; y < 4; y += 2) {
+        const __m128i v = Swap16(Load16(b + 8 * y));
+        const __m128i r = Expand5Lanes(_mm_srli_epi16(v, 11));
+        const __m128i g6 = _mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(63));
+        const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+        const __m128i bl = Expand5Lanes(_mm_and_si128(v, five));
+        StoreComponents(out + y * stride, stride, _mm_or_si128(r, _mm_slli_epi16(g, 8)),
+                        _mm_or_si128(bl, _mm_set1_epi16(static_cast<int16_t>(0xFF00))));
+    }
+}
+
+// RGB5A3: both forms worked out, each texel taking the one its top bit
+// names.
+inline void DecodeRgb5a3Tile(const uint8_t* b, Rgba* out, size_t stride) {
+    const __m128i five = _mm_set1_epi16(31), four = _mm_set1_epi16(15);
+    for (uint32_t y = 0; y < 4; y += 2) {
+        const __m128i v = Swap16(Load16(b + 8 * y));
+        const __m128i opaque = _mm_srai_epi16(v, 15);
+        const __m128i r5 = Expand5Lanes(_mm_and_si128(_mm_srli_epi16(v, 10), five));
+        const __m128i g5 = Expand5Lanes(_mm_and_si128(_mm_srli_epi16(v, 5), five));
+        const __m128i b5 = Expand5Lanes(_mm_and_si128(v, five));
+        const auto expand4 = [](__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 4), x); };
+        const __m128i r4 = expand4(_mm_and_si128(_mm_srli_epi16(v, 8), four));
+        const __m128i g4 = expand4(_mm_and_si128(_mm_srli_epi16(v, 4), four));
+        const __m128i b4 = expand4(_mm_and_si128(v, four));
+        const __m128i a3 = _mm_and_si128(_mm_srli_epi16(v, 12), _mm_set1_epi16(7));
+        const __m128i a = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a3, 5), _mm_slli_epi16(a3, 2)),
+                                       _mm_srli_epi16(a3, 1));
+        const auto pick = [&](__m128i ifOpaque, __m128i otherwise) {
+            return _mm_or_si128(_mm_and_si128(opaque, ifOpaque),
+                                _mm_andnot_si128(opaque, otherwise));
+        };
+        const __m128i rg =
+            pick(_mm_or_si128(r5, _mm_slli_epi16(g5, 8)), _mm_or_si128(r4, _mm_slli_epi16(g4, 8)));
+        const __m128i ba = pick(_mm_or_si128(b5, _mm_set1_epi16(static_cast<int16_t>(0xFF00))),
+                                _mm_or_si128(b4, _mm_slli_epi16(a, 8)));
+        StoreComponents(out + y * stride, stride, rg, ba);
+    }
+}
+#endif
+
 }  // namespace
 
 void DecodeTileTexels(const TextureImage& image, uint32_t tile, Rgba* out, size_t stride) {
@@ -214,6 +314,26 @@ void DecodeTileTexels(const TextureImage& image, uint32_t tile, Rgba* out, size_
         }
         return DecodeTlutEntry(image.tlut->format, image.tlut->data[index]);
     };
+#if defined(__SSE2__)
+    switch (image.format) {
+        case 0x1:
+        case 0x11:
+        case 0x27:
+        case 0x28:
+        case 0x29:
+        case 0x2A:
+            return DecodeI8Tile(b, out, stride);
+        case 0x4:
+            return DecodeRgb565Tile(b, out, stride);
+        case 0x5:
+            return DecodeRgb5a3Tile(b, out, stride);
+        case 0x6:
+        case 0x16:
+            return DecodeRgba8Tile(b, out, stride);
+        default:
+            break;
+    }
+#endif
     switch (image.format) {
         case 0x0:
         case 0x20:

@@ -19,8 +19,8 @@ struct TileShape {
 };
 
 // The tile of a texture or copy format; {0, 0, 0} for formats not handled.
-// Inline: a tile's decoding asks for it.
-inline TileShape TileShapeOf(uint32_t format) {
+// Inline: a tile's decoding asks for it (and the copy loops at compile time).
+constexpr TileShape TileShapeOf(uint32_t format) {
     switch (format) {
         case 0x0:   // I4
         case 0x8:   // C4

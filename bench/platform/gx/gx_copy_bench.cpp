@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "gx/efb_copy.h"
 #include "gx/gx_context.h"
+#include "gx/raster_workers.h"
+#include "gx/texture_decoder.h"
 #include "rvl/gx.h"
 
 namespace {
@@ -94,6 +97,204 @@ BENCHMARK(BM_DisplayCopyAgainstPlainLoop)
     ->ArgName("filter")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The game's per-frame texture copies (a whole 640 × 448 frame into RGBA8
+// and I8, halved into RGBA8, a 320 × 224 corner into R8) and the clear of
+// a 640 × 448 source with and without the anti-aliased sample planes, a
+// line at a time against the general loops (`UseGeneralCopyLoops`, the
+// path before the line loops) on one thread. `ratio` is the line loops'
+// time over the general loops'; the two must write the same bytes.
+struct CopyBench {
+    gx::Efb efb;
+    gx::GpuState state;
+    gx::AddressMap memory;
+    std::vector<uint8_t> texture;
+
+    CopyBench(uint32_t format, bool halve, uint16_t width, uint16_t height, bool samples) {
+        for (int y = 0; y < gx::Efb::kHeight; ++y) {
+            for (int x = 0; x < gx::Efb::kWidth; ++x) {
+                efb.setColour(x, y,
+                              gx::Rgba{static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(y * 3),
+                                       static_cast<uint8_t>(x ^ y), static_cast<uint8_t>(x + y)});
+            }
+        }
+        if (samples) {
+            efb.EnsureSamples();
+        }
+        const uint32_t step = halve ? 2 : 1;
+        texture.assign(gx::LevelSize(format, width / step, height / step) + 64, 0);
+        memory.AddRegion(texture.data(), texture.size(), 0x100000);
+        state.copy.sourceWidth = width;
+        state.copy.sourceHeight = height;
+        state.copy.destinationWidth = static_cast<uint16_t>(width / step);
+        state.copy.destination = memory.Encode24(texture.data(), texture.size());
+    }
+
+    double Time(const gx::CopyCommand& command, bool general) {
+        gx::UseGeneralCopyLoops(general);
+        const auto start = std::chrono::steady_clock::now();
+        gx::ExecuteCopy(state, efb, memory, command);
+        const auto end = std::chrono::steady_clock::now();
+        gx::UseGeneralCopyLoops(false);
+        benchmark::DoNotOptimize(texture.data());
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::milli>(end - start).count();
+    }
+};
+
+void ReportRatio(benchmark::State& state, double own, double peer) {
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["lines_ms"] = own / n;
+    state.counters["general_ms"] = peer / n;
+    state.counters["ratio"] = peer > 0.0 ? own / peer : 0.0;
+}
+
+void BM_TextureCopyAgainstGeneralLoop(benchmark::State& state) {
+    const auto format = static_cast<uint32_t>(state.range(0));
+    const bool halve = state.range(1) != 0;
+    const bool corner = format == 0x28;
+    gx::SetRasterThreads(1);
+    CopyBench bench(format, halve, corner ? 320 : 640, corner ? 224 : 448, false);
+    gx::CopyCommand command;
+    command.display = false;
+    command.format = static_cast<uint8_t>(format);
+    command.halve = halve;
+    double own = 0.0, peer = 0.0;
+    for (auto _ : state) {
+        own += bench.Time(command, false);
+        const std::vector<uint8_t> lines = bench.texture;
+        peer += bench.Time(command, true);
+        if (lines != bench.texture) {
+            state.SkipWithError("the line loop wrote other bytes than the general one");
+            break;
+        }
+    }
+    ReportRatio(state, own, peer);
+    gx::SetRasterThreads(0);
+}
+BENCHMARK(BM_TextureCopyAgainstGeneralLoop)
+    ->ArgNames({"format", "halve"})
+    ->Args({0x6, 0})
+    ->Args({0x6, 1})
+    ->Args({0x1, 0})
+    ->Args({0x28, 0})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ClearAgainstGeneralLoop(benchmark::State& state) {
+    const bool samples = state.range(0) != 0;
+    gx::SetRasterThreads(1);
+    CopyBench bench(0x6, false, 640, 448, samples);
+    // A destination that resolves to nothing: only the clear runs.
+    bench.state.copy.destination = 0;
+    bench.state.copy.clearColour = gx::Rgba{1, 2, 3, 4};
+    gx::CopyCommand command;
+    command.display = false;
+    command.clear = true;
+    double own = 0.0, peer = 0.0;
+    for (auto _ : state) {
+        own += bench.Time(command, false);
+        peer += bench.Time(command, true);
+    }
+    ReportRatio(state, own, peer);
+    gx::SetRasterThreads(0);
+}
+BENCHMARK(BM_ClearAgainstGeneralLoop)
+    ->ArgName("samples")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The per-texel tile loops the decoder had before its SSE2 tiles (each
+// format's loop with its tile shape and texel known): the peer of
+// BM_DecodeTileAgainstTexelLoop.
+template <uint32_t kWidth, uint32_t kHeight, class Texel>
+void PutTile(gx::Rgba* out, size_t stride, Texel texel) {
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            out[y * stride + x] = texel(y * kWidth + x);
+        }
+    }
+}
+
+void DecodeTexelByTexel(const uint8_t* b, uint32_t format, gx::Rgba* out, size_t stride) {
+    const auto be16 = [b](uint32_t at) { return static_cast<uint16_t>(b[at] << 8 | b[at + 1]); };
+    switch (format) {
+        case 0x1:
+            return PutTile<8, 4>(out, stride, [b](uint32_t i) {
+                return gx::Rgba{b[i], b[i], b[i], b[i]};
+            });
+        case 0x4:
+            return PutTile<4, 4>(out, stride,
+                                 [&](uint32_t i) { return gx::DecodeRgb565(be16(2 * i)); });
+        case 0x5:
+            return PutTile<4, 4>(out, stride,
+                                 [&](uint32_t i) { return gx::DecodeRgb5a3(be16(2 * i)); });
+        default:
+            return PutTile<4, 4>(out, stride, [b](uint32_t i) {
+                return gx::Rgba{b[2 * i + 1], b[32 + 2 * i], b[32 + 2 * i + 1], b[2 * i]};
+            });
+    }
+}
+
+// Decoding a 640 × 448 copy's tiles into a texture cache's rows (what the
+// draws that read back the game's copies do) for RGBA8, I8, RGB565 and
+// RGB5A3, DecodeTileTexels against the per-texel loop; `ratio` is the
+// former's time over the latter's, and the texels must be the same.
+void BM_DecodeTileAgainstTexelLoop(benchmark::State& state) {
+    constexpr uint32_t kTexWidth = 640, kTexHeight = 448;
+    const auto format = static_cast<uint32_t>(state.range(0));
+    const gx::TileShape shape = gx::TileShapeOf(format);
+    std::vector<uint8_t> bytes(gx::LevelSize(format, kTexWidth, kTexHeight));
+    uint32_t seed = 12345;
+    for (uint8_t& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    const gx::TextureImage image{bytes.data(), bytes.size(), format,
+                                 kTexWidth,    kTexHeight,   nullptr};
+    const uint32_t across = kTexWidth / shape.width, tiles = across * (kTexHeight / shape.height);
+    std::vector<gx::Rgba> own(size_t{kTexWidth} * kTexHeight), peer(own.size());
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ownTime{}, peerTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (uint32_t tile = 0; tile < tiles; ++tile) {
+            const size_t at = size_t{tile / across} * shape.height * kTexWidth +
+                              size_t{tile % across} * shape.width;
+            gx::DecodeTileTexels(image, tile, own.data() + at, kTexWidth);
+        }
+        const auto middle = Clock::now();
+        for (uint32_t tile = 0; tile < tiles; ++tile) {
+            const size_t at = size_t{tile / across} * shape.height * kTexWidth +
+                              size_t{tile % across} * shape.width;
+            DecodeTexelByTexel(bytes.data() + size_t{tile} * shape.bytes, format, peer.data() + at,
+                               kTexWidth);
+        }
+        const auto end = Clock::now();
+        benchmark::DoNotOptimize(own.data());
+        benchmark::DoNotOptimize(peer.data());
+        benchmark::ClobberMemory();
+        ownTime += middle - start;
+        peerTime += end - middle;
+        if (own != peer) {
+            state.SkipWithError("the tile decoder gave other texels than the per-texel loop");
+            break;
+        }
+    }
+    const double ownMs = std::chrono::duration<double, std::milli>(ownTime).count();
+    const double peerMs = std::chrono::duration<double, std::milli>(peerTime).count();
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["tiles_ms"] = ownMs / n;
+    state.counters["texels_ms"] = peerMs / n;
+    state.counters["ratio"] = peerMs > 0.0 ? ownMs / peerMs : 0.0;
+}
+BENCHMARK(BM_DecodeTileAgainstTexelLoop)
+    ->ArgName("format")
+    ->Arg(0x6)
+    ->Arg(0x1)
+    ->Arg(0x4)
+    ->Arg(0x5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
