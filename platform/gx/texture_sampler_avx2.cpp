@@ -114,6 +114,14 @@ inline int32_t GreatestLane(Ints v) {
     return _mm256_cvtsi256_si32(v);
 }
 
+// Whether the eight lanes count up by one from lane 0 (points one texel
+// apart, as a copy drawn back one to one).
+inline bool Consecutive(Ints v) {
+    const Ints first = _mm256_permutevar8x32_epi32(v, _mm256_setzero_si256());
+    const Ints expected = _mm256_add_epi32(first, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(v, expected)) == -1;
+}
+
 // The columns eight points read on one row, when they lie within eight or
 // sixteen texels of each other (a magnified map, or one drawn one to one):
 // the texels are loaded along the row from `first` and picked out by lane
@@ -123,6 +131,16 @@ struct ColumnWindow {
     int32_t first = 0;
     int width = 0;  // 8 or 16; 0 when the columns are too far apart
 };
+
+// The window of columns x, when every point reads one column after the
+// last and the eight stay inside the decoded row.
+inline ColumnWindow ConsecutiveWindow(const LevelView& level, Ints x) {
+    const int32_t first = _mm256_cvtsi256_si32(x);
+    if (Consecutive(x) && first + 8 <= static_cast<int32_t>(level.row)) {
+        return ColumnWindow{first, 8};
+    }
+    return ColumnWindow{};
+}
 
 inline ColumnWindow WindowOf(const LevelView& level, int32_t least, int32_t greatest) {
     const auto row = static_cast<int32_t>(level.row);
@@ -219,9 +237,15 @@ void FilterEight(const TextureMap& map, const LevelView& level, bool linear, Flo
         // together read their texels along the rows.
         ColumnWindow window;
         if (rows && Uniform(ya) && (!alongY || Uniform(yb))) {
-            window = alongX ? WindowOf(level, LeastLane(_mm256_min_epi32(xa, xb)),
-                                       GreatestLane(_mm256_max_epi32(xa, xb)))
-                            : WindowOf(level, LeastLane(xa), GreatestLane(xa));
+            if (alongX) {
+                window = WindowOf(level, LeastLane(_mm256_min_epi32(xa, xb)),
+                                  GreatestLane(_mm256_max_epi32(xa, xb)));
+            } else {
+                window = ConsecutiveWindow(level, xa);
+                if (window.width == 0) {
+                    window = WindowOf(level, LeastLane(xa), GreatestLane(xa));
+                }
+            }
         }
         if (window.width != 0) {
             const int32_t top = _mm256_cvtsi256_si32(ya);
@@ -258,7 +282,10 @@ void FilterEight(const TextureMap& map, const LevelView& level, bool linear, Flo
         const Ints y = WrapEight(SafeFloor(v), level.height, map.wrapT);
         ColumnWindow window;
         if (rows && Uniform(y)) {
-            window = WindowOf(level, LeastLane(x), GreatestLane(x));
+            window = ConsecutiveWindow(level, x);
+            if (window.width == 0) {
+                window = WindowOf(level, LeastLane(x), GreatestLane(x));
+            }
         }
         const Ints texels = window.width != 0 ? FetchRow(level, window, _mm256_cvtsi256_si32(y), x)
                                               : Fetch(level, x, y);
