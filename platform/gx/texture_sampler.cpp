@@ -278,6 +278,7 @@ bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSa
     out.map = &map;
     out.cache = &cache;
     out.lod = NeedsLod(map);
+    out.tiled = false;  // every level it reads is decoded whole
     const uint32_t levels = out.lod ? TextureCache::kMaxLevels : 1;
     size_t budget = kMaxWholeTexels * 2;
     for (uint32_t index = 0; index < levels; ++index) {

@@ -73,6 +73,10 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
 // texels across or down).
 bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                        uint8_t (*out)[kSpan]);
+// SampleDecodedAvx2 with every texel gathered, none loaded along a row: the
+// same results, kept to measure and check the row loads against.
+bool SampleDecodedGatheredAvx2(const DecodedSampler& sampler, const float* s, const float* t,
+                               int count, uint8_t (*out)[kSpan]);
 // Eight points (s[i], t[i]) that share their level of detail's levels, in
 // AVX2 (texture_sampler_avx2.cpp, processors with AVX2 only): filtered
 // (bilinear when `linear`, else nearest) on `level` and, unless `next` is

@@ -1,9 +1,11 @@
 // SampleDecoded eight points at a time in AVX2: the texel coordinates and
 // weights in packed floats in the SSE2 version's operation order, the four
-// texels of each point fetched with gathers, and the filter in 16-bit lanes,
-// so the same bytes. Only this file is compiled for AVX2 (below the target
+// texels of each point loaded along their rows where the eight points lie
+// close together on one row (else gathered), and the filter in 16-bit
+// lanes, so the same bytes. Only this file is compiled for AVX2 (below the target
 // pragma); texture_sampler.cpp calls it only when UseAvx2.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -92,6 +94,80 @@ inline Ints Fetch(const LevelView& level, Ints x, Ints y) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(level.texels), offsets, 4);
 }
 
+// Whether every lane holds lane 0's value.
+inline bool Uniform(Ints v) {
+    const Ints first = _mm256_permutevar8x32_epi32(v, _mm256_setzero_si256());
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(v, first)) == -1;
+}
+
+// The least and the greatest of the eight lanes.
+inline int32_t LeastLane(Ints v) {
+    v = _mm256_min_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+    v = _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm256_cvtsi256_si32(v);
+}
+inline int32_t GreatestLane(Ints v) {
+    v = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+    v = _mm256_max_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm256_max_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm256_cvtsi256_si32(v);
+}
+
+// Whether the eight lanes count up by one from lane 0 (points one texel
+// apart, as a copy drawn back one to one).
+inline bool Consecutive(Ints v) {
+    const Ints first = _mm256_permutevar8x32_epi32(v, _mm256_setzero_si256());
+    const Ints expected = _mm256_add_epi32(first, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(v, expected)) == -1;
+}
+
+// The columns eight points read on one row, when they lie within eight or
+// sixteen texels of each other (a magnified map, or one drawn one to one):
+// the texels are loaded along the row from `first` and picked out by lane
+// instead of gathered one by one. The window starts early enough to stay
+// inside the decoded row (whole tiles across, at least the window's width).
+struct ColumnWindow {
+    int32_t first = 0;
+    int width = 0;  // 8 or 16; 0 when the columns are too far apart
+};
+
+// The window of columns x, when every point reads one column after the
+// last and the eight stay inside the decoded row.
+inline ColumnWindow ConsecutiveWindow(const LevelView& level, Ints x) {
+    const int32_t first = _mm256_cvtsi256_si32(x);
+    if (Consecutive(x) && first + 8 <= static_cast<int32_t>(level.row)) {
+        return ColumnWindow{first, 8};
+    }
+    return ColumnWindow{};
+}
+
+inline ColumnWindow WindowOf(const LevelView& level, int32_t least, int32_t greatest) {
+    const auto row = static_cast<int32_t>(level.row);
+    for (const int width : {8, 16}) {
+        if (greatest - least < width && row >= width) {
+            return ColumnWindow{std::min(least, row - width), width};
+        }
+    }
+    return ColumnWindow{};
+}
+
+// The texels at columns x (within `window`) of row y.
+inline Ints FetchRow(const LevelView& level, const ColumnWindow& window, int32_t y, Ints x) {
+    const Rgba* from = level.texels + static_cast<size_t>(y) * level.row + window.first;
+    const Ints lane = _mm256_sub_epi32(x, _mm256_set1_epi32(window.first));
+    const Ints low =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const Ints*>(from)), lane);
+    if (window.width == 8) {
+        return low;
+    }
+    // vpermd reads the low three bits of each lane: the second eight where
+    // the lane is past the first.
+    const Ints high = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const Ints*>(from + 8)), lane);
+    return SelectInt(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)), high, low);
+}
+
 // Whether the level's wraps have a vector form here (every wrap of a level
 // up to 2,048 texels across and down).
 inline bool VectorWraps(const TextureMap& map, const LevelView& level) {
@@ -123,6 +199,9 @@ namespace {
 // Eight points filtered on one level (bilinear or nearest) as 16-bit
 // components: half[0] holds points 0, 1, 4, 5 and half[1] 2, 3, 6, 7 (the
 // 128-bit lanes unpack on their own); the SSE2 version's operation order.
+// With `rows` the texels of points close together on a row are loaded along
+// it (FetchRow); without, every texel is gathered.
+template <bool rows>
 void FilterEight(const TextureMap& map, const LevelView& level, bool linear, Floats s8, Floats t8,
                  Ints half[2]) {
     const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
@@ -153,10 +232,34 @@ void FilterEight(const TextureMap& map, const LevelView& level, bool linear, Flo
             alongX ? WrapEight(_mm256_add_epi32(firstX, one), level.width, map.wrapS) : xa;
         const Ints yb =
             alongY ? WrapEight(_mm256_add_epi32(firstY, one), level.height, map.wrapT) : ya;
-        const Ints topLeft = Fetch(level, xa, ya);
-        const Ints topRight = alongX ? Fetch(level, xb, ya) : topLeft;
-        const Ints bottomLeft = alongY ? Fetch(level, xa, yb) : topLeft;
-        const Ints bottomRight = alongX && alongY ? Fetch(level, xb, yb) : bottomLeft;
+        Ints topLeft, topRight, bottomLeft, bottomRight;
+        // Points on one row (and one below it) whose columns lie close
+        // together read their texels along the rows.
+        ColumnWindow window;
+        if (rows && Uniform(ya) && (!alongY || Uniform(yb))) {
+            if (alongX) {
+                window = WindowOf(level, LeastLane(_mm256_min_epi32(xa, xb)),
+                                  GreatestLane(_mm256_max_epi32(xa, xb)));
+            } else {
+                window = ConsecutiveWindow(level, xa);
+                if (window.width == 0) {
+                    window = WindowOf(level, LeastLane(xa), GreatestLane(xa));
+                }
+            }
+        }
+        if (window.width != 0) {
+            const int32_t top = _mm256_cvtsi256_si32(ya);
+            const int32_t below = _mm256_cvtsi256_si32(yb);
+            topLeft = FetchRow(level, window, top, xa);
+            topRight = alongX ? FetchRow(level, window, top, xb) : topLeft;
+            bottomLeft = alongY ? FetchRow(level, window, below, xa) : topLeft;
+            bottomRight = alongX && alongY ? FetchRow(level, window, below, xb) : bottomLeft;
+        } else {
+            topLeft = Fetch(level, xa, ya);
+            topRight = alongX ? Fetch(level, xb, ya) : topLeft;
+            bottomLeft = alongY ? Fetch(level, xa, yb) : topLeft;
+            bottomRight = alongX && alongY ? Fetch(level, xb, yb) : bottomLeft;
+        }
         for (int h = 0; h < 2; ++h) {
             auto words = [&](Ints x) {
                 return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
@@ -177,7 +280,15 @@ void FilterEight(const TextureMap& map, const LevelView& level, bool linear, Flo
         Floats v = _mm256_mul_ps(t8, height);
         const Ints x = WrapEight(SafeFloor(u), level.width, map.wrapS);
         const Ints y = WrapEight(SafeFloor(v), level.height, map.wrapT);
-        const Ints texels = Fetch(level, x, y);
+        ColumnWindow window;
+        if (rows && Uniform(y)) {
+            window = ConsecutiveWindow(level, x);
+            if (window.width == 0) {
+                window = WindowOf(level, LeastLane(x), GreatestLane(x));
+            }
+        }
+        const Ints texels = window.width != 0 ? FetchRow(level, window, _mm256_cvtsi256_si32(y), x)
+                                              : Fetch(level, x, y);
         half[0] = _mm256_unpacklo_epi8(texels, zero);
         half[1] = _mm256_unpackhi_epi8(texels, zero);
     }
@@ -203,10 +314,9 @@ LevelView Level(const DecodedSampler& sampler, uint32_t n) {
                      sampler.levelHeight[n]};
 }
 
-}  // namespace
-
-bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
-                       uint8_t (*out)[kSpan]) {
+template <bool rows>
+bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
+                    uint8_t (*out)[kSpan]) {
     const TextureMap& map = *sampler.map;
     const LevelView base{sampler.texels, sampler.rowTexels, sampler.width, sampler.height};
     if (!VectorWraps(map, base)) {
@@ -214,11 +324,23 @@ bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const floa
     }
     for (int first = 0; first < count; first += 8) {
         Ints half[2];
-        FilterEight(map, base, map.magFilter == 1, FiniteOrZero(_mm256_loadu_ps(s + first)),
-                    FiniteOrZero(_mm256_loadu_ps(t + first)), half);
+        FilterEight<rows>(map, base, map.magFilter == 1, FiniteOrZero(_mm256_loadu_ps(s + first)),
+                          FiniteOrZero(_mm256_loadu_ps(t + first)), half);
         ToPlanesEight(half, out, first);
     }
     return true;
+}
+
+}  // namespace
+
+bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
+                       uint8_t (*out)[kSpan]) {
+    return SampleBaseAvx2<true>(sampler, s, t, count, out);
+}
+
+bool SampleDecodedGatheredAvx2(const DecodedSampler& sampler, const float* s, const float* t,
+                               int count, uint8_t (*out)[kSpan]) {
+    return SampleBaseAvx2<false>(sampler, s, t, count, out);
 }
 
 bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
@@ -236,10 +358,10 @@ bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float
     const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s));
     const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t));
     Ints a[2];
-    FilterEight(map, one, linear, s8, t8, a);
+    FilterEight<true>(map, one, linear, s8, t8, a);
     if (next >= 0) {
         Ints b[2];
-        FilterEight(map, Level(sampler, static_cast<uint32_t>(next)), linear, s8, t8, b);
+        FilterEight<true>(map, Level(sampler, static_cast<uint32_t>(next)), linear, s8, t8, b);
         const Ints w = _mm256_loadu_si256(reinterpret_cast<const Ints*>(weights));
         for (int h = 0; h < 2; ++h) {
             a[h] = LerpWords(a[h], b[h], SpreadWeights(w, h == 1));

@@ -145,6 +145,93 @@ void BM_TiledPassCentres(benchmark::State& state) {
 }
 BENCHMARK(BM_TiledPassCentres)->Unit(benchmark::kMillisecond);
 
+// Spans over maps decoded before the pass, as a frame's draws read them:
+// an 8 × 8 RGB565 map repeated and magnified 16 times, a 320 × 224 RGBA8
+// map magnified 8 times and a copy's size of I8 drawn back one to one (on
+// the texel centres). Eights of points on one row within sixteen texels
+// load their texels along the row (`SampleDecodedAvx2`); the peer gathers
+// every texel (`SampleDecodedGatheredAvx2`), timed in the same run: `ratio`
+// is the row loads' time over the gathers'.
+void BM_RowLoads(benchmark::State& state) {
+    struct Case {
+        uint32_t format, width, height;
+        uint8_t wrap;
+        float texelsPerPixel;
+    };
+    const Case cases[] = {{0x4, 8, 8, 1, 1.0f / 16.0f},
+                          {0x6, 320, 224, 1, 1.0f / 8.0f},
+                          {0x1, kWidth, kHeight, 0, 1.0f}};
+    const Case& c = cases[state.range(0)];
+    const std::vector<uint8_t> bytes = MakeImage();
+    gx::TextureImage image = Image(bytes);
+    image.format = c.format;
+    image.width = c.width;
+    image.height = c.height;
+    gx::TextureMap map = Map();
+    map.format = static_cast<uint8_t>(c.format);
+    map.width = static_cast<uint16_t>(c.width);
+    map.height = static_cast<uint16_t>(c.height);
+    map.wrapS = map.wrapT = c.wrap;
+    gx::TextureCache cache;
+    cache.Bind(image, 1);
+    gx::DecodedSampler sampler;
+    if (!gx::PrepareDecodedSampler(map, cache, sampler) &&
+        !gx::PrepareTiledSampler(map, cache, sampler)) {
+        state.SkipWithError("no decoded sampler");
+        return;
+    }
+    // Every span of the screen, its tiles decoded once before the passes.
+    std::vector<float> coords;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            coords.push_back((static_cast<float>(x) + 0.5f) * c.texelsPerPixel / c.width);
+        }
+    }
+    std::vector<float> rows(kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        rows[y] = (static_cast<float>(y) + 0.5f) * c.texelsPerPixel / c.height;
+    }
+    alignas(32) float t[gx::kSpan];
+    alignas(32) uint8_t out[4][gx::kSpan];
+    auto pass = [&](bool gathered) {
+        const auto start = std::chrono::steady_clock::now();
+        uint32_t sum = 0;
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            for (float& v : t) {
+                v = rows[y];
+            }
+            for (uint32_t x0 = 0; x0 < kWidth; x0 += gx::kSpan) {
+                const float* s = coords.data() + static_cast<size_t>(y) * kWidth + x0;
+                if (sampler.tiled) {
+                    gx::DecodeSpanTexels(sampler, s, t, gx::kSpan);
+                }
+                if (gathered) {
+                    gx::SampleDecodedGatheredAvx2(sampler, s, t, gx::kSpan, out);
+                } else {
+                    gx::SampleDecodedAvx2(sampler, s, t, gx::kSpan, out);
+                }
+                sum += out[0][5] + out[3][17];
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    pass(false);
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        ownTime += pass(false);
+        state.PauseTiming();
+        peerTime += pass(true);
+        state.ResumeTiming();
+    }
+    if (peerTime > 0.0) {
+        state.counters["ratio"] = ownTime / peerTime;
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+// 0: 8 × 8 magnified 16 times, 1: 320 × 224 magnified 8 times, 2: one to one.
+BENCHMARK(BM_RowLoads)->ArgName("map")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 void BM_DecodeTiles(benchmark::State& state) {
     const bool whole = state.range(1) != 0;
     std::vector<uint8_t> bytes = MakeImage();

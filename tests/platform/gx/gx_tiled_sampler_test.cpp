@@ -287,3 +287,109 @@ TEST(GxTiledSampler, PointsOnTexelCentresGiveThePerPointSamplersTexels) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RowSpanMap {
+    const char* name;
+    uint32_t format;
+    uint16_t width, height;
+    uint8_t wrapS, wrapT;
+    uint8_t filter;  // 0 nearest, 1 bilinear
+};
+
+// Small maps decoded whole and large ones decoded a tile at a time; rows
+// of whole tiles as wide as the map, wider than it (20 texels across in
+// tiles of 8) and narrower than eight texels.
+const RowSpanMap kRowSpanMaps[] = {
+    {"RGB565 8 square, repeated", 0x4, 8, 8, 1, 1, 1},
+    {"RGB565 8 square, repeated, nearest", 0x4, 8, 8, 1, 1, 0},
+    {"RGB5A3 32 square, repeated", 0x5, 32, 32, 1, 1, 1},
+    {"I8 20 x 12, mirrored and clamped", 0x1, 20, 12, 2, 0, 1},
+    {"RGBA8 4 square, clamped", 0x6, 4, 4, 0, 0, 1},
+    {"I8 a copy's size, clamped", 0x1, 640, 448, 0, 0, 1},
+    {"RGBA8 320 x 224, repeated", 0x6, 320, 224, 1, 1, 1},
+    {"RGBA8 320 x 224, clamped, nearest", 0x6, 320, 224, 0, 0, 0},
+};
+
+class GxRowSpans : public ::testing::TestWithParam<RowSpanMap> {};
+
+// Spans of points a fraction of a texel to two and a half texels apart
+// across (so that each eight's texels lie within eight texels of each
+// other, within sixteen, or further), along a row or slanting across rows,
+// over the whole map and past its edges: the per-point sampler's texels,
+// and the texels of the same sampler gathering every texel.
+TEST_P(GxRowSpans, SpansAlongRowsGiveThePerPointSamplersTexels) {
+    const RowSpanMap& c = GetParam();
+    const std::vector<uint8_t> bytes = LcgBytes(gx::LevelSize(c.format, c.width, c.height), 7);
+    gx::TextureImage image;
+    image.data = bytes.data();
+    image.size = bytes.size();
+    image.format = c.format;
+    image.width = c.width;
+    image.height = c.height;
+    gx::TextureMap map;
+    map.width = c.width;
+    map.height = c.height;
+    map.format = static_cast<uint8_t>(c.format);
+    map.wrapS = c.wrapS;
+    map.wrapT = c.wrapT;
+    map.magFilter = map.minFilter = c.filter;
+    gx::TextureCache cache;
+    cache.Bind(image, 1);
+    gx::DecodedSampler sampler;
+    const bool whole = gx::PrepareDecodedSampler(map, cache, sampler);
+    ASSERT_TRUE(whole || gx::PrepareTiledSampler(map, cache, sampler));
+    const float width = c.width, height = c.height;
+    // Texels a point across: within eight, within sixteen, further apart.
+    const float steps[] = {0.0f, 1.0f / 64.0f, 0.125f, 0.5f, 1.0f, 1.9f, 2.5f};
+    Lcg r{c.width * 3u + c.filter};
+    alignas(32) float s[gx::kSpan], t[gx::kSpan];
+    alignas(32) uint8_t out[4][gx::kSpan], gathered[4][gx::kSpan];
+    int checked = 0;
+    for (int span = 0; span < 700; ++span) {
+        const float step = steps[span % 7];
+        // Along a row, on texel centres down, or slanting across rows.
+        const int kind = span / 7 % 3;
+        const float down = kind == 2 ? r.Between(-0.3f, 0.3f) : 0.0f;
+        const float x0 = r.Between(-12.0f, width + 4.0f);
+        const float y0 = kind == 1 ? std::floor(r.Between(-2.0f, height + 2.0f)) + 0.5f
+                                   : r.Between(-2.0f, height + 2.0f);
+        for (int i = 0; i < gx::kSpan; ++i) {
+            s[i] = (x0 + step * static_cast<float>(i)) / width;
+            t[i] = (y0 + down * static_cast<float>(i)) / height;
+        }
+        const int count = gx::kSpan - static_cast<int>(r.Below(4));
+        if (!whole) {
+            gx::DecodeSpanTexels(sampler, s, t, count);
+        }
+        gx::SampleDecoded(sampler, s, t, count, out);
+        const bool vector = gx::SampleDecodedGatheredAvx2(sampler, s, t, count, gathered);
+        for (int i = 0; i < count; ++i) {
+            const gx::Rgba texel{out[0][i], out[1][i], out[2][i], out[3][i]};
+            ASSERT_EQ(texel, gx::SampleTexture(map, image, s[i], t[i], 0.0f))
+                << "span " << span << ", point " << i << " at " << s[i] * width << ", "
+                << t[i] * height << " texels";
+            if (vector) {
+                ASSERT_EQ(texel, (gx::Rgba{gathered[0][i], gathered[1][i], gathered[2][i],
+                                           gathered[3][i]}))
+                    << "span " << span << ", point " << i;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, GxRowSpans, ::testing::ValuesIn(kRowSpanMaps),
+                         [](const ::testing::TestParamInfo<RowSpanMap>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != 0; ++p) {
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
+                                     name += *p;
+                                 }
+                             }
+                             return name;
+                         });
+
+}  // namespace
