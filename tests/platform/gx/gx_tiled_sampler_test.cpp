@@ -96,6 +96,22 @@ TEST(GxTiledSampler, ATileDecodedWholeHoldsTheFetchedTexels) {
     }
 }
 
+// The image over `bytes` and the map of that size, format and wraps.
+void DescribeMap(const std::vector<uint8_t>& bytes, uint32_t format, uint16_t width,
+                 uint16_t height, uint8_t wrapS, uint8_t wrapT, gx::TextureImage& image,
+                 gx::TextureMap& map) {
+    image.data = bytes.data();
+    image.size = bytes.size();
+    image.format = format;
+    image.width = width;
+    image.height = height;
+    map.width = width;
+    map.height = height;
+    map.format = static_cast<uint8_t>(format);
+    map.wrapS = wrapS;
+    map.wrapT = wrapT;
+}
+
 struct TiledMapCase {
     const char* name;
     uint32_t format;
@@ -140,17 +156,8 @@ TEST_P(GxTiledSamplerMaps, SpansGiveThePerPointSamplersTexels) {
     const TiledMapCase& c = GetParam();
     std::vector<uint8_t> bytes = LcgBytes(TiledMemorySize(c), c.width + c.format);
     gx::TextureImage image;
-    image.data = bytes.data();
-    image.size = bytes.size();
-    image.format = c.format;
-    image.width = c.width;
-    image.height = c.height;
     gx::TextureMap map;
-    map.width = c.width;
-    map.height = c.height;
-    map.format = static_cast<uint8_t>(c.format);
-    map.wrapS = c.wrapS;
-    map.wrapT = c.wrapT;
+    DescribeMap(bytes, c.format, c.width, c.height, c.wrapS, c.wrapT, image, map);
     map.magFilter = c.magFilter;
     map.minFilter = c.minFilter;
     map.mipmapped = c.mipmapped;
@@ -323,17 +330,8 @@ TEST_P(GxRowSpans, SpansAlongRowsGiveThePerPointSamplersTexels) {
     const RowSpanMap& c = GetParam();
     const std::vector<uint8_t> bytes = LcgBytes(gx::LevelSize(c.format, c.width, c.height), 7);
     gx::TextureImage image;
-    image.data = bytes.data();
-    image.size = bytes.size();
-    image.format = c.format;
-    image.width = c.width;
-    image.height = c.height;
     gx::TextureMap map;
-    map.width = c.width;
-    map.height = c.height;
-    map.format = static_cast<uint8_t>(c.format);
-    map.wrapS = c.wrapS;
-    map.wrapT = c.wrapT;
+    DescribeMap(bytes, c.format, c.width, c.height, c.wrapS, c.wrapT, image, map);
     map.magFilter = map.minFilter = c.filter;
     gx::TextureCache cache;
     cache.Bind(image, 1);
