@@ -96,6 +96,18 @@ TEST(GxTiledSampler, ATileDecodedWholeHoldsTheFetchedTexels) {
     }
 }
 
+// A table row's test name: the letters and digits of its own name.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p != 0; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            name += *p;
+        }
+    }
+    return name;
+}
+
 // The image over `bytes` and the map of that size, format and wraps.
 void DescribeMap(const std::vector<uint8_t>& bytes, uint32_t format, uint16_t width,
                  uint16_t height, uint8_t wrapS, uint8_t wrapT, gx::TextureImage& image,
@@ -223,15 +235,7 @@ TEST_P(GxTiledSamplerMaps, SpansGiveThePerPointSamplersTexels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, GxTiledSamplerMaps, ::testing::ValuesIn(kTiledMapCases),
-                         [](const ::testing::TestParamInfo<TiledMapCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != 0; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
-                                     name += *p;
-                                 }
-                             }
-                             return name;
-                         });
+                         CaseName<TiledMapCase>);
 
 }  // namespace
 
@@ -379,15 +383,6 @@ TEST_P(GxRowSpans, SpansAlongRowsGiveThePerPointSamplersTexels) {
     EXPECT_GT(checked, 20000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, GxRowSpans, ::testing::ValuesIn(kRowSpanMaps),
-                         [](const ::testing::TestParamInfo<RowSpanMap>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != 0; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
-                                     name += *p;
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Maps, GxRowSpans, ::testing::ValuesIn(kRowSpanMaps), CaseName<RowSpanMap>);
 
 }  // namespace

@@ -471,6 +471,19 @@ void SetUpTexturedDraw(GXTexObj& texture, std::vector<uint8_t>& texels) {
     GXLoadTexObj(&texture, GX_TEXMAP0);
 }
 
+// A quad across the screen from row `top` down, white, its texture
+// coordinates a texel per eight pixels (the draw SetUpTexturedDraw sets up).
+void DrawTexturedQuad(float top) {
+    const float corners[4][2] = {{0, top}, {640, top}, {640, 480}, {0, 480}};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (const auto& c : corners) {
+        GXPosition3f32(c[0], c[1], 0.0f);
+        GXColor1u32(0xFFFFFFFFu);
+        GXTexCoord2f32(c[0] / 8.0f, c[1] / 8.0f);
+    }
+    GXEnd();
+}
+
 // A full-screen quad sampling a grey texture, a breakpoint after it whose
 // interrupt rewrites the texture (the processor has consumed the draw, as
 // the console lets a game do), then the lower half drawn again from the
@@ -495,21 +508,11 @@ std::vector<uint8_t> DrawAcrossATextureRewrite(bool beside, bool flushFirst) {
                   });
                   GXTexObj texture;
                   SetUpTexturedDraw(texture, texels);
-                  const auto quad = [](float top) {
-                      const float corners[4][2] = {{0, top}, {640, top}, {640, 480}, {0, 480}};
-                      GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-                      for (const auto& c : corners) {
-                          GXPosition3f32(c[0], c[1], 0.0f);
-                          GXColor1u32(0xFFFFFFFFu);
-                          GXTexCoord2f32(c[0] / 8.0f, c[1] / 8.0f);
-                      }
-                      GXEnd();
-                  };
                   OSSleepTicks(1000);
                   // Enough shading that the threads are still at it when the
                   // interrupt comes, unless it waits for them.
                   for (int layer = 0; layer < 8; ++layer) {
-                      quad(0.0f);
+                      DrawTexturedQuad(0.0f);
                   }
                   if (flushFirst) {
                       GXFlush();
@@ -518,7 +521,7 @@ std::vector<uint8_t> DrawAcrossATextureRewrite(bool beside, bool flushFirst) {
                   GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
                   GXEnableBreakPt(write);
                   GXInvalidateTexAll();
-                  quad(240.0f);
+                  DrawTexturedQuad(240.0f);
                   GXCopyDisp(xfb.data(), FALSE);
                   GXSetDrawSync(1);
                   GXFlush();
@@ -572,14 +575,7 @@ std::vector<uint8_t> RewriteAfterTheRunsEnd(bool& pendingBefore, bool& pendingAf
                   SetUpTexturedDraw(texture, texels);
                   OSSleepTicks(1000);
                   for (int layer = 0; layer < 8; ++layer) {
-                      const float corners[4][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
-                      GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-                      for (const auto& c : corners) {
-                          GXPosition3f32(c[0], c[1], 0.0f);
-                          GXColor1u32(0xFFFFFFFFu);
-                          GXTexCoord2f32(c[0] / 8.0f, c[1] / 8.0f);
-                      }
-                      GXEnd();
+                      DrawTexturedQuad(0.0f);
                   }
                   GXFlush();
                   OSSleepTicks(1);  // the processor's run, ending far ahead of the CPU
