@@ -484,6 +484,18 @@ void DrawTexturedQuad(float top) {
     GXEnd();
 }
 
+// Copies the frame to `xfb` and waits (on the timeline) for the copy's
+// draw sync.
+void CopyOutAndWait(std::vector<uint8_t>& xfb) {
+    GXCopyDisp(xfb.data(), FALSE);
+    GXSetDrawSync(1);
+    GXFlush();
+    for (int wait = 0; wait < 100 && GXReadDrawSync() != 1; ++wait) {
+        OSSleepTicks(OSMillisecondsToTicks(5));
+    }
+    EXPECT_EQ(GXReadDrawSync(), 1);
+}
+
 // A full-screen quad sampling a grey texture, a breakpoint after it whose
 // interrupt rewrites the texture (the processor has consumed the draw, as
 // the console lets a game do), then the lower half drawn again from the
@@ -522,13 +534,7 @@ std::vector<uint8_t> DrawAcrossATextureRewrite(bool beside, bool flushFirst) {
                   GXEnableBreakPt(write);
                   GXInvalidateTexAll();
                   DrawTexturedQuad(240.0f);
-                  GXCopyDisp(xfb.data(), FALSE);
-                  GXSetDrawSync(1);
-                  GXFlush();
-                  for (int wait = 0; wait < 100 && GXReadDrawSync() != 1; ++wait) {
-                      OSSleepTicks(OSMillisecondsToTicks(5));
-                  }
-                  EXPECT_EQ(GXReadDrawSync(), 1);
+                  CopyOutAndWait(xfb);
                   gTexels = nullptr;
                   host::gx::SetShadingBesideCpu(false);
               }),
@@ -585,13 +591,7 @@ std::vector<uint8_t> RewriteAfterTheRunsEnd(bool& pendingBefore, bool& pendingAf
                   OSSleepTicks(runEnd - OSGetTime());
                   pendingAfter = gx::Ctx().processor.PixelsPending();
                   std::fill(texels.begin(), texels.end(), uint8_t{0xC0});
-                  GXCopyDisp(xfb.data(), FALSE);
-                  GXSetDrawSync(1);
-                  GXFlush();
-                  for (int wait = 0; wait < 100 && GXReadDrawSync() != 1; ++wait) {
-                      OSSleepTicks(OSMillisecondsToTicks(5));
-                  }
-                  EXPECT_EQ(GXReadDrawSync(), 1);
+                  CopyOutAndWait(xfb);
                   host::gx::SetShadingBesideCpu(false);
               }),
               0);
