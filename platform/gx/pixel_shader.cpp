@@ -43,6 +43,20 @@ void PixelShader::Bind(const DrawState& draw) {
     std::memset(coords_, 0, sizeof coords_);
     std::memset(coordsRight_, 0, sizeof coordsRight_);
     std::memset(coordsDown_, 0, sizeof coordsDown_);
+    // The span path interpolates only the coordinates a stage samples with
+    // (those past the last read zero, as those the draw has none for), and
+    // their neighbours only where a stage takes a level of detail.
+    spanCoords_ = 0;
+    lodCoords_ = 0;
+    for (int n = 0; n < draw.stages; ++n) {
+        const DrawState::StageInput& stage = draw.stage[n];
+        if (stage.texEnabled) {
+            spanCoords_ = std::max(spanCoords_, std::min(stage.coord + 1, draw.texCoords));
+            if (stage.lod) {
+                lodCoords_ = std::max(lodCoords_, std::min(stage.coord + 1, draw.texCoords));
+            }
+        }
+    }
     decodedMaps_ = 0;
     decodedLodMaps_ = 0;
     tiledMaps_ = 0;
@@ -87,7 +101,7 @@ void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, co
 void PixelShader::ShadeSpans(const TriangleSetup& t, Efb& efb, int bandShift, int bandCount,
                              int band) {
     const DrawState& d = *draw_;
-    PrepareSpanVertices(t, d.texCoords, d.colours, vertices_);
+    PrepareSpanVertices(t, spanCoords_, d.colours, vertices_);
     ForEachRowSpan(t, bandShift, bandCount, band,
                    [&](int y, int left, int right, int64_t* e, const int64_t* step) {
                        ShadeRow(t, y, left, right, e, step, efb);
@@ -194,13 +208,13 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
 void PixelShader::InterpolateLanes(const TriangleSetup& t, const double* const* weights,
                                    int count) {
     const DrawState& d = *draw_;
-    InterpolateSpan(t, vertices_, weights, count, d.texCoords, d.colours, lanes_,
+    InterpolateSpan(t, vertices_, weights, count, spanCoords_, d.colours, lanes_,
                     SpanPlanes{rasterised_, coords_, false, !colourOnly_});
-    if (!d.derivatives) {
+    if (lodCoords_ == 0) {
         return;
     }
-    InterpolateCoordsSpan(t, vertices_, weights, t.stepX, count, d.texCoords, coordsRight_);
-    InterpolateCoordsSpan(t, vertices_, weights, t.stepY, count, d.texCoords, coordsDown_);
+    InterpolateCoordsSpan(t, vertices_, weights, t.stepX, count, lodCoords_, coordsRight_);
+    InterpolateCoordsSpan(t, vertices_, weights, t.stepY, count, lodCoords_, coordsDown_);
 }
 
 void PixelShader::SampleSpan(int n, int count) {
@@ -354,7 +368,7 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
                                     int band) {
     const DrawState& d = *draw_;
     const PixelState& ps = d.pixel;
-    PrepareSpanVertices(t, d.texCoords, d.colours, vertices_);
+    PrepareSpanVertices(t, spanCoords_, d.colours, vertices_);
     const SampledRows rows(t, ps.samples);
     const bool early = ps.depthEnable && ps.depthBeforeTexturing;
     for (int y = t.y0; y <= t.y1; ++y) {

@@ -83,6 +83,11 @@ private:
     // TEV: no late depth test and no fog (both read each pixel's depth).
     bool colourOnly_ = false;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
+    // The coordinates the span path interpolates: those below the last a
+    // stage samples with, and those below the last one with a level of
+    // detail for the neighbours.
+    int spanCoords_ = 0;
+    int lodCoords_ = 0;
     // Maps whose decoded levels the span path reads directly: at level of
     // detail 0 a span at a time, with a level of detail pixel by pixel.
     uint8_t decodedMaps_ = 0;

@@ -46,11 +46,12 @@ int64_t CeilDiv(int64_t n, int64_t d) {
 // For the anti-aliased rows, whose bounds only matter inside [lo, hi] (at
 // most a row of the frame buffer): the smallest x in [lo, hi + 1] with
 // slope × x >= need (slope > 0), and the largest x in [lo - 1, hi] with
-// slope × x >= need (slope < 0). A double's quotient lands within a step
-// of the answer, and exact products step it there, without the integer
-// division's cost.
-int64_t FirstAtLeast(int64_t need, int64_t slope, int64_t lo, int64_t hi) {
-    const double estimate = static_cast<double>(need) / static_cast<double>(slope);
+// slope × x >= need (slope < 0). The quotient by way of the slope's
+// reciprocal (`inverse`, 1 / slope) lands within a step of the answer, and
+// exact products step it there: the answer does not depend on the
+// estimate, only the steps taken do.
+int64_t FirstAtLeast(int64_t need, int64_t slope, double inverse, int64_t lo, int64_t hi) {
+    const double estimate = static_cast<double>(need) * inverse;
     int64_t x = estimate <= static_cast<double>(lo)   ? lo
                 : estimate >= static_cast<double>(hi) ? hi + 1
                                                       : static_cast<int64_t>(estimate);
@@ -62,8 +63,8 @@ int64_t FirstAtLeast(int64_t need, int64_t slope, int64_t lo, int64_t hi) {
     }
     return x;
 }
-int64_t LastAtLeast(int64_t need, int64_t slope, int64_t lo, int64_t hi) {
-    const double estimate = static_cast<double>(need) / static_cast<double>(slope);
+int64_t LastAtLeast(int64_t need, int64_t slope, double inverse, int64_t lo, int64_t hi) {
+    const double estimate = static_cast<double>(need) * inverse;
     int64_t x = estimate >= static_cast<double>(hi)   ? hi
                 : estimate <= static_cast<double>(lo) ? lo - 1
                                                       : static_cast<int64_t>(estimate);
@@ -213,10 +214,27 @@ uint64_t CountCoverage(const TriangleSetup& t) {
 uint64_t CountCoverage(const TriangleSetup& t, int bandShift, int bandCount, int band) {
     uint64_t count = 0;
     SpanWalker walker(t);
-    for (int y = t.y0; y <= t.y1; ++y, walker.Next()) {
-        int left = 0, right = 0;
-        if (CountingBand(y, bandShift, bandCount) == band && walker.Span(left, right)) {
-            count += static_cast<uint64_t>(right - left + 1);
+    const int height = 1 << bandShift;
+    // Band by band, as CountSampledCoverage: the walker jumps over the
+    // rows of the other threads' bands at once.
+    int64_t skipped = 0;
+    int y = t.y0;
+    while (y <= t.y1) {
+        const int end = std::min(t.y1, ((y >> bandShift) + 1) * height - 1);
+        if (CountingBand(y, bandShift, bandCount) != band) {
+            skipped += end + 1 - y;
+            y = end + 1;
+            continue;
+        }
+        if (skipped != 0) {
+            walker.Skip(skipped);
+            skipped = 0;
+        }
+        for (; y <= end; ++y, walker.Next()) {
+            int left = 0, right = 0;
+            if (walker.Span(left, right)) {
+                count += static_cast<uint64_t>(right - left + 1);
+            }
         }
     }
     return count;
@@ -228,6 +246,8 @@ SampledRows::SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2])
     // centre's (at 6/12) plus dx (4 py - 24) - dy (4 px - 24).
     for (int i = 0; i < 3; ++i) {
         bias_[i] = t.edges[i].bias;
+        const int64_t slope = -t.edges[i].dy * 48;
+        inverseSlope_[i] = slope != 0 ? 1.0 / static_cast<double>(slope) : 0.0;
     }
     for (int row = 0; row < 2; ++row) {
         for (int i = 0; i < 3; ++i) {
@@ -265,9 +285,9 @@ bool SampledRows::Bounds(int y, int first, int last, RowBounds& out) const {
         auto bound = [&](int64_t offset, int64_t& lo, int64_t& hi) {
             const int64_t need = edge.bias - offset - base;
             if (slope > 0) {
-                lo = FirstAtLeast(need, slope, lo, hi);
+                lo = FirstAtLeast(need, slope, inverseSlope_[i], lo, hi);
             } else if (slope < 0) {
-                hi = LastAtLeast(need, slope, lo, hi);
+                hi = LastAtLeast(need, slope, inverseSlope_[i], lo, hi);
             } else if (need > 0) {
                 hi = lo - 1;
             }

@@ -114,6 +114,21 @@ public:
         right = static_cast<int>(hi);
         return true;
     }
+    // Moves `rows` rows down at once (rows >= 0): where Next would be after
+    // as many calls, with a division per edge instead of a step per row.
+    void Skip(int64_t rows) {
+        for (Bound& b : bounds_) {
+            b.q += rows * b.dq;
+            if (b.kind == 0) {
+                continue;
+            }
+            b.r += rows * b.dr;
+            if (b.r >= b.d) {
+                b.q += b.r / b.d;
+                b.r %= b.d;
+            }
+        }
+    }
     // Moves to the next row.
     void Next() {
         for (Bound& b : bounds_) {
@@ -252,6 +267,7 @@ private:
 
     const TriangleSetup& t_;
     int64_t bias_[3] = {};
+    double inverseSlope_[3] = {};  // 1 / (-dy × 48) of each edge, 0 for a level one
     // Sample s's edge function i less three times the pixel centre's, by
     // the row's and the column's parity: [y & 1][x & 1][s][i].
     int64_t offset_[2][2][3][3] = {};
@@ -400,23 +416,39 @@ int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t 
 template <typename Row>
 void ForEachRowSpan(const TriangleSetup& t, int bandShift, int bandCount, int band, Row&& row) {
     SpanWalker walker(t);
-    for (int y = t.y0; y <= t.y1; ++y, walker.Next()) {
-        if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
-            continue;
+    // Band by band: a band's rows are all one thread's or none, and the
+    // walker jumps over the others' at once.
+    int64_t skipped = 0;
+    int y = t.y0;
+    while (y <= t.y1) {
+        int end = t.y1;
+        if (bandCount > 1) {
+            end = std::min(t.y1, (((y >> bandShift) + 1) << bandShift) - 1);
+            if (((y >> bandShift) % bandCount) != band) {
+                skipped += end + 1 - y;
+                y = end + 1;
+                continue;
+            }
         }
-        int left = 0, right = 0;
-        if (!walker.Span(left, right)) {
-            continue;
+        if (skipped != 0) {
+            walker.Skip(skipped);
+            skipped = 0;
         }
-        const int64_t py = int64_t{y} * 16 + 8;
-        const int64_t px0 = int64_t{left} * 16 + 8;
-        int64_t e[3];
-        int64_t step[3];
-        for (int i = 0; i < 3; ++i) {
-            e[i] = t.edges[i].at(px0, py);
-            step[i] = -t.edges[i].dy * 16;
+        for (; y <= end; ++y, walker.Next()) {
+            int left = 0, right = 0;
+            if (!walker.Span(left, right)) {
+                continue;
+            }
+            const int64_t py = int64_t{y} * 16 + 8;
+            const int64_t px0 = int64_t{left} * 16 + 8;
+            int64_t e[3];
+            int64_t step[3];
+            for (int i = 0; i < 3; ++i) {
+                e[i] = t.edges[i].at(px0, py);
+                step[i] = -t.edges[i].dy * 16;
+            }
+            row(y, left, right, e, step);
         }
-        row(y, left, right, e, step);
     }
 }
 

@@ -126,12 +126,180 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
     }
 }
 
+namespace {
+
+// For each mask of passing lanes, the lanes in order at the front (the
+// rest repeat the last): the 32-bit halves of four doubles, and the lanes'
+// own numbers for their columns.
+struct PackTable {
+    alignas(32) int32_t halves[16][8];
+    alignas(16) int32_t lanes[16][4];
+    constexpr PackTable() : halves(), lanes() {
+        for (int mask = 0; mask < 16; ++mask) {
+            int n = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                if (mask & (1 << lane)) {
+                    lanes[mask][n++] = lane;
+                }
+            }
+            for (int k = n; k < 4; ++k) {
+                lanes[mask][k] = n > 0 ? lanes[mask][n - 1] : 0;
+            }
+            for (int k = 0; k < 4; ++k) {
+                halves[mask][2 * k] = 2 * lanes[mask][k];
+                halves[mask][2 * k + 1] = 2 * lanes[mask][k] + 1;
+            }
+        }
+    }
+};
+constexpr PackTable kPack;
+
+// The depth relation of four pixels: all lanes set where `function` passes
+// depth against old (1 less, 2 equal, 4 greater).
+struct DepthTest {
+    __m128i less, equal, greater;
+    explicit DepthTest(uint8_t function)
+        : less(_mm_set1_epi32((function & 1) ? -1 : 0)),
+          equal(_mm_set1_epi32((function & 2) ? -1 : 0)),
+          greater(_mm_set1_epi32((function & 4) ? -1 : 0)) {}
+    __m128i operator()(__m128i depth, __m128i old) const {
+        return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(depth, old), less),
+                                         _mm_and_si128(_mm_cmpeq_epi32(depth, old), equal)),
+                            _mm_and_si128(_mm_cmpgt_epi32(depth, old), greater));
+    }
+};
+
+// The row's pixels four at a time. The edge functions step as doubles: they
+// are integers below 2^50 in magnitude along the row (the ends bound them),
+// so every sum is exact and each double is the integer the scalar loop
+// converts. With `kDepth` each group's depths are tested (and written with
+// `kUpdate`); without, every pixel passes and no depth is read.
+template <bool kDepth, bool kUpdate>
+int EarlyDepthRowGroups(const TriangleSetup& t, const int64_t e[3], const int64_t step[3],
+                        int first, int last, uint8_t function, uint32_t* depthRow, int offsetX,
+                        int* xs, double (*b)[kMaxRowPixels]) {
+    constexpr bool write = kUpdate;
+    const __m256d invArea = _mm256_set1_pd(t.invArea);
+    // Each lane exact: e + n step for n < 4 is an integer the row reaches,
+    // or one past its end whose lane is not used. Named one by one (not an
+    // array) so that they stay in registers.
+    auto lanes = [&](int k) {
+        return _mm256_setr_pd(static_cast<double>(e[k]), static_cast<double>(e[k] + step[k]),
+                              static_cast<double>(e[k] + 2 * step[k]),
+                              static_cast<double>(e[k] + 3 * step[k]));
+    };
+    auto fourSteps = [&](int k) { return _mm256_set1_pd(4.0 * static_cast<double>(step[k])); };
+    __m256d edge0 = lanes(0), edge1 = lanes(1), edge2 = lanes(2);
+    const __m256d step0 = fourSteps(0), step1 = fourSteps(1), step2 = fourSteps(2);
+    const __m256d z0 = _mm256_set1_pd(static_cast<double>(t.v[0]->z));
+    const __m256d z1 = _mm256_set1_pd(static_cast<double>(t.v[1]->z));
+    const __m256d z2 = _mm256_set1_pd(static_cast<double>(t.v[2]->z));
+    const DepthTest test(function);
+    const bool flat = t.flatDepth;
+    const __m128i flatDepth = _mm_set1_epi32(static_cast<int32_t>(t.depth));
+    const __m256d top = _mm256_set1_pd(16777215.0);
+    const __m128i laneNumbers = _mm_setr_epi32(0, 1, 2, 3);
+    int passed = 0;
+    int x = first;
+    // A group's depths and which of its `valid` lanes pass: the stored
+    // depths under `valid` only are read and written.
+    auto depthGroup = [&](__m256d w0, __m256d w1, __m256d w2, __m128i valid, bool whole) {
+        __m128i depth = flatDepth;
+        if (!flat) {
+            const __m256d zs = _mm256_add_pd(
+                _mm256_add_pd(_mm256_mul_pd(w0, z0), _mm256_mul_pd(w1, z1)), _mm256_mul_pd(w2, z2));
+            depth = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(zs, _mm256_setzero_pd()), top));
+        }
+        int* row = reinterpret_cast<int*>(depthRow + (x - offsetX));
+        const __m128i old = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row))
+                                  : _mm_maskload_epi32(row, valid);
+        const __m128i pass = _mm_and_si128(test(depth, old), valid);
+        if constexpr (write) {
+            if (whole) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                                 _mm_blendv_epi8(old, depth, pass));
+            } else {
+                _mm_maskstore_epi32(row, pass, depth);
+            }
+        }
+        return _mm_movemask_ps(_mm_castsi128_ps(pass));
+    };
+    const __m128i all = _mm_set1_epi32(-1);
+    for (; x + 4 <= last + 1; x += 4) {
+        const __m256d w0 = _mm256_mul_pd(edge0, invArea);
+        const __m256d w1 = _mm256_mul_pd(edge1, invArea);
+        const __m256d w2 = _mm256_mul_pd(edge2, invArea);
+        edge0 = _mm256_add_pd(edge0, step0);
+        edge1 = _mm256_add_pd(edge1, step1);
+        edge2 = _mm256_add_pd(edge2, step2);
+        int mask = 0xF;
+        if constexpr (kDepth) {
+            mask = depthGroup(w0, w1, w2, all, true);
+            if (mask == 0) {
+                continue;
+            }
+        }
+        if (mask == 0xF) {
+            // All four pass (the usual case): their weights and places as
+            // they stand.
+            _mm256_storeu_pd(b[0] + passed, w0);
+            _mm256_storeu_pd(b[1] + passed, w1);
+            _mm256_storeu_pd(b[2] + passed, w2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + passed),
+                             _mm_add_epi32(_mm_set1_epi32(x), laneNumbers));
+            passed += 4;
+            continue;
+        }
+        // The passing lanes packed to the front and all four slots stored:
+        // the arrays hold the row, and `passed` + 4 never passes x + 4.
+        const __m256i halves =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(kPack.halves[mask]));
+        auto packed = [&](__m256d w) {
+            return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(w), halves));
+        };
+        _mm256_storeu_pd(b[0] + passed, packed(w0));
+        _mm256_storeu_pd(b[1] + passed, packed(w1));
+        _mm256_storeu_pd(b[2] + passed, packed(w2));
+        const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.lanes[mask]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + passed),
+                         _mm_add_epi32(_mm_set1_epi32(x), lanes));
+        passed += __builtin_popcount(static_cast<unsigned>(mask));
+    }
+    if (x <= last) {
+        // The last one to three pixels: the same arithmetic under a mask,
+        // their lanes written one by one (four slots could pass the row).
+        const int count = last + 1 - x;
+        const __m256d w0 = _mm256_mul_pd(edge0, invArea);
+        const __m256d w1 = _mm256_mul_pd(edge1, invArea);
+        const __m256d w2 = _mm256_mul_pd(edge2, invArea);
+        int mask = (1 << count) - 1;
+        if constexpr (kDepth) {
+            mask =
+                depthGroup(w0, w1, w2, _mm_cmpgt_epi32(_mm_set1_epi32(count), laneNumbers), false);
+        }
+        alignas(32) double weights[3][4];
+        _mm256_store_pd(weights[0], w0);
+        _mm256_store_pd(weights[1], w1);
+        _mm256_store_pd(weights[2], w2);
+        for (int lane = 0; lane < count; ++lane) {
+            if (mask & (1 << lane)) {
+                xs[passed] = x + lane;
+                for (int k = 0; k < 3; ++k) {
+                    b[k][passed] = weights[k][lane];
+                }
+                ++passed;
+            }
+        }
+    }
+    return passed;
+}
+
+}  // namespace
+
 int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t step[3], int first,
                       int last, uint8_t function, bool update, uint32_t* depthRow, int offsetX,
                       int* xs, double (*b)[kMaxRowPixels]) {
-    // Doubles from 64-bit integers below 2^51 in magnitude, exactly: the
-    // integer added to the bits of 1.5 × 2^52 lands in its mantissa. The
-    // edge functions are linear along the row, so the ends bound them.
+    // The edge functions are linear along the row, so the ends bound them.
     constexpr int64_t kLimit = int64_t{1} << 50;
     const int64_t span = last - first;
     for (int k = 0; k < 3; ++k) {
@@ -140,107 +308,19 @@ int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t 
             return -1;
         }
     }
-    const __m256i magicBits = _mm256_set1_epi64x(0x4338000000000000);
-    const __m256d magic = _mm256_set1_pd(6755399441055744.0);  // 1.5 × 2^52
-    const __m256d invArea = _mm256_set1_pd(t.invArea);
-    __m256i edge[3], edgeStep[3];
-    __m256d z[3];
-    for (int k = 0; k < 3; ++k) {
-        edge[k] = _mm256_setr_epi64x(e[k], e[k] + step[k], e[k] + 2 * step[k], e[k] + 3 * step[k]);
-        edgeStep[k] = _mm256_set1_epi64x(step[k] * 4);
-        z[k] = _mm256_set1_pd(static_cast<double>(t.v[k]->z));
+    if (function == 0) {
+        return 0;  // the function that never passes: nothing read or written
     }
-    const __m128i flatDepth = _mm_set1_epi32(static_cast<int32_t>(t.depth));
-    // The function's bits pass a relation: 1 less, 2 equal, 4 greater.
-    const __m128i passLess = _mm_set1_epi32((function & 1) ? -1 : 0);
-    const __m128i passEqual = _mm_set1_epi32((function & 2) ? -1 : 0);
-    const __m128i passGreater = _mm_set1_epi32((function & 4) ? -1 : 0);
-    int passed = 0;
-    int x = first;
-    for (; x + 4 <= last + 1; x += 4) {
-        __m256d w[3];
-        for (int k = 0; k < 3; ++k) {
-            const __m256d value =
-                _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(edge[k], magicBits)), magic);
-            w[k] = _mm256_mul_pd(value, invArea);
-            edge[k] = _mm256_add_epi64(edge[k], edgeStep[k]);
-        }
-        __m128i depth = flatDepth;
-        if (!t.flatDepth) {
-            const __m256d zs =
-                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w[0], z[0]), _mm256_mul_pd(w[1], z[1])),
-                              _mm256_mul_pd(w[2], z[2]));
-            const __m256d clamped =
-                _mm256_min_pd(_mm256_max_pd(zs, _mm256_setzero_pd()), _mm256_set1_pd(16777215.0));
-            depth = _mm256_cvttpd_epi32(clamped);
-        }
-        uint32_t* row = depthRow + (x - offsetX);
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        const __m128i pass =
-            _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(depth, old), passLess),
-                                      _mm_and_si128(_mm_cmpeq_epi32(depth, old), passEqual)),
-                         _mm_and_si128(_mm_cmpgt_epi32(depth, old), passGreater));
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(pass));
-        if (mask == 0) {
-            continue;
-        }
-        if (update) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
-                             _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
-        }
-        if (mask == 0xF) {
-            // All four pass (the usual case): their weights and places as
-            // they stand.
-            for (int k = 0; k < 3; ++k) {
-                _mm256_storeu_pd(b[k] + passed, w[k]);
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + passed),
-                             _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3)));
-            passed += 4;
-            continue;
-        }
-        alignas(32) double lanes[3][4];
-        for (int k = 0; k < 3; ++k) {
-            _mm256_store_pd(lanes[k], w[k]);
-        }
-        for (int lane = 0; lane < 4; ++lane) {
-            if (mask & (1 << lane)) {
-                xs[passed] = x + lane;
-                for (int k = 0; k < 3; ++k) {
-                    b[k][passed] = lanes[k][lane];
-                }
-                ++passed;
-            }
-        }
+    // The function that always passes writes the depths only with `update`;
+    // without, no depth need be computed.
+    if (function == 7 && !update) {
+        return EarlyDepthRowGroups<false, false>(t, e, step, first, last, function, depthRow,
+                                                 offsetX, xs, b);
     }
-    // The last pixels one at a time, as the scalar loop.
-    alignas(32) int64_t rest[3][4];
-    for (int k = 0; k < 3; ++k) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(rest[k]), edge[k]);
-    }
-    for (int lane = 0; x <= last; ++x, ++lane) {
-        double w[3];
-        for (int k = 0; k < 3; ++k) {
-            w[k] = static_cast<double>(rest[k][lane]) * t.invArea;
-        }
-        const uint32_t depth =
-            t.flatDepth ? t.depth
-                        : StoredDepth(w[0] * t.v[0]->z + w[1] * t.v[1]->z + w[2] * t.v[2]->z);
-        uint32_t& old = depthRow[x - offsetX];
-        const uint32_t relation = depth < old ? 1u : depth == old ? 2u : 4u;
-        if ((function & relation) == 0) {
-            continue;
-        }
-        if (update) {
-            old = depth;
-        }
-        xs[passed] = x;
-        for (int k = 0; k < 3; ++k) {
-            b[k][passed] = w[k];
-        }
-        ++passed;
-    }
-    return passed;
+    return update ? EarlyDepthRowGroups<true, true>(t, e, step, first, last, function, depthRow,
+                                                    offsetX, xs, b)
+                  : EarlyDepthRowGroups<true, false>(t, e, step, first, last, function, depthRow,
+                                                     offsetX, xs, b);
 }
 
 bool SampleDepthsAvx2(const TriangleSetup& t, const int64_t (*offset)[3][3],

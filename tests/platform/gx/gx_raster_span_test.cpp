@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -316,6 +317,190 @@ TEST(GxRasterSpanTest, FlatColoursGiveInterpolatesBytes) {
     gx::UseBaselineVectors(false);
     // Most components took the flat path; the ones near a boundary did not.
     EXPECT_GT(flatComponents, 0);
+}
+
+// Random triangles for the tests below: small and large, slivers, corners
+// off the bounds and on negative rows, with a few vertices shared so edges
+// run level or upright.
+std::vector<std::array<gx::ScreenVertex, 3>> RandomTriangles(uint32_t seed, int count,
+                                                             float reach) {
+    std::vector<std::array<gx::ScreenVertex, 3>> triangles;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto coordinate = [&]() {
+        return (static_cast<float>(next() % 1000000u) / 1000000.0f) * (reach + 40.0f) - 20.0f;
+    };
+    for (int n = 0; n < count; ++n) {
+        std::array<gx::ScreenVertex, 3> v;
+        for (gx::ScreenVertex& vertex : v) {
+            vertex = At(coordinate(), coordinate());
+            vertex.z = static_cast<float>(next() % 16777216u);
+        }
+        switch (n % 5) {
+            case 1:
+                v[1].y = v[0].y;  // a level edge
+                break;
+            case 2:
+                v[2].x = v[1].x;  // an upright one
+                break;
+            case 3:
+                v[2].z = v[1].z = v[0].z;  // one depth
+                break;
+            case 4:
+                v[1] = At(v[0].x + 0.3f, v[0].y + reach / 2.0f);  // a sliver
+                v[1].z = v[0].z;
+                break;
+            default:
+                break;
+        }
+        triangles.push_back(v);
+    }
+    return triangles;
+}
+
+// The raster threads' bands: the rows ForEachRowSpan gives each band, and
+// the pixels CountCoverage counts for it, against RowSpan at every row of
+// the band, for bands of 1, 4 and 8 rows dealt to two to five threads and
+// rows above the screen (where a band's number is negative).
+TEST(GxRasterSpanTest, BandsJumpedOverGiveEachRowsOwnSpan) {
+    const gx::RasterBounds bounds{-40, -40, 200, 200};
+    int rows = 0;
+    for (const auto& v : RandomTriangles(11, 120, 220.0f)) {
+        gx::TriangleSetup t;
+        if (!gx::SetUpTriangle(v[0], v[1], v[2], bounds, t)) {
+            continue;
+        }
+        for (int shift : {0, 2, 3}) {
+            for (int count : {2, 3, 5}) {
+                for (int band = 0; band < count; ++band) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "shift " << shift << " bands " << count << " band " << band
+                                 << " rows " << t.y0 << "-" << t.y1);
+                    std::vector<std::array<int64_t, 6>> expected, walked;
+                    uint64_t pixels = 0;
+                    for (int y = t.y0; y <= t.y1; ++y) {
+                        int left = 0, right = 0;
+                        if (!gx::RowSpan(t, y, left, right)) {
+                            continue;
+                        }
+                        if (gx::CountingBand(y, shift, count) == band) {
+                            pixels += static_cast<uint64_t>(right - left + 1);
+                        }
+                        if ((y >> shift) % count == band) {
+                            const int64_t py = int64_t{y} * 16 + 8, px = int64_t{left} * 16 + 8;
+                            expected.push_back({y, left, right, t.edges[0].at(px, py),
+                                                t.edges[1].at(px, py), t.edges[2].at(px, py)});
+                        }
+                    }
+                    gx::ForEachRowSpan(t, shift, count, band,
+                                       [&](int y, int left, int right, int64_t* e, const int64_t*) {
+                                           walked.push_back({y, left, right, e[0], e[1], e[2]});
+                                       });
+                    ASSERT_EQ(walked, expected);
+                    ASSERT_EQ(gx::CountCoverage(t, shift, count, band), pixels);
+                    rows += static_cast<int>(walked.size());
+                }
+            }
+        }
+    }
+    EXPECT_GT(rows, 10000);
+}
+
+// The early depth test of a row in AVX2 against the scalar loop it stands
+// for, on random triangles and stored depths: the same passing columns,
+// the same weights to the bit, the same depths left in the row, for every
+// function with and without the write, rows of every length from one
+// pixel (the groups of four and the last one to three).
+TEST(GxRasterSpanTest, EarlyDepthRowsMatchTheScalarLoop) {
+    if (!gx::UseAvx2()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    const gx::RasterBounds bounds{0, 0, 639, 479};
+    uint32_t seed = 5;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    constexpr int kOffsetX = 7;
+    int rowsTested = 0, partly = 0;
+    for (const auto& v : RandomTriangles(23, 60, 640.0f)) {
+        gx::TriangleSetup t;
+        if (!gx::SetUpTriangle(v[0], v[1], v[2], bounds, t)) {
+            continue;
+        }
+        gx::ForEachRowSpan(
+            t, 0, 1, 0, [&](int y, int left, int right, int64_t* e, const int64_t* step) {
+                if (y % 7 != 0 || right < kOffsetX) {
+                    return;
+                }
+                const int first = std::max(left, kOffsetX);
+                if (first > right) {
+                    return;
+                }
+                int64_t start[3];
+                for (int i = 0; i < 3; ++i) {
+                    start[i] = e[i] + step[i] * (first - left);
+                }
+                // Stored depths about the triangle's, so each relation occurs.
+                std::vector<uint32_t> stored(gx::kMaxRowPixels);
+                for (uint32_t& depth : stored) {
+                    const uint32_t near = static_cast<uint32_t>(std::clamp(
+                        static_cast<double>(start[0]) * t.invArea * v[0].z, 0.0, 16777215.0));
+                    depth = next() % 3 == 0 ? near : next() % 16777216u;
+                }
+                for (uint8_t function = 0; function < 8; ++function) {
+                    for (bool update : {false, true}) {
+                        std::vector<uint32_t> want = stored, got = stored;
+                        std::vector<int> wantXs, gotXs(gx::kMaxRowPixels);
+                        std::vector<double> wantB[3];
+                        static double gotB[3][gx::kMaxRowPixels];
+                        int64_t edge[3] = {start[0], start[1], start[2]};
+                        for (int x = first; x <= right; ++x) {
+                            double b[3];
+                            for (int i = 0; i < 3; ++i) {
+                                b[i] = static_cast<double>(edge[i]) * t.invArea;
+                                edge[i] += step[i];
+                            }
+                            const uint32_t depth =
+                                t.flatDepth ? t.depth
+                                            : gx::StoredDepth(b[0] * t.v[0]->z + b[1] * t.v[1]->z +
+                                                              b[2] * t.v[2]->z);
+                            uint32_t& old = want[static_cast<size_t>(x - kOffsetX)];
+                            const uint32_t relation = depth < old ? 1u : depth == old ? 2u : 4u;
+                            if ((function & relation) == 0) {
+                                continue;
+                            }
+                            if (update) {
+                                old = depth;
+                            }
+                            wantXs.push_back(x);
+                            for (int i = 0; i < 3; ++i) {
+                                wantB[i].push_back(b[i]);
+                            }
+                        }
+                        const int passed =
+                            gx::EarlyDepthRowAvx2(t, start, step, first, right, function, update,
+                                                  got.data(), kOffsetX, gotXs.data(), gotB);
+                        ASSERT_EQ(passed, static_cast<int>(wantXs.size()))
+                            << "row " << y << " function " << int{function} << " update " << update;
+                        gotXs.resize(static_cast<size_t>(passed));
+                        ASSERT_EQ(gotXs, wantXs) << "row " << y << " function " << int{function};
+                        for (int i = 0; i < 3; ++i) {
+                            ASSERT_EQ(std::vector<double>(gotB[i], gotB[i] + passed), wantB[i])
+                                << "row " << y << " function " << int{function};
+                        }
+                        ASSERT_EQ(got, want)
+                            << "row " << y << " function " << int{function} << " update " << update;
+                        partly += passed > 0 && passed < right - first + 1 ? 1 : 0;
+                        ++rowsTested;
+                    }
+                }
+            });
+    }
+    EXPECT_GT(rowsTested, 2000);
+    EXPECT_GT(partly, 200);  // rows where some pixels pass and some do not
 }
 
 }  // namespace
