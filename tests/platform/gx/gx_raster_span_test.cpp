@@ -360,6 +360,55 @@ std::vector<std::array<gx::ScreenVertex, 3>> RandomTriangles(uint32_t seed, int 
     return triangles;
 }
 
+// The anti-aliased rows' bounds on random triangles, left and right of
+// column 0 and reaching far past the bounds: each row's pixels and masks
+// as SampleCoverage finds them pixel by pixel, and Count as many, with the
+// render mode's points and points past their pixel.
+TEST(GxRasterSpanTest, SampledRowBoundsMatchEachPixelOnRandomTriangles) {
+    const gx::RasterBounds bounds{-40, -40, 200, 200};
+    uint8_t patterns[2][4][3][2] = {};
+    for (int p = 0; p < 4; ++p) {
+        for (int s = 0; s < 3; ++s) {
+            const uint8_t kModePoints[3][2] = {{3, 2}, {9, 6}, {3, 10}};
+            const uint8_t kFarPoints[3][2] = {{15, 0}, {0, 15}, {15, 15}};
+            for (int k = 0; k < 2; ++k) {
+                patterns[0][p][s][k] = kModePoints[(s + p) % 3][k];
+                patterns[1][p][s][k] = kFarPoints[(s + p) % 3][k];
+            }
+        }
+    }
+    uint64_t pixels = 0;
+    for (const auto& pattern : patterns) {
+        for (const auto& v : RandomTriangles(31, 150, 240.0f)) {
+            gx::TriangleSetup t;
+            if (!gx::SetUpTriangle(v[0], v[1], v[2], bounds, t, true)) {
+                continue;
+            }
+            const gx::SampledRows rows(t, pattern);
+            for (int y = t.y0; y <= t.y1; ++y) {
+                // A window of the row as a thread's frame buffer columns.
+                const int first = t.x0 + (y % 3), last = t.x1 - (y % 5);
+                std::vector<std::pair<int, uint32_t>> expected, walked;
+                for (int x = std::max(first, t.x0); x <= std::min(last, t.x1); ++x) {
+                    int64_t e[3][3];
+                    const uint32_t mask =
+                        gx::SampleCoverage(t, x, y, pattern[(x & 1) + 2 * (y & 1)], e);
+                    if (mask != 0) {
+                        expected.emplace_back(x, mask);
+                    }
+                }
+                rows.Row(y, first, last, [&](int x, uint32_t mask, const int64_t*) {
+                    walked.emplace_back(x, mask);
+                });
+                ASSERT_EQ(walked, expected) << "row " << y << " of " << t.y0 << "-" << t.y1;
+                ASSERT_EQ(rows.Count(y, first, last), expected.size()) << "row " << y;
+                pixels += expected.size();
+            }
+        }
+    }
+    EXPECT_GT(pixels, 100000u);
+}
+
 // The raster threads' bands: the rows ForEachRowSpan gives each band, and
 // the pixels CountCoverage counts for it, against RowSpan at every row of
 // the band, for bands of 1, 4 and 8 rows dealt to two to five threads and
