@@ -178,10 +178,9 @@ template <bool kDepth, bool kUpdate>
 int EarlyDepthRowGroups(const TriangleSetup& t, const int64_t e[3], const int64_t step[3],
                         int first, int last, uint8_t function, uint32_t* depthRow, int offsetX,
                         int* xs, double (*b)[kMaxRowPixels]) {
-    constexpr bool write = kUpdate;
     const __m256d invArea = _mm256_set1_pd(t.invArea);
     // Each lane exact: e + n step for n < 4 is an integer the row reaches,
-    // or one past its end whose lane is not used. Named one by one (not an
+    // or lies past the row's end, where its lane is not used. Named one by one (not an
     // array) so that they stay in registers.
     auto lanes = [&](int k) {
         return _mm256_setr_pd(static_cast<double>(e[k]), static_cast<double>(e[k] + step[k]),
@@ -214,7 +213,7 @@ int EarlyDepthRowGroups(const TriangleSetup& t, const int64_t e[3], const int64_
         const __m128i old = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row))
                                   : _mm_maskload_epi32(row, valid);
         const __m128i pass = _mm_and_si128(test(depth, old), valid);
-        if constexpr (write) {
+        if constexpr (kUpdate) {
             if (whole) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
                                  _mm_blendv_epi8(old, depth, pass));
