@@ -304,14 +304,23 @@ Rgba ApplyFog(const PixelState& s, Rgba colour, uint32_t z) {
     return MixFog(s, colour, FogAmount(s, z));
 }
 
-uint32_t FogAmount(const PixelState& s, uint32_t z) {
+namespace {
+
+// The fog's weight at depth z; `side` says where the weight is monotone:
+// 0 where the divide's denominator is zero or the curve gave no finite
+// number (a value that is not a number carries through every step to it;
+// infinities keep their order), so the weight there stands alone;
+// otherwise the sign of the denominator (2 without a divide).
+uint32_t FogAmountOn(const PixelState& s, uint32_t z, int& side) {
     float screen = static_cast<float>(z) / 16777215.0f;
     float eyeDepth;
     if (s.fogType & 8) {  // orthographic: linear in screen depth
         eyeDepth = s.fogA * screen;
+        side = 2;
     } else {
         float denominator = s.fogB - screen;
         eyeDepth = denominator != 0.0f ? s.fogA / denominator : 0.0f;
+        side = denominator > 0.0f ? 1 : denominator < 0.0f ? -1 : 0;
     }
     float distance = eyeDepth - s.fogC;
     float fog = 0.0f;
@@ -341,8 +350,31 @@ uint32_t FogAmount(const PixelState& s, uint32_t z) {
     }
     if (!std::isfinite(fog)) {
         fog = 0.0f;
+        side = 0;
     }
     return static_cast<uint32_t>(std::clamp(fog, 0.0f, 1.0f) * 256.0f);
+}
+
+}  // namespace
+
+uint32_t FogAmount(const PixelState& s, uint32_t z) {
+    int side = 0;
+    return FogAmountOn(s, z, side);
+}
+
+uint32_t FogWeights::Extend(uint32_t z) {
+    int side = 0;
+    const uint32_t amount = FogAmountOn(state_, z, side);
+    if (side != 0 && side == side_ && amount == amount_) {
+        low_ = std::min(low_, z);
+        high_ = std::max(high_, z);
+    } else {
+        low_ = z;
+        high_ = z;
+        amount_ = amount;
+        side_ = side;
+    }
+    return amount;
 }
 
 Rgba MixFog(const PixelState& s, Rgba colour, uint32_t amount) {

@@ -54,6 +54,34 @@ Rgba ApplyFog(const PixelState& state, Rgba colour, uint32_t z);
 // of z and the fog settings alone), and the colour mixed with it.
 uint32_t FogAmount(const PixelState& state, uint32_t z);
 Rgba MixFog(const PixelState& state, Rgba colour, uint32_t amount);
+
+// FogAmount over the depths of a span, worked out only where it may change.
+// Each step of the weight (depth to screen, the perspective divide, the
+// distance, the fog curve, the clamp to 256ths) is monotone in depth while
+// the divide keeps the sign of its denominator and the curve gives a
+// number, so two such depths of one weight give that weight to every depth
+// between them. The depths are kept as a range of one weight; a depth
+// inside it costs two comparisons.
+class FogWeights {
+public:
+    explicit FogWeights(const PixelState& state) : state_(state) {}
+    uint32_t operator()(uint32_t z) {
+        if (z >= low_ && z <= high_) {
+            return amount_;
+        }
+        return Extend(z);
+    }
+
+private:
+    uint32_t Extend(uint32_t z);
+
+    const PixelState& state_;
+    uint32_t low_ = 1;  // empty
+    uint32_t high_ = 0;
+    uint32_t amount_ = 0;
+    int side_ = 0;  // the range's sign of the divide; 0: a lone depth
+};
+
 // The colour a write leaves in the frame buffer over `old`, honouring the
 // colour/alpha update masks and the pixel format.
 // Whether BlendSpan takes the draw's blend: blending on and adding, with

@@ -302,17 +302,12 @@ void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
         }
     }
     if (ps.fogType != 0) {
-        // The fog's weight depends on the depth alone: pixels of one depth
-        // (flat triangles, a run along a line of equal depth) share it.
-        uint32_t fogZ = UINT32_MAX;  // no depth: they are 24 bits
-        uint32_t amount = 0;
+        // The fog's weight depends on the depth alone and changes seldom
+        // along a span: it is worked out only where it may change.
+        FogWeights fog(ps);
         for (int i = 0; i < count; ++i) {
             if (passes[i] != 0) {
-                if (lanes_[i].z != fogZ) {
-                    fogZ = lanes_[i].z;
-                    amount = FogAmount(ps, fogZ);
-                }
-                colours[i] = MixFog(ps, colours[i], amount);
+                colours[i] = MixFog(ps, colours[i], fog(lanes_[i].z));
             }
         }
     }
@@ -482,8 +477,7 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
     // Side by side (the usual span): each plane's pixels are read and
     // written where they lie, the uncovered ones written back as they were.
     const bool sideBySide = xs[count - 1] - xs[0] == count - 1;
-    uint32_t fogZ = UINT32_MAX;  // as ShadeLanes: pixels of one depth share the fog
-    uint32_t fogAmount = 0;
+    FogWeights fog(ps);  // as ShadeLanes: the weight where it may change
     for (int i = 0; i < count; ++i) {
         uint32_t mask = alphaPasses_[colours[i].a] ? rowMasks_[start + i] : 0u;
         if (late && mask != 0) {
@@ -502,11 +496,7 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
         }
         masks[i] = static_cast<uint8_t>(mask);
         if (mask != 0 && ps.fogType != 0) {
-            if (lanes_[i].z != fogZ) {
-                fogZ = lanes_[i].z;
-                fogAmount = FogAmount(ps, fogZ);
-            }
-            colours[i] = MixFog(ps, colours[i], fogAmount);
+            colours[i] = MixFog(ps, colours[i], fog(lanes_[i].z));
         }
     }
     // Each sample plane: its covered pixels' colours blended over what they
