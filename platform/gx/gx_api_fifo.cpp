@@ -177,7 +177,8 @@ void GXCallDisplayList(const void* list, uint32_t size) {
     const ApiCall tick;
     host::gx::LogCall(host::gx::LoggedCall::CallDisplayList, size);
     Context& c = Ctx();
-    WriteU8(kOpCallList);
-    WriteU32(c.memory.Encode32(list, size));
-    WriteU32(size);
+    uint8_t bytes[9] = {kOpCallList};
+    PutU32(bytes + 1, c.memory.Encode32(list, size));
+    PutU32(bytes + 5, size);
+    WriteValues(c, bytes, {1, 4, 4});
 }
