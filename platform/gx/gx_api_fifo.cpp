@@ -167,7 +167,7 @@ uint32_t GXEndDisplayList() {
     if (!c.recording)
         return 0;
     while (!c.listOverflow && (c.listSize & 31) != 0) {
-        WriteU8(kOpNop);
+        WriteU8(c, kOpNop);
     }
     c.recording = false;
     return c.listOverflow ? 0 : c.listSize;

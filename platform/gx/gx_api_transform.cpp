@@ -86,7 +86,7 @@ void GXSetProjectionv(const float* values) {
     for (int i = 0; i < 6; ++i)
         words[i] = Word(values[i + 1]);
     words[6] = values[0] != 0.0f ? 1u : 0u;
-    WriteXfRegisters(kXfProjection, words, 7);
+    WriteXfRegisters(c, kXfProjection, words, 7);
 }
 
 void GXGetProjectionv(float* values) {
@@ -165,7 +165,7 @@ void GXSetViewportJitter(float left, float top, float width, float height, float
     float oy = top + height / 2.0f + static_cast<float>(kGuardBias);
     float oz = farZ * 16777215.0f;
     const uint32_t words[6] = {Word(sx), Word(sy), Word(sz), Word(ox), Word(oy), Word(oz)};
-    WriteXfRegisters(kXfViewport, words, 6);
+    WriteXfRegisters(c, kXfViewport, words, 6);
 }
 
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ) {
@@ -199,8 +199,8 @@ void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height) 
         b = t == 0 ? 0 : t - 1;
         r = l == 0 ? 0 : l - 1;
     }
-    WriteBp(kBpScissorTopLeft, t | l << 12);
-    WriteBp(kBpScissorBottomRight, b | r << 12);
+    WriteBp(c, kBpScissorTopLeft, t | l << 12);
+    WriteBp(c, kBpScissorBottomRight, b | r << 12);
 }
 
 void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* height) {
@@ -359,9 +359,10 @@ void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType type, GXTexGenSrc source
     if (coord >= GX_MAX_TEXCOORD)
         return;
     Context& c = Ctx();
-    WriteXfRegister(static_cast<uint16_t>(kXfTexGen0 + coord), (type & 15u) | (source & 31u) << 4);
+    WriteXfRegister(c, static_cast<uint16_t>(kXfTexGen0 + coord),
+                    (type & 15u) | (source & 31u) << 4);
     WriteXfRegister(
-        static_cast<uint16_t>(kXfPostTexGen0 + coord),
+        c, static_cast<uint16_t>(kXfPostTexGen0 + coord),
         (((postMatrix - GX_PTTEXMTX0) & 0x3Fu) + GX_PTTEXMTX0) | (normalise ? 1u << 8 : 0u));
     uint32_t& word = coord < 4 ? c.matrixIndexA : c.matrixIndexB;
     unsigned shift = coord < 4 ? 6 + 6 * coord : 6 * (coord - 4);
