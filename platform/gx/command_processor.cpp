@@ -26,15 +26,6 @@ size_t CommandProcessor::Execute(const uint8_t* data, size_t size) {
     return position;
 }
 
-bool CommandProcessor::IsSyncCommand(const uint8_t* data, size_t size) {
-    if (size < 2 || data[0] != kOpLoadBp) {
-        return false;
-    }
-    uint8_t address = data[1];
-    return address == kBpToken || address == kBpTokenInterrupt || address == kBpDrawDone ||
-           address == kBpCopyExecute;
-}
-
 size_t CommandProcessor::ExecuteList(const uint8_t* data, size_t size) {
     size_t position = 0;
     while (position < size) {

@@ -15,6 +15,7 @@
 #include "gx/efb.h"
 #include "gx/gpu_state.h"
 #include "gx/gx_memory.h"
+#include "gx/gx_regs.h"
 #include "gx/renderer.h"
 #include "gx/transform.h"
 
@@ -84,7 +85,14 @@ public:
 
     // True when the command at the start of `data` is one whose effect the
     // host must deliver at its modelled time: a token, draw done or a copy.
-    static bool IsSyncCommand(const uint8_t* data, size_t size);
+    static bool IsSyncCommand(const uint8_t* data, size_t size) {
+        if (size < 2 || data[0] != kOpLoadBp) {
+            return false;
+        }
+        const uint8_t address = data[1];
+        return address == kBpToken || address == kBpTokenInterrupt || address == kBpDrawDone ||
+               address == kBpCopyExecute;
+    }
 
     // Cycles of work done since construction.
     uint64_t cycles() const { return cycles_; }

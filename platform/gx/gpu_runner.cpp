@@ -66,6 +66,13 @@ void Spend(int64_t& time, uint32_t& remainder, uint64_t cycles) {
     remainder = static_cast<uint32_t>(total % kCyclesPerTick);
 }
 
+// The FIFO's read position `used` bytes on (at most the FIFO's size: a
+// command never reaches past what is pending).
+uint32_t Advance(uint32_t read, size_t used, uint32_t size) {
+    const size_t next = read + used;
+    return static_cast<uint32_t>(next >= size ? next - size : next);
+}
+
 void Spend(Context& c, uint64_t cycles) {
     Spend(c.gpuTime, c.cycleRemainder, cycles);
 }
@@ -234,7 +241,7 @@ void RunAhead(Context& c, CommandStream& stream, FlightState& f) {
         }
         Spend(f.gpuTime, f.cycleRemainder, c.processor.cycles() - before);
         if (used != 0) {
-            f.read = static_cast<uint32_t>((f.read + used) % f.size);
+            f.read = Advance(f.read, used, f.size);
             f.pending -= static_cast<uint32_t>(used);
             f.consumed += static_cast<uint32_t>(used);
         }
@@ -329,8 +336,8 @@ RunEnd Run(Context& c, bool catchUp) {
         }
         // The time without the pixels not yet counted is a lower bound: the
         // run goes beside the CPU once even that is ahead of the CPU's.
-        if (!catchUp && c.gpuTime > c.timeline->Now() && StreamBesideCpu() &&
-            c.timeline->Beside() && c.fifo.pending != 0) {
+        if (!catchUp && StreamBesideCpu() && c.fifo.pending != 0 && c.timeline->Beside() &&
+            c.gpuTime > c.timeline->Now()) {
             CountPixels(c);
             end = RunEnd::Beside;
             break;
@@ -389,7 +396,7 @@ RunEnd Run(Context& c, bool catchUp) {
             }
             Spend(c, c.processor.cycles() - before);
             if (used != 0) {
-                f.read = static_cast<uint32_t>((f.read + used) % f.size);
+                f.read = Advance(f.read, used, f.size);
                 f.pending -= static_cast<uint32_t>(used);
             }
             for (const PendingToken& t : tokens) {

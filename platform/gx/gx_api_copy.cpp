@@ -92,7 +92,7 @@ void GXSetCopyFilter(BOOL antiAlias, const uint8_t samplePattern[12][2], BOOL ve
             uint32_t y = antiAlias && samplePattern ? samplePattern[r * 3 + i][1] & 15u : 6u;
             word |= (x | y << 4) << (8 * i);
         }
-        WriteBp(static_cast<uint8_t>(kBpSamplePattern0 + r), word);
+        WriteBp(c, static_cast<uint8_t>(kBpSamplePattern0 + r), word);
     }
     uint8_t taps[7] = {0, 0, 21, 22, 21, 0, 0};
     if (verticalFilter && coefficients) {
@@ -104,8 +104,8 @@ void GXSetCopyFilter(BOOL antiAlias, const uint8_t samplePattern[12][2], BOOL ve
         low |= (taps[i] & 63u) << (6 * i);
     for (int i = 0; i < 3; ++i)
         high |= (taps[4 + i] & 63u) << (6 * i);
-    WriteBp(kBpCopyFilter0, low);
-    WriteBp(kBpCopyFilter1, high);
+    WriteBp(c, kBpCopyFilter0, low);
+    WriteBp(c, kBpCopyFilter1, high);
 }
 
 void GXSetCopyClamp(GXFBClamp clamp) {
@@ -123,9 +123,9 @@ void GXCopyDisp(void* destination, BOOL clear) {
     size_t stride = size_t{c.dispDestination[0]} * 2;
     size_t lastLine = std::min<size_t>((size_t{c.dispSource[2]} + 1) / 2 * 4, stride);
     size_t bytes = (DisplayCopyLines(c.dispSource[3], c.yScaleStep) - 1) * stride + lastLine;
-    WriteBp(kBpCopyDestination, c.memory.Encode24(destination, bytes));
-    WriteBp(kBpCopyDestinationSize, c.dispDestination[0] & 0xFFFu);
-    WriteBp(kBpCopyYScale, c.yScaleStep & 0x1FFu);
+    WriteBp(c, kBpCopyDestination, c.memory.Encode24(destination, bytes));
+    WriteBp(c, kBpCopyDestinationSize, c.dispDestination[0] & 0xFFFu);
+    WriteBp(c, kBpCopyYScale, c.yScaleStep & 0x1FFu);
     CopyCommand command;
     command.clampTop = c.copyClamp & GX_CLAMP_TOP;
     command.clampBottom = c.copyClamp & GX_CLAMP_BOTTOM;
@@ -133,7 +133,7 @@ void GXCopyDisp(void* destination, BOOL clear) {
     command.clear = clear != 0;
     command.display = true;
     command.verticalFilter = c.copyVerticalFilter;
-    WriteBp(kBpCopyExecute, EncodeCopyCommand(command));
+    WriteBp(c, kBpCopyExecute, EncodeCopyCommand(command));
 }
 
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
@@ -166,8 +166,8 @@ void GXCopyTex(void* destination, BOOL clear) {
     const uint32_t copied = c.texSource[2] / step;
     const uint32_t pitch = std::max<uint32_t>(copied, c.texCopyWidth);
     size_t bytes = LevelSize(c.texCopyFormat & 0x7Fu, pitch, c.texSource[3] / step);
-    WriteBp(kBpCopyDestination, c.memory.Encode24(destination, bytes));
-    WriteBp(kBpCopyDestinationSize, pitch & 0xFFFu);
+    WriteBp(c, kBpCopyDestination, c.memory.Encode24(destination, bytes));
+    WriteBp(c, kBpCopyDestinationSize, pitch & 0xFFFu);
     CopyCommand command;
     command.clampTop = true;
     command.clampBottom = true;
@@ -175,7 +175,7 @@ void GXCopyTex(void* destination, BOOL clear) {
     command.clear = clear != 0;
     command.halve = c.texCopyHalve;
     command.display = false;
-    WriteBp(kBpCopyExecute, EncodeCopyCommand(command));
+    WriteBp(c, kBpCopyExecute, EncodeCopyCommand(command));
 }
 
 void GXAdjustForOverscan(const GXRenderModeObj* source, GXRenderModeObj* destination,

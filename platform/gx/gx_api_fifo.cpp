@@ -167,7 +167,7 @@ uint32_t GXEndDisplayList() {
     if (!c.recording)
         return 0;
     while (!c.listOverflow && (c.listSize & 31) != 0) {
-        WriteU8(kOpNop);
+        WriteU8(c, kOpNop);
     }
     c.recording = false;
     return c.listOverflow ? 0 : c.listSize;
@@ -177,7 +177,8 @@ void GXCallDisplayList(const void* list, uint32_t size) {
     const ApiCall tick;
     host::gx::LogCall(host::gx::LoggedCall::CallDisplayList, size);
     Context& c = Ctx();
-    WriteU8(kOpCallList);
-    WriteU32(c.memory.Encode32(list, size));
-    WriteU32(size);
+    uint8_t bytes[9] = {kOpCallList};
+    PutU32(bytes + 1, c.memory.Encode32(list, size));
+    PutU32(bytes + 5, size);
+    WriteValues(c, bytes, {1, 4, 4});
 }

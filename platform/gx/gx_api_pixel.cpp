@@ -41,7 +41,7 @@ void GXSetPixelFmt(GXPixelFmt format, GXZFmt16 depthFormat) {
     // The anti-aliased format turns on multisampling in the set-up unit.
     Context& c = Ctx();
     Set(c.genMode, 16, 1, format == GX_PF_RGB565_Z16 ? 1 : 0);
-    WriteBp(kBpGenMode, c.genMode);
+    WriteBp(c, kBpGenMode, c.genMode);
 }
 
 void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1, uint8_t ref1) {

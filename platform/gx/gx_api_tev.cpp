@@ -57,7 +57,7 @@ void GXSetNumTevStages(uint8_t count) {
     Context& c = Ctx();
     uint32_t stages = count == 0 ? 0 : count - 1u;
     c.genMode = (c.genMode & ~(15u << 10)) | (stages & 15u) << 10;
-    WriteBp(kBpGenMode, c.genMode);
+    WriteBp(c, kBpGenMode, c.genMode);
 }
 
 void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXChannelID channel) {
@@ -88,7 +88,7 @@ void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXCha
     Set(word, base + 3, 3, coord == GX_TEXCOORD_NULL ? 0u : coord & 7u);
     Set(word, base + 6, 1, enabled ? 1u : 0u);
     Set(word, base + 7, 3, channelCode);
-    WriteBp(static_cast<uint8_t>(kBpTevOrder0 + stage / 2), word);
+    WriteBp(c, static_cast<uint8_t>(kBpTevOrder0 + stage / 2), word);
 }
 
 void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c,

@@ -133,12 +133,13 @@ void GXLoadTexObj(const GXTexObj* object, GXTexMapID map) {
     uint32_t image0 = width | height << 10 | (object->format & 15u) << 20;
     uint32_t tlut = (object->tlut & 15u) | uint32_t{object->colourIndexed} << 4 |
                     uint32_t{object->mipmap} << 5 | ((object->format >> 4) & 3u) << 6;
-    WriteBp(static_cast<uint8_t>(kBpTexMode0 + map), mode0);
-    WriteBp(static_cast<uint8_t>(kBpTexMode1 + map), mode1);
-    WriteBp(static_cast<uint8_t>(kBpTexImage0 + map), image0);
-    WriteBp(static_cast<uint8_t>(kBpTexTlut + map), tlut);
-    WriteBp(static_cast<uint8_t>(kBpTexImage3 + map),
-            Ctx().memory.Encode24(object->image, TextureBytes(*object)));
+    Context& c = Ctx();
+    WriteBp(c, static_cast<uint8_t>(kBpTexMode0 + map), mode0);
+    WriteBp(c, static_cast<uint8_t>(kBpTexMode1 + map), mode1);
+    WriteBp(c, static_cast<uint8_t>(kBpTexImage0 + map), image0);
+    WriteBp(c, static_cast<uint8_t>(kBpTexTlut + map), tlut);
+    WriteBp(c, static_cast<uint8_t>(kBpTexImage3 + map),
+            c.memory.Encode24(object->image, TextureBytes(*object)));
 }
 
 void GXInitTlutObj(GXTlutObj* object, const void* data, GXTlutFmt format, uint16_t entries) {

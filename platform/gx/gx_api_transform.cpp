@@ -36,10 +36,19 @@ void SetGenModeField(unsigned shift, unsigned bits, uint32_t value) {
 
 void SendMatrixIndex() {
     Context& c = Ctx();
-    WriteCp(kCpMatrixIndexA, c.matrixIndexA);
-    WriteCp(kCpMatrixIndexB, c.matrixIndexB);
-    WriteXfRegister(kXfMatrixIndexA, c.matrixIndexA);
-    WriteXfRegister(kXfMatrixIndexB, c.matrixIndexB);
+    WriteCp(c, kCpMatrixIndexA, c.matrixIndexA);
+    WriteCp(c, kCpMatrixIndexB, c.matrixIndexB);
+    WriteXfRegister(c, kXfMatrixIndexA, c.matrixIndexA);
+    WriteXfRegister(c, kXfMatrixIndexB, c.matrixIndexB);
+}
+
+// A load of XF registers from an indexed array: the opcode, the element's
+// index and the registers' count and address.
+void WriteIndexedLoad(uint8_t opcode, uint16_t index, uint16_t word) {
+    uint8_t bytes[5] = {opcode};
+    PutU16(bytes + 1, index);
+    PutU16(bytes + 3, word);
+    WriteValues(Ctx(), bytes, {1, 2, 2});
 }
 
 uint32_t PackColour(GXColor c) {
@@ -77,7 +86,7 @@ void GXSetProjectionv(const float* values) {
     for (int i = 0; i < 6; ++i)
         words[i] = Word(values[i + 1]);
     words[6] = values[0] != 0.0f ? 1u : 0u;
-    WriteXfRegisters(kXfProjection, words, 7);
+    WriteXfRegisters(c, kXfProjection, words, 7);
 }
 
 void GXGetProjectionv(float* values) {
@@ -93,9 +102,8 @@ void GXLoadPosMtxImm(const Mtx m, uint32_t id) {
 void GXLoadPosMtxIndx(uint16_t index, uint32_t id) {
     const ApiCall tick;
     host::gx::LogCall(host::gx::LoggedCall::LoadPosMtxIndx, index, id);
-    WriteU8(kOpLoadIndexA);
-    WriteU16(index);
-    WriteU16(static_cast<uint16_t>(11u << 12 | ((kXfPositionMatrices + id * 4) & 0xFFF)));
+    WriteIndexedLoad(kOpLoadIndexA, index,
+                     static_cast<uint16_t>(11u << 12 | ((kXfPositionMatrices + id * 4) & 0xFFF)));
 }
 
 void GXLoadNrmMtxImm(const Mtx m, uint32_t id) {
@@ -110,9 +118,8 @@ void GXLoadNrmMtxImm(const Mtx m, uint32_t id) {
 
 void GXLoadNrmMtxIndx3x3(uint16_t index, uint32_t id) {
     const ApiCall tick;
-    WriteU8(kOpLoadIndexB);
-    WriteU16(index);
-    WriteU16(static_cast<uint16_t>(8u << 12 | ((kXfNormalMatrices + id * 3) & 0xFFF)));
+    WriteIndexedLoad(kOpLoadIndexB, index,
+                     static_cast<uint16_t>(8u << 12 | ((kXfNormalMatrices + id * 3) & 0xFFF)));
 }
 
 void GXLoadTexMtxImm(const Mtx m, uint32_t id, GXTexMtxType type) {
@@ -130,9 +137,8 @@ void GXLoadTexMtxIndx(uint16_t index, uint32_t id, GXTexMtxType type) {
     host::gx::LogCall(host::gx::LoggedCall::LoadTexMtxIndx, index, id);
     uint32_t count = type == GX_MTX2x4 ? 8 : 12;
     uint32_t address = id >= GX_PTTEXMTX0 ? kXfPostMatrices + (id - GX_PTTEXMTX0) * 4 : id * 4;
-    WriteU8(kOpLoadIndexC);
-    WriteU16(index);
-    WriteU16(static_cast<uint16_t>((count - 1) << 12 | (address & 0xFFF)));
+    WriteIndexedLoad(kOpLoadIndexC, index,
+                     static_cast<uint16_t>((count - 1) << 12 | (address & 0xFFF)));
 }
 
 void GXSetCurrentMtx(uint32_t id) {
@@ -159,7 +165,7 @@ void GXSetViewportJitter(float left, float top, float width, float height, float
     float oy = top + height / 2.0f + static_cast<float>(kGuardBias);
     float oz = farZ * 16777215.0f;
     const uint32_t words[6] = {Word(sx), Word(sy), Word(sz), Word(ox), Word(oy), Word(oz)};
-    WriteXfRegisters(kXfViewport, words, 6);
+    WriteXfRegisters(c, kXfViewport, words, 6);
 }
 
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ) {
@@ -193,8 +199,8 @@ void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height) 
         b = t == 0 ? 0 : t - 1;
         r = l == 0 ? 0 : l - 1;
     }
-    WriteBp(kBpScissorTopLeft, t | l << 12);
-    WriteBp(kBpScissorBottomRight, b | r << 12);
+    WriteBp(c, kBpScissorTopLeft, t | l << 12);
+    WriteBp(c, kBpScissorBottomRight, b | r << 12);
 }
 
 void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* height) {
@@ -353,9 +359,10 @@ void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType type, GXTexGenSrc source
     if (coord >= GX_MAX_TEXCOORD)
         return;
     Context& c = Ctx();
-    WriteXfRegister(static_cast<uint16_t>(kXfTexGen0 + coord), (type & 15u) | (source & 31u) << 4);
+    WriteXfRegister(c, static_cast<uint16_t>(kXfTexGen0 + coord),
+                    (type & 15u) | (source & 31u) << 4);
     WriteXfRegister(
-        static_cast<uint16_t>(kXfPostTexGen0 + coord),
+        c, static_cast<uint16_t>(kXfPostTexGen0 + coord),
         (((postMatrix - GX_PTTEXMTX0) & 0x3Fu) + GX_PTTEXMTX0) | (normalise ? 1u << 8 : 0u));
     uint32_t& word = coord < 4 ? c.matrixIndexA : c.matrixIndexB;
     unsigned shift = coord < 4 ? 6 + 6 * coord : 6 * (coord - 4);

@@ -1,5 +1,6 @@
 // Vertex descriptors, formats, arrays and immediate-mode vertex writes.
 
+#include <bit>
 #include <cstdio>
 
 #include "gx/gx_context.h"
@@ -14,8 +15,8 @@ namespace {
 
 void SendVcd() {
     Context& c = Ctx();
-    WriteCp(kCpVcdLow, c.vcdLow);
-    WriteCp(kCpVcdHigh, c.vcdHigh);
+    WriteCp(c, kCpVcdLow, c.vcdLow);
+    WriteCp(c, kCpVcdHigh, c.vcdHigh);
 }
 
 void SetDescField(GXAttr attr, GXAttrType type) {
@@ -118,10 +119,11 @@ void SetVatField(uint32_t format, GXAttr attr, uint32_t count, uint32_t type, ui
 }
 
 void SendVat(uint32_t format) {
-    uint32_t* w = Ctx().vat[format & 7];
-    WriteCp(static_cast<uint8_t>(kCpVatA + (format & 7)), w[0]);
-    WriteCp(static_cast<uint8_t>(kCpVatB + (format & 7)), w[1]);
-    WriteCp(static_cast<uint8_t>(kCpVatC + (format & 7)), w[2]);
+    Context& c = Ctx();
+    const uint32_t* w = c.vat[format & 7];
+    WriteCp(c, static_cast<uint8_t>(kCpVatA + (format & 7)), w[0]);
+    WriteCp(c, static_cast<uint8_t>(kCpVatB + (format & 7)), w[1]);
+    WriteCp(c, static_cast<uint8_t>(kCpVatC + (format & 7)), w[2]);
 }
 
 }  // namespace
@@ -201,93 +203,123 @@ void GXSetArray(GXAttr attr, const void* base, uint8_t stride) {
                      "its elements read as zeros\n",
                      base);
     }
-    WriteCp(static_cast<uint8_t>(kCpArrayBase + array), c.memory.Encode32(base, 0));
-    WriteCp(static_cast<uint8_t>(kCpArrayStride + array), stride);
+    WriteCp(c, static_cast<uint8_t>(kCpArrayBase + array), c.memory.Encode32(base, 0));
+    WriteCp(c, static_cast<uint8_t>(kCpArrayStride + array), stride);
 }
 
 void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount) {
     const ApiCall tick;
-    WriteU8(static_cast<uint8_t>(type | (format & 7)));
-    WriteU16(vertexCount);
+    uint8_t bytes[3] = {static_cast<uint8_t>(type | (format & 7))};
+    PutU16(bytes + 1, vertexCount);
+    WriteValues(Ctx(), bytes, {1, 2});
 }
 
 void GXEnd() {}
 
+namespace {
+
+// A vertex's values go into the FIFO as separate writes would put them,
+// with one lookup of the context.
+void WriteFloats(float x, float y, float z) {
+    uint8_t bytes[12];
+    PutU32(bytes, std::bit_cast<uint32_t>(x));
+    PutU32(bytes + 4, std::bit_cast<uint32_t>(y));
+    PutU32(bytes + 8, std::bit_cast<uint32_t>(z));
+    WriteValues(Ctx(), bytes, {4, 4, 4});
+}
+
+void WriteFloats(float x, float y) {
+    uint8_t bytes[8];
+    PutU32(bytes, std::bit_cast<uint32_t>(x));
+    PutU32(bytes + 4, std::bit_cast<uint32_t>(y));
+    WriteValues(Ctx(), bytes, {4, 4});
+}
+
+void WriteShorts(uint16_t x, uint16_t y, uint16_t z) {
+    uint8_t bytes[6];
+    PutU16(bytes, x);
+    PutU16(bytes + 2, y);
+    PutU16(bytes + 4, z);
+    WriteValues(Ctx(), bytes, {2, 2, 2});
+}
+
+void WriteShorts(uint16_t x, uint16_t y) {
+    uint8_t bytes[4];
+    PutU16(bytes, x);
+    PutU16(bytes + 2, y);
+    WriteValues(Ctx(), bytes, {2, 2});
+}
+
+}  // namespace
+
 void GXPosition3f32(float x, float y, float z) {
-    WriteF32(x);
-    WriteF32(y);
-    WriteF32(z);
+    WriteFloats(x, y, z);
 }
 void GXPosition2f32(float x, float y) {
-    WriteF32(x);
-    WriteF32(y);
+    WriteFloats(x, y);
 }
 void GXPosition3s16(int16_t x, int16_t y, int16_t z) {
-    WriteU16(static_cast<uint16_t>(x));
-    WriteU16(static_cast<uint16_t>(y));
-    WriteU16(static_cast<uint16_t>(z));
+    WriteShorts(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(z));
 }
 void GXPosition2s16(int16_t x, int16_t y) {
-    WriteU16(static_cast<uint16_t>(x));
-    WriteU16(static_cast<uint16_t>(y));
+    WriteShorts(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
 }
 void GXPosition1x16(uint16_t index) {
-    WriteU16(index);
+    WriteU16(Ctx(), index);
 }
 void GXPosition1x8(uint8_t index) {
-    WriteU8(index);
+    WriteU8(Ctx(), index);
 }
 void GXNormal3f32(float x, float y, float z) {
-    GXPosition3f32(x, y, z);
+    WriteFloats(x, y, z);
 }
 void GXNormal3s16(int16_t x, int16_t y, int16_t z) {
     GXPosition3s16(x, y, z);
 }
 void GXNormal1x16(uint16_t index) {
-    WriteU16(index);
+    WriteU16(Ctx(), index);
 }
 void GXNormal1x8(uint8_t index) {
-    WriteU8(index);
+    WriteU8(Ctx(), index);
 }
 void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     const uint8_t bytes[4] = {r, g, b, a};
-    WriteBytes(bytes, 4);
+    WriteBytes(Ctx(), bytes, 4);
 }
 void GXColor3u8(uint8_t r, uint8_t g, uint8_t b) {
     const uint8_t bytes[3] = {r, g, b};
-    WriteBytes(bytes, 3);
+    WriteBytes(Ctx(), bytes, 3);
 }
 void GXColor1u32(uint32_t rgba) {
-    WriteU32(rgba);
+    WriteU32(Ctx(), rgba);
 }
 void GXColor1u16(uint16_t packed) {
-    WriteU16(packed);
+    WriteU16(Ctx(), packed);
 }
 void GXColor1x16(uint16_t index) {
-    WriteU16(index);
+    WriteU16(Ctx(), index);
 }
 void GXColor1x8(uint8_t index) {
-    WriteU8(index);
+    WriteU8(Ctx(), index);
 }
 void GXTexCoord2f32(float s, float t) {
-    GXPosition2f32(s, t);
+    WriteFloats(s, t);
 }
 void GXTexCoord2u16(uint16_t s, uint16_t t) {
-    WriteU16(s);
-    WriteU16(t);
+    WriteShorts(s, t);
 }
 void GXTexCoord2s16(int16_t s, int16_t t) {
-    GXPosition2s16(s, t);
+    WriteShorts(static_cast<uint16_t>(s), static_cast<uint16_t>(t));
 }
 void GXTexCoord1f32(float s) {
-    WriteF32(s);
+    WriteU32(Ctx(), std::bit_cast<uint32_t>(s));
 }
 void GXTexCoord1x16(uint16_t index) {
-    WriteU16(index);
+    WriteU16(Ctx(), index);
 }
 void GXTexCoord1x8(uint8_t index) {
-    WriteU8(index);
+    WriteU8(Ctx(), index);
 }
 void GXMatrixIndex1u8(uint8_t index) {
-    WriteU8(index);
+    WriteU8(Ctx(), index);
 }

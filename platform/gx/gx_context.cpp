@@ -97,8 +97,7 @@ void ResetContext() {
     Slot().reset();
 }
 
-void WriteBytes(const uint8_t* bytes, size_t count) {
-    Context& c = Ctx();
+void WriteBytesSlow(Context& c, const uint8_t* bytes, size_t count) {
     if (c.recording) {
         if (c.listOverflow || count > c.listCapacity - c.listSize) {
             c.listOverflow = true;
@@ -126,67 +125,94 @@ void WriteBytes(const uint8_t* bytes, size_t count) {
         c.droppedBytes += count;
         return;
     }
-    // At most two pieces: up to the FIFO's end, then from its start. The
-    // calls write one, two or four bytes nearly always: copies of a known
-    // size cost a store, not a call.
+    // At most two pieces: up to the FIFO's end, then from its start.
     const size_t first = std::min<size_t>(count, f.size - f.write);
-    uint8_t* out = f.base + f.write;
-    if (first == count && count == 4) {
-        std::memcpy(out, bytes, 4);
-    } else if (first == count && count == 2) {
-        std::memcpy(out, bytes, 2);
-    } else if (first == count && count == 1) {
-        *out = *bytes;
-    } else {
-        std::memcpy(out, bytes, first);
-        std::memcpy(f.base, bytes + first, count - first);
-    }
+    std::memcpy(f.base + f.write, bytes, first);
+    std::memcpy(f.base, bytes + first, count - first);
     f.write = static_cast<uint32_t>((f.write + count) % f.size);
     f.pending += static_cast<uint32_t>(count);
 }
 
+void WriteValuesSlow(Context& c, const uint8_t* bytes, const uint8_t* sizes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        WriteBytes(c, bytes, sizes[i]);
+        bytes += sizes[i];
+    }
+}
+
+void WriteBytes(const uint8_t* bytes, size_t count) {
+    WriteBytes(Ctx(), bytes, count);
+}
+
 void WriteU8(uint8_t value) {
-    WriteBytes(&value, 1);
+    WriteU8(Ctx(), value);
 }
 
 void WriteU16(uint16_t value) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    WriteBytes(bytes, 2);
+    WriteU16(Ctx(), value);
 }
 
 void WriteU32(uint32_t value) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    WriteBytes(bytes, 4);
+    WriteU32(Ctx(), value);
 }
 
 void WriteF32(float value) {
-    WriteU32(std::bit_cast<uint32_t>(value));
+    WriteU32(Ctx(), std::bit_cast<uint32_t>(value));
+}
+
+void WriteCp(Context& c, uint8_t address, uint32_t value) {
+    uint8_t bytes[6] = {kOpLoadCp, address};
+    PutU32(bytes + 2, value);
+    WriteValues(c, bytes, {1, 1, 4});
 }
 
 void WriteCp(uint8_t address, uint32_t value) {
-    WriteU8(kOpLoadCp);
-    WriteU8(address);
-    WriteU32(value);
+    WriteCp(Ctx(), address, value);
+}
+
+void WriteXfRegisters(Context& c, uint16_t address, const uint32_t* values, uint32_t count) {
+    if (count == 0)
+        return;
+    // The matrices and the projection: 16 values at most.
+    constexpr uint32_t kMostWhole = 16;
+    const size_t total = 5 + size_t{count} * 4;
+    uint8_t* out = count <= kMostWhole ? WriteRoom(c, total) : nullptr;
+    if (out != nullptr) {
+        out[0] = kOpLoadXf;
+        PutU16(out + 1, static_cast<uint16_t>(count - 1));
+        PutU16(out + 3, address);
+        for (uint32_t i = 0; i < count; ++i)
+            PutU32(out + 5 + 4 * i, values[i]);
+        Wrote(c, total);
+        return;
+    }
+    WriteU8(c, kOpLoadXf);
+    WriteU16(c, static_cast<uint16_t>(count - 1));
+    WriteU16(c, address);
+    for (uint32_t i = 0; i < count; ++i)
+        WriteU32(c, values[i]);
 }
 
 void WriteXfRegisters(uint16_t address, const uint32_t* values, uint32_t count) {
-    if (count == 0)
-        return;
-    WriteU8(kOpLoadXf);
-    WriteU16(static_cast<uint16_t>(count - 1));
-    WriteU16(address);
-    for (uint32_t i = 0; i < count; ++i)
-        WriteU32(values[i]);
+    WriteXfRegisters(Ctx(), address, values, count);
+}
+
+void WriteXfRegister(Context& c, uint16_t address, uint32_t value) {
+    WriteXfRegisters(c, address, &value, 1);
 }
 
 void WriteXfRegister(uint16_t address, uint32_t value) {
-    WriteXfRegisters(address, &value, 1);
+    WriteXfRegisters(Ctx(), address, &value, 1);
+}
+
+void WriteBp(Context& c, uint8_t address, uint32_t value) {
+    uint8_t bytes[5] = {kOpLoadBp};
+    PutU32(bytes + 1, uint32_t{address} << 24 | (value & 0xFFFFFF));
+    WriteValues(c, bytes, {1, 4});
 }
 
 void WriteBp(uint8_t address, uint32_t value) {
-    WriteU8(kOpLoadBp);
-    WriteU32(uint32_t{address} << 24 | (value & 0xFFFFFF));
+    WriteBp(Ctx(), address, value);
 }
 
 }  // namespace gx

@@ -5,6 +5,7 @@
 // host's graphics processor that consumes the FIFO on a modelled timeline.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -175,14 +176,108 @@ Context& Ctx();
 void ResetContext();
 
 // --- command writing
+//
+// Every write goes to the display list being recorded or to the FIFO. The
+// calls write a few bytes at a time, so the usual case is inline: the bytes
+// fit whole before the FIFO's end (or the list's) with room to spare, and
+// nothing else is to be done. A command of several values (a register
+// write, a vertex's three coordinates) is written whole when it fits so;
+// otherwise value by value through the full path, so a full FIFO (its
+// catch-up, its dropped bytes) or a full list cuts it where it always did.
+
+// Where `count` bytes go in one piece with nothing else to do, or null.
+inline uint8_t* WriteRoom(Context& c, size_t count) {
+    if (c.recording) {
+        return !c.listOverflow && count <= c.listCapacity - c.listSize ? c.listBase + c.listSize
+                                                                       : nullptr;
+    }
+    const GXFifoObj& f = c.fifo;
+    if (!c.fifoReady || f.size < 64 || f.pending + count > f.size - 32 ||
+        count > f.size - f.write) {
+        return nullptr;
+    }
+    return f.base + f.write;
+}
+
+// Counts `count` bytes written at WriteRoom's place.
+inline void Wrote(Context& c, size_t count) {
+    if (c.recording) {
+        c.listSize += static_cast<uint32_t>(count);
+        return;
+    }
+    GXFifoObj& f = c.fifo;
+    f.write += static_cast<uint32_t>(count);
+    if (f.write == f.size) {
+        f.write = 0;
+    }
+    f.pending += static_cast<uint32_t>(count);
+}
+
+// The full path: a full list, a full FIFO, the FIFO's end.
+void WriteBytesSlow(Context& c, const uint8_t* bytes, size_t count);
+
+inline void WriteBytes(Context& c, const uint8_t* bytes, size_t count) {
+    if (uint8_t* out = WriteRoom(c, count)) {
+        std::memcpy(out, bytes, count);
+        Wrote(c, count);
+        return;
+    }
+    WriteBytesSlow(c, bytes, count);
+}
+
+// A command of `count` values of `sizes` bytes each, whole when it fits,
+// else value by value.
+void WriteValuesSlow(Context& c, const uint8_t* bytes, const uint8_t* sizes, size_t count);
+
+template <size_t kTotal, size_t kCount>
+inline void WriteValues(Context& c, const uint8_t (&bytes)[kTotal],
+                        const uint8_t (&sizes)[kCount]) {
+    if (uint8_t* out = WriteRoom(c, kTotal)) {
+        std::memcpy(out, bytes, kTotal);
+        Wrote(c, kTotal);
+        return;
+    }
+    WriteValuesSlow(c, bytes, sizes, kCount);
+}
+
+inline void PutU16(uint8_t* out, uint16_t value) {
+    out[0] = static_cast<uint8_t>(value >> 8);
+    out[1] = static_cast<uint8_t>(value);
+}
+
+inline void PutU32(uint8_t* out, uint32_t value) {
+    const uint32_t big = __builtin_bswap32(value);
+    std::memcpy(out, &big, 4);
+}
+
+inline void WriteU8(Context& c, uint8_t value) {
+    WriteBytes(c, &value, 1);
+}
+
+inline void WriteU16(Context& c, uint16_t value) {
+    uint8_t bytes[2];
+    PutU16(bytes, value);
+    WriteBytes(c, bytes, 2);
+}
+
+inline void WriteU32(Context& c, uint32_t value) {
+    uint8_t bytes[4];
+    PutU32(bytes, value);
+    WriteBytes(c, bytes, 4);
+}
+
 void WriteBytes(const uint8_t* bytes, size_t count);
 void WriteU8(uint8_t value);
 void WriteU16(uint16_t value);
 void WriteU32(uint32_t value);
 void WriteF32(float value);
+void WriteCp(Context& c, uint8_t address, uint32_t value);
 void WriteCp(uint8_t address, uint32_t value);
+void WriteXfRegisters(Context& c, uint16_t address, const uint32_t* values, uint32_t count);
 void WriteXfRegisters(uint16_t address, const uint32_t* values, uint32_t count);
+void WriteXfRegister(Context& c, uint16_t address, uint32_t value);
 void WriteXfRegister(uint16_t address, uint32_t value);
+void WriteBp(Context& c, uint8_t address, uint32_t value);
 void WriteBp(uint8_t address, uint32_t value);
 
 // Starts the graphics processor on what the FIFO holds: it runs on the
