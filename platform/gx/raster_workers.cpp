@@ -102,13 +102,12 @@ constexpr int kSpins = 4000;
 // spinning holds a core the producer or a thread with work may wait for:
 // there the spin yields the core every so many pauses (a thread waiting
 // for this core runs, otherwise the spin goes on at once), and is shorter.
-// A yield is a system call of about 2 us here, a pause about 25 ns: a yield
-// every 32 pauses made the spin mostly system calls (four threads on four
-// cores yielded some 700 times a frame); every 256 keeps the spin giving
-// way every few microseconds at an eighth of the calls. A spin that never
-// yields held the producer's core on two cores and nearly halved the speed.
+// A yield is a system call of about 2 us here, a pause about 25 ns; a yield
+// every 256 pauses made eight times fewer calls and less system time on
+// four cores, but more processor time on two, where the producer shares a
+// core with a spinning thread.
 constexpr int kSharedSpins = 2000;
-constexpr int kPausesPerYield = 256;
+constexpr int kPausesPerYield = 32;
 // How long the producer waiting for the last jobs spins before it shades
 // the rows of a thread still behind itself.
 constexpr int kFinishSpins = 200;
