@@ -6,7 +6,10 @@
 #include "gx/rasterizer.h"
 
 #if defined(__linux__)
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 #if defined(__SSE2__)
@@ -99,6 +102,10 @@ constexpr int kSpins = 4000;
 // spinning holds a core the producer or a thread with work may wait for:
 // there the spin yields the core every so many pauses (a thread waiting
 // for this core runs, otherwise the spin goes on at once), and is shorter.
+// A yield is a system call of about 2 us here, a pause about 25 ns; a yield
+// every 256 pauses made eight times fewer calls and less system time on
+// four cores, but more processor time on two, where the producer shares a
+// core with a spinning thread.
 constexpr int kSharedSpins = 2000;
 constexpr int kPausesPerYield = 32;
 // How long the producer waiting for the last jobs spins before it shades
@@ -113,6 +120,27 @@ int64_t NowNs() {
 
 double Seconds(const std::atomic<int64_t>& ns) {
     return static_cast<double>(ns.load(std::memory_order_relaxed)) * 1e-9;
+}
+
+// A thread's sleep on its own word: it sleeps while the word holds
+// `value`, and the producer wakes it after it changed the word.
+void SleepWhile(std::atomic<uint32_t>& word, uint32_t value) {
+#if defined(__linux__)
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr,
+            nullptr, 0);
+#else
+    word.wait(value);
+#endif
+}
+
+void WakeSleeper(std::atomic<uint32_t>& word) {
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+            0);
+#else
+    word.notify_one();
+#endif
 }
 
 inline void Pause() {
@@ -141,8 +169,8 @@ RasterWorkers::~RasterWorkers() {
     Finish();
     stop_.store(true);
     for (auto& worker : workers_) {
-        std::lock_guard<std::mutex> lock(worker->sleepMutex);
-        worker->wake.notify_one();
+        worker->asleep.store(0);
+        WakeSleeper(worker->asleep);
     }
     for (auto& worker : workers_) {
         worker->thread.join();
@@ -231,7 +259,7 @@ void RasterWorkers::WakeFor(const RasterJob& job) {
     const int count = threads();
     for (int i = 0; i < count; ++i) {
         Worker& worker = *workers_[static_cast<size_t>(i)];
-        if (!worker.asleep.load()) {
+        if (worker.asleep.load() == 0) {
             continue;
         }
         // A thread asleep has shaded every job it took; the jobs since are
@@ -240,8 +268,11 @@ void RasterWorkers::WakeFor(const RasterJob& job) {
         // for the thread itself.
         if (job.task != nullptr || BandMeetsRows(job.top, job.bottom, kBandShift, count, i) ||
             submitted_ - worker.done.load() >= kCapacity / 2) {
-            std::lock_guard<std::mutex> lock(worker.sleepMutex);
-            worker.wake.notify_one();
+            // Once per sleep: the thread takes every job published by the
+            // time it runs, so the jobs until then need no wake of their own.
+            if (worker.asleep.exchange(0) != 0) {
+                WakeSleeper(worker.asleep);
+            }
         }
     }
 }
@@ -455,11 +486,22 @@ void RasterWorkers::Main(int index) {
                 available = published_.load();
             }
             if (available == next) {
-                std::unique_lock<std::mutex> lock(me.sleepMutex);
+                // The producer publishes before it looks for sleepers, the
+                // thread counts itself asleep before it looks for work: one
+                // of the two sees the other. The producer clears the word and
+                // wakes the thread once a sleep; a return without that wake
+                // looks again. (A condition variable notified once a sleep
+                // lost a wake now and then here; notified for every job of
+                // the thread's rows it cost a call per job.)
                 sleepers_.fetch_add(1);
-                me.asleep.store(true);
-                me.wake.wait(lock, [&] { return stop_.load() || published_.load() > next; });
-                me.asleep.store(false);
+                for (;;) {
+                    me.asleep.store(1);
+                    if (stop_.load() || published_.load() > next) {
+                        break;
+                    }
+                    SleepWhile(me.asleep, 1);
+                }
+                me.asleep.store(0);
                 sleepers_.fetch_sub(1);
                 available = published_.load();
             }

@@ -132,11 +132,10 @@ private:
         std::atomic<uint64_t> counted{0};
         std::atomic<uint64_t> pixels{0};
         std::atomic<int64_t> idleNs{0};  // waiting for jobs
-        // Asleep waiting for a job of its rows (or a task): the producer
-        // wakes only the threads a job concerns.
-        std::atomic<bool> asleep{false};
-        std::mutex sleepMutex;
-        std::condition_variable wake;
+        // 1 while asleep waiting for a job of its rows (or a task): the
+        // producer wakes only the threads a job concerns, each once a sleep
+        // (it clears the word before it wakes the thread).
+        std::atomic<uint32_t> asleep{0};
     };
 
     uint64_t Slowest() const;

@@ -157,5 +157,53 @@ TEST(GxRasterWorkers, JobsOfNoThreadsRowsPassSleepingThreads) {
     }
 }
 
+// Threads asleep wake for the jobs published after they slept and run them
+// themselves, with no wait of the producer to push them: each of several
+// tasks published back to back after every thread fell asleep runs on every
+// thread, round after round.
+TEST(GxRasterWorkers, SleepingThreadsWakeForEveryJobWithoutAWait) {
+    struct Runs {
+        std::atomic<int> count[4] = {};
+    };
+    static Runs runs;
+    const RasterTask task{[](void*, int index, int) { runs.count[index].fetch_add(1); }, nullptr};
+    for (int threads : {2, 4}) {
+        for (auto& c : runs.count) {
+            c.store(0);
+        }
+        RasterWorkers workers(threads);
+        constexpr int kRounds = 20;
+        constexpr int kTasks = 3;
+        for (int round = 1; round <= kRounds; ++round) {
+            // Long enough for every thread to give up spinning and sleep.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            RasterJob job;
+            job.task = &task;
+            for (int n = 0; n < kTasks; ++n) {
+                workers.Submit(job);
+            }
+            // Polled, not waited for: a wait would run the shares of a
+            // thread that never woke on the producer's thread.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            bool all = false;
+            while (!all && std::chrono::steady_clock::now() < deadline) {
+                all = true;
+                for (int i = 0; i < threads; ++i) {
+                    all = all && runs.count[i].load() == round * kTasks;
+                }
+                if (!all) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            }
+            for (int i = 0; i < threads; ++i) {
+                ASSERT_EQ(runs.count[i].load(), round * kTasks)
+                    << threads << " threads, round " << round << ", thread " << i;
+            }
+        }
+        workers.Finish();
+        EXPECT_EQ(workers.waits().takenJobs, 0u) << threads << " threads";
+    }
+}
+
 }  // namespace
 }  // namespace gx
