@@ -119,16 +119,22 @@ TEST(GxRasterWorkers, ProducerTakesOverAThreadBehindInOrder) {
     }
 }
 
+// A task that counts its shares run on each thread.
+struct Runs {
+    std::atomic<int> count[4] = {};
+};
+Runs runs;
+
+void CountRun(void*, int index, int) {
+    runs.count[index].fetch_add(1);
+}
+
 // Threads asleep are woken only by jobs of their rows, yet a long run of
 // jobs none of them shades (more than the ring holds) neither stalls the
 // producer on a full ring nor leaves a thread behind: each thread still
 // runs its share of a task after them, once.
 TEST(GxRasterWorkers, JobsOfNoThreadsRowsPassSleepingThreads) {
-    struct Runs {
-        std::atomic<int> count[4] = {};
-    };
-    static Runs runs;
-    const RasterTask task{[](void*, int index, int) { runs.count[index].fetch_add(1); }, nullptr};
+    const RasterTask task{&CountRun, nullptr};
     for (int threads : {2, 4}) {
         for (auto& c : runs.count) {
             c.store(0);
@@ -162,11 +168,7 @@ TEST(GxRasterWorkers, JobsOfNoThreadsRowsPassSleepingThreads) {
 // tasks published back to back after every thread fell asleep runs on every
 // thread, round after round.
 TEST(GxRasterWorkers, SleepingThreadsWakeForEveryJobWithoutAWait) {
-    struct Runs {
-        std::atomic<int> count[4] = {};
-    };
-    static Runs runs;
-    const RasterTask task{[](void*, int index, int) { runs.count[index].fetch_add(1); }, nullptr};
+    const RasterTask task{&CountRun, nullptr};
     for (int threads : {2, 4}) {
         for (auto& c : runs.count) {
             c.store(0);
