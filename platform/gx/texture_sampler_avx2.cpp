@@ -2,14 +2,21 @@
 // weights in packed floats in the SSE2 version's operation order, the four
 // texels of each point loaded along their rows where the eight points lie
 // close together on one row (else gathered), and the filter in 16-bit
-// lanes, so the same bytes. Only this file is compiled for AVX2 (below the target
-// pragma); texture_sampler.cpp calls it only when UseAvx2.
+// lanes, so the same bytes. The filter splits each texel's components into
+// two words per 32-bit lane (r and b, g and a), so a point's weight needs
+// no unpacking, and lerps by one rounding multiply: a + (((b - a) w 2^7 +
+// 2^14) >> 15) is (a (256 - w) + b w + 128) >> 8 for every a, b and w in
+// 0..255. The former filter (each half of the points widened, two
+// multiplies a lerp) stays as SampleDecodedWordsAvx2 to measure and check
+// against. Only this file is compiled for AVX2 (below the target pragma);
+// texture_sampler.cpp calls it only when UseAvx2.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "gx/texture_sampler.h"
+#include "gx/texture_sampler_avx2.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Clang takes the target as an attribute of every function below, GCC as a
@@ -177,6 +184,134 @@ inline bool VectorWraps(const TextureMap& map, const LevelView& level) {
     return level.width > 0 && level.width <= 2048 && level.height > 0 && level.height <= 2048;
 }
 
+// Everything a span's eight points run through is inlined into its loop,
+// so the level's constants are set up once a span.
+#define SAMPLER_INLINE inline __attribute__((always_inline))
+
+// The floor of u clamped to ±1e6 (not finite: 0), in floats and whole
+// numbers: by rounding down, exact in this range.
+SAMPLER_INLINE Ints RoundedFloor(Floats& u, Floats& floored) {
+    u = FiniteOrZero(u);
+    u = _mm256_min_ps(_mm256_max_ps(u, _mm256_set1_ps(-1.0e6f)), _mm256_set1_ps(1.0e6f));
+    floored = _mm256_floor_ps(u);
+    return _mm256_cvttps_epi32(floored);
+}
+
+// The texel left of (or above) each point along one axis, and the weight
+// of the next one in 1/256: the former by truncation corrected (SafeFloor),
+// or by rounding down (`rounded`), the same numbers.
+template <bool rounded>
+SAMPLER_INLINE Ints LinearAxis(Floats u, Ints& weight) {
+    const Floats scale = _mm256_set1_ps(256.0f);
+    Ints first;
+    Floats floored;
+    if constexpr (rounded) {
+        first = RoundedFloor(u, floored);
+    } else {
+        first = SafeFloor(u);
+        floored = _mm256_cvtepi32_ps(first);
+    }
+    weight = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, floored), scale));
+    return first;
+}
+
+template <bool rounded>
+SAMPLER_INLINE Ints NearestAxis(Floats u) {
+    if constexpr (rounded) {
+        Floats floored;
+        return RoundedFloor(u, floored);
+    } else {
+        return SafeFloor(u);
+    }
+}
+
+// The texels a bilinear filter reads for eight points, and the weights.
+struct Quad {
+    Ints topLeft, topRight, bottomLeft, bottomRight;
+    Ints weightX, weightY;  // in 1/256, 0..255
+    bool alongX, alongY;    // some point's weight across (down) is not 0
+};
+
+// With `rows` the texels of points close together on a row are loaded
+// along it (FetchRow); without, every texel is gathered.
+template <bool rows, bool rounded>
+SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, Floats s8,
+                                Floats t8) {
+    const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
+    const Floats height = _mm256_set1_ps(static_cast<float>(level.height));
+    Quad q;
+    // The texel left of and above each point, and the weights of the next
+    // ones in 1/256.
+    const Ints firstX = LinearAxis<rounded>(
+        _mm256_sub_ps(_mm256_mul_ps(s8, width), _mm256_set1_ps(0.5f)), q.weightX);
+    const Ints firstY = LinearAxis<rounded>(
+        _mm256_sub_ps(_mm256_mul_ps(t8, height), _mm256_set1_ps(0.5f)), q.weightY);
+    const Ints one = _mm256_set1_epi32(1);
+    const Ints xa = WrapEight(firstX, level.width, map.wrapS);
+    const Ints ya = WrapEight(firstY, level.height, map.wrapT);
+    // A lerp by a weight of 0 gives its first input exactly ((a 256 +
+    // 128) >> 8 in 16 bits): where every point of the eight lies on its
+    // texels' column (or row), the texels right of (or below) them are
+    // not fetched. Points sampled at texel centres, as a copy drawn
+    // back one to one, read one texel each.
+    q.alongX = !_mm256_testz_si256(q.weightX, q.weightX);
+    q.alongY = !_mm256_testz_si256(q.weightY, q.weightY);
+    const bool alongX = q.alongX, alongY = q.alongY;
+    const Ints xb = alongX ? WrapEight(_mm256_add_epi32(firstX, one), level.width, map.wrapS) : xa;
+    const Ints yb = alongY ? WrapEight(_mm256_add_epi32(firstY, one), level.height, map.wrapT) : ya;
+    // Points on one row (and one below it) whose columns lie close
+    // together read their texels along the rows.
+    ColumnWindow window;
+    if (rows && Uniform(ya) && (!alongY || Uniform(yb))) {
+        if (alongX) {
+            window = WindowOf(level, LeastLane(_mm256_min_epi32(xa, xb)),
+                              GreatestLane(_mm256_max_epi32(xa, xb)));
+        } else {
+            window = ConsecutiveWindow(level, xa);
+            if (window.width == 0) {
+                window = WindowOf(level, LeastLane(xa), GreatestLane(xa));
+            }
+        }
+    }
+    if (window.width != 0) {
+        const int32_t top = _mm256_cvtsi256_si32(ya);
+        const int32_t below = _mm256_cvtsi256_si32(yb);
+        q.topLeft = FetchRow(level, window, top, xa);
+        q.topRight = alongX ? FetchRow(level, window, top, xb) : q.topLeft;
+        q.bottomLeft = alongY ? FetchRow(level, window, below, xa) : q.topLeft;
+        q.bottomRight = alongX && alongY ? FetchRow(level, window, below, xb) : q.bottomLeft;
+    } else {
+        q.topLeft = Fetch(level, xa, ya);
+        q.topRight = alongX ? Fetch(level, xb, ya) : q.topLeft;
+        q.bottomLeft = alongY ? Fetch(level, xa, yb) : q.topLeft;
+        q.bottomRight = alongX && alongY ? Fetch(level, xb, yb) : q.bottomLeft;
+    }
+    return q;
+}
+
+// The texel under each of eight points.
+template <bool rows, bool rounded>
+SAMPLER_INLINE Ints FetchNearest(const TextureMap& map, const LevelView& level, Floats s8,
+                                 Floats t8) {
+    const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
+    const Floats height = _mm256_set1_ps(static_cast<float>(level.height));
+    const Ints x =
+        WrapEight(NearestAxis<rounded>(_mm256_mul_ps(s8, width)), level.width, map.wrapS);
+    const Ints y =
+        WrapEight(NearestAxis<rounded>(_mm256_mul_ps(t8, height)), level.height, map.wrapT);
+    ColumnWindow window;
+    if (rows && Uniform(y)) {
+        window = ConsecutiveWindow(level, x);
+        if (window.width == 0) {
+            window = WindowOf(level, LeastLane(x), GreatestLane(x));
+        }
+    }
+    return window.width != 0 ? FetchRow(level, window, _mm256_cvtsi256_si32(y), x)
+                             : Fetch(level, x, y);
+}
+
+// The former filter: (a (256 - w) + b w + 128) >> 8 by two multiplies, on
+// each half of the points widened to 16 bits.
 inline Ints LerpWords(Ints a, Ints b, Ints w) {
     const Ints inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
     const Ints sum = _mm256_add_epi16(_mm256_mullo_epi16(a, inverse), _mm256_mullo_epi16(b, w));
@@ -192,111 +327,41 @@ inline Ints SpreadWeights(Ints weights, bool high) {
     return _mm256_or_si256(pairs, _mm256_slli_epi32(pairs, 16));
 }
 
-}  // namespace
-
-namespace {
-
 // Eight points filtered on one level (bilinear or nearest) as 16-bit
 // components: half[0] holds points 0, 1, 4, 5 and half[1] 2, 3, 6, 7 (the
 // 128-bit lanes unpack on their own); the SSE2 version's operation order.
-// With `rows` the texels of points close together on a row are loaded along
-// it (FetchRow); without, every texel is gathered.
+// The former filter, kept to measure and check FilterEight against.
 template <bool rows>
-void FilterEight(const TextureMap& map, const LevelView& level, bool linear, Floats s8, Floats t8,
-                 Ints half[2]) {
-    const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
-    const Floats height = _mm256_set1_ps(static_cast<float>(level.height));
+SAMPLER_INLINE void FilterEightWords(const TextureMap& map, const LevelView& level, bool linear,
+                                     Floats s8, Floats t8, Ints half[2]) {
     const Ints zero = _mm256_setzero_si256();
-    if (linear) {
-        // The texel left of and above each point, and the weights of the
-        // next ones in 1/256.
-        Floats u = _mm256_sub_ps(_mm256_mul_ps(s8, width), _mm256_set1_ps(0.5f));
-        Floats v = _mm256_sub_ps(_mm256_mul_ps(t8, height), _mm256_set1_ps(0.5f));
-        const Ints firstX = SafeFloor(u), firstY = SafeFloor(v);
-        const Floats scale = _mm256_set1_ps(256.0f);
-        const Ints weightX =
-            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(firstX)), scale));
-        const Ints weightY =
-            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(firstY)), scale));
-        const Ints one = _mm256_set1_epi32(1);
-        const Ints xa = WrapEight(firstX, level.width, map.wrapS);
-        const Ints ya = WrapEight(firstY, level.height, map.wrapT);
-        // A lerp by a weight of 0 gives its first input exactly ((a 256 +
-        // 128) >> 8 in 16 bits): where every point of the eight lies on its
-        // texels' column (or row), the texels right of (or below) them are
-        // not fetched. Points sampled at texel centres, as a copy drawn
-        // back one to one, read one texel each.
-        const bool alongX = !_mm256_testz_si256(weightX, weightX);
-        const bool alongY = !_mm256_testz_si256(weightY, weightY);
-        const Ints xb =
-            alongX ? WrapEight(_mm256_add_epi32(firstX, one), level.width, map.wrapS) : xa;
-        const Ints yb =
-            alongY ? WrapEight(_mm256_add_epi32(firstY, one), level.height, map.wrapT) : ya;
-        Ints topLeft, topRight, bottomLeft, bottomRight;
-        // Points on one row (and one below it) whose columns lie close
-        // together read their texels along the rows.
-        ColumnWindow window;
-        if (rows && Uniform(ya) && (!alongY || Uniform(yb))) {
-            if (alongX) {
-                window = WindowOf(level, LeastLane(_mm256_min_epi32(xa, xb)),
-                                  GreatestLane(_mm256_max_epi32(xa, xb)));
-            } else {
-                window = ConsecutiveWindow(level, xa);
-                if (window.width == 0) {
-                    window = WindowOf(level, LeastLane(xa), GreatestLane(xa));
-                }
-            }
-        }
-        if (window.width != 0) {
-            const int32_t top = _mm256_cvtsi256_si32(ya);
-            const int32_t below = _mm256_cvtsi256_si32(yb);
-            topLeft = FetchRow(level, window, top, xa);
-            topRight = alongX ? FetchRow(level, window, top, xb) : topLeft;
-            bottomLeft = alongY ? FetchRow(level, window, below, xa) : topLeft;
-            bottomRight = alongX && alongY ? FetchRow(level, window, below, xb) : bottomLeft;
-        } else {
-            topLeft = Fetch(level, xa, ya);
-            topRight = alongX ? Fetch(level, xb, ya) : topLeft;
-            bottomLeft = alongY ? Fetch(level, xa, yb) : topLeft;
-            bottomRight = alongX && alongY ? Fetch(level, xb, yb) : bottomLeft;
-        }
-        for (int h = 0; h < 2; ++h) {
-            auto words = [&](Ints x) {
-                return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
-            };
-            Ints top = words(topLeft);
-            Ints bottom = words(bottomLeft);
-            if (alongX) {
-                const Ints wu = SpreadWeights(weightX, h == 1);
-                top = LerpWords(top, words(topRight), wu);
-                if (alongY) {
-                    bottom = LerpWords(bottom, words(bottomRight), wu);
-                }
-            }
-            half[h] = alongY ? LerpWords(top, bottom, SpreadWeights(weightY, h == 1)) : top;
-        }
-    } else {
-        Floats u = _mm256_mul_ps(s8, width);
-        Floats v = _mm256_mul_ps(t8, height);
-        const Ints x = WrapEight(SafeFloor(u), level.width, map.wrapS);
-        const Ints y = WrapEight(SafeFloor(v), level.height, map.wrapT);
-        ColumnWindow window;
-        if (rows && Uniform(y)) {
-            window = ConsecutiveWindow(level, x);
-            if (window.width == 0) {
-                window = WindowOf(level, LeastLane(x), GreatestLane(x));
-            }
-        }
-        const Ints texels = window.width != 0 ? FetchRow(level, window, _mm256_cvtsi256_si32(y), x)
-                                              : Fetch(level, x, y);
+    if (!linear) {
+        const Ints texels = FetchNearest<rows, false>(map, level, s8, t8);
         half[0] = _mm256_unpacklo_epi8(texels, zero);
         half[1] = _mm256_unpackhi_epi8(texels, zero);
+        return;
+    }
+    const Quad q = FetchLinear<rows, false>(map, level, s8, t8);
+    for (int h = 0; h < 2; ++h) {
+        auto words = [&](Ints x) {
+            return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
+        };
+        Ints top = words(q.topLeft);
+        Ints bottom = words(q.bottomLeft);
+        if (q.alongX) {
+            const Ints wu = SpreadWeights(q.weightX, h == 1);
+            top = LerpWords(top, words(q.topRight), wu);
+            if (q.alongY) {
+                bottom = LerpWords(bottom, words(q.bottomRight), wu);
+            }
+        }
+        half[h] = q.alongY ? LerpWords(top, bottom, SpreadWeights(q.weightY, h == 1)) : top;
     }
 }
 
-// Eight points' 16-bit components (FilterEight's halves) into planes by
+// Eight points' 16-bit components (FilterEightWords' halves) into planes by
 // component at out[c][first..first + 7].
-void ToPlanesEight(const Ints half[2], uint8_t (*out)[kSpan], int first) {
+inline void ToPlanesEight(const Ints half[2], uint8_t (*out)[kSpan], int first) {
     Ints texels = _mm256_packus_epi16(half[0], half[1]);
     // Per 128-bit lane r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3.
     texels = _mm256_unpacklo_epi8(texels, _mm256_srli_si256(texels, 8));
@@ -309,12 +374,86 @@ void ToPlanesEight(const Ints half[2], uint8_t (*out)[kSpan], int first) {
     }
 }
 
+// Eight texels' components as 16-bit words, each texel's in its own 32-bit
+// lane: `even` its bytes 0 and 2 (r, b), `odd` bytes 1 and 3 (g, a).
+struct Words {
+    Ints even, odd;
+};
+
+SAMPLER_INLINE Words Split(Ints texels) {
+    return Words{_mm256_and_si256(texels, _mm256_set1_epi16(0x00FF)), _mm256_srli_epi16(texels, 8)};
+}
+
+SAMPLER_INLINE Ints Join(const Words& w) {
+    return _mm256_or_si256(w.even, _mm256_slli_epi16(w.odd, 8));
+}
+
+// Each point's weight w (0..255) as w 2^7 in both words of its lane.
+SAMPLER_INLINE Ints ScaledWeights(Ints weights) {
+    return _mm256_or_si256(_mm256_slli_epi32(weights, 7), _mm256_slli_epi32(weights, 23));
+}
+
+// (a (256 - w) + b w + 128) >> 8 for components a, b and weights w in
+// 0..255, given w 2^7: a 2^8 is whole in 2^8, so that is a + ((b - a) w +
+// 128) >> 8, which the rounding multiply gives as ((b - a) w 2^7 + 2^14)
+// >> 15 (|b - a| w 2^7 < 2^31, w 2^7 < 2^15).
+SAMPLER_INLINE Ints LerpScaled(Ints a, Ints b, Ints scaledWeight) {
+    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), scaledWeight));
+}
+
+SAMPLER_INLINE Words LerpScaled(const Words& a, const Words& b, Ints scaledWeight) {
+    return Words{LerpScaled(a.even, b.even, scaledWeight), LerpScaled(a.odd, b.odd, scaledWeight)};
+}
+
+// Eight points filtered on one level (bilinear or nearest), their texels
+// in order (the SSE2 version's results).
+template <bool rows>
+SAMPLER_INLINE Ints FilterEight(const TextureMap& map, const LevelView& level, bool linear,
+                                Floats s8, Floats t8) {
+    if (!linear) {
+        return FetchNearest<rows, true>(map, level, s8, t8);
+    }
+    const Quad q = FetchLinear<rows, true>(map, level, s8, t8);
+    if (!q.alongX && !q.alongY) {
+        return q.topLeft;
+    }
+    Words top = Split(q.topLeft);
+    if (q.alongX) {
+        const Ints wx = ScaledWeights(q.weightX);
+        top = LerpScaled(top, Split(q.topRight), wx);
+        if (!q.alongY) {
+            return Join(top);
+        }
+        const Words bottom = LerpScaled(Split(q.bottomLeft), Split(q.bottomRight), wx);
+        return Join(LerpScaled(top, bottom, ScaledWeights(q.weightY)));
+    }
+    return Join(LerpScaled(top, Split(q.bottomLeft), ScaledWeights(q.weightY)));
+}
+
+// Eight texels into planes by component at out[c][first..first + 7].
+SAMPLER_INLINE void PlanesOfEight(Ints texels, uint8_t (*out)[kSpan], int first) {
+    // Per 128-bit lane r0 g0 b0 a0 r1 ... a3 to r0 r1 r2 r3 g0 ... a3, then
+    // each component's four of the low lane beside those of the high.
+    const Ints byComponent = _mm256_shuffle_epi8(
+        texels, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12,
+                                 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    const Ints planes =
+        _mm256_permutevar8x32_epi32(byComponent, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m128i redGreen = _mm256_castsi256_si128(planes);
+    const __m128i blueAlpha = _mm256_extracti128_si256(planes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[0] + first), redGreen);
+    _mm_storeh_pd(reinterpret_cast<double*>(out[1] + first), _mm_castsi128_pd(redGreen));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2] + first), blueAlpha);
+    _mm_storeh_pd(reinterpret_cast<double*>(out[3] + first), _mm_castsi128_pd(blueAlpha));
+}
+
 LevelView Level(const DecodedSampler& sampler, uint32_t n) {
     return LevelView{sampler.levelTexels[n], sampler.levelRow[n], sampler.levelWidth[n],
                      sampler.levelHeight[n]};
 }
 
-template <bool rows>
+// `words`: the former filter (FilterEightWords, ToPlanesEight).
+template <bool rows, bool words>
 bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                     uint8_t (*out)[kSpan]) {
     const TextureMap& map = *sampler.map;
@@ -322,30 +461,25 @@ bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* 
     if (!VectorWraps(map, base)) {
         return false;
     }
+    const bool linear = map.magFilter == 1;
     for (int first = 0; first < count; first += 8) {
-        Ints half[2];
-        FilterEight<rows>(map, base, map.magFilter == 1, FiniteOrZero(_mm256_loadu_ps(s + first)),
-                          FiniteOrZero(_mm256_loadu_ps(t + first)), half);
-        ToPlanesEight(half, out, first);
+        const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s + first));
+        const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t + first));
+        if constexpr (words) {
+            Ints half[2];
+            FilterEightWords<rows>(map, base, linear, s8, t8, half);
+            ToPlanesEight(half, out, first);
+        } else {
+            PlanesOfEight(FilterEight<rows>(map, base, linear, s8, t8), out, first);
+        }
     }
     return true;
 }
 
-}  // namespace
-
-bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
-                       uint8_t (*out)[kSpan]) {
-    return SampleBaseAvx2<true>(sampler, s, t, count, out);
-}
-
-bool SampleDecodedGatheredAvx2(const DecodedSampler& sampler, const float* s, const float* t,
-                               int count, uint8_t (*out)[kSpan]) {
-    return SampleBaseAvx2<false>(sampler, s, t, count, out);
-}
-
-bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
-                      int32_t next, const int32_t* weights, bool linear, uint8_t (*out)[kSpan],
-                      int first) {
+template <bool words>
+bool SampleLevels(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
+                  int32_t next, const int32_t* weights, bool linear, uint8_t (*out)[kSpan],
+                  int first) {
     const TextureMap& map = *sampler.map;
     if (sampler.levelTexels[level] == nullptr ||
         (next >= 0 && sampler.levelTexels[next] == nullptr)) {
@@ -357,18 +491,66 @@ bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float
     }
     const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s));
     const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t));
-    Ints a[2];
-    FilterEight<true>(map, one, linear, s8, t8, a);
-    if (next >= 0) {
-        Ints b[2];
-        FilterEight<true>(map, Level(sampler, static_cast<uint32_t>(next)), linear, s8, t8, b);
-        const Ints w = _mm256_loadu_si256(reinterpret_cast<const Ints*>(weights));
-        for (int h = 0; h < 2; ++h) {
-            a[h] = LerpWords(a[h], b[h], SpreadWeights(w, h == 1));
+    if constexpr (words) {
+        Ints a[2];
+        FilterEightWords<true>(map, one, linear, s8, t8, a);
+        if (next >= 0) {
+            Ints b[2];
+            FilterEightWords<true>(map, Level(sampler, static_cast<uint32_t>(next)), linear, s8, t8,
+                                   b);
+            const Ints w = _mm256_loadu_si256(reinterpret_cast<const Ints*>(weights));
+            for (int h = 0; h < 2; ++h) {
+                a[h] = LerpWords(a[h], b[h], SpreadWeights(w, h == 1));
+            }
         }
+        ToPlanesEight(a, out, first);
+    } else {
+        Ints texels = FilterEight<true>(map, one, linear, s8, t8);
+        if (next >= 0) {
+            // The levels' blend takes weights up to 256 (a lerp by two
+            // multiplies) in the same words.
+            const Words a = Split(texels);
+            const Words b = Split(FilterEight<true>(
+                map, Level(sampler, static_cast<uint32_t>(next)), linear, s8, t8));
+            const Ints w = _mm256_loadu_si256(reinterpret_cast<const Ints*>(weights));
+            const Ints spread = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+            texels =
+                Join(Words{LerpWords(a.even, b.even, spread), LerpWords(a.odd, b.odd, spread)});
+        }
+        PlanesOfEight(texels, out, first);
     }
-    ToPlanesEight(a, out, first);
     return true;
+}
+
+#undef SAMPLER_INLINE
+
+}  // namespace
+
+bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
+                       uint8_t (*out)[kSpan]) {
+    return SampleBaseAvx2<true, false>(sampler, s, t, count, out);
+}
+
+bool SampleDecodedGatheredAvx2(const DecodedSampler& sampler, const float* s, const float* t,
+                               int count, uint8_t (*out)[kSpan]) {
+    return SampleBaseAvx2<false, false>(sampler, s, t, count, out);
+}
+
+bool SampleDecodedWordsAvx2(const DecodedSampler& sampler, const float* s, const float* t,
+                            int count, uint8_t (*out)[kSpan]) {
+    return SampleBaseAvx2<true, true>(sampler, s, t, count, out);
+}
+
+bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
+                      int32_t next, const int32_t* weights, bool linear, uint8_t (*out)[kSpan],
+                      int first) {
+    return SampleLevels<false>(sampler, s, t, level, next, weights, linear, out, first);
+}
+
+bool SampleLevelsWordsAvx2(const DecodedSampler& sampler, const float* s, const float* t,
+                           uint32_t level, int32_t next, const int32_t* weights, bool linear,
+                           uint8_t (*out)[kSpan], int first) {
+    return SampleLevels<true>(sampler, s, t, level, next, weights, linear, out, first);
 }
 
 }  // namespace gx

@@ -9,6 +9,8 @@
 // run. A second pair decodes every tile of the image: texel by texel
 // (`FetchTexel`, the peer) and a tile at a time (`DecodeTileTexels`). A
 // third samples on the texel centres against a third of a texel off them.
+// Over maps decoded before the passes, the row loads against gathers, and
+// the filter against its former form (`BM_FilterWords`).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include "gx/texture_cache.h"
 #include "gx/texture_decoder.h"
 #include "gx/texture_sampler.h"
+#include "gx/texture_sampler_avx2.h"
 
 namespace {
 
@@ -147,21 +150,27 @@ BENCHMARK(BM_TiledPassCentres)->Unit(benchmark::kMillisecond);
 
 // Spans over maps decoded before the pass, as a frame's draws read them:
 // an 8 × 8 RGB565 map repeated and magnified 16 times, a 320 × 224 RGBA8
-// map magnified 8 times and a copy's size of I8 drawn back one to one (on
-// the texel centres). Eights of points on one row within sixteen texels
-// load their texels along the row (`SampleDecodedAvx2`); the peer gathers
-// every texel (`SampleDecodedGatheredAvx2`), timed in the same run: `ratio`
-// is the row loads' time over the gathers'.
-void BM_RowLoads(benchmark::State& state) {
-    struct Case {
-        uint32_t format, width, height;
-        uint8_t wrap;
-        float texelsPerPixel;
-    };
-    const Case cases[] = {{0x4, 8, 8, 1, 1.0f / 16.0f},
-                          {0x6, 320, 224, 1, 1.0f / 8.0f},
-                          {0x1, kWidth, kHeight, 0, 1.0f}};
-    const Case& c = cases[state.range(0)];
+// map magnified 8 times, a copy's size of I8 drawn back one to one (on
+// the texel centres) and the same a third of a texel off the centres
+// (every point weighs four texels). Each pass samples every span of the
+// screen, its tiles decoded once before the passes (by the first).
+struct SpanCase {
+    uint32_t format, width, height;
+    uint8_t wrap;
+    float texelsPerPixel;
+    float offset;  // of the first point from a texel's centre, in texels
+};
+
+const SpanCase kSpanCases[] = {{0x4, 8, 8, 1, 1.0f / 16.0f, 0.0f},
+                               {0x6, 320, 224, 1, 1.0f / 8.0f, 0.0f},
+                               {0x1, kWidth, kHeight, 0, 1.0f, 0.0f},
+                               {0x1, kWidth, kHeight, 0, 1.0f, 1.0f / 3.0f}};
+
+using SampleSpan = bool (*)(const gx::DecodedSampler&, const float*, const float*, int,
+                            uint8_t (*)[gx::kSpan]);
+
+// `ratio`: the time of `own`'s passes over `peer`'s, timed in the same run.
+void SpanPasses(benchmark::State& state, const SpanCase& c, SampleSpan own, SampleSpan peer) {
     const std::vector<uint8_t> bytes = MakeImage();
     gx::TextureImage image = Image(bytes);
     image.format = c.format;
@@ -180,20 +189,20 @@ void BM_RowLoads(benchmark::State& state) {
         state.SkipWithError("no decoded sampler");
         return;
     }
-    // Every span of the screen, its tiles decoded once before the passes.
     std::vector<float> coords;
     for (uint32_t y = 0; y < kHeight; ++y) {
         for (uint32_t x = 0; x < kWidth; ++x) {
-            coords.push_back((static_cast<float>(x) + 0.5f) * c.texelsPerPixel / c.width);
+            coords.push_back(((static_cast<float>(x) + 0.5f) * c.texelsPerPixel + c.offset) /
+                             c.width);
         }
     }
     std::vector<float> rows(kHeight);
     for (uint32_t y = 0; y < kHeight; ++y) {
-        rows[y] = (static_cast<float>(y) + 0.5f) * c.texelsPerPixel / c.height;
+        rows[y] = ((static_cast<float>(y) + 0.5f) * c.texelsPerPixel + c.offset) / c.height;
     }
     alignas(32) float t[gx::kSpan];
     alignas(32) uint8_t out[4][gx::kSpan];
-    auto pass = [&](bool gathered) {
+    auto pass = [&](SampleSpan sample) {
         const auto start = std::chrono::steady_clock::now();
         uint32_t sum = 0;
         for (uint32_t y = 0; y < kHeight; ++y) {
@@ -205,23 +214,19 @@ void BM_RowLoads(benchmark::State& state) {
                 if (sampler.tiled) {
                     gx::DecodeSpanTexels(sampler, s, t, gx::kSpan);
                 }
-                if (gathered) {
-                    gx::SampleDecodedGatheredAvx2(sampler, s, t, gx::kSpan, out);
-                } else {
-                    gx::SampleDecodedAvx2(sampler, s, t, gx::kSpan, out);
-                }
+                sample(sampler, s, t, gx::kSpan, out);
                 sum += out[0][5] + out[3][17];
             }
         }
         benchmark::DoNotOptimize(sum);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    pass(false);
+    pass(own);
     double ownTime = 0.0, peerTime = 0.0;
     for (auto _ : state) {
-        ownTime += pass(false);
+        ownTime += pass(own);
         state.PauseTiming();
-        peerTime += pass(true);
+        peerTime += pass(peer);
         state.ResumeTiming();
     }
     if (peerTime > 0.0) {
@@ -229,8 +234,27 @@ void BM_RowLoads(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-// 0: 8 × 8 magnified 16 times, 1: 320 × 224 magnified 8 times, 2: one to one.
-BENCHMARK(BM_RowLoads)->ArgName("map")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Eights of points on one row within sixteen texels load their texels
+// along the row (`SampleDecodedAvx2`); the peer gathers every texel
+// (`SampleDecodedGatheredAvx2`).
+void BM_RowLoads(benchmark::State& state) {
+    SpanPasses(state, kSpanCases[state.range(0)], gx::SampleDecodedAvx2,
+               gx::SampleDecodedGatheredAvx2);
+}
+// 0: 8 × 8 magnified 16 times, 1: 320 × 224 magnified 8 times, 2: one to
+// one, 3: one to one off the centres.
+BENCHMARK(BM_RowLoads)->ArgName("map")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The filter in words of a texel's own lane, a lerp by one rounding
+// multiply, and the planes by one shuffle (`SampleDecodedAvx2`), against
+// the former filter: each half of the points widened, two multiplies a
+// lerp, the planes unpacked (`SampleDecodedWordsAvx2`, the peer).
+void BM_FilterWords(benchmark::State& state) {
+    SpanPasses(state, kSpanCases[state.range(0)], gx::SampleDecodedAvx2,
+               gx::SampleDecodedWordsAvx2);
+}
+BENCHMARK(BM_FilterWords)->ArgName("map")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeTiles(benchmark::State& state) {
     const bool whole = state.range(1) != 0;
