@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -242,7 +243,8 @@ struct Random {
 
 // Coordinates of a span in texels: scattered, along a row a step apart,
 // on texel centres (across, down or both), all on one point, or with
-// values no wrap meets (not finite, huge, -0, next to whole texels).
+// values no wrap meets (not finite, huge, past the floats' range once
+// scaled, -0, next to whole texels).
 void RandomSpan(Random& r, int kind, float width, float height, float* s, float* t) {
     const float x0 = r.Between(-1.5f * width, 2.5f * width);
     const float y0 = r.Between(-1.5f * height, 2.5f * height);
@@ -258,6 +260,8 @@ void RandomSpan(Random& r, int kind, float width, float height, float* s, float*
                               -0.0f,
                               2.0e6f,
                               -2.0e6f,
+                              std::numeric_limits<float>::max(),
+                              -std::numeric_limits<float>::max(),
                               std::nextafter(1.0f, 0.0f),
                               std::nextafter(0.0f, -1.0f)};
     for (int i = 0; i < gx::kSpan; ++i) {
@@ -287,7 +291,7 @@ void RandomSpan(Random& r, int kind, float width, float height, float* s, float*
         s[i] = x / width;
         t[i] = y / height;
         if (kind == 4 && r.Below(3) == 0) {
-            (r.Below(2) ? s : t)[i] = specials[r.Below(10)];
+            (r.Below(2) ? s : t)[i] = specials[r.Below(std::size(specials))];
         }
     }
 }
