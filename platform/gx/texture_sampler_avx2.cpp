@@ -67,24 +67,34 @@ inline Floats ModuloEight(Ints coordinate, int32_t period) {
     return _mm256_sub_ps(m, _mm256_and_ps(_mm256_cmp_ps(m, p, _CMP_GE_OQ), p));
 }
 
-// A wrap: repeat, mirror or the clamp.
+// A wrap: repeat, mirror or the clamp. The mirror's reflection and the
+// clamp by the least and greatest of the two (`former`: by selects, the
+// same numbers: a remainder m below the period 2 size is the lesser of m
+// and 2 size - 1 - m exactly when it is below size).
+template <bool former>
 inline Ints WrapEight(Ints coordinate, int32_t size, uint8_t mode) {
     const bool pow2 = (size & (size - 1)) == 0;
     if (mode == 1) {
         return pow2 ? _mm256_and_si256(coordinate, _mm256_set1_epi32(size - 1))
                     : _mm256_cvttps_epi32(ModuloEight(coordinate, size));
     }
+    const Ints last = _mm256_set1_epi32(size - 1);
     if (mode == 2) {
         // Within the period of two sizes, then the second half reflected.
         const Ints m = pow2 ? _mm256_and_si256(coordinate, _mm256_set1_epi32(2 * size - 1))
                             : _mm256_cvttps_epi32(ModuloEight(coordinate, 2 * size));
         const Ints reflected = _mm256_sub_epi32(_mm256_set1_epi32(2 * size - 1), m);
-        return SelectInt(_mm256_cmpgt_epi32(_mm256_set1_epi32(size), m), m, reflected);
+        if constexpr (former) {
+            return SelectInt(_mm256_cmpgt_epi32(_mm256_set1_epi32(size), m), m, reflected);
+        }
+        return _mm256_min_epi32(m, reflected);
     }
     const Ints zero = _mm256_setzero_si256();
-    const Ints last = _mm256_set1_epi32(size - 1);
-    coordinate = SelectInt(_mm256_cmpgt_epi32(zero, coordinate), zero, coordinate);
-    return SelectInt(_mm256_cmpgt_epi32(coordinate, last), last, coordinate);
+    if constexpr (former) {
+        coordinate = SelectInt(_mm256_cmpgt_epi32(zero, coordinate), zero, coordinate);
+        return SelectInt(_mm256_cmpgt_epi32(coordinate, last), last, coordinate);
+    }
+    return _mm256_min_epi32(_mm256_max_epi32(coordinate, zero), last);
 }
 
 // One decoded level: its texels, texels per row and size.
@@ -198,30 +208,30 @@ SAMPLER_INLINE Ints RoundedFloor(Floats& u, Floats& floored) {
 }
 
 // The texel left of (or above) each point along one axis, and the weight
-// of the next one in 1/256: the former by truncation corrected (SafeFloor),
-// or by rounding down (`rounded`), the same numbers.
-template <bool rounded>
+// of the next one in 1/256: by rounding down, or (`former`) by truncation
+// corrected (SafeFloor), the same numbers.
+template <bool former>
 SAMPLER_INLINE Ints LinearAxis(Floats u, Ints& weight) {
     const Floats scale = _mm256_set1_ps(256.0f);
     Ints first;
     Floats floored;
-    if constexpr (rounded) {
-        first = RoundedFloor(u, floored);
-    } else {
+    if constexpr (former) {
         first = SafeFloor(u);
         floored = _mm256_cvtepi32_ps(first);
+    } else {
+        first = RoundedFloor(u, floored);
     }
     weight = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, floored), scale));
     return first;
 }
 
-template <bool rounded>
+template <bool former>
 SAMPLER_INLINE Ints NearestAxis(Floats u) {
-    if constexpr (rounded) {
+    if constexpr (former) {
+        return SafeFloor(u);
+    } else {
         Floats floored;
         return RoundedFloor(u, floored);
-    } else {
-        return SafeFloor(u);
     }
 }
 
@@ -233,8 +243,9 @@ struct Quad {
 };
 
 // With `rows` the texels of points close together on a row are loaded
-// along it (FetchRow); without, every texel is gathered.
-template <bool rows, bool rounded>
+// along it (FetchRow); without, every texel is gathered. `former`: the
+// former floors and wraps (SafeFloor, selects), the same texels.
+template <bool rows, bool former>
 SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, Floats s8,
                                 Floats t8) {
     const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
@@ -242,13 +253,13 @@ SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, F
     Quad q;
     // The texel left of and above each point, and the weights of the next
     // ones in 1/256.
-    const Ints firstX = LinearAxis<rounded>(
+    const Ints firstX = LinearAxis<former>(
         _mm256_sub_ps(_mm256_mul_ps(s8, width), _mm256_set1_ps(0.5f)), q.weightX);
-    const Ints firstY = LinearAxis<rounded>(
+    const Ints firstY = LinearAxis<former>(
         _mm256_sub_ps(_mm256_mul_ps(t8, height), _mm256_set1_ps(0.5f)), q.weightY);
     const Ints one = _mm256_set1_epi32(1);
-    const Ints xa = WrapEight(firstX, level.width, map.wrapS);
-    const Ints ya = WrapEight(firstY, level.height, map.wrapT);
+    const Ints xa = WrapEight<former>(firstX, level.width, map.wrapS);
+    const Ints ya = WrapEight<former>(firstY, level.height, map.wrapT);
     // A lerp by a weight of 0 gives its first input exactly ((a 256 +
     // 128) >> 8 in 16 bits): where every point of the eight lies on its
     // texels' column (or row), the texels right of (or below) them are
@@ -257,8 +268,10 @@ SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, F
     q.alongX = !_mm256_testz_si256(q.weightX, q.weightX);
     q.alongY = !_mm256_testz_si256(q.weightY, q.weightY);
     const bool alongX = q.alongX, alongY = q.alongY;
-    const Ints xb = alongX ? WrapEight(_mm256_add_epi32(firstX, one), level.width, map.wrapS) : xa;
-    const Ints yb = alongY ? WrapEight(_mm256_add_epi32(firstY, one), level.height, map.wrapT) : ya;
+    const Ints xb =
+        alongX ? WrapEight<former>(_mm256_add_epi32(firstX, one), level.width, map.wrapS) : xa;
+    const Ints yb =
+        alongY ? WrapEight<former>(_mm256_add_epi32(firstY, one), level.height, map.wrapT) : ya;
     // Points on one row (and one below it) whose columns lie close
     // together read their texels along the rows.
     ColumnWindow window;
@@ -290,15 +303,15 @@ SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, F
 }
 
 // The texel under each of eight points.
-template <bool rows, bool rounded>
+template <bool rows, bool former>
 SAMPLER_INLINE Ints FetchNearest(const TextureMap& map, const LevelView& level, Floats s8,
                                  Floats t8) {
     const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
     const Floats height = _mm256_set1_ps(static_cast<float>(level.height));
     const Ints x =
-        WrapEight(NearestAxis<rounded>(_mm256_mul_ps(s8, width)), level.width, map.wrapS);
+        WrapEight<former>(NearestAxis<former>(_mm256_mul_ps(s8, width)), level.width, map.wrapS);
     const Ints y =
-        WrapEight(NearestAxis<rounded>(_mm256_mul_ps(t8, height)), level.height, map.wrapT);
+        WrapEight<former>(NearestAxis<former>(_mm256_mul_ps(t8, height)), level.height, map.wrapT);
     ColumnWindow window;
     if (rows && Uniform(y)) {
         window = ConsecutiveWindow(level, x);
@@ -336,12 +349,12 @@ SAMPLER_INLINE void FilterEightWords(const TextureMap& map, const LevelView& lev
                                      Floats s8, Floats t8, Ints half[2]) {
     const Ints zero = _mm256_setzero_si256();
     if (!linear) {
-        const Ints texels = FetchNearest<rows, false>(map, level, s8, t8);
+        const Ints texels = FetchNearest<rows, true>(map, level, s8, t8);
         half[0] = _mm256_unpacklo_epi8(texels, zero);
         half[1] = _mm256_unpackhi_epi8(texels, zero);
         return;
     }
-    const Quad q = FetchLinear<rows, false>(map, level, s8, t8);
+    const Quad q = FetchLinear<rows, true>(map, level, s8, t8);
     for (int h = 0; h < 2; ++h) {
         auto words = [&](Ints x) {
             return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
@@ -411,9 +424,9 @@ template <bool rows>
 SAMPLER_INLINE Ints FilterEight(const TextureMap& map, const LevelView& level, bool linear,
                                 Floats s8, Floats t8) {
     if (!linear) {
-        return FetchNearest<rows, true>(map, level, s8, t8);
+        return FetchNearest<rows, false>(map, level, s8, t8);
     }
-    const Quad q = FetchLinear<rows, true>(map, level, s8, t8);
+    const Quad q = FetchLinear<rows, false>(map, level, s8, t8);
     if (!q.alongX && !q.alongY) {
         return q.topLeft;
     }
