@@ -82,6 +82,23 @@ inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d 
     }
 }
 
+// InterpolatedByte of eight floats, as span_lanes::InterpolatedBytes.
+inline __m256i InterpolatedBytesEight(__m256 v) {
+    const __m256 positive = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ);  // false for NaN
+    const __m256i top = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_set1_ps(255.0f), _CMP_GE_OQ));
+    __m256i rounded = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+    rounded = _mm256_and_si256(rounded, _mm256_castps_si256(positive));
+    return _mm256_or_si256(_mm256_andnot_si256(top, rounded),
+                           _mm256_and_si256(top, _mm256_set1_epi32(255)));
+}
+
+// A colour component of four pixels before its rounding to bytes.
+inline __m128 ColourOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, __m256d w,
+                           int component) {
+    return _mm256_cvtpd_ps(
+        _mm256_mul_pd(Weigh(w0, w1, w2, v.colour[component / 4][component % 4]), w));
+}
+
 // StoredDepth of four weighted depths.
 inline __m128i StoredDepths(__m256d z) {
     const __m256d clamped =
@@ -142,12 +159,27 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
                 }
             }
         }
-        for (int k = 0; k < varyingCount; ++k) {
+        // Two components at a time, their bytes rounded as eight floats.
+        // All four slots, as the coordinates: the planes have kSpan and i
+        // is a multiple of four; a slot past the span gets a valid byte.
+        int k = 0;
+        for (; k + 2 <= varyingCount; k += 2) {
+            const int first = varying[k], second = varying[k + 1];
+            const __m256 narrow = _mm256_set_m128(ColourOfFour(v, w0, w1, w2, w, second),
+                                                  ColourOfFour(v, w0, w1, w2, w, first));
+            // Eight 32-bit values below 256 to bytes: each half's four
+            // first in its half.
+            const __m256i words =
+                _mm256_packs_epi32(InterpolatedBytesEight(narrow), _mm256_setzero_si256());
+            const __m256i bytes = _mm256_packus_epi16(words, words);
+            const int32_t low = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
+            const int32_t high = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+            std::memcpy(colourPlanes[first / 4][first % 4] + i, &low, 4);
+            std::memcpy(colourPlanes[second / 4][second % 4] + i, &high, 4);
+        }
+        if (k < varyingCount) {
             const int c = varying[k] / 4, n = varying[k] % 4;
-            // All four slots, as the coordinates: the planes have kSpan and
-            // i is a multiple of four; a slot past the span gets a valid byte.
-            const __m128 narrow =
-                _mm256_cvtpd_ps(_mm256_mul_pd(Weigh(w0, w1, w2, v.colour[c][n]), w));
+            const __m128 narrow = ColourOfFour(v, w0, w1, w2, w, varying[k]);
             // Four 32-bit values below 256 to four bytes.
             const __m128i words =
                 _mm_packs_epi32(span_lanes::InterpolatedBytes(narrow), _mm_setzero_si128());

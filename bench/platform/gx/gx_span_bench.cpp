@@ -4,13 +4,14 @@
 // two divisions of their own), on spans of real rows of a few dozen
 // triangles with perspective colours and coordinates. Both fill the same
 // planes from the same weights; the run stops with an error when a byte
-// differs. `ratio` is ours over the peer's time, in the same run.
+// differs. `ratio` is ours over the peer's processor time, in the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "gx/rasterizer.h"
@@ -207,6 +208,18 @@ struct Output {
     uint32_t depth[gx::kSpan];
 };
 
+// The thread's processor time, so that the ratio holds on a loaded
+// machine (a thread taken off its core is not timed).
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec));
+    }
+};
+
 // Interpolates every span with `interpolate(span, vertices, out)`, into
 // outputs[k] for span k or all into outputs[0] (as the shader's lanes,
 // which stay in the cache).
@@ -277,7 +290,7 @@ void BM_InterpolateSpan(benchmark::State& state) {
             return;
         }
     }
-    using Clock = std::chrono::steady_clock;
+    using Clock = ThreadClock;
     Clock::duration oursTime{}, theirsTime{};
     uint64_t pixels = 0;
     for (auto _ : state) {
