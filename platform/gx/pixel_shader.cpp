@@ -12,6 +12,16 @@ namespace gx {
 
 namespace {
 std::atomic<bool> referencePath{false};
+
+// A span's colours where each is written before it is read: an array of
+// Rgba (whose members start at zero) would be cleared on every call.
+struct SpanColours {
+    SpanColours() {}  // NOLINT: the colours are left unset on purpose
+    operator Rgba*() { return at; }
+    union {
+        Rgba at[kSpan];
+    };
+};
 }  // namespace
 
 void UseReferencePixelPath(bool reference) {
@@ -35,10 +45,7 @@ void PixelShader::Bind(const DrawState& draw) {
     for (int alpha = 0; alpha < 256; ++alpha) {
         alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
     }
-    // A draw's fragments start from zero in what it does not interpolate.
-    for (Fragment& f : lanes_) {
-        f = Fragment{};
-    }
+    // A draw's lanes start from zero in what it does not interpolate.
     std::memset(rasterised_, 0, sizeof rasterised_);
     std::memset(coords_, 0, sizeof coords_);
     std::memset(coordsRight_, 0, sizeof coordsRight_);
@@ -208,8 +215,8 @@ void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, i
 void PixelShader::InterpolateLanes(const TriangleSetup& t, const double* const* weights,
                                    int count) {
     const DrawState& d = *draw_;
-    InterpolateSpan(t, vertices_, weights, count, spanCoords_, d.colours, lanes_,
-                    SpanPlanes{rasterised_, coords_, false, !colourOnly_});
+    InterpolateSpan(t, vertices_, weights, count, spanCoords_, d.colours, nullptr,
+                    SpanPlanes{rasterised_, coords_, false, colourOnly_ ? nullptr : depths_});
     if (lodCoords_ == 0) {
         return;
     }
@@ -269,7 +276,7 @@ void PixelShader::LaneColours(int count, Rgba* colours) {
 
 void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
     const PixelState& ps = draw_->pixel;
-    Rgba colours[kSpan];
+    SpanColours colours;
     LaneColours(count, colours);
     // A span's pixels are all of one row (ShadeRow's), left to right.
     const int ey = y - ps.scissorOffsetY;
@@ -290,7 +297,7 @@ void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
             uint8_t pass = alphaPasses_[colours[i].a] ? 1 : 0;
             if (pass != 0) {
                 uint32_t& stored = depthRow[xs[i] - ps.scissorOffsetX];
-                const uint32_t z = lanes_[i].z;
+                const uint32_t z = depths_[i];
                 if (!CompareValues(ps.depthFunction, z, stored)) {
                     pass = 0;
                 } else if (ps.depthUpdate) {
@@ -307,7 +314,7 @@ void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
         FogWeights fog(ps);
         for (int i = 0; i < count; ++i) {
             if (passes[i] != 0) {
-                colours[i] = MixFog(ps, colours[i], fog(lanes_[i].z));
+                colours[i] = MixFog(ps, colours[i], fog(depths_[i]));
             }
         }
     }
@@ -318,7 +325,7 @@ void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
         return;
     }
     Rgba* targets[kSpan];
-    Rgba source[kSpan], blended[kSpan];
+    SpanColours source, blended;
     int n = 0;
     for (int i = 0; i < count; ++i) {
         if (passes[i] != 0) {
@@ -341,9 +348,9 @@ void PixelShader::BlendAndWrite(const Rgba* source, Rgba* destination, int count
         std::copy(source, source + count, destination);
         return;
     }
-    Rgba old[kSpan];
+    SpanColours old;
     if (!plainWrite_) {
-        std::copy(destination, destination + count, old);
+        std::copy(destination, destination + count, old.at);
     }
     if (replaceSpans_) {
         std::copy(source, source + count, destination);
@@ -464,7 +471,7 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
 
 void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
     const PixelState& ps = draw_->pixel;
-    Rgba colours[kSpan];
+    SpanColours colours;
     LaneColours(count, colours);
     const int ey = y - ps.scissorOffsetY;
     const bool late = ps.depthEnable && !ps.depthBeforeTexturing;
@@ -496,18 +503,18 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
         }
         masks[i] = static_cast<uint8_t>(mask);
         if (mask != 0 && ps.fogType != 0) {
-            colours[i] = MixFog(ps, colours[i], fog(lanes_[i].z));
+            colours[i] = MixFog(ps, colours[i], fog(depths_[i]));
         }
     }
     // Each sample plane: its covered pixels' colours blended over what they
     // cover and written.
     for (int s = 0; s < 3; ++s) {
         Rgba* targets[kSpan];
-        Rgba source[kSpan], old[kSpan], written[kSpan];
+        SpanColours source, old, written;
         int n = count;
         Rgba* row = colourRows[s] + (xs[0] - ps.scissorOffsetX);
         if (sideBySide) {
-            std::copy(row, row + count, old);
+            std::copy(row, row + count, old.at);
         } else {
             n = 0;
             for (int i = 0; i < count; ++i) {
@@ -521,9 +528,9 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
         }
         const Rgba* from = sideBySide ? colours : source;
         if (replaceSpans_) {
-            std::copy(from, from + n, written);
+            std::copy(from, from + n, written.at);
         } else if (spanBlend_) {
-            std::copy(old, old + n, written);
+            std::copy(old.at, old.at + n, written.at);
             BlendSpan(ps, from, written, n);
         } else {
             for (int k = 0; k < n; ++k) {

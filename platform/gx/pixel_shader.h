@@ -98,7 +98,7 @@ private:
     DecodedSampler decoded_[8];
     // The span being gathered, and its inputs to the TEV by stage and
     // component; pixels past a span's end keep earlier, valid values.
-    Fragment lanes_[kSpan];
+    uint32_t depths_[kSpan] = {};    // the lanes' depths, unless colourOnly_
     double weights_[3][kSpan] = {};  // barycentric weights of the lanes
     int xs_[kSpan] = {};             // and their columns
     // A row's pixels that passed the early depth test (EarlyDepthRowAvx2).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "gx/span_lanes.h"
 #include "gx/vector_level.h"
@@ -428,6 +429,13 @@ void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, Spa
             }
         }
     }
+    // Equal as bits (a NaN or a zero's sign included): the same weighted
+    // sum, so the same q.
+    out.sameQ[0] = false;
+    for (int g = 1; g < texCoords; ++g) {
+        out.sameQ[g] =
+            std::memcmp(out.texCoord[g][2], out.texCoord[g - 1][2], sizeof out.texCoord[g][2]) == 0;
+    }
 }
 
 #if defined(__SSE2__)
@@ -488,7 +496,7 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
         if (planes.depth || planes.fragments) {
             alignas(16) double z[2];
             _mm_store_pd(z, Weigh(w0, w1, w2, v.z));
-            span_lanes::StoreDepths(v, z, i, pair, fragments);
+            span_lanes::StoreDepths(v, z, i, pair, planes, fragments);
         }
         for (int c = 0; c < colours; ++c) {
             __m128 narrow[4];
@@ -525,8 +533,12 @@ void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double
     (void)v;
     for (int i = 0; i < count; ++i) {
         const double weights[3] = {b[0][i], b[1][i], b[2][i]};
-        Fragment& f = fragments[i];
+        Fragment own;
+        Fragment& f = planes.fragments ? fragments[i] : own;
         Interpolate(t, weights, texCoords, colours, true, f, f.texCoord);
+        if (planes.depth) {
+            planes.depth[i] = f.z;
+        }
         for (int c = 0; c < colours; ++c) {
             for (int n = 0; n < 4; ++n) {
                 planes.colour[c][n][i] = f.colour[c][n];

@@ -352,6 +352,9 @@ struct SpanVertices {
     // FlatColourByte); needsW: some component is not flat.
     int16_t flatColour[2][4] = {};
     bool needsW = true;
+    // Whether coordinate g's q is coordinate g - 1's at all three vertices
+    // (bit for bit): its s/q and t/q then divide by the same q.
+    bool sameQ[8] = {};
 };
 
 // The byte every covered pixel's colour component gets when the three
@@ -369,14 +372,16 @@ void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, Spa
 // barycentric weights b[k][i]: the same arithmetic, two pixels at a time in
 // SSE2 (one at a time elsewhere). Each row of `b` holds SpanGroups(count)
 // valid entries (those past `count` any finite weights). The
-// colours and texture coordinates also go to planes by channel (or
-// coordinate) and component, pixel i at index i; the fragments get only
-// their depth unless `fragments` is set, and not that unless `depth` is.
+// colours and texture coordinates go to planes by channel (or coordinate)
+// and component, pixel i at index i, and the depths to `depth` (when not
+// null); the fragments get all of them when `fragments` is set and are not
+// touched otherwise. The planes have kSpan slots: those past `count` get
+// values of no use.
 struct SpanPlanes {
     uint8_t (*colour)[4][kSpan];  // [channel][component][pixel]
     float (*texCoord)[2][kSpan];  // [coordinate][s, t][pixel]
     bool fragments = true;
-    bool depth = true;
+    uint32_t* depth = nullptr;  // [pixel]
 };
 void InterpolateSpan(const TriangleSetup& t, const SpanVertices& v, const double* const* b,
                      int count, int texCoords, int colours, Fragment* fragments,

@@ -34,17 +34,76 @@ inline __m256d Weigh(__m256d w0, __m256d w1, __m256d w2, const double (*a)[2]) {
                          _mm256_mul_pd(w2, _mm256_broadcast_sd(&a[2][0])));
 }
 
-// Coordinate g (s/q, t/q) of pixels i to i + 3 into planes (all four slots:
-// the planes have kSpan and i is a multiple of four).
-inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, int g, int i,
-                         float (*coords)[2][kSpan]) {
-    const __m256d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
-    const __m256d t = Weigh(w0, w1, w2, v.texCoord[g][1]);
-    __m256d q = Weigh(w0, w1, w2, v.texCoord[g][2]);
+// 1 / q of four pixels (q = 0 taken as 1, as Interpolate takes it).
+inline __m256d Reciprocal(__m256d q) {
+    const __m256d zeroQ = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    return _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_blendv_pd(q, _mm256_set1_pd(1.0), zeroQ));
+}
+
+// s/q and t/q of four pixels as floats (s in the low half), the double
+// quotients rounded as Interpolate rounds them, from r = 1/q (Reciprocal).
+// s r is the quotient within 2^-52 of it (two roundings of at most 2^-53),
+// so the quotient lies between s r (1 - 2^-50) and s r (1 + 2^-50); where
+// both ends round to one float, so does the quotient's double between
+// them (both roundings keep order). Elsewhere (a lane near the half-way
+// point between two floats, or a NaN) the four pixels are divided.
+inline __m256 Quotients(__m256d s, __m256d t, __m256d q, __m256d r) {
+    const __m256d below = _mm256_set1_pd(1.0 - 0x1p-50), above = _mm256_set1_pd(1.0 + 0x1p-50);
+    const __m256d sr = _mm256_mul_pd(s, r), tr = _mm256_mul_pd(t, r);
+    const __m256 low = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(tr, below)),
+                                       _mm256_cvtpd_ps(_mm256_mul_pd(sr, below)));
+    const __m256 high = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(tr, above)),
+                                        _mm256_cvtpd_ps(_mm256_mul_pd(sr, above)));
+    if (_mm256_movemask_ps(_mm256_cmp_ps(low, high, _CMP_EQ_OQ)) == 0xFF) [[likely]] {
+        return low;
+    }
     const __m256d zeroQ = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_EQ_OQ);
     q = _mm256_blendv_pd(q, _mm256_set1_pd(1.0), zeroQ);
-    _mm_storeu_ps(coords[g][0] + i, _mm256_cvtpd_ps(_mm256_div_pd(s, q)));
-    _mm_storeu_ps(coords[g][1] + i, _mm256_cvtpd_ps(_mm256_div_pd(t, q)));
+    return _mm256_set_m128(_mm256_cvtpd_ps(_mm256_div_pd(t, q)),
+                           _mm256_cvtpd_ps(_mm256_div_pd(s, q)));
+}
+
+// The texture coordinates (s/q, t/q) of pixels i to i + 3 into planes (all
+// four slots: the planes have kSpan and i is a multiple of four). A
+// coordinate with the previous one's q (sameQ) takes its reciprocal.
+inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, int texCoords,
+                         int i, float (*coords)[2][kSpan]) {
+    __m256d q = _mm256_setzero_pd(), r = _mm256_setzero_pd();
+    for (int g = 0; g < texCoords; ++g) {
+        const __m256d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
+        const __m256d t = Weigh(w0, w1, w2, v.texCoord[g][1]);
+        if (!v.sameQ[g]) {
+            q = Weigh(w0, w1, w2, v.texCoord[g][2]);
+            r = Reciprocal(q);
+        }
+        const __m256 st = Quotients(s, t, q, r);
+        _mm_storeu_ps(coords[g][0] + i, _mm256_castps256_ps128(st));
+        _mm_storeu_ps(coords[g][1] + i, _mm256_extractf128_ps(st, 1));
+    }
+}
+
+// InterpolatedByte of eight floats, as span_lanes::InterpolatedBytes.
+inline __m256i InterpolatedBytesEight(__m256 v) {
+    const __m256 positive = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ);  // false for NaN
+    const __m256i top = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_set1_ps(255.0f), _CMP_GE_OQ));
+    __m256i rounded = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+    rounded = _mm256_and_si256(rounded, _mm256_castps_si256(positive));
+    return _mm256_or_si256(_mm256_andnot_si256(top, rounded),
+                           _mm256_and_si256(top, _mm256_set1_epi32(255)));
+}
+
+// A colour component of four pixels before its rounding to bytes.
+inline __m128 ColourOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, __m256d w,
+                           int component) {
+    return _mm256_cvtpd_ps(
+        _mm256_mul_pd(Weigh(w0, w1, w2, v.colour[component / 4][component % 4]), w));
+}
+
+// StoredDepth of four weighted depths.
+inline __m128i StoredDepths(__m256d z) {
+    const __m256d clamped =
+        _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(16777215.0));
+    return _mm256_cvttpd_epi32(clamped);
 }
 
 }  // namespace
@@ -65,47 +124,80 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
             }
         }
     }
+    // Held apart from `planes` and `b`, whose stores the compiler could
+    // not tell from them.
+    const double* const b0 = b[0];
+    const double* const b1 = b[1];
+    const double* const b2 = b[2];
+    uint8_t(*const colourPlanes)[4][kSpan] = planes.colour;
+    float(*const coordPlanes)[2][kSpan] = planes.texCoord;
+    uint32_t* const depths = planes.depth;
+    const bool toFragments = planes.fragments;
+    const bool needsW = v.needsW;
+    const bool flatDepth = v.flatDepth;
+    const __m128i flatDepths = _mm_set1_epi32(static_cast<int32_t>(v.depth));
     for (int i = 0; i < count; i += 4) {
-        const __m256d w0 = _mm256_loadu_pd(b[0] + i);
-        const __m256d w1 = _mm256_loadu_pd(b[1] + i);
-        const __m256d w2 = _mm256_loadu_pd(b[2] + i);
-        const int group = std::min(4, count - i);
+        const __m256d w0 = _mm256_loadu_pd(b0 + i);
+        const __m256d w1 = _mm256_loadu_pd(b1 + i);
+        const __m256d w2 = _mm256_loadu_pd(b2 + i);
         __m256d w = _mm256_setzero_pd();
-        if (v.needsW) {
+        if (needsW) {
             const __m256d invW = Weigh(w0, w1, w2, v.invW);
             w = _mm256_and_pd(_mm256_div_pd(_mm256_set1_pd(1.0), invW),
                               _mm256_cmp_pd(invW, _mm256_setzero_pd(), _CMP_NEQ_UQ));
         }
-        if (planes.depth || planes.fragments) {
-            alignas(32) double z[4];
-            _mm256_store_pd(z, Weigh(w0, w1, w2, v.z));
-            span_lanes::StoreDepths(v, z, i, group, fragments);
+        if (depths || toFragments) {
+            const __m128i z = flatDepth ? flatDepths : StoredDepths(Weigh(w0, w1, w2, v.z));
+            if (depths) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(depths + i), z);
+            }
+            if (toFragments) {
+                alignas(16) uint32_t lanes[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(lanes), z);
+                for (int k = 0; k < std::min(4, count - i); ++k) {
+                    fragments[i + k].z = lanes[k];
+                }
+            }
         }
-        for (int k = 0; k < varyingCount; ++k) {
+        // Two components at a time, their bytes rounded as eight floats.
+        // All four slots, as the coordinates: the planes have kSpan and i
+        // is a multiple of four; a slot past the span gets a valid byte.
+        int k = 0;
+        for (; k + 2 <= varyingCount; k += 2) {
+            const int first = varying[k], second = varying[k + 1];
+            const __m256 narrow = _mm256_set_m128(ColourOfFour(v, w0, w1, w2, w, second),
+                                                  ColourOfFour(v, w0, w1, w2, w, first));
+            // Eight 32-bit values below 256 to bytes: each half's four
+            // first in its half.
+            const __m256i words =
+                _mm256_packs_epi32(InterpolatedBytesEight(narrow), _mm256_setzero_si256());
+            const __m256i bytes = _mm256_packus_epi16(words, words);
+            const int32_t low = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
+            const int32_t high = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+            std::memcpy(colourPlanes[first / 4][first % 4] + i, &low, 4);
+            std::memcpy(colourPlanes[second / 4][second % 4] + i, &high, 4);
+        }
+        if (k < varyingCount) {
             const int c = varying[k] / 4, n = varying[k] % 4;
-            // All four slots, as the coordinates: the planes have kSpan and
-            // i is a multiple of four; a slot past the span gets a valid byte.
-            const __m128 narrow =
-                _mm256_cvtpd_ps(_mm256_mul_pd(Weigh(w0, w1, w2, v.colour[c][n]), w));
+            const __m128 narrow = ColourOfFour(v, w0, w1, w2, w, varying[k]);
             // Four 32-bit values below 256 to four bytes.
             const __m128i words =
                 _mm_packs_epi32(span_lanes::InterpolatedBytes(narrow), _mm_setzero_si128());
             const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-            std::memcpy(planes.colour[c][n] + i, &bytes, 4);
+            std::memcpy(colourPlanes[c][n] + i, &bytes, 4);
         }
-        if (planes.fragments) {
+        CoordsOfFour(v, w0, w1, w2, texCoords, i, coordPlanes);
+    }
+    if (toFragments) {
+        for (int i = 0; i < count; ++i) {
             for (int c = 0; c < colours; ++c) {
                 for (int n = 0; n < 4; ++n) {
-                    for (int k = 0; k < group; ++k) {
-                        fragments[i + k].colour[c][n] = planes.colour[c][n][i + k];
-                    }
+                    fragments[i].colour[c][n] = colourPlanes[c][n][i];
                 }
             }
-        }
-        for (int g = 0; g < texCoords; ++g) {
-            CoordsOfFour(v, w0, w1, w2, g, i, planes.texCoord);
-            if (planes.fragments) {
-                span_lanes::CoordsToFragments(planes, g, i, group, fragments);
+            for (int g = 0; g < texCoords; ++g) {
+                fragments[i].texCoord[g][0] = coordPlanes[g][0][i];
+                fragments[i].texCoord[g][1] = coordPlanes[g][1][i];
             }
         }
     }
@@ -120,9 +212,7 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
         const __m256d w0 = _mm256_add_pd(_mm256_loadu_pd(b[0] + i), o0);
         const __m256d w1 = _mm256_add_pd(_mm256_loadu_pd(b[1] + i), o1);
         const __m256d w2 = _mm256_add_pd(_mm256_loadu_pd(b[2] + i), o2);
-        for (int g = 0; g < texCoords; ++g) {
-            CoordsOfFour(v, w0, w1, w2, g, i, coords);
-        }
+        CoordsOfFour(v, w0, w1, w2, texCoords, i, coords);
     }
 }
 

@@ -15,12 +15,18 @@
 
 namespace gx::span_lanes {
 
-// The depths z[k] of fragments first + k, k < count, as Interpolate stores
-// them (a flat triangle's own depth).
+// The depths z[k] of pixels first + k, k < count, as Interpolate stores
+// them (a flat triangle's own depth), to the planes' depths and fragments.
 static inline void StoreDepths(const SpanVertices& v, const double* z, int first, int count,
-                               Fragment* fragments) {
+                               const SpanPlanes& planes, Fragment* fragments) {
     for (int k = 0; k < count; ++k) {
-        fragments[first + k].z = v.flatDepth ? v.depth : StoredDepth(z[k]);
+        const uint32_t depth = v.flatDepth ? v.depth : StoredDepth(z[k]);
+        if (planes.depth) {
+            planes.depth[first + k] = depth;
+        }
+        if (planes.fragments) {
+            fragments[first + k].z = depth;
+        }
     }
 }
 

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -290,7 +293,7 @@ TEST(GxRasterSpanTest, FlatColoursGiveInterpolatesBytes) {
                                 gx::Fragment fragments[gx::kSpan];
                                 const double* rows[3] = {weights[0], weights[1], weights[2]};
                                 gx::InterpolateSpan(setup, prepared, rows, count, 0, 2, fragments,
-                                                    gx::SpanPlanes{colour, coords, true, true});
+                                                    gx::SpanPlanes{colour, coords, true, nullptr});
                                 for (int k = 0; k < count; ++k) {
                                     gx::Fragment expected;
                                     const double b[3] = {weights[0][k], weights[1][k],
@@ -550,6 +553,200 @@ TEST(GxRasterSpanTest, EarlyDepthRowsMatchTheScalarLoop) {
     }
     EXPECT_GT(rowsTested, 2000);
     EXPECT_GT(partly, 200);  // rows where some pixels pass and some do not
+}
+
+// What InterpolateSpan and InterpolateCoordsSpan must give: Interpolate's
+// bytes, depths and coordinates (to the bit) for each of `count` pixels at
+// weights w[i][k] (plus `offset` for the neighbours' coordinates).
+void ExpectSpanMatchesInterpolate(const gx::TriangleSetup& t, const double (*w)[gx::kSpan],
+                                  int count, int coords, int colours, const std::string& where) {
+    gx::SpanVertices prepared;
+    gx::PrepareSpanVertices(t, coords, colours, prepared);
+    const double* rows[3] = {w[0], w[1], w[2]};
+    uint8_t colour[2][4][gx::kSpan] = {};
+    float planes[8][2][gx::kSpan] = {}, right[8][2][gx::kSpan] = {};
+    uint32_t depth[gx::kSpan] = {};
+    gx::Fragment fragments[gx::kSpan];
+    // The shader's call (planes and depths, no fragments), then the one
+    // that fills the fragments as well.
+    gx::InterpolateSpan(t, prepared, rows, count, coords, colours, nullptr,
+                        gx::SpanPlanes{colour, planes, false, depth});
+    gx::InterpolateCoordsSpan(t, prepared, rows, t.stepX, count, coords, right);
+    uint8_t colourAgain[2][4][gx::kSpan] = {};
+    float planesAgain[8][2][gx::kSpan] = {};
+    gx::InterpolateSpan(t, prepared, rows, count, coords, colours, fragments,
+                        gx::SpanPlanes{colourAgain, planesAgain, true, nullptr});
+    auto bits = [](float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    for (int k = 0; k < count; ++k) {
+        gx::Fragment want;
+        const double b[3] = {w[0][k], w[1][k], w[2][k]};
+        gx::Interpolate(t, b, coords, colours, true, want, want.texCoord);
+        const double moved[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
+        gx::Interpolate(t, moved, coords, colours, false, want, want.texCoordRight);
+        ASSERT_EQ(depth[k], want.z) << where << " pixel " << k;
+        ASSERT_EQ(fragments[k].z, want.z) << where << " pixel " << k;
+        for (int c = 0; c < colours; ++c) {
+            for (int n = 0; n < 4; ++n) {
+                ASSERT_EQ(colour[c][n][k], want.colour[c][n]) << where << " pixel " << k;
+                ASSERT_EQ(colourAgain[c][n][k], want.colour[c][n]) << where << " pixel " << k;
+                ASSERT_EQ(fragments[k].colour[c][n], want.colour[c][n]) << where << " pixel " << k;
+            }
+        }
+        for (int g = 0; g < coords; ++g) {
+            for (int n = 0; n < 2; ++n) {
+                ASSERT_EQ(bits(planes[g][n][k]), bits(want.texCoord[g][n]))
+                    << where << " pixel " << k << " coordinate " << g << "," << n << ": "
+                    << planes[g][n][k] << " for " << want.texCoord[g][n];
+                ASSERT_EQ(bits(planesAgain[g][n][k]), bits(want.texCoord[g][n]))
+                    << where << " pixel " << k;
+                ASSERT_EQ(bits(fragments[k].texCoord[g][n]), bits(want.texCoord[g][n]))
+                    << where << " pixel " << k;
+                ASSERT_EQ(bits(right[g][n][k]), bits(want.texCoordRight[g][n]))
+                    << where << " pixel " << k << " coordinate " << g << "," << n
+                    << " one pixel right";
+            }
+        }
+    }
+}
+
+// The span interpolation against Interpolate on random triangles in
+// perspective: colours that vary, flat ones and ones outside 0-255;
+// coordinates with their own q, with the previous one's (whose division
+// the span shares), with q zero, negative or crossing zero inside the
+// triangle; one depth and many. Every pixel of every row, on the AVX2 and
+// the baseline paths.
+TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
+    const gx::RasterBounds bounds{0, 0, 639, 479};
+    uint32_t seed = 11;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto unit = [&]() { return static_cast<float>(next() % 1000000u) / 1000000.0f; };
+    int pixels = 0;
+    for (bool baseline : {false, true}) {
+        gx::UseBaselineVectors(baseline);
+        int n = 0;
+        for (auto v : RandomTriangles(31, 80, 200.0f)) {
+            ++n;
+            for (gx::ScreenVertex& vertex : v) {
+                vertex.invW = n % 7 == 0 ? 0.5f : 0.01f + 4.0f * unit();
+                for (int c = 0; c < 2; ++c) {
+                    for (int i = 0; i < 4; ++i) {
+                        vertex.colour[c][i] = (320.0f * unit() - 30.0f) * vertex.invW;
+                    }
+                }
+                vertex.colour[1][2] = 77.0f * vertex.invW;  // flat where the invW are
+                for (int g = 0; g < 4; ++g) {
+                    vertex.texCoord[g][0] = (8.0f * unit() - 4.0f) * vertex.invW;
+                    vertex.texCoord[g][1] = 1000.0f * unit() * vertex.invW;
+                    vertex.texCoord[g][2] = vertex.invW;
+                }
+                // Coordinate 1 shares 0's q; 2 has its own, crossing zero
+                // on some triangles; 3 shares 2's.
+                vertex.texCoord[2][2] = n % 3 == 0 ? unit() - 0.5f : 2.0f * unit();
+                vertex.texCoord[3][2] = vertex.texCoord[2][2];
+            }
+            if (n % 11 == 0) {
+                v[0].texCoord[0][2] = v[1].texCoord[0][2] = v[2].texCoord[0][2] = 0.0f;
+                v[0].texCoord[1][2] = v[1].texCoord[1][2] = v[2].texCoord[1][2] = 0.0f;
+            }
+            gx::TriangleSetup t;
+            if (!gx::SetUpTriangle(v[0], v[1], v[2], bounds, t)) {
+                continue;
+            }
+            gx::ForEachRowSpan(
+                t, 0, 1, 0, [&](int y, int left, int right, int64_t* e, const int64_t* step) {
+                    for (int x = left; x <= right; x += gx::kSpan) {
+                        const int count = std::min(gx::kSpan, right - x + 1);
+                        double w[3][gx::kSpan] = {};
+                        for (int k = 0; k < count; ++k) {
+                            for (int i = 0; i < 3; ++i) {
+                                w[i][k] = static_cast<double>(e[i] + step[i] * (x - left + k)) *
+                                          t.invArea;
+                            }
+                        }
+                        ExpectSpanMatchesInterpolate(t, w, count, 1 + n % 4, 1 + n % 2,
+                                                     "triangle " + std::to_string(n) + " row " +
+                                                         std::to_string(y) + " baseline " +
+                                                         std::to_string(baseline));
+                        pixels += count;
+                    }
+                });
+            if (HasFatalFailure()) {
+                break;
+            }
+        }
+    }
+    gx::UseBaselineVectors(false);
+    EXPECT_GT(pixels, 100000);
+}
+
+// Quotients on and about the half-way point between two floats, where
+// s/q's double rounds to a float only one way: the span divides no
+// differently from Interpolate there. Vertex 0 carries s = t = 1 (-1 for
+// the second coordinate) and q = 0, vertex 1 q = 1, so weights (k m, k, 0)
+// give s/q = m for k = 1, and for other k (whose reciprocal a double does
+// not hold) a quotient within a unit or two of m: half-way points of
+// both parities (ties go to the even float), a few units of a double
+// either side, below the smallest normal float, about the smallest float,
+// at the largest float and a larger value.
+TEST(GxRasterSpanTest, SpanCoordinatesRoundAsInterpolateAtHalfWayPoints) {
+    const gx::RasterBounds bounds{0, 0, 63, 63};
+    gx::ScreenVertex v[3] = {At(10.0f, 10.0f), At(50.0f, 20.0f), At(20.0f, 50.0f)};
+    gx::TriangleSetup t;
+    ASSERT_TRUE(gx::SetUpTriangle(v[0], v[1], v[2], bounds, t));
+    // The attributes by the setup's own order of the vertices.
+    auto vertex = [&](int k) { return const_cast<gx::ScreenVertex*>(t.v[k]); };
+    for (int g = 0; g < 2; ++g) {
+        vertex(0)->texCoord[g][0] = vertex(0)->texCoord[g][1] = g == 0 ? 1.0f : -1.0f;
+        vertex(1)->texCoord[g][2] = 1.0f;
+    }
+    const double kHalfWays[] = {
+        1.0 + 0x1p-24,          // between 1 (even) and the next float
+        1.0 + 3 * 0x1p-24,      // between an odd float and an even one
+        1.5 + 0x1p-24,          // within a binade
+        0x1p-126 - 0x1p-150,    // between the largest two below the normal floats
+        0x1p-150,               // half the smallest float above zero
+        3 * 0x1p-150,           // between the smallest two
+        0x1p128 - 0x1p103,      // between the largest float and infinity
+        12345.0 + 3 * 0x1p-11,  // a larger value (float steps of 2^-10)
+    };
+    // q: 1, then values whose reciprocals a double holds only rounded.
+    std::vector<double> kScales = {1.0};
+    for (int k = 3; k < 64; k += 2) {
+        kScales.push_back(k);
+        kScales.push_back(k * 0.1);
+    }
+    std::vector<double> quotients;
+    for (double m : kHalfWays) {
+        for (int units : {0, 1, -1, 2, -2, 4, -4, 64, -64}) {
+            quotients.push_back(m + units * std::abs(m) * 0x1p-52);
+        }
+    }
+    for (bool baseline : {false, true}) {
+        gx::UseBaselineVectors(baseline);
+        for (size_t first = 0; first < quotients.size(); first += gx::kSpan) {
+            const int count =
+                static_cast<int>(std::min<size_t>(gx::kSpan, quotients.size() - first));
+            for (double scale : kScales) {
+                double w[3][gx::kSpan] = {};
+                for (int k = 0; k < count; ++k) {
+                    w[0][k] = quotients[first + static_cast<size_t>(k)] * scale;
+                    w[1][k] = scale;
+                }
+                ExpectSpanMatchesInterpolate(t, w, count, 2, 1,
+                                             "from quotient " + std::to_string(first) + " q " +
+                                                 std::to_string(scale) + " baseline " +
+                                                 std::to_string(baseline));
+            }
+        }
+    }
+    gx::UseBaselineVectors(false);
 }
 
 }  // namespace
