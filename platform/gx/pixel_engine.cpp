@@ -380,6 +380,7 @@ struct FogWeights::Ranges {
     static constexpr int kMost = 257 * 3;
     uint32_t key[4] = {};  // the fog type and the bits of a, b and c
     bool used = false;
+    uint64_t generation = 0;  // the thread's count of settings taken in when this one was
     int count = 0;
     Range range[kMost];
 };
@@ -391,6 +392,7 @@ struct ThreadFogRanges {
     static constexpr int kSettings = 4;
     FogWeights::Ranges settings[kSettings];
     int next = 0;
+    uint64_t generations = 0;
 };
 
 FogWeights::Ranges& FogRangesOf(const PixelState& s) {
@@ -410,14 +412,16 @@ FogWeights::Ranges& FogRangesOf(const PixelState& s) {
     std::copy(key, key + 4, r.key);
     r.used = true;
     r.count = 0;
+    r.generation = ++kept->generations;
     return r;
 }
 
 }  // namespace
 
 uint32_t FogWeights::Extend(uint32_t z) {
-    if (ranges_ == nullptr) {
+    if (ranges_ == nullptr || ranges_->generation != generation_) {
         ranges_ = &FogRangesOf(state_);
+        generation_ = ranges_->generation;
     }
     Ranges& r = *ranges_;
     Ranges::Range* const first = r.range;

@@ -91,8 +91,11 @@ private:
     uint32_t Extend(uint32_t z);
 
     const PixelState& state_;
-    Ranges* ranges_ = nullptr;  // the thread's ranges of this fog, once looked up
-    uint32_t low_ = 1;          // empty
+    // The thread's ranges of this fog, once looked up, and their generation
+    // then (they are looked up again if their place went to another fog).
+    Ranges* ranges_ = nullptr;
+    uint64_t generation_ = 0;
+    uint32_t low_ = 1;  // empty
     uint32_t high_ = 0;
     uint32_t amount_ = 0;
 };

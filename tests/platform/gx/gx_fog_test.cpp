@@ -179,6 +179,27 @@ TEST(GxFogWeightsKept, SettingsDifferingInOneNumberKeepTheirOwnWeights) {
     }
 }
 
+// One span's weights kept while spans of more other settings than the
+// thread keeps come and go: its ranges' place goes to another setting, and
+// it must find its own again rather than fill the other's.
+TEST(GxFogWeightsKept, ASpanOutlivingItsSettingsPlaceKeepsItsOwnWeights) {
+    const PixelState first = StateOf({"gradual", 2, 0.25f, 1.25f, 0.2f});
+    FogWeights kept(first);
+    for (int round = 0; round < 6; ++round) {
+        for (int other = 0; other < 6; ++other) {
+            PixelState state = first;
+            state.fogC += 0.05f * static_cast<float>(1 + other);
+            FogWeights weights(state);
+            for (uint32_t i = 0; i < 64; ++i) {
+                const uint32_t z = i * (kFar / 64) + static_cast<uint32_t>(round);
+                ASSERT_EQ(weights(z), FogAmount(state, z)) << "other " << other << " depth " << z;
+                const uint32_t y = kFar - z;
+                ASSERT_EQ(kept(y), FogAmount(first, y)) << "round " << round << " depth " << y;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Curves, GxFogWeights, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<FogCase>& info) {
                              return std::string(info.param.name);
