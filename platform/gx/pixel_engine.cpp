@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -362,27 +363,113 @@ uint32_t FogAmount(const PixelState& s, uint32_t z) {
     return FogAmountOn(s, z, side);
 }
 
-uint32_t FogWeights::Extend(uint32_t z) {
-    int side = 0;
-    const uint32_t amount = FogAmountOn(state_, z, side);
-    if (side != 0 && side == side_ && amount == amount_) {
-        low_ = std::min(low_, z);
-        high_ = std::max(high_, z);
-    } else {
-        low_ = z;
-        high_ = z;
-        amount_ = amount;
-        side_ = side;
-    }
-    return amount;
+uint32_t FogAmount(const PixelState& s, uint32_t z, int& side) {
+    return FogAmountOn(s, z, side);
 }
 
-Rgba MixFog(const PixelState& s, Rgba colour, uint32_t amount) {
-    auto mix = [&](uint8_t c, uint8_t f) {
-        return static_cast<uint8_t>((c * (256 - amount) + f * amount) >> 8);
+// A thread's ranges of depth of one weight for one fog setting, sorted and
+// apart. Two ranges of one weight and side would have only that weight
+// between them, so they are one: there are at most 257 weights on each of
+// three sides.
+struct FogWeights::Ranges {
+    struct Range {
+        uint32_t low, high;
+        uint16_t amount;
+        int8_t side;
     };
-    return Rgba{mix(colour.r, s.fogColour.r), mix(colour.g, s.fogColour.g),
-                mix(colour.b, s.fogColour.b), colour.a};
+    static constexpr int kMost = 257 * 3;
+    uint32_t key[4] = {};  // the fog type and the bits of a, b and c
+    bool used = false;
+    uint64_t generation = 0;  // the thread's count of settings taken in when this one was
+    int count = 0;
+    Range range[kMost];
+};
+
+namespace {
+
+// The ranges of the last few fog settings a thread used, replaced in turn.
+struct ThreadFogRanges {
+    static constexpr int kSettings = 4;
+    FogWeights::Ranges settings[kSettings];
+    int next = 0;
+    uint64_t generations = 0;
+};
+
+FogWeights::Ranges& FogRangesOf(const PixelState& s) {
+    thread_local std::unique_ptr<ThreadFogRanges> kept;
+    if (kept == nullptr) {
+        kept = std::make_unique<ThreadFogRanges>();
+    }
+    const uint32_t key[4] = {s.fogType, std::bit_cast<uint32_t>(s.fogA),
+                             std::bit_cast<uint32_t>(s.fogB), std::bit_cast<uint32_t>(s.fogC)};
+    for (FogWeights::Ranges& r : kept->settings) {
+        if (r.used && std::equal(key, key + 4, r.key)) {
+            return r;
+        }
+    }
+    FogWeights::Ranges& r = kept->settings[kept->next];
+    kept->next = (kept->next + 1) % ThreadFogRanges::kSettings;
+    std::copy(key, key + 4, r.key);
+    r.used = true;
+    r.count = 0;
+    r.generation = ++kept->generations;
+    return r;
+}
+
+}  // namespace
+
+uint32_t FogWeights::Extend(uint32_t z) {
+    if (ranges_ == nullptr || ranges_->generation != generation_) {
+        ranges_ = &FogRangesOf(state_);
+        generation_ = ranges_->generation;
+    }
+    Ranges& r = *ranges_;
+    Ranges::Range* const first = r.range;
+    Ranges::Range* const end = r.range + r.count;
+    // The first range above z, and the one before it (which may hold z).
+    Ranges::Range* next = std::upper_bound(
+        first, end, z, [](uint32_t v, const Ranges::Range& range) { return v < range.low; });
+    Ranges::Range* previous = next == first ? nullptr : next - 1;
+    if (previous != nullptr && z <= previous->high) {
+        low_ = previous->low;
+        high_ = previous->high;
+        amount_ = previous->amount;
+        return amount_;
+    }
+    int side = 0;
+    const uint32_t amount = FogAmountOn(state_, z, side);
+    amount_ = amount;
+    low_ = z;
+    high_ = z;
+    if (side == 0) {
+        return amount;  // a lone depth
+    }
+    const bool joinsPrevious =
+        previous != nullptr && previous->side == side && previous->amount == amount;
+    const bool joinsNext = next != end && next->side == side && next->amount == amount;
+    Ranges::Range* joined = nullptr;
+    if (joinsPrevious && joinsNext) {
+        previous->high = next->high;
+        std::copy(next + 1, end, next);
+        --r.count;
+        joined = previous;
+    } else if (joinsPrevious) {
+        previous->high = z;
+        joined = previous;
+    } else if (joinsNext) {
+        next->low = z;
+        joined = next;
+    } else if (r.count < Ranges::kMost) {
+        std::copy_backward(next, end, end + 1);
+        *next = Ranges::Range{z, z, static_cast<uint16_t>(amount), static_cast<int8_t>(side)};
+        ++r.count;
+        joined = next;
+    }
+    if (joined != nullptr) {
+        low_ = joined->low;
+        high_ = joined->high;
+    }
+    return amount;
 }
 
 Rgba WrittenColour(const PixelState& s, Rgba old, Rgba colour) {

@@ -53,15 +53,28 @@ Rgba ApplyFog(const PixelState& state, Rgba colour, uint32_t z);
 // ApplyFog in two steps: the fog's weight over 256 at depth z (a function
 // of z and the fog settings alone), and the colour mixed with it.
 uint32_t FogAmount(const PixelState& state, uint32_t z);
-Rgba MixFog(const PixelState& state, Rgba colour, uint32_t amount);
+// The same, and where the weight is monotone in depth: `side` is the sign of
+// the divide's denominator (2 without a divide), 0 where the weight stands
+// alone (the denominator zero, or the curve gave no finite number).
+uint32_t FogAmount(const PixelState& state, uint32_t z, int& side);
+inline Rgba MixFog(const PixelState& s, Rgba colour, uint32_t amount) {
+    auto mix = [&](uint8_t c, uint8_t f) {
+        return static_cast<uint8_t>((c * (256 - amount) + f * amount) >> 8);
+    };
+    return Rgba{mix(colour.r, s.fogColour.r), mix(colour.g, s.fogColour.g),
+                mix(colour.b, s.fogColour.b), colour.a};
+}
 
 // FogAmount over the depths of a span, worked out only where it may change.
 // Each step of the weight (depth to screen, the perspective divide, the
 // distance, the fog curve, the clamp to 256ths) is monotone in depth while
 // the divide keeps the sign of its denominator and the curve gives a
 // number, so two such depths of one weight give that weight to every depth
-// between them. The depths are kept as a range of one weight; a depth
-// inside it costs two comparisons.
+// between them. The depths seen with each weight are kept as ranges by the
+// thread (for the last few fog settings, from span to span and draw to
+// draw): a depth inside the span's last range costs two comparisons, one
+// inside another known range a search of the ranges, and only the others
+// work the weight out (and widen a range).
 class FogWeights {
 public:
     explicit FogWeights(const PixelState& state) : state_(state) {}
@@ -72,14 +85,19 @@ public:
         return Extend(z);
     }
 
+    struct Ranges;
+
 private:
     uint32_t Extend(uint32_t z);
 
     const PixelState& state_;
+    // The thread's ranges of this fog, once looked up, and their generation
+    // then (they are looked up again if their place went to another fog).
+    Ranges* ranges_ = nullptr;
+    uint64_t generation_ = 0;
     uint32_t low_ = 1;  // empty
     uint32_t high_ = 0;
     uint32_t amount_ = 0;
-    int side_ = 0;  // the range's sign of the divide; 0: a lone depth
 };
 
 // The colour a write leaves in the frame buffer over `old`, honouring the

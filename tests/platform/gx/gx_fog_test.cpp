@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -101,6 +102,101 @@ TEST_P(GxFogWeights, AgreeWithTheWeightAtEveryDepth) {
             ASSERT_EQ(kept(depths[i]), expected) << "run " << run << " depth " << depths[i];
         }
         ++run;
+    }
+}
+
+// The weights are kept by the thread from span to span for the last few fog
+// settings: spans of several settings taking turns (more than are kept, so
+// settings are dropped and found again), one state changed in place between
+// spans, and settings that differ only in one number (or a NaN's bits) must
+// each see their own weights.
+TEST(GxFogWeightsKept, SettingsTakingTurnsKeepTheirOwnWeights) {
+    std::vector<PixelState> states;
+    for (const FogCase& c : kCases) {
+        states.push_back(StateOf(c));
+    }
+    PixelState nearTwin = StateOf(kCases[1]);
+    nearTwin.fogC = std::nextafter(nearTwin.fogC, 10.0f);
+    states.push_back(nearTwin);
+    PixelState otherNaN = StateOf(kCases[11]);
+    otherNaN.fogC = -kNaN;
+    states.push_back(otherNaN);
+    PixelState changing = StateOf(kCases[0]);
+
+    std::mt19937 random(11);
+    std::uniform_int_distribution<uint32_t> depth(0, kFar), near(kFar - 40000, kFar);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(states.size()) - 1),
+        step(-900, 900);
+    for (int span = 0; span < 3000; ++span) {
+        const int which = pick(random);
+        PixelState* state = &states[which];
+        if (span % 7 == 0) {
+            // The same object with another fog (as a state written again).
+            changing = states[(which + span) % states.size()];
+            changing.fogColour = Rgba{1, 2, 3, 4};
+            state = &changing;
+        }
+        FogWeights weights(*state);
+        int64_t z = span % 2 == 0 ? depth(random) : near(random);
+        for (int i = 0; i < 32; ++i) {
+            z = std::clamp<int64_t>(z + step(random), 0, kFar);
+            const auto d = static_cast<uint32_t>(z);
+            ASSERT_EQ(weights(d), FogAmount(*state, d)) << "span " << span << " depth " << d;
+        }
+    }
+}
+
+// Two settings taking turns that differ in one thing alone (the type, a, b
+// or c), their weights changing all over the depths: each keeps its own.
+TEST(GxFogWeightsKept, SettingsDifferingInOneNumberKeepTheirOwnWeights) {
+    const PixelState base = StateOf({"gradual", 2, 0.25f, 1.25f, 0.2f});
+    for (int field = 0; field < 4; ++field) {
+        SCOPED_TRACE(field);
+        PixelState twin = base;
+        switch (field) {
+            case 0:
+                twin.fogType = 4;
+                break;
+            case 1:
+                twin.fogA += 0.05f;
+                break;
+            case 2:
+                twin.fogB += 0.05f;
+                break;
+            default:
+                twin.fogC += 0.05f;
+                break;
+        }
+        for (int span = 0; span < 400; ++span) {
+            const PixelState& state = span % 2 == 0 ? base : twin;
+            FogWeights weights(state);
+            const uint32_t first = static_cast<uint32_t>(span / 2) * (kFar / 200);
+            for (uint32_t i = 0; i < 32; ++i) {
+                const uint32_t z = std::min(first + i * 997, kFar);
+                ASSERT_EQ(weights(z), FogAmount(state, z)) << "span " << span << " depth " << z;
+            }
+        }
+    }
+}
+
+// One span's weights kept while spans of more other settings than the
+// thread keeps come and go: its ranges' place goes to another setting, and
+// it must find its own again rather than fill the other's.
+TEST(GxFogWeightsKept, ASpanOutlivingItsSettingsPlaceKeepsItsOwnWeights) {
+    const PixelState first = StateOf({"gradual", 2, 0.25f, 1.25f, 0.2f});
+    FogWeights kept(first);
+    for (int round = 0; round < 6; ++round) {
+        for (int other = 0; other < 6; ++other) {
+            PixelState state = first;
+            state.fogC += 0.05f * static_cast<float>(1 + other);
+            FogWeights weights(state);
+            for (uint32_t i = 0; i < 64; ++i) {
+                const uint32_t z = i * (kFar / 64) + static_cast<uint32_t>(round);
+                ASSERT_EQ(weights(z), FogAmount(state, z)) << "other " << other << " depth " << z;
+                const uint32_t y = kFar - z;
+                ASSERT_EQ(kept(y), FogAmount(first, y)) << "round " << round << " depth " << y;
+            }
+        }
     }
 }
 

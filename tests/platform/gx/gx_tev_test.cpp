@@ -1,8 +1,11 @@
 // The TEV combiner's integer arithmetic (docs/gx-tev.md).
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 
 #include "gx/tev.h"
+#include "gx/vector_level.h"
 #include "gx_fixture.h"
 
 namespace {
@@ -129,6 +132,150 @@ TEST(GxTevTest, CompiledProgramMatchesTheCombinerForEveryOperation) {
             }
         }
     }
+}
+
+// Programs without compares over a span give each pixel's bytes of the
+// pixel-at-a-time program: every argument, bias, scale and clamp, up to
+// eight stages writing any register (PREV most), registers in 0-255 and out
+// of it, stages sharing inputs, no texture.
+TEST(GxTevTest, SpansWithoutComparesGiveThePixelAtATimeBytes) {
+    std::mt19937 random(2024);
+    auto below = [&random](uint32_t n) { return static_cast<uint8_t>(random() % n); };
+    for (const bool baseline : {false, true}) {
+        SCOPED_TRACE(baseline ? "baseline vectors" : "processor's vectors");
+        gx::UseBaselineVectors(baseline);
+        static gx::TevSpanTable table;
+        for (int program = 0; program < 1500; ++program) {
+            SCOPED_TRACE(program);
+            gx::GpuState state;
+            state.numTevStages = static_cast<uint8_t>(1 + below(8));
+            for (int reg = 0; reg < 4; ++reg) {
+                for (int c = 0; c < 4; ++c) {
+                    state.tevRegister[reg][c] = static_cast<int16_t>(
+                        program % 3 == 0 ? static_cast<int>(below(2048)) - 1024 : below(256));
+                }
+                state.konst[reg] = gx::Rgba{below(256), below(256), below(256), below(256)};
+            }
+            for (int n = 0; n < state.numTevStages; ++n) {
+                gx::TevStageConfig& stage = state.stages[n];
+                for (gx::TevStageConfig::Combiner* k : {&stage.colour, &stage.alpha}) {
+                    const uint32_t args = k == &stage.colour ? 16 : 8;
+                    // Zero a and d often: the shapes that leave inputs out.
+                    k->a = below(3) == 0 ? static_cast<uint8_t>(args - 1) : below(args);
+                    k->b = below(args);
+                    k->c = below(args);
+                    k->d = below(3) == 0 ? static_cast<uint8_t>(args - 1) : below(args);
+                    k->bias = below(3);
+                    k->scale = below(4);
+                    k->subtract = below(4) == 0;
+                    k->clamp = below(4) != 0;
+                    k->dest = below(2) == 0 ? 0 : below(4);
+                }
+                stage.konstColourSelect = below(32);
+                stage.konstAlphaSelect = below(32);
+            }
+            gx::TevProgram tev;
+            gx::CompileTev(state, tev);
+            table.program = nullptr;
+            alignas(32) uint8_t texture[3][4][gx::kSpan], rasterised[2][4][gx::kSpan];
+            for (auto* rows :
+                 {&texture[0], &texture[1], &texture[2], &rasterised[0], &rasterised[1]}) {
+                for (auto& row : *rows) {
+                    for (uint8_t& v : row) {
+                        v = below(256);
+                    }
+                }
+            }
+            gx::TevSpanInputs spanInputs;
+            for (int n = 0; n < state.numTevStages; ++n) {
+                const uint8_t t = below(4);
+                spanInputs.texture[n] = t < 3 ? texture[t] : nullptr;
+                spanInputs.rasterised[n] = rasterised[below(2)];
+            }
+            // A whole span first, then the one checked, with the table's
+            // constant rows kept from the first.
+            gx::Rgba spans[gx::kSpan];
+            gx::RunTevSpan(tev, spanInputs, gx::kSpan, spans, table);
+            const int count = 1 + below(gx::kSpan);
+            gx::RunTevSpan(tev, spanInputs, count, spans, table);
+            for (int p = 0; p < count; ++p) {
+                gx::TevInputs inputs;
+                for (int n = 0; n < state.numTevStages; ++n) {
+                    const uint8_t(*t)[gx::kSpan] = spanInputs.texture[n];
+                    if (t != nullptr) {
+                        inputs.texture[n] = gx::Rgba{t[0][p], t[1][p], t[2][p], t[3][p]};
+                    }
+                    const uint8_t(*r)[gx::kSpan] = spanInputs.rasterised[n];
+                    inputs.rasterised[n] = gx::Rgba{r[0][p], r[1][p], r[2][p], r[3][p]};
+                }
+                ASSERT_EQ(spans[p], gx::RunTevProgram(tev, inputs)) << "pixel " << p;
+            }
+        }
+    }
+    gx::UseBaselineVectors(false);
+}
+
+// A register written past its range (no clamp, a bias, doubled or
+// quadrupled, adding or subtracting) and then halved stage by stage until
+// it is back in sight: the span runs must clamp it where the pixel program
+// does, at both ends, for every bias, scale and direction.
+TEST(GxTevTest, RegistersPastTheirRangeAreClampedBeforeLaterStagesHalveThem) {
+    for (const bool baseline : {false, true}) {
+        SCOPED_TRACE(baseline ? "baseline vectors" : "processor's vectors");
+        gx::UseBaselineVectors(baseline);
+        for (uint8_t bias = 0; bias < 3; ++bias) {
+            for (uint8_t scale = 0; scale < 4; ++scale) {
+                for (const bool subtract : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "bias " << int{bias} << " scale "
+                                                    << int{scale} << " subtract " << subtract);
+                    gx::GpuState state;
+                    state.numTevStages = 5;
+                    // C0 at the top when adding, zero when subtracting:
+                    // the farthest from the range's other end.
+                    for (int c = 0; c < 4; ++c) {
+                        state.tevRegister[1][c] = subtract ? 0 : 255;
+                    }
+                    auto set = [](gx::TevStageConfig::Combiner& k, uint8_t b, uint8_t c, uint8_t d,
+                                  uint8_t s, bool clamp, uint8_t dest) {
+                        k.a = GX_CC_ZERO;
+                        k.b = b;
+                        k.c = c;
+                        k.d = d;
+                        k.scale = s;
+                        k.clamp = clamp;
+                        k.dest = dest;
+                    };
+                    // C1 = (C0 ± 1 + bias) × scale, unclamped; three times
+                    // halved; then (plus one after subtracting) clamped
+                    // into PREV.
+                    set(state.stages[0].colour, GX_CC_ONE, GX_CC_ONE, GX_CC_C0, scale, false, 2);
+                    state.stages[0].colour.bias = bias;
+                    state.stages[0].colour.subtract = subtract;
+                    for (int n = 1; n <= 3; ++n) {
+                        set(state.stages[n].colour, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C1, 3, false, 2);
+                    }
+                    set(state.stages[4].colour, subtract ? GX_CC_ONE : GX_CC_ZERO, GX_CC_ONE,
+                        GX_CC_C1, 0, true, 0);
+                    for (int n = 0; n < 5; ++n) {
+                        gx::TevStageConfig::Combiner& alpha = state.stages[n].alpha;
+                        alpha.a = alpha.b = alpha.c = alpha.d = GX_CA_ZERO;
+                    }
+                    gx::TevProgram tev;
+                    gx::CompileTev(state, tev);
+                    alignas(32) uint8_t rasterised[4][gx::kSpan] = {};
+                    gx::TevSpanInputs spanInputs;
+                    for (int n = 0; n < 5; ++n) {
+                        spanInputs.rasterised[n] = rasterised;
+                    }
+                    gx::Rgba span[gx::kSpan];
+                    gx::RunTevSpan(tev, spanInputs, 8, span);
+                    const gx::Rgba expected = gx::RunTevProgram(tev, gx::TevInputs{});
+                    EXPECT_EQ(span[0], expected);
+                }
+            }
+        }
+    }
+    gx::UseBaselineVectors(false);
 }
 
 }  // namespace
