@@ -13,6 +13,20 @@
 #include "host/gx.h"
 #include "rvl/gx.h"
 
+// A small deterministic generator for the random cases: the same seed
+// gives the same cases on every run.
+struct Lcg {
+    uint32_t state;
+    uint32_t Next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+    float Between(float low, float high) {
+        return low + (high - low) * static_cast<float>(Next() & 0xFFFF) / 65535.0f;
+    }
+};
+
 // GXInit on `fifo`, then a 640×480 orthographic projection with pixel
 // coordinates, viewport and scissor over the whole screen and no culling.
 void InitPixelPipe(std::vector<uint8_t>& fifo);

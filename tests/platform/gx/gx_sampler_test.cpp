@@ -229,23 +229,11 @@ TEST(GxSamplerAvx2, BilinearLerpsEveryPairByEveryWeight) {
     }
 }
 
-struct Random {
-    uint32_t state;
-    uint32_t Next() {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-    float Between(float low, float high) {
-        return low + (high - low) * static_cast<float>(Next() & 0xFFFF) / 65535.0f;
-    }
-};
-
 // Coordinates of a span in texels: scattered, along a row a step apart,
 // on texel centres (across, down or both), all on one point, or with
 // values no wrap meets (not finite, huge, past the floats' range once
 // scaled, -0, next to whole texels).
-void RandomSpan(Random& r, int kind, float width, float height, float* s, float* t) {
+void RandomSpan(Lcg& r, int kind, float width, float height, float* s, float* t) {
     const float x0 = r.Between(-1.5f * width, 2.5f * width);
     const float y0 = r.Between(-1.5f * height, 2.5f * height);
     const float steps[] = {0.0f, 1.0f / 64.0f, 0.125f, 0.5f, 1.0f, 2.5f};
@@ -305,7 +293,7 @@ const RandomMapCase kRandomMaps[] = {{1, 1, 8},       {3, 5, 4},    {4, 4, 4},  
                                      {20, 12, 24},    {64, 32, 64}, {100, 7, 100}, {640, 448, 640},
                                      {2048, 2, 2048}, {1, 2048, 4}};
 
-void Randomise(DecodedMap& m, Random& r) {
+void Randomise(DecodedMap& m, Lcg& r) {
     for (gx::Rgba& texel : m.texels) {
         const uint32_t v = r.Next() ^ (r.Next() << 16);
         texel = gx::Rgba{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
@@ -319,7 +307,7 @@ TEST(GxSamplerAvx2, RandomSpansGiveTheFormerFiltersTexels) {
     if (!gx::UseAvx2()) {
         GTEST_SKIP() << "no AVX2";
     }
-    Random r{2024};
+    Lcg r{2024};
     alignas(32) float s[gx::kSpan], t[gx::kSpan];
     alignas(32) uint8_t own[4][gx::kSpan], gathered[4][gx::kSpan], former[4][gx::kSpan];
     for (const RandomMapCase& c : kRandomMaps) {
@@ -353,7 +341,7 @@ TEST(GxSamplerAvx2, RandomLevelBlendsGiveTheFormerFiltersTexels) {
     if (!gx::UseAvx2()) {
         GTEST_SKIP() << "no AVX2";
     }
-    Random r{77};
+    Lcg r{77};
     DecodedMap base(64, 32, 64), half(32, 16, 32);
     Randomise(base, r);
     Randomise(half, r);

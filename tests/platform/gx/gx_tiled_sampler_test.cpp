@@ -16,20 +16,9 @@
 #include "gx/texture_decoder.h"
 #include "gx/texture_sampler.h"
 #include "gx/vector_level.h"
+#include "gx_fixture.h"
 
 namespace {
-
-struct Lcg {
-    uint32_t state;
-    uint32_t Next() {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-    float Between(float low, float high) {
-        return low + (high - low) * static_cast<float>(Next() & 0xFFFF) / 65535.0f;
-    }
-};
 
 std::vector<uint8_t> LcgBytes(size_t size, uint32_t seed) {
     Lcg r{seed};
