@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_triangles.h"
 #include "gx/rasterizer.h"
 #include "gx/vector_level.h"
 
@@ -158,10 +159,7 @@ int EarlyDepthRowBefore(const gx::TriangleSetup& t, const int64_t e[3], const in
 
 namespace {
 
-struct Scene {
-    std::vector<gx::ScreenVertex> vertices;  // three a triangle
-    std::vector<gx::TriangleSetup> setups;
-};
+using Scene = gxbench::TriangleScene;
 
 // Triangles of 20-120 pixels across at random depths, some of one depth.
 Scene MakeScene() {
@@ -188,14 +186,7 @@ Scene MakeScene() {
             v[1].z = v[2].z = v[0].z;
         }
     }
-    const gx::RasterBounds bounds{0, 0, 639, 479};
-    for (int n = 0; n < kTriangles; ++n) {
-        const gx::ScreenVertex* v = &scene.vertices[static_cast<size_t>(3 * n)];
-        gx::TriangleSetup t;
-        if (gx::SetUpTriangle(v[0], v[1], v[2], bounds, t)) {
-            scene.setups.push_back(t);
-        }
-    }
+    scene.SetUp();
     return scene;
 }
 

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench_triangles.h"
 #include "gx/rasterizer.h"
 #include "gx/vector_level.h"
 
@@ -118,10 +119,7 @@ namespace {
 // invW), colours premultiplied by invW, `flat` of them with channel 0's
 // alpha one value, and up to two coordinates: the second shares the first's
 // q where `sharedQ`.
-struct Scene {
-    std::vector<gx::ScreenVertex> vertices;
-    std::vector<gx::TriangleSetup> setups;
-};
+using Scene = gxbench::TriangleScene;
 
 Scene MakeScene(bool sharedQ) {
     Scene scene;
@@ -159,14 +157,7 @@ Scene MakeScene(bool sharedQ) {
             v.colour[0][3] = 200.0f * v.invW;
         }
     }
-    const gx::RasterBounds bounds{0, 0, 639, 479};
-    for (int n = 0; n < kTriangles; ++n) {
-        const gx::ScreenVertex* v = &scene.vertices[static_cast<size_t>(3 * n)];
-        gx::TriangleSetup t;
-        if (gx::SetUpTriangle(v[0], v[1], v[2], bounds, t)) {
-            scene.setups.push_back(t);
-        }
-    }
+    scene.SetUp();
     return scene;
 }
 
