@@ -6,9 +6,6 @@ namespace gx {
 
 namespace {
 
-constexpr float kGuardBand = 16.0f;
-constexpr float kMinW = 1.0e-6f;
-
 // Signed distance of a vertex to plane p (inside when ≥ 0).
 float Distance(const ClipVertex& v, int plane) {
     const float* c = v.clip;
@@ -54,16 +51,6 @@ bool PointVisible(const ClipVertex& v) {
     const float band = kGuardBand * c[3];
     return c[2] + c[3] >= 0.0f && -c[2] >= 0.0f && c[3] - kMinW >= 0.0f && band - c[0] >= 0.0f &&
            band + c[0] >= 0.0f && band - c[1] >= 0.0f && band + c[1] >= 0.0f;
-}
-
-uint32_t Outcode(const ClipVertex& v) {
-    // Distance's planes written out, as in PointVisible.
-    const float* c = v.clip;
-    const float band = kGuardBand * c[3];
-    return (c[2] + c[3] >= 0.0f ? 0u : 1u) | (-c[2] >= 0.0f ? 0u : 2u) |
-           (c[3] - kMinW >= 0.0f ? 0u : 4u) | (band - c[0] >= 0.0f ? 0u : 8u) |
-           (band + c[0] >= 0.0f ? 0u : 16u) | (band - c[1] >= 0.0f ? 0u : 32u) |
-           (band + c[1] >= 0.0f ? 0u : 64u);
 }
 
 const ClipVertex* ClipPolygon(const ClipVertex* polygon, size_t& count, ClipBuffers& buffers) {

@@ -5,6 +5,7 @@
 // through the viewport into screen vertices whose attributes are divided by
 // w for perspective-correct interpolation.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,6 +25,9 @@ struct ScreenVertex {
 // The clip planes in the order they cut: near, far, w above zero, then the
 // guard band's right, left, bottom and top.
 constexpr int kClipPlanes = 7;
+// The guard band reaches 16 w to each side; w must be at least kMinW.
+constexpr float kGuardBand = 16.0f;
+constexpr float kMinW = 1.0e-6f;
 // Polygons of up to this many vertices are clipped (a triangle or a quad).
 constexpr size_t kMaxClipInput = 4;
 // A plane keeps a polygon's inside vertices and adds one at each change of
@@ -41,7 +45,25 @@ struct ClipBuffers {
 
 // Bit p set when the vertex is outside plane p (its distance to the plane is
 // below zero or NaN): 0 for a vertex inside the view volume.
-uint32_t Outcode(const ClipVertex& v);
+inline uint32_t Outcode(const ClipVertex& v) {
+    // The clipper's distances to the planes written out, as in PointVisible.
+    const float* c = v.clip;
+    const float band = kGuardBand * c[3];
+    return (c[2] + c[3] >= 0.0f ? 0u : 1u) | (-c[2] >= 0.0f ? 0u : 2u) |
+           (c[3] - kMinW >= 0.0f ? 0u : 4u) | (band - c[0] >= 0.0f ? 0u : 8u) |
+           (band + c[0] >= 0.0f ? 0u : 16u) | (band - c[1] >= 0.0f ? 0u : 32u) |
+           (band + c[1] >= 0.0f ? 0u : 64u);
+}
+
+// Whether a primitive draws nothing whose vertices' outcodes give
+// `outsideAll` when and-ed and `outsideAny` when or-ed: every vertex is
+// outside the first plane any of them is outside. Each of its triangles is
+// then dropped before the clipper (Renderer::DrawTriangle), each segment
+// at that plane (ClipSegment) and each point by PointVisible, so nothing of
+// its vertices but their clip positions is ever read.
+inline bool DrawsNothing(uint32_t outsideAll, uint32_t outsideAny) {
+    return outsideAny != 0 && (outsideAll >> std::countr_zero(outsideAny) & 1u) != 0;
+}
 
 // Clips a convex polygon of `count` vertices (at most kMaxClipInput); the
 // result has 0 or at least 3 vertices, returned with their count in

@@ -378,12 +378,22 @@ void Renderer::DrawTriangles(TriangleOrder order, const ClipVertex* vertices, ui
         outcodes_.resize(count);
         screen_.resize(count);
     }
+    uint32_t outsideAll = 0x7Fu;
+    uint32_t outsideAny = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t code = Outcode(vertices[i]);
         outcodes_[i] = static_cast<uint8_t>(code);
+        outsideAll &= code;
+        outsideAny |= code;
         if (code == 0) {
             screen_[i] = ToScreen(state_, vertices[i]);
         }
+    }
+    // Every triangle would be dropped at the first plane (most primitives
+    // of a frame lie wholly off screen); the vertex stage left their
+    // colours and coordinates unset.
+    if (DrawsNothing(outsideAll, outsideAny)) {
+        return;
     }
     switch (order) {
         case TriangleOrder::Quads:

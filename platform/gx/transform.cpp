@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "gx/clipper.h"
 #include "gx/gx_regs.h"
 
 namespace gx {
@@ -273,7 +274,9 @@ float ColourChannel(const Rgba& c, int i) {
     return static_cast<float>(values[i]);
 }
 
-void MakeTransformPlan(const GpuState& s, const InputVertex& first, TransformPlan& plan) {
+// The part of the plan that places the vertices in clip space: made for
+// every primitive.
+void MakePlacePlan(const GpuState& s, const InputVertex& first, TransformPlan& plan) {
     if (!s.vcd.positionMatrixIndex) {
         plan.positionRows = XfWords(s, kXfPositionMatrices + uint32_t{first.positionMatrix} * 4u,
                                     12, plan.positionScratch);
@@ -284,7 +287,12 @@ void MakeTransformPlan(const GpuState& s, const InputVertex& first, TransformPla
     for (int i = 0; i < 6; ++i) {
         plan.projection[i] = s.projection[i];
     }
+}
 
+// The rest (channels, lights, generated coordinates): made only for a
+// primitive that may draw. `first` holds the matrices the state gives
+// before any vertex is read.
+void MakeShadePlan(const GpuState& s, const InputVertex& first, TransformPlan& plan) {
     plan.channels = std::min<int>(s.numColours, 2);
     uint8_t lights = 0;
     for (int channel = 0; channel < plan.channels; ++channel) {
@@ -403,12 +411,11 @@ void ShadePart(const TransformPlan& plan, const TransformPlan::Part& part,
     }
 }
 
-// TransformVertex through a plan: every value computed by the same
-// operations in the same order. The colours of channels past the plan's
-// and the coordinates of generators past its count are left as they are
-// (LoadTransformedVertices zeroed them).
-void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputVertex& in,
-                      ClipVertex& out) {
+// TransformVertex through a plan, in two steps: PlacePlanned the view-space
+// position and the clip position, ShadePlanned the rest from them. Every
+// value is computed by the same operations in the same order.
+void PlacePlanned(const GpuState& s, const TransformPlan& plan, const InputVertex& in,
+                  float view[3], float clip[4]) {
     const float* rows = plan.positionRows;
     float rowScratch[12];
     if (rows == nullptr) {
@@ -417,10 +424,17 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
     // Scalars rather than an array of four: the array, stored in parts and
     // loaded whole, stalled on every vertex.
     const float x = in.position[0], y = in.position[1], z = in.position[2];
-    float view[3];
     for (int r = 0; r < 3; ++r) {
         view[r] = Row(rows + 4 * r, x, y, z, 1.0f);
     }
+    Project(plan.projection, plan.orthographic, view, clip);
+}
+
+// The colours of channels past the plan's and the coordinates of
+// generators past its count are left as they are (LoadTransformedVertices
+// zeroed them).
+void ShadePlanned(const GpuState& s, const TransformPlan& plan, const InputVertex& in,
+                  const float view[3], ClipVertex& out) {
     // The transformed normal is for the lights' angles alone: without them
     // it is not needed.
     float normal[3] = {0.0f, 0.0f, 1.0f};
@@ -434,8 +448,6 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
         MultiplyNormalBy(normalRows, in.normal, normal);
         NormaliseVector(normal);
     }
-
-    Project(plan.projection, plan.orthographic, view, out.clip);
 
     // The angle to each light the channels use, once for both channels.
     float dots[8];
@@ -519,6 +531,12 @@ void TransformPlanned(const GpuState& s, const TransformPlan& plan, const InputV
     }
 }
 
+// A vertex read and placed, waiting for its colours and coordinates.
+struct PlacedVertex {
+    InputVertex input;
+    float view[3];
+};
+
 // Copies `size` bytes of the stream into `out`, a word at a time.
 void ReadBytes(ByteReader& in, size_t size, uint8_t* out) {
     size_t at = 0;
@@ -547,6 +565,38 @@ void LoadTransformedVerticesPerVertex(const GpuState& state, const AddressMap& m
     }
 }
 
+void LoadTransformedVerticesShadingAll(const GpuState& state, const AddressMap& memory,
+                                       uint32_t format, uint32_t stride, uint32_t count,
+                                       ByteReader& in, std::vector<ClipVertex>& out) {
+    VertexPlan* planned = in.has(size_t{count} * stride) ? KeptVertexPlan(state, format) : nullptr;
+    if (planned == nullptr || planned->stride != stride) {
+        LoadTransformedVerticesPerVertex(state, memory, format, stride, count, in, out);
+        return;
+    }
+    VertexPlan& plan = *planned;
+    out.resize(count);
+    std::memset(static_cast<void*>(out.data()), 0, sizeof(ClipVertex) * count);
+    InputVertex input;
+    StartPlannedVertices(state, memory, plan, input);
+    TransformPlan transform;
+    MakePlacePlan(state, input, transform);
+    MakeShadePlan(state, input, transform);
+    constexpr size_t kBatchBytes = 4096;
+    uint8_t batch[kBatchBytes];
+    const uint32_t perBatch =
+        stride == 0 ? count : std::max<uint32_t>(1, static_cast<uint32_t>(kBatchBytes / stride));
+    for (uint32_t first = 0; first < count; first += perBatch) {
+        const uint32_t n = std::min(perBatch, count - first);
+        ReadBytes(in, size_t{n} * stride, batch);
+        for (uint32_t i = 0; i < n; ++i) {
+            LoadPlannedVertex(plan, memory, batch + size_t{i} * stride, input);
+            float view[3];
+            PlacePlanned(state, transform, input, view, out[first + i].clip);
+            ShadePlanned(state, transform, input, view, out[first + i]);
+        }
+    }
+}
+
 void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
                              uint32_t stride, uint32_t count, ByteReader& in,
                              std::vector<ClipVertex>& out) {
@@ -562,9 +612,23 @@ void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, ui
     std::memset(static_cast<void*>(out.data()), 0, sizeof(ClipVertex) * count);
     InputVertex input;
     StartPlannedVertices(state, memory, plan, input);
+    const InputVertex start = input;
     TransformPlan transform;
-    MakeTransformPlan(state, input, transform);
+    MakePlacePlan(state, start, transform);
 
+    // Every vertex is read (a value cut short is counted) and placed. While
+    // every vertex so far is outside some plane the primitive may draw
+    // nothing: the vertices wait, read and placed, for the colours and
+    // coordinates. The first vertex inside every plane the ones before it
+    // are outside settles that it may draw: those waiting are shaded, and
+    // the rest as they come (at once for a primitive starting on screen).
+    thread_local std::vector<PlacedVertex> placed;
+    if (placed.size() < count) {
+        placed.resize(count);
+    }
+    uint32_t outsideAll = 0x7Fu;
+    uint32_t outsideAny = 0;
+    bool shading = false;
     // The vertices' bytes come out of the stream a batch at a time.
     constexpr size_t kBatchBytes = 4096;
     uint8_t batch[kBatchBytes];
@@ -575,8 +639,36 @@ void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, ui
         ReadBytes(in, size_t{n} * stride, batch);
         for (uint32_t i = 0; i < n; ++i) {
             LoadPlannedVertex(plan, memory, batch + size_t{i} * stride, input);
-            TransformPlanned(state, transform, input, out[first + i]);
+            ClipVertex& vertex = out[first + i];
+            float view[3];
+            PlacePlanned(state, transform, input, view, vertex.clip);
+            if (shading) {
+                ShadePlanned(state, transform, input, view, vertex);
+                continue;
+            }
+            const uint32_t code = Outcode(vertex);
+            outsideAll &= code;
+            outsideAny |= code;
+            if (outsideAll != 0) {
+                PlacedVertex& p = placed[first + i];
+                p.input = input;
+                std::copy(view, view + 3, p.view);
+                continue;
+            }
+            MakeShadePlan(state, start, transform);
+            for (uint32_t k = 0; k < first + i; ++k) {
+                ShadePlanned(state, transform, placed[k].input, placed[k].view, out[k]);
+            }
+            ShadePlanned(state, transform, input, view, vertex);
+            shading = true;
         }
+    }
+    if (shading || DrawsNothing(outsideAll, outsideAny)) {
+        return;
+    }
+    MakeShadePlan(state, start, transform);
+    for (uint32_t i = 0; i < count; ++i) {
+        ShadePlanned(state, transform, placed[i].input, placed[i].view, out[i]);
     }
 }
 

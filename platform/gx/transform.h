@@ -25,17 +25,28 @@ void TransformVertex(const GpuState& state, const InputVertex& in, ClipVertex& o
 // and the transform unit's state decide is worked out once for the
 // primitive (the attributes' readers, the arrays' memory, the matrices, the
 // lights), and a value that lies whole inside its array is read without a
-// check per byte.
+// check per byte. Every vertex is read and placed in clip space first; a
+// primitive that draws nothing (DrawsNothing of its outcodes, most of a
+// frame's: they lie wholly off screen) keeps its colours and coordinates
+// zero, as nothing reads them.
 void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
                              uint32_t stride, uint32_t count, ByteReader& in,
                              std::vector<ClipVertex>& out);
 
 // The same, a vertex at a time through LoadVertex and TransformVertex,
 // looking everything up in the state for each: the reference the planned
-// path above keeps to, bit for bit.
+// path above keeps to, bit for bit (for a primitive that draws nothing, in
+// the clip positions).
 void LoadTransformedVerticesPerVertex(const GpuState& state, const AddressMap& memory,
                                       uint32_t format, uint32_t stride, uint32_t count,
                                       ByteReader& in, std::vector<ClipVertex>& out);
+
+// LoadTransformedVertices shading every primitive, whether it draws or not,
+// in one pass as it did before: the peer of gx_vertex_bench's off-screen
+// rows.
+void LoadTransformedVerticesShadingAll(const GpuState& state, const AddressMap& memory,
+                                       uint32_t format, uint32_t stride, uint32_t count,
+                                       ByteReader& in, std::vector<ClipVertex>& out);
 
 // Lit colour of one channel pair (colour channel c and alpha channel c).
 void LightVertex(const GpuState& state, int channel, const float viewPosition[3],

@@ -12,6 +12,13 @@
 //     four lights on colour and alpha, two generated coordinates (one from
 //     the position through a 3 x 4 matrix, normalised, then a post-matrix).
 // The `ratio` counter is the stage's processor time over the peer's.
+//
+// BM_OffScreenPrimitives: the same kinds drawn as quads (four vertices a
+// primitive, as most of a game frame's are) wholly past the guard band's
+// right edge, where the stage places the vertices and leaves their colours
+// and coordinates unset (nothing draws them), against its peer
+// `LoadTransformedVerticesShadingAll`, the stage as it was before, shading
+// every vertex. `ratio` again the stage's time over the peer's.
 
 #include <benchmark/benchmark.h>
 
@@ -198,6 +205,68 @@ void BM_VertexStage(benchmark::State& state) {
 // Kinds 0-2 above; 0 the peer (a vertex at a time), 1 the primitive's plan.
 BENCHMARK(BM_VertexStage)
     ->ArgNames({"kind", "planned"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+constexpr uint32_t kQuadVertices = 4;
+
+double RunQuads(const Scene& scene, bool peer, std::vector<gx::ClipVertex>& out) {
+    const double start = ThreadSeconds();
+    const size_t bytes = size_t{kQuadVertices} * scene.stride;
+    const uint32_t quads = kPrimitives * kVerticesPerPrimitive / kQuadVertices;
+    for (uint32_t p = 0; p < quads; ++p) {
+        gx::ByteReader in(scene.stream.data() + p * bytes, bytes);
+        if (peer) {
+            gx::LoadTransformedVerticesShadingAll(scene.state, scene.memory, 0, scene.stride,
+                                                  kQuadVertices, in, out);
+        } else {
+            gx::LoadTransformedVertices(scene.state, scene.memory, 0, scene.stride, kQuadVertices,
+                                        in, out);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    return ThreadSeconds() - start;
+}
+
+void BM_OffScreenPrimitives(benchmark::State& state) {
+    Scene scene;
+    MakeScene(scene, static_cast<int>(state.range(0)));
+    // An orthographic projection far to the right: every vertex inside the
+    // near and far planes and past the guard band's right edge.
+    scene.state.projectionType = 1;
+    const float projection[6] = {1.0f, 1.0e6f, 1.0f, 0.0f, 0.0f, -0.5f};
+    for (int i = 0; i < 6; ++i)
+        scene.state.projection[i] = projection[i];
+    const bool peer = state.range(1) == 0;
+    std::vector<gx::ClipVertex> own, other;
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        ownTime += RunQuads(scene, peer, own);
+        if (!peer) {
+            state.PauseTiming();
+            peerTime += RunQuads(scene, true, other);
+            state.ResumeTiming();
+        }
+    }
+    if (!peer && peerTime > 0.0) {
+        state.counters["ratio"] = ownTime / peerTime;
+        // The clip positions are the stage's either way.
+        for (size_t v = 0; v < own.size(); ++v) {
+            for (int i = 0; i < 4; ++i) {
+                if (std::bit_cast<uint32_t>(own[v].clip[i]) !=
+                    std::bit_cast<uint32_t>(other[v].clip[i])) {
+                    state.SkipWithError("the clip positions differ from the peer's");
+                    return;
+                }
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPrimitives * kVerticesPerPrimitive);
+}
+// Kinds 0-2 above; 0 the peer (every primitive shaded), 1 placed only.
+BENCHMARK(BM_OffScreenPrimitives)
+    ->ArgNames({"kind", "placed"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 

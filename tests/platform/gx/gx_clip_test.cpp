@@ -254,4 +254,77 @@ TEST(GxClipperTest, ClipsAsThePlaneByPlaneReference) {
     EXPECT_GT(clipped - empty, 1000);
 }
 
+// A primitive whose vertices are all outside the first plane any of them is
+// outside draws nothing, whatever its order makes of the vertices: every
+// triangle of three of them clips to nothing, every segment is dropped and
+// every point is invisible. The vertex stage leaves such a primitive's
+// colours and coordinates unset on DrawsNothing's word, so it must hold
+// exactly then.
+TEST(GxClipperTest, APrimitiveOutsideTheFirstPlaneAnyVertexIsOutsideDrawsNothing) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> spread(-40.0f, 40.0f);
+    const float special[] = {0.0f,
+                             -0.0f,
+                             1.0f,
+                             16.0f,
+                             -16.0f,
+                             1.0e-6f,
+                             std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    auto coordinate = [&] {
+        return random() % 12 == 0 ? special[random() % std::size(special)] : spread(random);
+    };
+    int nothing = 0, something = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        std::vector<gx::ClipVertex> vertices(1 + random() % 6);
+        // Shifted off one side of the screen now and then, so that whole
+        // primitives lie past one plane.
+        const int side = static_cast<int>(random() % 6);
+        for (gx::ClipVertex& v : vertices) {
+            for (float& c : v.clip)
+                c = coordinate();
+            if (trial % 2 == 0)
+                v.clip[2] = -std::fabs(v.clip[3]) * 0.5f;
+            if (side < 4)
+                v.clip[side / 2] += (side % 2 == 0 ? 1.0f : -1.0f) * 40.0f * std::fabs(v.clip[3]);
+            v.colour[0][2] = spread(random);
+        }
+        uint32_t outsideAll = 0x7Fu, outsideAny = 0;
+        for (const gx::ClipVertex& v : vertices) {
+            outsideAll &= gx::Outcode(v);
+            outsideAny |= gx::Outcode(v);
+        }
+        // The reference: the first plane some vertex is outside, by distance.
+        bool reference = false;
+        for (int plane = 0; plane < gx::kClipPlanes; ++plane) {
+            size_t outside = 0;
+            for (const gx::ClipVertex& v : vertices)
+                outside += ReferenceDistance(v, plane) >= 0.0f ? 0 : 1;
+            if (outside != 0) {
+                reference = outside == vertices.size();
+                break;
+            }
+        }
+        ASSERT_EQ(gx::DrawsNothing(outsideAll, outsideAny), reference) << "trial " << trial;
+        if (!reference) {
+            ++something;
+            continue;
+        }
+        ++nothing;
+        for (size_t a = 0; a < vertices.size(); ++a) {
+            EXPECT_FALSE(gx::PointVisible(vertices[a])) << "trial " << trial;
+            for (size_t b = 0; b < vertices.size(); ++b) {
+                gx::ClipVertex p = vertices[a], q = vertices[b];
+                EXPECT_FALSE(gx::ClipSegment(p, q)) << "trial " << trial;
+                for (size_t c = 0; c < vertices.size(); ++c) {
+                    EXPECT_TRUE(ReferenceClip({vertices[a], vertices[b], vertices[c]}).empty())
+                        << "trial " << trial;
+                }
+            }
+        }
+    }
+    EXPECT_GT(nothing, 1000);
+    EXPECT_GT(something, 1000);
+}
+
 }  // namespace

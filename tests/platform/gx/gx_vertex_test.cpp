@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "gx/clipper.h"
 #include "gx/gx_regs.h"
 #include "gx/transform.h"
 #include "gx/vertex_loader.h"
@@ -413,6 +414,8 @@ TEST(GxVertexStageTest, ThePrimitiveStageMatchesTheVertexAtATimeReferenceBitForB
     std::vector<gx::ClipVertex> reference;
     gx::GpuState state;
     uint32_t format = 0;
+    int drawnTrials = 0;
+    int placedTrials = 0;
     for (int trial = 0; trial < 6000; ++trial) {
         // Runs of primitives in one format, the rest of the state new each.
         if (trial % 3 == 0) {
@@ -438,12 +441,27 @@ TEST(GxVertexStageTest, ThePrimitiveStageMatchesTheVertexAtATimeReferenceBitForB
 
         ASSERT_EQ(planned.size(), reference.size()) << "trial " << trial;
         EXPECT_EQ(plannedShort, referenceShort) << "trial " << trial;
+        // A primitive that draws nothing keeps its clip positions alone: the
+        // renderer reads nothing else of it. That is one whose vertices are
+        // all outside the first plane any of them is outside.
+        bool drawn = true;
+        for (int plane = 0; plane < gx::kClipPlanes; ++plane) {
+            int outside = 0;
+            for (const gx::ClipVertex& v : reference) {
+                outside += gx::Outcode(v) >> plane & 1u;
+            }
+            if (outside != 0) {
+                drawn = outside != static_cast<int>(reference.size());
+                break;
+            }
+        }
+        (drawn ? drawnTrials : placedTrials) += 1;
         for (size_t v = 0; v < planned.size(); ++v) {
             static_assert(sizeof(gx::ClipVertex) == 36 * sizeof(float));
             uint32_t a[36], b[36];
             std::memcpy(a, &planned[v], sizeof(a));
             std::memcpy(b, &reference[v], sizeof(b));
-            for (int word = 0; word < 36; ++word) {
+            for (int word = 0; word < (drawn ? 36 : 4); ++word) {
                 // A NaN's payload follows the order the compiler gave a
                 // sum's or product's operands (sanitizer builds choose
                 // differently): any NaN matches any other.
@@ -455,6 +473,9 @@ TEST(GxVertexStageTest, ThePrimitiveStageMatchesTheVertexAtATimeReferenceBitForB
             }
         }
     }
+    // Both kinds come up often.
+    EXPECT_GT(drawnTrials, 1000);
+    EXPECT_GT(placedTrials, 1000);
 }
 
 // Values that end past their array's memory read the zeros the bounded
