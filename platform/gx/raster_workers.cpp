@@ -236,22 +236,46 @@ void RasterWorkers::WaitProducer(Ready&& ready, std::atomic<int64_t>& waitedNs,
 }
 
 void RasterWorkers::Submit(const RasterJob& job) {
+    NextJob() = job;
+    Queue();
+    Publish();
+}
+
+RasterJob& RasterWorkers::NextJob() {
     if (submitted_ - slowestSeen_ >= kCapacity) {
         slowestSeen_ = Slowest();
         if (submitted_ - slowestSeen_ >= kCapacity) {
-            // The ring is full: wait for the slowest to free the slot.
+            // The ring is full: wait for the slowest to free the slot (it
+            // may need the jobs queued so far).
+            Publish();
             WaitProducer([this] { return submitted_ - Slowest() < kCapacity; }, ringFullNs_,
                          ringFullWaits_);
             slowestSeen_ = Slowest();
         }
     }
-    ring_[submitted_ % kCapacity] = job;
+    return ring_[submitted_ % kCapacity];
+}
+
+void RasterWorkers::Queue() {
     ++submitted_;
+    if (submitted_ - handedOut_ >= kPublishEvery) {
+        Publish();
+    }
+}
+
+void RasterWorkers::Publish() {
+    if (handedOut_ == submitted_) {
+        return;
+    }
+    const uint64_t from = handedOut_;
+    handedOut_ = submitted_;
     published_.store(submitted_);
     // A thread going to sleep counts itself before it looks at `published_`
     // for the last time, so one of the two sides sees the other.
     if (sleepers_.load() > 0) {
-        WakeFor(job);
+        for (uint64_t n = from; n < submitted_; ++n) {
+            WakeFor(ring_[n % kCapacity]);
+        }
     }
 }
 
@@ -278,6 +302,7 @@ void RasterWorkers::WakeFor(const RasterJob& job) {
 }
 
 void RasterWorkers::Finish() {
+    Publish();
     const auto finished = [this] { return Slowest() == submitted_; };
     if (finished()) {
         return;
@@ -355,6 +380,7 @@ void RasterWorkers::RunOnEach(const RasterTask& task) {
 }
 
 uint64_t RasterWorkers::CollectPixels() {
+    Publish();
     CountAll();
     uint64_t total = producerPixels_;
     for (const auto& worker : workers_) {

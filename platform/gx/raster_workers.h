@@ -83,7 +83,18 @@ public:
     RasterWorkers& operator=(const RasterWorkers&) = delete;
 
     int threads() const { return static_cast<int>(workers_.size()); }
+    // Queues `job` and hands it to the threads at once.
     void Submit(const RasterJob& job);
+    // The producer's way for a primitive's triangles: NextJob gives the
+    // ring slot of the next job to fill in place (every field: the slot
+    // holds an earlier job), Queue queues it, and Publish hands every queued
+    // job to the threads with one store (and the wakes it needs). Queue
+    // publishes every kPublishEvery jobs itself, and so does every wait of
+    // the producer's (a full ring, Finish, CollectPixels, RunOnEach).
+    RasterJob& NextJob();
+    void Queue();
+    void Publish();
+    static constexpr uint64_t kPublishEvery = 32;
     // Returns when every submitted job is shaded.
     void Finish();
     // Runs `task` on every thread after the jobs before it, and returns
@@ -165,7 +176,8 @@ private:
 
     std::vector<RasterJob> ring_;
     std::vector<std::unique_ptr<Worker>> workers_;
-    uint64_t submitted_ = 0;       // producer only
+    uint64_t submitted_ = 0;       // producer only: jobs queued
+    uint64_t handedOut_ = 0;       // producer only: jobs published
     uint64_t slowestSeen_ = 0;     // producer only: a lower bound of every worker's progress
     uint64_t collected_ = 0;       // producer only: pixels CollectPixels returned so far
     PixelShader producerShader_;   // the producer shading a thread's rows

@@ -349,16 +349,19 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
     if (drawing && mode_ == Mode::Threads) {
         // The raster threads count the triangle's pixels too, each its own
         // rows (CollectPixels adds them up).
-        RasterJob job;
+        // Filled in the ring in place (the slot holds an earlier job: every
+        // field is written), handed to the threads at the primitive's end.
+        RasterJob& job = workers_->NextJob();
         job.v[0] = a;
         job.v[1] = b;
         job.v[2] = c;
         job.draw = draw_;
         job.efb = &efb_;
+        job.task = nullptr;
         job.top = setup.y0;
         job.bottom = setup.y1;
         job.count = true;
-        workers_->Submit(job);
+        workers_->Queue();
         return;
     }
     // The bounds lie inside the frame buffer, so every covered pixel counts:
@@ -421,6 +424,13 @@ void Renderer::DrawTriangles(TriangleOrder order, const ClipVertex* vertices, ui
                 DrawTriangle(vertices, 0, i - 1, i);
             }
             break;
+    }
+    PublishJobs();
+}
+
+void Renderer::PublishJobs() {
+    if (workers_ != nullptr) {
+        workers_->Publish();
     }
 }
 
@@ -519,6 +529,7 @@ void Renderer::DrawLine(const ClipVertex& a, const ClipVertex& b) {
     c[3].y += oy;
     RasterizeScreen(c[0], c[1], c[2]);
     RasterizeScreen(c[0], c[2], c[3]);
+    PublishJobs();
 }
 
 void Renderer::DrawPoint(const ClipVertex& a) {
@@ -537,6 +548,7 @@ void Renderer::DrawPoint(const ClipVertex& a) {
     c[3].y += 0.5f;
     RasterizeScreen(c[0], c[1], c[2]);
     RasterizeScreen(c[0], c[2], c[3]);
+    PublishJobs();
 }
 
 }  // namespace gx

@@ -113,6 +113,9 @@ private:
     // as a fan of triangles.
     void DrawScreenPolygon(const ScreenVertex* screen, size_t count);
     void RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    // Hands the triangles queued for the raster threads to them (at the end
+    // of each primitive).
+    void PublishJobs();
 
     enum class Mode { Undecided, Inline, Threads };
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "gx/raster_workers.h"
 
@@ -204,6 +206,121 @@ TEST(GxRasterWorkers, SleepingThreadsWakeForEveryJobWithoutAWait) {
         }
         workers.Finish();
         EXPECT_EQ(workers.waits().takenJobs, 0u) << threads << " threads";
+    }
+}
+
+// Jobs queued in the ring in place and published a batch at a time wake
+// the sleeping threads as jobs published one by one do: a batch of tasks
+// followed by jobs of no thread's rows, published with one store after
+// every thread fell asleep, runs on every thread without a wait of the
+// producer's.
+TEST(GxRasterWorkers, SleepingThreadsWakeForEveryJobOfABatch) {
+    const RasterTask task{&CountRun, nullptr};
+    for (int threads : {2, 4}) {
+        for (auto& c : runs.count) {
+            c.store(0);
+        }
+        RasterWorkers workers(threads);
+        constexpr int kRounds = 10;
+        constexpr int kTasks = 3;
+        for (int round = 1; round <= kRounds; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (int n = 0; n < kTasks + 2; ++n) {
+                RasterJob& job = workers.NextJob();
+                job = RasterJob{};
+                job.task = n < kTasks ? &task : nullptr;  // then two of no rows
+                workers.Queue();
+            }
+            workers.Publish();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            bool all = false;
+            while (!all && std::chrono::steady_clock::now() < deadline) {
+                all = true;
+                for (int i = 0; i < threads; ++i) {
+                    all = all && runs.count[i].load() == round * kTasks;
+                }
+                if (!all) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            }
+            for (int i = 0; i < threads; ++i) {
+                ASSERT_EQ(runs.count[i].load(), round * kTasks)
+                    << threads << " threads, round " << round << ", thread " << i;
+            }
+        }
+        workers.Finish();
+        EXPECT_EQ(workers.waits().takenJobs, 0u) << threads << " threads";
+    }
+}
+
+// Each thread's log of the tasks it (or the producer for it) ran.
+struct OrderLog {
+    std::vector<int> ran[4];
+};
+OrderLog orderLog;
+
+struct OrderedTask {
+    RasterTask task;
+    int id = 0;
+};
+
+void LogRun(void* context, int index, int) {
+    orderLog.ran[index].push_back(static_cast<const OrderedTask*>(context)->id);
+}
+
+// Jobs handed over every way the producer has, mixed at random (published
+// one by one, queued in batches of any length, published by Queue itself,
+// by a full ring or by Finish, and jobs of no thread's rows between them):
+// every thread runs every task once, in the order they were queued, with
+// the producer taking over threads behind now and then.
+TEST(GxRasterWorkers, QueuedJobsRunOnceInOrderHoweverTheyArePublished) {
+    constexpr int kTasks = 4000;
+    std::vector<OrderedTask> tasks(kTasks);
+    for (int n = 0; n < kTasks; ++n) {
+        tasks[static_cast<size_t>(n)].id = n;
+        tasks[static_cast<size_t>(n)].task = {&LogRun, &tasks[static_cast<size_t>(n)]};
+    }
+    for (int threads : {2, 3, 4}) {
+        for (auto& log : orderLog.ran) {
+            log.clear();
+        }
+        std::mt19937 random(static_cast<uint32_t>(threads));
+        RasterWorkers workers(threads);
+        for (int n = 0; n < kTasks; ++n) {
+            const int empties = random() % 4 == 0 ? static_cast<int>(random() % 40) : 0;
+            for (int e = 0; e < empties; ++e) {
+                RasterJob& empty = workers.NextJob();
+                empty = RasterJob{};
+                workers.Queue();
+            }
+            RasterJob job;
+            job.task = &tasks[static_cast<size_t>(n)].task;
+            switch (random() % 8) {
+                case 0:
+                    workers.Submit(job);
+                    break;
+                case 1:
+                    workers.NextJob() = job;
+                    workers.Queue();
+                    workers.Publish();
+                    break;
+                default:  // left for a later Publish, Queue or wait
+                    workers.NextJob() = job;
+                    workers.Queue();
+                    break;
+            }
+            if (random() % 500 == 0) {
+                workers.Finish();
+            }
+        }
+        workers.Finish();
+        std::vector<int> all(kTasks);
+        for (int n = 0; n < kTasks; ++n) {
+            all[static_cast<size_t>(n)] = n;
+        }
+        for (int i = 0; i < threads; ++i) {
+            EXPECT_EQ(orderLog.ran[i], all) << threads << " threads, thread " << i;
+        }
     }
 }
 
