@@ -165,6 +165,28 @@ TEST(GxRasterWorkers, JobsOfNoThreadsRowsPassSleepingThreads) {
     }
 }
 
+// Whether every one of `threads` threads ran `expected` counting tasks
+// within ten seconds. Polled, not waited for: a wait would run the shares of
+// a thread that never woke on the producer's thread.
+bool EveryThreadRan(int threads, int expected, int round) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool all = false;
+    while (!all && std::chrono::steady_clock::now() < deadline) {
+        all = true;
+        for (int i = 0; i < threads; ++i) {
+            all = all && runs.count[i].load() == expected;
+        }
+        if (!all) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    for (int i = 0; i < threads; ++i) {
+        EXPECT_EQ(runs.count[i].load(), expected)
+            << threads << " threads, round " << round << ", thread " << i;
+    }
+    return all;
+}
+
 // Threads asleep wake for the jobs published after they slept and run them
 // themselves, with no wait of the producer to push them: each of several
 // tasks published back to back after every thread fell asleep runs on every
@@ -186,23 +208,7 @@ TEST(GxRasterWorkers, SleepingThreadsWakeForEveryJobWithoutAWait) {
             for (int n = 0; n < kTasks; ++n) {
                 workers.Submit(job);
             }
-            // Polled, not waited for: a wait would run the shares of a
-            // thread that never woke on the producer's thread.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            bool all = false;
-            while (!all && std::chrono::steady_clock::now() < deadline) {
-                all = true;
-                for (int i = 0; i < threads; ++i) {
-                    all = all && runs.count[i].load() == round * kTasks;
-                }
-                if (!all) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
-            }
-            for (int i = 0; i < threads; ++i) {
-                ASSERT_EQ(runs.count[i].load(), round * kTasks)
-                    << threads << " threads, round " << round << ", thread " << i;
-            }
+            ASSERT_TRUE(EveryThreadRan(threads, round * kTasks, round));
         }
         workers.Finish();
         EXPECT_EQ(workers.waits().takenJobs, 0u) << threads << " threads";
@@ -232,21 +238,7 @@ TEST(GxRasterWorkers, SleepingThreadsWakeForEveryJobOfABatch) {
                 workers.Queue();
             }
             workers.Publish();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            bool all = false;
-            while (!all && std::chrono::steady_clock::now() < deadline) {
-                all = true;
-                for (int i = 0; i < threads; ++i) {
-                    all = all && runs.count[i].load() == round * kTasks;
-                }
-                if (!all) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
-            }
-            for (int i = 0; i < threads; ++i) {
-                ASSERT_EQ(runs.count[i].load(), round * kTasks)
-                    << threads << " threads, round " << round << ", thread " << i;
-            }
+            ASSERT_TRUE(EveryThreadRan(threads, round * kTasks, round));
         }
         workers.Finish();
         EXPECT_EQ(workers.waits().takenJobs, 0u) << threads << " threads";
