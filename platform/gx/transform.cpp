@@ -565,22 +565,30 @@ void LoadTransformedVerticesPerVertex(const GpuState& state, const AddressMap& m
     }
 }
 
-void LoadTransformedVerticesShadingAll(const GpuState& state, const AddressMap& memory,
-                                       uint32_t format, uint32_t stride, uint32_t count,
-                                       ByteReader& in, std::vector<ClipVertex>& out) {
+namespace {
+
+// A primitive's plan, with `out` sized and zeroed in one go (what no channel
+// or generator writes stays so) and `input` started; null when the
+// primitive went vertex by vertex instead (its bytes cut short, or no plan).
+VertexPlan* StartPrimitive(const GpuState& state, const AddressMap& memory, uint32_t format,
+                           uint32_t stride, uint32_t count, ByteReader& in,
+                           std::vector<ClipVertex>& out, InputVertex& input) {
     VertexPlan* planned = in.has(size_t{count} * stride) ? KeptVertexPlan(state, format) : nullptr;
     if (planned == nullptr || planned->stride != stride) {
         LoadTransformedVerticesPerVertex(state, memory, format, stride, count, in, out);
-        return;
+        return nullptr;
     }
-    VertexPlan& plan = *planned;
     out.resize(count);
+    static_assert(std::is_trivially_copyable_v<ClipVertex>);
     std::memset(static_cast<void*>(out.data()), 0, sizeof(ClipVertex) * count);
-    InputVertex input;
-    StartPlannedVertices(state, memory, plan, input);
-    TransformPlan transform;
-    MakePlacePlan(state, input, transform);
-    MakeShadePlan(state, input, transform);
+    StartPlannedVertices(state, memory, *planned, input);
+    return planned;
+}
+
+// Calls `vertex(index, bytes)` for each of `count` vertices of `stride`
+// bytes, read out of the stream a batch at a time.
+template <typename Vertex>
+void ForEachVertexBytes(ByteReader& in, uint32_t stride, uint32_t count, Vertex&& vertex) {
     constexpr size_t kBatchBytes = 4096;
     uint8_t batch[kBatchBytes];
     const uint32_t perBatch =
@@ -589,29 +597,40 @@ void LoadTransformedVerticesShadingAll(const GpuState& state, const AddressMap& 
         const uint32_t n = std::min(perBatch, count - first);
         ReadBytes(in, size_t{n} * stride, batch);
         for (uint32_t i = 0; i < n; ++i) {
-            LoadPlannedVertex(plan, memory, batch + size_t{i} * stride, input);
-            float view[3];
-            PlacePlanned(state, transform, input, view, out[first + i].clip);
-            ShadePlanned(state, transform, input, view, out[first + i]);
+            vertex(first + i, batch + size_t{i} * stride);
         }
     }
+}
+
+}  // namespace
+
+void LoadTransformedVerticesShadingAll(const GpuState& state, const AddressMap& memory,
+                                       uint32_t format, uint32_t stride, uint32_t count,
+                                       ByteReader& in, std::vector<ClipVertex>& out) {
+    InputVertex input;
+    VertexPlan* plan = StartPrimitive(state, memory, format, stride, count, in, out, input);
+    if (plan == nullptr) {
+        return;
+    }
+    TransformPlan transform;
+    MakePlacePlan(state, input, transform);
+    MakeShadePlan(state, input, transform);
+    ForEachVertexBytes(in, stride, count, [&](uint32_t index, const uint8_t* bytes) {
+        LoadPlannedVertex(*plan, memory, bytes, input);
+        float view[3];
+        PlacePlanned(state, transform, input, view, out[index].clip);
+        ShadePlanned(state, transform, input, view, out[index]);
+    });
 }
 
 void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
                              uint32_t stride, uint32_t count, ByteReader& in,
                              std::vector<ClipVertex>& out) {
-    VertexPlan* planned = in.has(size_t{count} * stride) ? KeptVertexPlan(state, format) : nullptr;
-    if (planned == nullptr || planned->stride != stride) {
-        LoadTransformedVerticesPerVertex(state, memory, format, stride, count, in, out);
+    InputVertex input;
+    VertexPlan* plan = StartPrimitive(state, memory, format, stride, count, in, out, input);
+    if (plan == nullptr) {
         return;
     }
-    VertexPlan& plan = *planned;
-    // Zeros first, in one go: what no channel or generator writes stays so.
-    out.resize(count);
-    static_assert(std::is_trivially_copyable_v<ClipVertex>);
-    std::memset(static_cast<void*>(out.data()), 0, sizeof(ClipVertex) * count);
-    InputVertex input;
-    StartPlannedVertices(state, memory, plan, input);
     const InputVertex start = input;
     TransformPlan transform;
     MakePlacePlan(state, start, transform);
@@ -629,40 +648,31 @@ void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, ui
     uint32_t outsideAll = 0x7Fu;
     uint32_t outsideAny = 0;
     bool shading = false;
-    // The vertices' bytes come out of the stream a batch at a time.
-    constexpr size_t kBatchBytes = 4096;
-    uint8_t batch[kBatchBytes];
-    const uint32_t perBatch =
-        stride == 0 ? count : std::max<uint32_t>(1, static_cast<uint32_t>(kBatchBytes / stride));
-    for (uint32_t first = 0; first < count; first += perBatch) {
-        const uint32_t n = std::min(perBatch, count - first);
-        ReadBytes(in, size_t{n} * stride, batch);
-        for (uint32_t i = 0; i < n; ++i) {
-            LoadPlannedVertex(plan, memory, batch + size_t{i} * stride, input);
-            ClipVertex& vertex = out[first + i];
-            float view[3];
-            PlacePlanned(state, transform, input, view, vertex.clip);
-            if (shading) {
-                ShadePlanned(state, transform, input, view, vertex);
-                continue;
-            }
-            const uint32_t code = Outcode(vertex);
-            outsideAll &= code;
-            outsideAny |= code;
-            if (outsideAll != 0) {
-                PlacedVertex& p = placed[first + i];
-                p.input = input;
-                std::copy(view, view + 3, p.view);
-                continue;
-            }
-            MakeShadePlan(state, start, transform);
-            for (uint32_t k = 0; k < first + i; ++k) {
-                ShadePlanned(state, transform, placed[k].input, placed[k].view, out[k]);
-            }
+    ForEachVertexBytes(in, stride, count, [&](uint32_t index, const uint8_t* bytes) {
+        LoadPlannedVertex(*plan, memory, bytes, input);
+        ClipVertex& vertex = out[index];
+        float view[3];
+        PlacePlanned(state, transform, input, view, vertex.clip);
+        if (shading) {
             ShadePlanned(state, transform, input, view, vertex);
-            shading = true;
+            return;
         }
-    }
+        const uint32_t code = Outcode(vertex);
+        outsideAll &= code;
+        outsideAny |= code;
+        if (outsideAll != 0) {
+            PlacedVertex& p = placed[index];
+            p.input = input;
+            std::copy(view, view + 3, p.view);
+            return;
+        }
+        MakeShadePlan(state, start, transform);
+        for (uint32_t k = 0; k < index; ++k) {
+            ShadePlanned(state, transform, placed[k].input, placed[k].view, out[k]);
+        }
+        ShadePlanned(state, transform, input, view, vertex);
+        shading = true;
+    });
     if (shading || DrawsNothing(outsideAll, outsideAny)) {
         return;
     }
