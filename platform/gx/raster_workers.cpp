@@ -21,6 +21,11 @@ namespace gx {
 namespace {
 
 std::atomic<int> gConfigured{0};
+// For tests: no spin before the producer takes over a thread behind.
+std::atomic<bool> gTakeOverAtOnce{false};
+// Jobs whose rows the producer shared with a thread behind, since the
+// process started (every pool of threads).
+std::atomic<uint64_t> gSplitJobs{0};
 
 struct SharedPool {
     std::mutex mutex;  // guards `workers` being replaced
@@ -84,6 +89,10 @@ RasterWorkers* AcquireRasterWorkers() {
 
 void ReleaseRasterWorkers() {
     Pool().busy.store(false);
+}
+
+void TakeOverAtOnce(bool atOnce) {
+    gTakeOverAtOnce.store(atOnce, std::memory_order_relaxed);
 }
 
 RasterWorkers::Waits RasterWorkerWaits() {
@@ -207,6 +216,7 @@ RasterWorkers::Waits RasterWorkers::waits() const {
     w.countWaits = countWaits_.load(std::memory_order_relaxed);
     w.sleeps = sleeps_.load(std::memory_order_relaxed);
     w.takenJobs = takenJobs_.load(std::memory_order_relaxed);
+    w.splitJobs = gSplitJobs.load(std::memory_order_relaxed);
     return w;
 }
 
@@ -309,8 +319,9 @@ void RasterWorkers::Finish() {
     }
     const int64_t start = NowNs();
     finishWaits_.fetch_add(1, std::memory_order_relaxed);
+    const int finishSpins = gTakeOverAtOnce.load(std::memory_order_relaxed) ? 0 : kFinishSpins;
     for (;;) {
-        for (int spin = 0; spin < kFinishSpins; ++spin) {
+        for (int spin = 0; spin < finishSpins; ++spin) {
             if (finished()) {
                 finishNs_.fetch_add(NowNs() - start, std::memory_order_relaxed);
                 return;
@@ -342,11 +353,27 @@ void RasterWorkers::Finish() {
 
 void RasterWorkers::ShadeFor(int index) {
     Worker& worker = *workers_[static_cast<size_t>(index)];
+    const uint64_t to = submitted_;
     uint64_t from = worker.shadeClaim.load();
-    while (from < submitted_ && !worker.shadeClaim.compare_exchange_weak(from, submitted_)) {
-    }
-    if (from >= submitted_) {
-        return;
+    bool split = false;
+    for (;;) {
+        if (from >= to) {
+            return;
+        }
+        // A thread awake has every job published (its next claim fails and
+        // it shades its half); one asleep may not wake for jobs none of
+        // whose rows are its own, so the producer shades all of them. A
+        // task's share is not cut in rows: it is run whole by the producer.
+        split = worker.asleep.load() == 0;
+        for (uint64_t n = from; n < to && split; ++n) {
+            split = ring_[n % kCapacity].task == nullptr;
+        }
+        worker.splitFrom.store(from, std::memory_order_relaxed);
+        worker.splitTo.store(to, std::memory_order_relaxed);
+        worker.splitLeft.store(split ? 2 : 0, std::memory_order_relaxed);
+        if (worker.shadeClaim.compare_exchange_weak(from, to)) {
+            break;
+        }
     }
     // The thread's counts of those jobs first: once they are shaded their
     // ring slots may be written again.
@@ -358,18 +385,45 @@ void RasterWorkers::ShadeFor(int index) {
     std::atomic<uint64_t> waited{0};
     WaitProducer([&] { return worker.done.load() >= from; }, waitedNs, waited);
     const int count = threads();
-    for (uint64_t n = from; n < submitted_; ++n) {
+    // Shared, the producer's rows are the second band of each pair.
+    const int bands = split ? 2 * count : count;
+    const int band = split ? index + count : index;
+    for (uint64_t n = from; n < to; ++n) {
         const RasterJob& job = ring_[n % kCapacity];
         if (job.task != nullptr) {
             job.task->run(job.task->context, index, count);
-        } else if (BandMeetsRows(job.top, job.bottom, kBandShift, count, index)) {
+        } else if (BandMeetsRows(job.top, job.bottom, kBandShift, bands, band)) {
             producerShader_.Bind(*job.draw);
-            producerShader_.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, count,
-                                          index);
+            producerShader_.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, bands,
+                                          band);
         }
     }
-    takenJobs_.fetch_add(submitted_ - from, std::memory_order_relaxed);
-    worker.done.store(submitted_);
+    takenJobs_.fetch_add(to - from, std::memory_order_relaxed);
+    if (split) {
+        gSplitJobs.fetch_add(to - from, std::memory_order_relaxed);
+    }
+    if (!split || worker.splitLeft.fetch_sub(1) == 1) {
+        worker.done.store(to);
+    }
+}
+
+void RasterWorkers::ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to) {
+    const int count = threads();
+    for (uint64_t n = from; n < to; ++n) {
+        const RasterJob& job = ring_[n % kCapacity];
+        if (BandMeetsRows(job.top, job.bottom, kBandShift, 2 * count, index)) {
+            me.shader.Bind(*job.draw);
+            me.shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, 2 * count,
+                                    index);
+        }
+    }
+    if (me.splitLeft.fetch_sub(1) == 1) {
+        me.done.store(to);
+        if (producerWaiting_.load()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_all();
+        }
+    }
 }
 
 void RasterWorkers::RunOnEach(const RasterTask& task) {
@@ -552,7 +606,14 @@ void RasterWorkers::Main(int index) {
             uint64_t taken = next;
             if (!me.shadeClaim.compare_exchange_strong(taken, next + 1)) {
                 // The producer shades this thread's rows up to `taken` (and
-                // publishes nothing more until it is done).
+                // publishes nothing more until it is done), or half of them
+                // when it shares them with this thread.
+                // (A thread woken late may find the producer's earlier
+                // claims before this one: their jobs are done.)
+                if (me.splitLeft.load(std::memory_order_relaxed) != 0 &&
+                    me.splitTo.load(std::memory_order_relaxed) == taken) {
+                    ShadeSplit(me, index, me.splitFrom.load(std::memory_order_relaxed), taken);
+                }
                 next = taken - 1;
                 continue;
             }

@@ -119,6 +119,9 @@ public:
         uint64_t countWaits = 0;
         uint64_t sleeps = 0;     // waits of the producer that slept
         uint64_t takenJobs = 0;  // jobs the producer ran for a thread still behind
+        // Of those, jobs whose rows it shared with the thread (every pool's,
+        // since the process started).
+        uint64_t splitJobs = 0;
     };
     Waits waits() const;
 
@@ -147,6 +150,16 @@ private:
         // producer wakes only the threads a job concerns, each once a sleep
         // (it clears the word before it wakes the thread).
         std::atomic<uint32_t> asleep{0};
+        // Jobs [splitFrom, splitTo) the producer took from this thread while
+        // it was awake and shading: their rows are shared out in bands twice
+        // as many, the first of each pair the thread's, the second the
+        // producer's. Set before the producer's claim, read by the thread
+        // once its own claim fails; `splitLeft` counts the sides still at
+        // work (0: the producer shades every row), and the side that brings
+        // it to 0 reports the jobs done.
+        std::atomic<uint64_t> splitFrom{0};
+        std::atomic<uint64_t> splitTo{0};
+        std::atomic<int> splitLeft{0};
     };
 
     uint64_t Slowest() const;
@@ -160,8 +173,10 @@ private:
     // by a thread and waits for the threads' counts under way.
     void CountAll();
     // Producer only: shades the jobs thread `index` has not yet taken, for
-    // its rows.
+    // its rows (half of them when the thread is awake to shade the others).
     void ShadeFor(int index);
+    // The thread's side of jobs the producer shares with it (see splitFrom).
+    void ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to);
     // Wakes the sleeping threads the job just published concerns: those
     // whose rows it meets (every one for a task), and any so far behind
     // that the ring needs its progress.
@@ -215,5 +230,8 @@ RasterWorkers* AcquireRasterWorkers();
 void ReleaseRasterWorkers();
 // The waits of the process's raster threads so far (all zero without them).
 RasterWorkers::Waits RasterWorkerWaits();
+// For tests: the producer waiting for every job takes over a thread behind
+// at once instead of spinning first (false restores the default).
+void TakeOverAtOnce(bool atOnce);
 
 }  // namespace gx

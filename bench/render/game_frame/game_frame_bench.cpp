@@ -83,6 +83,7 @@ struct WorkerWaits {
     uint64_t countWaits = 0;
     uint64_t sleeps = 0;
     uint64_t takenJobs = 0;
+    uint64_t splitJobs = 0;
     int threads = 0;
 
     void Add(const gx::RasterWorkers::Waits& before, const gx::RasterWorkers::Waits& after) {
@@ -99,6 +100,7 @@ struct WorkerWaits {
             countWaits += after.countWaits - before.countWaits;
             sleeps += after.sleeps - before.sleeps;
             takenJobs += after.takenJobs - before.takenJobs;
+            splitJobs += after.splitJobs - before.splitJobs;
         }
     }
 };
@@ -244,6 +246,7 @@ void GameFrame(benchmark::State& state) {
         state.counters["count_waits"] = static_cast<double>(workerWaits.countWaits) / frames;
         state.counters["producer_sleeps"] = static_cast<double>(workerWaits.sleeps) / frames;
         state.counters["jobs_taken"] = static_cast<double>(workerWaits.takenJobs) / frames;
+        state.counters["jobs_split"] = static_cast<double>(workerWaits.splitJobs) / frames;
     }
     if (beside && state.iterations() > 0) {
         // The CPU's wall time waiting for the stream's thread to settle.
