@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "gx/efb_copy_resolve.h"
+#include "gx/efb_copy_lines.h"
 #include "gx/gx_regs.h"
 #include "gx/raster_workers.h"
 #include "gx/texture_decoder.h"
@@ -189,7 +189,7 @@ inline uint8_t Clamp8(int32_t v) {
 // Converts `pairs` pixel pairs into Y0 U Y1 V with RgbToYuv's arithmetic;
 // the last pair repeats its first pixel when `width` is odd.
 void ConvertLine(const Rgba* line, uint32_t width, uint32_t pairs, uint8_t* out) {
-    uint32_t n = 0;
+    uint32_t n = UseAvx2() ? ConvertPairsAvx2(line, width, pairs, out) : 0;
 #if defined(__SSE2__)
     // Eight pixels at a time in 16-bit lanes. Luma's sum stays below 65,536
     // and the chroma sums inside ±28,688, so 16-bit lanes hold them exactly,

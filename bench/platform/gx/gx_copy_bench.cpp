@@ -208,10 +208,11 @@ BENCHMARK(BM_ClearAgainstGeneralLoop)
 
 // The anti-aliased display copy of one of the game's passes: a 640 × 264
 // source in three sample planes of random colours, resolved with the seven
-// taps over samples and converted, on one thread, with the AVX2 resolve
-// (eight columns at a time) against the SSE2 one (four at a time, the path
-// before it). `ratio` is the former's time over the latter's; the two must
-// write the same bytes. Without AVX2 both run the SSE2 resolve.
+// taps over samples and converted, on one thread, with the AVX2 line loops
+// (the resolve eight columns at a time, the conversion sixteen pixels)
+// against the SSE2 ones (four and eight, the path before them). `ratio` is
+// the former's time over the latter's; the two must write the same bytes.
+// Without AVX2 both run the SSE2 loops.
 void BM_AntiAliasedDisplayCopyAgainstSse2(benchmark::State& state) {
     constexpr uint16_t kPassWidth = 640, kPassHeight = 264;
     gx::SetRasterThreads(1);
@@ -265,7 +266,7 @@ void BM_AntiAliasedDisplayCopyAgainstSse2(benchmark::State& state) {
         ownMs += time(ownAddress, false);
         peerMs += time(peerAddress, true);
         if (own != peer) {
-            state.SkipWithError("the AVX2 resolve wrote other bytes than the SSE2 one");
+            state.SkipWithError("the AVX2 line loops wrote other bytes than the SSE2 ones");
             break;
         }
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gx/efb_copy.h"
-#include "gx/efb_copy_resolve.h"
+#include "gx/efb_copy_lines.h"
 #include "gx/gx_context.h"
 #include "gx/texture_decoder.h"
 #include "gx/vector_level.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-// The display copy's resolve of the anti-aliased format, a line at a time:
-// each pixel the seven vertical taps over samples, weighed, summed, over 64
-// and cut to 255, alpha opaque. The vector loops below cover the columns
-// inside the frame buffer; efb_copy.cpp does the rest one column at a time.
+// The display copy's vector loops over a line. The resolve of the
+// anti-aliased format: each pixel the seven vertical taps over samples,
+// weighed, summed, over 64 and cut to 255, alpha opaque (the loops cover
+// the columns inside the frame buffer; efb_copy.cpp does the rest one
+// column at a time). The conversion of a line's pixel pairs into Y0 U Y1 V.
 
 #include <cstdint>
 
@@ -29,5 +30,12 @@ uint32_t ResolveFours(const ResolveTaps& taps, int left, uint32_t first, uint32_
 // without it, or where a weight is above 64.
 uint32_t ResolveEightsAvx2(const ResolveTaps& taps, int left, uint32_t first, uint32_t end,
                            Rgba* out);
+
+// Converts pixel pairs 0, 1, ... of `line` into Y0 U Y1 V at out + 4 × pair
+// with RgbToYuv's arithmetic (U and V the pair's means, rounding up),
+// sixteen pixels at a time in AVX2 while a whole sixteen fits below
+// `pairs` pairs and `width` pixels; for processors with AVX2 only (UseAvx2).
+// Returns the first pair left undone (0 in builds without AVX2).
+uint32_t ConvertPairsAvx2(const Rgba* line, uint32_t width, uint32_t pairs, uint8_t* out);
 
 }  // namespace gx
