@@ -270,9 +270,9 @@ TEST_F(GxAntiAliasTest, ResolveWeighsTheSevenSampleTapsInEveryColumn) {
 }
 
 // Random numbers for the resolve's tables of cases.
-class Random {
+class ResolveRandom {
 public:
-    explicit Random(uint32_t seed) : state_(seed) {}
+    explicit ResolveRandom(uint32_t seed) : state_(seed) {}
     uint32_t Next() {
         state_ = state_ * 1664525u + 1013904223u;
         return state_ >> 8;
@@ -288,7 +288,7 @@ private:
 
 // The filter's weights (six bits each): none, all at their largest (the
 // sums far past 255), the render modes' usual ones, random.
-std::vector<std::array<uint8_t, 7>> ResolveWeights(Random& random) {
+std::vector<std::array<uint8_t, 7>> ResolveWeights(ResolveRandom& random) {
     std::vector<std::array<uint8_t, 7>> tables = {
         {0, 0, 0, 0, 0, 0, 0},    {63, 63, 63, 63, 63, 63, 63}, {0, 0, 21, 22, 21, 0, 0},
         {8, 8, 10, 12, 10, 8, 8}, {63, 0, 0, 0, 0, 0, 63},      {0, 0, 0, 0, 0, 0, 1}};
@@ -309,7 +309,7 @@ std::vector<std::array<uint8_t, 7>> ResolveWeights(Random& random) {
 TEST_F(GxAntiAliasTest, ResolveLoopsGiveTheWeighedSumOfTheTapsInEveryColumn) {
     gx::UseBaselineVectors(false);
     const bool avx2 = gx::UseAvx2();
-    Random random(2024);
+    ResolveRandom random(2024);
     std::vector<gx::Rgba> planes(14 * size_t{gx::Efb::kWidth});
     for (gx::Rgba& p : planes) {
         p = random.Colour();
@@ -390,7 +390,7 @@ TEST_F(GxAntiAliasTest, DisplayCopiesResolveAsThePerPixelDefinitionOnBothVectorP
     Pixel(0, 0);  // waits for the draw
     gx::Efb& efb = gx::Ctx().efb;
     ASSERT_TRUE(efb.hasSamples());
-    Random random(77);
+    ResolveRandom random(77);
     for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
         for (int y = 0; y < gx::Efb::kHeight; ++y) {
             for (int x = 0; x < gx::Efb::kWidth; ++x) {
