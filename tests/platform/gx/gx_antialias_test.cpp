@@ -325,7 +325,7 @@ TEST_F(GxAntiAliasTest, ResolveLoopsGiveTheWeighedSumOfTheTapsInEveryColumn) {
         std::copy(weights.begin(), weights.end(), taps.weights);
         for (int trial = 0; trial < 40; ++trial) {
             // Odd and even left edges, the line's end at or before the
-            // frame buffer's right edge, loops started part way along.
+            // frame buffer's right edge, loops started further along.
             const int left = trial < 4 ? trial * 211 % 640 : random.Below(gx::Efb::kWidth);
             const auto end = static_cast<uint32_t>(
                 trial % 5 == 0 ? gx::Efb::kWidth - left : random.Below(gx::Efb::kWidth - left + 1));
