@@ -11,9 +11,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "gx/efb_copy_lines.h"
 #include "gx/gx_regs.h"
 #include "gx/raster_workers.h"
 #include "gx/texture_decoder.h"
+#include "gx/vector_level.h"
 
 namespace gx {
 
@@ -62,6 +64,64 @@ uint32_t DisplayCopyLines(uint32_t sourceHeight, uint32_t yScale) {
     // Lines step through the source by yScale / 256.
     uint32_t lines = ((sourceHeight - 1) * 256u) / yScale + 1;
     return std::min(lines, 1024u);
+}
+
+// Four columns inside the frame buffer at a time: each tap's pixels from
+// its two planes by parity, two taps' 16-bit components weighed and summed
+// into 32 bits at once (integer sums, so the order does not change them).
+uint32_t ResolveFours(const ResolveTaps& taps, int left, uint32_t first, uint32_t end, Rgba* out) {
+    uint32_t x = first;
+#if defined(__SSE2__)
+    __m128i weights[4];
+    for (int pair = 0; pair < 4; ++pair) {
+        const uint32_t low = taps.weights[2 * pair],
+                       high = pair < 3 ? taps.weights[2 * pair + 1] : 0u;
+        weights[pair] = _mm_set1_epi32(static_cast<int>(low | high << 16));
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= end; x += 4) {
+        const int column = left + static_cast<int>(x);
+        // Lanes whose column is even.
+        const __m128i even =
+            (column & 1) == 0 ? _mm_setr_epi32(-1, 0, -1, 0) : _mm_setr_epi32(0, -1, 0, -1);
+        __m128i words[2][8];  // [pixels 0-1 or 2-3][tap], 16-bit components
+        for (int i = 0; i < 7; ++i) {
+            const __m128i a =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.planes[i][0] + column));
+            const __m128i b =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.planes[i][1] + column));
+            const __m128i v = _mm_or_si128(_mm_and_si128(even, a), _mm_andnot_si128(even, b));
+            words[0][i] = _mm_unpacklo_epi8(v, zero);
+            words[1][i] = _mm_unpackhi_epi8(v, zero);
+        }
+        words[0][7] = words[1][7] = zero;
+        __m128i sums[4] = {zero, zero, zero, zero};  // by pixel, r g b a
+        for (int half = 0; half < 2; ++half) {
+            for (int pair = 0; pair < 4; ++pair) {
+                const __m128i u = words[half][2 * pair], w = words[half][2 * pair + 1];
+                sums[2 * half] = _mm_add_epi32(
+                    sums[2 * half], _mm_madd_epi16(_mm_unpacklo_epi16(u, w), weights[pair]));
+                sums[2 * half + 1] = _mm_add_epi32(
+                    sums[2 * half + 1], _mm_madd_epi16(_mm_unpackhi_epi16(u, w), weights[pair]));
+            }
+        }
+        // Over 64, at most 255 (the sums stay far below 2^15 after the
+        // shift, so the signed pack keeps them).
+        const __m128i front =
+            _mm_packs_epi32(_mm_srli_epi32(sums[0], 6), _mm_srli_epi32(sums[1], 6));
+        const __m128i back =
+            _mm_packs_epi32(_mm_srli_epi32(sums[2], 6), _mm_srli_epi32(sums[3], 6));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_packus_epi16(front, back), opaque));
+    }
+#else
+    static_cast<void>(taps);
+    static_cast<void>(left);
+    static_cast<void>(end);
+    static_cast<void>(out);
+#endif
+    return x;
 }
 
 namespace {
@@ -129,7 +189,7 @@ inline uint8_t Clamp8(int32_t v) {
 // Converts `pairs` pixel pairs into Y0 U Y1 V with RgbToYuv's arithmetic;
 // the last pair repeats its first pixel when `width` is odd.
 void ConvertLine(const Rgba* line, uint32_t width, uint32_t pairs, uint8_t* out) {
-    uint32_t n = 0;
+    uint32_t n = UseAvx2() ? ConvertPairsAvx2(line, width, pairs, out) : 0;
 #if defined(__SSE2__)
     // Eight pixels at a time in 16-bit lanes. Luma's sum stays below 65,536
     // and the chroma sums inside ±28,688, so 16-bit lanes hold them exactly,
@@ -266,70 +326,28 @@ private:
         // kTapRank[i] from the top, whose plane goes by the column's parity.
         static constexpr int kTapLine[7] = {0, 0, 1, 1, 1, 2, 2};
         static constexpr int kTapRank[7] = {1, 2, 0, 1, 2, 0, 1};
-        const Rgba* planes[7][2];
+        ResolveTaps taps;
         for (int i = 0; i < 7; ++i) {
             const int row = rows[kTapLine[i]];
             for (int parity = 0; parity < 2; ++parity) {
                 const int sample = sampleOrder_[parity + 2 * (row & 1)][kTapRank[i]];
-                planes[i][parity] =
+                taps.planes[i][parity] =
                     sample == 0 ? efb_.colourRow(row) : efb_.sampleColourRow(sample, row);
             }
+            taps.weights[i] = taps_[i];
         }
+        // The columns inside the frame buffer eight or four at a time, the
+        // rest (and those past its right edge) one at a time.
         uint32_t x = 0;
-#if defined(__SSE2__)
-        // Four columns inside the frame buffer at a time: each tap's pixels
-        // from its two planes by parity, two taps' 16-bit components
-        // weighed and summed into 32 bits at once (integer sums, so the
-        // order does not change them).
-        __m128i weights[4];
-        for (int pair = 0; pair < 4; ++pair) {
-            const uint32_t first = taps_[2 * pair], second = pair < 3 ? taps_[2 * pair + 1] : 0u;
-            weights[pair] = _mm_set1_epi32(static_cast<int>(first | second << 16));
+        if (UseAvx2()) {
+            x = ResolveEightsAvx2(taps, left_, x, inEnd_, line);
         }
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-        for (; x + 4 <= inEnd_; x += 4) {
-            const int column = left_ + static_cast<int>(x);
-            // Lanes whose column is even.
-            const __m128i even =
-                (column & 1) == 0 ? _mm_setr_epi32(-1, 0, -1, 0) : _mm_setr_epi32(0, -1, 0, -1);
-            __m128i words[2][8];  // [pixels 0-1 or 2-3][tap], 16-bit components
-            for (int i = 0; i < 7; ++i) {
-                const __m128i a =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[i][0] + column));
-                const __m128i b =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[i][1] + column));
-                const __m128i v = _mm_or_si128(_mm_and_si128(even, a), _mm_andnot_si128(even, b));
-                words[0][i] = _mm_unpacklo_epi8(v, zero);
-                words[1][i] = _mm_unpackhi_epi8(v, zero);
-            }
-            words[0][7] = words[1][7] = zero;
-            __m128i sums[4] = {zero, zero, zero, zero};  // by pixel, r g b a
-            for (int half = 0; half < 2; ++half) {
-                for (int pair = 0; pair < 4; ++pair) {
-                    const __m128i u = words[half][2 * pair], w = words[half][2 * pair + 1];
-                    sums[2 * half] = _mm_add_epi32(
-                        sums[2 * half], _mm_madd_epi16(_mm_unpacklo_epi16(u, w), weights[pair]));
-                    sums[2 * half + 1] =
-                        _mm_add_epi32(sums[2 * half + 1],
-                                      _mm_madd_epi16(_mm_unpackhi_epi16(u, w), weights[pair]));
-                }
-            }
-            // Over 64, at most 255 (the sums stay far below 2^15 after the
-            // shift, so the signed pack keeps them).
-            const __m128i low =
-                _mm_packs_epi32(_mm_srli_epi32(sums[0], 6), _mm_srli_epi32(sums[1], 6));
-            const __m128i high =
-                _mm_packs_epi32(_mm_srli_epi32(sums[2], 6), _mm_srli_epi32(sums[3], 6));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x),
-                             _mm_or_si128(_mm_packus_epi16(low, high), opaque));
-        }
-#endif
+        x = ResolveFours(taps, left_, x, inEnd_, line);
         for (; x < width_; ++x) {
             const int column = std::min(left_ + static_cast<int>(x), Efb::kWidth - 1);
             uint32_t sum[3] = {0, 0, 0};
             for (int i = 0; i < 7; ++i) {
-                const Rgba p = planes[i][column & 1][column];
+                const Rgba p = taps.planes[i][column & 1][column];
                 sum[0] += p.r * uint32_t{taps_[i]};
                 sum[1] += p.g * uint32_t{taps_[i]};
                 sum[2] += p.b * uint32_t{taps_[i]};

@@ -14,6 +14,7 @@
 #include "gx/gx_context.h"
 #include "gx/raster_workers.h"
 #include "gx/texture_decoder.h"
+#include "gx/vector_level.h"
 #include "rvl/gx.h"
 
 namespace {
@@ -204,6 +205,78 @@ BENCHMARK(BM_ClearAgainstGeneralLoop)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// The anti-aliased display copy of one of the game's passes: a 640 × 264
+// source in three sample planes of random colours, resolved with the seven
+// taps over samples and converted, on one thread, with the AVX2 line loops
+// (the resolve eight columns at a time, the conversion sixteen pixels)
+// against the SSE2 ones (four and eight, the path before them). `ratio` is
+// the former's time over the latter's; the two must write the same bytes.
+// Without AVX2 both run the SSE2 loops.
+void BM_AntiAliasedDisplayCopyAgainstSse2(benchmark::State& state) {
+    constexpr uint16_t kPassWidth = 640, kPassHeight = 264;
+    gx::SetRasterThreads(1);
+    gx::Efb efb;
+    efb.EnsureSamples();
+    uint32_t seed = 2468;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(seed >> 24);
+    };
+    for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
+        for (int y = 0; y < kPassHeight; ++y) {
+            for (int x = 0; x < kPassWidth; ++x) {
+                efb.setSampleColour(sample, x, y, gx::Rgba{next(), next(), next(), 255});
+            }
+        }
+    }
+    const GXRenderModeObj& mode = GXNtsc480IntAa;
+    gx::GpuState gpu;
+    gpu.antiAlias = true;
+    std::copy(&mode.sample_pattern[0][0], &mode.sample_pattern[0][0] + 24,
+              &gpu.copy.samplePattern[0][0]);
+    std::copy(mode.vfilter, mode.vfilter + 7, gpu.copy.verticalFilter);
+    gpu.copy.sourceWidth = kPassWidth;
+    gpu.copy.sourceHeight = kPassHeight;
+    gpu.copy.destinationWidth = kPassWidth;
+    gpu.copy.destinationHeight = kPassHeight;
+    std::vector<uint8_t> own(size_t{kPassWidth} * kPassHeight * 2), peer(own.size());
+    gx::AddressMap memory;
+    memory.AddRegion(own.data(), own.size(), 0x100000);
+    memory.AddRegion(peer.data(), peer.size(), 0x200000);
+    const uint32_t ownAddress = memory.Encode24(own.data(), own.size());
+    const uint32_t peerAddress = memory.Encode24(peer.data(), peer.size());
+    gx::CopyCommand command;
+    command.verticalFilter = true;
+    using Clock = std::chrono::steady_clock;
+    const auto time = [&](uint32_t destination, bool baseline) {
+        gpu.copy.destination = destination;
+        gx::UseBaselineVectors(baseline);
+        const auto start = Clock::now();
+        gx::ExecuteCopy(gpu, efb, memory, command);
+        const auto end = Clock::now();
+        gx::UseBaselineVectors(false);
+        benchmark::DoNotOptimize(own.data());
+        benchmark::DoNotOptimize(peer.data());
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::milli>(end - start).count();
+    };
+    double ownMs = 0.0, peerMs = 0.0;
+    for (auto _ : state) {
+        ownMs += time(ownAddress, false);
+        peerMs += time(peerAddress, true);
+        if (own != peer) {
+            state.SkipWithError("the AVX2 line loops wrote other bytes than the SSE2 ones");
+            break;
+        }
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["avx2_ms"] = ownMs / n;
+    state.counters["sse2_ms"] = peerMs / n;
+    state.counters["ratio"] = peerMs > 0.0 ? ownMs / peerMs : 0.0;
+    gx::SetRasterThreads(0);
+}
+BENCHMARK(BM_AntiAliasedDisplayCopyAgainstSse2)->Unit(benchmark::kMillisecond);
 
 // The per-texel tile loops the decoder had before its SSE2 tiles (each
 // format's loop with its tile shape and texel known): the peer of

@@ -3,12 +3,17 @@
 // display copy's seven taps over samples of three lines.
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <vector>
 
 #include "gx/efb_copy.h"
+#include "gx/efb_copy_lines.h"
 #include "gx/gx_context.h"
 #include "gx/texture_decoder.h"
+#include "gx/vector_level.h"
 #include "gx_fixture.h"
 
 namespace {
@@ -262,6 +267,234 @@ TEST_F(GxAntiAliasTest, ResolveWeighsTheSevenSampleTapsInEveryColumn) {
             }
         }
     }
+}
+
+// Random numbers for the resolve's tables of cases.
+class ResolveRandom {
+public:
+    explicit ResolveRandom(uint32_t seed) : state_(seed) {}
+    uint32_t Next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 8;
+    }
+    // From 0 to `below` - 1.
+    int Below(int below) { return static_cast<int>(Next() % static_cast<uint32_t>(below)); }
+    uint8_t Byte() { return static_cast<uint8_t>(Next()); }
+    gx::Rgba Colour() { return gx::Rgba{Byte(), Byte(), Byte(), Byte()}; }
+
+private:
+    uint32_t state_;
+};
+
+// The filter's weights (six bits each): none, all at their largest (the
+// sums far past 255), the render modes' usual ones, random.
+std::vector<std::array<uint8_t, 7>> ResolveWeights(ResolveRandom& random) {
+    std::vector<std::array<uint8_t, 7>> tables = {
+        {0, 0, 0, 0, 0, 0, 0},    {63, 63, 63, 63, 63, 63, 63}, {0, 0, 21, 22, 21, 0, 0},
+        {8, 8, 10, 12, 10, 8, 8}, {63, 0, 0, 0, 0, 0, 63},      {0, 0, 0, 0, 0, 0, 1}};
+    for (int i = 0; i < 10; ++i) {
+        std::array<uint8_t, 7> weights{};
+        for (uint8_t& w : weights) {
+            w = static_cast<uint8_t>(random.Below(4) == 0 ? 0 : random.Below(64));
+        }
+        tables.push_back(weights);
+    }
+    return tables;
+}
+
+// The column loops of the resolve, four (SSE2) and eight (AVX2) columns at
+// a time, on fourteen random planes (each tap's two, by the column's
+// parity): every column they resolve is the taps' weighed sum over 64, cut
+// to 255, and they write no column past the last whole four or eight.
+TEST_F(GxAntiAliasTest, ResolveLoopsGiveTheWeighedSumOfTheTapsInEveryColumn) {
+    gx::UseBaselineVectors(false);
+    const bool avx2 = gx::UseAvx2();
+    ResolveRandom random(2024);
+    std::vector<gx::Rgba> planes(14 * size_t{gx::Efb::kWidth});
+    for (gx::Rgba& p : planes) {
+        p = random.Colour();
+    }
+    gx::ResolveTaps taps;
+    for (int i = 0; i < 7; ++i) {
+        for (int parity = 0; parity < 2; ++parity) {
+            taps.planes[i][parity] = planes.data() + (2 * i + parity) * size_t{gx::Efb::kWidth};
+        }
+    }
+    const gx::Rgba untouched{1, 2, 3, 4};
+    for (const auto& weights : ResolveWeights(random)) {
+        std::copy(weights.begin(), weights.end(), taps.weights);
+        for (int trial = 0; trial < 40; ++trial) {
+            // Odd and even left edges, the line's end at or before the
+            // frame buffer's right edge, loops started further along.
+            const int left = trial < 4 ? trial * 211 % 640 : random.Below(gx::Efb::kWidth);
+            const auto end = static_cast<uint32_t>(
+                trial % 5 == 0 ? gx::Efb::kWidth - left : random.Below(gx::Efb::kWidth - left + 1));
+            const auto first =
+                static_cast<uint32_t>(trial % 3 == 0 ? 0 : random.Below(9)) % (end + 1);
+            SCOPED_TRACE(::testing::Message()
+                         << "weights " << int{weights[0]} << " " << int{weights[3]} << " "
+                         << int{weights[6]} << ", left " << left << ", first " << first << ", end "
+                         << end);
+            std::vector<gx::Rgba> expected(end);
+            for (uint32_t x = 0; x < end; ++x) {
+                const int column = left + static_cast<int>(x);
+                uint32_t sum[4] = {};
+                for (int i = 0; i < 7; ++i) {
+                    const gx::Rgba p = taps.planes[i][column & 1][column];
+                    sum[0] += p.r * uint32_t{weights[i]};
+                    sum[1] += p.g * uint32_t{weights[i]};
+                    sum[2] += p.b * uint32_t{weights[i]};
+                }
+                const auto cut = [](uint32_t v) {
+                    return static_cast<uint8_t>(std::min(v / 64, 255u));
+                };
+                expected[x] = gx::Rgba{cut(sum[0]), cut(sum[1]), cut(sum[2]), 255};
+            }
+            struct Loop {
+                const char* name;
+                uint32_t step;
+                uint32_t (*run)(const gx::ResolveTaps&, int, uint32_t, uint32_t, gx::Rgba*);
+            };
+            for (const Loop& loop :
+                 {Loop{"SSE2", 4, gx::ResolveFours}, Loop{"AVX2", 8, gx::ResolveEightsAvx2}}) {
+                if (loop.step == 8 && !avx2) {
+                    continue;
+                }
+                SCOPED_TRACE(loop.name);
+                std::vector<gx::Rgba> out(gx::Efb::kWidth + 8, untouched);
+                const uint32_t done = loop.run(taps, left, first, end, out.data());
+                ASSERT_EQ(done, first + (end - first) / loop.step * loop.step);
+                for (uint32_t x = 0; x < out.size(); ++x) {
+                    const gx::Rgba want = x >= first && x < done ? expected[x] : untouched;
+                    ASSERT_TRUE(out[x].r == want.r && out[x].g == want.g && out[x].b == want.b &&
+                                out[x].a == want.a)
+                        << "column " << x << ": " << int{out[x].r} << " " << int{out[x].g} << " "
+                        << int{out[x].b} << " " << int{out[x].a} << ", want " << int{want.r} << " "
+                        << int{want.g} << " " << int{want.b};
+                }
+            }
+        }
+    }
+}
+
+// Whole display copies of the anti-aliased format over random samples,
+// random sample patterns and weights, with the AVX2 resolve and with the
+// SSE2 one: both write the bytes of the per-pixel definition (the seven
+// taps over the samples ranked by height, lines clamped or not at the
+// source's edges, columns past the frame buffer's right edge repeating its
+// last one, gamma, then the pairs' BT.601 conversion).
+TEST_F(GxAntiAliasTest, DisplayCopiesResolveAsThePerPixelDefinitionOnBothVectorPaths) {
+    UseFormat(true);
+    DrawColourQuad(0, 0, 8, 8, GXColor{255, 255, 255, 255});  // makes the sample planes
+    GXFlush();
+    Pixel(0, 0);  // waits for the draw
+    gx::Efb& efb = gx::Ctx().efb;
+    ASSERT_TRUE(efb.hasSamples());
+    ResolveRandom random(77);
+    for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
+        for (int y = 0; y < gx::Efb::kHeight; ++y) {
+            for (int x = 0; x < gx::Efb::kWidth; ++x) {
+                efb.setSampleColour(sample, x, y, random.Colour());
+            }
+        }
+    }
+    const std::vector<std::array<uint8_t, 7>> tables = ResolveWeights(random);
+    for (int trial = 0; trial < 24; ++trial) {
+        uint8_t pattern[12][2];
+        for (auto& point : pattern) {
+            point[0] = static_cast<uint8_t>(random.Below(16));
+            // Few heights, so that ties keep the samples' own order.
+            point[1] =
+                static_cast<uint8_t>(trial % 2 == 0 ? random.Below(16) : random.Below(3) * 5);
+        }
+        const auto& weights = tables[static_cast<size_t>(trial) % tables.size()];
+        const auto left = static_cast<uint16_t>(trial % 4 == 0 ? 640 - 1 - random.Below(40)
+                                                               : random.Below(gx::Efb::kWidth));
+        // Widths that are no multiple of eight, some past the right edge.
+        const auto width = static_cast<uint16_t>(
+            trial % 4 == 0 ? 41 + random.Below(60) : 1 + random.Below(gx::Efb::kWidth - left + 20));
+        const auto top = static_cast<uint16_t>(random.Below(gx::Efb::kHeight - 40));
+        const auto height = static_cast<uint16_t>(2 + random.Below(30));
+        const int clamp = trial % 4;
+        const auto gamma = static_cast<uint8_t>(random.Below(3));
+        SCOPED_TRACE(::testing::Message()
+                     << "trial " << trial << ": " << width << " x " << height << " at " << left
+                     << ", " << top << ", clamp " << clamp << ", gamma " << int{gamma});
+        GXSetCopyFilter(TRUE, pattern, TRUE, weights.data());
+        GXSetCopyClamp(static_cast<GXFBClamp>(clamp));
+        GXSetDispCopyGamma(static_cast<GXGamma>(gamma));
+
+        // The definition, pixel by pixel.
+        const auto row = [&](int y) {
+            if (y < top && (clamp & GX_CLAMP_TOP) != 0)
+                y = top;
+            if (y > top + height - 1 && (clamp & GX_CLAMP_BOTTOM) != 0)
+                y = top + height - 1;
+            return std::clamp(y, 0, gx::Efb::kHeight - 1);
+        };
+        const auto ranked = [&](int x, int y, int rank) {
+            const uint8_t(*points)[2] = pattern + 3 * ((x & 1) + 2 * (y & 1));
+            int order[3] = {0, 1, 2};
+            std::stable_sort(order, order + 3,
+                             [&](int a, int b) { return points[a][1] < points[b][1]; });
+            return efb.sampleColour(order[rank], x, y);
+        };
+        const auto corrected = [&](uint32_t sum) {
+            const auto v = static_cast<uint8_t>(std::min(sum / 64, 255u));
+            if (gamma == 0) {
+                return v;
+            }
+            const float exponent = gamma == 1 ? 1.0f / 1.7f : 1.0f / 2.2f;
+            const float out = std::pow(static_cast<float>(v) / 255.0f, exponent) * 255.0f + 0.5f;
+            return static_cast<uint8_t>(std::clamp(out, 0.0f, 255.0f));
+        };
+        const auto resolved = [&](int x, int y) {
+            const int column = std::min(x, gx::Efb::kWidth - 1);
+            const gx::Rgba taps[7] = {ranked(column, row(y - 1), 1), ranked(column, row(y - 1), 2),
+                                      ranked(column, row(y), 0),     ranked(column, row(y), 1),
+                                      ranked(column, row(y), 2),     ranked(column, row(y + 1), 0),
+                                      ranked(column, row(y + 1), 1)};
+            uint32_t sum[3] = {};
+            for (int i = 0; i < 7; ++i) {
+                sum[0] += taps[i].r * uint32_t{weights[i]};
+                sum[1] += taps[i].g * uint32_t{weights[i]};
+                sum[2] += taps[i].b * uint32_t{weights[i]};
+            }
+            return gx::RgbToYuv(corrected(sum[0]), corrected(sum[1]), corrected(sum[2]));
+        };
+        const uint32_t pairs = (width + 1u) / 2;
+        const size_t stride = size_t{pairs} * 4;
+        std::vector<uint8_t> expected(stride * height);
+        for (int line = 0; line < height; ++line) {
+            for (uint32_t n = 0; n < pairs; ++n) {
+                const int x0 = left + static_cast<int>(2 * n);
+                const gx::Yuv p0 = resolved(x0, top + line);
+                const gx::Yuv p1 = 2 * n + 1 < width ? resolved(x0 + 1, top + line) : p0;
+                uint8_t* out = expected.data() + line * stride + 4 * n;
+                out[0] = p0.y;
+                out[1] = static_cast<uint8_t>((p0.u + p1.u + 1) / 2);
+                out[2] = p1.y;
+                out[3] = static_cast<uint8_t>((p0.v + p1.v + 1) / 2);
+            }
+        }
+
+        for (bool baseline : {false, true}) {
+            SCOPED_TRACE(baseline ? "SSE2" : "AVX2 where the processor has it");
+            gx::UseBaselineVectors(baseline);
+            std::vector<uint8_t> xfb(expected.size(), 0xA5);
+            GXSetDispCopySrc(left, top, width, height);
+            GXSetDispCopyDst(static_cast<uint16_t>(2 * pairs), height);
+            GXCopyDisp(xfb.data(), FALSE);
+            GXFlush();
+            gx::UseBaselineVectors(false);
+            for (size_t i = 0; i < xfb.size(); ++i) {
+                ASSERT_EQ(xfb[i], expected[i])
+                    << "line " << i / stride << ", column " << i % stride / 2 << ", byte " << i % 4;
+            }
+        }
+    }
+    GXSetCopyClamp(static_cast<GXFBClamp>(GX_CLAMP_TOP | GX_CLAMP_BOTTOM));
+    GXSetDispCopyGamma(GX_GM_1_0);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "gx/efb_copy.h"
+#include "gx/efb_copy_lines.h"
 #include "gx/texture_decoder.h"
+#include "gx/vector_level.h"
 #include "gx_fixture.h"
 
 namespace {
@@ -222,6 +224,57 @@ INSTANTIATE_TEST_SUITE_P(
                         GX_CLAMP_BOTTOM,
                         GX_GM_1_0}),
     [](const ::testing::TestParamInfo<DisplayCopyCase>& info) { return info.param.name; });
+
+// The AVX2 conversion of a line's pixel pairs, sixteen pixels at a time:
+// every pair it converts is RgbToYuv's of its two pixels (U and V their
+// means, rounding up), on random pixels and the corners of the colour cube
+// (the sums' extremes), and it writes nothing past the last whole sixteen
+// that fits both the pairs and the width.
+TEST(GxCopyConvert, Avx2PairsAreTheDefinitionsYuv) {
+    gx::UseBaselineVectors(false);
+    if (!gx::UseAvx2()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(seed >> 24);
+    };
+    std::vector<gx::Rgba> line(1024);
+    for (size_t i = 0; i < line.size(); ++i) {
+        // Stretches of the cube's corners between random pixels.
+        const auto corner = static_cast<uint32_t>(i % 8);
+        line[i] = i % 64 < 16 ? gx::Rgba{static_cast<uint8_t>(corner & 1 ? 255 : 0),
+                                         static_cast<uint8_t>(corner & 2 ? 255 : 0),
+                                         static_cast<uint8_t>(corner & 4 ? 255 : 0), next()}
+                              : gx::Rgba{next(), next(), next(), next()};
+    }
+    const struct {
+        uint32_t width, pairs;
+    } cases[] = {{1024, 512}, {640, 320}, {639, 320}, {31, 16}, {33, 17}, {15, 8},
+                 {640, 100},  {100, 320}, {47, 24},   {16, 8},  {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " pixels, " << c.pairs << " pairs");
+        std::vector<uint8_t> out(4 * 512 + 64, 0xEE);
+        const uint32_t done = gx::ConvertPairsAvx2(line.data(), c.width, c.pairs, out.data());
+        ASSERT_EQ(done, std::min(c.pairs, c.width / 2) / 8 * 8);
+        for (uint32_t n = 0; n < out.size() / 4; ++n) {
+            uint8_t want[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+            if (n < done) {
+                const gx::Rgba& p = line[2 * n];
+                const gx::Rgba& q = line[2 * n + 1];
+                const gx::Yuv a = gx::RgbToYuv(p.r, p.g, p.b), b = gx::RgbToYuv(q.r, q.g, q.b);
+                want[0] = a.y;
+                want[1] = static_cast<uint8_t>((a.u + b.u + 1) / 2);
+                want[2] = b.y;
+                want[3] = static_cast<uint8_t>((a.v + b.v + 1) / 2);
+            }
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_EQ(out[4 * n + i], want[i]) << "pair " << n << ", byte " << i;
+            }
+        }
+    }
+}
 
 TEST_F(GxCopyTest, YuvRoundTripsWithinARoundingStep) {
     for (int r = 0; r < 256; r += 51) {
