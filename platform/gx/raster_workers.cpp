@@ -22,7 +22,7 @@ namespace {
 
 std::atomic<int> gConfigured{0};
 // For tests: no spin before the producer takes over a thread behind.
-std::atomic<bool> gTakeOverAtOnce{false};
+std::atomic<TakeOver> gTakeOver{TakeOver::AfterSpin};
 // Jobs whose rows the producer shared with a thread behind, since the
 // process started (every pool of threads).
 std::atomic<uint64_t> gSplitJobs{0};
@@ -91,8 +91,8 @@ void ReleaseRasterWorkers() {
     Pool().busy.store(false);
 }
 
-void TakeOverAtOnce(bool atOnce) {
-    gTakeOverAtOnce.store(atOnce, std::memory_order_relaxed);
+void SetTakeOver(TakeOver takeOver) {
+    gTakeOver.store(takeOver, std::memory_order_relaxed);
 }
 
 RasterWorkers::Waits RasterWorkerWaits() {
@@ -319,10 +319,13 @@ void RasterWorkers::Finish() {
     }
     const int64_t start = NowNs();
     finishWaits_.fetch_add(1, std::memory_order_relaxed);
-    const int finishSpins = gTakeOverAtOnce.load(std::memory_order_relaxed) ? 0 : kFinishSpins;
+    const TakeOver takeOver = gTakeOver.load(std::memory_order_relaxed);
+    const int finishSpins = takeOver == TakeOver::AtOnce ? 0 : kFinishSpins;
+    finishTo_.store(submitted_);
     for (;;) {
         for (int spin = 0; spin < finishSpins; ++spin) {
             if (finished()) {
+                finishTo_.store(0);
                 finishNs_.fetch_add(NowNs() - start, std::memory_order_relaxed);
                 return;
             }
@@ -334,7 +337,11 @@ void RasterWorkers::Finish() {
         int furthest = -1;
         uint64_t least = submitted_;
         for (int i = 0; i < threads(); ++i) {
-            const uint64_t claim = workers_[static_cast<size_t>(i)]->shadeClaim.load();
+            const Worker& worker = *workers_[static_cast<size_t>(i)];
+            const uint64_t claim = worker.shadeClaim.load();
+            if (takeOver == TakeOver::ThreadsOnly && worker.asleep.load() == 0) {
+                continue;
+            }
             if (claim < least) {
                 least = claim;
                 furthest = i;
@@ -348,16 +355,21 @@ void RasterWorkers::Finish() {
     std::atomic<int64_t> sleptNs{0};
     std::atomic<uint64_t> slept{0};
     WaitProducer(finished, sleptNs, slept);
+    finishTo_.store(0);
     finishNs_.fetch_add(NowNs() - start, std::memory_order_relaxed);
 }
 
 void RasterWorkers::ShadeFor(int index) {
     Worker& worker = *workers_[static_cast<size_t>(index)];
+    if (worker.claimed.exchange(true)) {
+        return;  // a thread out of work is sharing them
+    }
     const uint64_t to = submitted_;
     uint64_t from = worker.shadeClaim.load();
     bool split = false;
     for (;;) {
         if (from >= to) {
+            worker.claimed.store(false);
             return;
         }
         // A thread awake has every job published (its next claim fails and
@@ -399,12 +411,89 @@ void RasterWorkers::ShadeFor(int index) {
         }
     }
     takenJobs_.fetch_add(to - from, std::memory_order_relaxed);
-    if (split) {
-        gSplitJobs.fetch_add(to - from, std::memory_order_relaxed);
-    }
-    if (!split || worker.splitLeft.fetch_sub(1) == 1) {
+    if (!split) {
         worker.done.store(to);
+        worker.claimed.store(false);
+        return;
     }
+    gSplitJobs.fetch_add(to - from, std::memory_order_relaxed);
+    if (worker.splitLeft.fetch_sub(1) == 1) {
+        SplitDone(worker, to);
+    }
+}
+
+void RasterWorkers::SplitDone(Worker& worker, uint64_t to) {
+    worker.done.store(to);
+    worker.claimed.store(false);
+    if (producerWaiting_.load()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.notify_all();
+    }
+}
+
+bool RasterWorkers::Help(Worker& me, int index) {
+    const uint64_t to = finishTo_.load();
+    if (to == 0) {
+        return false;
+    }
+    const int count = threads();
+    int furthest = -1;
+    uint64_t least = to;
+    for (int i = 0; i < count; ++i) {
+        const Worker& other = *workers_[static_cast<size_t>(i)];
+        const uint64_t claim = other.shadeClaim.load();
+        if (i != index && claim < least && other.asleep.load() == 0 &&
+            !other.claimed.load(std::memory_order_relaxed)) {
+            least = claim;
+            furthest = i;
+        }
+    }
+    if (furthest < 0) {
+        return false;
+    }
+    Worker& worker = *workers_[static_cast<size_t>(furthest)];
+    if (worker.claimed.exchange(true)) {
+        return false;
+    }
+    // As the producer's claim (ShadeFor), but only ever shared: `to` is
+    // the producer's count of jobs, which stays while it waits (a value
+    // read after the wait ended lies at or below every thread's claim).
+    uint64_t from = worker.shadeClaim.load();
+    for (;;) {
+        bool share = from < to && worker.asleep.load() == 0;
+        for (uint64_t n = from; n < to && share; ++n) {
+            share = ring_[n % kCapacity].task == nullptr;
+        }
+        if (!share) {
+            worker.claimed.store(false);
+            return false;
+        }
+        worker.splitFrom.store(from, std::memory_order_relaxed);
+        worker.splitTo.store(to, std::memory_order_relaxed);
+        worker.splitLeft.store(2, std::memory_order_relaxed);
+        if (worker.shadeClaim.compare_exchange_weak(from, to)) {
+            break;
+        }
+    }
+    // The job the thread is shading now goes first. Its counts need not:
+    // no ring slot is written again before the producer, done waiting,
+    // has counted what the threads left.
+    for (int spin = 0; worker.done.load() < from; ++spin) {
+        Spin(spin);
+    }
+    for (uint64_t n = from; n < to; ++n) {
+        const RasterJob& job = ring_[n % kCapacity];
+        if (BandMeetsRows(job.top, job.bottom, kBandShift, 2 * count, furthest + count)) {
+            me.shader.Bind(*job.draw);
+            me.shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, 2 * count,
+                                    furthest + count);
+        }
+    }
+    gSplitJobs.fetch_add(to - from, std::memory_order_relaxed);
+    if (worker.splitLeft.fetch_sub(1) == 1) {
+        SplitDone(worker, to);
+    }
+    return true;
 }
 
 void RasterWorkers::ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to) {
@@ -418,11 +507,7 @@ void RasterWorkers::ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to
         }
     }
     if (me.splitLeft.fetch_sub(1) == 1) {
-        me.done.store(to);
-        if (producerWaiting_.load()) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_.notify_all();
-        }
+        SplitDone(me, to);
     }
 }
 
@@ -560,10 +645,18 @@ void RasterWorkers::Main(int index) {
     for (;;) {
         uint64_t available = published_.load();
         if (available == next) {
-            const int64_t start = NowNs();
+            int64_t start = NowNs();
             for (int spin = 0; spin < spins_ && available == next; ++spin) {
                 Spin(spin);
                 available = published_.load();
+                if (available == next && finishTo_.load(std::memory_order_relaxed) != 0) {
+                    const int64_t helping = NowNs();
+                    if (Help(me, index)) {
+                        // Shading, not idle.
+                        start += NowNs() - helping;
+                        spin = 0;
+                    }
+                }
             }
             if (available == next) {
                 // The producer publishes before it looks for sleepers, the

@@ -160,6 +160,10 @@ private:
         std::atomic<uint64_t> splitFrom{0};
         std::atomic<uint64_t> splitTo{0};
         std::atomic<int> splitLeft{0};
+        // Held by whoever takes this thread's jobs (the producer, or a
+        // thread out of work helping at a wait for every job) from before it
+        // writes the split until the jobs are done.
+        std::atomic<bool> claimed{false};
     };
 
     uint64_t Slowest() const;
@@ -175,6 +179,12 @@ private:
     // Producer only: shades the jobs thread `index` has not yet taken, for
     // its rows (half of them when the thread is awake to shade the others).
     void ShadeFor(int index);
+    // A thread out of work while the producer waits for every job: shares
+    // the rows of the thread furthest behind as the producer does. False
+    // when there was none to share.
+    bool Help(Worker& me, int index);
+    // The side of a shared claim that finishes last reports its jobs done.
+    void SplitDone(Worker& worker, uint64_t to);
     // The thread's side of jobs the producer shares with it (see splitFrom).
     void ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to);
     // Wakes the sleeping threads the job just published concerns: those
@@ -200,6 +210,9 @@ private:
     // Producer only: where its last claim of each thread's counts ended.
     uint64_t producerClaimed_[kMaxRasterThreads] = {};
     alignas(64) std::atomic<uint64_t> published_{0};
+    // While the producer waits for every job, the jobs it waits for (0
+    // otherwise): the threads out of work share the rows of those behind.
+    std::atomic<uint64_t> finishTo_{0};
     std::atomic<bool> stop_{false};
     // How long either side spins before it sleeps: long while every thread
     // and the producer have a core of their own, short where they share
@@ -230,8 +243,11 @@ RasterWorkers* AcquireRasterWorkers();
 void ReleaseRasterWorkers();
 // The waits of the process's raster threads so far (all zero without them).
 RasterWorkers::Waits RasterWorkerWaits();
-// For tests: the producer waiting for every job takes over a thread behind
-// at once instead of spinning first (false restores the default).
-void TakeOverAtOnce(bool atOnce);
+// For tests: who shares the rows of a thread behind at a wait for every
+// job. By default the producer after a spin, and the threads out of work;
+// `AtOnce` the producer without the spin; `ThreadsOnly` the threads out of
+// work alone (the producer still takes the jobs of a thread asleep).
+enum class TakeOver { AfterSpin, AtOnce, ThreadsOnly };
+void SetTakeOver(TakeOver takeOver);
 
 }  // namespace gx

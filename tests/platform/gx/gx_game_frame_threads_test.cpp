@@ -139,33 +139,38 @@ TEST(GxGameFrameThreads, EveryThreadCountDrawsTheBytesOfOne) {
             int threads;
             Shading shading;
             Stream stream = Stream::Inline;
-            // The game's thread takes over a thread behind at every wait for
-            // all jobs (sharing its rows when the thread is awake) rather
-            // than only after a spin.
-            bool takeOver = false;
+            // Who shares the rows of a thread behind at a wait for every
+            // job: with `AtOnce` the game's thread at every such wait, with
+            // `ThreadsOnly` the threads out of work alone.
+            gx::TakeOver takeOver = gx::TakeOver::AfterSpin;
         };
-        for (const Case& c : {Case{2, Shading::AfterEachRun}, Case{3, Shading::AfterEachRun},
-                              Case{4, Shading::AfterEachRun}, Case{1, Shading::BesideCpu},
-                              Case{2, Shading::BesideCpu}, Case{4, Shading::BesideCpu},
-                              Case{1, Shading::AfterEachRun, Stream::BesideCpu},
-                              Case{2, Shading::AfterEachRun, Stream::BesideCpu},
-                              Case{4, Shading::BesideCpu, Stream::BesideCpu},
-                              Case{2, Shading::AfterEachRun, Stream::Inline, true},
-                              Case{4, Shading::AfterEachRun, Stream::Inline, true}}) {
+        for (const Case& c :
+             {Case{2, Shading::AfterEachRun}, Case{3, Shading::AfterEachRun},
+              Case{4, Shading::AfterEachRun}, Case{1, Shading::BesideCpu},
+              Case{2, Shading::BesideCpu}, Case{4, Shading::BesideCpu},
+              Case{1, Shading::AfterEachRun, Stream::BesideCpu},
+              Case{2, Shading::AfterEachRun, Stream::BesideCpu},
+              Case{4, Shading::BesideCpu, Stream::BesideCpu},
+              Case{2, Shading::AfterEachRun, Stream::Inline, gx::TakeOver::AtOnce},
+              Case{4, Shading::AfterEachRun, Stream::Inline, gx::TakeOver::AtOnce},
+              Case{3, Shading::AfterEachRun, Stream::Inline, gx::TakeOver::ThreadsOnly},
+              Case{4, Shading::AfterEachRun, Stream::Inline, gx::TakeOver::ThreadsOnly}}) {
             const int threads = c.threads;
             SCOPED_TRACE(std::to_string(threads) + " raster threads" +
                          (c.shading == Shading::BesideCpu ? ", shading beside the CPU" : "") +
                          (c.stream == Stream::BesideCpu ? ", stream beside the CPU" : "") +
-                         (c.takeOver ? ", taken over at once" : ""));
-            gx::TakeOverAtOnce(c.takeOver);
+                         (c.takeOver == gx::TakeOver::AtOnce        ? ", taken over at once"
+                          : c.takeOver == gx::TakeOver::ThreadsOnly ? ", shared by threads only"
+                                                                    : ""));
+            gx::SetTakeOver(c.takeOver);
             const uint64_t splitBefore = gx::RasterWorkerWaits().splitJobs;
             const FrameOutput many =
                 DrawGameFrames(threads, antiAliased, 3, font, c.shading, c.stream);
             const uint64_t split = gx::RasterWorkerWaits().splitJobs - splitBefore;
-            gx::TakeOverAtOnce(false);
+            gx::SetTakeOver(gx::TakeOver::AfterSpin);
             ASSERT_TRUE(many.built);
-            if (c.takeOver) {
-                // Rows were shared between a thread and the game's thread.
+            if (c.takeOver != gx::TakeOver::AfterSpin) {
+                // Rows of a thread behind were shared.
                 EXPECT_GT(split, 0u);
             }
             const size_t at = FirstDifference(one.rgb, many.rgb);
