@@ -33,6 +33,15 @@ protected:
         GXFlush();  // the copy runs while `scratch` lives
         UseColourPipeline();
     }
+    // The anti-aliased format with its sample planes made (by a first
+    // draw, waited for), to be filled by the test.
+    gx::Efb& SampledFrameBuffer() {
+        UseFormat(true);
+        DrawColourQuad(0, 0, 8, 8, GXColor{255, 255, 255, 255});
+        GXFlush();
+        Pixel(0, 0);  // waits for the draw
+        return gx::Ctx().efb;
+    }
     // A white triangle with a steep left edge over black.
     void DrawWedge() {
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
@@ -203,11 +212,7 @@ TEST_F(GxAntiAliasTest, SliversBetweenPixelCentresReachTheirSamples) {
 // the seven taps over its samples summed here from the sample planes,
 // filled with random colours.
 TEST_F(GxAntiAliasTest, ResolveWeighsTheSevenSampleTapsInEveryColumn) {
-    UseFormat(true);
-    DrawColourQuad(0, 0, 8, 8, GXColor{255, 255, 255, 255});  // makes the sample planes
-    GXFlush();
-    Pixel(0, 0);  // waits for the draw
-    gx::Efb& efb = gx::Ctx().efb;
+    gx::Efb& efb = SampledFrameBuffer();
     ASSERT_TRUE(efb.hasSamples());
     uint32_t state = 12345;
     auto next = [&state] {
@@ -384,11 +389,7 @@ TEST_F(GxAntiAliasTest, ResolveLoopsGiveTheWeighedSumOfTheTapsInEveryColumn) {
 // source's edges, columns past the frame buffer's right edge repeating its
 // last one, gamma, then the pairs' BT.601 conversion).
 TEST_F(GxAntiAliasTest, DisplayCopiesResolveAsThePerPixelDefinitionOnBothVectorPaths) {
-    UseFormat(true);
-    DrawColourQuad(0, 0, 8, 8, GXColor{255, 255, 255, 255});  // makes the sample planes
-    GXFlush();
-    Pixel(0, 0);  // waits for the draw
-    gx::Efb& efb = gx::Ctx().efb;
+    gx::Efb& efb = SampledFrameBuffer();
     ASSERT_TRUE(efb.hasSamples());
     ResolveRandom random(77);
     for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
