@@ -359,33 +359,54 @@ void RasterWorkers::Finish() {
     finishNs_.fetch_add(NowNs() - start, std::memory_order_relaxed);
 }
 
+bool RasterWorkers::Claim(Worker& worker, uint64_t to, bool shareOnly, uint64_t& from,
+                          bool& shared) {
+    from = worker.shadeClaim.load();
+    for (;;) {
+        // A thread awake has every job published (its next claim fails and
+        // it shades its half); one asleep may not wake for jobs none of
+        // whose rows are its own, so those are all taken. A task's share is
+        // not cut in rows: it is run whole by the side taking it.
+        shared = from < to && worker.asleep.load() == 0;
+        for (uint64_t n = from; n < to && shared; ++n) {
+            shared = ring_[n % kCapacity].task == nullptr;
+        }
+        if (from >= to || (shareOnly && !shared)) {
+            return false;
+        }
+        worker.splitFrom.store(from, std::memory_order_relaxed);
+        worker.splitTo.store(to, std::memory_order_relaxed);
+        worker.splitLeft.store(shared ? 2 : 0, std::memory_order_relaxed);
+        if (worker.shadeClaim.compare_exchange_weak(from, to)) {
+            return true;
+        }
+    }
+}
+
+void RasterWorkers::ShadeJobs(PixelShader& shader, uint64_t from, uint64_t to, int bands, int band,
+                              int index) {
+    for (uint64_t n = from; n < to; ++n) {
+        const RasterJob& job = ring_[n % kCapacity];
+        if (job.task != nullptr) {
+            job.task->run(job.task->context, index, threads());
+        } else if (BandMeetsRows(job.top, job.bottom, kBandShift, bands, band)) {
+            shader.Bind(*job.draw);
+            shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, bands, band);
+        }
+    }
+}
+
 void RasterWorkers::ShadeFor(int index) {
     Worker& worker = *workers_[static_cast<size_t>(index)];
     if (worker.claimed.exchange(true)) {
         return;  // a thread out of work is sharing them
     }
     const uint64_t to = submitted_;
-    uint64_t from = worker.shadeClaim.load();
+    uint64_t from = 0;
     bool split = false;
-    for (;;) {
-        if (from >= to) {
-            worker.claimed.store(false);
-            return;
-        }
-        // A thread awake has every job published (its next claim fails and
-        // it shades its half); one asleep may not wake for jobs none of
-        // whose rows are its own, so the producer shades all of them. A
-        // task's share is not cut in rows: it is run whole by the producer.
-        split = worker.asleep.load() == 0;
-        for (uint64_t n = from; n < to && split; ++n) {
-            split = ring_[n % kCapacity].task == nullptr;
-        }
-        worker.splitFrom.store(from, std::memory_order_relaxed);
-        worker.splitTo.store(to, std::memory_order_relaxed);
-        worker.splitLeft.store(split ? 2 : 0, std::memory_order_relaxed);
-        if (worker.shadeClaim.compare_exchange_weak(from, to)) {
-            break;
-        }
+    if (!Claim(worker, to, false, from, split)) {
+        worker.claimed.store(false);
+        return;
     }
     // The thread's counts of those jobs first: once they are shaded their
     // ring slots may be written again.
@@ -398,18 +419,8 @@ void RasterWorkers::ShadeFor(int index) {
     WaitProducer([&] { return worker.done.load() >= from; }, waitedNs, waited);
     const int count = threads();
     // Shared, the producer's rows are the second band of each pair.
-    const int bands = split ? 2 * count : count;
-    const int band = split ? index + count : index;
-    for (uint64_t n = from; n < to; ++n) {
-        const RasterJob& job = ring_[n % kCapacity];
-        if (job.task != nullptr) {
-            job.task->run(job.task->context, index, count);
-        } else if (BandMeetsRows(job.top, job.bottom, kBandShift, bands, band)) {
-            producerShader_.Bind(*job.draw);
-            producerShader_.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, bands,
-                                          band);
-        }
-    }
+    ShadeJobs(producerShader_, from, to, split ? 2 * count : count, split ? index + count : index,
+              index);
     takenJobs_.fetch_add(to - from, std::memory_order_relaxed);
     if (!split) {
         worker.done.store(to);
@@ -455,25 +466,14 @@ bool RasterWorkers::Help(Worker& me, int index) {
     if (worker.claimed.exchange(true)) {
         return false;
     }
-    // As the producer's claim (ShadeFor), but only ever shared: `to` is
-    // the producer's count of jobs, which stays while it waits (a value
-    // read after the wait ended lies at or below every thread's claim).
-    uint64_t from = worker.shadeClaim.load();
-    for (;;) {
-        bool share = from < to && worker.asleep.load() == 0;
-        for (uint64_t n = from; n < to && share; ++n) {
-            share = ring_[n % kCapacity].task == nullptr;
-        }
-        if (!share) {
-            worker.claimed.store(false);
-            return false;
-        }
-        worker.splitFrom.store(from, std::memory_order_relaxed);
-        worker.splitTo.store(to, std::memory_order_relaxed);
-        worker.splitLeft.store(2, std::memory_order_relaxed);
-        if (worker.shadeClaim.compare_exchange_weak(from, to)) {
-            break;
-        }
+    // As the producer's claim, but only ever shared: `to` is the
+    // producer's count of jobs, which stays while it waits (a value read
+    // after the wait ended lies at or below every thread's claim).
+    uint64_t from = 0;
+    bool shared = false;
+    if (!Claim(worker, to, true, from, shared)) {
+        worker.claimed.store(false);
+        return false;
     }
     // The job the thread is shading now goes first. Its counts need not:
     // no ring slot is written again before the producer, done waiting,
@@ -481,14 +481,7 @@ bool RasterWorkers::Help(Worker& me, int index) {
     for (int spin = 0; worker.done.load() < from; ++spin) {
         Spin(spin);
     }
-    for (uint64_t n = from; n < to; ++n) {
-        const RasterJob& job = ring_[n % kCapacity];
-        if (BandMeetsRows(job.top, job.bottom, kBandShift, 2 * count, furthest + count)) {
-            me.shader.Bind(*job.draw);
-            me.shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, 2 * count,
-                                    furthest + count);
-        }
-    }
+    ShadeJobs(me.shader, from, to, 2 * count, furthest + count, furthest);
     gSplitJobs.fetch_add(to - from, std::memory_order_relaxed);
     if (worker.splitLeft.fetch_sub(1) == 1) {
         SplitDone(worker, to);
@@ -497,15 +490,7 @@ bool RasterWorkers::Help(Worker& me, int index) {
 }
 
 void RasterWorkers::ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to) {
-    const int count = threads();
-    for (uint64_t n = from; n < to; ++n) {
-        const RasterJob& job = ring_[n % kCapacity];
-        if (BandMeetsRows(job.top, job.bottom, kBandShift, 2 * count, index)) {
-            me.shader.Bind(*job.draw);
-            me.shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, 2 * count,
-                                    index);
-        }
-    }
+    ShadeJobs(me.shader, from, to, 2 * threads(), index, index);
     if (me.splitLeft.fetch_sub(1) == 1) {
         SplitDone(me, to);
     }

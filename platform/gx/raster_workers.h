@@ -185,6 +185,14 @@ private:
     bool Help(Worker& me, int index);
     // The side of a shared claim that finishes last reports its jobs done.
     void SplitDone(Worker& worker, uint64_t to);
+    // Moves `worker`'s claim to `to`, writing first whether its rows are
+    // shared (`shared`); false, claiming nothing, when it already reaches
+    // `to` or, with `shareOnly`, the jobs cannot be shared. `from` is where
+    // the claim stood. The caller holds the worker's `claimed`.
+    bool Claim(Worker& worker, uint64_t to, bool shareOnly, uint64_t& from, bool& shared);
+    // Shades jobs [from, to) for the rows of band `band` of `bands`, and runs
+    // their tasks' shares of thread `index`.
+    void ShadeJobs(PixelShader& shader, uint64_t from, uint64_t to, int bands, int band, int index);
     // The thread's side of jobs the producer shares with it (see splitFrom).
     void ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to);
     // Wakes the sleeping threads the job just published concerns: those
