@@ -21,10 +21,10 @@ namespace gx {
 namespace {
 
 std::atomic<int> gConfigured{0};
-// For tests: no spin before the producer takes over a thread behind.
+// For tests: who shares the rows of a thread behind (SetTakeOver).
 std::atomic<TakeOver> gTakeOver{TakeOver::AfterSpin};
-// Jobs whose rows the producer shared with a thread behind, since the
-// process started (every pool of threads).
+// Jobs whose rows a thread behind shared, with the producer or a thread
+// out of work, since the process started (every pool of threads).
 std::atomic<uint64_t> gSplitJobs{0};
 
 struct SharedPool {

@@ -119,8 +119,9 @@ public:
         uint64_t countWaits = 0;
         uint64_t sleeps = 0;     // waits of the producer that slept
         uint64_t takenJobs = 0;  // jobs the producer ran for a thread still behind
-        // Of those, jobs whose rows it shared with the thread (every pool's,
-        // since the process started).
+        // Jobs whose rows a thread behind shared, with the producer (some of
+        // `takenJobs`) or a thread out of work (every pool's, since the
+        // process started).
         uint64_t splitJobs = 0;
     };
     Waits waits() const;
@@ -150,13 +151,13 @@ private:
         // producer wakes only the threads a job concerns, each once a sleep
         // (it clears the word before it wakes the thread).
         std::atomic<uint32_t> asleep{0};
-        // Jobs [splitFrom, splitTo) the producer took from this thread while
-        // it was awake and shading: their rows are shared out in bands twice
-        // as many, the first of each pair the thread's, the second the
-        // producer's. Set before the producer's claim, read by the thread
-        // once its own claim fails; `splitLeft` counts the sides still at
-        // work (0: the producer shades every row), and the side that brings
-        // it to 0 reports the jobs done.
+        // Jobs [splitFrom, splitTo) taken from this thread (by the producer
+        // or a thread out of work) while it was awake and shading: their
+        // rows are shared out in bands twice as many, the first of each pair
+        // the thread's, the second the taker's. Set before the taker's
+        // claim, read by the thread once its own claim fails; `splitLeft`
+        // counts the sides still at work (0: the producer shades every row),
+        // and the side that brings it to 0 reports the jobs done.
         std::atomic<uint64_t> splitFrom{0};
         std::atomic<uint64_t> splitTo{0};
         std::atomic<int> splitLeft{0};

@@ -274,21 +274,20 @@ TEST_F(GxAntiAliasTest, ResolveWeighsTheSevenSampleTapsInEveryColumn) {
     }
 }
 
-// Random numbers for the resolve's tables of cases.
+// Random numbers for the resolve's tables of cases: the fixture's Lcg, in
+// the types the tables take.
 class ResolveRandom {
 public:
-    explicit ResolveRandom(uint32_t seed) : state_(seed) {}
-    uint32_t Next() {
-        state_ = state_ * 1664525u + 1013904223u;
-        return state_ >> 8;
-    }
+    explicit ResolveRandom(uint32_t seed) : lcg_{seed} {}
     // From 0 to `below` - 1.
-    int Below(int below) { return static_cast<int>(Next() % static_cast<uint32_t>(below)); }
-    uint8_t Byte() { return static_cast<uint8_t>(Next()); }
-    gx::Rgba Colour() { return gx::Rgba{Byte(), Byte(), Byte(), Byte()}; }
+    int Below(int below) { return static_cast<int>(lcg_.Below(static_cast<uint32_t>(below))); }
+    gx::Rgba Colour() {
+        const auto byte = [this] { return static_cast<uint8_t>(lcg_.Next()); };
+        return gx::Rgba{byte(), byte(), byte(), byte()};
+    }
 
 private:
-    uint32_t state_;
+    Lcg lcg_;
 };
 
 // The filter's weights (six bits each): none, all at their largest (the
