@@ -18,6 +18,22 @@ constexpr OSTime kRetracePeriod = OS_TIMER_CLOCK / 60;
 
 ViState& Vi() { return host::State<ViState>(); }
 
+void Retrace();
+
+// The field after the last. On the wall clock (--realtime) the fields keep
+// the screen's cadence, a period apart however late the CPU reached the last
+// one (a GX run or a long stretch of game code holds a retrace back until
+// its next scheduling point): timed from the moment the CPU took it, every
+// late retrace pushed the ones after it back too, and the screen ran below
+// 60 fields a second on a host that keeps up. On the virtual timeline the
+// next field is timed from when the CPU took the last, the timing every
+// recorded run and picture was made with.
+void ScheduleNextRetrace(ViState& vi) {
+    const bool wallClock = host::Config().clock == host::ClockMode::RealTime;
+    vi.scheduledRetrace = (wallClock ? vi.scheduledRetrace : host::Now()) + kRetracePeriod;
+    host::ScheduleEvent(vi.scheduledRetrace, Retrace, "retrace");
+}
+
 void Retrace() {
     ViState& vi = Vi();
     ++vi.retraceCount;
@@ -41,7 +57,7 @@ void Retrace() {
     for (auto& listener : vi.listeners) {
         listener(vi.retraceCount);
     }
-    host::ScheduleEvent(host::Now() + kRetracePeriod, Retrace, "retrace");
+    ScheduleNextRetrace(vi);
 }
 
 }  // namespace
@@ -54,7 +70,8 @@ void VIInit() {
     }
     vi.initialized = true;
     OSInitThreadQueue(&vi.retraceQueue);
-    host::ScheduleEvent(host::Now() + kRetracePeriod, Retrace, "retrace");
+    vi.scheduledRetrace = host::Now();
+    ScheduleNextRetrace(vi);
 }
 
 void VIConfigure(const GXRenderModeObj* mode) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "host/machine.h"
@@ -40,6 +42,40 @@ TEST(VideoInterface, RetracesAt60HzWithPreAndPostCallbacks) {
         EXPECT_EQ(60u, gCallbackLog[118]);
         EXPECT_EQ(1060u, gCallbackLog[119]);
     }));
+}
+
+// On the wall clock the fields keep the screen's cadence when the CPU holds
+// on to the processor past a retrace's time now and then (a long GX run):
+// the late retrace comes as soon as the CPU lets it, and the ones after it
+// at their own times, so the last field waited for comes a whole number of
+// periods after the first. Timed from the late one, every stall would push
+// the rest back by its lateness (here six stalls, about 80 ms in all).
+TEST(VideoInterface, OnTheWallClockLateRetracesDoNotDelayTheFieldsAfterThem) {
+    host::MachineConfig config = support::TestMachineConfig();
+    config.clock = host::ClockMode::RealTime;
+    EXPECT_EQ(0, RunOnMachine(
+                     [] {
+                         VIInit();
+                         VIWaitForRetrace();
+                         const uint32_t first = VIGetRetraceCount();
+                         const auto start = std::chrono::steady_clock::now();
+                         for (int field = 0; field < 24; ++field) {
+                             if (field % 4 == 0) {
+                                 // Busy on the host past the next field's time,
+                                 // with no scheduling point.
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                             }
+                             VIWaitForRetrace();
+                         }
+                         const double elapsedMs = std::chrono::duration<double, std::milli>(
+                                                      std::chrono::steady_clock::now() - start)
+                                                      .count();
+                         const uint32_t fields = VIGetRetraceCount() - first;
+                         // Each stall costs the field it ran past.
+                         EXPECT_GE(fields, 30u);
+                         EXPECT_NEAR(fields * 1000.0 / 60.0, elapsedMs, 25.0);
+                     },
+                     config));
 }
 
 // Fills a YUV 4:2:2 frame buffer with one colour.
