@@ -10,6 +10,7 @@
 
 #include "host/machine.h"
 #include "host/video.h"
+#include "rvl/hostpoll.h"
 #include "rvl/os.h"
 #include "rvl/vi.h"
 #include "support/machine.h"
@@ -47,9 +48,10 @@ TEST(VideoInterface, RetracesAt60HzWithPreAndPostCallbacks) {
 // On the wall clock the fields keep the screen's cadence when the CPU holds
 // on to the processor past a retrace's time now and then (a long GX run):
 // the late retrace comes as soon as the CPU lets it, and the ones after it
-// at their own times, so the last field waited for comes a whole number of
-// periods after the first. Timed from the late one, every stall would push
-// the rest back by its lateness (here six stalls, about 80 ms in all).
+// at their own times, so by any moment every field whose time has come has
+// come. Timed from the late one, every stall would push the rest back by its
+// lateness (here six stalls, about 80 ms: five fields short). Only a lower
+// bound is checked, so a host slow to wake the thread cannot fail it.
 TEST(VideoInterface, OnTheWallClockLateRetracesDoNotDelayTheFieldsAfterThem) {
     host::MachineConfig config = support::TestMachineConfig();
     config.clock = host::ClockMode::RealTime;
@@ -70,10 +72,12 @@ TEST(VideoInterface, OnTheWallClockLateRetracesDoNotDelayTheFieldsAfterThem) {
                          const double elapsedMs = std::chrono::duration<double, std::milli>(
                                                       std::chrono::steady_clock::now() - start)
                                                       .count();
+                         HOSTPoll();  // takes every retrace due by now
                          const uint32_t fields = VIGetRetraceCount() - first;
-                         // Each stall costs the field it ran past.
+                         // Each stall cost the field it ran past.
                          EXPECT_GE(fields, 30u);
-                         EXPECT_NEAR(fields * 1000.0 / 60.0, elapsedMs, 25.0);
+                         EXPECT_GE(fields, static_cast<uint32_t>(elapsedMs * 60.0 / 1000.0))
+                             << "over " << elapsedMs << " ms";
                      },
                      config));
 }
