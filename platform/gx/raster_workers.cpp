@@ -428,12 +428,13 @@ void RasterWorkers::ShadeFor(int index) {
         return;
     }
     gSplitJobs.fetch_add(to - from, std::memory_order_relaxed);
-    if (worker.splitLeft.fetch_sub(1) == 1) {
-        SplitDone(worker, to);
-    }
+    LeaveSplit(worker, to);
 }
 
-void RasterWorkers::SplitDone(Worker& worker, uint64_t to) {
+void RasterWorkers::LeaveSplit(Worker& worker, uint64_t to) {
+    if (worker.splitLeft.fetch_sub(1) != 1) {
+        return;
+    }
     worker.done.store(to);
     worker.claimed.store(false);
     if (producerWaiting_.load()) {
@@ -483,17 +484,13 @@ bool RasterWorkers::Help(Worker& me, int index) {
     }
     ShadeJobs(me.shader, from, to, 2 * count, furthest + count, furthest);
     gSplitJobs.fetch_add(to - from, std::memory_order_relaxed);
-    if (worker.splitLeft.fetch_sub(1) == 1) {
-        SplitDone(worker, to);
-    }
+    LeaveSplit(worker, to);
     return true;
 }
 
 void RasterWorkers::ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to) {
     ShadeJobs(me.shader, from, to, 2 * threads(), index, index);
-    if (me.splitLeft.fetch_sub(1) == 1) {
-        SplitDone(me, to);
-    }
+    LeaveSplit(me, to);
 }
 
 void RasterWorkers::RunOnEach(const RasterTask& task) {
@@ -695,14 +692,7 @@ void RasterWorkers::Main(int index) {
                 next = taken - 1;
                 continue;
             }
-            const RasterJob& job = ring_[next % kCapacity];
-            if (job.task != nullptr) {
-                job.task->run(job.task->context, index, count);
-            } else if (BandMeetsRows(job.top, job.bottom, kBandShift, count, index)) {
-                me.shader.Bind(*job.draw);
-                me.shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, count,
-                                        index);
-            }
+            ShadeJobs(me.shader, next, next + 1, count, index, index);
             me.done.store(next + 1);
             if (producerWaiting_.load()) {
                 std::lock_guard<std::mutex> lock(mutex_);

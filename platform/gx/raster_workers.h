@@ -184,8 +184,9 @@ private:
     // the rows of the thread furthest behind as the producer does. False
     // when there was none to share.
     bool Help(Worker& me, int index);
-    // The side of a shared claim that finishes last reports its jobs done.
-    void SplitDone(Worker& worker, uint64_t to);
+    // One side of a claim shared with `worker` is done with jobs [.., to):
+    // the side that finishes last reports them done.
+    void LeaveSplit(Worker& worker, uint64_t to);
     // Moves `worker`'s claim to `to`, writing first whether its rows are
     // shared (`shared`); false, claiming nothing, when it already reaches
     // `to` or, with `shareOnly`, the jobs cannot be shared. `from` is where

@@ -235,11 +235,8 @@ TEST(GxCopyConvert, Avx2PairsAreTheDefinitionsYuv) {
     if (!gx::UseAvx2()) {
         GTEST_SKIP() << "no AVX2";
     }
-    uint32_t seed = 99;
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<uint8_t>(seed >> 24);
-    };
+    Lcg random{99};
+    const auto next = [&random] { return static_cast<uint8_t>(random.Next() >> 16); };
     std::vector<gx::Rgba> line(1024);
     for (size_t i = 0; i < line.size(); ++i) {
         // Stretches of the cube's corners between random pixels.
