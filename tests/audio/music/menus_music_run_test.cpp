@@ -5,7 +5,8 @@
 // song whose decode follows on within 2 LSB (no gap, no sample played
 // twice), whichever the song's random and section nodes chose. The run
 // hears both intros or both verse halves drawn, the bridge's section after
-// the verse, the ending, and a next song of another name. The mix is not exactly linear near full
+// the verse, the ending slowing to 3/4 of its pitch (its chord's spectrum
+// moved by that ratio), and a next song of another name. The mix is not exactly linear near full
 // scale: over the first region the output strays up to 1.8 steps from the fitted line at its
 // loudest samples, so one rounding step more is allowed; a gap or a repeated sample strays by
 // thousands.
@@ -39,6 +40,13 @@ constexpr const char* kSongs[] = {"spotlight", "afterglow",  "backstage",  "marq
 constexpr size_t kRegionsPerSong = 7;
 constexpr size_t kBridge = 4;
 constexpr size_t kEnding = 5;
+constexpr size_t kOutro = 6;
+// The ending's event slows the song to 3/4 of its pitch over a second from
+// the ending's second bar; by the time the outro plays the fade is over.
+constexpr double kEndingPitch = 0.75;
+// The stepwise estimate reads a little high (0.77-0.80 for the disc's
+// songs); an ending left at its pitch reads 1.0, one halfway down 0.875.
+constexpr double kPitchTolerance = 0.06;
 // The largest difference from the fitted decode, in 16-bit steps.
 constexpr double kToleranceSteps = 2.0;
 // Frames before a boundary that are compared, and after it: two parts may
@@ -148,6 +156,75 @@ double BoundaryError(const std::vector<int16_t>& left, const std::vector<int16_t
         }
     }
     return worst;
+}
+
+// The magnitude spectrum of `samples` under a Hann window, from 150 Hz (above the bass and the
+// kick) in steps of kSpectrumStep Hz (a direct transform: only the band is needed).
+constexpr double kSpectrumLow = 150.0;
+constexpr double kSpectrumHigh = 800.0;
+constexpr double kSpectrumStep = 0.5;
+std::vector<double> Spectrum(const std::vector<float>& samples) {
+    std::vector<double> windowed(samples.size());
+    const double n = static_cast<double>(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        windowed[i] = samples[i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / n));
+    }
+    std::vector<double> magnitudes;
+    for (double f = kSpectrumLow; f <= kSpectrumHigh; f += kSpectrumStep) {
+        // The rotation is stepped, not recomputed per sample.
+        const double step = 2.0 * M_PI * f / kRate;
+        const double c = std::cos(step);
+        const double s = std::sin(step);
+        double re = 0.0;
+        double im = 0.0;
+        double cosine = 1.0;
+        double sine = 0.0;
+        for (const double x : windowed) {
+            re += x * cosine;
+            im += x * sine;
+            const double next = cosine * c - sine * s;
+            sine = sine * c + cosine * s;
+            cosine = next;
+        }
+        magnitudes.push_back(std::sqrt(re * re + im * im));
+    }
+    return magnitudes;
+}
+
+// The factor by which `heard` is `reference` moved in pitch: the scale of
+// the frequency axis, `lowest`-`highest`, under which their spectra
+// correlate best. A chord's partials also line up under other scales (a
+// minor third, a fifth), so the range is kept narrow.
+double PitchRatio(const std::vector<float>& reference, const std::vector<float>& heard,
+                  double lowest, double highest) {
+    const std::vector<double> from = Spectrum(reference);
+    const std::vector<double> to = Spectrum(heard);
+    double best = 0.0;
+    double bestScore = -1.0;
+    for (double ratio = lowest; ratio <= highest; ratio += 0.0005) {
+        double cross = 0.0;
+        double power = 0.0;
+        double other = 0.0;
+        for (size_t i = 0; i < to.size(); ++i) {
+            // The heard bin at f holds the reference's f / ratio.
+            const double f = kSpectrumLow + kSpectrumStep * static_cast<double>(i);
+            const double at = (f / ratio - kSpectrumLow) / kSpectrumStep;
+            if (at < 0.0 || at + 1.0 >= static_cast<double>(from.size())) {
+                continue;
+            }
+            const size_t k = static_cast<size_t>(at);
+            const double value = from[k] + (from[k + 1] - from[k]) * (at - static_cast<double>(k));
+            cross += value * to[i];
+            power += value * value;
+            other += to[i] * to[i];
+        }
+        const double score = power > 0.0 && other > 0.0 ? cross / std::sqrt(power * other) : 0.0;
+        if (score > bestScore) {
+            bestScore = score;
+            best = ratio;
+        }
+    }
+    return best;
 }
 
 std::string Names(const std::vector<size_t>& regions) {
@@ -264,6 +341,28 @@ TEST(MenusMusicRun, TheFrontEndSongsWalkTheirRegionsWithoutAGapAndOneFollowsAnot
         }
 
         ++endingsHeard;
+
+        // The ending and its outro hold one chord, which glides down from
+        // the ending's second bar: followed in steps of a tenth of a
+        // second (each a small move, which no other interval of the chord
+        // can pass for), it ends at 3/4 of its pitch.
+        const size_t regionFrames = song->regions[kEnding].channels[0].size();
+        const size_t secondBar = at - regionFrames / 2;
+        const size_t window = kRate / 4;
+        const size_t last = secondBar + kRate * 12 / 10;
+        if (last + window > left.size()) {
+            break;
+        }
+        const auto Heard = [&](size_t from) {
+            return std::vector<float>(left.begin() + static_cast<long>(from),
+                                      left.begin() + static_cast<long>(from + window));
+        };
+        double ratio = 1.0;
+        for (size_t from = secondBar - kRate / 5; from < last; from += kRate / 10) {
+            ratio *= PitchRatio(Heard(from), Heard(from + kRate / 10), 0.9, 1.02);
+        }
+        std::printf("  the ending heard at %.4f of its pitch\n", ratio);
+        EXPECT_NEAR(ratio, kEndingPitch, kPitchTolerance) << song->name;
 
         // The next song starts after a silence (10 ms without a sample).
         size_t silence = at;
