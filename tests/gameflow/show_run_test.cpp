@@ -121,6 +121,7 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
                                          .frames = kShowFrames,
                                          .milestones = true,
                                          .results = true,
+                                         .wav = true,
                                          .shots = gameflow_test::ShotFrames(kShots),
                                          .drawBeforeShots = kDrawnBeforeShots}),
               0);
@@ -153,6 +154,8 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
                                                "module cFELoadScreen",
                                                "module cFEModule"};
     EXPECT_EQ(gameflow_test::MilestoneOrder(work / "milestones.txt"), expected);
+    fs::copy_file(work / "audio.wav", "/tmp/audiorun/show.wav", fs::copy_options::overwrite_existing);
+    fs::copy_file(work / "milestones.txt", "/tmp/audiorun/show_milestones.txt", fs::copy_options::overwrite_existing);
 
     const int percent =
         gameflow_test::ResultPercent(gameflow_test::ReadText(work / "results.txt"), "dance");
