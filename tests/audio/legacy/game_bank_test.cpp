@@ -113,7 +113,6 @@ void WithGameBank(
         const std::vector<uint8_t> block = oplxasm::SchemaBlock(schema);
         ASSERT_EQ(Orvik::System::Subscribe(block.data(), static_cast<uint32_t>(block.size())),
                   Orvik::kResultOk);
-        h.memoryInMem2 = true;
         ASSERT_GE(h.Load(image), 0);
         graphtest::CaptureLog capture;
         ac::Voice* dry = graphtest::BuildVoice(
