@@ -106,16 +106,13 @@ play: disc
 	  --shot-dir $(OUT)/shots --wav $(OUT)/audio.wav
 	@echo "play: screenshots, audio and saves are under $(OUT)/"
 
-# The two presets are built, then both suites run. The fuzz smoke run (the
-# fuzz preset's targets over their committed corpora) goes after the suites.
-test: deps
-	cmake --preset default
-	cmake --build build/default -j $(JOBS)
-	cmake --preset asan
-	cmake --build build/asan -j $(JOBS)
-	cd build/default && ctest -j $(JOBS) --output-on-failure
-	cd build/asan && ctest -j $(JOBS) --output-on-failure
-	JOBS=$(JOBS) scripts/fuzz-smoke
+# The packages, then the two presets are built and both suites run (the fuzz
+# targets' corpora are replayed in both); scripts/fuzz-smoke then builds a few
+# of the fuzz preset's libFuzzer targets and runs them over their corpora.
+# scripts/make-test runs the steps and prints each one's wall time at the end,
+# also when one fails.
+test:
+	JOBS=$(JOBS) scripts/make-test
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
