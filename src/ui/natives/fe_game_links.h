@@ -2,7 +2,7 @@
 
 // What the "Game" and "FEOverlay" natives ask of the game flow, which sits
 // above the UI (it owns the UI host), and of the managers of the special
-// modes that are not built yet. Two seams:
+// modes. Two seams:
 // - iFEGameLinks: the landed game flow (the game load screen as the next
 //   module, the load-screen choice and transition, the UI host's
 //   screen-complete status, the event sequence, the running game and its
@@ -10,8 +10,9 @@
 //   installs its binding at start-up; the quiet stand-in answers "no game,
 //   no event" (the move queries go to the real move managers).
 // - iFEModeManagers: the trial, choreography, practice, tutorial, show and
-//   sabotage managers. Until they exist the stand-in does nothing and
-//   answers false, empty or 0.0; each manager installs its own.
+//   sabotage managers. The game flow installs them all at start-up
+//   (src/gameflow/game/fe_game_binding.cpp); without it (tests, tools) the
+//   default does nothing and answers false, empty or 0.0.
 
 #include <cstdint>
 
