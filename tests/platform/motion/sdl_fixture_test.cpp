@@ -13,12 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "dance/gesture/Classifier.h"
+#include "gesture_recipe.h"
+#include "gesture_trainer.h"
 #include "host/host_file.h"
 #include "host/input.h"
 #include "host/input_window.h"
 #include "host/machine.h"
 #include "rvl/kpad.h"
 #include "sensor_stream.h"
+#include "support/engine/engine_machine.h"
 #include "support/machine.h"
 
 namespace {
@@ -179,6 +183,59 @@ TEST_F(SdlFixture, MovesPushTheRemoteAlongTheirAxis) {
         // 0.1 s of each at 200 Hz: the push holds from its first sample on.
         EXPECT_NEAR(c.firstPush, along(samples[firstPeak + 15]), kTolerance) << c.file;
         EXPECT_NEAR(0.0f, along(samples.back()), kTolerance) << c.file;
+    }
+}
+
+TEST_F(SdlFixture, TheDemoClassifierSeesTheMovesAndNotTheStillRemote) {
+    // The demo style's labels are dance moves (four groovies, a shake and a
+    // circle); a single swing or thrust is none of them, so what is asked
+    // here is that the classifier takes each window over the move for a move
+    // and each window over the still controllers for none.
+    gesturegen::Recipe recipe;
+    std::string error;
+    ASSERT_TRUE(
+        gesturegen::LoadRecipe(std::string(ENCORE_CONTENT_DIR) + "/svm/pop.txt", &recipe, &error))
+        << error;
+    std::vector<uint8_t> archive;
+    ASSERT_TRUE(gesturetrain::TrainArchive(recipe, &archive, &error)) << error;
+    const size_t length = static_cast<size_t>(recipe.numSamples);
+    struct Case {
+        const char* file;
+        bool move;
+    };
+    const Case cases[] = {
+        {"swing_right.txt", true},
+        {"thrust_away.txt", true},
+        {"still.txt", false},
+        {"nunchuk_still.txt", false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<KPADStatus> samples = Play(LoadFixture(c.file));
+        // The move's readings run from 0.1 s to 0.3 s after the first
+        // reading, which reaches the remote 25 ms after frame 3 (sample 15):
+        // samples 35 to 75. Every window ending from 80 to 110 holds all of it.
+        ASSERT_GE(samples.size(), 110u) << c.file;
+        EXPECT_EQ(0, support::RunWithEngineHeap([&] {
+                      Classifier classifier("pop.big", kDanceStylePop);
+                      ASSERT_TRUE(classifier.LoadFromImage(archive.data(),
+                                                           static_cast<uint32_t>(archive.size())));
+                      Classifier::Worker worker(&classifier);
+                      for (size_t end = length; end <= 110; end += 10) {
+                          worker.Reset();
+                          worker.DetectMove(~uint64_t{0});
+                          for (size_t i = end - length; i < end; ++i) {
+                              const KPADStatus& s = samples[i];
+                              const float values[6] = {s.acc.x,         s.acc.y,
+                                                       s.acc.z,         s.nunchuk.acc.x,
+                                                       s.nunchuk.acc.y, s.nunchuk.acc.z};
+                              worker.AddSample(values, 6);
+                          }
+                          for (int pass = 0; pass < 1000 && !worker.Work(1000.0f); ++pass) {
+                          }
+                          EXPECT_EQ(c.move, worker.HasMove())
+                              << c.file << ", window ending at sample " << end;
+                      }
+                  }));
     }
 }
 
