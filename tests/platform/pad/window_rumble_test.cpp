@@ -33,6 +33,13 @@ std::vector<MotorRequest>& Requests() {
     return requests;
 }
 int gFrame = 0;
+// The longest wall-clock stretch between two frames' rumble steps in the
+// case being run. A loaded machine can hold a frame back past a request's
+// 100 ms, which would end it as a stalled game does: such a try proves
+// nothing and is run again.
+Uint32 gLastStepMs = 0;
+Uint32 gLongestGapMs = 0;
+constexpr Uint32 kGapTooLongMs = 80;
 
 int SDLCALL RecordRumble(void*, Uint16 low, Uint16 high) {
     Requests().push_back({gFrame, low, high});
@@ -85,6 +92,11 @@ void Frame(cNWiiPadDevice& remote, int frame) {
         OSSleepTicks(at - OSGetTime());
     }
     float values[128];
+    const Uint32 now = SDL_GetTicks();
+    if (gLastStepMs != 0 && now - gLastStepMs > gLongestGapMs) {
+        gLongestGapMs = now - gLastStepMs;
+    }
+    gLastStepMs = now;
     remote.sampleButtons(values, 128);
     SDL_Delay(20);
     SDL_GameControllerUpdate();
@@ -145,32 +157,43 @@ TEST_F(WindowRumble, TheMotorTurnsThePadsMotorsFrameByFrame) {
     ASSERT_NE(nullptr, controller);
     for (const Case& c : cases) {
         host::settings::SetRumble(c.rumbleSetting);
-        Requests().clear();
-        EXPECT_EQ(0, support::RunWithEngineHeap([&] {
-                      cNWiiPadDevice::initStatic();
-                      cNWiiPadDevice remote(0);
-                      for (int frame = 1; frame <= c.frames; ++frame) {
-                          for (const Step& step : c.steps) {
-                              if (step.frame == frame) {
-                                  remote.setActuator(0, step.strength);
+        std::vector<MotorRequest> got;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Requests().clear();
+            gLastStepMs = 0;
+            gLongestGapMs = 0;
+            EXPECT_EQ(0, support::RunWithEngineHeap([&] {
+                          cNWiiPadDevice::initStatic();
+                          cNWiiPadDevice remote(0);
+                          for (int frame = 1; frame <= c.frames; ++frame) {
+                              for (const Step& step : c.steps) {
+                                  if (step.frame == frame) {
+                                      remote.setActuator(0, step.strength);
+                                  }
                               }
+                              Frame(remote, frame);
                           }
-                          Frame(remote, frame);
-                      }
-                      if (c.stallAfter != 0) {
-                          SDL_Delay(150);
-                          SDL_GameControllerUpdate();
-                      }
-                      cNWiiPadDevice::clearSvm();
-                  }));
-        ASSERT_EQ(c.expected.size(), Requests().size()) << c.name;
-        for (size_t i = 0; i < c.expected.size(); ++i) {
-            EXPECT_EQ(c.expected[i].frame, Requests()[i].frame) << c.name << ", request " << i;
-            EXPECT_EQ(c.expected[i].low, Requests()[i].low) << c.name << ", request " << i;
-            EXPECT_EQ(c.expected[i].high, Requests()[i].high) << c.name << ", request " << i;
+                          if (c.stallAfter != 0) {
+                              SDL_Delay(150);
+                              SDL_GameControllerUpdate();
+                          }
+                          cNWiiPadDevice::clearSvm();
+                      }));
+            got = Requests();
+            // The next try starts from motors at rest, as SDL remembers them.
+            SDL_GameControllerRumble(controller, 0, 0, 0);
+            if (gLongestGapMs <= kGapTooLongMs) {
+                break;
+            }
         }
-        // The next case starts from motors at rest, as SDL remembers them.
-        SDL_GameControllerRumble(controller, 0, 0, 0);
+        ASSERT_LE(gLongestGapMs, kGapTooLongMs)
+            << c.name << ": the machine held every try's frames back";
+        ASSERT_EQ(c.expected.size(), got.size()) << c.name;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(c.expected[i].frame, got[i].frame) << c.name << ", request " << i;
+            EXPECT_EQ(c.expected[i].low, got[i].low) << c.name << ", request " << i;
+            EXPECT_EQ(c.expected[i].high, got[i].high) << c.name << ", request " << i;
+        }
     }
     DetachPad(pad);
 }
