@@ -66,7 +66,7 @@ protected:
 
         const ItemDB::tItemFileText none[ItemDB::kNumItemFiles] = {};
         mDb = std::make_unique<ItemDB>(none);
-        for (const auto [id, style] :
+        for (const auto& [id, style] :
              {std::pair{kSong, kDanceStylePop}, std::pair{kHipHopSong, kDanceStyleHipHop},
               std::pair{kNoTrackSong, kDanceStylePop}}) {
             ItemDB::Song song{};
