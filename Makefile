@@ -230,18 +230,24 @@ intro: disc
 # following its own part of the two-dancer choreography), and for karaoke
 # singergen sings the song's chart on pitch from its music start (both parts
 # of a duet on the one microphone). The session's lines from the music start
-# on (the co-op dance's pause, the splash's A) follow. The second pass is
+# on (the co-op dance's pause, the splash's A) are merged in, in time order;
+# a pause (PLUS, then A to resume) holds the song, so the players' lines
+# from the pause on come that much later (times in the scripts' virtual
+# ticks, 60,750,000 a second). The second pass is
 # the run to look at, drawn only in the two seconds before each shot; its
 # shots catch the players' screen before the start, the round 24 s into the
-# song (paused for the co-op dance: the pause menu), the results splash and
-# the song list at the end. Shots, audio, saves, milestones and results land
+# song (for the co-op dance the pause menu at 19 s and the two dancers on
+# the disco at 26 s), the results splash and the song list at the end. Shots, audio, saves, milestones and results land
 # under out/freeplay/GAME/.
 GAME ?= dance
 FREEPLAY_SESSION = content/sessions/freeplay_$(GAME).txt
 FREEPLAY_FIRST_FRAMES ?= 1500
 FREEPLAY_FRAMES ?= 5100
 FREEPLAY_SHOTS ?= 680
-FREEPLAY_AFTER_MUSIC_SHOTS_MS ?= 24000 52500
+# The co-op dance's round shot is taken during its pause, its splash later
+# by the pause.
+FREEPLAY_AFTER_MUSIC_SHOTS_MS_coop_dance = 19000 26000 56000
+FREEPLAY_AFTER_MUSIC_SHOTS_MS ?= $(or $(FREEPLAY_AFTER_MUSIC_SHOTS_MS_$(GAME)),24000 52500)
 FREEPLAY_CHOREO_LEVEL ?= 1
 FREEPLAY_OUT ?= $(OUT)/freeplay/$(GAME)
 
@@ -270,17 +276,16 @@ freeplay: disc
 	    --milestones $(FREEPLAY_OUT)/first/milestones.txt \
 	    --out $(FREEPLAY_OUT)/first/players.txt || exit 1;; \
 	coop_dance) \
-	  for remote in 0 1; do \
-	    build/default/src/program/encore-tool playergen --disc build/disc \
-	      --choreo $${folder}_2_$(FREEPLAY_CHOREO_LEVEL)_00 --remote $$remote --dancer $$remote \
-	      --recipe content/svm/pop.txt --session $(FREEPLAY_OUT)/first/menu.txt \
-	      --milestones $(FREEPLAY_OUT)/first/milestones.txt \
-	      --out $(FREEPLAY_OUT)/first/dancer$$remote.txt || exit 1; \
-	  done; \
-	  { awk -v s=$$start '!/^#/ && NF > 0 && $$1 < s' $(FREEPLAY_OUT)/first/dancer0.txt; \
-	    awk -v s=$$start '!/^#/ && NF > 0 && $$1 >= s' $(FREEPLAY_OUT)/first/dancer0.txt \
-	      $(FREEPLAY_OUT)/first/dancer1.txt | sort -s -g -k1,1; \
-	  } >$(FREEPLAY_OUT)/first/players.txt;; \
+	  build/default/src/program/encore-tool playergen --disc build/disc \
+	    --choreo $${folder}_2_$(FREEPLAY_CHOREO_LEVEL)_00 --remote 0 --dancer 0 \
+	    --recipe content/svm/pop.txt --session $(FREEPLAY_OUT)/first/menu.txt \
+	    --milestones $(FREEPLAY_OUT)/first/milestones.txt \
+	    --out $(FREEPLAY_OUT)/first/dancer0.txt || exit 1; \
+	  build/default/src/program/encore-tool playergen --disc build/disc \
+	    --choreo $${folder}_2_$(FREEPLAY_CHOREO_LEVEL)_00 --remote 1 --dancer 1 \
+	    --recipe content/svm/pop.txt --session $(FREEPLAY_OUT)/first/dancer0.txt \
+	    --milestones $(FREEPLAY_OUT)/first/milestones.txt \
+	    --out $(FREEPLAY_OUT)/first/players.txt || exit 1;; \
 	karaoke|coop_karaoke) \
 	  cp $(FREEPLAY_OUT)/first/menu.txt $(FREEPLAY_OUT)/first/players.txt; \
 	  offset=$$(awk -F= '/karaoke_time_offset/ { printf "%.3f", $$2 / 1000 }' \
@@ -290,8 +295,17 @@ freeplay: disc
 	  mic="--mic $(FREEPLAY_OUT)/mic.wav";; \
 	*) echo "freeplay: GAME is dance, karaoke, coop_dance or coop_karaoke"; exit 1;; \
 	esac; \
-	cat $(FREEPLAY_OUT)/first/players.txt $(FREEPLAY_OUT)/first/after.txt \
-	  >$(FREEPLAY_OUT)/session.txt; \
+	pause=$$(awk '!/^#/ && $$4 == "buttons=PLUS" { print $$1; exit }' \
+	  $(FREEPLAY_OUT)/first/after.txt); \
+	resume=$$(awk -v p="$$pause" '!/^#/ && p != "" && $$1 > p && $$4 == "buttons=A" { print $$1; exit }' \
+	  $(FREEPLAY_OUT)/first/after.txt); \
+	{ grep '^#' $(FREEPLAY_OUT)/first/players.txt; \
+	  grep -hv '^#' $(FREEPLAY_OUT)/first/players.txt $(FREEPLAY_OUT)/first/after.txt | \
+	  awk -v p="$$pause" -v r="$$resume" 'NF > 0 { \
+	      t = $$1 ~ /t$$/ ? substr($$1, 1, length($$1) - 1) + 0 : $$1 * 60750000; \
+	      if (p != "" && r != "" && $$1 ~ /t$$/ && t >= p * 60750000) t += (r - p) * 60750000; \
+	      $$1 = sprintf("%.0ft", t); print }' | sort -s -n -k1,1; \
+	} >$(FREEPLAY_OUT)/session.txt; \
 	music=$$(awk '$$2 == "music" && $$3 == "start" { print $$1; exit }' \
 	  $(FREEPLAY_OUT)/first/milestones.txt); \
 	landmarks=$$(for ms in $(FREEPLAY_AFTER_MUSIC_SHOTS_MS); do \
