@@ -236,8 +236,8 @@ intro: disc
 # ticks, 60,750,000 a second). The second pass is
 # the run to look at, drawn only in the two seconds before each shot; its
 # shots catch the players' screen before the start, the round 24 s into the
-# song (for the co-op dance the pause menu at 19 s and the two dancers on
-# the disco at 26 s), the results splash and the song list at the end. Shots, audio, saves, milestones and results land
+# song (for the co-op dance the pause menu at 21 s and the two dancers on
+# the disco at 28 s), the results splash and the song list at the end. Shots, audio, saves, milestones and results land
 # under out/freeplay/GAME/.
 GAME ?= dance
 FREEPLAY_SESSION = content/sessions/freeplay_$(GAME).txt
@@ -246,7 +246,7 @@ FREEPLAY_FRAMES ?= 5100
 FREEPLAY_SHOTS ?= 680
 # The co-op dance's round shot is taken during its pause, its splash later
 # by the pause.
-FREEPLAY_AFTER_MUSIC_SHOTS_MS_coop_dance = 19000 26000 56000
+FREEPLAY_AFTER_MUSIC_SHOTS_MS_coop_dance = 21000 28000 56000
 FREEPLAY_AFTER_MUSIC_SHOTS_MS ?= $(or $(FREEPLAY_AFTER_MUSIC_SHOTS_MS_$(GAME)),24000 52500)
 FREEPLAY_CHOREO_LEVEL ?= 1
 FREEPLAY_OUT ?= $(OUT)/freeplay/$(GAME)
