@@ -92,9 +92,10 @@ bool cFreePlayMan::setupFreePlayEvent(const tFEFreePlaySetup& setup, cVKString& 
     const int32_t players = PlayersOf(type);
     for (int32_t k = 0; k < players; ++k) {
         if (!HasProfile(setup.playerSlots[k])) {
-            refusal.printf("game type %d takes %d players and player %d has no profile (slot %d)",
+            refusal.printf("game type %d takes %d player%s and player %d has no profile (slot %d)",
                            static_cast<int>(type), static_cast<int>(players),
-                           static_cast<int>(k + 1), static_cast<int>(setup.playerSlots[k]));
+                           players == 1 ? "" : "s", static_cast<int>(k + 1),
+                           static_cast<int>(setup.playerSlots[k]));
             return false;
         }
     }

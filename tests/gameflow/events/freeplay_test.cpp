@@ -4,18 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/message/MsgBus.h"
-#include "gamedata/backend/BEImage.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/GameBE.h"
 #include "gamedata/backend/ScoreMerge.h"
@@ -27,6 +22,7 @@
 #include "gameflow/events/cKaraokeEvent.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
+#include "prebuilt_choreo_disc.h"
 #include "support/engine/engine_machine.h"
 
 namespace {
@@ -47,26 +43,15 @@ protected:
         mCommon = std::make_unique<cCommonBE::tData>(cCommonBE::Data);
         mScreens = cScreensBE::Data;
         mGame = cGameBE::Data;
-        mDisc = fs::temp_directory_path() / ("events-freeplay-" + std::to_string(::getpid()));
-        fs::remove_all(mDisc);
-        fs::create_directories(mDisc / "data/choreo");
         // Prebuilt entries (song, level, index, players): song 30 has a
         // one-player and a two-player choreography at level 2, the
         // two-player one listed after one of another level.
-        const std::vector<std::array<uint8_t, 4>> entries = {
-            {30, 2, 4, 1}, {30, 3, 0, 2}, {30, 2, 1, 2}, {30, 2, 0, 2}};
-        std::vector<uint8_t> bytes(4 + 4 * entries.size());
-        BEImage::Put32(bytes.data(), static_cast<uint32_t>(entries.size()));
-        for (size_t i = 0; i < entries.size(); ++i) {
-            std::copy(entries[i].begin(), entries[i].end(), bytes.begin() + 4 + 4 * i);
-        }
-        std::ofstream(mDisc / "data/choreo/choreolist.bcl", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        mDisc = eventstest::MakePrebuiltChoreoDisc(
+            "events-freeplay", {{30, 2, 4, 1}, {30, 3, 0, 2}, {30, 2, 1, 2}, {30, 2, 0, 2}});
 
         const ItemDB::tItemFileText none[ItemDB::kNumItemFiles] = {};
         mDb = std::make_unique<ItemDB>(none);
-        for (const auto [id, style] :
+        for (const auto& [id, style] :
              {std::pair{kSong, kDanceStylePop}, std::pair{kHipHopSong, kDanceStyleHipHop},
               std::pair{kNoTrackSong, kDanceStylePop}}) {
             ItemDB::Song song{};
