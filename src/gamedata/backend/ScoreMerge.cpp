@@ -26,10 +26,7 @@ int32_t ScoreAverage(int64_t sum, int32_t count) {
 void MergeScoreAverage(int32_t& average, int32_t& count, int32_t newAverage, int32_t newCount) {
     const int32_t total = count + newCount;
     const int64_t weighted = int64_t{average} * count + int64_t{newAverage} * newCount;
-    average =
-        total != 0
-            ? static_cast<int32_t>(static_cast<float>(weighted) / static_cast<float>(total) + 0.5f)
-            : 0;
+    average = ScoreAverage(weighted, total);
     count = total;
 }
 

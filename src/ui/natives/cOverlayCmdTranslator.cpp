@@ -1,5 +1,6 @@
 #include "ui/natives/cOverlayCmdTranslator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -30,8 +31,7 @@ VexValue* EmptyObject() {
 
 // The current event's contestants, at most the two players a song has.
 int32_t PlayersWithResults() {
-    const int32_t contestants = FEGameLinks().CurrentEventContestants();
-    return contestants < 0 ? 0 : (contestants > 2 ? 2 : contestants);
+    return std::clamp(FEGameLinks().CurrentEventContestants(), 0, 2);
 }
 
 }  // namespace
