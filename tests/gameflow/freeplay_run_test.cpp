@@ -37,7 +37,7 @@
 #include "encore_command.h"
 #include "game_run.h"
 #include "run_shots.h"
-#include "save_command.h"
+#include "save_dump.h"
 #include "support/host_wav.h"
 
 namespace {
@@ -116,20 +116,7 @@ std::string SessionOf(const std::string& game) {
     return std::string(FREEPLAY_SESSIONS) + "/freeplay_" + game + ".txt";
 }
 
-std::string SaveDump(const fs::path& file) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    savedump::RunSaveCommand({"dump", file.string()}, out, sink);
-    std::fclose(sink);
-    std::rewind(out);
-    std::string text;
-    char line[256];
-    while (std::fgets(line, sizeof line, out) != nullptr) {
-        text += line;
-    }
-    std::fclose(out);
-    return text;
-}
+using gameflow_test::SaveDump;
 
 // The lines of a profile slot's block in a save dump ("slot N: profile" up
 // to the next slot); empty when the slot holds no profile.
