@@ -28,7 +28,7 @@
 #include "encore_command.h"
 #include "game_run.h"
 #include "run_shots.h"
-#include "save_command.h"
+#include "save_dump.h"
 #include "stream_decode.h"
 #include "support/host_wav.h"
 
@@ -47,20 +47,7 @@ constexpr int kDrawnBeforeShots = 120;
 constexpr gameflow_test::Shot kShots[] = {
     {"show-intro-line", 915}, {"show-judge", 5500}, {"show-outro", 5950}, {"show-tally", 6300}};
 
-std::string SaveDump(const fs::path& file) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    savedump::RunSaveCommand({"dump", file.string()}, out, sink);
-    std::fclose(sink);
-    std::rewind(out);
-    std::string text;
-    char line[256];
-    while (std::fgets(line, sizeof line, out) != nullptr) {
-        text += line;
-    }
-    std::fclose(out);
-    return text;
-}
+using gameflow_test::SaveDump;
 
 // The outro cut scene's song, "finale": its music event (a second into the
 // cut scene, with the winner's line) starts it, and the mix then follows
