@@ -120,6 +120,7 @@ bool cEditionEvent::recordChoreography() {
     }
     index->SetActiveChoreography(header);
     index->mActive.loaded = true;
+    index->mActive.unsavedRecording = true;
     index->SetActiveChoreographyLevel(m_editedLevel);
     index->SetActiveChoreographyNumPlayers(static_cast<int>(m_numContestants));
     ChoreoFileHandler writer(&m_recordedTimelines[0],

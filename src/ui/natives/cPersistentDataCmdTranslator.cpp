@@ -322,7 +322,10 @@ VexValue* cPersistentDataCmdTranslator::sMethod_GetFreeSlotChoreoIndex(VexValue*
 
 VexValue* cPersistentDataCmdTranslator::sMethod_SaveNewChoreography(VexValue*, int) {
     ChoreoManager* manager = ChoreoManager::GetInstance();
-    if (manager == nullptr) {
+    // Only an edit's recording not yet kept is saved as new: after an edit
+    // that recorded nothing the active choreography is whatever was loaded
+    // last, and saving it would write over one of the player's slots.
+    if (manager == nullptr || !manager->IsActiveUnsavedRecording()) {
         return VexValueFactory::CreateBoolean(false);
     }
     const tChoreographyFlow flow = cFeBE::Data.choreographyFlow;
