@@ -48,7 +48,7 @@ const Shot kShots[] = {
     {"editor-round", 2500},        // Kit improvising on the training stage
     {"editor-end", 4500},          // the end over the game, Save chosen
     {"editor-name", 5250},         // the name entry, "MYDANC" and the E
-    {"editor-replay", 6500},       // the computer's dancer replays it
+    {"editor-replay", 7600},       // the computer's dancer replays it
     {"editor-setup-listed", 9899}  // back in the set-up, "MYDANCE" listed
 };
 
@@ -149,11 +149,11 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
     const gameflow_test::EncoreRun first = Run("first", EDITOR_SESSION, 3000, {});
     fs::create_directories(first.folder);
     gameflow_test::RunUntil(gameflow_test::EncoreArgv(first), first.folder / "stderr.txt", [&] {
-        return gameflow_test::MusicStartMs(
-                   gameflow_test::ReadText(first.folder / "milestones.txt"), kSong) >= 0;
+        return gameflow_test::MusicStartMs(gameflow_test::ReadText(first.folder / "milestones.txt"),
+                                           kSong) >= 0;
     });
-    const int64_t musicStart =
-        gameflow_test::MusicStartMs(gameflow_test::ReadText(first.folder / "milestones.txt"), kSong);
+    const int64_t musicStart = gameflow_test::MusicStartMs(
+        gameflow_test::ReadText(first.folder / "milestones.txt"), kSong);
     ASSERT_GE(musicStart, 0) << "the first run never reached the editor's song";
 
     std::ifstream lines(EDITOR_SESSION);
@@ -172,12 +172,11 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
     // The scripted dancer dances the song's level-1 moves into the edit.
     const fs::path dancer = mWork / "dancer.txt";
     const int generated =
-        gameflow_test::RunUntil({ENCORE_TOOL_BINARY, "playergen", "--disc", sDisc->Path(),
-                                 "--choreo", "030_1_1_00", "--recipe", DANCE_RECIPE, "--session",
-                                 (mWork / "menu.txt").string(), "--milestones",
-                                 (first.folder / "milestones.txt").string(), "--out",
-                                 dancer.string()},
-                                mWork / "playergen.txt", [] { return false; })
+        gameflow_test::RunUntil(
+            {ENCORE_TOOL_BINARY, "playergen", "--disc", sDisc->Path(), "--choreo", "030_1_1_00",
+             "--recipe", DANCE_RECIPE, "--session", (mWork / "menu.txt").string(), "--milestones",
+             (first.folder / "milestones.txt").string(), "--out", dancer.string()},
+            mWork / "playergen.txt", [] { return false; })
             .exitCode;
     ASSERT_EQ(generated, 0) << gameflow_test::ReadText(mWork / "playergen.txt");
     {
