@@ -4,7 +4,8 @@
 // dancer (encore-tool playergen dancing the song's level-1 choreography
 // from the first run's music start), the editor's end over the game, the
 // name entry and the save of "MYDANCE", Watch (the computer's dancer
-// replays the recording) and Quit back to the set-up, which lists it.
+// replays the recording) and Quit back to the set-up, which lists it; on
+// the next boot the set-up deletes it, and the storage keeps the deletion.
 // The milestones come in order, the storage holds the one choreography with
 // its song, player count, slot, level, name and creator, the profiles'
 // file is the one the first run saved, and the shots of each screen match
@@ -224,6 +225,29 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
         SCOPED_TRACE(shot.name);
         ExpectShot("editor", shot);
     }
+
+    // On the next boot the set-up deletes it: song 30 (RIGHT), the list's
+    // line (DOWN four times), A and A again to the question. The storage
+    // keeps the deletion.
+    const fs::path again = mWork / "delete";
+    fs::create_directories(again);
+    fs::copy(second.folder / "nand", again / "nand", fs::copy_options::recursive);
+    {
+        std::ofstream session(mWork / "delete.txt");
+        session << "0 0 connect\n";
+        const std::pair<double, const char*> presses[] = {
+            {2.0, "A"},    {5.0, "A"},    {7.0, "UP"},   {7.5, "A"},  {8.7, "RIGHT"}, {9.0, "DOWN"},
+            {9.3, "DOWN"}, {9.6, "DOWN"}, {9.9, "DOWN"}, {10.5, "A"}, {11.5, "A"}};
+        for (const auto& [at, button] : presses) {
+            session << at << " 0 state buttons=" << button << "\n"
+                    << at + 0.1 << " 0 state buttons=none\n";
+        }
+    }
+    gameflow_test::EncoreRun deleting = Run("delete", (mWork / "delete.txt").string(), 840, {});
+    ASSERT_EQ(gameflow_test::PlayEncore(deleting), 0) << gameflow_test::RunErrors(again);
+    EXPECT_EQ(gameflow_test::RunErrors(again), "");
+    const std::string left = gameflow_test::SaveDump(again / "nand" / "chor.bco");
+    EXPECT_NE(left.find("user choreographies: 0 of 1440"), std::string::npos) << left;
 }
 
 }  // namespace
