@@ -1,12 +1,17 @@
 // The soak's input scripts: one script per length and seed, every line one
-// the host's script reader takes, the remotes' actions inside the length.
+// the host's script reader takes, the remotes' actions inside the length,
+// and the way out of a round through the pause menu at its rate with the
+// keys the pause screens answer.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/input.h"
 #include "soak_script.h"
@@ -82,6 +87,78 @@ TEST(SoakScript, EveryScriptIsReadByTheHostAndStaysInsideItsLength) {
             // together.
             EXPECT_GT(scan.chordPresses, 0);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The presses of the script's lines (time order) from a position on.
+struct tPress {
+    long long ticks;
+    int channel;
+    std::string buttons;
+};
+
+std::vector<tPress> PressesAfter(const std::string& text, size_t from, size_t count) {
+    std::vector<tPress> presses;
+    std::istringstream lines(text.substr(from));
+    for (std::string line; presses.size() < count && std::getline(lines, line);) {
+        long long ticks = 0;
+        int channel = -1;
+        char buttons[64] = {};
+        if (std::sscanf(line.c_str(), "%lldt %d state press=%63s", &ticks, &channel, buttons) ==
+            3) {
+            presses.push_back({ticks, channel, buttons});
+        }
+    }
+    return presses;
+}
+
+TEST(SoakScript, PauseAndQuitComesAtItsRateWithTheMenusKeysOnEachRemote) {
+    // An hour for two remotes, and ten minutes for one.
+    const tSoakSettings cases[] = {{3600, 1, 2}, {600, 5, 1}};
+    for (const tSoakSettings& settings : cases) {
+        SCOPED_TRACE("seed " + std::to_string(settings.seed));
+        soakgen::tSoakCounts counts;
+        const std::string text = WriteSoakScript(settings, &counts);
+        // The weight settles over the actions: 3 in 100, within four
+        // standard deviations of the count such a weight gives.
+        ASSERT_GT(counts.actions, 0);
+        const double p = soakgen::kPauseQuitPercent / 100.0;
+        const double expected = p * static_cast<double>(counts.actions);
+        const double deviation = std::sqrt(expected * (1.0 - p));
+        EXPECT_NEAR(static_cast<double>(counts.pauseQuits), expected, 4.0 * deviation)
+            << counts.actions << " actions";
+        if (settings.seconds >= 3600) {
+            // An hour leaves a round often, however long the rounds.
+            EXPECT_GE(counts.pauseQuits, 40);
+        }
+
+        // Each step: PLUS, UP, A, UP, A on remote 0, then the same on remote
+        // 1, with time between the keys for
+        // the menu to come up and for its question to hear keys.
+        const std::string marker = std::string("# ") + soakgen::kPauseQuitComment + "\n";
+        const char* keys[] = {"PLUS", "UP", "A", "UP", "A"};
+        int64_t steps = 0;
+        for (size_t at = text.find(marker); at != std::string::npos;
+             at = text.find(marker, at + 1)) {
+            ++steps;
+            const size_t perRemote = std::size(keys);
+            const std::vector<tPress> presses =
+                PressesAfter(text, at, perRemote * static_cast<size_t>(settings.remotes));
+            ASSERT_EQ(presses.size(), perRemote * static_cast<size_t>(settings.remotes));
+            for (size_t i = 0; i < presses.size(); ++i) {
+                EXPECT_EQ(presses[i].channel, static_cast<int>(i / perRemote));
+                EXPECT_EQ(presses[i].buttons, keys[i % perRemote]);
+                if (i > 0) {
+                    EXPECT_GE(presses[i].ticks - presses[i - 1].ticks,
+                              static_cast<long long>(OSMillisecondsToTicks(300)));
+                }
+            }
+        }
+        EXPECT_EQ(steps, counts.pauseQuits);
     }
 }
 
