@@ -91,6 +91,10 @@ OSTime WritePauseQuit(inputgen::ScriptWriter& script, int32_t remotes, OSTime at
     return at - start;
 }
 
+// The pointer's x (-1 to 1) over the Home menu's right-hand third, its
+// "close" choice.
+constexpr float kHomeCloseX = 0.8f;
+
 float Unit(cSoakRandom& random) {
     return static_cast<float>(random.Below(1001)) / 1000.0f;
 }
@@ -134,13 +138,20 @@ void WriteRemotes(inputgen::ScriptWriter& script, cSoakRandom& random, int32_t r
                 break;
             }
             case eAction::kHome: {
-                // The Home menu opens and, untouched, is closed again by the
-                // same button: the soak is about the game, and a pointer
-                // click in the menu could leave it for the system menu.
+                // The Home menu is opened and, untouched, closed again with
+                // the pointer on its right-hand choice ("close") and A: the
+                // soak is about the game. Home itself would not do: a press
+                // the game cannot take (between modules) opens no menu, and
+                // a second Home would then open one for the next A to take
+                // its first choice, the system menu.
                 const OSTime press = Milliseconds(random.Between(80, 200));
                 const OSTime open = Milliseconds(random.Between(1000, 3000));
+                const OSTime aim = Milliseconds(300);
                 script.Press(at, channel, WPAD_BUTTON_HOME, press);
-                script.Press(at + press + open, channel, WPAD_BUTTON_HOME, press);
+                const OSTime close = at + press + open;
+                script.PointAt(close - aim, channel, {kHomeCloseX, 0.0f});
+                script.Press(close, channel, WPAD_BUTTON_A, press);
+                script.StopPointing(close + press, channel);
                 length = press + open + press;
                 break;
             }

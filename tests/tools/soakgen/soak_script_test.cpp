@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,11 +29,17 @@ struct tScan {
     int connects = 0;
     int disconnects = 0;
     int homePresses = 0;
+    // Home presses whose remote's next press is A with the pointer over
+    // the Home menu's right-hand third ("close"), before any other press.
+    int homeClosed = 0;
     int chordPresses = 0;
 };
 
 tScan Scan(const std::string& text) {
     tScan scan;
+    // Per channel: a Home press waiting for its close, and the pointer's x.
+    std::map<int, bool> homeOpen;
+    std::map<int, float> pointerX;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         long long ticks = 0;
@@ -48,6 +55,20 @@ tScan Scan(const std::string& text) {
         scan.disconnects += command == "disconnect" ? 1 : 0;
         scan.homePresses += line.find("press=HOME") != std::string::npos ? 1 : 0;
         scan.chordPresses += line.find("press=A+B") != std::string::npos ? 1 : 0;
+        float x = 0.0f;
+        if (std::sscanf(line.c_str(), "%lldt %d state pos=%f", &ticks, &channel, &x) == 3) {
+            pointerX[channel] = x;
+        } else if (line.find(" valid=0") != std::string::npos) {
+            pointerX[channel] = -1.0f;
+        }
+        const size_t press = line.find("state press=");
+        if (press != std::string::npos) {
+            const std::string buttons = line.substr(press + 12);
+            if (homeOpen[channel] && buttons == "A" && pointerX[channel] > 1.0f / 3.0f) {
+                ++scan.homeClosed;
+            }
+            homeOpen[channel] = buttons == "HOME";
+        }
     }
     return scan;
 }
@@ -83,6 +104,9 @@ TEST(SoakScript, EveryScriptIsReadByTheHostAndStaysInsideItsLength) {
         if (c.seconds >= 600) {
             EXPECT_GT(scan.disconnects, 0);
             EXPECT_GT(scan.homePresses, 0);
+            // Every Home menu is closed by its "close" choice, never left
+            // open for a later A to take the system menu.
+            EXPECT_EQ(scan.homeClosed, scan.homePresses);
             // The load screens between rounds go on only with A and B held
             // together.
             EXPECT_GT(scan.chordPresses, 0);
