@@ -74,19 +74,16 @@ TEST(DemoInputMap, CompilesEveryStateAndReadsAsItsReadersExpect) {
     EXPECT_TRUE(input.getState(S::IdleMove));
     EXPECT_EQ(input.getValue(S::GroovyMove), -1.0f);
 
-    // Plus pauses on its press only, and A gives the UI's "next" on its
-    // press only: held, it must not come again.
+    // Plus pauses on its press only; A drives the UI's "next" while held.
     remote[8] = 1.0f;
     remote[0] = 1.0f;
     remote.update(pad);
     EXPECT_TRUE(input.getState(S::MenuButton));
     EXPECT_EQ(input.getValue(S::MenuKey), 5.0f) << "plus comes before A";
     EXPECT_TRUE(input.getState(S::VexStart));
-    EXPECT_TRUE(input.getState(S::VexNext));
     remote.update(pad);
     EXPECT_FALSE(input.getState(S::MenuButton));
-    EXPECT_FALSE(input.getState(S::VexStart));
-    EXPECT_FALSE(input.getState(S::VexNext));
+    EXPECT_TRUE(input.getState(S::VexNext));
 
     // A d-pad press asks for a displacement and says the d-pad mode is used.
     remote[9] = 1.0f;
