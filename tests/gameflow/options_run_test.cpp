@@ -31,7 +31,8 @@ using gameflow_test::Shot;
 constexpr int kDrawnBeforeShots = 120;
 // The options with the session's first changes (12.2 s), the main menu
 // with the credits chosen (22.3 s), the credits mid-scroll (26 s).
-constexpr Shot kShots[] = {{"options", 732}, {"menu-credits", 1338}, {"credits", 1560}};
+constexpr Shot kShots[] = {
+    {"options-screen", 732}, {"options-menu-credits", 1338}, {"options-credits", 1560}};
 constexpr int kFrames = 1640;
 
 // Boots to the main menu and stays there: the front end's music plays.
