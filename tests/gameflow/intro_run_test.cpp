@@ -1,8 +1,8 @@
 // The intro movie as `make intro` plays it on the demo disc, headless: the
 // main menu with its "Intro" entry chosen, a frame of the movie with its
 // first subtitle line over the whole screen in place of the menus, and the
-// main menu again once the movie has ended, taking keys (DOWN moves on
-// to the editor's entry). The pictures match their goldens, and two runs give
+// main menu again once the movie has ended, taking keys (DOWN moves round
+// to the first entry). The pictures match their goldens, and two runs give
 // the same pictures and the same mix, byte for byte. On a copy of the disc
 // without the front end's music and sound effects, what is heard is the
 // movie alone: silence until A, the movie's eight seconds of sound, then
