@@ -37,7 +37,6 @@ using gameflow_test::Shot;
 
 constexpr int kDrawnBeforeShots = 60;
 // The input scripts' virtual ticks (the bus clock over four).
-constexpr int64_t kTicksPerSecond = 60'750'000;
 constexpr int kSong = 30;
 // The good player's band.
 constexpr int kGoodPercent = 75;
@@ -52,61 +51,6 @@ const Shot kShots[] = {
     {"editor-replay", 7600},       // the computer's dancer replays it
     {"editor-setup-listed", 9899}  // back in the set-up, "MYDANCE" listed
 };
-
-// A session line's time in virtual ticks ("12.5" seconds or "759375000t");
-// false for a comment or a blank line.
-bool LineTicks(const std::string& line, int64_t& ticks) {
-    if (line.empty() || line[0] == '#') {
-        return false;
-    }
-    std::istringstream fields(line);
-    std::string time;
-    if (!(fields >> time)) {
-        return false;
-    }
-    if (time.back() == 't') {
-        ticks = std::stoll(time.substr(0, time.size() - 1));
-    } else {
-        ticks = std::llround(std::stod(time) * static_cast<double>(kTicksPerSecond));
-    }
-    return true;
-}
-
-// The dancer's script merged in time order with the session's lines from
-// the music start on.
-std::string MergeSession(const std::string& players, const std::vector<std::string>& after) {
-    std::string comments;
-    std::vector<std::pair<int64_t, std::string>> timed;
-    const auto add = [&](const std::string& line) {
-        int64_t ticks = 0;
-        if (!LineTicks(line, ticks)) {
-            if (!line.empty()) {
-                comments += line + "\n";
-            }
-            return;
-        }
-        timed.emplace_back(ticks, line.substr(line.find_first_of(" \t")));
-    };
-    std::istringstream lines(players);
-    for (std::string line; std::getline(lines, line);) {
-        add(line);
-    }
-    for (const std::string& line : after) {
-        add(line);
-    }
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string session = comments;
-    for (const auto& [ticks, rest] : timed) {
-        session += std::to_string(ticks) + "t" + rest + "\n";
-    }
-    return session;
-}
-
-std::string FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class EditorRun : public ::testing::Test {
 protected:
@@ -162,7 +106,8 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
     std::vector<std::string> after;
     for (std::string line; std::getline(lines, line);) {
         int64_t ticks = 0;
-        if (LineTicks(line, ticks) && ticks * 1000 >= musicStart * kTicksPerSecond) {
+        if (gameflow_test::LineTicks(line, ticks) &&
+            ticks * 1000 >= musicStart * gameflow_test::kTicksPerSecond) {
             after.push_back(line);
         } else {
             menu << line << "\n";
@@ -182,7 +127,7 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
     ASSERT_EQ(generated, 0) << gameflow_test::ReadText(mWork / "playergen.txt");
     {
         std::ofstream full(mWork / "session.txt");
-        full << MergeSession(gameflow_test::ReadText(dancer), after);
+        full << gameflow_test::MergeSession(gameflow_test::ReadText(dancer), after);
     }
 
     const std::vector<Shot> shots(std::begin(kShots), std::end(kShots));
@@ -218,8 +163,8 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
     EXPECT_EQ(dump.find("record: 0 of"), std::string::npos) << "an empty record was saved\n"
                                                             << dump;
     // Saving the choreography leaves the profiles as the first run saved them.
-    EXPECT_EQ(FileBytes(second.folder / "nand" / "prof.pro"),
-              FileBytes(first.folder / "nand" / "prof.pro"));
+    EXPECT_EQ(gameflow_test::ReadText(second.folder / "nand" / "prof.pro"),
+              gameflow_test::ReadText(first.folder / "nand" / "prof.pro"));
 
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
