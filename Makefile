@@ -26,11 +26,11 @@ AFTER_DANCE ?= content/sessions/trial_after_dance.txt
 CHOREO ?= 030_1_5_00
 RUN_SHOTS ?= 270,520,800,962,2400,4200,4400,6000,6430
 # The dance round's landmarks, in ms after the dance song's music start of
-# the first pass: Kit's flourish with the flourish panel's first star, the
-# sequence gauge under her as she charges the combo, the combo guide,
+# the first pass: Kit burning after her first flourish (star 1), her rays
+# and tint after her second (star 2, the top level), the sequence gauge under her as she charges the combo, the combo guide,
 # Kit's strike 0.2 s after it goes off, and the end pose her result earns
 # after the song.
-DANCE_LANDMARKS_MS ?= 8250 26500 32000 35850 50500
+DANCE_LANDMARKS_MS ?= 11500 17500 26500 32000 35850 50500
 
 # `make play` plays one session as it stands, e.g. the front end's tour:
 # `make play SESSION=content/sessions/frontend.txt RUN_FRAMES=660
