@@ -7,8 +7,11 @@
 // and the tally back to the front end, whose show screen saves the profile.
 // The milestones come in that order, the round scores above 0 %, the saved
 // profile holds one show completed with its rank and the tokens earned, and
-// four pictures match their goldens: the intro's welcome line, the judge's
-// comment, the outro with the winner in slot 0 and the tally.
+// five pictures match their goldens: the intro's welcome line, the dancer
+// in the middle of the round, the judge's comment, the outro with the
+// winner in slot 0 and the tally. The round plays on stage 2, the arena,
+// the one stage that runs the stage particles: its two emitters' colours
+// rise behind the dancer, blues and cyans on the left, purples on the right.
 //
 // A shot that differs stays in the build folder (show-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/show/golden/.
@@ -42,6 +45,27 @@ constexpr int kDrawnBeforeShots = 120;
 // at 107 s).
 constexpr gameflow_test::Shot kShots[] = {
     {"show-intro-line", 915}, {"show-judge", 5500}, {"show-outro", 5950}, {"show-tally", 6300}};
+// The dancer in the round, this long after the song's music start.
+constexpr int64_t kArenaAfterMusicMs = 24000;
+// Where the two emitters' particles stand in that picture (x0, y0, x1, y1):
+// the left one's over the left stands, the right one's over the right.
+constexpr int kLeftParticlesBox[4] = {0, 0, 200, 100};
+constexpr int kRightParticlesBox[4] = {440, 0, 640, 100};
+
+// The pixels of `picture` inside `box` for which `wanted` holds.
+template <typename Wanted>
+int CountIn(const host::video::Picture& picture, const int (&box)[4], Wanted wanted) {
+    int found = 0;
+    for (int y = box[1]; y < box[3]; ++y) {
+        for (int x = box[0]; x < box[2]; ++x) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
+                               static_cast<size_t>(x)) *
+                              3;
+            found += wanted(picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]) ? 1 : 0;
+        }
+    }
+    return found;
+}
 
 std::string SaveDump(const fs::path& file) {
     std::FILE* out = std::tmpfile();
@@ -114,6 +138,10 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
         full << gameflow_test::ReadText(work / "dancer.txt") << after.str();
     }
 
+    const gameflow_test::Shot arena{
+        "show-arena", static_cast<int>((musicStart + kArenaAfterMusicMs) * 60 / 1000)};
+    std::vector<int> shots = gameflow_test::ShotFrames(kShots);
+    shots.push_back(arena.frame);
     ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
                                          .disc = disc.Path(),
                                          .folder = work,
@@ -121,7 +149,7 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
                                          .frames = kShowFrames,
                                          .milestones = true,
                                          .results = true,
-                                         .shots = gameflow_test::ShotFrames(kShots),
+                                         .shots = shots,
                                          .drawBeforeShots = kDrawnBeforeShots}),
               0);
 
@@ -184,6 +212,13 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
         ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
             work, shot, {SHOTS_DIR, GOLDEN_DIR, "show-drawn"}));
     }
+    host::video::Picture round;
+    ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
+        work, arena, {SHOTS_DIR, GOLDEN_DIR, "show-drawn"}, &round));
+    const auto blue = [](int r, int g, int b) { return b > 150 && b > r + 60 && b > g + 30; };
+    const auto purple = [](int r, int g, int b) { return r > 150 && b > 150 && g + 60 < r; };
+    EXPECT_GT(CountIn(round, kLeftParticlesBox, blue), 3000) << "the left emitter's blues";
+    EXPECT_GT(CountIn(round, kRightParticlesBox, purple), 3000) << "the right emitter's purples";
     fs::remove_all(work);
 }
 
