@@ -41,10 +41,12 @@ struct MenuScene {
     menudriver::tMenuContent content;
     std::unique_ptr<menudriver::cMenuDriver> driver;
     std::unique_ptr<RangeGraphMenu> rangeGraph;
+    std::unique_ptr<cVisualEffectsMainMenu> mainMenu;
 
     void Release() {
         driver.reset();
         rangeGraph.reset();
+        mainMenu.reset();
         if (owner != nullptr && owner == TheGraphicsMan && content.boxTexture >= 0) {
             owner->FlushRenderer();
             owner->RemoveTexture(content.boxTexture);
@@ -144,6 +146,70 @@ void DrawMenuRangeGraph() {
             pad.tap(menudriver::kButtonPlus);
             pad.tap(menudriver::kButtonPlus);
             pad.hold(menudriver::kStickUp, 0.5f, 12);
+        });
+}
+
+template <int Index>
+void DrawTuningMenuTop() {
+    Draw([](MenuScene&) -> cMenu* { return TuningMenus()[Index].menu; },
+         [](menudriver::cScriptedPad&) {});
+}
+
+template <int Index>
+void DrawTuningMenuEnd() {
+    Draw([](MenuScene&) -> cMenu* { return TuningMenus()[Index].menu; },
+         [](menudriver::cScriptedPad& pad) {
+             // From the top to the last row, one d-pad tap a row (the title
+             // and the space under it take no focus).
+             const int rows = TuningMenus()[Index].menu->count();
+             for (int i = 2; i < rows - 1; ++i) {
+                 pad.tap(menudriver::kPadDown);
+             }
+         });
+}
+
+// Every tuning menu from its top; the four longer than one screen (render
+// toggles, cloth animation, screen lights, screen tint) at their last row.
+template void DrawTuningMenuTop<0>();
+template void DrawTuningMenuEnd<0>();
+template void DrawTuningMenuTop<1>();
+template void DrawTuningMenuTop<2>();
+template void DrawTuningMenuTop<3>();
+template void DrawTuningMenuTop<4>();
+template void DrawTuningMenuTop<5>();
+template void DrawTuningMenuEnd<5>();
+template void DrawTuningMenuTop<6>();
+template void DrawTuningMenuTop<7>();
+template void DrawTuningMenuTop<8>();
+template void DrawTuningMenuTop<9>();
+template void DrawTuningMenuTop<10>();
+template void DrawTuningMenuEnd<10>();
+template void DrawTuningMenuTop<11>();
+template void DrawTuningMenuEnd<11>();
+template void DrawTuningMenuTop<12>();
+template void DrawTuningMenuTop<13>();
+template void DrawTuningMenuTop<14>();
+template void DrawTuningMenuTop<15>();
+
+void DrawMenuMain() {
+    Draw(
+        [](MenuScene& scene) -> cMenu* {
+            scene.mainMenu.reset(new cVisualEffectsMainMenu());
+            return scene.mainMenu.get();
+        },
+        [](menudriver::cScriptedPad&) {});
+}
+
+void DrawMenuMainEnd() {
+    Draw(
+        [](MenuScene& scene) -> cMenu* {
+            scene.mainMenu.reset(new cVisualEffectsMainMenu());
+            return scene.mainMenu.get();
+        },
+        [](menudriver::cScriptedPad& pad) {
+            for (int i = 1; i < cVisualEffectsMainMenu::kMenus; ++i) {
+                pad.tap(menudriver::kPadDown);
+            }
         });
 }
 

@@ -11,6 +11,17 @@ void DrawMenuRenderToggles();
 void DrawMenuDepthFog();
 // A range-graph row in plot mode, one value raised with the stick.
 void DrawMenuRangeGraph();
+// Tuning menu `Index` of the sixteen (`TuningMenus()`) from its top (0-15),
+// and at its last row after d-pad taps down to it (the four longer than a
+// screen: 0, 5, 10 and 11).
+template <int Index>
+void DrawTuningMenuTop();
+template <int Index>
+void DrawTuningMenuEnd();
+// The visual effects main menu, listing the sixteen, from its top and at
+// its last row.
+void DrawMenuMain();
+void DrawMenuMainEnd();
 // Releases what the menu scenes kept for their frames.
 void FinishMenuScene();
 
