@@ -134,6 +134,11 @@ constexpr std::array kScenes = std::to_array<Scene>({
      "two spotlight stars settled under their dancers on target: mode 0 left, mode 2 right with "
      "its ring of avatar pictures (plain squares without avatars)",
      false, &DrawFxSpot, &FinishFxSpot},
+    {"fx-tokens",
+     "one token's particles at age 12, as it stops emitting (left), and one at age 90 (right), "
+     "over "
+     "a dark floor",
+     false, &DrawFxTokens, &FinishFxTokens},
     {"fx-disco", "the disco ball's forty glints around a grey stand-in for the ball", false,
      &DrawFxDisco, &FinishFxDisco},
     {"fx-onfire",

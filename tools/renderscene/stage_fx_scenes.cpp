@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/hash/Random.h"
+#include "core/math/ParticleData.h"
 #include "effect_textures.h"
 #include "effects/cDiscoBallFX.h"
 #include "effects/cSpotFX.h"
+#include "effects/cTokenParticles.h"
 #include "queued_quads.h"
 #include "render/ngc_graphics_man.h"
 
@@ -20,6 +22,8 @@ namespace {
 // The spotlight scene's stars and the disco scene's glints.
 cSpotFX* gSpot = nullptr;
 cDiscoBallFX* gDisco = nullptr;
+// The token scene's two effects, one token each.
+cTokenParticles* gTokens[2] = {nullptr, nullptr};
 
 // The stage's floor: a dark quad over the whole screen, far away.
 void QueueStageFloor() {
@@ -117,6 +121,47 @@ void DrawFxDisco() {
                    tARGB(1.0f, 0.55f, 0.55f, 0.6f));
     man.PopDrawState();
     gDisco->RenderGlitterAround(centre);
+}
+
+void DrawFxTokens() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.SetScreenClearColour(tRGB{0.05f, 0.05f, 0.1f});
+    if (gTokens[0] == nullptr) {
+        // The engine's generator from its start: the emitter's seeds come
+        // from it.
+        VKrandom.init();
+        // Nothing in the game starts a token; the scene gives each effect's
+        // first token the emitter and runs it: the left one to age 12, its
+        // last emitting update, the right one to age 90, its burst rising
+        // and fading. This camera shows +x on the left.
+        const t4Vector places[2] = {t4Vector(110.0f, 0.0f, 40.0f, 1.0f),
+                                    t4Vector(-110.0f, 0.0f, 40.0f, 1.0f)};
+        const int32_t ages[2] = {12, 90};
+        for (int k = 0; k < 2; ++k) {
+            gTokens[k] = new cTokenParticles();
+            // The block's picture: the spotlight's band ("spob").
+            BindEffectTextures({{"spob", gTokens[k]->m_block[0].texture}});
+            cTokenParticles::tTokenRecord& token = gTokens[k]->m_tokens[0];
+            token.active = true;
+            token.emitterIndex = 0;
+            token.position = places[k];
+            while (token.age < ages[k]) {
+                gTokens[k]->update();
+            }
+        }
+    }
+    QueueStageFloor();
+    UseFloorCamera();
+    for (cTokenParticles* tokens : gTokens) {
+        tokens->render();
+    }
+}
+
+void FinishFxTokens() {
+    for (cTokenParticles*& tokens : gTokens) {
+        delete tokens;
+        tokens = nullptr;
+    }
 }
 
 void FinishFxDisco() {
