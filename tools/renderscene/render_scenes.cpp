@@ -135,7 +135,7 @@ constexpr std::array kScenes = std::to_array<Scene>({
      &DrawFxBloomStage4, &FinishFxBloom},
     {"fx-spot",
      "two spotlight stars settled under their dancers on target: mode 0 left, mode 2 right with "
-     "its ring of avatar pictures (plain squares without avatars)",
+     "its ring of the disc's avatar pictures",
      false, &DrawFxSpot, &FinishFxSpot},
     {"fx-tokens",
      "one token's particles at age 12, as it stops emitting (left), and one at age 90 (right), "

@@ -22,6 +22,9 @@ namespace {
 // The spotlight scene's stars and the disco scene's glints.
 cSpotFX* gSpot = nullptr;
 cDiscoBallFX* gDisco = nullptr;
+// The avatar pictures of players 1 and 2 that the spotlight scene's ring
+// shows.
+int gAvatars[2] = {-1, -1};
 // The token scene's two effects, one token each.
 cTokenParticles* gTokens[2] = {nullptr, nullptr};
 
@@ -71,10 +74,16 @@ void DrawFxSpot() {
     man.SetScreenClearColour(tRGB{0.05f, 0.05f, 0.1f});
     if (gSpot == nullptr) {
         BindEffectTextures({{"spot", cSpotFX::kDecalTexture}, {"spob", cSpotFX::kBandTexture}});
+        // The disc's avatar pictures, looked up as the game's link does.
+        gAvatars[0] = AddContentPicture("data/textures/avatars.big/avatar_00.gsh.txt", "avt0");
+        gAvatars[1] = AddContentPicture("data/textures/avatars.big/avatar_01.gsh.txt", "avt1");
+        cSpotFX::sAvatarTexture = [](int32_t player) {
+            return player >= 0 && player < 2 ? gAvatars[player] : -1;
+        };
         gSpot = new cSpotFX();
         // Two dancers on their targets: the left in mode 0, the right in
-        // mode 2 with its ring of avatar pictures (plain without avatars);
-        // both settled. This camera shows +x on the left, as the stage's do.
+        // mode 2 with its ring of the disc's avatar pictures; both settled. This camera shows +x on
+        // the left, as the stage's do.
         const t4Vector left(110.0f, 0.0f, 0.0f, 1.0f);
         const t4Vector right(-110.0f, 0.0f, 0.0f, 1.0f);
         for (int i = 0; i < 120; ++i) {
@@ -91,6 +100,9 @@ void DrawFxSpot() {
 void FinishFxSpot() {
     delete gSpot;
     gSpot = nullptr;
+    cSpotFX::sAvatarTexture = nullptr;
+    gAvatars[0] = -1;
+    gAvatars[1] = -1;
 }
 
 void DrawFxDisco() {
