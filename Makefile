@@ -14,8 +14,8 @@ OUT ?= out
 # The shots catch the settled title, the main menu with the trial chosen,
 # the intro's camera flight and the game camera's first frame after it,
 # Kit dancing with a feedback word above her (and DANCE_LANDMARKS_MS below:
-# her flourish, charge, combo and end pose), the dance round's results over
-# the game, the karaoke round (Kit's name over the stage, then the
+# her fire, her Luminaro rays, charge, combo, strike and end pose), the dance
+# round's results over the game, the karaoke round (Kit's name over the stage, then the
 # bubble counting down to her combo), then the front end's results at the end.
 # Both passes start from new saves (the first profile is made at about
 # 8 s), so that the second keeps the first's times.
