@@ -15,8 +15,9 @@ OUT ?= out
 # the intro's camera flight and the game camera's first frame after it,
 # Kit dancing with a feedback word above her (and DANCE_LANDMARKS_MS below:
 # her fire, her Luminaro rays, charge, combo, strike and end pose), the dance
-# round's results over the game, the karaoke round (Kit's name over the stage, then the
-# bubble counting down to her combo), then the front end's results at the end.
+# round's results over the game, the karaoke round (Kit's name over the
+# stage, then the bubble counting down to her combo), then the front end's
+# results at the end.
 # Both passes start from new saves (the first profile is made at about
 # 8 s), so that the second keeps the first's times.
 FIRST_FRAMES ?= 5100
