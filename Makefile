@@ -107,16 +107,13 @@ play: disc
 	  --shot-dir $(OUT)/shots --wav $(OUT)/audio.wav
 	@echo "play: screenshots, audio and saves are under $(OUT)/"
 
-# The two presets are built, then both suites run. The fuzz smoke run (the
-# fuzz preset's targets over their committed corpora) goes after the suites.
-test: deps
-	cmake --preset default
-	cmake --build build/default -j $(JOBS)
-	cmake --preset asan
-	cmake --build build/asan -j $(JOBS)
-	cd build/default && ctest -j $(JOBS) --output-on-failure
-	cd build/asan && ctest -j $(JOBS) --output-on-failure
-	JOBS=$(JOBS) scripts/fuzz-smoke
+# The packages, then the two presets are built and both suites run (the fuzz
+# targets' corpora are replayed in both); scripts/fuzz-smoke then builds a few
+# of the fuzz preset's libFuzzer targets and runs them over their corpora.
+# scripts/make-test runs the steps and prints each one's wall time at the end,
+# also when one fails.
+test:
+	JOBS=$(JOBS) scripts/make-test
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
@@ -219,3 +216,104 @@ intro: disc
 	  --shot $(INTRO_SHOTS) --shot-dir $(INTRO_OUT)/shots \
 	  --wav $(INTRO_OUT)/audio.wav --draw-before-shots 120
 	@echo "intro: shots, audio and saves are under $(INTRO_OUT)/"
+
+# `make freeplay GAME=dance|karaoke|coop_dance|coop_karaoke` plays one song
+# of the song list in free play (content/sessions/freeplay_GAME.txt) in two
+# passes like `make show`. The first pass plays the session as it stands,
+# whose remotes do nothing in the round, until the song has started: its
+# milestones give the song and its music start. The session's lines before
+# the music start are the menu presses (the song list, the players' screen);
+# for a dance playergen writes the good dancer after them for the song's
+# level-1 choreography (for a dance together one dancer a remote, each
+# following its own part of the two-dancer choreography), and for karaoke
+# singergen sings the song's chart on pitch from its music start (both parts
+# of a duet on the one microphone). The session's lines from the music start
+# on (the co-op dance's pause, the splash's A) are merged in, in time order;
+# a pause (PLUS, then A to resume) holds the song, so the players' lines
+# from the pause on come that much later (times in the scripts' virtual
+# ticks, 60,750,000 a second). The second pass is
+# the run to look at, drawn only in the two seconds before each shot; its
+# shots catch the players' screen before the start, the round 24 s into the
+# song (for the co-op dance the pause menu at 21 s and the two dancers on
+# the disco at 28 s), the results splash and the song list at the end. Shots, audio, saves, milestones and results land
+# under out/freeplay/GAME/.
+GAME ?= dance
+FREEPLAY_SESSION = content/sessions/freeplay_$(GAME).txt
+FREEPLAY_FIRST_FRAMES ?= 1500
+FREEPLAY_FRAMES ?= 5100
+FREEPLAY_SHOTS ?= 680
+# The co-op dance's round shot is taken during its pause, its splash later
+# by the pause.
+FREEPLAY_AFTER_MUSIC_SHOTS_MS_coop_dance = 21000 28000 56000
+FREEPLAY_AFTER_MUSIC_SHOTS_MS ?= $(or $(FREEPLAY_AFTER_MUSIC_SHOTS_MS_$(GAME)),24000 52500)
+FREEPLAY_CHOREO_LEVEL ?= 1
+FREEPLAY_OUT ?= $(OUT)/freeplay/$(GAME)
+
+.PHONY: freeplay
+freeplay: disc
+	test -f $(FREEPLAY_SESSION) || { echo "freeplay: no session $(FREEPLAY_SESSION)"; exit 1; }
+	rm -rf $(FREEPLAY_OUT)
+	mkdir -p $(FREEPLAY_OUT)/shots $(FREEPLAY_OUT)/nand $(FREEPLAY_OUT)/first/nand
+	build/default/src/program/encore --disc build/disc --nand $(FREEPLAY_OUT)/first/nand \
+	  --frames $(FREEPLAY_FIRST_FRAMES) --input $(FREEPLAY_SESSION) \
+	  --milestones $(FREEPLAY_OUT)/first/milestones.txt >$(FREEPLAY_OUT)/first/stdout.txt
+	song=$$(awk '$$2 == "music" && $$3 == "start" { print $$4; exit }' \
+	  $(FREEPLAY_OUT)/first/milestones.txt); \
+	start=$$(awk '$$2 == "music" && $$3 == "start" { printf "%.3f", $$1 / 1000; exit }' \
+	  $(FREEPLAY_OUT)/first/milestones.txt); \
+	test -n "$$song" || { echo "freeplay: the first pass never reached the song"; exit 1; }; \
+	awk -v s=$$start '/^#/ || NF == 0 || $$1 < s' $(FREEPLAY_SESSION) >$(FREEPLAY_OUT)/first/menu.txt; \
+	awk -v s=$$start '!/^#/ && NF > 0 && $$1 >= s' $(FREEPLAY_SESSION) >$(FREEPLAY_OUT)/first/after.txt; \
+	folder=$$(printf '%03d' $$song); \
+	mic=""; \
+	case $(GAME) in \
+	dance) \
+	  build/default/src/program/encore-tool playergen --disc build/disc \
+	    --choreo $${folder}_1_$(FREEPLAY_CHOREO_LEVEL)_00 \
+	    --recipe content/svm/pop.txt --session $(FREEPLAY_OUT)/first/menu.txt \
+	    --milestones $(FREEPLAY_OUT)/first/milestones.txt \
+	    --out $(FREEPLAY_OUT)/first/players.txt || exit 1;; \
+	coop_dance) \
+	  build/default/src/program/encore-tool playergen --disc build/disc \
+	    --choreo $${folder}_2_$(FREEPLAY_CHOREO_LEVEL)_00 --remote 0 --dancer 0 \
+	    --recipe content/svm/pop.txt --session $(FREEPLAY_OUT)/first/menu.txt \
+	    --milestones $(FREEPLAY_OUT)/first/milestones.txt \
+	    --out $(FREEPLAY_OUT)/first/dancer0.txt || exit 1; \
+	  build/default/src/program/encore-tool playergen --disc build/disc \
+	    --choreo $${folder}_2_$(FREEPLAY_CHOREO_LEVEL)_00 --remote 1 --dancer 1 \
+	    --recipe content/svm/pop.txt --session $(FREEPLAY_OUT)/first/dancer0.txt \
+	    --milestones $(FREEPLAY_OUT)/first/milestones.txt \
+	    --out $(FREEPLAY_OUT)/first/players.txt || exit 1;; \
+	karaoke|coop_karaoke) \
+	  cp $(FREEPLAY_OUT)/first/menu.txt $(FREEPLAY_OUT)/first/players.txt; \
+	  offset=$$(awk -F= '/karaoke_time_offset/ { printf "%.3f", $$2 / 1000 }' \
+	    build/disc/data/audio/Music/$$folder/track.inf); \
+	  build/default/tools/singergen/singergen build/disc/data/audio/Music/$$folder/karaoke.bts \
+	    $(FREEPLAY_OUT)/mic.wav --start $$start --karaoke-offset $$offset || exit 1; \
+	  mic="--mic $(FREEPLAY_OUT)/mic.wav";; \
+	*) echo "freeplay: GAME is dance, karaoke, coop_dance or coop_karaoke"; exit 1;; \
+	esac; \
+	pause=$$(awk '!/^#/ && $$4 == "buttons=PLUS" { print $$1; exit }' \
+	  $(FREEPLAY_OUT)/first/after.txt); \
+	resume=$$(awk -v p="$$pause" '!/^#/ && p != "" && $$1 > p && $$4 == "buttons=A" { print $$1; exit }' \
+	  $(FREEPLAY_OUT)/first/after.txt); \
+	{ grep '^#' $(FREEPLAY_OUT)/first/players.txt; \
+	  grep -hv '^#' $(FREEPLAY_OUT)/first/players.txt $(FREEPLAY_OUT)/first/after.txt | \
+	  awk -v p="$$pause" -v r="$$resume" 'NF > 0 { \
+	      t = $$1 ~ /t$$/ ? substr($$1, 1, length($$1) - 1) + 0 : $$1 * 60750000; \
+	      if (p != "" && r != "" && $$1 ~ /t$$/ && t >= p * 60750000) t += (r - p) * 60750000; \
+	      $$1 = sprintf("%.0ft", t); print }' | sort -s -n -k1,1; \
+	} >$(FREEPLAY_OUT)/session.txt; \
+	music=$$(awk '$$2 == "music" && $$3 == "start" { print $$1; exit }' \
+	  $(FREEPLAY_OUT)/first/milestones.txt); \
+	landmarks=$$(for ms in $(FREEPLAY_AFTER_MUSIC_SHOTS_MS); do \
+	  printf ',%d' $$(( (music + ms) * 60 / 1000 )); done); \
+	build/default/src/program/encore --disc build/disc --nand $(FREEPLAY_OUT)/nand \
+	  --frames $(FREEPLAY_FRAMES) --input $(FREEPLAY_OUT)/session.txt $$mic \
+	  --shot $(FREEPLAY_SHOTS)$$landmarks,$(FREEPLAY_FRAMES) --shot-dir $(FREEPLAY_OUT)/shots \
+	  --milestones $(FREEPLAY_OUT)/milestones.txt --results $(FREEPLAY_OUT)/results.txt \
+	  --wav $(FREEPLAY_OUT)/audio.wav --draw-before-shots 120
+	@cat $(FREEPLAY_OUT)/results.txt
+	build/default/src/program/encore-tool save dump $(FREEPLAY_OUT)/nand/prof.pro | \
+	  grep -E ': profile|score:|by event type|songs played'
+	@echo "freeplay: shots, audio, saves, milestones and results are under $(FREEPLAY_OUT)/"

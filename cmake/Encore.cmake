@@ -160,12 +160,33 @@ function(encore_add_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY ENCORE_FUZZ_TARGETS ${name})
   if(ENCORE_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
     target_link_libraries(${name} PRIVATE encore_fuzz_replay)
     add_test(NAME fuzz.${name} COMMAND ${name} "${CMAKE_SOURCE_DIR}/fuzz/corpus/${name}")
   endif()
+endfunction()
+
+# Every fuzz target has its corpus folder with at least one input, and every
+# corpus folder its target, so no target goes unreplayed and no corpus
+# unread. Called once all fuzz targets are declared.
+function(encore_check_fuzz_corpora)
+  get_property(targets GLOBAL PROPERTY ENCORE_FUZZ_TARGETS)
+  foreach(name IN LISTS targets)
+    file(GLOB inputs LIST_DIRECTORIES false "${CMAKE_SOURCE_DIR}/fuzz/corpus/${name}/*")
+    if(NOT inputs)
+      message(SEND_ERROR "fuzz target ${name} has no committed input in fuzz/corpus/${name}")
+    endif()
+  endforeach()
+  file(GLOB corpora LIST_DIRECTORIES true RELATIVE "${CMAKE_SOURCE_DIR}/fuzz/corpus"
+       "${CMAKE_SOURCE_DIR}/fuzz/corpus/*")
+  foreach(name IN LISTS corpora)
+    if(IS_DIRECTORY "${CMAKE_SOURCE_DIR}/fuzz/corpus/${name}" AND NOT name IN_LIST targets)
+      message(SEND_ERROR "fuzz/corpus/${name} has no fuzz target ${name}")
+    endif()
+  endforeach()
 endfunction()
 
 # In the fuzz build only the fuzz targets (and, through them, what they link)

@@ -58,6 +58,7 @@ set_source_files_properties(
   DIRECTORY ${CMAKE_SOURCE_DIR}/src/dance/input
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/src/gamedata/igcdb/IGCPlayServices.cpp
   ${CMAKE_SOURCE_DIR}/src/gamedata/saves/ChoreoManagerIndex.cpp
   DIRECTORY ${CMAKE_SOURCE_DIR}/src/gamedata
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

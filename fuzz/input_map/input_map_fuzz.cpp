@@ -57,25 +57,39 @@ void CheckStateCode(const cInputMap& map, int32_t offset) {
 // 256 files (its own test covers that limit), which from the largest inputs
 // made a megabyte and more of text to parse per input. The budget holds the
 // game's own map (its two files, 7.3 KB) and is far more than fills the
-// parser's statement table or node pool; parsing is quadratic in the
-// statements, so a larger one only slows every input. Past the budget a file
-// cannot be read: the preprocessor reports it and goes on without it.
+// parser's statement table or node pool, so a larger one only slows every
+// input. Past the budget a file cannot be read (and is not copied): the
+// preprocessor reports it and goes on without it.
 class BudgetFiles final : public iInputMapFiles {
 public:
     static constexpr size_t kBudgetBytes = 8 << 10;
+    static constexpr int kFiles = 4;
 
-    explicit BudgetFiles(cInputMapMemoryFiles& files) : mFiles(files) {}
+    void add(int file, const char* path, const uint8_t* data, size_t size) {
+        mFiles[file] = {path, data, size};
+    }
     bool load(const std::string& path, std::vector<unsigned char>& data) override {
-        if (!mFiles.load(path, data) || data.size() > kBudgetBytes - mUsed) {
-            data.clear();
-            return false;
+        data.clear();
+        for (const File& file : mFiles) {
+            if (file.path != nullptr && path == file.path) {
+                if (file.size > kBudgetBytes - mUsed) {
+                    return false;
+                }
+                data.assign(file.data, file.data + file.size);
+                mUsed += file.size;
+                return true;
+            }
         }
-        mUsed += data.size();
-        return true;
+        return false;
     }
 
 private:
-    cInputMapMemoryFiles& mFiles;
+    struct File {
+        const char* path = nullptr;
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+    };
+    File mFiles[kFiles];
     size_t mUsed = 0;
 };
 
@@ -86,18 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // text, come from the same kept block every input.
     fuzzsupport::ReuseLargeHostBlocks();
     static const char* const kNames[] = {"m/input1.cfg", "m/dance.cfg", "m/a.cfg", "m/b.cfg"};
-    cInputMapMemoryFiles files;
+    BudgetFiles budget;
     size_t start = 0;
-    for (int file = 0; file < 4 && start <= size; ++file) {
+    for (int file = 0; file < BudgetFiles::kFiles && start <= size; ++file) {
         const uint8_t* cut = static_cast<const uint8_t*>(
             file < 3 ? std::memchr(data + start, '\f', size - start) : nullptr);
         const size_t end = cut != nullptr ? static_cast<size_t>(cut - data) : size;
-        files.add(kNames[file],
-                  std::string(reinterpret_cast<const char*>(data) + start, end - start));
+        budget.add(file, kNames[file], data + start, end - start);
         start = end + 1;
     }
 
-    BudgetFiles budget(files);
     const tInputMapLoadResult result = LoadInputMapFile(budget, kNames[0], {});
     Check(result.map != nullptr);
     const cInputMap& map = *result.map;

@@ -251,6 +251,11 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
     if (state_.vcd.position == 0) {
         return true;
     }
+    // Nor does a primitive of no vertices: it costs its command and leaves
+    // the vertex buffer and the renderer's draw state as they were.
+    if (count == 0) {
+        return true;
+    }
 
     // The processor's own buffer, kept from one primitive to the next.
     std::vector<ClipVertex>& vertices = vertices_;

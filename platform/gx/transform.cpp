@@ -558,6 +558,9 @@ void LoadTransformedVerticesPerVertex(const GpuState& state, const AddressMap& m
                                       uint32_t format, uint32_t stride, uint32_t count,
                                       ByteReader& in, std::vector<ClipVertex>& out) {
     out.assign(count, ClipVertex{});
+    if (count == 0) {
+        return;
+    }
     InputVertex input;
     for (uint32_t i = 0; i < count; ++i) {
         LoadVertex(state, memory, format, stride, in, input);
@@ -569,10 +572,17 @@ namespace {
 
 // A primitive's plan, with `out` sized and zeroed in one go (what no channel
 // or generator writes stays so) and `input` started; null when the
-// primitive went vertex by vertex instead (its bytes cut short, or no plan).
+// primitive went vertex by vertex instead (its bytes cut short, or no plan),
+// or has no vertices: then `out` is empty and nothing more is read.
 VertexPlan* StartPrimitive(const GpuState& state, const AddressMap& memory, uint32_t format,
                            uint32_t stride, uint32_t count, ByteReader& in,
                            std::vector<ClipVertex>& out, InputVertex& input) {
+    if (count == 0) {
+        // An empty vector may hold no storage at all: it is not handed to
+        // memset, which takes no null pointer even for no bytes.
+        out.clear();
+        return nullptr;
+    }
     VertexPlan* planned = in.has(size_t{count} * stride) ? KeptVertexPlan(state, format) : nullptr;
     if (planned == nullptr || planned->stride != stride) {
         LoadTransformedVerticesPerVertex(state, memory, format, stride, count, in, out);

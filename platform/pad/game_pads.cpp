@@ -90,6 +90,14 @@ const MotionPad& CurrentMotionPad() {
     return Motion();
 }
 
+SDL_GameController* ControllingPad() {
+    auto found = OpenPads().find(Motion().id);
+    if (found != OpenPads().end()) {
+        return found->second;
+    }
+    return OpenPads().empty() ? nullptr : OpenPads().begin()->second;
+}
+
 void ReportMissingMotionPad() {
     if (Motion().id < 0) {
         std::fprintf(stderr,

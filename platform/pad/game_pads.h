@@ -21,6 +21,9 @@ void OpenPad(int deviceIndex);
 // accelerometer takes over, else the keys swing the remote again.
 void ClosePad(SDL_JoystickID id);
 const MotionPad& CurrentMotionPad();
+// The pad that drives the remote for its rumble: the motion controller, else
+// the first pad open (null when none is).
+SDL_GameController* ControllingPad();
 // One line on stderr when no open pad reports an accelerometer.
 void ReportMissingMotionPad();
 

@@ -55,6 +55,9 @@ std::shared_ptr<const Script> ChannelSource(const RemoteMachine& machine, int32_
 // Told by KPADRead after each read of channel 0 while the window drives it:
 // `newestSample` is the newest sample the read took.
 void AfterLiveRead(int64_t newestSample);
+// Told by WPADControlMotor about channel 0's motor while the window drives
+// the remote: the game pad that drives it rumbles while the motor turns.
+void DriveLiveMotor(bool turning);
 // Takes the scheduling point of a console call (not inside interrupt handlers).
 void SchedulingPoint();
 bool ValidChannel(int32_t channel);

@@ -102,6 +102,9 @@ void WPADControlMotor(int32_t channel, uint32_t command) {
     bool turning = command == WPAD_MOTOR_RUMBLE && host::settings::IsRumbleEnabled() &&
                    remote.device->Connection().connected;
     remote.motorTurning = turning;
+    if (channel == 0 && Remotes().live != nullptr) {
+        host::input::DriveLiveMotor(turning);
+    }
     remote.motorCalls.push_back({host::Now(), command, turning});
 }
 

@@ -3,6 +3,13 @@
 // gives too; the bordered picture buffer and the padded copy of each payload
 // are the library's own memory and come through vp6::Alloc and vp6::Free,
 // while libavcodec's inner allocations stay with av_malloc.
+//
+// libavcodec is loaded when the library is first started, not with the
+// program: it brings some sixty shared libraries, whose loading would cost
+// every process that never plays a movie (the content tools) most of its
+// start-up.
+
+#include <dlfcn.h>
 
 #include <cstring>
 #include <new>
@@ -11,6 +18,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 #include <libavutil/pixfmt.h>
 }
 
@@ -33,6 +41,72 @@ struct VP6_Instance {
 };
 
 namespace {
+
+// The functions this library takes from libavcodec and libavutil, looked up
+// in the versions whose headers it was built against.
+struct AvFunctions {
+    decltype(&avcodec_find_decoder) findDecoder = nullptr;
+    decltype(&avcodec_alloc_context3) allocContext = nullptr;
+    decltype(&avcodec_open2) open = nullptr;
+    decltype(&avcodec_free_context) freeContext = nullptr;
+    decltype(&avcodec_send_packet) sendPacket = nullptr;
+    decltype(&avcodec_receive_frame) receiveFrame = nullptr;
+    decltype(&av_packet_alloc) packetAlloc = nullptr;
+    decltype(&av_packet_free) packetFree = nullptr;
+    decltype(&av_packet_unref) packetUnref = nullptr;
+    decltype(&av_frame_alloc) frameAlloc = nullptr;
+    decltype(&av_frame_free) frameFree = nullptr;
+    decltype(&av_frame_unref) frameUnref = nullptr;
+    decltype(&av_log_set_level) logSetLevel = nullptr;
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function& out) {
+    out = reinterpret_cast<Function>(dlsym(library, name));
+    return out != nullptr;
+}
+
+// Null when the libraries or one of the functions cannot be found (reported
+// once).
+const AvFunctions* LoadAv() {
+    static constexpr const char* kCodecName =
+        "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
+    static constexpr const char* kUtilName = "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR);
+    static AvFunctions functions;
+    void* util = dlopen(kUtilName, RTLD_NOW | RTLD_LOCAL);
+    void* codec = util != nullptr ? dlopen(kCodecName, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (codec == nullptr) {
+        const char* why = dlerror();
+        HOSTReportProblem("%s not loaded (%s); movies play without pictures",
+                          util == nullptr ? kUtilName : kCodecName, why != nullptr ? why : "?");
+        return nullptr;
+    }
+    AvFunctions& f = functions;
+    const bool found =
+        Find(codec, "avcodec_find_decoder", f.findDecoder) &&
+        Find(codec, "avcodec_alloc_context3", f.allocContext) &&
+        Find(codec, "avcodec_open2", f.open) &&
+        Find(codec, "avcodec_free_context", f.freeContext) &&
+        Find(codec, "avcodec_send_packet", f.sendPacket) &&
+        Find(codec, "avcodec_receive_frame", f.receiveFrame) &&
+        Find(codec, "av_packet_alloc", f.packetAlloc) &&
+        Find(codec, "av_packet_free", f.packetFree) &&
+        Find(codec, "av_packet_unref", f.packetUnref) &&
+        Find(util, "av_frame_alloc", f.frameAlloc) && Find(util, "av_frame_free", f.frameFree) &&
+        Find(util, "av_frame_unref", f.frameUnref) && Find(util, "av_log_set_level", f.logSetLevel);
+    if (!found) {
+        HOSTReportProblem("%s lacks a function the VP6 library needs; movies play without pictures",
+                          kCodecName);
+        return nullptr;
+    }
+    return &functions;
+}
+
+// Loaded once, by the first start of the library.
+const AvFunctions* Av() {
+    static const AvFunctions* const functions = LoadAv();
+    return functions;
+}
 
 constexpr int32_t kLargestSide = 4080;  // 255 macroblocks
 
@@ -127,7 +201,11 @@ int32_t Fail(VP6_Instance& instance, uint32_t size, const char* reason) {
 int32_t VP6_VPInitLibrary() {
     // Bad frames are reported once per decoder by the library itself;
     // libavcodec's own messages would repeat for every frame.
-    av_log_set_level(AV_LOG_QUIET);
+    const AvFunctions* av = Av();
+    if (av == nullptr) {
+        return 0;
+    }
+    av->logSetLevel(AV_LOG_QUIET);
     return 1;
 }
 
@@ -139,10 +217,10 @@ int32_t VP6_StartDecoder(VP6_Instance** instance, int32_t width, int32_t height)
     }
     *instance = nullptr;
     if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide ||
-        width % 2 != 0 || height % 2 != 0) {
+        width % 2 != 0 || height % 2 != 0 || Av() == nullptr) {
         return 0;
     }
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_VP6F);
+    const AVCodec* codec = Av()->findDecoder(AV_CODEC_ID_VP6F);
     if (codec == nullptr) {
         HOSTReportProblem("libavcodec has no VP6 decoder; movies play without pictures");
         return 0;
@@ -152,9 +230,9 @@ int32_t VP6_StartDecoder(VP6_Instance** instance, int32_t width, int32_t height)
         return 0;
     }
     auto* created = new (memory) VP6_Instance;
-    created->context = avcodec_alloc_context3(codec);
-    created->packet = av_packet_alloc();
-    created->frame = av_frame_alloc();
+    created->context = Av()->allocContext(codec);
+    created->packet = Av()->packetAlloc();
+    created->frame = Av()->frameAlloc();
     bool ready =
         created->context != nullptr && created->packet != nullptr && created->frame != nullptr;
     if (ready) {
@@ -162,7 +240,7 @@ int32_t VP6_StartDecoder(VP6_Instance** instance, int32_t width, int32_t height)
         created->context->thread_count = 1;
         created->context->width = width;
         created->context->height = height;
-        ready = avcodec_open2(created->context, codec, nullptr) == 0 &&
+        ready = Av()->open(created->context, codec, nullptr) == 0 &&
                 PreparePicture(*created, width, height);
     }
     if (!ready) {
@@ -181,18 +259,18 @@ int32_t VP6_DecodeFrameToYUV(VP6_Instance* instance, const void* data, uint32_t 
     if (!CopyPayload(*instance, data, size)) {
         return Fail(*instance, size, "no memory for the payload");
     }
-    av_packet_unref(instance->packet);
+    Av()->packetUnref(instance->packet);
     instance->packet->data = instance->payload;
     instance->packet->size = static_cast<int>(size);
-    if (avcodec_send_packet(instance->context, instance->packet) != 0) {
+    if (Av()->sendPacket(instance->context, instance->packet) != 0) {
         instance->packet->data = nullptr;
         instance->packet->size = 0;
         return Fail(*instance, size, "bad bitstream");
     }
     instance->packet->data = nullptr;
     instance->packet->size = 0;
-    av_frame_unref(instance->frame);
-    if (avcodec_receive_frame(instance->context, instance->frame) != 0) {
+    Av()->frameUnref(instance->frame);
+    if (Av()->receiveFrame(instance->context, instance->frame) != 0) {
         return Fail(*instance, size, "no picture");
     }
     const AVFrame& frame = *instance->frame;
@@ -212,7 +290,7 @@ int32_t VP6_DecodeFrameToYUV(VP6_Instance* instance, const void* data, uint32_t 
               ChromaStride(width), width / 2, height / 2);
     CopyPlane(frame.data[2], frame.linesize[2], ChromaOrigin(base, width, height, 2),
               ChromaStride(width), width / 2, height / 2);
-    av_frame_unref(instance->frame);
+    Av()->frameUnref(instance->frame);
     instance->hasPicture = true;
     return 0;
 }
@@ -245,9 +323,9 @@ void VP6_StopDecoder(VP6_Instance** instance) {
         return;
     }
     VP6_Instance* stopping = *instance;
-    avcodec_free_context(&stopping->context);
-    av_packet_free(&stopping->packet);
-    av_frame_free(&stopping->frame);
+    Av()->freeContext(&stopping->context);
+    Av()->packetFree(&stopping->packet);
+    Av()->frameFree(&stopping->frame);
     vp6::Free(stopping->payload);
     vp6::Free(stopping->picture);
     stopping->~VP6_Instance();

@@ -4,9 +4,10 @@
 // of the rest of the game: the song player's clock, chart and soundtrack
 // data, the microphone, the karaoke scorer, the frame counter, the effect
 // textures and the move query. The default reads the real song player,
-// microphone, application and graphics manager and the chunk scores the game
-// flow installs; the move query is not built yet, so no sequence lies
-// ahead. Tests install scripted stand-ins.
+// microphone, application and graphics manager, the chunk scores the game
+// flow installs and the dancers' move queries through the HUD's dance links
+// (the next sequence begin on the dancer's target timeline). Tests install
+// scripted stand-ins.
 
 #include <cstdint>
 

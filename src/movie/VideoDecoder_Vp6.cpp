@@ -1,5 +1,6 @@
 #include "movie/VideoDecoder_Vp6.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,6 +13,13 @@ namespace {
 
 JX::Allocator::ICoreAllocator* gAllocator = nullptr;
 
+// Every block the library takes carries the allocator that gave it (null for
+// the C heap) in front of it, so it goes back there whichever decoder set the
+// hook since. The header keeps the block's alignment.
+struct alignas(std::max_align_t) BlockHeader {
+    JX::Allocator::ICoreAllocator* allocator;
+};
+
 }  // namespace
 
 namespace vp6 {
@@ -20,22 +28,29 @@ void SetAllocator(JX::Allocator::ICoreAllocator* allocator) {
     gAllocator = allocator;
 }
 
+JX::Allocator::ICoreAllocator* CurrentAllocator() {
+    return gAllocator;
+}
+
 void* Alloc(uint32_t size) {
-    if (gAllocator != nullptr) {
-        return gAllocator->Alloc(size, "VP6", 1);
+    const size_t bytes = sizeof(BlockHeader) + size;
+    void* block = gAllocator != nullptr ? gAllocator->Alloc(bytes, "VP6", 1) : std::malloc(bytes);
+    if (block == nullptr) {
+        return nullptr;
     }
-    return std::malloc(size);
+    return new (block) BlockHeader{gAllocator} + 1;
 }
 
 void Free(void* block) {
     if (block == nullptr) {
         return;
     }
-    if (gAllocator != nullptr) {
-        gAllocator->Free(block, 0);
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    if (JX::Allocator::ICoreAllocator* allocator = header->allocator) {
+        allocator->Free(header, 0);
         return;
     }
-    std::free(block);
+    std::free(header);
 }
 
 }  // namespace vp6
@@ -105,13 +120,20 @@ bool VideoDecoder_Vp6::Init(ICoreAllocator* allocator, uint32_t width, uint32_t 
 }
 
 void VideoDecoder_Vp6::Shutdown() {
+    if (!mLibraryStarted && mpInstance == nullptr) {
+        return;
+    }
+    vp6::SetAllocator(mpAllocator);
     if (mpInstance != nullptr) {
         VP6_StopDecoder(&mpInstance);
     }
     if (mLibraryStarted) {
         VP6_VPDeInitLibrary();
         mLibraryStarted = false;
-        // The allocator may go with the player that owns this decoder.
+    }
+    // The allocator may go with the player that owns this decoder; another
+    // live decoder sets its own again before its next call.
+    if (vp6::CurrentAllocator() == mpAllocator) {
         vp6::SetAllocator(nullptr);
     }
 }
@@ -132,6 +154,9 @@ bool VideoDecoder_Vp6::Decode(void* data, uint32_t size, int32_t frameNumber,
         return true;
     }
     frame->mRepeat = 0;
+    // Another decoder may have set the hook since this one last called the
+    // library.
+    vp6::SetAllocator(mpAllocator);
     const int32_t result =
         mpInstance != nullptr
             ? VP6_DecodeFrameToYUV(mpInstance, data, size, static_cast<int32_t>(mWidth),

@@ -15,8 +15,12 @@
 struct VP6_Instance;
 
 namespace vp6 {
-// The allocator the VP6 library's memory comes from; null means malloc.
+// The allocator the VP6 library's next blocks come from; null means malloc.
+// Each block goes back to the allocator that gave it, whatever the hook names
+// when it is freed. A decoder sets the hook to its own allocator before each
+// call into the library.
 void SetAllocator(JX::Allocator::ICoreAllocator* allocator);
+JX::Allocator::ICoreAllocator* CurrentAllocator();
 }  // namespace vp6
 
 namespace qz::movie {

@@ -29,7 +29,7 @@
 #include "encore_command.h"
 #include "game_run.h"
 #include "run_shots.h"
-#include "save_command.h"
+#include "save_dump.h"
 
 namespace {
 
@@ -67,20 +67,7 @@ int CountIn(const host::video::Picture& picture, const int (&box)[4], Wanted wan
     return found;
 }
 
-std::string SaveDump(const fs::path& file) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    savedump::RunSaveCommand({"dump", file.string()}, out, sink);
-    std::fclose(sink);
-    std::rewind(out);
-    std::string text;
-    char line[256];
-    while (std::fgets(line, sizeof line, out) != nullptr) {
-        text += line;
-    }
-    std::fclose(out);
-    return text;
-}
+using gameflow_test::SaveDump;
 
 TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
     gameflow_test::DemoDisc disc;

@@ -214,6 +214,26 @@ TEST(ParticleEmitter, WithoutSpreadsAndAtTerminalVelocityParticlesMoveInAStraigh
     }
 }
 
+// The start velocity drifts towards the terminal one over kDriftAge; from
+// then on the particle moves at the terminal velocity alone, its position
+// growing linearly with its age.
+TEST(ParticleEmitter, PastTheDriftAgeAParticleMovesAtItsTerminalVelocity) {
+    const t4Vector spawn(1.0f, 2.0f, -1.0f, 0.0f);
+    const t4Vector velocity(0.0f, 8.0f, 0.0f, 0.0f);
+    const t4Vector terminal(0.0f, -3.0f, 0.0f, 0.0f);
+    const float drift = tParticleEmitter::kDriftAge;
+    const t4Vector settled = ParticlePosition(spawn, velocity, terminal, drift);
+    for (float age : {drift + 0.5f, 5.0f, 10.0f, 40.0f}) {
+        const t4Vector p = ParticlePosition(spawn, velocity, terminal, age);
+        EXPECT_NEAR(p.x, 1.0f, 1e-5f) << age;
+        EXPECT_NEAR(p.y, settled.y - 3.0f * (age - drift), 1e-3f) << age;
+        EXPECT_NEAR(p.z, -1.0f, 1e-5f) << age;
+    }
+    // At age 10: 10 × -3, less the drift of the start velocity's 11 units
+    // a second over its 2.7 seconds (2.7 × (0.113 × 2.7 - 0.73) = -1.14723).
+    EXPECT_NEAR(ParticlePosition(spawn, velocity, terminal, 10.0f).y, 2.0f - 17.3805f, 1e-3f);
+}
+
 TEST(ParticleEmitter, TheBoundBoxHoldsEveryParticleOverItsLife) {
     struct Case {
         t3Vector velocity, spread, terminal;

@@ -346,8 +346,8 @@ private:
 // top level: 27 frames after the lane first saw that level, the glow over
 // the whole lane is 0.45 s into its colour ramp (past white towards the
 // top colours, with its bump) and the sparks stream from the pitch marker.
-// The effect loader does not exist yet, so the scene binds white stand-ins
-// to the flames, haze and top-level spark slots.
+// The scene loads no effect set, so it binds white stand-ins to the flames,
+// haze and top-level spark slots.
 void DrawKaraokeGlow(cHUDMan& hud) {
     cSceneKaraoke karaoke;
     if (!karaoke.Load(kKaraokeChart)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 #include "dance/moves/DisplacementMove.h"
@@ -117,8 +118,8 @@ void PlanCombo(const MoveTimeline& target, int32_t trigger, const iSongBeats& be
     // The swings share the combo's time from two beats after its begin to
     // its complete, as the game grades them.
     // The choreography names the sequence; its swings are those of the
-    // move set the first dancer holds.
-    const Sequence sequence(target.GetEventAt(begin)->AsSequence().GetId(), kDancerFirst);
+    // move set the dancer holds.
+    const Sequence sequence(target.GetEventAt(begin)->AsSequence().GetId(), options.dancer);
     const int32_t swings = sequence.GetNumSwings();
     const int32_t completeTime = NextEventTime(target, begin, MoveTimeline::kSequenceComplete);
     if (swings <= 0 || completeTime < 0) {
@@ -439,7 +440,7 @@ bool FindMusicStart(const std::string& log, int32_t songId, int64_t* ms) {
 }
 
 bool WriteSession(const std::string& session, const Plan& plan, int64_t musicStartMs,
-                  std::string* text, std::string* error) {
+                  std::string* text, std::string* error, int32_t channel) {
     host::input::Script script;
     host::input::ParseError parseError;
     if (!host::input::ParseScript(session, &script, &parseError)) {
@@ -447,22 +448,55 @@ bool WriteSession(const std::string& session, const Plan& plan, int64_t musicSta
         return false;
     }
     const OSTime musicStart = inputgen::Milliseconds(musicStartMs);
+    bool laterLines = false;
     for (host::input::ScriptEvent& event : script.events) {
         // The dancer holds a nunchuk.
-        if (event.channel == 0 && event.command == host::input::ScriptCommand::Connect) {
+        if (event.channel == channel && event.command == host::input::ScriptCommand::Connect) {
             event.value = WPAD_DEVICE_NUNCHUK;
         }
-        if (event.time > musicStart) {
+        if (event.time <= musicStart) {
+            continue;
+        }
+        const bool otherRemote =
+            event.channel != channel && event.channel >= 0 && event.channel < WPAD_MAX_CHANNELS;
+        if (!otherRemote) {
             *error = "the session's line " + std::to_string(event.line) +
                      " comes after the music starts at " + std::to_string(musicStartMs) + " ms";
             return false;
         }
+        laterLines = true;
     }
     inputgen::ScriptWriter dance;
     dance.Comment("The scripted dancer, from the music's start at " + std::to_string(musicStartMs) +
                   " ms");
     WritePlan(plan, musicStartMs, dance);
-    *text = host::input::FormatScript(script) + dance.Text();
+    if (channel == 0 && !laterLines) {
+        *text = host::input::FormatScript(script) + dance.Text();
+        return true;
+    }
+    // The plan is written on remote 0: it moves to the dancer's remote and
+    // joins the session's lines in time order (the session's first at equal
+    // times).
+    host::input::Script moves;
+    if (!host::input::ParseScript(dance.Text(), &moves, &parseError)) {
+        *error =
+            "the dancer's own line " + std::to_string(parseError.line) + ": " + parseError.message;
+        return false;
+    }
+    for (host::input::ScriptEvent& event : moves.events) {
+        event.channel = channel;
+    }
+    std::vector<host::input::ScriptEvent> merged;
+    merged.reserve(script.events.size() + moves.events.size());
+    std::merge(script.events.begin(), script.events.end(), moves.events.begin(), moves.events.end(),
+               std::back_inserter(merged),
+               [](const host::input::ScriptEvent& a, const host::input::ScriptEvent& b) {
+                   return a.time < b.time;
+               });
+    script.events = std::move(merged);
+    *text = "# The scripted dancer on remote " + std::to_string(channel) +
+            ", from the music's start at " + std::to_string(musicStartMs) + " ms\n" +
+            host::input::FormatScript(script);
     return true;
 }
 

@@ -32,6 +32,9 @@ struct PlanOptions {
     // Where the performances' seeds start; seeds the recipe trains or
     // evaluates with are skipped.
     uint32_t firstSeed = 0;
+    // The dancer whose part of the choreography is danced: its combos'
+    // swings are those of the move set that dancer holds.
+    eDancer dancer = kDancerFirst;
 };
 
 // The first seed of each script: far from the recipes' seeds, and different
@@ -95,10 +98,12 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
 // (the host program's --milestones); false when there is none.
 bool FindMusicStart(const std::string& log, int32_t songId, int64_t* ms);
 
-// The session's input script with its remote 0 connected with a nunchuk,
-// followed by the plan's lines. False with a reason when the session is not
-// a script or its lines run past the music's start.
+// The session's input script with the dancer's remote `channel` connected
+// with a nunchuk, and the plan's lines on that remote. False with a reason
+// when the session is not a script or its lines run past the music's start;
+// only lines of other remotes (another dancer's, from an earlier run) may,
+// and the two are then merged in time order.
 bool WriteSession(const std::string& session, const Plan& plan, int64_t musicStartMs,
-                  std::string* text, std::string* error);
+                  std::string* text, std::string* error, int32_t channel = 0);
 
 }  // namespace playergen

@@ -21,23 +21,51 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint64_t kMaxTextBytes = 64u << 20;
+constexpr int32_t kMaxRemote = 3;
+constexpr int32_t kMaxDancer = 1;
 
 void Usage(std::FILE* err) {
     std::fprintf(err,
                  "usage: encore-tool playergen --disc DIR --choreo NAME --recipe FILE "
-                 "--session FILE --milestones FILE --out FILE [--sloppy]\n");
+                 "--session FILE --milestones FILE --out FILE [--sloppy] [--remote N] "
+                 "[--dancer N]\n");
 }
 
 struct Arguments {
     std::string disc, choreo, recipe, session, milestones, out;
     bool sloppy = false;
+    // The remote the dancer holds (0-3) and which dancer of the
+    // choreography it dances (0, or 1 of a two-player one).
+    int32_t remote = 0;
+    int32_t dancer = 0;
 };
+
+// A whole number from `min` to `max`, nothing after it.
+bool ParseIndex(const std::string& text, int32_t min, int32_t max, int32_t* value) {
+    int32_t parsed = 0;
+    const auto [stop, failure] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (failure != std::errc() || stop != text.data() + text.size() || parsed < min ||
+        parsed > max) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
 
 bool ParseArguments(const std::vector<std::string>& arguments, Arguments* parsed) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         if (option == "--sloppy") {
             parsed->sloppy = true;
+            continue;
+        }
+        if (option == "--remote" || option == "--dancer") {
+            const bool remote = option == "--remote";
+            if (i + 1 >= arguments.size() ||
+                !ParseIndex(arguments[++i], 0, remote ? kMaxRemote : kMaxDancer,
+                            remote ? &parsed->remote : &parsed->dancer)) {
+                return false;
+            }
             continue;
         }
         std::string* value = option == "--disc"         ? &parsed->disc
@@ -56,11 +84,13 @@ bool ParseArguments(const std::vector<std::string>& arguments, Arguments* parsed
            !parsed->session.empty() && !parsed->milestones.empty() && !parsed->out.empty();
 }
 
-// The song id a prebuilt choreography's name starts with ("030_1_5_00").
-bool SongIdOf(const std::string& name, int32_t* id) {
-    if (name.size() < 4 || name[3] != '_') {
+// The song id a prebuilt choreography's name starts with ("030_1_5_00")
+// and its player count, the digit after it.
+bool SongIdOf(const std::string& name, int32_t* id, int32_t* players) {
+    if (name.size() < 6 || name[3] != '_' || name[5] != '_' || name[4] < '1' || name[4] > '2') {
         return false;
     }
+    *players = name[4] - '0';
     const auto [stop, failure] = std::from_chars(name.data(), name.data() + 3, *id);
     return failure == std::errc() && stop == name.data() + 3;
 }
@@ -83,9 +113,16 @@ int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* ou
         return 2;
     }
     int32_t songId = 0;
-    if (!SongIdOf(args.choreo, &songId)) {
+    int32_t players = 0;
+    if (!SongIdOf(args.choreo, &songId, &players)) {
         std::fprintf(err, "playergen: %s is not a prebuilt choreography's name (SSS_P_L_II)\n",
                      args.choreo.c_str());
+        return 2;
+    }
+    if (args.dancer >= players) {
+        std::fprintf(err, "playergen: %s is danced by %d player%s; it has no dancer %d\n",
+                     args.choreo.c_str(), static_cast<int>(players), players == 1 ? "" : "s",
+                     static_cast<int>(args.dancer));
         return 2;
     }
     const fs::path disc(args.disc);
@@ -134,12 +171,14 @@ int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* ou
         ItemDB::spInstance = items.get();
         SetSongBeats(beats.get());
         auto timeline = std::make_unique<MoveTimeline>(t2Vector(0, 0), t2Vector(0, 0), true);
-        ChoreoFileHandler reader(timeline.get(), kDancerFirst, kParseEverything);
+        const eDancer dancer = static_cast<eDancer>(args.dancer);
+        ChoreoFileHandler reader(timeline.get(), dancer, kParseEverything);
         if (reader.LoadFromBuffer(record.bytes.data(),
                                   static_cast<uint32_t>(record.bytes.size()))) {
             PlanOptions options;
             options.sloppy = args.sloppy;
             options.firstSeed = args.sloppy ? kSloppyFirstSeed : kGoodFirstSeed;
+            options.dancer = dancer;
             plan = PlanDance(*timeline, *beats, recipe, options);
         } else {
             plan.skipped.push_back("the record is shorter than a header");
@@ -155,7 +194,7 @@ int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* ou
         std::fprintf(err, "playergen: %s: %s\n", args.choreo.c_str(), line.c_str());
     }
     std::string text;
-    if (!WriteSession(session, plan, musicStart, &text, &reason)) {
+    if (!WriteSession(session, plan, musicStart, &text, &reason, args.remote)) {
         std::fprintf(err, "playergen: %s: %s\n", args.session.c_str(), reason.c_str());
         return 1;
     }
@@ -169,10 +208,10 @@ int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* ou
     }
     std::fprintf(out,
                  "playergen: %s%s from %lld ms: %d groovies, %d steps, %d charges, %d swings, "
-                 "%d flourish presses\n",
+                 "%d flourish presses (dancer %d on remote %d)\n",
                  args.out.c_str(), args.sloppy ? " (sloppy)" : "",
                  static_cast<long long>(musicStart), counts[0], counts[1], counts[2], counts[3],
-                 counts[4]);
+                 counts[4], static_cast<int>(args.dancer), static_cast<int>(args.remote));
     return 0;
 }
 

@@ -93,6 +93,7 @@ bool ReadKaraokeLine(const std::vector<uint8_t>& bytes, KaraokeLine* line, std::
             tube = Tube{};
             tube.points.push_back({time, note});
             tube.vowel = VowelOf(lyrics, lyricUnits, big_get(record + 18, 2));
+            tube.singer = static_cast<uint32_t>(big_get(record + 8, 4));
             inTube = true;
         } else if (kind == 2 && inTube) {
             tube.points.push_back({time, note});
@@ -121,6 +122,10 @@ std::vector<int16_t> SingLine(const KaraokeLine& line, const SingOptions& option
     VoiceSynth synth(options.sampleRate, Timbre::kPulse);
     for (size_t t = 0; t < line.tubes.size(); ++t) {
         const Tube& tube = line.tubes[t];
+        if (options.singer >= 0 && tube.singer != static_cast<uint32_t>(options.singer) &&
+            tube.singer != kSingerBoth) {
+            continue;  // the other singer's tube: silence
+        }
         const float flat = options.flatEveryOther && t % 2 == 1 ? -1.0f : 0.0f;
         const uint64_t tubeStart = sampleAt(tube.points.front().timeMs);
         const uint64_t tubeEnd = sampleAt(tube.points.back().timeMs);

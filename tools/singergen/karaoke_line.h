@@ -14,9 +14,14 @@ struct TubePoint {
     float note;
 };
 
+// A tube's singer in a co-op chart: player 1, player 2, both (a duet) or
+// nobody.
+constexpr uint32_t kSingerBoth = 2;
+
 struct Tube {
     std::vector<TubePoint> points;  // the start, the points inside, the end
     char vowel = 'a';               // from the first vowel of the start's lyric
+    uint32_t singer = 0;            // the start vertex's co-op singer
 };
 
 struct KaraokeLine {
@@ -33,11 +38,15 @@ struct SingOptions {
     double karaokeOffsetSeconds = 0.0;  // the song's karaoke offset
     bool flatEveryOther = false;        // every other tube a semitone flat
     bool silent = false;
+    // Only the tubes of this co-op singer (0 or 1) and the duets are sung;
+    // -1 sings every tube.
+    int32_t singer = -1;
     uint32_t sampleRate = 22050;
 };
 
 // The sung line: each tube at its chart notes, placed at chart time + 0.15 s −
-// the karaoke offset + the start, with vibrato and onsets; silence between.
+// the karaoke offset + the start, with vibrato and onsets; silence between
+// (and in the tubes of the other co-op singer when one is chosen).
 std::vector<int16_t> SingLine(const KaraokeLine& line, const SingOptions& options);
 
 // A 16-bit mono PCM WAV image.

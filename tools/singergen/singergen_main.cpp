@@ -1,7 +1,8 @@
 // singergen: writes the sung line of a karaoke chart as a 22,050 Hz mono
 // 16-bit WAV for the microphone (--mic FILE.wav).
 //   singergen CHART.bts OUT.wav [--start SECONDS] [--karaoke-offset SECONDS]
-//             [--flat-every-other] [--silent]
+//             [--flat-every-other] [--silent] [--singer 0|1]
+// With --singer only that co-op singer's tubes and the duets are sung.
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: singergen CHART.bts OUT.wav [--start SECONDS] [--karaoke-offset SECONDS] "
-                 "[--flat-every-other] [--silent]\n");
+                 "[--flat-every-other] [--silent] [--singer 0|1]\n");
     return 2;
 }
 
@@ -45,6 +46,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "singergen: %s needs a number of seconds\n", arg.c_str());
                 return 2;
             }
+        } else if (arg == "--singer" && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (value != "0" && value != "1") {
+                std::fprintf(stderr, "singergen: --singer is 0 (player 1) or 1 (player 2)\n");
+                return 2;
+            }
+            options.singer = value == "0" ? 0 : 1;
         } else if (arg == "--flat-every-other") {
             options.flatEveryOther = true;
         } else if (arg == "--silent") {

@@ -44,9 +44,9 @@ namespace {
 using DescAccessor = ac::PlugInDescRunTime* (*)();
 
 // The kinds the game registers itself, in the order it registers them, with
-// their places in the handle table. Kinds that are not built yet have no
-// accessor: their handles stay null and the voices that need them are not
-// built.
+// their places in the handle table (the send, the table's first, is the
+// engine's own and only looked up). A kind without an accessor would keep a
+// null handle, and the voices that need it would not be built.
 struct HandleRegistration {
     eAuQzacPluginHandleTypes index;
     DescAccessor accessor;

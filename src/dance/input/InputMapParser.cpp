@@ -1,8 +1,10 @@
 #include "dance/input/InputMapParser.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "dance/input/input_functions.h"
 
@@ -10,6 +12,15 @@ namespace {
 
 unsigned char lowerAscii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// FNV-1a over the name's letters in lower case, as sameNameNoCase compares.
+uint32_t nameHash(const char* name) {
+    uint32_t hash = 2166136261u;
+    for (; *name != '\0'; ++name) {
+        hash = (hash ^ lowerAscii(static_cast<unsigned char>(*name))) * 16777619u;
+    }
+    return hash;
 }
 
 bool sameNameNoCase(const char* a, const char* b) {
@@ -105,6 +116,7 @@ cInputMapParser::cInputMapParser(const char* text, int32_t length, tInputMapMess
         mNodes[i].nextFree = &mNodes[i + 1];
     }
     mFreeNodes = &mNodes[0];
+    std::fill(std::begin(mNameSlots), std::end(mNameSlots), static_cast<int16_t>(-1));
     resetTemps();
     parseFile();
     // The text belongs to the caller and is freed right after parsing.
@@ -159,12 +171,20 @@ void cInputMapParser::error(const char* format, ...) {
 }
 
 int32_t cInputMapParser::lookupIdentifierName(const char* text) const {
-    for (int32_t i = 0; i < mStatementCount; ++i) {
-        if (sameNameNoCase(mStatements[i].name, text)) {
-            return i;
+    for (uint32_t slot = nameHash(text) % kNameSlots;; slot = (slot + 1) % kNameSlots) {
+        const int32_t index = mNameSlots[slot];
+        if (index < 0 || sameNameNoCase(mStatements[index].name, text)) {
+            return index;
         }
     }
-    return -1;
+}
+
+void cInputMapParser::addIdentifierName(int32_t index) {
+    uint32_t slot = nameHash(mStatements[index].name) % kNameSlots;
+    while (mNameSlots[slot] >= 0) {
+        slot = (slot + 1) % kNameSlots;
+    }
+    mNameSlots[slot] = static_cast<int16_t>(index);
 }
 
 const cInputMapParser::tStatement* cInputMapParser::findStatement(const char* name) const {
@@ -242,6 +262,7 @@ void cInputMapParser::parseStatement() {
             if (tree != nullptr) {
                 record->tree = tree;
                 readToken();
+                addIdentifierName(mStatementCount);
                 mStatementCount += 1;
                 mCurrentStatement = nullptr;
                 return;

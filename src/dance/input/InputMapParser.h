@@ -168,7 +168,11 @@ private:
     tParseNode* makeNode(eNodeType kind, tParseNode* left, tParseNode* right);
     tParseNode* makeConstant(float value);
 
+    // The statement named `text` (letter case aside), or -1: a look-up in
+    // the name table, so that a map's statements and references parse in
+    // time linear in their number.
     int32_t lookupIdentifierName(const char* text) const;
+    void addIdentifierName(int32_t index);
 
     tParseNode* newParseNode();
     void freeParseNode(tParseNode* node);
@@ -205,6 +209,11 @@ private:
     tParseNode mNodes[kNumParseNodes];
     int32_t mStatementCount = 0;
     tStatement mStatements[kMaxStatements];
+    // Open addressing over the statements' names: each slot holds a
+    // statement's index or -1; twice as many slots as statements keeps the
+    // probes short.
+    static constexpr int32_t kNameSlots = 2 * kMaxStatements;
+    int16_t mNameSlots[kNameSlots];
     tStatement* mCurrentStatement = nullptr;
 
     int32_t mFreeTemps[kNumFreeTemps] = {};

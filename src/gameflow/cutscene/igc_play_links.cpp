@@ -116,8 +116,9 @@ public:
         man->PopView();
     }
 
-    // Until the speech code exists the lines are text only and the crowd
-    // dry.
+    // The lines are spoken by the audio root's speech generator (shown as
+    // text alone before the audio starts); the crowd's wet amount is the
+    // sound effects' own, 0 (dry).
     void SpeechStart(const char16_t* text, int tone, int speaker, float length) override {
         if (Audio::cVandlish* speech = Speech()) {
             speech->Start(text, tone, static_cast<eIGCCharacter>(speaker), length);

@@ -67,6 +67,12 @@ void cGameFlowMan::exit() {
     }
 }
 
+void cGameFlowMan::exitToFrontEnd() {
+    delete m_nextSequence;
+    m_nextSequence = nullptr;
+    exit();
+}
+
 void cGameFlowMan::pause() {
     if (m_sequence == nullptr) {
         return;

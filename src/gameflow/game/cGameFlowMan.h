@@ -19,6 +19,10 @@ public:
     void purge();
     void restart();
     void exit();
+    // Leaving the game for the front end: the sequence queued behind the
+    // running one is deleted, then the flow exits as `exit` does. A
+    // sequence's own end keeps the queue (`exit`).
+    void exitToFrontEnd();
     void pause();
     void unpause();
     iGameEvent* getCurrentEvent() const;

@@ -1,6 +1,7 @@
 #include "gameflow/game/fe_game_binding.h"
 
 #include "gameflow/events/cChallengeEvent.h"
+#include "gameflow/events/cFreePlayMan.h"
 #include "gameflow/events/cPracticeEvent.h"
 #include "gameflow/events/cTrialMan.h"
 #include "gameflow/events/tutorial_binding.h"
@@ -11,10 +12,10 @@
 #include "gameflow/game/game_standins.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/game/kBE_StagesName.h"
-#include "gameflow/mediators/cCharacterMediator.h"
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadScreenTransMan.h"
+#include "gameflow/mediators/cCharacterMediator.h"
 #include "gameflow/score/cSabotageManager.h"
 #include "ui/host/cVexIntegration.h"
 
@@ -86,6 +87,11 @@ int32_t cFEGameBinding::CurrentEventDanceStyle() {
     return event != nullptr ? event->m_danceStyle : -1;
 }
 
+int32_t cFEGameBinding::CurrentEventContestants() {
+    const iGameEvent* event = CurrentEvent();
+    return event != nullptr ? static_cast<int32_t>(event->m_numContestants) : 0;
+}
+
 void cFEGameBinding::SetCurrentEventSkillLevel(int32_t slot, int32_t level) {
     if (iGameEvent* event = CurrentEvent()) {
         event->setSkillLevel(slot, static_cast<ePlayerSkillLevel>(level));
@@ -148,10 +154,14 @@ const char* cFEGameBinding::StageName(int32_t index) {
     return ::StageName(static_cast<eStage>(index));
 }
 
-// The practice, the trial, the choreography editor and the sabotages the
-// "Game" natives reach; the tutorial and show parts come from their bindings.
+// Free play, the practice, the trial, the choreography editor and the
+// sabotages the "Game" natives reach; the tutorial and show parts come from
+// their bindings.
 class cFEModeBinding final : public cTutorialModeBinding {
 public:
+    bool QueueFreePlayEvent(const tFEFreePlaySetup& setup, cVKString& refusal) override {
+        return cFreePlayMan::setupFreePlayEvent(setup, refusal);
+    }
     void QueuePracticeEvent(const tFEPracticeSetup& setup) override {
         QueuePracticeSequence(setup.songId, setup.choreographyMode, setup.danceStyle,
                               setup.skillLevel);

@@ -24,6 +24,7 @@ public:
     bool HasCurrentEvent() override;
     int32_t CurrentEventGameType() override;
     int32_t CurrentEventDanceStyle() override;
+    int32_t CurrentEventContestants() override;
     void SetCurrentEventSkillLevel(int32_t slot, int32_t level) override;
     void ChangeCurrentEventDanceStyle(int32_t style) override;
 

@@ -2,14 +2,13 @@
 
 // The services the in-game module drives that other work builds: the
 // in-game overlay (pause menus, help and results screens, the load-screen
-// movie), the visual effects not built yet (camera effects, screen
-// transitions, gamma), the microphone's update and the practice manager. The overlay
-// part runs the real overlay module (game_overlay.cpp), the microphone's
-// update polls the real microphone, the practice pause and the feedback
-// clear reach the running event; every other part
-// answers as an idle service until its owner installs a real one with
-// SetGameStandIns; the do-nothing answers keep a game running to its end.
-// Tests replace any part with fakes.
+// movie), the visual effects' reset, the microphone's update and the
+// practice manager. The overlay part runs the real overlay module
+// (game_overlay.cpp), the reset reaches the scene's visual effects manager,
+// the microphone's update polls the real microphone, and the practice's
+// pause, busy flag and pending move and the feedback clear reach the running
+// event (nothing outside one; the move type is the prepare flow's). Tests
+// replace any part with fakes through SetGameStandIns.
 
 #include <cstdint>
 

@@ -66,6 +66,7 @@ public:
     bool render() override;
 };
 
-// The screen effects a load screen switches off; the fog is the renderer's,
-// the tint waits for the effects and is a stand-in until then.
+// The screen effects a load screen switches off: the renderer's depth fog
+// and the effects' screen tint (the game turns both back on when it gains
+// focus).
 void SwitchScreenEffectsOff();

@@ -156,7 +156,8 @@ void cOverlayModule::update() {
             cGameFlowMan::get()->restart();
             break;
         case kOverlayExitGame:
-            cGameFlowMan::get()->exit();
+            // The player leaves the game: nothing queued behind it plays.
+            cGameFlowMan::get()->exitToFrontEnd();
             break;
         default:
             break;

@@ -4,6 +4,7 @@
 
 #include "dance/stage/MoveMan.h"
 #include "gamedata/backend/FeBE.h"
+#include "gameflow/events/cFreePlayMan.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/score/FlourishMan.h"
@@ -84,6 +85,10 @@ void cScoreMediator::publishToBe() {
     }
     if (cFeBE::Data.currentFlow == kFEFlowShow) {
         ScoreLinks().ShowFinalizeEventResults();
+    } else if (cFeBE::Data.currentFlow == kFEFlowMain && m_pEvent != nullptr) {
+        // A free-play song counts in the players' profiles as soon as its
+        // results are known, before the splash shows them.
+        cFreePlayMan::MergeEventResults(*m_pEvent);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/hash/Random.h"
 #include "gamedata/backend/CommonBE.h"
+#include "gamedata/backend/ScoreMerge.h"
 #include "gameflow/show/cStarShowMan.h"
 #include "gameflow/show/show_record.h"
 #include "world/world_log.h"
@@ -17,28 +18,6 @@ namespace {
 
 constexpr int32_t kPlacePoints[4] = {3, 2, 1, 0};
 constexpr float kTokenFactor[4] = {20.0f, 15.0f, 10.0f, 5.0f};
-
-// The index of a game type in the profile's per-type score arrays.
-int32_t EventTypeIndex(int32_t type) {
-    switch (type) {
-        case kGameTypeDance:
-            return 0;
-        case kGameTypeDanceCoop:
-            return 1;
-        case kGameTypeKaraokeSolo:
-            return 2;
-        case kGameTypeKaraokeCoop:
-            return 3;
-        default:
-            return -1;
-    }
-}
-
-int32_t Average(int64_t sum, int32_t count) {
-    return count > 0
-               ? static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(count) + 0.5f)
-               : 0;
-}
 
 int32_t Compare(int32_t first, int32_t second) {
     return first > second ? -1 : (first < second ? 1 : 0);
@@ -172,8 +151,8 @@ void cStarShowMan::FinalizeEventResults(tStarShow& show) {
                 }
             }
         }
-        show.contestants[q].stats.averageScore = Average(scores, count);
-        show.contestants[q].stats.averageDifficulty = Average(levels, count);
+        show.contestants[q].stats.averageScore = ScoreAverage(scores, count);
+        show.contestants[q].stats.averageDifficulty = ScoreAverage(levels, count);
     }
 
     tPlayerRankEntry ranks[kMaxParticipants];
@@ -250,7 +229,7 @@ void cStarShowMan::SaveData(tStarShow& show) {
         }
         for (int32_t c = 0; c < challenges; ++c) {
             const tChallenge& challenge = show.challenges[c];
-            const int32_t type = EventTypeIndex(challenge.gameType);
+            const int32_t type = ScoreEventTypeIndex(challenge.gameType);
             for (int32_t e = 0; e < EventCount(challenge); ++e) {
                 const tChallengeEvent& event = challenge.events[e];
                 for (int32_t k = 0; k < SlotCount(event); ++k) {
@@ -270,14 +249,6 @@ void cStarShowMan::SaveData(tStarShow& show) {
         }
     }
 
-    auto merge = [](int32_t& average, int32_t& count, int32_t newAverage, int32_t newCount) {
-        const int32_t total = count + newCount;
-        const int64_t weighted = int64_t{average} * count + int64_t{newAverage} * newCount;
-        average = total != 0 ? static_cast<int32_t>(
-                                   static_cast<float>(weighted) / static_cast<float>(total) + 0.5f)
-                             : 0;
-        count = total;
-    };
     for (int32_t q = 0; q < kMaxParticipants; ++q) {
         const int32_t slot = ProfileSlot(show.contestants[q]);
         if (slot < 0) {
@@ -285,12 +256,12 @@ void cStarShowMan::SaveData(tStarShow& show) {
         }
         tBEScoreData& scores = cCommonBE::Data.persist.scores[slot];
         for (int32_t t = 0; t < kBEEventTypeCount; ++t) {
-            merge(scores.averageScoreForEventType[t], scores.numScoresForEventType[t],
-                  Average(gathered[q].typeSum[t], gathered[q].typeCount[t]),
-                  gathered[q].typeCount[t]);
+            MergeScoreAverage(scores.averageScoreForEventType[t], scores.numScoresForEventType[t],
+                              ScoreAverage(gathered[q].typeSum[t], gathered[q].typeCount[t]),
+                              gathered[q].typeCount[t]);
         }
-        merge(scores.averageScore, scores.numScores, Average(gathered[q].sum, gathered[q].count),
-              gathered[q].count);
+        MergeScoreAverage(scores.averageScore, scores.numScores,
+                          ScoreAverage(gathered[q].sum, gathered[q].count), gathered[q].count);
     }
 
     // The tokens use the current challenge's ranks, which SaveData finds on
@@ -303,7 +274,7 @@ void cStarShowMan::SaveData(tStarShow& show) {
         const int32_t level = static_cast<int32_t>(
             static_cast<float>(gathered[q].levels) / static_cast<float>(challenges) + 0.5f);
         const int32_t rank = GetTokenRankForParticipant(show, q);
-        const float average = static_cast<float>(Average(gathered[q].sum, gathered[q].count));
+        const float average = static_cast<float>(ScoreAverage(gathered[q].sum, gathered[q].count));
         float tokens = static_cast<float>(level) * (average / 10.0f) * kTokenFactor[rank] *
                        (static_cast<float>(challenges) / 3.0f);
         tokens = tokens < 0.0f ? 0.0f : tokens;

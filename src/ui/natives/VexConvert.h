@@ -13,6 +13,7 @@
 #include "core/string/VKString.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeRecords.h"
+#include "gamedata/backend/GameBE.h"
 
 class VexValue;
 
@@ -184,6 +185,10 @@ void ArrayInit_tTrialEvent(tTrialEvent* first, int32_t count);
 VexValue* From_tChoreographiesQueryInfo(const tChoreographiesQueryInfo& record);
 VexValue* From_tStage(const tStage& record);
 VexValue* ArrayFrom_tStage(const tStage* first, int32_t count);
+// A song's result of one player: "player", "perfectSequences",
+// "completedSequences" and "percent".
+VexValue* From_tEventResults(const tEventResults& record);
+VexValue* ArrayFrom_tEventResults(const tEventResults* first, int32_t count);
 VexValue* From_tPackageItem(const tPackageItem& record);
 VexValue* From_tGroovy(const tGroovy& record);
 VexValue* ArrayFrom_tGroovy(const tGroovy* first, int32_t count);

@@ -276,6 +276,19 @@ VexValue* ArrayFrom_tStage(const tStage* first, int32_t count) {
     return ArrayFromWith(first, count, &From_tStage);
 }
 
+VexValue* From_tEventResults(const tEventResults& record) {
+    VexValue* object = NewObject(4);
+    Add(object, "player", From_int(record.player));
+    Add(object, "perfectSequences", From_int(record.perfectSequences));
+    Add(object, "completedSequences", From_int(record.completedSequences));
+    Add(object, "percent", From_int(record.percent));
+    return object;
+}
+
+VexValue* ArrayFrom_tEventResults(const tEventResults* first, int32_t count) {
+    return ArrayFromWith(first, count, &From_tEventResults);
+}
+
 VexValue* From_tPackageItem(const tPackageItem& record) {
     VexValue* object = NewObject(3);
     Add(object, "BEId", From_int(record.BEId));

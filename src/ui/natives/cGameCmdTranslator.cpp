@@ -256,6 +256,20 @@ void ReadyLoadScreenTransition() {
 }  // namespace
 
 VexValue* cGameCmdTranslator::sMethod_StartGame(VexValue*, int) {
+    // The song's event is built first: a set-up that cannot be played
+    // leaves the front end as it is.
+    tFEFreePlaySetup setup;
+    setup.gameType = static_cast<int32_t>(cCommonBE::Data.gameType);
+    setup.songId = cCommonBE::Data.song;
+    setup.level = cCommonBE::Data.difficultyLevel;
+    setup.stage = static_cast<int32_t>(cCommonBE::Data.stage);
+    setup.playerSlots[0] = cCommonBE::Data.persist.playerSlots[0];
+    setup.playerSlots[1] = cCommonBE::Data.persist.playerSlots[1];
+    cVKString refusal;
+    if (!FEModeManagers().QueueFreePlayEvent(setup, refusal)) {
+        HOSTReportProblem("Game.StartGame: %s; the front end stays", refusal.c_str());
+        return Undefined();
+    }
     if (cUnplug* unplug = cUnplug::Monitor()) {
         unplug->clearLockedControllers();
     }

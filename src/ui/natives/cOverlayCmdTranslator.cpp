@@ -1,12 +1,15 @@
 #include "ui/natives/cOverlayCmdTranslator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "gamedata/backend/FeBE.h"
+#include "gamedata/backend/GameBE.h"
 #include "gamedata/backend/ScreensBE.h"
 #include "ui/frontend/Localization.h"
 #include "ui/frontend/Singleton.h"
+#include "ui/natives/VexConvert.h"
 #include "ui/natives/fe_game_links.h"
 #include "ui/natives/game_natives_support.h"
 #include "ui/vex/VexValueFactory.h"
@@ -24,6 +27,11 @@ VexValue* Exit(int32_t mode) {
 
 VexValue* EmptyObject() {
     return VexExtObject::CreateNewVexObject();
+}
+
+// The current event's contestants, at most the two players a song has.
+int32_t PlayersWithResults() {
+    return std::clamp(FEGameLinks().CurrentEventContestants(), 0, 2);
 }
 
 }  // namespace
@@ -179,12 +187,23 @@ VexValue* cOverlayCmdTranslator::sMethod_getNextSongPlayerString(VexValue*, int)
     return result;
 }
 
+// The results of the song just played, from the game records: every
+// contestant of the current event has one, written when the song ended.
 VexValue* cOverlayCmdTranslator::sMethod_getSingleResults(VexValue*, int) {
-    return EmptyObject();
+    if (PlayersWithResults() < 1) {
+        return EmptyObject();
+    }
+    return VexConvert::From_tEventResults(cGameBE::Data.results[0]);
 }
 
 VexValue* cOverlayCmdTranslator::sMethod_getVersusResults(VexValue*, int) {
-    return EmptyObject();
+    VexValue* result = EmptyObject();
+    const int32_t players = PlayersWithResults();
+    if (players > 0) {
+        AddReturnParam(result, "results",
+                       VexConvert::ArrayFrom_tEventResults(cGameBE::Data.results, players));
+    }
+    return result;
 }
 
 VexValue* cOverlayCmdTranslator::sMethod_getSingleTokens(VexValue*, int) {

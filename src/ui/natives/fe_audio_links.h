@@ -3,10 +3,11 @@
 // What the "FEAudio" natives ask of the audio root. The song player, the
 // playlist, the preview fade flag, the interactive music player and the
 // microphone are the real ones by default (nothing happens while the audio
-// root is absent); the speech generator and the two interface sound maps are
-// not built yet: until they are, the stand-in says nothing and holds no
-// sound names, so every sound name matches nothing. The audio
-// root installs its own links with SetFEAudioLinks once it owns them.
+// root is absent). The speech generator and the two interface sound maps are
+// the audio root's: the game's links install them with SetFEAudioLinks
+// (src/gameflow/links/audio_root_link.cpp). Without those links (tests,
+// tools) the default says nothing and holds no sound names, so every sound
+// name matches nothing.
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 // What the "Game" and "FEOverlay" natives ask of the game flow, which sits
 // above the UI (it owns the UI host), and of the managers of the special
-// modes that are not built yet. Two seams:
+// modes. Two seams:
 // - iFEGameLinks: the landed game flow (the game load screen as the next
 //   module, the load-screen choice and transition, the UI host's
 //   screen-complete status, the event sequence, the running game and its
@@ -10,8 +10,9 @@
 //   installs its binding at start-up; the quiet stand-in answers "no game,
 //   no event" (the move queries go to the real move managers).
 // - iFEModeManagers: the trial, choreography, practice, tutorial, show and
-//   sabotage managers. Until they exist the stand-in does nothing and
-//   answers false, empty or 0.0; each manager installs its own.
+//   sabotage managers. The game flow installs them all at start-up
+//   (src/gameflow/game/fe_game_binding.cpp); without it (tests, tools) the
+//   default does nothing and answers false, empty or 0.0.
 
 #include <cstdint>
 
@@ -42,6 +43,9 @@ public:
     virtual bool HasCurrentEvent() { return false; }
     virtual int32_t CurrentEventGameType() { return -1; }
     virtual int32_t CurrentEventDanceStyle() { return -1; }
+    // The number of contestants on stage in the current event, 0 without
+    // one.
+    virtual int32_t CurrentEventContestants() { return 0; }
     virtual void SetCurrentEventSkillLevel(int32_t /*slot*/, int32_t /*level*/) {}
     // The event's dance style changes and its gesture classifiers for the
     // new style are loaded and installed at once.
@@ -85,9 +89,27 @@ struct tFEPracticeSetup {
     int32_t skillLevel = 1;
 };
 
+// A free-play song as the front end set it up: one player (game types 1
+// and 2) or two together (5 and 6), each on the profile slot chosen for it.
+struct tFEFreePlaySetup {
+    int32_t gameType = 0;
+    int32_t songId = -1;
+    int32_t level = 0;  // the choreography level
+    int32_t stage = -1;
+    int32_t playerSlots[2] = {-1, -1};
+};
+
 class iFEModeManagers {
 public:
     virtual ~iFEModeManagers() = default;
+
+    // Free play: builds the song's event and makes it the only one of a new
+    // running sequence. False when the set-up is one it cannot make:
+    // nothing is queued and `refusal` says why.
+    virtual bool QueueFreePlayEvent(const tFEFreePlaySetup& /*setup*/, cVKString& refusal) {
+        refusal = cVKString("no free-play builder is installed");
+        return false;
+    }
 
     // Practice and tutorial events (the game types 17 and 9) on stage 9.
     virtual void QueuePracticeEvent(const tFEPracticeSetup& /*setup*/) {}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -22,6 +23,7 @@ struct FixtureVertex {
     uint32_t kind;
     uint8_t note;
     uint16_t lyric;
+    uint32_t singer = 0;  // the co-op singer
 };
 
 std::vector<uint8_t> Chart(const std::vector<FixtureVertex>& vertices,
@@ -36,6 +38,7 @@ std::vector<uint8_t> Chart(const std::vector<FixtureVertex>& vertices,
         uint8_t* v = out.data() + 20 + 48 * i;
         big_put(v, std::bit_cast<uint32_t>(vertices[i].timeMs), 4);
         big_put(v + 4, vertices[i].kind, 4);
+        big_put(v + 8, vertices[i].singer, 4);
         v[16] = vertices[i].note;
         big_put(v + 18, vertices[i].lyric, 2);
     }
@@ -102,6 +105,48 @@ TEST(SingerGen, SingsEachTubeAtItsNotesAndTime) {
     ASSERT_TRUE(host::microphone::ReadWav(wav.data(), wav.size(), &audio, &error)) << error;
     EXPECT_EQ(22050u, audio.sampleRate);
     EXPECT_EQ(sung, audio.samples);
+}
+
+// Two players' tubes and a duet: one co-op singer sings its own tubes and
+// the duet and is silent in the other's.
+TEST(SingerGen, OneCoopSingerSingsItsTubesAndTheDuets) {
+    const std::vector<uint8_t> chart = Chart({{1000.0f, 1, 57, 65535, 0},
+                                              {1600.0f, 0, 57, 65535, 0},
+                                              {2000.0f, 1, 60, 65535, 1},
+                                              {2600.0f, 0, 60, 65535, 1},
+                                              {3000.0f, 1, 64, 65535, 2},
+                                              {3600.0f, 0, 64, 65535, 2}},
+                                             u"");
+    singer::KaraokeLine line;
+    std::string error;
+    ASSERT_TRUE(singer::ReadKaraokeLine(chart, &line, &error)) << error;
+    ASSERT_EQ(3u, line.tubes.size());
+    EXPECT_EQ(1u, line.tubes[1].singer);
+    // Middles of the three tubes, sung 0.15 s after their chart times.
+    const double middles[3] = {1.45, 2.45, 3.45};
+    struct Case {
+        int32_t singer;
+        bool sung[3];
+    };
+    for (const Case c : {Case{-1, {true, true, true}}, Case{0, {true, false, true}},
+                         Case{1, {false, true, true}}}) {
+        SCOPED_TRACE(c.singer);
+        singer::SingOptions options;
+        options.singer = c.singer;
+        const std::vector<int16_t> out = singer::SingLine(line, options);
+        for (int t = 0; t < 3; ++t) {
+            const size_t at = static_cast<size_t>(middles[t] * 22050.0);
+            ASSERT_LT(at + 2048, out.size());
+            const bool silent = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(at),
+                                            out.begin() + static_cast<std::ptrdiff_t>(at + 2048),
+                                            [](int16_t sample) { return sample == 0; });
+            EXPECT_EQ(!silent, c.sung[t]) << "tube " << t;
+        }
+        if (c.singer == 0) {
+            EXPECT_NEAR(57.0, MidiAt(out, 1.5), 0.35);
+            EXPECT_NEAR(64.0, MidiAt(out, 3.5), 0.35);
+        }
+    }
 }
 
 TEST(SingerGen, RejectsChartsThatOverrunTheFile) {

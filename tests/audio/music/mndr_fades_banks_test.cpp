@@ -103,6 +103,44 @@ TEST(MusicEngineFades, ServiceSetsLevelsOnlyWhenTheyChange) {
               }));
 }
 
+// The volume a fade sends is the curve's value at the track's volume
+// percent: a track at 40 % faded 100 -> 20 sends 40 % of 60 halfway and
+// 40 % of 20 at the end.
+TEST(MusicEngineFades, AVolumeFadeSendsItsValueAtTheTracksVolumePercent) {
+    EXPECT_EQ(0, RunOnMachine([] {
+                  MusicEngine engine;
+                  ASSERT_EQ(engine.AddMap(BasicMap()), 0);
+                  FakeTrack* fake = engine.CreateTrack(Handle(0, 0, 0));
+                  ASSERT_NE(fake, nullptr);
+                  Mndr::MNDRTRACK* track = Mndr::mdstates[0]->tracks[0];
+                  track->currentNode = 0;
+                  track->sectionNode = 0;
+                  track->volumePercent = 40;
+                  fake->remaining = {5000};
+                  fake->SetStoredVolume(100);
+                  Mndr::milliseconds = engine.kiln->now;
+                  MNDRI_fade(track, 20, 1000, 1);
+                  fake->TakeCalls();
+                  auto volumeSets = [&] {
+                      std::vector<std::string> sets;
+                      for (const std::string& call : fake->TakeCalls()) {
+                          if (call.rfind("SetVolume", 0) == 0) {
+                              sets.push_back(call);
+                          }
+                      }
+                      return sets;
+                  };
+                  engine.kiln->now += 500;
+                  engine.TaskPass();
+                  engine.TimerPass();
+                  EXPECT_EQ(volumeSets(), std::vector<std::string>{"SetVolume 24"});
+                  engine.kiln->now += 500;
+                  engine.TaskPass();
+                  EXPECT_EQ(volumeSets(), std::vector<std::string>{"SetVolume 8"});
+                  EXPECT_EQ(track->fades[Mndr::kFadeVolume].curve, -1);
+              }));
+}
+
 std::string BankMap(int rule) {
     return R"(
 project 0

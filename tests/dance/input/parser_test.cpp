@@ -195,4 +195,30 @@ TEST(InputMapParser, PoolsRunningOutFailTheStatement) {
     EXPECT_TRUE(nested->log.has("nested too deeply"));
 }
 
+// A full table of names: each statement refers to the one before it in the
+// other letter case, every name is found in either case, and a name given
+// again in another case is refused as a duplicate, first and last alike.
+TEST(InputMapParser, EveryNameOfAFullTableIsFoundInEitherCase) {
+    std::string text = "Name0 = button1;";
+    for (int i = 1; i < cInputMapParser::kMaxStatements; ++i) {
+        text += "name" + std::to_string(i) + " = NAME" + std::to_string(i - 1) + " + button2;";
+    }
+    text += "NAME0 = 1; nAmE511 = 2;";
+    const auto parsed = Parse(text);
+    EXPECT_EQ(parsed->parser->statementCount(), cInputMapParser::kMaxStatements);
+    EXPECT_TRUE(parsed->log.has("Duplicate identifier name 'NAME0'"));
+    EXPECT_TRUE(parsed->log.has("Duplicate identifier name 'nAmE511'"));
+    EXPECT_FALSE(parsed->log.has("Unexpected identifier"));
+    for (int i = 0; i < cInputMapParser::kMaxStatements; ++i) {
+        const std::string lower = "name" + std::to_string(i);
+        const std::string upper = "NAME" + std::to_string(i);
+        const cInputMapParser::tStatement* statement = parsed->parser->findStatement(lower.c_str());
+        ASSERT_NE(statement, nullptr) << lower;
+        EXPECT_EQ(statement, parsed->parser->findStatement(upper.c_str()));
+        EXPECT_EQ(statement, &parsed->parser->statement(i));
+    }
+    EXPECT_EQ(Tree(*parsed, "name1"), "add(ref(Name0), button2)");
+    EXPECT_EQ(parsed->parser->findStatement("name512"), nullptr);
+}
+
 }  // namespace

@@ -3,18 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/message/MsgBus.h"
-#include "gamedata/backend/BEImage.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/itemdb/ItemDB.h"
 #include "gamedata/saves/ChoreoManager.h"
@@ -23,6 +18,7 @@
 #include "gameflow/events/cTrialMan.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
+#include "prebuilt_choreo_disc.h"
 #include "support/engine/engine_machine.h"
 
 namespace {
@@ -32,21 +28,10 @@ namespace fs = std::filesystem;
 class ChoreoIndexEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mDisc = fs::temp_directory_path() / ("events-choreo-" + std::to_string(::getpid()));
-        fs::remove_all(mDisc);
-        fs::create_directories(mDisc / "data/choreo");
         // Prebuilt entries (song, level, index, players): song 30 has two
         // one-player level-5 choreographies, index 2 listed first.
-        const std::vector<std::array<uint8_t, 4>> entries = {
-            {30, 4, 0, 1}, {30, 5, 2, 1}, {30, 5, 0, 1}, {30, 5, 1, 2}};
-        std::vector<uint8_t> bytes(4 + 4 * entries.size());
-        BEImage::Put32(bytes.data(), static_cast<uint32_t>(entries.size()));
-        for (size_t i = 0; i < entries.size(); ++i) {
-            std::copy(entries[i].begin(), entries[i].end(), bytes.begin() + 4 + 4 * i);
-        }
-        std::ofstream(mDisc / "data/choreo/choreolist.bcl", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        mDisc = eventstest::MakePrebuiltChoreoDisc(
+            "events-choreo", {{30, 4, 0, 1}, {30, 5, 2, 1}, {30, 5, 0, 1}, {30, 5, 1, 2}});
 
         const ItemDB::tItemFileText none[ItemDB::kNumItemFiles] = {};
         mDb = std::make_unique<ItemDB>(none);

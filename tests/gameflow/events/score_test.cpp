@@ -8,6 +8,7 @@
 
 #include "audio/game/cSongInfo.h"
 #include "core/message/MsgBus.h"
+#include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
 #include "gameflow/events/cDanceEvent.h"
 #include "gameflow/events/cKaraokeEvent.h"
@@ -297,6 +298,30 @@ TEST_F(ScoreTest, TheTrialResultLandsAtTheTrialsCurrentIndex) {
     EXPECT_EQ(cFeBE::Data.trialFlow.trialEvents[1].score, 49);
     EXPECT_EQ(cFeBE::Data.trialFlow.trialEvents[0].score, -1);
     EXPECT_TRUE(mLinks.mShowResults.empty());
+}
+
+TEST_F(ScoreTest, OnlyAMainMenuGameMergesItsResultsIntoTheProfiles) {
+    const auto common = std::make_unique<cCommonBE::tData>(cCommonBE::Data);
+    cCommonBE::initPersistGameData();
+    cKaraokeEvent duet(kGameTypeKaraokeCoop);
+    duet.addPlayer(0, 2, kBrainSinger, 0);
+    duet.addPlayer(1, 9, kBrainSinger, 1);
+    duet.m_songId = 7;
+    auto* score = dynamic_cast<cScoreMediator*>(duet.m_pScoreMediator);
+    score->init(&duet);
+    score->getScorer(0)->m_score = 30.0f;
+    score->getScorer(0)->m_maxScore = 40.0f;
+    // The show's, the trial's and the editor's flows keep their own records.
+    for (const eFEFlow flow : {kFEFlowShow, kFEFlowTrial, kFEFlowChoreography, kFEFlowMain}) {
+        cFeBE::Data.currentFlow = flow;
+        score->publishToBe();
+    }
+    EXPECT_EQ(cCommonBE::Data.persist.scores[2].numScores, 1);
+    EXPECT_EQ(cCommonBE::Data.persist.scores[2].averageScoreForEventType[3], 75);
+    EXPECT_EQ(cCommonBE::Data.persist.scores[9].numScoresForEventType[3], 1);
+    EXPECT_EQ(cCommonBE::Data.persist.stats[9].songPlayed[7], 1);
+    score->purge();
+    cCommonBE::Data = *common;
 }
 
 TEST_F(ScoreTest, OnePageMessagePerPageAndNoneForTheLastPage) {

@@ -80,11 +80,14 @@ TEST_F(FEBindingTest, CurrentEventMissionControlAndStages) {
     iFEGameLinks& links = FEGameLinks();
     EXPECT_FALSE(links.HasCurrentEvent());
     EXPECT_EQ(links.CurrentEventGameType(), -1);
+    EXPECT_EQ(links.CurrentEventContestants(), 0);
     EXPECT_FALSE(links.HasRunningGame());
 
     auto* sequence = new cGameEventSequence();
     auto* event = new TestEvent(kGameTypeDance);
     event->m_danceStyle = 1;
+    event->addPlayer(0, 2, kBrainLocalDancer, 0);
+    event->addComputer(1, 3, kBrainCPU);
     ASSERT_TRUE(sequence->addEvent(event));
     cGameFlowMan* flow = cGameFlowMan::get();
     flow->setSequence(sequence);
@@ -93,6 +96,7 @@ TEST_F(FEBindingTest, CurrentEventMissionControlAndStages) {
     ASSERT_TRUE(links.HasCurrentEvent());
     EXPECT_EQ(links.CurrentEventGameType(), kGameTypeDance);
     EXPECT_EQ(links.CurrentEventDanceStyle(), 1);
+    EXPECT_EQ(links.CurrentEventContestants(), 2) << "the computer has a result too";
     links.ChangeCurrentEventDanceStyle(2);
     EXPECT_EQ(event->m_danceStyle, 2);
     // The new style's gesture classifiers are loaded and installed at once.

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "gx/clipper.h"
+#include "gx/command_processor.h"
 #include "gx/gx_regs.h"
+#include "gx/register_file.h"
 #include "gx/transform.h"
 #include "gx/vertex_loader.h"
 #include "rvl/gx.h"
@@ -507,6 +509,62 @@ TEST(GxVertexStageTest, AValueCutShortByItsArrayReadsZerosAndIsCounted) {
     EXPECT_EQ(out[1].clip[2], 0.0f) << "z lies past the memory";
     EXPECT_EQ(out[2].clip[0], 0.0f) << "element 11 lies wholly past it";
     EXPECT_EQ(memory.ShortReads() - before, 2u);
+}
+
+// A primitive of no vertices draws nothing and touches no vertex buffer: not
+// even an empty one that never held storage, whose data is null (memset of
+// no bytes from it is still undefined). The stream below is the fuzz input
+// fuzz/corpus/gx_display_list/zero_vertex_points_direct_position.bin: the
+// descriptor given a direct position and colour, then points of format 7
+// with a count of 0. The same prefix with a count of 1 draws its vertex.
+TEST(GxVertexStageTest, APrimitiveOfNoVerticesDrawsNothingOnAFreshProcessor) {
+    const std::vector<uint8_t> descriptor = {0x08, 0x50, 0x00, 0x00, 0x22, 0x00};
+    for (uint32_t count : {0u, 1u}) {
+        SCOPED_TRACE(count);
+        gx::GpuState state;
+        gx::ResetGpuState(state);
+        gx::Efb efb;
+        gx::AddressMap memory;
+        gx::CommandProcessor processor(state, efb, memory);
+        ASSERT_EQ(processor.ExecuteCommand(descriptor.data(), descriptor.size()), 6u);
+        const uint32_t stride = gx::VertexStride(state, 7);
+        ASSERT_GT(stride, 0u) << "the descriptor gives every vertex bytes";
+        std::vector<uint8_t> points = {0xBF, 0x00, static_cast<uint8_t>(count)};
+        points.resize(3 + size_t{count} * stride, 0);
+        const uint64_t before = processor.cycles();
+        EXPECT_EQ(processor.ExecuteCommand(points.data(), points.size()), points.size());
+        processor.Finish();
+        // The command's bytes cost their time; only a drawn vertex costs the
+        // vertex stage's.
+        EXPECT_EQ(processor.cycles() - before,
+                  points.size() * gx::GpuCost::kPerByte + count * gx::GpuCost::kPerVertex);
+    }
+}
+
+// Each way into the vertex stage takes a count of 0 into a buffer that never
+// held storage, and leaves it empty without reading the stream.
+TEST(GxVertexStageTest, EveryVertexStagePathTakesNoVerticesIntoAnUnallocatedBuffer) {
+    using Load = void (*)(const gx::GpuState&, const gx::AddressMap&, uint32_t, uint32_t, uint32_t,
+                          gx::ByteReader&, std::vector<gx::ClipVertex>&);
+    const Load loads[] = {gx::LoadTransformedVertices, gx::LoadTransformedVerticesPerVertex,
+                          gx::LoadTransformedVerticesShadingAll};
+    gx::GpuState state;
+    state.vcd.position = GX_DIRECT;
+    state.vat[0].position = gx::AttributeFormat{GX_POS_XYZ, GX_F32, 0};
+    gx::AddressMap memory;
+    const uint8_t stream[12] = {};
+    for (size_t path = 0; path < std::size(loads); ++path) {
+        SCOPED_TRACE(path);
+        std::vector<gx::ClipVertex> out;
+        gx::ByteReader in(stream, sizeof(stream));
+        loads[path](state, memory, 0, 12, 0, in, out);
+        EXPECT_TRUE(out.empty());
+        EXPECT_TRUE(in.has(sizeof(stream))) << "nothing read";
+        // A buffer that held a primitive is emptied.
+        out.resize(4);
+        loads[path](state, memory, 0, 12, 0, in, out);
+        EXPECT_TRUE(out.empty());
+    }
 }
 
 }  // namespace

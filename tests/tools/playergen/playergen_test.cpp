@@ -57,7 +57,8 @@ protected:
     }
     // A choreography source as the game reads it once mkdisc has written it;
     // null (with a failure) when it does not parse or write.
-    static std::unique_ptr<MoveTimeline> Load(const std::string& text) {
+    static std::unique_ptr<MoveTimeline> Load(const std::string& text,
+                                              eDancer dancer = kDancerFirst) {
         std::string reason;
         choreotool::ChoreoSource source;
         if (!choreotool::ParseChoreoSource(text, source, &reason)) {
@@ -71,7 +72,7 @@ protected:
             return nullptr;
         }
         auto target = std::make_unique<MoveTimeline>(t2Vector(0, 0), t2Vector(0, 0), true);
-        ChoreoFileHandler reader(target.get(), kDancerFirst, kParseEverything);
+        ChoreoFileHandler reader(target.get(), dancer, kParseEverything);
         if (!reader.LoadFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
             ADD_FAILURE() << "the written choreography does not read back";
             return nullptr;
@@ -581,6 +582,69 @@ TEST_F(PlayerGenTest, EveryFlourishPressIsSeenByTheReadsOnceARetrace) {
     }
 }
 
+TEST_F(PlayerGenTest, TheSecondDancerDancesItsOwnPartOnItsOwnRemote) {
+    // Two dancers: the first steps left at beat 8, the second right at 12.
+    const std::unique_ptr<MoveTimeline> second = Load(
+        "style 0\nstart 2 2\nstart 3 2\n0 groovy 0\n8 groovy 1\n8 step left\n"
+        "section 1\n0 groovy 2\n12 groovy 3\n12 step right\n",
+        kDancerSecond);
+    ASSERT_NE(second, nullptr);
+    PlanOptions options;
+    options.firstSeed = playergen::kGoodFirstSeed;
+    options.dancer = kDancerSecond;
+    const Plan plan = playergen::PlanDance(*second, mBeats, mRecipe, options);
+    const std::vector<Action> steps = Of(plan, Action::eKind::kStep);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].startMs, 12 * kBeatMs);
+    EXPECT_EQ(steps[0].label, static_cast<int32_t>(kMoveRight));
+
+    // The first dancer's script (remote 0) runs past the music's start; the
+    // second's joins it on remote 1, in time order.
+    const std::string session =
+        "0 0 connect\n0 1 connect\n2.0 1 state buttons=A\n"
+        "2.2 1 state buttons=none\n";
+    std::string first, both, error;
+    ASSERT_TRUE(playergen::WriteSession(session, PlanFor(false), 15668, &first, &error)) << error;
+    ASSERT_TRUE(playergen::WriteSession(first, plan, 15668, &both, &error, 1)) << error;
+    host::input::Script script;
+    host::input::ParseError parseError;
+    ASSERT_TRUE(host::input::ParseScript(both, &script, &parseError)) << parseError.message;
+    int connects = 0;
+    for (const auto& e : script.events) {
+        if (e.command == host::input::ScriptCommand::Connect) {
+            ++connects;
+            EXPECT_EQ(e.value, WPAD_DEVICE_NUNCHUK) << "each dancer holds a nunchuk";
+        }
+    }
+    EXPECT_EQ(connects, 2);
+    const auto pressesOn = [&](int channel, uint32_t button) {
+        std::vector<OSTime> presses;
+        for (const auto& e : script.events) {
+            if (e.channel == channel && (e.state.set & host::input::kFieldPress) != 0 &&
+                (e.state.press & button) != 0) {
+                presses.push_back(e.time);
+            }
+        }
+        return presses;
+    };
+    EXPECT_EQ(pressesOn(0, WPAD_BUTTON_LEFT),
+              std::vector<OSTime>{inputgen::Milliseconds(15668 + 8 * kBeatMs)});
+    EXPECT_EQ(pressesOn(1, WPAD_BUTTON_RIGHT),
+              std::vector<OSTime>{inputgen::Milliseconds(15668 + 12 * kBeatMs)});
+    EXPECT_TRUE(pressesOn(1, WPAD_BUTTON_LEFT).empty());
+    // Both dancers move from the music's start.
+    for (int channel : {0, 1}) {
+        EXPECT_TRUE(std::any_of(script.events.begin(), script.events.end(), [&](const auto& e) {
+            return e.channel == channel && e.time == inputgen::Milliseconds(15668) &&
+                   (e.state.set & host::input::kFieldNunchukAcc) != 0;
+        })) << channel;
+    }
+
+    // Its own remote's lines may not run past the music's start.
+    EXPECT_FALSE(playergen::WriteSession(first, plan, 15668, &both, &error, 0));
+    EXPECT_NE(error.find("comes after the music starts"), std::string::npos) << error;
+}
+
 TEST(PlayerGenMilestonesTest, MusicStartOfTheSong) {
     const std::string log =
         "1200 module cFrontEnd\n9500 module cGame\n15668 music start 30\n"
@@ -618,10 +682,19 @@ TEST(PlayerGenCommandTest, RefusesWhatItCannotUse) {
     badName[3] = "trial";
     std::vector<std::string> unknown = full;
     unknown.push_back("--fast");
+    std::vector<std::string> remote4 = full;
+    remote4.insert(remote4.end(), {"--remote", "4"});
+    std::vector<std::string> dancerWord = full;
+    dancerWord.insert(dancerWord.end(), {"--dancer", "one"});
+    std::vector<std::string> noSecondDancer = full;
+    noSecondDancer.insert(noSecondDancer.end(), {"--dancer", "1", "--remote", "1"});
     const Case cases[] = {
         {noOut, 2, "usage"},
         {unknown, 2, "usage"},
         {badName, 2, "SSS_P_L_II"},
+        {remote4, 2, "usage"},
+        {dancerWord, 2, "usage"},
+        {noSecondDancer, 2, "has no dancer 1"},
         {full, 1, "no record 030_1_5_00.bct"},
     };
     for (const Case& c : cases) {

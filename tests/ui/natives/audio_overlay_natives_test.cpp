@@ -12,12 +12,14 @@
 #include "core/registry/OrvikTestAccess.h"
 #include "csi_writer.h"
 #include "game_links_fixture.h"
+#include "gamedata/backend/GameBE.h"
 #include "gamedata/backend/ScreensBE.h"
 #include "natives_fixture.h"
 #include "shell/cUnplug.h"
 #include "support/machine.h"
 #include "ui/natives/cAudioCmdTranslator.h"
 #include "ui/natives/cOverlayCmdTranslator.h"
+#include "ui/natives/cVexBaseCmdTranslator.h"
 
 namespace {
 
@@ -319,14 +321,45 @@ TEST(OverlayNatives, GameNativesDoNothingWithoutARunningGame) {
 TEST(OverlayNatives, ResultQueriesAndPauseMenuFlag) {
     RecordingGameLinks game;
     NativesRuntime natives;
+    // Without an event there is no song just played: empty objects.
     for (const char* native :
          {"getSingleResults", "getVersusResults", "getSingleTokens", "getMPTokens"}) {
         VexValue* result = natives.Call("FEOverlay", native);
         ASSERT_NE(result, nullptr);
         EXPECT_FALSE(result->isUndefined()) << native;
-        EXPECT_FALSE(N::Has(result, "score")) << native;
+        EXPECT_FALSE(N::Has(result, "percent")) << native;
+        EXPECT_FALSE(N::Has(result, "results")) << native;
     }
     EXPECT_FALSE(N::Bool(natives.Call("FEOverlay", "isNewHighScore"), nullptr));
+
+    // The song's results, one record per contestant of the current event.
+    const cGameBE::tData held = cGameBE::Data;
+    cGameBE::Data.results[0] = {0, 3, 5, 82};
+    cGameBE::Data.results[1] = {1, 1, 5, 21};
+    game.hasEvent = true;
+    for (const int32_t contestants : {1, 2}) {
+        SCOPED_TRACE(contestants);
+        game.contestants = contestants;
+        VexValue* single = natives.Call("FEOverlay", "getSingleResults");
+        EXPECT_EQ(N::Int(single, "player"), 0);
+        EXPECT_EQ(N::Int(single, "perfectSequences"), 3);
+        EXPECT_EQ(N::Int(single, "completedSequences"), 5);
+        EXPECT_EQ(N::Int(single, "percent"), 82);
+        VexValue* results = cVexBaseCmdTranslator::GetVexValue(
+            natives.Call("FEOverlay", "getVersusResults"), "results");
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(N::Int(results, "length"), contestants);
+        EXPECT_EQ(N::Int(cVexBaseCmdTranslator::GetVexValue(results, "0"), "percent"), 82);
+        EXPECT_EQ(N::Has(results, "1"), contestants == 2);
+        if (contestants == 2) {
+            VexValue* second = cVexBaseCmdTranslator::GetVexValue(results, "1");
+            EXPECT_EQ(N::Int(second, "player"), 1);
+            EXPECT_EQ(N::Int(second, "percent"), 21);
+        }
+    }
+    EXPECT_FALSE(N::Bool(natives.Call("FEOverlay", "isNewHighScore"), nullptr))
+        << "no best score is kept";
+    cGameBE::Data = held;
     const bool pauseMenu = cScreensBE::Data.pauseMenu;
     for (const bool flag : {true, false}) {
         cScreensBE::Data.pauseMenu = flag;

@@ -40,6 +40,7 @@ public:
     bool HasCurrentEvent() override { return hasEvent; }
     int32_t CurrentEventGameType() override { return eventType; }
     int32_t CurrentEventDanceStyle() override { return eventStyle; }
+    int32_t CurrentEventContestants() override { return hasEvent ? contestants : 0; }
     void SetCurrentEventSkillLevel(int32_t slot, int32_t level) override {
         log.push_back("event:skill:" + std::to_string(slot) + "=" + std::to_string(level));
     }
@@ -88,6 +89,7 @@ public:
     bool hasEvent = false;
     int32_t eventType = -1;
     int32_t eventStyle = 0;
+    int32_t contestants = 1;
     bool replayRequested = false;
     bool runningGame = false;
     bool allowPause = true;
@@ -105,6 +107,15 @@ public:
     RecordingManagers() { SetFEModeManagers(this); }
     ~RecordingManagers() override { SetFEModeManagers(nullptr); }
 
+    // Free play queues what it is given unless the test refuses it.
+    bool QueueFreePlayEvent(const tFEFreePlaySetup& setup, cVKString& refusal) override {
+        freePlay.push_back(setup);
+        log.emplace_back("free-play");
+        if (!freePlayAnswer) {
+            refusal = cVKString("the test refuses it");
+        }
+        return freePlayAnswer;
+    }
     void QueuePracticeEvent(const tFEPracticeSetup& setup) override {
         practice.push_back(setup);
         log.emplace_back("practice");
@@ -162,6 +173,8 @@ public:
 
     std::vector<std::string> log;
     std::vector<tFEPracticeSetup> practice;
+    std::vector<tFEFreePlaySetup> freePlay;
+    bool freePlayAnswer = true;
     bool nextEventAnswer = true;
     std::vector<int32_t> allowedTypes;
 

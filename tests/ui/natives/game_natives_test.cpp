@@ -200,37 +200,84 @@ TEST_F(GameNativesTest, LoadScreenHandshakeSetsTheScreenCompleteStatus) {
 }
 
 TEST(GameNativesOnMachine, StartGameClearsLocksAndShowFlagWhileLaunchLeavesThem) {
-    EXPECT_EQ(support::RunOnMachine([] {
-                  const cCommonBE::tData common = cCommonBE::Data;
-                  const bool showFlag = cFeBE::Data.secondFlag;
-                  RecordingGameLinks game;
-                  game.transitionType = 2;
-                  NativesRuntime natives;
-                  cUnplug unplug;
-                  cUnplug::SetMonitor(&unplug);
-                  unplug.setLockedController(0, 1);
-                  cFeBE::Data.secondFlag = true;
-                  cCommonBE::Data.launchMode = 0;
+    EXPECT_EQ(
+        support::RunOnMachine([] {
+            const cCommonBE::tData common = cCommonBE::Data;
+            const bool showFlag = cFeBE::Data.secondFlag;
+            RecordingGameLinks game;
+            RecordingManagers managers;
+            game.transitionType = 2;
+            NativesRuntime natives;
+            cUnplug unplug;
+            cUnplug::SetMonitor(&unplug);
+            unplug.setLockedController(0, 1);
+            cFeBE::Data.secondFlag = true;
+            cCommonBE::Data.launchMode = 0;
 
-                  natives.Call("Game", "Launch");
-                  EXPECT_EQ(unplug.getLockedController(0), 1);
-                  EXPECT_TRUE(cFeBE::Data.secondFlag);
-                  EXPECT_EQ(cCommonBE::Data.launchMode, 0u);
-                  EXPECT_EQ(game.log, (Log{"next-module:game-load", "transition:ready:2:fe",
-                                           "transition:grab"}));
+            natives.Call("Game", "Launch");
+            EXPECT_EQ(unplug.getLockedController(0), 1);
+            EXPECT_TRUE(cFeBE::Data.secondFlag);
+            EXPECT_EQ(cCommonBE::Data.launchMode, 0u);
+            EXPECT_EQ(game.log,
+                      (Log{"next-module:game-load", "transition:ready:2:fe", "transition:grab"}));
 
-                  game.log.clear();
-                  natives.Call("Game", "StartGame");
-                  EXPECT_LT(unplug.getLockedController(0), 0);
-                  EXPECT_FALSE(cFeBE::Data.secondFlag);
-                  EXPECT_EQ(cCommonBE::Data.launchMode, 1u);
-                  EXPECT_EQ(game.log, (Log{"next-module:game-load", "load-screen:get:1",
-                                           "transition:ready:2:fe", "transition:grab"}));
-                  cUnplug::SetMonitor(nullptr);
-                  cCommonBE::Data = common;
-                  cFeBE::Data.secondFlag = showFlag;
-              }),
-              0);
+            game.log.clear();
+            natives.Call("Game", "StartGame");
+            EXPECT_LT(unplug.getLockedController(0), 0);
+            EXPECT_FALSE(cFeBE::Data.secondFlag);
+            EXPECT_EQ(cCommonBE::Data.launchMode, 1u);
+            EXPECT_EQ(game.log, (Log{"next-module:game-load", "load-screen:get:1",
+                                     "transition:ready:2:fe", "transition:grab"}));
+            EXPECT_EQ(managers.log, Log{"free-play"}) << "Launch builds nothing";
+
+            // A set-up the game cannot play: one line on the error
+            // output, and the front end stays as it was.
+            game.log.clear();
+            managers.freePlayAnswer = false;
+            unplug.setLockedController(0, 1);
+            cFeBE::Data.secondFlag = true;
+            cCommonBE::Data.launchMode = 0;
+            testing::internal::CaptureStderr();
+            natives.Call("Game", "StartGame");
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err, "encore: Game.StartGame: the test refuses it; the front end stays\n");
+            EXPECT_TRUE(game.log.empty());
+            EXPECT_EQ(unplug.getLockedController(0), 1);
+            EXPECT_TRUE(cFeBE::Data.secondFlag);
+            EXPECT_EQ(cCommonBE::Data.launchMode, 0u);
+            cUnplug::SetMonitor(nullptr);
+            cCommonBE::Data = common;
+            cFeBE::Data.secondFlag = showFlag;
+        }),
+        0);
+}
+
+TEST_F(GameNativesTest, StartGameHandsTheSongListsSetUpToTheFreePlayBuilder) {
+    natives.Call("Game", "SetGameMode", {N::I(6), N::I(1), N::I(2)});
+    natives.Call("Game", "SetSong", {N::I(30), N::B(true)});
+    natives.Call("Game", "SetDifficultyLevel", {N::I(2)});
+    natives.Call("Game", "SetStage", {N::I(3)});
+    natives.Call("Game", "SetPlayerCharacter", {N::I(0), N::I(4), N::I(-1)});
+    natives.Call("Game", "SetPlayerCharacter", {N::I(1), N::I(11), N::I(-1)});
+    natives.Call("Game", "StartGame");
+    ASSERT_EQ(managers.freePlay.size(), 1u);
+    const tFEFreePlaySetup& setup = managers.freePlay[0];
+    EXPECT_EQ(setup.gameType, 6);
+    EXPECT_EQ(setup.songId, 30);
+    EXPECT_EQ(setup.level, 2);
+    EXPECT_EQ(setup.stage, 3);
+    EXPECT_EQ(setup.playerSlots[0], 4);
+    EXPECT_EQ(setup.playerSlots[1], 11);
+    EXPECT_EQ(game.log.front(), "next-module:game-load") << "built before the load screen";
+
+    // Without a builder (the stand-in) nothing starts.
+    RecordingGameLinks quiet;
+    SetFEModeManagers(nullptr);
+    testing::internal::CaptureStderr();
+    natives.Call("Game", "StartGame");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no free-play builder"),
+              std::string::npos);
+    EXPECT_TRUE(quiet.log.empty());
 }
 
 TEST_F(GameNativesTest, PracticeAndTutorialQueueTheirEventOnTheTrainingStage) {

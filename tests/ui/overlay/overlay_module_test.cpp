@@ -117,6 +117,8 @@ public:
     ~OverlayWorld() {
         GameStandIns().SetOverlayListener(nullptr);
         cGameFlowMan::get()->purge();
+        delete cGameFlowMan::get()->m_nextSequence;
+        cGameFlowMan::get()->m_nextSequence = nullptr;
         SetFEGameLinks(nullptr);
         SetFEAudioLinks(nullptr);
         delete game;
@@ -265,13 +267,16 @@ TEST(OverlayModule, EachExitModeActsOnItsNextUpdate) {
         int listenerTold;
         bool restarts;
         bool ends;
+        // Leaving the game drops the sequence queued behind it (the trial's
+        // karaoke round after its dance round): the front end opens.
+        bool queueKept;
     };
     constexpr Case kCases[] = {
-        {kOverlayExitReturnToGame, false, 1, false, false},
-        {kOverlayExitRestart, false, 0, true, false},
-        {kOverlayExitGame, true, 0, false, true},
-        {kOverlayExitSkipTutorialSing, false, 0, false, false},
-        {kOverlayExitToLoading, true, 1, false, false},
+        {kOverlayExitReturnToGame, false, 1, false, false, true},
+        {kOverlayExitRestart, false, 0, true, false, true},
+        {kOverlayExitGame, true, 0, false, true, false},
+        {kOverlayExitSkipTutorialSing, false, 0, false, false, true},
+        {kOverlayExitToLoading, true, 1, false, false, true},
     };
     ASSERT_TRUE(overlaytest::RunOnDisc(OverlayDisc::root, [&kCases] {
         OverlayWorld world;
@@ -285,6 +290,11 @@ TEST(OverlayModule, EachExitModeActsOnItsNextUpdate) {
             world.listener.exits = 0;
             world.music.calls.clear();
             const int initsBefore = world.eventInits;
+            cGameFlowMan* flow = cGameFlowMan::get();
+            if (flow->m_nextSequence == nullptr) {
+                flow->m_nextSequence = new cGameEventSequence();
+            }
+            const cGameEventSequence* queued = flow->m_nextSequence;
 
             overlay.DisplayScreen(nullptr, eVexDisplayMode{1}, false, false);
             ASSERT_TRUE(world.game->m_aaWanted);
@@ -303,6 +313,7 @@ TEST(OverlayModule, EachExitModeActsOnItsNextUpdate) {
             EXPECT_EQ(world.listener.exits, c.listenerTold);
             EXPECT_EQ(world.eventInits > initsBefore, c.restarts);
             EXPECT_EQ(cGameFlowMan::get()->m_sequence == nullptr, c.ends);
+            EXPECT_EQ(flow->m_nextSequence, c.queueKept ? queued : nullptr);
 
             overlay.update();
             EXPECT_EQ(world.listener.exits, c.listenerTold) << "one action per exit";
