@@ -9,12 +9,12 @@
 // second run goes through the intro cut scene, the load screen before each
 // challenge, the two rounds with their judges' comments, the outro cut
 // scene and the tally back to the front end, whose show screen saves the
-// profile. The milestones come in that order with a sabotage announced in
-// the karaoke, the player's part of the dance together scores above 0 %,
+// profile. The milestones come in that order, the player's part of the
+// dance together, the computer partner and the singer score above 0 %,
 // the saved profile holds one show completed with its rank and the tokens
 // earned, and the pictures match their goldens: the set-up, the load
 // screen, the player and the computer partner dancing, Selma's comment, the
-// karaoke's set-up with the sabotage chance, the sabotage's icon, Marisa's
+// karaoke's set-up with the sabotage chance, the karaoke, Marisa's
 // comment, the outro with the winner in slot 0 and the tally.
 //
 // A shot that differs stays in the build folder (show-shots/); after
@@ -46,12 +46,12 @@ constexpr int64_t kDanceShotAfterMusicMs = 24000;
 
 // The session's moments: the set-up (14.5 s), the load screen before the
 // first challenge (30.8 s), Selma's comment (96.7 s), the karaoke's set-up
-// (111.7 s), the sabotage's icon, Marisa's comment (172.5 s), the outro's
+// (111.7 s), the karaoke 13 s into its song, Marisa's comment (172.5 s), the outro's
 // winner line (187 s) and the tally (195 s). The dancers are taken 24 s
 // into the dance's music.
 constexpr gameflow_test::Shot kShots[] = {
     {"show-setup", 870},         {"show-load-screen", 1850}, {"show-judge", 5800},
-    {"show-karaoke-setup", 6700}, {"show-sabotage", 7950},
+    {"show-karaoke-setup", 6700}, {"show-karaoke", 7950},
     {"show-judge-marisa", 10350}, {"show-outro", 11220},      {"show-tally", 11700}};
 
 using gameflow_test::SaveDump;
@@ -148,11 +148,14 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
 
     // The intro cut scene (game type 32), the load screen before the dance
     // together (type 5), its round, the load screen before the karaoke
-    // (type 2) with a sabotage announced while it plays, the outro cut
-    // scene, then the front end.
+    // (type 2), its round, the outro cut scene, then the front end. The
+    // sabotages' rolls follow the draws the computer partner made before,
+    // so whether one comes is left out of the order.
     std::vector<std::string> order;
     for (const std::string& what : gameflow_test::MilestoneOrder(work / "milestones.txt")) {
-        order.push_back(what.rfind("sabotage ", 0) == 0 ? "sabotage" : what);
+        if (what.rfind("sabotage ", 0) != 0) {
+            order.push_back(what);
+        }
     }
     const std::vector<std::string> expected = {"module cInitLoadScreen",
                                                "module cFEModule",
@@ -177,7 +180,6 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
                                                "event karaoke 2",
                                                "event karaoke 3",
                                                "music start " + std::to_string(karaokeSong),
-                                               "sabotage",
                                                "music end " + std::to_string(karaokeSong),
                                                "event karaoke 4",
                                                "event karaoke 5",
