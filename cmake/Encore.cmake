@@ -210,3 +210,57 @@ function(encore_fuzz_targets_only)
     endforeach()
   endwhile()
 endfunction()
+
+# The demo disc the game-level tests play: mkdisc runs over content/ once per
+# build tree, when content/ or mkdisc changes, instead of once per test
+# program (a few seconds each, far more under the sanitizers). Each program
+# that compiles tests/gameflow/demo_disc.cpp depends on it and is told its
+# folder as ENCORE_DEMO_DISC; its DemoDisc objects copy it (a test may change
+# its copy). Called once all test programs are declared.
+function(encore_share_demo_disc)
+  if(NOT TARGET mkdisc)
+    return()
+  endif()
+  set(shared "${CMAKE_SOURCE_DIR}/tests/gameflow/demo_disc.cpp")
+  set(users "")
+  set(pending "${CMAKE_SOURCE_DIR}")
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(sources ${target} SOURCES)
+      if(NOT sources)
+        continue()
+      endif()
+      foreach(source IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE)
+        if(source STREQUAL shared)
+          list(APPEND users ${target})
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  if(NOT users)
+    return()
+  endif()
+  set(folder "${CMAKE_BINARY_DIR}/demo-disc")
+  file(GLOB_RECURSE content CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
+  add_custom_command(
+    OUTPUT "${folder}/built"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${folder}/disc" "${folder}/built"
+    COMMAND sh -c "\"$0\" \"$1\" \"$2\" > \"$3\"" "$<TARGET_FILE:mkdisc>"
+            "${CMAKE_SOURCE_DIR}/content" "${folder}/disc" "${folder}/mkdisc.log"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${folder}/built"
+    DEPENDS mkdisc ${content}
+    COMMENT "Building the demo disc for the tests"
+    VERBATIM)
+  add_custom_target(encore_demo_disc ALL DEPENDS "${folder}/built")
+  foreach(target IN LISTS users)
+    add_dependencies(${target} encore_demo_disc)
+    set_property(TARGET ${target} APPEND PROPERTY COMPILE_DEFINITIONS
+                                                  "ENCORE_DEMO_DISC=\"${folder}/disc\"")
+  endforeach()
+endfunction()

@@ -46,6 +46,7 @@ TEST(AppRun, RemoteButtonsReachTheInputStatesAndThePasswordStaysHidden) {
                                    .folder = work,
                                    .input = (work / "input.txt").string(),
                                    .frames = 250,
+                                   .drawBeforeShots = 0,
                                    .resetCode = 1,
                                    .more = {"--", "-password", "secret", "-username", "ann"},
                                    .keepOutput = true});
@@ -102,7 +103,8 @@ host::microphone::WavAudio RunToTheSongList(const fs::path& work, const std::str
                                                     .folder = work,
                                                     .input = (work / "session.txt").string(),
                                                     .frames = 1200,
-                                                    .wav = true});
+                                                    .wav = true,
+                                                    .drawBeforeShots = 0});
     host::microphone::WavAudio audio;
     EXPECT_EQ(exitCode, 0) << gameflow_test::RunErrors(work);
     const std::string bytes = ReadText(work / "audio.wav");

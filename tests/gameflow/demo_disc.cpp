@@ -16,9 +16,13 @@ DemoDisc::DemoDisc() {
     std::error_code error;
     fs::remove_all(mRoot, error);
     fs::create_directories(mRoot, error);
-    const std::string command = std::string(MKDISC_BINARY) + " '" + ENCORE_CONTENT_DIR + "' '" +
-                                mPath + "' > '" + mRoot + "/mkdisc.log'";
-    mBuilt = std::system(command.c_str()) == 0 && fs::is_directory(mPath, error);
+    // The build tree's disc, built once by mkdisc; the copy is this test's own.
+    const fs::path shared = ENCORE_DEMO_DISC;
+    if (!fs::is_directory(shared, error)) {
+        return;
+    }
+    fs::copy(shared, mPath, fs::copy_options::recursive, error);
+    mBuilt = !error && fs::is_directory(mPath, error);
 }
 
 DemoDisc::~DemoDisc() {

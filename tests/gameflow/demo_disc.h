@@ -1,7 +1,10 @@
 #pragma once
 
-// The demo disc as `make disc` builds it: mkdisc run over content/ into a
-// temporary folder, removed with the object.
+// The demo disc as `make disc` builds it: a copy, in a temporary folder
+// removed with the object, of the disc the build tree's mkdisc writes from
+// content/ (the target encore_demo_disc, rebuilt with the tests when
+// content/ or mkdisc changes; see cmake/Encore.cmake). A test may change its
+// copy.
 
 #include <string>
 

@@ -91,6 +91,7 @@ protected:
                                           .folder = mWork,
                                           .input = input,
                                           .frames = frames,
+                                          .drawBeforeShots = 0,
                                           .resetCode = 1,
                                           .more = options});
     }

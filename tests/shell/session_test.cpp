@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/files/big/Big.h"
+#include "demo_disc.h"
 #include "picture_compare.h"
 #include "render/shape/ShapeFile.h"
 
@@ -64,23 +65,24 @@ private:
     bool mBuilt = false;
 };
 
+// mkdisc run here against the build tree's own run of it.
 TEST(ShellSession, ArchivesPackTheSameTwice) {
     Disc first("first");
-    Disc second("second");
+    gameflow_test::DemoDisc second;
     ASSERT_TRUE(first.built());
-    ASSERT_TRUE(second.built());
+    ASSERT_TRUE(second.Built());
     for (const char* archive :
          {"data/strap/strapUS.big", "data/hbm/home.big", "data/textures/tex.big"}) {
         const std::vector<uint8_t> a = ReadFile(first.path() / archive);
         EXPECT_FALSE(a.empty()) << archive;
-        EXPECT_EQ(a, ReadFile(second.path() / archive)) << archive;
+        EXPECT_EQ(a, ReadFile(fs::path(second.Path()) / archive)) << archive;
     }
 }
 
 TEST(ShellSession, StrapPicturesAreStoredOnceAndReadBackWhole) {
-    Disc disc("strap");
-    ASSERT_TRUE(disc.built());
-    const std::vector<uint8_t> image = ReadFile(disc.path() / "data/strap/strapUS.big");
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    const std::vector<uint8_t> image = ReadFile(fs::path(disc.Path()) / "data/strap/strapUS.big");
     const qz::core::Big big(image.data(), image.size());
     ASSERT_TRUE(big.IsValid());
     ASSERT_EQ(big.GetCount(), 12);
@@ -106,8 +108,8 @@ TEST(ShellSession, StrapPicturesAreStoredOnceAndReadBackWhole) {
 }
 
 TEST(ShellSession, ShotsMatchTheCommittedPictures) {
-    Disc disc("run");
-    ASSERT_TRUE(disc.built());
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
     const fs::path shots = SHOTS_DIR;
     std::error_code error;
     fs::remove_all(shots, error);
@@ -117,7 +119,7 @@ TEST(ShellSession, ShotsMatchTheCommittedPictures) {
         frames += (frames.empty() ? "" : ",") + std::to_string(shot.frame);
     }
     const std::string command =
-        std::string(ENCORE_BINARY) + " --disc '" + disc.path().string() + "' --nand '" +
+        std::string(ENCORE_BINARY) + " --disc '" + disc.Path() + "' --nand '" +
         (shots / "nand").string() + "' --input '" + SESSION_SCRIPT + "' --frames " +
         std::to_string(kShots[2].frame + 1) + " --shot " + frames + " --shot-dir '" +
         shots.string() + "' > '" + (shots / "run.log").string() + "' 2>&1";

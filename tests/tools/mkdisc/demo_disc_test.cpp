@@ -61,19 +61,48 @@ class DemoDisc : public support::TempFolderTest {
 protected:
     DemoDisc() : TempFolderTest("demo-disc") {}
 
-    fs::path Make(const std::string& name) {
-        const fs::path disc = mFolder / name;
+    static void TearDownTestSuite() {
+        if (!sShared.empty()) {
+            fs::remove_all(sShared.parent_path());
+            sShared.clear();
+        }
+    }
+
+    // mkdisc run over content/ into `disc`.
+    static void Write(const fs::path& disc) {
         const support::CommandResult made =
             support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
                 return mkdisc::RunMkdisc(ENCORE_CONTENT_DIR, disc, out, err);
             });
         EXPECT_EQ(made.code, 0) << made.err;
+    }
+
+    // A disc of this test's own.
+    fs::path Make(const std::string& name) {
+        const fs::path disc = mFolder / name;
+        Write(disc);
         return disc;
     }
+
+    // The disc the tests that only read it share: written by the first that
+    // asks, removed after the last test.
+    static const fs::path& Shared() {
+        if (sShared.empty()) {
+            const fs::path folder =
+                fs::temp_directory_path() / ("demo-disc-shared-" + std::to_string(::getpid()));
+            fs::remove_all(folder);
+            sShared = folder / "disc";
+            Write(sShared);
+        }
+        return sShared;
+    }
+
+private:
+    static inline fs::path sShared;
 };
 
 TEST_F(DemoDisc, TwoRunsWriteTheSameTree) {
-    const auto first = Tree(Make("first"));
+    const auto first = Tree(Shared());
     const auto second = Tree(Make("second"));
     ASSERT_FALSE(first.empty());
     for (const char* written :
@@ -129,7 +158,7 @@ uint8_t* LoadFromDisc(const char* path, uint32_t* size) {
 }
 
 TEST_F(DemoDisc, KitIsAssembledFromThePartsDatabase) {
-    RunOnDisc(Make("disc"), [] {
+    RunOnDisc(Shared(), [] {
         CACSetFileLoader(&LoadFromDisc);
         cBECAC assembly;
         ASSERT_EQ(assembly.Load("data/char/cacdb.dat"), eCACLoadResult::kOk);
@@ -192,7 +221,7 @@ TEST_F(DemoDisc, TheSoundSchemaPublishesEveryEntryOfItsSource) {
     EXPECT_EQ(schema.variables.size(), 135u);
 
     HostAllocator allocator;
-    RunOnDisc(Make("disc"), [&] {
+    RunOnDisc(Shared(), [&] {
         Orvik::System::ResetForTests();
         ASSERT_EQ(Orvik::System::SetAllocator(&allocator), Orvik::kResultOk);
         ASSERT_EQ(Orvik::System::Init(), Orvik::kResultOk);
@@ -234,7 +263,7 @@ TEST_F(DemoDisc, TheSoundSchemaPublishesEveryEntryOfItsSource) {
 }
 
 TEST_F(DemoDisc, CutsceneScriptsAndTheirIncludeAreRead) {
-    RunOnDisc(Make("disc"), [] {
+    RunOnDisc(Shared(), [] {
         {
             IGCDB intro(kCutSceneIntro);
             EXPECT_EQ(intro.mCameraCount, 2);
@@ -266,7 +295,7 @@ TEST_F(DemoDisc, CutsceneScriptsAndTheirIncludeAreRead) {
 // own archives hold: a profile's outfit (mesh 1, texture 0) and the roster's
 // own (texture 1).
 TEST_F(DemoDisc, EveryRosterCharacterIsAssembledFromItsOwnArchives) {
-    RunOnDisc(Make("disc"), [] {
+    RunOnDisc(Shared(), [] {
         CACSetFileLoader(&LoadFromDisc);
         cBECAC assembly;
         ASSERT_EQ(assembly.Load("data/char/cacdb.dat"), eCACLoadResult::kOk);
@@ -318,7 +347,7 @@ TEST_F(DemoDisc, EveryRosterCharacterIsAssembledFromItsOwnArchives) {
 // disc's loose copies gone they are still read while it is open, and not
 // once it is closed.
 TEST_F(DemoDisc, TheCutsceneScriptsAreReadFromTheScriptArchive) {
-    const fs::path disc = Make("disc");
+    const fs::path& disc = Shared();
     fs::remove_all(disc / "data/igcdb");
     RunOnDisc(disc, [] {
         {
@@ -343,7 +372,7 @@ constexpr const char* kGestureBanks[] = {"pop", "hiphop", "teck"};
 // style is one of its labels: without it a round of that style leaves the
 // remotes reading idle whatever the dancer does.
 TEST_F(DemoDisc, EveryStyleASongNamesHasItsGestureClassifier) {
-    const fs::path disc = Make("disc");
+    const fs::path& disc = Shared();
     std::string error;
     const std::unique_ptr<ItemDB> items = choreotool::LoadItems(disc / "data/itemdb", &error);
     ASSERT_NE(items, nullptr) << error;

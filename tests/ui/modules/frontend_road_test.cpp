@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_disc.h"
 #include "picture_compare.h"
 #include "save_printers.h"
 
@@ -70,12 +71,11 @@ protected:
         std::error_code error;
         fs::remove_all(sRoot, error);
         fs::create_directories(sRoot, error);
-        const std::string command = std::string(MKDISC_BINARY) + " '" + ENCORE_CONTENT_DIR + "' '" +
-                                    (sRoot / "disc").string() + "' > '" +
-                                    (sRoot / "mkdisc.log").string() + "' 2>&1";
-        sBuilt = std::system(command.c_str()) == 0;
+        sDisc = new gameflow_test::DemoDisc;
     }
     static void TearDownTestSuite() {
+        delete sDisc;
+        sDisc = nullptr;
         std::error_code error;
         fs::remove_all(sRoot, error);
     }
@@ -93,11 +93,11 @@ protected:
         for (const Shot& shot : shots) {
             frames += (frames.empty() ? "" : ",") + std::to_string(shot.frame);
         }
-        const std::string command =
-            std::string(ENCORE_BINARY) + " --disc '" + (sRoot / "disc").string() + "' --nand '" +
-            nand.string() + "' --input '" + SESSION_SCRIPT + "' --frames " +
-            std::to_string(kFrames) + " --shot " + frames + " --shot-dir '" + folder.string() +
-            "' " + options + " > '" + (folder / "run.log").string() + "' 2>&1";
+        const std::string command = std::string(ENCORE_BINARY) + " --disc '" + sDisc->Path() +
+                                    "' --nand '" + nand.string() + "' --input '" + SESSION_SCRIPT +
+                                    "' --frames " + std::to_string(kFrames) + " --shot " + frames +
+                                    " --shot-dir '" + folder.string() + "' " + options + " > '" +
+                                    (folder / "run.log").string() + "' 2>&1";
         return std::system(command.c_str()) == 0;
     }
 
@@ -120,11 +120,11 @@ protected:
     }
 
     static inline fs::path sRoot;
-    static inline bool sBuilt = false;
+    static inline gameflow_test::DemoDisc* sDisc = nullptr;
 };
 
 TEST_F(FrontEndRoad, FirstRunShowsTheMenusAndMakesTheSavesOnce) {
-    ASSERT_TRUE(sBuilt) << "see " << (sRoot / "mkdisc.log");
+    ASSERT_TRUE(sDisc->Built());
     const fs::path nand = sRoot / "nand";
     ASSERT_TRUE(Play("first", nand, "", {kTitle, kMainMenu, kSongList}));
     ExpectShot("first", kTitle);
@@ -152,7 +152,7 @@ TEST_F(FrontEndRoad, FirstRunShowsTheMenusAndMakesTheSavesOnce) {
 }
 
 TEST_F(FrontEndRoad, FullStorageAsksAndGoesOnWithoutSaving) {
-    ASSERT_TRUE(sBuilt) << "see " << (sRoot / "mkdisc.log");
+    ASSERT_TRUE(sDisc->Built());
     const fs::path nand = sRoot / "full";
     ASSERT_TRUE(Play("full", nand, "--nand-free 0", {kDialog, kMainMenuAfterDialog}));
     ExpectShot("full", kDialog);
