@@ -45,14 +45,14 @@ constexpr int kDrawnBeforeShots = 120;
 constexpr int64_t kDanceShotAfterMusicMs = 24000;
 
 // The session's moments: the set-up (14.5 s), the load screen before the
-// first challenge (30.8 s), Selma's comment (96.7 s), the karaoke's set-up
+// first challenge (30.8 s), Selma's comment (100 s), the karaoke's set-up
 // (111.7 s), the karaoke 13 s into its song, Marisa's comment (172.5 s), the outro's
 // winner line (187 s) and the tally (195 s). The dancers are taken 24 s
 // into the dance's music.
-constexpr gameflow_test::Shot kShots[] = {
-    {"show-setup", 870},         {"show-load-screen", 1850}, {"show-judge", 5800},
-    {"show-karaoke-setup", 6700}, {"show-karaoke", 7950},
-    {"show-judge-marisa", 10350}, {"show-outro", 11220},      {"show-tally", 11700}};
+constexpr gameflow_test::Shot kShots[] = {{"show-setup", 870},    {"show-load-screen", 1850},
+                                          {"show-judge", 6000},   {"show-karaoke-setup", 6700},
+                                          {"show-karaoke", 7950}, {"show-judge-marisa", 10350},
+                                          {"show-outro", 11220},  {"show-tally", 11700}};
 
 using gameflow_test::SaveDump;
 
@@ -60,8 +60,7 @@ using gameflow_test::SaveDump;
 // time; -1 when there is none.
 std::pair<int, int64_t> NthMusicStart(const fs::path& path, int n) {
     int seen = 0;
-    for (const gameflow_test::Milestone& milestone :
-         gameflow_test::ReadMilestones(path, nullptr)) {
+    for (const gameflow_test::Milestone& milestone : gameflow_test::ReadMilestones(path, nullptr)) {
         int song = -1;
         if (std::sscanf(milestone.what.c_str(), "music start %d", &song) == 1 && ++seen == n) {
             return {song, milestone.ms};
@@ -108,10 +107,10 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
     char choreography[16];
     std::snprintf(choreography, sizeof choreography, "%03d_2_1_00", danceSong);
     ASSERT_EQ(gameflow_test::RunUntil(
-                  {ENCORE_TOOL_BINARY, "playergen", "--disc", disc.Path(), "--choreo",
-                   choreography, "--remote", "0", "--dancer", "0", "--recipe", DANCE_RECIPE,
-                   "--session", (work / "menu.txt").string(), "--milestones",
-                   firstMilestones.string(), "--out", (work / "dancer.txt").string()},
+                  {ENCORE_TOOL_BINARY, "playergen", "--disc", disc.Path(), "--choreo", choreography,
+                   "--remote", "0", "--dancer", "0", "--recipe", DANCE_RECIPE, "--session",
+                   (work / "menu.txt").string(), "--milestones", firstMilestones.string(), "--out",
+                   (work / "dancer.txt").string()},
                   work / "playergen.txt", [] { return false; })
                   .exitCode,
               0);
@@ -120,20 +119,21 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
     const fs::path songFolder = fs::path(disc.Path()) / "data/audio/Music" / folder;
     char start[32];
     std::snprintf(start, sizeof start, "%.3f", static_cast<double>(karaokeStart) / 1000.0);
-    ASSERT_EQ(gameflow_test::RunUntil({SINGERGEN_BINARY, (songFolder / "karaoke.bts").string(),
-                                       (work / "mic.wav").string(), "--start", start,
-                                       "--karaoke-offset", gameflow_test::KaraokeOffset(songFolder)},
-                                      work / "singergen.txt", [] { return false; })
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        gameflow_test::RunUntil(
+            {SINGERGEN_BINARY, (songFolder / "karaoke.bts").string(), (work / "mic.wav").string(),
+             "--start", start, "--karaoke-offset", gameflow_test::KaraokeOffset(songFolder)},
+            work / "singergen.txt", [] { return false; })
+            .exitCode,
+        0);
     {
         std::ofstream full(work / "session.txt");
         full << gameflow_test::MergeSession(gameflow_test::ReadText(work / "dancer.txt"), after);
     }
 
     std::vector<gameflow_test::Shot> shots(std::begin(kShots), std::end(kShots));
-    shots.push_back({"show-dancers",
-                     static_cast<int>((danceStart + kDanceShotAfterMusicMs) * 60 / 1000)});
+    shots.push_back(
+        {"show-dancers", static_cast<int>((danceStart + kDanceShotAfterMusicMs) * 60 / 1000)});
     gameflow_test::EncoreRun second{.program = ENCORE_BINARY,
                                     .disc = disc.Path(),
                                     .folder = work,

@@ -53,8 +53,8 @@ void SetMilestoneListener(iMilestoneListener* listener);
 
 // Writes every milestone as a line "<virtual ms> <what>" to `path` (the host
 // program's --milestones): "module cGame", "event dance 3", "music start 30",
-// "music end 30", "sabotage 10 31500" (kind, start in song ms). False (and nothing installed) when the file cannot be
-// created.
+// "music end 30", "sabotage 10 31500" (kind, start in song ms). False (and nothing installed) when
+// the file cannot be created.
 bool WriteMilestonesTo(const char* path);
 // Writes every published result as a line "<virtual ms> result <kind>
 // <player> <percent>" ("result dance 0 85") to `path` (the host program's
