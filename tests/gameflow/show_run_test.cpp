@@ -229,4 +229,67 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
     fs::remove_all(work);
 }
 
+// The pause menu in a show round: the session's lines until the load screen
+// before the first challenge is left, then PLUS in the dance together. Its
+// show entries quit the show for the main menu (asked once more: DOWN to
+// "Yes", A) or restart it, which ends the game and opens the show's screen
+// on the record with its player kept, which saves and opens the set-up.
+// Each run stops once the front end is back and its last shot is taken.
+TEST(ShowRun, ThePauseMenuQuitsOrRestartsTheShow) {
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, const char*>> keys;
+        std::vector<gameflow_test::Shot> shots;
+    };
+    const Case cases[] = {
+        {"quit",
+         {{60.0, "PLUS"}, {60.5, "DOWN"}, {60.8, "DOWN"}, {61.2, "A"}, {61.8, "DOWN"}, {62.2, "A"}},
+         {{"show-pause", 3625}, {"show-quit-menu", 4290}}},
+        {"restart", {{60.0, "PLUS"}, {60.5, "DOWN"}, {61.0, "A"}}, {{"show-restart-setup", 4290}}},
+    };
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.name);
+        const fs::path work =
+            gameflow_test::FreshWorkFolder(std::string("encore-show-") + run.name);
+        {
+            std::ifstream session(SHOW_SESSION);
+            std::ofstream out(work / "session.txt");
+            for (std::string line; std::getline(session, line);) {
+                int64_t ticks = 0;
+                if (!gameflow_test::LineTicks(line, ticks) ||
+                    ticks < 40 * gameflow_test::kTicksPerSecond) {
+                    out << line << "\n";
+                }
+            }
+            for (const auto& [seconds, buttons] : run.keys) {
+                out << seconds << " 0 state buttons=" << buttons << "\n"
+                    << seconds + 0.1 << " 0 state buttons=none\n";
+            }
+        }
+        ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                             .disc = disc.Path(),
+                                             .folder = work,
+                                             .input = (work / "session.txt").string(),
+                                             .frames = run.shots.back().frame + 1,
+                                             .milestones = true,
+                                             .shots = gameflow_test::ShotFrames(run.shots),
+                                             .drawBeforeShots = 30}),
+                  0);
+        const std::vector<std::string> order =
+            gameflow_test::MilestoneOrder(work / "milestones.txt");
+        ASSERT_GE(order.size(), 3u);
+        EXPECT_EQ(order[order.size() - 3].rfind("music start ", 0), 0u)
+            << "paused in the round: " << order[order.size() - 3];
+        EXPECT_EQ(order[order.size() - 2], "module cFELoadScreen") << "the game ended in the round";
+        EXPECT_EQ(order.back(), "module cFEModule");
+        for (const gameflow_test::Shot& shot : run.shots) {
+            ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
+                work, shot, {SHOTS_DIR, GOLDEN_DIR, "show-drawn"}));
+        }
+        fs::remove_all(work);
+    }
+}
+
 }  // namespace
