@@ -1,7 +1,8 @@
 # Sources compiled on their own in unity builds: each defines file-local
 # names (helpers in anonymous namespaces, constants, enumerators) that another
 # source of its library also defines, or needs its own target options. A new
-# source that clashes in a unity build is added here.
+# source that clashes in a unity build is added here. The game's libraries
+# come first, then the tools.
 
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/gameflow/modules/cOverlayModule.cpp
@@ -150,4 +151,33 @@ set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/world/stream/cHullFocus.cpp
   ${CMAKE_SOURCE_DIR}/src/world/stream/cHullMan.cpp
   DIRECTORY ${CMAKE_SOURCE_DIR}/src/world/stream
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# The tools.
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/tools/bigtool/member_reader.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR}/tools/bigtool
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/tools/fontwriter/text_codes.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR}/tools/fontwriter
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/tools/gxscene/scene_near_floor.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR}/tools/gxscene
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/tools/l3repack/l3_sample.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR}/tools/l3repack
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/tools/mkdisc/script_archive.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR}/tools/mkdisc
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/tools/renderscene/flourish_scenes.cpp
+  ${CMAKE_SOURCE_DIR}/tools/renderscene/menu_scenes.cpp
+  ${CMAKE_SOURCE_DIR}/tools/renderscene/roster_scene.cpp
+  ${CMAKE_SOURCE_DIR}/tools/renderscene/strike_scenes.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR}/tools/renderscene
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
