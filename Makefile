@@ -216,7 +216,7 @@ practice: disc
 	@echo "practice: shots, audio, saves and milestones are under $(PRACTICE_OUT)/"
 
 # `make intro` plays the intro movie from the main menu
-# (content/sessions/intro.txt): the menu with its last entry chosen, the
+# (content/sessions/intro.txt): the menu with its "Intro" entry chosen, the
 # movie with its tune and subtitles over the whole screen, then the menu
 # again. The shots catch the menu, the movie with its first subtitle line
 # and the menu after the movie; out/intro/audio.wav holds the movie's sound.

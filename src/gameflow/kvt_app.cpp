@@ -3,6 +3,8 @@
 #include "gameflow/modules/cFEModule.h"
 
 #include <strings.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -409,12 +411,30 @@ void cKVTApp::initLocale() {
     mLocalization->SetLanguage(LocaleFromConsoleLanguageCode(code), false);
 }
 
+float UserVolumeToApply(float stored, float fallback) {
+    // The saved options carry no checksum and scripts pass what they like:
+    // a level outside 0..1 is clamped and NaN is the default, here where it
+    // reaches the audio, while the record keeps what was stored.
+    if (std::isnan(stored)) {
+        return fallback;
+    }
+    return std::clamp(stored, 0.0f, 1.0f);
+}
+
 void cKVTApp::activateBEOptions() {
     // The user volumes go to the audio root once it exists; until it is
-    // built there is nothing to set them on.
-    if (Audio::cAudioInterface::getAudio() == nullptr) {
+    // built there is nothing to set them on. The song players read the
+    // music level every frame, so music already playing follows it.
+    Audio::cQoxAudio* audio = Audio::cAudioInterface::getAudio();
+    if (audio == nullptr) {
         return;
     }
+    const cOptionsBE::tOptionsData& options = cOptionsBE::Data;
+    audio->SetMusicUserVolume(UserVolumeToApply(options.musicVolume, 1.0f));
+    audio->SetSfxUserVolume(UserVolumeToApply(options.soundVolume, 1.0f));
+    audio->SetUserVocalSettings(
+        UserVolumeToApply(options.micVolume, cOptionsBE::kDefaultMicInputVolume),
+        static_cast<Audio::cVocAssist::eAssistType>(options.vocalAssistType));
 }
 
 void cKVTApp::setupInitialFEScreen() {

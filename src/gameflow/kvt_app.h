@@ -34,6 +34,10 @@ namespace qz::core {
 class Big;
 }
 
+// The level of a saved user volume as the audio is given it: clamped to
+// 0..1, NaN as `fallback`.
+float UserVolumeToApply(float stored, float fallback);
+
 class cKVTApp final : public cAppMan {
 public:
     static constexpr int kNumPads = 2;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +101,24 @@ TEST(AppCommandLine, ThePasswordIsNeitherKeptNorShown) {
     EXPECT_EQ(err.find("secret"), std::string::npos);
     // Wiped from the arguments as well.
     EXPECT_EQ(std::strlen(arguments.vector()[2]), 0u);
+}
+
+// Saved options carry no checksum: a level outside 0..1 reaches the audio
+// clamped, NaN as the default, and a level inside passes unchanged.
+TEST(AppOptions, SavedVolumesReachTheAudioWithinZeroToOne) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float stored;
+        float fallback;
+        float applied;
+    } cases[] = {{0.5f, 1.0f, 0.5f}, {0.0f, 1.0f, 0.0f},  {1.0f, 0.4f, 1.0f},
+                 {1.5f, 1.0f, 1.0f}, {-0.2f, 1.0f, 0.0f}, {inf, 1.0f, 1.0f},
+                 {-inf, 1.0f, 0.0f}, {nan, 1.0f, 1.0f},   {nan, 0.4f, 0.4f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(UserVolumeToApply(c.stored, c.fallback), c.applied)
+            << c.stored << " with default " << c.fallback;
+    }
 }
 
 TEST(AppLanguage, ConsoleLanguagesGiveTheirLocales) {

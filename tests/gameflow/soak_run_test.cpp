@@ -1,15 +1,22 @@
 // A short soak of the joined game: two minutes of virtual play from
 // power-on on the demo disc with random but well-formed remote input from
 // `encore-tool soakgen` (presses, holds, shakes, pointing, the Home button,
-// remotes lost and found again). The run must end by itself: no crash, no
-// host error, no hang (the host's watchdog speaks up on stderr). The hour
-// under the sanitizer build is the same command with --seconds 3600 (see the
-// area's notes).
+// remotes lost and found again, and the way out of a round through the
+// pause menu). The run must end by itself: no crash, no host error, no hang
+// (the host's watchdog speaks up on stderr). Seed 1's walk plays two rounds
+// and leaves each through the pause menu before its song ends; at every
+// front-end visit after a round no general heap may hold more than at the
+// first such visit. Nothing is drawn. The hour under the sanitizer build is
+// scripts/soak.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "demo_disc.h"
 #include "encore_command.h"
@@ -22,7 +29,51 @@ namespace fs = std::filesystem;
 constexpr int kSeconds = 120;
 constexpr int kSeed = 1;
 
-TEST(SoakRun, TwoMinutesOfRandomRemoteInputFromPowerOn) {
+// The rounds the milestones show left before their song ended: the game
+// module gave way to the front end's load screen with no "music end" since
+// the game began (a song that is played out ends its round by itself).
+int RoundsLeftEarly(const std::vector<gameflow_test::Milestone>& milestones) {
+    int left = 0;
+    bool inRound = false;
+    bool songEnded = false;
+    for (const gameflow_test::Milestone& milestone : milestones) {
+        if (milestone.what == "module cGame") {
+            inRound = true;
+            songEnded = false;
+        } else if (milestone.what.rfind("music end", 0) == 0) {
+            songEnded = true;
+        } else if (milestone.what == "module cFELoadScreen" && inRound) {
+            left += songEnded ? 0 : 1;
+            inRound = false;
+        }
+    }
+    return left;
+}
+
+// The bytes in use of each general heap at each front-end visit, from the
+// heap marks ("<ms> front-end <visit>: <heap> size S used U high H").
+using tVisitHeaps = std::map<int, std::map<std::string, unsigned>>;
+
+tVisitHeaps ReadFrontEndHeaps(const fs::path& path) {
+    tVisitHeaps visits;
+    std::ifstream stream(path);
+    for (std::string line; std::getline(stream, line);) {
+        long long ms = 0;
+        int visit = 0;
+        char heap[32] = {};
+        unsigned size = 0;
+        unsigned used = 0;
+        unsigned high = 0;
+        if (std::sscanf(line.c_str(), "%lld front-end %d: %31s size %u used %u high %u", &ms,
+                        &visit, heap, &size, &used, &high) == 6 &&
+            std::string(heap).rfind("Gen_", 0) == 0) {
+            visits[visit][heap] = used;
+        }
+    }
+    return visits;
+}
+
+TEST(SoakRun, TwoMinutesOfRandomRemoteInputLeaveTwoRoundsWithTheHeapsUnchanged) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
     const fs::path work = gameflow_test::FreshWorkFolder("encore-soak");
@@ -35,16 +86,42 @@ TEST(SoakRun, TwoMinutesOfRandomRemoteInputFromPowerOn) {
               0)
         << gameflow_test::ReadText(work / "soakgen.txt");
 
+    const fs::path marks = work / "heap-marks.txt";
     const int exitCode = gameflow_test::PlayEncore({.program = ENCORE_BINARY,
                                                     .disc = disc.Path(),
                                                     .folder = work,
                                                     .input = script.string(),
-                                                    .frames = kSeconds * 60});
+                                                    .frames = kSeconds * 60,
+                                                    .milestones = true,
+                                                    .drawBeforeShots = 0,
+                                                    .more = {"--heap-marks", marks.string()}});
     const std::string errors = gameflow_test::RunErrors(work);
     // The whole length played: soakgen closes every Home menu it opens, so
     // nothing may leave the game early.
     EXPECT_EQ(exitCode, 0) << errors;
     EXPECT_EQ(errors.find("watchdog"), std::string::npos) << errors;
+
+    std::vector<std::string> malformed;
+    const auto milestones = gameflow_test::ReadMilestones(work / "milestones.txt", &malformed);
+    EXPECT_TRUE(malformed.empty()) << malformed.front();
+    EXPECT_GE(RoundsLeftEarly(milestones), 2) << gameflow_test::ReadText(work / "milestones.txt");
+
+    // Visit 1 is the front end at power-on; visit 2, the first after a round,
+    // is the baseline of every later one.
+    const tVisitHeaps visits = ReadFrontEndHeaps(marks);
+    ASSERT_GE(visits.size(), 3u) << gameflow_test::ReadText(marks);
+    ASSERT_TRUE(visits.count(2));
+    const auto& baseline = visits.at(2);
+    EXPECT_GE(baseline.size(), 2u) << "both general heaps";
+    for (const auto& [visit, heaps] : visits) {
+        if (visit <= 2) {
+            continue;
+        }
+        for (const auto& [heap, used] : baseline) {
+            ASSERT_TRUE(heaps.count(heap)) << heap << " at visit " << visit;
+            EXPECT_LE(heaps.at(heap), used) << heap << " at front-end visit " << visit;
+        }
+    }
     fs::remove_all(work);
 }
 

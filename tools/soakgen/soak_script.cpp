@@ -27,10 +27,12 @@ constexpr uint32_t kButtons[] = {
     WPAD_BUTTON_A | WPAD_BUTTON_B,
 };
 
-enum class eAction { kPress, kHold, kShake, kPoint, kHome, kDisconnect, kRest };
+enum class eAction { kPress, kHold, kShake, kPoint, kHome, kDisconnect, kRest, kPauseQuit };
 
 // Weights out of 100: mostly presses and shakes, a Home press or a lost
-// remote now and then.
+// remote now and then, and a way out of the round often enough that an
+// hour comes back to the front end many times (the tutorial never ends by
+// itself for random play).
 eAction PickAction(cSoakRandom& random) {
     const uint64_t roll = random.Below(100);
     if (roll < 40) {
@@ -51,8 +53,47 @@ eAction PickAction(cSoakRandom& random) {
     if (roll < 89) {
         return eAction::kDisconnect;
     }
-    return eAction::kRest;
+    if (roll < 100 - kPauseQuitPercent) {
+        return eAction::kRest;
+    }
+    return eAction::kPauseQuit;
 }
+
+// The keys of the way out, as the disc's two pause screens read them. PLUS
+// opens the round's pause menu (P01_StarShowPauseMenu: "Resume", "Restart",
+// "Quit", the first chosen) or, in the practice, its own (AB03_DancePractice:
+// "Resume", "Skip"). UP goes round from "Resume" to "Quit" on P01 and to
+// "Skip" on AB03; NEXT (A) takes it. Skip ends the practice there; P01 asks
+// once more with "No" chosen, UP moves to "Yes" and NEXT ends the round.
+// Only the remote that paused is heard.
+constexpr uint32_t kPauseQuitKeys[] = {
+    WPAD_BUTTON_PLUS, WPAD_BUTTON_UP, WPAD_BUTTON_A, WPAD_BUTTON_UP, WPAD_BUTTON_A,
+};
+// The press of each key (a player's, held for a few frames; a direction
+// held for 100 ms or more would move twice) and the wait after it, long
+// enough for the menu's screen to come up after PLUS.
+constexpr int64_t kPauseQuitPressMs = 80;
+constexpr int64_t kPauseQuitGapMs = 600;
+
+// The step for each remote in turn: the one that plays the round opens
+// and answers the menu; the other's keys fall on a game that ignores them,
+// or on the front end once the round has been left.
+OSTime WritePauseQuit(inputgen::ScriptWriter& script, int32_t remotes, OSTime at) {
+    using inputgen::Milliseconds;
+    script.Comment(kPauseQuitComment);
+    const OSTime start = at;
+    for (int32_t channel = 0; channel < remotes; ++channel) {
+        for (const uint32_t key : kPauseQuitKeys) {
+            script.Press(at, channel, key, Milliseconds(kPauseQuitPressMs));
+            at += Milliseconds(kPauseQuitPressMs + kPauseQuitGapMs);
+        }
+    }
+    return at - start;
+}
+
+// The pointer's x (-1 to 1) over the Home menu's right-hand third, its
+// "close" choice.
+constexpr float kHomeCloseX = 0.8f;
 
 float Unit(cSoakRandom& random) {
     return static_cast<float>(random.Below(1001)) / 1000.0f;
@@ -60,8 +101,8 @@ float Unit(cSoakRandom& random) {
 
 // The remotes' actions from boot to the end, one at a time on one timeline
 // (a press of one remote never lands inside another's Home menu).
-void WriteRemotes(inputgen::ScriptWriter& script, cSoakRandom& random, int32_t remotes,
-                  OSTime end) {
+void WriteRemotes(inputgen::ScriptWriter& script, cSoakRandom& random, int32_t remotes, OSTime end,
+                  tSoakCounts& counts) {
     using inputgen::Milliseconds;
     for (int32_t channel = 0; channel < remotes; ++channel) {
         script.Connect(0, channel, WPAD_DEVICE_NUNCHUK);
@@ -70,7 +111,9 @@ void WriteRemotes(inputgen::ScriptWriter& script, cSoakRandom& random, int32_t r
     while (at < end) {
         const auto channel = static_cast<int32_t>(random.Below(static_cast<uint64_t>(remotes)));
         OSTime length = 0;
-        switch (PickAction(random)) {
+        const eAction action = PickAction(random);
+        ++counts.actions;
+        switch (action) {
             case eAction::kPress:
                 length = Milliseconds(random.Between(50, 200));
                 script.Press(at, channel, kButtons[random.Below(std::size(kButtons))], length);
@@ -95,13 +138,20 @@ void WriteRemotes(inputgen::ScriptWriter& script, cSoakRandom& random, int32_t r
                 break;
             }
             case eAction::kHome: {
-                // The Home menu opens and, untouched, is closed again by the
-                // same button: the soak is about the game, and a pointer
-                // click in the menu could leave it for the system menu.
+                // The Home menu is opened and, untouched, closed again with
+                // the pointer on its right-hand choice ("close") and A: the
+                // soak is about the game. Home itself would not do: a press
+                // the game cannot take (between modules) opens no menu, and
+                // a second Home would then open one for the next A to take
+                // its first choice, the system menu.
                 const OSTime press = Milliseconds(random.Between(80, 200));
                 const OSTime open = Milliseconds(random.Between(1000, 3000));
+                const OSTime aim = Milliseconds(300);
                 script.Press(at, channel, WPAD_BUTTON_HOME, press);
-                script.Press(at + press + open, channel, WPAD_BUTTON_HOME, press);
+                const OSTime close = at + press + open;
+                script.PointAt(close - aim, channel, {kHomeCloseX, 0.0f});
+                script.Press(close, channel, WPAD_BUTTON_A, press);
+                script.StopPointing(close + press, channel);
                 length = press + open + press;
                 break;
             }
@@ -112,6 +162,10 @@ void WriteRemotes(inputgen::ScriptWriter& script, cSoakRandom& random, int32_t r
                 script.Connect(at + length, channel, WPAD_DEVICE_NUNCHUK);
                 break;
             case eAction::kRest:
+                break;
+            case eAction::kPauseQuit:
+                length = WritePauseQuit(script, remotes, at);
+                ++counts.pauseQuits;
                 break;
         }
         at += length + Milliseconds(random.Between(100, 1500));
@@ -140,13 +194,17 @@ int64_t cSoakRandom::Between(int64_t low, int64_t high) {
     return low + static_cast<int64_t>(Below(static_cast<uint64_t>(high - low) + 1));
 }
 
-std::string WriteSoakScript(const tSoakSettings& settings) {
+std::string WriteSoakScript(const tSoakSettings& settings, tSoakCounts* counts) {
     inputgen::ScriptWriter script;
     script.Comment("soak: " + std::to_string(settings.seconds) + " s, seed " +
                    std::to_string(settings.seed));
     cSoakRandom random(settings.seed);
     const OSTime end = inputgen::Milliseconds(settings.seconds * 1000);
-    WriteRemotes(script, random, settings.remotes, end);
+    tSoakCounts written;
+    WriteRemotes(script, random, settings.remotes, end, written);
+    if (counts != nullptr) {
+        *counts = written;
+    }
     return script.Text();
 }
 

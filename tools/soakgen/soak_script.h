@@ -5,7 +5,8 @@
 // script. The remotes (with their nunchuks) are connected at boot; then one
 // remote at a time does one thing: a button press or hold, a shake, pointing,
 // the Home menu opened and closed, and now and then a disconnection followed
-// by a reconnection.
+// by a reconnection. Now and then every remote in turn leaves the round the
+// way a player does, through the pause menu (kPauseQuitComment marks it).
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,11 @@ struct tSoakSettings {
     uint64_t seed = 1;
     int32_t remotes = 1;  // 1 or 2
 };
+
+// How often, out of 100 actions, the remotes leave the round through the
+// pause menu; the comment line written before each such step.
+constexpr int kPauseQuitPercent = 3;
+constexpr const char* kPauseQuitComment = "pause and quit";
 
 // The generator's own arithmetic (no host library distribution), so a seed
 // gives one script everywhere.
@@ -33,7 +39,14 @@ private:
     uint64_t mState;
 };
 
-// The script's text in the input-script format.
-std::string WriteSoakScript(const tSoakSettings& settings);
+// What a script holds: the remotes' actions (rests included) and how many
+// of them were the way out through the pause menu.
+struct tSoakCounts {
+    int64_t actions = 0;
+    int64_t pauseQuits = 0;
+};
+
+// The script's text in the input-script format; its counts when asked.
+std::string WriteSoakScript(const tSoakSettings& settings, tSoakCounts* counts = nullptr);
 
 }  // namespace soakgen

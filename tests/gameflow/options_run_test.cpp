@@ -1,0 +1,121 @@
+// The options and the credits from the main menu on the demo disc, headless,
+// as content/sessions/options.txt plays them: the options changed, kept and
+// saved; a change cancelled with B, which brings the kept level back; the
+// credits scrolling. The saved options are what was chosen (the music at the
+// half that B restored, not the 0.3 it cancelled), and after a restart on
+// the same flash storage the front end's music is quieter than on a new
+// save at the same moment. The options screen, the main menu scrolled to
+// its last entry and the credits mid-scroll match their goldens.
+//
+// A shot that differs stays in the build folder (options-shots/); after
+// checking it, copy it over the golden picture in tests/gameflow/golden/.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "demo_disc.h"
+#include "encore_command.h"
+#include "game_run.h"
+#include "run_shots.h"
+#include "save_dump.h"
+#include "support/host_wav.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gameflow_test::Shot;
+
+constexpr int kDrawnBeforeShots = 120;
+// The options with the session's first changes (12.2 s), the main menu
+// with the credits chosen (22.3 s), the credits mid-scroll (26 s).
+constexpr Shot kShots[] = {
+    {"options-screen", 732}, {"options-menu-credits", 1338}, {"options-credits", 1560}};
+constexpr int kFrames = 1640;
+
+// Boots to the main menu and stays there: the front end's music plays.
+constexpr const char* kBootSession =
+    "0      0 connect\n"
+    "2.0    0 state buttons=A\n2.1    0 state buttons=none\n"
+    "5.0    0 state buttons=A\n5.1    0 state buttons=none\n";
+constexpr int kBootFrames = 690;
+
+class OptionsRun : public ::testing::Test {
+protected:
+    void SetUp() override { mWork = gameflow_test::FreshWorkFolder("encore-options-run"); }
+    void TearDown() override {
+        if (!HasFailure()) {
+            fs::remove_all(mWork);
+        }
+    }
+
+    // Boots the game in `folder` (its nand/ as found) and records the mix.
+    void Boot(const std::string& disc, const fs::path& folder) {
+        const fs::path session = mWork / "boot.txt";
+        if (!fs::exists(session)) {
+            std::ofstream(session) << kBootSession;
+        }
+        ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                             .disc = disc,
+                                             .folder = folder,
+                                             .input = session.string(),
+                                             .frames = kBootFrames,
+                                             .wav = true,
+                                             .drawBeforeShots = 0}),
+                  0)
+            << gameflow_test::RunErrors(folder);
+        EXPECT_EQ(gameflow_test::RunErrors(folder), "");
+    }
+
+    fs::path mWork;
+};
+
+TEST_F(OptionsRun, ChosenOptionsAreSavedAndHeardAfterARestart) {
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    const fs::path played = mWork / "options";
+    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                         .disc = disc.Path(),
+                                         .folder = played,
+                                         .input = OPTIONS_SESSION,
+                                         .frames = kFrames,
+                                         .shots = gameflow_test::ShotFrames(kShots),
+                                         .drawBeforeShots = kDrawnBeforeShots}),
+              0)
+        << gameflow_test::RunErrors(played);
+    EXPECT_EQ(gameflow_test::RunErrors(played), "");
+    for (const Shot& shot : kShots) {
+        gameflow_test::ExpectShotMatchesGolden(played, shot,
+                                               {SHOTS_DIR, GOLDEN_DIR, "options-drawn"});
+    }
+
+    // The music at the half kept before the cancelled 0.3, the sound effects
+    // of the last visit, the assisted vocal, the microphone at 0.5.
+    const std::string dump = gameflow_test::SaveDump(played / "nand" / "prof.pro");
+    EXPECT_NE(dump.find("options: music volume 0.500 sound volume 0.900 mic volume 0.500 "
+                        "vocal assist 1\n"),
+              std::string::npos)
+        << dump;
+
+    // A restart on the same storage against a new save: the music at half
+    // is at least 3 dB quieter once the title has loaded the options.
+    const fs::path restarted = mWork / "restarted";
+    fs::create_directories(restarted);
+    fs::copy(played / "nand", restarted / "nand", fs::copy_options::recursive);
+    ASSERT_NO_FATAL_FAILURE(Boot(disc.Path(), restarted));
+    const fs::path fresh = mWork / "fresh";
+    ASSERT_NO_FATAL_FAILURE(Boot(disc.Path(), fresh));
+    const host_wav::Wav quiet = host_wav::Read(restarted / "audio.wav");
+    const host_wav::Wav loud = host_wav::Read(fresh / "audio.wav");
+    const double quietDb = host_wav::WindowLevelDb(quiet, 9'000, 2'000);
+    const double loudDb = host_wav::WindowLevelDb(loud, 9'000, 2'000);
+    EXPECT_GT(loudDb, -40.0) << "the front end's music plays on a new save";
+    EXPECT_LE(quietDb, loudDb - 3.0) << "restarted " << quietDb << " dB, new save " << loudDb;
+    // Before A on the title the options are not loaded yet: both the same.
+    EXPECT_NEAR(host_wav::WindowLevelDb(quiet, 3'000, 1'000),
+                host_wav::WindowLevelDb(loud, 3'000, 1'000), 0.01);
+}
+
+}  // namespace
