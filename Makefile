@@ -335,3 +335,48 @@ freeplay: disc
 	build/default/src/program/encore-tool save dump $(FREEPLAY_OUT)/nand/prof.pro | \
 	  grep -E ': profile|score:|by event type|songs played'
 	@echo "freeplay: shots, audio, saves, milestones and results are under $(FREEPLAY_OUT)/"
+
+# `make editor` makes a choreography in the editor as a player does
+# (content/sessions/editor.txt), in two passes like `make freeplay`: the
+# first plays the session until the edit's song has started, and playergen
+# writes the good dancer of song 30's level-1 choreography from its music
+# start; the second plays the session with the dancer: the edit, the save
+# of "MYDANCE", the replay of the recording and the editor's set-up that
+# lists it. The shots (the set-up, the round, the end, the name entry, the
+# replay, the set-up again), the storage (chor.bco is dumped), milestones and
+# results go under out/editor/.
+EDITOR_SESSION = content/sessions/editor.txt
+EDITOR_FIRST_FRAMES ?= 1500
+EDITOR_FRAMES ?= 9900
+EDITOR_SHOTS ?= 700,2500,4500,5250,7600,9899
+EDITOR_OUT ?= $(OUT)/editor
+
+.PHONY: editor
+editor: disc
+	rm -rf $(EDITOR_OUT)
+	mkdir -p $(EDITOR_OUT)/shots $(EDITOR_OUT)/nand $(EDITOR_OUT)/first/nand
+	build/default/src/program/encore --disc build/disc --nand $(EDITOR_OUT)/first/nand \
+	  --frames $(EDITOR_FIRST_FRAMES) --input $(EDITOR_SESSION) \
+	  --milestones $(EDITOR_OUT)/first/milestones.txt >$(EDITOR_OUT)/first/stdout.txt
+	start=$$(awk '$$2 == "music" && $$3 == "start" { printf "%.3f", $$1 / 1000; exit }' \
+	  $(EDITOR_OUT)/first/milestones.txt); \
+	test -n "$$start" || { echo "editor: the first pass never reached the song"; exit 1; }; \
+	awk -v s=$$start '/^#/ || NF == 0 || $$1 < s' $(EDITOR_SESSION) >$(EDITOR_OUT)/first/menu.txt; \
+	awk -v s=$$start '!/^#/ && NF > 0 && $$1 >= s' $(EDITOR_SESSION) >$(EDITOR_OUT)/first/after.txt; \
+	build/default/src/program/encore-tool playergen --disc build/disc --choreo 030_1_1_00 \
+	  --recipe content/svm/pop.txt --session $(EDITOR_OUT)/first/menu.txt \
+	  --milestones $(EDITOR_OUT)/first/milestones.txt \
+	  --out $(EDITOR_OUT)/first/players.txt || exit 1; \
+	{ grep '^#' $(EDITOR_OUT)/first/players.txt; \
+	  grep -hv '^#' $(EDITOR_OUT)/first/players.txt $(EDITOR_OUT)/first/after.txt | \
+	  awk 'NF > 0 { t = $$1 ~ /t$$/ ? substr($$1, 1, length($$1) - 1) + 0 : $$1 * 60750000; \
+	      $$1 = sprintf("%.0ft", t); print }' | sort -s -n -k1,1; \
+	} >$(EDITOR_OUT)/session.txt
+	build/default/src/program/encore --disc build/disc --nand $(EDITOR_OUT)/nand \
+	  --frames $(EDITOR_FRAMES) --input $(EDITOR_OUT)/session.txt \
+	  --shot $(EDITOR_SHOTS) --shot-dir $(EDITOR_OUT)/shots \
+	  --milestones $(EDITOR_OUT)/milestones.txt --results $(EDITOR_OUT)/results.txt \
+	  --draw-before-shots 60
+	@cat $(EDITOR_OUT)/results.txt
+	build/default/src/program/encore-tool save dump $(EDITOR_OUT)/nand/chor.bco | grep -v '^  record'
+	@echo "editor: shots, saves, milestones and results are under $(EDITOR_OUT)/"

@@ -244,7 +244,8 @@ TEST_F(FreePlayRun, EachGameTypePlaysFromTheSongListAndSavesItsScores) {
         std::vector<std::string> after;
         for (std::string line; std::getline(lines, line);) {
             int64_t ticks = 0;
-            if (LineTicks(line, ticks) && ticks * 1000 >= musicStart * kTicksPerSecond) {
+            if (gameflow_test::LineTicks(line, ticks) &&
+                ticks * 1000 >= musicStart * gameflow_test::kTicksPerSecond) {
                 after.push_back(line);
             } else {
                 menu << line << "\n";
@@ -301,7 +302,7 @@ TEST_F(FreePlayRun, EachGameTypePlaysFromTheSongListAndSavesItsScores) {
         }
         {
             std::ofstream full(mWork / "session.txt");
-            full << MergeSession(players, after);
+            full << gameflow_test::MergeSession(players, after);
         }
 
         // The second run, to the song list after the splash.
@@ -364,14 +365,14 @@ TEST_F(FreePlayRun, EachGameTypePlaysFromTheSongListAndSavesItsScores) {
             int64_t resumeMs = -1;
             for (const std::string& line : after) {
                 int64_t ticks = 0;
-                if (!LineTicks(line, ticks)) {
+                if (!gameflow_test::LineTicks(line, ticks)) {
                     continue;
                 }
                 if (pauseMs < 0 && line.find("buttons=PLUS") != std::string::npos) {
-                    pauseMs = ticks * 1000 / kTicksPerSecond;
+                    pauseMs = ticks * 1000 / gameflow_test::kTicksPerSecond;
                 } else if (pauseMs >= 0 && resumeMs < 0 &&
                            line.find("buttons=A") != std::string::npos) {
-                    resumeMs = ticks * 1000 / kTicksPerSecond;
+                    resumeMs = ticks * 1000 / gameflow_test::kTicksPerSecond;
                 }
             }
             ASSERT_GT(resumeMs, pauseMs);
@@ -425,7 +426,7 @@ std::string PausedDanceSession(const std::string& answers) {
     std::string session;
     for (std::string line; std::getline(lines, line);) {
         int64_t ticks = 0;
-        if (!LineTicks(line, ticks) || ticks < 30 * kTicksPerSecond) {
+        if (!gameflow_test::LineTicks(line, ticks) || ticks < 30 * gameflow_test::kTicksPerSecond) {
             session += line + "\n";
         }
     }
@@ -489,7 +490,8 @@ TEST_F(FreePlayRun, QuittingTheTrialsDanceRoundOpensTheTrialsResults) {
         std::ofstream out(mWork / "trial.txt");
         for (std::string line; std::getline(lines, line);) {
             int64_t ticks = 0;
-            if (!LineTicks(line, ticks) || ticks < 20 * kTicksPerSecond) {
+            if (!gameflow_test::LineTicks(line, ticks) ||
+                ticks < 20 * gameflow_test::kTicksPerSecond) {
                 out << line << "\n";
             }
         }
