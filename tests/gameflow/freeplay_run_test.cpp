@@ -48,7 +48,7 @@ using gameflow_test::Shot;
 constexpr int kDrawnBeforeShots = 120;
 constexpr int64_t kRetracesPerSecond = 60;
 // The input scripts' virtual ticks (the bus clock over four).
-constexpr int64_t kTicksPerSecond = 60'750'000;
+using gameflow_test::kTicksPerSecond;
 // The good player's band.
 constexpr int kGoodPercent = 75;
 // A song's music lasts its 48 s of beats and one second of silence.
@@ -171,88 +171,9 @@ int CountLines(const std::string& text, const std::string& part) {
     return count;
 }
 
-// A session line's time in virtual ticks ("12.5" seconds or "759375000t");
-// false for a comment or a blank line.
-bool LineTicks(const std::string& line, int64_t& ticks) {
-    if (line.empty() || line[0] == '#') {
-        return false;
-    }
-    std::istringstream fields(line);
-    std::string time;
-    if (!(fields >> time)) {
-        return false;
-    }
-    if (time.back() == 't') {
-        ticks = std::stoll(time.substr(0, time.size() - 1));
-    } else {
-        ticks = std::llround(std::stod(time) * static_cast<double>(kTicksPerSecond));
-    }
-    return true;
-}
-
-// The session of a second run: the players' script (the menu lines and
-// what the players do from the music start) merged in time order with the
-// session's lines from the music start on. A pause in those (PLUS, then A)
-// holds the song, so the players' lines from the pause on come that much
-// later.
-std::string MergeSession(const std::string& players, const std::vector<std::string>& after) {
-    int64_t pause = -1;
-    int64_t resume = -1;
-    for (const std::string& line : after) {
-        int64_t ticks = 0;
-        if (!LineTicks(line, ticks)) {
-            continue;
-        }
-        if (pause < 0 && line.find("buttons=PLUS") != std::string::npos) {
-            pause = ticks;
-        } else if (pause >= 0 && resume < 0 && line.find("buttons=A") != std::string::npos) {
-            resume = ticks;
-        }
-    }
-    std::string comments;
-    std::vector<std::pair<int64_t, std::string>> timed;
-    const auto add = [&](const std::string& line, bool shifted) {
-        int64_t ticks = 0;
-        if (!LineTicks(line, ticks)) {
-            if (!line.empty()) {
-                comments += line + "\n";
-            }
-            return;
-        }
-        if (shifted && pause >= 0 && resume >= 0 && ticks >= pause) {
-            ticks += resume - pause;
-        }
-        timed.emplace_back(ticks, line.substr(line.find_first_of(" \t")));
-    };
-    std::istringstream lines(players);
-    for (std::string line; std::getline(lines, line);) {
-        add(line, true);
-    }
-    for (const std::string& line : after) {
-        add(line, false);
-    }
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string session = comments;
-    for (const auto& [ticks, rest] : timed) {
-        session += std::to_string(ticks) + "t" + rest + "\n";
-    }
-    return session;
-}
-
-// The karaoke offset (s) of a song folder's "track.inf".
-std::string KaraokeOffset(const fs::path& folder) {
-    std::istringstream lines(gameflow_test::ReadText(folder / "track.inf"));
-    for (std::string line; std::getline(lines, line);) {
-        const size_t equals = line.find('=');
-        if (line.find("karaoke_time_offset") != std::string::npos && equals != std::string::npos) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.3f", std::stod(line.substr(equals + 1)) / 1000.0);
-            return text;
-        }
-    }
-    return "0";
-}
+using gameflow_test::KaraokeOffset;
+using gameflow_test::LineTicks;
+using gameflow_test::MergeSession;
 
 class FreePlayRun : public ::testing::Test {
 protected:
@@ -323,7 +244,8 @@ TEST_F(FreePlayRun, EachGameTypePlaysFromTheSongListAndSavesItsScores) {
         std::vector<std::string> after;
         for (std::string line; std::getline(lines, line);) {
             int64_t ticks = 0;
-            if (LineTicks(line, ticks) && ticks * 1000 >= musicStart * kTicksPerSecond) {
+            if (gameflow_test::LineTicks(line, ticks) &&
+                ticks * 1000 >= musicStart * gameflow_test::kTicksPerSecond) {
                 after.push_back(line);
             } else {
                 menu << line << "\n";
@@ -380,7 +302,7 @@ TEST_F(FreePlayRun, EachGameTypePlaysFromTheSongListAndSavesItsScores) {
         }
         {
             std::ofstream full(mWork / "session.txt");
-            full << MergeSession(players, after);
+            full << gameflow_test::MergeSession(players, after);
         }
 
         // The second run, to the song list after the splash.
@@ -443,14 +365,14 @@ TEST_F(FreePlayRun, EachGameTypePlaysFromTheSongListAndSavesItsScores) {
             int64_t resumeMs = -1;
             for (const std::string& line : after) {
                 int64_t ticks = 0;
-                if (!LineTicks(line, ticks)) {
+                if (!gameflow_test::LineTicks(line, ticks)) {
                     continue;
                 }
                 if (pauseMs < 0 && line.find("buttons=PLUS") != std::string::npos) {
-                    pauseMs = ticks * 1000 / kTicksPerSecond;
+                    pauseMs = ticks * 1000 / gameflow_test::kTicksPerSecond;
                 } else if (pauseMs >= 0 && resumeMs < 0 &&
                            line.find("buttons=A") != std::string::npos) {
-                    resumeMs = ticks * 1000 / kTicksPerSecond;
+                    resumeMs = ticks * 1000 / gameflow_test::kTicksPerSecond;
                 }
             }
             ASSERT_GT(resumeMs, pauseMs);
@@ -504,7 +426,7 @@ std::string PausedDanceSession(const std::string& answers) {
     std::string session;
     for (std::string line; std::getline(lines, line);) {
         int64_t ticks = 0;
-        if (!LineTicks(line, ticks) || ticks < 30 * kTicksPerSecond) {
+        if (!gameflow_test::LineTicks(line, ticks) || ticks < 30 * gameflow_test::kTicksPerSecond) {
             session += line + "\n";
         }
     }
@@ -568,7 +490,8 @@ TEST_F(FreePlayRun, QuittingTheTrialsDanceRoundOpensTheTrialsResults) {
         std::ofstream out(mWork / "trial.txt");
         for (std::string line; std::getline(lines, line);) {
             int64_t ticks = 0;
-            if (!LineTicks(line, ticks) || ticks < 20 * kTicksPerSecond) {
+            if (!gameflow_test::LineTicks(line, ticks) ||
+                ticks < 20 * gameflow_test::kTicksPerSecond) {
                 out << line << "\n";
             }
         }

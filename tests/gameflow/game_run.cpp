@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -121,6 +123,89 @@ ChildRun RunUntil(const std::vector<std::string>& argv, const std::filesystem::p
     }
     run.done = done();
     return run;
+}
+
+// A session line's time in virtual ticks ("12.5" seconds or "759375000t");
+// false for a comment or a blank line.
+bool LineTicks(const std::string& line, int64_t& ticks) {
+    if (line.empty() || line[0] == '#') {
+        return false;
+    }
+    std::istringstream fields(line);
+    std::string time;
+    if (!(fields >> time)) {
+        return false;
+    }
+    if (time.back() == 't') {
+        ticks = std::stoll(time.substr(0, time.size() - 1));
+    } else {
+        ticks = std::llround(std::stod(time) * static_cast<double>(kTicksPerSecond));
+    }
+    return true;
+}
+
+// The session of a second run: the players' script (the menu lines and
+// what the players do from the music start) merged in time order with the
+// session's lines from the music start on. A pause in those (PLUS, then A)
+// holds the song, so the players' lines from the pause on come that much
+// later.
+std::string MergeSession(const std::string& players, const std::vector<std::string>& after) {
+    int64_t pause = -1;
+    int64_t resume = -1;
+    for (const std::string& line : after) {
+        int64_t ticks = 0;
+        if (!LineTicks(line, ticks)) {
+            continue;
+        }
+        if (pause < 0 && line.find("buttons=PLUS") != std::string::npos) {
+            pause = ticks;
+        } else if (pause >= 0 && resume < 0 && line.find("buttons=A") != std::string::npos) {
+            resume = ticks;
+        }
+    }
+    std::string comments;
+    std::vector<std::pair<int64_t, std::string>> timed;
+    const auto add = [&](const std::string& line, bool shifted) {
+        int64_t ticks = 0;
+        if (!LineTicks(line, ticks)) {
+            if (!line.empty()) {
+                comments += line + "\n";
+            }
+            return;
+        }
+        if (shifted && pause >= 0 && resume >= 0 && ticks >= pause) {
+            ticks += resume - pause;
+        }
+        timed.emplace_back(ticks, line.substr(line.find_first_of(" \t")));
+    };
+    std::istringstream lines(players);
+    for (std::string line; std::getline(lines, line);) {
+        add(line, true);
+    }
+    for (const std::string& line : after) {
+        add(line, false);
+    }
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string session = comments;
+    for (const auto& [ticks, rest] : timed) {
+        session += std::to_string(ticks) + "t" + rest + "\n";
+    }
+    return session;
+}
+
+// The karaoke offset (s) of a song folder's "track.inf".
+std::string KaraokeOffset(const std::filesystem::path& folder) {
+    std::istringstream lines(ReadText(folder / "track.inf"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (line.find("karaoke_time_offset") != std::string::npos && equals != std::string::npos) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f", std::stod(line.substr(equals + 1)) / 1000.0);
+            return text;
+        }
+    }
+    return "0";
 }
 
 }  // namespace gameflow_test

@@ -50,4 +50,21 @@ struct ChildRun {
 ChildRun RunUntil(const std::vector<std::string>& argv, const std::filesystem::path& errors,
                   const std::function<bool()>& done, const std::filesystem::path& output = {});
 
+// The input scripts' virtual ticks a second (the bus clock over four).
+constexpr int64_t kTicksPerSecond = 60'750'000;
+
+// A session line's time in virtual ticks ("12.5" seconds or "759375000t");
+// false for a comment or a blank line.
+bool LineTicks(const std::string& line, int64_t& ticks);
+
+// The session of a second run: the players' script (the menu lines and
+// what the players do from the music start) merged in time order with the
+// session's lines from the music start on. A pause in those (PLUS, then A)
+// holds the song, so the players' lines from the pause on come that much
+// later.
+std::string MergeSession(const std::string& players, const std::vector<std::string>& after);
+
+// The karaoke offset (s, as text) of a song folder's "track.inf".
+std::string KaraokeOffset(const std::filesystem::path& folder);
+
 }  // namespace gameflow_test

@@ -30,7 +30,7 @@ using gameflow_test::Shot;
 
 constexpr int kFrames = 1200;
 constexpr int kDrawnBeforeShots = 120;
-// The session presses A on the menu's last entry at 9.0 s; the movie is
+// The session presses A on the menu's "Intro" entry at 9.0 s; the movie is
 // 120 frames at 15 a second.
 constexpr double kIntroPressedAt = 9.0;
 constexpr double kMovieSeconds = 8.0;

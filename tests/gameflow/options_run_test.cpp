@@ -5,7 +5,7 @@
 // half that B restored, not the 0.3 it cancelled), and after a restart on
 // the same flash storage the front end's music is quieter than on a new
 // save at the same moment. The options screen, the main menu scrolled to
-// its last entry and the credits mid-scroll match their goldens.
+// the credits and the credits mid-scroll match their goldens.
 //
 // A shot that differs stays in the build folder (options-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/golden/.

@@ -105,4 +105,5 @@ void ChoreoManager::SetActiveChoreography(const uint8_t* userHeader) {
     std::memcpy(mActive.header, userHeader, kUserHeaderSize);
     mActive.kind = kKindUser;
     mActive.loaded = false;
+    mActive.unsavedRecording = false;
 }

@@ -62,6 +62,9 @@ public:
         eKind kind = kKindNone;
         uint8_t header[kUserHeaderSize] = {};
         bool loaded = false;
+        // An edit's recording that no save has kept yet: only it may be
+        // saved as a new choreography.
+        bool unsavedRecording = false;
         uint8_t* record = nullptr;  // kRecordBufferSize bytes, 32-byte aligned
         ChoreoHeader GetBaseHeader() const;
     };
@@ -133,6 +136,11 @@ public:
     // record through the save manager; false when nothing could be asked for.
     bool LoadActiveChoreography();
     void SaveActiveChoreography();
+    // Whether the active choreography is an edit's recording not yet saved,
+    // in a user slot.
+    bool IsActiveUnsavedRecording() const;
+    // Whether the active choreography is a saved user one.
+    bool IsActiveSavedUserChoreography() const;
 
     // "%03d_%d_%d_%02d": song, players, level, index (at least 11 bytes).
     static void ConstructFilenameFromHeader(const ChoreoHeader& header, char* out);

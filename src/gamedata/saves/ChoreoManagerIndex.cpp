@@ -362,6 +362,7 @@ void ChoreoManager::SetActiveChoreography(ChoreoQuery* results, int position) {
     const Result& result = results->results[position];
     mActive.kind = result.kind;
     mActive.loaded = false;
+    mActive.unsavedRecording = false;
     if (result.kind == kKindUser) {
         std::memcpy(mActive.header, result.header, 5);
         std::memcpy(mActive.header + kHeaderName, result.header + kHeaderName,
@@ -413,11 +414,27 @@ bool ChoreoManager::LoadActiveChoreography() {
     return true;
 }
 
+bool ChoreoManager::IsActiveUnsavedRecording() const {
+    return mActive.kind == kKindUser && mActive.loaded && mActive.unsavedRecording &&
+           mUserIndexBlock != nullptr && GetActiveChoreographyIndex() >= 0;
+}
+
+bool ChoreoManager::IsActiveSavedUserChoreography() const {
+    if (mActive.kind != kKindUser || mUserIndexBlock == nullptr) {
+        return false;
+    }
+    const int index = GetActiveChoreographyIndex();
+    return index >= 0 && !mActive.unsavedRecording &&
+           IsUsed(mUserIndexBlock + 4 + index * kUserHeaderSize);
+}
+
 void ChoreoManager::SaveActiveChoreography() {
     const int index = GetActiveChoreographyIndex();
     if (index < 0 || mUserIndexBlock == nullptr) {
         return;
     }
+    // Once written the recording is a saved choreography like any other.
+    mActive.unsavedRecording = false;
     uint8_t* header = mUserIndexBlock + 4 + index * kUserHeaderSize;
     std::memcpy(header, mActive.header, 5);
     std::memcpy(header + kHeaderName, mActive.header + kHeaderName, kUserHeaderSize - kHeaderName);

@@ -1,5 +1,7 @@
 #include "gameflow/events/cEditionEvent.h"
 
+#include <algorithm>
+
 #include "core/message/MsgBus.h"
 #include "dance/moves/ChoreoFileHandler.h"
 #include "dance/moves/move_services.h"
@@ -48,7 +50,10 @@ void cEditionEvent::update() {
         for (const DanceMetersMsg* msg = bus->ReadFrameMsg<DanceMetersMsg>(); msg != nullptr;
              msg = bus->NextReadFrameMsg(msg)) {
             if (msg->mDancer == 0 || msg->mDancer == 1) {
-                m_validity[msg->mDancer] = msg->mPerformanceRatio;
+                // A validity is a ratio of 0 to 1; the scorer's ratio can
+                // pass 1 (more points than the valid choreography's), which
+                // the end screen would show as more than 100 %.
+                m_validity[msg->mDancer] = std::clamp(msg->mPerformanceRatio, 0.0f, 1.0f);
             }
         }
     }
@@ -120,6 +125,7 @@ bool cEditionEvent::recordChoreography() {
     }
     index->SetActiveChoreography(header);
     index->mActive.loaded = true;
+    index->mActive.unsavedRecording = true;
     index->SetActiveChoreographyLevel(m_editedLevel);
     index->SetActiveChoreographyNumPlayers(static_cast<int>(m_numContestants));
     ChoreoFileHandler writer(&m_recordedTimelines[0],

@@ -21,7 +21,9 @@ void StartSequenceWith(iGameEvent* event, eStage stage, bool running) {
     sequence->addEvent(event);
     cGameFlowMan* flow = cGameFlowMan::get();
     if (running) {
-        flow->setSequence(sequence);
+        // Set from an overlay's script (the editor's Dance again) the
+        // sequence it replaces must outlive that script.
+        flow->replaceSequenceFromOverlay(sequence);
         return;
     }
     delete flow->m_nextSequence;

@@ -7,6 +7,7 @@
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cMissionControl.h"
 #include "gameflow/game/game_service_links.h"
+#include "gameflow/game/game_standins.h"
 #include "gameflow/game/iGameEvent.h"
 
 cGameFlowMan* cGameFlowMan::instance = nullptr;
@@ -33,6 +34,9 @@ void cGameFlowMan::start() {
 }
 
 void cGameFlowMan::update() {
+    if (m_retiredSequence != nullptr && !GameStandIns().OverlayExitPending()) {
+        releaseRetiredSequence();
+    }
     if (m_sequence != nullptr) {
         m_sequence->update();
     }
@@ -42,6 +46,7 @@ void cGameFlowMan::update() {
 }
 
 void cGameFlowMan::purge() {
+    releaseRetiredSequence();
     if (m_sequence == nullptr) {
         return;
     }
@@ -52,12 +57,14 @@ void cGameFlowMan::purge() {
 }
 
 void cGameFlowMan::restart() {
+    releaseRetiredSequence();
     if (m_sequence != nullptr) {
         m_sequence->restart();
     }
 }
 
 void cGameFlowMan::exit() {
+    releaseRetiredSequence();
     if (m_sequence != nullptr) {
         m_sequence->exit();
         purge();
@@ -103,4 +110,25 @@ void cGameFlowMan::setSequence(cGameEventSequence* sequence) {
     }
     purge();
     m_sequence = sequence;
+}
+
+void cGameFlowMan::replaceSequenceFromOverlay(cGameEventSequence* sequence) {
+    if (sequence == m_sequence) {
+        return;
+    }
+    // A second change before the overlay exited: the sequence kept from
+    // the first is no one's listener any more.
+    releaseRetiredSequence();
+    m_retiredSequence = m_sequence;
+    m_sequence = sequence;
+}
+
+void cGameFlowMan::releaseRetiredSequence() {
+    if (m_retiredSequence == nullptr) {
+        return;
+    }
+    cGameEventSequence* sequence = m_retiredSequence;
+    m_retiredSequence = nullptr;
+    sequence->purge();
+    delete sequence;
 }

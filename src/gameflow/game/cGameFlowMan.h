@@ -30,7 +30,17 @@ public:
     // The sequence becomes the running one (owned from now on); a sequence
     // already running is purged first.
     void setSequence(cGameEventSequence* sequence);
+    // The sequence becomes the running one while the one running so far is
+    // kept whole until the overlay has exited: the overlay's script that
+    // asks for the change runs inside that sequence's event, whose overlay
+    // mediator is the overlay's listener. It is purged at the next restart
+    // or exit, or at an update with no overlay exit pending.
+    void replaceSequenceFromOverlay(cGameEventSequence* sequence);
 
     cGameEventSequence* m_sequence = nullptr;
     cGameEventSequence* m_nextSequence = nullptr;
+    cGameEventSequence* m_retiredSequence = nullptr;
+
+private:
+    void releaseRetiredSequence();
 };

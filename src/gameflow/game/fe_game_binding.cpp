@@ -1,6 +1,7 @@
 #include "gameflow/game/fe_game_binding.h"
 
 #include "gameflow/events/cChallengeEvent.h"
+#include "gameflow/events/cEditionEvent.h"
 #include "gameflow/events/cFreePlayMan.h"
 #include "gameflow/events/cPracticeEvent.h"
 #include "gameflow/events/cTrialMan.h"
@@ -71,6 +72,15 @@ void cFEGameBinding::SetScreenCompleteStatus(int32_t status) {
 
 int32_t cFEGameBinding::GetScreenCompleteStatus() {
     return GameStandIns().ScreenCompleteStatus();
+}
+
+bool cFEGameBinding::RequestChoreographyReplay() {
+    auto* edit = dynamic_cast<cEditionEvent*>(CurrentEvent());
+    if (edit == nullptr) {
+        return false;
+    }
+    edit->m_bReplayRequested = true;
+    return true;
 }
 
 bool cFEGameBinding::HasCurrentEvent() {

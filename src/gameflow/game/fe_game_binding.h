@@ -27,6 +27,8 @@ public:
     int32_t CurrentEventContestants() override;
     void SetCurrentEventSkillLevel(int32_t slot, int32_t level) override;
     void ChangeCurrentEventDanceStyle(int32_t style) override;
+    // Only the choreography editor's event replays what it recorded.
+    bool RequestChoreographyReplay() override;
 
     bool HasRunningGame() override;
     void ResumeOverlay() override;

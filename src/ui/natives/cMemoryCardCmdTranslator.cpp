@@ -93,9 +93,15 @@ VexValue* cMemoryCardCmdTranslator::sMethod_LoadChoreography(VexValue*, int) {
 }
 
 VexValue* cMemoryCardCmdTranslator::sMethod_SaveChoreography(VexValue*, int) {
-    if (ChoreoManager* manager = ChoreoManager::GetInstance()) {
-        manager->SaveActiveChoreography();
+    ChoreoManager* manager = ChoreoManager::GetInstance();
+    // Only a saved user choreography is written again; anything else (a
+    // prebuilt one, a recording not yet named) would land in a player's
+    // slot, so the save ends unwritten.
+    if (manager == nullptr || !manager->IsActiveSavedUserChoreography()) {
+        GameMemCardMan::MCOpCancel();
+        return Undefined();
     }
+    manager->SaveActiveChoreography();
     return Undefined();
 }
 

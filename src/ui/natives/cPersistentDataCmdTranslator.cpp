@@ -65,6 +65,26 @@ ChoreoManager::ChoreoQuery* QueryArguments() {
                           IntArgument(1), -1, &ChoreoManager::msDefaultQueryResults);
 }
 
+// The creator a saved choreography names: the profile's name, or for a
+// profile made without one its character's name, as the screens show it.
+const char16_t* CreatorName(const tBECustomCharacterData* profile) {
+    if (profile == nullptr) {
+        return u"";
+    }
+    if (profile->name[0] != u'\0') {
+        return profile->name;
+    }
+    const char16_t* name = cCommonBE::getLocalizedCharacterNameByID(profile->character);
+    if (name != nullptr && name[0] != u'\0') {
+        return name;
+    }
+    char key[32];
+    std::snprintf(key, sizeof key, "SHOW_CONTESTANT_%d", static_cast<int>(profile->character));
+    const cLocalization* localization = Zetl::Singleton<cLocalization>::mSingleton;
+    name = localization != nullptr ? localization->GetStringByName(key, false) : nullptr;
+    return name != nullptr ? name : u"";
+}
+
 }  // namespace
 
 cPersistentDataCmdTranslator::cPersistentDataCmdTranslator()
@@ -322,7 +342,10 @@ VexValue* cPersistentDataCmdTranslator::sMethod_GetFreeSlotChoreoIndex(VexValue*
 
 VexValue* cPersistentDataCmdTranslator::sMethod_SaveNewChoreography(VexValue*, int) {
     ChoreoManager* manager = ChoreoManager::GetInstance();
-    if (manager == nullptr) {
+    // Only an edit's recording not yet kept is saved as new: after an edit
+    // that recorded nothing the active choreography is whatever was loaded
+    // last, and saving it would write over one of the player's slots.
+    if (manager == nullptr || !manager->IsActiveUnsavedRecording()) {
         return VexValueFactory::CreateBoolean(false);
     }
     const tChoreographyFlow flow = cFeBE::Data.choreographyFlow;
@@ -338,7 +361,7 @@ VexValue* cPersistentDataCmdTranslator::sMethod_SaveNewChoreography(VexValue*, i
     manager->SetActiveChoreographyNumPlayers(players);
     const tBECustomCharacterData* profile =
         cCommonBE::getCustomCharacterBySlot(static_cast<int>(flow.slotId[0]));
-    manager->SetActiveChoreographyProfileName(profile != nullptr ? profile->name : u"");
+    manager->SetActiveChoreographyProfileName(CreatorName(profile));
     manager->SaveActiveChoreography();
     return VexValueFactory::CreateBoolean(true);
 }

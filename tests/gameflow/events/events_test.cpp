@@ -480,6 +480,15 @@ TEST_F(EventsTest, TheEditorPublishesValidityAndQueuesTheReplay) {
     cMsgBus::ms_instance->WriteMsg(meters);
     Step(*editor);
     EXPECT_FLOAT_EQ(editor->getValidityPercentage(0), 0.876f);
+    // A ratio past 1 (more points than the valid choreography's) is full
+    // validity, not more.
+    meters.mPerformanceRatio = 1.07f;
+    cMsgBus::ms_instance->WriteMsg(meters);
+    Step(*editor);
+    EXPECT_FLOAT_EQ(editor->getValidityPercentage(0), 1.0f);
+    meters.mPerformanceRatio = 0.876f;
+    cMsgBus::ms_instance->WriteMsg(meters);
+    Step(*editor);
     cFeBE::Data.choreographyFlow.inEdition = false;
     // No choreography index here: nothing is recorded, the validity still
     // goes out.

@@ -43,6 +43,45 @@ protected:
     InstalledFakes fakes;
 };
 
+// The editor's Dance again starts its new sequence from the end screen's
+// script, which runs inside the old sequence's event: that sequence stays
+// whole while the overlay's exit is pending and goes when the exit restarts
+// the flow, or at an update once no exit is pending.
+TEST_F(FlowTest, ASequenceReplacedFromTheOverlayLivesUntilTheOverlayHasExited) {
+    TestEvent* events[1] = {};
+    cGameEventSequence* old = Start(1, events);
+    cGameFlowMan* flow = cGameFlowMan::get();
+    flow->update();
+    auto* next = new cGameEventSequence();
+    auto* again = new TestEvent();
+    next->addEvent(again);
+
+    flow->replaceSequenceFromOverlay(next);
+    EXPECT_EQ(flow->m_sequence, next);
+    EXPECT_EQ(flow->m_retiredSequence, old);
+    fakes.services.mExitPending = true;
+    flow->update();
+    EXPECT_EQ(flow->m_retiredSequence, old);
+    EXPECT_EQ(events[0]->mPurges, 0);
+    EXPECT_EQ(old->m_currentEvent, events[0]);
+
+    fakes.services.mExitPending = false;
+    flow->restart();
+    EXPECT_EQ(flow->m_retiredSequence, nullptr);
+    EXPECT_EQ(flow->getCurrentEvent(), again);
+    EXPECT_EQ(again->mInits, 1);
+
+    // Without an overlay exit the replaced sequence goes at the next update.
+    auto* third = new cGameEventSequence();
+    third->addEvent(new TestEvent());
+    flow->replaceSequenceFromOverlay(third);
+    EXPECT_EQ(flow->m_retiredSequence, next);
+    EXPECT_EQ(again->mPurges, 0);
+    flow->update();
+    EXPECT_EQ(flow->m_retiredSequence, nullptr);
+    EXPECT_EQ(flow->m_sequence, third);
+}
+
 TEST_F(FlowTest, EventsFollowOneAnotherUntilTheFlowExits) {
     TestEvent* events[3] = {};
     Start(3, events);

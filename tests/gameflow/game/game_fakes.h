@@ -167,7 +167,9 @@ public:
     }
     void PurgeScreen() override { mScreenOpen = false; }
     void ResetVisualEffects() override { ++mEffectResets; }
+    bool OverlayExitPending() override { return mExitPending; }
 
+    bool mExitPending = false;
     bool mCanShow = true;
     bool mScreenOpen = false;
     std::vector<std::string> mScreens;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
@@ -114,6 +115,14 @@ TEST(SaveNatives, DecliningTheSpaceDialogGoesOnWithoutSavesThenReleasesTheWorker
     EXPECT_TRUE(std::filesystem::is_empty(storage.Path()));
 }
 
+// What an edit leaves behind: the user slot's header active and its record
+// loaded, not yet saved.
+void RecordInto(ChoreoManager* choreographies, int song, int players, int slot) {
+    choreographies->SetActiveChoreography(choreographies->GetUserChoreo(song, players, slot));
+    choreographies->mActive.loaded = true;
+    choreographies->mActive.unsavedRecording = true;
+}
+
 TEST(SaveNatives, ANewChoreographyNeedsANameFreeForItsSongAndPlayerCount) {
     StorageDirectory storage;
     RecordingServices services;
@@ -121,7 +130,7 @@ TEST(SaveNatives, ANewChoreographyNeedsANameFreeForItsSongAndPlayerCount) {
         StartBackEndAndSaves();
         NativesRuntime natives;
         ChoreoManager* choreographies = ChoreoManager::GetInstance();
-        choreographies->SetActiveChoreography(choreographies->GetUserChoreo(7, 1, 0));
+        RecordInto(choreographies, 7, 1, 0);
         tChoreographyFlow& flow = cFeBE::Data.choreographyFlow;
         flow.slotId[0] = 0;
         flow.songId = 7;
@@ -135,32 +144,104 @@ TEST(SaveNatives, ANewChoreographyNeedsANameFreeForItsSongAndPlayerCount) {
         EXPECT_TRUE(saveNew());
         EXPECT_TRUE(choreographies->IsNameUsed(7, 1, u"Moonwalk"));
         EXPECT_FALSE(choreographies->IsNameUsed(7, 2, u"Moonwalk"));
+        RecordInto(choreographies, 7, 1, 1);
         EXPECT_FALSE(saveNew()) << "the name is taken for song 7 and one player";
 
         flow.editorType = 1;  // two players
+        RecordInto(choreographies, 7, 2, 0);
         EXPECT_TRUE(saveNew());
         EXPECT_TRUE(choreographies->IsNameUsed(7, 2, u"Moonwalk"));
 
         // A name longer than 12 units is stored cut.
         flow.editorType = 0;
         flow.choreographyName = "Moonwalk twice over";
+        RecordInto(choreographies, 7, 1, 1);
         EXPECT_TRUE(saveNew());
         EXPECT_TRUE(choreographies->IsNameUsed(7, 1, u"Moonwalk twi"));
         ChoreoManager::ChoreoQuery mine;
         choreographies->Query(ChoreoManager::kQueryUser, 7, 1, -1, &mine);
-        ASSERT_EQ(mine.count, 1);
+        ASSERT_EQ(mine.count, 2);
         EXPECT_EQ(mine.results[0].GetBaseHeader().level, 3);
+        EXPECT_EQ(mine.results[1].GetBaseHeader().level, 3);
 
         // What the choreography screens count: user ones of song 7 for one
         // player; none for a song without any.
         VexValue* found = natives.Call("FEPersistentData", "GetChoreographiesQueryInfo",
                                        {N::I(7), N::I(1), N::I(ChoreoManager::kQueryUser)});
-        EXPECT_EQ(N::Int(found, "choreographiesNum"), 1);
+        EXPECT_EQ(N::Int(found, "choreographiesNum"), 2);
         EXPECT_EQ(N::Int(found, "choreographiesMaxLevel"), 3);
         VexValue* none = natives.Call("FEPersistentData", "GetChoreographiesQueryInfo",
                                       {N::I(5), N::I(1), N::I(ChoreoManager::kQueryAll)});
         EXPECT_EQ(N::Int(none, "choreographiesNum"), 0);
         EXPECT_EQ(N::Int(none, "choreographiesMaxLevel"), 0);
+    });
+}
+
+// After an edit that recorded nothing the active choreography is whatever
+// was loaded last: a new save of it, or a save again of one not the
+// player's, writes nothing into a slot.
+TEST(SaveNatives, OnlyTheEditsRecordingIsSavedAsNewAndOnlyAUserOneAgain) {
+    StorageDirectory storage;
+    RecordingServices services;
+    RunSaveMachine(services, [&] {
+        StartBackEndAndSaves();
+        NativesRuntime natives;
+        ChoreoManager* choreographies = ChoreoManager::GetInstance();
+        tChoreographyFlow& flow = cFeBE::Data.choreographyFlow;
+        flow.slotId[0] = 0;
+        flow.songId = 30;
+        flow.level = 2;
+        flow.editorType = 0;
+        flow.choreographyName = "Kept";
+        auto saveNew = [&] {
+            return N::Bool(natives.Call("FEPersistentData", "SaveNewChoreography"), nullptr);
+        };
+        RecordInto(choreographies, 30, 1, 0);
+        ASSERT_TRUE(saveNew());
+        ASSERT_TRUE(PumpUntilReported(services, 1));
+        ASSERT_TRUE(choreographies->IsActiveSavedUserChoreography());
+
+        struct Case {
+            const char* what;
+            std::function<void()> activate;
+        };
+        const Case cases[] = {
+            {"the saved one, loaded last", [] {}},
+            {"a user slot set active but never recorded",
+             [&] {
+                 choreographies->SetActiveChoreography(choreographies->GetUserChoreo(30, 1, 1));
+             }},
+            {"a prebuilt one (the trial's level 5)",
+             [&] {
+                 ChoreoManager::ChoreoQuery prebuilt;
+                 prebuilt.count = 1;
+                 prebuilt.results[0].kind = ChoreoManager::kKindPrebuilt;
+                 // Song, level, index, players: 030_1_5_00.
+                 static const uint8_t kTrialLevel5[4] = {30, 5, 0, 1};
+                 prebuilt.results[0].header = kTrialLevel5;
+                 choreographies->SetActiveChoreography(&prebuilt, 0);
+                 choreographies->mActive.loaded = true;
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.activate();
+            flow.choreographyName = "Other";
+            EXPECT_FALSE(saveNew());
+            EXPECT_FALSE(choreographies->IsNameUsed(30, 1, u"Other"));
+            ChoreoManager::ChoreoQuery mine;
+            EXPECT_EQ(choreographies->Query(ChoreoManager::kQueryUser, 30, 1, -1, &mine)->count, 1);
+        }
+
+        // Saving again: only a saved user choreography; a prebuilt one
+        // ends at once, unwritten.
+        const int cancelled = services.Count("_level0._root.gblMCOPCancel");
+        natives.Call("FEMemoryCard", "SaveChoreography");
+        EXPECT_EQ(services.Count("_level0._root.gblMCOPCancel"), cancelled + 1);
+        ChoreoManager::ChoreoQuery mine;
+        choreographies->Query(ChoreoManager::kQueryUser, 30, 1, -1, &mine);
+        ASSERT_EQ(mine.count, 1);
+        EXPECT_EQ(mine.results[0].GetBaseHeader().index, 0);
     });
 }
 

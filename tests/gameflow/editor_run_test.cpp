@@ -1,0 +1,198 @@
+// The choreography editor on the demo disc, headless, as `make editor`
+// plays it (content/sessions/editor.txt): from the main menu's entry the
+// editor's set-up, an edit of song 30 at level 2 danced by the scripted
+// dancer (encore-tool playergen dancing the song's level-1 choreography
+// from the first run's music start), the editor's end over the game, the
+// name entry and the save of "MYDANCE", Watch (the computer's dancer
+// replays the recording) and Quit back to the set-up, which lists it; on
+// the next boot the set-up deletes it, and the storage keeps the deletion.
+// The milestones come in order, the storage holds the one choreography with
+// its song, player count, slot, level, name and creator, the profiles'
+// file is the one the first run saved, and the shots of each screen match
+// their goldens.
+//
+// A shot that differs stays in the build folder (editor-shots/); after
+// checking it, copy it over the golden picture in tests/gameflow/editor/.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo_disc.h"
+#include "encore_command.h"
+#include "game_run.h"
+#include "run_shots.h"
+#include "save_dump.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gameflow_test::Shot;
+
+constexpr int kDrawnBeforeShots = 60;
+// The input scripts' virtual ticks (the bus clock over four).
+constexpr int kSong = 30;
+// The good player's band.
+constexpr int kGoodPercent = 75;
+
+// The screens a player meets, at the session's times (virtual, so the same
+// on every machine).
+const Shot kShots[] = {
+    {"editor-setup", 700},         // the set-up: song 30 at level 2
+    {"editor-round", 2500},        // Kit improvising on the training stage
+    {"editor-end", 4500},          // the end over the game, Save chosen
+    {"editor-name", 5250},         // the name entry, "MYDANC" and the E
+    {"editor-replay", 7600},       // the computer's dancer replays it
+    {"editor-setup-listed", 9899}  // back in the set-up, "MYDANCE" listed
+};
+
+class EditorRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sDisc = new gameflow_test::DemoDisc(); }
+    static void TearDownTestSuite() {
+        delete sDisc;
+        sDisc = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(sDisc->Built());
+        mWork = gameflow_test::FreshWorkFolder("encore-editor-run");
+    }
+    void TearDown() override { fs::remove_all(mWork); }
+
+    gameflow_test::EncoreRun Run(const std::string& name, const std::string& session, int frames,
+                                 const std::vector<Shot>& shots) const {
+        return {.program = ENCORE_BINARY,
+                .disc = sDisc->Path(),
+                .folder = mWork / name,
+                .input = session,
+                .frames = frames,
+                .milestones = true,
+                .results = true,
+                .shots = gameflow_test::ShotFrames(shots),
+                .drawBeforeShots = kDrawnBeforeShots};
+    }
+
+    void ExpectShot(const std::string& run, const Shot& shot) const {
+        ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
+            mWork / run, shot, {SHOTS_DIR, GOLDEN_DIR, "editor-drawn"}));
+    }
+
+    static gameflow_test::DemoDisc* sDisc;
+    fs::path mWork;
+};
+
+gameflow_test::DemoDisc* EditorRun::sDisc = nullptr;
+
+TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
+    // The first run: until the edit's song has started.
+    const gameflow_test::EncoreRun first = Run("first", EDITOR_SESSION, 3000, {});
+    fs::create_directories(first.folder);
+    gameflow_test::RunUntil(gameflow_test::EncoreArgv(first), first.folder / "stderr.txt", [&] {
+        return gameflow_test::MusicStartMs(gameflow_test::ReadText(first.folder / "milestones.txt"),
+                                           kSong) >= 0;
+    });
+    const int64_t musicStart = gameflow_test::MusicStartMs(
+        gameflow_test::ReadText(first.folder / "milestones.txt"), kSong);
+    ASSERT_GE(musicStart, 0) << "the first run never reached the editor's song";
+
+    std::ifstream lines(EDITOR_SESSION);
+    std::ofstream menu(mWork / "menu.txt");
+    std::vector<std::string> after;
+    for (std::string line; std::getline(lines, line);) {
+        int64_t ticks = 0;
+        if (gameflow_test::LineTicks(line, ticks) &&
+            ticks * 1000 >= musicStart * gameflow_test::kTicksPerSecond) {
+            after.push_back(line);
+        } else {
+            menu << line << "\n";
+        }
+    }
+    menu.close();
+
+    // The scripted dancer dances the song's level-1 moves into the edit.
+    const fs::path dancer = mWork / "dancer.txt";
+    const int generated =
+        gameflow_test::RunUntil(
+            {ENCORE_TOOL_BINARY, "playergen", "--disc", sDisc->Path(), "--choreo", "030_1_1_00",
+             "--recipe", DANCE_RECIPE, "--session", (mWork / "menu.txt").string(), "--milestones",
+             (first.folder / "milestones.txt").string(), "--out", dancer.string()},
+            mWork / "playergen.txt", [] { return false; })
+            .exitCode;
+    ASSERT_EQ(generated, 0) << gameflow_test::ReadText(mWork / "playergen.txt");
+    {
+        std::ofstream full(mWork / "session.txt");
+        full << gameflow_test::MergeSession(gameflow_test::ReadText(dancer), after);
+    }
+
+    const std::vector<Shot> shots(std::begin(kShots), std::end(kShots));
+    const gameflow_test::EncoreRun second =
+        Run("editor", (mWork / "session.txt").string(), shots.back().frame + 1, shots);
+    ASSERT_EQ(gameflow_test::PlayEncore(second), 0) << gameflow_test::RunErrors(second.folder);
+    EXPECT_EQ(gameflow_test::RunErrors(second.folder), "");
+
+    // The edit, its end, the replay queued behind it, the front end again.
+    const std::string song = std::to_string(kSong);
+    const std::vector<std::string> expected = {
+        "module cInitLoadScreen", "module cFEModule",    "module cGameLoadScreen",
+        "module cGame",           "event edition 1",     "event edition 2",
+        "event edition 3",        "music start " + song, "music end " + song,
+        "event edition 4",        "event edition 5",     "event dance 1",
+        "event dance 2",          "event dance 3",       "music start " + song,
+        "music end " + song,      "event dance 4",       "module cFELoadScreen",
+        "module cFEModule"};
+    EXPECT_EQ(gameflow_test::MilestoneOrder(second.folder / "milestones.txt"), expected);
+
+    // The replay's computer dancer dances the recording: the good band.
+    const std::string results = gameflow_test::ReadText(second.folder / "results.txt");
+    const size_t replayed = results.rfind("result dance 0 ");
+    ASSERT_NE(replayed, std::string::npos) << results;
+    EXPECT_GE(std::stoi(results.substr(replayed + 15)), kGoodPercent) << results;
+
+    // One choreography saved, in the player's first slot of the song.
+    const std::string dump = gameflow_test::SaveDump(second.folder / "nand" / "chor.bco");
+    EXPECT_NE(dump.find("user choreographies: 1 of 1440"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("song 30, 1 player, slot 0, level 2, name \"MYDANCE\", creator \"Kit\""),
+              std::string::npos)
+        << dump;
+    EXPECT_EQ(dump.find("record: 0 of"), std::string::npos) << "an empty record was saved\n"
+                                                            << dump;
+    // Saving the choreography leaves the profiles as the first run saved them.
+    EXPECT_EQ(gameflow_test::ReadText(second.folder / "nand" / "prof.pro"),
+              gameflow_test::ReadText(first.folder / "nand" / "prof.pro"));
+
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        ExpectShot("editor", shot);
+    }
+
+    // On the next boot the set-up deletes it: song 30 (RIGHT), the list's
+    // line (DOWN four times), A and A again to the question. The storage
+    // keeps the deletion.
+    const fs::path again = mWork / "delete";
+    fs::create_directories(again);
+    fs::copy(second.folder / "nand", again / "nand", fs::copy_options::recursive);
+    {
+        std::ofstream session(mWork / "delete.txt");
+        session << "0 0 connect\n";
+        const std::pair<double, const char*> presses[] = {
+            {2.0, "A"},    {5.0, "A"},    {7.0, "UP"},   {7.5, "A"},  {8.7, "RIGHT"}, {9.0, "DOWN"},
+            {9.3, "DOWN"}, {9.6, "DOWN"}, {9.9, "DOWN"}, {10.5, "A"}, {11.5, "A"}};
+        for (const auto& [at, button] : presses) {
+            session << at << " 0 state buttons=" << button << "\n"
+                    << at + 0.1 << " 0 state buttons=none\n";
+        }
+    }
+    gameflow_test::EncoreRun deleting = Run("delete", (mWork / "delete.txt").string(), 840, {});
+    ASSERT_EQ(gameflow_test::PlayEncore(deleting), 0) << gameflow_test::RunErrors(again);
+    EXPECT_EQ(gameflow_test::RunErrors(again), "");
+    const std::string left = gameflow_test::SaveDump(again / "nand" / "chor.bco");
+    EXPECT_NE(left.find("user choreographies: 0 of 1440"), std::string::npos) << left;
+}
+
+}  // namespace
