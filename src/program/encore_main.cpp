@@ -1,6 +1,7 @@
 // The host program: reads the host options, boots the machine with its
 // devices, and runs the game's entry on the game's main thread.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "gameflow/events/milestones.h"
 #include "host/audio.h"
 #include "host/disc.h"
+#include "host/frame_times.h"
 #include "host/gx.h"
 #include "host/input.h"
 #include "host/input_window.h"
@@ -49,6 +51,79 @@ int64_t WallNanoseconds() {
         .count();
 }
 
+// The pacing hears the game's sections from its milestones, beside the
+// --milestones file if there is one.
+class PacingSections final : public iMilestoneListener {
+public:
+    void ModuleSwitch(const char* name) override { Pacing().ModuleSwitch(name); }
+    void EventState(const char* kind, int32_t /*gameType*/, int32_t state) override {
+        Pacing().EventState(kind, state);
+    }
+};
+
+void PrintPacing() {
+    for (const std::string& line : Pacing().Lines()) {
+        std::fprintf(stderr, "encore: %s\n", line.c_str());
+    }
+}
+
+// --late-frames: after each retrace of a real-time run, the frame it ended,
+// if late, with where its wall time went since the retrace before. The
+// game's CPU is what the measured host parts leave of it.
+class LateFrameLog {
+public:
+    bool Open(const std::string& path) {
+        file_ = std::fopen(path.c_str(), "w");
+        if (file_ == nullptr) {
+            return false;
+        }
+        host::frame_times::Enable(true);
+        last_ = host::frame_times::Read();
+        return true;
+    }
+
+    void Retrace(uint32_t retrace) {
+        if (file_ == nullptr) {
+            return;
+        }
+        using host::frame_times::Part;
+        const host::frame_times::Totals now = host::frame_times::Read();
+        int64_t spent[host::frame_times::kPartCount];
+        for (int part = 0; part < host::frame_times::kPartCount; ++part) {
+            spent[part] = now.ns[part] - last_.ns[part];
+        }
+        last_ = now;
+        if (!Pacing().LastLate()) {
+            return;
+        }
+        const int64_t wall = Pacing().LastIntervalNs();
+        // The producer's waits for the raster threads happen inside the
+        // command runs: the stream's own share is what they leave.
+        const int64_t raster = spent[host::frame_times::kRasterWaits];
+        const int64_t stream = std::max<int64_t>(0, spent[host::frame_times::kGxStream] - raster);
+        const int64_t audio = spent[host::frame_times::kAudio];
+        const int64_t present = spent[host::frame_times::kPresent];
+        const int64_t idle = spent[host::frame_times::kIdle];
+        const int64_t game = std::max<int64_t>(0, wall - stream - raster - audio - present - idle);
+        const auto ms = [](int64_t ns) { return static_cast<double>(ns) / 1e6; };
+        std::fprintf(file_,
+                     "%u %s: %.1f ms: game %.1f, gx stream %.1f, raster waits %.1f, audio %.1f, "
+                     "host %.1f, idle %.1f\n",
+                     retrace, Pacing().CurrentSection().c_str(), ms(wall), ms(game), ms(stream),
+                     ms(raster), ms(audio), ms(present), ms(idle));
+        std::fflush(file_);
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    host::frame_times::Totals last_;
+};
+
+LateFrameLog& LateFrames() {
+    static LateFrameLog log;
+    return log;
+}
+
 // With --draw-before-shots: whether the frame after `retrace` is drawn, as
 // it leads up to a shot.
 bool DrawnAfter(const program::HostOptions& options, uint32_t retrace) {
@@ -77,6 +152,7 @@ void InstallRetraceActions(const program::HostOptions& options) {
         }
         if (options.realTime) {
             Pacing().Retrace(WallNanoseconds());
+            LateFrames().Retrace(retrace);
         }
         for (uint32_t shot : options.shots) {
             if (shot == retrace) {
@@ -223,6 +299,15 @@ int main(int argc, char** argv) {
                      options.results.c_str());
         return 2;
     }
+    if (options.realTime) {
+        static PacingSections sections;
+        SetMilestoneObserver(&sections);
+    }
+    if (!options.lateFrames.empty() && !LateFrames().Open(options.lateFrames)) {
+        std::fprintf(stderr, "encore: --late-frames %s: cannot create the file\n",
+                     options.lateFrames.c_str());
+        return 2;
+    }
     if (!options.heapMarks.empty() && !program::WriteHeapMarksTo(options.heapMarks.c_str())) {
         std::fprintf(stderr, "encore: --heap-marks %s: cannot create the file\n",
                      options.heapMarks.c_str());
@@ -270,8 +355,7 @@ int main(int argc, char** argv) {
             }
             if (options.realTime) {
                 // The pacing so far, on a key, while the round is played.
-                host::video::SetReportKeyAction(
-                    [] { std::fprintf(stderr, "encore: %s\n", Pacing().Line().c_str()); });
+                host::video::SetReportKeyAction(PrintPacing);
             }
             host::input::ListenToWindow();
             std::string padError;
@@ -296,7 +380,7 @@ int main(int argc, char** argv) {
     });
     if (options.realTime) {
         // A frame the host could not finish in time is reported, not hidden.
-        std::fprintf(stderr, "encore: %s\n", Pacing().Line().c_str());
+        PrintPacing();
     }
     // The machine's threads are parked for good; leave without unwinding them.
     std::fflush(nullptr);

@@ -106,6 +106,10 @@ std::string HostOptionsHelp() {
            "  --window            show the screen in a window\n"
            "  --realtime          tie the timeline to the wall clock (the frame pacing is\n"
            "                      printed at exit and, with --window, on the F3 key)\n"
+           "  --late-frames FILE  with --realtime: one line per late frame, its section,\n"
+           "                      retrace and wall time split between the game's CPU,\n"
+           "                      the graphics command stream, the raster threads' waits,\n"
+           "                      audio and the host\n"
            "  --shade-beside      the raster threads go on shading the graphics\n"
            "                      processor's draws while the game's CPU goes on; the\n"
            "                      CPU waits for them only at its draw syncs and copies\n"
@@ -232,6 +236,10 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             if (!needsValue("--milestones"))
                 return fail(result.error);
             options.milestones = value;
+        } else if (option == "--late-frames") {
+            if (!needsValue("--late-frames"))
+                return fail(result.error);
+            options.lateFrames = value;
         } else if (option == "--heap-marks") {
             if (!needsValue("--heap-marks"))
                 return fail(result.error);
@@ -322,6 +330,9 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
         } else {
             return fail("unknown option " + option);
         }
+    }
+    if (!options.lateFrames.empty() && !options.realTime) {
+        return fail("--late-frames needs --realtime: only a run on the wall clock has late frames");
     }
     if (options.drawBeforeShots && options.window) {
         return fail("--draw-before-shots cannot go with --window, which shows every frame");
