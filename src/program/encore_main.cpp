@@ -1,7 +1,6 @@
 // The host program: reads the host options, boots the machine with its
 // devices, and runs the game's entry on the game's main thread.
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -68,8 +67,7 @@ void PrintPacing() {
 }
 
 // --late-frames: after each retrace of a real-time run, the frame it ended,
-// if late, with where its wall time went since the retrace before. The
-// game's CPU is what the measured host parts leave of it.
+// if late, with where its wall time went since the retrace before.
 class LateFrameLog {
 public:
     bool Open(const std::string& path) {
@@ -86,7 +84,6 @@ public:
         if (file_ == nullptr) {
             return;
         }
-        using host::frame_times::Part;
         const host::frame_times::Totals now = host::frame_times::Read();
         int64_t spent[host::frame_times::kPartCount];
         for (int part = 0; part < host::frame_times::kPartCount; ++part) {
@@ -96,21 +93,15 @@ public:
         if (!Pacing().LastLate()) {
             return;
         }
-        const int64_t wall = Pacing().LastIntervalNs();
-        // The producer's waits for the raster threads happen inside the
-        // command runs: the stream's own share is what they leave.
-        const int64_t raster = spent[host::frame_times::kRasterWaits];
-        const int64_t stream = std::max<int64_t>(0, spent[host::frame_times::kGxStream] - raster);
-        const int64_t audio = spent[host::frame_times::kAudio];
-        const int64_t present = spent[host::frame_times::kPresent];
-        const int64_t idle = spent[host::frame_times::kIdle];
-        const int64_t game = std::max<int64_t>(0, wall - stream - raster - audio - present - idle);
-        const auto ms = [](int64_t ns) { return static_cast<double>(ns) / 1e6; };
-        std::fprintf(file_,
-                     "%u %s: %.1f ms: game %.1f, gx stream %.1f, raster waits %.1f, audio %.1f, "
-                     "host %.1f, idle %.1f\n",
-                     retrace, Pacing().CurrentSection().c_str(), ms(wall), ms(game), ms(stream),
-                     ms(raster), ms(audio), ms(present), ms(idle));
+        program::FrameSplit split;
+        split.gxRuns = spent[host::frame_times::kGxStream];
+        split.rasterWaits = spent[host::frame_times::kRasterWaits];
+        split.audio = spent[host::frame_times::kAudio];
+        split.present = spent[host::frame_times::kPresent];
+        split.idle = spent[host::frame_times::kIdle];
+        const std::string line = program::LateFrameLine(retrace, Pacing().CurrentSection(),
+                                                        Pacing().LastIntervalNs(), split);
+        std::fprintf(file_, "%s\n", line.c_str());
         std::fflush(file_);
     }
 

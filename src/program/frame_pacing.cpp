@@ -197,4 +197,19 @@ std::vector<std::string> FramePacing::Lines() const {
     return lines;
 }
 
+std::string LateFrameLine(uint32_t retrace, const std::string& section, int64_t wallNs,
+                          const FrameSplit& split) {
+    const int64_t stream = std::max<int64_t>(0, split.gxRuns - split.rasterWaits);
+    const int64_t game = std::max<int64_t>(
+        0, wallNs - stream - split.rasterWaits - split.audio - split.present - split.idle);
+    const auto ms = [](int64_t ns) { return static_cast<double>(ns) / 1e6; };
+    char figures[160];
+    std::snprintf(figures, sizeof figures,
+                  ": %.1f ms: game %.1f, gx stream %.1f, raster waits %.1f, audio %.1f, host "
+                  "%.1f, idle %.1f",
+                  ms(wallNs), ms(game), ms(stream), ms(split.rasterWaits), ms(split.audio),
+                  ms(split.present), ms(split.idle));
+    return std::to_string(retrace) + " " + section + figures;
+}
+
 }  // namespace program

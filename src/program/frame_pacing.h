@@ -90,4 +90,23 @@ private:
     int rounds_ = 0;
 };
 
+// Where a frame's wall time went, as the host measured it (nanoseconds).
+struct FrameSplit {
+    int64_t gxRuns = 0;       // the command runs on the CPU's thread and its waits
+                              // for a run beside it
+    int64_t rasterWaits = 0;  // the CPU waiting for the raster threads
+    int64_t audio = 0;        // the host DSP's audio frames
+    int64_t present = 0;      // the window's picture
+    int64_t idle = 0;         // the real-time clock waiting for the wall clock
+};
+
+// The late-frame log's line for the frame retrace `retrace` ended, without a
+// newline: "RETRACE SECTION: W ms: game G, gx stream S, raster waits R,
+// audio A, host H, idle I". The raster threads' waits fall inside the
+// command runs, so the stream's own share is what they leave; the game's
+// CPU is what the measured parts leave of the frame (never below 0, as a
+// wait inside the window's picture counts in both).
+std::string LateFrameLine(uint32_t retrace, const std::string& section, int64_t wallNs,
+                          const FrameSplit& split);
+
 }  // namespace program

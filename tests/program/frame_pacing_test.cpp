@@ -249,4 +249,39 @@ TEST(FramePacing, TheLastFrameSaysWhetherItWasLateAndWhere) {
     EXPECT_EQ(pacing.CurrentSection(), "karaoke round 1 set-up and end");
 }
 
+struct SplitCase {
+    const char* name;
+    int64_t wallMs;
+    program::FrameSplit split;  // in ms here, scaled below
+    const char* line;
+};
+
+TEST(FramePacing, ALateFramesLineSplitsItsWallTime) {
+    const SplitCase cases[] = {
+        {"the raster waits come out of the command runs; the game has the rest",
+         40,
+         {10, 4, 2, 3, 1},
+         "120 dance round 1: 40.0 ms: game 24.0, gx stream 6.0, raster waits 4.0, audio 2.0, "
+         "host 3.0, idle 1.0"},
+        {"waits for the raster threads outside any command run leave the stream nothing",
+         30,
+         {3, 5, 0, 0, 0},
+         "120 dance round 1: 30.0 ms: game 25.0, gx stream 0.0, raster waits 5.0, audio 0.0, "
+         "host 0.0, idle 0.0"},
+        {"parts counted twice never leave the game below nothing",
+         26,
+         {20, 0, 4, 8, 0},
+         "120 dance round 1: 26.0 ms: game 0.0, gx stream 20.0, raster waits 0.0, audio 4.0, "
+         "host 8.0, idle 0.0"},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        program::FrameSplit ns = c.split;
+        for (int64_t* part : {&ns.gxRuns, &ns.rasterWaits, &ns.audio, &ns.present, &ns.idle}) {
+            *part *= 1'000'000;
+        }
+        EXPECT_EQ(program::LateFrameLine(120, "dance round 1", c.wallMs * 1'000'000, ns), c.line);
+    }
+}
+
 }  // namespace
