@@ -39,10 +39,10 @@ namespace fs = std::filesystem;
 using gameflow_test::ReadText;
 using Clock = std::chrono::steady_clock;
 
-// The run: long enough for the front end (about 3.5 s of wall time here),
-// the title to settle, three presses and the main menu after them, with room
-// for a loaded machine.
-constexpr int kFrames = 900;
+// The run: long enough for the front end (about 3.5-4.5 s of wall time on a
+// loaded machine here), the title to settle, three presses and the main menu
+// after them (about 11 s in all), with room for a slower machine.
+constexpr int kFrames = 1200;
 
 // A child process started with its standard output and error in files and
 // `extra` set in its environment; ended by its id when the object goes,
@@ -346,24 +346,15 @@ protected:
                ReadXwd(dump, picture);
     }
 
-    // Grabs until the picture stays the same for half a second and differs
-    // from `other` (if given); false when it did not by `seconds`.
-    bool Settled(double seconds, const Picture* other, Picture* picture) {
+    // Grabs until the window shows a picture that is not black; false when
+    // it did not by `seconds`.
+    bool Shown(double seconds, Picture* picture) {
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-        Picture previous;
-        int same = 0;
         while (Clock::now() < until) {
-            Picture now;
-            if (Grab(&now)) {
-                const bool moved = other == nullptr || now.rgb != other->rgb;
-                same = moved && now.rgb == previous.rgb ? same + 1 : 0;
-                previous = std::move(now);
-                if (same >= 2 && !previous.Black()) {
-                    *picture = previous;
-                    return true;
-                }
+            if (Grab(picture) && !picture->Black()) {
+                return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         return false;
     }
@@ -412,13 +403,16 @@ TEST_F(WindowRun, KeysReachTheGameFramesReachTheWindowAndTheRecordingReplaysHead
     window_ = window_.substr(0, window_.find('\n'));
     ASSERT_FALSE(window_.empty()) << "no window named Encore";
 
-    // The title, settled: A on it runs the saves' check, which opens the main
-    // menu a few seconds later. The second press and the tap come while the
-    // check runs (the front end takes no press then), the tap pressed and
-    // released within a millisecond: the remote holds a press until a read
-    // takes it, so even the tap is seen.
+    // The title (its "Press A" blinks), once it has faded in: A on it runs
+    // the saves' check, which opens the main menu a few seconds later. The
+    // second press and the tap come while the check runs (the front end
+    // takes no press then), the tap pressed and released within a
+    // millisecond: the remote holds a press until a read takes it, so even
+    // the tap is seen.
     Picture title;
-    ASSERT_TRUE(Settled(15.0, nullptr, &title)) << "the title never settled";
+    ASSERT_TRUE(Shown(15.0, &title)) << "the window stayed black";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(Grab(&title));
     HoldReturn(150);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     HoldReturn(150);
