@@ -191,6 +191,8 @@ TEST(EncoreProgram, InputScriptAndMicrophoneOptionsAreLoadedBeforeTheRun) {
         {"disc-event folder", "--disc-events " + root.string(), 2, ": is a directory"},
         {"disc-event state", "--disc-events " + (root / "status.txt").string(), 2,
          "bad drive state \"999\""},
+        {"late-frame log folder", "--realtime --late-frames " + root.string(), 2,
+         ": cannot create the file"},
     };
     int index = 0;
     for (const Case& c : cases) {
