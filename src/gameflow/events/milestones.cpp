@@ -104,6 +104,12 @@ void cMilestones::MusicEnded(int32_t songId) {
     Tell([&](iMilestoneListener& listener) { listener.MusicEnded(songId); });
 }
 
+void cMilestones::SabotageAnnounced(int32_t kind, int32_t startMs) {
+    if (gListener != nullptr) {
+        gListener->SabotageAnnounced(kind, startMs);
+    }
+}
+
 void cMilestones::EventResult(bool dance, int32_t player, int32_t percent) {
     Tell([&](iMilestoneListener& listener) {
         listener.EventResult(dance ? "dance" : "karaoke", player, percent);
@@ -138,6 +144,9 @@ public:
     }
     void MusicEnded(int32_t songId) override {
         Line(mFile, "music end %d", static_cast<int>(songId));
+    }
+    void SabotageAnnounced(int32_t kind, int32_t startMs) override {
+        Line(mFile, "sabotage %d %d", static_cast<int>(kind), static_cast<int>(startMs));
     }
     void EventResult(const char* kind, int32_t player, int32_t percent) override {
         Line(mResults, "result %s %d %d", kind, static_cast<int>(player),
