@@ -39,10 +39,10 @@ namespace fs = std::filesystem;
 using gameflow_test::ReadText;
 using Clock = std::chrono::steady_clock;
 
-// The run: long enough for the front end (about 3.5-4.5 s of wall time on a
-// loaded machine here), the title to settle, three presses and the main menu
-// after them (about 11 s in all), with room for a slower machine.
-constexpr int kFrames = 1200;
+// The run: long enough for the front end (3.5-9 s of wall time on a loaded
+// machine here), the title to fade in, three presses and the main menu
+// after them (11-17 s in all), with room for a slower machine.
+constexpr int kFrames = 1800;
 
 // A child process started with its standard output and error in files and
 // `extra` set in its environment; ended by its id when the object goes,
@@ -418,19 +418,16 @@ TEST_F(WindowRun, KeysReachTheGameFramesReachTheWindowAndTheRecordingReplaysHead
     HoldReturn(150);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ASSERT_TRUE(RunX(display_, "xdotool keydown --delay 0 Return keyup --delay 0 Return"));
-    // The main menu opens once the check is done; the last settled picture
-    // before the run ends is the screen it stays on.
+    // The main menu opens once the check is done; the last picture the
+    // window showed before the run ended is the screen it stays on (its
+    // highlight may move, so no two grabs need be the same).
     Picture menu;
-    Picture previous;
     int code = -1;
     const auto endBy = Clock::now() + std::chrono::seconds(60);
     while (!game.Exited(&code) && Clock::now() < endBy) {
         Picture now;
-        if (Grab(&now)) {
-            if (now.rgb == previous.rgb && !now.Black()) {
-                menu = now;
-            }
-            previous = std::move(now);
+        if (Grab(&now) && !now.Black()) {
+            menu = std::move(now);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
