@@ -201,7 +201,8 @@ int Calibrate(const program::HostOptions& options) {
 
 // How late the microphone hears the game: --latency, else for a capture
 // device the value --calibrate kept; files and tones stay as they are
-// unless --latency says otherwise, so that headless runs do not change.
+// unless --latency says otherwise, so that headless runs do not change. The
+// game judges singing that much earlier in the song, live or recorded alike.
 void ApplyMicLatency(const program::HostOptions& options) {
     double milliseconds = 0.0;
     if (options.latencyMs) {
@@ -216,15 +217,6 @@ void ApplyMicLatency(const program::HostOptions& options) {
         } else if (settings.micLatencyMs) {
             milliseconds = *settings.micLatencyMs;
         }
-    }
-    if (options.mic == "device" && milliseconds > 0.0) {
-        // The game judges each sample as it reads it, and a live sample cannot
-        // be read before it arrives: the delay is reported, not taken off.
-        std::fprintf(stderr,
-                     "encore: --mic device: the microphone hears the game %.0f ms late; a live "
-                     "microphone cannot be heard earlier, so singing is judged as it arrives\n",
-                     milliseconds);
-        milliseconds = 0.0;
     }
     host::microphone::SetLatencyMilliseconds(milliseconds);
 }
