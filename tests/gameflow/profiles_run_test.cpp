@@ -85,6 +85,7 @@ TEST_F(ProfilesRun, ProfileMadeDressedChosenAndOtherDeletedIsSavedAndKept) {
                                          .drawBeforeShots = kDrawnBeforeShots}),
               0)
         << gameflow_test::RunErrors(played);
+    EXPECT_EQ(gameflow_test::RunErrors(played), "");
     for (const Shot& shot : kShots) {
         gameflow_test::ExpectShotMatchesGolden(played, shot,
                                                {SHOTS_DIR, GOLDEN_DIR, "profiles-drawn"});
@@ -105,6 +106,7 @@ TEST_F(ProfilesRun, ProfileMadeDressedChosenAndOtherDeletedIsSavedAndKept) {
                                          .drawBeforeShots = 0}),
               0)
         << gameflow_test::RunErrors(restarted);
+    EXPECT_EQ(gameflow_test::RunErrors(restarted), "");
     ExpectProfileSaved(gameflow_test::SaveDump(restarted / "nand" / "prof.pro"), "after a restart");
 }
 
