@@ -308,8 +308,10 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
 
     // Each press in the front end clicks at its own frequency: the sound map
     // names A "Select" (the ui bank's click 1, 750 Hz) and the directions
-    // "Highlight" (click 3, 1100 Hz). The click stands out in the 100 ms after
-    // the press against the 100 ms before it.
+    // "Highlight" (click 3, 1100 Hz). The game reads the remote at its next
+    // frame, a few frames later while the front end is still busy after a
+    // load, so the click is heard within 200 ms of the press: its loudest
+    // 100 ms there stand out against the 100 ms before the press.
     {
         SCOPED_TRACE("menu clicks");
         int clicks = 0;
@@ -323,7 +325,10 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
                                   ? 1100.0
                                   : 0.0;
             ASSERT_GT(hz, 0.0) << "no click known for " << press.buttons;
-            const double after = host_wav::ToneLevelDb(wav, press.ms, 100, hz);
+            double after = -1000.0;
+            for (int64_t from = press.ms; from <= press.ms + 100; from += 10) {
+                after = std::max(after, host_wav::ToneLevelDb(wav, from, 100, hz));
+            }
             const double before = host_wav::ToneLevelDb(wav, press.ms - 100, 100, hz);
             std::printf("click %s at %lld ms: %.1f dB after, %.1f dB before (%.0f Hz)\n",
                         press.buttons.c_str(), static_cast<long long>(press.ms), after, before, hz);

@@ -84,6 +84,12 @@ void cMilestones::MusicEnded(int32_t songId) {
     }
 }
 
+void cMilestones::SabotageAnnounced(int32_t kind, int32_t startMs) {
+    if (gListener != nullptr) {
+        gListener->SabotageAnnounced(kind, startMs);
+    }
+}
+
 void cMilestones::EventResult(bool dance, int32_t player, int32_t percent) {
     if (gListener != nullptr) {
         gListener->EventResult(dance ? "dance" : "karaoke", player, percent);
@@ -118,6 +124,9 @@ public:
     }
     void MusicEnded(int32_t songId) override {
         Line(mFile, "music end %d", static_cast<int>(songId));
+    }
+    void SabotageAnnounced(int32_t kind, int32_t startMs) override {
+        Line(mFile, "sabotage %d %d", static_cast<int>(kind), static_cast<int>(startMs));
     }
     void EventResult(const char* kind, int32_t player, int32_t percent) override {
         Line(mResults, "result %s %d %d", kind, static_cast<int>(player),
