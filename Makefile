@@ -14,9 +14,10 @@ OUT ?= out
 # The shots catch the settled title, the main menu with the trial chosen,
 # the intro's camera flight and the game camera's first frame after it,
 # Kit dancing with a feedback word above her (and DANCE_LANDMARKS_MS below:
-# her flourish, charge, combo and end pose), the dance round's results over
-# the game, the karaoke round (Kit's name over the stage, then the
-# bubble counting down to her combo), then the front end's results at the end.
+# her fire, her Luminaro rays, charge, combo, strike and end pose), the dance
+# round's results over the game, the karaoke round (Kit's name over the
+# stage, then the bubble counting down to her combo), then the front end's
+# results at the end.
 # Both passes start from new saves (the first profile is made at about
 # 8 s), so that the second keeps the first's times.
 FIRST_FRAMES ?= 5100
@@ -26,11 +27,11 @@ AFTER_DANCE ?= content/sessions/trial_after_dance.txt
 CHOREO ?= 030_1_5_00
 RUN_SHOTS ?= 270,520,800,962,2400,4200,4400,6000,6430
 # The dance round's landmarks, in ms after the dance song's music start of
-# the first pass: Kit's flourish with the flourish panel's first star, the
-# sequence gauge under her as she charges the combo, the combo guide,
+# the first pass: Kit burning after her first flourish (star 1), her rays
+# and tint after her second (star 2, the top level), the sequence gauge under her as she charges the combo, the combo guide,
 # Kit's strike 0.2 s after it goes off, and the end pose her result earns
 # after the song.
-DANCE_LANDMARKS_MS ?= 8250 26500 32000 35850 50500
+DANCE_LANDMARKS_MS ?= 11500 17500 26500 32000 35850 50500
 
 # `make play` plays one session as it stands, e.g. the front end's tour:
 # `make play SESSION=content/sessions/frontend.txt RUN_FRAMES=660
@@ -122,21 +123,26 @@ clean:
 
 # `make show` plays the show (content/sessions/show.txt) in two passes like
 # `make run`. The first pass plays the session as it stands, whose remote
-# does nothing in the round, until the imposed song has started: its
-# milestones give the song and its music start. The session's lines before
-# the music start are the menu presses and the intro's answers; playergen
-# writes the good dancer after them for the song's level-1 choreography,
-# and the session's lines from the music start on (the judge's comment, the
-# outro's lines, the tally and the show's screen) follow. The second pass
-# is the run to look at (drawn only in the two seconds before each shot,
-# since the show is long); its shots catch the main menu with the show
-# chosen, the intro's welcome line, the event's set-up, the judge's
-# comment, the outro's winner line, the tally, the show's screen after
-# saving, the dancer at the song's middle and the main menu at the end.
+# and microphone do nothing in the rounds, until the second challenge's
+# karaoke has started: its milestones give the two songs (the dance
+# together's, then the karaoke's) and their music starts. The session's
+# lines before the dance's music start are the menu presses, the set-up and
+# the intro's answers; playergen writes the good dancer after them (dancer 0
+# of the song's two-dancer level-1 choreography, on remote 0, beside the
+# computer partner), singergen sings the karaoke's chart on pitch from its
+# music start into the microphone, and the session's lines from the dance's
+# music start on (the load screen's A and B, the outro's lines, the tally
+# and the show's screen) are merged in, in time order. The second pass is
+# the run to look at (drawn only in the two seconds before each shot,
+# since the show is long); its shots catch the set-up, the contestants, the
+# load screen before the first challenge, the two dancers 24 s into the
+# dance, Selma's comment, the karaoke's set-up with the sabotage chance,
+# the karaoke, Marisa's comment, the outro's winner line, the tally,
+# the show's screen after saving and the main menu at the end.
 SHOW_SESSION = content/sessions/show.txt
-SHOW_FIRST_FRAMES ?= 2400
-SHOW_FRAMES ?= 7200
-SHOW_SHOTS ?= 550,915,1700,5500,5950,6300,6600
+SHOW_FIRST_FRAMES ?= 7500
+SHOW_FRAMES ?= 12300
+SHOW_SHOTS ?= 870,950,1850,6000,6700,7950,10350,11220,11700,12000
 SHOW_AFTER_MUSIC_SHOTS_MS ?= 24000
 SHOW_CHOREO_LEVEL ?= 1
 SHOW_OUT ?= $(OUT)/show
@@ -152,26 +158,52 @@ show: disc
 	  $(SHOW_OUT)/first/milestones.txt); \
 	start=$$(awk '$$2 == "music" && $$3 == "start" { printf "%.3f", $$1 / 1000; exit }' \
 	  $(SHOW_OUT)/first/milestones.txt); \
-	test -n "$$song" || { echo "show: the first pass never reached the show's song"; exit 1; }; \
+	karaoke=$$(awk '$$2 == "music" && $$3 == "start" && ++n == 2 { print $$4; exit }' \
+	  $(SHOW_OUT)/first/milestones.txt); \
+	kstart=$$(awk '$$2 == "music" && $$3 == "start" && ++n == 2 { printf "%.3f", $$1 / 1000; exit }' \
+	  $(SHOW_OUT)/first/milestones.txt); \
+	test -n "$$karaoke" || { echo "show: the first pass never reached the show's karaoke"; exit 1; }; \
 	awk -v s=$$start '/^#/ || NF == 0 || $$1 < s' $(SHOW_SESSION) >$(SHOW_OUT)/first/menu.txt; \
 	awk -v s=$$start '!/^#/ && NF > 0 && $$1 >= s' $(SHOW_SESSION) >$(SHOW_OUT)/first/after.txt; \
 	build/default/src/program/encore-tool playergen --disc build/disc \
-	  --choreo $$(printf '%03d_1_%d_00' $$song $(SHOW_CHOREO_LEVEL)) \
+	  --choreo $$(printf '%03d_2_%d_00' $$song $(SHOW_CHOREO_LEVEL)) --remote 0 --dancer 0 \
 	  --recipe content/svm/pop.txt --session $(SHOW_OUT)/first/menu.txt \
 	  --milestones $(SHOW_OUT)/first/milestones.txt --out $(SHOW_OUT)/first/dancer.txt || exit 1; \
-	cat $(SHOW_OUT)/first/dancer.txt $(SHOW_OUT)/first/after.txt >$(SHOW_OUT)/session.txt; \
+	folder=$$(printf '%03d' $$karaoke); \
+	offset=$$(awk -F= '/karaoke_time_offset/ { printf "%.3f", $$2 / 1000 }' \
+	  build/disc/data/audio/Music/$$folder/track.inf); \
+	build/default/tools/singergen/singergen build/disc/data/audio/Music/$$folder/karaoke.bts \
+	  $(SHOW_OUT)/mic.wav --start $$kstart --karaoke-offset $$offset || exit 1; \
+	{ grep '^#' $(SHOW_OUT)/first/dancer.txt; \
+	  grep -hv '^#' $(SHOW_OUT)/first/dancer.txt $(SHOW_OUT)/first/after.txt | \
+	  awk 'NF > 0 { \
+	      t = $$1 ~ /t$$/ ? substr($$1, 1, length($$1) - 1) + 0 : $$1 * 60750000; \
+	      $$1 = sprintf("%.0ft", t); print }' | sort -s -n -k1,1; \
+	} >$(SHOW_OUT)/session.txt; \
 	music=$$(awk '$$2 == "music" && $$3 == "start" { print $$1; exit }' \
 	  $(SHOW_OUT)/first/milestones.txt); \
 	landmarks=$$(for ms in $(SHOW_AFTER_MUSIC_SHOTS_MS); do \
 	  printf ',%d' $$(( (music + ms) * 60 / 1000 )); done); \
 	build/default/src/program/encore --disc build/disc --nand $(SHOW_OUT)/nand \
-	  --frames $(SHOW_FRAMES) --input $(SHOW_OUT)/session.txt \
+	  --frames $(SHOW_FRAMES) --input $(SHOW_OUT)/session.txt --mic $(SHOW_OUT)/mic.wav \
 	  --shot $(SHOW_SHOTS)$$landmarks,$(SHOW_FRAMES) --shot-dir $(SHOW_OUT)/shots \
 	  --milestones $(SHOW_OUT)/milestones.txt --results $(SHOW_OUT)/results.txt \
 	  --wav $(SHOW_OUT)/audio.wav --draw-before-shots 120
 	@cat $(SHOW_OUT)/results.txt
 	build/default/src/program/encore-tool save dump $(SHOW_OUT)/nand/prof.pro | grep -m1 'stats:'
 	@echo "show: shots, audio, saves, milestones and results are under $(SHOW_OUT)/"
+
+# `make window` builds the disc and plays it in a window on the wall clock,
+# with the default capture device as the microphone and the delay that
+# `encore --calibrate --nand $(WINDOW_NAND)` kept for it; the saves stay in
+# WINDOW_NAND from one play to the next.
+WINDOW_NAND ?= $(OUT)/window/nand
+
+.PHONY: window
+window: disc
+	mkdir -p $(WINDOW_NAND)
+	build/default/src/program/encore --disc build/disc --nand $(WINDOW_NAND) \
+	  --window --realtime --mic device
 
 # `make practice` plays the practice (content/sessions/practice.txt) as it
 # stands: the main menu's Practice, the instructor's Side Step lesson on the

@@ -33,6 +33,9 @@ struct HostOptions {
     // time (--results).
     std::string results;
     std::string heapMarks;
+    // One line per late frame of a real-time run: its section, retrace and
+    // wall time with the host parts it went to (--late-frames).
+    std::string lateFrames;
     std::string input;
     std::string record;
     // Virtual milliseconds from boot at which the reset or power button is
@@ -50,6 +53,14 @@ struct HostOptions {
     // Plays the final mix on the host's audio device (--audio, or --window).
     bool audio = false;
     bool realTime = false;
+    // The retraces, first and last, that the frame-pacing line covers
+    // (--pacing-stretch), so that one stretch of a run (a round's flourish
+    // to its strike) is measured on its own. Unset: the whole run.
+    struct PacingStretch {
+        uint32_t first = 0;
+        uint32_t last = 0;
+    };
+    std::optional<PacingStretch> pacingStretch;
     // The raster threads shade the processor's draws while the CPU goes on
     // (--shade-beside).
     bool shadeBeside = false;

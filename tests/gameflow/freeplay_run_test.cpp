@@ -48,6 +48,7 @@ using gameflow_test::Shot;
 constexpr int kDrawnBeforeShots = 120;
 constexpr int64_t kRetracesPerSecond = 60;
 // The input scripts' virtual ticks (the bus clock over four).
+using gameflow_test::kTicksPerSecond;
 // The good player's band.
 constexpr int kGoodPercent = 75;
 // A song's music lasts its 48 s of beats and one second of silence.
@@ -170,19 +171,9 @@ int CountLines(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The karaoke offset (s) of a song folder's "track.inf".
-std::string KaraokeOffset(const fs::path& folder) {
-    std::istringstream lines(gameflow_test::ReadText(folder / "track.inf"));
-    for (std::string line; std::getline(lines, line);) {
-        const size_t equals = line.find('=');
-        if (line.find("karaoke_time_offset") != std::string::npos && equals != std::string::npos) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.3f", std::stod(line.substr(equals + 1)) / 1000.0);
-            return text;
-        }
-    }
-    return "0";
-}
+using gameflow_test::KaraokeOffset;
+using gameflow_test::LineTicks;
+using gameflow_test::MergeSession;
 
 class FreePlayRun : public ::testing::Test {
 protected:

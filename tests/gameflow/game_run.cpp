@@ -194,4 +194,18 @@ std::string MergeSession(const std::string& players, const std::vector<std::stri
     return session;
 }
 
+// The karaoke offset (s) of a song folder's "track.inf".
+std::string KaraokeOffset(const std::filesystem::path& folder) {
+    std::istringstream lines(ReadText(folder / "track.inf"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (line.find("karaoke_time_offset") != std::string::npos && equals != std::string::npos) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f", std::stod(line.substr(equals + 1)) / 1000.0);
+            return text;
+        }
+    }
+    return "0";
+}
+
 }  // namespace gameflow_test

@@ -64,4 +64,7 @@ bool LineTicks(const std::string& line, int64_t& ticks);
 // later.
 std::string MergeSession(const std::string& players, const std::vector<std::string>& after);
 
+// The karaoke offset (s, as text) of a song folder's "track.inf".
+std::string KaraokeOffset(const std::filesystem::path& folder);
+
 }  // namespace gameflow_test

@@ -1,14 +1,24 @@
 // The show as `make show` plays it on the demo disc, headless: a first run
-// of content/sessions/show.txt until the imposed song has started, then the
-// scripted good dancer (encore-tool playergen) for the song's level-1
-// choreography after the session's lines before the music, and the
-// session's lines from the music on. The second run goes through the intro
-// cut scene, the player's round, the judge's comment, the outro cut scene
-// and the tally back to the front end, whose show screen saves the profile.
-// The milestones come in that order, the round scores above 0 %, the saved
-// profile holds one show completed with its rank and the tokens earned, and
-// four pictures match their goldens: the intro's welcome line, the judge's
-// comment, the outro with the winner in slot 0 and the tally.
+// of content/sessions/show.txt (the show's set-up makes a dance together at
+// the arena, then a karaoke at the disco with sabotages) until the
+// karaoke's music has started; then the scripted good dancer (encore-tool
+// playergen, dancer 0 of the dance's two-dancer level-1 choreography beside
+// the computer partner) after the session's lines before the dance's music,
+// the synthetic singer (singergen) on the microphone from the karaoke's
+// music start, and the session's lines from the dance's music on. The
+// second run goes through the intro cut scene, the load screen before each
+// challenge, the two rounds with their judges' comments, the outro cut
+// scene and the tally back to the front end, whose show screen saves the
+// profile. The milestones come in that order, the player's part of the
+// dance together, the computer partner and the singer score above 0 %,
+// the saved profile holds one show completed with its rank and the tokens
+// earned, and the pictures match their goldens: the set-up, the load
+// screen, the player and the computer partner dancing, Selma's comment, the
+// karaoke's set-up with the sabotage chance, the karaoke, Marisa's
+// comment, the outro with the winner in slot 0 and the tally. The dance
+// together plays on the arena, the one stage that runs the stage particles:
+// its two emitters' colours rise behind the dancers, blues and cyans on the
+// left, purples on the right.
 //
 // A shot that differs stays in the build folder (show-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/show/golden/.
@@ -32,25 +42,62 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFirstFrames = 2400;
-constexpr int kShowFrames = 7200;
+constexpr int kFirstFrames = 7500;
+constexpr int kShowFrames = 12000;
 constexpr int kDrawnBeforeShots = 120;
+constexpr int64_t kDanceShotAfterMusicMs = 24000;
+// Where the arena's two emitters' particles stand in the dancers' picture
+// (x0, y0, x1, y1): the left one's over the left stands, the right one's over
+// the right.
+constexpr int kLeftParticlesBox[4] = {0, 40, 220, 160};
+constexpr int kRightParticlesBox[4] = {420, 40, 640, 160};
 
-// The session's moments: the welcome line of the intro (its answers start
-// at 15.5 s), the judge's comment (it shows for six seconds after the
-// song), the outro's winner line, and the tally (from about 104 s until A
-// at 107 s).
-constexpr gameflow_test::Shot kShots[] = {
-    {"show-intro-line", 915}, {"show-judge", 5500}, {"show-outro", 5950}, {"show-tally", 6300}};
+// The session's moments: the set-up (14.6 s), the load screen before the
+// first challenge (30.8 s), Selma's comment (100 s), the karaoke's set-up
+// (111.7 s), the karaoke 13 s into its song, Marisa's comment (172.5 s), the outro's
+// winner line (187 s) and the tally (195 s). The dancers are taken 24 s
+// into the dance's music.
+constexpr gameflow_test::Shot kShots[] = {{"show-setup", 876},    {"show-load-screen", 1850},
+                                          {"show-judge", 6000},   {"show-karaoke-setup", 6700},
+                                          {"show-karaoke", 7950}, {"show-judge-marisa", 10350},
+                                          {"show-outro", 11220},  {"show-tally", 11700}};
+
+// The pixels of `picture` inside `box` for which `wanted` holds.
+template <typename Wanted>
+int CountIn(const host::video::Picture& picture, const int (&box)[4], Wanted wanted) {
+    int found = 0;
+    for (int y = box[1]; y < box[3]; ++y) {
+        for (int x = box[0]; x < box[2]; ++x) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
+                               static_cast<size_t>(x)) *
+                              3;
+            found += wanted(picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]) ? 1 : 0;
+        }
+    }
+    return found;
+}
 
 using gameflow_test::SaveDump;
 
-TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
+// The song of the n-th (from 1) "music start" of a milestone log and its
+// time; -1 when there is none.
+std::pair<int, int64_t> NthMusicStart(const fs::path& path, int n) {
+    int seen = 0;
+    for (const gameflow_test::Milestone& milestone : gameflow_test::ReadMilestones(path, nullptr)) {
+        int song = -1;
+        if (std::sscanf(milestone.what.c_str(), "music start %d", &song) == 1 && ++seen == n) {
+            return {song, milestone.ms};
+        }
+    }
+    return {-1, -1};
+}
+
+TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
     const fs::path work = gameflow_test::FreshWorkFolder("encore-show-run");
 
-    // The first pass: the session as it stands until the song has started.
+    // The first pass: the session as it stands until the karaoke has started.
     ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
                                          .disc = disc.Path(),
                                          .folder = work / "first",
@@ -59,61 +106,80 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
                                          .milestones = true,
                                          .drawBeforeShots = kDrawnBeforeShots}),
               0);
-    const std::string first = gameflow_test::ReadText(work / "first" / "milestones.txt");
-    int song = -1;
-    int64_t musicStart = -1;
-    for (const int candidate : {30, 7}) {
-        const int64_t at = gameflow_test::MusicStartMs(first, candidate);
-        if (at >= 0) {
-            song = candidate;
-            musicStart = at;
-        }
-    }
-    ASSERT_GE(song, 0) << "the first pass never reached the show's song";
+    const fs::path firstMilestones = work / "first" / "milestones.txt";
+    const auto [danceSong, danceStart] = NthMusicStart(firstMilestones, 1);
+    const auto [karaokeSong, karaokeStart] = NthMusicStart(firstMilestones, 2);
+    ASSERT_GE(danceSong, 0) << "the first pass never reached the dance";
+    ASSERT_GE(karaokeSong, 0) << "the first pass never reached the karaoke";
 
-    // The session's lines before the music, the dancer, the lines after.
+    // The session's lines before the dance's music, the dancer, the lines
+    // after; the singer on the microphone.
     std::ifstream session(SHOW_SESSION);
     std::ofstream menu(work / "menu.txt");
-    std::ostringstream after;
+    std::vector<std::string> after;
     for (std::string line; std::getline(session, line);) {
-        std::istringstream fields(line);
-        double seconds = 0.0;
-        const bool timed = !line.empty() && line[0] != '#' && (fields >> seconds);
-        if (timed && seconds * 1000.0 >= static_cast<double>(musicStart)) {
-            after << line << "\n";
+        int64_t ticks = 0;
+        if (gameflow_test::LineTicks(line, ticks) &&
+            ticks * 1000 >= danceStart * gameflow_test::kTicksPerSecond) {
+            after.push_back(line);
         } else {
             menu << line << "\n";
         }
     }
     menu.close();
     char choreography[16];
-    std::snprintf(choreography, sizeof choreography, "%03d_1_1_00", song);
+    std::snprintf(choreography, sizeof choreography, "%03d_2_1_00", danceSong);
+    ASSERT_EQ(gameflow_test::RunUntil(
+                  {ENCORE_TOOL_BINARY, "playergen", "--disc", disc.Path(), "--choreo", choreography,
+                   "--remote", "0", "--dancer", "0", "--recipe", DANCE_RECIPE, "--session",
+                   (work / "menu.txt").string(), "--milestones", firstMilestones.string(), "--out",
+                   (work / "dancer.txt").string()},
+                  work / "playergen.txt", [] { return false; })
+                  .exitCode,
+              0);
+    char folder[8];
+    std::snprintf(folder, sizeof folder, "%03d", karaokeSong);
+    const fs::path songFolder = fs::path(disc.Path()) / "data/audio/Music" / folder;
+    char start[32];
+    std::snprintf(start, sizeof start, "%.3f", static_cast<double>(karaokeStart) / 1000.0);
     ASSERT_EQ(
         gameflow_test::RunUntil(
-            {ENCORE_TOOL_BINARY, "playergen", "--disc", disc.Path(), "--choreo", choreography,
-             "--recipe", DANCE_RECIPE, "--session", (work / "menu.txt").string(), "--milestones",
-             (work / "first" / "milestones.txt").string(), "--out", (work / "dancer.txt").string()},
-            work / "playergen.txt", [] { return false; })
+            {SINGERGEN_BINARY, (songFolder / "karaoke.bts").string(), (work / "mic.wav").string(),
+             "--start", start, "--karaoke-offset", gameflow_test::KaraokeOffset(songFolder)},
+            work / "singergen.txt", [] { return false; })
             .exitCode,
         0);
     {
         std::ofstream full(work / "session.txt");
-        full << gameflow_test::ReadText(work / "dancer.txt") << after.str();
+        full << gameflow_test::MergeSession(gameflow_test::ReadText(work / "dancer.txt"), after);
     }
 
-    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
-                                         .disc = disc.Path(),
-                                         .folder = work,
-                                         .input = (work / "session.txt").string(),
-                                         .frames = kShowFrames,
-                                         .milestones = true,
-                                         .results = true,
-                                         .shots = gameflow_test::ShotFrames(kShots),
-                                         .drawBeforeShots = kDrawnBeforeShots}),
-              0);
+    std::vector<gameflow_test::Shot> shots(std::begin(kShots), std::end(kShots));
+    shots.push_back(
+        {"show-dancers", static_cast<int>((danceStart + kDanceShotAfterMusicMs) * 60 / 1000)});
+    gameflow_test::EncoreRun second{.program = ENCORE_BINARY,
+                                    .disc = disc.Path(),
+                                    .folder = work,
+                                    .input = (work / "session.txt").string(),
+                                    .frames = kShowFrames,
+                                    .milestones = true,
+                                    .results = true,
+                                    .shots = gameflow_test::ShotFrames(shots),
+                                    .drawBeforeShots = kDrawnBeforeShots};
+    second.more = {"--mic", (work / "mic.wav").string()};
+    ASSERT_EQ(gameflow_test::PlayEncore(second), 0);
 
-    // The intro cut scene (game type 32), the player's round, the outro cut
-    // scene, then the front end.
+    // The intro cut scene (game type 32), the load screen before the dance
+    // together (type 5), its round, the load screen before the karaoke
+    // (type 2), its round, the outro cut scene, then the front end. The
+    // sabotages' rolls follow the draws the computer partner made before,
+    // so whether one comes is left out of the order.
+    std::vector<std::string> order;
+    for (const std::string& what : gameflow_test::MilestoneOrder(work / "milestones.txt")) {
+        if (what.rfind("sabotage ", 0) != 0) {
+            order.push_back(what);
+        }
+    }
     const std::vector<std::string> expected = {"module cInitLoadScreen",
                                                "module cFEModule",
                                                "module cGameLoadScreen",
@@ -127,10 +193,19 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
                                                "event dance 1",
                                                "event dance 2",
                                                "event dance 3",
-                                               "music start " + std::to_string(song),
-                                               "music end " + std::to_string(song),
+                                               "music start " + std::to_string(danceSong),
+                                               "music end " + std::to_string(danceSong),
                                                "event dance 4",
                                                "event dance 5",
+                                               "module cGameLoadScreen",
+                                               "module cGame",
+                                               "event karaoke 1",
+                                               "event karaoke 2",
+                                               "event karaoke 3",
+                                               "music start " + std::to_string(karaokeSong),
+                                               "music end " + std::to_string(karaokeSong),
+                                               "event karaoke 4",
+                                               "event karaoke 5",
                                                "module cGameLoadScreen",
                                                "module cGame",
                                                "event event 2",
@@ -139,11 +214,13 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
                                                "event event 5",
                                                "module cFELoadScreen",
                                                "module cFEModule"};
-    EXPECT_EQ(gameflow_test::MilestoneOrder(work / "milestones.txt"), expected);
+    EXPECT_EQ(order, expected);
 
-    const int percent =
-        gameflow_test::ResultPercent(gameflow_test::ReadText(work / "results.txt"), "dance");
-    EXPECT_GT(percent, 0) << "the scripted dancer's round";
+    const std::string results = gameflow_test::ReadText(work / "results.txt");
+    EXPECT_GT(gameflow_test::ResultPercent(results, "dance", 0), 0)
+        << "the scripted dancer's part of the dance together";
+    EXPECT_GT(gameflow_test::ResultPercent(results, "dance", 1), 0) << "the computer partner";
+    EXPECT_GT(gameflow_test::ResultPercent(results, "karaoke", 0), 0) << "the scripted singer";
 
     // The show's screen saved the profile: one show completed, one rank
     // counted, tokens earned.
@@ -159,6 +236,7 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
         << dump;
     EXPECT_EQ(shows, 1);
     EXPECT_GT(tokens, 0);
+    EXPECT_EQ(spent, 0);
     const size_t rankings = dump.find("rankings: ", stats);
     ASSERT_NE(rankings, std::string::npos) << dump;
     int counts[4] = {-1, -1, -1, -1};
@@ -171,7 +249,77 @@ TEST(ShowRun, TheDancerWinsTheShowAndTheProfileKeepsIt) {
         ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
             work, shot, {SHOTS_DIR, GOLDEN_DIR, "show-drawn"}));
     }
+    host::video::Picture dancers;
+    ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
+        work, shots.back(), {SHOTS_DIR, GOLDEN_DIR, "show-drawn"}, &dancers));
+    const auto blue = [](int r, int g, int b) { return b > 150 && b > r + 60 && b > g + 30; };
+    const auto purple = [](int r, int g, int b) { return r > 150 && b > 150 && g + 60 < r; };
+    EXPECT_GT(CountIn(dancers, kLeftParticlesBox, blue), 3000) << "the left emitter's blues";
+    EXPECT_GT(CountIn(dancers, kRightParticlesBox, purple), 3000) << "the right emitter's purples";
     fs::remove_all(work);
+}
+
+// The pause menu in a show round: the session's lines until the load screen
+// before the first challenge is left, then PLUS in the dance together. Its
+// show entries quit the show for the main menu (asked once more: DOWN to
+// "Yes", A) or restart it, which ends the game and opens the show's screen
+// on the record with its player kept, which saves and opens the set-up.
+// Each run stops once the front end is back and its last shot is taken.
+TEST(ShowRun, ThePauseMenuQuitsOrRestartsTheShow) {
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, const char*>> keys;
+        std::vector<gameflow_test::Shot> shots;
+    };
+    const Case cases[] = {
+        {"quit",
+         {{60.0, "PLUS"}, {60.5, "DOWN"}, {60.8, "DOWN"}, {61.2, "A"}, {61.8, "DOWN"}, {62.2, "A"}},
+         {{"show-pause", 3625}, {"show-quit-menu", 4290}}},
+        {"restart", {{60.0, "PLUS"}, {60.5, "DOWN"}, {61.0, "A"}}, {{"show-restart-setup", 4290}}},
+    };
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.name);
+        const fs::path work =
+            gameflow_test::FreshWorkFolder(std::string("encore-show-") + run.name);
+        {
+            std::ifstream session(SHOW_SESSION);
+            std::ofstream out(work / "session.txt");
+            for (std::string line; std::getline(session, line);) {
+                int64_t ticks = 0;
+                if (!gameflow_test::LineTicks(line, ticks) ||
+                    ticks < 40 * gameflow_test::kTicksPerSecond) {
+                    out << line << "\n";
+                }
+            }
+            for (const auto& [seconds, buttons] : run.keys) {
+                out << seconds << " 0 state buttons=" << buttons << "\n"
+                    << seconds + 0.1 << " 0 state buttons=none\n";
+            }
+        }
+        ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                             .disc = disc.Path(),
+                                             .folder = work,
+                                             .input = (work / "session.txt").string(),
+                                             .frames = run.shots.back().frame + 1,
+                                             .milestones = true,
+                                             .shots = gameflow_test::ShotFrames(run.shots),
+                                             .drawBeforeShots = 30}),
+                  0);
+        const std::vector<std::string> order =
+            gameflow_test::MilestoneOrder(work / "milestones.txt");
+        ASSERT_GE(order.size(), 3u);
+        EXPECT_EQ(order[order.size() - 3].rfind("music start ", 0), 0u)
+            << "paused in the round: " << order[order.size() - 3];
+        EXPECT_EQ(order[order.size() - 2], "module cFELoadScreen") << "the game ended in the round";
+        EXPECT_EQ(order.back(), "module cFEModule");
+        for (const gameflow_test::Shot& shot : run.shots) {
+            ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
+                work, shot, {SHOTS_DIR, GOLDEN_DIR, "show-drawn"}));
+        }
+        fs::remove_all(work);
+    }
 }
 
 }  // namespace

@@ -18,11 +18,11 @@ program::ParseResult Parse(std::vector<const char*> arguments) {
 
 TEST(HostOptions, ValuesAndTheGameCommandLine) {
     const program::ParseResult result =
-        Parse({"--disc",       "d",      "--frames",  "120",         "--shot",       "60,120",
-               "--realtime",   "--lang", "3",         "--aspect",    "16:9",         "--tv",
-               "pal",          "--mem2", "128",       "--nand-free", "10",           "--audio",
-               "--milestones", "m.txt",  "--results", "r.txt",       "--heap-marks", "h.txt",
-               "--",           "-track", "song",      "--frames"});
+        Parse({"--disc",        "d",      "--frames",  "120",         "--shot",       "60,120",
+               "--realtime",    "--lang", "3",         "--aspect",    "16:9",         "--tv",
+               "pal",           "--mem2", "128",       "--nand-free", "10",           "--audio",
+               "--milestones",  "m.txt",  "--results", "r.txt",       "--heap-marks", "h.txt",
+               "--late-frames", "l.txt",  "--",        "-track",      "song",         "--frames"});
     ASSERT_TRUE(result.ok) << result.error;
     const program::HostOptions& options = result.options;
     EXPECT_EQ("d", options.disc);
@@ -40,6 +40,7 @@ TEST(HostOptions, ValuesAndTheGameCommandLine) {
     EXPECT_EQ("m.txt", options.milestones);
     EXPECT_EQ("r.txt", options.results);
     EXPECT_EQ("h.txt", options.heapMarks);
+    EXPECT_EQ("l.txt", options.lateFrames);
     EXPECT_EQ((std::vector<std::string>{"-track", "song", "--frames"}), options.gameArguments);
 }
 
@@ -64,6 +65,8 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
         {"--milestones"},
         {"--results"},
         {"--heap-marks"},
+        {"--late-frames"},
+        {"--late-frames", "l.txt"},
         {"--what"},
         {"--latency"},
         {"--latency", "401"},
@@ -72,6 +75,15 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
         {"--draw-before-shots"},
         {"--draw-before-shots", "all"},
         {"--draw-before-shots", "5", "--window"},
+        {"--realtime", "--pacing-stretch"},
+        {"--realtime", "--pacing-stretch", "600"},
+        {"--realtime", "--pacing-stretch", "600-"},
+        {"--realtime", "--pacing-stretch", "-600"},
+        {"--realtime", "--pacing-stretch", "900-600"},
+        {"--realtime", "--pacing-stretch", "600-600"},
+        {"--realtime", "--pacing-stretch", "6oo-900"},
+        {"--realtime", "--pacing-stretch", "600-900-1200"},
+        {"--pacing-stretch", "600-900"},
     };
     for (const auto& arguments : cases) {
         const program::ParseResult result = Parse(arguments);
@@ -90,6 +102,17 @@ TEST(HostOptions, EveryFrameIsDrawnUnlessOnlyTheFramesBeforeShotsAreAsked) {
         ASSERT_TRUE(lean.options.drawBeforeShots.has_value());
         EXPECT_EQ(std::stoul(count), *lean.options.drawBeforeShots);
     }
+}
+
+TEST(HostOptions, ThePacingLineCoversTheWholeRunOrOneStretch) {
+    const program::ParseResult whole = Parse({"--realtime"});
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_FALSE(whole.options.pacingStretch.has_value());
+    const program::ParseResult stretch = Parse({"--realtime", "--pacing-stretch", "1650-2190"});
+    ASSERT_TRUE(stretch.ok) << stretch.error;
+    ASSERT_TRUE(stretch.options.pacingStretch.has_value());
+    EXPECT_EQ(1650u, stretch.options.pacingStretch->first);
+    EXPECT_EQ(2190u, stretch.options.pacingStretch->last);
 }
 
 TEST(HostOptions, TheMicrophonesLatencyAndCalibration) {

@@ -22,6 +22,12 @@ public:
     }
     virtual void MusicStarted(int32_t songId) { (void)songId; }
     virtual void MusicEnded(int32_t songId) { (void)songId; }
+    // A karaoke sabotage of `kind` announced, to start at `startMs` of the
+    // song.
+    virtual void SabotageAnnounced(int32_t kind, int32_t startMs) {
+        (void)kind;
+        (void)startMs;
+    }
     // A contestant's result as the round publishes it; `kind` as above.
     virtual void EventResult(const char* kind, int32_t player, int32_t percent) {
         (void)kind;
@@ -36,6 +42,7 @@ public:
     void EventState(const iGameEvent& event);
     void MusicStarted(int32_t songId);
     void MusicEnded(int32_t songId);
+    void SabotageAnnounced(int32_t kind, int32_t startMs);
     void EventResult(bool dance, int32_t player, int32_t percent);
 };
 
@@ -43,11 +50,15 @@ cMilestones& Milestones();
 // Null: nobody listens. A listener also hears the application's module
 // switches, by class name.
 void SetMilestoneListener(iMilestoneListener* listener);
+// A second listener, heard after the one above whether or not that one is
+// installed (the host program's frame pacing follows the game's sections
+// with or without --milestones). Null: none.
+void SetMilestoneObserver(iMilestoneListener* observer);
 
 // Writes every milestone as a line "<virtual ms> <what>" to `path` (the host
 // program's --milestones): "module cGame", "event dance 3", "music start 30",
-// "music end 30". False (and nothing installed) when the file cannot be
-// created.
+// "music end 30", "sabotage 10 31500" (kind, start in song ms). False (and nothing installed) when
+// the file cannot be created.
 bool WriteMilestonesTo(const char* path);
 // Writes every published result as a line "<virtual ms> result <kind>
 // <player> <percent>" ("result dance 0 85") to `path` (the host program's

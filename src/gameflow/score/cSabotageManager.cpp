@@ -4,6 +4,7 @@
 #include "core/hash/console_rand.h"
 #include "core/message/MsgBus.h"
 #include "dance/control/control_services.h"
+#include "gameflow/events/milestones.h"
 #include "gameflow/game/iGameEvent.h"
 #include "gameflow/score/score_links.h"
 
@@ -144,6 +145,8 @@ void cSabotageManager::doSabotage(int32_t singer, SabotageType kind, float start
         bus->WriteMsg(message);
     }
     ControlGame().playSound(kSoundAnnounce, kNoDancer);
+    Milestones().SabotageAnnounced(static_cast<int32_t>(kind),
+                                   static_cast<int32_t>(start * 1000.0f));
 }
 
 void cSabotageManager::sabotageEnded() {
