@@ -14,9 +14,10 @@ OUT ?= out
 # The shots catch the settled title, the main menu with the trial chosen,
 # the intro's camera flight and the game camera's first frame after it,
 # Kit dancing with a feedback word above her (and DANCE_LANDMARKS_MS below:
-# her flourish, charge, combo and end pose), the dance round's results over
-# the game, the karaoke round (Kit's name over the stage, then the
-# bubble counting down to her combo), then the front end's results at the end.
+# her fire, her Luminaro rays, charge, combo, strike and end pose), the dance
+# round's results over the game, the karaoke round (Kit's name over the
+# stage, then the bubble counting down to her combo), then the front end's
+# results at the end.
 # Both passes start from new saves (the first profile is made at about
 # 8 s), so that the second keeps the first's times.
 FIRST_FRAMES ?= 5100
@@ -26,11 +27,11 @@ AFTER_DANCE ?= content/sessions/trial_after_dance.txt
 CHOREO ?= 030_1_5_00
 RUN_SHOTS ?= 270,520,800,962,2400,4200,4400,6000,6430
 # The dance round's landmarks, in ms after the dance song's music start of
-# the first pass: Kit's flourish with the flourish panel's first star, the
-# sequence gauge under her as she charges the combo, the combo guide,
+# the first pass: Kit burning after her first flourish (star 1), her rays
+# and tint after her second (star 2, the top level), the sequence gauge under her as she charges the combo, the combo guide,
 # Kit's strike 0.2 s after it goes off, and the end pose her result earns
 # after the song.
-DANCE_LANDMARKS_MS ?= 8250 26500 32000 35850 50500
+DANCE_LANDMARKS_MS ?= 11500 17500 26500 32000 35850 50500
 
 # `make play` plays one session as it stands, e.g. the front end's tour:
 # `make play SESSION=content/sessions/frontend.txt RUN_FRAMES=660

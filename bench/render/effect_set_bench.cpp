@@ -6,7 +6,7 @@
 // stage's screen tint and bloom, both spotlight stars settled on target, the
 // Luminaro screen tint with its stars and the disco ball's glints, with the
 // disc's effect pictures bound. Queued after the frame and drawn with it
-// through DrawFrame at 640 x 448 on one raster thread.
+// through DrawFrame at 640 x 448, anti-aliased, on the default raster threads.
 // The measurement is effects_frame.h's: the frame without the effects is
 // the peer; effects_of_60hz_frame is the effects' time against the 16.7 ms
 // of a 60 Hz frame.

@@ -2,7 +2,7 @@
 // game_frame_bench: one Kit on fire (steady flames, head flame, sparks and
 // halo) and one at the Luminaro level (turning rays, avatar sparks, halo)
 // with the Luminaro screen tint and its stars, queued after the frame and
-// drawn with it through DrawFrame on one raster thread.
+// drawn with it through DrawFrame, anti-aliased, on the default raster threads.
 // The measurement is effects_frame.h's: the frame without the effects is
 // the peer.
 

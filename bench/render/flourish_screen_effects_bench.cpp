@@ -3,7 +3,8 @@
 // the floor), the demo stage's screen tint (scale (1, 0.93, 0.86), offset
 // (0.15, 0.05, 0)) and the bloom chain at the stage's Belin intensity 0.35
 // over the game's colour and intensity grabs, queued after the frame and
-// drawn with it through DrawFrame at 640 x 448 on one raster thread.
+// drawn with it through DrawFrame at 640 x 448, anti-aliased, on the
+// default raster threads.
 // The measurement is effects_frame.h's: the frame without the effects is
 // the peer. The argument picks the effects: 1 the shadows, 2 the tint, 4
 // the bloom, 7 all.

@@ -2,8 +2,8 @@
 // game frame of game_frame_bench: two Kits, each with her glitter (glitter
 // pass, half-size copy, brightened centre, four streaks, second copy and
 // composite) and her strike's after-images with the last striker's wash,
-// queued after the frame and drawn with it through DrawFrame on one raster
-// thread. Each dancer strikes again every 0.5 s, so the silhouette capture
+// queued after the frame and drawn with it through DrawFrame, anti-aliased,
+// on the default raster threads. Each dancer strikes again every 0.5 s, so the silhouette capture
 // comes in its share of frames as it does in play.
 // The measurement is effects_frame.h's: the frame without the effects is
 // the peer.

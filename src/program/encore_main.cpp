@@ -75,7 +75,9 @@ void InstallRetraceActions(const program::HostOptions& options) {
         if (options.drawBeforeShots) {
             host::gx::SetDrawing(DrawnAfter(options, retrace));
         }
-        if (options.realTime) {
+        const bool paced = !options.pacingStretch || (retrace >= options.pacingStretch->first &&
+                                                      retrace <= options.pacingStretch->last);
+        if (options.realTime && paced) {
             Pacing().Retrace(WallNanoseconds());
         }
         for (uint32_t shot : options.shots) {
@@ -294,7 +296,10 @@ int main(int argc, char** argv) {
         argvGame.push_back(nullptr);
         return GameMain(static_cast<int>(gameArguments.size()), argvGame.data());
     });
-    if (options.realTime) {
+    if (options.realTime && options.pacingStretch) {
+        std::fprintf(stderr, "encore: retraces %u to %u: %s\n", options.pacingStretch->first,
+                     options.pacingStretch->last, Pacing().Line().c_str());
+    } else if (options.realTime) {
         // A frame the host could not finish in time is reported, not hidden.
         std::fprintf(stderr, "encore: %s\n", Pacing().Line().c_str());
     }

@@ -30,6 +30,21 @@ bool ParseShots(const std::string& text, std::vector<uint32_t>* shots) {
     return !shots->empty();
 }
 
+// "FIRST-LAST", two retrace numbers with FIRST below LAST.
+bool ParseStretch(const std::string& text, HostOptions::PacingStretch* stretch) {
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos) {
+        return false;
+    }
+    HostOptions::PacingStretch parsed;
+    if (!ParseUnsigned(text.substr(0, dash), &parsed.first) ||
+        !ParseUnsigned(text.substr(dash + 1), &parsed.last) || parsed.first >= parsed.last) {
+        return false;
+    }
+    *stretch = parsed;
+    return true;
+}
+
 bool IsLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -106,6 +121,10 @@ std::string HostOptionsHelp() {
            "  --window            show the screen in a window\n"
            "  --realtime          tie the timeline to the wall clock (the frame pacing is\n"
            "                      printed at exit and, with --window, on the F3 key)\n"
+           "  --pacing-stretch FIRST-LAST\n"
+           "                      the frame-pacing line covers only the retraces FIRST\n"
+           "                      to LAST (with --realtime), e.g. a round's flourish to\n"
+           "                      its strike\n"
            "  --shade-beside      the raster threads go on shading the graphics\n"
            "                      processor's draws while the game's CPU goes on; the\n"
            "                      CPU waits for them only at its draw syncs and copies\n"
@@ -214,6 +233,15 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             if (!ParseShots(value, &options.shots)) {
                 return fail("--shot takes retrace numbers above 0, separated by commas");
             }
+        } else if (option == "--pacing-stretch") {
+            if (!needsValue("--pacing-stretch"))
+                return fail(result.error);
+            HostOptions::PacingStretch stretch;
+            if (!ParseStretch(value, &stretch)) {
+                return fail(
+                    "--pacing-stretch takes two retrace numbers, FIRST-LAST, FIRST below LAST");
+            }
+            options.pacingStretch = stretch;
         } else if (option == "--draw-before-shots") {
             if (!needsValue("--draw-before-shots"))
                 return fail(result.error);
@@ -325,6 +353,9 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
     }
     if (options.drawBeforeShots && options.window) {
         return fail("--draw-before-shots cannot go with --window, which shows every frame");
+    }
+    if (options.pacingStretch && !options.realTime) {
+        return fail("--pacing-stretch needs --realtime, whose frame pacing it measures");
     }
     result.ok = true;
     return result;

@@ -50,6 +50,14 @@ struct HostOptions {
     // Plays the final mix on the host's audio device (--audio, or --window).
     bool audio = false;
     bool realTime = false;
+    // The retraces, first and last, that the frame-pacing line covers
+    // (--pacing-stretch), so that one stretch of a run (a round's flourish
+    // to its strike) is measured on its own. Unset: the whole run.
+    struct PacingStretch {
+        uint32_t first = 0;
+        uint32_t last = 0;
+    };
+    std::optional<PacingStretch> pacingStretch;
     // The raster threads shade the processor's draws while the CPU goes on
     // (--shade-beside).
     bool shadeBeside = false;

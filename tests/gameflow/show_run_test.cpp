@@ -1,6 +1,6 @@
 // The show as `make show` plays it on the demo disc, headless: a first run
-// of content/sessions/show.txt (the show's set-up makes a dance together on
-// the dance floor, then a karaoke at the disco with sabotages) until the
+// of content/sessions/show.txt (the show's set-up makes a dance together at
+// the arena, then a karaoke at the disco with sabotages) until the
 // karaoke's music has started; then the scripted good dancer (encore-tool
 // playergen, dancer 0 of the dance's two-dancer level-1 choreography beside
 // the computer partner) after the session's lines before the dance's music,
@@ -15,7 +15,10 @@
 // earned, and the pictures match their goldens: the set-up, the load
 // screen, the player and the computer partner dancing, Selma's comment, the
 // karaoke's set-up with the sabotage chance, the karaoke, Marisa's
-// comment, the outro with the winner in slot 0 and the tally.
+// comment, the outro with the winner in slot 0 and the tally. The dance
+// together plays on the arena, the one stage that runs the stage particles:
+// its two emitters' colours rise behind the dancers, blues and cyans on the
+// left, purples on the right.
 //
 // A shot that differs stays in the build folder (show-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/show/golden/.
@@ -43,16 +46,36 @@ constexpr int kFirstFrames = 7500;
 constexpr int kShowFrames = 12000;
 constexpr int kDrawnBeforeShots = 120;
 constexpr int64_t kDanceShotAfterMusicMs = 24000;
+// Where the arena's two emitters' particles stand in the dancers' picture
+// (x0, y0, x1, y1): the left one's over the left stands, the right one's over
+// the right.
+constexpr int kLeftParticlesBox[4] = {0, 40, 220, 160};
+constexpr int kRightParticlesBox[4] = {420, 40, 640, 160};
 
-// The session's moments: the set-up (14.5 s), the load screen before the
+// The session's moments: the set-up (14.6 s), the load screen before the
 // first challenge (30.8 s), Selma's comment (100 s), the karaoke's set-up
 // (111.7 s), the karaoke 13 s into its song, Marisa's comment (172.5 s), the outro's
 // winner line (187 s) and the tally (195 s). The dancers are taken 24 s
 // into the dance's music.
-constexpr gameflow_test::Shot kShots[] = {{"show-setup", 870},    {"show-load-screen", 1850},
+constexpr gameflow_test::Shot kShots[] = {{"show-setup", 876},    {"show-load-screen", 1850},
                                           {"show-judge", 6000},   {"show-karaoke-setup", 6700},
                                           {"show-karaoke", 7950}, {"show-judge-marisa", 10350},
                                           {"show-outro", 11220},  {"show-tally", 11700}};
+
+// The pixels of `picture` inside `box` for which `wanted` holds.
+template <typename Wanted>
+int CountIn(const host::video::Picture& picture, const int (&box)[4], Wanted wanted) {
+    int found = 0;
+    for (int y = box[1]; y < box[3]; ++y) {
+        for (int x = box[0]; x < box[2]; ++x) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
+                               static_cast<size_t>(x)) *
+                              3;
+            found += wanted(picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]) ? 1 : 0;
+        }
+    }
+    return found;
+}
 
 using gameflow_test::SaveDump;
 
@@ -222,10 +245,17 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
               4);
     EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], 1) << "one rank counted";
 
-    for (const gameflow_test::Shot& shot : shots) {
+    for (const gameflow_test::Shot& shot : kShots) {
         ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
             work, shot, {SHOTS_DIR, GOLDEN_DIR, "show-drawn"}));
     }
+    host::video::Picture dancers;
+    ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
+        work, shots.back(), {SHOTS_DIR, GOLDEN_DIR, "show-drawn"}, &dancers));
+    const auto blue = [](int r, int g, int b) { return b > 150 && b > r + 60 && b > g + 30; };
+    const auto purple = [](int r, int g, int b) { return r > 150 && b > 150 && g + 60 < r; };
+    EXPECT_GT(CountIn(dancers, kLeftParticlesBox, blue), 3000) << "the left emitter's blues";
+    EXPECT_GT(CountIn(dancers, kRightParticlesBox, purple), 3000) << "the right emitter's purples";
     fs::remove_all(work);
 }
 

@@ -97,25 +97,67 @@ constexpr Shot kWholeRunShots[] = {kFirstStage,       kIntroFlight,  kAfterTheFl
 
 // The scripted dancer's landmarks, this long after the dance song's start
 // (the song has 120 beats a minute; the choreography triggers its combo at
-// beat 48, begins it at beat 56 and completes it at beat 70): the first
-// flourish try (the gauge full, the praise over Kit; the first star comes
-// with a later try), the charge
-// (the sequence gauge under Kit between the trigger and the begin), the
-// combo (the combo guide's swing badges and pie between its swings) and
-// Kit's strike at its end, 0.2 s after it goes off (0.65 s of wind-up after
-// the combo completes): her white after-images and her avatar-colour wash.
+// beat 48, begins it at beat 56 and completes it at beat 70): Kit burning
+// steadily after her first flourish (the first full gauge gives star 1 at
+// about 9 s), the top level after her second (star 2 at about 17 s: her
+// rays, the Luminaro tint), the charge (the sequence gauge under Kit between
+// the trigger and the begin), the combo (the combo guide's swing badges and
+// pie between its swings) and Kit's strike at its end, 0.2 s after it goes
+// off (0.65 s of wind-up after the combo completes): her white after-images
+// and her avatar-colour wash.
 struct Landmark {
     const char* name;
     int64_t afterStartMs;
 };
 // After the song (its music ends 49 s after the start) Kit strikes the end
 // pose her result earns, before the round's results come up.
-constexpr Landmark kDancerLandmarks[] = {{"dance-flourish", 8250},
-                                         {"dance-charge", 26500},
-                                         {"dance-combo", 32000},
-                                         {"dance-strike", 35850},
-                                         {"dance-end-pose", 50500}};
+constexpr Landmark kDancerLandmarks[] = {{"dance-flourish", 11500}, {"dance-luminaro", 17500},
+                                         {"dance-charge", 26500},   {"dance-combo", 32000},
+                                         {"dance-strike", 35850},   {"dance-end-pose", 50500}};
 constexpr int64_t kRetracesPerSecond = 60;
+
+// Boxes of the shots (x0, y0, x1, y1) that the effects' checks look into:
+// Kit's feet with her shadow round them in "after-the-flight" and
+// "dance-end-pose", and the floor beside them; the star's decal on the floor
+// in "dance-round"; the floor at her left in "dance-flourish", where her
+// flames and sparks lie; her rays round her in "dance-luminaro" and the
+// platform behind her, which the Luminaro tint turns lilac; her chest and
+// middle in "dance-combo", where the charge sprites lie over her.
+constexpr int kFeetBox[4] = {296, 205, 346, 243};
+constexpr int kBesideFeetBox[4] = {350, 205, 400, 243};
+constexpr int kDecalBox[4] = {130, 170, 260, 250};
+constexpr int kFlameBox[4] = {260, 120, 298, 200};
+constexpr int kRaysBox[4] = {200, 60, 440, 250};
+constexpr int kPlatformBox[4] = {80, 60, 200, 110};
+constexpr int kChestBox[4] = {302, 76, 334, 135};
+
+// A shot the run kept, read back.
+host::video::Picture KeptShot(const std::string& name) {
+    host::video::Picture picture;
+    std::string why;
+    EXPECT_TRUE(
+        gxscene_test::ReadPng((fs::path(SHOTS_DIR) / (name + ".png")).string(), picture, why))
+        << why;
+    return picture;
+}
+
+// The pixels of `picture` inside `box` for which `wanted` holds.
+template <typename Wanted>
+int CountIn(const host::video::Picture& picture, const int (&box)[4], Wanted wanted) {
+    int found = 0;
+    if (picture.rgb.size() < static_cast<size_t>(picture.width) * picture.height * 3) {
+        return 0;
+    }
+    for (int y = box[1]; y < box[3]; ++y) {
+        for (int x = box[0]; x < box[2]; ++x) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
+                               static_cast<size_t>(x)) *
+                              3;
+            found += wanted(picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]) ? 1 : 0;
+        }
+    }
+    return found;
+}
 
 // The percent of player 0's published result of `kind` in a results file.
 int ResultPercent(const fs::path& path, const std::string& kind) {
@@ -474,5 +516,35 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     for (const Shot& shot : landmarks) {
         ExpectShot("dancer", shot);
     }
+
+    // Kit stands on her shadow: darker than the lit floor (whose pixels are
+    // all about 55 bright) round her feet, none beside them. (In the end
+    // pose she stands on the spotlight star's decal, which lies over it.)
+    const auto shadow = [](int r, int g, int b) { return r + g + b < 138; };
+    for (const char* name : {"after-the-flight"}) {
+        const host::video::Picture picture = KeptShot(name);
+        EXPECT_GT(CountIn(picture, kFeetBox, shadow), 100) << name << ": her shadow";
+        EXPECT_EQ(CountIn(picture, kBesideFeetBox, shadow), 0) << name << ": beside her";
+    }
+    // The star's decal lies flat round the spotlight star on the floor.
+    const auto decal = [](int r, int g, int b) { return r > 200 && g > 150 && b > 200; };
+    EXPECT_GT(CountIn(KeptShot("dance-round"), kDecalBox, decal), 1500) << "the star's decal";
+    // Star 1 before the combo's trigger: her flames and sparks burn beside
+    // her, where the floor is otherwise blue.
+    const auto flame = [](int r, int g, int b) { return r > 150 && r > b + 60 && g > 60; };
+    EXPECT_GT(CountIn(KeptShot("dance-flourish"), kFlameBox, flame), 100) << "her flames";
+    EXPECT_EQ(CountIn(KeptShot("dance-round"), kFlameBox, flame), 0) << "no flames before";
+    // Star 2: her pink rays turn round her, and the Luminaro tint turns the
+    // pale platform behind her lilac.
+    const host::video::Picture top = KeptShot("dance-luminaro");
+    const auto ray = [](int r, int g, int b) { return r > 200 && b > 120 && g < 120; };
+    const auto lilac = [](int r, int, int b) { return b > r + 20 && b > 150; };
+    EXPECT_GT(CountIn(top, kRaysBox, ray), 400) << "her rays";
+    EXPECT_GT(CountIn(top, kPlatformBox, lilac), 1000) << "the Luminaro tint";
+    EXPECT_LT(CountIn(KeptShot("dance-flourish"), kPlatformBox, lilac), 50) << "no tint at star 1";
+    // The charge sprites lie over her without cutting into her: no pixel of
+    // her chest shows the dark blue floor behind her.
+    const auto hole = [](int r, int g, int b) { return r < 70 && g < 60 && b > 95; };
+    EXPECT_LT(CountIn(KeptShot("dance-combo"), kChestBox, hole), 20) << "holes in her";
 }
 }  // namespace

@@ -72,6 +72,15 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
         {"--draw-before-shots"},
         {"--draw-before-shots", "all"},
         {"--draw-before-shots", "5", "--window"},
+        {"--realtime", "--pacing-stretch"},
+        {"--realtime", "--pacing-stretch", "600"},
+        {"--realtime", "--pacing-stretch", "600-"},
+        {"--realtime", "--pacing-stretch", "-600"},
+        {"--realtime", "--pacing-stretch", "900-600"},
+        {"--realtime", "--pacing-stretch", "600-600"},
+        {"--realtime", "--pacing-stretch", "6oo-900"},
+        {"--realtime", "--pacing-stretch", "600-900-1200"},
+        {"--pacing-stretch", "600-900"},
     };
     for (const auto& arguments : cases) {
         const program::ParseResult result = Parse(arguments);
@@ -90,6 +99,17 @@ TEST(HostOptions, EveryFrameIsDrawnUnlessOnlyTheFramesBeforeShotsAreAsked) {
         ASSERT_TRUE(lean.options.drawBeforeShots.has_value());
         EXPECT_EQ(std::stoul(count), *lean.options.drawBeforeShots);
     }
+}
+
+TEST(HostOptions, ThePacingLineCoversTheWholeRunOrOneStretch) {
+    const program::ParseResult whole = Parse({"--realtime"});
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_FALSE(whole.options.pacingStretch.has_value());
+    const program::ParseResult stretch = Parse({"--realtime", "--pacing-stretch", "1650-2190"});
+    ASSERT_TRUE(stretch.ok) << stretch.error;
+    ASSERT_TRUE(stretch.options.pacingStretch.has_value());
+    EXPECT_EQ(1650u, stretch.options.pacingStretch->first);
+    EXPECT_EQ(2190u, stretch.options.pacingStretch->last);
 }
 
 TEST(HostOptions, TheMicrophonesLatencyAndCalibration) {

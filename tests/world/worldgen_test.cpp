@@ -487,7 +487,8 @@ size_t GreenPixels(const host::video::Picture& picture) {
 
 // The streamed world's instances drawn through the renderer's model drawing
 // and its painter's debug view: the Fog layer's cells at the floor's height
-// (hidden under the tiles, seen beyond them).
+// (level with the tiles' tops, so their lines show through in places, and
+// seen beyond them).
 TEST_F(DemoWorld, TheShotOfTheFogLayerMatchesTheGoldenPicture) {
     const host::video::Picture fog =
         RunPictureCommand("shot", BuildDemo(), mFolder / "shot.png", {"--painter-layer", "5"});

@@ -63,8 +63,11 @@ struct Action {
     int32_t index = 0;
 };
 
-// How long a flourish press holds C: one game update (60 a second).
-constexpr int32_t kFlourishPressMs = 17;
+// How long a flourish press holds C: as long as a person's press, several
+// retraces. The game reads the remote once a retrace and takes the buttons
+// of the newest sample only, so a press that began and ended between two
+// reads would never be seen.
+constexpr int32_t kFlourishPressMs = 100;
 // The gauge starts filling this long after the groovy that starts it: the
 // scorer's own delay.
 constexpr int32_t kGaugeStartDelayMs = cDanceScorer::kGaugeStartDelayMs;

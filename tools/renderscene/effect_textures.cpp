@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,6 +48,30 @@ void BindEffectTextures(std::initializer_list<tEffectTexture> wanted) {
             }
         }
     }
+}
+
+int AddContentPicture(const char* recipe, const char* name) {
+    const std::filesystem::path path = std::filesystem::path(ENCORE_CONTENT_DIR) / recipe;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!in || !shapetool::BuildShapeFile(text.str(), path.parent_path(), &bytes, &error)) {
+        std::fprintf(stderr, "renderscene: %s: %s; drawn without it\n", recipe,
+                     error.empty() ? "cannot be read" : error.c_str());
+        return -1;
+    }
+    const KilnShape::ShapeFile file(bytes.data(), static_cast<int>(bytes.size()));
+    int offset = 0;
+    int length = 0;
+    const char* entry = nullptr;
+    if (file.GetEntryCount() < 1) {
+        return -1;
+    }
+    file.GetEntry(0, offset, length, entry);
+    const KilnShape::Shape shape = KilnShape::Shape::InImage(bytes.data() + offset, length);
+    return TheGraphicsMan->AddTexture(&shape, name, GM_TEXLOCK_NONE, true, -1);
 }
 
 }  // namespace renderscene

@@ -17,4 +17,9 @@ struct tEffectTexture {
 // leaves every slot as it was and says so on stderr.
 void BindEffectTextures(std::initializer_list<tEffectTexture> wanted);
 
+// Builds the picture recipe at `recipe` (relative to the content folder)
+// and adds its first picture as a texture named `name`: its id, or -1 with
+// a line on stderr when the recipe does not build.
+int AddContentPicture(const char* recipe, const char* name);
+
 }  // namespace renderscene

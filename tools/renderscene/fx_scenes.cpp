@@ -1,6 +1,7 @@
 #include "fx_scenes.h"
 
 #include "effects/cBloom.h"
+#include "effects/cScreenLights.h"
 #include "effects/cScreenTint.h"
 #include "queued_quads.h"
 #include "render/ngc_graphics_man.h"
@@ -83,6 +84,61 @@ void DrawFxTint() {
     }
     cScreenTint screenTint;
     screenTint.render();
+}
+
+void DrawFxFlash() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.SetScreenClearColour(tRGB{0.1f, 0.1f, 0.1f});
+    man.PushViewport();
+    man.PushView();
+    UseScreenProjection();
+    QueueBars();
+    man.PopView();
+    man.PopViewport();
+    // Nothing in the game spawns a flash: the scene gives the flashes one
+    // emitter of a warm light and one flash of it at full strength (its age
+    // between the fade in and the fade out; the flash clock stands at 0
+    // without an application). The emitter spawns nothing more.
+    cScreenLights lights;  // made with no emitters or flashes
+    cScreenLights::FlashEmitter_t& emitter = cScreenLights::m_Emitters[0];
+    emitter = cScreenLights::FlashEmitter_t{};
+    emitter.m_endTime = 1.0e6f;
+    emitter.m_nextEmission = 1.0e6f;
+    emitter.m_tint = tARGB(0.0f, 1.0f, 0.85f, 0.55f);
+    emitter.m_fill = tARGB(0.0f, 0.45f, 0.35f, 0.15f);
+    emitter.m_fadeInEnd = 0.05f;
+    emitter.m_fullEnd = 0.1f;
+    emitter.m_fadeOutEnd = 0.2f;
+    emitter.m_liveParticles = 1;
+    cScreenLights::m_EmittersNum = 1;
+    cScreenLights::FlashParticle_t& flash = cScreenLights::m_Particles[0];
+    flash = cScreenLights::FlashParticle_t{};
+    flash.m_emitter = &emitter;
+    flash.m_birthTime = -0.075f;
+    flash.m_strength = 1.0f;
+    cScreenLights::m_ParticlesNum = 1;
+    // A neutral tint, then the flash folded into it, as the manager runs
+    // the flashes just before the tint.
+    const float neutral[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    for (int c = 0; c < 6; ++c) {
+        cScreenTint::m_tintInfo[c] = neutral[c];
+    }
+    lights.update();
+    lights.render();
+    cScreenTint screenTint;
+    screenTint.render();
+}
+
+void FinishFxFlash() {
+    // No emitters or flashes, both views neutral again.
+    cScreenLights lights;
+    lights.update();
+    cScreenLights::m_Emitters[0] = cScreenLights::FlashEmitter_t{};
+    cScreenLights::m_Particles[0] = cScreenLights::FlashParticle_t{};
+    const float neutral[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    for (int c = 0; c < 6; ++c) {
+        cScreenTint::m_tintInfo[c] = neutral[c];
+    }
 }
 
 void DrawFxBloom() {

@@ -1,6 +1,9 @@
 #include "menu_scenes.h"
 
+#include <cstdlib>
 #include <memory>
+#include <sstream>
+#include <utility>
 
 #include "debug/cRangeGraphMenuItem.h"
 #include "debug/navigation_items.h"
@@ -12,6 +15,26 @@
 namespace renderscene {
 
 namespace {
+
+// The developer's taps after each scene's own script.
+std::vector<int> gExtraKeys;
+
+// The key names of a key script and the raw values they tap.
+struct tKeyName {
+    const char* name;
+    int raw;
+};
+constexpr tKeyName kKeyNames[] = {
+    {"up", menudriver::kPadUp},        {"down", menudriver::kPadDown},
+    {"left", menudriver::kPadLeft},    {"right", menudriver::kPadRight},
+    {"a", menudriver::kButtonA},       {"b", menudriver::kButtonB},
+    {"one", menudriver::kButtonOne},   {"two", menudriver::kButtonTwo},
+    {"plus", menudriver::kButtonPlus}, {"minus", menudriver::kButtonMinus},
+    {"c", menudriver::kButtonC},       {"z", menudriver::kButtonZ},
+};
+// More taps than any menu has rows many times over: a longer script is a
+// mistake, not a walk.
+constexpr int kMostTaps = 4096;
 
 // A falling band of eight points.
 struct RangeGraphMenu {
@@ -41,10 +64,12 @@ struct MenuScene {
     menudriver::tMenuContent content;
     std::unique_ptr<menudriver::cMenuDriver> driver;
     std::unique_ptr<RangeGraphMenu> rangeGraph;
+    std::unique_ptr<cVisualEffectsMainMenu> mainMenu;
 
     void Release() {
         driver.reset();
         rangeGraph.reset();
+        mainMenu.reset();
         if (owner != nullptr && owner == TheGraphicsMan && content.boxTexture >= 0) {
             owner->FlushRenderer();
             owner->RemoveTexture(content.boxTexture);
@@ -94,6 +119,9 @@ menudriver::cMenuDriver* Begin(cMenu* (*makeMenu)(MenuScene&),
     menu->m_Top = 0;
     scene.driver->push(menu);
     script(scene.driver->script());
+    for (const int raw : gExtraKeys) {
+        scene.driver->script().tap(raw);
+    }
     scene.driver->runScript(false);
     return scene.driver.get();
 }
@@ -105,6 +133,61 @@ void Draw(cMenu* (*makeMenu)(MenuScene&), void (*script)(menudriver::cScriptedPa
 }
 
 }  // namespace
+
+bool ParseMenuKeys(const std::string& text, std::vector<int>* taps, std::string* error) {
+    std::istringstream lines(text);
+    std::vector<int> parsed;
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        const size_t comment = line.find('#');
+        if (comment != std::string::npos) {
+            line.erase(comment);
+        }
+        std::istringstream words(line);
+        std::string key;
+        if (!(words >> key)) {
+            continue;
+        }
+        const tKeyName* found = nullptr;
+        for (const tKeyName& name : kKeyNames) {
+            if (key == name.name) {
+                found = &name;
+            }
+        }
+        if (found == nullptr) {
+            *error = "line " + std::to_string(number) + ": no key named \"" + key + "\"";
+            return false;
+        }
+        long count = 1;
+        std::string word;
+        if (words >> word) {
+            char* end = nullptr;
+            count = std::strtol(word.c_str(), &end, 10);
+            if (end == word.c_str() || *end != '\0' || count < 1 || count > kMostTaps) {
+                *error = "line " + std::to_string(number) + ": the count \"" + word +
+                         "\" is not a whole number from 1 to " + std::to_string(kMostTaps);
+                return false;
+            }
+        }
+        if (words >> word) {
+            *error = "line " + std::to_string(number) + ": more than a key and a count";
+            return false;
+        }
+        if (static_cast<long>(parsed.size()) + count > kMostTaps) {
+            *error = "line " + std::to_string(number) + ": more than " + std::to_string(kMostTaps) +
+                     " taps";
+            return false;
+        }
+        parsed.insert(parsed.end(), static_cast<size_t>(count), found->raw);
+    }
+    *taps = std::move(parsed);
+    return true;
+}
+
+void SetMenuSceneKeys(std::vector<int> taps) {
+    gExtraKeys = std::move(taps);
+}
 
 void DrawMenuRenderToggles() {
     Draw([](MenuScene&) -> cMenu* { return &gRenderTogglesMenu; },
@@ -144,6 +227,70 @@ void DrawMenuRangeGraph() {
             pad.tap(menudriver::kButtonPlus);
             pad.tap(menudriver::kButtonPlus);
             pad.hold(menudriver::kStickUp, 0.5f, 12);
+        });
+}
+
+template <int Index>
+void DrawTuningMenuTop() {
+    Draw([](MenuScene&) -> cMenu* { return TuningMenus()[Index].menu; },
+         [](menudriver::cScriptedPad&) {});
+}
+
+template <int Index>
+void DrawTuningMenuEnd() {
+    Draw([](MenuScene&) -> cMenu* { return TuningMenus()[Index].menu; },
+         [](menudriver::cScriptedPad& pad) {
+             // From the top to the last row, one d-pad tap a row (the title
+             // and the space under it take no focus).
+             const int rows = TuningMenus()[Index].menu->count();
+             for (int i = 2; i < rows - 1; ++i) {
+                 pad.tap(menudriver::kPadDown);
+             }
+         });
+}
+
+// Every tuning menu from its top; the four longer than one screen (render
+// toggles, cloth animation, screen lights, screen tint) at their last row.
+template void DrawTuningMenuTop<0>();
+template void DrawTuningMenuEnd<0>();
+template void DrawTuningMenuTop<1>();
+template void DrawTuningMenuTop<2>();
+template void DrawTuningMenuTop<3>();
+template void DrawTuningMenuTop<4>();
+template void DrawTuningMenuTop<5>();
+template void DrawTuningMenuEnd<5>();
+template void DrawTuningMenuTop<6>();
+template void DrawTuningMenuTop<7>();
+template void DrawTuningMenuTop<8>();
+template void DrawTuningMenuTop<9>();
+template void DrawTuningMenuTop<10>();
+template void DrawTuningMenuEnd<10>();
+template void DrawTuningMenuTop<11>();
+template void DrawTuningMenuEnd<11>();
+template void DrawTuningMenuTop<12>();
+template void DrawTuningMenuTop<13>();
+template void DrawTuningMenuTop<14>();
+template void DrawTuningMenuTop<15>();
+
+void DrawMenuMain() {
+    Draw(
+        [](MenuScene& scene) -> cMenu* {
+            scene.mainMenu.reset(new cVisualEffectsMainMenu());
+            return scene.mainMenu.get();
+        },
+        [](menudriver::cScriptedPad&) {});
+}
+
+void DrawMenuMainEnd() {
+    Draw(
+        [](MenuScene& scene) -> cMenu* {
+            scene.mainMenu.reset(new cVisualEffectsMainMenu());
+            return scene.mainMenu.get();
+        },
+        [](menudriver::cScriptedPad& pad) {
+            for (int i = 1; i < cVisualEffectsMainMenu::kMenus; ++i) {
+                pad.tap(menudriver::kPadDown);
+            }
         });
 }
 

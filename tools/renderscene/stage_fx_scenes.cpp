@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/hash/Random.h"
+#include "core/math/ParticleData.h"
 #include "effect_textures.h"
 #include "effects/cDiscoBallFX.h"
 #include "effects/cSpotFX.h"
+#include "effects/cTokenParticles.h"
 #include "queued_quads.h"
 #include "render/ngc_graphics_man.h"
 
@@ -20,6 +22,11 @@ namespace {
 // The spotlight scene's stars and the disco scene's glints.
 cSpotFX* gSpot = nullptr;
 cDiscoBallFX* gDisco = nullptr;
+// The avatar pictures of players 1 and 2 that the spotlight scene's ring
+// shows.
+int gAvatars[2] = {-1, -1};
+// The token scene's two effects, one token each.
+cTokenParticles* gTokens[2] = {nullptr, nullptr};
 
 // The stage's floor: a dark quad over the whole screen, far away.
 void QueueStageFloor() {
@@ -67,10 +74,16 @@ void DrawFxSpot() {
     man.SetScreenClearColour(tRGB{0.05f, 0.05f, 0.1f});
     if (gSpot == nullptr) {
         BindEffectTextures({{"spot", cSpotFX::kDecalTexture}, {"spob", cSpotFX::kBandTexture}});
+        // The disc's avatar pictures, looked up as the game's link does.
+        gAvatars[0] = AddContentPicture("data/textures/avatars.big/avatar_00.gsh.txt", "avt0");
+        gAvatars[1] = AddContentPicture("data/textures/avatars.big/avatar_01.gsh.txt", "avt1");
+        cSpotFX::sAvatarTexture = [](int32_t player) {
+            return player >= 0 && player < 2 ? gAvatars[player] : -1;
+        };
         gSpot = new cSpotFX();
         // Two dancers on their targets: the left in mode 0, the right in
-        // mode 2 with its ring of avatar pictures (plain without avatars);
-        // both settled. This camera shows +x on the left, as the stage's do.
+        // mode 2 with its ring of the disc's avatar pictures; both settled. This camera shows +x on
+        // the left, as the stage's do.
         const t4Vector left(110.0f, 0.0f, 0.0f, 1.0f);
         const t4Vector right(-110.0f, 0.0f, 0.0f, 1.0f);
         for (int i = 0; i < 120; ++i) {
@@ -87,6 +100,9 @@ void DrawFxSpot() {
 void FinishFxSpot() {
     delete gSpot;
     gSpot = nullptr;
+    cSpotFX::sAvatarTexture = nullptr;
+    gAvatars[0] = -1;
+    gAvatars[1] = -1;
 }
 
 void DrawFxDisco() {
@@ -117,6 +133,47 @@ void DrawFxDisco() {
                    tARGB(1.0f, 0.55f, 0.55f, 0.6f));
     man.PopDrawState();
     gDisco->RenderGlitterAround(centre);
+}
+
+void DrawFxTokens() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.SetScreenClearColour(tRGB{0.05f, 0.05f, 0.1f});
+    if (gTokens[0] == nullptr) {
+        // The engine's generator from its start: the emitter's seeds come
+        // from it.
+        VKrandom.init();
+        // Nothing in the game starts a token; the scene gives each effect's
+        // first token the emitter and runs it: the left one to age 12, its
+        // last emitting update, the right one to age 90, its burst rising
+        // and fading. This camera shows +x on the left.
+        const t4Vector places[2] = {t4Vector(110.0f, 0.0f, 40.0f, 1.0f),
+                                    t4Vector(-110.0f, 0.0f, 40.0f, 1.0f)};
+        const int32_t ages[2] = {12, 90};
+        for (int k = 0; k < 2; ++k) {
+            gTokens[k] = new cTokenParticles();
+            // The block's picture: the spotlight's band ("spob").
+            BindEffectTextures({{"spob", gTokens[k]->m_block[0].texture}});
+            cTokenParticles::tTokenRecord& token = gTokens[k]->m_tokens[0];
+            token.active = true;
+            token.emitterIndex = 0;
+            token.position = places[k];
+            while (token.age < ages[k]) {
+                gTokens[k]->update();
+            }
+        }
+    }
+    QueueStageFloor();
+    UseFloorCamera();
+    for (cTokenParticles* tokens : gTokens) {
+        tokens->render();
+    }
+}
+
+void FinishFxTokens() {
+    for (cTokenParticles*& tokens : gTokens) {
+        delete tokens;
+        tokens = nullptr;
+    }
 }
 
 void FinishFxDisco() {

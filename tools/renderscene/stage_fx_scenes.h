@@ -11,6 +11,10 @@ void DrawFxSpot();
 void FinishFxSpot();
 // The disco ball's forty glints around a grey stand-in for the ball.
 void DrawFxDisco();
+// One token of the token particles at age 12 (left) and one at age 90
+// (right), over the stage's floor.
+void DrawFxTokens();
+void FinishFxTokens();
 void FinishFxDisco();
 
 }  // namespace renderscene

@@ -2,7 +2,8 @@
 
 // The measurement the effect benchmarks share: the loaded game frame of
 // game_frame_bench (its stage, its two posed Kits, no text) drawn through
-// DrawFrame at 640 x 448 on one raster thread, twice in each iteration,
+// DrawFrame at 640 x 448, anti-aliased as the game draws it and on the
+// game's default raster threads, twice in each iteration,
 // without and with a set of effects updated and queued after the frame's
 // own calls. The frame without them is the peer; the counters give the
 // effects' share of the frame with them, the part of it spent updating and
@@ -85,7 +86,8 @@ inline void WaitRenderIdle(cNGCGraphicsMan& man) {
 }
 
 inline void MeasureEffectsFrame(benchmark::State& state, const MakeFrameEffects& make) {
-    gx::SetRasterThreads(1);
+    // The game's own raster threads.
+    gx::SetRasterThreads(0);
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     double plainSeconds = 0;
@@ -95,6 +97,7 @@ inline void MeasureEffectsFrame(benchmark::State& state, const MakeFrameEffects&
     std::string error;
     host::Run(config, [&] {
         cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
+        man->EnableAA(true);
         const int texture = AddPanelTexture(*man);
         const auto stage = BuildStage(texture);
         auto cast = std::make_unique<Characters>();

@@ -1,7 +1,8 @@
 // The loaded game frame of the game-frame benchmark (a stage of 120 world
 // instances, two 85-bone Kits posed, skinned and drawn in three passes and
 // as their floor reflections, 40 sprites and 200 glyphs) through DrawFrame
-// at 640 × 448 on one raster thread, with and without its particles: a
+// at 640 × 448, anti-aliased as the game draws it and on the game's default
+// raster threads, with and without its particles: a
 // static emitter of 2,000 slots drawn with two motion-blur samples each and
 // the two dynamic flame emitters of a dancer on fire (one at each Kit).
 // Frames with and without the particles alternate; the difference is the
@@ -113,7 +114,8 @@ void SetUpFlame(cDynamicColourEmitter& flame, int texture) {
 }
 
 void ParticleFrame(benchmark::State& state) {
-    gx::SetRasterThreads(1);
+    // The game's own raster threads.
+    gx::SetRasterThreads(0);
     fontwriter::FontRequest request;
     request.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     request.pixelSize = 20;
@@ -134,6 +136,7 @@ void ParticleFrame(benchmark::State& state) {
     bool built = true;
     host::Run(config, [&] {
         cNGCGraphicsMan* man = renderscene::StartGraphicsManager();
+        man->EnableAA(true);
         auto font = std::make_unique<cFont>("bench", reinterpret_cast<const char*>(image.data()),
                                             static_cast<int>(image.size()), 0);
         const int texture = AddPanelTexture(*man);

@@ -20,10 +20,6 @@ constexpr uint32_t kKeyPerPeep = 10;
 constexpr uint32_t kGlowKey = 100;
 constexpr uint32_t kMaskKey = 0;
 constexpr uint32_t kBlendWhite = 1;
-// Set in every pass: the halo leaves the depth buffer as it finds it. The
-// glow lies at the depth of the nearest corner of the dancer's box on layer
-// 5, before her body on layer 6, and writing it would hide her behind it.
-constexpr uint32_t kKeepDepth = 1;
 // Screen rectangles beyond this are taken as this: the rectangle is clamped
 // to the screen anyway, and the conversion to integers stays defined.
 constexpr float kCoordinateLimit = 1.0e6f;
@@ -131,7 +127,7 @@ void cHaloFX::queueSilhouette(cNGCGraphicsMan& man, int32_t peep) const {
     sDrawState& state = *man.CurrentDrawState();
     DS_SET(state, 1, ABLEND, kBlendWhite);
     DS_SET(state, 2, LAYER, 1u);
-    DS_SET(state, 1, ZWRITE, kKeepDepth);
+    DS_SET(state, 1, ZWRITE, kFlourishKeepDepth);
     man.SetPixelTest(GM_ZTEST_ALWAYS, GM_ATEST_OFF, 20);
     DS_SET(state, 1, ASORT, 3u);
     DS_SET(state, 2, ALPHASORTKEY, PeepKey(kSilhouetteKey, peep));
@@ -201,7 +197,7 @@ void cHaloFX::glowQuad(const tHaloRect& rect, tGlowCorner out[4]) const {
 void cHaloFX::queueGlow(cNGCGraphicsMan& man, const tHaloRect& rect) const {
     man.SetTexture(m_grab.id, 0);
     sDrawState& state = *man.CurrentDrawState();
-    DS_SET(state, 1, ZWRITE, kKeepDepth);
+    DS_SET(state, 1, ZWRITE, kFlourishKeepDepth);
     man.SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
     DS_SET(state, 1, ABLEND, kFlourishBlend);
     DS_SET(state, 0, CLAMP, kFlourishClampBoth);
@@ -230,7 +226,7 @@ void cHaloFX::queueGlow(cNGCGraphicsMan& man, const tHaloRect& rect) const {
 void cHaloFX::queueMask(cNGCGraphicsMan& man, const tHaloRect& rect) const {
     man.SetTexture(m_grab.id, 0);
     sDrawState& state = *man.CurrentDrawState();
-    DS_SET(state, 1, ZWRITE, kKeepDepth);
+    DS_SET(state, 1, ZWRITE, kFlourishKeepDepth);
     man.SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
     DS_SET(state, 1, ABLEND, kFlourishBlend);
     DS_SET(state, 0, CLAMP, kFlourishClampBoth);

@@ -193,7 +193,7 @@ void cLuminaroFX::renderSprites() {
     sDrawState& state = *man->CurrentDrawState();
     DS_SET(state, 1, ABLEND, kFlourishBlend);
     DS_SET(state, 2, LAYER, 5u);
-    DS_SET(state, 1, ZWRITE, 0u);
+    DS_SET(state, 1, ZWRITE, kFlourishKeepDepth);
     man->SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
     for (int k = 0; k < 2; ++k) {
         man->SetTexture(man->getEffectTexMap(kRaySlots[k]), 0);

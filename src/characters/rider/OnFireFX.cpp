@@ -28,11 +28,6 @@ constexpr uint32_t kStripKey = 600;
 constexpr uint32_t kFireParticleKey = 700;
 constexpr float kHaloDivisor = 1.0f;
 constexpr float kHaloSpread = 0.9f;
-// Set for the head sprite and the strips: the flames test depth but leave it
-// as they find it. They lie on the line of her bones on layer 5, before her
-// body on layer 6, and writing their depth (transparent texels included, the
-// alpha test is off) would hide her head and middle behind a flat shape.
-constexpr uint32_t kKeepDepth = 1;
 
 tARGB WithAlpha(const tARGB& colour, float alpha) {
     return tARGB(alpha, colour.r, colour.g, colour.b);
@@ -323,7 +318,7 @@ void cOnFireFX::renderFlames() {
     sDrawState& state = *man->CurrentDrawState();
     DS_SET(state, 1, ABLEND, kFlourishBlend);
     DS_SET(state, 2, LAYER, 5u);
-    DS_SET(state, 1, ZWRITE, kKeepDepth);
+    DS_SET(state, 1, ZWRITE, kFlourishKeepDepth);
     man->SetPixelTest(GM_ZTEST_LEQUAL, GM_ATEST_OFF, 20);
 
     man->SetTexture(man->getEffectTexMap(kHeadSlot), 0);

@@ -71,7 +71,7 @@ void FlourishCameraAxes(t4Vector& right, t4Vector& up) {
 
 sDrawState FlourishDrawState(uint32_t blend, uint32_t layer, uint32_t sortKey, int texture) {
     sDrawState state = sDrawState::s_defaultDrawState;
-    DS_SET(state, 1, ZWRITE, 0u);
+    DS_SET(state, 1, ZWRITE, kFlourishKeepDepth);
     DS_SET(state, 1, ZTEST, static_cast<uint32_t>(GM_ZTEST_LEQUAL));
     DS_SET(state, 1, ATEST, static_cast<uint32_t>(GM_ATEST_OFF));
     DS_SET(state, 1, ATESTREF, 0u);
@@ -94,7 +94,7 @@ bool FlourishChargeIdle(const cRider& rider) {
 
 void SetFlourishParticleState(sDrawState& state, uint32_t sortKey) {
     DS_SET(state, 1, ZTEST, static_cast<uint32_t>(GM_ZTEST_LEQUAL));
-    DS_SET(state, 1, ZWRITE, 0u);
+    DS_SET(state, 1, ZWRITE, kFlourishKeepDepth);
     DS_SET(state, 1, ATEST, static_cast<uint32_t>(GM_ATEST_OFF));
     DS_SET(state, 1, ASORT, 3u);
     DS_SET(state, 2, ALPHASORTKEY, sortKey);

@@ -22,6 +22,10 @@ inline constexpr float kFlourishStep = 1.0f / 60.0f;
 inline constexpr uint32_t kFlourishBlend = 7;
 inline constexpr uint32_t kFlourishClampBoth = 3;
 inline constexpr tARGB kFlourishWhite(1.0f, 1.0f, 1.0f, 1.0f);
+// The ZWRITE field's value that leaves depth unwritten. The effects lie on
+// the dancer on layer 5 and her body follows on layer 6: a sprite's clear
+// corners that wrote depth would cut holes into her.
+inline constexpr uint32_t kFlourishKeepDepth = 1;
 
 // The translation row of a bone's matrix; the dancer's position when it has
 // no model.
@@ -32,7 +36,7 @@ t4Vector FlourishBonePosition(const cRider& rider, eBoneID bone);
 void FlourishCameraAxes(t4Vector& right, t4Vector& up);
 
 // A copy of the default draw state with the effects' common settings: depth
-// writes on, depth-test mode 1, alpha test off with reference 0, sort class
+// tested but never written, depth-test mode 1, alpha test off with reference 0, sort class
 // 3, then the blend mode, layer, sort key and texture of stage 0.
 sDrawState FlourishDrawState(uint32_t blend, uint32_t layer, uint32_t sortKey, int texture);
 

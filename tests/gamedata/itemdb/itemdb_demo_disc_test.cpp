@@ -33,7 +33,7 @@ std::unique_ptr<ItemDB> LoadDemoDisc() {
 TEST(ItemDBDemoDisc, EveryKindLoads) {
     const auto db = LoadDemoDisc();
     EXPECT_EQ(db->GetNumTextures(), 3);
-    EXPECT_EQ(db->GetNumStages(), 2);
+    EXPECT_EQ(db->GetNumStages(), 3);
     EXPECT_EQ(db->GetNumSongs(), 4);
     EXPECT_EQ(db->GetNumSequences(), 6);
     EXPECT_EQ(db->GetNumDisplacements(), 2);

@@ -28,7 +28,8 @@ TEST(ItemDbCommand, PrintsTheDemoDiscsRecords) {
     const Result result = RunCommand(ENCORE_CONTENT_DIR);
     EXPECT_EQ(0, result.code) << result.err;
     EXPECT_NE(std::string::npos, result.out.find("songs 4\n"));
-    EXPECT_NE(std::string::npos, result.out.find("stages 2\n  stage 0: id 3\n  stage 1: id 0\n"));
+    EXPECT_NE(std::string::npos,
+              result.out.find("stages 3\n  stage 0: id 3\n  stage 1: id 0\n  stage 2: id 2\n"));
     EXPECT_NE(std::string::npos, result.out.find("displacements 2\n  displacement 0: id 0 level 1\n"
                                                  "  displacement 1: id 1 level 2\n"));
     EXPECT_NE(std::string::npos, result.out.find("  song 0: id "));

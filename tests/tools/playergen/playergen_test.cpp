@@ -501,7 +501,7 @@ TEST_F(PlayerGenTest, SessionScriptIsDeterministicAndStartsWithTheMenuPresses) {
                e.state.press == static_cast<uint32_t>(WPAD_BUTTON_LEFT);
     }));
 
-    // The good dancer thumbs C for one update on each beat from beat 1 up to
+    // The good dancer thumbs C for a press's length on each beat from beat 1 up to
     // the combo's trigger at beat 40, the sloppy one never.
     const auto pressesOfC = [](const std::string& text) {
         host::input::Script parsed;
@@ -526,13 +526,60 @@ TEST_F(PlayerGenTest, SessionScriptIsDeterministicAndStartsWithTheMenuPresses) {
     EXPECT_TRUE(std::any_of(script.events.begin(), script.events.end(), [&](const auto& e) {
         return e.time == released && (e.state.set & host::input::kFieldRelease) != 0 &&
                (e.state.release & static_cast<uint32_t>(WPAD_BUTTON_C)) != 0;
-    })) << "C is let go one update after the first press";
+    })) << "C is let go a press's length after the first press";
 
     // A session still pressing buttons when the music starts is refused.
     EXPECT_FALSE(playergen::WriteSession(session + "20 0 state buttons=B\n", PlanFor(false), 15668,
                                          &good2, &error));
     EXPECT_NE(error.find("line 5"), std::string::npos) << error;
     EXPECT_FALSE(playergen::WriteSession("0 0 wobble\n", PlanFor(false), 15668, &good2, &error));
+}
+
+// The game reads the remote once a retrace and takes the buttons of the
+// newest sample (200 a second) only. Whatever the music's start is against
+// the retraces, every written press of C is seen by some read, and seen as
+// one press.
+TEST_F(PlayerGenTest, EveryFlourishPressIsSeenByTheReadsOnceARetrace) {
+    const Plan plan = PlanFor(false);
+    const size_t written = Of(plan, Action::eKind::kFlourish).size();
+    ASSERT_GT(written, 0u);
+    const uint32_t c = WPAD_BUTTON_C;
+    // Starts a millisecond apart across 50 ms, three retraces, in which the
+    // samples (every 5 ms) and the retraces come back into step.
+    for (int32_t offset = 0; offset < 50; ++offset) {
+        const int64_t musicStartMs = 12000 + offset;
+        inputgen::ScriptWriter writer;
+        playergen::WritePlan(plan, musicStartMs, writer);
+        host::input::Script script;
+        host::input::ParseError failure;
+        ASSERT_TRUE(host::input::ParseScript(writer.Text(), &script, &failure)) << failure.message;
+        ASSERT_FALSE(script.events.empty());
+        const OSTime end = script.events.back().time + host::input::kTicksPerFrame;
+        uint32_t held = 0;
+        bool wasDown = false;
+        size_t seen = 0;
+        size_t next = 0;
+        for (OSTime read = 0; read <= end; read += host::input::kTicksPerFrame) {
+            const OSTime sample =
+                read / host::input::kTicksPerSample * host::input::kTicksPerSample;
+            for (; next < script.events.size() && script.events[next].time <= sample; ++next) {
+                const host::input::StateChange& change = script.events[next].state;
+                if ((change.set & host::input::kFieldButtons) != 0) {
+                    held = change.buttons;
+                }
+                if ((change.set & host::input::kFieldPress) != 0) {
+                    held |= change.press;
+                }
+                if ((change.set & host::input::kFieldRelease) != 0) {
+                    held &= ~change.release;
+                }
+            }
+            const bool down = (held & c) != 0;
+            seen += down && !wasDown ? 1 : 0;
+            wasDown = down;
+        }
+        EXPECT_EQ(seen, written) << "music start " << musicStartMs << " ms";
+    }
 }
 
 TEST_F(PlayerGenTest, TheSecondDancerDancesItsOwnPartOnItsOwnRemote) {
