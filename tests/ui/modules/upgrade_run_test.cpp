@@ -5,8 +5,8 @@
 // the tokens cover the price. A buys it: the level and the spent tokens go
 // into the profile, which is saved and reads back from the storage; the
 // screen with the offer and the dancer matches its golden picture (the
-// dancer, lit by the upgrade camera's setting, still draws as scattered
-// pixels on the backdrop: a fault of the 3D control under that camera).
+// dancer still draws as scattered pixels on the backdrop, a fault of the
+// front end's 3D dancer not yet traced).
 //
 // A picture that differs stays in upgrade-drawn/ under the temporary
 // folder; after looking at it, copy it over tests/ui/modules/golden/.
