@@ -35,12 +35,8 @@ constexpr Shot kShots[] = {
 // The last save (Kit deleted) is written by 38 s.
 constexpr int kFrames = 2340;
 
-// Boots to the main menu: the title loads the save and goes on.
-constexpr const char* kBootSession =
-    "0      0 connect\n"
-    "2.0    0 state buttons=A\n2.1    0 state buttons=none\n"
-    "5.0    0 state buttons=A\n5.1    0 state buttons=none\n";
-constexpr int kBootFrames = 690;
+using gameflow_test::kBootToMenuFrames;
+using gameflow_test::kBootToMenuSession;
 
 // The lines of the save dump that the session's steps leave: slot 0 (Kit)
 // deleted, JAZZ in slot 1 as the player, with the second face, the top's
@@ -97,12 +93,12 @@ TEST_F(ProfilesRun, ProfileMadeDressedChosenAndOtherDeletedIsSavedAndKept) {
     fs::create_directories(restarted);
     fs::copy(played / "nand", restarted / "nand", fs::copy_options::recursive);
     const fs::path session = mWork / "boot.txt";
-    std::ofstream(session) << kBootSession;
+    std::ofstream(session) << kBootToMenuSession;
     ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
                                          .disc = disc.Path(),
                                          .folder = restarted,
                                          .input = session.string(),
-                                         .frames = kBootFrames,
+                                         .frames = kBootToMenuFrames,
                                          .drawBeforeShots = 0}),
               0)
         << gameflow_test::RunErrors(restarted);
