@@ -193,6 +193,18 @@ show: disc
 	build/default/src/program/encore-tool save dump $(SHOW_OUT)/nand/prof.pro | grep -m1 'stats:'
 	@echo "show: shots, audio, saves, milestones and results are under $(SHOW_OUT)/"
 
+# `make window` builds the disc and plays it in a window on the wall clock,
+# with the default capture device as the microphone and the delay that
+# `encore --calibrate --nand $(WINDOW_NAND)` kept for it; the saves stay in
+# WINDOW_NAND from one play to the next.
+WINDOW_NAND ?= $(OUT)/window/nand
+
+.PHONY: window
+window: disc
+	mkdir -p $(WINDOW_NAND)
+	build/default/src/program/encore --disc build/disc --nand $(WINDOW_NAND) \
+	  --window --realtime --mic device
+
 # `make practice` plays the practice (content/sessions/practice.txt) as it
 # stands: the main menu's Practice, the instructor's Side Step lesson on the
 # training stage with the metronome, the move's help screen after the missed

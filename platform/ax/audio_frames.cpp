@@ -3,6 +3,7 @@
 #include "ax/audio_output.h"
 #include "ax/ax_state.h"
 #include "host/audio.h"
+#include "host/frame_times.h"
 #include "host/machine.h"
 
 namespace host::ax {
@@ -25,6 +26,7 @@ FrameClock& Clock() {
 void ScheduleNextFrame();
 
 void OnFrame() {
+    frame_times::Scope measured(frame_times::kAudio);
     FrameClock& clock = Clock();
     int32_t channels[AX_BUS_CHANNELS][AX_SAMPLES_PER_FRAME];
     RunDspFrame(channels);

@@ -23,6 +23,7 @@
 
 #include "gx/command_processor.h"
 #include "gx/gx_context.h"
+#include "host/frame_times.h"
 #include "host/machine.h"
 
 namespace gx {
@@ -486,7 +487,11 @@ void SettleUpTo(int64_t upTo) {
         c.timeline->EndBeside();
         return;
     }
-    const bool done = c.stream->WaitUpTo(upTo, c.streamEvents);
+    bool done = false;
+    {
+        host::frame_times::Scope wait(host::frame_times::kGxStream);
+        done = c.stream->WaitUpTo(upTo, c.streamEvents);
+    }
     ScheduleFlightEvents(c);
     if (done) {
         Land(c);
@@ -515,6 +520,7 @@ void Step(uint64_t generation, int64_t at) {
     c.stepPending = false;
     c.gpuTime = std::max(c.gpuTime, at);
     c.stepping = true;
+    host::frame_times::Scope run(host::frame_times::kGxStream);
     RunEnd end;
     do {
         c.kickAgain = false;
@@ -605,7 +611,10 @@ void CatchUpGpu() {
     }
     c.gpuTime = std::max(c.gpuTime, c.timeline->Now());
     c.stepping = true;
-    Run(c, true);
+    {
+        host::frame_times::Scope run(host::frame_times::kGxStream);
+        Run(c, true);
+    }
     c.stepping = false;
 }
 

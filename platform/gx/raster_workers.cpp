@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "gx/rasterizer.h"
+#include "host/frame_times.h"
 
 #if defined(__linux__)
 #include <linux/futex.h>
@@ -230,7 +231,9 @@ void RasterWorkers::WaitProducer(Ready&& ready, std::atomic<int64_t>& waitedNs,
     const int64_t start = NowNs();
     for (int spin = 0; spin < spins_; ++spin) {
         if (ready()) {
-            waitedNs.fetch_add(NowNs() - start, std::memory_order_relaxed);
+            const int64_t waited = NowNs() - start;
+            waitedNs.fetch_add(waited, std::memory_order_relaxed);
+            host::frame_times::Add(host::frame_times::kRasterWaits, waited);
             return;
         }
         Spin(spin);
@@ -242,7 +245,9 @@ void RasterWorkers::WaitProducer(Ready&& ready, std::atomic<int64_t>& waitedNs,
     producerWaiting_.store(true);
     done_.wait(lock, ready);
     producerWaiting_.store(false);
-    waitedNs.fetch_add(NowNs() - start, std::memory_order_relaxed);
+    const int64_t waited = NowNs() - start;
+    waitedNs.fetch_add(waited, std::memory_order_relaxed);
+    host::frame_times::Add(host::frame_times::kRasterWaits, waited);
 }
 
 void RasterWorkers::Submit(const RasterJob& job) {

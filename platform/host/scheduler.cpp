@@ -9,6 +9,7 @@
 #include <limits>
 #include <thread>
 
+#include "host/frame_times.h"
 #include "host/machine_internal.h"
 
 namespace host {
@@ -376,6 +377,7 @@ HostThread* Scheduler::idle() {
         if (at > now_) {
             if (config_.clock == ClockMode::RealTime) {
                 const int64_t waitNs = (at - now_) * 4000 / 243;
+                frame_times::Scope idle(frame_times::kIdle);
                 std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
                 advanceWallClock();
             }

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 
 #include "host/machine.h"
-#include "host/mic_latency.h"
 #include "host/microphone.h"
 #include "mic/mic_source.h"
 #include "rvl/mic.h"
@@ -21,9 +19,6 @@ struct MicMachine {
     bool initialised = false;
     bool plugged = false;
     Source source;
-    // Samples of the source the timeline runs behind (--latency): sample n
-    // on the timeline is the source's sample n + shift.
-    int64_t shift = 0;
     int32_t nextHandle = 0;
     int32_t openHandle = -1;
     int64_t produced = 0;  // timeline index of the next sample to hear
@@ -40,7 +35,6 @@ MicMachine& Machine() {
     if (!machine.created) {
         machine.created = true;
         machine.source = ConfiguredSource();
-        machine.shift = std::lround(LatencyMilliseconds() * MIC_SAMPLE_RATE / 1000.0);
         machine.plugged = machine.source.kind != SourceKind::None;
     }
     return machine;
@@ -74,8 +68,7 @@ void Pump(MicMachine& machine) {
         fresh = MIC_MAX_BUFFERED_SAMPLES;
     }
     std::array<int16_t, MIC_MAX_BUFFERED_SAMPLES> incoming;
-    RenderSource(machine.source, machine.produced + machine.shift, incoming.data(),
-                 static_cast<size_t>(fresh));
+    RenderSource(machine.source, machine.produced, incoming.data(), static_cast<size_t>(fresh));
     if (machine.muted) {
         std::fill_n(incoming.begin(), fresh, int16_t{0});
     }

@@ -367,6 +367,38 @@ void WriteRecording(const std::string& path) {
             }
         }
     }
+    // A press the live game took within a frame is written held for a whole
+    // frame (up to the next line): a replay's reads fall at other moments of
+    // the virtual timeline, and the game reads at least once a frame, so a
+    // tap shorter than a frame would otherwise be missed on replay.
+    std::vector<ScriptEvent>& events = recorded.events;
+    uint32_t held = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const ScriptEvent& press = events[i];
+        if (press.command != ScriptCommand::State || (press.state.set & kFieldButtons) == 0) {
+            continue;
+        }
+        const uint32_t pressed = press.state.buttons & ~held;
+        held = press.state.buttons;
+        if (pressed == 0) {
+            continue;
+        }
+        for (size_t j = i + 1; j < events.size(); ++j) {
+            ScriptEvent& change = events[j];
+            if (change.command != ScriptCommand::State || (change.state.set & kFieldButtons) == 0) {
+                continue;
+            }
+            if ((change.state.buttons & pressed) != pressed &&
+                change.time - press.time < kTicksPerFrame) {
+                OSTime release = press.time + kTicksPerFrame;
+                if (j + 1 < events.size()) {
+                    release = std::min(release, events[j + 1].time);
+                }
+                change.time = std::max(change.time, release);
+            }
+            break;
+        }
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "# Remote input of channel 0, recorded by encore; replay it with --input.\n"
         << "# Times are in ticks of the time base (60,750,000 per second).\n"

@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "host/frame_times.h"
 #include "host/machine.h"
 #include "host/video.h"
 
@@ -35,6 +36,7 @@ struct Window {
 };
 
 void Present(Window& window) {
+    frame_times::Scope measured(frame_times::kPresent);
     const Picture picture = CapturePicture();
     if (window.texture == nullptr || picture.width != window.width ||
         picture.height != window.height) {

@@ -14,6 +14,7 @@
 #include "gameflow/events/milestones.h"
 #include "host/audio.h"
 #include "host/disc.h"
+#include "host/frame_times.h"
 #include "host/gx.h"
 #include "host/input.h"
 #include "host/input_window.h"
@@ -49,6 +50,71 @@ int64_t WallNanoseconds() {
         .count();
 }
 
+// The pacing hears the game's sections from its milestones, beside the
+// --milestones file if there is one.
+class PacingSections final : public iMilestoneListener {
+public:
+    void ModuleSwitch(const char* name) override { Pacing().ModuleSwitch(name); }
+    void EventState(const char* kind, int32_t /*gameType*/, int32_t state) override {
+        Pacing().EventState(kind, state);
+    }
+};
+
+void PrintPacing() {
+    for (const std::string& line : Pacing().Lines()) {
+        std::fprintf(stderr, "encore: %s\n", line.c_str());
+    }
+}
+
+// --late-frames: after each retrace of a real-time run, the frame it ended,
+// if late, with where its wall time went since the retrace before.
+class LateFrameLog {
+public:
+    bool Open(const std::string& path) {
+        file_ = std::fopen(path.c_str(), "w");
+        if (file_ == nullptr) {
+            return false;
+        }
+        host::frame_times::Enable(true);
+        last_ = host::frame_times::Read();
+        return true;
+    }
+
+    void Retrace(uint32_t retrace) {
+        if (file_ == nullptr) {
+            return;
+        }
+        const host::frame_times::Totals now = host::frame_times::Read();
+        int64_t spent[host::frame_times::kPartCount];
+        for (int part = 0; part < host::frame_times::kPartCount; ++part) {
+            spent[part] = now.ns[part] - last_.ns[part];
+        }
+        last_ = now;
+        if (!Pacing().LastLate()) {
+            return;
+        }
+        program::FrameSplit split;
+        split.gxRuns = spent[host::frame_times::kGxStream];
+        split.rasterWaits = spent[host::frame_times::kRasterWaits];
+        split.audio = spent[host::frame_times::kAudio];
+        split.present = spent[host::frame_times::kPresent];
+        split.idle = spent[host::frame_times::kIdle];
+        const std::string line = program::LateFrameLine(retrace, Pacing().CurrentSection(),
+                                                        Pacing().LastIntervalNs(), split);
+        std::fprintf(file_, "%s\n", line.c_str());
+        std::fflush(file_);
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    host::frame_times::Totals last_;
+};
+
+LateFrameLog& LateFrames() {
+    static LateFrameLog log;
+    return log;
+}
+
 // With --draw-before-shots: whether the frame after `retrace` is drawn, as
 // it leads up to a shot.
 bool DrawnAfter(const program::HostOptions& options, uint32_t retrace) {
@@ -79,6 +145,7 @@ void InstallRetraceActions(const program::HostOptions& options) {
                                                       retrace <= options.pacingStretch->last);
         if (options.realTime && paced) {
             Pacing().Retrace(WallNanoseconds());
+            LateFrames().Retrace(retrace);
         }
         for (uint32_t shot : options.shots) {
             if (shot == retrace) {
@@ -134,7 +201,8 @@ int Calibrate(const program::HostOptions& options) {
 
 // How late the microphone hears the game: --latency, else for a capture
 // device the value --calibrate kept; files and tones stay as they are
-// unless --latency says otherwise, so that headless runs do not change.
+// unless --latency says otherwise, so that headless runs do not change. The
+// game judges singing that much earlier in the song, live or recorded alike.
 void ApplyMicLatency(const program::HostOptions& options) {
     double milliseconds = 0.0;
     if (options.latencyMs) {
@@ -149,15 +217,6 @@ void ApplyMicLatency(const program::HostOptions& options) {
         } else if (settings.micLatencyMs) {
             milliseconds = *settings.micLatencyMs;
         }
-    }
-    if (options.mic == "device" && milliseconds > 0.0) {
-        // The game judges each sample as it reads it, and a live sample cannot
-        // be read before it arrives: the delay is reported, not taken off.
-        std::fprintf(stderr,
-                     "encore: --mic device: the microphone hears the game %.0f ms late; a live "
-                     "microphone cannot be heard earlier, so singing is judged as it arrives\n",
-                     milliseconds);
-        milliseconds = 0.0;
     }
     host::microphone::SetLatencyMilliseconds(milliseconds);
 }
@@ -225,6 +284,15 @@ int main(int argc, char** argv) {
                      options.results.c_str());
         return 2;
     }
+    if (options.realTime) {
+        static PacingSections sections;
+        SetMilestoneObserver(&sections);
+    }
+    if (!options.lateFrames.empty() && !LateFrames().Open(options.lateFrames)) {
+        std::fprintf(stderr, "encore: --late-frames %s: cannot create the file\n",
+                     options.lateFrames.c_str());
+        return 2;
+    }
     if (!options.heapMarks.empty() && !program::WriteHeapMarksTo(options.heapMarks.c_str())) {
         std::fprintf(stderr, "encore: --heap-marks %s: cannot create the file\n",
                      options.heapMarks.c_str());
@@ -272,8 +340,7 @@ int main(int argc, char** argv) {
             }
             if (options.realTime) {
                 // The pacing so far, on a key, while the round is played.
-                host::video::SetReportKeyAction(
-                    [] { std::fprintf(stderr, "encore: %s\n", Pacing().Line().c_str()); });
+                host::video::SetReportKeyAction(PrintPacing);
             }
             host::input::ListenToWindow();
             std::string padError;
@@ -301,7 +368,7 @@ int main(int argc, char** argv) {
                      options.pacingStretch->last, Pacing().Line().c_str());
     } else if (options.realTime) {
         // A frame the host could not finish in time is reported, not hidden.
-        std::fprintf(stderr, "encore: %s\n", Pacing().Line().c_str());
+        PrintPacing();
     }
     // The machine's threads are parked for good; leave without unwinding them.
     std::fflush(nullptr);

@@ -121,6 +121,10 @@ std::string HostOptionsHelp() {
            "  --window            show the screen in a window\n"
            "  --realtime          tie the timeline to the wall clock (the frame pacing is\n"
            "                      printed at exit and, with --window, on the F3 key)\n"
+           "  --late-frames FILE  with --realtime: one line per late frame, its section,\n"
+           "                      retrace and wall time split between the game's CPU,\n"
+           "                      the graphics command stream, the raster threads' waits,\n"
+           "                      audio and the host\n"
            "  --pacing-stretch FIRST-LAST\n"
            "                      the frame-pacing line covers only the retraces FIRST\n"
            "                      to LAST (with --realtime), e.g. a round's flourish to\n"
@@ -260,6 +264,10 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             if (!needsValue("--milestones"))
                 return fail(result.error);
             options.milestones = value;
+        } else if (option == "--late-frames") {
+            if (!needsValue("--late-frames"))
+                return fail(result.error);
+            options.lateFrames = value;
         } else if (option == "--heap-marks") {
             if (!needsValue("--heap-marks"))
                 return fail(result.error);
@@ -350,6 +358,9 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
         } else {
             return fail("unknown option " + option);
         }
+    }
+    if (!options.lateFrames.empty() && !options.realTime) {
+        return fail("--late-frames needs --realtime: only a run on the wall clock has late frames");
     }
     if (options.drawBeforeShots && options.window) {
         return fail("--draw-before-shots cannot go with --window, which shows every frame");

@@ -33,6 +33,9 @@ struct HostOptions {
     // time (--results).
     std::string results;
     std::string heapMarks;
+    // One line per late frame of a real-time run: its section, retrace and
+    // wall time with the host parts it went to (--late-frames).
+    std::string lateFrames;
     std::string input;
     std::string record;
     // Virtual milliseconds from boot at which the reset or power button is

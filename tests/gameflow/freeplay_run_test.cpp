@@ -503,8 +503,9 @@ TEST_F(FreePlayRun, QuittingTheTrialsDanceRoundOpensTheTrialsResults) {
                "27.7   0 state buttons=A\n27.8   0 state buttons=none\n";
     }
     // The trial's results screen as at the trial's end with nobody dancing
-    // or singing: the trial's own golden.
-    const Shot results{"trial-results", 2100};
+    // or singing (its own golden: the profile's dancer on it is another
+    // moment of her idle than at the trial's end).
+    const Shot results{"trial-quit-results", 2100};
     ASSERT_EQ(gameflow_test::PlayEncore(
                   Run("trial", (mWork / "trial.txt").string(), results.frame + 1, {results})),
               0);
@@ -515,7 +516,7 @@ TEST_F(FreePlayRun, QuittingTheTrialsDanceRoundOpensTheTrialsResults) {
     EXPECT_EQ(gameflow_test::MilestoneOrder(mWork / "trial" / "milestones.txt"), expected)
         << "no karaoke round after the quit";
     ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
-        mWork / "trial", results, {SHOTS_DIR, TRIAL_GOLDEN_DIR, "freeplay-drawn"}));
+        mWork / "trial", results, {SHOTS_DIR, GOLDEN_DIR, "freeplay-drawn"}));
 }
 
 // A players' screen that asks for what the game cannot make: the disc's

@@ -53,6 +53,14 @@ ChildRun RunUntil(const std::vector<std::string>& argv, const std::filesystem::p
 // The input scripts' virtual ticks a second (the bus clock over four).
 constexpr int64_t kTicksPerSecond = 60'750'000;
 
+// A session that boots to the main menu and stays there (the front end's
+// music playing), and the retraces it needs: a restart on a kept storage.
+constexpr const char* kBootToMenuSession =
+    "0      0 connect\n"
+    "2.0    0 state buttons=A\n2.1    0 state buttons=none\n"
+    "5.0    0 state buttons=A\n5.1    0 state buttons=none\n";
+constexpr int kBootToMenuFrames = 690;
+
 // A session line's time in virtual ticks ("12.5" seconds or "759375000t");
 // false for a comment or a blank line.
 bool LineTicks(const std::string& line, int64_t& ticks);

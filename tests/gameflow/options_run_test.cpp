@@ -35,12 +35,8 @@ constexpr Shot kShots[] = {
     {"options-screen", 732}, {"options-menu-credits", 1338}, {"options-credits", 1560}};
 constexpr int kFrames = 1640;
 
-// Boots to the main menu and stays there: the front end's music plays.
-constexpr const char* kBootSession =
-    "0      0 connect\n"
-    "2.0    0 state buttons=A\n2.1    0 state buttons=none\n"
-    "5.0    0 state buttons=A\n5.1    0 state buttons=none\n";
-constexpr int kBootFrames = 690;
+using gameflow_test::kBootToMenuFrames;
+using gameflow_test::kBootToMenuSession;
 
 class OptionsRun : public ::testing::Test {
 protected:
@@ -55,13 +51,13 @@ protected:
     void Boot(const std::string& disc, const fs::path& folder) {
         const fs::path session = mWork / "boot.txt";
         if (!fs::exists(session)) {
-            std::ofstream(session) << kBootSession;
+            std::ofstream(session) << kBootToMenuSession;
         }
         ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
                                              .disc = disc,
                                              .folder = folder,
                                              .input = session.string(),
-                                             .frames = kBootFrames,
+                                             .frames = kBootToMenuFrames,
                                              .wav = true,
                                              .drawBeforeShots = 0}),
                   0)

@@ -191,6 +191,8 @@ TEST(EncoreProgram, InputScriptAndMicrophoneOptionsAreLoadedBeforeTheRun) {
         {"disc-event folder", "--disc-events " + root.string(), 2, ": is a directory"},
         {"disc-event state", "--disc-events " + (root / "status.txt").string(), 2,
          "bad drive state \"999\""},
+        {"late-frame log folder", "--realtime --late-frames " + root.string(), 2,
+         ": cannot create the file"},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -252,8 +254,9 @@ TEST(EncoreProgram, SoundDevicesThatAreMissingOrLateAreOneLineAndTheRunGoesOn) {
          "encore: --calibrate: cannot start SDL audio"},
         {"a capture that hears no clicks", "dummy", nullptr, "--calibrate", 1,
          "encore: --calibrate: the microphone heard 0 of 8 clicks; nothing kept"},
+        // The kept delay is taken off the judging, which needs no word.
         {"a kept latency with a live microphone", "dummy", "mic-latency-ms 180\n", "--mic device",
-         0, "the microphone hears the game 180 ms late"},
+         0, ""},
         {"a broken settings file", "dummy", "mic-latency-ms soon\n", "--mic device", 0,
          "line 1: mic-latency-ms takes 0 to 400 milliseconds; the microphone's delay is taken "
          "as 0"},

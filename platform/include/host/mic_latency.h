@@ -2,9 +2,10 @@
 
 // The delay a PC adds between the game's sound and the microphone: measured
 // by playing a train of clicks through the sound output while listening on
-// the capture device (encore --calibrate), and taken off the microphone's
-// samples (--latency, or the measured value the host keeps) so that singing
-// in time with the song as heard is heard in time by the game.
+// the capture device (encore --calibrate), and taken off the time at which
+// the game judges the microphone's samples (--latency, or the measured value
+// the host keeps), so that singing in time with the song as heard is judged
+// in time. The samples themselves are heard as they arrive.
 
 #include <cstdint>
 #include <memory>
@@ -71,10 +72,10 @@ constexpr double kMaxLatencyMilliseconds = 400.0;
 // ---------------------------------------------------------------------------
 // Applying
 
-// The microphone's samples are taken this much later in the source than
-// their time on the timeline: sample n heard at n / 22,050 s is the source's
-// sample n + the latency's samples. For the machines started afterwards; 0
-// by default.
+// How late the microphone hears the game's sound, clamped to 0..400 ms; 0 by
+// default. The karaoke judging reads it as it goes (the pitch analyser's and
+// the karaoke scorer's song time is the karaoke time less the delay); the
+// microphone's samples stay where they arrive on the timeline.
 void SetLatencyMilliseconds(double milliseconds);
 double LatencyMilliseconds();
 

@@ -1,9 +1,12 @@
 #include "audio/game/song_karaoke_session.h"
 
+#include <cmath>
+
 #include "audio/game/cQoxAudio.h"
 #include "audio/game/cQoxMusic.h"
 #include "audio/game/cSongInfo.h"
 #include "gamedata/backend/CommonBE.h"
+#include "host/mic_latency.h"
 
 namespace Audio {
 
@@ -19,8 +22,8 @@ cSongInfo* cSongKaraokeSession::Chart() const {
 }
 
 uint32_t cSongKaraokeSession::GetSongTimeMS() {
-    const int time = mpMusic != nullptr ? mpMusic->GetSongTimeMS(true) : 0;
-    return time > 0 ? static_cast<uint32_t>(time) : 0u;
+    const int32_t time = mpMusic != nullptr ? mpMusic->GetSongTimeMS(true) : 0;
+    return JudgedSongTimeMS(time, MicrophoneDelayMS());
 }
 
 bool cSongKaraokeSession::HasChart() {
@@ -90,6 +93,16 @@ void cSongKaraokeSession::AddToScoreHistory(float /*score*/, float /*noiseThresh
                                             float /*harmonicity*/) {
     // The karaoke scorer keeps no history of the scored updates
     // (cKaraokeScorer::addToScoreHistory records nothing either).
+}
+
+uint32_t JudgedSongTimeMS(int32_t karaokeTimeMs, int32_t microphoneDelayMs) {
+    const int64_t judged = int64_t{karaokeTimeMs} - int64_t{microphoneDelayMs};
+    return judged > 0 ? static_cast<uint32_t>(judged) : 0u;
+}
+
+int32_t MicrophoneDelayMS() {
+    // The host keeps the delay within 0..400 ms.
+    return static_cast<int32_t>(std::lround(host::microphone::LatencyMilliseconds()));
 }
 
 iKaraokeSession* SongPlayerKaraokeSession() {

@@ -18,6 +18,7 @@
 namespace {
 
 iMilestoneListener* gListener = nullptr;
+iMilestoneListener* gObserver = nullptr;
 cMilestones gMilestones;
 
 const char* KindOf(const iGameEvent& event) {
@@ -54,34 +55,53 @@ cMilestones& Milestones() {
     return gMilestones;
 }
 
+namespace {
+
+// The application reports its module switches while anyone listens.
+void UpdateModuleListener() {
+    const bool heard = gListener != nullptr || gObserver != nullptr;
+    cAppMan::setModuleListener(heard ? &ReportModule : nullptr, nullptr);
+}
+
+// Calls `call` on the listener and then the observer, where installed.
+template <typename Call>
+void Tell(Call&& call) {
+    for (iMilestoneListener* listener : {gListener, gObserver}) {
+        if (listener != nullptr) {
+            call(*listener);
+        }
+    }
+}
+
+}  // namespace
+
 void SetMilestoneListener(iMilestoneListener* listener) {
     gListener = listener;
-    cAppMan::setModuleListener(listener != nullptr ? &ReportModule : nullptr, nullptr);
+    UpdateModuleListener();
+}
+
+void SetMilestoneObserver(iMilestoneListener* observer) {
+    gObserver = observer;
+    UpdateModuleListener();
 }
 
 void cMilestones::ModuleSwitch(const char* name) {
-    if (gListener != nullptr) {
-        gListener->ModuleSwitch(name);
-    }
+    Tell([&](iMilestoneListener& listener) { listener.ModuleSwitch(name); });
 }
 
 void cMilestones::EventState(const iGameEvent& event) {
-    if (gListener != nullptr) {
-        gListener->EventState(KindOf(event), static_cast<int32_t>(event.getGameType()),
-                              event.getState());
-    }
+    Tell([&](iMilestoneListener& listener) {
+        listener.EventState(KindOf(event), static_cast<int32_t>(event.getGameType()),
+                            event.getState());
+    });
 }
 
 void cMilestones::MusicStarted(int32_t songId) {
-    if (gListener != nullptr) {
-        gListener->MusicStarted(songId);
-    }
+    Tell([&](iMilestoneListener& listener) { listener.MusicStarted(songId); });
 }
 
 void cMilestones::MusicEnded(int32_t songId) {
-    if (gListener != nullptr) {
-        gListener->MusicEnded(songId);
-    }
+    Tell([&](iMilestoneListener& listener) { listener.MusicEnded(songId); });
 }
 
 void cMilestones::SabotageAnnounced(int32_t kind, int32_t startMs) {
@@ -91,9 +111,9 @@ void cMilestones::SabotageAnnounced(int32_t kind, int32_t startMs) {
 }
 
 void cMilestones::EventResult(bool dance, int32_t player, int32_t percent) {
-    if (gListener != nullptr) {
-        gListener->EventResult(dance ? "dance" : "karaoke", player, percent);
-    }
+    Tell([&](iMilestoneListener& listener) {
+        listener.EventResult(dance ? "dance" : "karaoke", player, percent);
+    });
 }
 
 namespace {

@@ -50,6 +50,10 @@ cMilestones& Milestones();
 // Null: nobody listens. A listener also hears the application's module
 // switches, by class name.
 void SetMilestoneListener(iMilestoneListener* listener);
+// A second listener, heard after the one above whether or not that one is
+// installed (the host program's frame pacing follows the game's sections
+// with or without --milestones). Null: none.
+void SetMilestoneObserver(iMilestoneListener* observer);
 
 // Writes every milestone as a line "<virtual ms> <what>" to `path` (the host
 // program's --milestones): "module cGame", "event dance 3", "music start 30",

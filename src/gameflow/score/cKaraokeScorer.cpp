@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/game/cSongInfo.h"
+#include "audio/game/song_karaoke_session.h"
 #include "core/message/MsgBus.h"
 #include "dance/moves/move_services.h"
 #include "dance/stage/MoveMan.h"
@@ -154,7 +155,11 @@ void cKaraokeScorer::updatePitchScoring() {
     if (chart == nullptr || !chart->IsLoaded()) {
         return;
     }
-    const int32_t nowMs = SaturateToInt(1000.0f * links.SongTimeSeconds(true));
+    // The tube is left on the pitch analyser's clock, the karaoke time less
+    // the microphone's delay: a tube is scored only once its last sung
+    // moment has reached the microphone and been judged.
+    const int32_t nowMs = static_cast<int32_t>(Audio::JudgedSongTimeMS(
+        SaturateToInt(1000.0f * links.SongTimeSeconds(true)), Audio::MicrophoneDelayMS()));
     if (nowMs == 0) {
         return;
     }

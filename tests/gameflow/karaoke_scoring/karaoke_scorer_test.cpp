@@ -1,22 +1,31 @@
 // The karaoke scorer: tube points through the level and bubble tables, the
-// crediting of tubes to singers, the gauge and meter, chunk scores, and what
-// missing or worthless tables do.
+// crediting of tubes to singers, the gauge and meter, chunk scores, what
+// missing or worthless tables do, and a tube left on the pitch analyser's
+// clock when the microphone hears the game late.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "audio/game/audio_stand_ins.h"
+#include "audio/game/cPitchAnalyzer.h"
+#include "audio/game/cQoxMusic.h"
+#include "audio/game/karaoke_session.h"
+#include "audio/game/song_karaoke_session.h"
+#include "gameflow/links/audio_root_link.h"
 #include "gameflow/score/FlourishMan.h"
 #include "gameflow/score/cKaraokeScorer.h"
 #include "gameflow/score/cScoreMediator.h"
-#include "gameflow/links/audio_root_link.h"
 #include "gameflow/score/karaoke_score_links.h"
+#include "host/mic_latency.h"
 #include "hud/hud_karaoke_services.h"
 #include "karaoke_fixture.h"
 #include "support/engine/engine_machine.h"
@@ -419,6 +428,102 @@ TEST_F(KaraokeTableDiscTest, ATableMissingFromTheDiscGivesZeroPercentAndOneLine)
     SetScoreLinks(nullptr);
     EXPECT_NE(log.find("KaraokeLevel1.tbl"), std::string::npos) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+// A song player whose karaoke clock the test sets.
+class ClockedMusic final : public Audio::cQoxMusic {
+public:
+    ClockedMusic() : cQoxMusic(nullptr, nullptr) {}
+    int GetSongTimeMS(bool karaoke) override { return karaoke ? karaokeMs : -1; }
+    int karaokeMs = 0;
+};
+
+// The game's karaoke session over the test's chart.
+class ChartSession final : public Audio::cSongKaraokeSession {
+public:
+    ChartSession(ClockedMusic* music, Audio::cSongInfo* chart)
+        : cSongKaraokeSession(music), mChart(chart) {}
+
+protected:
+    Audio::cSongInfo* Chart() const override { return mChart; }
+
+private:
+    Audio::cSongInfo* mChart;
+};
+
+TEST_F(KaraokeScorerTest, ATubeIsScoredOnlyOnceItsLastSungMomentIsJudged) {
+    // The singer sings the tube (1,000-2,500 ms, note 64) in time with the
+    // song as heard, and the microphone hears them 180 ms late. The pitch
+    // analyser judges each sample 180 ms back in the chart; the scorer has to
+    // leave the tube on that clock too, or the tube's last 180 ms are judged
+    // after it was scored and count for nothing.
+    constexpr int kDelayMs = 180;
+    constexpr int kStepMs = 20;
+    constexpr size_t kStepSamples = 441;  // 20 ms at 22,050 Hz
+    const float onPitchHz = 440.0f * std::exp2((64.0f - 69.0f) / 12.0f);
+    const float offPitchHz = 440.0f * std::exp2((70.0f - 69.0f) / 12.0f);  // a tritone up
+
+    struct Outcome {
+        float score = 0.0f;
+        float maxScore = 0.0f;
+    };
+    // `scorerWaits`: the host's delay is set, so the session and the scorer
+    // both take it off; otherwise the analyser alone is judged 180 ms back,
+    // its clock shifted, and the scorer leaves the tube on the song as heard.
+    auto singLate = [&](bool scorerWaits, bool lastMomentsOffPitch) {
+        Outcome outcome;
+        host::microphone::SetLatencyMilliseconds(scorerWaits ? kDelayMs : 0.0);
+        Run([&] {
+            LoadTestTables();
+            MakeCurrentEvent(kGameTypeKaraokeSolo, 1);
+            Audio::cSongInfo& chart = LoadChart(ChartOf({{1000.0f, 2500.0f}}));
+            ClockedMusic music;
+            ChartSession session(&music, &chart);
+            Audio::SetKaraokeSession(&session);
+            auto analyzer = std::make_unique<Audio::cPitchAnalyzer>();
+            cKaraokeScorer scorer(0, nullptr, 0.0f, 0);
+            std::vector<int16_t> heard(kStepSamples);
+            for (int ms = kStepMs; ms <= 3200; ms += kStepMs) {
+                const size_t first = static_cast<size_t>(ms - kStepMs) * kStepSamples / kStepMs;
+                for (size_t i = 0; i < kStepSamples; ++i) {
+                    // Heard now, sung 180 ms ago.
+                    const double sungMs = static_cast<double>(first + i) * 1000.0 / 22050.0 -
+                                          static_cast<double>(kDelayMs);
+                    float hz = 0.0f;
+                    if (sungMs >= 1000.0 && sungMs < 2500.0) {
+                        hz = lastMomentsOffPitch && sungMs >= 2500.0 - kDelayMs ? offPitchHz
+                                                                                : onPitchHz;
+                    }
+                    heard[i] = static_cast<int16_t>(std::lround(
+                        8000.0 * std::sin(2.0 * std::numbers::pi * hz * sungMs / 1000.0)));
+                }
+                music.karaokeMs = scorerWaits ? ms : ms - kDelayMs;
+                analyzer->Update(static_cast<int>(kStepSamples), heard.data(), 0.0f);
+                Step({&scorer}, static_cast<float>(ms));
+            }
+            outcome = {scorer.m_score, scorer.m_maxScore};
+            Audio::SetKaraokeSession(nullptr);
+            cKaraokeScorer::unloadScoreTables();
+        });
+        host::microphone::SetLatencyMilliseconds(0.0);
+        return outcome;
+    };
+
+    const Outcome waited = singLate(true, false);
+    const Outcome waitedOff = singLate(true, true);
+    const Outcome shiftAlone = singLate(false, false);
+    const Outcome shiftAloneOff = singLate(false, true);
+    for (const Outcome& o : {waited, waitedOff, shiftAlone, shiftAloneOff}) {
+        EXPECT_NEAR(50.0f, o.maxScore, 1e-3f) << "the one tube is scored once";
+    }
+    // Judged back by the delay, the singer in time scores on pitch.
+    EXPECT_GT(waited.score, 0.8f * waited.maxScore);
+    EXPECT_LT(waitedOff.score, waited.score) << "the scorer waited for the last 180 ms";
+    EXPECT_EQ(shiftAloneOff.score, shiftAlone.score) << "scored before the last 180 ms were judged";
+    std::printf(
+        "a tube sung 180 ms late: %.2f on pitch, %.2f with its last 180 ms off pitch; "
+        "with the analyser's shift alone %.2f and %.2f\n",
+        waited.score, waitedOff.score, shiftAlone.score, shiftAloneOff.score);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The delay of a PC's sound output and microphone: the click train measured
 // through loopbacks that return the output late by a known amount (with
-// noise, hum, quiet and lost clicks), the microphone's samples taken that
-// much later in the source, and a live capture that keeps only its newest
-// samples.
+// noise, hum, quiet and lost clicks), the microphone's samples left where
+// they arrive whatever the delay, and a live capture that keeps only its
+// newest samples.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -159,9 +159,11 @@ protected:
     }
 };
 
-TEST_F(MicLatencyOnMachine, TheSourceIsHeardLatencyEarlierOnTheTimeline) {
-    // A file whose sample n is n: with a latency of L ms the sample heard at
-    // timeline index i is the file's i + L * 22.05.
+TEST_F(MicLatencyOnMachine, TheDelayLeavesTheSamplesWhereTheyArrive) {
+    // A file whose sample n is n: whatever the delay, the sample heard at
+    // timeline index i is the file's i. The delay is taken off once, where
+    // the game judges the samples (the karaoke session's song time), so a
+    // recorded singer and a live one are judged alike.
     std::vector<int16_t> ramp(MIC_SAMPLE_RATE * 2);
     for (size_t n = 0; n < ramp.size(); ++n) {
         ramp[n] = static_cast<int16_t>(n % 30000);
@@ -176,13 +178,14 @@ TEST_F(MicLatencyOnMachine, TheSourceIsHeardLatencyEarlierOnTheTimeline) {
                static_cast<std::streamsize>(file.size()));
     struct Case {
         double latencyMs;
-        int64_t shift;
+        double kept;  // what the judging reads back
     };
-    const Case cases[] = {{0.0, 0}, {180.0, 3969}, {20.0, 441}, {1000.0, 8820}};  // 400 ms at most
+    const Case cases[] = {{0.0, 0.0}, {180.0, 180.0}, {20.0, 20.0}, {1000.0, 400.0}};
     for (const Case& c : cases) {
         std::string error;
         ASSERT_TRUE(host::microphone::SetSource(path, &error)) << error;
         host::microphone::SetLatencyMilliseconds(c.latencyMs);
+        EXPECT_EQ(c.kept, host::microphone::LatencyMilliseconds());
         EXPECT_EQ(0, RunOnMachine([&] {
                       micInit(nullptr, nullptr);
                       OSSleepTicks(OSMillisecondsToTicks(100));
@@ -195,8 +198,8 @@ TEST_F(MicLatencyOnMachine, TheSourceIsHeardLatencyEarlierOnTheTimeline) {
                       uint32_t length = sizeof group;
                       ASSERT_EQ(MIC_RESULT_OK, micRead(handle, group, &length));
                       ASSERT_EQ(sizeof group, length);
-                      EXPECT_EQ((opened + c.shift) % 30000, group[0]) << c.latencyMs;
-                      EXPECT_EQ((opened + c.shift + 27) % 30000, group[27]) << c.latencyMs;
+                      EXPECT_EQ(opened % 30000, group[0]) << c.latencyMs;
+                      EXPECT_EQ((opened + 27) % 30000, group[27]) << c.latencyMs;
                   }));
     }
     std::filesystem::remove(path);

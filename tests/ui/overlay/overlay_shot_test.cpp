@@ -31,7 +31,9 @@ struct OverlayShot {
 
 // The results of a first round scored 72 (and a second scored 58); the
 // load screen just after it has told the game it started; the front end's
-// results after both rounds, each round's percent on its line.
+// results after both rounds, each round's percent on its line, with no
+// profile behind them (tokens and levels 0, no dancer on the backdrop, no
+// offer).
 constexpr OverlayShot kShots[] = {
     {"trial-results", "screens/A11_TrialResults/A11_TrialResults", 3, true},
     {"imageloader", "loading/imageloader1", 3, true},

@@ -1,0 +1,109 @@
+// The profiles and the dressing room from the main menu on the demo disc,
+// headless, as content/sessions/profiles.txt plays them: a profile of Kit is
+// made and named "JAZZ", given a face, dressed (the top's second style and a
+// colour picked in the first triangle), chosen as the player's, and the first
+// profile, Kit, is deleted. Each step is saved at once, so the save holds
+// exactly that, and a restart on the same flash storage keeps it (the title
+// makes no new first profile while one exists). The name entry, the two
+// profiles and the dressing room after the colour match their goldens.
+//
+// A shot that differs stays in the build folder (profiles-shots/); after
+// checking it, copy it over the golden picture in tests/gameflow/golden/.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "demo_disc.h"
+#include "encore_command.h"
+#include "game_run.h"
+#include "run_shots.h"
+#include "save_dump.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gameflow_test::Shot;
+
+constexpr int kDrawnBeforeShots = 120;
+// The name entry with "JAZZ" (14.8 s), the two profiles (20.6 s), the
+// dressing room after the colour (26.8 s).
+constexpr Shot kShots[] = {
+    {"profiles-name", 888}, {"profiles-two", 1236}, {"profiles-dressing", 1608}};
+// The last save (Kit deleted) is written by 38 s.
+constexpr int kFrames = 2340;
+
+using gameflow_test::kBootToMenuFrames;
+using gameflow_test::kBootToMenuSession;
+
+// The lines of the save dump that the session's steps leave: slot 0 (Kit)
+// deleted, JAZZ in slot 1 as the player, with the second face, the top's
+// second texture and the colour picked for the top.
+constexpr const char* kExpectedLines[] = {
+    "player slots: 1 -1 0 0\n",
+    "slot 0: free\n",
+    "slot 1: profile\n  name \"JAZZ\" character 0 (Kit) order 1 avatar 1\n",
+    "  textures: 0 1 0 0\n",
+    "  part 1 colours: primary 0.211 0.228 0.561 ",
+    "profiles: 1 of 20 slots\n",
+};
+
+void ExpectProfileSaved(const std::string& dump, const char* when) {
+    for (const char* line : kExpectedLines) {
+        EXPECT_NE(dump.find(line), std::string::npos) << when << ": " << line << "\n" << dump;
+    }
+}
+
+class ProfilesRun : public ::testing::Test {
+protected:
+    void SetUp() override { mWork = gameflow_test::FreshWorkFolder("encore-profiles-run"); }
+    void TearDown() override {
+        if (!HasFailure()) {
+            fs::remove_all(mWork);
+        }
+    }
+
+    fs::path mWork;
+};
+
+TEST_F(ProfilesRun, ProfileMadeDressedChosenAndOtherDeletedIsSavedAndKept) {
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    const fs::path played = mWork / "profiles";
+    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                         .disc = disc.Path(),
+                                         .folder = played,
+                                         .input = PROFILES_SESSION,
+                                         .frames = kFrames,
+                                         .shots = gameflow_test::ShotFrames(kShots),
+                                         .drawBeforeShots = kDrawnBeforeShots}),
+              0)
+        << gameflow_test::RunErrors(played);
+    EXPECT_EQ(gameflow_test::RunErrors(played), "");
+    for (const Shot& shot : kShots) {
+        gameflow_test::ExpectShotMatchesGolden(played, shot,
+                                               {SHOTS_DIR, GOLDEN_DIR, "profiles-drawn"});
+    }
+    ExpectProfileSaved(gameflow_test::SaveDump(played / "nand" / "prof.pro"), "after the session");
+
+    // A restart on the same storage: the title loads the save and keeps it.
+    const fs::path restarted = mWork / "restarted";
+    fs::create_directories(restarted);
+    fs::copy(played / "nand", restarted / "nand", fs::copy_options::recursive);
+    const fs::path session = mWork / "boot.txt";
+    std::ofstream(session) << kBootToMenuSession;
+    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                         .disc = disc.Path(),
+                                         .folder = restarted,
+                                         .input = session.string(),
+                                         .frames = kBootToMenuFrames,
+                                         .drawBeforeShots = 0}),
+              0)
+        << gameflow_test::RunErrors(restarted);
+    EXPECT_EQ(gameflow_test::RunErrors(restarted), "");
+    ExpectProfileSaved(gameflow_test::SaveDump(restarted / "nand" / "prof.pro"), "after a restart");
+}
+
+}  // namespace
