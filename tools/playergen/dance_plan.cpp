@@ -363,9 +363,12 @@ float PeakNunchukSwing(const Sample& from, const std::vector<Sample>& samples) {
 
 // A gesture whose nunchuk could read as a flick at some phase of the frames
 // is drawn again with the next seeds, up to this many times; the calmest
-// draw is kept. The limit leaves the map's step threshold (0.5) a margin for
-// a frame read late or early.
-constexpr float kFlickLimit = 0.45f;
+// draw is kept. The limit is the map's step threshold itself: the check
+// already reads every phase of the frames, and a draw changes a gesture the
+// classifier knew for one it may not (the trial's first groovy, at 0.49
+// everywhere, redrawn under a lower limit, was recognised less and cost the
+// good dancer a fifth of the round).
+constexpr float kFlickLimit = 0.5f;
 constexpr int kMaxDraws = 16;
 
 // Draws again every groovy and charge of the plan that the nunchuk's swing
