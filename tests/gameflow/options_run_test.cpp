@@ -4,8 +4,10 @@
 // credits scrolling. The saved options are what was chosen (the music at the
 // half that B restored, not the 0.3 it cancelled), and after a restart on
 // the same flash storage the front end's music is quieter than on a new
-// save at the same moment. The options screen, the main menu scrolled to
-// the credits and the credits mid-scroll match their goldens.
+// save at the same moment. While the sound row is chosen its level's tone
+// plays, at a pitch that follows the level, and it stops with the screen.
+// The options screen, the main menu scrolled to the credits and the credits
+// mid-scroll match their goldens.
 //
 // A shot that differs stays in the build folder (options-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/golden/.
@@ -77,6 +79,7 @@ TEST_F(OptionsRun, ChosenOptionsAreSavedAndHeardAfterARestart) {
                                          .folder = played,
                                          .input = OPTIONS_SESSION,
                                          .frames = kFrames,
+                                         .wav = true,
                                          .shots = gameflow_test::ShotFrames(kShots),
                                          .drawBeforeShots = kDrawnBeforeShots}),
               0)
@@ -94,6 +97,29 @@ TEST_F(OptionsRun, ChosenOptionsAreSavedAndHeardAfterARestart) {
                         "vocal assist 1\n"),
               std::string::npos)
         << dump;
+
+    // The sound level's tone on the third visit: DOWN at 19.2 s chooses the
+    // sound effects at 1.0 (583 Hz), LEFT at 19.4 s takes them to 0.9
+    // (564 Hz), A at 19.6 s leaves. Each pitch stands well above the same
+    // frequency once the screen has gone.
+    const host_wav::Wav mix = host_wav::Read(played / "audio.wav");
+    constexpr double kFullHz = 392.0 * (4096 + 2 * 1000) / 4096;
+    constexpr double kNineTenthsHz = 392.0 * (4096 + 2 * 900) / 4096;
+    const struct {
+        const char* what;
+        int64_t fromMs;
+        double hz;
+    } kTones[] = {{"at 1.0", 19'280, kFullHz}, {"at 0.9", 19'480, kNineTenthsHz}};
+    for (const auto& tone : kTones) {
+        const double on = host_wav::ToneLevelDb(mix, tone.fromMs, 100, tone.hz);
+        const double gone = host_wav::ToneLevelDb(mix, 19'800, 100, tone.hz);
+        EXPECT_GT(on, -35.0) << tone.what;
+        EXPECT_GT(on, gone + 20.0)
+            << tone.what << ": " << on << " dB on the row, " << gone << " dB after the screen";
+    }
+    // The tone follows the level: at 0.9 the old pitch has gone.
+    EXPECT_GT(host_wav::ToneLevelDb(mix, 19'480, 100, kNineTenthsHz),
+              host_wav::ToneLevelDb(mix, 19'480, 100, kFullHz) + 10.0);
 
     // A restart on the same storage against a new save: the music at half
     // is at least 3 dB quieter once the title has loaded the options.

@@ -73,7 +73,7 @@ TEST(SoundLinks, TheGamesSoundCallsReachTheSchemasClasses) {
         ASSERT_NE(select, nullptr);
         EXPECT_EQ(select->value, 1);
         EXPECT_EQ(FEAudioLinks().FindSound(eFESoundMap::kSingle, "select"), nullptr);
-        EXPECT_NE(FEAudioLinks().FindSound(eFESoundMap::kPersistent, "Scroll"), nullptr);
+        EXPECT_NE(FEAudioLinks().FindSound(eFESoundMap::kPersistent, "Level"), nullptr);
         EXPECT_TRUE(FEAudioLinks().SpeechIsFinished() == false)
             << "no line has finished since the speech started";
         root->GetVandlish()->Init();
