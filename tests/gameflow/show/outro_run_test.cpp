@@ -76,6 +76,8 @@ constexpr double kTake = 12.6;
 constexpr float kLineShotWait = 0.5f;
 constexpr int kTallyShotUpdates = 45;
 constexpr int kDrawnBefore = 6;
+// The set-up's updates before its record is read.
+constexpr int kSetupUpdates = 30;
 
 struct tShot {
     const char* name;
@@ -97,6 +99,8 @@ struct tRunRecord {
     std::string lastScreen;
     // The record and the screen once the set-up has opened.
     bool setupOpened = false;
+    int setupUpdates = 0;
+    tStarShow handedOver;
     tStarShow restarted;
     int32_t showsCompleted = -1;
 };
@@ -238,10 +242,17 @@ void Watch(void*, int) {
     const char* screen = cScreensBE::getCurrentScreenName();
     gRecord.lastScreen = screen != nullptr ? screen : "";
     if (screen != nullptr && std::string(screen).find("B02_StarShowSetup") != std::string::npos) {
-        gRecord.setupOpened = true;
-        gRecord.restarted = cGameBE::getStarShow();
-        gRecord.showsCompleted = cCommonBE::Data.persist.stats[0].numStarShowsCompleted;
-        host::EndRun(host::kExitOk);
+        if (!gRecord.setupOpened) {
+            gRecord.setupOpened = true;
+            gRecord.handedOver = cGameBE::getStarShow();
+        }
+        // The record as the set-up holds it once its screen has settled (it
+        // fills the challenges in with its own choices).
+        if (++gRecord.setupUpdates == kSetupUpdates) {
+            gRecord.restarted = cGameBE::getStarShow();
+            gRecord.showsCompleted = cCommonBE::Data.persist.stats[0].numStarShowsCompleted;
+            host::EndRun(host::kExitOk);
+        }
     }
 }
 
@@ -305,9 +316,11 @@ TEST(OutroRun, TheWinnerLeadsTiesShareAPlaceAndPlayAgainOpensTheSetUp) {
     ASSERT_TRUE(gRecord.setupOpened)
         << "Play again opened the set-up; the front end is on " << gRecord.lastScreen;
     EXPECT_EQ(gRecord.showsCompleted, 1) << "the tally merged the show into the profile";
-    EXPECT_EQ(gRecord.restarted.numPlayers, 1);
-    EXPECT_EQ(gRecord.restarted.challengeCount, 0);
-    EXPECT_EQ(gRecord.restarted.contestantCount, 1);
+    EXPECT_EQ(gRecord.handedOver.numPlayers, 1);
+    EXPECT_EQ(gRecord.handedOver.challengeCount, 0);
+    EXPECT_EQ(gRecord.handedOver.contestantCount, 1);
+    EXPECT_FALSE(gRecord.handedOver.over);
+    EXPECT_EQ(gRecord.restarted.numPlayers, 1) << "the set-up kept the player";
     EXPECT_TRUE(gRecord.restarted.contestants[0].human);
     EXPECT_EQ(gRecord.restarted.contestants[0].index, 0);
 }
