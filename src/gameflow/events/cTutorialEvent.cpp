@@ -299,6 +299,11 @@ void cTutorialEvent::Continue(bool success) {
 
 void cTutorialEvent::resetStage() {
     iTutorialLinks& links = TutorialLinks();
+    // The last Continue starts the outro, whose state is a milestone of its
+    // own.
+    if (m_state == kEventPlaying) {
+        Milestones().TutorialStage(stage(), m_phase);
+    }
     m_bHUDReady = false;
     m_bStageSuccess = false;
     m_bHelpShown = false;

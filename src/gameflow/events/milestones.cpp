@@ -110,6 +110,10 @@ void cMilestones::SabotageAnnounced(int32_t kind, int32_t startMs) {
     }
 }
 
+void cMilestones::TutorialStage(int32_t stage, int32_t phase) {
+    Tell([&](iMilestoneListener& listener) { listener.TutorialStage(stage, phase); });
+}
+
 void cMilestones::EventResult(bool dance, int32_t player, int32_t percent) {
     Tell([&](iMilestoneListener& listener) {
         listener.EventResult(dance ? "dance" : "karaoke", player, percent);
@@ -147,6 +151,9 @@ public:
     }
     void SabotageAnnounced(int32_t kind, int32_t startMs) override {
         Line(mFile, "sabotage %d %d", static_cast<int>(kind), static_cast<int>(startMs));
+    }
+    void TutorialStage(int32_t stage, int32_t phase) override {
+        Line(mFile, "tutorial %d %d", static_cast<int>(stage), static_cast<int>(phase));
     }
     void EventResult(const char* kind, int32_t player, int32_t percent) override {
         Line(mResults, "result %s %d %d", kind, static_cast<int>(player),

@@ -28,6 +28,13 @@ public:
         (void)kind;
         (void)startMs;
     }
+    // The tutorial entered `stage` (0 to 20) in `phase` (its event's phases:
+    // 0 first try, 1 the first failure explained, 2 second try, 3 the
+    // failure explained, 4 an explanation); again on each change of phase.
+    virtual void TutorialStage(int32_t stage, int32_t phase) {
+        (void)stage;
+        (void)phase;
+    }
     // A contestant's result as the round publishes it; `kind` as above.
     virtual void EventResult(const char* kind, int32_t player, int32_t percent) {
         (void)kind;
@@ -43,6 +50,7 @@ public:
     void MusicStarted(int32_t songId);
     void MusicEnded(int32_t songId);
     void SabotageAnnounced(int32_t kind, int32_t startMs);
+    void TutorialStage(int32_t stage, int32_t phase);
     void EventResult(bool dance, int32_t player, int32_t percent);
 };
 
@@ -57,7 +65,8 @@ void SetMilestoneObserver(iMilestoneListener* observer);
 
 // Writes every milestone as a line "<virtual ms> <what>" to `path` (the host
 // program's --milestones): "module cGame", "event dance 3", "music start 30",
-// "music end 30", "sabotage 10 31500" (kind, start in song ms). False (and nothing installed) when
+// "music end 30", "sabotage 10 31500" (kind, start in song ms), "tutorial 8 0"
+// (stage, phase). False (and nothing installed) when
 // the file cannot be created.
 bool WriteMilestonesTo(const char* path);
 // Writes every published result as a line "<virtual ms> result <kind>

@@ -15,6 +15,7 @@
 #include "gamedata/itemdb/ItemDB.h"
 #include "gameflow/events/cTutorialEvent.h"
 #include "gameflow/events/challenge_links.h"
+#include "gameflow/events/milestones.h"
 #include "gameflow/events/tutorial_links.h"
 #include "gameflow/game/cGameFlowMan.h"
 
@@ -291,3 +292,28 @@ TEST_F(TutorialTest, TheMetronomeShowsOnTheFirstTwoBeatsOfItsStagesOnly) {
 }
 
 }  // namespace
+
+TEST_F(TutorialTest, EachStageAndPhaseIsAMilestoneUntilTheOutro) {
+    struct Recorder final : iMilestoneListener {
+        void TutorialStage(int32_t stage, int32_t phase) override {
+            heard.push_back({stage, phase});
+        }
+        std::vector<std::pair<int32_t, int32_t>> heard;
+    } recorder;
+    SetMilestoneListener(&recorder);
+    GoTo(7, cTutorialEvent::kExplanation);
+    mEvent.Continue(false);  // read on: the criss-cross's first try
+    mEvent.Continue(false);  // its first try failed: the help
+    mEvent.Continue(false);  // the second try
+    mEvent.Continue(true);   // passed: the swing
+    GoTo(19, cTutorialEvent::kExplanation);
+    mEvent.Continue(false);  // the last line read: the outro
+    SetMilestoneListener(nullptr);
+    using P = std::pair<int32_t, int32_t>;
+    EXPECT_EQ(recorder.heard, (std::vector<P>{{7, cTutorialEvent::kExplanation},
+                                              {8, cTutorialEvent::kFirstTry},
+                                              {8, cTutorialEvent::kExplainFirstFailure},
+                                              {8, cTutorialEvent::kSecondTry},
+                                              {9, cTutorialEvent::kFirstTry},
+                                              {19, cTutorialEvent::kExplanation}}));
+}
