@@ -6,6 +6,9 @@
 // name entry and the save of "MYDANCE", Watch (the computer's dancer
 // replays the recording) and Quit back to the set-up, which lists it; on
 // the next boot the set-up deletes it, and the storage keeps the deletion.
+// On another boot the song list's players' screen offers "MYDANCE" after
+// the song's levels, and the good scripted dancer (playergen reading the
+// saved record out of "chor.bco") dances it at the good band.
 // The milestones come in order, the storage holds the one choreography with
 // its song, player count, slot, level, name and creator, the profiles'
 // file is the one the first run saved, and the shots of each screen match
@@ -52,6 +55,12 @@ const Shot kShots[] = {
     {"editor-setup-listed", 9899}  // back in the set-up, "MYDANCE" listed
 };
 
+// The song list's players' screen with the player's own choreography
+// chosen on the level row, and the frames of that free-play run (the song
+// ends at about 67 s).
+const Shot kFreePlayChoice = {"editor-freeplay-choice", 650};
+constexpr int kFreePlayFrames = 4300;
+
 class EditorRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { sDisc = new gameflow_test::DemoDisc(); }
@@ -81,6 +90,76 @@ protected:
     void ExpectShot(const std::string& run, const Shot& shot) const {
         ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
             mWork / run, shot, {SHOTS_DIR, GOLDEN_DIR, "editor-drawn"}));
+    }
+
+    // On another boot on `saved`, the song list's players' screen lists
+    // "MYDANCE" after song 30's levels; chosen, it is read from the storage
+    // and danced, and the good scripted dancer, who reads the saved record,
+    // dances it at the good band. The first run stops once the song has
+    // started, the second once the result is written.
+    void ExpectFreePlayDancesTheSavedChoreography(const fs::path& saved) const {
+        // content/sessions/editor_freeplay.txt: the song list, song 30, the
+        // level row's last choice (the player's own) and the start.
+        const std::string menu = EDITOR_FREEPLAY_SESSION;
+        const gameflow_test::EncoreRun first = Run("freeplay-first", menu, 1500, {});
+        fs::create_directories(first.folder);
+        fs::copy(saved, first.folder / "nand", fs::copy_options::recursive);
+        gameflow_test::RunUntil(gameflow_test::EncoreArgv(first), first.folder / "stderr.txt", [&] {
+            return gameflow_test::MusicStartMs(
+                       gameflow_test::ReadText(first.folder / "milestones.txt"), kSong) >= 0;
+        });
+        ASSERT_GE(gameflow_test::MusicStartMs(
+                      gameflow_test::ReadText(first.folder / "milestones.txt"), kSong),
+                  0)
+            << "free play never reached the song\n"
+            << gameflow_test::RunErrors(first.folder);
+
+        const fs::path dancer = mWork / "freeplay-dancer.txt";
+        // The saved record: song 30, one player, slot 0.
+        const std::vector<std::string> playergen = {ENCORE_TOOL_BINARY,
+                                                    "playergen",
+                                                    "--disc",
+                                                    sDisc->Path(),
+                                                    "--chor",
+                                                    (saved / "chor.bco").string(),
+                                                    "--song",
+                                                    std::to_string(kSong),
+                                                    "--players",
+                                                    "1",
+                                                    "--slot",
+                                                    "0",
+                                                    "--recipe",
+                                                    DANCE_RECIPE,
+                                                    "--session",
+                                                    menu,
+                                                    "--milestones",
+                                                    (first.folder / "milestones.txt").string(),
+                                                    "--out",
+                                                    dancer.string()};
+        const int generated =
+            gameflow_test::RunUntil(playergen, mWork / "freeplay-playergen.txt", [] {
+                return false;
+            }).exitCode;
+        ASSERT_EQ(generated, 0) << gameflow_test::ReadText(mWork / "freeplay-playergen.txt");
+
+        const Shot choice = kFreePlayChoice;
+        const gameflow_test::EncoreRun dance =
+            Run("freeplay", dancer.string(), kFreePlayFrames, {choice});
+        fs::create_directories(dance.folder);
+        fs::copy(saved, dance.folder / "nand", fs::copy_options::recursive);
+        gameflow_test::RunUntil(gameflow_test::EncoreArgv(dance), dance.folder / "stderr.txt", [&] {
+            return gameflow_test::ResultPercent(
+                       gameflow_test::ReadText(dance.folder / "results.txt"), "dance") >= 0;
+        });
+        EXPECT_EQ(gameflow_test::RunErrors(dance.folder), "")
+            << "the choice was refused or not danced";
+        const std::vector<std::string> order =
+            gameflow_test::MilestoneOrder(dance.folder / "milestones.txt");
+        EXPECT_NE(std::find(order.begin(), order.end(), "music end " + std::to_string(kSong)),
+                  order.end());
+        const std::string results = gameflow_test::ReadText(dance.folder / "results.txt");
+        EXPECT_GE(gameflow_test::ResultPercent(results, "dance"), kGoodPercent) << results;
+        ExpectShot("freeplay", choice);
     }
 
     static gameflow_test::DemoDisc* sDisc;
@@ -193,6 +272,8 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
     EXPECT_EQ(gameflow_test::RunErrors(again), "");
     const std::string left = gameflow_test::SaveDump(again / "nand" / "chor.bco");
     EXPECT_NE(left.find("user choreographies: 0 of 1440"), std::string::npos) << left;
+
+    ExpectFreePlayDancesTheSavedChoreography(second.folder / "nand");
 }
 
 }  // namespace
