@@ -8,7 +8,9 @@
 // the next boot the set-up deletes it, and the storage keeps the deletion.
 // On another boot the song list's players' screen offers "MYDANCE" after
 // the song's levels, and the good scripted dancer (playergen reading the
-// saved record out of "chor.bco") dances it at the good band.
+// saved record out of "chor.bco") dances it at the good band. With too
+// little room on the storage at boot, continued without saving, the set-up
+// says saving is off and no file is written.
 // The milestones come in order, the storage holds the one choreography with
 // its song, player count, slot, level, name and creator, the profiles'
 // file is the one the first run saved, and the shots of each screen match
@@ -274,6 +276,36 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
     EXPECT_NE(left.find("user choreographies: 0 of 1440"), std::string::npos) << left;
 
     ExpectFreePlayDancesTheSavedChoreography(second.folder / "nand");
+}
+
+TEST_F(EditorRun, WithTooLittleRoomAtBootTheSetUpSaysSavingIsOffAndNothingIsWritten) {
+    // Ten free blocks for the 98 the save files need: the room dialog comes
+    // up once the title is passed and A continues without saving; UP and A
+    // open the editor's set-up.
+    {
+        std::ofstream session(mWork / "room.txt");
+        session << "0 0 connect\n";
+        const std::pair<double, const char*> presses[] = {
+            {2.0, "A"}, {5.0, "A"}, {10.5, "A"}, {12.5, "UP"}, {13.0, "A"}};
+        for (const auto& [at, button] : presses) {
+            session << at << " 0 state buttons=" << button << "\n"
+                    << at + 0.1 << " 0 state buttons=none\n";
+        }
+    }
+    const Shot setUp = {"editor-setup-saving-off", 900};
+    gameflow_test::EncoreRun run =
+        Run("room", (mWork / "room.txt").string(), setUp.frame + 1, {setUp});
+    run.more = {"--nand-free", "10"};
+    ASSERT_EQ(gameflow_test::PlayEncore(run), 0) << gameflow_test::RunErrors(run.folder);
+    const std::string errors = gameflow_test::RunErrors(run.folder);
+    EXPECT_NE(errors.find("too little free space for the save files"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "one line for the room\n"
+                                                                 << errors;
+    EXPECT_TRUE(!fs::exists(run.folder / "nand") || fs::is_empty(run.folder / "nand"))
+        << "a save file was written";
+    // The set-up's line under the list: "Saving is off: a new one cannot be
+    // kept".
+    ExpectShot("room", setUp);
 }
 
 }  // namespace
