@@ -8,7 +8,8 @@
 // the next boot the set-up deletes it, and the storage keeps the deletion.
 // On another boot the song list's players' screen offers "MYDANCE" after
 // the song's levels, and the good scripted dancer (playergen reading the
-// saved record out of "chor.bco") dances it at the good band. With too
+// saved record out of "chor.bco") dances it at the good band; with ten of
+// the song saved the set-up asks for a deletion before a new edit. With too
 // little room on the storage at boot, continued without saving, the set-up
 // says saving is off and no file is written.
 // The milestones come in order, the storage holds the one choreography with
@@ -164,6 +165,60 @@ protected:
         ExpectShot("freeplay", choice);
     }
 
+    // With `saved`'s choreography copied into the song's nine other slots,
+    // the set-up on song 30 says ten are there already, and Start asks for
+    // a deletion instead of loading an edit: the game never loads and the
+    // choreography file is left byte for byte as it was.
+    void ExpectTenSavedRefuseANewEdit(const fs::path& saved) const {
+        const fs::path folder = mWork / "ten";
+        fs::create_directories(folder);
+        fs::copy(saved, folder / "nand", fs::copy_options::recursive);
+        const fs::path file = folder / "nand" / "chor.bco";
+        std::string bytes = gameflow_test::ReadText(file);
+        ASSERT_EQ(bytes.size(), 1'507'328u);
+        // Song 30's one-player headers are numbers 600-609: 50 bytes each
+        // after the version word (slot at 2, a UTF-16 name at 6), records
+        // of 996 bytes from 72,032.
+        constexpr size_t kFirst = 600;
+        for (size_t slot = 1; slot < 10; ++slot) {
+            const size_t header = 4 + (kFirst + slot) * 50;
+            bytes.replace(header, 50, bytes, 4 + kFirst * 50, 50);
+            bytes[header + 2] = static_cast<char>(slot);
+            bytes[header + 6 + 2 * 7 + 1] = static_cast<char>('0' + slot);  // "MYDANCE1"...
+            bytes.replace(72'032 + (kFirst + slot) * 996, 996, bytes, 72'032 + kFirst * 996, 996);
+        }
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        const std::string dump = gameflow_test::SaveDump(file);
+        ASSERT_NE(dump.find("user choreographies: 10 of 1440"), std::string::npos) << dump;
+        ASSERT_NE(dump.find("slot 9, level 2, name \"MYDANCE9\""), std::string::npos) << dump;
+        {
+            // The editor's entry, song 30 (RIGHT), Start (DOWN three times)
+            // and A.
+            std::ofstream session(mWork / "ten.txt");
+            session << "0 0 connect\n";
+            const std::pair<double, const char*> presses[] = {
+                {2.0, "A"},    {5.0, "A"},    {7.0, "UP"},   {7.5, "A"}, {8.7, "RIGHT"},
+                {9.0, "DOWN"}, {9.3, "DOWN"}, {9.6, "DOWN"}, {10.0, "A"}};
+            for (const auto& [at, button] : presses) {
+                session << at << " 0 state buttons=" << button << "\n"
+                        << at + 0.1 << " 0 state buttons=none\n";
+            }
+        }
+        const Shot full = {"editor-setup-ten", 759};
+        const gameflow_test::EncoreRun run =
+            Run("ten", (mWork / "ten.txt").string(), full.frame + 1, {full});
+        ASSERT_EQ(gameflow_test::PlayEncore(run), 0) << gameflow_test::RunErrors(run.folder);
+        EXPECT_EQ(gameflow_test::RunErrors(run.folder), "");
+        const std::vector<std::string> loaded = {"module cInitLoadScreen", "module cFEModule"};
+        EXPECT_EQ(gameflow_test::MilestoneOrder(run.folder / "milestones.txt"), loaded)
+            << "an edit was loaded";
+        EXPECT_EQ(gameflow_test::ReadText(file), bytes) << "the choreography file changed";
+        ExpectShot("ten", full);
+    }
+
     static gameflow_test::DemoDisc* sDisc;
     fs::path mWork;
 };
@@ -276,6 +331,7 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
     EXPECT_NE(left.find("user choreographies: 0 of 1440"), std::string::npos) << left;
 
     ExpectFreePlayDancesTheSavedChoreography(second.folder / "nand");
+    ExpectTenSavedRefuseANewEdit(second.folder / "nand");
 }
 
 TEST_F(EditorRun, WithTooLittleRoomAtBootTheSetUpSaysSavingIsOffAndNothingIsWritten) {
