@@ -357,12 +357,18 @@ freeplay: disc
 # of "MYDANCE", the replay of the recording and the editor's set-up that
 # lists it. The shots (the set-up, the round, the end, the name entry, the
 # replay, the set-up again), the storage (chor.bco is dumped), milestones and
-# results go under out/editor/.
+# results go under out/editor/. Then free play on that storage
+# (content/sessions/editor_freeplay.txt), again in two passes: the song
+# list's players' screen with "MYDANCE" chosen, and playergen, reading the
+# saved record out of chor.bco, dancing it (under out/editor/freeplay/).
 EDITOR_SESSION = content/sessions/editor.txt
 EDITOR_FIRST_FRAMES ?= 1500
 EDITOR_FRAMES ?= 9900
 EDITOR_SHOTS ?= 700,2500,4500,5250,7600,9899
 EDITOR_OUT ?= $(OUT)/editor
+EDITOR_FREEPLAY_SESSION = content/sessions/editor_freeplay.txt
+EDITOR_FREEPLAY_FRAMES ?= 4300
+EDITOR_FREEPLAY_SHOTS ?= 650
 
 .PHONY: editor
 editor: disc
@@ -392,4 +398,22 @@ editor: disc
 	  --draw-before-shots 60
 	@cat $(EDITOR_OUT)/results.txt
 	build/default/src/program/encore-tool save dump $(EDITOR_OUT)/nand/chor.bco | grep -v '^  record'
+	mkdir -p $(EDITOR_OUT)/freeplay/first $(EDITOR_OUT)/freeplay/shots
+	cp -r $(EDITOR_OUT)/nand $(EDITOR_OUT)/freeplay/first/nand
+	cp -r $(EDITOR_OUT)/nand $(EDITOR_OUT)/freeplay/nand
+	build/default/src/program/encore --disc build/disc --nand $(EDITOR_OUT)/freeplay/first/nand \
+	  --frames $(EDITOR_FIRST_FRAMES) --input $(EDITOR_FREEPLAY_SESSION) \
+	  --milestones $(EDITOR_OUT)/freeplay/first/milestones.txt \
+	  >$(EDITOR_OUT)/freeplay/first/stdout.txt
+	build/default/src/program/encore-tool playergen --disc build/disc \
+	  --chor $(EDITOR_OUT)/nand/chor.bco --song 30 --players 1 --slot 0 \
+	  --recipe content/svm/pop.txt --session $(EDITOR_FREEPLAY_SESSION) \
+	  --milestones $(EDITOR_OUT)/freeplay/first/milestones.txt \
+	  --out $(EDITOR_OUT)/freeplay/session.txt
+	build/default/src/program/encore --disc build/disc --nand $(EDITOR_OUT)/freeplay/nand \
+	  --frames $(EDITOR_FREEPLAY_FRAMES) --input $(EDITOR_OUT)/freeplay/session.txt \
+	  --shot $(EDITOR_FREEPLAY_SHOTS) --shot-dir $(EDITOR_OUT)/freeplay/shots \
+	  --milestones $(EDITOR_OUT)/freeplay/milestones.txt \
+	  --results $(EDITOR_OUT)/freeplay/results.txt --draw-before-shots 60
+	@cat $(EDITOR_OUT)/freeplay/results.txt
 	@echo "editor: shots, saves, milestones and results are under $(EDITOR_OUT)/"

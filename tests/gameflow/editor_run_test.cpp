@@ -6,6 +6,12 @@
 // name entry and the save of "MYDANCE", Watch (the computer's dancer
 // replays the recording) and Quit back to the set-up, which lists it; on
 // the next boot the set-up deletes it, and the storage keeps the deletion.
+// On another boot the song list's players' screen offers "MYDANCE" after
+// the song's levels, and the good scripted dancer (playergen reading the
+// saved record out of "chor.bco") dances it at the good band; with ten of
+// the song saved the set-up asks for a deletion before a new edit. With too
+// little room on the storage at boot, continued without saving, the set-up
+// says saving is off and no file is written.
 // The milestones come in order, the storage holds the one choreography with
 // its song, player count, slot, level, name and creator, the profiles'
 // file is the one the first run saved, and the shots of each screen match
@@ -52,6 +58,12 @@ const Shot kShots[] = {
     {"editor-setup-listed", 9899}  // back in the set-up, "MYDANCE" listed
 };
 
+// The song list's players' screen with the player's own choreography
+// chosen on the level row, and the frames of that free-play run (the song
+// ends at about 67 s).
+const Shot kFreePlayChoice = {"editor-freeplay-choice", 650};
+constexpr int kFreePlayFrames = 4300;
+
 class EditorRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { sDisc = new gameflow_test::DemoDisc(); }
@@ -81,6 +93,130 @@ protected:
     void ExpectShot(const std::string& run, const Shot& shot) const {
         ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
             mWork / run, shot, {SHOTS_DIR, GOLDEN_DIR, "editor-drawn"}));
+    }
+
+    // On another boot on `saved`, the song list's players' screen lists
+    // "MYDANCE" after song 30's levels; chosen, it is read from the storage
+    // and danced, and the good scripted dancer, who reads the saved record,
+    // dances it at the good band. The first run stops once the song has
+    // started, the second once the result is written.
+    void ExpectFreePlayDancesTheSavedChoreography(const fs::path& saved) const {
+        // content/sessions/editor_freeplay.txt: the song list, song 30, the
+        // level row's last choice (the player's own) and the start.
+        const std::string menu = EDITOR_FREEPLAY_SESSION;
+        const gameflow_test::EncoreRun first = Run("freeplay-first", menu, 1500, {});
+        fs::create_directories(first.folder);
+        fs::copy(saved, first.folder / "nand", fs::copy_options::recursive);
+        gameflow_test::RunUntil(gameflow_test::EncoreArgv(first), first.folder / "stderr.txt", [&] {
+            return gameflow_test::MusicStartMs(
+                       gameflow_test::ReadText(first.folder / "milestones.txt"), kSong) >= 0;
+        });
+        ASSERT_GE(gameflow_test::MusicStartMs(
+                      gameflow_test::ReadText(first.folder / "milestones.txt"), kSong),
+                  0)
+            << "free play never reached the song\n"
+            << gameflow_test::RunErrors(first.folder);
+
+        const fs::path dancer = mWork / "freeplay-dancer.txt";
+        // The saved record: song 30, one player, slot 0.
+        const std::vector<std::string> playergen = {ENCORE_TOOL_BINARY,
+                                                    "playergen",
+                                                    "--disc",
+                                                    sDisc->Path(),
+                                                    "--chor",
+                                                    (saved / "chor.bco").string(),
+                                                    "--song",
+                                                    std::to_string(kSong),
+                                                    "--players",
+                                                    "1",
+                                                    "--slot",
+                                                    "0",
+                                                    "--recipe",
+                                                    DANCE_RECIPE,
+                                                    "--session",
+                                                    menu,
+                                                    "--milestones",
+                                                    (first.folder / "milestones.txt").string(),
+                                                    "--out",
+                                                    dancer.string()};
+        const int generated =
+            gameflow_test::RunUntil(playergen, mWork / "freeplay-playergen.txt", [] {
+                return false;
+            }).exitCode;
+        ASSERT_EQ(generated, 0) << gameflow_test::ReadText(mWork / "freeplay-playergen.txt");
+
+        const Shot choice = kFreePlayChoice;
+        const gameflow_test::EncoreRun dance =
+            Run("freeplay", dancer.string(), kFreePlayFrames, {choice});
+        fs::create_directories(dance.folder);
+        fs::copy(saved, dance.folder / "nand", fs::copy_options::recursive);
+        gameflow_test::RunUntil(gameflow_test::EncoreArgv(dance), dance.folder / "stderr.txt", [&] {
+            return gameflow_test::ResultPercent(
+                       gameflow_test::ReadText(dance.folder / "results.txt"), "dance") >= 0;
+        });
+        EXPECT_EQ(gameflow_test::RunErrors(dance.folder), "")
+            << "the choice was refused or not danced";
+        const std::vector<std::string> order =
+            gameflow_test::MilestoneOrder(dance.folder / "milestones.txt");
+        EXPECT_NE(std::find(order.begin(), order.end(), "music end " + std::to_string(kSong)),
+                  order.end());
+        const std::string results = gameflow_test::ReadText(dance.folder / "results.txt");
+        EXPECT_GE(gameflow_test::ResultPercent(results, "dance"), kGoodPercent) << results;
+        ExpectShot("freeplay", choice);
+    }
+
+    // With `saved`'s choreography copied into the song's nine other slots,
+    // the set-up on song 30 says ten are there already, and Start asks for
+    // a deletion instead of loading an edit: the game never loads and the
+    // choreography file is left byte for byte as it was.
+    void ExpectTenSavedRefuseANewEdit(const fs::path& saved) const {
+        const fs::path folder = mWork / "ten";
+        fs::create_directories(folder);
+        fs::copy(saved, folder / "nand", fs::copy_options::recursive);
+        const fs::path file = folder / "nand" / "chor.bco";
+        std::string bytes = gameflow_test::ReadText(file);
+        ASSERT_EQ(bytes.size(), 1'507'328u);
+        // Song 30's one-player headers are numbers 600-609: 50 bytes each
+        // after the version word (slot at 2, a UTF-16 name at 6), records
+        // of 996 bytes from 72,032.
+        constexpr size_t kFirst = 600;
+        for (size_t slot = 1; slot < 10; ++slot) {
+            const size_t header = 4 + (kFirst + slot) * 50;
+            bytes.replace(header, 50, bytes, 4 + kFirst * 50, 50);
+            bytes[header + 2] = static_cast<char>(slot);
+            bytes[header + 6 + 2 * 7 + 1] = static_cast<char>('0' + slot);  // "MYDANCE1"...
+            bytes.replace(72'032 + (kFirst + slot) * 996, 996, bytes, 72'032 + kFirst * 996, 996);
+        }
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        const std::string dump = gameflow_test::SaveDump(file);
+        ASSERT_NE(dump.find("user choreographies: 10 of 1440"), std::string::npos) << dump;
+        ASSERT_NE(dump.find("slot 9, level 2, name \"MYDANCE9\""), std::string::npos) << dump;
+        {
+            // The editor's entry, song 30 (RIGHT), Start (DOWN three times)
+            // and A.
+            std::ofstream session(mWork / "ten.txt");
+            session << "0 0 connect\n";
+            const std::pair<double, const char*> presses[] = {
+                {2.0, "A"},    {5.0, "A"},    {7.0, "UP"},   {7.5, "A"}, {8.7, "RIGHT"},
+                {9.0, "DOWN"}, {9.3, "DOWN"}, {9.6, "DOWN"}, {10.0, "A"}};
+            for (const auto& [at, button] : presses) {
+                session << at << " 0 state buttons=" << button << "\n"
+                        << at + 0.1 << " 0 state buttons=none\n";
+            }
+        }
+        const Shot full = {"editor-setup-ten", 759};
+        const gameflow_test::EncoreRun run =
+            Run("ten", (mWork / "ten.txt").string(), full.frame + 1, {full});
+        ASSERT_EQ(gameflow_test::PlayEncore(run), 0) << gameflow_test::RunErrors(run.folder);
+        EXPECT_EQ(gameflow_test::RunErrors(run.folder), "");
+        const std::vector<std::string> loaded = {"module cInitLoadScreen", "module cFEModule"};
+        EXPECT_EQ(gameflow_test::MilestoneOrder(run.folder / "milestones.txt"), loaded)
+            << "an edit was loaded";
+        EXPECT_EQ(gameflow_test::ReadText(file), bytes) << "the choreography file changed";
+        ExpectShot("ten", full);
     }
 
     static gameflow_test::DemoDisc* sDisc;
@@ -193,6 +329,39 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
     EXPECT_EQ(gameflow_test::RunErrors(again), "");
     const std::string left = gameflow_test::SaveDump(again / "nand" / "chor.bco");
     EXPECT_NE(left.find("user choreographies: 0 of 1440"), std::string::npos) << left;
+
+    ExpectFreePlayDancesTheSavedChoreography(second.folder / "nand");
+    ExpectTenSavedRefuseANewEdit(second.folder / "nand");
+}
+
+TEST_F(EditorRun, WithTooLittleRoomAtBootTheSetUpSaysSavingIsOffAndNothingIsWritten) {
+    // Ten free blocks for the 98 the save files need: the room dialog comes
+    // up once the title is passed and A continues without saving; UP and A
+    // open the editor's set-up.
+    {
+        std::ofstream session(mWork / "room.txt");
+        session << "0 0 connect\n";
+        const std::pair<double, const char*> presses[] = {
+            {2.0, "A"}, {5.0, "A"}, {10.5, "A"}, {12.5, "UP"}, {13.0, "A"}};
+        for (const auto& [at, button] : presses) {
+            session << at << " 0 state buttons=" << button << "\n"
+                    << at + 0.1 << " 0 state buttons=none\n";
+        }
+    }
+    const Shot setUp = {"editor-setup-saving-off", 900};
+    gameflow_test::EncoreRun run =
+        Run("room", (mWork / "room.txt").string(), setUp.frame + 1, {setUp});
+    run.more = {"--nand-free", "10"};
+    ASSERT_EQ(gameflow_test::PlayEncore(run), 0) << gameflow_test::RunErrors(run.folder);
+    const std::string errors = gameflow_test::RunErrors(run.folder);
+    EXPECT_NE(errors.find("too little free space for the save files"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "one line for the room\n"
+                                                                 << errors;
+    EXPECT_TRUE(!fs::exists(run.folder / "nand") || fs::is_empty(run.folder / "nand"))
+        << "a save file was written";
+    // The set-up's line under the list: "Saving is off: a new one cannot be
+    // kept".
+    ExpectShot("room", setUp);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "dance_plan.h"
 #include "gamedata/itemdb/ItemDB.h"
 #include "gamedata/saves/ChoreoManager.h"
+#include "gamedata/saves/SaveFileImage.h"
 #include "host/host_file.h"
 #include "itemdb_check.h"
 #include "member_reader.h"
@@ -26,13 +27,17 @@ constexpr int32_t kMaxDancer = 1;
 
 void Usage(std::FILE* err) {
     std::fprintf(err,
-                 "usage: encore-tool playergen --disc DIR --choreo NAME --recipe FILE "
-                 "--session FILE --milestones FILE --out FILE [--sloppy] [--remote N] "
-                 "[--dancer N]\n");
+                 "usage: encore-tool playergen --disc DIR (--choreo NAME | --chor FILE --song N "
+                 "--players N --slot N) --recipe FILE --session FILE --milestones FILE "
+                 "--out FILE [--sloppy] [--remote N] [--dancer N]\n");
 }
 
 struct Arguments {
     std::string disc, choreo, recipe, session, milestones, out;
+    // A player's saved choreography instead of a prebuilt one: the save's
+    // "chor.bco" and the song, player count and slot of its header.
+    std::string chor;
+    int32_t song = -1, players = 0, slot = -1;
     bool sloppy = false;
     // The remote the dancer holds (0-3) and which dancer of the
     // choreography it dances (0, or 1 of a two-player one).
@@ -59,6 +64,20 @@ bool ParseArguments(const std::vector<std::string>& arguments, Arguments* parsed
             parsed->sloppy = true;
             continue;
         }
+        if (option == "--song" || option == "--players" || option == "--slot") {
+            const bool song = option == "--song";
+            const bool players = option == "--players";
+            if (i + 1 >= arguments.size() || !ParseIndex(arguments[++i], players ? 1 : 0,
+                                                         song      ? ChoreoManager::kSongCount - 1
+                                                         : players ? 2
+                                                                   : ChoreoManager::kSlotCount - 1,
+                                                         song      ? &parsed->song
+                                                         : players ? &parsed->players
+                                                                   : &parsed->slot)) {
+                return false;
+            }
+            continue;
+        }
         if (option == "--remote" || option == "--dancer") {
             const bool remote = option == "--remote";
             if (i + 1 >= arguments.size() ||
@@ -70,6 +89,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, Arguments* parsed
         }
         std::string* value = option == "--disc"         ? &parsed->disc
                              : option == "--choreo"     ? &parsed->choreo
+                             : option == "--chor"       ? &parsed->chor
                              : option == "--recipe"     ? &parsed->recipe
                              : option == "--session"    ? &parsed->session
                              : option == "--milestones" ? &parsed->milestones
@@ -80,8 +100,17 @@ bool ParseArguments(const std::vector<std::string>& arguments, Arguments* parsed
         }
         *value = arguments[++i];
     }
-    return !parsed->disc.empty() && !parsed->choreo.empty() && !parsed->recipe.empty() &&
-           !parsed->session.empty() && !parsed->milestones.empty() && !parsed->out.empty();
+    // One choreography: a prebuilt one by name, or a saved one by all three
+    // of its song, player count and slot.
+    const bool saved = !parsed->chor.empty();
+    const bool identified = parsed->song >= 0 && parsed->players > 0 && parsed->slot >= 0;
+    const bool identifiedAtAll = parsed->song >= 0 || parsed->players > 0 || parsed->slot >= 0;
+    if (saved ? (!parsed->choreo.empty() || !identified)
+              : (parsed->choreo.empty() || identifiedAtAll)) {
+        return false;
+    }
+    return !parsed->disc.empty() && !parsed->recipe.empty() && !parsed->session.empty() &&
+           !parsed->milestones.empty() && !parsed->out.empty();
 }
 
 // The song id a prebuilt choreography's name starts with ("030_1_5_00")
@@ -104,6 +133,41 @@ bool ReadText(const std::string& path, std::string* text, std::FILE* err) {
     return true;
 }
 
+// The record of a saved choreography out of a "chor.bco": the file must be
+// one the game reads (its size, version and index) and the header of that
+// song, player count and slot in use. False, with the reason, otherwise.
+bool ReadSavedRecord(const Arguments& args, std::vector<uint8_t>* record, std::string* reason) {
+    std::vector<uint8_t> image;
+    if (!host::ReadHostFile(args.chor, image, reason, SaveFileImage::kChoreoFileSize)) {
+        return false;
+    }
+    const uint8_t* bytes = image.data();
+    if (image.size() != SaveFileImage::kChoreoFileSize) {
+        *reason = "not a choreography file (" + std::to_string(image.size()) + " bytes, not " +
+                  std::to_string(SaveFileImage::kChoreoFileSize) + ")";
+        return false;
+    }
+    const SaveFileImage::eResult index =
+        SaveFileImage::CheckChoreographyIndex(bytes, SaveFileImage::kChoreoIndexSize);
+    if (index != SaveFileImage::eResult::kOk) {
+        *reason =
+            std::string("its index is not one the game reads: ") + SaveFileImage::ResultName(index);
+        return false;
+    }
+    const int number = ChoreoManager::UserChoreoIndex(args.song, args.players, args.slot);
+    const uint8_t* header = bytes + 4 + number * ChoreoManager::kUserHeaderSize;
+    if (number < 0 || header[ChoreoManager::kHeaderUsed] == 0) {
+        *reason = "no saved choreography of song " + std::to_string(args.song) + " for " +
+                  std::to_string(args.players) + " player" + (args.players == 1 ? "" : "s") +
+                  " in slot " + std::to_string(args.slot);
+        return false;
+    }
+    const uint8_t* first = bytes + SaveFileImage::kChoreoRecordsOffset +
+                           static_cast<size_t>(number) * ChoreoManager::kRecordSize;
+    record->assign(first, first + ChoreoManager::kRecordSize);
+    return true;
+}
+
 }  // namespace
 
 int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
@@ -112,16 +176,23 @@ int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* ou
         Usage(err);
         return 2;
     }
-    int32_t songId = 0;
-    int32_t players = 0;
-    if (!SongIdOf(args.choreo, &songId, &players)) {
+    int32_t songId = args.song;
+    int32_t players = args.players;
+    // What the messages call the choreography.
+    const std::string name = !args.chor.empty()
+                                 ? args.chor + " (song " + std::to_string(args.song) + ", " +
+                                       std::to_string(args.players) + " player" +
+                                       (args.players == 1 ? "" : "s") + ", slot " +
+                                       std::to_string(args.slot) + ")"
+                                 : args.choreo;
+    if (args.chor.empty() && !SongIdOf(args.choreo, &songId, &players)) {
         std::fprintf(err, "playergen: %s is not a prebuilt choreography's name (SSS_P_L_II)\n",
                      args.choreo.c_str());
         return 2;
     }
     if (args.dancer >= players) {
         std::fprintf(err, "playergen: %s is danced by %d player%s; it has no dancer %d\n",
-                     args.choreo.c_str(), static_cast<int>(players), players == 1 ? "" : "s",
+                     name.c_str(), static_cast<int>(players), players == 1 ? "" : "s",
                      static_cast<int>(args.dancer));
         return 2;
     }
@@ -132,12 +203,21 @@ int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* ou
         std::fprintf(err, "playergen: %s\n", reason.c_str());
         return 1;
     }
-    const bigtool::MemberRead record = bigtool::ReadArchiveMember(
-        (disc / ChoreoManager::kArchivePath).string(), args.choreo + ".bct");
-    if (record.status != bigtool::MemberReadStatus::kOk) {
-        std::fprintf(err, "playergen: no record %s.bct in %s\n", args.choreo.c_str(),
-                     (disc / ChoreoManager::kArchivePath).c_str());
-        return 1;
+    std::vector<uint8_t> record;
+    if (!args.chor.empty()) {
+        if (!ReadSavedRecord(args, &record, &reason)) {
+            std::fprintf(err, "playergen: %s: %s\n", args.chor.c_str(), reason.c_str());
+            return 1;
+        }
+    } else {
+        bigtool::MemberRead member = bigtool::ReadArchiveMember(
+            (disc / ChoreoManager::kArchivePath).string(), args.choreo + ".bct");
+        if (member.status != bigtool::MemberReadStatus::kOk) {
+            std::fprintf(err, "playergen: no record %s.bct in %s\n", args.choreo.c_str(),
+                         (disc / ChoreoManager::kArchivePath).c_str());
+            return 1;
+        }
+        record = std::move(member.bytes);
     }
     char folder[8];
     std::snprintf(folder, sizeof folder, "%03d", static_cast<int>(songId));
@@ -173,8 +253,7 @@ int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* ou
         auto timeline = std::make_unique<MoveTimeline>(t2Vector(0, 0), t2Vector(0, 0), true);
         const eDancer dancer = static_cast<eDancer>(args.dancer);
         ChoreoFileHandler reader(timeline.get(), dancer, kParseEverything);
-        if (reader.LoadFromBuffer(record.bytes.data(),
-                                  static_cast<uint32_t>(record.bytes.size()))) {
+        if (reader.LoadFromBuffer(record.data(), static_cast<uint32_t>(record.size()))) {
             PlanOptions options;
             options.sloppy = args.sloppy;
             options.firstSeed = args.sloppy ? kSloppyFirstSeed : kGoodFirstSeed;
@@ -191,7 +270,7 @@ int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* ou
         return 1;
     }
     for (const std::string& line : plan.skipped) {
-        std::fprintf(err, "playergen: %s: %s\n", args.choreo.c_str(), line.c_str());
+        std::fprintf(err, "playergen: %s: %s\n", name.c_str(), line.c_str());
     }
     std::string text;
     if (!WriteSession(session, plan, musicStart, &text, &reason, args.remote)) {

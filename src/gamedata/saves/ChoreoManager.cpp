@@ -11,14 +11,18 @@ ChoreoManager* ChoreoManager::instance = nullptr;
 namespace {
 
 int UserIndex(int song, int players, int slot) {
-    if (song < 0 || song >= ChoreoManager::kSongCount || players < 1 || players > 2 || slot < 0 ||
-        slot >= ChoreoManager::kSlotCount) {
+    return ChoreoManager::UserChoreoIndex(song, players, slot);
+}
+
+}  // namespace
+
+int ChoreoManager::UserChoreoIndex(int song, int players, int slot) {
+    if (song < 0 || song >= kSongCount || players < 1 || players > 2 || slot < 0 ||
+        slot >= kSlotCount) {
         return -1;
     }
     return song * 20 + (players - 1) * 10 + slot;
 }
-
-}  // namespace
 
 ChoreoManager* ChoreoManager::GetInstance() {
     if (instance == nullptr) {

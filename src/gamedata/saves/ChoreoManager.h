@@ -174,6 +174,10 @@ public:
                (32 - ((GetPaddedUserChoreoHeadersSize() + kUserChoreoCount * kRecordSize) % 32));
     }
 
+    // The user choreography number of a song (0 to 71), player count (1 or
+    // 2) and slot (0 to 9): its header's and record's place in "chor.bco";
+    // -1 outside those.
+    static int UserChoreoIndex(int song, int players, int slot);
     // The user header of a song (0 to 71), player count (1 or 2) and slot
     // (0 to 9), or null outside those.
     uint8_t* GetUserChoreo(int song, int players, int slot);

@@ -56,6 +56,19 @@ int32_t PrebuiltChoreography(int32_t song, int32_t players, int32_t level) {
     return results->results[0].GetBaseHeader().index;
 }
 
+// Whether the index's active choreography is the user-made one of that
+// song, player count, level and slot, and loaded.
+bool UserChoreographyLoaded(int32_t song, int32_t players, int32_t level, int32_t slot) {
+    const ChoreoManager* index = ChoreoManager::instance;
+    if (index == nullptr || !index->IsInitialised()) {
+        return false;
+    }
+    const ChoreoManager::ActiveChoreo& active = index->mActive;
+    const ChoreoHeader header = active.GetBaseHeader();
+    return active.kind == ChoreoManager::kKindUser && active.loaded && header.songId == song &&
+           header.numPlayers == players && header.level == level && header.index == slot;
+}
+
 // The song a profile has played most: the one just played takes over only
 // when it has now been played more often than the current favourite.
 void CountSongPlayed(tBEStats& stats, int32_t song) {
@@ -109,6 +122,18 @@ bool cFreePlayMan::setupFreePlayEvent(const tFEFreePlaySetup& setup, cVKString& 
         refusal.printf("song %d has no track to play", static_cast<int>(setup.songId));
         return false;
     }
+    // A player's own choreography is danced only once the front end has
+    // loaded it: the game would otherwise dance whatever was active.
+    const bool userMade = setup.userChoreography >= 0;
+    if (userMade &&
+        !UserChoreographyLoaded(song->mGId, players, setup.level, setup.userChoreography)) {
+        refusal.printf(
+            "the user-made choreography %d of song %d (level %d, %d player%s) is not "
+            "loaded",
+            static_cast<int>(setup.userChoreography), static_cast<int>(song->mGId),
+            static_cast<int>(setup.level), static_cast<int>(players), players == 1 ? "" : "s");
+        return false;
+    }
 
     const auto gameType = static_cast<tBEGameType>(type);
     cChallengeEvent* event = IsDanceType(type)
@@ -125,10 +150,11 @@ bool cFreePlayMan::setupFreePlayEvent(const tFEFreePlaySetup& setup, cVKString& 
     }
     // Free play is sung and danced without sabotages.
     event->m_sabotageManager.m_bEnabled = false;
-    const int32_t choreography = PrebuiltChoreography(song->mGId, players, setup.level);
+    const int32_t choreography =
+        userMade ? setup.userChoreography : PrebuiltChoreography(song->mGId, players, setup.level);
     if (choreography >= 0) {
         event->m_choreographyMode = kChoreographyLoaded;
-        event->setChoreography(true, setup.level, choreography);
+        event->setChoreography(!userMade, setup.level, choreography);
     } else {
         event->m_choreographyMode = kChoreographyImprovised;
     }

@@ -28,7 +28,10 @@ public:
     // on the set-up's stage. False (nothing queued, the front-end records
     // untouched) for a type other than 1, 2, 5 and 6, a player the type
     // needs without a profile, or a song the item database lacks or that
-    // has no track; `refusal` then says which.
+    // has no track, or a user-made choreography chosen that is not the
+    // index's loaded one; `refusal` then says which. A user-made choice is
+    // danced as it is loaded (its level and slot), else the level's first
+    // prebuilt choreography, else the song is danced improvised.
     static bool setupFreePlayEvent(const tFEFreePlaySetup& setup, cVKString& refusal,
                                    tSongHasTrack hasTrack = &SongHasInGameTrack);
 

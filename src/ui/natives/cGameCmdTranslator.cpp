@@ -10,6 +10,7 @@
 #include "shell/cUnplug.h"
 #include "ui/frontend/Singleton.h"
 #include "ui/natives/VexConvert.h"
+#include "ui/natives/cMemoryCardCmdTranslator.h"
 #include "ui/natives/fe_game_links.h"
 #include "ui/natives/game_natives_support.h"
 #include "ui/vex/VexValueFactory.h"
@@ -265,6 +266,13 @@ VexValue* cGameCmdTranslator::sMethod_StartGame(VexValue*, int) {
     setup.stage = static_cast<int32_t>(cCommonBE::Data.stage);
     setup.playerSlots[0] = cCommonBE::Data.persist.playerSlots[0];
     setup.playerSlots[1] = cCommonBE::Data.persist.playerSlots[1];
+    // A player's own choreography chosen in the song list was loaded just
+    // before: the event dances it at its own level.
+    ChoreoHeader chosen;
+    if (cMemoryCardCmdTranslator::TakeLoadedUserChoice(chosen)) {
+        setup.userChoreography = chosen.index;
+        setup.level = chosen.level;
+    }
     cVKString refusal;
     if (!FEModeManagers().QueueFreePlayEvent(setup, refusal)) {
         HOSTReportProblem("Game.StartGame: %s; the front end stays", refusal.c_str());

@@ -26,6 +26,11 @@ int32_t ResultArgument() {
     return index >= 0 && index < ChoreoManager::msDefaultQueryResults.count ? index : -1;
 }
 
+// The user-made choreography "LoadChoreography" made active last, until a
+// game start takes it.
+bool sUserChoiceKept = false;
+ChoreoHeader sUserChoice;
+
 VexValue* Answer(eMCPopupResponse response) {
     MCPopupResponse(
         response, cVexBaseCmdTranslator::GetVexInt(cVexBaseCmdTranslator::GetVexValue(0), nullptr));
@@ -86,10 +91,21 @@ VexValue* cMemoryCardCmdTranslator::sMethod_LoadChoreography(VexValue*, int) {
         return VexValueFactory::CreateBoolean(false);
     }
     manager->SetActiveChoreography(&ChoreoManager::msDefaultQueryResults, index);
+    sUserChoiceKept = manager->mActive.kind == ChoreoManager::kKindUser;
+    sUserChoice = manager->mActive.GetBaseHeader();
     manager->LoadActiveChoreography();
     // A prebuilt one is read at once; a user one comes from the save manager
     // and its end is reported to the movies.
     return VexValueFactory::CreateBoolean(manager->mActive.kind == ChoreoManager::kKindPrebuilt);
+}
+
+bool cMemoryCardCmdTranslator::TakeLoadedUserChoice(ChoreoHeader& header) {
+    const bool kept = sUserChoiceKept;
+    sUserChoiceKept = false;
+    if (kept) {
+        header = sUserChoice;
+    }
+    return kept;
 }
 
 VexValue* cMemoryCardCmdTranslator::sMethod_SaveChoreography(VexValue*, int) {

@@ -9,6 +9,7 @@
 // results: outside them "LoadChoreography" answers false and
 // "DeleteChoreography" does nothing.
 
+#include "gamedata/saves/ChoreoManager.h"
 #include "ui/natives/cVexBaseCmdTranslator.h"
 
 class cMemoryCardCmdTranslator final : public cVexBaseCmdTranslator {
@@ -31,4 +32,10 @@ public:
     static VexValue* sMethod_PopupResponseINSINODE(VexValue*, int);
     static VexValue* sMethod_PopupResponseDelete(VexValue*, int);
     static VexValue* sMethod_PopupResponseCorrupt(VexValue*, int);
+
+    // The user-made choreography the last "LoadChoreography" made active,
+    // taken by the game start that follows it (a song list's choice of a
+    // player's own choreography); false, and nothing kept, when that call
+    // made a prebuilt one active or none was made since the last take.
+    static bool TakeLoadedUserChoice(ChoreoHeader& header);
 };

@@ -97,6 +97,10 @@ struct tFEFreePlaySetup {
     int32_t level = 0;  // the choreography level
     int32_t stage = -1;
     int32_t playerSlots[2] = {-1, -1};
+    // The slot (0-9) of the user-made choreography of that song, player
+    // count and level the front end loaded to be danced, or -1 for the
+    // level's prebuilt one.
+    int32_t userChoreography = -1;
 };
 
 class iFEModeManagers {

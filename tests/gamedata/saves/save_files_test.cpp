@@ -330,6 +330,50 @@ TEST(SaveFiles, AFailedSaveLeavesTheOldFileAndTellsThePlayer) {
     }
 }
 
+TEST(SaveFiles, ACriticalErrorInAChoreographysWriteLosesNothingTheDamageDidNot) {
+    // The choreography's record write fails with a critical storage error:
+    // the damaged-file dialog. "Continue" writes nothing; "delete" makes the
+    // files anew with what the game holds: the choreography being saved and
+    // the same profiles.
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer == 0 ? "continue" : "delete");
+        StorageDirectory storage;
+        {
+            RecordingServices services;
+            RunSaveMachine(services, [&] {
+                StartAndBootCheck(services);
+                MakeSomeProfiles();
+                GameMemCardMan::GetInstance()->SaveProfilesAndOptions();
+                ASSERT_TRUE(PumpUntilReported(services, 2));
+            });
+        }
+        const auto profiles = support::ReadHostFile(storage.File("prof.pro"));
+        const auto choreographies = support::ReadHostFile(storage.File("chor.bco"));
+        RecordingServices services;
+        RunSaveMachine(services, [&] {
+            StartAndBootCheck(services);
+            // The profiles are loaded, as the title does after the boot check.
+            GameMemCardMan::GetInstance()->LoadProfilesAndOptions();
+            ASSERT_TRUE(PumpUntilReported(services, 2));
+            host::nand::InjectResult(Operation::Write, 1, NAND_RESULT_ECC_CRIT);
+            MakeActiveChoreography(0x33);
+            GameMemCardMan::GetInstance()->SaveChoreography();
+            ASSERT_TRUE(PumpUntil([&] { return !services.Dialogs().empty(); }));
+            EXPECT_EQ(services.Dialogs().front().arguments[2], "PopupResponseCorrupt");
+            MCPopupResponse(eMCPopupResponse::kCorrupt, answer);
+            ASSERT_TRUE(PumpUntilReported(services, 3, 2'000));
+        });
+        EXPECT_EQ(support::ReadHostFile(storage.File("prof.pro")), profiles);
+        const auto after = support::ReadHostFile(storage.File("chor.bco"));
+        if (answer == 0) {
+            EXPECT_EQ(after, choreographies);
+        } else {
+            ASSERT_EQ(after.size(), support::kChoreoFileSize);
+            EXPECT_EQ(after.at(72'032 + 1'439 * 996), 0x33) << "the choreography being saved";
+        }
+    }
+}
+
 TEST(SaveFiles, APowerCutDuringASaveLeavesTheOldFile) {
     struct Case {
         const char* name;

@@ -244,6 +244,72 @@ TEST_F(FreePlayTest, ASetUpItCannotPlayQueuesNothingAndSaysWhy) {
     });
 }
 
+TEST_F(FreePlayTest, AUserMadeChoiceIsDancedAsLoadedAndRefusedUnloaded) {
+    Run([&] {
+        ChoreoManager& manager = *ChoreoManager::GetInstance();
+        // The player's own choreography of song 30 for one dancer, slot 3
+        // at level 4 (no prebuilt one has that level), in the user index.
+        uint8_t* header = manager.GetUserChoreo(kSong, 1, 3);
+        ASSERT_NE(header, nullptr);
+        header[ChoreoManager::kHeaderUsed] = 1;
+        header[ChoreoManager::kHeaderLevel] = 4;
+        tFEFreePlaySetup mine = Setup(kGameTypeDance, kSong, 4);
+        mine.userChoreography = 3;
+
+        // Made active but not loaded (its read still under way or failed):
+        // refused, nothing queued.
+        manager.SetActiveChoreography(header);
+        ASSERT_FALSE(manager.mActive.loaded);
+        cVKString refusal;
+        EXPECT_FALSE(cFreePlayMan::setupFreePlayEvent(mine, refusal, &HasTrack));
+        EXPECT_NE(std::string(refusal.c_str()).find("user-made choreography 3 of song 30"),
+                  std::string::npos)
+            << refusal.c_str();
+        EXPECT_EQ(cGameFlowMan::get()->m_sequence, nullptr);
+
+        // Loaded: the event dances it, and finds it loaded when it starts.
+        manager.mActive.loaded = true;
+        ASSERT_TRUE(cFreePlayMan::setupFreePlayEvent(mine, refusal, &HasTrack)) << refusal.c_str();
+        iGameEvent* event = Running();
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(event->m_choreographyMode, kChoreographyLoaded);
+        EXPECT_FALSE(event->m_bPrebuiltChoreography);
+        EXPECT_EQ(event->m_choreographyLevel, 4);
+        EXPECT_EQ(event->m_choreographyIndex, 3);
+        EXPECT_FALSE(event->loadChoreography()) << "the loaded choreography is kept";
+        EXPECT_EQ(manager.mActive.kind, ChoreoManager::kKindUser);
+        EXPECT_TRUE(manager.mActive.loaded);
+
+        // Another slot, level, song or player count than the loaded one is
+        // refused too: the game would dance the wrong record.
+        struct Case {
+            const char* name;
+            int32_t type;
+            int32_t song;
+            int32_t level;
+            int32_t slot;
+        };
+        const Case others[] = {{"another slot", kGameTypeDance, kSong, 4, 2},
+                               {"another level", kGameTypeDance, kSong, 2, 3},
+                               {"another song", kGameTypeDance, kHipHopSong, 4, 3},
+                               {"two dancers", kGameTypeDanceCoop, kSong, 4, 3}};
+        for (const Case& c : others) {
+            SCOPED_TRACE(c.name);
+            tFEFreePlaySetup other = Setup(c.type, c.song, c.level);
+            other.userChoreography = c.slot;
+            EXPECT_FALSE(cFreePlayMan::setupFreePlayEvent(other, refusal, &HasTrack));
+            EXPECT_NE(std::string(refusal.c_str()).find("is not loaded"), std::string::npos)
+                << refusal.c_str();
+        }
+
+        // Without a user-made choice the level's prebuilt one is danced,
+        // whatever the index has loaded.
+        ASSERT_TRUE(cFreePlayMan::setupFreePlayEvent(Setup(kGameTypeDance), refusal, &HasTrack));
+        EXPECT_TRUE(Running()->m_bPrebuiltChoreography);
+        EXPECT_EQ(Running()->m_choreographyIndex, 4);
+    });
+}
+
 TEST_F(FreePlayTest, APlayedSongMergesIntoEachPlayersProfile) {
     Run([&] {
         cVKString refusal;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,6 +17,7 @@
 #include "dance/pad/wii_pad_recognisers.h"
 #include "dance_plan.h"
 #include "gamedata/saves/ChoreoManager.h"
+#include "gamedata/saves/SaveFileImage.h"
 #include "host/host_file.h"
 #include "host/input.h"
 #include "itemdb_check.h"
@@ -788,6 +790,72 @@ TEST(PlayerGenCommandTest, RefusesWhatItCannotUse) {
         EXPECT_EQ(result.code, c.code) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
+}
+
+TEST(PlayerGenCommandTest, RefusesASavedChoreographyItCannotRead) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "playergen-chor";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // A choreography file as a new save writes it: every slot free.
+    std::vector<uint8_t> empty(SaveFileImage::kChoreoFileSize);
+    ChoreoManager::WriteEmptyUserIndex(empty.data());
+    const std::string emptyFile = (folder / "chor.bco").string();
+    ASSERT_TRUE(host::WriteHostFile(emptyFile, empty));
+    const std::string shortFile = (folder / "short.bco").string();
+    ASSERT_TRUE(host::WriteHostFile(shortFile, std::vector<uint8_t>(100, 0)));
+
+    const auto saved = [](const std::string& file, std::vector<std::string> identity) {
+        std::vector<std::string> arguments = {
+            "--disc",       "/nonexistent/disc",
+            "--chor",       file,
+            "--recipe",     ENCORE_CONTENT_DIR "/svm/pop.txt",
+            "--session",    ENCORE_CONTENT_DIR "/sessions/trial.txt",
+            "--milestones", "/nonexistent/log",
+            "--out",        "/nonexistent/out.txt"};
+        arguments.insert(arguments.end(), identity.begin(), identity.end());
+        return arguments;
+    };
+    const std::vector<std::string> slot0 = {"--song", "30", "--players", "1", "--slot", "0"};
+    std::vector<std::string> both = saved(emptyFile, slot0);
+    both.insert(both.end(), {"--choreo", "030_1_5_00"});
+    std::vector<std::string> identityAlone = saved(emptyFile, slot0);
+    identityAlone.erase(identityAlone.begin() + 2, identityAlone.begin() + 4);
+    identityAlone.insert(identityAlone.end(), {"--choreo", "030_1_5_00"});
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no slot", saved(emptyFile, {"--song", "30", "--players", "1"}), 2, "usage"},
+        {"slot 10", saved(emptyFile, {"--song", "30", "--players", "1", "--slot", "10"}), 2,
+         "usage"},
+        {"three players", saved(emptyFile, {"--song", "30", "--players", "3", "--slot", "0"}), 2,
+         "usage"},
+        {"song 72", saved(emptyFile, {"--song", "72", "--players", "1", "--slot", "0"}), 2,
+         "usage"},
+        {"a saved and a prebuilt one", both, 2, "usage"},
+        {"a prebuilt one with a slot", identityAlone, 2, "usage"},
+        {"no file", saved((folder / "none.bco").string(), slot0), 1, "none.bco"},
+        {"a short file", saved(shortFile, slot0), 1, "not a choreography file (100 bytes"},
+        {"a free slot", saved(emptyFile, slot0), 1,
+         "no saved choreography of song 30 for 1 player in slot 0"},
+        {"the second dancer of a one-player one",
+         saved(emptyFile, {"--song", "30", "--players", "1", "--slot", "0", "--dancer", "1"}), 2,
+         "has no dancer 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const support::CommandResult result =
+            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+                return playergen::RunPlayerGenCommand(c.arguments, out, err);
+            });
+        EXPECT_EQ(result.code, c.code) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "game_links_fixture.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/characters/CharacterTypes.h"
@@ -242,6 +243,60 @@ TEST(SaveNatives, OnlyTheEditsRecordingIsSavedAsNewAndOnlyAUserOneAgain) {
         choreographies->Query(ChoreoManager::kQueryUser, 30, 1, -1, &mine);
         ASSERT_EQ(mine.count, 1);
         EXPECT_EQ(mine.results[0].GetBaseHeader().index, 0);
+    });
+}
+
+// The song list's choice of a player's own choreography: "LoadChoreography"
+// reads it from the storage (its end reported to the movies), and the game
+// start that follows hands the free-play builder that choreography, once.
+TEST(SaveNatives, AChosenUserChoreographyLoadedReachesTheNextGameStartOnly) {
+    StorageDirectory storage;
+    RecordingServices services;
+    RunSaveMachine(services, [&] {
+        StartBackEndAndSaves();
+        NativesRuntime natives;
+        natives.Call("FEMemoryCard", "BootCheck");
+        ASSERT_TRUE(PumpUntilReported(services, 1));
+        nativestest::RecordingGameLinks game;
+        nativestest::RecordingManagers managers;
+        ChoreoManager* choreographies = ChoreoManager::GetInstance();
+        tChoreographyFlow& flow = cFeBE::Data.choreographyFlow;
+        flow.slotId[0] = 0;
+        flow.songId = 30;
+        flow.level = 4;
+        flow.editorType = 0;
+        flow.choreographyName = "Mine";
+        // Saved in the song's second slot (the first is taken).
+        uint8_t* first = choreographies->GetUserChoreo(30, 1, 0);
+        first[ChoreoManager::kHeaderUsed] = 1;
+        first[ChoreoManager::kHeaderLevel] = 2;
+        RecordInto(choreographies, 30, 1, 1);
+        ASSERT_TRUE(N::Bool(natives.Call("FEPersistentData", "SaveNewChoreography"), nullptr));
+        ASSERT_TRUE(PumpUntilReported(services, 2));
+        ASSERT_EQ(services.Count("_level0._root.gblMCOPComplete"), 2);
+
+        VexValue* found = natives.Call("FEPersistentData", "GetChoreographies",
+                                       {N::I(30), N::I(1), N::I(ChoreoManager::kQueryUser)});
+        ASSERT_EQ(N::Int(found, "length"), 2);
+        EXPECT_FALSE(N::Bool(natives.Call("FEMemoryCard", "LoadChoreography", {N::I(1)}), nullptr))
+            << "a user-made one is read by the save manager";
+        ASSERT_TRUE(PumpUntilReported(services, 3));
+        EXPECT_EQ(services.Count("_level0._root.gblMCOPComplete"), 3);
+        EXPECT_TRUE(choreographies->mActive.loaded);
+
+        cCommonBE::Data.gameType = static_cast<tBEGameType>(1);
+        cCommonBE::Data.song = 30;
+        cCommonBE::Data.difficultyLevel = 1;
+        natives.Call("Game", "StartGame");
+        ASSERT_EQ(managers.freePlay.size(), 1u);
+        EXPECT_EQ(managers.freePlay[0].userChoreography, 1);
+        EXPECT_EQ(managers.freePlay[0].level, 4) << "the choreography's own level";
+
+        // The next start, without a new choice, is the level's prebuilt one.
+        natives.Call("Game", "StartGame");
+        ASSERT_EQ(managers.freePlay.size(), 2u);
+        EXPECT_EQ(managers.freePlay[1].userChoreography, -1);
+        EXPECT_EQ(managers.freePlay[1].level, 1);
     });
 }
 
