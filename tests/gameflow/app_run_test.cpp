@@ -160,7 +160,7 @@ TEST(AppRun, TheSongListPreviewsTheSongItLandsOnWithAFadeIn) {
     ASSERT_TRUE(disc.Built());
     const fs::path work = gameflow_test::FreshWorkFolder("encore-app-fade-in");
     const fs::path copy = work / "disc";
-    ASSERT_EQ(CopyDiscWithout(disc.Path(), copy, "Fe_music", "track.mus"), 2)
+    ASSERT_EQ(CopyDiscWithout(disc.Path(), copy, "Fe_music", "track.mus"), 8)
         << "the front-end songs' streams";
     // Without the menus' clicks and the announcer, too.
     ASSERT_GT(gameflow_test::RemoveSoundBanks(copy.string()), 0);

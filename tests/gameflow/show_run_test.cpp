@@ -18,13 +18,15 @@
 // comment, the outro with the winner in slot 0 and the tally. The dance
 // together plays on the arena, the one stage that runs the stage particles:
 // its two emitters' colours rise behind the dancers, blues and cyans on the
-// left, purples on the right.
+// left, purples on the right. The mix holds the outro's song from its
+// start event and nothing after its unload.
 //
 // A shot that differs stays in the build folder (show-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/show/golden/.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +39,8 @@
 #include "game_run.h"
 #include "run_shots.h"
 #include "save_dump.h"
+#include "stream_decode.h"
+#include "support/host_wav.h"
 
 namespace {
 
@@ -78,6 +82,74 @@ int CountIn(const host::video::Picture& picture, const int (&box)[4], Wanted wan
 }
 
 using gameflow_test::SaveDump;
+
+// The outro cut scene's song, "finale": its music event (a second into the
+// cut scene, with the winner's line) starts it, and the mix then follows
+// its decode once the crowd's cheer has passed (its first region's second
+// bar); the cut scene's end unloads it, and nothing is heard from then
+// until the front end loads.
+void ExpectTheOutroSong(const std::string& disc, const fs::path& work) {
+    std::vector<musictest::DecodedRegion> regions;
+    const std::string stream =
+        gameflow_test::ReadText(fs::path(disc) / "data/audio/Music/CS_music/finale/track.mus");
+    ASSERT_TRUE(
+        musictest::DecodeStream(std::vector<uint8_t>(stream.begin(), stream.end()), &regions));
+    ASSERT_FALSE(regions.empty());
+    const host_wav::Wav wav = host_wav::Read(work / "audio.wav");
+    ASSERT_EQ(wav.rate, 32000u);
+    std::vector<std::string> malformed;
+    const std::vector<gameflow_test::Milestone> milestones =
+        gameflow_test::ReadMilestones(work / "milestones.txt", &malformed);
+    // The outro is the last cut scene: its start (state 3) and end (5).
+    int64_t started = -1;
+    int64_t ended = -1;
+    int64_t frontEnd = -1;
+    for (const gameflow_test::Milestone& milestone : milestones) {
+        if (milestone.what == "event event 3") {
+            started = milestone.ms;
+        } else if (milestone.what == "event event 5") {
+            ended = milestone.ms;
+        } else if (milestone.what == "module cFELoadScreen") {
+            frontEnd = milestone.ms;
+        }
+    }
+    ASSERT_GT(started, 0);
+    ASSERT_GT(ended, started);
+    ASSERT_GT(frontEnd, ended);
+
+    const std::vector<float>& left = regions[0].channels[0];
+    const size_t bar = left.size() / 2;
+    const size_t frames = wav.samples.size() / 2;
+    double best = 0.0;
+    int64_t bestMs = 0;
+    // The song's start: a second into the cut scene, within half a second.
+    for (int64_t at = (started + 900) * 32; at < (started + 1600) * 32; ++at) {
+        if (static_cast<size_t>(at) + left.size() > frames) {
+            break;
+        }
+        double cross = 0.0;
+        double power = 0.0;
+        double heard = 0.0;
+        for (size_t i = bar; i < left.size(); i += 3) {
+            const double mix = wav.samples[2 * (static_cast<size_t>(at) + i)];
+            cross += mix * left[i];
+            power += static_cast<double>(left[i]) * left[i];
+            heard += mix * mix;
+        }
+        const double score = power > 0.0 && heard > 0.0 ? cross / std::sqrt(power * heard) : 0.0;
+        if (score > best) {
+            best = score;
+            bestMs = at / 32 - started;
+        }
+    }
+    std::printf("the outro's song starts %lld ms into the cut scene (correlation %.4f)\n",
+                static_cast<long long>(bestMs), best);
+    EXPECT_GT(best, 0.95) << "the outro's song is not heard after its start event";
+    EXPECT_EQ(host_wav::Peak(wav, static_cast<double>(ended + 200) / 1000.0,
+                             static_cast<double>(frontEnd) / 1000.0),
+              0)
+        << "heard after the outro's song was unloaded";
+}
 
 // The song of the n-th (from 1) "music start" of a milestone log and its
 // time; -1 when there is none.
@@ -167,6 +239,7 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
                                     .shots = gameflow_test::ShotFrames(shots),
                                     .drawBeforeShots = kDrawnBeforeShots};
     second.more = {"--mic", (work / "mic.wav").string()};
+    second.wav = true;
     ASSERT_EQ(gameflow_test::PlayEncore(second), 0);
 
     // The intro cut scene (game type 32), the load screen before the dance
@@ -215,6 +288,7 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
                                                "module cFELoadScreen",
                                                "module cFEModule"};
     EXPECT_EQ(order, expected);
+    ExpectTheOutroSong(disc.Path(), work);
 
     const std::string results = gameflow_test::ReadText(work / "results.txt");
     EXPECT_GT(gameflow_test::ResultPercent(results, "dance", 0), 0)

@@ -48,28 +48,32 @@ bool WriteMusicSongs(const fs::path& content, const char* sourceFolder, const fs
         }
     }
     std::sort(paths.begin(), paths.end());
-    for (const fs::path& path : paths) {
-        std::ifstream in(path, std::ios::binary);
+    // Every source compiles before any folder is written: a malformed one
+    // leaves the disc without its songs rather than with some of them.
+    std::vector<CompiledMusic> songs(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::ifstream in(paths[i], std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
         if (!in.eof() && in.fail()) {
-            *error = "cannot read " + path.string();
+            *error = "cannot read " + paths[i].string();
             return false;
         }
-        CompiledMusic music;
-        if (!CompileMusicText(text, path.string(), &music, error)) {
+        if (!CompileMusicText(text, paths[i].string(), &songs[i], error)) {
             return false;
         }
-        const fs::path folder = disc / songFolder / path.stem();
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const fs::path folder = disc / songFolder / paths[i].stem();
         fs::create_directories(folder, code);
         if (code) {
             *error = "cannot create " + folder.string() + ": " + code.message();
             return false;
         }
-        if (!WriteMusicFolder(music, folder, error)) {
+        if (!WriteMusicFolder(songs[i], folder, error)) {
             return false;
         }
-        *files += music.stream.bytes.empty() ? 2 : 3;
+        *files += songs[i].stream.bytes.empty() ? 2 : 3;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "music_source.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -63,8 +64,8 @@ public:
         mLine = line;
         mWords = &words;
         const std::string& keyword = words[0];
-        if (mInAudio &&
-            (keyword == "tempo" || keyword == "key" || keyword == "chords" || keyword == "drums")) {
+        if (mInAudio && (keyword == "tempo" || keyword == "key" || keyword == "chords" ||
+                         keyword == "drums" || keyword == "part")) {
             return AudioLine();
         }
         mInAudio = false;
@@ -290,8 +291,15 @@ private:
             !Number(2, 0, UINT32_MAX, &region.lengthMs)) {
             return false;
         }
+        size_t end = 3;
+        if (region.stream && mWords->size() > 3 && (*mWords)[3] == "part") {
+            if (!Word(4, &region.part)) {
+                return false;
+            }
+            end = 5;
+        }
         mSource->regions.push_back(region);
-        return End(3);
+        return End(end);
     }
 
     bool Audio() {
@@ -328,36 +336,90 @@ private:
             return End(2);
         }
         if (keyword == "chords") {
-            static constexpr const char* kChordPattern =
-                "a chord is a letter A-G, then # or b, then m";
             audio.chords.assign(mWords->begin() + 1, mWords->end());
-            if (audio.chords.empty()) {
-                return Fail("'chords' needs one chord a bar");
-            }
-            for (const std::string& chord : audio.chords) {
-                size_t at = 1;
-                bool ok = chord[0] >= 'A' && chord[0] <= 'G';
-                if (ok && at < chord.size() && (chord[at] == '#' || chord[at] == 'b')) {
-                    ++at;
-                }
-                if (ok && at < chord.size() && chord[at] == 'm') {
-                    ++at;
-                }
-                if (!ok || at != chord.size()) {
-                    return Fail("'" + chord + "': " + kChordPattern);
-                }
-            }
-            return true;
+            return Chords(audio.chords);
         }
-        std::string drums;
-        if (!Word(1, &drums)) {
+        if (keyword == "part") {
+            return Part(&audio);
+        }
+        if (!Word(1, &audio.drums)) {
             return false;
         }
+        return Drums(audio.drums) && End(2);
+    }
+
+    bool Chords(const std::vector<std::string>& chords) {
+        static constexpr const char* kChordPattern = "a chord is a letter A-G, then # or b, then m";
+        if (chords.empty()) {
+            return Fail("'chords' needs one chord a bar");
+        }
+        for (const std::string& chord : chords) {
+            size_t at = 1;
+            bool ok = chord[0] >= 'A' && chord[0] <= 'G';
+            if (ok && at < chord.size() && (chord[at] == '#' || chord[at] == 'b')) {
+                ++at;
+            }
+            if (ok && at < chord.size() && chord[at] == 'm') {
+                ++at;
+            }
+            if (!ok || at != chord.size()) {
+                return Fail("'" + chord + "': " + kChordPattern);
+            }
+        }
+        return true;
+    }
+
+    bool Drums(const std::string& drums) {
         if (drums.size() != 8 || drums.find_first_not_of("kshKS.") != std::string::npos) {
             return Fail("'drums' takes the eight eighth notes of a bar (k, s, h or .)");
         }
-        audio.drums = drums;
-        return End(2);
+        return true;
+    }
+
+    // part NAME [key NOTE] chords C G ... [drums D]
+    bool Part(AudioSource* audio) {
+        AudioPart part;
+        part.line = mLine;
+        if (!Word(1, &part.name)) {
+            return false;
+        }
+        for (const AudioPart& other : audio->parts) {
+            if (other.name == part.name) {
+                return Fail("part '" + part.name + "' is given twice");
+            }
+        }
+        size_t i = 2;
+        while (i < mWords->size()) {
+            const std::string& key = (*mWords)[i];
+            if (key == "key") {
+                int64_t value = 0;
+                if (!Integer(i + 1, 12, 96, &value)) {
+                    return false;
+                }
+                part.key = static_cast<int>(value);
+                i += 2;
+            } else if (key == "drums") {
+                if (!Word(i + 1, &part.drums) || !Drums(part.drums)) {
+                    return false;
+                }
+                i += 2;
+            } else if (key == "chords") {
+                ++i;
+                while (i < mWords->size() && (*mWords)[i] != "key" && (*mWords)[i] != "drums") {
+                    part.chords.push_back((*mWords)[i++]);
+                }
+                if (!Chords(part.chords)) {
+                    return false;
+                }
+            } else {
+                return Fail("unexpected '" + key + "'");
+            }
+        }
+        if (part.chords.empty()) {
+            return Fail("part '" + part.name + "' needs its chords");
+        }
+        audio->parts.push_back(std::move(part));
+        return true;
     }
 
     bool Node() {
@@ -529,6 +591,27 @@ bool ParseMapSource(const std::string& text, const std::string& fileName, MapSou
         if (audio.tempo <= 0.0 || audio.chords.empty() || audio.drums.empty()) {
             *error = fileName + ":" + std::to_string(audio.line) +
                      ": 'audio' needs tempo, chords and drums";
+            return false;
+        }
+    }
+    // A region names a part of the stream's audio, and every part plays in
+    // some region: a part nothing uses is a slip in the source, not music.
+    const std::vector<AudioPart> noParts;
+    const std::vector<AudioPart>& parts = result.audio.empty() ? noParts : result.audio[0].parts;
+    for (const RegionSource& region : result.regions) {
+        if (!region.part.empty() &&
+            std::none_of(parts.begin(), parts.end(),
+                         [&](const AudioPart& part) { return part.name == region.part; })) {
+            *error = fileName + ":" + std::to_string(region.line) + ": no part '" + region.part +
+                     "' in the 'audio' block";
+            return false;
+        }
+    }
+    for (const AudioPart& part : parts) {
+        if (std::none_of(result.regions.begin(), result.regions.end(),
+                         [&](const RegionSource& region) { return region.part == part.name; })) {
+            *error = fileName + ":" + std::to_string(part.line) + ": no region uses part '" +
+                     part.name + "'";
             return false;
         }
     }

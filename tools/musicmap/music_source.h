@@ -14,17 +14,24 @@
 //   region LOCATOR LENGTH         a region of the last track (locator in 128-
 //                                 byte units, or bank << 16 | sample; length
 //                                 in ms); regions are numbered from 1 in order
-//   region stream LENGTH          a region of the last track's stream: the
-//                                 compiler cuts it from the audio below and
-//                                 writes its locator
+//   region stream LENGTH [part P] a region of the last track's stream: the
+//                                 compiler cuts it from the audio below (or
+//                                 its part P; the regions of one part follow
+//                                 each other in its music) and writes its
+//                                 locator; every part is some region's
 //   audio                         the last track's stream, track.mus, made by
 //     tempo BPM                   the compiler in the song generator's words
 //     key NOTE                    (MIDI note of the bass's C)
 //     chords C Am F G             (one chord per bar, repeating)
 //     drums k.h.s.h.k.k.s.h       (eighth notes of a bar: k kick, s snare,
-//                                 h hat); the block ends at the next other
-//                                 statement. One stream a map; its head
-//                                 size goes into the track record.
+//                                 h hat)
+//     part NAME [key NOTE] chords C G [drums D]
+//                                 music of its own for the regions that
+//                                 name it (an intro, a bridge, an ending):
+//                                 the block's tempo, its key and drums
+//                                 unless given; the block ends at the next
+//                                 other statement. One stream a map; its
+//                                 head size goes into the track record.
 //   node NAME KIND [fields]       KIND: region R | section | loop COUNT |
 //                                 random | event ID; fields: track S, group G,
 //                                 bars N, beats M, timing NODE (the section
@@ -79,6 +86,16 @@ struct RegionSource {
     uint32_t locator = 0;
     uint32_t lengthMs = 0;
     bool stream = false;  // cut from the map's audio; the locator is written
+    std::string part;     // the audio block's part it is cut from; empty: the block's own
+    int line = 0;
+};
+
+// Music of its own for some regions of the stream.
+struct AudioPart {
+    std::string name;
+    int key = -1;  // -1: the block's
+    std::vector<std::string> chords;
+    std::string drums;  // empty: the block's
     int line = 0;
 };
 
@@ -89,6 +106,7 @@ struct AudioSource {
     int key = 48;
     std::vector<std::string> chords;
     std::string drums;
+    std::vector<AudioPart> parts;
     int line = 0;
 };
 

@@ -25,8 +25,8 @@ void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 
 }  // namespace
 
-std::vector<std::vector<int16_t>> SynthesiseStreamAudio(const AudioSource& audio,
-                                                        uint32_t samples) {
+std::vector<std::vector<int16_t>> SynthesiseStreamAudio(const AudioSource& audio, uint32_t samples,
+                                                        const AudioPart* part) {
     // The song generator's backing without a melody: its guide-vocal
     // channels stay silent and are left out.
     songgen::SongSource song;
@@ -34,6 +34,11 @@ std::vector<std::vector<int16_t>> SynthesiseStreamAudio(const AudioSource& audio
     song.key = audio.key;
     song.chords = audio.chords;
     song.drums = audio.drums;
+    if (part != nullptr) {
+        song.key = part->key >= 0 ? part->key : audio.key;
+        song.chords = part->chords;
+        song.drums = part->drums.empty() ? audio.drums : part->drums;
+    }
     const double seconds = static_cast<double>(samples) / kStreamSampleRate;
     song.beats = static_cast<int>(std::ceil(seconds / song.BeatSeconds()));
     std::vector<std::vector<int16_t>> channels = songgen::SynthesiseSong(song);
@@ -58,6 +63,11 @@ bool WriteStream(MapSource* source, const std::string& fileName, StreamFile* str
                   ? source->tracks[audio->track + 1].firstRegion
                   : source->regions.size();
     }
+    // The stream's length bounds every part's music; each part (the block's
+    // own music is the first) is as long as its regions together.
+    const size_t partCount = audio == nullptr ? 1 : audio->parts.size() + 1;
+    std::vector<uint64_t> partMs(partCount, 0);
+    std::vector<size_t> regionPart(source->regions.size(), 0);
     uint64_t totalMs = 0;
     for (size_t i = 0; i < source->regions.size(); ++i) {
         const RegionSource& region = source->regions[i];
@@ -80,6 +90,15 @@ bool WriteStream(MapSource* source, const std::string& fileName, StreamFile* str
                     error, fileName, region.line,
                     "the stream lasts more than " + std::to_string(kStreamMaxMs / 1000) + " s");
             }
+            for (size_t p = 0; p + 1 < partCount && !region.part.empty(); ++p) {
+                if (audio->parts[p].name == region.part) {
+                    regionPart[i] = p + 1;
+                }
+            }
+            if (!region.part.empty() && regionPart[i] == 0) {
+                return Fail(error, fileName, region.line, "no part '" + region.part + "'");
+            }
+            partMs[regionPart[i]] += region.lengthMs;
         }
     }
     if (audio == nullptr) {
@@ -89,8 +108,15 @@ bool WriteStream(MapSource* source, const std::string& fileName, StreamFile* str
         return Fail(error, fileName, audio->line, "the track with 'audio' has no regions");
     }
     const uint32_t samplesPerMs = kStreamSampleRate / 1000;
-    const std::vector<std::vector<int16_t>> backing =
-        SynthesiseStreamAudio(*audio, static_cast<uint32_t>(totalMs) * samplesPerMs);
+    std::vector<std::vector<std::vector<int16_t>>> backings(partCount);
+    for (size_t p = 0; p < partCount; ++p) {
+        if (partMs[p] != 0) {
+            backings[p] =
+                SynthesiseStreamAudio(*audio, static_cast<uint32_t>(partMs[p]) * samplesPerMs,
+                                      p == 0 ? nullptr : &audio->parts[p - 1]);
+        }
+    }
+    std::vector<uint32_t> partCursor(partCount, 0);
 
     // Each region becomes a streamed sample of its own.
     samplewriter::SampleOptions options;
@@ -99,15 +125,15 @@ bool WriteStream(MapSource* source, const std::string& fileName, StreamFile* str
     options.playType = 1;
     options.sampleRate = kStreamSampleRate;
     std::vector<samplewriter::SampleFiles> samples;
-    uint32_t cursor = 0;
     for (size_t i = first; i < end; ++i) {
         StreamRegion region;
         region.region = static_cast<uint32_t>(i + 1);
+        uint32_t& cursor = partCursor[regionPart[i]];
         region.firstSample = cursor;
         region.samples = source->regions[i].lengthMs * samplesPerMs;
         cursor += region.samples;
         std::vector<std::vector<int16_t>> piece;
-        for (const std::vector<int16_t>& channel : backing) {
+        for (const std::vector<int16_t>& channel : backings[regionPart[i]]) {
             piece.emplace_back(channel.begin() + region.firstSample,
                                channel.begin() + region.firstSample + region.samples);
         }

@@ -53,7 +53,9 @@ struct StreamFile {
 bool WriteStream(MapSource* source, const std::string& fileName, StreamFile* stream,
                  std::string* error);
 
-// The backing as the stream holds it before encoding: left and right.
-std::vector<std::vector<int16_t>> SynthesiseStreamAudio(const AudioSource& audio, uint32_t samples);
+// The backing as the stream holds it before encoding: left and right; with
+// a part, that part's music from its start.
+std::vector<std::vector<int16_t>> SynthesiseStreamAudio(const AudioSource& audio, uint32_t samples,
+                                                        const AudioPart* part = nullptr);
 
 }  // namespace musicmap

@@ -1,6 +1,7 @@
 #include "dance_plan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "dance/moves/DisplacementMove.h"
 #include "dance/moves/GroovyMove.h"
 #include "dance/moves/Sequence.h"
+#include "dance/pad/wii_pad_recognisers.h"
 #include "gesture_script.h"
 #include "host/input.h"
 #include "rvl/wpad.h"
@@ -267,6 +269,144 @@ int32_t SampleCount(int32_t startMs, int32_t endMs) {
     return std::max(0, (endMs - startMs) * gesturegen::kSampleRate / 1000);
 }
 
+// The still pose the hands rest in between gestures.
+Sample StillHands() {
+    Sample still{};
+    still.values[1] = -1.0f;
+    still.values[4] = -1.0f;
+    still.phase = -1.0f;
+    return still;
+}
+
+// Where the hands are as the plan's actions are written one after another:
+// a gesture that starts where the one before ended follows on from it, any
+// other starts from rest; a swing's poses leave the hands at rest.
+class Hands {
+public:
+    // Where a gesture starting at `startMs` starts from.
+    const Sample& From(int32_t startMs) const {
+        return mKnown && startMs == mLastEnd ? mHands : mStill;
+    }
+    void AfterGesture(const Action& action, const std::vector<Sample>& samples) {
+        mKnown = !samples.empty();
+        if (mKnown) {
+            mHands = samples.back();
+        }
+        mLastEnd = std::max(mLastEnd, action.endMs);
+    }
+    void AfterSwing(const Action& action) {
+        mKnown = false;
+        mLastEnd = std::max(mLastEnd, action.endMs);
+    }
+    int32_t LastEnd() const { return mLastEnd; }
+
+private:
+    Sample mStill = StillHands();
+    Sample mHands{};
+    bool mKnown = false;
+    int32_t mLastEnd = 0;
+};
+
+// A groovy's or a charge's samples as they are written: its performance,
+// eased out of where the hands were.
+std::vector<Sample> GestureSamples(const Action& action, const Sample& from) {
+    gesturegen::Performance performance;
+    performance.motion = action.motion;
+    performance.beats = action.beats;
+    performance.bpm = action.bpm;
+    performance.seed = action.seed;
+    std::vector<Sample> samples =
+        gesturegen::Perform(performance, SampleCount(action.startMs, action.endMs));
+    BlendFrom(from, samples);
+    return samples;
+}
+
+// The video frames read the remote 60 times a second and its device tests
+// only the newest sample of each read for a swing, so which samples the
+// swing tests see depends on where the frames fall against the samples: a
+// pattern that repeats every 50 ms (three frames, ten samples), with a
+// different set of samples at each millisecond of its phase.
+constexpr int32_t kFramePatternMs = 50;
+
+// The largest nunchuk swing value (the device's values 84 and 85, which the
+// dance map takes for a step beyond 0.5) the game's own swing tests give
+// over `samples`, led in by `from` held still, at the worst phase of the
+// frames.
+float PeakNunchukSwing(const Sample& from, const std::vector<Sample>& samples) {
+    constexpr int64_t kLeadSamples = 10;
+    const int64_t total = kLeadSamples + static_cast<int64_t>(samples.size());
+    float peak = 0.0f;
+    for (int64_t phaseMs = 0; phaseMs < kFramePatternMs; ++phaseMs) {
+        wiipad::tSwingDetector remote;
+        wiipad::tSwingDetector nunchuk;
+        wiipad::tDoubleSwing both;
+        for (int64_t frame = 0;; ++frame) {
+            // The newest sample at the frame's read, (phase + frame x 50/3
+            // ms) / 5 ms.
+            const int64_t index = (3 * phaseMs + 50 * frame) / 15;
+            if (index >= total) {
+                break;
+            }
+            const Sample& sample =
+                index < kLeadSamples ? from : samples[static_cast<size_t>(index - kLeadSamples)];
+            float values[86] = {};
+            remote.update(KPADVec3{sample.values[0], sample.values[1], sample.values[2]},
+                          &values[80], &values[81]);
+            nunchuk.update(KPADVec3{sample.values[3], sample.values[4], sample.values[5]},
+                           &values[84], &values[85]);
+            both.update(remote, nunchuk, values);
+            peak = std::max({peak, std::fabs(values[84]), std::fabs(values[85])});
+        }
+    }
+    return peak;
+}
+
+// A gesture whose nunchuk could read as a flick at some phase of the frames
+// is drawn again with the next seeds, up to this many times; the calmest
+// draw is kept. The limit is the map's step threshold itself: the check
+// already reads every phase of the frames, and a draw changes a gesture the
+// classifier knew for one it may not (the trial's first groovy, at 0.49
+// everywhere, redrawn under a lower limit, was recognised less and cost the
+// good dancer a fifth of the round).
+constexpr float kFlickLimit = 0.5f;
+constexpr int kMaxDraws = 16;
+
+// Draws again every groovy and charge of the plan that the nunchuk's swing
+// test could take for a step, whatever the music's start against the
+// frames: a step off the choreography would leave the dancer off its
+// position, and the groovies' points halved, for the rest of the song.
+void AvoidFlicks(Plan& plan, SeedSource& seeds) {
+    Hands hands;
+    for (Action& action : plan.actions) {
+        if (action.kind == Action::eKind::kSwing) {
+            hands.AfterSwing(action);
+            continue;
+        }
+        if (action.kind != Action::eKind::kGroovy && action.kind != Action::eKind::kCharge) {
+            continue;
+        }
+        const Sample from = hands.From(action.startMs);
+        std::vector<Sample> samples = GestureSamples(action, from);
+        float peak = PeakNunchukSwing(from, samples);
+        uint32_t calmest = action.seed;
+        float calmestPeak = peak;
+        for (int draw = 1; draw < kMaxDraws && calmestPeak > kFlickLimit; ++draw) {
+            action.seed = seeds.Next();
+            samples = GestureSamples(action, from);
+            peak = PeakNunchukSwing(from, samples);
+            if (peak < calmestPeak) {
+                calmest = action.seed;
+                calmestPeak = peak;
+            }
+        }
+        if (action.seed != calmest) {
+            action.seed = calmest;
+            samples = GestureSamples(action, from);
+        }
+        hands.AfterGesture(action, samples);
+    }
+}
+
 }  // namespace
 
 int32_t LabelOfGroovy(const gesturegen::Recipe& recipe, int32_t groovyId, DanceStyle style) {
@@ -348,6 +488,7 @@ Plan PlanDance(const MoveTimeline& target, const iSongBeats& beats,
                 break;
         }
     }
+    AvoidFlicks(plan, seeds);
     if (!options.sloppy) {
         PlanFlourishes(target, beats, songEnd, plan);
     }
@@ -356,23 +497,12 @@ Plan PlanDance(const MoveTimeline& target, const iSongBeats& beats,
 
 void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& script) {
     const KPADVec3 neutral{0.0f, -1.0f, 0.0f};
-    int32_t lastEnd = 0;
-    // Where the hands are when a gesture follows on from the one before.
-    Sample hands{};
-    bool handsKnown = false;
     // Between gestures (before the first, after a combo's swings) the hands
     // rest in the still pose; a gesture that starts from rest eases out of
     // it as one that follows on from another does. A gesture's first sample
     // straight after a rest is a jolt the nunchuk's swing test reads as a
     // flick, which the demo map takes for a step off the choreography.
-    Sample still{};
-    still.values[0] = neutral.x;
-    still.values[1] = neutral.y;
-    still.values[2] = neutral.z;
-    still.values[3] = neutral.x;
-    still.values[4] = neutral.y;
-    still.values[5] = neutral.z;
-    still.phase = -1.0f;
+    Hands hands;
     if (!plan.actions.empty()) {
         AddStill(script, SongTick(musicStartMs, 0), neutral);
     }
@@ -381,19 +511,10 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
         switch (action.kind) {
             case Action::eKind::kGroovy:
             case Action::eKind::kCharge: {
-                gesturegen::Performance performance;
-                performance.motion = action.motion;
-                performance.beats = action.beats;
-                performance.bpm = action.bpm;
-                performance.seed = action.seed;
-                std::vector<Sample> samples =
-                    gesturegen::Perform(performance, SampleCount(action.startMs, action.endMs));
-                BlendFrom(handsKnown && action.startMs == lastEnd ? hands : still, samples);
+                const std::vector<Sample> samples =
+                    GestureSamples(action, hands.From(action.startMs));
                 gesturegen::AddToScript(script, start, 0, samples);
-                handsKnown = !samples.empty();
-                if (handsKnown) {
-                    hands = samples.back();
-                }
+                hands.AfterGesture(action, samples);
                 break;
             }
             case Action::eKind::kStep: {
@@ -404,22 +525,21 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
                                  inputgen::Milliseconds(action.endMs - action.startMs));
                 }
                 // A step does not move the hands: it ends nothing.
-                continue;
+                break;
             }
             case Action::eKind::kFlourish:
                 // C on the nunchuk, thumbed while the hands dance on.
                 script.Press(start, 0, WPAD_BUTTON_C,
                              inputgen::Milliseconds(action.endMs - action.startMs));
-                continue;
+                break;
             case Action::eKind::kSwing:
                 WriteSwing(action, musicStartMs, script);
-                handsKnown = false;
+                hands.AfterSwing(action);
                 break;
         }
-        lastEnd = std::max(lastEnd, action.endMs);
     }
     if (!plan.actions.empty()) {
-        AddStill(script, SongTick(musicStartMs, lastEnd), neutral);
+        AddStill(script, SongTick(musicStartMs, hands.LastEnd()), neutral);
     }
 }
 

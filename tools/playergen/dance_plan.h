@@ -14,6 +14,8 @@
 // gets every third groovy wrong (the next of the four groovies), dances
 // 15 % slower than the song, leaves out every second step and every second
 // swing of each combo, never charges and never presses for a flourish.
+// Neither dancer's groovies or charges read as a nunchuk flick (a step) to
+// the game's swing tests, wherever the music starts against the frames.
 
 #include <cstdint>
 #include <string>

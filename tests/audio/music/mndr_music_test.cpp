@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,6 +100,13 @@ bool UpdateUntil(cMndrMusic& /*music*/, Done done) {
     return done();
 }
 
+// A folder for each of the eight front-end songs, whichever is drawn.
+void WriteFrontEndSongs(const filestest::DiscDirectory& disc) {
+    for (const char* name : cMndrMusic::kFeTrackNames) {
+        WriteSong(disc, std::string(name).substr(std::strlen("Fe_music\\")));
+    }
+}
+
 // Runs `body` with the audio root up over `disc`.
 void WithMusic(const filestest::DiscDirectory& disc,
                const std::function<void(cQoxAudio&, cMndrMusic&)>& body) {
@@ -121,7 +130,21 @@ void StartFrontEndMusic(cMndrMusic& music) {
     ASSERT_TRUE(UpdateUntil(music, [&] { return music.GetState() == cMndrMusic::kStatePlaying; }));
 }
 
-TEST(MndrMusic, FrontEndSongsNeverRepeatAnIndexTwiceInARow) {
+// The eight places hold eight songs, each a source the disc compiles; the
+// draw never gives the same index, so never the same song, twice in a row.
+TEST(MndrMusic, FrontEndSongsNeverRepeatASongTwiceInARow) {
+    std::set<std::string> folders;
+    for (const char* name : cMndrMusic::kFeTrackNames) {
+        const std::string folder(name);
+        ASSERT_EQ(folder.rfind("Fe_music\\", 0), 0u) << folder;
+        const std::string song = folder.substr(9);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(ENCORE_CONTENT_DIR) +
+                                                     "/music/fe/" + song + ".txt"))
+            << song << " has no source on the disc";
+        folders.insert(song);
+    }
+    EXPECT_EQ(folders.size(), 8u) << "a song takes two places";
+
     filestest::DiscDirectory disc;
     WithMusic(disc, [](cQoxAudio&, cMndrMusic& music) {
         std::set<int> seen;
@@ -132,6 +155,10 @@ TEST(MndrMusic, FrontEndSongsNeverRepeatAnIndexTwiceInARow) {
             ASSERT_NE(index, last) << "draw " << draw;
             ASSERT_GE(index, 0);
             ASSERT_LT(index, cMndrMusic::kFeSongCount);
+            if (last >= 0) {
+                ASSERT_STRNE(cMndrMusic::kFeTrackNames[index], cMndrMusic::kFeTrackNames[last])
+                    << "draw " << draw;
+            }
             seen.insert(index);
             last = index;
         }
@@ -207,8 +234,7 @@ TEST(MndrMusic, ManualAndFrontEndPauseStopAndEvents) {
 
 TEST(MndrMusic, EnsurePauseHappensAndTheHomeButtonsSave) {
     filestest::DiscDirectory disc;
-    WriteSong(disc, "spotlight");
-    WriteSong(disc, "afterglow");
+    WriteFrontEndSongs(disc);
     WithMusic(disc, [](cQoxAudio& root, cMndrMusic& music) {
         StartFrontEndMusic(music);
         EXPECT_EQ(Heard(), 1);
@@ -245,8 +271,7 @@ TEST(MndrMusic, EnsurePauseHappensAndTheHomeButtonsSave) {
 
 TEST(MndrMusic, SongEndFadesOutThenTheNextSongStarts) {
     filestest::DiscDirectory disc;
-    WriteSong(disc, "spotlight");
-    WriteSong(disc, "afterglow");
+    WriteFrontEndSongs(disc);
     WithMusic(disc, [](cQoxAudio&, cMndrMusic& music) {
         StartFrontEndMusic(music);
         const std::string first = music.GetFolder();

@@ -16,6 +16,7 @@
 #include "audio/music/MndrMap.h"
 #include "core/files/ByteOrder.h"
 #include "music_command.h"
+#include "music_disc.h"
 #include "music_dump.h"
 #include "music_writer.h"
 #include "stream_decode.h"
@@ -163,6 +164,59 @@ TEST(MusicStream, RegionsAreStreamedSamplesTheEngineFindsByTheirLocators) {
     EXPECT_EQ(again.map, music.map);
 }
 
+// A region that names a part is cut from that part's own music (its
+// chords, key and drums), the regions of one part following each other in
+// it; the block's own regions still follow each other across a part's.
+TEST(MusicStream, RegionsOfAPartAreCutFromItsOwnMusic) {
+    const char* source = R"(project 0
+build 1
+track 0 file "track.mus" lead 500
+audio
+  tempo 120
+  key 48
+  chords C Am
+  drums k.h.s.hs
+  part bridge key 55 chords F G drums kkkkssss
+region stream 500
+region stream 400 part bridge
+region stream 500
+region stream 300 part bridge
+node a region 1 track 0
+event 1 start
+  goto a
+)";
+    musicmap::CompiledMusic music;
+    std::string error;
+    ASSERT_TRUE(musicmap::CompileMusicText(source, "song.txt", &music, &error)) << error;
+    musicmap::MapSource parsed;
+    ASSERT_TRUE(musicmap::ParseMapSource(source, "song.txt", &parsed, &error)) << error;
+    ASSERT_EQ(parsed.audio[0].parts.size(), 1u);
+    const auto main = musicmap::SynthesiseStreamAudio(parsed.audio[0], 1000 * 32);
+    const auto bridge =
+        musicmap::SynthesiseStreamAudio(parsed.audio[0], 700 * 32, &parsed.audio[0].parts[0]);
+    uint32_t headSize = 0;
+    const auto regions = DumpedRegions(music, &headSize);
+    ASSERT_EQ(regions.size(), 4u);
+    struct Expected {
+        const std::vector<std::vector<int16_t>>* music;
+        size_t from;
+    };
+    const Expected expected[] = {{&main, 0}, {&bridge, 0}, {&main, 500 * 32}, {&bridge, 400 * 32}};
+    for (size_t r = 0; r < regions.size(); ++r) {
+        SCOPED_TRACE("region " + std::to_string(r + 1));
+        std::vector<std::vector<float>> decoded;
+        ASSERT_TRUE(musictest::DecodeRegionChunks(music.stream.bytes, regions[r].first * 128,
+                                                  regions[r].second * 32, &decoded));
+        EXPECT_GT(FittedSnrDb(decoded[0], (*expected[r].music)[0], expected[r].from), 20.0);
+        EXPECT_GT(FittedSnrDb(decoded[1], (*expected[r].music)[1], expected[r].from), 20.0);
+    }
+    // The part's music is not the block's: its regions would not fit there.
+    std::vector<std::vector<float>> decoded;
+    ASSERT_TRUE(musictest::DecodeRegionChunks(music.stream.bytes, regions[1].first * 128,
+                                              regions[1].second * 32, &decoded));
+    EXPECT_LT(FittedSnrDb(decoded[0], main[0], 500 * 32), 3.0);
+}
+
 TEST(MusicStream, CompileWritesTheStreamOnlyForAnAudioBlock) {
     const fs::path dir =
         fs::temp_directory_path() / ("music_stream_test_" + std::to_string(::getpid()));
@@ -183,6 +237,40 @@ TEST(MusicStream, CompileWritesTheStreamOnlyForAnAudioBlock) {
     }
     EXPECT_GT(fs::file_size(dir / "with" / "track.mus"), 8u);
     EXPECT_FALSE(fs::exists(dir / "without" / "track.mus"));
+    fs::remove_all(dir);
+}
+
+// A malformed source stops both ways of compiling it with one line naming
+// its file and line, and nothing is written: not its folder, and for the
+// disc not the well-formed songs beside it either.
+TEST(MusicStream, AMalformedSourceWritesNothing) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("music_stream_malformed_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "content" / "fe");
+    std::ofstream(dir / "content" / "fe" / "a_good.txt") << kStreamSource;
+    const std::string bad = dir / "content" / "fe" / "b_bad.txt";
+    std::ofstream(bad) << "project 0\nbuild 1\ntrack 0 file \"track.mus\" lead 1\naudio\n"
+                          "  tempo 120\n  chords C Xm\n";
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(musicmap::RunMusicCommand({"compile", bad, (dir / "out").string()}, stdout, err), 1);
+    std::rewind(err);
+    std::string said;
+    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) {
+        said.push_back(static_cast<char>(c));
+    }
+    std::fclose(err);
+    EXPECT_EQ(said, bad + ":6: 'Xm': a chord is a letter A-G, then # or b, then m\n");
+    EXPECT_FALSE(fs::exists(dir / "out"));
+
+    int files = 0;
+    std::string error;
+    EXPECT_FALSE(
+        musicmap::WriteMusicSongs(dir / "content", "fe", dir / "disc", "Fe_music", &files, &error));
+    EXPECT_EQ(error.rfind(bad + ":6: 'Xm'", 0), 0u) << error;
+    EXPECT_FALSE(fs::exists(dir / "disc")) << "the good song was written";
+    EXPECT_EQ(files, 0);
     fs::remove_all(dir);
 }
 
@@ -216,6 +304,22 @@ TEST(MusicStream, SourcesTheStreamCannotHoldAreRefusedWithTheirLine) {
         {"audio\naudio\n", "song.txt:5: a map has one stream"},
         {"track 1 file \"b.mus\" lead 1 bank budget 4\naudio\n",
          "song.txt:5: 'audio' belongs to a stream track"},
+        // Parts: one no region plays, one a region names that is not there,
+        // an unknown chord, and parts that say too little or too much.
+        {"audio\n  tempo 120\n  chords C\n  drums k.s.k.s.\n  part bridge chords F G\n"
+         "region stream 100\n",
+         "song.txt:8: no region uses part 'bridge'"},
+        {"audio\n  tempo 120\n  chords C\n  drums k.s.k.s.\nregion stream 100 part coda\n",
+         "song.txt:8: no part 'coda' in the 'audio' block"},
+        {"audio\n  part end chords F Hm\n", "song.txt:5: 'Hm': a chord is a letter A-G"},
+        {"audio\n  part end key 40\n", "song.txt:5: part 'end' needs its chords"},
+        {"audio\n  part end chords F drums kk\n",
+         "song.txt:5: 'drums' takes the eight eighth notes"},
+        {"audio\n  part end chords F tempo 90\n", "song.txt:5: 'tempo': a chord is"},
+        {"audio\n  part end chords F\n  part end chords G\n",
+         "song.txt:6: part 'end' is given twice"},
+        {"audio\n  tempo 120\n  chords C\n  drums k.s.k.s.\nregion stream 100 part\n",
+         "song.txt:8: 'region' needs more values"},
     };
     for (const Case& c : cases) {
         musicmap::CompiledMusic music;

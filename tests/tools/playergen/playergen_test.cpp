@@ -424,6 +424,89 @@ TEST_F(PlayerGenTest, GroovyChangesAreNoFlickOfEitherHand) {
     }
 }
 
+TEST_F(PlayerGenTest, NoGestureReadsAsAStepWhereverTheMusicStarts) {
+    // The disc's dances of song 30 (120 beats a minute, 96 beats), planned
+    // from music starts a few milliseconds apart around the co-op run's,
+    // each written on remote 0 and read as the game reads it: the remote
+    // takes a sample every 5 ms (the script's newest values at that time),
+    // and each video frame, read 5 ms after its retrace as the dance rounds
+    // read it, hands the newest sample to both controllers' swing tests and
+    // the double swing. The dance map takes a nunchuk swing beyond 0.5 for
+    // a step: one in a groovy leaves the dancer off its position, and its
+    // groovies' points halved, for the rest of the song, so a dancer who
+    // tripped it at one start and not at the next scored 66 % or 88 %.
+    cConstantTempoBeats song{120.0f, 96};
+    SetSongBeats(&song);
+    struct Dance {
+        const char* choreography;  // content/data/choreo/
+        eDancer dancer;
+    };
+    const Dance kDances[] = {
+        {"030_1_1_00", kDancerFirst},
+        {"030_2_1_00", kDancerFirst},
+        {"030_2_1_00", kDancerSecond},
+    };
+    const int64_t kMusicStarts[] = {20235, 20261, 20265, 20268, 20269, 20270, 20273, 20277};
+    const OSTime frame = OSSecondsToTicks(1) / 60;
+    const OSTime readAfterRetrace = inputgen::Milliseconds(5);
+    for (const Dance& dance : kDances) {
+        SCOPED_TRACE(std::string(dance.choreography) + " dancer " +
+                     std::to_string(static_cast<int>(dance.dancer)));
+        std::string text, reason;
+        ASSERT_TRUE(host::ReadHostFile(
+            std::string(ENCORE_CONTENT_DIR "/data/choreo/") + dance.choreography + ".txt", text,
+            &reason))
+            << reason;
+        const std::unique_ptr<MoveTimeline> target = Load(text, dance.dancer);
+        ASSERT_NE(target, nullptr);
+        PlanOptions options;
+        options.firstSeed = playergen::kGoodFirstSeed;
+        options.dancer = dance.dancer;
+        const Plan plan = playergen::PlanDance(*target, song, mRecipe, options);
+        ASSERT_FALSE(Of(plan, Action::eKind::kGroovy).empty());
+        for (const int64_t musicStart : kMusicStarts) {
+            SCOPED_TRACE("music start " + std::to_string(musicStart) + " ms");
+            inputgen::ScriptWriter writer;
+            playergen::WritePlan(plan, musicStart, writer);
+            host::input::Script script;
+            host::input::ParseError error;
+            ASSERT_TRUE(host::input::ParseScript(writer.Text(), &script, &error)) << error.message;
+
+            KPADVec3 remote{0.0f, -1.0f, 0.0f};
+            KPADVec3 nunchuk{0.0f, -1.0f, 0.0f};
+            wiipad::tSwingDetector remoteSwing;
+            wiipad::tSwingDetector nunchukSwing;
+            wiipad::tDoubleSwing both;
+            size_t next = 0;
+            int steps = 0;
+            const OSTime end = inputgen::Milliseconds(musicStart + 96 * kBeatMs);
+            for (OSTime retrace = 0; retrace < end; retrace += frame) {
+                const OSTime sample = (retrace + readAfterRetrace) / host::input::kTicksPerSample *
+                                      host::input::kTicksPerSample;
+                for (; next < script.events.size() && script.events[next].time <= sample; ++next) {
+                    const host::input::StateChange& state = script.events[next].state;
+                    if ((state.set & host::input::kFieldAcc) != 0) {
+                        remote = state.acc;
+                    }
+                    if ((state.set & host::input::kFieldNunchukAcc) != 0) {
+                        nunchuk = state.nunchukAcc;
+                    }
+                }
+                float values[86] = {};
+                remoteSwing.update(remote, &values[80], &values[81]);
+                nunchukSwing.update(nunchuk, &values[84], &values[85]);
+                both.update(remoteSwing, nunchukSwing, values);
+                if (std::fabs(values[84]) > 0.5f || std::fabs(values[85]) > 0.5f) {
+                    ++steps;
+                    ADD_FAILURE() << "a step (" << values[84] << ", " << values[85]
+                                  << ") at song ms " << OSTicksToMilliseconds(sample) - musicStart;
+                }
+            }
+            EXPECT_EQ(steps, 0);
+        }
+    }
+}
+
 TEST(PlayerGenSwingTest, EverySwingTripsTheRemotesOwnTest) {
     // Swing id and the frame value of its test: up, down, out, jump, spin,
     // clap.

@@ -36,10 +36,10 @@ constexpr uint32_t kSharedPoolId = qz::audio::core::MakePlugInId('M', 'N', 'D', 
 
 }  // namespace
 
-// The demo disc has two front-end songs; they take the eight places in turn.
+// The demo disc's eight front-end songs (content/music/fe/).
 const char* const cMndrMusic::kFeTrackNames[kFeSongCount] = {
-    "Fe_music\\spotlight", "Fe_music\\afterglow", "Fe_music\\spotlight", "Fe_music\\afterglow",
-    "Fe_music\\spotlight", "Fe_music\\afterglow", "Fe_music\\spotlight", "Fe_music\\afterglow",
+    "Fe_music\\spotlight", "Fe_music\\afterglow",  "Fe_music\\backstage",  "Fe_music\\marquee",
+    "Fe_music\\neonmile",  "Fe_music\\soundcheck", "Fe_music\\footlights", "Fe_music\\overture",
 };
 
 cMndrMusic* cMndrMusic::pMusic = nullptr;
