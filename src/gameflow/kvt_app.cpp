@@ -281,7 +281,7 @@ void cKVTApp::initload() {
     tLoadStat::printLoadStat("ItemDB::Create");
     StoryDB::Create();
     tLoadStat::printLoadStat("StoryDB::Create");
-    mFEModule = nullptr;
+    setFEModule(nullptr);
     mGameModule = nullptr;
     mPictoTextMan = new cPictoTextMan();
     tLoadStat::printLoadStat("PictoTextMan");
@@ -492,8 +492,24 @@ void cKVTApp::startFELoad() {
     setNextModule(module);
     // A module refused because a switch is pending is already gone.
     if (getNextModule() == module) {
-        mFEModule = module;
+        setFEModule(module);
         mFrontEndActive = true;
+    }
+}
+
+void cKVTApp::clearFEModule(const cAppModule* module) {
+    if (mFEModule == module) {
+        setFEModule(nullptr);
+    }
+}
+
+void cKVTApp::setFEModule(cAppModule* module) {
+    mFEModule = module;
+    // The renderer cannot see the application: without the flag a dancer of
+    // the front end's 3D control would draw as in game, her lit pass sorted
+    // under the whole movie and lit by the stage's light set.
+    if (TheGraphicsMan != nullptr) {
+        TheGraphicsMan->mFrontEndActive = module != nullptr;
     }
 }
 

@@ -114,13 +114,10 @@ public:
     // when it is purged.
     cAppModule* getGameModule() const { return mGameModule; }
     // The front-end module while one is loaded or current; it clears the
-    // field at its purge.
+    // field at its purge. The graphics manager's front-end flag follows the
+    // field (the characters' cel-shading set and sort order read it).
     cAppModule* getFEModule() const { return mFEModule; }
-    void clearFEModule(const cAppModule* module) {
-        if (mFEModule == module) {
-            mFEModule = nullptr;
-        }
-    }
+    void clearFEModule(const cAppModule* module);
     void setGameModule(cAppModule* module) { mGameModule = module; }
     // The unplug monitor, built by the start-up load; null before.
     cUnplug* getUnplug() const { return mUnplug; }
@@ -135,6 +132,7 @@ public:
 
 private:
     void reportInputChanges();
+    void setFEModule(cAppModule* module);
 
     bool mHudEnabled = true;
     cAppModule* mFEModule = nullptr;

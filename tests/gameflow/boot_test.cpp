@@ -36,6 +36,9 @@ struct tBootRecord {
     bool frontEndCurrent = false;
     bool frontEndLoaded = false;
     bool antiAliased = false;
+    // The graphics manager's front-end flag, which the characters' lit pass
+    // and cel-shading set read.
+    bool graphicsFrontEnd = false;
     // Whether the Home Button menu was available at a checkpoint, and
     // whether the save manager was busy then.
     std::vector<std::pair<std::string, bool>> homeAvailable;
@@ -108,6 +111,8 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
                 auto* frontEnd = dynamic_cast<cFEModule*>(app->getCurrentModule());
                 record.frontEndCurrent = frontEnd != nullptr;
                 record.antiAliased = TheGraphicsMan != nullptr && TheGraphicsMan->IsAntiAliased();
+                record.graphicsFrontEnd =
+                    TheGraphicsMan != nullptr && TheGraphicsMan->mFrontEndActive;
                 record.frontEndLoaded = frontEnd != nullptr &&
                                         frontEnd->GetVexIntegration() != nullptr &&
                                         frontEnd->GetVexIntegration()->IsInitialized();
@@ -186,6 +191,9 @@ TEST(Boot, StartsFromTheEntryThroughBothModules) {
     EXPECT_TRUE(record.assemblySingleton);
     EXPECT_TRUE(record.frontEndCurrent);
     EXPECT_TRUE(record.antiAliased) << "the front end draws in the anti-aliased mode";
+    // Without it the front end's 3D dancer draws as in game: her lit pass
+    // under the whole movie, only her glitter showing.
+    EXPECT_TRUE(record.graphicsFrontEnd) << "the renderer knows the front end is active";
     // A track on the command line sets the demo flag and no other.
     EXPECT_EQ(record.track, "demo");
     EXPECT_TRUE(record.demo);

@@ -47,17 +47,21 @@ const cInput* TurningInput() {
 cVexCamera::tScreenInfo cVexCamera::ScreenInfoList[k3DScreenCount] = {};
 
 cVexCamera::cVexCamera() {
+    // The dancer's lit colour is the light's level times her texture: the
+    // dressing room and the upgrade screen light her at the default's full
+    // level, since at 0 she would stand black and the colours the player
+    // picks for her would not show.
     FillScreen(ScreenInfoList[0], "Default", "", t4Vector(0.0f, -0.604825f, 0.204142f, 0.0f),
                t4Vector(0.0f, 0.0f, 0.0f, 0.0f), 80.758057f, 265.051758f, 0.314159f,
                t4Vector(101.310738f, 446.810089f, 605.702393f, 0.0f), 255.0f);
     FillScreen(ScreenInfoList[1], "Dressing", "screens/S04_DressingRoom/S04_DressingRoom",
                t4Vector(0.0f, 8.40833f, 6.468122f, 0.0f),
                t4Vector(-0.000072f, 0.000748f, -0.053581f, 0.0f), 105.744957f, 263.299988f,
-               0.35619f, t4Vector(98.576981f, 123.03257f, 212.927933f, 0.0f), 0.0f);
+               0.35619f, t4Vector(98.576981f, 123.03257f, 212.927933f, 0.0f), 255.0f);
     FillScreen(ScreenInfoList[2], "Upgrade", "screens/A03_Upgrade/A03_Upgrade",
                t4Vector(0.0f, 17.575695f, 9.100036f, 0.0f),
                t4Vector(-0.01131f, 0.557239f, 0.030612f, 0.0f), 1.0f, 206.713547f, 0.51f,
-               t4Vector(98.0f, 123.0f, 212.0f, 0.0f), 0.0f);
+               t4Vector(98.0f, 123.0f, 212.0f, 0.0f), 255.0f);
     sCurrent = this;
     if (TheGraphicsMan != nullptr) {
         TheGraphicsMan->mCelScreenLight = &ScreenLight;

@@ -33,6 +33,7 @@
 #include "host/video.h"
 #include "host_game_run.h"
 #include "picture_compare.h"
+#include "render/ngc_graphics_man.h"
 #include "world/camera/QoxCamera.h"
 #include "world/camera/QoxCameraController.h"
 #include "world/stream/cHullMan.h"
@@ -61,6 +62,11 @@ struct tRunRecord {
     bool feLoadScreenSeen = false;
     bool backAtFrontEnd = false;
     bool indicatorAfter = true;
+    // The graphics manager's front-end flag (the characters' cel-shading set
+    // and lit-pass sort read it) at the game's first update and back at the
+    // front end's menus.
+    bool graphicsFrontEndInGame = true;
+    bool graphicsFrontEndAfter = false;
     // The event's dancer, made by its character mediator through mission
     // control when the event initialised, lives in the population while the
     // game runs.
@@ -139,6 +145,7 @@ void Watch(void*, int) {
     if (auto* game = dynamic_cast<cGame*>(current)) {
         if (!gRecord.gameSeen) {
             gRecord.gameSeen = true;
+            gRecord.graphicsFrontEndInGame = TheGraphicsMan->mFrontEndActive;
             gRecord.worldArchiveOpen =
                 game->m_worldArchive != nullptr && game->m_worldArchive->isOpen();
             gRecord.hullsAtFirstUpdate = cHullMan::NumHullNodes;
@@ -211,6 +218,7 @@ void Watch(void*, int) {
     }
     if (gRecord.gameSeen && gameflow_test::FrontEndBackWithMenus(*app)) {
         gRecord.backAtFrontEnd = true;
+        gRecord.graphicsFrontEndAfter = TheGraphicsMan->mFrontEndActive;
         gRecord.populationGoneAfter = Population::cPopulationMan::m_populationMan == nullptr;
         gRecord.indicatorAfter =
             (KVTApp->getLoadIndicator()->activeStates() & kLoadIndicatorGameExit) != 0;
@@ -281,6 +289,10 @@ TEST(GameRun, OneEventFromTheFrontEndToTheStageAndBack) {
     EXPECT_TRUE(gRecord.indicatorDuringExit);
     EXPECT_TRUE(gRecord.feLoadScreenSeen);
     EXPECT_TRUE(gRecord.backAtFrontEnd);
+    // The game's dancers draw as in game, the front end's 3D dancer as in
+    // the front end.
+    EXPECT_FALSE(gRecord.graphicsFrontEndInGame);
+    EXPECT_TRUE(gRecord.graphicsFrontEndAfter);
     EXPECT_FALSE(gRecord.indicatorAfter);
     EXPECT_EQ(cGameFlowMan::get()->m_sequence, nullptr);
     // The game ran the real population: its dancer was a member, updated

@@ -299,7 +299,12 @@ TEST(UiCamera, ScreenLightFollowsTheCurrentScreen) {
         EXPECT_FLOAT_EQ(direction.x, 98.576981f);
         EXPECT_FLOAT_EQ(direction.y, 123.03257f);
         EXPECT_FLOAT_EQ(direction.z, 212.927933f);
-        EXPECT_FLOAT_EQ(level, 0.0f);
+        // Lit in full: at level 0 her colours would draw black.
+        EXPECT_FLOAT_EQ(level, 255.0f);
+        camera.ChangeScreen("screens/A03_Upgrade/A03_Upgrade");
+        ASSERT_TRUE(cVexCamera::ScreenLight(direction, level));
+        EXPECT_FLOAT_EQ(direction.x, 98.0f);
+        EXPECT_FLOAT_EQ(level, 255.0f);
         camera.ChangeScreen("nowhere");
         ASSERT_TRUE(cVexCamera::ScreenLight(direction, level));
         EXPECT_FLOAT_EQ(direction.x, 101.310738f);

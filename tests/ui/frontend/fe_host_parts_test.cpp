@@ -49,7 +49,7 @@ TEST_F(HostParts, LiveWithTheHostAndAnswerTheNativesAndTheCelShading) {
             EXPECT_FLOAT_EQ(light.x, 98.576981f);
             EXPECT_FLOAT_EQ(light.y, 123.03257f);
             EXPECT_FLOAT_EQ(light.z, 212.927933f);
-            EXPECT_FLOAT_EQ(level, 0.0f);
+            EXPECT_FLOAT_EQ(level, 255.0f);
             UiHostLinks().CameraChangeScreen("screens/S99_Unknown/S99_Unknown");
             EXPECT_EQ(camera->Get3DScreenInfo(), k3DScreenDefault);
             EXPECT_FALSE(Audio::AudioStandIns().IsMovieActive());

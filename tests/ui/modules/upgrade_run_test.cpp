@@ -4,9 +4,8 @@
 // 30) at 50 tokens times that level only when both rounds reached 80 % and
 // the tokens cover the price. A buys it: the level and the spent tokens go
 // into the profile, which is saved and reads back from the storage; the
-// screen with the offer and the dancer matches its golden picture (the
-// dancer still draws as scattered pixels on the backdrop, a fault of the
-// front end's 3D dancer not yet traced).
+// screen with the offer and the dancer, drawn whole in her panel, matches
+// its golden picture.
 //
 // A picture that differs stays in upgrade-drawn/ under the temporary
 // folder; after looking at it, copy it over tests/ui/modules/golden/.
