@@ -136,6 +136,7 @@ encore_test_batch(audio_legacy_test
   tests/audio/legacy/oplx_interpreter_test.cpp
   tests/audio/legacy/oplx_player_test.cpp)
 encore_test_alone(audio_legacy_test
+  tests/audio/legacy/game_bank_test.cpp
   tests/audio/legacy/oplx_bank_test.cpp)
 encore_test_alone(audio_legacy_xa_test
   tests/audio/legacy/xa/xa_legacy_decoder_test.cpp)
@@ -224,8 +225,6 @@ encore_test_alone(gamedata_saves_test
   tests/gamedata/saves/save_manager_test.cpp)
 encore_test_alone(gameflow_links_test
   tests/audio/sfx/sfx_disc.cpp)
-encore_test_alone(gameflow_trial_run_test
-  tests/gameflow/game_run.cpp)
 encore_test_alone(gx_game_frame_threads_test
   tests/platform/gx/gx_game_frame_threads_test.cpp)
 encore_test_batch(gx_pipeline_test
