@@ -1,5 +1,7 @@
 #include "pad/remote_machine.h"
 
+#include <utility>
+
 #include "host/host_file.h"
 #include "host/machine.h"
 
@@ -131,6 +133,10 @@ std::vector<MotorCall> MotorCalls(int32_t channel) {
         return {};
     }
     return Remotes().channels[channel].motorCalls;
+}
+
+void SetMotorListener(std::function<void(int32_t channel, const MotorCall& call)> listener) {
+    Configuration().motorListener = std::move(listener);
 }
 
 bool MotorTurning(int32_t channel) {

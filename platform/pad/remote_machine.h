@@ -4,6 +4,7 @@
 // sampler per channel, the rumble log and the outstanding status requests.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,7 @@ struct InputConfig {
     std::shared_ptr<const Script> script;
     // Channel 0 follows the window's keyboard, mouse and game pads.
     bool windowInput = false;
+    std::function<void(int32_t channel, const MotorCall& call)> motorListener;
 };
 InputConfig& Configuration();
 

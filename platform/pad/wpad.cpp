@@ -106,6 +106,9 @@ void WPADControlMotor(int32_t channel, uint32_t command) {
         host::input::DriveLiveMotor(turning);
     }
     remote.motorCalls.push_back({host::Now(), command, turning});
+    if (const auto& listener = host::input::Configuration().motorListener) {
+        listener(channel, remote.motorCalls.back());
+    }
 }
 
 uint8_t WPADIsMotorEnabled() {

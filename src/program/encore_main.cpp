@@ -1,6 +1,7 @@
 // The host program: reads the host options, boots the machine with its
 // devices, and runs the game's entry on the game's main thread.
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "program/heap_marks_file.h"
 #include "program/host_options.h"
 #include "program/host_settings_file.h"
+#include "rvl/wpad.h"
 
 namespace {
 
@@ -115,6 +117,48 @@ LateFrameLog& LateFrames() {
     return log;
 }
 
+// --motor-log: a line per change of a remote's motor, `MS RETRACE CHANNEL
+// on|off`: the virtual milliseconds of the WPADControlMotor call that changed
+// it and the retraces so far. A call that leaves the motor as it was (a stop
+// while still, a rumble with the console's rumble setting off) writes
+// nothing. Each line is flushed, so a run stopped from outside keeps them.
+class MotorLog {
+public:
+    bool Open(const std::string& path) {
+        file_ = std::fopen(path.c_str(), "w");
+        if (file_ == nullptr) {
+            return false;
+        }
+        host::input::SetMotorListener(
+            [this](int32_t channel, const host::input::MotorCall& call) { Call(channel, call); });
+        return true;
+    }
+
+    void Retrace(uint32_t retrace) { retrace_.store(retrace, std::memory_order_relaxed); }
+
+private:
+    void Call(int32_t channel, const host::input::MotorCall& call) {
+        if (channel < 0 || channel >= WPAD_MAX_CHANNELS || call.turning == turning_[channel]) {
+            return;
+        }
+        turning_[channel] = call.turning;
+        const auto ms = static_cast<long long>(OSTicksToMilliseconds(call.time));
+        std::fprintf(file_, "%lld %u %d %s\n", ms, retrace_.load(std::memory_order_relaxed),
+                     channel, call.turning ? "on" : "off");
+        std::fflush(file_);
+    }
+
+    std::FILE* file_ = nullptr;
+    // Set in interrupt context, read on the game's thread.
+    std::atomic<uint32_t> retrace_{0};
+    bool turning_[WPAD_MAX_CHANNELS] = {};
+};
+
+MotorLog& Motors() {
+    static MotorLog log;
+    return log;
+}
+
 // With --draw-before-shots: whether the frame after `retrace` is drawn, as
 // it leads up to a shot.
 bool DrawnAfter(const program::HostOptions& options, uint32_t retrace) {
@@ -138,6 +182,7 @@ void InstallRetraceActions(const program::HostOptions& options) {
     host::gx::SetShadingBesideCpu(options.shadeBeside);
     host::gx::SetStreamBesideCpu(options.streamBeside);
     host::video::AddRetraceListener([options](uint32_t retrace) {
+        Motors().Retrace(retrace);
         if (options.drawBeforeShots) {
             host::gx::SetDrawing(DrawnAfter(options, retrace));
         }
@@ -291,6 +336,11 @@ int main(int argc, char** argv) {
     if (!options.lateFrames.empty() && !LateFrames().Open(options.lateFrames)) {
         std::fprintf(stderr, "encore: --late-frames %s: cannot create the file\n",
                      options.lateFrames.c_str());
+        return 2;
+    }
+    if (!options.motorLog.empty() && !Motors().Open(options.motorLog)) {
+        std::fprintf(stderr, "encore: --motor-log %s: cannot create the file\n",
+                     options.motorLog.c_str());
         return 2;
     }
     if (!options.heapMarks.empty() && !program::WriteHeapMarksTo(options.heapMarks.c_str())) {

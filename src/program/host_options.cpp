@@ -107,6 +107,8 @@ std::string HostOptionsHelp() {
            "  --audio             play the final audio mix on the audio device (also with\n"
            "                      --wav, and always with --window); add --realtime to hear\n"
            "                      it at its speed\n"
+           "  --motor-log FILE    write one line per change of a remote's rumble motor:\n"
+           "                      virtual ms, retrace, channel, on or off\n"
            "  --input FILE        remote input script\n"
            "  --record FILE       record remote channel 0 as an input script\n"
            "  --mic SOURCE        microphone: FILE.wav, tone:HZ, silence or device\n"
@@ -272,6 +274,10 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             if (!needsValue("--heap-marks"))
                 return fail(result.error);
             options.heapMarks = value;
+        } else if (option == "--motor-log") {
+            if (!needsValue("--motor-log"))
+                return fail(result.error);
+            options.motorLog = value;
         } else if (option == "--results") {
             if (!needsValue("--results"))
                 return fail(result.error);

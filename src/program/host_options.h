@@ -33,6 +33,9 @@ struct HostOptions {
     // time (--results).
     std::string results;
     std::string heapMarks;
+    // One line per change of a remote's rumble motor, with its virtual time
+    // and retrace (--motor-log).
+    std::string motorLog;
     // One line per late frame of a real-time run: its section, retrace and
     // wall time with the host parts it went to (--late-frames).
     std::string lateFrames;

@@ -18,11 +18,12 @@ program::ParseResult Parse(std::vector<const char*> arguments) {
 
 TEST(HostOptions, ValuesAndTheGameCommandLine) {
     const program::ParseResult result =
-        Parse({"--disc",        "d",      "--frames",  "120",         "--shot",       "60,120",
-               "--realtime",    "--lang", "3",         "--aspect",    "16:9",         "--tv",
-               "pal",           "--mem2", "128",       "--nand-free", "10",           "--audio",
-               "--milestones",  "m.txt",  "--results", "r.txt",       "--heap-marks", "h.txt",
-               "--late-frames", "l.txt",  "--",        "-track",      "song",         "--frames"});
+        Parse({"--disc",        "d",       "--frames",    "120",         "--shot",       "60,120",
+               "--realtime",    "--lang",  "3",           "--aspect",    "16:9",         "--tv",
+               "pal",           "--mem2",  "128",         "--nand-free", "10",           "--audio",
+               "--milestones",  "m.txt",   "--results",   "r.txt",       "--heap-marks", "h.txt",
+               "--late-frames", "l.txt",   "--motor-log", "k.txt",       "--",           "-track",
+               "song",          "--frames"});
     ASSERT_TRUE(result.ok) << result.error;
     const program::HostOptions& options = result.options;
     EXPECT_EQ("d", options.disc);
@@ -41,6 +42,7 @@ TEST(HostOptions, ValuesAndTheGameCommandLine) {
     EXPECT_EQ("r.txt", options.results);
     EXPECT_EQ("h.txt", options.heapMarks);
     EXPECT_EQ("l.txt", options.lateFrames);
+    EXPECT_EQ("k.txt", options.motorLog);
     EXPECT_EQ((std::vector<std::string>{"-track", "song", "--frames"}), options.gameArguments);
 }
 
@@ -65,6 +67,7 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
         {"--milestones"},
         {"--results"},
         {"--heap-marks"},
+        {"--motor-log"},
         {"--late-frames"},
         {"--late-frames", "l.txt"},
         {"--what"},

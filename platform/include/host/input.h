@@ -5,6 +5,7 @@
 // program and the tests configure and inspect the remotes.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -161,6 +162,10 @@ struct MotorCall {
 std::vector<MotorCall> MotorCalls(int32_t channel);
 // Whether the channel's motor is turning now.
 bool MotorTurning(int32_t channel);
+// Told of each WPADControlMotor call on a valid channel as it is made (the
+// host program's motor log); process-wide, like the script. An empty
+// function stops telling.
+void SetMotorListener(std::function<void(int32_t channel, const MotorCall& call)> listener);
 // Forces the result of WPADProbe on a channel (nullopt answers normally).
 void SetProbeResult(int32_t channel, std::optional<int32_t> result);
 

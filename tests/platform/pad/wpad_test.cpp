@@ -5,11 +5,12 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/input.h"
-#include "host/settings.h"
 #include "host/machine.h"
+#include "host/settings.h"
 #include "inputgen/script_writer.h"
 #include "rvl/kpad.h"
 #include "rvl/wpad.h"
@@ -36,6 +37,7 @@ protected:
     void TearDown() override {
         host::input::ClearScript();
         host::settings::SetRumble(true);
+        host::input::SetMotorListener({});
     }
 };
 
@@ -152,7 +154,7 @@ TEST_F(Wpad, StatusRequestsAnswerWithTheBatteryLater) {
               }));
 }
 
-TEST_F(Wpad, MotorCallsAreRecordedAndTheSettingStopsTheMotor) {
+TEST_F(Wpad, MotorCallsAreRecordedAndToldAndTheSettingStopsTheMotor) {
     inputgen::ScriptWriter writer;
     writer.Connect(0, 0);
     Use(writer);
@@ -162,6 +164,11 @@ TEST_F(Wpad, MotorCallsAreRecordedAndTheSettingStopsTheMotor) {
     };
     for (const Case test : {Case{true, true}, Case{false, false}}) {
         host::settings::SetRumble(test.enabled);
+        // The host program's motor log hears each call as it is made.
+        std::vector<std::pair<int32_t, bool>> told;
+        host::input::SetMotorListener([&](int32_t channel, const host::input::MotorCall& call) {
+            told.emplace_back(channel, call.turning);
+        });
         EXPECT_EQ(0, RunOnMachine([&] {
                       KPADInit();
                       EXPECT_EQ(test.enabled ? 1 : 0, WPADIsMotorEnabled());
@@ -182,6 +189,8 @@ TEST_F(Wpad, MotorCallsAreRecordedAndTheSettingStopsTheMotor) {
                       ASSERT_EQ(1u, host::input::MotorCalls(1).size());
                       EXPECT_FALSE(host::input::MotorCalls(1)[0].turning);
                   }));
+        EXPECT_EQ((std::vector<std::pair<int32_t, bool>>{{0, test.turns}, {0, false}, {1, false}}),
+                  told);
     }
 }
 
