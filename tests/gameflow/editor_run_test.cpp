@@ -10,8 +10,9 @@
 // the song's levels, and the good scripted dancer (playergen reading the
 // saved record out of "chor.bco") dances it at the good band; with ten of
 // the song saved the set-up asks for a deletion before a new edit. With too
-// little room on the storage at boot, continued without saving, the set-up
-// says saving is off and no file is written.
+// little room on the storage at boot, continued without saving (by the
+// remote or by the script's answer), the set-up says saving is off and no
+// file is written.
 // The milestones come in order, the storage holds the one choreography with
 // its song, player count, slot, level, name and creator, the profiles'
 // file is the one the first run saved, and the shots of each screen match
