@@ -10,8 +10,9 @@
 // the song's levels, and the good scripted dancer (playergen reading the
 // saved record out of "chor.bco") dances it at the good band; with ten of
 // the song saved the set-up asks for a deletion before a new edit. With too
-// little room on the storage at boot, continued without saving, the set-up
-// says saving is off and no file is written.
+// little room on the storage at boot, continued without saving (by the
+// remote or by the script's answer), the set-up says saving is off and no
+// file is written.
 // The milestones come in order, the storage holds the one choreography with
 // its song, player count, slot, level, name and creator, the profiles'
 // file is the one the first run saved, and the shots of each screen match
@@ -336,32 +337,46 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
 
 TEST_F(EditorRun, WithTooLittleRoomAtBootTheSetUpSaysSavingIsOffAndNothingIsWritten) {
     // Ten free blocks for the 98 the save files need: the room dialog comes
-    // up once the title is passed and A continues without saving; UP and A
-    // open the editor's set-up.
-    {
-        std::ofstream session(mWork / "room.txt");
-        session << "0 0 connect\n";
-        const std::pair<double, const char*> presses[] = {
-            {2.0, "A"}, {5.0, "A"}, {10.5, "A"}, {12.5, "UP"}, {13.0, "A"}};
-        for (const auto& [at, button] : presses) {
-            session << at << " 0 state buttons=" << button << "\n"
-                    << at + 0.1 << " 0 state buttons=none\n";
+    // up once the title is passed and is continued without saving, by A on
+    // the remote or by the script's answer; UP and A then open the editor's
+    // set-up, the same screen either way (an answer that left the dialog
+    // open kept the keys from the main menu).
+    struct Case {
+        const char* name;
+        const char* answer;  // the session's line at 10.5 s
+    };
+    for (const Case& c : {Case{"room", "10.5 0 state buttons=A\n10.6 0 state buttons=none\n"},
+                          Case{"room-answered", "10.5 answer 1\n"}}) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream session(mWork / (std::string(c.name) + ".txt"));
+            const auto press = [&](double at, const char* button) {
+                session << at << " 0 state buttons=" << button << "\n"
+                        << at + 0.1 << " 0 state buttons=none\n";
+            };
+            session << "0 0 connect\n";
+            press(2.0, "A");
+            press(5.0, "A");
+            session << c.answer;
+            press(12.5, "UP");
+            press(13.0, "A");
         }
+        const Shot setUp = {"editor-setup-saving-off", 900};
+        gameflow_test::EncoreRun run = Run(
+            c.name, (mWork / (std::string(c.name) + ".txt")).string(), setUp.frame + 1, {setUp});
+        run.more = {"--nand-free", "10"};
+        ASSERT_EQ(gameflow_test::PlayEncore(run), 0) << gameflow_test::RunErrors(run.folder);
+        const std::string errors = gameflow_test::RunErrors(run.folder);
+        EXPECT_NE(errors.find("too little free space for the save files"), std::string::npos)
+            << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "one line for the room\n"
+                                                                     << errors;
+        EXPECT_TRUE(!fs::exists(run.folder / "nand") || fs::is_empty(run.folder / "nand"))
+            << "a save file was written";
+        // The set-up's line under the list: "Saving is off: a new one cannot
+        // be kept".
+        ExpectShot(c.name, setUp);
     }
-    const Shot setUp = {"editor-setup-saving-off", 900};
-    gameflow_test::EncoreRun run =
-        Run("room", (mWork / "room.txt").string(), setUp.frame + 1, {setUp});
-    run.more = {"--nand-free", "10"};
-    ASSERT_EQ(gameflow_test::PlayEncore(run), 0) << gameflow_test::RunErrors(run.folder);
-    const std::string errors = gameflow_test::RunErrors(run.folder);
-    EXPECT_NE(errors.find("too little free space for the save files"), std::string::npos) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "one line for the room\n"
-                                                                 << errors;
-    EXPECT_TRUE(!fs::exists(run.folder / "nand") || fs::is_empty(run.folder / "nand"))
-        << "a save file was written";
-    // The set-up's line under the list: "Saving is off: a new one cannot be
-    // kept".
-    ExpectShot("room", setUp);
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ void GameMemCardMessage::TakeScriptAnswer() {
     const int32_t answer = HOSTTakeDialogAnswer();
     if (answer >= 1 && answer <= mOpenChoices) {
         MCPopupResponse(static_cast<eMCPopupResponse>(mOpenResponse), answer - 1);
+        // The dialog movie closes itself after its answer; the root's key
+        // listener hands every key to the dialog while one is open, so a
+        // dialog left open here would keep them from the screen below.
+        GameDataServices().VexCallFunction("_level0._root.gblCloseDialog", 0, nullptr);
     }
 }
 
