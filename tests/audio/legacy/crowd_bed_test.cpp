@@ -48,13 +48,9 @@ TEST(CrowdBed, HoldsItsLevelThroughEveryTurnOfTheLoop) {
 
     WithRuntime([&](Harness& h) {
         graphtest::CaptureLog capture;
-        ac::Voice* dry = graphtest::BuildVoice(
-            h.System(), 250,
-            {{ac::SubMix::GetPlugInDescRunTime(), 6, {ac::Param::FromPointer("Dry")}},
-             {graphtest::CaptureDesc(), 6, graphtest::Pointer(&capture)}});
+        ac::Voice* dry = CaptureDrySubMix(h, capture);
         ASSERT_NE(dry, nullptr);
         h.System()->Lock();
-        Aur9::Oplx::SetDrySubMix(dry->GetPlugIn(0));
         const int azimuths[6] = {};
         Aur9::IOplxSamplePlayer* player = oplx::gOplxStandardSamplePlayerFactory.CreateInstance(
             bed.data(), 50, azimuths, nullptr, 0, nullptr);

@@ -115,14 +115,8 @@ void WithGameBank(
                   Orvik::kResultOk);
         ASSERT_GE(h.Load(image), 0);
         graphtest::CaptureLog capture;
-        ac::Voice* dry = graphtest::BuildVoice(
-            h.System(), 250,
-            {{ac::SubMix::GetPlugInDescRunTime(), 6, {ac::Param::FromPointer("Dry")}},
-             {graphtest::CaptureDesc(), 6, graphtest::Pointer(&capture)}});
+        ac::Voice* dry = CaptureDrySubMix(h, capture);
         ASSERT_NE(dry, nullptr);
-        h.System()->Lock();
-        Aur9::Oplx::SetDrySubMix(dry->GetPlugIn(0));
-        h.System()->Unlock();
         ac::Mixer mixer;
         const auto play = [&](const char* className, std::vector<int32_t> members, double seconds) {
             int16_t id = -1;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/engine/SubMix.h"
 #include "audio/legacy/Oplx.h"
 #include "audio/legacy/oplx_runtime.h"
 #include "core/registry/OrvikTestAccess.h"
@@ -198,6 +199,19 @@ std::vector<uint8_t> OneClassBank(const char* className, int16_t maxInstances,
     build(builder);
     base.classes.push_back(builder.Build());
     return oplxasm::WriteBank(base);
+}
+
+ac::Voice* CaptureDrySubMix(Harness& h, graphtest::CaptureLog& capture) {
+    ac::Voice* dry = graphtest::BuildVoice(
+        h.System(), 250,
+        {{ac::SubMix::GetPlugInDescRunTime(), 6, {ac::Param::FromPointer("Dry")}},
+         {graphtest::CaptureDesc(), 6, graphtest::Pointer(&capture)}});
+    if (dry != nullptr) {
+        h.System()->Lock();
+        Aur9::Oplx::SetDrySubMix(dry->GetPlugIn(0));
+        h.System()->Unlock();
+    }
+    return dry;
 }
 
 }  // namespace oplxtest

@@ -12,6 +12,7 @@
 #include "audio/engine/System.h"
 #include "bank_writer.h"
 #include "core/registry/Orvik.h"
+#include "graph_fixture.h"
 
 namespace oplxtest {
 
@@ -56,6 +57,11 @@ private:
 // Runs the body with the engine, the registry and the runtime ready; every
 // bank still listed is removed afterwards.
 void WithRuntime(const std::function<void(Harness&)>& body);
+
+// A voice whose sub-mix is the runtime's dry sub-mix and whose output goes
+// into `capture`, set as the runtime's dry sub-mix: what the runtime's
+// players send dry. Null when the engine refuses the voice.
+ac::Voice* CaptureDrySubMix(Harness& h, graphtest::CaptureLog& capture);
 
 // The state bytes of a module: big-endian words at given offsets.
 struct StateBytes {

@@ -284,14 +284,8 @@ namespace {
 TEST(OplxPlayers, BeepPlaysIntoTheDrySubMix) {
     WithRuntime([](Harness& h) {
         graphtest::CaptureLog capture;
-        ac::Voice* dry = graphtest::BuildVoice(
-            h.System(), 250,
-            {{ac::SubMix::GetPlugInDescRunTime(), 6, {ac::Param::FromPointer("Dry")}},
-             {graphtest::CaptureDesc(), 6, graphtest::Pointer(&capture)}});
+        ac::Voice* dry = CaptureDrySubMix(h, capture);
         ASSERT_NE(dry, nullptr);
-        h.System()->Lock();
-        Aur9::Oplx::SetDrySubMix(dry->GetPlugIn(0));
-        h.System()->Unlock();
 
         oplxasm::tRawBank base;
         std::vector<uint8_t> entries(16, 0);

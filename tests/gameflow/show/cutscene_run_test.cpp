@@ -49,6 +49,7 @@
 #include "host_game_run.h"
 #include "picture_compare.h"
 #include "rvl/os.h"
+#include "show_run.h"
 #include "support/host_wav.h"
 
 namespace cutscene_run_test {
@@ -133,24 +134,8 @@ double SoundSeconds() {
     return static_cast<double>(host::audio::SamplesOutput()) / kSoundRate;
 }
 
-// Frames nobody looks at are not drawn (their commands still cost their
-// time, so the run is the same): the host draws the few frames before each
-// picture, which are enough for the pictures to be the ones a fully drawn
-// run shows. Under the sanitizers nothing is drawn.
-void DrawFrames(bool on) {
-#ifdef ENCORE_SANITIZE
-    on = false;
-#endif
-    host::gx::SetDrawing(on);
-}
-
-std::string Narrow(const char16_t* text) {
-    std::string out;
-    for (int i = 0; text != nullptr && text[i] != u'\0' && i < IGCDB::kDialogueTextSize; ++i) {
-        out += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
-    }
-    return out;
-}
+using show_run::DrawFrames;
+using show_run::Narrow;
 
 void Launch(cAppMan* app) {
     // The player: profile 0, a custom character based on Kit named Mia.

@@ -42,6 +42,7 @@
 #include "host_game_run.h"
 #include "picture_compare.h"
 #include "rvl/os.h"
+#include "show_run.h"
 #include "ui/natives/VexConvert.h"
 #include "ui/vex/JXStringC.h"
 #include "ui/vex/VexActionInterpreter.h"
@@ -111,20 +112,8 @@ double RunSeconds() {
     return static_cast<double>(OSTicksToMilliseconds(OSGetTime())) / 1000.0;
 }
 
-void DrawFrames(bool on) {
-#ifdef ENCORE_SANITIZE
-    on = false;
-#endif
-    host::gx::SetDrawing(on);
-}
-
-std::string Narrow(const char16_t* text) {
-    std::string out;
-    for (int i = 0; text != nullptr && text[i] != u'\0' && i < IGCDB::kDialogueTextSize; ++i) {
-        out += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
-    }
-    return out;
-}
+using show_run::DrawFrames;
+using show_run::Narrow;
 
 // Game.METHOD(arguments) as a front-end script calls it.
 void CallGame(const char* method, std::vector<VexValue*> arguments) {
