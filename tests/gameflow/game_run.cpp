@@ -50,7 +50,14 @@ int ResultPercent(const std::string& results, const std::string& kind, int playe
     return -1;
 }
 
-std::vector<Milestone> ReadMilestones(const std::filesystem::path& path,
+namespace {
+
+bool IsFlourishLevel(const std::string& what) {
+    return what.rfind("flourish ", 0) == 0;
+}
+
+// Every timed line of a milestone log, flourish levels included.
+std::vector<Milestone> ReadTimedLines(const std::filesystem::path& path,
                                       std::vector<std::string>* malformed) {
     std::vector<Milestone> milestones;
     std::ifstream stream(path);
@@ -59,7 +66,9 @@ std::vector<Milestone> ReadMilestones(const std::filesystem::path& path,
         int64_t ms = 0;
         if (space == std::string::npos ||
             std::from_chars(line.data(), line.data() + space, ms).ec != std::errc()) {
-            malformed->push_back(line);
+            if (malformed != nullptr) {
+                malformed->push_back(line);
+            }
             continue;
         }
         milestones.push_back({ms, line.substr(space + 1)});
@@ -67,16 +76,27 @@ std::vector<Milestone> ReadMilestones(const std::filesystem::path& path,
     return milestones;
 }
 
+}  // namespace
+
+std::vector<Milestone> ReadMilestones(const std::filesystem::path& path,
+                                      std::vector<std::string>* malformed) {
+    std::vector<Milestone> milestones = ReadTimedLines(path, malformed);
+    std::erase_if(milestones, [](const Milestone& m) { return IsFlourishLevel(m.what); });
+    return milestones;
+}
+
 std::vector<std::string> MilestoneOrder(const std::filesystem::path& path) {
     std::vector<std::string> order;
-    std::ifstream stream(path);
-    for (std::string line; std::getline(stream, line);) {
-        const size_t space = line.find(' ');
-        if (space != std::string::npos) {
-            order.push_back(line.substr(space + 1));
-        }
+    for (const Milestone& milestone : ReadMilestones(path, nullptr)) {
+        order.push_back(milestone.what);
     }
     return order;
+}
+
+std::vector<Milestone> FlourishLevels(const std::filesystem::path& path) {
+    std::vector<Milestone> levels = ReadTimedLines(path, nullptr);
+    std::erase_if(levels, [](const Milestone& m) { return !IsFlourishLevel(m.what); });
+    return levels;
 }
 
 ChildRun RunUntil(const std::vector<std::string>& argv, const std::filesystem::path& errors,

@@ -30,13 +30,19 @@ struct Milestone {
     std::string what;
 };
 
-// The milestones of a milestone log ("<virtual ms> <what>" a line); a line
-// that is not of that form is added to `malformed`.
+// The milestones of a milestone log ("<virtual ms> <what>" a line) that
+// follow the game's flow; a line that is not of that form is added to
+// `malformed`. The dancers' flourish levels ("flourish DANCER LEVEL") follow
+// their play, not the flow, and are left to FlourishLevels.
 std::vector<Milestone> ReadMilestones(const std::filesystem::path& path,
                                       std::vector<std::string>* malformed);
 
-// What each line of a milestone log says, without its time.
+// What each flow line of a milestone log says (as ReadMilestones), without
+// its time.
 std::vector<std::string> MilestoneOrder(const std::filesystem::path& path);
+
+// The flourish level lines of a milestone log ("flourish 0 1"), in order.
+std::vector<Milestone> FlourishLevels(const std::filesystem::path& path);
 
 struct ChildRun {
     bool done = false;  // `done` answered true (the run was then stopped)

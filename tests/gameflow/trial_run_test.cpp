@@ -513,6 +513,18 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
                 kGoodDancerPercent);
     EXPECT_GE(goodPercent, kGoodDancerPercent);
 
+    // Her flourish levels in the milestones: star 1, then the top level,
+    // both before the combo's trigger at beat 48 (24 s into the song); the
+    // still run raises none.
+    EXPECT_TRUE(gameflow_test::FlourishLevels(mWork / "whole" / "milestones.txt").empty());
+    const std::vector<Milestone> levels =
+        gameflow_test::FlourishLevels(mWork / "dancer" / "milestones.txt");
+    ASSERT_GE(levels.size(), 2u);
+    EXPECT_EQ(levels[0].what, "flourish 0 1");
+    EXPECT_EQ(levels[1].what, "flourish 0 2");
+    EXPECT_GT(levels[0].ms, musicStart);
+    EXPECT_LT(levels[1].ms, musicStart + 24000) << "the top level before the combo's trigger";
+
     for (const Shot& shot : landmarks) {
         ExpectShot("dancer", shot);
     }

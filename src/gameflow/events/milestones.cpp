@@ -114,6 +114,12 @@ void cMilestones::TutorialStage(int32_t stage, int32_t phase) {
     Tell([&](iMilestoneListener& listener) { listener.TutorialStage(stage, phase); });
 }
 
+void cMilestones::FlourishLevel(int32_t dancer, int32_t level) {
+    if (gListener != nullptr) {
+        gListener->FlourishLevel(dancer, level);
+    }
+}
+
 void cMilestones::EventResult(bool dance, int32_t player, int32_t percent) {
     Tell([&](iMilestoneListener& listener) {
         listener.EventResult(dance ? "dance" : "karaoke", player, percent);
@@ -154,6 +160,9 @@ public:
     }
     void TutorialStage(int32_t stage, int32_t phase) override {
         Line(mFile, "tutorial %d %d", static_cast<int>(stage), static_cast<int>(phase));
+    }
+    void FlourishLevel(int32_t dancer, int32_t level) override {
+        Line(mFile, "flourish %d %d", static_cast<int>(dancer), static_cast<int>(level));
     }
     void EventResult(const char* kind, int32_t player, int32_t percent) override {
         Line(mResults, "result %s %d %d", kind, static_cast<int>(player),

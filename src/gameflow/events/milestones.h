@@ -28,6 +28,12 @@ public:
         (void)kind;
         (void)startMs;
     }
+    // `dancer`'s flourish star level became `level` (0 plain, 1 on fire, 2
+    // the top level): raised by a flourish, lost with the gauge.
+    virtual void FlourishLevel(int32_t dancer, int32_t level) {
+        (void)dancer;
+        (void)level;
+    }
     // The tutorial entered `stage` (0 to 20) in `phase` (its event's phases:
     // 0 first try, 1 the first failure explained, 2 second try, 3 the
     // failure explained, 4 an explanation); again on each change of phase.
@@ -51,6 +57,7 @@ public:
     void MusicEnded(int32_t songId);
     void SabotageAnnounced(int32_t kind, int32_t startMs);
     void TutorialStage(int32_t stage, int32_t phase);
+    void FlourishLevel(int32_t dancer, int32_t level);
     void EventResult(bool dance, int32_t player, int32_t percent);
 };
 
@@ -66,7 +73,7 @@ void SetMilestoneObserver(iMilestoneListener* observer);
 // Writes every milestone as a line "<virtual ms> <what>" to `path` (the host
 // program's --milestones): "module cGame", "event dance 3", "music start 30",
 // "music end 30", "sabotage 10 31500" (kind, start in song ms), "tutorial 8 0"
-// (stage, phase). False (and nothing installed) when
+// (stage, phase), "flourish 0 1" (dancer, star level). False (and nothing installed) when
 // the file cannot be created.
 bool WriteMilestonesTo(const char* path);
 // Writes every published result as a line "<virtual ms> result <kind>

@@ -5,6 +5,7 @@
 
 #include "core/message/MsgBus.h"
 #include "dance/moves/move_services.h"
+#include "gameflow/events/milestones.h"
 #include "gameflow/score/ScoringInfo.h"
 #include "gameflow/score/score_links.h"
 
@@ -19,6 +20,14 @@ void FlourishMan::Reset() {
     m_triggerCounterEndTime = TRIGGER_COUNTER_END_TIME_DEFAULT;
     m_bFlourished = false;
     m_bForcedCanTrigger = false;
+    NoteStarLevel();
+}
+
+void FlourishMan::NoteStarLevel() {
+    if (m_starLevel != m_toldStarLevel) {
+        m_toldStarLevel = m_starLevel;
+        Milestones().FlourishLevel(m_dancer, m_starLevel);
+    }
 }
 
 void FlourishMan::ForceCanTriggerFlourish() {
@@ -27,6 +36,7 @@ void FlourishMan::ForceCanTriggerFlourish() {
     m_gaugeLevel = FULL_GAUGE_LEVEL_SINGLE;
     m_starLevel = 0;
     m_triggerCounterEndTime = TRIGGER_COUNTER_END_TIME_DEFAULT;
+    NoteStarLevel();
 }
 
 void FlourishMan::ForceOnFire() {
@@ -35,6 +45,7 @@ void FlourishMan::ForceOnFire() {
     m_gaugeLevel = FULL_GAUGE_LEVEL_SINGLE;
     m_starLevel = 1;
     m_triggerCounterEndTime = TRIGGER_COUNTER_END_TIME_DEFAULT;
+    NoteStarLevel();
 }
 
 bool FlourishMan::IsAt(float level) const {
@@ -117,6 +128,7 @@ void FlourishMan::LevelUp() {
     }
     IncreaseStarLevel();
     m_triggerCounterEndTime = TRIGGER_COUNTER_END_TIME_DEFAULT;
+    NoteStarLevel();
 }
 
 void FlourishMan::IncreaseStarLevel() {

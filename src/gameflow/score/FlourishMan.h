@@ -69,4 +69,8 @@ private:
     // At the floor of star level 1 or 2, or empty.
     bool IsAtFloor() const;
     int32_t SongTimeMs() const;
+    // Tells the milestones when the star level differs from the one told
+    // last ("flourish DANCER LEVEL"), so a run's log shows each change.
+    void NoteStarLevel();
+    int32_t m_toldStarLevel = STAR_LEVEL_MIN;
 };

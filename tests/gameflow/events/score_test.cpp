@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "audio/game/cSongInfo.h"
@@ -12,6 +13,7 @@
 #include "gamedata/backend/FeBE.h"
 #include "gameflow/events/cDanceEvent.h"
 #include "gameflow/events/cKaraokeEvent.h"
+#include "gameflow/events/milestones.h"
 #include "gameflow/game/cGameEventSequence.h"
 #include "gameflow/game/cGameFlowMan.h"
 #include "gameflow/score/FlourishMan.h"
@@ -162,6 +164,39 @@ TEST_F(ScoreTest, FlourishLevelUpWritesTheMessageFirstAndTheTopLevelDropsAUnit) 
     EXPECT_FALSE(almost.CanTriggerFlourish());
     almost.ForceCanTriggerFlourish();
     EXPECT_TRUE(almost.CanTriggerFlourish());
+}
+
+// Records the flourish level changes the milestones are told.
+class FlourishLevelLog final : public iMilestoneListener {
+public:
+    void FlourishLevel(int32_t dancer, int32_t level) override {
+        changes.push_back({dancer, level});
+    }
+    std::vector<std::pair<int32_t, int32_t>> changes;
+};
+
+TEST_F(ScoreTest, EachFlourishLevelChangeIsAMilestoneOnce) {
+    FlourishLevelLog log;
+    SetMilestoneListener(&log);
+    FlourishMan gauge(1);
+    gauge.m_gaugeLevel = 1.0f;
+    gauge.LevelUp();
+    gauge.m_gaugeLevel = 2.0f;
+    gauge.LevelUp();
+    // A flourish at the top level keeps it: no change to tell.
+    gauge.m_gaugeLevel = 3.0f;
+    gauge.LevelUp();
+    EXPECT_EQ(gauge.m_starLevel, 2);
+    // Missing at the floor (once forgiven) loses the gauge and the level.
+    gauge.m_gaugeLevel = 2.0f;
+    gauge.DecreaseGauge();
+    gauge.DecreaseGauge();
+    EXPECT_EQ(gauge.m_starLevel, 0);
+    FlourishMan other(0);
+    other.ForceOnFire();
+    SetMilestoneListener(nullptr);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{1, 1}, {1, 2}, {1, 0}, {0, 1}};
+    EXPECT_EQ(log.changes, expected);
 }
 
 TEST_F(ScoreTest, AReadyFlourishUntriggeredForSixBeatsCostsTheDancer) {
