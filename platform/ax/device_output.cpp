@@ -1,6 +1,6 @@
 #include "ax/device_output.h"
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 #include <cstdio>
 
@@ -23,8 +23,9 @@ bool DeviceOutput::Open() {
     if (device_ != 0) {
         return true;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "audio: no audio device (%s); the output is silent\n", SDL_GetError());
+    if (!host::sdl::InitSubSystem(SDL_INIT_AUDIO)) {
+        std::fprintf(stderr, "audio: no audio device (%s); the output is silent\n",
+                     host::sdl::Error());
         return false;
     }
     SDL_AudioSpec wanted{};
@@ -34,31 +35,32 @@ bool DeviceOutput::Open() {
     wanted.samples = 1024;
     SDL_AudioSpec obtained{};
     // No allowed changes: SDL resamples and converts to what the device wants.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    const SDL_AudioDeviceID device =
+        host::sdl::Api().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0) {
         std::fprintf(stderr, "audio: cannot open the audio device (%s); the output is silent\n",
-                     SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                     host::sdl::Error());
+        host::sdl::Api().QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     device_ = device;
-    SDL_PauseAudioDevice(device, 0);
+    host::sdl::Api().PauseAudioDevice(device, 0);
     return true;
 }
 
 void DeviceOutput::Queue(const int16_t* stereo, uint32_t frames) {
-    if (device_ == 0 || SDL_GetQueuedAudioSize(device_) > kMaxQueuedBytes) {
+    if (device_ == 0 || host::sdl::Api().GetQueuedAudioSize(device_) > kMaxQueuedBytes) {
         return;
     }
-    SDL_QueueAudio(device_, stereo, frames * 4);
+    host::sdl::Api().QueueAudio(device_, stereo, frames * 4);
 }
 
 void DeviceOutput::Close() {
     if (device_ == 0) {
         return;
     }
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    host::sdl::Api().CloseAudioDevice(device_);
+    host::sdl::Api().QuitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;
 }
 

@@ -121,6 +121,53 @@ bool WriteHostFile(const std::string& path, const void* data, size_t size) {
     return writer.Open(path) && writer.Write(data, size) && writer.Close();
 }
 
+HostFileReader::~HostFileReader() {
+    if (mDescriptor >= 0) {
+        ::close(mDescriptor);
+    }
+}
+
+bool HostFileReader::Open(const std::string& path, std::string* reason) {
+    if (mDescriptor >= 0) {
+        ::close(mDescriptor);
+    }
+    mSize = -1;
+    mDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (mDescriptor < 0) {
+        return errno == EISDIR ? Fail(reason, "is a directory") : CannotRead(reason, errno);
+    }
+    struct stat status {};
+    if (::fstat(mDescriptor, &status) != 0) {
+        const int error = errno;
+        ::close(mDescriptor);
+        mDescriptor = -1;
+        return CannotRead(reason, error);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        ::close(mDescriptor);
+        mDescriptor = -1;
+        return Fail(reason, "is a directory");
+    }
+    if (S_ISREG(status.st_mode)) {
+        mSize = static_cast<int64_t>(status.st_size);
+    }
+    return true;
+}
+
+int64_t HostFileReader::Read(void* into, size_t size, std::string* reason) {
+    if (mDescriptor < 0) {
+        Fail(reason, "is not open");
+        return -1;
+    }
+    const ssize_t got = ReadFully(mDescriptor, static_cast<uint8_t*>(into), size);
+    if (got < 0) {
+        const int error = errno;
+        CannotRead(reason, error == EISDIR ? EISDIR : error);
+        return -1;
+    }
+    return got;
+}
+
 HostFileWriter::~HostFileWriter() {
     Close();
 }

@@ -1,6 +1,6 @@
 #include "mic/capture_device.h"
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 #include <cstring>
 #include <vector>
@@ -16,9 +16,9 @@ constexpr size_t kMaxQueued = MIC_SAMPLE_RATE;
 }  // namespace
 
 std::shared_ptr<CaptureDevice> CaptureDevice::Open(std::string* error) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!host::sdl::InitSubSystem(SDL_INIT_AUDIO)) {
         if (error != nullptr) {
-            *error = std::string("cannot start SDL audio: ") + SDL_GetError();
+            *error = std::string("cannot start SDL audio: ") + host::sdl::Error();
         }
         return nullptr;
     }
@@ -31,22 +31,22 @@ std::shared_ptr<CaptureDevice> CaptureDevice::Open(std::string* error) {
     wanted.callback = &CaptureDevice::Callback;
     wanted.userdata = device.get();
     SDL_AudioSpec obtained{};
-    device->device_ = SDL_OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
+    device->device_ = host::sdl::Api().OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
     if (device->device_ == 0) {
         if (error != nullptr) {
-            *error = std::string("no audio capture device: ") + SDL_GetError();
+            *error = std::string("no audio capture device: ") + host::sdl::Error();
         }
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        host::sdl::Api().QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    SDL_PauseAudioDevice(device->device_, 0);
+    host::sdl::Api().PauseAudioDevice(device->device_, 0);
     return device;
 }
 
 CaptureDevice::~CaptureDevice() {
     if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        host::sdl::Api().CloseAudioDevice(device_);
+        host::sdl::Api().QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
 

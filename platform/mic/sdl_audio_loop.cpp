@@ -2,7 +2,7 @@
 // delay between them: both in SDL2's queue mode (no callbacks), the capture
 // started first so that it hears the output's first sample.
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 #include <algorithm>
 
@@ -16,9 +16,9 @@ public:
     SdlAudioLoop(SDL_AudioDeviceID output, SDL_AudioDeviceID capture, uint32_t rate)
         : output_(output), capture_(capture), rate_(rate) {}
     ~SdlAudioLoop() override {
-        SDL_CloseAudioDevice(output_);
-        SDL_CloseAudioDevice(capture_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        host::sdl::Api().CloseAudioDevice(output_);
+        host::sdl::Api().CloseAudioDevice(capture_);
+        host::sdl::Api().QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool PlayAndCapture(const std::vector<int16_t>& play, uint32_t sampleRate,
@@ -30,26 +30,28 @@ public:
         }
         const auto wanted = static_cast<size_t>(captureSeconds * sampleRate);
         captured->clear();
-        SDL_ClearQueuedAudio(output_);
-        SDL_ClearQueuedAudio(capture_);
-        if (SDL_QueueAudio(output_, play.data(), static_cast<Uint32>(play.size() * 2)) != 0) {
-            *error = std::string("cannot play the clicks: ") + SDL_GetError();
+        host::sdl::Api().ClearQueuedAudio(output_);
+        host::sdl::Api().ClearQueuedAudio(capture_);
+        if (host::sdl::Api().QueueAudio(output_, play.data(),
+                                        static_cast<Uint32>(play.size() * 2)) != 0) {
+            *error = std::string("cannot play the clicks: ") + host::sdl::Error();
             return false;
         }
-        SDL_PauseAudioDevice(capture_, 0);
-        SDL_PauseAudioDevice(output_, 0);
+        host::sdl::Api().PauseAudioDevice(capture_, 0);
+        host::sdl::Api().PauseAudioDevice(output_, 0);
         // Twice the time asked for, then whatever has come is all there is.
-        const Uint32 deadline = SDL_GetTicks() + static_cast<Uint32>(captureSeconds * 2000.0);
+        const Uint32 deadline =
+            host::sdl::Api().GetTicks() + static_cast<Uint32>(captureSeconds * 2000.0);
         int16_t buffer[4096];
-        while (captured->size() < wanted && SDL_GetTicks() < deadline) {
-            SDL_Delay(10);
+        while (captured->size() < wanted && host::sdl::Api().GetTicks() < deadline) {
+            host::sdl::Api().Delay(10);
             Uint32 got;
-            while ((got = SDL_DequeueAudio(capture_, buffer, sizeof buffer)) > 0) {
+            while ((got = host::sdl::Api().DequeueAudio(capture_, buffer, sizeof buffer)) > 0) {
                 captured->insert(captured->end(), buffer, buffer + got / 2);
             }
         }
-        SDL_PauseAudioDevice(output_, 1);
-        SDL_PauseAudioDevice(capture_, 1);
+        host::sdl::Api().PauseAudioDevice(output_, 1);
+        host::sdl::Api().PauseAudioDevice(capture_, 1);
         if (captured->size() < wanted) {
             *error = "the capture device delivered " + std::to_string(captured->size()) + " of " +
                      std::to_string(wanted) + " samples";
@@ -74,28 +76,28 @@ SDL_AudioDeviceID OpenDevice(bool capture, uint32_t rate) {
     wanted.callback = nullptr;  // queue mode
     SDL_AudioSpec obtained{};
     // SDL converts to whatever the device takes.
-    return SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &wanted, &obtained, 0);
+    return host::sdl::Api().OpenAudioDevice(nullptr, capture ? 1 : 0, &wanted, &obtained, 0);
 }
 
 }  // namespace
 
 std::unique_ptr<AudioLoop> OpenSdlAudioLoop(std::string* error) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        *error = std::string("cannot start SDL audio: ") + SDL_GetError();
+    if (!host::sdl::InitSubSystem(SDL_INIT_AUDIO)) {
+        *error = std::string("cannot start SDL audio: ") + host::sdl::Error();
         return nullptr;
     }
     constexpr uint32_t kRate = 22050;
     SDL_AudioDeviceID output = OpenDevice(false, kRate);
     if (output == 0) {
-        *error = std::string("no sound output: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        *error = std::string("no sound output: ") + host::sdl::Error();
+        host::sdl::Api().QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     SDL_AudioDeviceID capture = OpenDevice(true, kRate);
     if (capture == 0) {
-        *error = std::string("no audio capture device: ") + SDL_GetError();
-        SDL_CloseAudioDevice(output);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        *error = std::string("no audio capture device: ") + host::sdl::Error();
+        host::sdl::Api().CloseAudioDevice(output);
+        host::sdl::Api().QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     return std::make_unique<SdlAudioLoop>(output, capture, kRate);

@@ -19,28 +19,30 @@ MotionPad& Motion() {
 }
 
 const char* PadName(SDL_GameController* pad) {
-    const char* name = SDL_GameControllerName(pad);
+    const char* name = host::sdl::Api().GameControllerName(pad);
     return name != nullptr ? name : "a game pad";
 }
 
 // Starts the pad's accelerometers; false (with one line) when it has one
 // that will not start, quietly when it has none.
 bool StartMotion(SDL_JoystickID id, SDL_GameController* pad) {
-    if (SDL_GameControllerHasSensor(pad, SDL_SENSOR_ACCEL) != SDL_TRUE) {
+    if (host::sdl::Api().GameControllerHasSensor(pad, SDL_SENSOR_ACCEL) != SDL_TRUE) {
         return false;
     }
-    if (SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL, SDL_TRUE) != 0) {
+    if (host::sdl::Api().GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL, SDL_TRUE) != 0) {
         std::fprintf(stderr,
                      "encore: motion: cannot start the accelerometer of %s (%s); the keys "
                      "swing the remote\n",
-                     PadName(pad), SDL_GetError());
+                     PadName(pad), host::sdl::Error());
         return false;
     }
-    bool nunchuk = SDL_GameControllerHasSensor(pad, SDL_SENSOR_ACCEL_L) == SDL_TRUE &&
-                   SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL_L, SDL_TRUE) == 0;
+    bool nunchuk =
+        host::sdl::Api().GameControllerHasSensor(pad, SDL_SENSOR_ACCEL_L) == SDL_TRUE &&
+        host::sdl::Api().GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL_L, SDL_TRUE) == 0;
     Motion() = MotionPad{id, nunchuk};
     std::fprintf(stderr, "encore: motion: %s (%.0f Hz) moves the remote%s\n", PadName(pad),
-                 static_cast<double>(SDL_GameControllerGetSensorDataRate(pad, SDL_SENSOR_ACCEL)),
+                 static_cast<double>(
+                     host::sdl::Api().GameControllerGetSensorDataRate(pad, SDL_SENSOR_ACCEL)),
                  nunchuk ? " and the nunchuk" : "");
     return true;
 }
@@ -48,14 +50,15 @@ bool StartMotion(SDL_JoystickID id, SDL_GameController* pad) {
 }  // namespace
 
 void OpenPad(int deviceIndex) {
-    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 || !SDL_IsGameController(deviceIndex)) {
+    if (!host::sdl::WasInit(SDL_INIT_GAMECONTROLLER) ||
+        !host::sdl::Api().IsGameController(deviceIndex)) {
         return;
     }
-    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    SDL_JoystickID id = host::sdl::Api().JoystickGetDeviceInstanceID(deviceIndex);
     if (id < 0 || OpenPads().count(id) != 0) {
         return;
     }
-    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    SDL_GameController* pad = host::sdl::Api().GameControllerOpen(deviceIndex);
     if (pad == nullptr) {
         return;
     }
@@ -70,7 +73,7 @@ void ClosePad(SDL_JoystickID id) {
     if (found == OpenPads().end()) {
         return;
     }
-    SDL_GameControllerClose(found->second);
+    host::sdl::Api().GameControllerClose(found->second);
     OpenPads().erase(found);
     if (Motion().id != id) {
         return;

@@ -5,7 +5,7 @@
 // that reports one through SDL's sensor API; the nunchuk's comes from the
 // same pad's left accelerometer where it has one).
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 namespace host::input {
 

@@ -139,11 +139,11 @@ void WindowControls::Apply(const SDL_Event& event) {
 void WindowControls::ApplyMouseMotion(const SDL_MouseMotionEvent& motion) {
     // The picture fills the whole window, so the window's corners are the
     // screen's: (-1, -1) top left, (1, 1) bottom right, at pixel centres.
-    SDL_Window* window = SDL_GetWindowFromID(motion.windowID);
+    SDL_Window* window = host::sdl::Api().GetWindowFromID(motion.windowID);
     int width = 0;
     int height = 0;
     if (window != nullptr) {
-        SDL_GetWindowSize(window, &width, &height);
+        host::sdl::Api().GetWindowSize(window, &width, &height);
     }
     if (width <= 0 || height <= 0 || motion.x < 0 || motion.y < 0 || motion.x >= width ||
         motion.y >= height) {

@@ -4,7 +4,7 @@
 // remote they stand for on channel 0: which events change what is documented
 // in docs/input-script.md ("Window input").
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 #include <bitset>
 #include <map>

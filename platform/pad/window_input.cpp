@@ -12,7 +12,7 @@
 // whose press and release fall on the same sample point would otherwise
 // never reach the game.
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 #include <algorithm>
 #include <array>
@@ -417,20 +417,21 @@ void UseWindowInput(bool on) {
 
 void ListenToWindow() {
     static bool listening = false;
-    if (!listening) {
+    const host::sdl::Library* sdl = host::sdl::Load();
+    if (!listening && sdl != nullptr) {
         listening = true;
-        SDL_AddEventWatch(WatchWindow, nullptr);
+        sdl->AddEventWatch(WatchWindow, nullptr);
     }
 }
 
 bool OpenGamePads(std::string* error) {
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    if (!host::sdl::InitSubSystem(SDL_INIT_GAMECONTROLLER)) {
         if (error != nullptr) {
-            *error = SDL_GetError();
+            *error = host::sdl::Error();
         }
         return false;
     }
-    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+    for (int index = 0; index < host::sdl::Api().NumJoysticks(); ++index) {
         OpenPad(index);
     }
     ReportMissingMotionPad();

@@ -7,7 +7,7 @@
 // game that stalls stops the rumble by itself; stopping is at once, so a
 // pulse of one frame stays one frame long.
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 #include <cstdio>
 #include <optional>
@@ -34,18 +34,19 @@ bool RumblePad(Uint16 strength) {
     if (pad == nullptr) {
         return true;
     }
-    if (SDL_GameControllerHasRumble(pad) != SDL_TRUE) {
+    if (host::sdl::Api().GameControllerHasRumble(pad) != SDL_TRUE) {
         static bool told = false;
         if (!told && strength != 0) {
             told = true;
-            const char* name = SDL_GameControllerName(pad);
+            const char* name = host::sdl::Api().GameControllerName(pad);
             std::fprintf(
                 stderr, "encore: rumble: %s has no rumble motor; the remote's rumble is not felt\n",
                 name != nullptr ? name : "the game pad");
         }
         return false;
     }
-    SDL_GameControllerRumble(pad, strength, strength, strength != 0 ? kRumbleMilliseconds : 0);
+    host::sdl::Api().GameControllerRumble(pad, strength, strength,
+                                          strength != 0 ? kRumbleMilliseconds : 0);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The optional SDL2 window that shows the screen at every retrace.
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 #include <cstdio>
 #include <functional>
@@ -25,13 +25,19 @@ struct Window {
     std::function<void()> reportKeyAction;
 
     ~Window() {
+        // Nothing was opened when SDL was never loaded (only the report
+        // key's action was set).
+        const host::sdl::Library* sdl = host::sdl::Loaded();
+        if (sdl == nullptr) {
+            return;
+        }
         if (texture)
-            SDL_DestroyTexture(texture);
+            sdl->DestroyTexture(texture);
         if (renderer)
-            SDL_DestroyRenderer(renderer);
+            sdl->DestroyRenderer(renderer);
         if (window)
-            SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdl->DestroyWindow(window);
+        sdl->QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 
@@ -41,23 +47,23 @@ void Present(Window& window) {
     if (window.texture == nullptr || picture.width != window.width ||
         picture.height != window.height) {
         if (window.texture)
-            SDL_DestroyTexture(window.texture);
-        window.texture =
-            SDL_CreateTexture(window.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                              picture.width, picture.height);
+            host::sdl::Api().DestroyTexture(window.texture);
+        window.texture = host::sdl::Api().CreateTexture(window.renderer, SDL_PIXELFORMAT_RGB24,
+                                                        SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                                        picture.height);
         window.width = picture.width;
         window.height = picture.height;
     }
     if (window.texture == nullptr) {
         return;
     }
-    SDL_UpdateTexture(window.texture, nullptr, picture.rgb.data(), picture.width * 3);
-    SDL_RenderClear(window.renderer);
-    SDL_RenderCopy(window.renderer, window.texture, nullptr, nullptr);
-    SDL_RenderPresent(window.renderer);
+    host::sdl::Api().UpdateTexture(window.texture, nullptr, picture.rgb.data(), picture.width * 3);
+    host::sdl::Api().RenderClear(window.renderer);
+    host::sdl::Api().RenderCopy(window.renderer, window.texture, nullptr, nullptr);
+    host::sdl::Api().RenderPresent(window.renderer);
 
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (host::sdl::Api().PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
             EndRun(kExitOk);
         } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
@@ -70,20 +76,21 @@ void Present(Window& window) {
 }  // namespace
 
 bool OpenWindow(const std::string& title, int scale) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "host: no window: %s\n", SDL_GetError());
+    if (!host::sdl::InitSubSystem(SDL_INIT_VIDEO)) {
+        std::fprintf(stderr, "host: no window: %s\n", host::sdl::Error());
         return false;
     }
     Window& window = State<Window>();
-    window.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     640 * scale, 480 * scale, SDL_WINDOW_RESIZABLE);
+    window.window =
+        host::sdl::Api().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      640 * scale, 480 * scale, SDL_WINDOW_RESIZABLE);
     if (window.window == nullptr) {
-        std::fprintf(stderr, "host: no window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "host: no window: %s\n", host::sdl::Error());
         return false;
     }
-    window.renderer = SDL_CreateRenderer(window.window, -1, 0);
+    window.renderer = host::sdl::Api().CreateRenderer(window.window, -1, 0);
     if (window.renderer == nullptr) {
-        std::fprintf(stderr, "host: no window renderer: %s\n", SDL_GetError());
+        std::fprintf(stderr, "host: no window renderer: %s\n", host::sdl::Error());
         return false;
     }
     AddRetraceListener([](uint32_t) { Present(State<Window>()); });

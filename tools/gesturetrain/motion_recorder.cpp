@@ -1,6 +1,6 @@
 #include "motion_recorder.h"
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 #include <fstream>
 
@@ -10,21 +10,23 @@ namespace gesturetrain {
 namespace {
 
 SDL_GameController* OpenMotionController(bool* nunchuk) {
-    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
-        if (!SDL_IsGameController(index)) {
+    for (int index = 0; index < host::sdl::Api().NumJoysticks(); ++index) {
+        if (!host::sdl::Api().IsGameController(index)) {
             continue;
         }
-        SDL_GameController* pad = SDL_GameControllerOpen(index);
+        SDL_GameController* pad = host::sdl::Api().GameControllerOpen(index);
         if (pad == nullptr) {
             continue;
         }
-        if (SDL_GameControllerHasSensor(pad, SDL_SENSOR_ACCEL) == SDL_TRUE &&
-            SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL, SDL_TRUE) == 0) {
-            *nunchuk = SDL_GameControllerHasSensor(pad, SDL_SENSOR_ACCEL_L) == SDL_TRUE &&
-                       SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL_L, SDL_TRUE) == 0;
+        if (host::sdl::Api().GameControllerHasSensor(pad, SDL_SENSOR_ACCEL) == SDL_TRUE &&
+            host::sdl::Api().GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL, SDL_TRUE) == 0) {
+            *nunchuk =
+                host::sdl::Api().GameControllerHasSensor(pad, SDL_SENSOR_ACCEL_L) == SDL_TRUE &&
+                host::sdl::Api().GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL_L,
+                                                                SDL_TRUE) == 0;
             return pad;
         }
-        SDL_GameControllerClose(pad);
+        host::sdl::Api().GameControllerClose(pad);
     }
     return nullptr;
 }
@@ -32,28 +34,29 @@ SDL_GameController* OpenMotionController(bool* nunchuk) {
 }  // namespace
 
 bool RecordMotion(const std::string& path, double seconds, int* readings, std::string* error) {
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        *error = std::string("no game controller support: ") + SDL_GetError();
+    if (!host::sdl::InitSubSystem(SDL_INIT_GAMECONTROLLER)) {
+        *error = std::string("no game controller support: ") + host::sdl::Error();
         return false;
     }
     bool nunchuk = false;
     SDL_GameController* pad = OpenMotionController(&nunchuk);
     if (pad == nullptr) {
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        host::sdl::Api().QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         *error = "no game controller reports an accelerometer";
         return false;
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "# " << SDL_GameControllerName(pad) << (nunchuk ? ", with its nunchuk" : "")
+    out << "# " << host::sdl::Api().GameControllerName(pad) << (nunchuk ? ", with its nunchuk" : "")
         << ": seconds sensor x y z (m/s², the controller's axes)\n";
-    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-    const Uint32 end = SDL_GetTicks() + static_cast<Uint32>(seconds * 1000.0);
+    const SDL_JoystickID id =
+        host::sdl::Api().JoystickInstanceID(host::sdl::Api().GameControllerGetJoystick(pad));
+    const Uint32 end = host::sdl::Api().GetTicks() + static_cast<Uint32>(seconds * 1000.0);
     bool started = false;
     uint64_t first = 0;
     *readings = 0;
-    while (SDL_GetTicks() < end) {
+    while (host::sdl::Api().GetTicks() < end) {
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
+        while (host::sdl::Api().PollEvent(&event) != 0) {
             if (event.type != SDL_CONTROLLERSENSORUPDATE || event.csensor.which != id ||
                 (event.csensor.sensor != SDL_SENSOR_ACCEL &&
                  event.csensor.sensor != SDL_SENSOR_ACCEL_L)) {
@@ -72,10 +75,10 @@ bool RecordMotion(const std::string& path, double seconds, int* readings, std::s
                                        event.csensor.data[2]);
             ++*readings;
         }
-        SDL_Delay(2);
+        host::sdl::Api().Delay(2);
     }
-    SDL_GameControllerClose(pad);
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    host::sdl::Api().GameControllerClose(pad);
+    host::sdl::Api().QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     out.flush();
     if (!out) {
         *error = "cannot write " + path;

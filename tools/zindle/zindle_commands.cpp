@@ -21,58 +21,87 @@ int Usage(std::FILE* err) {
     return 2;
 }
 
-// Decodes through the streaming decoder into a buffer of kPiece bytes that is
-// written out each time it fills, so the output is neither zero-filled nor
-// held whole in memory.
+// Decodes through the streaming decoder, reading the input and writing the
+// output a piece at a time: neither is held whole in memory, and the output
+// is never zero-filled.
 int Decompress(const std::string& from, const std::string& to, std::FILE* out, std::FILE* err) {
-    std::vector<uint8_t> input;
+    host::HostFileReader reader;
     std::string reason;
-    if (!bigtool::ReadHostFile(from, input, &reason)) {
+    if (!reader.Open(from, &reason)) {
+        std::fprintf(err, "zindle: %s: %s\n", from.c_str(), reason.c_str());
+        return 1;
+    }
+    constexpr unsigned int kPiece = 1u << 20;
+    const std::unique_ptr<uint8_t[]> input(new uint8_t[kPiece]);
+    int64_t got = reader.Read(input.get(), kPiece, &reason);
+    if (got < 0) {
         std::fprintf(err, "zindle: %s: %s\n", from.c_str(), reason.c_str());
         return 1;
     }
     qz::core::codec::ZindleHeader header;
-    if (!qz::core::codec::ReadZindleHeader(input.data(), input.size(), header)) {
+    if (!qz::core::codec::ReadZindleHeader(input.get(), static_cast<size_t>(got), header)) {
         std::fprintf(err, "zindle: %s is not Zindle data\n", from.c_str());
         return 1;
     }
     // A header may claim far more than its stream could ever give: the
-    // claim is refused before anything is allocated or written for it.
-    const uint64_t most = qz::core::codec::MaxZindleOutput(input.size(), header.headerSize);
-    if (header.decompressedSize > most) {
-        std::fprintf(err,
-                     "zindle: %s declares %u bytes, more than its %zu bytes can hold (at most "
-                     "%llu)\n",
-                     from.c_str(), header.decompressedSize, input.size(),
-                     static_cast<unsigned long long>(most));
-        return 1;
-    }
-    if (input.size() > 0xFFFFFFFFull) {
-        std::fprintf(err, "zindle: %s is larger than 4 GiB\n", from.c_str());
-        return 1;
+    // claim is refused before anything is written for it. (A pipe's size is
+    // not known ahead; its stream is checked as it is decoded.)
+    if (reader.Size() >= 0) {
+        const auto size = static_cast<uint64_t>(reader.Size());
+        const uint64_t most = qz::core::codec::MaxZindleOutput(size, header.headerSize);
+        if (header.decompressedSize > most) {
+            std::fprintf(err,
+                         "zindle: %s declares %u bytes, more than its %llu bytes can hold (at "
+                         "most %llu)\n",
+                         from.c_str(), header.decompressedSize,
+                         static_cast<unsigned long long>(size),
+                         static_cast<unsigned long long>(most));
+            return 1;
+        }
+        if (size > 0xFFFFFFFFull) {
+            std::fprintf(err, "zindle: %s is larger than 4 GiB\n", from.c_str());
+            return 1;
+        }
     }
     host::HostFileWriter writer;
     if (!writer.Open(to)) {
         std::fprintf(err, "zindle: cannot write %s\n", to.c_str());
         return 1;
     }
-    constexpr unsigned int kPiece = 1u << 20;
     const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
     bigtool::HostAllocator allocator;
     qz::core::codec::ZindleInflate inflate(&allocator);
-    inflate.SetInputBuffer(input.data(), static_cast<unsigned int>(input.size()));
+    uint64_t consumed = static_cast<uint64_t>(got);
+    bool ended = got < static_cast<int64_t>(kPiece);
+    inflate.SetInputBuffer(input.get(), static_cast<unsigned int>(got));
     unsigned int result = qz::core::codec::ZindleInflate::kWorking;
     bool written = true;
+    bool readFailed = false;
     while (result == qz::core::codec::ZindleInflate::kWorking && written) {
         inflate.SetOutputBuffer(piece.get(), kPiece);
         result = inflate.Exec(0);
         const unsigned int produced = kPiece - inflate.GetOutputAvailable();
         written = writer.Write(piece.get(), produced);
-        // With the whole input given, a stream that stops short of filling
-        // the piece has ended inside itself.
-        if (result == qz::core::codec::ZindleInflate::kWorking && produced < kPiece) {
+        if (result != qz::core::codec::ZindleInflate::kWorking ||
+            inflate.GetInputAvailable() != 0) {
+            continue;
+        }
+        if (ended) {
+            // All the input given and the piece not filled: the stream
+            // ended inside itself.
+            if (produced < kPiece) {
+                break;
+            }
+            continue;
+        }
+        got = reader.Read(input.get(), kPiece, &reason);
+        if (got < 0 || consumed + static_cast<uint64_t>(got) > 0xFFFFFFFFull) {
+            readFailed = true;
             break;
         }
+        consumed += static_cast<uint64_t>(got);
+        ended = got < static_cast<int64_t>(kPiece);
+        inflate.SetInputBuffer(input.get(), static_cast<unsigned int>(got));
     }
     written = writer.Close() && written;
     if (result != qz::core::codec::ZindleInflate::kFinished || !written) {
@@ -80,12 +109,16 @@ int Decompress(const std::string& from, const std::string& to, std::FILE* out, s
         std::filesystem::remove(to, ignored);
         if (!written) {
             std::fprintf(err, "zindle: cannot write %s\n", to.c_str());
+        } else if (readFailed) {
+            std::fprintf(err, "zindle: %s: %s\n", from.c_str(),
+                         got < 0 ? reason.c_str() : "is larger than 4 GiB");
         } else {
             std::fprintf(err, "zindle: %s is a malformed or truncated stream\n", from.c_str());
         }
         return 1;
     }
-    std::fprintf(out, "zindle: %zu bytes into %llu\n", input.size(),
+    const uint64_t inputSize = reader.Size() >= 0 ? static_cast<uint64_t>(reader.Size()) : consumed;
+    std::fprintf(out, "zindle: %llu bytes into %llu\n", static_cast<unsigned long long>(inputSize),
                  static_cast<unsigned long long>(inflate.GetOutputTotal()));
     return 0;
 }

@@ -31,6 +31,28 @@ inline bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& b
     return WriteHostFile(path, bytes.data(), bytes.size());
 }
 
+// A file read in pieces, for input that is decoded as it arrives.
+class HostFileReader {
+public:
+    HostFileReader() = default;
+    ~HostFileReader();
+    HostFileReader(const HostFileReader&) = delete;
+    HostFileReader& operator=(const HostFileReader&) = delete;
+
+    // False when it cannot be read; `reason` (when given) then says why, as
+    // ReadHostFile's.
+    bool Open(const std::string& path, std::string* reason = nullptr);
+    // The size of a regular file; -1 for anything else (a pipe).
+    int64_t Size() const { return mSize; }
+    // Reads until `size` bytes arrived or the file ended: the count read, or
+    // -1 with `reason` set.
+    int64_t Read(void* into, size_t size, std::string* reason = nullptr);
+
+private:
+    int mDescriptor = -1;
+    int64_t mSize = -1;
+};
+
 // A file written in pieces, for output that is produced as it is decoded.
 class HostFileWriter {
 public:

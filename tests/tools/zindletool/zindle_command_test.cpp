@@ -119,6 +119,30 @@ TEST_F(ZindleCommand, BadStreamsAreRefusedWithAMessage) {
     }
 }
 
+// The input is read and decoded a piece (1 MiB) at a time: a stream of
+// several pieces comes back whole, and one cut inside its second piece is
+// refused with nothing written.
+TEST_F(ZindleCommand, StreamsLongerThanAReadPieceDecodeAcrossThePieces) {
+    const Bytes data = support::MixedData(6 << 20, 29);
+    ASSERT_EQ(RunZindle({"compress", Put("in.bin", data), PathOf("packed")}).code, 0);
+    Bytes packed = Get(PathOf("packed"));
+    ASSERT_GT(packed.size(), 2u << 20) << "the stream spans several pieces";
+    const Result whole = RunZindle({"decompress", PathOf("packed"), PathOf("out")});
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    EXPECT_EQ(Get(PathOf("out")), data);
+    EXPECT_NE(whole.out.find(std::to_string(packed.size()) + " bytes into " +
+                             std::to_string(data.size())),
+              std::string::npos)
+        << whole.out;
+
+    packed.resize((3u << 20) / 2);
+    fs::remove(PathOf("out"));
+    const Result cut = RunZindle({"decompress", Put("cut", packed), PathOf("out")});
+    EXPECT_EQ(cut.code, 1);
+    EXPECT_NE(cut.err.find("malformed or truncated"), std::string::npos) << cut.err;
+    EXPECT_FALSE(fs::exists(PathOf("out")));
+}
+
 // Long copies of the byte before: four stream bytes give 1,028 output bytes,
 // the most any command gives.
 Bytes DensestStream(uint32_t copies, bool wide) {
