@@ -377,6 +377,12 @@ int main(int argc, char** argv) {
                 host::Now() + OSMillisecondsToTicks(ms), [] { host::PressResetButton(); },
                 "reset option");
         }
+        for (const program::HostOptions::NandInjection& fault : options.nandInjections) {
+            host::ScheduleEvent(
+                host::Now() + OSMillisecondsToTicks(fault.atMs),
+                [fault] { host::nand::InjectResult(fault.operation, 1, fault.result); },
+                "storage fault option");
+        }
         for (uint32_t ms : options.powerPresses) {
             host::ScheduleEvent(
                 host::Now() + OSMillisecondsToTicks(ms), [] { host::PressPowerButton(); },

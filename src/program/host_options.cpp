@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 namespace program {
 
@@ -42,6 +43,49 @@ bool ParseStretch(const std::string& text, HostOptions::PacingStretch* stretch) 
         return false;
     }
     *stretch = parsed;
+    return true;
+}
+
+// "MS:OPERATION:RESULT": a NAND result below 0 for the next call of one
+// of the storage's operations (their names as host::nand::Operation has
+// them, in lower case) from MS on.
+bool ParseNandInjection(const std::string& text, HostOptions::NandInjection* injection) {
+    const size_t first = text.find(':');
+    const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (second == std::string::npos) {
+        return false;
+    }
+    using host::nand::Operation;
+    static const std::pair<const char*, Operation> kOperations[] = {
+        {"any", Operation::Any},
+        {"init", Operation::Init},
+        {"homedir", Operation::GetHomeDir},
+        {"gettype", Operation::GetType},
+        {"create", Operation::Create},
+        {"delete", Operation::Delete},
+        {"open", Operation::Open},
+        {"close", Operation::Close},
+        {"seek", Operation::Seek},
+        {"read", Operation::Read},
+        {"write", Operation::Write},
+        {"check", Operation::Check}};
+    HostOptions::NandInjection parsed;
+    const std::string name = text.substr(first + 1, second - first - 1);
+    bool known = false;
+    for (const auto& [word, operation] : kOperations) {
+        if (name == word) {
+            parsed.operation = operation;
+            known = true;
+        }
+    }
+    const std::string result = text.substr(second + 1);
+    const char* end = result.data() + result.size();
+    auto [pointer, error] = std::from_chars(result.data(), end, parsed.result);
+    if (!known || !ParseUnsigned(text.substr(0, first), &parsed.atMs) || result.empty() ||
+        error != std::errc() || pointer != end || parsed.result >= 0) {
+        return false;
+    }
+    *injection = parsed;
     return true;
 }
 
@@ -92,6 +136,12 @@ std::string HostOptionsHelp() {
            "  --nand DIR          flash storage directory (default out/nand)\n"
            "  --nand-free BLOCKS  free 16 KB blocks of the flash storage beyond the game's\n"
            "                      files (default 16384; the game's files need 98)\n"
+           "  --nand-inject MS:OPERATION:RESULT\n"
+           "                      from MS virtual milliseconds after boot, the next\n"
+           "                      flash call OPERATION (read, write, open, close, seek,\n"
+           "                      create, delete, gettype, check, any) fails with the\n"
+           "                      NAND result RESULT (below 0, e.g. -5 a critical data\n"
+           "                      error) and changes nothing; may be repeated\n"
            "  --frames N          end the run cleanly after N video retraces\n"
            "  --shot LIST         write the screen at these retraces (comma-separated)\n"
            "  --shot-dir DIR      where screenshots go (default out/shots)\n"
@@ -227,6 +277,13 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
             if (!ParseUnsigned(value, &number))
                 return fail("--nand-free takes a whole number of 16 KB blocks");
             options.nandFreeBlocks = number;
+        } else if (option == "--nand-inject") {
+            if (!needsValue("--nand-inject"))
+                return fail(result.error);
+            HostOptions::NandInjection injection;
+            if (!ParseNandInjection(value, &injection))
+                return fail("--nand-inject takes MS:OPERATION:RESULT, e.g. 90000:write:-5");
+            options.nandInjections.push_back(injection);
         } else if (option == "--frames") {
             if (!needsValue("--frames"))
                 return fail(result.error);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/machine.h"
+#include "host/nand.h"
 
 namespace program {
 
@@ -19,6 +20,15 @@ struct HostOptions {
     // Free 16 KB blocks of the flash storage beyond what the game's files
     // hold (--nand-free); unset keeps the host's default.
     std::optional<uint32_t> nandFreeBlocks;
+    // A storage fault for a test (--nand-inject): from `atMs` virtual
+    // milliseconds after boot, the next call of `operation` answers
+    // `result` and changes nothing.
+    struct NandInjection {
+        uint32_t atMs = 0;
+        host::nand::Operation operation = host::nand::Operation::Any;
+        int32_t result = 0;
+    };
+    std::vector<NandInjection> nandInjections;
     std::optional<uint32_t> frames;
     std::vector<uint32_t> shots;
     std::string shotDirectory = "out/shots";

@@ -11,8 +11,12 @@
 // saved record out of "chor.bco") dances it at the good band; with ten of
 // the song saved the set-up asks for a deletion before a new edit. With too
 // little room on the storage at boot, continued without saving (by the
-// remote or by the script's answer), the set-up says saving is off and no
-// file is written.
+// remote or by the script's answer), the set-up says saving is off, so does
+// the editor's end after an edit (offering no Save), and no file is written.
+// A critical error injected into the save's write (--nand-inject) brings
+// the damaged-file dialog up over the editor's end: deleting keeps the
+// choreography being saved, continuing writes nothing and Watch still
+// replays the recording.
 // The milestones come in order, the storage holds the one choreography with
 // its song, player count, slot, level, name and creator, the profiles'
 // file is the one the first run saved, and the shots of each screen match
@@ -220,6 +224,77 @@ protected:
         ExpectShot("ten", full);
     }
 
+    // A critical error (-5) on the choreography save's first write: the
+    // damaged-file dialog comes up over the editor's end. Deleting makes the
+    // files anew, the choreography file keeping the one being saved (byte
+    // for byte what the good save wrote, `saved`) and the profiles' file the
+    // same profiles; continuing writes nothing (the files stay as they were
+    // before the save, `before`) and Watch still replays the recording,
+    // danced at the good band. `session` is the edit's whole session.
+    void ExpectACriticalSaveFaultLosesNothing(const fs::path& session, const fs::path& before,
+                                              const fs::path& saved) const {
+        // The name is kept (A) at 89.75 s; from 89 s the storage's next write
+        // fails. The dialog is answered at 92 s, and A at 93 s is Watch.
+        constexpr double kAnswerAt = 92.0;
+        const Shot dialog = {"editor-end-damaged", 5460};
+        struct Case {
+            const char* name;
+            int answer;  // 1 continue without saving, 2 delete
+            const char* outcome;
+        };
+        for (const Case& c : {Case{"fault-delete", 2, "deleted the damaged save file chor.bco"},
+                              Case{"fault-continue", 1, "left as it is; the game goes on"}}) {
+            SCOPED_TRACE(c.name);
+            {
+                std::ifstream lines(session);
+                std::ofstream out(mWork / (std::string(c.name) + ".txt"));
+                bool answered = false;
+                for (std::string line; std::getline(lines, line);) {
+                    int64_t ticks = 0;
+                    if (!answered && gameflow_test::LineTicks(line, ticks) &&
+                        ticks >= static_cast<int64_t>(kAnswerAt * gameflow_test::kTicksPerSecond)) {
+                        out << kAnswerAt << " answer " << c.answer << "\n";
+                        answered = true;
+                    }
+                    out << line << "\n";
+                }
+            }
+            const bool deleting = c.answer == 2;
+            gameflow_test::EncoreRun run = Run(
+                c.name, (mWork / (std::string(c.name) + ".txt")).string(), deleting ? 5800 : 9600,
+                deleting ? std::vector<Shot>{dialog} : std::vector<Shot>{});
+            run.more = {"--nand-inject", "89000:write:-5"};
+            fs::create_directories(run.folder);
+            const fs::path results = run.folder / "results.txt";
+            gameflow_test::RunUntil(gameflow_test::EncoreArgv(run), run.folder / "stderr.txt", [&] {
+                // The edit's result, then the replay's.
+                const std::string text = gameflow_test::ReadText(results);
+                return !deleting && std::count(text.begin(), text.end(), '\n') >= 2;
+            });
+            const std::string errors = gameflow_test::RunErrors(run.folder);
+            EXPECT_NE(errors.find("MC_NA_NAND07"), std::string::npos) << errors;
+            EXPECT_NE(errors.find(c.outcome), std::string::npos) << errors;
+            const fs::path nand = run.folder / "nand";
+            EXPECT_EQ(gameflow_test::ReadText(nand / "prof.pro"),
+                      gameflow_test::ReadText(before / "prof.pro"))
+                << "the profiles changed";
+            if (deleting) {
+                EXPECT_EQ(gameflow_test::ReadText(nand / "chor.bco"),
+                          gameflow_test::ReadText(saved))
+                    << gameflow_test::SaveDump(nand / "chor.bco");
+                ExpectShot(c.name, dialog);
+            } else {
+                EXPECT_EQ(gameflow_test::ReadText(nand / "chor.bco"),
+                          gameflow_test::ReadText(before / "chor.bco"))
+                    << "the choreography file changed";
+                const std::string text = gameflow_test::ReadText(results);
+                const size_t replayed = text.rfind("result dance 0 ");
+                ASSERT_NE(replayed, text.find("result dance 0 ")) << "no replay\n" << text;
+                EXPECT_GE(std::stoi(text.substr(replayed + 15)), kGoodPercent) << text;
+            }
+        }
+    }
+
     static gameflow_test::DemoDisc* sDisc;
     fs::path mWork;
 };
@@ -308,6 +383,9 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
         ExpectShot("editor", shot);
     }
 
+    ExpectACriticalSaveFaultLosesNothing(mWork / "session.txt", first.folder / "nand",
+                                         second.folder / "nand" / "chor.bco");
+
     // On the next boot the set-up deletes it: song 30 (RIGHT), the list's
     // line (DOWN four times), A and A again to the question. The storage
     // keeps the deletion.
@@ -335,18 +413,24 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
     ExpectTenSavedRefuseANewEdit(second.folder / "nand");
 }
 
-TEST_F(EditorRun, WithTooLittleRoomAtBootTheSetUpSaysSavingIsOffAndNothingIsWritten) {
+TEST_F(EditorRun, WithTooLittleRoomAtBootTheSetUpAndTheEndSaySavingIsOffAndNothingIsWritten) {
     // Ten free blocks for the 98 the save files need: the room dialog comes
     // up once the title is passed and is continued without saving, by A on
     // the remote or by the script's answer; UP and A then open the editor's
     // set-up, the same screen either way (an answer that left the dialog
-    // open kept the keys from the main menu).
+    // open kept the keys from the main menu). After the script's answer the
+    // edit of song 30 at level 2 is started and danced to its end (nobody
+    // dances): the editor's end says saving is off too and offers no Save.
     struct Case {
         const char* name;
         const char* answer;  // the session's line at 10.5 s
+        bool edits;
     };
-    for (const Case& c : {Case{"room", "10.5 0 state buttons=A\n10.6 0 state buttons=none\n"},
-                          Case{"room-answered", "10.5 answer 1\n"}}) {
+    const Shot setUp = {"editor-setup-saving-off", 900};
+    const Shot end = {"editor-end-saving-off", 4770};
+    for (const Case& c :
+         {Case{"room", "10.5 0 state buttons=A\n10.6 0 state buttons=none\n", false},
+          Case{"room-answered", "10.5 answer 1\n", true}}) {
         SCOPED_TRACE(c.name);
         {
             std::ofstream session(mWork / (std::string(c.name) + ".txt"));
@@ -360,10 +444,22 @@ TEST_F(EditorRun, WithTooLittleRoomAtBootTheSetUpSaysSavingIsOffAndNothingIsWrit
             session << c.answer;
             press(12.5, "UP");
             press(13.0, "A");
+            if (c.edits) {
+                // After the set-up's shot: song 30 (RIGHT), level 2 (DOWN, RIGHT),
+                // Start (DOWN twice, A).
+                press(15.3, "RIGHT");
+                press(15.8, "DOWN");
+                press(16.2, "RIGHT");
+                press(16.6, "DOWN");
+                press(17.0, "DOWN");
+                press(17.4, "A");
+            }
         }
-        const Shot setUp = {"editor-setup-saving-off", 900};
-        gameflow_test::EncoreRun run = Run(
-            c.name, (mWork / (std::string(c.name) + ".txt")).string(), setUp.frame + 1, {setUp});
+        const std::vector<Shot> shots =
+            c.edits ? std::vector<Shot>{setUp, end} : std::vector<Shot>{setUp};
+        gameflow_test::EncoreRun run =
+            Run(c.name, (mWork / (std::string(c.name) + ".txt")).string(), shots.back().frame + 1,
+                shots);
         run.more = {"--nand-free", "10"};
         ASSERT_EQ(gameflow_test::PlayEncore(run), 0) << gameflow_test::RunErrors(run.folder);
         const std::string errors = gameflow_test::RunErrors(run.folder);
@@ -374,8 +470,12 @@ TEST_F(EditorRun, WithTooLittleRoomAtBootTheSetUpSaysSavingIsOffAndNothingIsWrit
         EXPECT_TRUE(!fs::exists(run.folder / "nand") || fs::is_empty(run.folder / "nand"))
             << "a save file was written";
         // The set-up's line under the list: "Saving is off: a new one cannot
-        // be kept".
-        ExpectShot(c.name, setUp);
+        // be kept"; the end's under its entries: "Saving is off", with
+        // Watch, Dance again and Quit only.
+        for (const Shot& shot : shots) {
+            SCOPED_TRACE(shot.name);
+            ExpectShot(c.name, shot);
+        }
     }
 }
 

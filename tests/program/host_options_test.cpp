@@ -87,6 +87,13 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
         {"--realtime", "--pacing-stretch", "6oo-900"},
         {"--realtime", "--pacing-stretch", "600-900-1200"},
         {"--pacing-stretch", "600-900"},
+        {"--nand-inject"},
+        {"--nand-inject", "90000:write"},
+        {"--nand-inject", "90000:write:5"},
+        {"--nand-inject", "90000:write:0"},
+        {"--nand-inject", "90000:scribble:-5"},
+        {"--nand-inject", "soon:write:-5"},
+        {"--nand-inject", "90000:write:-5x"},
     };
     for (const auto& arguments : cases) {
         const program::ParseResult result = Parse(arguments);
@@ -133,6 +140,20 @@ TEST(HostOptions, TheMicrophonesLatencyAndCalibration) {
     ASSERT_TRUE(calibrate.ok) << calibrate.error;
     EXPECT_TRUE(calibrate.options.calibrate);
     EXPECT_EQ("here", calibrate.options.nand);
+}
+
+TEST(HostOptions, StorageFaultsForTestsAreKeptInTheirOrder) {
+    const program::ParseResult result =
+        Parse({"--nand-inject", "90000:write:-5", "--nand-inject", "0:open:-128"});
+    ASSERT_TRUE(result.ok) << result.error;
+    const auto& faults = result.options.nandInjections;
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_EQ(faults[0].atMs, 90'000u);
+    EXPECT_EQ(faults[0].operation, host::nand::Operation::Write);
+    EXPECT_EQ(faults[0].result, -5);
+    EXPECT_EQ(faults[1].atMs, 0u);
+    EXPECT_EQ(faults[1].operation, host::nand::Operation::Open);
+    EXPECT_EQ(faults[1].result, -128);
 }
 
 TEST(HostOptions, DatesBecomeTicksSinceTheConsoleEpoch) {
