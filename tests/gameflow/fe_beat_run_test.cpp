@@ -71,7 +71,8 @@ void NextPhase() {
     gRecord.beatsInPhase = 0;
     switch (gRecord.phase) {
         case ePhase::kDisc:
-            // As the song list does under its preview.
+            // Cleared as the song list clears it under a preview; here the
+            // song plays on, so its beats still come.
             cAudioCmdTranslator::smIsFEOnBeat = false;
             gRecord.phase = ePhase::kCleared;
             break;
