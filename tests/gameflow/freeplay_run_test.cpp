@@ -465,8 +465,10 @@ TEST_F(FreePlayRun, PauseMenuQuitReturnsToTheSongListWithNoScore) {
             "40.8   0 state buttons=UP\n40.9   0 state buttons=none\n"
             "41.2   0 state buttons=A\n41.3   0 state buttons=none\n");
     }
-    // The song list after the main menu has saved the profile.
-    const Shot list{"freeplay-songlist-30", 2940};
+    // The song list after the main menu has saved the profile, shot as the
+    // background glows on a beat of the menus' music (the rounds' song
+    // lists are shot between two glows).
+    const Shot list{"freeplay-songlist-30-quit", 2940};
     ASSERT_EQ(gameflow_test::PlayEncore(
                   Run("quit", (mWork / "quit.txt").string(), list.frame + 1, {list})),
               0);

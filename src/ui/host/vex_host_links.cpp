@@ -4,10 +4,12 @@
 #include "ui/host/cVexFontIntegration.h"
 #include "ui/host/cVexIntegration.h"
 #include "ui/host/cVexRenderingIntegration.h"
+#include "ui/host/vex_call_log.h"
 #include "ui/vex/VexRuntime.h"
 
 void cVexHostLinks::CallFunction(const char* name) {
-    VexCallFunction(name, nullptr, 0, nullptr, 0);
+    const int called = VexCallFunction(name, nullptr, 0, nullptr, 0);
+    vexhost::LogScriptCall(name, called != 0);
 }
 
 cVexInputIntegration* cVexHostLinks::GetInputIntegration() {

@@ -107,6 +107,8 @@ public:
     bool IsManual() const { return mManual; }
     int GetLastFeSong() const { return mLastFeSong; }
     int GetTrackHandle() const { return mTrackHandle; }
+    // The track's beat as the last update saw it.
+    int32_t GetLastBeat() const { return mLastBeat; }
     const char* GetFolder() const { return mFolder; }
 
 private:
