@@ -283,7 +283,7 @@ TEST(MotionRecipe, AGuysHipsMoveByHisPelvisAndSpine) {
 // Some bone is turned by more than a degree on every frame of the clip: the
 // dancer never stands in her bind pose, in Kit's pop idle on stage and in
 // every front-end clip (breakers 120-123, the reaction 124, the idle 125) of
-// Kit and Cody.
+// Kit and Cody, and Dorian's idle.
 TEST(MotionBank, DancersPlayingTheirClipsLeaveTheBindPoseOnEveryFrame) {
     struct Dancer {
         const char* figure;
@@ -294,6 +294,9 @@ TEST(MotionBank, DancersPlayingTheirClipsLeaveTheBindPoseOnEveryFrame) {
     const Dancer dancers[] = {
         {"kit", "data/char/girl.afb", kCharacterKit, {5, 120, 121, 122, 123, 124, 125}},
         {"cody", "data/char/guy.afb", kCharacterCody, {120, 121, 122, 123, 124, 125}},
+        // Dorian's figure has two parts where Cody's has four: the guys'
+        // clips still play on it, within his parts.
+        {"dorian", "data/char/guy.afb", kCharacterDorian, {125}},
     };
     for (const Dancer& dancer : dancers) {
         std::string error;
