@@ -99,11 +99,13 @@ TEST(DemoAnimBanks, EveryNameIsBoundByExactlyOneBankWithItsKindsLength) {
             ASSERT_GE(gad, 0);
             ++bindings[gad];
             frames[gad] = row.frames;
-            // Timing-only clips have one part; the dance clips of the girls'
-            // and the trainer's banks one per part of their figure (Kit's
-            // four, the trainer's two), each part's class its id.
+            // Timing-only clips have one part; the dance clips of the girls',
+            // the guys' and the trainer's banks one per part of their figure
+            // (Kit's four, Cody's four, the trainer's two), each part's class
+            // its id.
             const bool motion = row.parts != 1;
             const int figureParts = member.name == "data/char/girl.afb"    ? 4
+                                    : member.name == "data/char/guy.afb"   ? 4
                                     : member.name == "data/char/tgirl.afb" ? 2
                                                                            : 1;
             EXPECT_EQ(row.parts, motion ? figureParts : 1) << member.name;

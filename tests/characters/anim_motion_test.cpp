@@ -1,6 +1,7 @@
 // The demo disc's procedural dance motion: rotation encoding as the inverse
-// of the game's decoding, channel fitting, the girl bank re-sampled through
-// the game's decoder against its recipe, and Kit dancing her idle.
+// of the game's decoding, channel fitting, the girl and guy banks re-sampled
+// through the game's decoder against their recipes, and Kit and Cody dancing
+// their idles, the front end's breakers and its reaction.
 
 #include <gtest/gtest.h>
 
@@ -107,11 +108,6 @@ TEST(MotionRecipe, MotionLinesParseOrAreRefused) {
     }
 }
 
-// Loads the girl bank exactly as mkdisc writes it.
-std::vector<uint8_t> GirlBank() {
-    return motion_test::BuiltAnimBank(kContent, "data/char/girl.afb");
-}
-
 // The moves are written in the figure text's axes (y up, her left +x); the
 // poses come out in the model's (Z up, her left +Y): a bounce lowers her
 // along Z, a sway shifts her along Y, and an arm's pitch about the text's x
@@ -157,90 +153,170 @@ TEST(MotionRecipe, MovesComeOutInTheModelsAxes) {
     EXPECT_NEAR(arm.rotation[3], std::cos(half), 1e-9);
 }
 
+// The banks with motion, each on the figure its recipe names. The guys'
+// bank moves only the front end's clips.
+struct MotionBankCase {
+    const char* recipe;
+    const char* figure;
+    const char* member;
+    int leastMotionClips;
+};
+constexpr MotionBankCase kMotionBanks[] = {
+    {"girl.txt", "kit", "data/char/girl.afb", 60},
+    {"guy.txt", "cody", "data/char/guy.afb", 6},
+};
+
+// The clips the front end's dancer plays (dressing room, upgrade screen):
+// her idle, the four breakers and the reaction at Done.
+constexpr const char* kFrontEndClips[] = {"_FE_IDLE",      "_FE_BREAKER_1", "_FE_BREAKER_2",
+                                          "_FE_BREAKER_3", "_FE_BREAKER_4", "_FE_REACTION"};
+
 TEST(MotionBank, ResampledClipsStayWithinTheirRecipesTolerance) {
-    std::string text;
-    ASSERT_TRUE(host::ReadHostFile(kContent + "/anims/girl.txt", text));
-    adfgen::TimingRecipe recipe;
-    std::string error;
-    ASSERT_TRUE(adfgen::ParseTimingRecipe(text, recipe, &error)) << error;
-    mdfgen::Figure figure;
-    ASSERT_TRUE(mdfgen::ReadFigure(kContent + "/char/kit/figure.txt", figure, &error)) << error;
-    std::vector<uint8_t> image = GirlBank();
-    EXPECT_EQ(
-        support::RunWithEngineHeap([&] {
-            cAnimDataBase database;
-            cAdfDataSource source;
-            ASSERT_TRUE(source.populateFromData(image.data(), static_cast<uint32_t>(image.size())));
-            int motionClips = 0;
-            double worstAngle = 0.0;
-            double worstMove = 0.0;
-            for (int e = 0; e < source.entryCount(); ++e) {
-                const tAdfAnimEntry row = source.entry(e);
-                std::string name;
-                for (const char* n : cGameAnimMap::GameAnimNames) {
-                    if (GetHashValue32(n) == row.nameHash) {
-                        name = n;
+    for (const MotionBankCase& bank : kMotionBanks) {
+        SCOPED_TRACE(bank.recipe);
+        std::string text;
+        ASSERT_TRUE(host::ReadHostFile(kContent + "/anims/" + bank.recipe, text));
+        adfgen::TimingRecipe recipe;
+        std::string error;
+        ASSERT_TRUE(adfgen::ParseTimingRecipe(text, recipe, &error)) << error;
+        for (const char* clip : kFrontEndClips) {
+            EXPECT_NE(adfgen::FindMotion(recipe, recipe.prefix + (clip + 1)), nullptr) << clip;
+        }
+        mdfgen::Figure figure;
+        ASSERT_TRUE(
+            mdfgen::ReadFigure(kContent + "/char/" + bank.figure + "/figure.txt", figure, &error))
+            << error;
+        std::vector<uint8_t> image = motion_test::BuiltAnimBank(kContent, bank.member);
+        EXPECT_EQ(
+            support::RunWithEngineHeap([&] {
+                cAnimDataBase database;
+                cAdfDataSource source;
+                ASSERT_TRUE(
+                    source.populateFromData(image.data(), static_cast<uint32_t>(image.size())));
+                int motionClips = 0;
+                double worstAngle = 0.0;
+                double worstMove = 0.0;
+                for (int e = 0; e < source.entryCount(); ++e) {
+                    const tAdfAnimEntry row = source.entry(e);
+                    std::string name;
+                    for (const char* n : cGameAnimMap::GameAnimNames) {
+                        if (GetHashValue32(n) == row.nameHash) {
+                            name = n;
+                        }
                     }
-                }
-                const adfgen::MotionRule* rule = adfgen::FindMotion(recipe, name);
-                EXPECT_EQ(row.parts, rule != nullptr ? 4 : 1) << name;
-                if (rule == nullptr) {
-                    continue;
-                }
-                ++motionClips;
-                for (int f = 0; f < row.frames; ++f) {
-                    const std::vector<adfgen::BonePose> want =
-                        adfgen::EvaluateMotion(figure, rule->moves, recipe.tempo, f / 30.0);
-                    const tAnimSourceFrame at{MakeAnimID(0, e), static_cast<float>(f) / 30.0f};
-                    size_t bone = 0;
-                    for (int p = 0; p < 4; ++p) {
-                        float values[256];
-                        std::fill_n(values, 256, NAN);
-                        source.getFramePartData(values, &at, p, 0, 256);
-                        int k = 0;
-                        for (const mdfgen::Bone& b :
-                             figure.parts[static_cast<size_t>(p)].part.bones) {
-                            const adfgen::BonePose& pose = want[bone++];
-                            if ((b.channels & 1) != 0) {
-                                for (int i = 0; i < 3; ++i) {
-                                    worstMove = std::max(
-                                        worstMove,
-                                        std::fabs(values[k + i] -
-                                                  pose.translation[static_cast<size_t>(i)]));
+                    const adfgen::MotionRule* rule = adfgen::FindMotion(recipe, name);
+                    EXPECT_EQ(row.parts, rule != nullptr ? 4 : 1) << name;
+                    if (rule == nullptr) {
+                        continue;
+                    }
+                    ++motionClips;
+                    for (int f = 0; f < row.frames; ++f) {
+                        const std::vector<adfgen::BonePose> want =
+                            adfgen::EvaluateMotion(figure, rule->moves, recipe.tempo, f / 30.0);
+                        const tAnimSourceFrame at{MakeAnimID(0, e), static_cast<float>(f) / 30.0f};
+                        size_t bone = 0;
+                        for (int p = 0; p < 4; ++p) {
+                            float values[256];
+                            std::fill_n(values, 256, NAN);
+                            source.getFramePartData(values, &at, p, 0, 256);
+                            int k = 0;
+                            for (const mdfgen::Bone& b :
+                                 figure.parts[static_cast<size_t>(p)].part.bones) {
+                                const adfgen::BonePose& pose = want[bone++];
+                                if ((b.channels & 1) != 0) {
+                                    for (int i = 0; i < 3; ++i) {
+                                        worstMove = std::max(
+                                            worstMove,
+                                            std::fabs(values[k + i] -
+                                                      pose.translation[static_cast<size_t>(i)]));
+                                    }
+                                    k += 3;
                                 }
+                                ASSERT_EQ(b.channels & 2, 2);
+                                worstAngle = std::max(
+                                    worstAngle,
+                                    AngleBetween(pose.rotation, rotchan::Decode(values + k)));
                                 k += 3;
                             }
-                            ASSERT_EQ(b.channels & 2, 2);
-                            worstAngle =
-                                std::max(worstAngle,
-                                         AngleBetween(pose.rotation, rotchan::Decode(values + k)));
-                            k += 3;
                         }
                     }
                 }
-            }
-            EXPECT_GT(motionClips, 60);
-            // Half a degree a channel, a little more once three combine.
-            EXPECT_LT(worstAngle, 1.5);
-            EXPECT_LE(worstMove, adfgen::kTranslationTolerance);
-        }),
-        0);
+                EXPECT_GE(motionClips, bank.leastMotionClips);
+                // Half a degree a channel, a little more once three combine.
+                EXPECT_LT(worstAngle, 1.5);
+                EXPECT_LE(worstMove, adfgen::kTranslationTolerance);
+            }),
+            0);
+    }
 }
 
-TEST(MotionBank, KitPlayingThePopIdleLeavesHerBindPoseOnEveryFrame) {
+// A guy's hips hang from the master twice (pelvis and spine), so a sway or
+// a bounce moves both; a girl's move with her submaster alone.
+TEST(MotionRecipe, AGuysHipsMoveByHisPelvisAndSpine) {
     std::string error;
     mdfgen::Figure figure;
-    ASSERT_TRUE(mdfgen::ReadFigure(kContent + "/char/kit/figure.txt", figure, &error)) << error;
-    std::vector<uint8_t> image = GirlBank();
-    double least = 1e9;
-    EXPECT_EQ(motion_test::PlayOnFigure(figure, image, kCharacterKit, 5, 120,
-                                        [&](const cAnimModel& model) {
-                                            least =
-                                                std::min(least, motion_test::FurthestTurn(model));
-                                        }),
-              0);
-    // Some bone is turned by more than a degree on every frame.
-    EXPECT_GT(least, 1.0);
+    ASSERT_TRUE(mdfgen::ReadFigure(kContent + "/char/cody/figure.txt", figure, &error)) << error;
+    const std::vector<adfgen::BonePose> dip = adfgen::EvaluateMotion(
+        figure, {{"bounce", 2.0, 1.0, 0.0}, {"bob", 10.0, 1.0, 0.25}}, 120.0, 0.25);
+    size_t index = 0;
+    int lowered = 0;
+    bool headTurned = false;
+    for (const mdfgen::FigurePart& part : figure.parts) {
+        for (const mdfgen::Bone& bone : part.part.bones) {
+            const adfgen::BonePose& pose = dip[index++];
+            const double drop = bone.bindTranslation[2] - pose.translation[2];
+            if (bone.name == "guy_pelvis" || bone.name == "guy_spine1") {
+                EXPECT_NEAR(drop, 2.0, 1e-6) << bone.name;
+                ++lowered;
+            } else {
+                EXPECT_NEAR(drop, 0.0, 1e-9) << bone.name;
+            }
+            if (bone.name == "guy_head") {
+                headTurned = std::fabs(pose.rotation[3]) < std::cos(1.0 * 3.14159265 / 360.0);
+            }
+        }
+    }
+    EXPECT_EQ(lowered, 2);
+    EXPECT_TRUE(headTurned) << "the bob reaches the guy's head";
+}
+
+// Some bone is turned by more than a degree on every frame of the clip: the
+// dancer never stands in her bind pose, in Kit's pop idle on stage and in
+// every front-end clip (breakers 120-123, the reaction 124, the idle 125) of
+// Kit and Cody, and Dorian's idle.
+TEST(MotionBank, DancersPlayingTheirClipsLeaveTheBindPoseOnEveryFrame) {
+    struct Dancer {
+        const char* figure;
+        const char* member;
+        eCharacter character;
+        std::vector<tAIAnimID> anims;
+    };
+    const Dancer dancers[] = {
+        {"kit", "data/char/girl.afb", kCharacterKit, {5, 120, 121, 122, 123, 124, 125}},
+        {"cody", "data/char/guy.afb", kCharacterCody, {120, 121, 122, 123, 124, 125}},
+        // Dorian's figure has two parts where Cody's has four: the guys'
+        // clips still play on it, within his parts.
+        {"dorian", "data/char/guy.afb", kCharacterDorian, {125}},
+    };
+    for (const Dancer& dancer : dancers) {
+        std::string error;
+        mdfgen::Figure figure;
+        ASSERT_TRUE(
+            mdfgen::ReadFigure(kContent + "/char/" + dancer.figure + "/figure.txt", figure, &error))
+            << error;
+        std::vector<uint8_t> image = motion_test::BuiltAnimBank(kContent, dancer.member);
+        for (const tAIAnimID anim : dancer.anims) {
+            SCOPED_TRACE(std::string(dancer.figure) + " playing " + std::to_string(anim));
+            double least = 1e9;
+            EXPECT_EQ(motion_test::PlayOnFigure(figure, image, dancer.character, anim, 60,
+                                                [&](const cAnimModel& model) {
+                                                    least = std::min(
+                                                        least, motion_test::FurthestTurn(model));
+                                                }),
+                      0);
+            EXPECT_GT(least, 1.0);
+        }
+    }
 }
 
 }  // namespace

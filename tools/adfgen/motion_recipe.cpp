@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 #include "characters/anim/GameAnimMap.h"
 #include "core/hash/HashName.h"
@@ -24,46 +25,80 @@ struct Offset {
 
 using Offsets = std::map<std::string, Offset>;
 
-void AddMove(const Move& move, double tempo, double seconds, Offsets& at) {
+// The bones a move turns, named by the figure's skeleton: the girls' bones
+// start "girl_", the guys' "guy_". A girl's hips and chest hang from one
+// submaster; a guy's pelvis and spine hang from the master each, so his hips
+// shift by moving both.
+struct Rig {
+    std::string prefix;
+    std::vector<std::string> hips;
+};
+
+Rig RigOf(const mdfgen::Figure& figure) {
+    Rig rig{"girl_", {}};
+    bool submaster = false;
+    for (const mdfgen::FigurePart& part : figure.parts) {
+        for (const mdfgen::Bone& bone : part.part.bones) {
+            const std::string& name = bone.name;
+            if (name.ends_with("_pelvis")) {
+                rig.prefix = name.substr(0, name.size() - std::string_view("pelvis").size());
+            }
+            submaster = submaster || name.ends_with("_submaster");
+        }
+    }
+    if (submaster) {
+        rig.hips = {rig.prefix + "submaster"};
+    } else {
+        rig.hips = {rig.prefix + "pelvis", rig.prefix + "spine1"};
+    }
+    return rig;
+}
+
+void AddMove(const Move& move, double tempo, double seconds, const Rig& rig, Offsets& at) {
     const double period = move.beats * 60.0 / tempo;
     const double theta = 2.0 * kPi * (seconds / period + move.phase);
     const double s = std::sin(theta);
     const double dip = 0.5 * (1.0 - std::cos(theta));
     const double a = move.amplitude;
+    const std::string& p = rig.prefix;
     if (move.kind == "sway") {
         // The hips go sideways and tilt; the chest leans back against them.
-        at["girl_submaster"].move[0] += a * s;
-        at["girl_pelvis"].roll += a * s;
-        at["girl_spine1"].roll -= 0.5 * a * s;
-        at["girl_spine2"].roll -= 0.5 * a * s;
+        for (const std::string& hips : rig.hips) {
+            at[hips].move[0] += a * s;
+        }
+        at[p + "pelvis"].roll += a * s;
+        at[p + "spine1"].roll -= 0.5 * a * s;
+        at[p + "spine2"].roll -= 0.5 * a * s;
     } else if (move.kind == "step") {
         // Each leg lifts for half the cycle, knee bent, foot flat.
         const double left = std::max(0.0, s);
         const double right = std::max(0.0, -s);
-        at["girl_l_thigh"].pitch -= a * left;
-        at["girl_l_calf"].pitch += 2.0 * a * left;
-        at["girl_l_ankle"].pitch -= a * left;
-        at["girl_r_thigh"].pitch -= a * right;
-        at["girl_r_calf"].pitch += 2.0 * a * right;
-        at["girl_r_ankle"].pitch -= a * right;
+        at[p + "l_thigh"].pitch -= a * left;
+        at[p + "l_calf"].pitch += 2.0 * a * left;
+        at[p + "l_ankle"].pitch -= a * left;
+        at[p + "r_thigh"].pitch -= a * right;
+        at[p + "r_calf"].pitch += 2.0 * a * right;
+        at[p + "r_ankle"].pitch -= a * right;
     } else if (move.kind == "arms") {
         // The arms swing against each other, elbows bending on the way.
-        at["girl_l_uparm"].pitch += a * s;
-        at["girl_r_uparm"].pitch -= a * s;
-        at["girl_l_forearm"].pitch -= 0.5 * a * dip;
-        at["girl_r_forearm"].pitch -= 0.5 * a * dip;
+        at[p + "l_uparm"].pitch += a * s;
+        at[p + "r_uparm"].pitch -= a * s;
+        at[p + "l_forearm"].pitch -= 0.5 * a * dip;
+        at[p + "r_forearm"].pitch -= 0.5 * a * dip;
     } else if (move.kind == "bounce") {
         // Down and up on bent knees, feet kept flat.
-        at["girl_submaster"].move[1] -= a * dip;
+        for (const std::string& hips : rig.hips) {
+            at[hips].move[1] -= a * dip;
+        }
         for (const char* side : {"l", "r"}) {
-            const std::string prefix = std::string("girl_") + side;
+            const std::string prefix = p + side;
             at[prefix + "_thigh"].pitch -= 2.0 * a * dip;
             at[prefix + "_calf"].pitch += 4.0 * a * dip;
             at[prefix + "_ankle"].pitch -= 2.0 * a * dip;
         }
     } else if (move.kind == "bob") {
-        at["girl_neck"].pitch += 0.5 * a * s;
-        at["girl_head"].pitch += 0.5 * a * s;
+        at[p + "neck"].pitch += 0.5 * a * s;
+        at[p + "head"].pitch += 0.5 * a * s;
     }
 }
 
@@ -153,8 +188,9 @@ float PolynomialValue(const std::vector<float>& constants, float t) {
 std::vector<BonePose> EvaluateMotion(const mdfgen::Figure& figure, const std::vector<Move>& moves,
                                      double tempo, double seconds) {
     Offsets offsets;
+    const Rig rig = RigOf(figure);
     for (const Move& move : moves) {
-        AddMove(move, tempo, seconds, offsets);
+        AddMove(move, tempo, seconds, rig, offsets);
     }
     std::vector<BonePose> poses;
     for (const mdfgen::FigurePart& part : figure.parts) {

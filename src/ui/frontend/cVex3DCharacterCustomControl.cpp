@@ -349,7 +349,12 @@ void cVex3DCharacterCustomControl::PoseModel() {
         camera != nullptr ? camera->GetScreenInfo().orientation : t4Vector(0.0f, 0.0f, 0.0f, 0.0f);
     const float turn = camera != nullptr ? camera->GetCurrentRotation() : 0.0f;
     const tPose pose(t4Vector(0.0f, 0.0f, 0.0f, 1.0f), Orientation(angles, turn));
-    mAnimation->m_pose = pose;
+    // The screen's orientation reaches her once, through the model's roots.
+    // The clips' root offset stays the identity: a clip with motion writes
+    // its root bone turned by that offset, so giving it the orientation too
+    // would turn her twice (plain to see in the upgrade screen's tilted
+    // view), while a clip without motion would turn her once.
+    mAnimation->m_pose = tPose::Identity;
     if (mShownModel != nullptr) {
         const tPose roots[2] = {pose, pose};
         mShownModel->transform(roots, 2, ~uint64_t{0});
