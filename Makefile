@@ -137,12 +137,13 @@ clean:
 # since the show is long); its shots catch the set-up, the contestants, the
 # load screen before the first challenge, the two dancers 24 s into the
 # dance, Selma's comment, the karaoke's set-up with the sabotage chance,
-# the karaoke, Marisa's comment, the outro's winner line, the tally,
+# the karaoke, the sabotage it draws (its icon by Marisa's picture),
+# Marisa's comment, the outro's winner line, the tally,
 # the show's screen after saving and the main menu at the end.
 SHOW_SESSION = content/sessions/show.txt
 SHOW_FIRST_FRAMES ?= 7500
 SHOW_FRAMES ?= 12300
-SHOW_SHOTS ?= 870,950,1850,6000,6700,7950,10350,11220,11700,12000
+SHOW_SHOTS ?= 870,950,1850,6000,6700,7950,8700,10350,11220,11700,12000
 SHOW_AFTER_MUSIC_SHOTS_MS ?= 24000
 SHOW_CHOREO_LEVEL ?= 1
 SHOW_OUT ?= $(OUT)/show
