@@ -15,7 +15,8 @@ OUT ?= out
 # the intro's camera flight and the game camera's first frame after it,
 # Kit dancing with a feedback word above her (and DANCE_LANDMARKS_MS below:
 # her fire, her Luminaro rays, charge, combo, strike and end pose), the dance
-# round's results over the game, the karaoke round (Kit's name over the
+# round's results over the game, the load screen asking for A and B over the
+# trial's description of the karaoke round, the karaoke round (Kit's name over the
 # stage, then the bubble counting down to her combo), then the front end's
 # results at the end.
 # Both passes start from new saves (the first profile is made at about
@@ -25,7 +26,7 @@ TRIAL_SESSION = content/sessions/trial.txt
 DANCE_SESSION ?= content/sessions/dance_trial.txt
 AFTER_DANCE ?= content/sessions/trial_after_dance.txt
 CHOREO ?= 030_1_5_00
-RUN_SHOTS ?= 270,520,800,962,2400,4200,4400,6000,6430
+RUN_SHOTS ?= 270,520,800,962,2400,4200,4550,6000,6430
 # The dance round's landmarks, in ms after the dance song's music start of
 # the first pass: Kit burning after her first flourish (star 1), her rays
 # and tint after her second (star 2, the top level), the sequence gauge under her as she charges the combo, the combo guide,
@@ -137,12 +138,13 @@ clean:
 # since the show is long); its shots catch the set-up, the contestants, the
 # load screen before the first challenge, the two dancers 24 s into the
 # dance, Selma's comment, the karaoke's set-up with the sabotage chance,
-# the karaoke, Marisa's comment, the outro's winner line, the tally,
+# the karaoke, the sabotage it draws (its icon by Marisa's picture),
+# Marisa's comment, the outro's winner line, the tally,
 # the show's screen after saving and the main menu at the end.
 SHOW_SESSION = content/sessions/show.txt
 SHOW_FIRST_FRAMES ?= 7500
 SHOW_FRAMES ?= 12300
-SHOW_SHOTS ?= 870,950,1850,6000,6700,7950,10350,11220,11700,12000
+SHOW_SHOTS ?= 870,950,1850,6000,6700,7950,8700,10350,11220,11700,12000
 SHOW_AFTER_MUSIC_SHOTS_MS ?= 24000
 SHOW_CHOREO_LEVEL ?= 1
 SHOW_OUT ?= $(OUT)/show

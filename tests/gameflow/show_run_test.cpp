@@ -14,8 +14,9 @@
 // the saved profile holds one show completed with its rank and the tokens
 // earned, and the pictures match their goldens: the set-up, the load
 // screen, the player and the computer partner dancing, Selma's comment, the
-// karaoke's set-up with the sabotage chance, the karaoke, Marisa's
-// comment, the outro with the winner in slot 0 and the tally. The dance
+// karaoke's set-up with the sabotage chance, the karaoke, the sabotage it
+// draws (its announcement among the milestones, its icon, the lane under
+// it), Marisa's comment, the outro with the winner in slot 0 and the tally. The dance
 // together plays on the arena, the one stage that runs the stage particles:
 // its two emitters' colours rise behind the dancers, blues and cyans on the
 // left, purples on the right. The mix holds the outro's song from its
@@ -56,15 +57,30 @@ constexpr int64_t kDanceShotAfterMusicMs = 24000;
 constexpr int kLeftParticlesBox[4] = {0, 40, 220, 160};
 constexpr int kRightParticlesBox[4] = {420, 40, 640, 160};
 
+// The sabotage the karaoke draws: with the session's choices its roll 24 s
+// into the song succeeds and announces kind 8, the arrow sabotage, to start
+// 27.028 s into the song and last 9 s. The rolls take their turn in the
+// game's one random sequence, after the draws before them (the show's
+// songs, the computer partner's moves), so the run always draws this one.
+constexpr const char* kSabotageMilestone = "sabotage 8 27028";
+
 // The session's moments: the set-up (14.6 s), the load screen before the
 // first challenge (30.8 s), Selma's comment (100 s), the karaoke's set-up
-// (111.7 s), the karaoke 13 s into its song, Marisa's comment (172.5 s), the outro's
-// winner line (187 s) and the tally (195 s). The dancers are taken 24 s
-// into the dance's music.
-constexpr gameflow_test::Shot kShots[] = {{"show-setup", 876},    {"show-load-screen", 1850},
-                                          {"show-judge", 6000},   {"show-karaoke-setup", 6700},
-                                          {"show-karaoke", 7950}, {"show-judge-marisa", 10350},
-                                          {"show-outro", 11220},  {"show-tally", 11700}};
+// (111.7 s), the karaoke 13 s into its song, the sabotage's icon pulsing
+// by Marisa's picture a second after its announcement (145 s) and, small
+// in its corner, over the lane with the sabotage on (150 s), Marisa's
+// comment (172.5 s), the outro's winner line (187 s) and the tally (195 s).
+// The dancers are taken 24 s into the dance's music.
+constexpr gameflow_test::Shot kShots[] = {{"show-setup", 876},
+                                          {"show-load-screen", 1850},
+                                          {"show-judge", 6000},
+                                          {"show-karaoke-setup", 6700},
+                                          {"show-karaoke", 7950},
+                                          {"show-sabotage", 8700},
+                                          {"show-sabotage-window", 9000},
+                                          {"show-judge-marisa", 10350},
+                                          {"show-outro", 11220},
+                                          {"show-tally", 11700}};
 
 // The pixels of `picture` inside `box` for which `wanted` holds.
 template <typename Wanted>
@@ -244,15 +260,9 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
 
     // The intro cut scene (game type 32), the load screen before the dance
     // together (type 5), its round, the load screen before the karaoke
-    // (type 2), its round, the outro cut scene, then the front end. The
-    // sabotages' rolls follow the draws the computer partner made before,
-    // so whether one comes is left out of the order.
-    std::vector<std::string> order;
-    for (const std::string& what : gameflow_test::MilestoneOrder(work / "milestones.txt")) {
-        if (what.rfind("sabotage ", 0) != 0) {
-            order.push_back(what);
-        }
-    }
+    // (type 2), its round with the sabotage it draws, the outro cut scene,
+    // then the front end.
+    const std::vector<std::string> order = gameflow_test::MilestoneOrder(work / "milestones.txt");
     const std::vector<std::string> expected = {"module cInitLoadScreen",
                                                "module cFEModule",
                                                "module cGameLoadScreen",
@@ -276,6 +286,7 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
                                                "event karaoke 2",
                                                "event karaoke 3",
                                                "music start " + std::to_string(karaokeSong),
+                                               kSabotageMilestone,
                                                "music end " + std::to_string(karaokeSong),
                                                "event karaoke 4",
                                                "event karaoke 5",

@@ -1,7 +1,8 @@
 // The trial as someone running `encore` on the demo disc plays it, headless,
 // through the session that starts it from the main menu: the game's load
 // screen, the dance round with its song, the trial results over the game,
-// the trial's load screen (A and B go on), the karaoke round with its song,
+// the trial's description of the next round, the load screen (A and B go
+// on), the karaoke round with its song,
 // then back to the front end, whose
 // results screen shows the two rounds. The milestones come in that order,
 // each song is heard from its start to its end, the front end's music from
@@ -65,8 +66,10 @@ constexpr int kDrawnBeforeShots = 120;
 // starts), the dance round at the combo's trigger, which nobody holding no
 // star is offered (the metronome ball, the flourish panel with no star),
 // the trial results over the game after the dance
-// round, the load screen's tips bar asking for A and B, and the front end's
-// results screen at the end.
+// round, the load screen's tips bar asking for A and B over the picture of
+// the trial's description of the next round (the karaoke and its song,
+// shown before the round loads), and the front end's results screen at the
+// end.
 constexpr Shot kFirstStage{"first-stage", 700};
 // The intro's camera flight half way in towards Kit, and the first frame of
 // the game's own camera when the round starts (its state changes 16.02 s
@@ -80,7 +83,7 @@ constexpr Shot kDanceRoundTurned{"dance-round-turned", 2430};
 // Where the ball stands in those two pictures (x0, y0, x1, y1).
 constexpr int kBallBox[4] = {440, 8, 552, 96};
 constexpr Shot kRoundResults{"round-results", 4200};
-constexpr Shot kLoadScreen{"load-screen", 4400};
+constexpr Shot kLoadScreen{"load-screen", 4550};
 constexpr Shot kTrialResults{"trial-results", 8700};
 // The karaoke round 18 s into its song: Kit's name over the stage, by her
 // icon; and 22 s later, the singer's bubble counting down the seconds to the
