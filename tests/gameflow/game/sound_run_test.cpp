@@ -5,12 +5,18 @@
 // their member data and the stretch of the flow they came in (the last
 // milestone before them). The title's A press makes the front end's
 // "Select" one-shot from the demo disc's map; the round's entrance starts
-// one crowd bed and one cheer; in the dance round the HUD's cues tick.
+// one crowd bed and one cheer; in the dance round the HUD's cues tick. The
+// run's mix is kept too: each cue is heard at its type's pitch, and the
+// crowd cheers over its bed when the song ends.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,9 +24,11 @@
 #include "core/registry/Orvik.h"
 #include "demo_disc.h"
 #include "gameflow/events/milestones.h"
+#include "host/audio.h"
 #include "host/machine.h"
 #include "host_game_run.h"
 #include "rvl/os.h"
+#include "support/host_wav.h"
 
 namespace game_test {
 namespace {
@@ -34,6 +42,9 @@ struct tMade {
     // The last milestone before the instance was made, and when (ms).
     std::string after;
     int64_t ms = 0;
+    // Where the mix stood when it was made (ms of the WAV: the mix starts
+    // with the audio, a little after the run).
+    int64_t mixMs = 0;
 };
 
 struct tWatchedClass {
@@ -53,11 +64,18 @@ int64_t NowMs() {
     return static_cast<int64_t>(OSTicksToMilliseconds(OSGetTime()));
 }
 
+// The mix's rate (AX_SAMPLE_RATE).
+constexpr int64_t kMixRate = 32000;
+
+int64_t MixMs() {
+    return static_cast<int64_t>(host::audio::SamplesOutput()) * 1000 / kMixRate;
+}
+
 void Made(Orvik::Class*, void* parameters, void* user) {
     const auto* watched = static_cast<const tWatchedClass*>(user);
     const auto* words = static_cast<const int32_t*>(parameters);
     gMade.push_back({watched->name, std::vector<int32_t>(words, words + watched->words),
-                     gLastMilestone, NowMs()});
+                     gLastMilestone, NowMs(), MixMs()});
 }
 
 tWatchedClass gWatched[] = {{"fe_single", &Orvik::Fe_singleId, 2, {}, {}, false},
@@ -98,7 +116,7 @@ public:
 private:
     static void Note(const std::string& what) {
         gLastMilestone = what;
-        gMilestones.emplace_back(NowMs(), what);
+        gMilestones.emplace_back(MixMs(), what);
     }
 };
 
@@ -128,10 +146,13 @@ TEST(SoundRun, TheTrialsSoundsReachTheSoundModulesWithTheirMemberData) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
     tListener listener;
+    const std::filesystem::path mix =
+        ::testing::TempDir() + "encore-sound-run-" + std::to_string(getpid()) + ".wav";
     // Nobody looks at the frames.
     const gameflow_test::HostGameEnd end = gameflow_test::RunHostGame({.disc = disc.Path(),
                                                                        .inputFile = TRIAL_SESSION,
                                                                        .microphone = "silence",
+                                                                       .wav = mix.string(),
                                                                        .draw = false,
                                                                        .endRetrace = kRetraces,
                                                                        .endCode = host::kExitOk,
@@ -193,6 +214,43 @@ TEST(SoundRun, TheTrialsSoundsReachTheSoundModulesWithTheirMemberData) {
                     cue.words == (std::vector<int32_t>{15, 0, 1}))
             << Describe({cue});
     }
+
+    // Each cue is heard: its type's own tone (the current move's 1,760 Hz,
+    // the upcoming move's 1,320 Hz) stands in the 100 ms after the cue was
+    // made at least 8 dB above the 100 ms before (the song's own notes near
+    // those pitches leave the smallest margins near 12 dB; without the game
+    // bank's sounds the two windows hear the same song).
+    const host_wav::Wav wav = host_wav::Read(mix);
+    std::filesystem::remove(mix);
+    ASSERT_GT(wav.rate, 0u);
+    constexpr double kCueMarginDb = 8.0;
+    for (const tMade& cue : cues) {
+        const double hz = cue.words[0] == 14 ? 1760.0 : 1320.0;
+        const double before = host_wav::ToneLevelDb(wav, cue.mixMs - 100, 100, hz);
+        const double after = host_wav::ToneLevelDb(wav, cue.mixMs, 100, hz);
+        EXPECT_GE(after - before, kCueMarginDb) << Describe({cue}) << ": " << hz << " Hz at "
+                                                << before << " dB before, " << after << " dB after";
+    }
+
+    // The crowd cheers the song's end: the crowd bed alone under the song's
+    // silent last second (-23 dB), then a swell of at least 3 dB over it in
+    // the 1.5 s after the music's end (about 6.7 dB at its top).
+    int ends = 0;
+    for (const auto& [ms, what] : gMilestones) {
+        if (what.rfind("music end", 0) != 0) {
+            continue;
+        }
+        ++ends;
+        const double bed = host_wav::WindowLevelDb(wav, ms - 1000, 750);
+        double cheer = -1000.0;
+        for (int64_t at = ms; at + 250 <= ms + 1500; at += 50) {
+            cheer = std::max(cheer, host_wav::WindowLevelDb(wav, at, 250));
+        }
+        EXPECT_GT(bed, -30.0) << what << ": the crowd bed under the song's silent tail";
+        EXPECT_GE(cheer - bed, 3.0)
+            << what << ": the cheer at " << cheer << " dB over the bed at " << bed << " dB";
+    }
+    EXPECT_EQ(ends, 1) << "the dance song's end";
 }
 
 }  // namespace
