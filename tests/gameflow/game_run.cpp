@@ -56,6 +56,15 @@ bool IsFlourishLevel(const std::string& what) {
     return what.rfind("flourish ", 0) == 0;
 }
 
+bool IsMusicRegion(const std::string& what) {
+    return what.rfind("music region ", 0) == 0;
+}
+
+// Lines that follow the play or the music, not the game's flow.
+bool IsBesideTheFlow(const std::string& what) {
+    return IsFlourishLevel(what) || IsMusicRegion(what);
+}
+
 // Every timed line of a milestone log, flourish levels included.
 std::vector<Milestone> ReadTimedLines(const std::filesystem::path& path,
                                       std::vector<std::string>* malformed) {
@@ -81,7 +90,7 @@ std::vector<Milestone> ReadTimedLines(const std::filesystem::path& path,
 std::vector<Milestone> ReadMilestones(const std::filesystem::path& path,
                                       std::vector<std::string>* malformed) {
     std::vector<Milestone> milestones = ReadTimedLines(path, malformed);
-    std::erase_if(milestones, [](const Milestone& m) { return IsFlourishLevel(m.what); });
+    std::erase_if(milestones, [](const Milestone& m) { return IsBesideTheFlow(m.what); });
     return milestones;
 }
 
@@ -97,6 +106,12 @@ std::vector<Milestone> FlourishLevels(const std::filesystem::path& path) {
     std::vector<Milestone> levels = ReadTimedLines(path, nullptr);
     std::erase_if(levels, [](const Milestone& m) { return !IsFlourishLevel(m.what); });
     return levels;
+}
+
+std::vector<Milestone> MusicRegions(const std::filesystem::path& path) {
+    std::vector<Milestone> regions = ReadTimedLines(path, nullptr);
+    std::erase_if(regions, [](const Milestone& m) { return !IsMusicRegion(m.what); });
+    return regions;
 }
 
 ChildRun RunUntil(const std::vector<std::string>& argv, const std::filesystem::path& errors,

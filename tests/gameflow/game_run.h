@@ -33,7 +33,9 @@ struct Milestone {
 // The milestones of a milestone log ("<virtual ms> <what>" a line) that
 // follow the game's flow; a line that is not of that form is added to
 // `malformed`. The dancers' flourish levels ("flourish DANCER LEVEL") follow
-// their play, not the flow, and are left to FlourishLevels.
+// their play and the music's regions ("music region FOLDER NODE") the
+// song's walk, not the flow: they are left to FlourishLevels and
+// MusicRegions.
 std::vector<Milestone> ReadMilestones(const std::filesystem::path& path,
                                       std::vector<std::string>* malformed);
 
@@ -43,6 +45,10 @@ std::vector<std::string> MilestoneOrder(const std::filesystem::path& path);
 
 // The flourish level lines of a milestone log ("flourish 0 1"), in order.
 std::vector<Milestone> FlourishLevels(const std::filesystem::path& path);
+
+// The music region lines of a milestone log ("music region fe/x 3"), in
+// order.
+std::vector<Milestone> MusicRegions(const std::filesystem::path& path);
 
 struct ChildRun {
     bool done = false;  // `done` answered true (the run was then stopped)

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -290,6 +291,41 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         "event karaoke 4",        "event karaoke 5",  "module cFELoadScreen",
         "module cFEModule"};
     ASSERT_EQ(order, expected);
+
+    // Each visit of the front end hears its song move on: a second region
+    // starts while the menus are up, with no silence across the boundary.
+    {
+        const std::vector<Milestone> regions =
+            gameflow_test::MusicRegions(mWork / "whole" / "milestones.txt");
+        const host_wav::Wav mix = host_wav::Read(mWork / "whole" / "audio.wav");
+        int visits = 0;
+        for (size_t i = 0; i < milestones.size(); ++i) {
+            if (milestones[i].what != "module cFEModule") {
+                continue;
+            }
+            ++visits;
+            const int64_t from = milestones[i].ms;
+            const int64_t to = i + 1 < milestones.size() ? milestones[i + 1].ms
+                                                         : std::numeric_limits<int64_t>::max();
+            std::vector<int64_t> starts;
+            for (const Milestone& region : regions) {
+                if (region.ms >= from && region.ms < to) {
+                    starts.push_back(region.ms);
+                }
+            }
+            std::printf("front-end visit from %lld ms:", static_cast<long long>(from));
+            for (int64_t start : starts) {
+                std::printf(" %lld", static_cast<long long>(start));
+            }
+            std::printf("\n");
+            ASSERT_GE(starts.size(), 2u) << "the visit from " << from << " ms reaches no boundary";
+            for (size_t k = 1; k < starts.size(); ++k) {
+                EXPECT_GT(host_wav::WindowLevelDb(mix, starts[k] - 100, 200), -45.0)
+                    << "silence across the boundary at " << starts[k] << " ms";
+            }
+        }
+        EXPECT_EQ(visits, 2) << "at power-on and for the trial's results";
+    }
 
     // Each song is heard over every whole second between its start and its
     // last beat, and a round lasts its song (48 s of beats each). The demo

@@ -10,6 +10,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "audio/music/player/cMndrMusic.h"
 #include "core/app/app_man.h"
 #include "core/app/app_module.h"
 #include "gameflow/game/iGameEvent.h"
@@ -73,11 +74,19 @@ void Tell(Call&& call) {
     }
 }
 
+void ReportRegion(const char* folder, int32_t node) {
+    if (gListener != nullptr) {
+        gListener->MusicRegion(folder, node);
+    }
+}
+
 }  // namespace
 
 void SetMilestoneListener(iMilestoneListener* listener) {
     gListener = listener;
     UpdateModuleListener();
+    // The music player tells the regions it starts only while anyone listens.
+    Audio::cMndrMusic::SetRegionSignal(listener != nullptr ? &ReportRegion : nullptr);
 }
 
 void SetMilestoneObserver(iMilestoneListener* observer) {
@@ -154,6 +163,9 @@ public:
     }
     void MusicEnded(int32_t songId) override {
         Line(mFile, "music end %d", static_cast<int>(songId));
+    }
+    void MusicRegion(const char* folder, int32_t node) override {
+        Line(mFile, "music region %s %d", folder, static_cast<int>(node));
     }
     void SabotageAnnounced(int32_t kind, int32_t startMs) override {
         Line(mFile, "sabotage %d %d", static_cast<int>(kind), static_cast<int>(startMs));

@@ -22,6 +22,12 @@ public:
     }
     virtual void MusicStarted(int32_t songId) { (void)songId; }
     virtual void MusicEnded(int32_t songId) { (void)songId; }
+    // The menus' music (or a cut scene's) started to play the region at
+    // map node `node` of the song in `folder`.
+    virtual void MusicRegion(const char* folder, int32_t node) {
+        (void)folder;
+        (void)node;
+    }
     // A karaoke sabotage of `kind` announced, to start at `startMs` of the
     // song.
     virtual void SabotageAnnounced(int32_t kind, int32_t startMs) {
@@ -73,7 +79,8 @@ void SetMilestoneObserver(iMilestoneListener* observer);
 // Writes every milestone as a line "<virtual ms> <what>" to `path` (the host
 // program's --milestones): "module cGame", "event dance 3", "music start 30",
 // "music end 30", "sabotage 10 31500" (kind, start in song ms), "tutorial 8 0"
-// (stage, phase), "flourish 0 1" (dancer, star level). False (and nothing installed) when
+// (stage, phase), "flourish 0 1" (dancer, star level), "music region
+// fe/spotlight 3" (song folder, map node). False (and nothing installed) when
 // the file cannot be created.
 bool WriteMilestonesTo(const char* path);
 // Writes every published result as a line "<virtual ms> result <kind>

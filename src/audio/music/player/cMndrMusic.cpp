@@ -276,6 +276,7 @@ bool cMndrMusic::UnloadTrackAsync() {
     UnloadMusicFile();
     UnloadEventFile();
     mLastBeat = -1;
+    mLastPlayingNode = -1;
     mState = kStateUnloading;
     SetTrackMusicVolume(1.0f);
     return true;
@@ -522,7 +523,18 @@ void cMndrMusic::Update() {
         Mndr::MNDRSTATUS status;
         if (mTrackHandle >= 0 && mpTrack != nullptr && MNDR_status(mTrackHandle, &status) >= 0) {
             TakeBeat(status.word[Mndr::kStatusBeat]);
+            TakePlayingNode(status.word[Mndr::kStatusPlayingNode]);
         }
+    }
+}
+
+void cMndrMusic::TakePlayingNode(int32_t node) {
+    if (node == mLastPlayingNode) {
+        return;
+    }
+    mLastPlayingNode = node;
+    if (node >= 0 && sRegionSignal != nullptr) {
+        sRegionSignal(mFolder, node);
     }
 }
 

@@ -99,6 +99,12 @@ public:
     // The front end's beat signal; null sends none.
     using BeatSignal = void (*)();
     static void SetBeatSignal(BeatSignal signal) { sBeatSignal = signal; }
+    // The track's playing node, seen by each update: a new one (a region
+    // of the song starting to be heard) is told with the song's folder.
+    void TakePlayingNode(int32_t node);
+    // Told each region a song starts, for the milestones; null tells none.
+    using RegionSignal = void (*)(const char* folder, int32_t node);
+    static void SetRegionSignal(RegionSignal signal) { sRegionSignal = signal; }
 
     static cMndrMusic* pMusic;
 
@@ -127,6 +133,7 @@ private:
     void SendEvent(const char* name);
 
     static inline BeatSignal sBeatSignal = nullptr;
+    static inline RegionSignal sRegionSignal = nullptr;
 
     bool mManual = true;
     eState mState = kStateNone;
@@ -157,6 +164,7 @@ private:
     Mndr::Map::EventNames mEventNames;
     bool mEventNamesRead = false;
     int32_t mLastBeat = -1;
+    int32_t mLastPlayingNode = -1;
     // Set by the engine's callback on its service thread; the next Update
     // starts the fade-out.
     std::atomic<bool> mEndSignalled{false};
