@@ -131,26 +131,6 @@ int CopyDiscWithout(const std::string& disc, const fs::path& copy, const std::st
     return removed;
 }
 
-// The normalised correlation, both channels, of the output's `frames` from
-// `output` with the decode's from `decoded`.
-double Correlation(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
-                   size_t output, const std::vector<std::vector<float>>& decode, size_t decoded,
-                   size_t frames) {
-    double cross = 0.0;
-    double power = 0.0;
-    double heard = 0.0;
-    for (size_t i = 0; i < frames; i += 3) {
-        for (int c = 0; c < 2; ++c) {
-            const double o = c == 0 ? left[output + i] : right[output + i];
-            const double d = decode[c][decoded + i];
-            cross += o * d;
-            power += d * d;
-            heard += o * o;
-        }
-    }
-    return power > 0.0 && heard > 0.0 ? cross / std::sqrt(power * heard) : 0.0;
-}
-
 // The front end's music, paused for the preview, goes on from where it
 // stopped: the second after the resume's fade is the paused song's decode
 // from the pause point (where the fade fell silent), as the correlation's
@@ -217,15 +197,16 @@ void ExpectTheMusicResumesWhereItPaused(const fs::path& disc, const fs::path& wa
         current = next;
     }
     // From there the song's decode as it plays on, each region followed by the
-    // one that correlates best with what is heard after its end (`heardAt`
-    // gives the output frame of a frame of the decode).
+    // one that correlates best with what is heard after its end (from output
+    // frame `heardAt`, for `frames`).
     std::vector<std::vector<float>> decode = song->regions[current].channels;
     const auto Continue = [&](size_t heardAt, size_t frames) {
         size_t best = 0;
         double bestScore = -1.0;
         for (size_t r = 0; r < song->regions.size(); ++r) {
-            const double score = Correlation(left, right, heardAt, song->regions[r].channels, 0,
-                                             std::min(frames, song->regions[r].channels[0].size()));
+            const double score =
+                musictest::Correlation(left, right, heardAt, song->regions[r].channels, 0,
+                                       std::min(frames, song->regions[r].channels[0].size()));
             if (score > bestScore) {
                 bestScore = score;
                 best = r;
@@ -249,7 +230,8 @@ void ExpectTheMusicResumesWhereItPaused(const fs::path& disc, const fs::path& wa
     double peak = -1.0;
     size_t peakAt = 0;
     for (size_t at = expected - kSearch; at <= expected + kSearch; ++at) {
-        const double score = Correlation(left, right, resumed + kFade, decode, at, kRate);
+        const double score =
+            musictest::Correlation(left, right, resumed + kFade, decode, at, kRate);
         if (score > peak) {
             peak = score;
             peakAt = at;
@@ -258,7 +240,7 @@ void ExpectTheMusicResumesWhereItPaused(const fs::path& disc, const fs::path& wa
     const double offsetMs =
         (static_cast<double>(peakAt) - static_cast<double>(expected)) * 1000.0 / kRate;
     std::printf(
-        "%s from %.3f s, paused at %.3f s (%.3f s into region %zu), resumed at %.3f s: "
+        "%s from %.3f s, paused at %.3f s (%.3f s after region %zu began), resumed at %.3f s: "
         "the second after the fade peaks %.2f ms from the pause point (%.4f)\n",
         song->name.c_str(), static_cast<double>(fit.latency) / kRate,
         static_cast<double>(paused) / kRate, static_cast<double>(pausePoint) / kRate, current + 1,

@@ -103,6 +103,24 @@ const Song* FitIntro(const std::vector<int16_t>& left, const std::vector<int16_t
     return song;
 }
 
+double Correlation(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
+                   size_t output, const std::vector<std::vector<float>>& decode, size_t decoded,
+                   size_t frames) {
+    double cross = 0.0;
+    double power = 0.0;
+    double heard = 0.0;
+    for (size_t i = 0; i < frames; i += 3) {
+        for (int c = 0; c < 2; ++c) {
+            const double o = c == 0 ? left[output + i] : right[output + i];
+            const double d = decode[c][decoded + i];
+            cross += o * d;
+            power += d * d;
+            heard += o * o;
+        }
+    }
+    return power > 0.0 && heard > 0.0 ? cross / std::sqrt(power * heard) : 0.0;
+}
+
 double BoundaryError(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
                      const DecodedRegion& previous, const DecodedRegion& next, size_t at,
                      double gain) {

@@ -54,6 +54,13 @@ Fit FitRegion(const std::vector<int16_t>& left, const std::vector<int16_t>& righ
 const Song* FitIntro(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
                      const std::vector<Song>& songs, size_t firstSound, Fit* fit, size_t* intro);
 
+// The normalised correlation, both channels, of the output's `frames` from
+// output frame `output` with the decode's (left, right) from frame `decoded`
+// (every third frame: enough to name a stretch of music, and quick).
+double Correlation(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
+                   size_t output, const std::vector<std::vector<float>>& decode, size_t decoded,
+                   size_t frames);
+
 // The largest difference in steps, both channels, between the output and
 // the fitted decode of `previous`'s last frames then `next`'s first, around
 // the boundary at output frame `at` (the caller keeps `at` and the frames
