@@ -19,6 +19,7 @@
 #include "encore_command.h"
 #include "game_run.h"
 #include "inputgen/script_writer.h"
+#include "mix_match.h"
 
 namespace {
 
@@ -130,6 +131,126 @@ int CopyDiscWithout(const std::string& disc, const fs::path& copy, const std::st
     return removed;
 }
 
+// The front end's music, paused for the preview, goes on from where it
+// stopped: the second after the resume's fade is the paused song's decode
+// from the pause point (where the fade fell silent), as the correlation's
+// peak says, not its region's start, another song, nor the song played on
+// unheard through the pause. Before the pause each region is named at its
+// boundary as the menus' music run names them.
+void ExpectTheMusicResumesWhereItPaused(const fs::path& disc, const fs::path& wav, double backAt) {
+    constexpr uint32_t kRate = musictest::kMixRate;
+    // The pause's and the resume's fades.
+    constexpr size_t kFade = kRate / 4;
+    // The song pauses on the first service pass (every 50 ms) after its
+    // fade has silenced it, so the stream stops up to two passes after the
+    // first silent frame; the peak lies in that stretch, give or take 3 ms.
+    constexpr double kLateMs = 100.0;
+    constexpr double kPeakToleranceMs = 3.0;
+    // The correlation is searched this far either side of the pause point.
+    constexpr size_t kSearch = kRate / 5;
+    std::vector<musictest::Song> songs;
+    for (const auto& entry : fs::directory_iterator(disc / "data/audio/Music/Fe_music")) {
+        musictest::Song song;
+        ASSERT_TRUE(musictest::DecodeSong(entry.path(), &song)) << entry.path();
+        songs.push_back(std::move(song));
+    }
+    std::vector<int16_t> left;
+    std::vector<int16_t> right;
+    ASSERT_TRUE(musictest::ReadStereo(wav, &left, &right));
+    const auto Silent = [&](size_t at) { return left[at] == 0 && right[at] == 0; };
+    size_t firstSound = 0;
+    while (firstSound < left.size() && Silent(firstSound)) {
+        ++firstSound;
+    }
+    musictest::Fit fit;
+    size_t region = 0;
+    const musictest::Song* song =
+        musictest::FitIntro(left, right, songs, firstSound, &fit, &region);
+    ASSERT_NE(song, nullptr);
+    ASSERT_GT(fit.score, 0.99) << "no front-end song's intro fits the music at "
+                               << static_cast<double>(firstSound) / kRate << " s";
+    // The first frame of the preview's silence and the first after it.
+    const size_t back = static_cast<size_t>(backAt * kRate);
+    ASSERT_LT(back + 2 * kRate, left.size());
+    size_t paused = back;
+    while (paused > firstSound && Silent(paused - 1)) {
+        --paused;
+    }
+    size_t resumed = back;
+    while (resumed < left.size() && Silent(resumed)) {
+        ++resumed;
+    }
+    ASSERT_LT(resumed + kFade + kRate + kSearch, left.size()) << "the music never came back";
+
+    // Region by region up to the pause's fade.
+    size_t start = fit.latency;  // the output frame of the current region's first
+    size_t current = region;
+    while (start + song->regions[current].channels[0].size() + musictest::kFollowFrames + kFade <=
+           paused) {
+        const size_t at = start + song->regions[current].channels[0].size();
+        double error = 0.0;
+        const size_t next =
+            musictest::FollowingRegion(left, right, *song, current, at, fit.gain, &error);
+        ASSERT_LE(error, 2.0) << song->name << ": no region follows region " << current + 1
+                              << " at " << static_cast<double>(at) / kRate << " s";
+        start = at;
+        current = next;
+    }
+    // From there the song's decode as it plays on, each region followed by the
+    // one that correlates best with what is heard after its end (from output
+    // frame `heardAt`, for `frames`).
+    std::vector<std::vector<float>> decode = song->regions[current].channels;
+    const auto Continue = [&](size_t heardAt, size_t frames) {
+        size_t best = 0;
+        double bestScore = -1.0;
+        for (size_t r = 0; r < song->regions.size(); ++r) {
+            const double score =
+                musictest::Correlation(left, right, heardAt, song->regions[r].channels, 0,
+                                       std::min(frames, song->regions[r].channels[0].size()));
+            if (score > bestScore) {
+                bestScore = score;
+                best = r;
+            }
+        }
+        for (int c = 0; c < 2; ++c) {
+            decode[c].insert(decode[c].end(), song->regions[best].channels[c].begin(),
+                             song->regions[best].channels[c].end());
+        }
+    };
+    // A region that started under the pause's fade.
+    while (start + decode[0].size() < paused) {
+        Continue(start + decode[0].size(), paused - start - decode[0].size());
+    }
+    const size_t pausePoint = paused - start;
+    // After the resume, the decode from the pause point on.
+    const size_t expected = pausePoint + kFade;
+    while (decode[0].size() < expected + kRate + kSearch) {
+        Continue(resumed + decode[0].size() - pausePoint, musictest::kFollowFrames);
+    }
+    double peak = -1.0;
+    size_t peakAt = 0;
+    for (size_t at = expected - kSearch; at <= expected + kSearch; ++at) {
+        const double score =
+            musictest::Correlation(left, right, resumed + kFade, decode, at, kRate);
+        if (score > peak) {
+            peak = score;
+            peakAt = at;
+        }
+    }
+    const double offsetMs =
+        (static_cast<double>(peakAt) - static_cast<double>(expected)) * 1000.0 / kRate;
+    std::printf(
+        "%s from %.3f s, paused at %.3f s (%.3f s after region %zu began), resumed at %.3f s: "
+        "the second after the fade peaks %.2f ms from the pause point (%.4f)\n",
+        song->name.c_str(), static_cast<double>(fit.latency) / kRate,
+        static_cast<double>(paused) / kRate, static_cast<double>(pausePoint) / kRate, current + 1,
+        static_cast<double>(resumed) / kRate, offsetMs, peak);
+    EXPECT_GT(peak, 0.95) << "the music after the resume is not the paused song's decode";
+    EXPECT_GE(offsetMs, -kPeakToleranceMs) << "the music resumed before where it paused";
+    EXPECT_LE(offsetMs, kLateMs + kPeakToleranceMs)
+        << "the music did not resume from where it paused";
+}
+
 // The title is up and its music playing by 3.0 s.
 constexpr double kMusicHeardFrom = 3.0;
 
@@ -212,6 +333,7 @@ TEST(AppRun, TheFrontEndMusicPausesForAPreviewAndComesBackAfterIt) {
     for (double t = kBackAt + 0.5; t < 19.0; t += 0.5) {
         EXPECT_GT(Rms(audio.samples, rate, t, 0.5), 0.01) << "silent at " << t << " s";
     }
+    ExpectTheMusicResumesWhereItPaused(copy, work / "audio.wav", kBackAt);
     fs::remove_all(work);
 }
 

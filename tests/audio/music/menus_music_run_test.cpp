@@ -26,13 +26,15 @@
 #include <vector>
 
 #include "demo_disc.h"
-#include "stream_decode.h"
+#include "mix_match.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kRate = 32000;
+using musictest::kFollowFrames;
+using musictest::Song;
+constexpr uint32_t kRate = musictest::kMixRate;
 constexpr const char* kSongs[] = {"spotlight", "afterglow",  "backstage",  "marquee",
                                   "neonmile",  "soundcheck", "footlights", "overture"};
 // Each song's regions: two intros (the random node's), the verse's two
@@ -50,114 +52,6 @@ constexpr double kEndingPitch = 0.75;
 constexpr double kPitchTolerance = 0.1;
 // The largest difference from the fitted decode, in 16-bit steps.
 constexpr double kToleranceSteps = 2.0;
-// Frames before a boundary that are compared, and after it: two parts may
-// open alike (the same chord on the same kick), so half a second of the
-// next region names it.
-constexpr size_t kBoundaryFrames = 2048;
-constexpr size_t kFollowFrames = kRate / 2;
-// Frames of a region that the latency search compares.
-constexpr size_t kFitFrames = kRate / 2;
-// Frames at the start of the first region left out of the fit: the voice's
-// gain may ramp in.
-constexpr size_t kFitSkip = 256;
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(stream)),
-                                std::istreambuf_iterator<char>());
-}
-
-// The host's WAV (a 44-byte header, 16-bit stereo), left and right.
-bool ReadStereo(const fs::path& path, std::vector<int16_t>* left, std::vector<int16_t>* right) {
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    if (bytes.size() < 44 || bytes[22] != 2 || bytes[34] != 16) {
-        return false;
-    }
-    const size_t frames = (bytes.size() - 44) / 4;
-    left->resize(frames);
-    right->resize(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        const uint8_t* at = &bytes[44 + 4 * i];
-        (*left)[i] = static_cast<int16_t>(at[0] | at[1] << 8);
-        (*right)[i] = static_cast<int16_t>(at[2] | at[3] << 8);
-    }
-    return true;
-}
-
-struct Song {
-    std::string name;
-    std::vector<musictest::DecodedRegion> regions;
-};
-
-struct Fit {
-    double score = -1.0;
-    size_t latency = 0;  // output frame of the region's frame 0
-    double gain = 0.0;
-};
-
-// Fits latency and gain of `region` (both channels) near `firstSound`.
-Fit FitRegion(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
-              const musictest::DecodedRegion& region, size_t firstSound) {
-    const auto& reference = region.channels;
-    const size_t length = reference[0].size();
-    Fit best;
-    for (size_t latency = firstSound > 256 ? firstSound - 256 : 0; latency <= firstSound + 256;
-         ++latency) {
-        if (latency + length > left.size()) {
-            break;
-        }
-        double cross = 0.0;
-        double power = 0.0;
-        double output = 0.0;
-        for (size_t i = kFitSkip; i < std::min(length, kFitFrames); i += 7) {
-            for (int c = 0; c < 2; ++c) {
-                const double o = c == 0 ? left[latency + i] : right[latency + i];
-                const double d = reference[c][i];
-                cross += o * d;
-                power += d * d;
-                output += o * o;
-            }
-        }
-        const double score = power > 0.0 && output > 0.0 ? cross / std::sqrt(power * output) : 0.0;
-        if (score > best.score) {
-            best = Fit{score, latency, power > 0.0 ? cross / power : 0.0};
-        }
-    }
-    // The gain over every frame of the region at the chosen latency.
-    double cross = 0.0;
-    double power = 0.0;
-    for (size_t i = kFitSkip; best.score > 0.0 && i < length; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            const double o = c == 0 ? left[best.latency + i] : right[best.latency + i];
-            cross += o * reference[c][i];
-            power += static_cast<double>(reference[c][i]) * reference[c][i];
-        }
-    }
-    best.gain = power > 0.0 ? cross / power : 0.0;
-    return best;
-}
-
-// The largest difference in steps, both channels, between the output and
-// the fitted decode of `previous`'s last frames then `next`'s first, around
-// the boundary at output frame `at` (the caller keeps `at` and the frames
-// after it inside the output).
-double BoundaryError(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
-                     const musictest::DecodedRegion& previous, const musictest::DecodedRegion& next,
-                     size_t at, double gain) {
-    double worst = 0.0;
-    const size_t tail = previous.channels[0].size();
-    for (int c = 0; c < 2; ++c) {
-        const std::vector<int16_t>& output = c == 0 ? left : right;
-        for (size_t i = 0; i < kBoundaryFrames + kFollowFrames; ++i) {
-            const double decoded = i < kBoundaryFrames
-                                       ? previous.channels[c][tail - kBoundaryFrames + i]
-                                       : next.channels[c][i - kBoundaryFrames];
-            const double expected = std::round(gain * decoded);
-            worst = std::max(worst, std::fabs(output[at - kBoundaryFrames + i] - expected));
-        }
-    }
-    return worst;
-}
 
 // The magnitude spectrum of `samples` under a Hann window, from 150 Hz (above the bass and the
 // kick) in steps of kSpectrumStep Hz (a direct transform: only the band is needed).
@@ -243,10 +137,10 @@ TEST(MenusMusicRun, TheFrontEndSongsWalkTheirRegionsWithoutAGapAndOneFollowsAnot
     ASSERT_GT(gameflow_test::RemoveSoundBanks(disc.Path()), 0);
     std::vector<Song> songs;
     for (const char* name : kSongs) {
-        Song song{name, {}};
-        const fs::path file =
-            fs::path(disc.Path()) / "data/audio/Music/Fe_music" / name / "track.mus";
-        ASSERT_TRUE(musictest::DecodeStream(ReadBytes(file), &song.regions)) << file;
+        Song song;
+        ASSERT_TRUE(musictest::DecodeSong(
+            fs::path(disc.Path()) / "data/audio/Music/Fe_music" / name, &song))
+            << name;
         ASSERT_EQ(song.regions.size(), kRegionsPerSong) << name;
         songs.push_back(std::move(song));
     }
@@ -270,7 +164,7 @@ TEST(MenusMusicRun, TheFrontEndSongsWalkTheirRegionsWithoutAGapAndOneFollowsAnot
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     std::vector<int16_t> left;
     std::vector<int16_t> right;
-    ASSERT_TRUE(ReadStereo(work / "audio.wav", &left, &right));
+    ASSERT_TRUE(musictest::ReadStereo(work / "audio.wav", &left, &right));
     fs::remove_all(work);
     ASSERT_GE(left.size(), size_t{85} * kRate);
 
@@ -287,19 +181,9 @@ TEST(MenusMusicRun, TheFrontEndSongsWalkTheirRegionsWithoutAGapAndOneFollowsAnot
     std::vector<std::string> played;
     while (true) {
         // The song whose intro fits where the music starts.
-        const Song* song = nullptr;
+        musictest::Fit fit;
         size_t region = 0;
-        Fit fit;
-        for (const Song& candidate : songs) {
-            for (size_t intro = 0; intro < 2; ++intro) {
-                const Fit tried = FitRegion(left, right, candidate.regions[intro], firstSound);
-                if (tried.score > fit.score) {
-                    fit = tried;
-                    song = &candidate;
-                    region = intro;
-                }
-            }
-        }
+        const Song* song = musictest::FitIntro(left, right, songs, firstSound, &fit, &region);
         ASSERT_NE(song, nullptr);
         ASSERT_GT(fit.score, 0.99) << "no front-end song's intro fits the music at "
                                    << static_cast<double>(firstSound) / kRate << " s";
@@ -313,16 +197,9 @@ TEST(MenusMusicRun, TheFrontEndSongsWalkTheirRegionsWithoutAGapAndOneFollowsAnot
         std::vector<size_t> walk{region};
         size_t at = fit.latency + song->regions[region].channels[0].size();
         while (walk.back() != kEnding && at + kFollowFrames < left.size()) {
-            double best = 1e9;
-            size_t next = 0;
-            for (size_t r = 0; r < kRegionsPerSong; ++r) {
-                const double error = BoundaryError(left, right, song->regions[walk.back()],
-                                                   song->regions[r], at, fit.gain);
-                if (error < best) {
-                    best = error;
-                    next = r;
-                }
-            }
+            double best = 0.0;
+            const size_t next =
+                musictest::FollowingRegion(left, right, *song, walk.back(), at, fit.gain, &best);
             ASSERT_LE(best, kToleranceSteps)
                 << song->name << ": no region follows region " << walk.back() + 1 << " at "
                 << static_cast<double>(at) / kRate << " s (walk " << Names(walk) << ")";
