@@ -8,14 +8,6 @@
 
 ChoreoManager* ChoreoManager::instance = nullptr;
 
-namespace {
-
-int UserIndex(int song, int players, int slot) {
-    return ChoreoManager::UserChoreoIndex(song, players, slot);
-}
-
-}  // namespace
-
 int ChoreoManager::UserChoreoIndex(int song, int players, int slot) {
     if (song < 0 || song >= kSongCount || players < 1 || players > 2 || slot < 0 ||
         slot >= kSlotCount) {
@@ -59,7 +51,8 @@ void ChoreoManager::WriteEmptyUserIndex(uint8_t* block) {
     for (int song = 0; song < kSongCount; ++song) {
         for (int players = 1; players <= 2; ++players) {
             for (int slot = 0; slot < kSlotCount; ++slot) {
-                uint8_t* header = block + 4 + UserIndex(song, players, slot) * kUserHeaderSize;
+                uint8_t* header =
+                    block + 4 + UserChoreoIndex(song, players, slot) * kUserHeaderSize;
                 header[kHeaderSong] = static_cast<uint8_t>(song);
                 header[kHeaderSlot] = static_cast<uint8_t>(slot);
                 header[kHeaderPlayers] = static_cast<uint8_t>(players);
@@ -88,8 +81,8 @@ void ChoreoManager::CreateEmptyUserCreatedIndex(bool keepActive) {
 }
 
 int ChoreoManager::GetActiveChoreographyIndex() const {
-    return UserIndex(mActive.header[kHeaderSong], mActive.header[kHeaderPlayers],
-                     mActive.header[kHeaderSlot]);
+    return UserChoreoIndex(mActive.header[kHeaderSong], mActive.header[kHeaderPlayers],
+                           mActive.header[kHeaderSlot]);
 }
 
 int ChoreoManager::GetActiveChoreographyFileOffset() const {
@@ -98,7 +91,7 @@ int ChoreoManager::GetActiveChoreographyFileOffset() const {
 }
 
 uint8_t* ChoreoManager::GetUserChoreo(int song, int players, int slot) {
-    const int index = UserIndex(song, players, slot);
+    const int index = UserChoreoIndex(song, players, slot);
     if (index < 0 || mUserIndexBlock == nullptr) {
         return nullptr;
     }

@@ -27,6 +27,7 @@
 #include "host/audio.h"
 #include "host/machine.h"
 #include "host_game_run.h"
+#include "rvl/ax.h"
 #include "rvl/os.h"
 #include "support/host_wav.h"
 
@@ -64,11 +65,8 @@ int64_t NowMs() {
     return static_cast<int64_t>(OSTicksToMilliseconds(OSGetTime()));
 }
 
-// The mix's rate (AX_SAMPLE_RATE).
-constexpr int64_t kMixRate = 32000;
-
 int64_t MixMs() {
-    return static_cast<int64_t>(host::audio::SamplesOutput()) * 1000 / kMixRate;
+    return static_cast<int64_t>(host::audio::SamplesOutput()) * 1000 / AX_SAMPLE_RATE;
 }
 
 void Made(Orvik::Class*, void* parameters, void* user) {

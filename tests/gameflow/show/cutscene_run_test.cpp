@@ -55,6 +55,8 @@
 namespace cutscene_run_test {
 namespace {
 
+using show_run::tShot;
+
 namespace fs = std::filesystem;
 
 // The clock times of the logo and flight pictures, and the wait on the
@@ -92,12 +94,6 @@ constexpr double kSettle = 0.15;
 
 constexpr const char* kSongFolder = "CS_music/opening";
 constexpr double kSoundRate = 32000.0;
-
-struct tShot {
-    const char* name;
-    bool taken = false;
-    host::video::Picture picture;
-};
 
 // One update of the playing cut scene: the time of the run's sound then
 // (seconds) and the cut scene's clock.

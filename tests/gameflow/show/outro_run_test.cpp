@@ -53,6 +53,8 @@
 namespace outro_run_test {
 namespace {
 
+using show_run::tShot;
+
 namespace fs = std::filesystem;
 
 // The contestants: the player (profile 0, Mia on Kit) and three computer
@@ -79,12 +81,6 @@ constexpr int kTallyShotUpdates = 45;
 constexpr int kDrawnBefore = 6;
 // The set-up's updates before its record is read.
 constexpr int kSetupUpdates = 30;
-
-struct tShot {
-    const char* name;
-    bool taken = false;
-    host::video::Picture picture;
-};
 
 struct tRunRecord {
     bool launched = false;

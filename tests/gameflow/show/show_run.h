@@ -5,8 +5,16 @@
 
 #include "gamedata/igcdb/IGCDB.h"
 #include "host/gx.h"
+#include "host/video.h"
 
 namespace show_run {
+
+// A picture a run takes once, at a moment it chooses, for its golden.
+struct tShot {
+    const char* name;
+    bool taken = false;
+    host::video::Picture picture;
+};
 
 // Frames nobody looks at are not drawn (their commands still cost their
 // time, so the run is the same): the host draws the few frames before each
