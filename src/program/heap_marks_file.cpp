@@ -45,9 +45,9 @@ void WriteHeapMarks(const char* when) {
     const int count = Memory::collectHeapMarks(marks, kMaxHeaps);
     const int64_t ms = static_cast<int64_t>(OSTicksToMilliseconds(OSGetTime()));
     for (int i = 0; i < count && i < kMaxHeaps; ++i) {
-        std::fprintf(gFile, "%" PRId64 " %s: %s size %u used %u high %u\n", ms, when,
+        std::fprintf(gFile, "%" PRId64 " %s: %s size %u used %u high %u chunks %u\n", ms, when,
                      marks[i].name != nullptr ? marks[i].name : "?", marks[i].size, marks[i].used,
-                     marks[i].highWater);
+                     marks[i].highWater, marks[i].chunks);
     }
     std::fflush(gFile);
 }

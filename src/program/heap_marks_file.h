@@ -1,7 +1,7 @@
 #pragma once
 
 // The host's heap report (--heap-marks FILE): each game heap's size, the
-// bytes it hands out now and its high-water mark, written each time the
+// bytes and chunks it hands out now and its high-water mark, written each time the
 // front end has loaded and once more when the run ends.
 
 namespace program {

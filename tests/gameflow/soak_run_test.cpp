@@ -5,8 +5,9 @@
 // pause menu). The run must end by itself: no crash, no host error, no hang
 // (the host's watchdog speaks up on stderr). Seed 1's walk plays two rounds
 // and leaves each through the pause menu before its song ends; at every
-// front-end visit after a round no general heap may hold more than at the
-// first such visit. Nothing is drawn. The hour under the sanitizer build is
+// front-end visit after a round no general heap may hold more blocks than at
+// the first such visit, nor more bytes than the chunks' placement explains
+// (see kChunkSlack). Nothing is drawn. The hour under the sanitizer build is
 // scripts/soak.
 
 #include <gtest/gtest.h>
@@ -50,9 +51,20 @@ int RoundsLeftEarly(const std::vector<gameflow_test::Milestone>& milestones) {
     return left;
 }
 
-// The bytes in use of each general heap at each front-end visit, from the
-// heap marks ("<ms> front-end <visit>: <heap> size S used U high H").
-using tVisitHeaps = std::map<int, std::map<std::string, unsigned>>;
+// A chunk keeps up to 16 bytes beyond its request when what is left of the
+// free chunk it was cut from is too small to stand alone; where a block
+// lands decides it, so the same blocks can hold a few bytes more or less
+// from one visit to the next (src/gameflow/game/README.md).
+constexpr unsigned kChunkSlack = 16;
+
+struct tHeapUse {
+    unsigned used = 0;    // bytes of the chunks handed out
+    unsigned chunks = 0;  // how many
+};
+
+// What each general heap hands out at each front-end visit, from the heap
+// marks ("<ms> front-end <visit>: <heap> size S used U high H chunks C").
+using tVisitHeaps = std::map<int, std::map<std::string, tHeapUse>>;
 
 tVisitHeaps ReadFrontEndHeaps(const fs::path& path) {
     tVisitHeaps visits;
@@ -64,10 +76,11 @@ tVisitHeaps ReadFrontEndHeaps(const fs::path& path) {
         unsigned size = 0;
         unsigned used = 0;
         unsigned high = 0;
-        if (std::sscanf(line.c_str(), "%lld front-end %d: %31s size %u used %u high %u", &ms,
-                        &visit, heap, &size, &used, &high) == 6 &&
+        unsigned chunks = 0;
+        if (std::sscanf(line.c_str(), "%lld front-end %d: %31s size %u used %u high %u chunks %u",
+                        &ms, &visit, heap, &size, &used, &high, &chunks) == 7 &&
             std::string(heap).rfind("Gen_", 0) == 0) {
-            visits[visit][heap] = used;
+            visits[visit][heap] = {used, chunks};
         }
     }
     return visits;
@@ -117,9 +130,12 @@ TEST(SoakRun, TwoMinutesOfRandomRemoteInputLeaveTwoRoundsWithTheHeapsUnchanged) 
         if (visit <= 2) {
             continue;
         }
-        for (const auto& [heap, used] : baseline) {
+        for (const auto& [heap, base] : baseline) {
             ASSERT_TRUE(heaps.count(heap)) << heap << " at visit " << visit;
-            EXPECT_LE(heaps.at(heap), used) << heap << " at front-end visit " << visit;
+            const tHeapUse& now = heaps.at(heap);
+            EXPECT_LE(now.chunks, base.chunks) << heap << " at front-end visit " << visit;
+            EXPECT_LE(now.used, base.used + kChunkSlack * now.chunks)
+                << heap << " at front-end visit " << visit;
         }
     }
     fs::remove_all(work);

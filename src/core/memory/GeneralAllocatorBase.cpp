@@ -65,6 +65,7 @@ void tGeneralAllocatorBase::init() {
     m_break = kRegionHeaderBytes;
     m_claimed = 0;
     m_usedBytes = 0;
+    m_usedChunks = 0;
     if (m_region == nullptr || m_regionLength < kRegionHeaderBytes) {
         m_region = nullptr;
         m_regionLength = 0;
@@ -447,6 +448,7 @@ char* tGeneralAllocatorBase::internalAlloc(uint32_t n, int alignment, int offset
 char* tGeneralAllocatorBase::noteHandedOut(char* block) {
     if (block != nullptr) {
         m_usedBytes += chunkSizeOf(block);
+        ++m_usedChunks;
         m_peakUsedBytes = std::max(m_peakUsedBytes, m_usedBytes);
     }
     return block;
@@ -458,6 +460,7 @@ void tGeneralAllocatorBase::internalFree(char* p) {
     }
     const uint32_t size = chunkSizeOf(p);
     m_usedBytes = size < m_usedBytes ? m_usedBytes - size : 0;
+    m_usedChunks = m_usedChunks > 0 ? m_usedChunks - 1 : 0;
     if (checksEnabled()) {
         freeChunk<true>(toChunk(p));
     } else {

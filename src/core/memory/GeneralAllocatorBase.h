@@ -67,6 +67,8 @@ public:
     // they have ever been (the heap's high-water mark, kept across purges).
     uint32_t usedChunkBytes() const { return m_usedBytes; }
     uint32_t peakChunkBytes() const { return m_peakUsedBytes; }
+    // How many chunks are handed out now.
+    uint32_t usedChunkCount() const { return m_usedChunks; }
     void mallocConsolidate();
 
     tMallInfo getMallInfo() const;
@@ -248,6 +250,7 @@ private:
     uint32_t m_claimable = 0;
     uint32_t m_claimed = 0;
     uint32_t m_usedBytes = 0;
+    uint32_t m_usedChunks = 0;
     uint32_t m_peakUsedBytes = 0;
     uint32_t m_maxFast = kMaxFast;  // bit 0: something freed; bit 1: fast bins hold chunks
     uint32_t m_fastBins[kFastBinCount] = {};

@@ -23,6 +23,7 @@ int collectHeapMarks(tHeapMark* out, int capacity) {
             mark.size = heap.regionLength();
             mark.used = heap.usedChunkBytes();
             mark.highWater = heap.peakChunkBytes();
+            mark.chunks = heap.usedChunkCount();
         }
         ++count;
     }

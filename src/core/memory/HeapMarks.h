@@ -12,6 +12,7 @@ struct tHeapMark {
     uint32_t size = 0;       // bytes of the heap's region
     uint32_t used = 0;       // bytes of its blocks handed out now
     uint32_t highWater = 0;  // the most that were ever handed out at once
+    uint32_t chunks = 0;     // how many blocks are handed out now
 };
 
 // Fills up to `capacity` entries in tree order; answers how many heaps there

@@ -1,6 +1,7 @@
 // The bytes a heap hands out and their high-water mark, as the host's heap
 // report reads them: they follow every kind of request and release, agree
-// with a walk of the heap, and the mark stays when blocks are given back.
+// with a walk of the heap (bytes and chunks), and the mark stays when blocks
+// are given back.
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,21 @@ TEST(HeapMarks, UsedBytesAndTheirMarkFollowRequestsAndReleases) {
             ASSERT_NE(blocks.back(), nullptr);
         }
         uint32_t walked = 0;
+        uint32_t live = 0;
         for (const char* block : blocks) {
             walked += block != nullptr ? heap.chunkSizeOf(block) : 0;
+            live += block != nullptr ? 1 : 0;
         }
         mark = std::max(mark, walked);
         EXPECT_EQ(heap.usedChunkBytes(), walked);
+        EXPECT_EQ(heap.usedChunkCount(), live);
         EXPECT_EQ(heap.peakChunkBytes(), mark);
     }
     EXPECT_GT(heap.peakChunkBytes(), heap.usedChunkBytes()) << "the mark outlives the blocks";
     // A heap laid out again hands out nothing, and keeps its mark.
     heap.init();
     EXPECT_EQ(heap.usedChunkBytes(), 0u);
+    EXPECT_EQ(heap.usedChunkCount(), 0u);
     EXPECT_EQ(heap.peakChunkBytes(), mark);
 }
 
