@@ -6,6 +6,7 @@
 
 #include "core/memory/HeapMarks.h"
 #include "core/system/load_stat.h"
+#include "gamedata/backend/ScreensBE.h"
 #include "rvl/os.h"
 
 namespace program {
@@ -15,12 +16,35 @@ namespace {
 std::FILE* gFile = nullptr;
 int gFrontEndVisits = 0;
 
-// The front end's load has ended: the game it came back from is purged.
+void WriteMarks(const char* when, const char* screen) {
+    if (gFile == nullptr) {
+        return;
+    }
+    constexpr int kMaxHeaps = 8;
+    Memory::tHeapMark marks[kMaxHeaps];
+    const int count = Memory::collectHeapMarks(marks, kMaxHeaps);
+    const int64_t ms = static_cast<int64_t>(OSTicksToMilliseconds(OSGetTime()));
+    for (int i = 0; i < count && i < kMaxHeaps; ++i) {
+        std::fprintf(gFile, "%" PRId64 " %s: %s size %u used %u high %u chunks %u", ms, when,
+                     marks[i].name != nullptr ? marks[i].name : "?", marks[i].size, marks[i].used,
+                     marks[i].highWater, marks[i].chunks);
+        if (screen != nullptr) {
+            std::fprintf(gFile, " screen %s", screen);
+        }
+        std::fputc('\n', gFile);
+    }
+    std::fflush(gFile);
+}
+
+// The front end's load has ended: the game it came back from is purged, and
+// the screen it opens with has its movie loaded (which screen that is
+// depends on the round left, so the line names it).
 void OnLoadCheckpoint(const char* label, void*) {
     if (label != nullptr && std::strcmp(label, "cFEModule::load END") == 0) {
         char when[32];
         std::snprintf(when, sizeof when, "front-end %d", ++gFrontEndVisits);
-        WriteHeapMarks(when);
+        const char* screen = cScreensBE::getInitialScreenName();
+        WriteMarks(when, screen != nullptr ? screen : "?");
     }
 }
 
@@ -37,19 +61,7 @@ bool WriteHeapMarksTo(const char* path) {
 }
 
 void WriteHeapMarks(const char* when) {
-    if (gFile == nullptr) {
-        return;
-    }
-    constexpr int kMaxHeaps = 8;
-    Memory::tHeapMark marks[kMaxHeaps];
-    const int count = Memory::collectHeapMarks(marks, kMaxHeaps);
-    const int64_t ms = static_cast<int64_t>(OSTicksToMilliseconds(OSGetTime()));
-    for (int i = 0; i < count && i < kMaxHeaps; ++i) {
-        std::fprintf(gFile, "%" PRId64 " %s: %s size %u used %u high %u chunks %u\n", ms, when,
-                     marks[i].name != nullptr ? marks[i].name : "?", marks[i].size, marks[i].used,
-                     marks[i].highWater, marks[i].chunks);
-    }
-    std::fflush(gFile);
+    WriteMarks(when, nullptr);
 }
 
 }  // namespace program

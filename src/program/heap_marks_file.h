@@ -10,6 +10,7 @@ namespace program {
 // cannot be created.
 bool WriteHeapMarksTo(const char* path);
 // Writes one line per heap, tagged with `when`; nothing without a file.
+// (The front end's visits also name the screen it opened with.)
 void WriteHeapMarks(const char* when);
 
 }  // namespace program

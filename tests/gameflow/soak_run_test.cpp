@@ -6,9 +6,9 @@
 // (the host's watchdog speaks up on stderr). Seed 1's walk plays two rounds
 // and leaves each through the pause menu before its song ends; at every
 // front-end visit after a round no general heap may hold more blocks than at
-// the first such visit, nor more bytes than the chunks' placement explains
-// (see kChunkSlack). Nothing is drawn. The hour under the sanitizer build is
-// scripts/soak.
+// the first visit after a round that opened the same screen, nor more bytes
+// than the chunks' placement explains (see kChunkSlack). Nothing is drawn. The hour under the
+// sanitizer build is scripts/soak.
 
 #include <gtest/gtest.h>
 
@@ -62,9 +62,14 @@ struct tHeapUse {
     unsigned chunks = 0;  // how many
 };
 
-// What each general heap hands out at each front-end visit, from the heap
-// marks ("<ms> front-end <visit>: <heap> size S used U high H chunks C").
-using tVisitHeaps = std::map<int, std::map<std::string, tHeapUse>>;
+// What each general heap hands out at each front-end visit, and the screen
+// the visit opened with, from the heap marks ("<ms> front-end <visit>: <heap>
+// size S used U high H chunks C screen NAME").
+struct tVisit {
+    std::string screen;
+    std::map<std::string, tHeapUse> heaps;
+};
+using tVisitHeaps = std::map<int, tVisit>;
 
 tVisitHeaps ReadFrontEndHeaps(const fs::path& path) {
     tVisitHeaps visits;
@@ -77,10 +82,13 @@ tVisitHeaps ReadFrontEndHeaps(const fs::path& path) {
         unsigned used = 0;
         unsigned high = 0;
         unsigned chunks = 0;
-        if (std::sscanf(line.c_str(), "%lld front-end %d: %31s size %u used %u high %u chunks %u",
-                        &ms, &visit, heap, &size, &used, &high, &chunks) == 7 &&
+        char screen[128] = {};
+        if (std::sscanf(line.c_str(),
+                        "%lld front-end %d: %31s size %u used %u high %u chunks %u screen %127s",
+                        &ms, &visit, heap, &size, &used, &high, &chunks, screen) == 8 &&
             std::string(heap).rfind("Gen_", 0) == 0) {
-            visits[visit][heap] = {used, chunks};
+            visits[visit].screen = screen;
+            visits[visit].heaps[heap] = {used, chunks};
         }
     }
     return visits;
@@ -119,25 +127,34 @@ TEST(SoakRun, TwoMinutesOfRandomRemoteInputLeaveTwoRoundsWithTheHeapsUnchanged) 
     EXPECT_TRUE(malformed.empty()) << malformed.front();
     EXPECT_GE(RoundsLeftEarly(milestones), 2) << gameflow_test::ReadText(work / "milestones.txt");
 
-    // Visit 1 is the front end at power-on; visit 2, the first after a round,
-    // is the baseline of every later one.
+    // Visit 1 is the front end at power-on. Every later visit opens with the
+    // screen the round left leads to, whose movie is loaded by then, so it is
+    // compared with the first visit after a round that opened the same one.
     const tVisitHeaps visits = ReadFrontEndHeaps(marks);
     ASSERT_GE(visits.size(), 3u) << gameflow_test::ReadText(marks);
-    ASSERT_TRUE(visits.count(2));
-    const auto& baseline = visits.at(2);
-    EXPECT_GE(baseline.size(), 2u) << "both general heaps";
-    for (const auto& [visit, heaps] : visits) {
-        if (visit <= 2) {
+    std::map<std::string, int> firstOfScreen;
+    int compared = 0;
+    for (const auto& [visit, now] : visits) {
+        if (visit < 2) {
             continue;
         }
-        for (const auto& [heap, base] : baseline) {
-            ASSERT_TRUE(heaps.count(heap)) << heap << " at visit " << visit;
-            const tHeapUse& now = heaps.at(heap);
-            EXPECT_LE(now.chunks, base.chunks) << heap << " at front-end visit " << visit;
-            EXPECT_LE(now.used, base.used + kChunkSlack * now.chunks)
-                << heap << " at front-end visit " << visit;
+        EXPECT_GE(now.heaps.size(), 2u) << "both general heaps at visit " << visit;
+        const auto [first, isFirst] = firstOfScreen.emplace(now.screen, visit);
+        if (isFirst) {
+            continue;
         }
+        const tVisit& base = visits.at(first->second);
+        for (const auto& [heap, then] : base.heaps) {
+            ASSERT_TRUE(now.heaps.count(heap)) << heap << " at visit " << visit;
+            const tHeapUse& use = now.heaps.at(heap);
+            EXPECT_LE(use.chunks, then.chunks)
+                << heap << " at front-end visit " << visit << ", " << now.screen;
+            EXPECT_LE(use.used, then.used + kChunkSlack * use.chunks)
+                << heap << " at front-end visit " << visit << ", " << now.screen;
+        }
+        ++compared;
     }
+    EXPECT_GE(compared, 1) << "no visit after a round came back to a screen seen after one before";
     fs::remove_all(work);
 }
 
