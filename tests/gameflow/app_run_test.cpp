@@ -227,16 +227,10 @@ void ExpectTheMusicResumesWhereItPaused(const fs::path& disc, const fs::path& wa
     while (decode[0].size() < expected + kRate + kSearch) {
         Continue(resumed + decode[0].size() - pausePoint, musictest::kFollowFrames);
     }
-    double peak = -1.0;
-    size_t peakAt = 0;
-    for (size_t at = expected - kSearch; at <= expected + kSearch; ++at) {
-        const double score =
-            musictest::Correlation(left, right, resumed + kFade, decode, at, kRate);
-        if (score > peak) {
-            peak = score;
-            peakAt = at;
-        }
-    }
+    const musictest::Peak found = musictest::FindPeak(
+        left, right, resumed + kFade, decode, expected - kSearch, expected + kSearch, kRate);
+    const double peak = found.score;
+    const size_t peakAt = found.at;
     const double offsetMs =
         (static_cast<double>(peakAt) - static_cast<double>(expected)) * 1000.0 / kRate;
     std::printf(

@@ -6,8 +6,9 @@
 // then back to the front end, whose
 // results screen shows the two rounds. The milestones come in that order,
 // each song is heard from its start to its end, the front end's music from
-// the title to the trial's start and under each round's results, the saves
-// read back, and nobody dancing scores nothing. A second run through the
+// the title to the trial's start and under each round's results, the
+// announcer's welcome on the title and none of him once A has left it, the
+// saves read back, and nobody dancing scores nothing. A second run through the
 // dance round has the scripted dancer (encore-tool playergen) follow the
 // choreography from the music start of the first: its round reaches the
 // good dancer's score, what does not depend on the dancer (the milestones'
@@ -38,6 +39,7 @@
 #include "demo_disc.h"
 #include "encore_command.h"
 #include "game_run.h"
+#include "mix_match.h"
 #include "picture_compare.h"
 #include "run_shots.h"
 #include "save_command.h"
@@ -233,6 +235,82 @@ int UsedChoreographies(const fs::path& file) {
     return used;
 }
 
+// The mix with the front end's first song taken out up to `toMs`: the song
+// and intro of the disc's front-end songs that fit the music's first sound,
+// region by region as the song's boundaries name them, at the fitted
+// latency and gain, subtracted from both channels. What is left is every
+// other sound of the front end: the menus' music sits near the announcer's
+// pitch, so a tone of his is only told apart from it there. An empty mix
+// when no song fits or a boundary names no region.
+host_wav::Wav WithoutTheMenuSong(const fs::path& disc, const fs::path& mixPath, int64_t toMs) {
+    constexpr uint32_t kRate = musictest::kMixRate;
+    std::vector<musictest::Song> songs;
+    for (const auto& entry : fs::directory_iterator(disc / "data/audio/Music/Fe_music")) {
+        musictest::Song song;
+        if (!musictest::DecodeSong(entry.path(), &song)) {
+            ADD_FAILURE() << "cannot decode " << entry.path();
+            return {};
+        }
+        songs.push_back(std::move(song));
+    }
+    std::vector<int16_t> left;
+    std::vector<int16_t> right;
+    if (!musictest::ReadStereo(mixPath, &left, &right)) {
+        ADD_FAILURE() << "cannot read " << mixPath;
+        return {};
+    }
+    const size_t to = std::min(left.size(), static_cast<size_t>(toMs) * kRate / 1000);
+    size_t firstSound = 0;
+    while (firstSound < left.size() && left[firstSound] == 0 && right[firstSound] == 0) {
+        ++firstSound;
+    }
+    // The announcer's welcome begins within the fitted stretch.
+    musictest::Fit fit;
+    size_t region = 0;
+    const musictest::Song* song =
+        musictest::FitIntro(left, right, songs, firstSound, &fit, &region);
+    if (song == nullptr || fit.score < 0.95) {
+        ADD_FAILURE() << "no front-end song's intro fits the music at "
+                      << static_cast<double>(firstSound) / kRate << " s (" << fit.score << ")";
+        return {};
+    }
+    // Each region's first output frame, found before anything is taken out.
+    std::vector<std::pair<size_t, size_t>> starts = {{fit.latency, region}};
+    while (starts.back().first + song->regions[starts.back().second].channels[0].size() < to) {
+        const size_t at =
+            starts.back().first + song->regions[starts.back().second].channels[0].size();
+        if (at + musictest::kFollowFrames > left.size()) {
+            break;
+        }
+        double error = 0.0;
+        const size_t next = musictest::FollowingRegion(left, right, *song, starts.back().second, at,
+                                                       fit.gain, &error);
+        if (error > 2.0) {
+            ADD_FAILURE() << song->name << ": the mix at " << static_cast<double>(at) / kRate
+                          << " s is not the song alone (" << error << " steps from its decode)";
+            return {};
+        }
+        starts.emplace_back(at, next);
+    }
+    for (const auto& [start, index] : starts) {
+        const std::vector<std::vector<float>>& decode = song->regions[index].channels;
+        for (size_t i = 0; i < decode[0].size() && start + i < to; ++i) {
+            left[start + i] = static_cast<int16_t>(std::clamp(
+                left[start + i] - std::round(fit.gain * decode[0][i]), -32768.0, 32767.0));
+            right[start + i] = static_cast<int16_t>(std::clamp(
+                right[start + i] - std::round(fit.gain * decode[1][i]), -32768.0, 32767.0));
+        }
+    }
+    host_wav::Wav rest;
+    rest.rate = kRate;
+    rest.samples.resize(to * 2);
+    for (size_t i = 0; i < to; ++i) {
+        rest.samples[2 * i] = left[i];
+        rest.samples[2 * i + 1] = right[i];
+    }
+    return rest;
+}
+
 class TrialRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { sDisc = new gameflow_test::DemoDisc(); }
@@ -271,6 +349,54 @@ protected:
 };
 
 gameflow_test::DemoDisc* TrialRun::sDisc = nullptr;
+
+// The fundamental of the announcer's babble sung at MIDI note `note` and
+// played at "announcer_pitch" 4200 over the normal pitch 4096: his welcome
+// is sung at note 50, its ending at 48.
+double AnnouncerHz(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0) * (4096 + 4200) / 4096;
+}
+
+// The A that leaves the title stops the announcer ("StopVandlish"), with no
+// ending: from 100 ms after the press, for the two seconds in which his line
+// would otherwise go on and then voice its ending, neither the welcome's
+// fundamental nor the ending's stands out of the mix without the menus'
+// song. Each 100 ms window stays 40 dB below the loudest of the welcome's
+// while he spoke on the title (the press's click, 750 Hz, ends within the
+// first window and stays below that).
+void ExpectTheAnnouncerStopsWithTheTitle(const fs::path& disc, const fs::path& mixPath,
+                                         int64_t titleMs, int64_t pressMs) {
+    constexpr int64_t kStopsWithinMs = 100;
+    constexpr int64_t kWatchedMs = 2000;
+    constexpr double kGoneDb = 40.0;
+    const host_wav::Wav rest = WithoutTheMenuSong(disc, mixPath, pressMs + kWatchedMs);
+    ASSERT_GT(rest.rate, 0u);
+    const double welcome = AnnouncerHz(50);
+    const double ending = AnnouncerHz(48);
+    double spoke = -1000.0;
+    for (int64_t at = titleMs; at + 100 <= pressMs; at += 50) {
+        spoke = std::max(spoke, host_wav::ToneLevelDb(rest, at, 100, welcome));
+    }
+    double after = -1000.0;
+    int64_t loudestAt = 0;
+    for (int64_t at = pressMs + kStopsWithinMs; at + 100 <= pressMs + kWatchedMs; at += 50) {
+        for (const double hz : {welcome, ending}) {
+            const double level = host_wav::ToneLevelDb(rest, at, 100, hz);
+            if (level > after) {
+                after = level;
+                loudestAt = at;
+            }
+        }
+    }
+    std::printf(
+        "announcer without the menus' song: %.1f dB at %.1f Hz on the title, at most %.1f dB at "
+        "%.1f or %.1f Hz from %lld ms after the A at %lld ms (at %lld ms)\n",
+        spoke, welcome, after, welcome, ending, static_cast<long long>(kStopsWithinMs),
+        static_cast<long long>(pressMs), static_cast<long long>(loudestAt));
+    EXPECT_GT(spoke, -30.0) << "the welcome is not heard on the title";
+    EXPECT_LT(after, spoke - kGoneDb)
+        << "the announcer is heard at " << loudestAt << " ms, after the A that left the title";
+}
 
 TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     ASSERT_EQ(Run("whole", TRIAL_SESSION, kTrialFrames, gameflow_test::ShotFrames(kWholeRunShots)),
@@ -370,7 +496,7 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     // short windows: the voice's pitch wanders a little).
     {
         SCOPED_TRACE("announcer");
-        const double fundamental = 440.0 * std::pow(2.0, (50 - 69) / 12.0) * (4096 + 4200) / 4096;
+        const double fundamental = AnnouncerHz(50);
         const auto averageDb = [&](double hz) {
             double sum = 0.0;
             int windows = 0;
@@ -385,6 +511,17 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         std::printf("announcer: %.1f dB at %.1f Hz, %.1f dB at %.1f Hz\n", voice, fundamental,
                     above, 1.5 * fundamental);
         EXPECT_GT(voice - above, 20.0);
+        // The A that leaves the title: the first after the front end came up.
+        int64_t leaves = -1;
+        for (const Press& press : ReadPresses(TRIAL_SESSION)) {
+            if (press.buttons == "A" && press.ms > milestones[1].ms) {
+                leaves = press.ms;
+                break;
+            }
+        }
+        ASSERT_GT(leaves, 0) << "the session never leaves the title";
+        ExpectTheAnnouncerStopsWithTheTitle(sDisc->Path(), mWork / "whole" / "audio.wav",
+                                            milestones[1].ms, leaves);
     }
 
     // Each press in the front end clicks at its own frequency: the sound map

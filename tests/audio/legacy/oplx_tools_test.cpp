@@ -2,7 +2,7 @@
 // bytes from two runs, bad sources stopped at their line with nothing
 // written, and the demo banks: they load, their DSP-ADPCM channels start
 // 8-aligned in the bank's memory, and the announcer voices its line and its
-// ending and then goes.
+// ending and then goes, or, for a line cut short, stops with no ending.
 
 #include <gtest/gtest.h>
 
@@ -269,8 +269,11 @@ TEST(OplxDemoBanks, EveryBankLoadsAndTheAnnouncerEndsItself) {
         // The announcer's class in the game's schema.
         Orvik::ClassHandle handle;
         handle.Set({"vandlish_announcer", 0x1D11, 17});
+        // The line's member words as the game sends them: tone, end type (1,
+        // an exclamation), 32767, 7143.
+        int32_t line[4] = {2, 1, 32767, 7143};
         Orvik::Class* announcer = nullptr;
-        ASSERT_GE(Orvik::Class::CreateInstance(handle, nullptr, &announcer), 0);
+        ASSERT_GE(Orvik::Class::CreateInstance(handle, line, &announcer), 0);
         h.Pass(3 * 4);
         ASSERT_EQ(factory.samples.size(), 1u) << "the welcome line starts";
         Orvik::GlobalVariableHandle remaining;
@@ -286,6 +289,20 @@ TEST(OplxDemoBanks, EveryBankLoadsAndTheAnnouncerEndsItself) {
         EXPECT_GT(ending.mpEntry->value, 0);
         h.Pass(3 * 10);
         EXPECT_EQ(factory.released, 2);
+        EXPECT_TRUE(oplx::sndoplx().running.IsEmpty()) << "the announcer destroyed itself";
+
+        // A line cut short: the game sets its end type to 0 before the
+        // release, and the announcer stops with no ending and goes.
+        ASSERT_GE(Orvik::Class::CreateInstance(handle, line, &announcer), 0);
+        h.Pass(3 * 4);
+        ASSERT_EQ(factory.samples.size(), 3u) << "the second line starts";
+        line[1] = 0;
+        ASSERT_GE(announcer->SetMemberData(line), 0);
+        announcer->Release();
+        h.Pass(3 * 3);
+        EXPECT_EQ(factory.samples.size(), 3u) << "no ending after a line cut short";
+        EXPECT_EQ(factory.released, 3) << "the line's sample stopped at the release";
+        EXPECT_EQ(ending.mpEntry->value, 0);
         EXPECT_TRUE(oplx::sndoplx().running.IsEmpty()) << "the announcer destroyed itself";
         Aur9::Oplx::SetSamplePlayerFactory(&oplx::gOplxStandardSamplePlayerFactory);
     });

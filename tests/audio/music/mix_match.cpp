@@ -121,6 +121,27 @@ double Correlation(const std::vector<int16_t>& left, const std::vector<int16_t>&
     return power > 0.0 && heard > 0.0 ? cross / std::sqrt(power * heard) : 0.0;
 }
 
+Peak FindPeak(const std::vector<int16_t>& left, const std::vector<int16_t>& right, size_t output,
+              const std::vector<std::vector<float>>& decode, size_t from, size_t to, size_t frames,
+              size_t stride) {
+    const auto Search = [&](size_t first, size_t last, size_t step) {
+        Peak peak;
+        for (size_t at = first; at <= last; at += step) {
+            const double score = Correlation(left, right, output, decode, at, frames);
+            if (score > peak.score) {
+                peak = Peak{at, score};
+            }
+        }
+        return peak;
+    };
+    if (stride <= 1) {
+        return Search(from, to, 1);
+    }
+    const Peak coarse = Search(from, to, stride);
+    return Search(coarse.at > from + stride ? coarse.at - stride : from,
+                  std::min(to, coarse.at + stride), 1);
+}
+
 double BoundaryError(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
                      const DecodedRegion& previous, const DecodedRegion& next, size_t at,
                      double gain) {

@@ -61,6 +61,21 @@ double Correlation(const std::vector<int16_t>& left, const std::vector<int16_t>&
                    size_t output, const std::vector<std::vector<float>>& decode, size_t decoded,
                    size_t frames);
 
+// The decode frame in [from, to] from which `frames` of the decode best
+// match the output's `frames` from output frame `output` (the largest
+// `Correlation`), and that correlation. The caller keeps both stretches
+// inside their buffers. A `stride` above 1 tries every stride-th frame,
+// then every frame within a stride of the best of those: quicker over a
+// long search, and music's correlation falls off slowly enough around its
+// peak for a stride of a few frames.
+struct Peak {
+    size_t at = 0;
+    double score = -1.0;
+};
+Peak FindPeak(const std::vector<int16_t>& left, const std::vector<int16_t>& right, size_t output,
+              const std::vector<std::vector<float>>& decode, size_t from, size_t to, size_t frames,
+              size_t stride = 1);
+
 // The largest difference in steps, both channels, between the output and
 // the fitted decode of `previous`'s last frames then `next`'s first, around
 // the boundary at output frame `at` (the caller keeps `at` and the frames

@@ -6,8 +6,10 @@
 // player's name, and the camera's flight through the sparkles. The run's
 // sound is measured window by window against the script's times: the
 // crowd's murmur from 0.5 s to its end, the cheer, the announcer's babble
-// while his line waits and the song of the flight. A second run gives the
-// same pictures and the same sound, byte for byte.
+// while his line waits and the song of the flight. The Home Button menu
+// opened over the song pauses it, and it goes on from where it paused once
+// the menu closes. A second run gives the same pictures and the same sound,
+// byte for byte.
 //
 // A picture that differs stays in the temporary folder (cutscene-drawn/);
 // after checking it, copy it over the golden picture in
@@ -47,6 +49,7 @@
 #include "host/machine.h"
 #include "host/video.h"
 #include "host_game_run.h"
+#include "mix_match.h"
 #include "picture_compare.h"
 #include "rvl/os.h"
 #include "show_run.h"
@@ -73,6 +76,13 @@ constexpr float kDrawnBefore = 0.1f;
 // his babble and its ending are over before the answer and the murmur goes
 // on alone for a moment.
 constexpr float kPresses[] = {6.0f, 12.0f};
+// The run's seconds at which Home opens the Home Button menu over the song
+// (about a second into it, after its level is measured) and closes it again.
+// The menu stays up for a time that is no whole number of the song's beats,
+// so a song that played on through it is not heard in step with where it
+// paused.
+constexpr float kHomeOpen = 14.6f;
+constexpr float kHomeClose = 15.9f;
 
 // The script's times (seconds on the cut scene's clock): the murmur, the
 // included cheer (either file, with the include's cut at 3.0 s) and the
@@ -226,6 +236,9 @@ std::string InputScript() {
     for (const float t : kPresses) {
         script << t << " 0 state press=A\n" << t + 0.1f << " 0 state release=A\n";
     }
+    for (const float t : {kHomeOpen, kHomeClose}) {
+        script << t << " 0 state press=HOME\n" << t + 0.1f << " 0 state release=HOME\n";
+    }
     return script.str();
 }
 
@@ -333,7 +346,7 @@ tLevels MeasureLevels(const tRunRecord& record, const host_wav::Wav& sound) {
         Level(sound, ending + kEndingSeconds + kSettle, record.answerSoundSeconds[1]);
     levels.murmurBeforeItsEnd = Level(sound, murmurTo - 0.3, murmurTo);
     levels.afterMurmur = Level(sound, murmurTo + kSettle, song);
-    levels.song = Level(sound, song + 0.3, song + 1.8);
+    levels.song = Level(sound, song + 0.3, song + 0.8);
     return levels;
 }
 
@@ -349,6 +362,93 @@ void CheckPictures(const tRunRecord& record, const fs::path& shots) {
                   "");
 #endif
     }
+}
+
+// The Home Button menu over the cut scene's song: the menu silences the mix
+// as it opens, and the audio's pause sends the song's "pause", which fades
+// it out and then pauses it; closing the menu sends "resume", which fades it
+// back in. The song goes on from where it paused: the half second after the
+// resume's fade is the song's decode (its two regions in turn from where
+// its first began) from the pause point, as the correlation's peak says,
+// not from where the song would be had it played on unheard through the
+// menu. `songSeconds` is the run's time of the song's music event.
+void ExpectTheSongResumesWhereItPaused(const std::string& disc, const fs::path& wav,
+                                       double songSeconds) {
+    constexpr size_t kRate = musictest::kMixRate;
+    // The resume's fade.
+    constexpr size_t kFade = kRate / 4;
+    // The song pauses on the first service pass (every 50 ms) once its
+    // pause's wait (300 ms) has run, which starts on the first pass after
+    // the event: 300 to 400 ms after the menu silenced the mix, give or
+    // take a mixer frame (3 ms).
+    constexpr double kPauseAfterMs = 300.0;
+    constexpr double kPauseLatestMs = 400.0;
+    constexpr double kToleranceMs = 3.0;
+    // A stretch this long without a sample is the menu's silence.
+    constexpr size_t kMenuSilence = kRate / 20;
+    constexpr size_t kMatched = kRate / 2;
+    // The search's stride: over the menu's second and more, every frame would
+    // take seconds.
+    constexpr size_t kStride = 4;
+    musictest::Song song;
+    ASSERT_TRUE(musictest::DecodeSong(fs::path(disc) / "data/audio/Music" / kSongFolder, &song));
+    const std::vector<musictest::DecodedRegion>& regions = song.regions;
+    ASSERT_EQ(regions.size(), 2u) << "the song's two regions";
+    std::vector<int16_t> left;
+    std::vector<int16_t> right;
+    ASSERT_TRUE(musictest::ReadStereo(wav, &left, &right));
+    const auto Silent = [&](size_t at) { return left[at] == 0 && right[at] == 0; };
+
+    // The song's first sound after its event (nothing else plays then).
+    size_t firstSound = static_cast<size_t>(songSeconds * kRate);
+    while (firstSound < left.size() && Silent(firstSound)) {
+        ++firstSound;
+    }
+    ASSERT_LT(firstSound, left.size()) << "the song is never heard";
+    const musictest::Fit fit = musictest::FitRegion(left, right, regions[0], firstSound);
+    ASSERT_GT(fit.score, 0.99) << "the song's first region does not fit the music at "
+                               << static_cast<double>(firstSound) / kRate << " s";
+    // The menu's silence: its first frame and the first heard after it.
+    size_t silenced = fit.latency;
+    size_t quiet = 0;
+    for (; silenced < left.size() && quiet < kMenuSilence; ++silenced) {
+        quiet = Silent(silenced) ? quiet + 1 : 0;
+    }
+    ASSERT_LT(silenced, left.size()) << "the music never fell silent for the menu";
+    silenced -= quiet;
+    size_t resumed = silenced + quiet;
+    while (resumed < left.size() && Silent(resumed)) {
+        ++resumed;
+    }
+    ASSERT_LT(resumed + kFade + kMatched, left.size()) << "the song never came back";
+
+    // The decode as the song plays it: region 1, region 2, region 1 ...
+    const size_t pausePoint = silenced - fit.latency;
+    const size_t menu = resumed - silenced;
+    std::vector<std::vector<float>> decode(2);
+    for (size_t r = 0; decode[0].size() < pausePoint + menu + kFade + kRate + kMatched; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<float>& part = regions[r % 2].channels[c];
+            decode[c].insert(decode[c].end(), part.begin(), part.end());
+        }
+    }
+    // Searched from the pause point to past where a song that never paused
+    // would be.
+    const musictest::Peak peak =
+        musictest::FindPeak(left, right, resumed + kFade, decode, pausePoint + kFade,
+                            pausePoint + menu + kFade + kRate / 10, kMatched, kStride);
+    const double lateMs =
+        static_cast<double>(peak.at - kFade - pausePoint) * 1000.0 / static_cast<double>(kRate);
+    std::printf(
+        "the song from %.3f s, the menu silent from %.3f s (%.3f s into the song) to %.3f s: "
+        "the half second after the resume's fade peaks %.2f ms after the pause point (%.4f)\n",
+        static_cast<double>(fit.latency) / kRate, static_cast<double>(silenced) / kRate,
+        static_cast<double>(pausePoint) / kRate, static_cast<double>(resumed) / kRate, lateMs,
+        peak.score);
+    EXPECT_GT(peak.score, 0.95) << "the music after the resume is not the song's decode";
+    EXPECT_GE(lateMs, kPauseAfterMs - kToleranceMs) << "the song paused before its fade ended";
+    EXPECT_LE(lateMs, kPauseLatestMs + kToleranceMs)
+        << "the song did not resume from where it paused";
 }
 
 TEST(CutSceneRun, TheShowsIntroPlaysToItsEndAndBack) {
@@ -414,6 +514,8 @@ TEST(CutSceneRun, TheShowsIntroPlaysToItsEndAndBack) {
     EXPECT_GT(levels.murmurBeforeItsEnd, levels.murmur - 6.0) << "the murmur plays up to its end";
     EXPECT_LT(levels.afterMurmur, kSilence) << "and stops there";
     EXPECT_GT(levels.song, kAudible) << "the song of the flight";
+    ExpectTheSongResumesWhereItPaused(disc.Path(), shots / "intro.wav",
+                                      SoundSecondsAtClock(record.moments, kSongAt));
 
     // The same run in the other process: the same pictures and the same
     // sound.
