@@ -14,11 +14,13 @@ set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/audio/engine/JxLayer3DecBase.cpp
   ${CMAKE_SOURCE_DIR}/src/audio/engine/Layer3TransformsAvx2.cpp
   ${CMAKE_SOURCE_DIR}/src/audio/engine/SampleKernels.cpp
+  ${CMAKE_SOURCE_DIR}/src/audio/engine/System.cpp
   DIRECTORY ${CMAKE_SOURCE_DIR}/src/audio/engine
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/audio/game/AuInGameMusicVoice.cpp
   ${CMAKE_SOURCE_DIR}/src/audio/game/LowLevelAudioManager.cpp
+  ${CMAKE_SOURCE_DIR}/src/audio/game/song_karaoke_session.cpp
   DIRECTORY ${CMAKE_SOURCE_DIR}/src/audio/game
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_source_files_properties(
@@ -60,6 +62,7 @@ set_source_files_properties(
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/gamedata/igcdb/IGCPlayServices.cpp
+  ${CMAKE_SOURCE_DIR}/src/gamedata/igcdb/IGCScriptSource.cpp
   ${CMAKE_SOURCE_DIR}/src/gamedata/saves/ChoreoManagerIndex.cpp
   DIRECTORY ${CMAKE_SOURCE_DIR}/src/gamedata
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -95,6 +98,10 @@ set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/hud/HUDElement_Metronome.cpp
   ${CMAKE_SOURCE_DIR}/src/hud/HUDElement_MicVolume.cpp
   DIRECTORY ${CMAKE_SOURCE_DIR}/src/hud
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/src/movie/VideoDecoder_Vp6.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR}/src/movie
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/src/render/CharacterElements.cpp
