@@ -124,9 +124,10 @@ constexpr int64_t kRetracesPerSecond = 60;
 // Kit's feet with her shadow round them in "after-the-flight" and
 // "dance-end-pose", and the floor beside them; the star's decal on the floor
 // in "dance-round"; the floor at her left in "dance-flourish", where her
-// flames and sparks lie (short of her own striped top); her rays round her in "dance-luminaro" and the
-// platform behind her, which the Luminaro tint turns lilac; her chest and
-// middle in "dance-combo", where the charge sprites lie over her.
+// flames and sparks lie (short of her own striped top); her rays round her
+// in "dance-luminaro" and the platform behind her, which the Luminaro tint
+// turns lilac; her chest and middle in "dance-combo", where the charge
+// sprites lie over her.
 constexpr int kFeetBox[4] = {296, 205, 346, 243};
 constexpr int kBesideFeetBox[4] = {350, 205, 400, 243};
 constexpr int kDecalBox[4] = {130, 170, 260, 250};
