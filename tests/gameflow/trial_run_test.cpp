@@ -126,13 +126,16 @@ constexpr int64_t kRetracesPerSecond = 60;
 // Kit's feet with her shadow round them in "after-the-flight" and
 // "dance-end-pose", and the floor beside them; the star's decal on the floor
 // in "dance-round"; the floor at her left in "dance-flourish", where her
-// flames and sparks lie; her rays round her in "dance-luminaro" and the
-// platform behind her, which the Luminaro tint turns lilac; her chest and
-// middle in "dance-combo", where the charge sprites lie over her.
+// flames and sparks lie (short of her own striped top); her rays round her
+// in "dance-luminaro" and the platform behind her, which the Luminaro tint
+// turns lilac; her chest and middle in "dance-combo", where the charge
+// sprites lie over her.
 constexpr int kFeetBox[4] = {296, 205, 346, 243};
 constexpr int kBesideFeetBox[4] = {350, 205, 400, 243};
 constexpr int kDecalBox[4] = {130, 170, 260, 250};
-constexpr int kFlameBox[4] = {260, 120, 298, 200};
+constexpr int kFlameBox[4] = {260, 120, 292, 200};
+// The trainer's panel left of the stage, where the HUD places her.
+constexpr int kTrainerBox[4] = {60, 190, 160, 330};
 constexpr int kRaysBox[4] = {200, 60, 440, 250};
 constexpr int kPlatformBox[4] = {80, 60, 200, 110};
 constexpr int kChestBox[4] = {302, 76, 334, 135};
@@ -722,6 +725,11 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     const auto flame = [](int r, int g, int b) { return r > 150 && r > b + 60 && g > 60; };
     EXPECT_GT(CountIn(KeptShot("dance-flourish"), kFlameBox, flame), 100) << "her flames";
     EXPECT_EQ(CountIn(KeptShot("dance-round"), kFlameBox, flame), 0) << "no flames before";
+    // The trainer, the 3D dancer, shows the still dancer her moves in her
+    // panel; she leaves the dancer who follows them.
+    const auto notFloor = [](int r, int g, int b) { return !(r < 70 && g < 60 && b > 95); };
+    EXPECT_GT(CountIn(KeptShot("dance-round"), kTrainerBox, notFloor), 2000) << "the trainer";
+    EXPECT_LT(CountIn(KeptShot("dance-flourish"), kTrainerBox, notFloor), 50) << "no trainer";
     // Star 2: her pink rays turn round her, and the Luminaro tint turns the
     // pale platform behind her lilac.
     const host::video::Picture top = KeptShot("dance-luminaro");

@@ -1,5 +1,6 @@
 #include "vex_shot.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -177,6 +178,7 @@ bool ShootVexMovie(const VexShotOptions& options, host::video::Picture& picture,
                     failure = "the host has no 3D control";
                 }
                 const auto runFrame = [&](int frame) {
+                    const auto start = std::chrono::steady_clock::now();
                     while (!man->IsRenderReady()) {
                         VIWaitForRetrace();
                     }
@@ -202,6 +204,16 @@ bool ShootVexMovie(const VexShotOptions& options, host::video::Picture& picture,
                     host->Render(options.overlay);
                     man->DrawFrame();
                     host->CleanTextures();
+                    if (options.frameSeconds != nullptr && frame >= 0) {
+                        // Timed to the frame's last pixel: the next frame
+                        // would otherwise wait for it.
+                        while (!man->IsRenderIdle()) {
+                            VIWaitForRetrace();
+                        }
+                        options.frameSeconds->push_back(
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                                .count());
+                    }
                 };
                 // The model streams in first; the movie's frames count from
                 // the first one that shows it.

@@ -34,6 +34,10 @@ struct VexShotOptions {
     std::string input;               // an input script; empty: no remote input
     std::vector<std::string> calls;  // "PATH.FUNCTION(ARGS)@FRAME" each
     int model = -2;                  // a profile slot, -1 the trainer, -2 none
+    // When set, each of the N frames' wall time in seconds is appended: the
+    // input, the calls, the UI's update and drawing, up to the frame's last
+    // pixel (the benchmarks' measure).
+    std::vector<double>* frameSeconds = nullptr;
 };
 
 // The picture of the frame on screen after the run (640 × 448 RGB); false

@@ -420,7 +420,8 @@ void cVex3DCharacterCustomControl::Update(unsigned int) {
     }
 }
 
-bool cVex3DCharacterCustomControl::GetShapeRectCoord(cVexShape* shape, bool wide, float screenWidth,
+bool cVex3DCharacterCustomControl::GetShapeRectCoord(cVexShape* shape, const t4Matrix& placement,
+                                                     bool wide, float screenWidth,
                                                      float screenHeight, tRect& rect) {
     if (shape == nullptr || shape->mUnitCount < 1 || shape->mUnits == nullptr ||
         shape->mUnits[0] == nullptr || shape->mUnits[0]->mKind != k3DVectorUnitKind) {
@@ -431,17 +432,27 @@ bool cVex3DCharacterCustomControl::GetShapeRectCoord(cVexShape* shape, bool wide
         unit->GetStrip(0).points == nullptr) {
         return false;
     }
-    // The strip's opposite corners: the extremes of its points.
+    // The strip's opposite corners: the extremes of its points where the
+    // movie places them. The overlay's trainer panel is moved by the game
+    // (left or right of the stage), and her window has to move with it.
     const tVexStrip& strip = unit->GetStrip(0);
-    float left = strip.points[0].x;
+    const auto placedX = [&placement](const t2Vector& p) {
+        return placement.m[0][0] * p.x + placement.m[1][0] * p.y + placement.m[3][0];
+    };
+    const auto placedY = [&placement](const t2Vector& p) {
+        return placement.m[0][1] * p.x + placement.m[1][1] * p.y + placement.m[3][1];
+    };
+    float left = placedX(strip.points[0]);
     float right = left;
-    float top = strip.points[0].y;
+    float top = placedY(strip.points[0]);
     float bottom = top;
     for (int32_t i = 1; i < strip.count; ++i) {
-        left = std::min(left, strip.points[i].x);
-        right = std::max(right, strip.points[i].x);
-        top = std::min(top, strip.points[i].y);
-        bottom = std::max(bottom, strip.points[i].y);
+        const float x = placedX(strip.points[i]);
+        const float y = placedY(strip.points[i]);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
     const float scale = screenHeight / 480.0f;
     rect.x = left;
@@ -562,7 +573,7 @@ void cVex3DCharacterCustomControl::Render(cVexShape* shape, const t4Matrix& matr
     }
     cNGCGraphicsMan& man = *TheGraphicsMan;
     tRect rect{};
-    if (!GetShapeRectCoord(shape, WideScreen(), static_cast<float>(man.GetScreenWidth()),
+    if (!GetShapeRectCoord(shape, matrix, WideScreen(), static_cast<float>(man.GetScreenWidth()),
                            static_cast<float>(man.GetScreenHeight()), rect)) {
         return;
     }

@@ -118,12 +118,13 @@ public:
     // The dancer's orientation on a screen: rotations about X, Y, then Z
     // (the screen's angle plus the turn), multiplied in that order.
     static tQuaternion Orientation(const t4Vector& angles, float turn);
-    // The drawn rectangle of the shape's first strip (x, y, width, height);
-    // false, rectangle untouched, when the shape has no solid fill with a
-    // strip. On a wide screen the UI host lays every movie, front end and
-    // overlay alike, over an 854-unit frame, and the rectangle follows it.
-    static bool GetShapeRectCoord(cVexShape* shape, bool wide, float screenWidth,
-                                  float screenHeight, tRect& rect);
+    // The drawn rectangle of the shape's first strip (x, y, width, height),
+    // its points placed by the movie's matrix for the shape; false,
+    // rectangle untouched, when the shape has no solid fill with a strip.
+    // On a wide screen the UI host lays every movie, front end and overlay
+    // alike, over an 854-unit frame, and the rectangle follows it.
+    static bool GetShapeRectCoord(cVexShape* shape, const t4Matrix& placement, bool wide,
+                                  float screenWidth, float screenHeight, tRect& rect);
     // The corners (x, y) of the black full-screen quad in UI units.
     static void FullScreenQuadCorners(bool wide, float (&corners)[4][2]);
 

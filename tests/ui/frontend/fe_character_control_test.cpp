@@ -373,14 +373,30 @@ TEST(Dancer3D, ShapeRectangleFromTheFirstStrip) {
              480.0f,
              {207.0f * 640.0f / 854.0f, 60.0f, 200.0f * 640.0f / 854.0f, 300.0f}},
         };
+        const t4Matrix identity(t4mat::Identity);
         for (const Case& c : cases) {
             tRect rect{};
-            ASSERT_TRUE(Control::GetShapeRectCoord(&shape, c.wide, c.width, c.height, rect));
+            ASSERT_TRUE(
+                Control::GetShapeRectCoord(&shape, identity, c.wide, c.width, c.height, rect));
             EXPECT_FLOAT_EQ(rect.x, c.rect.x);
             EXPECT_FLOAT_EQ(rect.y, c.rect.y);
             EXPECT_FLOAT_EQ(rect.w, c.rect.w);
             EXPECT_FLOAT_EQ(rect.h, c.rect.h);
         }
+        // A clip the game moves (the overlay's trainer panel) takes her
+        // window with it: the strip is placed by the clip's matrix, here
+        // half size at (-75, 210), on a wide screen of 854 by 480.
+        t4Matrix moved(t4mat::Identity);
+        moved.m[0][0] = 0.5f;
+        moved.m[1][1] = 0.5f;
+        moved.m[3][0] = -75.0f;
+        moved.m[3][1] = 210.0f;
+        tRect placed{};
+        ASSERT_TRUE(Control::GetShapeRectCoord(&shape, moved, true, 854.0f, 480.0f, placed));
+        EXPECT_FLOAT_EQ(placed.x, 50.0f - 75.0f + 107.0f);
+        EXPECT_FLOAT_EQ(placed.y, 30.0f + 210.0f);
+        EXPECT_FLOAT_EQ(placed.w, 100.0f);
+        EXPECT_FLOAT_EQ(placed.h, 150.0f);
         // A shape whose first unit is not a solid fill leaves the rectangle.
         tVexGeoShape bitmap;
         tVexGeoElement textured;
@@ -389,8 +405,10 @@ TEST(Dancer3D, ShapeRectangleFromTheFirstStrip) {
         cVexShape other;
         other.Initialize(kVexShapeGeometry, bitmap, false);
         tRect untouched{1.0f, 2.0f, 3.0f, 4.0f};
-        EXPECT_FALSE(Control::GetShapeRectCoord(&other, false, 640.0f, 480.0f, untouched));
-        EXPECT_FALSE(Control::GetShapeRectCoord(nullptr, false, 640.0f, 480.0f, untouched));
+        EXPECT_FALSE(
+            Control::GetShapeRectCoord(&other, identity, false, 640.0f, 480.0f, untouched));
+        EXPECT_FALSE(
+            Control::GetShapeRectCoord(nullptr, identity, false, 640.0f, 480.0f, untouched));
         EXPECT_FLOAT_EQ(untouched.w, 3.0f);
     });
 }

@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, OverlayShotGolden, ::testing::ValuesIn(kShots)
 // frames 1 and 2, drawn at frame 4): a dance round, a karaoke round with a
 // lyrics sabotage, the tutorial with the other elements that show
 // pictures, and the remaining move and tutorial pictures. No panel shows
-// the calls' arguments as text.
+// the calls' arguments as text. The trainer is the game's 3D dancer, which
+// this disc has no characters for: her panel stays empty.
 struct HudShot {
     const char* name;
     std::vector<std::string> calls;
