@@ -20,7 +20,8 @@
 #include "vex_commands.h"
 #include "vex_run.h"
 
-namespace {
+// Named, as the unity build joins this file with others of the same names.
+namespace name_entry_test {
 
 namespace fs = std::filesystem;
 
@@ -93,40 +94,40 @@ struct Step {
 // The grid's rows: A-M, N-Z, a-m, n-z, 0-9 and three empty cells, then the
 // accented letters from À, the last row ending in three empty cells.
 const Step kSteps[] = {
-    {kLeft, false, "0|_|12|0"},           // round the first row to M
-    {kUp, false, "0|_|130|0"},            // past the first row: OK
-    {kDown, false, "0|_|12|0"},           // back down to M's column
-    {kA, false, "0|M_|12|0"},             // types M
-    {kA, true, "0|M_|12|0"},              // the held A's repeat types nothing
-    {kDown, false, "0|M_|25|0"},          // Z
-    {kDown, false, "0|M_|38|0"},          // m
-    {kDown, false, "0|M_|51|0"},          // z
-    {kDown, false, "0|M_|77|2"},          // past the digits' empty cell: Ì, scrolled
-    {kA, false, "0|M\xC3\x8C_|77|2"},     // types Ì
-    {kUp, false, "0|M\xC3\x8C_|51|2"},    // back past the empty cell: z
-    {kRight, false, "0|M\xC3\x8C_|39|2"}, // round the row to n
-    {kA, false, "0|M\xC3\x8Cn|39|2"},     // the third letter: full, no cursor
-    {kA, false, "0|M\xC3\x8Cn|39|2"},     // no fourth
-    {kB, false, "0|M\xC3\x8C_|39|2"},     // B deletes
+    {kLeft, false, "0|_|12|0"},            // round the first row to M
+    {kUp, false, "0|_|130|0"},             // past the first row: OK
+    {kDown, false, "0|_|12|0"},            // back down to M's column
+    {kA, false, "0|M_|12|0"},              // types M
+    {kA, true, "0|M_|12|0"},               // the held A's repeat types nothing
+    {kDown, false, "0|M_|25|0"},           // Z
+    {kDown, false, "0|M_|38|0"},           // m
+    {kDown, false, "0|M_|51|0"},           // z
+    {kDown, false, "0|M_|77|2"},           // past the digits' empty cell: Ì, scrolled
+    {kA, false, "0|M\xC3\x8C_|77|2"},      // types Ì
+    {kUp, false, "0|M\xC3\x8C_|51|2"},     // back past the empty cell: z
+    {kRight, false, "0|M\xC3\x8C_|39|2"},  // round the row to n
+    {kA, false, "0|M\xC3\x8Cn|39|2"},      // the third letter: full, no cursor
+    {kA, false, "0|M\xC3\x8Cn|39|2"},      // no fourth
+    {kB, false, "0|M\xC3\x8C_|39|2"},      // B deletes
     {kB, false, "0|M_|39|2"},
     {kB, false, "0|_|39|2"},
-    {kB, false, "-1|_|39|2"},   // B on an empty name leaves
-    {kPlus, false, "0|_|39|2"}, // an empty name is not kept
+    {kB, false, "-1|_|39|2"},    // B on an empty name leaves
+    {kPlus, false, "0|_|39|2"},  // an empty name is not kept
     {kA, false, "0|n_|39|2"},
-    {kPlus, false, "1|n_|39|2"},  // PLUS keeps
-    {kUp, false, "0|n_|26|2"},    // a
-    {kUp, false, "0|n_|13|1"},    // N, scrolled up
-    {kUp, false, "0|n_|0|0"},     // A
-    {kUp, false, "0|n_|130|0"},   // OK
-    {kA, false, "1|n_|130|0"},    // A on OK keeps
-    {kUp, false, "0|n_|117|6"},   // up from OK: the last row, scrolled
-    {kLeft, false, "0|n_|126|6"}, // round the last row past its empty cells: ÿ
+    {kPlus, false, "1|n_|39|2"},   // PLUS keeps
+    {kUp, false, "0|n_|26|2"},     // a
+    {kUp, false, "0|n_|13|1"},     // N, scrolled up
+    {kUp, false, "0|n_|0|0"},      // A
+    {kUp, false, "0|n_|130|0"},    // OK
+    {kA, false, "1|n_|130|0"},     // A on OK keeps
+    {kUp, false, "0|n_|117|6"},    // up from OK: the last row, scrolled
+    {kLeft, false, "0|n_|126|6"},  // round the last row past its empty cells: ÿ
 };
 
 TEST(NameEntry, KeysMoveTypeDeleteLeaveAndKeep) {
-    const fs::path dir = fs::temp_directory_path() /
-                         ("encore_name_entry_" +
-                          std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("encore_name_entry_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(dir);
     std::ofstream(dir / "probe.vexs") << kSource;
     std::string error;
@@ -169,4 +170,4 @@ TEST(NameEntry, KeysMoveTypeDeleteLeaveAndKeep) {
     }
 }
 
-}  // namespace
+}  // namespace name_entry_test
