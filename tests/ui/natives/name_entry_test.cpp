@@ -6,7 +6,8 @@
 // grid's empty cells, scrolls the rows and reaches OK past the first or last
 // row; A types while a letter fits and a held A's repeat types nothing; B
 // deletes and leaves on an empty name; an empty name is not kept; PLUS and A
-// on OK keep the name.
+// on OK keep the name. The pointer highlights the cell it moves onto, and a
+// still pointer leaves the d-pad's highlight where the d-pad put it.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,60 @@ frame
       Add2
       Trace
     keyEnd:
+    SetVariable
+    ; The remote's pointer as "Input" answers it, moved by point(x, y,
+    ; valid), which then polls the entry and traces the highlighted cell
+    ; and the first row shown.
+    Push "Input", 0, "Object"
+    NewObject
+    SetVariable
+    Push "Input"
+    GetVariable
+    Push "GetWiiDPDPosition"
+    DefineFunction "" (c) dpdEnd
+      Push "pointer"
+      GetVariable
+      Return
+    dpdEnd:
+    SetMember
+    Push "point"
+    DefineFunction "" (x, y, valid) pointEnd
+      Push "pointer", 0, "Object"
+      NewObject
+      SetVariable
+      Push "pointer"
+      GetVariable
+      Push "x", "x"
+      GetVariable
+      Push 1
+      Multiply
+      SetMember
+      Push "pointer"
+      GetVariable
+      Push "y", "y"
+      GetVariable
+      Push 1
+      Multiply
+      SetMember
+      Push "pointer"
+      GetVariable
+      Push "isValid", "valid"
+      GetVariable
+      Push 1
+      Multiply
+      SetMember
+      Push 0, "nePoll"
+      CallFunction
+      Pop
+      Push "neSel"
+      GetVariable
+      Push "|"
+      Add2
+      Push "neTop"
+      GetVariable
+      Add2
+      Trace
+    pointEnd:
     SetVariable
     Stop
     End
@@ -124,28 +179,31 @@ const Step kSteps[] = {
     {kLeft, false, "0|n_|126|6"},  // round the last row past its empty cells: ÿ
 };
 
-TEST(NameEntry, KeysMoveTypeDeleteLeaveAndKeep) {
+// The lines the probe traces when CALLS (script calls such as "key(40)")
+// are made one at each of FRAMES.
+std::vector<std::string> RunProbe(const std::vector<std::string>& calls,
+                                  const std::vector<int>& frames) {
     const fs::path dir =
         fs::temp_directory_path() /
         ("encore_name_entry_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(dir);
     std::ofstream(dir / "probe.vexs") << kSource;
     std::string error;
-    ASSERT_TRUE(vextool::AssembleFile((dir / "probe.vexs").string(), (dir / "probe.big").string(),
-                                      {std::string(ENCORE_CONTENT_DIR) + "/ui/lib"}, &error))
-        << error;
-
-    // A key every ten frames (a third of a second), so only the step marked
-    // as the same frame comes within the repeat's quarter of a second.
+    const bool assembled =
+        vextool::AssembleFile((dir / "probe.vexs").string(), (dir / "probe.big").string(),
+                              {std::string(ENCORE_CONTENT_DIR) + "/ui/lib"}, &error);
+    EXPECT_TRUE(assembled) << error;
+    if (!assembled) {
+        fs::remove_all(dir);
+        return {};
+    }
     std::vector<std::string> arguments = {(dir / "probe.big").string()};
-    int frame = 2;
-    for (const Step& step : kSteps) {
-        frame += step.sameFrame ? 0 : 10;
+    for (size_t i = 0; i < calls.size(); ++i) {
         arguments.push_back("--call");
-        arguments.push_back("key(" + std::to_string(step.code) + ")@" + std::to_string(frame));
+        arguments.push_back(calls[i] + "@" + std::to_string(frames[i]));
     }
     arguments.push_back("--frames");
-    arguments.push_back(std::to_string(frame + 2));
+    arguments.push_back(std::to_string((frames.empty() ? 0 : frames.back()) + 2));
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const int code = vextool::RunVexRun(arguments, out, err);
@@ -153,9 +211,8 @@ TEST(NameEntry, KeysMoveTypeDeleteLeaveAndKeep) {
     std::fclose(out);
     std::fclose(err);
     fs::remove_all(dir);
-    ASSERT_EQ(code, 0) << text;
+    EXPECT_EQ(code, 0) << text;
 
-    // The traced lines, in order.
     const std::string kTrace = "VexTrace: ";
     std::vector<std::string> traced;
     std::istringstream lines(text);
@@ -164,9 +221,61 @@ TEST(NameEntry, KeysMoveTypeDeleteLeaveAndKeep) {
             traced.push_back(line.substr(kTrace.size()));
         }
     }
-    ASSERT_EQ(traced.size(), std::size(kSteps)) << text;
-    for (size_t i = 0; i < traced.size(); ++i) {
+    EXPECT_EQ(traced.size(), calls.size()) << text;
+    return traced;
+}
+
+TEST(NameEntry, KeysMoveTypeDeleteLeaveAndKeep) {
+    // A key every ten frames (a third of a second), so only the step marked
+    // as the same frame comes within the repeat's quarter of a second.
+    std::vector<std::string> calls;
+    std::vector<int> frames;
+    int frame = 2;
+    for (const Step& step : kSteps) {
+        frame += step.sameFrame ? 0 : 10;
+        calls.push_back("key(" + std::to_string(step.code) + ")");
+        frames.push_back(frame);
+    }
+    const std::vector<std::string> traced = RunProbe(calls, frames);
+    for (size_t i = 0; i < traced.size() && i < std::size(kSteps); ++i) {
         EXPECT_EQ(traced[i], kSteps[i].expected) << "step " << i;
+    }
+}
+
+// The grid placed at (130, 232): a cell is 28 by 26 from (8, 8) in it, OK
+// spans 140..240 by 116..142.
+TEST(NameEntry, ThePointerHighlightsTheCellItMovesOnto) {
+    struct PointerStep {
+        const char* call;
+        const char* expected;  // answer or cell|first row
+    };
+    const PointerStep steps[] = {
+        {"point(208,253,1)", "2|0"},    // onto C
+        {"point(208,253,1)", "2|0"},    // still
+        {"key(40)", "0|_|15|0"},        // the d-pad moves on: P
+        {"point(208,253,1)", "15|0"},   // a still pointer leaves it there
+        {"key(40)", "0|_|28|0"},        // c
+        {"key(40)", "0|_|41|0"},        // p
+        {"key(40)", "0|_|54|1"},        // 2, the rows scrolled by one
+        {"point(208,253,1)", "54|1"},   // still, over other letters now
+        {"point(460,330,1)", "54|1"},   // onto an empty cell: nothing
+        {"point(10,10,1)", "54|1"},     // off the grid: nothing
+        {"point(320,360,1)", "130|1"},  // onto OK
+        {"point(208,253,0)", "130|1"},  // not valid: nothing
+        {"point(208,253,1)", "15|1"},   // back onto the grid: the shown P
+        {"key(302)", "0|P_|15|1"},      // A types it
+    };
+    std::vector<std::string> calls;
+    std::vector<int> frames;
+    int frame = 2;
+    for (const PointerStep& step : steps) {
+        frame += 10;
+        calls.push_back(step.call);
+        frames.push_back(frame);
+    }
+    const std::vector<std::string> traced = RunProbe(calls, frames);
+    for (size_t i = 0; i < traced.size() && i < std::size(steps); ++i) {
+        EXPECT_EQ(traced[i], steps[i].expected) << steps[i].call << ", step " << i;
     }
 }
 
