@@ -1,12 +1,12 @@
 // The menus' shared name entry (content/ui/lib/nameentry.inc) run headless
 // by "vex run": a movie that places its grid and opens a name of at most
 // three letters takes keys one at a time, and each key traces what the
-// entry answers, the name as shown, the highlighted cell (130 is OK) and the
+// entry answers, the name as shown, the highlighted cell (130 is Done) and the
 // first row shown. The d-pad goes round the rows and columns, passing the
-// grid's empty cells, scrolls the rows and reaches OK past the first or last
+// grid's empty cells, scrolls the rows and reaches Done past the first or last
 // row; A types while a letter fits and a held A's repeat types nothing; B
 // deletes and leaves on an empty name; an empty name is not kept; PLUS and A
-// on OK keep the name. The pointer highlights the cell it moves onto, and a
+// on Done keep the name. The pointer highlights the cell it moves onto, and a
 // still pointer leaves the d-pad's highlight where the d-pad put it.
 
 #include <gtest/gtest.h>
@@ -150,7 +150,7 @@ struct Step {
 // accented letters from À, the last row ending in three empty cells.
 const Step kSteps[] = {
     {kLeft, false, "0|_|12|0"},            // round the first row to M
-    {kUp, false, "0|_|130|0"},             // past the first row: OK
+    {kUp, false, "0|_|130|0"},             // past the first row: Done
     {kDown, false, "0|_|12|0"},            // back down to M's column
     {kA, false, "0|M_|12|0"},              // types M
     {kA, true, "0|M_|12|0"},               // the held A's repeat types nothing
@@ -173,9 +173,9 @@ const Step kSteps[] = {
     {kUp, false, "0|n_|26|2"},     // a
     {kUp, false, "0|n_|13|1"},     // N, scrolled up
     {kUp, false, "0|n_|0|0"},      // A
-    {kUp, false, "0|n_|130|0"},    // OK
-    {kA, false, "1|n_|130|0"},     // A on OK keeps
-    {kUp, false, "0|n_|117|6"},    // up from OK: the last row, scrolled
+    {kUp, false, "0|n_|130|0"},    // Done
+    {kA, false, "1|n_|130|0"},     // A on Done keeps
+    {kUp, false, "0|n_|117|6"},    // up from Done: the last row, scrolled
     {kLeft, false, "0|n_|126|6"},  // round the last row past its empty cells: ÿ
 };
 
@@ -242,7 +242,7 @@ TEST(NameEntry, KeysMoveTypeDeleteLeaveAndKeep) {
     }
 }
 
-// The grid placed at (130, 232): a cell is 28 by 26 from (8, 8) in it, OK
+// The grid placed at (130, 232): a cell is 28 by 26 from (8, 8) in it, Done
 // spans 140..240 by 116..142.
 TEST(NameEntry, ThePointerHighlightsTheCellItMovesOnto) {
     struct PointerStep {
@@ -260,7 +260,7 @@ TEST(NameEntry, ThePointerHighlightsTheCellItMovesOnto) {
         {"point(208,253,1)", "54|1"},   // still, over other letters now
         {"point(460,330,1)", "54|1"},   // onto an empty cell: nothing
         {"point(10,10,1)", "54|1"},     // off the grid: nothing
-        {"point(320,360,1)", "130|1"},  // onto OK
+        {"point(320,360,1)", "130|1"},  // onto Done
         {"point(208,253,0)", "130|1"},  // not valid: nothing
         {"point(208,253,1)", "15|1"},   // back onto the grid: the shown P
         {"key(302)", "0|P_|15|1"},      // A types it
