@@ -3,9 +3,10 @@
 // editor's set-up, an edit of song 30 at level 2 danced by the scripted
 // dancer (encore-tool playergen dancing the song's level-1 choreography
 // from the first run's music start), the editor's end over the game, the
-// name entry and the save of "MYDANCE", Watch (the computer's dancer
-// replays the recording) and Quit back to the set-up, which lists it; on
-// the next boot the set-up deletes it, and the storage keeps the deletion.
+// name entry's grid (its C chosen with the remote's pointer) and the save
+// of "MYDANCE", Watch (the computer's dancer replays the recording) and
+// Quit back to the set-up, which lists it; on the next boot the set-up
+// deletes it, and the storage keeps the deletion.
 // On another boot the song list's players' screen offers "MYDANCE" after
 // the song's levels, and the good scripted dancer (playergen reading the
 // saved record out of "chor.bco") dances it at the good band; with ten of
@@ -58,7 +59,7 @@ const Shot kShots[] = {
     {"editor-setup", 700},         // the set-up: song 30 at level 2
     {"editor-round", 2500},        // Kit improvising on the training stage
     {"editor-end", 4500},          // the end over the game, Save chosen
-    {"editor-name", 5250},         // the name entry, "MYDANC" and the E
+    {"editor-name", 5250},         // the name entry's grid, "MYDANC" and the E
     {"editor-replay", 7600},       // the computer's dancer replays it
     {"editor-setup-listed", 9899}  // back in the set-up, "MYDANCE" listed
 };
