@@ -767,6 +767,43 @@ inline void HalveLine(const Rgba* top, const Rgba* bottom, uint32_t count, Rgba*
         out[x] = Rgba{mean(&Rgba::r), mean(&Rgba::g), mean(&Rgba::b), mean(&Rgba::a)};
     }
 }
+
+// `count` pixels of line `y` from `left`, each resolved as ResolvePixel
+// resolves its colour: every component the mean of the three samples',
+// rounded to the nearest. The sums stay below 2^16, where a multiply by
+// 0xAAAB and a shift by 17 divide by three exactly.
+inline void ResolveLine(const Efb& efb, int y, int left, uint32_t count, Rgba* out) {
+    static_assert(Efb::kSamples == 3);
+    const Rgba* first = efb.colourRow(y) + left;
+    const Rgba* second = efb.sampleColourRow(1, y) + left;
+    const Rgba* third = efb.sampleColourRow(2, y) + left;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i reciprocal = _mm_set1_epi16(static_cast<int16_t>(0xAAAB));
+    const auto mean = [&](__m128i a, __m128i b, __m128i c) {
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, one));
+        return _mm_srli_epi16(_mm_mulhi_epu16(sum, reciprocal), 1);
+    };
+    uint32_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + x));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third + x));
+        const __m128i low = mean(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                 _mm_unpacklo_epi8(c, zero));
+        const __m128i high = mean(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                  _mm_unpackhi_epi8(c, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+    for (; x < count; ++x) {
+        const auto component = [&](uint8_t Rgba::*part) {
+            return static_cast<uint8_t>(
+                (uint32_t{first[x].*part} + second[x].*part + third[x].*part + 1) / 3);
+        };
+        out[x] = Rgba{component(&Rgba::r), component(&Rgba::g), component(&Rgba::b),
+                      component(&Rgba::a)};
+    }
+}
 #endif
 
 // The texels of a texture copy, a stretch of tile rows at a time (on the
@@ -782,8 +819,8 @@ struct TextureLines {
     TileShape tile{};
     uint32_t across = 0;
     uint32_t tileRows = 0;
-    // Every source pixel the copy reads lies inside the frame buffer and
-    // none resolves samples: whole lines can be read straight.
+    // Every source pixel the copy reads lies inside the frame buffer:
+    // whole lines can be read straight (and resolved a line at a time).
     bool inside = false;
 
     void Run(uint32_t firstTileRow, uint32_t endTileRow) const {
@@ -814,36 +851,51 @@ private:
     void RunFormat(uint32_t firstTileRow, uint32_t endTileRow) const {
         if constexpr (HasLineLoop(kFormat)) {
             if (inside && !texelByTexel.load(std::memory_order_relaxed)) {
-                return step == 2 ? RunLines<kFormat, 2>(firstTileRow, endTileRow)
-                                 : RunLines<kFormat, 1>(firstTileRow, endTileRow);
+                if (resolve) {
+                    return step == 2 ? RunLines<kFormat, 2, true>(firstTileRow, endTileRow)
+                                     : RunLines<kFormat, 1, true>(firstTileRow, endTileRow);
+                }
+                return step == 2 ? RunLines<kFormat, 2, false>(firstTileRow, endTileRow)
+                                 : RunLines<kFormat, 1, false>(firstTileRow, endTileRow);
             }
         }
         RunStep<kFormat>(firstTileRow, endTileRow);
     }
 
-    // A line at a time: the source line (halved when the copy halves) into
-    // the tiles it fills whole; the texels right of them, and tile rows
-    // whose whole tiles reach past the destination's memory, go the
-    // general way.
-    template <uint32_t kFormat, uint32_t kStep>
+    // A line at a time: the source line (its samples resolved in the
+    // anti-aliased format, then halved when the copy halves) into the
+    // tiles it fills whole; the texels right of them, and tile rows whose
+    // whole tiles reach past the destination's memory, go the general way.
+    template <uint32_t kFormat, uint32_t kStep, bool kResolve>
     void RunLines(uint32_t firstTileRow, uint32_t endTileRow) const {
 #if defined(__SSE2__)
         constexpr TileShape kTile = TileShapeOf(kFormat);
         const uint32_t wholeTiles = width / kTile.width;
         const uint32_t alpha = rgb8 ? 0xFF000000u : 0u;
         Rgba halved[Efb::kWidth / 2];
+        Rgba resolved[kResolve ? kStep : 1][kResolve ? Efb::kWidth : 1];
         for (uint32_t tileRow = firstTileRow; tileRow < endTileRow; ++tileRow) {
             uint8_t* const tiles = data + size_t{tileRow} * across * kTile.bytes;
             if (size_t{tileRow} * across * kTile.bytes + size_t{wholeTiles} * kTile.bytes > limit) {
-                RunAs<kFormat, kStep, false>(tileRow, tileRow + 1);
+                RunAs<kFormat, kStep, kResolve>(tileRow, tileRow + 1);
                 continue;
             }
             const uint32_t end = std::min(height, (tileRow + 1) * kTile.height);
             for (uint32_t y = tileRow * kTile.height; y < end; ++y) {
                 const int sourceY = copy->sourceTop + static_cast<int>(y * kStep);
-                const Rgba* line = efb->colourRow(sourceY) + copy->sourceLeft;
+                const Rgba* lines[kStep];
+                for (uint32_t k = 0; k < kStep; ++k) {
+                    if constexpr (kResolve) {
+                        ResolveLine(*efb, sourceY + static_cast<int>(k), copy->sourceLeft,
+                                    width * kStep, resolved[k]);
+                        lines[k] = resolved[k];
+                    } else {
+                        lines[k] = efb->colourRow(sourceY + static_cast<int>(k)) + copy->sourceLeft;
+                    }
+                }
+                const Rgba* line = lines[0];
                 if constexpr (kStep == 2) {
-                    HalveLine(line, efb->colourRow(sourceY + 1) + copy->sourceLeft, width, halved);
+                    HalveLine(lines[0], lines[1], width, halved);
                     line = halved;
                 }
                 EncodeLine<kFormat>(line, wholeTiles, tiles, y % kTile.height, alpha);
@@ -855,7 +907,7 @@ private:
             }
         }
 #else
-        RunAs<kFormat, kStep, false>(firstTileRow, endTileRow);
+        RunAs<kFormat, kStep, kResolve>(firstTileRow, endTileRow);
 #endif
     }
 
@@ -945,7 +997,7 @@ uint32_t TextureCopy(const GpuState& s, const Efb& efb, const AddressMap& memory
         return static_cast<uint32_t>(limit);
     }
     work.across = (pitch + work.tile.width - 1) / work.tile.width;
-    work.inside = !work.resolve && copy.sourceLeft + width * step <= Efb::kWidth &&
+    work.inside = copy.sourceLeft + width * step <= Efb::kWidth &&
                   copy.sourceTop + height * step <= Efb::kHeight;
     // Threads take whole rows of tiles: no two write the same byte.
     const uint32_t tileRows = (height + work.tile.height - 1) / work.tile.height;

@@ -12,6 +12,9 @@ namespace gx {
 
 namespace {
 std::atomic<bool> referencePath{false};
+std::atomic<bool> generalSampledRows{false};
+// GXCompare's always: every relation passes.
+constexpr uint8_t kCompareAlways = 7;
 
 // A span's colours where each is written before it is read: an array of
 // Rgba (whose members start at zero) would be cleared on every call.
@@ -26,6 +29,10 @@ struct SpanColours {
 
 void UseReferencePixelPath(bool reference) {
     referencePath.store(reference, std::memory_order_relaxed);
+}
+
+void UseGeneralSampledRows(bool general) {
+    generalSampledRows.store(general, std::memory_order_relaxed);
 }
 
 void PixelShader::Bind(const DrawState& draw) {
@@ -373,6 +380,12 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
     PrepareSpanVertices(t, spanCoords_, d.colours, vertices_);
     const SampledRows rows(t, ps.samples);
     const bool early = ps.depthEnable && ps.depthBeforeTexturing;
+    // An early test that passes every sample and writes nothing (the
+    // full-screen passes' state) changes no mask: the row's pixels go on
+    // as they are, without their samples' depths.
+    const bool passEvery = early && ps.depthFunction == kCompareAlways && !ps.depthUpdate &&
+                           !generalSampledRows.load(std::memory_order_relaxed);
+    const bool test = early && !passEvery;
     for (int y = t.y0; y <= t.y1; ++y) {
         if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
             continue;
@@ -414,7 +427,7 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
                 }
             }
         }
-        if (ps.depthEnable) {
+        if (ps.depthEnable && !passEvery) {
             if (t.flatDepth) {
                 for (uint32_t(&plane)[kMaxRowPixels] : rowDepths_) {
                     std::fill(plane, plane + covered, t.depth);
@@ -426,36 +439,46 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
         uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
                                   efb.sampleDepthRow(2, ey)};
         int passed = 0;
-        for (int k = 0; k < covered; ++k) {
-            uint32_t mask = rowMasks_[k];
-            const int x = rowXs_[k];
-            if (early) {
-                // A sample that fails keeps its colour.
-                const int ex = x - ps.scissorOffsetX;
-                for (int s = 0; s < 3; ++s) {
-                    if (!(mask & (1u << s))) {
+        if (!test) {
+            // Every pixel passes where it lies: attributes at its centre.
+            for (int i = 0; i < 3; ++i) {
+                for (int k = 0; k < covered; ++k) {
+                    rowWeights_[i][k] = static_cast<double>(rowCentres_[i][k]) * t.invArea;
+                }
+            }
+            passed = covered;
+        } else {
+            for (int k = 0; k < covered; ++k) {
+                uint32_t mask = rowMasks_[k];
+                const int x = rowXs_[k];
+                {
+                    // A sample that fails keeps its colour.
+                    const int ex = x - ps.scissorOffsetX;
+                    for (int s = 0; s < 3; ++s) {
+                        if (!(mask & (1u << s))) {
+                            continue;
+                        }
+                        if (!CompareValues(ps.depthFunction, rowDepths_[s][k], depthRows[s][ex])) {
+                            mask &= ~(1u << s);
+                        } else if (ps.depthUpdate) {
+                            depthRows[s][ex] = rowDepths_[s][k];
+                        }
+                    }
+                    if (mask == 0) {
                         continue;
                     }
-                    if (!CompareValues(ps.depthFunction, rowDepths_[s][k], depthRows[s][ex])) {
-                        mask &= ~(1u << s);
-                    } else if (ps.depthUpdate) {
-                        depthRows[s][ex] = rowDepths_[s][k];
-                    }
                 }
-                if (mask == 0) {
-                    continue;
+                rowXs_[passed] = x;
+                rowMasks_[passed] = static_cast<uint8_t>(mask);
+                for (int s = 0; s < 3; ++s) {
+                    rowDepths_[s][passed] = rowDepths_[s][k];
                 }
+                // Attributes at the pixel's centre.
+                for (int i = 0; i < 3; ++i) {
+                    rowWeights_[i][passed] = static_cast<double>(rowCentres_[i][k]) * t.invArea;
+                }
+                ++passed;
             }
-            rowXs_[passed] = x;
-            rowMasks_[passed] = static_cast<uint8_t>(mask);
-            for (int s = 0; s < 3; ++s) {
-                rowDepths_[s][passed] = rowDepths_[s][k];
-            }
-            // Attributes at the pixel's centre.
-            for (int i = 0; i < 3; ++i) {
-                rowWeights_[i][passed] = static_cast<double>(rowCentres_[i][k]) * t.invArea;
-            }
-            ++passed;
         }
         // The spans interpolate from the row's weights where they lie (the
         // entries past `passed` hold earlier, finite weights).

@@ -17,6 +17,10 @@ namespace gx {
 // The pixel-at-a-time path stays as the reference the tests compare the
 // spans with; it is chosen for the draws bound after this call.
 void UseReferencePixelPath(bool reference);
+// Anti-aliased rows run their early depth test sample by sample even where
+// it passes everything and writes nothing (the way before that case went
+// straight on; for the tests and the benchmark that compare the two).
+void UseGeneralSampledRows(bool general);
 
 class PixelShader {
 public:

@@ -3,7 +3,9 @@
 #include "effects/cBloom.h"
 #include "effects/cScreenLights.h"
 #include "effects/cScreenTint.h"
+#include "effects/cTransitionMan.h"
 #include "queued_quads.h"
+#include "render/Shader.h"
 #include "render/ngc_graphics_man.h"
 
 namespace renderscene {
@@ -67,7 +69,111 @@ void DrawBloom(int32_t previewStage) {
     cBloom::m_PreviewStage = 10;
 }
 
+// The transition scene: a still grab of colour bars drawn over a new
+// screen by two transitions of the same phases, one per view, each drawing
+// its own half.
+class cHalfScreenTransition final : public cTransitionObj {
+public:
+    explicit cHalfScreenTransition(int half) : m_half(half) {}
+    // The manager has set the layer, the blending and the grab as texture
+    // 0; the overlay space is 640 × 480.
+    void render(float opacity) override {
+        const float left = 320.0f * static_cast<float>(m_half);
+        const float s0 = 0.5f * static_cast<float>(m_half);
+        const auto alpha = static_cast<uint8_t>(opacity * 255.0f);
+        QueueTexturedQuadAsSet(cShaderMan::kCLRTEX, left, 0.0f, 320.0f, 480.0f, s0, s0 + 0.5f, 255,
+                               255, 255, alpha);
+    }
+
+private:
+    int m_half;
+};
+
+class cSceneTransitionGame final : public iTransitionGame {
+public:
+    int32_t currentView() override { return m_view; }
+    int32_t m_view = 0;
+};
+
+struct TransitionScene {
+    cSceneTransitionGame game;
+    tScreenGrabHandle grab;
+    cTransitionMan* managers[cTransitionMan::kViews] = {nullptr, nullptr};
+};
+
+TransitionScene* gTransition = nullptr;
+
 }  // namespace
+
+void DrawFxTransition() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.SetScreenClearColour(tRGB{0.1f, 0.1f, 0.1f});
+    if (gTransition == nullptr) {
+        gTransition = new TransitionScene;
+        man.CreateScreenGrabTexture(gTransition->grab, man.GetScreenWidth(), man.GetScreenHeight(),
+                                    -1, GM_TEXFMT_RGB565, nullptr);
+        SetTransitionGame(&gTransition->game);
+        // Nothing in the game starts a transition: the scene starts one per
+        // view with fade-in 0.5 s, hold 1.0 s and fade-out 0.5 s over its
+        // own grab, then runs view 0's to the middle of its fade-in (15
+        // updates) and view 1's into its hold (60 updates).
+        const int updates[cTransitionMan::kViews] = {15, 60};
+        for (int view = 0; view < cTransitionMan::kViews; ++view) {
+            auto* transition = new cTransitionMan(3, view);
+            transition->m_fadeIn = 0.5f;
+            transition->m_holdTime = 1.0f;
+            transition->m_fadeOut = 0.5f;
+            transition->m_first = new cHalfScreenTransition(view);
+            transition->m_second = new cHalfScreenTransition(view);
+            transition->m_useGrab = true;
+            transition->m_grab = gTransition->grab;
+            transition->m_time = 0.0f;
+            transition->m_active = true;
+            for (int k = 0; k < updates[view]; ++k) {
+                transition->update();
+            }
+            gTransition->managers[view] = transition;
+        }
+    }
+    man.PushViewport();
+    man.PushView();
+    UseScreenProjection();
+    // The old screen, grabbed before the new one covers it.
+    QueueBars();
+    man.TakeScreenGrab(gTransition->grab, false, static_cast<eGMDrawLayer>(4));
+    QuadStyle next;
+    next.layer = 5;
+    next.alphaTest = 0;
+    next.blend = 1;
+    const auto w = static_cast<float>(man.GetScreenWidth());
+    const auto h = static_cast<float>(man.GetScreenHeight());
+    QueueColourQuad(next, 0.0f, 0.0f, w, h, 20, 40, 70, 255);
+    QueueColourQuad(next, 0.0f, h * 0.5f - 30.0f, w, 60.0f, 250, 190, 60, 255);
+    man.PopView();
+    man.PopViewport();
+    for (int view = 0; view < cTransitionMan::kViews; ++view) {
+        gTransition->game.m_view = view;
+        gTransition->managers[view]->render();
+    }
+}
+
+void FinishFxTransition() {
+    if (gTransition == nullptr) {
+        return;
+    }
+    for (cTransitionMan*& transition : gTransition->managers) {
+        // The grab is the scene's: the managers end without releasing it.
+        transition->m_grab = tScreenGrabHandle{};
+        delete transition;
+        transition = nullptr;
+    }
+    if (TheGraphicsMan != nullptr) {
+        TheGraphicsMan->RemoveScreenGrabTexture(gTransition->grab);
+    }
+    SetTransitionGame(nullptr);
+    delete gTransition;
+    gTransition = nullptr;
+}
 
 void DrawFxTint() {
     cNGCGraphicsMan& man = *TheGraphicsMan;

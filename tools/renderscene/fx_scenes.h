@@ -1,7 +1,7 @@
 #pragma once
 
 // Scenes of the screen effects: the screen tint over a row of colour bars
-// and the bloom chain over a bright stripe.
+// the bloom chain over a bright stripe, and a transition over a screen grab.
 
 namespace renderscene {
 
@@ -17,5 +17,10 @@ void DrawFxBloom();
 // The same chain stopped after its fourth stage.
 void DrawFxBloomStage4();
 void FinishFxBloom();
+// A still grab of colour bars over a new screen: the left half through a
+// transition (0.5 s in, 1.0 s held, 0.5 s out) halfway through its fade-in,
+// the right half through one in its hold.
+void DrawFxTransition();
+void FinishFxTransition();
 
 }  // namespace renderscene

@@ -39,28 +39,35 @@ void QueueTexturedQuad(const QuadStyle& style, int shader, float x, float y, flo
     cNGCGraphicsMan& man = *TheGraphicsMan;
     man.PushDrawState();
     ApplyStyle(man, style);
-    tTexturedQuad* quad = tDeferredElement::New<tTexturedQuad>();
-    if (quad != nullptr) {
-        gDeferMan.FillHeader(*quad, shader);
-        if (quad->BeginList()) {
-            tDeferredElement::SetVertexDesc(7);
-            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-            const float xs[4] = {x, x + w, x + w, x};
-            const float ys[4] = {y, y, y + h, y + h};
-            const float ss[4] = {0.0f, repeatS, repeatS, 0.0f};
-            const float ts[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-            for (int v = 0; v < 4; ++v) {
-                GXPosition3f32(xs[v], ys[v], 0.0f);
-                GXColor4u8(255, 255, 255, 255);
-                GXTexCoord2f32(ss[v], ts[v]);
-            }
-            GXEnd();
-            if (quad->EndList()) {
-                gDeferMan.Queue(*quad);
-            }
-        }
-    }
+    QueueTexturedQuadAsSet(shader, x, y, w, h, 0.0f, repeatS, 255, 255, 255, 255);
     man.PopDrawState();
+}
+
+void QueueTexturedQuadAsSet(int shader, float x, float y, float w, float h, float s0, float s1,
+                            uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    tTexturedQuad* quad = tDeferredElement::New<tTexturedQuad>();
+    if (quad == nullptr) {
+        return;
+    }
+    gDeferMan.FillHeader(*quad, shader);
+    if (!quad->BeginList()) {
+        return;
+    }
+    tDeferredElement::SetVertexDesc(7);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const float xs[4] = {x, x + w, x + w, x};
+    const float ys[4] = {y, y, y + h, y + h};
+    const float ss[4] = {s0, s1, s1, s0};
+    const float ts[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    for (int v = 0; v < 4; ++v) {
+        GXPosition3f32(xs[v], ys[v], 0.0f);
+        GXColor4u8(r, g, b, a);
+        GXTexCoord2f32(ss[v], ts[v]);
+    }
+    GXEnd();
+    if (quad->EndList()) {
+        gDeferMan.Queue(*quad);
+    }
 }
 
 void UseScreenProjection() {

@@ -30,6 +30,12 @@ void QueueColourQuad(const QuadStyle& style, float x, float y, float w, float h,
 void QueueTexturedQuad(const QuadStyle& style, int shader, float x, float y, float w, float h,
                        float repeatS);
 
+// The same quad in the current draw state as it stands (layer, blending,
+// texture), its texture coordinates running from s0 to s1 across and its
+// vertex colour (r, g, b, a).
+void QueueTexturedQuadAsSet(int shader, float x, float y, float w, float h, float s0, float s1,
+                            uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
 // A pixel-space orthographic viewport over the whole screen and the
 // identity view.
 void UseScreenProjection();

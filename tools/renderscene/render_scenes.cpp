@@ -109,6 +109,11 @@ constexpr std::array kScenes = std::to_array<Scene>({
      "one world instance per material kind (plain, cut-out, blended, additive; unfogged, "
      "incidence, reflective, scrolling), the far row deeper in the layer-3 fog",
      false, &DrawWorldMaterials, &FinishWorldMaterials},
+    {"world-modifiers",
+     "world squares drawn as moving objects: a UV scroll in mode 6 at 0.5 s and 0.75 s (top; the "
+     "materials' own texture matrix replaces it, so the stripe stays put), a texture flip in mode "
+     "0 at frames 1 and 2 (bottom)",
+     false, &DrawWorldModifiers, &FinishWorldModifiers},
     {"screen-capture", "colour bars grabbed at half size and shown again inside a frame", false,
      &DrawScreenCapture},
     {"kit-dance", "Kit posed by a groovy clip blended with the pop idle from the demo girl bank",
@@ -133,6 +138,10 @@ constexpr std::array kScenes = std::to_array<Scene>({
      &FinishFxBloom},
     {"fx-bloom-stage4", "the bloom of fx-bloom stopped after its fourth stage", false,
      &DrawFxBloomStage4, &FinishFxBloom},
+    {"fx-transition",
+     "colour bars grabbed and laid over a new screen: left a transition (0.5 s in, 1.0 s held, "
+     "0.5 s out) halfway through its fade-in, right one in its hold",
+     false, &DrawFxTransition, &FinishFxTransition},
     {"fx-spot",
      "two spotlight stars settled under their dancers on target: mode 0 left, mode 2 right with "
      "its ring of the disc's avatar pictures",

@@ -9,6 +9,9 @@
 #include "render/DeferMan.h"
 #include "render/RenderElements.h"
 #include "render/ngc_graphics_man.h"
+#include "world/cTexFlipModifier.h"
+#include "world/cUVScrollModifier.h"
+#include "world/tModifierBlock.h"
 
 namespace renderscene {
 
@@ -146,13 +149,15 @@ struct WorldScene {
 
 WorldScene* gWorld = nullptr;
 
-// An 8 × 8 RGBA8 texture: a checker of two colours with their alphas.
-int AddChecker(const char* name, const uint8_t a[4], const uint8_t b[4]) {
+// An 8 × 8 RGBA8 texture whose texel (x, y) is `colour(x, y)` (red,
+// green, blue, alpha).
+template <class Colour>
+int AddPattern(const char* name, Colour colour) {
     constexpr int kSide = 8;
     auto* texels = static_cast<uint8_t*>(operator new[](kSide* kSide * 4, 0, 32));
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
-            const uint8_t* c = ((x / 2 + y / 2) % 2 == 0) ? a : b;
+            const uint8_t* c = colour(x, y);
             // RGBA8 tiles of 4 × 4 texels: AR then GB halves of 32 bytes.
             const int tile = (y / 4) * (kSide / 4) + x / 4;
             const int at = tile * 64 + ((y % 4) * 4 + x % 4) * 2;
@@ -165,6 +170,11 @@ int AddChecker(const char* name, const uint8_t a[4], const uint8_t b[4]) {
     return TheGraphicsMan->AddTexture(reinterpret_cast<const char*>(texels), name, kSide, kSide, 0,
                                       GM_TEXFMT_RGBA8, GM_CLUT_NONE, nullptr, GM_TEXLOCK_NONE, true,
                                       true, -1);
+}
+
+// A checker of two colours with their alphas, two texels a square.
+int AddChecker(const char* name, const uint8_t a[4], const uint8_t b[4]) {
+    return AddPattern(name, [a, b](int x, int y) { return ((x / 2 + y / 2) % 2 == 0) ? a : b; });
 }
 
 void BuildScene(WorldScene& scene) {
@@ -234,6 +244,110 @@ void DrawWorldMaterials() {
 void FinishWorldMaterials() {
     delete gWorld;
     gWorld = nullptr;
+}
+
+namespace {
+
+// Four squares with modifier blocks, as moving world objects carry them:
+// two UV scrolls of one setting at two times, two texture flips likewise.
+struct ModifierScene {
+    std::vector<std::unique_ptr<WorldSquareModel>> models;
+    std::vector<std::unique_ptr<tModifierBlock>> blocks;
+};
+
+ModifierScene* gModifiers = nullptr;
+
+void BuildModifierScene(ModifierScene& scene) {
+    const uint8_t grey[4] = {128, 128, 128, 255};
+    const int lightMap = AddChecker("mod_light", grey, grey);
+    // The scroll's picture: a yellow stripe two texels wide on dark blue,
+    // so a shift along u shows.
+    const int stripe = AddPattern("mod_stripe", [](int x, int) {
+        static const uint8_t kYellow[4] = {250, 210, 40, 255};
+        static const uint8_t kBlue[4] = {30, 50, 120, 255};
+        return x < 2 ? kYellow : kBlue;
+    });
+    // The flip's three frames: red, green and blue checkers.
+    const uint8_t white[4] = {235, 235, 235, 255};
+    const uint8_t frames[3][4] = {{220, 50, 50, 255}, {50, 200, 70, 255}, {60, 90, 230, 255}};
+    const char* names[3] = {"mod_flip0", "mod_flip1", "mod_flip2"};
+    std::vector<int16_t> flipList;
+    for (int f = 0; f < 3; ++f) {
+        flipList.push_back(static_cast<int16_t>(AddChecker(names[f], frames[f], white)));
+    }
+    // Mode 6 scrolls half a texture's width in its first phase at most
+    // 0.04 an update; 30 updates reach the middle of the phase (0.5 s), 45
+    // three quarters of it. The flip steps every ten updates: 10 and 20
+    // updates show frames 1 and 2.
+    const int updates[4] = {30, 45, 10, 20};
+    for (int k = 0; k < 4; ++k) {
+        auto model = std::make_unique<WorldSquareModel>(1, 60.0f);
+        tMaterialRecord& material = model->m_materials[0];
+        const bool scroll = k < 2;
+        material.m_textureIds[0] = scroll ? static_cast<int16_t>(stripe) : flipList[0];
+        material.m_textureIds[1] = static_cast<int16_t>(lightMap);
+        if (!scroll) {
+            material.m_hasFlipList = true;
+            material.m_flipList = flipList;
+        }
+        t4Matrix& m = model->m_instance.m_matrix;
+        m = t4mat::Identity;
+        m.m[3][0] = k % 2 == 0 ? -75.0f : 75.0f;  // this view shows +x on the right
+        m.m[3][1] = scroll ? 70.0f : -70.0f;
+        m.m[3][2] = 260.0f;
+        auto block = std::make_unique<tModifierBlock>();
+        if (scroll) {
+            block->m_uvScroll = new cUVScrollModifier;
+            block->m_uvScroll->m_mode = kUVScrollEasedPingPong;
+            block->m_uvScroll->m_onTime = 1.0f;
+            block->m_uvScroll->m_velocity = t2Vector(0.04f, 0.0f);
+        } else {
+            block->m_texFlip = new cTexFlipModifier(&model->m_instance, 3);
+            block->m_texFlip->m_mode = kTexFlipSteady;
+            block->m_texFlip->m_rate = 0.1f;
+            block->m_texFlip->setTexIndex(0);
+        }
+        for (int u = 0; u < updates[k]; ++u) {
+            block->preUpdate();
+        }
+        scene.models.push_back(std::move(model));
+        scene.blocks.push_back(std::move(block));
+    }
+}
+
+}  // namespace
+
+void DrawWorldModifiers() {
+    cNGCGraphicsMan& man = *TheGraphicsMan;
+    man.SetScreenClearColour(tRGB{0.2f, 0.2f, 0.25f});
+    if (gModifiers == nullptr) {
+        gModifiers = new ModifierScene;
+        BuildModifierScene(*gModifiers);
+    }
+    man.SetViewportPerspective(0.9f, 10.0f, 3000.0f, 640.0f / 448.0f);
+    man.IdentityView();
+    // What a moving node hands the renderer: the scroll's texture matrix
+    // and the flip's own copy of the materials. The model drawing makes
+    // each material's own scroll stage 0's texture matrix in its place, so
+    // the scroll's squares show their texture unmoved.
+    for (size_t k = 0; k < gModifiers->models.size(); ++k) {
+        const tInstanceRecord& instance = gModifiers->models[k]->m_instance;
+        const tModifierBlock& block = *gModifiers->blocks[k];
+        t4Matrix textureMatrix;
+        const t4Matrix* scroll = nullptr;
+        if (block.m_uvScroll != nullptr) {
+            block.m_uvScroll->getTextureMat(textureMatrix);
+            scroll = &textureMatrix;
+        }
+        const tMaterialBlockRecord* materials =
+            block.m_texFlip != nullptr ? &block.m_texFlip->m_materials : instance.m_materialBlock;
+        man.RenderModel(&instance, materials, instance.m_matrix, 1.0f, nullptr, scroll, 0);
+    }
+}
+
+void FinishWorldModifiers() {
+    delete gModifiers;
+    gModifiers = nullptr;
 }
 
 }  // namespace renderscene

@@ -41,5 +41,9 @@ private:
 // The scene "world-materials" and its clean-up.
 void DrawWorldMaterials();
 void FinishWorldMaterials();
+// The scene "world-modifiers": squares drawn as moving objects with a UV
+// scroll (mode 6) and a texture flip (mode 0), each at two times.
+void DrawWorldModifiers();
+void FinishWorldModifiers();
 
 }  // namespace renderscene

@@ -104,7 +104,9 @@ BENCHMARK(BM_DisplayCopyAgainstPlainLoop)
 // and I8, halved into RGBA8, a 320 × 224 corner into R8) and the clear of
 // a 640 × 448 source with and without the anti-aliased sample planes, a
 // line at a time against the general loops (`UseGeneralCopyLoops`, the
-// path before the line loops) on one thread. `ratio` is the line loops'
+// path before the line loops) on one thread; `resolve` makes the source
+// anti-aliased, each pixel the mean of its three samples (the bloom's
+// copies as the game draws). `ratio` is the line loops'
 // time over the general loops'; the two must write the same bytes.
 struct CopyBench {
     gx::Efb efb;
@@ -154,9 +156,14 @@ void ReportRatio(benchmark::State& state, double own, double peer) {
 void BM_TextureCopyAgainstGeneralLoop(benchmark::State& state) {
     const auto format = static_cast<uint32_t>(state.range(0));
     const bool halve = state.range(1) != 0;
+    const bool resolve = state.range(2) != 0;
     const bool corner = format == 0x28;
     gx::SetRasterThreads(1);
-    CopyBench bench(format, halve, corner ? 320 : 640, corner ? 224 : 448, false);
+    CopyBench bench(format, halve, corner ? 320 : 640, corner ? 224 : 448, resolve);
+    if (resolve) {
+        bench.state.pixelFormat = GX_PF_RGB565_Z16;
+        bench.state.antiAlias = true;
+    }
     gx::CopyCommand command;
     command.display = false;
     command.format = static_cast<uint8_t>(format);
@@ -175,11 +182,14 @@ void BM_TextureCopyAgainstGeneralLoop(benchmark::State& state) {
     gx::SetRasterThreads(0);
 }
 BENCHMARK(BM_TextureCopyAgainstGeneralLoop)
-    ->ArgNames({"format", "halve"})
-    ->Args({0x6, 0})
-    ->Args({0x6, 1})
-    ->Args({0x1, 0})
-    ->Args({0x28, 0})
+    ->ArgNames({"format", "halve", "resolve"})
+    ->Args({0x6, 0, 0})
+    ->Args({0x6, 1, 0})
+    ->Args({0x1, 0, 0})
+    ->Args({0x28, 0, 0})
+    ->Args({0x6, 0, 1})
+    ->Args({0x6, 1, 1})
+    ->Args({0x1, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ClearAgainstGeneralLoop(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include <GL/osmesa.h>
 #endif
 
+#include "gx/pixel_shader.h"
 #include "gx/raster_workers.h"
 #include "gx/tev.h"
 #include "host/gx.h"
@@ -109,6 +110,52 @@ BENCHMARK(BM_TypicalFrame)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A full-screen pass as the game's screen effects draw them in the
+// anti-aliased format: a textured, alpha-blended 640 × 480 quad with a
+// depth test that passes everything and writes nothing, four times a
+// frame, on one raster thread. The peer is the same frame with the early
+// test run sample by sample (`UseGeneralSampledRows`, the way before that
+// case went straight on); `ratio` is the frame's time over the peer's.
+void BM_AntiAliasedOverlayAgainstSampleTest(benchmark::State& state) {
+    gx::SetRasterThreads(1);
+    std::vector<uint8_t> fifo(4u << 20);
+    std::vector<uint8_t> texture(64 * 64 * 4, 0x80);
+    SetUpFrame(fifo, texture);
+    GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+    GXSetCopyFilter(TRUE, GXNtsc480IntAa.sample_pattern, TRUE, GXNtsc480IntAa.vfilter);
+    GXSetZMode(TRUE, GX_ALWAYS, FALSE);
+    const auto frame = [] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int pass = 0; pass < 4; ++pass) {
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            const float corners[4][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
+            for (const auto& c : corners) {
+                GXPosition3f32(c[0], c[1], -0.5f);
+                GXColor1u32(0xFFFFFF80u);
+                GXTexCoord2f32(c[0] / 64.0f, c[1] / 64.0f);
+            }
+        }
+        GXFlush();
+        host::gx::ReadEfbColour(0, 0);  // waits for the pixels
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    frame();  // makes the sample planes
+    double own = 0.0, peer = 0.0;
+    for (auto _ : state) {
+        own += frame();
+        gx::UseGeneralSampledRows(true);
+        peer += frame();
+        gx::UseGeneralSampledRows(false);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = own / n;
+    state.counters["sample_test_ms"] = peer / n;
+    state.counters["ratio"] = peer > 0.0 ? own / peer : 0.0;
+    gx::SetRasterThreads(0);
+}
+BENCHMARK(BM_AntiAliasedOverlayAgainstSampleTest)->Unit(benchmark::kMillisecond);
 
 // A TEV program with compare stages (a colour BGR24 equality and an
 // alpha greater-than keying the texture against a konst colour, then a

@@ -12,6 +12,7 @@
 #include "gx/efb_copy.h"
 #include "gx/efb_copy_lines.h"
 #include "gx/gx_context.h"
+#include "gx/pixel_shader.h"
 #include "gx/texture_decoder.h"
 #include "gx/vector_level.h"
 #include "gx_fixture.h"
@@ -129,6 +130,46 @@ TEST_F(GxAntiAliasTest, EachSampleKeepsItsOwnDepth) {
     EXPECT_NE(red, green);
     EXPECT_GT(edge, std::min(red, green));
     EXPECT_LT(edge, std::max(red, green));
+}
+
+// An early test that passes every sample and writes no depth (the state of
+// full-screen passes) takes the rows straight on: colours, sample planes
+// and depths come out as with the test run sample by sample, over a frame
+// of two depths and for edges that cover some samples of a pixel.
+TEST_F(GxAntiAliasTest, AnAlwaysPassingTestWritesWhatTheSampleTestWrites) {
+    std::vector<uint8_t> drawn[2];
+    for (const bool general : {true, false}) {
+        gx::UseGeneralSampledRows(general);
+        UseFormat(true);
+        GXSetZMode(TRUE, GX_LEQUAL, TRUE);
+        DrawColourQuad(0, 0, 64, 40, GXColor{200, 30, 30, 255}, -0.5f);
+        DrawColourQuad(10.3f, 5.6f, 40.7f, 30.2f, GXColor{30, 200, 30, 255}, -0.2f);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        GXSetZMode(TRUE, GX_ALWAYS, FALSE);
+        DrawWedge();
+        DrawColourQuad(5.25f, 3.75f, 50.5f, 33.4f, GXColor{40, 60, 250, 128}, -0.9f);
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        GXFlush();
+        Pixel(0, 0);  // waits for the draws
+        const gx::Efb& efb = gx::Ctx().efb;
+        ASSERT_TRUE(efb.hasSamples());
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
+                    const gx::Rgba c = efb.sampleColour(sample, x, y);
+                    const uint32_t z = efb.sampleDepth(sample, x, y);
+                    drawn[general ? 0 : 1].insert(
+                        drawn[general ? 0 : 1].end(),
+                        {c.r, c.g, c.b, static_cast<uint8_t>(z), static_cast<uint8_t>(z >> 8)});
+                }
+            }
+        }
+    }
+    gx::UseGeneralSampledRows(false);
+    EXPECT_TRUE(drawn[0] == drawn[1]);
+    // The blue pass blended over both quads, whatever their depths.
+    const gx::Rgba inside = gx::Ctx().efb.sampleColour(0, 20, 15);
+    EXPECT_GT(inside.b, 100);
 }
 
 // Each sample of a flat quad has the quad's depth exactly: the quad drawn

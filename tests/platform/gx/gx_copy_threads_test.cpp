@@ -171,22 +171,32 @@ struct LineCopyCase {
     uint16_t left, top, width, height, destinationWidth;
     bool alpha;           // the frame buffer's format keeps alpha
     uint32_t shortBytes;  // the destination's memory ends this much early
+    bool resolve;         // anti-aliased: the pixels' samples resolve
 };
 
 const LineCopyCase kLineCopyCases[] = {
-    {"Rgba8WholeFrame", GX_TF_RGBA8, false, 0, 0, 640, 448, 640, false, 0},
-    {"Rgba8HalvedWithAlpha", GX_TF_RGBA8, true, 0, 0, 640, 448, 320, true, 0},
-    {"I8PartTilesAtAnOffset", GX_TF_I8, false, 3, 5, 203, 131, 216, false, 0},
-    {"I4HalvedPartTiles", GX_TF_I4, true, 7, 2, 206, 134, 120, false, 0},
-    {"R8Corner", GX_CTF_R8, false, 0, 0, 320, 224, 320, false, 0},
-    {"R8HalvedOddSize", GX_CTF_R8, true, 301, 61, 67, 179, 320, true, 0},
-    {"Rgb565HalvedIntoAWideDestination", GX_TF_RGB565, true, 282, 60, 64, 174, 320, false, 0},
-    {"Rgb5a3BothFormsWithAlpha", GX_TF_RGB5A3, false, 10, 20, 100, 60, 100, true, 0},
-    {"Rgb5a3PartTilesOpaque", GX_TF_RGB5A3, true, 5, 3, 126, 70, 70, false, 0},
-    {"Rgba8UpToTheRightAndBottomEdges", GX_TF_RGBA8, true, 560, 448, 80, 80, 40, true, 0},
-    {"Rgba8PastTheRightEdge", GX_TF_RGBA8, false, 601, 0, 40, 16, 40, false, 0},
-    {"Rgba8MemoryEndingInsideATileRow", GX_TF_RGBA8, false, 0, 0, 64, 32, 64, true, 700},
-    {"I8MemoryEndingInsideATile", GX_TF_I8, false, 0, 0, 48, 16, 48, false, 45},
+    {"Rgba8WholeFrame", GX_TF_RGBA8, false, 0, 0, 640, 448, 640, false, 0, false},
+    {"Rgba8HalvedWithAlpha", GX_TF_RGBA8, true, 0, 0, 640, 448, 320, true, 0, false},
+    {"I8PartTilesAtAnOffset", GX_TF_I8, false, 3, 5, 203, 131, 216, false, 0, false},
+    {"I4HalvedPartTiles", GX_TF_I4, true, 7, 2, 206, 134, 120, false, 0, false},
+    {"R8Corner", GX_CTF_R8, false, 0, 0, 320, 224, 320, false, 0, false},
+    {"R8HalvedOddSize", GX_CTF_R8, true, 301, 61, 67, 179, 320, true, 0, false},
+    {"Rgb565HalvedIntoAWideDestination", GX_TF_RGB565, true, 282, 60, 64, 174, 320, false, 0,
+     false},
+    {"Rgb5a3BothFormsWithAlpha", GX_TF_RGB5A3, false, 10, 20, 100, 60, 100, true, 0, false},
+    {"Rgb5a3PartTilesOpaque", GX_TF_RGB5A3, true, 5, 3, 126, 70, 70, false, 0, false},
+    {"Rgba8UpToTheRightAndBottomEdges", GX_TF_RGBA8, true, 560, 448, 80, 80, 40, true, 0, false},
+    {"Rgba8PastTheRightEdge", GX_TF_RGBA8, false, 601, 0, 40, 16, 40, false, 0, false},
+    {"Rgba8MemoryEndingInsideATileRow", GX_TF_RGBA8, false, 0, 0, 64, 32, 64, true, 700, false},
+    {"I8MemoryEndingInsideATile", GX_TF_I8, false, 0, 0, 48, 16, 48, false, 45, false},
+    // The anti-aliased format: each pixel the mean of its three samples.
+    {"Rgba8ResolvedWholeFrame", GX_TF_RGBA8, false, 0, 0, 640, 448, 640, false, 0, true},
+    {"Rgba8ResolvedHalved", GX_TF_RGBA8, true, 0, 0, 640, 448, 320, false, 0, true},
+    {"I8ResolvedPartTilesAtAnOffset", GX_TF_I8, false, 3, 5, 203, 131, 216, false, 0, true},
+    {"Rgb565ResolvedHalvedOddPlace", GX_TF_RGB565, true, 301, 61, 67, 179, 320, false, 0, true},
+    {"Rgba8ResolvedMemoryEndingInsideATileRow", GX_TF_RGBA8, false, 0, 0, 64, 32, 64, false, 700,
+     true},
+    {"Rgba8ResolvedPastTheRightEdge", GX_TF_RGBA8, false, 601, 0, 40, 16, 40, false, 0, true},
 };
 
 void PrintTo(const LineCopyCase& c, std::ostream* os) {
@@ -200,8 +210,11 @@ class GxLineCopies : public ::testing::TestWithParam<LineCopyCase> {};
 // and memory bounds.
 TEST_P(GxLineCopies, WriteTheGeneralLoopsBytes) {
     const LineCopyCase& c = GetParam();
-    OwnCopy copy(false);
-    copy.state.pixelFormat = c.alpha ? GX_PF_RGBA6_Z24 : GX_PF_RGB8_Z24;
+    OwnCopy copy(c.resolve);
+    copy.state.pixelFormat = c.resolve ? GX_PF_RGB565_Z16
+                             : c.alpha ? GX_PF_RGBA6_Z24
+                                       : GX_PF_RGB8_Z24;
+    copy.state.antiAlias = c.resolve;
     copy.state.copy.sourceLeft = c.left;
     copy.state.copy.sourceTop = c.top;
     copy.state.copy.sourceWidth = c.width;
