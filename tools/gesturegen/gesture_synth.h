@@ -24,11 +24,6 @@ enum class Motion : int {
     kBodyRoll,
     kShoulderPop,
     kHipSway,
-    // The tutorial's hip-hop groovies.
-    kCrissCross,
-    kSwing,
-    kRoller,
-    kPoint,
     kShake,
     kCircle,
 };
