@@ -48,13 +48,13 @@ constexpr int kMaxFrames = 12000;
 // lane over the stage with the sung tubes in their score colours, the tubes
 // ahead, the lyrics with the hyphen of "in-side", the pitch marker on the
 // tube being sung and a page marker (at "turn", then at the second "in"; the
-// stage's camera is close on the dancer behind the lane in one and further
-// back in the other).
+// stage's camera is close on the dancer behind the lane in the first and
+// further back in the second).
 struct Shot {
     const char* name;
     int64_t afterStartMs;
 };
-constexpr Shot kLaneShots[] = {{"karaoke_lane", 9300}, {"karaoke_lane_close", 23500}};
+constexpr Shot kLaneShots[] = {{"karaoke_lane", 9300}, {"karaoke_lane_wide", 23500}};
 constexpr int64_t kRetracesPerSecond = 60;
 // The runs draw only the frames leading up to their shots (none for the runs
 // without): the scores do not depend on pixels.
