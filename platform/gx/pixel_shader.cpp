@@ -451,22 +451,20 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
             for (int k = 0; k < covered; ++k) {
                 uint32_t mask = rowMasks_[k];
                 const int x = rowXs_[k];
-                {
-                    // A sample that fails keeps its colour.
-                    const int ex = x - ps.scissorOffsetX;
-                    for (int s = 0; s < 3; ++s) {
-                        if (!(mask & (1u << s))) {
-                            continue;
-                        }
-                        if (!CompareValues(ps.depthFunction, rowDepths_[s][k], depthRows[s][ex])) {
-                            mask &= ~(1u << s);
-                        } else if (ps.depthUpdate) {
-                            depthRows[s][ex] = rowDepths_[s][k];
-                        }
-                    }
-                    if (mask == 0) {
+                // A sample that fails keeps its colour.
+                const int ex = x - ps.scissorOffsetX;
+                for (int s = 0; s < 3; ++s) {
+                    if (!(mask & (1u << s))) {
                         continue;
                     }
+                    if (!CompareValues(ps.depthFunction, rowDepths_[s][k], depthRows[s][ex])) {
+                        mask &= ~(1u << s);
+                    } else if (ps.depthUpdate) {
+                        depthRows[s][ex] = rowDepths_[s][k];
+                    }
+                }
+                if (mask == 0) {
+                    continue;
                 }
                 rowXs_[passed] = x;
                 rowMasks_[passed] = static_cast<uint8_t>(mask);

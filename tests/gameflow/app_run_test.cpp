@@ -149,19 +149,14 @@ void ExpectTheMusicResumesWhereItPaused(const fs::path& disc, const fs::path& wa
     // The correlation is searched this far either side of the pause point.
     constexpr size_t kSearch = kRate / 5;
     std::vector<musictest::Song> songs;
-    for (const auto& entry : fs::directory_iterator(disc / "data/audio/Music/Fe_music")) {
-        musictest::Song song;
-        ASSERT_TRUE(musictest::DecodeSong(entry.path(), &song)) << entry.path();
-        songs.push_back(std::move(song));
-    }
+    fs::path failed;
+    ASSERT_TRUE(musictest::DecodeSongsIn(disc / "data/audio/Music/Fe_music", &songs, &failed))
+        << failed;
     std::vector<int16_t> left;
     std::vector<int16_t> right;
     ASSERT_TRUE(musictest::ReadStereo(wav, &left, &right));
     const auto Silent = [&](size_t at) { return left[at] == 0 && right[at] == 0; };
-    size_t firstSound = 0;
-    while (firstSound < left.size() && Silent(firstSound)) {
-        ++firstSound;
-    }
+    const size_t firstSound = musictest::FirstSound(left, right);
     musictest::Fit fit;
     size_t region = 0;
     const musictest::Song* song =
@@ -176,10 +171,7 @@ void ExpectTheMusicResumesWhereItPaused(const fs::path& disc, const fs::path& wa
     while (paused > firstSound && Silent(paused - 1)) {
         --paused;
     }
-    size_t resumed = back;
-    while (resumed < left.size() && Silent(resumed)) {
-        ++resumed;
-    }
+    const size_t resumed = musictest::FirstSound(left, right, back);
     ASSERT_LT(resumed + kFade + kRate + kSearch, left.size()) << "the music never came back";
 
     // Region by region up to the pause's fade.

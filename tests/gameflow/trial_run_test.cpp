@@ -248,13 +248,10 @@ int UsedChoreographies(const fs::path& file) {
 host_wav::Wav WithoutTheMenuSong(const fs::path& disc, const fs::path& mixPath, int64_t toMs) {
     constexpr uint32_t kRate = musictest::kMixRate;
     std::vector<musictest::Song> songs;
-    for (const auto& entry : fs::directory_iterator(disc / "data/audio/Music/Fe_music")) {
-        musictest::Song song;
-        if (!musictest::DecodeSong(entry.path(), &song)) {
-            ADD_FAILURE() << "cannot decode " << entry.path();
-            return {};
-        }
-        songs.push_back(std::move(song));
+    fs::path failed;
+    if (!musictest::DecodeSongsIn(disc / "data/audio/Music/Fe_music", &songs, &failed)) {
+        ADD_FAILURE() << "cannot decode " << failed;
+        return {};
     }
     std::vector<int16_t> left;
     std::vector<int16_t> right;
@@ -263,10 +260,7 @@ host_wav::Wav WithoutTheMenuSong(const fs::path& disc, const fs::path& mixPath, 
         return {};
     }
     const size_t to = std::min(left.size(), static_cast<size_t>(toMs) * kRate / 1000);
-    size_t firstSound = 0;
-    while (firstSound < left.size() && left[firstSound] == 0 && right[firstSound] == 0) {
-        ++firstSound;
-    }
+    const size_t firstSound = musictest::FirstSound(left, right);
     // The announcer's welcome begins within the fitted stretch.
     musictest::Fit fit;
     size_t region = 0;

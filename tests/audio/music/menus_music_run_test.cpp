@@ -168,10 +168,7 @@ TEST(MenusMusicRun, TheFrontEndSongsWalkTheirRegionsWithoutAGapAndOneFollowsAnot
     fs::remove_all(work);
     ASSERT_GE(left.size(), size_t{85} * kRate);
 
-    size_t firstSound = 0;
-    while (firstSound < left.size() && left[firstSound] == 0 && right[firstSound] == 0) {
-        ++firstSound;
-    }
+    size_t firstSound = musictest::FirstSound(left, right);
     ASSERT_LT(firstSound, size_t{4} * kRate) << "the music starts with the title";
 
     std::set<size_t> intros;
@@ -247,10 +244,7 @@ TEST(MenusMusicRun, TheFrontEndSongsWalkTheirRegionsWithoutAGapAndOneFollowsAnot
         for (size_t quiet = 0; silence < left.size() && quiet < kRate / 100; ++silence) {
             quiet = left[silence] == 0 && right[silence] == 0 ? quiet + 1 : 0;
         }
-        firstSound = silence;
-        while (firstSound < left.size() && left[firstSound] == 0 && right[firstSound] == 0) {
-            ++firstSound;
-        }
+        firstSound = musictest::FirstSound(left, right, silence);
         if (firstSound + 5 * kRate > left.size()) {
             break;
         }

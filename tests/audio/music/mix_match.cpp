@@ -45,6 +45,28 @@ bool DecodeSong(const std::filesystem::path& folder, Song* song) {
     return DecodeStream(ReadBytes(folder / "track.mus"), &song->regions);
 }
 
+bool DecodeSongsIn(const std::filesystem::path& folder, std::vector<Song>* songs,
+                   std::filesystem::path* failed) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        Song song;
+        if (!DecodeSong(entry.path(), &song)) {
+            *failed = entry.path();
+            return false;
+        }
+        songs->push_back(std::move(song));
+    }
+    return true;
+}
+
+size_t FirstSound(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
+                  size_t from) {
+    size_t at = from;
+    while (at < left.size() && left[at] == 0 && right[at] == 0) {
+        ++at;
+    }
+    return at;
+}
+
 Fit FitRegion(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
               const DecodedRegion& region, size_t firstSound) {
     const auto& reference = region.channels;

@@ -37,6 +37,16 @@ struct Song {
 
 // Decodes the song folder's track.mus; false when it cannot be read.
 bool DecodeSong(const std::filesystem::path& folder, Song* song);
+// Decodes every song folder inside `folder` (the disc's front-end songs,
+// for one) into `songs`; false, with the folder that failed in `failed`,
+// when one cannot be read.
+bool DecodeSongsIn(const std::filesystem::path& folder, std::vector<Song>* songs,
+                   std::filesystem::path* failed);
+
+// The first output frame from `from` on where either channel is not 0;
+// the output's length when there is none.
+size_t FirstSound(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
+                  size_t from = 0);
 
 struct Fit {
     double score = -1.0;  // the normalised correlation, 1 for a perfect fit

@@ -400,10 +400,8 @@ void ExpectTheSongResumesWhereItPaused(const std::string& disc, const fs::path& 
     const auto Silent = [&](size_t at) { return left[at] == 0 && right[at] == 0; };
 
     // The song's first sound after its event (nothing else plays then).
-    size_t firstSound = static_cast<size_t>(songSeconds * kRate);
-    while (firstSound < left.size() && Silent(firstSound)) {
-        ++firstSound;
-    }
+    const size_t firstSound =
+        musictest::FirstSound(left, right, static_cast<size_t>(songSeconds * kRate));
     ASSERT_LT(firstSound, left.size()) << "the song is never heard";
     const musictest::Fit fit = musictest::FitRegion(left, right, regions[0], firstSound);
     ASSERT_GT(fit.score, 0.99) << "the song's first region does not fit the music at "
@@ -416,10 +414,7 @@ void ExpectTheSongResumesWhereItPaused(const std::string& disc, const fs::path& 
     }
     ASSERT_LT(silenced, left.size()) << "the music never fell silent for the menu";
     silenced -= quiet;
-    size_t resumed = silenced + quiet;
-    while (resumed < left.size() && Silent(resumed)) {
-        ++resumed;
-    }
+    const size_t resumed = musictest::FirstSound(left, right, silenced + quiet);
     ASSERT_LT(resumed + kFade + kMatched, left.size()) << "the song never came back";
 
     // The decode as the song plays it: region 1, region 2, region 1 ...

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_capture.h"
 #include "vex_commands.h"
 #include "vex_run.h"
 
@@ -121,17 +122,6 @@ use fonts 1 2
 use nameentrygrid 3 4 5 6 7 8 9 10 11 12 1
 )";
 
-std::string ReadAll(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        text.append(buffer, n);
-    }
-    return text;
-}
-
 constexpr int kUp = 38;
 constexpr int kDown = 40;
 constexpr int kLeft = 37;
@@ -204,14 +194,11 @@ std::vector<std::string> RunProbe(const std::vector<std::string>& calls,
     }
     arguments.push_back("--frames");
     arguments.push_back(std::to_string((frames.empty() ? 0 : frames.back()) + 2));
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int code = vextool::RunVexRun(arguments, out, err);
-    const std::string text = ReadAll(out) + ReadAll(err);
-    std::fclose(out);
-    std::fclose(err);
+    const support::CommandResult run = support::CaptureCommand(
+        [&](std::FILE* out, std::FILE* err) { return vextool::RunVexRun(arguments, out, err); });
+    const std::string text = run.out + run.err;
     fs::remove_all(dir);
-    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(run.code, 0) << text;
 
     const std::string kTrace = "VexTrace: ";
     std::vector<std::string> traced;
