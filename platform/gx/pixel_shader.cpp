@@ -13,6 +13,7 @@ namespace gx {
 namespace {
 std::atomic<bool> referencePath{false};
 std::atomic<bool> generalSampledRows{false};
+std::atomic<bool> generalRowWeights{false};
 // GXCompare's always: every relation passes.
 constexpr uint8_t kCompareAlways = 7;
 
@@ -33,6 +34,10 @@ void UseReferencePixelPath(bool reference) {
 
 void UseGeneralSampledRows(bool general) {
     generalSampledRows.store(general, std::memory_order_relaxed);
+}
+
+void UseGeneralRowWeights(bool general) {
+    generalRowWeights.store(general, std::memory_order_relaxed);
 }
 
 void PixelShader::Bind(const DrawState& draw) {
@@ -386,6 +391,10 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
     const bool passEvery = early && ps.depthFunction == kCompareAlways && !ps.depthUpdate &&
                            !generalSampledRows.load(std::memory_order_relaxed);
     const bool test = early && !passEvery;
+    // No sample's depth is read: the rows' pixels come with their weights
+    // at once, without their edge functions kept for the depths.
+    const bool weightsAtOnce =
+        (!ps.depthEnable || passEvery) && !generalRowWeights.load(std::memory_order_relaxed);
     for (int y = t.y0; y <= t.y1; ++y) {
         if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
             continue;
@@ -398,15 +407,20 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
         // depths, then the early depth test, the passing pixels kept in
         // order at the front of the row's arrays.
         int covered = 0;
-        rows.Row(y, ps.scissorOffsetX, ps.scissorOffsetX + Efb::kWidth - 1,
-                 [&](int x, uint32_t mask, const int64_t* centre) {
-                     rowXs_[covered] = x;
-                     rowMasks_[covered] = static_cast<uint8_t>(mask);
-                     for (int i = 0; i < 3; ++i) {
-                         rowCentres_[i][covered] = centre[i];
-                     }
-                     ++covered;
-                 });
+        if (weightsAtOnce) {
+            covered = rows.RowWeights(y, ps.scissorOffsetX, ps.scissorOffsetX + Efb::kWidth - 1,
+                                      t.invArea, rowXs_, rowMasks_, rowWeights_);
+        } else {
+            rows.Row(y, ps.scissorOffsetX, ps.scissorOffsetX + Efb::kWidth - 1,
+                     [&](int x, uint32_t mask, const int64_t* centre) {
+                         rowXs_[covered] = x;
+                         rowMasks_[covered] = static_cast<uint8_t>(mask);
+                         for (int i = 0; i < 3; ++i) {
+                             rowCentres_[i][covered] = centre[i];
+                         }
+                         ++covered;
+                     });
+        }
         if (covered == 0) {
             continue;
         }
@@ -439,7 +453,9 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
         uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
                                   efb.sampleDepthRow(2, ey)};
         int passed = 0;
-        if (!test) {
+        if (weightsAtOnce) {
+            passed = covered;
+        } else if (!test) {
             // Every pixel passes where it lies: attributes at its centre.
             for (int i = 0; i < 3; ++i) {
                 for (int k = 0; k < covered; ++k) {

@@ -21,6 +21,11 @@ void UseReferencePixelPath(bool reference);
 // it passes everything and writes nothing (the way before that case went
 // straight on; for the tests and the benchmark that compare the two).
 void UseGeneralSampledRows(bool general);
+// Anti-aliased rows keep their pixels' edge functions and make the
+// weights from them afterwards even where no sample's depth is read (the
+// way before such rows made their weights at once; for the tests and the
+// benchmark that compare the two).
+void UseGeneralRowWeights(bool general);
 
 class PixelShader {
 public:

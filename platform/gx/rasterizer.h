@@ -226,6 +226,54 @@ public:
             }
         }
     }
+    // Row's pixels straight into a row's arrays, each pixel's attribute
+    // weights its centre's edge functions times `invArea` (as a caller of
+    // Row would make them, without keeping the edge functions): where no
+    // sample's depth is needed. Returns how many pixels it wrote.
+    int RowWeights(int y, int first, int last, double invArea, int* xs, uint8_t* masks,
+                   double (*weights)[kMaxRowPixels]) const {
+        RowBounds b;
+        if (!Bounds(y, first, last, b)) {
+            return 0;
+        }
+        int64_t centre[3], step[3];
+        Start(y, b.lo, centre, step);
+        const int64_t(*offset)[3][3] = offset_[y & 1];
+        int n = 0;
+        const auto put = [&](int x, uint32_t mask) {
+            xs[n] = x;
+            masks[n] = static_cast<uint8_t>(mask);
+            for (int i = 0; i < 3; ++i) {
+                weights[i][n] = static_cast<double>(centre[i]) * invArea;
+            }
+            ++n;
+        };
+        int x = b.lo;
+        for (; x <= b.hi && x < b.insideLo; ++x) {
+            if (const uint32_t mask = Mask(offset[x & 1], centre); mask != 0) {
+                put(x, mask);
+            }
+            for (int i = 0; i < 3; ++i) {
+                centre[i] += step[i];
+            }
+        }
+        // Every sample inside: no masks to make.
+        for (; x <= b.hi && x <= b.insideHi; ++x) {
+            put(x, 7u);
+            for (int i = 0; i < 3; ++i) {
+                centre[i] += step[i];
+            }
+        }
+        for (; x <= b.hi; ++x) {
+            if (const uint32_t mask = Mask(offset[x & 1], centre); mask != 0) {
+                put(x, mask);
+            }
+            for (int i = 0; i < 3; ++i) {
+                centre[i] += step[i];
+            }
+        }
+        return n;
+    }
     // How many pixels Row would call for.
     uint64_t Count(int y, int first, int last) const;
     // Sample s's edge functions e[s][i] (in 1/48 pixel, as SampleCoverage's)

@@ -157,6 +157,130 @@ void BM_AntiAliasedOverlayAgainstSampleTest(benchmark::State& state) {
 }
 BENCHMARK(BM_AntiAliasedOverlayAgainstSampleTest)->Unit(benchmark::kMillisecond);
 
+// The bloom's last pass as the game draws it: a 640 × 448 quad in the
+// anti-aliased format over three maps (an intensity grab in I8 and a
+// colour grab in RGBA8, both full size and read one to one, and the
+// bloom chain's 320 × 224 RGBA8 miniature magnified sixteen times), six
+// TEV stages with two konst colours, blended by source alpha under a
+// depth test that passes everything and writes nothing, on one raster
+// thread: where a change to the span path shows on the bloom, apart from
+// the rest of the game's frame.
+void SetUpBloomPass(std::vector<uint8_t>& fifo, std::vector<uint8_t> (&maps)[3]) {
+    GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+    Mtx44 ortho;
+    C_MTXOrtho(ortho, 0.0f, 448.0f, 0.0f, 640.0f, 0.0f, 1.0f);
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+    GXSetCopyFilter(TRUE, GXNtsc480IntAa.sample_pattern, TRUE, GXNtsc480IntAa.vfilter);
+    GXSetZMode(TRUE, GX_ALWAYS, FALSE);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX1, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX1, GX_TEX_ST, GX_F32, 0);
+    GXSetNumChans(0);
+    GXSetNumTexGens(3);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetTexCoordGen(GX_TEXCOORD2, GX_TG_MTX2x4, GX_TG_TEX1, GX_IDENTITY);
+    uint32_t seed = 11;
+    const auto fill = [&seed](std::vector<uint8_t>& bytes, size_t size) {
+        bytes.resize(size);
+        for (uint8_t& b : bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<uint8_t>(seed >> 24);
+        }
+    };
+    fill(maps[0], 640 * 448);
+    fill(maps[1], 640 * 448 * 4);
+    fill(maps[2], 320 * 224 * 4);
+    GXTexObj objects[3];
+    GXInitTexObj(&objects[0], maps[0].data(), 640, 448, GX_TF_I8, GX_CLAMP, GX_CLAMP, FALSE);
+    GXInitTexObj(&objects[1], maps[1].data(), 640, 448, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, FALSE);
+    GXInitTexObj(&objects[2], maps[2].data(), 320, 224, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, FALSE);
+    for (int m = 0; m < 3; ++m) {
+        GXInitTexObjLOD(&objects[m], GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, FALSE, FALSE,
+                        GX_ANISO_1);
+        GXLoadTexObj(&objects[m], static_cast<GXTexMapID>(m));
+    }
+    GXSetNumTevStages(6);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD1, GX_TEXMAP1, GX_COLOR_NULL);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD2, GX_TEXMAP2, GX_COLOR_NULL);
+    GXSetTevOrder(GX_TEVSTAGE2, GX_TEXCOORD2, GX_TEXMAP2, GX_COLOR_NULL);
+    GXSetTevOrder(GX_TEVSTAGE3, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevOrder(GX_TEVSTAGE4, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevOrder(GX_TEVSTAGE5, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO);
+    GXSetTevColorIn(GX_TEVSTAGE2, GX_CC_ONE, GX_CC_ZERO, GX_CC_TEXC, GX_CC_ZERO);
+    GXSetTevColorIn(GX_TEVSTAGE3, GX_CC_C2, GX_CC_ZERO, GX_CC_CPREV, GX_CC_ZERO);
+    GXSetTevColorIn(GX_TEVSTAGE4, GX_CC_ONE, GX_CC_ZERO, GX_CC_CPREV, GX_CC_ZERO);
+    GXSetTevColorIn(GX_TEVSTAGE5, GX_CC_C2, GX_CC_C1, GX_CC_A2, GX_CC_ZERO);
+    const GXTevRegID colourOut[6] = {GX_TEVPREV, GX_TEVREG1, GX_TEVREG2,
+                                     GX_TEVPREV, GX_TEVREG2, GX_TEVPREV};
+    const GXTevScale colourScale[6] = {GX_CS_SCALE_1, GX_CS_SCALE_2, GX_CS_SCALE_1,
+                                       GX_CS_SCALE_2, GX_CS_SCALE_1, GX_CS_SCALE_1};
+    for (int s = 0; s < 6; ++s) {
+        const auto stage = static_cast<GXTevStageID>(s);
+        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, colourScale[s], TRUE, colourOut[s]);
+        if (s == 4) {
+            GXSetTevAlphaIn(stage, GX_CA_KONST, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
+            GXSetTevAlphaOp(stage, GX_TEV_COMP_A8_GT, GX_TB_ZERO, GX_CS_SCALE_1, TRUE,
+                            colourOut[s]);
+        } else {
+            GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+            GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, colourOut[s]);
+        }
+    }
+    GXSetTevKColor(GX_KCOLOR0, GXColor{128, 128, 128, 128});
+    GXSetTevKColorSel(GX_TEVSTAGE4, GX_TEV_KCSEL_K0_A);
+    GXSetTevKAlphaSel(GX_TEVSTAGE4, GX_TEV_KASEL_K0_A);
+    GXSetTevKColor(GX_KCOLOR1, GXColor{89, 89, 89, 89});
+    GXSetTevKColorSel(GX_TEVSTAGE5, GX_TEV_KCSEL_K1_A);
+    GXSetTevKAlphaSel(GX_TEVSTAGE5, GX_TEV_KASEL_K1_A);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+}
+
+// One bloom pass and the wait for its pixels, in milliseconds.
+double DrawBloomPass() {
+    const auto start = std::chrono::steady_clock::now();
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const float corners[4][2] = {{0, 0}, {640, 0}, {640, 448}, {0, 448}};
+    for (const auto& c : corners) {
+        GXPosition3f32(c[0], c[1], -0.5f);
+        GXTexCoord2f32(c[0] / 640.0f, c[1] / 448.0f);
+        GXTexCoord2f32(c[0] / 640.0f * 0.0625f, c[1] / 448.0f * 0.0625f);
+    }
+    GXFlush();
+    host::gx::ReadEfbColour(0, 0);  // waits for the pixels
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void BM_BloomPass(benchmark::State& state) {
+    gx::SetRasterThreads(1);
+    std::vector<uint8_t> fifo(4u << 20);
+    std::vector<uint8_t> maps[3];
+    SetUpBloomPass(fifo, maps);
+    DrawBloomPass();  // makes the sample planes
+    double own = 0.0, peer = 0.0;
+    for (auto _ : state) {
+        own += DrawBloomPass();
+        gx::UseGeneralRowWeights(true);
+        peer += DrawBloomPass();
+        gx::UseGeneralRowWeights(false);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["pass_ms"] = own / n;
+    state.counters["before_ms"] = peer / n;
+    state.counters["ratio"] = peer > 0.0 ? own / peer : 0.0;
+    gx::SetRasterThreads(0);
+}
+BENCHMARK(BM_BloomPass)->Unit(benchmark::kMillisecond);
+
 // A TEV program with compare stages (a colour BGR24 equality and an
 // alpha greater-than keying the texture against a konst colour, then a
 // product), over spans of 32 pixels: the span TEV (`RunTevSpan`, compares

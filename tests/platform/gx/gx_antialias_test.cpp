@@ -172,6 +172,61 @@ TEST_F(GxAntiAliasTest, AnAlwaysPassingTestWritesWhatTheSampleTestWrites) {
     EXPECT_GT(inside.b, 100);
 }
 
+// Rows whose samples' depths nobody reads (no depth test, or one that
+// passes everything and writes nothing) make their pixels' weights at
+// once: colours shaded from them and every sample plane come out as with
+// the edge functions kept and weighed afterwards, for triangles of three
+// colours with edges through some samples of a pixel, under each state.
+TEST_F(GxAntiAliasTest, RowsWeighedAtOnceShadeAsWeighedAfterwards) {
+    const auto drawShaded = [](float x0, float y0, float x1, float y1, float z) {
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+        GXPosition3f32(x0, y0, z);
+        GXColor1u32(0xF0200080u);
+        GXPosition3f32(x1, y0 + 3.3f, z);
+        GXColor1u32(0x20F040C0u);
+        GXPosition3f32(x0 + 7.6f, y1, z);
+        GXColor1u32(0x3050F0FFu);
+        GXEnd();
+    };
+    std::vector<uint8_t> drawn[2];
+    for (const bool general : {true, false}) {
+        gx::UseGeneralRowWeights(general);
+        UseFormat(true);
+        GXSetZMode(FALSE, GX_ALWAYS, FALSE);
+        drawShaded(0.4f, 0.7f, 63.2f, 39.5f, -0.5f);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        GXSetZMode(TRUE, GX_ALWAYS, FALSE);
+        drawShaded(50.7f, 2.2f, 3.1f, 36.8f, -0.3f);
+        GXSetZMode(TRUE, GX_LEQUAL, TRUE);
+        drawShaded(12.5f, 30.9f, 60.1f, 4.4f, -0.2f);
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        GXFlush();
+        Pixel(0, 0);  // waits for the draws
+        const gx::Efb& efb = gx::Ctx().efb;
+        ASSERT_TRUE(efb.hasSamples());
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
+                    const gx::Rgba c = efb.sampleColour(sample, x, y);
+                    const uint32_t z = efb.sampleDepth(sample, x, y);
+                    drawn[general ? 0 : 1].insert(
+                        drawn[general ? 0 : 1].end(),
+                        {c.r, c.g, c.b, static_cast<uint8_t>(z), static_cast<uint8_t>(z >> 8)});
+                }
+            }
+        }
+    }
+    gx::UseGeneralRowWeights(false);
+    EXPECT_TRUE(drawn[0] == drawn[1]);
+    // The colours vary across the first triangle (the weights reach them).
+    const gx::Efb& efb = gx::Ctx().efb;
+    std::set<uint32_t> reds;
+    for (int x = 2; x < 40; ++x) {
+        reds.insert(efb.sampleColour(0, x, 3).r);
+    }
+    EXPECT_GT(reds.size(), 4u);
+}
+
 // Each sample of a flat quad has the quad's depth exactly: the quad drawn
 // again at that depth, split along its other diagonal, passes EQUAL in
 // every sample, so no red of the first draw survives the resolve.
