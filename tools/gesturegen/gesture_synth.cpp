@@ -1,5 +1,6 @@
 #include "gesture_synth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -40,8 +41,20 @@ Pose BasePose(Motion motion) {
             return {0.2, 0.0, 0.0, 0.0};
         case Motion::kCircle:
             return {0.0, 0.3, 0.0, 0.0};
+        case Motion::kSwing:
+        case Motion::kThrust:
+            return {0.0, 0.0, 0.0, 0.0};
     }
     return {};
+}
+
+// One push and one stop over u in [0, 1), nearly square as a hand's are;
+// 0 outside.
+double Pulse(double u) {
+    if (u < 0.0 || u >= 1.0) {
+        return 0.0;
+    }
+    return std::clamp(1.6 * std::sin(kTwoPi * u), -1.0, 1.0);
 }
 
 // The motion's acceleration on top of gravity at cycle angle `a` (periodic
@@ -87,6 +100,15 @@ void AddMotion(Motion motion, double a, int beats, double t, double hz, double a
             r.x += amp * 1.5 * std::cos(kTwoPi * hz * t);
             r.y += amp * 1.5 * std::sin(kTwoPi * hz * t);
             break;
+        case Motion::kSwing:
+            // A push to one side, then as hard a stop: the remote reads the
+            // push against the move (a swing to the right reads -x first).
+            r.x -= amp * 2.0 * Pulse(hz * t);
+            break;
+        case Motion::kThrust:
+            // Away from the player (+z) and stopped.
+            r.z += amp * 2.0 * Pulse(hz * t);
+            break;
     }
 }
 
@@ -94,7 +116,7 @@ void AddMotion(Motion motion, double a, int beats, double t, double hz, double a
 
 bool MotionFromName(const std::string& name, Motion* motion) {
     for (Motion m : {Motion::kSideStep, Motion::kBodyRoll, Motion::kShoulderPop, Motion::kHipSway,
-                     Motion::kShake, Motion::kCircle}) {
+                     Motion::kShake, Motion::kCircle, Motion::kSwing, Motion::kThrust}) {
         if (name == MotionName(m)) {
             *motion = m;
             return true;
@@ -117,12 +139,17 @@ const char* MotionName(Motion motion) {
             return "shake";
         case Motion::kCircle:
             return "circle";
+        case Motion::kSwing:
+            return "swing";
+        case Motion::kThrust:
+            return "thrust";
     }
     return "?";
 }
 
 bool IsPeriodic(Motion motion) {
-    return motion != Motion::kShake && motion != Motion::kCircle;
+    return motion != Motion::kShake && motion != Motion::kCircle && motion != Motion::kSwing &&
+           motion != Motion::kThrust;
 }
 
 Random::Random(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
@@ -163,6 +190,16 @@ std::vector<Sample> Perform(const Performance& performance, int count) {
     const double oneShotStart = random.Uniform(0.0f, 1.0f);
     const double drift = random.Uniform(0.0f, 1.0f) * kTwoPi;
     const double noise = 0.04;
+    // A swing or thrust lasts 0.17-0.26 s and lies whole inside the samples,
+    // still before and after; a swing goes either way. The side is drawn
+    // last and for swings only, so the other motions keep their numbers.
+    const bool pulse =
+        performance.motion == Motion::kSwing || performance.motion == Motion::kThrust;
+    const double pulseHz = 3.0 * hz;
+    const double pulseStart =
+        oneShotStart * std::max(0.0, static_cast<double>(count) / kSampleRate - 1.0 / pulseHz);
+    const double side =
+        performance.motion == Motion::kSwing && random.Uniform(0.0f, 1.0f) < 0.5f ? -1.0 : 1.0;
 
     const int beats = performance.beats > 0 ? performance.beats : 1;
     const double cyclesPerSecond = static_cast<double>(performance.bpm) / 60.0 / beats;
@@ -173,7 +210,11 @@ std::vector<Sample> Perform(const Performance& performance, int count) {
         Vec r = Gravity(pose.remotePitch, pose.remoteRoll);
         Vec n = Gravity(pose.nunchukPitch, pose.nunchukRoll);
         const double a = kTwoPi * phase;
-        AddMotion(performance.motion, a, beats, t + oneShotStart, hz, amp, r, n);
+        if (pulse) {
+            AddMotion(performance.motion, a, beats, t - pulseStart, pulseHz, side * amp, r, n);
+        } else {
+            AddMotion(performance.motion, a, beats, t + oneShotStart, hz, amp, r, n);
+        }
         Sample& s = samples[static_cast<size_t>(i)];
         const double values[kValues] = {r.x, r.y, r.z, n.x, n.y, n.z};
         for (int v = 0; v < kValues; ++v) {

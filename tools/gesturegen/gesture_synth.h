@@ -4,8 +4,9 @@
 // per label a six-value trajectory (remote then nunchuk acceleration in g,
 // gravity turned by a base pose plus a motion of its own) sampled at 200 Hz,
 // with seeded noise and jitter. Groovy moves are periodic, one cycle lasting
-// their beat count at the given tempo; the one-shots are a fast shake (200)
-// and a circle (202). Everything is deterministic for a seed.
+// their beat count at the given tempo; the one-shots are a fast shake (200),
+// a circle (202), and a single swing to either side (100) or thrust away
+// (101) from a still pose. Everything is deterministic for a seed.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,8 @@ constexpr int kSampleRate = 200;
 constexpr int kValues = 6;
 constexpr int kLabelShake = 200;
 constexpr int kLabelCircle = 202;
+constexpr int kLabelSwing = 100;
+constexpr int kLabelThrust = 101;
 
 // The motions the synthesiser knows, by the name a recipe gives them.
 enum class Motion : int {
@@ -26,6 +29,8 @@ enum class Motion : int {
     kHipSway,
     kShake,
     kCircle,
+    kSwing,
+    kThrust,
 };
 // False for an unknown name.
 bool MotionFromName(const std::string& name, Motion* motion);

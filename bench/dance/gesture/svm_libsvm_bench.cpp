@@ -1,5 +1,5 @@
 // The game's gesture predictor against libsvm's svm_predict on the same
-// windows: the demo classifier (6 classes) and a 20-class model. The game
+// windows: the demo classifier (8 classes) and a 20-class model. The game
 // runs its Q15 model as the archive holds it, all classes allowed and on a
 // clock that stands still so the budget never stops it; libsvm runs the
 // float model the archive was converted from. Both get their inputs ready

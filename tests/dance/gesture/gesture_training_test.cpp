@@ -122,7 +122,7 @@ TEST(GestureTraining, TheGamesDecisionValuesMatchLibsvm) {
         const std::vector<uint8_t>* archive;
         int classes;
     };
-    const Case cases[] = {{"demo", &DemoArchive(), 6}, {"20 classes", &twenty, 20}};
+    const Case cases[] = {{"demo", &DemoArchive(), 8}, {"20 classes", &twenty, 20}};
     EXPECT_EQ(0, support::RunWithEngineHeap([&] {
                   for (const Case& c : cases) {
                       Classifier classifier(c.what, kDanceStylePop);

@@ -88,7 +88,7 @@ TEST_F(SvmBenchmarkWork, DecisionsMatchLibsvmAndTheOneVectorKernel) {
         std::unique_ptr<gesturetrain::LibsvmModel> (*make)();
         int classes;
     } cases[] = {
-        {"demo classifier", &svmbench::DemoModel, 6},
+        {"demo classifier", &svmbench::DemoModel, 8},
         {"twenty classes", &svmbench::TwentyClassModel, 20},
     };
     for (const auto& c : cases) {

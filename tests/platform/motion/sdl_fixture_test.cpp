@@ -15,6 +15,7 @@
 
 #include "dance/gesture/Classifier.h"
 #include "gesture_recipe.h"
+#include "gesture_synth.h"
 #include "gesture_trainer.h"
 #include "host/host_file.h"
 #include "host/input.h"
@@ -186,11 +187,12 @@ TEST_F(SdlFixture, MovesPushTheRemoteAlongTheirAxis) {
     }
 }
 
-TEST_F(SdlFixture, TheDemoClassifierSeesTheMovesAndNotTheStillRemote) {
-    // The demo style's labels are dance moves (four groovies, a shake and a
-    // circle); a single swing or thrust is none of them, so what is asked
-    // here is that the classifier takes each window over the move for a move
-    // and each window over the still controllers for none.
+TEST_F(SdlFixture, TheDemoClassifierNamesTheSwingAndTheThrust) {
+    // The demo disc's pop classifier, trained from its recipe by the same
+    // trainer mkdisc runs (the same recipe gives the same archive), knows a
+    // single swing (100) and thrust (101) beside its dance moves: each
+    // window over the move is named as that move, and each window over the
+    // still controllers is none.
     gesturegen::Recipe recipe;
     std::string error;
     ASSERT_TRUE(
@@ -201,13 +203,13 @@ TEST_F(SdlFixture, TheDemoClassifierSeesTheMovesAndNotTheStillRemote) {
     const size_t length = static_cast<size_t>(recipe.numSamples);
     struct Case {
         const char* file;
-        bool move;
+        int label;  // -1: no move
     };
     const Case cases[] = {
-        {"swing_right.txt", true},
-        {"thrust_away.txt", true},
-        {"still.txt", false},
-        {"nunchuk_still.txt", false},
+        {"swing_right.txt", gesturegen::kLabelSwing},
+        {"thrust_away.txt", gesturegen::kLabelThrust},
+        {"still.txt", -1},
+        {"nunchuk_still.txt", -1},
     };
     for (const Case& c : cases) {
         const std::vector<KPADStatus> samples = Play(LoadFixture(c.file));
@@ -215,27 +217,31 @@ TEST_F(SdlFixture, TheDemoClassifierSeesTheMovesAndNotTheStillRemote) {
         // reading, which reaches the remote 25 ms after frame 3 (sample 15):
         // samples 35 to 75. Every window ending from 80 to 110 holds all of it.
         ASSERT_GE(samples.size(), 110u) << c.file;
-        EXPECT_EQ(0, support::RunWithEngineHeap([&] {
-                      Classifier classifier("pop.big", kDanceStylePop);
-                      ASSERT_TRUE(classifier.LoadFromImage(archive.data(),
-                                                           static_cast<uint32_t>(archive.size())));
-                      Classifier::Worker worker(&classifier);
-                      for (size_t end = length; end <= 110; end += 10) {
-                          worker.Reset();
-                          worker.DetectMove(~uint64_t{0});
-                          for (size_t i = end - length; i < end; ++i) {
-                              const KPADStatus& s = samples[i];
-                              const float values[6] = {s.acc.x,         s.acc.y,
-                                                       s.acc.z,         s.nunchuk.acc.x,
-                                                       s.nunchuk.acc.y, s.nunchuk.acc.z};
-                              worker.AddSample(values, 6);
-                          }
-                          for (int pass = 0; pass < 1000 && !worker.Work(1000.0f); ++pass) {
-                          }
-                          EXPECT_EQ(c.move, worker.HasMove())
-                              << c.file << ", window ending at sample " << end;
-                      }
-                  }));
+        EXPECT_EQ(
+            0, support::RunWithEngineHeap([&] {
+                Classifier classifier("pop.big", kDanceStylePop);
+                ASSERT_TRUE(classifier.LoadFromImage(archive.data(),
+                                                     static_cast<uint32_t>(archive.size())));
+                Classifier::Worker worker(&classifier);
+                for (size_t end = length; end <= 110; end += 10) {
+                    worker.Reset();
+                    worker.DetectMove(~uint64_t{0});
+                    for (size_t i = end - length; i < end; ++i) {
+                        const KPADStatus& s = samples[i];
+                        const float values[6] = {s.acc.x,         s.acc.y,         s.acc.z,
+                                                 s.nunchuk.acc.x, s.nunchuk.acc.y, s.nunchuk.acc.z};
+                        worker.AddSample(values, 6);
+                    }
+                    for (int pass = 0; pass < 1000 && !worker.Work(1000.0f); ++pass) {
+                    }
+                    const std::string where =
+                        std::string(c.file) + ", window ending at sample " + std::to_string(end);
+                    EXPECT_EQ(c.label >= 0, worker.HasMove()) << where;
+                    if (c.label >= 0 && worker.HasMove()) {
+                        EXPECT_EQ(c.label, worker.GetMove()) << where;
+                    }
+                }
+            }));
     }
 }
 
