@@ -128,7 +128,7 @@ constexpr Shot kWideShot = {"profiles-dressing-wide", 840};
 // types a letter and PLUS keeps it (saved); DOWN and A open his dressing
 // room (20.9 s) on his top; RIGHT goes to his legs, DOWN and RIGHT choose
 // their second style, the remote points into the first triangle and A
-// colours them (26.8 s); the shot; B saves him on the way back.
+// colours them (26.2 s); the shot (27 s); B saves him on the way back.
 constexpr const char* kToCodysDressingRoom =
     "14.2   0 state buttons=B\n14.25  0 state buttons=none\n"
     "16.0   0 state buttons=DOWN\n16.05  0 state buttons=none\n"
