@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ TEST(MotionRecipe, MotionLinesParseOrAreRefused) {
         adfgen::ParseTimingRecipe(head + "motion *_POP sway 3 2 0.25 bob -4 1 0\n", recipe, &error))
         << error;
     EXPECT_EQ(recipe.skeleton, "char/kit/figure.txt");
+    EXPECT_TRUE(recipe.folded.empty());
     ASSERT_EQ(recipe.motions.size(), 1u);
     ASSERT_EQ(recipe.motions[0].moves.size(), 2u);
     EXPECT_EQ(recipe.motions[0].moves[1].kind, "bob");
@@ -151,6 +153,106 @@ TEST(MotionRecipe, MovesComeOutInTheModelsAxes) {
     EXPECT_NEAR(arm.rotation[1], std::sin(half), 1e-9);
     EXPECT_NEAR(arm.rotation[2], 0.0, 1e-9);
     EXPECT_NEAR(arm.rotation[3], std::cos(half), 1e-9);
+}
+
+// A skeleton of three parts and a figure that carries the third part's
+// bones in its second, as Lucian and Dorian carry their legs in their head.
+constexpr const char* kSkeletonText =
+    "figure sk\n"
+    "part 0 sk_body body\n"
+    "bone master - 0 0 0\n"
+    "bone guy_spine1 master 0 10 0 4 8 4\n"
+    "part 1 sk_head head\n"
+    "bone guy_head guy_spine1 0 5 0 3 3 3\n"
+    "part 2 sk_legs legs\n"
+    "bone guy_pelvis master 0 8 0\n"
+    "bone guy_l_thigh guy_pelvis 1 0 0 2 6 2\n";
+constexpr const char* kFoldedText =
+    "figure fo\n"
+    "part 0 fo_body body\n"
+    "bone master - 0 0 0\n"
+    "bone guy_spine1 master 0 10 0 4 8 4\n"
+    "part 1 fo_head head\n"
+    "bone guy_head guy_spine1 0 5 0 3 3 3\n"
+    "bone guy_pelvis master 0 7 0\n"
+    "bone guy_l_thigh guy_pelvis 1 0 0 2 6 2\n"
+    "bone s_mic guy_head 0 1 0\n";
+
+// The channels of bone `bone` (six each: no translate line) in a chunk.
+std::vector<adfgen::Channel> BoneChannels(const adfgen::Chunk& chunk, int bone) {
+    std::vector<adfgen::Channel> channels;
+    for (const adfgen::Channel& c : chunk.channels) {
+        if (c.outputIndex / 6 == bone) {
+            channels.push_back(c);
+        }
+    }
+    return channels;
+}
+
+TEST(MotionRecipe, AFoldedFiguresPartCarriesItsFurtherBonesAfterTheSkeletons) {
+    std::string error;
+    mdfgen::Figure skeleton;
+    mdfgen::Figure folded;
+    ASSERT_TRUE(mdfgen::BuildFigure(kSkeletonText, skeleton, &error)) << error;
+    ASSERT_TRUE(mdfgen::BuildFigure(kFoldedText, folded, &error)) << error;
+    const std::vector<adfgen::Move> moves = {{"bounce", 3.0, 1.0, 0.0}, {"bob", 8.0, 1.0, 0.0}};
+    adfgen::Clip clip;
+    ASSERT_TRUE(adfgen::BuildMotionClip(1, 10, skeleton, {folded}, moves, 120.0, clip, &error))
+        << error;
+    // One chunk a part, in the skeleton's part order.
+    ASSERT_EQ(clip.parts, 3);
+    ASSERT_EQ(clip.chunks.size(), 3u);
+    const adfgen::Chunk& body = clip.chunks[0];
+    const adfgen::Chunk& head = clip.chunks[1];
+    const adfgen::Chunk& legs = clip.chunks[2];
+    EXPECT_EQ(body.channels.size(), 12u);
+    EXPECT_EQ(legs.channels.size(), 12u);
+    // The head's clip part: the skeleton's head, then the folded figure's
+    // pelvis, thigh and microphone.
+    ASSERT_EQ(head.channels.size(), 24u);
+    // The pelvis and thigh come out as the skeleton's own (its pelvis
+    // height, 8, not the folded figure's 7); the thigh bends with the
+    // bounce, so the check compares moving channels.
+    for (int bone = 0; bone < 2; ++bone) {
+        const std::vector<adfgen::Channel> folded = BoneChannels(head, 1 + bone);
+        const std::vector<adfgen::Channel> own = BoneChannels(legs, bone);
+        ASSERT_EQ(folded.size(), 6u);
+        ASSERT_EQ(own.size(), 6u);
+        for (size_t c = 0; c < 6; ++c) {
+            EXPECT_EQ(folded[c].group, own[c].group) << bone << "/" << c;
+            EXPECT_EQ(folded[c].constants, own[c].constants) << bone << "/" << c;
+            EXPECT_EQ(folded[c].samples, own[c].samples) << bone << "/" << c;
+        }
+    }
+    const std::vector<adfgen::Channel> thigh = BoneChannels(legs, 1);
+    EXPECT_TRUE(thigh[3].group > 1 || thigh[4].group > 1 || thigh[5].group > 1)
+        << "the thigh turns";
+
+    // A folded figure whose part does not begin with the skeleton's bones,
+    // or has a part the skeleton lacks, is refused.
+    struct Refused {
+        const char* what;
+        std::string from;
+        std::string to;
+    };
+    const Refused refused[] = {
+        {"another bone first",
+         "bone guy_head guy_spine1 0 5 0 3 3 3\nbone guy_pelvis master 0 7 0\n",
+         "bone guy_pelvis master 0 7 0\nbone guy_head guy_spine1 0 5 0 3 3 3\n"},
+        {"a part the skeleton lacks", "part 1 fo_head head", "part 3 fo_head head"},
+    };
+    for (const Refused& r : refused) {
+        std::string text = kFoldedText;
+        const size_t at = text.find(r.from);
+        ASSERT_NE(at, std::string::npos) << r.what;
+        text.replace(at, r.from.size(), r.to);
+        mdfgen::Figure bad;
+        ASSERT_TRUE(mdfgen::BuildFigure(text, bad, &error)) << r.what << ": " << error;
+        error.clear();
+        EXPECT_FALSE(adfgen::BuildMotionClip(1, 10, skeleton, {bad}, moves, 120.0, clip, &error))
+            << r.what;
+        EXPECT_NE(error.find("fo part"), std::string::npos) << r.what << ": " << error;
+    }
 }
 
 // The banks with motion, each on the figure its recipe names. The guys'
@@ -295,7 +397,7 @@ TEST(MotionBank, DancersPlayingTheirClipsLeaveTheBindPoseOnEveryFrame) {
         {"kit", "data/char/girl.afb", kCharacterKit, {5, 120, 121, 122, 123, 124, 125}},
         {"cody", "data/char/guy.afb", kCharacterCody, {120, 121, 122, 123, 124, 125}},
         // Dorian's figure has two parts where Cody's has four: the guys'
-        // clips still play on it, within his parts.
+        // clips still play on it.
         {"dorian", "data/char/guy.afb", kCharacterDorian, {125}},
     };
     for (const Dancer& dancer : dancers) {
@@ -315,6 +417,90 @@ TEST(MotionBank, DancersPlayingTheirClipsLeaveTheBindPoseOnEveryFrame) {
                                                 }),
                       0);
             EXPECT_GT(least, 1.0);
+        }
+    }
+}
+
+// Lucian and Dorian carry their legs and feet in their head part, where
+// Cody has parts of their own for them: the guys' front-end clips turn
+// every bone of theirs as they turn Cody's bone of the same name, on every
+// frame, and their legs do bend.
+TEST(MotionBank, FoldedGuysMoveEveryPartAsCodyDoes) {
+    std::string error;
+    const auto figureOf = [&error](const char* name) {
+        mdfgen::Figure figure;
+        EXPECT_TRUE(mdfgen::ReadFigure(kContent + "/char/" + name + "/figure.txt", figure, &error))
+            << error;
+        return figure;
+    };
+    const mdfgen::Figure cody = figureOf("cody");
+    std::map<std::string, size_t> codyBones;
+    for (const mdfgen::FigurePart& part : cody.parts) {
+        for (const mdfgen::Bone& bone : part.part.bones) {
+            codyBones.emplace(bone.name, codyBones.size());
+        }
+    }
+    std::vector<uint8_t> image = motion_test::BuiltAnimBank(kContent, "data/char/guy.afb");
+    constexpr int kFrames = 60;
+    struct Folded {
+        const char* figure;
+        eCharacter character;
+    };
+    for (const Folded& guy :
+         {Folded{"dorian", kCharacterDorian}, Folded{"lucian", kCharacterLucian}}) {
+        const mdfgen::Figure figure = figureOf(guy.figure);
+        ASSERT_EQ(figure.parts.size(), 2u) << guy.figure;
+        // The bones of his head part that Cody carries in his legs and feet.
+        std::vector<std::pair<size_t, size_t>> legBones;  // (his index, Cody's)
+        std::vector<std::pair<size_t, size_t>> shared;
+        size_t index = 0;
+        for (const mdfgen::FigurePart& part : figure.parts) {
+            for (const mdfgen::Bone& bone : part.part.bones) {
+                const auto found = codyBones.find(bone.name);
+                if (found != codyBones.end()) {
+                    shared.emplace_back(index, found->second);
+                    if (part.part.partId == 1 && (bone.name.find("thigh") != std::string::npos ||
+                                                  bone.name.find("calf") != std::string::npos ||
+                                                  bone.name.find("ankle") != std::string::npos)) {
+                        legBones.emplace_back(index, found->second);
+                    }
+                }
+                ++index;
+            }
+        }
+        ASSERT_EQ(legBones.size(), 6u) << guy.figure;
+        // The breaker steps, the idle bounces.
+        for (const tAIAnimID anim : {tAIAnimID{120}, tAIAnimID{125}}) {
+            SCOPED_TRACE(std::string(guy.figure) + " playing " + std::to_string(anim));
+            std::vector<std::vector<tQuaternion>> codyFrames;
+            ASSERT_EQ(motion_test::PlayOnFigure(cody, image, kCharacterCody, anim, kFrames,
+                                                [&](const cAnimModel& model) {
+                                                    codyFrames.push_back(model.mLocalRotations);
+                                                }),
+                      0);
+            int frame = 0;
+            double worst = 0.0;
+            double legsFurthest = 0.0;
+            ASSERT_EQ(motion_test::PlayOnFigure(
+                          figure, image, guy.character, anim, kFrames,
+                          [&](const cAnimModel& model) {
+                              const std::vector<tQuaternion>& his = model.mLocalRotations;
+                              const std::vector<tQuaternion>& codys =
+                                  codyFrames[static_cast<size_t>(frame++)];
+                              for (const auto& [mine, theirs] : shared) {
+                                  worst = std::max(
+                                      worst, motion_test::TurnBetween(his[mine], codys[theirs]));
+                              }
+                              for (const auto& [mine, theirs] : legBones) {
+                                  legsFurthest = std::max(
+                                      legsFurthest, motion_test::TurnBetween(
+                                                        his[mine], model.mBindRotations[mine]));
+                              }
+                          }),
+                      0);
+            EXPECT_EQ(frame, kFrames);
+            EXPECT_LT(worst, 0.01);
+            EXPECT_GT(legsFurthest, 1.0);
         }
     }
 }

@@ -63,13 +63,16 @@ int PlayOnFigure(const mdfgen::Figure& figure, std::vector<uint8_t>& image, eCha
     });
 }
 
+double TurnBetween(const tquat& a, const tquat& b) {
+    const double d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return 2.0 * std::acos(std::min(1.0, d)) * 57.29578;
+}
+
 double FurthestTurn(const cAnimModel& model) {
     double furthest = 0.0;
     for (int b = 0; b < model.totalBones(); ++b) {
-        const tquat& r = model.mLocalRotations[static_cast<size_t>(b)];
-        const tquat& bind = model.mBindRotations[static_cast<size_t>(b)];
-        const double d = std::fabs(r.x * bind.x + r.y * bind.y + r.z * bind.z + r.w * bind.w);
-        furthest = std::max(furthest, 2.0 * std::acos(std::min(1.0, d)) * 57.29578);
+        furthest = std::max(furthest, TurnBetween(model.mLocalRotations[static_cast<size_t>(b)],
+                                                  model.mBindRotations[static_cast<size_t>(b)]));
     }
     return furthest;
 }

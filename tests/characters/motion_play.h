@@ -26,6 +26,9 @@ std::vector<uint8_t> BuiltAnimBank(const std::string& content, const std::string
 int PlayOnFigure(const mdfgen::Figure& figure, std::vector<uint8_t>& image, eCharacter character,
                  tAIAnimID anim, int frames, const std::function<void(const cAnimModel&)>& posed);
 
+// The angle in degrees between two rotations.
+double TurnBetween(const tquat& a, const tquat& b);
+
 // How far (degrees) the bone turned furthest from its bind pose is turned.
 double FurthestTurn(const cAnimModel& model);
 

@@ -7,7 +7,10 @@
 // makes no new first profile while one exists). The name entry, the two
 // profiles and the dressing room after the colour match their goldens, and
 // so does the dressing room at 16:9 after the restart. In both dressing-room
-// shots her top wears the colour of the swatch. Done in the dressing room
+// shots her top wears the colour of the swatch. After the restart a profile
+// of Cody is made and his trousers dressed in their second style and a
+// colour: they wear the swatch's colour too, and the save keeps both
+// profiles. Done in the dressing room
 // gives the remote a short rumble: channel 0's motor (the host's motor log)
 // turns on at the press and stops soon after.
 //
@@ -119,15 +122,52 @@ constexpr const char* kToDressingRoom =
     "10.8   0 state buttons=A\n10.85  0 state buttons=none\n";
 constexpr Shot kWideShot = {"profiles-dressing-wide", 840};
 
-// Her top against the swatch. The swatch shows the colour picked; on her the
-// picked colour shifts the hue of the top's own palette, so the top's
-// pixels share the swatch's hue while the light changes their brightness.
-// A pixel matches when its hue is within kHueTolerance degrees of the
-// swatch's and its chroma (largest minus smallest channel) is at least
-// kLeastChroma, which leaves out the greys of the shading. Her top's fill
-// covers well over kLeastMatching of the pixels of the box she stands in;
-// the top's own colour (40C0E0, what she wore before the pick) is 26
-// degrees away and matches far fewer, under kMostMatchingElse.
+// Then B leaves JAZZ's dressing room unchanged (14.2 s) for the profiles, on
+// her first row; DOWN five times, RIGHT four times (Kit to Cody) and A make
+// a profile of Cody in the free slot 0 and open its name entry (17.2 s); A
+// types a letter and PLUS keeps it (saved); DOWN and A open his dressing
+// room (20.9 s) on his top; RIGHT goes to his legs, DOWN and RIGHT choose
+// their second style, the remote points into the first triangle and A
+// colours them (26.2 s); the shot (27 s); B saves him on the way back.
+constexpr const char* kToCodysDressingRoom =
+    "14.2   0 state buttons=B\n14.25  0 state buttons=none\n"
+    "16.0   0 state buttons=DOWN\n16.05  0 state buttons=none\n"
+    "16.1   0 state buttons=DOWN\n16.15  0 state buttons=none\n"
+    "16.2   0 state buttons=DOWN\n16.25  0 state buttons=none\n"
+    "16.3   0 state buttons=DOWN\n16.35  0 state buttons=none\n"
+    "16.4   0 state buttons=DOWN\n16.45  0 state buttons=none\n"
+    "16.6   0 state buttons=RIGHT\n16.65  0 state buttons=none\n"
+    "16.7   0 state buttons=RIGHT\n16.75  0 state buttons=none\n"
+    "16.8   0 state buttons=RIGHT\n16.85  0 state buttons=none\n"
+    "16.9   0 state buttons=RIGHT\n16.95  0 state buttons=none\n"
+    "17.2   0 state buttons=A\n17.25  0 state buttons=none\n"
+    "17.8   0 state buttons=A\n17.85  0 state buttons=none\n"
+    "18.2   0 state buttons=PLUS\n18.25  0 state buttons=none\n"
+    "20.6   0 state buttons=DOWN\n20.65  0 state buttons=none\n"
+    "20.9   0 state buttons=A\n20.95  0 state buttons=none\n"
+    "24.2   0 state buttons=RIGHT\n24.25  0 state buttons=none\n"
+    "24.3   0 state buttons=DOWN\n24.35  0 state buttons=none\n"
+    "24.4   0 state buttons=RIGHT\n24.45  0 state buttons=none\n"
+    "25.9   0 state pos=0.0625,0.339 valid=2\n"
+    "26.2   0 state buttons=A\n26.25  0 state buttons=none\n"
+    "27.1   0 state valid=0\n"
+    "27.3   0 state buttons=B\n27.35  0 state buttons=none\n";
+constexpr Shot kCodyShot = {"profiles-cody-wide", 1620};
+// His save is written by 30 s.
+constexpr int kRestartFrames = 1800;
+
+// A part dressed against the swatch. The swatch shows the colour picked; on
+// the dancer the picked colour shifts the hue of the part's own palette, so
+// the part's pixels share the swatch's hue while the light changes their
+// brightness. A pixel matches when its hue is within kHueTolerance degrees
+// of the swatch's and its chroma (largest minus smallest channel) is at
+// least kLeastChroma, which leaves out the greys of the shading. The part's
+// fill covers well over kLeastMatching of the pixels of the box the dancer
+// stands in; the part's own colour (Kit's top 40C0E0, what she wore before
+// the pick, 26 degrees away) matches far fewer, under kMostMatchingElse.
+// Cody's trousers' own blue is the hue of the panel round him, so for him
+// only the swatch's hue is counted (no other colour of that screen lies
+// near his teal).
 constexpr double kHueTolerance = 8.0;
 constexpr int kLeastChroma = 40;
 constexpr int kLeastMatching = 400;
@@ -192,8 +232,8 @@ int PixelsOfHue(const host::video::Picture& picture, const ShotLayout& layout, d
     return count;
 }
 
-void ExpectTopWearsTheSwatch(const host::video::Picture& picture, const ShotLayout& layout,
-                             const char* shot) {
+void ExpectPartWearsTheSwatch(const host::video::Picture& picture, const ShotLayout& layout,
+                              const char* shot, const Rgb* partsOwnColour) {
     ASSERT_EQ(picture.width, 640) << shot;
     ASSERT_EQ(picture.height, 448) << shot;
     const Rgb swatch = PixelAt(picture, layout.swatchX, layout.swatchY);
@@ -203,24 +243,34 @@ void ExpectTopWearsTheSwatch(const host::video::Picture& picture, const ShotLayo
                              std::to_string(hue);
     ASSERT_GE(hue, 0.0) << seen;
     EXPECT_GE(PixelsOfHue(picture, layout, hue), kLeastMatching) << seen;
-    const double topsOwnHue = Hue({0x40, 0xC0, 0xE0});
-    EXPECT_LT(PixelsOfHue(picture, layout, topsOwnHue), kMostMatchingElse) << seen;
+    if (partsOwnColour != nullptr) {
+        EXPECT_LT(PixelsOfHue(picture, layout, Hue(*partsOwnColour)), kMostMatchingElse) << seen;
+    }
 }
+
+constexpr Rgb kKitsTop = {0x40, 0xC0, 0xE0};
 
 // The lines of the save dump that the session's steps leave: slot 0 (Kit)
 // deleted, JAZZ in slot 1 as the player, with the second face, the top's
 // second texture and the colour picked for the top.
-constexpr const char* kExpectedLines[] = {
+const std::vector<std::string> kJazzSaved = {
     "player slots: 1 -1 0 0\n",
-    "slot 0: free\n",
     "slot 1: profile\n  name \"JAZZ\" character 0 (Kit) order 1 avatar 1\n",
     "  textures: 0 1 0 0\n",
     "  part 1 colours: primary 0.211 0.228 0.561 ",
-    "profiles: 1 of 20 slots\n",
+};
+// After the restart: Cody in slot 0 with his trousers' second texture
+// (variation 1, not the texture item's number) and their colour.
+const std::vector<std::string> kCodySaved = {
+    "slot 0: profile\n  name \"A\" character 4 (Cody) ",
+    "  textures: 0 0 1 0\n",
+    "  part 2 colours: primary 0.105 0.081 0.814 ",
+    "profiles: 2 of 20 slots\n",
 };
 
-void ExpectProfileSaved(const std::string& dump, const char* when) {
-    for (const char* line : kExpectedLines) {
+void ExpectProfileSaved(const std::string& dump, const char* when,
+                        const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
         EXPECT_NE(dump.find(line), std::string::npos) << when << ": " << line << "\n" << dump;
     }
 }
@@ -258,25 +308,29 @@ TEST_F(ProfilesRun, ProfileMadeDressedChosenAndOtherDeletedIsSavedAndKept) {
         gameflow_test::ExpectShotMatchesGolden(played, shot,
                                                {SHOTS_DIR, GOLDEN_DIR, "profiles-drawn"}, &picture);
         if (std::string(shot.name) == "profiles-dressing") {
-            ExpectTopWearsTheSwatch(picture, kLayout43, shot.name);
+            ExpectPartWearsTheSwatch(picture, kLayout43, shot.name, &kKitsTop);
         }
     }
-    ExpectProfileSaved(gameflow_test::SaveDump(played / "nand" / "prof.pro"), "after the session");
+    const std::string saved = gameflow_test::SaveDump(played / "nand" / "prof.pro");
+    ExpectProfileSaved(saved, "after the session", kJazzSaved);
+    ExpectProfileSaved(saved, "after the session", {"slot 0: free\n", "profiles: 1 of 20 slots\n"});
     ExpectShortRumbleAtDone(motorLog);
 
     // A restart on the same storage at 16:9: the title loads the save and
     // keeps it, and JAZZ's dressing room shows her in the colour she chose.
+    // A profile of Cody made then is dressed in his trousers' second style
+    // and a colour, which he wears, and saved.
     const fs::path restarted = mWork / "restarted";
     fs::create_directories(restarted);
     fs::copy(played / "nand", restarted / "nand", fs::copy_options::recursive);
     const fs::path session = mWork / "boot.txt";
-    std::ofstream(session) << kBootToMenuSession << kToDressingRoom;
+    std::ofstream(session) << kBootToMenuSession << kToDressingRoom << kToCodysDressingRoom;
     ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
                                          .disc = disc.Path(),
                                          .folder = restarted,
                                          .input = session.string(),
-                                         .frames = kWideShot.frame + 1,
-                                         .shots = {kWideShot.frame},
+                                         .frames = kRestartFrames,
+                                         .shots = {kWideShot.frame, kCodyShot.frame},
                                          .drawBeforeShots = kDrawnBeforeShots,
                                          .more = {"--aspect", "16:9"}}),
               0)
@@ -285,8 +339,14 @@ TEST_F(ProfilesRun, ProfileMadeDressedChosenAndOtherDeletedIsSavedAndKept) {
     host::video::Picture wide;
     gameflow_test::ExpectShotMatchesGolden(restarted, kWideShot,
                                            {SHOTS_DIR, GOLDEN_DIR, "profiles-drawn"}, &wide);
-    ExpectTopWearsTheSwatch(wide, kLayoutWide, kWideShot.name);
-    ExpectProfileSaved(gameflow_test::SaveDump(restarted / "nand" / "prof.pro"), "after a restart");
+    ExpectPartWearsTheSwatch(wide, kLayoutWide, kWideShot.name, &kKitsTop);
+    host::video::Picture cody;
+    gameflow_test::ExpectShotMatchesGolden(restarted, kCodyShot,
+                                           {SHOTS_DIR, GOLDEN_DIR, "profiles-drawn"}, &cody);
+    ExpectPartWearsTheSwatch(cody, kLayoutWide, kCodyShot.name, nullptr);
+    const std::string restartSaved = gameflow_test::SaveDump(restarted / "nand" / "prof.pro");
+    ExpectProfileSaved(restartSaved, "after a restart", kJazzSaved);
+    ExpectProfileSaved(restartSaved, "after a restart", kCodySaved);
 }
 
 }  // namespace

@@ -15,19 +15,35 @@ namespace adfgen {
 bool BuildRecipeBank(const fs::path& folder, const TimingRecipe& recipe, Bank& bank,
                      std::string* error) {
     if (recipe.skeleton.empty()) {
+        if (!recipe.folded.empty()) {
+            *error = "folded figures need a skeleton";
+            return false;
+        }
         return BuildTimingBank(recipe, bank, error);
     }
-    // The skeleton is named relative to the content folder, the recipes' parent.
-    const fs::path figurePath = folder.parent_path() / recipe.skeleton;
-    std::string text;
+    // The figures are named relative to the content folder, the recipes' parent.
+    const auto read = [&folder, error](const std::string& name, mdfgen::Figure& figure) {
+        const fs::path figurePath = folder.parent_path() / name;
+        std::string text;
+        std::string reason;
+        if (!host::ReadHostFile(figurePath.string(), text, &reason) ||
+            !mdfgen::BuildFigure(text, figure, &reason)) {
+            *error = figurePath.string() + ": " + reason;
+            return false;
+        }
+        return true;
+    };
     mdfgen::Figure figure;
-    std::string reason;
-    if (!host::ReadHostFile(figurePath.string(), text, &reason) ||
-        !mdfgen::BuildFigure(text, figure, &reason)) {
-        *error = figurePath.string() + ": " + reason;
+    if (!read(recipe.skeleton, figure)) {
         return false;
     }
-    return BuildMotionBank(recipe, figure, bank, error);
+    std::vector<mdfgen::Figure> folded(recipe.folded.size());
+    for (size_t k = 0; k < folded.size(); ++k) {
+        if (!read(recipe.folded[k], folded[k])) {
+            return false;
+        }
+    }
+    return BuildMotionBank(recipe, figure, folded, bank, error);
 }
 
 bool BuildAnimBankMembers(const fs::path& folder, std::vector<bigtool::Member>& members,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "characters/anim/GameAnimMap.h"
+#include "characters/anim/adf_format.h"
 #include "core/hash/HashName.h"
 
 namespace adfgen {
@@ -183,6 +184,77 @@ float PolynomialValue(const std::vector<float>& constants, float t) {
     return value;
 }
 
+// One bone of a clip part: the bone whose channels the model reads there,
+// and where its pose comes from (the figure, 0 the skeleton and 1 on the
+// folded ones, and the bone's index among all of that figure's bones).
+struct ClipBone {
+    const mdfgen::Bone* bone = nullptr;
+    size_t figure = 0;
+    size_t index = 0;
+};
+
+// The bones each part class's clip part carries: the skeleton's part of that
+// id, then whatever a folded figure's part of that id carries after it.
+bool ClassLayouts(const mdfgen::Figure& skeleton, const std::vector<mdfgen::Figure>& folded,
+                  std::array<std::vector<ClipBone>, adf::kPartClassCount>& layouts,
+                  std::string* error) {
+    const auto fail = [error](const std::string& why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    };
+    std::map<std::string, size_t> skeletonIndex;
+    std::array<bool, adf::kPartClassCount> present{};
+    size_t index = 0;
+    for (const mdfgen::FigurePart& figurePart : skeleton.parts) {
+        const mdfgen::Part& part = figurePart.part;
+        if (part.partId < 0 || part.partId >= adf::kPartClassCount) {
+            return fail("part " + std::to_string(part.partId) + " is not a part class 0-3");
+        }
+        auto& layout = layouts[static_cast<size_t>(part.partId)];
+        if (present[static_cast<size_t>(part.partId)]) {
+            return fail("two parts " + std::to_string(part.partId));
+        }
+        present[static_cast<size_t>(part.partId)] = true;
+        for (const mdfgen::Bone& bone : part.bones) {
+            skeletonIndex.emplace(bone.name, index);
+            layout.push_back({&bone, 0, index++});
+        }
+    }
+    for (size_t k = 0; k < folded.size(); ++k) {
+        const mdfgen::Figure& other = folded[k];
+        size_t otherIndex = 0;
+        for (const mdfgen::FigurePart& figurePart : other.parts) {
+            const mdfgen::Part& part = figurePart.part;
+            const std::string where = other.name + " part " + std::to_string(part.partId);
+            if (part.partId < 0 || part.partId >= adf::kPartClassCount ||
+                !present[static_cast<size_t>(part.partId)]) {
+                return fail(where + ": the skeleton has no part of that id");
+            }
+            auto& layout = layouts[static_cast<size_t>(part.partId)];
+            for (size_t j = 0; j < part.bones.size(); ++j, ++otherIndex) {
+                const mdfgen::Bone& bone = part.bones[j];
+                if (j < layout.size()) {
+                    if (layout[j].bone->name != bone.name ||
+                        layout[j].bone->channels != bone.channels) {
+                        return fail(where + ": bone " + bone.name + " where the clip has " +
+                                    layout[j].bone->name);
+                    }
+                    continue;
+                }
+                const auto found = skeletonIndex.find(bone.name);
+                if (found != skeletonIndex.end()) {
+                    layout.push_back({&bone, 0, found->second});
+                } else {
+                    layout.push_back({&bone, k + 1, otherIndex});
+                }
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<BonePose> EvaluateMotion(const mdfgen::Figure& figure, const std::vector<Move>& moves,
@@ -288,7 +360,8 @@ Channel FitChannel(const std::vector<double>& samples, int outputIndex, double t
 }
 
 bool BuildMotionClip(uint32_t nameHash, int frames, const mdfgen::Figure& figure,
-                     const std::vector<Move>& moves, double tempo, Clip& clip, std::string* error) {
+                     const std::vector<mdfgen::Figure>& folded, const std::vector<Move>& moves,
+                     double tempo, Clip& clip, std::string* error) {
     const auto fail = [error](const std::string& why) {
         if (error != nullptr) {
             *error = why;
@@ -297,6 +370,10 @@ bool BuildMotionClip(uint32_t nameHash, int frames, const mdfgen::Figure& figure
     };
     if (frames < 2) {
         return fail("a motion clip needs two frames");
+    }
+    std::array<std::vector<ClipBone>, adf::kPartClassCount> layouts;
+    if (!ClassLayouts(figure, folded, layouts, error)) {
+        return false;
     }
     const int perChunk = std::min(frames, kMotionFramesPerChunk);
     const int step = perChunk - 1;
@@ -308,62 +385,66 @@ bool BuildMotionClip(uint32_t nameHash, int frames, const mdfgen::Figure& figure
     clip.parts = static_cast<int>(figure.parts.size());
     clip.chunksPerPart = chunks;
 
-    // Every bone's pose at every frame, rotations as continuous channel values.
-    std::vector<std::vector<BonePose>> poses;
-    std::vector<std::vector<std::array<double, 3>>> turns;
-    for (int f = 0; f < frames; ++f) {
-        poses.push_back(EvaluateMotion(figure, moves, tempo, f / 30.0));
-        std::vector<std::array<double, 3>> row;
-        for (size_t b = 0; b < poses.back().size(); ++b) {
-            const double near = f == 0 ? 1.0 : turns.back()[b][2];
-            row.push_back(EncodeRotation(poses.back()[b].rotation, near));
+    // Every bone's pose at every frame, rotations as continuous channel
+    // values, for the skeleton (0) and each folded figure (1 on).
+    std::vector<std::vector<std::vector<BonePose>>> poses(1 + folded.size());
+    std::vector<std::vector<std::vector<std::array<double, 3>>>> turns(1 + folded.size());
+    for (size_t k = 0; k < poses.size(); ++k) {
+        const mdfgen::Figure& posed = k == 0 ? figure : folded[k - 1];
+        for (int f = 0; f < frames; ++f) {
+            poses[k].push_back(EvaluateMotion(posed, moves, tempo, f / 30.0));
+            std::vector<std::array<double, 3>> row;
+            for (size_t b = 0; b < poses[k].back().size(); ++b) {
+                const double near = f == 0 ? 1.0 : turns[k].back()[b][2];
+                row.push_back(EncodeRotation(poses[k].back()[b].rotation, near));
+            }
+            turns[k].push_back(row);
         }
-        turns.push_back(row);
     }
 
-    size_t first = 0;  // the part's first bone among all
     for (const mdfgen::FigurePart& figurePart : figure.parts) {
-        const mdfgen::Part& part = figurePart.part;
-        if (part.partId < 0 || part.partId > 3) {
-            return fail("part " + std::to_string(part.partId) + " is not a part class 0-3");
-        }
+        const int partClass = figurePart.part.partId;
+        const std::vector<ClipBone>& layout = layouts[static_cast<size_t>(partClass)];
         for (int c = 0; c < chunks; ++c) {
             Chunk chunk;
-            chunk.partClass = part.partId;
+            chunk.partClass = partClass;
             const int start = c * step;
             chunk.frames = std::min(perChunk, frames - start);
             int output = 0;
-            for (size_t j = 0; j < part.bones.size(); ++j) {
-                const mdfgen::Bone& bone = part.bones[j];
-                const size_t b = first + j;
+            for (const ClipBone& at : layout) {
+                const auto& figurePoses = poses[at.figure];
+                const auto& figureTurns = turns[at.figure];
                 std::vector<std::pair<double, std::vector<double>>> values;
-                for (int k = 0; k < 3 && (bone.channels & 1) != 0; ++k) {
+                for (int k = 0; k < 3 && (at.bone->channels & 1) != 0; ++k) {
                     std::vector<double> v;
                     for (int i = 0; i < chunk.frames; ++i) {
-                        v.push_back(poses[static_cast<size_t>(start + i)][b]
+                        v.push_back(figurePoses[static_cast<size_t>(start + i)][at.index]
                                         .translation[static_cast<size_t>(k)]);
                     }
                     values.push_back({kTranslationTolerance, v});
                 }
-                for (int k = 0; k < 3 && (bone.channels & 2) != 0; ++k) {
+                for (int k = 0; k < 3 && (at.bone->channels & 2) != 0; ++k) {
                     std::vector<double> v;
                     for (int i = 0; i < chunk.frames; ++i) {
-                        v.push_back(
-                            turns[static_cast<size_t>(start + i)][b][static_cast<size_t>(k)]);
+                        v.push_back(figureTurns[static_cast<size_t>(start + i)][at.index]
+                                               [static_cast<size_t>(k)]);
                     }
                     values.push_back({kRotationTolerance, v});
                 }
                 for (const auto& [tolerance, v] : values) {
                     if (output > 255) {
-                        return fail("part " + std::to_string(part.partId) +
+                        return fail("part " + std::to_string(partClass) +
                                     " has more channel values than a chunk can name");
                     }
                     chunk.channels.push_back(FitChannel(v, output++, tolerance));
                 }
             }
+            if (output > adf::kClassCapacity[partClass]) {
+                return fail("part " + std::to_string(partClass) + " has " + std::to_string(output) +
+                            " channels, more than its class holds");
+            }
             clip.chunks.push_back(chunk);
         }
-        first += part.bones.size();
     }
     return true;
 }
@@ -377,8 +458,8 @@ const MotionRule* FindMotion(const TimingRecipe& recipe, const std::string& name
     return nullptr;
 }
 
-bool BuildMotionBank(const TimingRecipe& recipe, const mdfgen::Figure& figure, Bank& bank,
-                     std::string* error) {
+bool BuildMotionBank(const TimingRecipe& recipe, const mdfgen::Figure& figure,
+                     const std::vector<mdfgen::Figure>& folded, Bank& bank, std::string* error) {
     if (!BuildTimingBank(recipe, bank, error)) {
         return false;
     }
@@ -389,8 +470,8 @@ bool BuildMotionBank(const TimingRecipe& recipe, const mdfgen::Figure& figure, B
             }
             if (const MotionRule* rule = FindMotion(recipe, name)) {
                 std::string reason;
-                if (!BuildMotionClip(clip.nameHash, clip.frames, figure, rule->moves, recipe.tempo,
-                                     clip, &reason)) {
+                if (!BuildMotionClip(clip.nameHash, clip.frames, figure, folded, rule->moves,
+                                     recipe.tempo, clip, &reason)) {
                     if (error != nullptr) {
                         *error = std::string(name) + ": " + reason;
                     }

@@ -45,16 +45,24 @@ std::array<double, 3> EncodeRotation(const std::array<double, 4>& q, double near
 // 16-bit samples (group 8).
 Channel FitChannel(const std::vector<double>& samples, int outputIndex, double tolerance);
 
-// A clip of `frames` frames of the moves, one part per figure part (its id
-// the part class). False with a reason when a part's id is not 0-3 or its
-// channels do not fit a chunk.
+// A clip of `frames` frames of the moves, one part per part of the
+// skeleton `figure` (its id the part class). The game drives a model's part
+// with the clip part of its id, bone by bone in the part's order, so a
+// figure of `folded` that carries later parts' bones in one of its parts
+// (Dorian's legs and feet ride in his head part) gets them driven when that
+// clip part carries them after the skeleton's part's own bones: the part
+// must begin with those, and its further bones are posed as the skeleton's
+// bones of their names (else as its own). False with a reason when a part's
+// id is not 0-3, a folded figure's part does not fit the skeleton's, or the
+// channels do not fit a chunk or their part class.
 bool BuildMotionClip(uint32_t nameHash, int frames, const mdfgen::Figure& figure,
-                     const std::vector<Move>& moves, double tempo, Clip& clip, std::string* error);
+                     const std::vector<mdfgen::Figure>& folded, const std::vector<Move>& moves,
+                     double tempo, Clip& clip, std::string* error);
 
 // The timing bank of the recipe with every name that a motion rule matches
-// given full motion on the figure.
-bool BuildMotionBank(const TimingRecipe& recipe, const mdfgen::Figure& figure, Bank& bank,
-                     std::string* error);
+// given full motion on the skeleton and the folded figures.
+bool BuildMotionBank(const TimingRecipe& recipe, const mdfgen::Figure& figure,
+                     const std::vector<mdfgen::Figure>& folded, Bank& bank, std::string* error);
 
 // The moves of the first motion rule matching a name, or null.
 const MotionRule* FindMotion(const TimingRecipe& recipe, const std::string& name);

@@ -134,6 +134,8 @@ bool ParseTimingRecipe(const std::string& text, TimingRecipe& recipe, std::strin
             recipe.member = first;
         } else if (directive == "skeleton" && !first.empty() && second.empty()) {
             recipe.skeleton = first;
+        } else if (directive == "folded" && !first.empty() && second.empty()) {
+            recipe.folded.push_back(first);
         } else if (directive == "names" && !first.empty() && second.empty()) {
             recipe.prefix = first;
         } else if (directive == "tempo" && !first.empty() && second.empty()) {

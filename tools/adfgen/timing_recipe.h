@@ -16,6 +16,10 @@
 // Its motion mode (motion_recipe.h) adds:
 //   skeleton PATH              the figure whose bones the clips drive,
 //                              relative to the content folder
+//   folded PATH                another figure the clips drive, whose parts
+//                              carry the bones of the skeleton's parts of
+//                              their ids and then bones of later ones (its
+//                              legs and feet in its head part); any number
 //   motion PATTERN MOVE...     the first pattern that matches a name gives
 //                              its motion, each MOVE four words: KIND
 //                              (sway, step, arms, bounce, bob), amplitude,
@@ -52,6 +56,7 @@ struct TimingRecipe {
     double tempo = 120.0;
     std::vector<LengthRule> lengths;
     std::string skeleton;
+    std::vector<std::string> folded;
     std::vector<MotionRule> motions;
 };
 

@@ -60,7 +60,7 @@ TEST(ItemDBCreate, ReadsTheDemoDiscItemFiles) {
         ASSERT_NE(db, nullptr);
         EXPECT_EQ(ItemDB::Instance(), db);
         EXPECT_TRUE(Memory::isEngineBlock(db));
-        EXPECT_EQ(db->GetNumTextures(), 3);
+        EXPECT_EQ(db->GetNumTextures(), 6);
         EXPECT_EQ(db->GetNumStages(), 3);
         EXPECT_EQ(db->GetNumSongs(), 4);
         EXPECT_EQ(db->GetNumSequences(), 6);

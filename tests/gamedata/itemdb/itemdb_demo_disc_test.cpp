@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,7 +33,7 @@ std::unique_ptr<ItemDB> LoadDemoDisc() {
 
 TEST(ItemDBDemoDisc, EveryKindLoads) {
     const auto db = LoadDemoDisc();
-    EXPECT_EQ(db->GetNumTextures(), 3);
+    EXPECT_EQ(db->GetNumTextures(), 6);
     EXPECT_EQ(db->GetNumStages(), 3);
     EXPECT_EQ(db->GetNumSongs(), 4);
     EXPECT_EQ(db->GetNumSequences(), 6);
@@ -44,6 +45,10 @@ TEST(ItemDBDemoDisc, EveryKindLoads) {
 TEST(ItemDBDemoDisc, RecordsAreConsistent) {
     const auto db = LoadDemoDisc();
 
+    // The dressing room offers a part's items as its styles: each item is
+    // one texture of the mesh the preset outfits dress (1), and every part
+    // the dancers offered (Kit and Cody) have items for has two of them.
+    std::map<std::pair<int, int>, std::set<int>> variations;
     for (int i = 0; i < db->GetNumTextures(); ++i) {
         const ItemDB::Texture& texture = *db->GetTexture(i);
         EXPECT_EQ(texture.mGId, i);
@@ -51,6 +56,20 @@ TEST(ItemDBDemoDisc, RecordsAreConsistent) {
         EXPECT_LE(texture.mCharacter, 10);
         EXPECT_GE(texture.mBodyPart, 0);
         EXPECT_LE(texture.mBodyPart, 3);
+        EXPECT_EQ(texture.mMesh, 1) << "item " << i;
+        const bool added =
+            variations[{texture.mCharacter, texture.mBodyPart}].insert(texture.mVariation).second;
+        EXPECT_TRUE(added) << "item " << i << " repeats its part's texture";
+    }
+    for (const int character : {0, 4}) {
+        int parts = 0;
+        for (const auto& [key, set] : variations) {
+            if (key.first == character) {
+                ++parts;
+                EXPECT_EQ(set.size(), 2u) << "character " << character << " part " << key.second;
+            }
+        }
+        EXPECT_GT(parts, 0) << "character " << character;
     }
 
     std::set<int> songIds;
