@@ -50,6 +50,21 @@ public:
     static constexpr u32 kModeCount = 6;
     static constexpr u32 kPossibleRates = 7;
     static constexpr u32 kRefillThreshold = 256;  // mixed samples
+    // The engine's blocks and the hardware's frames line up every 768
+    // samples: three blocks, eight frames. After a start the first block
+    // waits for one fixed frame of that cycle, counted on the time base
+    // (the hardware's frames run from power-on, one every 3 ms). Otherwise
+    // the frame that happens to follow the start, and so how long the boot's
+    // loads took, would decide at which moments every later block is mixed:
+    // a song's first block, and with it the song clock against the video
+    // frames, would move by 3 ms steps with the length of unrelated files.
+    static constexpr u32 kCycleFrames = 8;
+    // Any frame of the cycle would do. The demo disc's boot starts the
+    // output on frame 3, so its first block comes on frame 4 either way and
+    // its runs sound and time as they did.
+    static constexpr u32 kFirstBlockFrame = 4;
+    static constexpr OSTime kHardwareFrameTicks = OSMillisecondsToTicks(3);
+    static_assert(kHardwareFrameTicks * 32000 == OSTime{OS_TIMER_CLOCK} * 96);
 
     // What the audio thread sleeps on, and the samples queued in the rings
     // (changed only with interrupts disabled).
@@ -79,6 +94,9 @@ public:
     static void WiiAuxBCallback(void* data, void* context);
 
     u32 GetQueuedSamples() const;
+    // Whether the hardware frame now under way is the cycle's first-block
+    // frame.
+    static bool IsFirstBlockFrame();
 
     static const char* const sModeNames[kModeCount];
     static const float sPossibleSampleRates[kPossibleRates];
@@ -106,6 +124,7 @@ public:
     // Hardware frames output silent because the rings ran dry while running
     // in real time after a block had been queued (diagnostics).
     u32 mUnderrunFrames = 0;
+    // A block has been mixed since the last start.
     bool mBlockQueued = false;
 
 private:

@@ -36,7 +36,7 @@ void Dac::WiiThread() {
             }
         } else if (oldMode == kDacRealTime) {
             sCpuLoadBalancer.ResumeOverheadCounting();
-            if (GetQueuedSamples() < kRefillThreshold) {
+            if (GetQueuedSamples() < kRefillThreshold && (mBlockQueued || IsFirstBlockFrame())) {
                 system->ExecuteCommands();
                 if (gWiiThreadActive == 0) {
                     break;
@@ -68,6 +68,11 @@ void Dac::WiiThread() {
     if (sOldProcessingMode != kDacOffline) {
         system->ExecuteCommandsUnlock();
     }
+}
+
+bool Dac::IsFirstBlockFrame() {
+    const auto frame = static_cast<u64>(OSGetTime() / kHardwareFrameTicks);
+    return frame % kCycleFrames == kFirstBlockFrame;
 }
 
 BufferStatus Dac::Mix() {

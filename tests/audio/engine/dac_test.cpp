@@ -338,7 +338,7 @@ TEST(AudioDacOutput, FramesTheThreadDidNotFillAreSilentAndCounted) {
                          left.begin() + static_cast<std::ptrdiff_t>(frame + kDacFrameSamples));
         }
     }
-    EXPECT_GE(silentFrames, 8u) << "about 30 ms of 3 ms frames";
+    EXPECT_GE(silentFrames, 5u) << "about 30 ms of 3 ms frames, less the up to five the rings held";
     EXPECT_LE(silentFrames, 11u);
     EXPECT_EQ(output.underruns, silentFrames) << "each silent frame is counted once";
 
@@ -350,6 +350,54 @@ TEST(AudioDacOutput, FramesTheThreadDidNotFillAreSilentAndCounted) {
         ASSERT_NEAR(heard[n], expected, 1) << "at " << n;
     }
     EXPECT_NEAR(output.mixTime, 0.4, 0.04) << "mixing kept pace after the stall";
+}
+
+// The hardware frame, counted from power-on, that first carries the tone when
+// the game starts the output `startAfterMilliseconds` after power-on. The
+// hardware frames run from power-on, as they do for the game.
+size_t FirstToneFrame(int startAfterMilliseconds) {
+    std::vector<s32> left;
+    graphtest::WithGraph([&](System* system) {
+        host::audio::SetFrameObserver([&](const int32_t* const* channels, uint32_t count) {
+            left.insert(left.end(), channels[0], channels[0] + count);
+        });
+        host::audio::StartFrames();
+        OSSleepMilliseconds(startAfterMilliseconds);
+        graphtest::SignalScript script;
+        script.channels = 2;
+        script.sample = Tone;
+        MasterVoice master;
+        system->Lock();
+        ASSERT_TRUE(master.Create(system));
+        Voice* source = graphtest::BuildVoice(
+            system, 0,
+            {{graphtest::SignalDesc(), 2, Pointer(&script)}, {Send::GetPlugInDescRunTime(), 2}});
+        ASSERT_NE(source, nullptr);
+        graphtest::SetAttribute(system, source->GetPlugIn(1), 0, 0.5f);
+        graphtest::PostEvent(system, source->GetPlugIn(1), 0, Pointer(master.subMix));
+        system->Unlock();
+        OSSleepMilliseconds(60);
+        master.Release(system);
+    });
+    host::audio::SetNoOutput();
+    return FirstSound(left) / kDacFrameSamples;
+}
+
+TEST(AudioDacOutput, BlocksKeepTheirHardwareFramesWheneverTheOutputStarts) {
+    // Blocks of 256 samples and frames of 96 meet every eight frames. Whether
+    // the boot's loads end a little earlier or later, the first block, and so
+    // every block after it, falls on the same frame of that cycle, and within
+    // one cycle of the start.
+    std::string cycleFrames;  // per start time, the tone's first frame in the cycle
+    for (int start = 0; start < 30; ++start) {
+        SCOPED_TRACE(start);
+        const size_t frame = FirstToneFrame(start);
+        const size_t startFrame = static_cast<size_t>(start) / 3;
+        ASSERT_GT(frame, startFrame);
+        EXPECT_LE(frame, startFrame + Dac::kCycleFrames + 2);
+        cycleFrames += static_cast<char>('0' + frame % Dac::kCycleFrames);
+    }
+    EXPECT_EQ(cycleFrames, std::string(cycleFrames.size(), cycleFrames.front()));
 }
 
 TEST(AudioDacOutput, SamplesBeyondFullScaleAreClipped) {
