@@ -36,6 +36,14 @@ Pose BasePose(Motion motion) {
             return {0.0, 0.6, 0.0, -0.6};
         case Motion::kHipSway:
             return {-0.5, -0.4, -0.5, 0.4};
+        case Motion::kCrissCross:
+            return {0.3, -0.6, 0.3, 0.6};
+        case Motion::kSwing:
+            return {-0.7, 0.0, -0.7, 0.0};
+        case Motion::kRoller:
+            return {0.0, -0.8, 0.0, 0.8};
+        case Motion::kPoint:
+            return {0.9, 0.3, -0.3, -0.4};
         case Motion::kShake:
             return {0.2, 0.0, 0.0, 0.0};
         case Motion::kCircle:
@@ -79,6 +87,39 @@ void AddMotion(Motion motion, double a, int beats, double t, double hz, double a
             r.z += amp * 0.7 * std::sin(a);
             r.x -= amp * 0.5 * std::cos(beat);
             break;
+        case Motion::kCrissCross:
+            // The hands cross in front and open again, each the other's
+            // mirror, with a lift on every beat.
+            r.x += amp * 1.2 * std::sin(a);
+            n.x -= amp * 1.2 * std::sin(a);
+            r.z += amp * 0.5 * std::cos(beat);
+            n.z += amp * 0.5 * std::cos(beat);
+            break;
+        case Motion::kSwing:
+            // Both arms swing forward and back together, dipping on the
+            // beat.
+            r.z += amp * 1.2 * std::sin(a);
+            n.z += amp * 1.2 * std::sin(a);
+            r.y += amp * 0.5 * std::cos(beat);
+            n.y += amp * 0.5 * std::cos(beat);
+            break;
+        case Motion::kRoller:
+            // The forearms roll round each other, one turn a beat, while
+            // the body leans forward and back once a cycle.
+            r.x += amp * 0.9 * std::cos(beat);
+            r.y += amp * 0.9 * std::sin(beat);
+            n.x -= amp * 0.9 * std::cos(beat);
+            n.y -= amp * 0.9 * std::sin(beat);
+            r.z += amp * 0.6 * std::sin(a);
+            n.z += amp * 0.6 * std::sin(a);
+            break;
+        case Motion::kPoint:
+            // The remote hand points out on the beat, left then right; the
+            // nunchuk hand rests on the hip and bobs.
+            r.x += amp * 1.3 * std::sin(beat) * std::fabs(std::sin(beat));
+            r.z += amp * 0.6 * std::cos(a);
+            n.y += amp * 0.4 * std::cos(beat);
+            break;
         case Motion::kShake:
             r.x += amp * 2.2 * std::sin(kTwoPi * hz * t);
             r.y += amp * 0.6 * std::sin(kTwoPi * hz * 2.0 * t);
@@ -94,6 +135,7 @@ void AddMotion(Motion motion, double a, int beats, double t, double hz, double a
 
 bool MotionFromName(const std::string& name, Motion* motion) {
     for (Motion m : {Motion::kSideStep, Motion::kBodyRoll, Motion::kShoulderPop, Motion::kHipSway,
+                     Motion::kCrissCross, Motion::kSwing, Motion::kRoller, Motion::kPoint,
                      Motion::kShake, Motion::kCircle}) {
         if (name == MotionName(m)) {
             *motion = m;
@@ -113,6 +155,14 @@ const char* MotionName(Motion motion) {
             return "shoulder-pop";
         case Motion::kHipSway:
             return "hip-sway";
+        case Motion::kCrissCross:
+            return "crisscross";
+        case Motion::kSwing:
+            return "swing";
+        case Motion::kRoller:
+            return "roller";
+        case Motion::kPoint:
+            return "point";
         case Motion::kShake:
             return "shake";
         case Motion::kCircle:

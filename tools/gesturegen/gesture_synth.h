@@ -24,6 +24,11 @@ enum class Motion : int {
     kBodyRoll,
     kShoulderPop,
     kHipSway,
+    // The tutorial's hip-hop groovies.
+    kCrissCross,
+    kSwing,
+    kRoller,
+    kPoint,
     kShake,
     kCircle,
 };
