@@ -204,14 +204,15 @@ show: disc
 # over the paused game, A, the second try), the flourish press, the charge,
 # the combo and the spotlight's four steps. The second pass is the run to
 # look at, drawn only before its shots: the help screen over the paused
-# game, the passed second try with its success icons lit, and the Point
-# test (stage 10) at the end, where the run stops: the tutorial's song stops
-# at the end of its audio and the later stages never get their beats.
+# game, the passed second try with its success icons lit, and the
+# explanation after the Point test (stage 11) at the end, where the run
+# stops: from the Swing test on the game comes a beat later than playergen
+# expects, so its later answers come too early.
 # playergen prints where it expects each stage; the milestones say where
 # they came.
 TUTORIAL_SESSION = content/sessions/tutorial.txt
 TUTORIAL_FIRST_FRAMES ?= 1100
-TUTORIAL_FRAMES ?= 5200
+TUTORIAL_FRAMES ?= 5500
 TUTORIAL_SHOTS ?= 3950,4560
 TUTORIAL_OUT ?= $(OUT)/tutorial
 

@@ -154,7 +154,7 @@ private:
         }
     }
 
-    // The groovy tests: danced from the end of the start delay; four good
+    // The groovy tests: danced from the stage's start, judged from the end of
     // beats pass and the stage ends six beats later. Stage 8's first try is
     // missed: the Roller of stage 7 goes on until its timeout, the help
     // pauses the game until A, and five beats after it the second try
@@ -172,14 +172,18 @@ private:
             now = mBeats.Nth(answer + kFrameMs, kHelpResumeBeats + 1);
             Mark(stage, Tutorial::kSecondTry, now);
         }
-        const int32_t from = mBeats.Nth(now, Tutorial::StageStartDelay[stage]) + kFrameMs;
-        const int32_t good = mBeats.Nth(from, mTiming.recognitionBeats);
+        // The player follows the trainer from the stage's start, so that the
+        // remote's classifier has settled on the groovy and its tempo by the
+        // time the input opens after the start delay.
+        const int32_t from = now + kFrameMs;
+        const int32_t open = mBeats.Nth(now, Tutorial::StageStartDelay[stage]) + kFrameMs;
+        const int32_t good = std::max(open, mBeats.Nth(from, mTiming.recognitionBeats));
         const int32_t passed = mBeats.Nth(good, kGoodBeatsToPass);
         const int32_t end = mBeats.Nth(passed, Tutorial::StageEndDelay[stage]);
-        // The test is passed once four good beats are seen; the hands rest
-        // soon after, so that the next test's groovy starts from rest when
-        // its input opens.
-        const int32_t until = mBeats.Nth(passed, mTiming.overrunBeats);
+        // The test is passed once four good beats are seen; the player
+        // dances on until the stage ends, in case the classifier takes
+        // longer to settle than expected.
+        const int32_t until = end;
         if (stage + 1 == kMissedStage) {
             // The Roller goes on into the next test: it is the miss.
             mMissFrom = from;
