@@ -17,9 +17,9 @@
 // help screen pauses the song, so the beats after it lie later by the
 // pause's length. Where the game's answer is not known ahead (the beat at
 // which the classifier has seen four good beats), the plan assumes the
-// recognition comes `recognitionBeats` after the dancing starts (from
-// rest, as the input opens) and dances a little past the expected pass;
-// the run's milestones show where it went.
+// recognition comes `recognitionBeats` after the dancing starts, or as the
+// input opens when the dancing started before, and dances on to the
+// stage's end; the run's milestones show where it went.
 
 #include <cstdint>
 
@@ -37,9 +37,6 @@ struct TutorialTiming {
     // Beats from the start of a groovy's dancing until the classifier
     // reports it good.
     int32_t recognitionBeats = 1;
-    // Beats danced past the expected pass of a groovy test (four good
-    // beats); the rest of the stage needs no dancing.
-    int32_t overrunBeats = 2;
 };
 
 // The stage a plan expects at each point, for the messages and the tests.
