@@ -195,6 +195,49 @@ show: disc
 	build/default/src/program/encore-tool save dump $(SHOW_OUT)/nand/prof.pro | grep -m1 'stats:'
 	@echo "show: shots, audio, saves, milestones and results are under $(SHOW_OUT)/"
 
+# `make tutorial` plays the tutorial (content/sessions/tutorial.txt) in two
+# passes like `make show`. The first pass plays the session as it stands
+# until the tutorial's music has started; playergen --tutorial then writes
+# the scripted player from that music start (the hip-hop classifier's
+# gestures): A to each explanation once its prompt is up, the groovy tests
+# danced on the beat, stage 8's first try missed on purpose (its help screen
+# over the paused game, A, the second try), the flourish press, the charge,
+# the combo and the spotlight's four steps. The second pass is the run to
+# look at, drawn only before its shots: the help screen over the paused
+# game, the passed second try with its success icons lit, and the
+# explanation after the Point test (stage 11) at the end, where the run
+# stops: from the Swing test on the game comes a beat later than playergen
+# expects, so its later answers come too early.
+# playergen prints where it expects each stage; the milestones say where
+# they came.
+TUTORIAL_SESSION = content/sessions/tutorial.txt
+TUTORIAL_FIRST_FRAMES ?= 1100
+TUTORIAL_FRAMES ?= 5500
+TUTORIAL_SHOTS ?= 3950,4560
+TUTORIAL_OUT ?= $(OUT)/tutorial
+
+.PHONY: tutorial
+tutorial: disc
+	rm -rf $(TUTORIAL_OUT)
+	mkdir -p $(TUTORIAL_OUT)/shots $(TUTORIAL_OUT)/nand $(TUTORIAL_OUT)/first/nand
+	build/default/src/program/encore --disc build/disc --nand $(TUTORIAL_OUT)/first/nand \
+	  --frames $(TUTORIAL_FIRST_FRAMES) --input $(TUTORIAL_SESSION) \
+	  --milestones $(TUTORIAL_OUT)/first/milestones.txt >$(TUTORIAL_OUT)/first/stdout.txt
+	start=$$(awk '$$2 == "music" && $$3 == "start" { printf "%.3f", $$1 / 1000; exit }' \
+	  $(TUTORIAL_OUT)/first/milestones.txt); \
+	test -n "$$start" || { echo "tutorial: the first pass never reached the tutorial's music"; exit 1; }; \
+	awk -v s=$$start '/^#/ || NF == 0 || $$1 < s' $(TUTORIAL_SESSION) >$(TUTORIAL_OUT)/first/menu.txt; \
+	build/default/src/program/encore-tool playergen --tutorial --disc build/disc \
+	  --recipe content/svm/hiphop.txt --session $(TUTORIAL_OUT)/first/menu.txt \
+	  --milestones $(TUTORIAL_OUT)/first/milestones.txt --out $(TUTORIAL_OUT)/session.txt
+	build/default/src/program/encore --disc build/disc --nand $(TUTORIAL_OUT)/nand \
+	  --frames $(TUTORIAL_FRAMES) --input $(TUTORIAL_OUT)/session.txt \
+	  --shot $(TUTORIAL_SHOTS),$(TUTORIAL_FRAMES) --shot-dir $(TUTORIAL_OUT)/shots \
+	  --milestones $(TUTORIAL_OUT)/milestones.txt --wav $(TUTORIAL_OUT)/audio.wav \
+	  --draw-before-shots 120
+	grep tutorial $(TUTORIAL_OUT)/milestones.txt
+	@echo "tutorial: shots, audio, saves and milestones are under $(TUTORIAL_OUT)/"
+
 # `make window` builds the disc and plays it in a window on the wall clock,
 # with the default capture device as the microphone and the delay that
 # `encore --calibrate --nand $(WINDOW_NAND)` kept for it; the saves stay in

@@ -1,7 +1,9 @@
 // The demo disc's groovy moves, as the dance code turns them into clips: every
 // groovy's dance and flourish clip for Kit and for a male dancer, and the
 // instructor's clip, is a clip of that kind, never a neighbouring end pose,
-// idle or wait, and no two groovies share a dance clip.
+// idle or wait, and no two groovies a player can dance (those with a
+// classifier label) share a dance clip; the further demo moves without one
+// share the clips left.
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,11 @@ TEST_F(DemoGroovyClips, EveryGroovyPlaysClipsOfItsOwnKind) {
         {"the instructor dances", kGroovyAnimInstructor, false, kCharacterTGirl,
          "TGIRL_TRAIN_GROOVY_"},
     };
+    std::set<int> danceable;
+    for (int i = 0; i < mDb->GetNumSvmMoves(); ++i) {
+        danceable.insert(mDb->GetSvmMove(i)->mGroovyId);
+    }
+    ASSERT_FALSE(danceable.empty());
     std::set<std::string> kitDances;
     for (int i = 0; i < mDb->GetNumGroovies(); ++i) {
         const GroovyMove move(i);
@@ -92,8 +99,11 @@ TEST_F(DemoGroovyClips, EveryGroovyPlaysClipsOfItsOwnKind) {
             EXPECT_TRUE(StartsWith(clip, role.prefix))
                 << "groovy " << i << ": " << role.who << " " << clip;
         }
-        EXPECT_TRUE(kitDances.insert(ClipName(move, kGroovyAnimDance, false, kCharacterKit)).second)
-            << "groovy " << i << " repeats another groovy's clip";
+        if (danceable.count(i) != 0) {
+            EXPECT_TRUE(
+                kitDances.insert(ClipName(move, kGroovyAnimDance, false, kCharacterKit)).second)
+                << "groovy " << i << " repeats another groovy's clip";
+        }
     }
 }
 

@@ -37,11 +37,19 @@ Pose BasePose(Motion motion) {
             return {0.0, 0.6, 0.0, -0.6};
         case Motion::kHipSway:
             return {-0.5, -0.4, -0.5, 0.4};
+        case Motion::kCrissCross:
+            return {0.3, -0.6, 0.3, 0.6};
+        case Motion::kSwing:
+            return {-0.7, 0.0, -0.7, 0.0};
+        case Motion::kRoller:
+            return {0.0, -0.8, 0.0, 0.8};
+        case Motion::kPoint:
+            return {0.9, 0.3, -0.3, -0.4};
         case Motion::kShake:
             return {0.2, 0.0, 0.0, 0.0};
         case Motion::kCircle:
             return {0.0, 0.3, 0.0, 0.0};
-        case Motion::kSwing:
+        case Motion::kSideSwing:
         case Motion::kThrust:
             return {0.0, 0.0, 0.0, 0.0};
     }
@@ -92,6 +100,39 @@ void AddMotion(Motion motion, double a, int beats, double t, double hz, double a
             r.z += amp * 0.7 * std::sin(a);
             r.x -= amp * 0.5 * std::cos(beat);
             break;
+        case Motion::kCrissCross:
+            // The hands cross in front and open again, each the other's
+            // mirror, with a lift on every beat.
+            r.x += amp * 1.2 * std::sin(a);
+            n.x -= amp * 1.2 * std::sin(a);
+            r.z += amp * 0.5 * std::cos(beat);
+            n.z += amp * 0.5 * std::cos(beat);
+            break;
+        case Motion::kSwing:
+            // Both arms swing forward and back together, dipping on the
+            // beat.
+            r.z += amp * 1.2 * std::sin(a);
+            n.z += amp * 1.2 * std::sin(a);
+            r.y += amp * 0.5 * std::cos(beat);
+            n.y += amp * 0.5 * std::cos(beat);
+            break;
+        case Motion::kRoller:
+            // The forearms roll round each other, one turn a beat, while
+            // the body leans forward and back once a cycle.
+            r.x += amp * 0.9 * std::cos(beat);
+            r.y += amp * 0.9 * std::sin(beat);
+            n.x -= amp * 0.9 * std::cos(beat);
+            n.y -= amp * 0.9 * std::sin(beat);
+            r.z += amp * 0.6 * std::sin(a);
+            n.z += amp * 0.6 * std::sin(a);
+            break;
+        case Motion::kPoint:
+            // The remote hand points out on the beat, left then right; the
+            // nunchuk hand rests on the hip and bobs.
+            r.x += amp * 1.3 * std::sin(beat) * std::fabs(std::sin(beat));
+            r.z += amp * 0.6 * std::cos(a);
+            n.y += amp * 0.4 * std::cos(beat);
+            break;
         case Motion::kShake:
             r.x += amp * 2.2 * std::sin(kTwoPi * hz * t);
             r.y += amp * 0.6 * std::sin(kTwoPi * hz * 2.0 * t);
@@ -100,7 +141,7 @@ void AddMotion(Motion motion, double a, int beats, double t, double hz, double a
             r.x += amp * 1.5 * std::cos(kTwoPi * hz * t);
             r.y += amp * 1.5 * std::sin(kTwoPi * hz * t);
             break;
-        case Motion::kSwing:
+        case Motion::kSideSwing:
             // A push to one side, then as hard a stop: the remote reads the
             // push against the move (a swing to the right reads -x first).
             r.x -= amp * 2.0 * Pulse(hz * t);
@@ -116,7 +157,8 @@ void AddMotion(Motion motion, double a, int beats, double t, double hz, double a
 
 bool MotionFromName(const std::string& name, Motion* motion) {
     for (Motion m : {Motion::kSideStep, Motion::kBodyRoll, Motion::kShoulderPop, Motion::kHipSway,
-                     Motion::kShake, Motion::kCircle, Motion::kSwing, Motion::kThrust}) {
+                     Motion::kCrissCross, Motion::kSwing, Motion::kRoller, Motion::kPoint,
+                     Motion::kShake, Motion::kCircle, Motion::kSideSwing, Motion::kThrust}) {
         if (name == MotionName(m)) {
             *motion = m;
             return true;
@@ -135,12 +177,20 @@ const char* MotionName(Motion motion) {
             return "shoulder-pop";
         case Motion::kHipSway:
             return "hip-sway";
+        case Motion::kCrissCross:
+            return "crisscross";
+        case Motion::kSwing:
+            return "swing";
+        case Motion::kRoller:
+            return "roller";
+        case Motion::kPoint:
+            return "point";
         case Motion::kShake:
             return "shake";
         case Motion::kCircle:
             return "circle";
-        case Motion::kSwing:
-            return "swing";
+        case Motion::kSideSwing:
+            return "side-swing";
         case Motion::kThrust:
             return "thrust";
     }
@@ -148,7 +198,7 @@ const char* MotionName(Motion motion) {
 }
 
 bool IsPeriodic(Motion motion) {
-    return motion != Motion::kShake && motion != Motion::kCircle && motion != Motion::kSwing &&
+    return motion != Motion::kShake && motion != Motion::kCircle && motion != Motion::kSideSwing &&
            motion != Motion::kThrust;
 }
 
@@ -194,12 +244,12 @@ std::vector<Sample> Perform(const Performance& performance, int count) {
     // still before and after; a swing goes either way. The side is drawn
     // last and for swings only, so the other motions keep their numbers.
     const bool pulse =
-        performance.motion == Motion::kSwing || performance.motion == Motion::kThrust;
+        performance.motion == Motion::kSideSwing || performance.motion == Motion::kThrust;
     const double pulseHz = 3.0 * hz;
     const double pulseStart =
         oneShotStart * std::max(0.0, static_cast<double>(count) / kSampleRate - 1.0 / pulseHz);
     const double side =
-        performance.motion == Motion::kSwing && random.Uniform(0.0f, 1.0f) < 0.5f ? -1.0 : 1.0;
+        performance.motion == Motion::kSideSwing && random.Uniform(0.0f, 1.0f) < 0.5f ? -1.0 : 1.0;
 
     const int beats = performance.beats > 0 ? performance.beats : 1;
     const double cyclesPerSecond = static_cast<double>(performance.bpm) / 60.0 / beats;

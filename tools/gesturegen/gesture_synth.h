@@ -27,9 +27,14 @@ enum class Motion : int {
     kBodyRoll,
     kShoulderPop,
     kHipSway,
+    // The tutorial's hip-hop groovies.
+    kCrissCross,
+    kSwing,
+    kRoller,
+    kPoint,
     kShake,
     kCircle,
-    kSwing,
+    kSideSwing,
     kThrust,
 };
 // False for an unknown name.

@@ -36,7 +36,7 @@ bool ParseForm(const std::string& name, Form* form) {
 }
 
 bool WriteLayer3Sample(const std::vector<std::vector<int16_t>>& channels, uint32_t sampleRate,
-                       Form form, Layer3Sample* out, std::string* error) {
+                       Form form, Layer3Sample* out, std::string* error, Ending ending) {
     if (channels.empty() || channels.size() > 16) {
         *error = "1 to 16 channels";
         return false;
@@ -103,6 +103,10 @@ bool WriteLayer3Sample(const std::vector<std::vector<int16_t>>& channels, uint32
     const uint32_t total = form == Form::kJl31 ? static_cast<uint32_t>(length)
                                                : static_cast<uint32_t>(rows) * kGranuleSamples;
     header.sampleCount = total;
+    // The loop starts at the first chunk, at the stream's first byte.
+    header.loop = ending == Ending::kLoops;
+    header.loopStart = 0;
+    header.loopOffset = 0;
 
     samplewriter::SeekTableFields seek;
     seek.version = 1;

@@ -14,6 +14,10 @@ namespace l3repack {
 
 enum class Form { kJl31, kL32P, kL32S, kJl30, kMp30 };
 
+// Whether a streamed sample plays out once or loops as a whole, from its
+// first sample (the player restarts at the first chunk).
+enum class Ending { kPlaysOut, kLoops };
+
 // Parses "jl31", "l32p", "l32s", "jl30" or "mp30".
 bool ParseForm(const std::string& name, Form* form);
 
@@ -24,8 +28,10 @@ struct Layer3Sample {
 
 // Planar 16-bit channels of one length at `sampleRate` (32, 44.1 or 48 kHz).
 // "JL31" output sample k is input sample k; the block forms keep the
-// decoder's latency in front. False with `error` set on a failure.
+// decoder's latency in front. `ending` marks the header of the streamed
+// forms. False with `error` set on a failure.
 bool WriteLayer3Sample(const std::vector<std::vector<int16_t>>& channels, uint32_t sampleRate,
-                       Form form, Layer3Sample* out, std::string* error);
+                       Form form, Layer3Sample* out, std::string* error,
+                       Ending ending = Ending::kPlaysOut);
 
 }  // namespace l3repack

@@ -37,19 +37,11 @@ public:
     SeedSource(const gesturegen::Recipe& recipe, uint32_t first) : mRecipe(recipe), mNext(first) {}
     // The next seed the classifier has never seen.
     uint32_t Next() {
-        while (Known(mNext)) {
-            ++mNext;
-        }
+        mNext = UnusedSeed(mRecipe, mNext);
         return mNext++;
     }
 
 private:
-    bool Known(uint32_t seed) const {
-        const auto& a = mRecipe.trainSeeds;
-        const auto& b = mRecipe.evalSeeds;
-        return std::find(a.begin(), a.end(), seed) != a.end() ||
-               std::find(b.begin(), b.end(), seed) != b.end();
-    }
     const gesturegen::Recipe& mRecipe;
     uint32_t mNext;
 };
@@ -375,7 +367,7 @@ constexpr int kMaxDraws = 16;
 // test could take for a step, whatever the music's start against the
 // frames: a step off the choreography would leave the dancer off its
 // position, and the groovies' points halved, for the rest of the song.
-void AvoidFlicks(Plan& plan, SeedSource& seeds) {
+void AvoidFlicksFrom(Plan& plan, SeedSource& seeds) {
     Hands hands;
     for (Action& action : plan.actions) {
         if (action.kind == Action::eKind::kSwing) {
@@ -408,6 +400,24 @@ void AvoidFlicks(Plan& plan, SeedSource& seeds) {
 }
 
 }  // namespace
+
+uint32_t UnusedSeed(const gesturegen::Recipe& recipe, uint32_t from) {
+    const auto known = [&](uint32_t seed) {
+        const auto& a = recipe.trainSeeds;
+        const auto& b = recipe.evalSeeds;
+        return std::find(a.begin(), a.end(), seed) != a.end() ||
+               std::find(b.begin(), b.end(), seed) != b.end();
+    };
+    while (known(from)) {
+        ++from;
+    }
+    return from;
+}
+
+void AvoidFlicks(Plan& plan, const gesturegen::Recipe& recipe, uint32_t firstSeed) {
+    SeedSource seeds(recipe, firstSeed);
+    AvoidFlicksFrom(plan, seeds);
+}
 
 int32_t LabelOfGroovy(const gesturegen::Recipe& recipe, int32_t groovyId, DanceStyle style) {
     for (const gesturegen::LabelRecipe* label : Groovies(recipe)) {
@@ -488,7 +498,7 @@ Plan PlanDance(const MoveTimeline& target, const iSongBeats& beats,
                 break;
         }
     }
-    AvoidFlicks(plan, seeds);
+    AvoidFlicksFrom(plan, seeds);
     if (!options.sloppy) {
         PlanFlourishes(target, beats, songEnd, plan);
     }
@@ -530,6 +540,10 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
             case Action::eKind::kFlourish:
                 // C on the nunchuk, thumbed while the hands dance on.
                 script.Press(start, 0, WPAD_BUTTON_C,
+                             inputgen::Milliseconds(action.endMs - action.startMs));
+                break;
+            case Action::eKind::kContinue:
+                script.Press(start, 0, WPAD_BUTTON_A,
                              inputgen::Milliseconds(action.endMs - action.startMs));
                 break;
             case Action::eKind::kSwing:

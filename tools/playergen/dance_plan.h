@@ -47,7 +47,8 @@ constexpr uint32_t kSloppyFirstSeed = 8001;
 constexpr float kSloppyTempo = 0.85f;
 
 struct Action {
-    enum class eKind { kGroovy, kStep, kCharge, kSwing, kFlourish };
+    // kContinue: A, answering the tutorial's explanations and help.
+    enum class eKind { kGroovy, kStep, kCharge, kSwing, kFlourish, kContinue };
     eKind kind = eKind::kGroovy;
     int32_t startMs = 0;  // song time
     int32_t endMs = 0;
@@ -80,6 +81,15 @@ struct Plan {
     // classifier label), one line each.
     std::vector<std::string> skipped;
 };
+
+// The first seed from `from` on that the recipe neither trains nor
+// evaluates with.
+uint32_t UnusedSeed(const gesturegen::Recipe& recipe, uint32_t from);
+
+// Draws again, with the unused seeds from `firstSeed` on, every groovy and
+// charge of the plan whose nunchuk the game's swing tests could read as a
+// step at some phase of the frames (PlanDance does this to its own plan).
+void AvoidFlicks(Plan& plan, const gesturegen::Recipe& recipe, uint32_t firstSeed);
 
 // The classifier label of a groovy id for the timeline's style (through the
 // item database's gesture list), -1 when none.

@@ -14,6 +14,7 @@
 #include "member_reader.h"
 #include "song_beats.h"
 #include "toolmachine/tool_machine.h"
+#include "tutorial_plan.h"
 
 namespace playergen {
 
@@ -29,7 +30,9 @@ void Usage(std::FILE* err) {
     std::fprintf(err,
                  "usage: encore-tool playergen --disc DIR (--choreo NAME | --chor FILE --song N "
                  "--players N --slot N) --recipe FILE --session FILE --milestones FILE "
-                 "--out FILE [--sloppy] [--remote N] [--dancer N]\n");
+                 "--out FILE [--sloppy] [--remote N] [--dancer N]\n"
+                 "       encore-tool playergen --tutorial --disc DIR --recipe FILE --session FILE "
+                 "--milestones FILE --out FILE\n");
 }
 
 struct Arguments {
@@ -39,6 +42,9 @@ struct Arguments {
     std::string chor;
     int32_t song = -1, players = 0, slot = -1;
     bool sloppy = false;
+    // The tutorial instead of a choreography: its song is the first that
+    // starts in the milestones.
+    bool tutorial = false;
     // The remote the dancer holds (0-3) and which dancer of the
     // choreography it dances (0, or 1 of a two-player one).
     int32_t remote = 0;
@@ -60,8 +66,8 @@ bool ParseIndex(const std::string& text, int32_t min, int32_t max, int32_t* valu
 bool ParseArguments(const std::vector<std::string>& arguments, Arguments* parsed) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
-        if (option == "--sloppy") {
-            parsed->sloppy = true;
+        if (option == "--sloppy" || option == "--tutorial") {
+            (option == "--sloppy" ? parsed->sloppy : parsed->tutorial) = true;
             continue;
         }
         if (option == "--song" || option == "--players" || option == "--slot") {
@@ -105,8 +111,14 @@ bool ParseArguments(const std::vector<std::string>& arguments, Arguments* parsed
     const bool saved = !parsed->chor.empty();
     const bool identified = parsed->song >= 0 && parsed->players > 0 && parsed->slot >= 0;
     const bool identifiedAtAll = parsed->song >= 0 || parsed->players > 0 || parsed->slot >= 0;
-    if (saved ? (!parsed->choreo.empty() || !identified)
-              : (parsed->choreo.empty() || identifiedAtAll)) {
+    if (parsed->tutorial) {
+        // The tutorial is one player on remote 0 and dances no choreography.
+        if (saved || identifiedAtAll || !parsed->choreo.empty() || parsed->sloppy ||
+            parsed->remote != 0 || parsed->dancer != 0) {
+            return false;
+        }
+    } else if (saved ? (!parsed->choreo.empty() || !identified)
+                     : (parsed->choreo.empty() || identifiedAtAll)) {
         return false;
     }
     return !parsed->disc.empty() && !parsed->recipe.empty() && !parsed->session.empty() &&
@@ -168,6 +180,99 @@ bool ReadSavedRecord(const Arguments& args, std::vector<uint8_t>* record, std::s
     return true;
 }
 
+// The song of the first "music start SONG" line of a milestone log; false
+// when there is none.
+bool FirstSongStarted(const std::string& log, int32_t* songId) {
+    for (size_t at = log.find(" music start "); at != std::string::npos;
+         at = log.find(" music start ", at + 1)) {
+        const size_t from = at + 13;
+        int32_t song = -1;
+        const auto [stop, failure] =
+            std::from_chars(log.data() + from, log.data() + log.size(), song);
+        if (failure == std::errc() && (stop == log.data() + log.size() || *stop == '\n') &&
+            song >= 0 && song < ChoreoManager::kSongCount) {
+            *songId = song;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The tutorial's player: the plan follows the tutorial's stages over the
+// song it plays, from its music start.
+int RunTutorial(const Arguments& args, std::FILE* out, std::FILE* err) {
+    const fs::path disc(args.disc);
+    std::string reason;
+    const std::unique_ptr<ItemDB> items = choreotool::LoadItems(disc / "data/itemdb", &reason);
+    if (items == nullptr) {
+        std::fprintf(err, "playergen: %s\n", reason.c_str());
+        return 1;
+    }
+    std::string session, milestones, trackInfo;
+    gesturegen::Recipe recipe;
+    if (!ReadText(args.session, &session, err) || !ReadText(args.milestones, &milestones, err)) {
+        return 1;
+    }
+    if (!gesturegen::LoadRecipe(args.recipe, &recipe, &reason)) {
+        std::fprintf(err, "playergen: %s: %s\n", args.recipe.c_str(), reason.c_str());
+        return 1;
+    }
+    int32_t songId = -1;
+    int64_t musicStart = 0;
+    if (!FirstSongStarted(milestones, &songId) ||
+        !FindMusicStart(milestones, songId, &musicStart)) {
+        std::fprintf(err, "playergen: %s has no \"music start\"\n", args.milestones.c_str());
+        return 1;
+    }
+    char folder[8];
+    std::snprintf(folder, sizeof folder, "%03d", static_cast<int>(songId));
+    if (!ReadText((disc / "data/audio/Music" / folder / "track.inf").string(), &trackInfo, err)) {
+        return 1;
+    }
+    TutorialPlan tutorial;
+    bool parsed = false;
+    toolmachine::RunOnToolMachine([&] {
+        std::unique_ptr<SoundtrackBeats> beats =
+            SoundtrackBeats::Parse(trackInfo.data(), static_cast<int>(trackInfo.size()));
+        if (beats == nullptr) {
+            return;
+        }
+        parsed = true;
+        ItemDB* previousItems = ItemDB::spInstance;
+        ItemDB::spInstance = items.get();
+        SetSongBeats(beats.get());
+        tutorial = PlanTutorial(*beats, recipe);
+        SetSongBeats(nullptr);
+        ItemDB::spInstance = previousItems;
+    });
+    if (!parsed) {
+        std::fprintf(err, "playergen: song %s's track.inf has no beats\n", folder);
+        return 1;
+    }
+    for (const std::string& line : tutorial.plan.skipped) {
+        std::fprintf(err, "playergen: the tutorial: %s\n", line.c_str());
+    }
+    std::string text;
+    if (!WriteSession(session, tutorial.plan, musicStart, &text, &reason)) {
+        std::fprintf(err, "playergen: %s: %s\n", args.session.c_str(), reason.c_str());
+        return 1;
+    }
+    if (!host::WriteHostFile(args.out, text.data(), text.size())) {
+        std::fprintf(err, "playergen: cannot write %s\n", args.out.c_str());
+        return 1;
+    }
+    std::fprintf(out,
+                 "playergen: %s: the tutorial from %lld ms, its last stage answered at %lld ms\n",
+                 args.out.c_str(), static_cast<long long>(musicStart),
+                 static_cast<long long>(musicStart + tutorial.endMs));
+    for (const TutorialStageTime& stage : tutorial.stages) {
+        std::fprintf(out, "playergen: expected tutorial %d %d at %lld ms\n",
+                     static_cast<int>(stage.stage), static_cast<int>(stage.phase),
+                     static_cast<long long>(musicStart + stage.startMs));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
@@ -175,6 +280,9 @@ int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* ou
     if (!ParseArguments(arguments, &args)) {
         Usage(err);
         return 2;
+    }
+    if (args.tutorial) {
+        return RunTutorial(args, out, err);
     }
     int32_t songId = args.song;
     int32_t players = args.players;
@@ -281,7 +389,7 @@ int RunPlayerGenCommand(const std::vector<std::string>& arguments, std::FILE* ou
         std::fprintf(err, "playergen: cannot write %s\n", args.out.c_str());
         return 1;
     }
-    int counts[static_cast<int>(Action::eKind::kFlourish) + 1] = {};
+    int counts[static_cast<int>(Action::eKind::kContinue) + 1] = {};
     for (const Action& action : plan.actions) {
         ++counts[static_cast<int>(action.kind)];
     }

@@ -53,6 +53,8 @@ struct SongSource {
     std::vector<MelodyNote> melody;
 
     double BeatSeconds() const { return 60.0 / tempo; }
+    // The game loops the tracks of the front-end and tutorial categories.
+    bool Loops() const { return category == "fe" || category == "tutorial"; }
 };
 
 // False with a reason (naming the line) for a source it cannot use.

@@ -177,6 +177,20 @@ std::vector<std::vector<int16_t>> SynthesiseSong(const SongSource& song) {
     return channels;
 }
 
+void FoldIntoLoop(std::vector<std::vector<int16_t>>& channels, size_t loopSamples) {
+    for (std::vector<int16_t>& channel : channels) {
+        if (channel.size() <= loopSamples || loopSamples == 0) {
+            continue;
+        }
+        for (size_t i = loopSamples; i < channel.size(); ++i) {
+            const size_t at = (i - loopSamples) % loopSamples;
+            channel[at] = static_cast<int16_t>(
+                std::clamp(int32_t{channel[at]} + int32_t{channel[i]}, -32768, 32767));
+        }
+        channel.resize(loopSamples);
+    }
+}
+
 std::string WriteTrackInfo(const SongSource& song) {
     std::ostringstream out;
     out << "# Written by songgen from its source; edit the source instead.\n"
@@ -190,8 +204,13 @@ std::string WriteTrackInfo(const SongSource& song) {
         << "karaoke_time_offset = " << kKaraokeTimeOffsetMs << "\n"
         << "karaoke_time_displayed = 4000\n\n"
         << "[BEAT-INFO]\nBPM = " << static_cast<int>(std::lround(song.tempo)) << "\n";
-    for (int b = 0; b < song.beats; ++b) {
-        out << std::llround(b * song.BeatSeconds() * 1e6) << (b % 8 == 7 ? "\n" : " ");
+    if (song.Loops()) {
+        // A looping track's beat repeats without end: its length alone.
+        out << std::llround(song.BeatSeconds() * 1e6) << "\n";
+    } else {
+        for (int b = 0; b < song.beats; ++b) {
+            out << std::llround(b * song.BeatSeconds() * 1e6) << (b % 8 == 7 ? "\n" : " ");
+        }
     }
     out << "\n[PHONEME-INFO]\n";
     // Each syllable's phonemes share its note evenly; rests between notes
@@ -278,9 +297,16 @@ Bytes WriteChart(const SongSource& song) {
 bool BuildSongFolder(const SongSource& song, SongFolder* folder, std::string* error) {
     // The game streams its songs as "JL31": both channel pairs as Layer III
     // granule rows.
+    std::vector<std::vector<int16_t>> channels = SynthesiseSong(song);
+    const l3repack::Ending ending =
+        song.Loops() ? l3repack::Ending::kLoops : l3repack::Ending::kPlaysOut;
+    if (song.Loops()) {
+        FoldIntoLoop(channels, static_cast<size_t>(
+                                   std::llround(song.beats * song.BeatSeconds() * kSampleRate)));
+    }
     l3repack::Layer3Sample sample;
-    if (!l3repack::WriteLayer3Sample(SynthesiseSong(song), kSampleRate, l3repack::Form::kJl31,
-                                     &sample, error)) {
+    if (!l3repack::WriteLayer3Sample(channels, kSampleRate, l3repack::Form::kJl31, &sample, error,
+                                     ending)) {
         return false;
     }
     folder->snr = std::move(sample.files.snr);
@@ -330,7 +356,7 @@ bool WriteDescriptorAndChart(const SongSource& song, const fs::path& target, std
 // are the same either way. Only the stream is kept: the chart and the
 // descriptor are cheap, and writing them afresh means a change to their
 // writers shows on the next build.
-constexpr uint64_t kGeneratorVersion = 2;
+constexpr uint64_t kGeneratorVersion = 3;
 
 fs::path CacheFolderFor(const std::string& source) {
     uint64_t hash = 1469598103934665603ull ^ kGeneratorVersion;

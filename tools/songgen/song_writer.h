@@ -27,8 +27,13 @@ constexpr double kSongTimeLead = 0.05;
 constexpr int kKaraokeTimeOffsetMs = 150;
 constexpr const char* kSongSourceFolder = "songs";
 
-// Planar 16-bit channels, four of them.
+// Planar 16-bit channels, four of them: the song's beats and a second in
+// which the last notes ring out.
 std::vector<std::vector<int16_t>> SynthesiseSong(const SongSource& song);
+// The stream of a looping song is exactly its beats long, so that the beats
+// the game counts on go on in step with the music round after round; what
+// rings past the last beat is mixed into the start, where the loop plays it.
+void FoldIntoLoop(std::vector<std::vector<int16_t>>& channels, size_t loopSamples);
 std::string WriteTrackInfo(const SongSource& song);
 Bytes WriteChart(const SongSource& song);
 

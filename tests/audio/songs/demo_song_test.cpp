@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/engine/SampleHeader.h"
 #include "audio/game/AuInGameMusicVoice.h"
 #include "audio/game/AuVoiceManager.h"
 #include "audio/game/cPlayListMan.h"
@@ -289,6 +290,84 @@ TEST_F(DemoSongTest, ToolCommandsReadThroughTheGamesReaders) {
         });
     EXPECT_EQ(refused.code, 1);
     EXPECT_NE(refused.err.find("malformed"), std::string::npos) << refused.err;
+}
+
+// The practice's and the tutorial's song 0 loops, as its front-end category
+// says: the header the song voice reads marks a loop from the first sample
+// over exactly the song's beats, and played through the game's song player
+// the song wraps round at its end and goes on sounding, its song time
+// running on past the stream's length. A song of the game's own category
+// plays out once.
+TEST_F(DemoSongTest, TheLoopingSongGoesOnPastItsLength) {
+    int files = 0;
+    std::string error;
+    ASSERT_TRUE(songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder, &files, &error)) << error;
+    const fs::path music = mFolder / "data/audio/Music";
+    for (const char* name : {"000", "030"}) {
+        SCOPED_TRACE(name);
+        songgen::SongSource source;
+        ASSERT_TRUE(songgen::ParseSongSource(
+            ReadText(fs::path(ENCORE_CONTENT_DIR) / "songs" / (std::string(name) + ".txt")),
+            &source, &error));
+        const std::string snr = ReadText(music / name / "track.snr");
+        qz::audio::core::SampleHeader header;
+        ASSERT_TRUE(qz::audio::core::ReadSampleHeader(snr.data(), snr.size(), &header));
+        EXPECT_EQ(header.mLoop != 0, source.Loops());
+        if (source.Loops()) {
+            EXPECT_EQ(header.mLoopStart, 0);
+            EXPECT_EQ(header.mLoopOffset, 0u);
+            EXPECT_EQ(header.mSampleCount, static_cast<uint32_t>(source.beats * 16000));
+        }
+    }
+
+    songtest::GameStandIns standIns;
+    std::vector<int32_t> heard;
+    songtest::RunSongMachine(mFolder, standIns, heard, [&] {
+        cQoxMusic* player = cQoxAudio::mAudio->GetQoxMusic();
+        cPlayListMan* list = cQoxAudio::mAudio->GetPlayListMan();
+        const int track = list->getTrackIdForItemDbId(0, kTrackCategoryFe);
+        ASSERT_GE(track, 0);
+        songtest::LoadTrack(player, track);
+        const float length = AuVoiceManager::mSingleton->GetInGameMusicVoice()->GetLength();
+        ASSERT_FLOAT_EQ(length, 64.0f);
+        player->Start();
+        // The whole song, then four seconds past its end, a frame every 16 ms.
+        std::vector<std::pair<size_t, float>> clock;
+        const int frames = static_cast<int>((length + 4.0f) * 1000.0f / 16.0f);
+        for (int frame = 0; frame < frames && player->IsPlaying(); ++frame) {
+            cQoxAudio::mAudio->Update();
+            clock.emplace_back(heard.size(), player->GetSongTime(false));
+            OSSleepMilliseconds(16);
+        }
+        ASSERT_FALSE(clock.empty());
+        ASSERT_TRUE(player->IsPlaying()) << "the song stopped at " << clock.back().second << " s";
+        EXPECT_GT(clock.back().second, length + 2.0f);
+        // The song time runs on smoothly through the wrap.
+        for (size_t i = 1; i < clock.size(); ++i) {
+            const float step = clock[i].second - clock[i - 1].second;
+            EXPECT_TRUE(step >= 0.0f && step < 0.05f)
+                << "from " << clock[i - 1].second << " s to " << clock[i].second << " s";
+        }
+        // The music once the song time has passed the end is the song's
+        // start again.
+        size_t wrapped = 0;
+        for (const auto& [at, seconds] : clock) {
+            if (seconds > length + 0.5f) {
+                wrapped = at;
+                break;
+            }
+        }
+        ASSERT_GT(wrapped, 0u);
+        const size_t second = 32000;
+        ASSERT_GT(heard.size(), wrapped + second);
+        int32_t peak = 0;
+        for (size_t i = wrapped; i < wrapped + second; ++i) {
+            peak = std::max(peak, std::abs(heard[i]));
+        }
+        EXPECT_GT(peak, 500) << "the song is silent after its end";
+        player->Stop();
+        player->UnloadTrack();
+    });
 }
 
 // Hann window, zero-padded to a power of two of at least the rate (bins of

@@ -65,8 +65,8 @@ TEST(ItemDBCreate, ReadsTheDemoDiscItemFiles) {
         EXPECT_EQ(db->GetNumSongs(), 4);
         EXPECT_EQ(db->GetNumSequences(), 6);
         EXPECT_EQ(db->GetNumDisplacements(), 2);
-        EXPECT_EQ(db->GetNumGroovies(), 6);
-        EXPECT_EQ(db->GetNumSvmMoves(), 6);
+        EXPECT_EQ(db->GetNumGroovies(), 29);
+        EXPECT_EQ(db->GetNumSvmMoves(), 10);
         ASSERT_NE(db->GetSongWithId(1), nullptr);
         EXPECT_EQ(db->GetSongWithId(1)->mPreviewStartTime, 45.5f);
         EXPECT_EQ(db->GetSequence(1)->mMotionCount[4], 3);

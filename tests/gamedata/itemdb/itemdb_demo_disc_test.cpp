@@ -38,8 +38,8 @@ TEST(ItemDBDemoDisc, EveryKindLoads) {
     EXPECT_EQ(db->GetNumSongs(), 4);
     EXPECT_EQ(db->GetNumSequences(), 6);
     EXPECT_EQ(db->GetNumDisplacements(), 2);
-    EXPECT_EQ(db->GetNumGroovies(), 6);
-    EXPECT_EQ(db->GetNumSvmMoves(), 6);
+    EXPECT_EQ(db->GetNumGroovies(), 29);
+    EXPECT_EQ(db->GetNumSvmMoves(), 10);
 }
 
 TEST(ItemDBDemoDisc, RecordsAreConsistent) {

@@ -1,0 +1,61 @@
+#pragma once
+
+// The scripted player of the tutorial: the tutorial waits for the player
+// at every stage, so its plan follows the tutorial's own stage table
+// (cTutorialEvent) over the song's beats from the music's start. Each
+// explanation is answered with A once its prompt is up (a beat's count
+// after the stage began); the groovy tests are danced as the groovy's
+// classifier gesture from the end of their start delay; the flourish test
+// is one press of C held as long as a person's press; the charge test a
+// shake from the combo's trigger to its begin; the combo test its swings in
+// their windows; the spotlight test four steps on the beat. Stage 8's first
+// try is missed on purpose (the player keeps dancing the Roller of stage 7
+// into the Criss Cross test): its help screen pauses the game, A closes it,
+// and the second try is danced.
+//
+// The plan's times are the run's own, in ms after the music's start: the
+// help screen pauses the song, so the beats after it lie later by the
+// pause's length. Where the game's answer is not known ahead (the beat at
+// which the classifier has seen four good beats), the plan assumes the
+// recognition comes `recognitionBeats` after the dancing starts, or as the
+// input opens when the dancing started before, and dances on to the
+// stage's end; the run's milestones show where it went.
+
+#include <cstdint>
+
+#include "dance_plan.h"
+
+namespace playergen {
+
+struct TutorialTiming {
+    // How long after a prompt is due A is pressed, and how long it is held.
+    int32_t answerAfterMs = 300;
+    int32_t pressMs = kFlourishPressMs;
+    // The help screen over the paused game is answered this long after the
+    // failed try's timeout.
+    int32_t helpAnswerMs = 3000;
+    // Beats from the start of a groovy's dancing until the classifier
+    // reports it good.
+    int32_t recognitionBeats = 1;
+};
+
+// The stage a plan expects at each point, for the messages and the tests.
+struct TutorialStageTime {
+    int32_t stage = 0;
+    int32_t phase = 0;
+    int32_t startMs = 0;
+};
+
+struct TutorialPlan {
+    Plan plan;
+    std::vector<TutorialStageTime> stages;
+    // When the tutorial's last stage is answered (the outro starts).
+    int32_t endMs = 0;
+};
+
+// The item database and the song's beats must be installed as for
+// PlanDance.
+TutorialPlan PlanTutorial(const iSongBeats& beats, const gesturegen::Recipe& recipe,
+                          const TutorialTiming& timing = {});
+
+}  // namespace playergen
