@@ -2,9 +2,10 @@
 # and small helpers for areas, tests, benchmarks and fuzz targets.
 
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(-Wno-missing-field-initializers)
-endif()
+# Aggregates are initialised with their leading members only, the rest left
+# to their defaults (the tests' tables of cases and fixture records), under
+# either compiler.
+add_compile_options(-Wno-missing-field-initializers)
 
 # lld links a test program in a third of the processor time the system's
 # default linker takes (more with the sanitizers' runtimes); without it the

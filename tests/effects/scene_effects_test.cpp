@@ -480,6 +480,8 @@ public:
     int32_t state = 0;
 };
 
+// Declared before the manager it starts: a manager still running at its end
+// deletes the recording objects, which count into `destroyed`.
 struct tTransitionRun {
     std::vector<float> first;
     std::vector<float> second;
@@ -502,9 +504,9 @@ TEST(TransitionMan, PhasesEndAfterTheirLengthAndSnapTheCameraWhileOpaque) {
         effectstest::tPaintedStage stage(source);
         cViewGame game;
         SetTransitionGame(&game);
+        tTransitionRun run;
         cTransitionMan man(3, 0);
         EXPECT_EQ(cTransitionMan::getTransitionMan(0), &man);
-        tTransitionRun run;
         run.start(man, 0.5f, 1.0f, 0.5f);
         int updates = 0;
         int snaps = 0;
@@ -544,8 +546,8 @@ TEST(TransitionMan, PhasesEndAfterTheirLengthAndSnapTheCameraWhileOpaque) {
 
 TEST(TransitionMan, HoldFlagStopsTimeUntilEndTransition) {
     WithManager([](cNGCGraphicsMan&) {
-        cTransitionMan man(3, 1);
         tTransitionRun run;
+        cTransitionMan man(3, 1);
         run.start(man, 0.5f, 1.0f, 0.5f);
         man.m_holdAtEnd = true;
         for (int i = 0; i < 600; ++i) {
@@ -567,10 +569,10 @@ TEST(TransitionMan, OnlyTheCurrentViewsOverlayDraws) {
     WithManager([](cNGCGraphicsMan&) {
         cViewGame game;
         SetTransitionGame(&game);
-        cTransitionMan view0(3, 0);
-        cTransitionMan view1(3, 1);
         tTransitionRun run0;
         tTransitionRun run1;
+        cTransitionMan view0(3, 0);
+        cTransitionMan view1(3, 1);
         run0.start(view0, 0.5f, 1.0f, 0.5f);
         run1.start(view1, 0.5f, 1.0f, 0.5f);
         view0.render();
@@ -606,8 +608,8 @@ TEST(TransitionMan, OpacityOfEachPhaseAndZeroLengthPhases) {
         {"no fade-out, no first", 0.5f, 1.0f, 0.0f, 1.0f, false, true, 0.0f, 2},
     };
     for (const tCase& c : cases) {
-        cTransitionMan man(3, 0);
         tTransitionRun run;
+        cTransitionMan man(3, 0);
         run.start(man, c.in, c.hold, c.out);
         if (!c.first) {
             delete man.m_first;
@@ -638,8 +640,8 @@ TEST(TransitionMan, AutomaticLayerFollowsMissionControl) {
 
 TEST(TransitionMan, EndedGrabIsReleasedThreeGPUFramesLater) {
     WithManager([](cNGCGraphicsMan& graphics) {
-        cTransitionMan man(3, 0);
         tTransitionRun run;
+        cTransitionMan man(3, 0);
         run.start(man, 0.5f, 1.0f, 0.5f);
         ASSERT_GE(graphics.CreateScreenGrabTexture(man.m_grab, 64, 64, -1,
                                                    static_cast<eGMTexelFormat>(14), nullptr),

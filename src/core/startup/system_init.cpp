@@ -1,5 +1,6 @@
 #include "core/startup/system_init.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/files/VKFileSystem.h"
@@ -20,8 +21,10 @@ constexpr uintptr_t kArenaAlignment = 32;
 
 void* AddressToPointer(uintptr_t address, void* base) {
     // Moves within the arena the pointer came from, without an integer to
-    // pointer round trip.
-    return static_cast<uint8_t*>(base) + (address - reinterpret_cast<uintptr_t>(base));
+    // pointer round trip. The step is signed: aligning the high end moves
+    // the pointer down, which as an unsigned offset would wrap around.
+    const auto step = static_cast<ptrdiff_t>(address - reinterpret_cast<uintptr_t>(base));
+    return static_cast<uint8_t*>(base) + step;
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ namespace {
 constexpr uint32_t kFadeLayer = 22;
 constexpr uint32_t kTransitionLayer = 23;
 constexpr uint32_t kTransitionAlphaSort = 3;
-constexpr int kGrabTexelFormat = 25;
 constexpr int kLoadTextureMemType = 256;
 constexpr int kTopOfMem2Aligned = cVKFileSystem::kFlagTemporary | cVKFileSystem::kFlagAlign128;
 constexpr int kSyncLoadFlags = 0x500;

@@ -16,7 +16,6 @@ int32_t cScorer::lastScoredPageIndex = -2;
 
 namespace {
 
-constexpr int32_t kDanceBit = 1;
 constexpr int32_t kKaraokeBit = 2;
 constexpr int32_t kCoopBit = 4;
 

@@ -283,7 +283,8 @@ TEST(AudioHighPassButterworth, OrderAttributeOutsideItsRangeActsAsTheNearestOrde
     for (const auto& [asked, used] :
          {std::pair{9.0f, 4u}, std::pair{0.0f, 1u}, std::pair{-3.0f, 1u}, std::pair{2.5f, 3u},
           std::pair{1.49f, 1u}}) {
-        WithEffects([&](System* system, enginetest::TestAllocator&) {
+        // Copied into the lambda: clang 14 cannot capture a structured binding.
+        WithEffects([&, asked = asked, used = used](System* system, enginetest::TestAllocator&) {
             EffectVoice voice;
             UseNoise(voice, 2);
             ASSERT_TRUE(voice.Create(system, HighPassButterworth::GetPlugInDescRunTime(), 1));

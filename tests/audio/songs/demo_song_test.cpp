@@ -262,7 +262,8 @@ TEST_F(DemoSongTest, ToolCommandsReadThroughTheGamesReaders) {
     for (const auto& [name, lines] : songs) {
         SCOPED_TRACE(name);
         const support::CommandResult info =
-            support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
+            // Copied into the lambda: clang 14 cannot capture a structured binding.
+            support::CaptureCommand([&, name = name](std::FILE* out, std::FILE* err) {
                 return songgen::RunSongCommand(
                     {"info", (mFolder / "data/audio/Music" / name).string()}, out, err);
             });

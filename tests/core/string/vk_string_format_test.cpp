@@ -32,11 +32,13 @@ TEST(VKStringFormat, SizeModifiersAndLongOutputFit) {
     // Each of these outgrew the old estimate, which skipped one size letter
     // and counted unknown letters as nothing.
     cVKString text;
-    text.printf("%lld|%hhd|%zu|%llx", static_cast<long long>(INT64_MIN), 300,
-                static_cast<size_t>(SIZE_MAX), static_cast<unsigned long long>(UINT64_MAX));
-    EXPECT_EQ(std::string(text), Reference("%lld|%hhd|%zu|%llx", static_cast<long long>(INT64_MIN),
-                                           300, static_cast<size_t>(SIZE_MAX),
-                                           static_cast<unsigned long long>(UINT64_MAX)));
+    text.printf("%lld|%hhd|%zu|%llx", static_cast<long long>(INT64_MIN),
+                static_cast<signed char>(-128), static_cast<size_t>(SIZE_MAX),
+                static_cast<unsigned long long>(UINT64_MAX));
+    EXPECT_EQ(std::string(text),
+              Reference("%lld|%hhd|%zu|%llx", static_cast<long long>(INT64_MIN),
+                        static_cast<signed char>(-128), static_cast<size_t>(SIZE_MAX),
+                        static_cast<unsigned long long>(UINT64_MAX)));
 
     text.printf("%f", 1e200);
     EXPECT_EQ(std::string(text), Reference("%f", 1e200));
@@ -67,7 +69,7 @@ TEST(VKStringFormat, CommonConversions) {
         {format("%5.1s|", "abc"), "    a|"},
         {format("%*d", 6, 42), "    42"},
         {format("%.*s", 2, "abcdef"), "ab"},
-        {format("100%%"), "100%"},
+        {format("%d%%", 100), "100%"},
         {format("%#x", 255u), "0xff"},
     };
     for (const Case& item : cases) {

@@ -116,7 +116,7 @@ TEST(VKString, AssignmentForms) {
     EXPECT_STREQ(self, "world");
 
     cVKString other("x");
-    other = other;
+    other = *&other;  // *& tells the compiler the self-assignment is meant
     EXPECT_STREQ(other, "x");
     EXPECT_EQ(other.getRefCount(), 1);
 }

@@ -53,11 +53,12 @@ TEST(GarbageCollector, LaterBatchesWaitForTheirOwnThirdRender) {
 }
 
 TEST(GarbageCollector, NullTakesNoSlotAndPlacesNoMarker) {
+    // Outlives the collector, which frees the block it still holds at its end.
+    Block block{7};
     CountingCollector collector;
     collector.init();
     collector.add(nullptr);
     EXPECT_EQ(collector.size(), 0u);
-    Block block{7};
     collector.add(&block);
     EXPECT_EQ(collector.size(), 2u) << "the marker and the block";
 }
