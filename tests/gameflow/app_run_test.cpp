@@ -196,16 +196,15 @@ void ExpectTheMusicResumesWhereItPaused(const fs::path& disc, const fs::path& wa
     // over that stretch: two regions of one section can start alike enough
     // that the wrong one wins when compared a few milliseconds off.
     std::vector<std::vector<float>> decode = song->regions[current].channels;
-    const size_t lateFrames =
-        static_cast<size_t>((kLateMs + kPeakToleranceMs) * kRate / 1000.0);
+    const size_t lateFrames = static_cast<size_t>((kLateMs + kPeakToleranceMs) * kRate / 1000.0);
     const auto Continue = [&](size_t heardAt, size_t frames) {
         size_t best = 0;
         double bestScore = -1.0;
         for (size_t r = 0; r < song->regions.size(); ++r) {
             const auto& region = song->regions[r].channels;
             const size_t compared = std::min(frames, region[0].size() - lateFrames);
-            const double score = musictest::FindPeak(left, right, heardAt + lateFrames, region,
-                                                     0, lateFrames, compared, 4)
+            const double score = musictest::FindPeak(left, right, heardAt + lateFrames, region, 0,
+                                                     lateFrames, compared, 4)
                                      .score;
             if (score > bestScore) {
                 bestScore = score;
