@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "characters/appearance/CharOutfit.h"
@@ -72,6 +73,30 @@ TEST(CharTexture, PartRowsMatchOnlyTheirExactKeyAndTheFirstOfEqualRowsWins) {
         EXPECT_EQ(fallback->secondaryBase.r, 0.0f);
         EXPECT_EQ(fallback->primaryA.h, 60.0f);
         EXPECT_EQ(fallback->primaryB.h, -60.0f);
+    }
+}
+
+// The dancers the dressing room offers, Kit and Cody, have a colour row of
+// their own for each body part in both of mesh 1's texture variations (the
+// ones their styles dress), so each picker shows that texture's triangles
+// and not the default's.
+TEST(CharTexture, TheDiscColoursEveryPartOfTheOfferedDancers) {
+    std::ifstream in(std::string(ENCORE_SOURCE_DIR) + "/content/data/char/partcolors.txt",
+                     std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(text.empty());
+    CharTexture table;
+    ReadParts(table, text);
+    for (eCharacter character : {kCharacterKit, kCharacterCody}) {
+        for (eBodyPart part : {kBodyPartHead, kBodyPartBody, kBodyPartLegs, kBodyPartShoe}) {
+            for (int variation : {0, 1}) {
+                const CharTexture::PartColor* row =
+                    table.getPartColor(character, part, static_cast<eCharacterMesh>(1), variation);
+                EXPECT_EQ(row->character, static_cast<int>(character))
+                    << "character " << character << " part " << part << " variation " << variation
+                    << " has no row";
+            }
+        }
     }
 }
 
