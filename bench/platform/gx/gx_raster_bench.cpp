@@ -117,6 +117,25 @@ BENCHMARK(BM_TypicalFrame)
 // frame, on one raster thread. The peer is the same frame with the early
 // test run sample by sample (`UseGeneralSampledRows`, the way before that
 // case went straight on); `ratio` is the frame's time over the peer's.
+// Times `draw` (its milliseconds) on the fast path and, in the same
+// iteration, with `useGeneral` switching the general path on: the two
+// means under `ownName` and `peerName`, and their ratio.
+template <class Draw>
+void TimeAgainstGeneralPath(benchmark::State& state, Draw&& draw, void (*useGeneral)(bool),
+                            const char* ownName, const char* peerName) {
+    double own = 0.0, peer = 0.0;
+    for (auto _ : state) {
+        own += draw();
+        useGeneral(true);
+        peer += draw();
+        useGeneral(false);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters[ownName] = own / n;
+    state.counters[peerName] = peer / n;
+    state.counters["ratio"] = peer > 0.0 ? own / peer : 0.0;
+}
+
 void BM_AntiAliasedOverlayAgainstSampleTest(benchmark::State& state) {
     gx::SetRasterThreads(1);
     std::vector<uint8_t> fifo(4u << 20);
@@ -142,17 +161,7 @@ void BM_AntiAliasedOverlayAgainstSampleTest(benchmark::State& state) {
             .count();
     };
     frame();  // makes the sample planes
-    double own = 0.0, peer = 0.0;
-    for (auto _ : state) {
-        own += frame();
-        gx::UseGeneralSampledRows(true);
-        peer += frame();
-        gx::UseGeneralSampledRows(false);
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["frame_ms"] = own / n;
-    state.counters["sample_test_ms"] = peer / n;
-    state.counters["ratio"] = peer > 0.0 ? own / peer : 0.0;
+    TimeAgainstGeneralPath(state, frame, gx::UseGeneralSampledRows, "frame_ms", "sample_test_ms");
     gx::SetRasterThreads(0);
 }
 BENCHMARK(BM_AntiAliasedOverlayAgainstSampleTest)->Unit(benchmark::kMillisecond);
@@ -266,17 +275,7 @@ void BM_BloomPass(benchmark::State& state) {
     std::vector<uint8_t> maps[3];
     SetUpBloomPass(fifo, maps);
     DrawBloomPass();  // makes the sample planes
-    double own = 0.0, peer = 0.0;
-    for (auto _ : state) {
-        own += DrawBloomPass();
-        gx::UseGeneralRowWeights(true);
-        peer += DrawBloomPass();
-        gx::UseGeneralRowWeights(false);
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["pass_ms"] = own / n;
-    state.counters["before_ms"] = peer / n;
-    state.counters["ratio"] = peer > 0.0 ? own / peer : 0.0;
+    TimeAgainstGeneralPath(state, DrawBloomPass, gx::UseGeneralRowWeights, "pass_ms", "before_ms");
     gx::SetRasterThreads(0);
 }
 BENCHMARK(BM_BloomPass)->Unit(benchmark::kMillisecond);

@@ -229,6 +229,22 @@ struct Stall {
     int forMilliseconds = 0;
 };
 
+// Under the engine's lock: creates `master` and a stereo source playing
+// `signal` (through `script`, which outlives the voice) by a Send at
+// `sendGain` into it.
+void PlayIntoMaster(System* system, const Signal& signal, float sendGain,
+                    graphtest::SignalScript& script, MasterVoice& master) {
+    script.channels = 2;
+    script.sample = signal;
+    ASSERT_TRUE(master.Create(system));
+    Voice* source = graphtest::BuildVoice(
+        system, 0,
+        {{graphtest::SignalDesc(), 2, Pointer(&script)}, {Send::GetPlugInDescRunTime(), 2}});
+    ASSERT_NE(source, nullptr);
+    graphtest::SetAttribute(system, source->GetPlugIn(1), 0, sendGain);
+    graphtest::PostEvent(system, source->GetPlugIn(1), 0, Pointer(master.subMix));
+}
+
 // Plays a stereo source through a Send into the master voice in real time for
 // `milliseconds` of virtual time and records the host output.
 Output Play(const Signal& signal, float sendGain, int milliseconds, const std::string& wav = "",
@@ -245,18 +261,10 @@ Output Play(const Signal& signal, float sendGain, int milliseconds, const std::s
             }
         });
         graphtest::SignalScript script;
-        script.channels = 2;
-        script.sample = signal;
         MasterVoice master;
         // One pass builds the whole graph and starts the output.
         system->Lock();
-        ASSERT_TRUE(master.Create(system));
-        Voice* source = graphtest::BuildVoice(
-            system, 0,
-            {{graphtest::SignalDesc(), 2, Pointer(&script)}, {Send::GetPlugInDescRunTime(), 2}});
-        ASSERT_NE(source, nullptr);
-        graphtest::SetAttribute(system, source->GetPlugIn(1), 0, sendGain);
-        graphtest::PostEvent(system, source->GetPlugIn(1), 0, Pointer(master.subMix));
+        ASSERT_NO_FATAL_FAILURE(PlayIntoMaster(system, signal, sendGain, script, master));
         system->Unlock();
 
         if (stall.forMilliseconds > 0) {
@@ -364,17 +372,9 @@ size_t FirstToneFrame(int startAfterMilliseconds) {
         host::audio::StartFrames();
         OSSleepMilliseconds(startAfterMilliseconds);
         graphtest::SignalScript script;
-        script.channels = 2;
-        script.sample = Tone;
         MasterVoice master;
         system->Lock();
-        ASSERT_TRUE(master.Create(system));
-        Voice* source = graphtest::BuildVoice(
-            system, 0,
-            {{graphtest::SignalDesc(), 2, Pointer(&script)}, {Send::GetPlugInDescRunTime(), 2}});
-        ASSERT_NE(source, nullptr);
-        graphtest::SetAttribute(system, source->GetPlugIn(1), 0, 0.5f);
-        graphtest::PostEvent(system, source->GetPlugIn(1), 0, Pointer(master.subMix));
+        ASSERT_NO_FATAL_FAILURE(PlayIntoMaster(system, Tone, 0.5f, script, master));
         system->Unlock();
         OSSleepMilliseconds(60);
         master.Release(system);
