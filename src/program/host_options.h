@@ -56,9 +56,9 @@ struct HostOptions {
     std::vector<uint32_t> resetPresses;
     std::vector<uint32_t> powerPresses;
     std::string mic = "silence";
-    // How late the microphone hears the game's sound (--latency): a file's or
-    // tone's samples are taken that much later. Unset: none, and a capture
-    // device reports the value kept beside the flash storage.
+    // How late the microphone hears the game's sound (--latency): singing is
+    // judged that much earlier in the song. Unset: none for files and tones,
+    // and for a capture device the value kept beside the flash storage.
     std::optional<uint32_t> latencyMs;
     // Measure that delay and keep it, instead of running the game.
     bool calibrate = false;
