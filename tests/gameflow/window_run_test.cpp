@@ -279,6 +279,25 @@ double CellDistance(const Picture& a, const Picture& b) {
     return largest;
 }
 
+// The same over the menu panel's cells only: the background's bands above
+// and below it light up on the music's beats, and on a loaded machine the
+// window's last frame and the replay's can fall at different moments of a
+// beat, so the bands say nothing about which screen is up.
+double PanelDistance(const Picture& a, const Picture& b) {
+    const std::vector<double> ca = a.Cells(16, 12);
+    const std::vector<double> cb = b.Cells(16, 12);
+    double largest = 0.0;
+    for (size_t row = 2; row <= 10; ++row) {
+        for (size_t column = 5; column <= 10; ++column) {
+            for (size_t c = 0; c < 3; ++c) {
+                const size_t i = (row * 16 + column) * 3 + c;
+                largest = std::max(largest, std::fabs(ca[i] - cb[i]));
+            }
+        }
+    }
+    return largest;
+}
+
 std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
     std::vector<std::string> lines;
     std::istringstream stream(text);
@@ -492,8 +511,9 @@ TEST_F(WindowRun, KeysReachTheGameFramesReachTheWindowAndTheRecordingReplaysHead
     EXPECT_EQ(Lines(ReadText(replay.folder / "stdout.txt"), "input: "), report);
     Picture replayed;
     ASSERT_TRUE(ReadPng(gameflow_test::ShotFile(replay.folder, kFrames), &replayed));
-    EXPECT_LT(CellDistance(menu, replayed), 24.0);
-    EXPECT_GT(CellDistance(title, replayed), 40.0);
+    WritePng(replayed, fs::path(GRABS_DIR) / "replayed.png");
+    EXPECT_LT(PanelDistance(menu, replayed), 24.0);
+    EXPECT_GT(PanelDistance(title, replayed), 40.0);
 }
 
 }  // namespace
