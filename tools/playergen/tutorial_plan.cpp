@@ -114,24 +114,25 @@ private:
     // there.
     int32_t Mark(int32_t stage, int32_t phase, int32_t ms) {
         const size_t line = mOut.stages.size();
+        int32_t from = ms;
         if (mOut.retimed == line && line < mObserved.size() && mObserved[line].stage == stage &&
             mObserved[line].phase == phase) {
-            ms = mObserved[line].startMs;
+            ms = from = mObserved[line].startMs;
             // A stage that a beat ended starts in the frame that delivered
             // the beat, a little before the beat's own time: the stage's
             // beats are counted from the next one.
             const int32_t beat = mBeats.At(mBeats.After(ms));
             if (beat - ms <= kFrameMs) {
-                ms = beat;
+                from = beat;
             }
             ++mOut.retimed;
         }
         if (mDancingOn != kNone) {
-            mOut.plan.actions[mDancingOn].endMs = ms;
+            mOut.plan.actions[mDancingOn].endMs = from;
             mDancingOn = kNone;
         }
         mOut.stages.push_back({stage, phase, ms});
-        return ms;
+        return from;
     }
 
     Action Press(Action::eKind kind, int32_t at) const {
