@@ -7,8 +7,9 @@
 // after the stage began); the groovy tests are danced as the groovy's
 // classifier gesture from the end of their start delay; the flourish test
 // is one press of C held as long as a person's press; the charge test a
-// shake from the combo's trigger to its begin; the combo test its swings in
-// their windows; the spotlight test four steps on the beat. Stage 8's first
+// shake with Z held from the combo's trigger to its begin; the combo test
+// its swings in their windows; the spotlight test four steps, each once its
+// target is due. Stage 8's first
 // try is missed on purpose (the player keeps dancing the Roller of stage 7
 // into the Criss Cross test): its help screen pauses the game, A closes it,
 // and the second try is danced.
@@ -25,9 +26,10 @@
 // lines of that run's milestones that came in the plan's order replace the
 // plan's own times, and everything from such a stage on is planned from
 // where the game really started it (the dance of the test before it runs on
-// to there). The inputs before a re-timed stage's start stay as they were,
-// so the game, which is the same every time, plays them as before; the
-// plan stands once a run of it shows every stage where it expects it.
+// to there). The inputs before a re-timed stage's start stay as they were
+// (but for that dance's end, after its test has passed), so the game, which
+// is the same every time, plays them as before; the plan stands once a run
+// of it shows every stage where it expects it.
 
 #include <cstdint>
 #include <vector>
