@@ -195,31 +195,34 @@ show: disc
 	build/default/src/program/encore-tool save dump $(SHOW_OUT)/nand/prof.pro | grep -m1 'stats:'
 	@echo "show: shots, audio, saves, milestones and results are under $(SHOW_OUT)/"
 
-# `make tutorial` plays the tutorial (content/sessions/tutorial.txt) in two
+# `make tutorial` plays the tutorial (content/sessions/tutorial.txt) in
 # passes like `make show`. The first pass plays the session as it stands
 # until the tutorial's music has started; playergen --tutorial then writes
 # the scripted player from that music start (the hip-hop classifier's
 # gestures): A to each explanation once its prompt is up, the groovy tests
 # danced on the beat, stage 8's first try missed on purpose (its help screen
 # over the paused game, A, the second try), the flourish press, the charge,
-# the combo and the spotlight's four steps. The second pass is the run to
-# look at, drawn only before its shots: the help screen over the paused
-# game, the passed second try with its success icons lit, and the
-# explanation after the Point test (stage 11) at the end, where the run
-# stops: from the Swing test on the game comes a beat later than playergen
-# expects, so its later answers come too early.
+# the combo and the spotlight's four steps. The tutorial waits for the
+# player, and when the classifier names a groovy is known only from a run:
+# each pass plays the plan, and playergen re-times it from the stage lines
+# of that pass's milestones (--observed) until a pass shows every stage
+# where its plan expects it (the plan no longer changes). That last pass is
+# the run to look at, drawn only before its shots: the help screen over the
+# paused game, the passed second try with its success icons lit, the
+# flourish stage, the last line, and the main menu after the outro.
 # playergen prints where it expects each stage; the milestones say where
 # they came.
 TUTORIAL_SESSION = content/sessions/tutorial.txt
 TUTORIAL_FIRST_FRAMES ?= 1100
-TUTORIAL_FRAMES ?= 5500
-TUTORIAL_SHOTS ?= 3950,4560
+TUTORIAL_FRAMES ?= 8700
+TUTORIAL_SHOTS ?= 3950,4560,5790,8380
+TUTORIAL_PASSES ?= 8
 TUTORIAL_OUT ?= $(OUT)/tutorial
 
 .PHONY: tutorial
 tutorial: disc
 	rm -rf $(TUTORIAL_OUT)
-	mkdir -p $(TUTORIAL_OUT)/shots $(TUTORIAL_OUT)/nand $(TUTORIAL_OUT)/first/nand
+	mkdir -p $(TUTORIAL_OUT)/first/nand
 	build/default/src/program/encore --disc build/disc --nand $(TUTORIAL_OUT)/first/nand \
 	  --frames $(TUTORIAL_FIRST_FRAMES) --input $(TUTORIAL_SESSION) \
 	  --milestones $(TUTORIAL_OUT)/first/milestones.txt >$(TUTORIAL_OUT)/first/stdout.txt
@@ -227,15 +230,30 @@ tutorial: disc
 	  $(TUTORIAL_OUT)/first/milestones.txt); \
 	test -n "$$start" || { echo "tutorial: the first pass never reached the tutorial's music"; exit 1; }; \
 	awk -v s=$$start '/^#/ || NF == 0 || $$1 < s' $(TUTORIAL_SESSION) >$(TUTORIAL_OUT)/first/menu.txt; \
-	build/default/src/program/encore-tool playergen --tutorial --disc build/disc \
-	  --recipe content/svm/hiphop.txt --session $(TUTORIAL_OUT)/first/menu.txt \
-	  --milestones $(TUTORIAL_OUT)/first/milestones.txt --out $(TUTORIAL_OUT)/session.txt
-	build/default/src/program/encore --disc build/disc --nand $(TUTORIAL_OUT)/nand \
-	  --frames $(TUTORIAL_FRAMES) --input $(TUTORIAL_OUT)/session.txt \
-	  --shot $(TUTORIAL_SHOTS),$(TUTORIAL_FRAMES) --shot-dir $(TUTORIAL_OUT)/shots \
-	  --milestones $(TUTORIAL_OUT)/milestones.txt --wav $(TUTORIAL_OUT)/audio.wav \
-	  --draw-before-shots 120
+	observed=; \
+	for pass in $$(seq $(TUTORIAL_PASSES)); do \
+	  build/default/src/program/encore-tool playergen --tutorial --disc build/disc \
+	    --recipe content/svm/hiphop.txt --session $(TUTORIAL_OUT)/first/menu.txt \
+	    --milestones $(TUTORIAL_OUT)/first/milestones.txt $$observed \
+	    --out $(TUTORIAL_OUT)/next.txt >$(TUTORIAL_OUT)/plan.txt || exit 1; \
+	  if cmp -s $(TUTORIAL_OUT)/next.txt $(TUTORIAL_OUT)/session.txt; then break; fi; \
+	  test $$pass -lt $(TUTORIAL_PASSES) || { echo "tutorial: the plan still changes after $(TUTORIAL_PASSES) passes"; exit 1; }; \
+	  mv $(TUTORIAL_OUT)/next.txt $(TUTORIAL_OUT)/session.txt; \
+	  rm -rf $(TUTORIAL_OUT)/nand $(TUTORIAL_OUT)/shots; \
+	  mkdir -p $(TUTORIAL_OUT)/shots $(TUTORIAL_OUT)/nand; \
+	  echo "tutorial: pass $$pass"; \
+	  build/default/src/program/encore --disc build/disc --nand $(TUTORIAL_OUT)/nand \
+	    --frames $(TUTORIAL_FRAMES) --input $(TUTORIAL_OUT)/session.txt \
+	    --shot $(TUTORIAL_SHOTS),$(TUTORIAL_FRAMES) --shot-dir $(TUTORIAL_OUT)/shots \
+	    --milestones $(TUTORIAL_OUT)/milestones.txt --wav $(TUTORIAL_OUT)/audio.wav \
+	    --draw-before-shots 120 || exit 1; \
+	  observed="--observed $(TUTORIAL_OUT)/milestones.txt"; \
+	done
+	rm -f $(TUTORIAL_OUT)/next.txt
 	grep tutorial $(TUTORIAL_OUT)/milestones.txt
+	awk '$$2 == "expected" { print $$7, $$3, $$4, $$5 }' $(TUTORIAL_OUT)/plan.txt >$(TUTORIAL_OUT)/expected.txt
+	grep ' tutorial ' $(TUTORIAL_OUT)/milestones.txt | cmp -s - $(TUTORIAL_OUT)/expected.txt || \
+	  { echo "tutorial: the last pass did not show every stage where its plan expects it"; exit 1; }
 	@echo "tutorial: shots, audio, saves and milestones are under $(TUTORIAL_OUT)/"
 
 # `make window` builds the disc and plays it in a window on the wall clock,

@@ -1,28 +1,29 @@
-// The tutorial as `make tutorial` plays it on the demo disc, headless, in
-// two runs: the first plays the session (the main menu's Tutorial) until the
+// The tutorial as `make tutorial` plays it on the demo disc, headless: the
+// first run plays the session (the main menu's Tutorial) until the
 // tutorial's music starts; playergen --tutorial writes the scripted player
-// from there, and the second run plays it. The player answers every
-// explanation with A once its prompt is up and dances each groovy test from
-// the stage's start; stage 8's first try is missed on purpose (the Roller
+// from there, and the runs after it play that player. The player answers
+// every explanation with A once its prompt is up, dances each groovy test
+// from the stage's start, misses stage 8's first try on purpose (the Roller
 // goes on into the Criss Cross test), so its help screen shows over the
-// paused game until A, and the second try passes. The milestones give every
-// stage and phase in that order, at the times playergen expected, and two
-// pictures match their goldens: the Criss Cross help over the paused game
-// and the passed second try with its four success icons lit.
-//
-// The Point test, stage 10, is passed after the tutorial's song has wrapped
-// round (the song loops; its audio is 64 s long): its beats go on. The run
-// stops at the explanation after it (stage 11): from the Swing test on the
-// game comes a beat later than playergen expects (the Swing, danced straight
-// after the Criss Cross, takes a beat longer to be recognised), so its
-// answers to the later prompts come too early.
+// paused game until A and the second try passes, and passes the flourish,
+// charge, combo and spotlight tests. When the classifier names a groovy is
+// known only from a run, so each run's stage lines re-time the plan
+// (playergen --observed) until a run shows every stage where its plan
+// expects it; a run is stopped as soon as a stage line comes elsewhere.
+// The last run gives every stage 0-19 and phase in order, the outro and the
+// front end's main menu, and four pictures match their goldens: the Criss
+// Cross help over the paused game, the passed second try with its four
+// success icons lit, the flourish stage passed, and the tutorial's last
+// line.
 //
 // A shot that differs stays in the build folder (tutorial-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/golden/.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,15 +41,22 @@ namespace fs = std::filesystem;
 
 // The tutorial's music starts at about 16.9 s.
 constexpr int kFirstFrames = 1100;
-// Stage 11 starts at about 90.9 s.
-constexpr int kFrames = 5500;
-// A beat of the tutorial's song.
-constexpr double kBeatMs = 500.0;
+// The outro ends at about 142.7 s and the main menu is up at 144.2 s.
+constexpr int kFrames = 8700;
 constexpr int kDrawnBeforeShots = 120;
+// Runs of the plan before it must stand.
+constexpr int kPasses = 8;
+// How far a stage line may come from where the plan expects it: a frame
+// or two.
+constexpr int64_t kLineSlackMs = 40;
 
 // The help at about 65.8 s (the miss's timeout at 63.9 s, A at 66.9 s); the
-// second try passed, its icons lit, at 76 s.
-constexpr gameflow_test::Shot kShots[] = {{"tutorial-help", 3950}, {"tutorial-groovy", 4560}};
+// second try passed, its icons lit, at 76 s; the flourish passed at 96.5 s
+// (stage 12 from 93.7 s); the last line (stage 19) with its prompt at 139.7 s.
+constexpr gameflow_test::Shot kShots[] = {{"tutorial-help", 3950},
+                                          {"tutorial-groovy", 4560},
+                                          {"tutorial-flourish", 5790},
+                                          {"tutorial-end", 8380}};
 
 // The "tutorial STAGE PHASE" lines of a milestone log with their times.
 std::vector<gameflow_test::Milestone> TutorialLines(const fs::path& log) {
@@ -62,7 +70,36 @@ std::vector<gameflow_test::Milestone> TutorialLines(const fs::path& log) {
     return lines;
 }
 
-TEST(TutorialRun, TheScriptedPlayerMissesOnceSeesTheHelpAndPassesTheSecondTry) {
+// The stage lines a plan expects ("playergen: expected tutorial S P at MS
+// ms"), as milestones.
+std::vector<gameflow_test::Milestone> ExpectedLines(const fs::path& plan) {
+    std::vector<gameflow_test::Milestone> lines;
+    std::istringstream text(gameflow_test::ReadText(plan));
+    for (std::string line; std::getline(text, line);) {
+        int stage = 0, phase = 0;
+        long long ms = 0;
+        if (std::sscanf(line.c_str(), "playergen: expected tutorial %d %d at %lld ms", &stage,
+                        &phase, &ms) == 3) {
+            lines.push_back(
+                {ms, "tutorial " + std::to_string(stage) + " " + std::to_string(phase)});
+        }
+    }
+    return lines;
+}
+
+// Whether the stage lines seen so far all came where the plan expects them.
+bool FollowsPlan(const std::vector<gameflow_test::Milestone>& seen,
+                 const std::vector<gameflow_test::Milestone>& expected) {
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (i >= expected.size() || seen[i].what != expected[i].what ||
+            std::llabs(seen[i].ms - expected[i].ms) > kLineSlackMs) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(TutorialRun, TheScriptedPlayerPlaysEveryStageToTheMainMenu) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
     const fs::path work = gameflow_test::FreshWorkFolder("encore-tutorial-run");
@@ -92,72 +129,98 @@ TEST(TutorialRun, TheScriptedPlayerMissesOnceSeesTheHelpAndPassesTheSecondTry) {
         }
     }
     menu.close();
-    ASSERT_EQ(gameflow_test::RunUntil(
-                  {ENCORE_TOOL_BINARY, "playergen", "--tutorial", "--disc", disc.Path(), "--recipe",
-                   TUTORIAL_RECIPE, "--session", (work / "menu.txt").string(), "--milestones",
-                   firstMilestones.string(), "--out", (work / "session.txt").string()},
-                  work / "playergen.txt", [] { return false; }, work / "plan.txt")
-                  .exitCode,
-              0)
-        << gameflow_test::ReadText(work / "playergen.txt");
 
-    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
-                                         .disc = disc.Path(),
-                                         .folder = work,
-                                         .input = (work / "session.txt").string(),
-                                         .frames = kFrames,
-                                         .milestones = true,
-                                         .shots = gameflow_test::ShotFrames(kShots),
-                                         .drawBeforeShots = kDrawnBeforeShots}),
-              0)
-        << gameflow_test::RunErrors(work);
-    EXPECT_EQ(gameflow_test::RunErrors(work), "") << "the run prints nothing on stderr";
+    // Plan, play, re-time from the run's stage lines, until the plan stands.
+    const fs::path run = work / "run";
+    std::string played;
+    bool stands = false;
+    for (int pass = 0; pass < kPasses && !stands; ++pass) {
+        std::vector<std::string> argv = {ENCORE_TOOL_BINARY,
+                                         "playergen",
+                                         "--tutorial",
+                                         "--disc",
+                                         disc.Path(),
+                                         "--recipe",
+                                         TUTORIAL_RECIPE,
+                                         "--session",
+                                         (work / "menu.txt").string(),
+                                         "--milestones",
+                                         firstMilestones.string(),
+                                         "--out",
+                                         (work / "session.txt").string()};
+        if (pass > 0) {
+            argv.push_back("--observed");
+            argv.push_back((run / "milestones.txt").string());
+        }
+        ASSERT_EQ(gameflow_test::RunUntil(
+                      argv, work / "playergen.txt", [] { return false; }, work / "plan.txt")
+                      .exitCode,
+                  0)
+            << gameflow_test::ReadText(work / "playergen.txt");
+        const std::string planned = gameflow_test::ReadText(work / "session.txt");
+        if (planned == played) {
+            stands = true;
+            break;
+        }
+        played = planned;
+        const std::vector<gameflow_test::Milestone> expected = ExpectedLines(work / "plan.txt");
+        fs::remove_all(run);
+        fs::create_directories(run);
+        const gameflow_test::EncoreRun encore{.program = ENCORE_BINARY,
+                                              .disc = disc.Path(),
+                                              .folder = run,
+                                              .input = (work / "session.txt").string(),
+                                              .frames = kFrames,
+                                              .milestones = true,
+                                              .shots = gameflow_test::ShotFrames(kShots),
+                                              .drawBeforeShots = kDrawnBeforeShots};
+        // A run whose stage lines leave the plan has shown what re-times it.
+        const gameflow_test::ChildRun child = gameflow_test::RunUntil(
+            gameflow_test::EncoreArgv(encore), run / "stderr.txt",
+            [&] { return !FollowsPlan(TutorialLines(run / "milestones.txt"), expected); });
+        ASSERT_TRUE(child.done || child.exitCode == 0) << gameflow_test::RunErrors(run);
+    }
+    ASSERT_TRUE(stands) << "the plan still changes after " << kPasses << " runs";
+    EXPECT_EQ(gameflow_test::RunErrors(run), "") << "the run prints nothing on stderr";
 
     // Stages 0-7 in order, each explanation (phase 4) answered and the
     // Roller test passed at its first try (phase 0); stage 8's first try,
     // its failure explained with the help (phase 1), its second try (2);
-    // then the Swing and Point tests passed at their first tries and the
-    // explanation after them.
+    // then every later stage at its first try, to the last line.
     std::vector<std::string> expected;
-    for (int stage = 0; stage <= 6; ++stage) {
-        expected.push_back("tutorial " + std::to_string(stage) + " 4");
+    for (int stage = 0; stage <= 19; ++stage) {
+        const bool test =
+            (stage >= 7 && stage <= 10) || stage == 12 || stage == 14 || stage == 16 || stage == 18;
+        expected.push_back("tutorial " + std::to_string(stage) + (test ? " 0" : " 4"));
+        if (stage == 8) {
+            expected.emplace_back("tutorial 8 1");
+            expected.emplace_back("tutorial 8 2");
+        }
     }
-    for (const char* line : {"tutorial 7 0", "tutorial 8 0", "tutorial 8 1", "tutorial 8 2",
-                             "tutorial 9 0", "tutorial 10 0", "tutorial 11 4"}) {
-        expected.emplace_back(line);
-    }
-    const std::vector<gameflow_test::Milestone> lines = TutorialLines(work / "milestones.txt");
+    const std::vector<gameflow_test::Milestone> lines = TutorialLines(run / "milestones.txt");
     std::vector<std::string> seen;
     for (const gameflow_test::Milestone& m : lines) {
         seen.push_back(m.what);
     }
     ASSERT_EQ(seen, expected);
+    // The last run came where the plan, re-timed from the run before it,
+    // expects every line, and so does every run of the same session.
+    EXPECT_TRUE(FollowsPlan(lines, ExpectedLines(work / "plan.txt")));
 
-    // Each line up to the Swing test comes within a frame or two of where
-    // playergen expected it ("playergen: expected tutorial S P at MS ms"):
-    // the plan and the game agree on the prompts, the passes, the timeout
-    // and the help's pause. The lines after it come a beat later.
-    std::istringstream plan(gameflow_test::ReadText(work / "plan.txt"));
-    size_t next = 0;
-    for (std::string line; std::getline(plan, line) && next < lines.size();) {
-        int stage = 0, phase = 0;
-        long long ms = 0;
-        if (std::sscanf(line.c_str(), "playergen: expected tutorial %d %d at %lld ms", &stage,
-                        &phase, &ms) != 3) {
-            continue;
-        }
-        const std::string what = "tutorial " + std::to_string(stage) + " " + std::to_string(phase);
-        ASSERT_EQ(what, lines[next].what);
-        const double late = stage > 9 ? kBeatMs : 0.0;
-        EXPECT_NEAR(static_cast<double>(lines[next].ms), static_cast<double>(ms) + late, 40.0)
-            << what;
-        ++next;
-    }
-    EXPECT_EQ(next, lines.size()) << "playergen expected every stage the run reached";
+    // After the last line: the outro (state 4), the event's end (5) and the
+    // front end's main menu.
+    const std::vector<std::string> order = gameflow_test::MilestoneOrder(run / "milestones.txt");
+    const auto last = std::find(order.begin(), order.end(), "tutorial 19 4");
+    ASSERT_NE(last, order.end());
+    const std::vector<std::string> after(last + 1, order.end());
+    const std::vector<std::string> ending = {"event dance 4", "event dance 5",
+                                             "module cFELoadScreen", "module cFEModule"};
+    ASSERT_GE(after.size(), ending.size());
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 4), ending);
 
     for (const gameflow_test::Shot& shot : kShots) {
         ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
-            work, shot, {SHOTS_DIR, GOLDEN_DIR, "tutorial-drawn"}));
+            run, shot, {SHOTS_DIR, GOLDEN_DIR, "tutorial-drawn"}));
     }
     fs::remove_all(work);
 }

@@ -525,6 +525,10 @@ void WritePlan(const Plan& plan, int64_t musicStartMs, inputgen::ScriptWriter& s
                     GestureSamples(action, hands.From(action.startMs));
                 gesturegen::AddToScript(script, start, 0, samples);
                 hands.AfterGesture(action, samples);
+                if (action.holdZ) {
+                    script.Press(start, 0, WPAD_BUTTON_Z,
+                                 inputgen::Milliseconds(action.endMs - action.startMs));
+                }
                 break;
             }
             case Action::eKind::kStep: {

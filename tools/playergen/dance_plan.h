@@ -64,6 +64,11 @@ struct Action {
     // Which of its kind this is: the target groovy's, the step's, the
     // swing's index within its combo; a flourish press's beat.
     int32_t index = 0;
+    // Charges: the nunchuk's Z held through the shake as well. The map
+    // takes Z for the charge at once; the recogniser needs the best part of
+    // a second of shaking to name the shake, and the charge fills only from
+    // then on.
+    bool holdZ = false;
 };
 
 // How long a flourish press holds C: as long as a person's press, several

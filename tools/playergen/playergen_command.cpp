@@ -1,6 +1,7 @@
 #include "playergen_command.h"
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -32,7 +33,7 @@ void Usage(std::FILE* err) {
                  "--players N --slot N) --recipe FILE --session FILE --milestones FILE "
                  "--out FILE [--sloppy] [--remote N] [--dancer N]\n"
                  "       encore-tool playergen --tutorial --disc DIR --recipe FILE --session FILE "
-                 "--milestones FILE --out FILE\n");
+                 "--milestones FILE [--observed FILE] --out FILE\n");
 }
 
 struct Arguments {
@@ -45,6 +46,9 @@ struct Arguments {
     // The tutorial instead of a choreography: its song is the first that
     // starts in the milestones.
     bool tutorial = false;
+    // The tutorial: the milestone log of an earlier run of its plan, whose
+    // stage lines re-time the plan.
+    std::string observed;
     // The remote the dancer holds (0-3) and which dancer of the
     // choreography it dances (0, or 1 of a two-player one).
     int32_t remote = 0;
@@ -100,6 +104,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, Arguments* parsed
                              : option == "--session"    ? &parsed->session
                              : option == "--milestones" ? &parsed->milestones
                              : option == "--out"        ? &parsed->out
+                             : option == "--observed"   ? &parsed->observed
                                                         : nullptr;
         if (value == nullptr || i + 1 >= arguments.size()) {
             return false;
@@ -117,8 +122,8 @@ bool ParseArguments(const std::vector<std::string>& arguments, Arguments* parsed
             parsed->remote != 0 || parsed->dancer != 0) {
             return false;
         }
-    } else if (saved ? (!parsed->choreo.empty() || !identified)
-                     : (parsed->choreo.empty() || identifiedAtAll)) {
+    } else if (!parsed->observed.empty() || (saved ? (!parsed->choreo.empty() || !identified)
+                                                   : (parsed->choreo.empty() || identifiedAtAll))) {
         return false;
     }
     return !parsed->disc.empty() && !parsed->recipe.empty() && !parsed->session.empty() &&
@@ -198,6 +203,34 @@ bool FirstSongStarted(const std::string& log, int32_t* songId) {
     return false;
 }
 
+// The "MS tutorial STAGE PHASE" lines of a milestone log, in ms after
+// `musicStart`; false when the log's own music start is not that one (a run
+// of another session).
+bool ObservedStages(const std::string& log, int32_t songId, int64_t musicStart,
+                    std::vector<TutorialStageTime>* stages) {
+    int64_t start = 0;
+    if (!FindMusicStart(log, songId, &start) || start != musicStart) {
+        return false;
+    }
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) {
+            // A last line without its end may still be being written.
+            break;
+        }
+        long long ms = 0;
+        int stage = 0, phase = 0;
+        char rest = 0;
+        const std::string line = log.substr(at, end - at);
+        if (std::sscanf(line.c_str(), "%lld tutorial %d %d%c", &ms, &stage, &phase, &rest) == 3) {
+            stages->push_back({stage, phase, static_cast<int32_t>(ms - musicStart)});
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
 // The tutorial's player: the plan follows the tutorial's stages over the
 // song it plays, from its music start.
 int RunTutorial(const Arguments& args, std::FILE* out, std::FILE* err) {
@@ -229,6 +262,19 @@ int RunTutorial(const Arguments& args, std::FILE* out, std::FILE* err) {
     if (!ReadText((disc / "data/audio/Music" / folder / "track.inf").string(), &trackInfo, err)) {
         return 1;
     }
+    std::vector<TutorialStageTime> observed;
+    if (!args.observed.empty()) {
+        std::string log;
+        if (!ReadText(args.observed, &log, err)) {
+            return 1;
+        }
+        if (!ObservedStages(log, songId, musicStart, &observed)) {
+            std::fprintf(err, "playergen: %s did not start song %d's music at %lld ms\n",
+                         args.observed.c_str(), static_cast<int>(songId),
+                         static_cast<long long>(musicStart));
+            return 1;
+        }
+    }
     TutorialPlan tutorial;
     bool parsed = false;
     toolmachine::RunOnToolMachine([&] {
@@ -241,7 +287,7 @@ int RunTutorial(const Arguments& args, std::FILE* out, std::FILE* err) {
         ItemDB* previousItems = ItemDB::spInstance;
         ItemDB::spInstance = items.get();
         SetSongBeats(beats.get());
-        tutorial = PlanTutorial(*beats, recipe);
+        tutorial = PlanTutorial(*beats, recipe, {}, observed);
         SetSongBeats(nullptr);
         ItemDB::spInstance = previousItems;
     });
@@ -265,6 +311,10 @@ int RunTutorial(const Arguments& args, std::FILE* out, std::FILE* err) {
                  "playergen: %s: the tutorial from %lld ms, its last stage answered at %lld ms\n",
                  args.out.c_str(), static_cast<long long>(musicStart),
                  static_cast<long long>(musicStart + tutorial.endMs));
+    if (!args.observed.empty()) {
+        std::fprintf(out, "playergen: %zu stage lines re-timed from %s\n", tutorial.retimed,
+                     args.observed.c_str());
+    }
     for (const TutorialStageTime& stage : tutorial.stages) {
         std::fprintf(out, "playergen: expected tutorial %d %d at %lld ms\n",
                      static_cast<int>(stage.stage), static_cast<int>(stage.phase),

@@ -32,6 +32,10 @@ constexpr int32_t kHelpResumeBeats = 4;
 // The spotlight's steps, as the tutorial asks for them (the demo map's
 // d-pad moves: left, right, forwards, backwards).
 constexpr int32_t kSpotlightSteps[4] = {3, 2, 0, 1};
+// Each step's target is due this long after its placement beat; the step is
+// pressed this long after it is due.
+constexpr int32_t kStepTargetDelayMs = 2000;
+constexpr int32_t kStepLagMs = 500;
 // A frame: the game sees an input the frame after it comes.
 constexpr int32_t kFrameMs = 17;
 constexpr uint32_t kTutorialFirstSeed = 9001;
@@ -57,10 +61,11 @@ public:
     int32_t Nth(int32_t ms, int32_t count) const {
         return count <= 0 ? ms : At(After(ms) + count - 1);
     }
-    // The beat nearest `ms`.
-    int32_t Closest(int32_t ms) const {
-        const int32_t after = After(ms);
-        return after > 0 && ms - At(after - 1) <= At(after) - ms ? after - 1 : after;
+    // The beat the game's move manager places a move on when asked at run
+    // time `ms`: its "closest" beat is the song's first beat at or after
+    // the time (getBeatNumber).
+    int32_t Placement(int32_t ms) const {
+        return mBeats.getBeatNumber(static_cast<uint32_t>(std::max(ms - mPauseMs, 0)));
     }
     void Pause(int32_t ms) { mPauseMs += ms; }
     float Bpm() const { return mBeats.BPM(); }
@@ -72,14 +77,15 @@ private:
 
 class Planner {
 public:
-    Planner(const iSongBeats& beats, const gesturegen::Recipe& recipe, const TutorialTiming& timing)
-        : mBeats(beats), mRecipe(recipe), mTiming(timing) {}
+    Planner(const iSongBeats& beats, const gesturegen::Recipe& recipe, const TutorialTiming& timing,
+            const std::vector<TutorialStageTime>& observed)
+        : mBeats(beats), mRecipe(recipe), mTiming(timing), mObserved(observed) {}
 
     TutorialPlan Run() {
         int32_t now = 0;
         for (int32_t stage = 0; stage < Tutorial::kEndStage; ++stage) {
             const bool test = Tutorial::StageType[stage] == 1;
-            Mark(stage, test ? Tutorial::kFirstTry : Tutorial::kExplanation, now);
+            now = Mark(stage, test ? Tutorial::kFirstTry : Tutorial::kExplanation, now);
             if (!test) {
                 now = Answer(mBeats.Nth(now, Tutorial::StageEndDelay[stage]));
             } else if (stage >= 7 && stage <= 10) {
@@ -102,8 +108,31 @@ public:
     }
 
 private:
-    void Mark(int32_t stage, int32_t phase, int32_t ms) {
+    // The stage line the plan expects at `ms`, and where the plan goes on
+    // from: where an earlier run showed it, while that run's lines have
+    // followed the plan's order. The dance of the test before runs on to
+    // there.
+    int32_t Mark(int32_t stage, int32_t phase, int32_t ms) {
+        const size_t line = mOut.stages.size();
+        int32_t from = ms;
+        if (mOut.retimed == line && line < mObserved.size() && mObserved[line].stage == stage &&
+            mObserved[line].phase == phase) {
+            ms = from = mObserved[line].startMs;
+            // A stage that a beat ended starts in the frame that delivered
+            // the beat, a little before the beat's own time: the stage's
+            // beats are counted from the next one.
+            const int32_t beat = mBeats.At(mBeats.After(ms));
+            if (beat - ms <= kFrameMs) {
+                from = beat;
+            }
+            ++mOut.retimed;
+        }
+        if (mDancingOn != kNone) {
+            mOut.plan.actions[mDancingOn].endMs = from;
+            mDancingOn = kNone;
+        }
         mOut.stages.push_back({stage, phase, ms});
+        return from;
     }
 
     Action Press(Action::eKind kind, int32_t at) const {
@@ -128,7 +157,8 @@ private:
         return mNextSeed++;
     }
 
-    void Dance(int32_t groovyId, int32_t from, int32_t to, int32_t index) {
+    // False when nothing was danced.
+    bool Dance(int32_t groovyId, int32_t from, int32_t to, int32_t index) {
         const int32_t label = LabelOfGroovy(mRecipe, groovyId, kDanceStyleHipHop);
         const auto it =
             std::find_if(mRecipe.labels.begin(), mRecipe.labels.end(),
@@ -136,7 +166,7 @@ private:
         if (it == mRecipe.labels.end()) {
             mOut.plan.skipped.push_back("groovy " + std::to_string(groovyId) +
                                         " has no gesture in the recipe");
-            return;
+            return false;
         }
         Action groovy;
         groovy.kind = Action::eKind::kGroovy;
@@ -149,9 +179,11 @@ private:
         groovy.motion = it->motion;
         groovy.seed = Seed();
         groovy.index = index;
-        if (to > from) {
-            mOut.plan.actions.push_back(groovy);
+        if (to <= from) {
+            return false;
         }
+        mOut.plan.actions.push_back(groovy);
+        return true;
     }
 
     // The groovy tests: danced from the stage's start, judged from the end of
@@ -162,15 +194,15 @@ private:
     int32_t Groovy(int32_t stage, int32_t now) {
         const int32_t groovy = Tutorial::StageGroovyID[stage];
         if (stage == kMissedStage) {
-            const int32_t timeout = mBeats.Nth(now, Tutorial::StageTimeout[stage] + 1);
+            const int32_t timeout = Mark(stage, Tutorial::kExplainFirstFailure,
+                                         mBeats.Nth(now, Tutorial::StageTimeout[stage] + 1));
             Dance(Tutorial::StageGroovyID[stage - 1], mMissFrom, timeout, stage);
-            Mark(stage, Tutorial::kExplainFirstFailure, timeout);
             const int32_t answer = timeout + mTiming.helpAnswerMs;
             mOut.plan.actions.push_back(Press(Action::eKind::kContinue, answer));
             // The song stands still while the help shows.
             mBeats.Pause(answer + kFrameMs - timeout);
-            now = mBeats.Nth(answer + kFrameMs, kHelpResumeBeats + 1);
-            Mark(stage, Tutorial::kSecondTry, now);
+            now = Mark(stage, Tutorial::kSecondTry,
+                       mBeats.Nth(answer + kFrameMs, kHelpResumeBeats + 1));
         }
         // The player follows the trainer from the stage's start, so that the
         // remote's classifier has settled on the groovy and its tempo by the
@@ -187,8 +219,8 @@ private:
         if (stage + 1 == kMissedStage) {
             // The Roller goes on into the next test: it is the miss.
             mMissFrom = from;
-        } else {
-            Dance(groovy, from, until, stage);
+        } else if (Dance(groovy, from, until, stage)) {
+            mDancingOn = mOut.plan.actions.size() - 1;
         }
         return end;
     }
@@ -204,10 +236,11 @@ private:
     }
 
     // The charge: the combo's trigger is the beat nearest the stage's start,
-    // its begin eight beats on; a shake fills the charge until the begin.
+    // its begin eight beats on; a shake with Z held fills the charge until
+    // the begin (the shake alone is named too late to fill it).
     int32_t Charge(int32_t now) {
-        const int32_t trigger = mBeats.At(mBeats.Closest(now));
-        const int32_t begin = mBeats.At(mBeats.Closest(now) + kLongLeadInBeats);
+        const int32_t trigger = mBeats.At(mBeats.Placement(now));
+        const int32_t begin = mBeats.At(mBeats.Placement(now) + kLongLeadInBeats);
         Action shake;
         shake.kind = Action::eKind::kCharge;
         shake.startMs = std::max(trigger, now + kFrameMs);
@@ -216,18 +249,21 @@ private:
         shake.targetLabel = gesturegen::kLabelShake;
         shake.motion = gesturegen::Motion::kShake;
         shake.seed = Seed();
+        shake.holdZ = true;
         mOut.plan.actions.push_back(shake);
         return mBeats.Nth(begin, Tutorial::StageEndDelay[kChargeStage]);
     }
 
-    // The combo: its trigger a second after the stage starts (on the beat
-    // nearest), its begin a beat later, its complete fourteen beats after
-    // the begin; the swings share the time from two beats after the begin
-    // to the complete, as the game grades them.
+    // The combo: its trigger a second after the stage's placement beat, its
+    // begin a beat later. The charge is full from the start, so the
+    // dancer's combo begins in the first frame after the begin, which the
+    // game places on the next beat: its complete lies fourteen beats after
+    // that, and the swings share the time from two beats after it to the
+    // complete, as the game grades them.
     int32_t Combo(int32_t now) {
-        const int32_t triggerBeat = mBeats.Closest(now) + 0;
-        const int32_t trigger = mBeats.At(triggerBeat) + kComboTriggerDelayMs;
-        const int32_t beginBeat = mBeats.After(trigger - 1) + kShortLeadInBeats;
+        const int32_t trigger = mBeats.At(mBeats.Placement(now)) + kComboTriggerDelayMs;
+        const int32_t begin = mBeats.At(mBeats.Placement(trigger) + kShortLeadInBeats);
+        const int32_t beginBeat = mBeats.Placement(begin + 1);
         const int32_t complete = mBeats.At(beginBeat + kSequenceCompleteBeats);
         const Sequence sequence =
             Sequence::GetSequence(static_cast<eDancer>(0), 1, kDanceStyleHipHop);
@@ -250,33 +286,45 @@ private:
         return mBeats.Nth(complete, Tutorial::StageEndDelay[kComboStage]);
     }
 
-    // The spotlight: four steps, one a beat from the second beat on.
+    // The spotlight: each step's target lies two seconds after the beat the
+    // game places it on (the stage's start for the first, the step before
+    // for the others). The dancer's step counts only in the direction the
+    // hint shows and not while the step before is still being danced: each
+    // step is pressed a little after its target is due, when the hint leads
+    // to the target's cell and the step before has ended.
     int32_t Spotlight(int32_t now) {
-        int32_t at = mBeats.Nth(now, 2);
+        int32_t target = mBeats.At(mBeats.Placement(now)) + kStepTargetDelayMs;
+        int32_t read = now;
         for (int32_t i = 0; i < 4; ++i) {
-            at = i == 0 ? at : mBeats.Nth(at, 1);
-            Action step = Press(Action::eKind::kStep, at);
+            Action step = Press(Action::eKind::kStep, target + kStepLagMs);
             step.label = kSpotlightSteps[i];
             step.targetLabel = step.label;
             step.index = i;
             mOut.plan.actions.push_back(step);
+            read = step.startMs + kFrameMs;
+            target = mBeats.At(mBeats.Placement(read)) + kStepTargetDelayMs;
         }
-        return mBeats.Nth(at + kFrameMs, Tutorial::StageEndDelay[kSpotlightStage]);
+        return mBeats.Nth(read, Tutorial::StageEndDelay[kSpotlightStage]);
     }
 
     Beats mBeats;
     const gesturegen::Recipe& mRecipe;
     TutorialTiming mTiming;
     TutorialPlan mOut;
+    const std::vector<TutorialStageTime>& mObserved;
     uint32_t mNextSeed = kTutorialFirstSeed;
     int32_t mMissFrom = 0;
+    // The groovy test's dance that goes on until the next stage starts.
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t mDancingOn = kNone;
 };
 
 }  // namespace
 
 TutorialPlan PlanTutorial(const iSongBeats& beats, const gesturegen::Recipe& recipe,
-                          const TutorialTiming& timing) {
-    return Planner(beats, recipe, timing).Run();
+                          const TutorialTiming& timing,
+                          const std::vector<TutorialStageTime>& observed) {
+    return Planner(beats, recipe, timing, observed).Run();
 }
 
 }  // namespace playergen

@@ -25,6 +25,7 @@
 #include "rvl/wpad.h"
 #include "song_source.h"
 #include "support/command_capture.h"
+#include "tutorial_plan.h"
 
 namespace {
 
@@ -730,6 +731,85 @@ TEST_F(PlayerGenTest, TheSecondDancerDancesItsOwnPartOnItsOwnRemote) {
     EXPECT_NE(error.find("comes after the music starts"), std::string::npos) << error;
 }
 
+// The tutorial's plan re-timed from a run's stage lines: the lines that
+// follow the plan's order move the plan on from where the game started each
+// stage; the first line out of order ends the re-timing; a stage a beat
+// ended counts its beats from that beat.
+TEST_F(PlayerGenTest, TutorialPlanIsRetimedFromARunsStageLines) {
+    using playergen::TutorialStageTime;
+    gesturegen::Recipe hiphop;
+    std::string reason;
+    ASSERT_TRUE(gesturegen::LoadRecipe(ENCORE_CONTENT_DIR "/svm/hiphop.txt", &hiphop, &reason))
+        << reason;
+    const cConstantTempoBeats song(kBpm, 400);
+    SetSongBeats(&song);
+    const playergen::TutorialPlan plan = playergen::PlanTutorial(song, hiphop);
+    EXPECT_TRUE(plan.plan.skipped.empty());
+    EXPECT_EQ(plan.retimed, 0u);
+    // Stages 0-19, stage 8 with its help and second try.
+    ASSERT_EQ(plan.stages.size(), 22u);
+    size_t swing = 0;  // the line of the Swing test
+    while (swing < plan.stages.size() && plan.stages[swing].stage != 9) {
+        ++swing;
+    }
+    ASSERT_LT(swing + 1, plan.stages.size());
+
+    // A run in which the Point test (the line after the Swing's) came a beat
+    // late, stopped there.
+    std::vector<TutorialStageTime> observed(plan.stages.begin(), plan.stages.begin() + swing + 2);
+    observed.back().startMs += kBeatMs;
+    const playergen::TutorialPlan late = playergen::PlanTutorial(song, hiphop, {}, observed);
+    EXPECT_EQ(late.retimed, observed.size());
+    ASSERT_EQ(late.stages.size(), plan.stages.size());
+    for (size_t i = 0; i < plan.stages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(late.stages[i].stage, plan.stages[i].stage);
+        EXPECT_EQ(late.stages[i].startMs, plan.stages[i].startMs + (i > swing ? kBeatMs : 0));
+    }
+    EXPECT_EQ(late.endMs, plan.endMs + kBeatMs);
+    // Everything the player does before the Swing test is as it was; the
+    // Swing is danced on until the late Point test starts.
+    const int32_t swingStart = plan.stages[swing].startMs;
+    auto before = [&](const playergen::TutorialPlan& p) {
+        std::vector<std::pair<int32_t, int32_t>> actions;
+        for (const Action& a : p.plan.actions) {
+            if (a.startMs <= swingStart) {
+                actions.emplace_back(a.startMs, a.endMs);
+            }
+        }
+        return actions;
+    };
+    EXPECT_EQ(before(late), before(plan));
+    const int32_t swingLabel = playergen::LabelOfGroovy(hiphop, 26, kDanceStyleHipHop);
+    ASSERT_GE(swingLabel, 0);
+    bool danced = false;
+    for (const Action& a : late.plan.actions) {
+        if (a.kind == Action::eKind::kGroovy && a.label == swingLabel) {
+            danced = true;
+            EXPECT_EQ(a.endMs, late.stages[swing + 1].startMs);
+        }
+    }
+    EXPECT_TRUE(danced);
+
+    // A line the plan does not expect there (the run went elsewhere) ends
+    // the re-timing: what follows keeps the plan's own times.
+    std::vector<TutorialStageTime> elsewhere = observed;
+    elsewhere.back().phase = 1;
+    const playergen::TutorialPlan stopped = playergen::PlanTutorial(song, hiphop, {}, elsewhere);
+    EXPECT_EQ(stopped.retimed, swing + 1);
+    EXPECT_EQ(stopped.stages.back().startMs, plan.stages.back().startMs);
+
+    // The same late Point test seen in the frame that delivered its beat,
+    // a few ms before the beat: the plan goes on from the beat, as above.
+    std::vector<TutorialStageTime> early = observed;
+    early.back().startMs -= 8;
+    const playergen::TutorialPlan frame = playergen::PlanTutorial(song, hiphop, {}, early);
+    EXPECT_EQ(frame.stages[swing + 1].startMs, early.back().startMs);
+    EXPECT_EQ(frame.stages[swing + 2].startMs, late.stages[swing + 2].startMs);
+    EXPECT_EQ(frame.endMs, late.endMs);
+    SetSongBeats(&mBeats);
+}
+
 TEST(PlayerGenMilestonesTest, MusicStartOfTheSong) {
     const std::string log =
         "1200 module cFrontEnd\n9500 module cGame\n15668 music start 30\n"
@@ -771,6 +851,8 @@ TEST(PlayerGenCommandTest, RefusesWhatItCannotUse) {
     remote4.insert(remote4.end(), {"--remote", "4"});
     std::vector<std::string> dancerWord = full;
     dancerWord.insert(dancerWord.end(), {"--dancer", "one"});
+    std::vector<std::string> observedDance = full;
+    observedDance.insert(observedDance.end(), {"--observed", "/nonexistent/log"});
     std::vector<std::string> noSecondDancer = full;
     noSecondDancer.insert(noSecondDancer.end(), {"--dancer", "1", "--remote", "1"});
     const Case cases[] = {
@@ -779,6 +861,7 @@ TEST(PlayerGenCommandTest, RefusesWhatItCannotUse) {
         {badName, 2, "SSS_P_L_II"},
         {remote4, 2, "usage"},
         {dancerWord, 2, "usage"},
+        {observedDance, 2, "usage"},
         {noSecondDancer, 2, "has no dancer 1"},
         {full, 1, "no record 030_1_5_00.bct"},
     };
