@@ -217,7 +217,9 @@ endfunction()
 # program (a few seconds each, far more under the sanitizers). Each program
 # that compiles tests/gameflow/demo_disc.cpp depends on it and is told its
 # folder as ENCORE_DEMO_DISC; its DemoDisc objects copy it (a test may change
-# its copy). Called once all test programs are declared.
+# its copy). A program that only reads the disc sets the target property
+# ENCORE_READS_DEMO_DISC instead and is told the folder the same way. Called
+# once all test programs are declared.
 function(encore_share_demo_disc)
   if(NOT TARGET mkdisc)
     return()
@@ -231,6 +233,11 @@ function(encore_share_demo_disc)
     list(APPEND pending ${subdirs})
     get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
+      get_target_property(reads ${target} ENCORE_READS_DEMO_DISC)
+      if(reads)
+        list(APPEND users ${target})
+        continue()
+      endif()
       get_target_property(sources ${target} SOURCES)
       if(NOT sources)
         continue()

@@ -273,7 +273,10 @@ bool RenderMovieFrame(const MovieSource& source, int frame, const std::string& f
                       vp6enc::Picture* picture, std::string* error) {
     const int width = source.width;
     const int height = source.height;
-    std::vector<Rgb> pixels(static_cast<size_t>(width) * height);
+    // One canvas for every frame of a movie: a fresh one per frame cost more
+    // in page faults than the drawing (a 640 x 480 frame is 7 MB of doubles).
+    thread_local std::vector<Rgb> pixels;
+    pixels.assign(static_cast<size_t>(width) * height, Rgb{});
     for (const MovieLayer& layer : source.layers) {
         const LayerKey key = KeyAt(layer, frame);
         const double alpha = std::clamp(key.opacity, 0.0, 255.0) / 255.0;

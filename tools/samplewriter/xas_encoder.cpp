@@ -26,11 +26,21 @@ struct Trial {
     double error = 0.0;
 };
 
-Trial TryParameters(const int16_t* samples, uint16_t first, uint16_t second, uint32_t filter,
-                    uint32_t shift) {
-    Trial trial;
-    trial.block.firstWord = static_cast<uint16_t>(first | filter);
-    trial.block.secondWord = static_cast<uint16_t>(second | shift);
+// The squared error of sample n against the decoder's value y.
+double SquaredError(float y, int16_t sample) {
+    const double difference = static_cast<double>(y) - static_cast<double>(sample) / 32768.0;
+    return difference * difference;
+}
+
+// One filter and shift over the sub-block. `y` runs the decoder's own sums in
+// its order (XasDecodeSubBlock), so it is the decoder's output bit for bit and
+// the error is summed as it grows. The sum only grows, so once it reaches
+// `bound` the trial cannot win and is given up (false): the search keeps
+// the first trial of least error, as when every trial runs to the end.
+bool TryParameters(const int16_t* samples, uint16_t first, uint16_t second, uint32_t filter,
+                   uint32_t shift, const double* bound, Trial* trial) {
+    trial->block.firstWord = static_cast<uint16_t>(first | filter);
+    trial->block.secondWord = static_cast<uint16_t>(second | shift);
     const float c1 = ac::XasTables::sFilterPairs[filter][0];
     const float c2 = ac::XasTables::sFilterPairs[filter][1];
     const float m = ac::XasTables::sShiftMulLut[shift];
@@ -38,30 +48,28 @@ Trial TryParameters(const int16_t* samples, uint16_t first, uint16_t second, uin
     float y[ac::kXasSubBlockSamples];
     y[0] = static_cast<float>(static_cast<int16_t>(first)) / 32768.0f;
     y[1] = static_cast<float>(static_cast<int16_t>(second)) / 32768.0f;
+    double error = SquaredError(y[0], samples[0]) + SquaredError(y[1], samples[1]);
     for (uint32_t n = 2; n < ac::kXasSubBlockSamples; ++n) {
+        if (bound != nullptr && error >= *bound) {
+            return false;
+        }
         const float target = static_cast<float>(samples[n]) / 32768.0f;
         const float predicted = c1 * y[n - 1] + c2 * y[n - 2];
         const double wanted = (static_cast<double>(target) - predicted) / step;
         const int32_t q = static_cast<int32_t>(std::clamp(std::lround(wanted), -8L, 7L));
         // The decoder's own sum, in its order.
         y[n] = c1 * y[n - 1] + c2 * y[n - 2] + Nibble(q) * m;
+        error += SquaredError(y[n], samples[n]);
         const uint32_t r = (n - 2) / 2;
         if ((n & 1u) == 0) {
-            trial.block.nibbles[r] = static_cast<uint8_t>((static_cast<uint32_t>(q) & 0xFu) << 4);
+            trial->block.nibbles[r] = static_cast<uint8_t>((static_cast<uint32_t>(q) & 0xFu) << 4);
         } else {
-            trial.block.nibbles[r] =
-                static_cast<uint8_t>(trial.block.nibbles[r] | (static_cast<uint32_t>(q) & 0xFu));
+            trial->block.nibbles[r] =
+                static_cast<uint8_t>(trial->block.nibbles[r] | (static_cast<uint32_t>(q) & 0xFu));
         }
     }
-    float decoded[ac::kXasSubBlockSamples];
-    ac::XasDecodeSubBlock(trial.block.firstWord, trial.block.secondWord, trial.block.nibbles,
-                          decoded);
-    for (uint32_t n = 0; n < ac::kXasSubBlockSamples; ++n) {
-        const double difference =
-            static_cast<double>(decoded[n]) - static_cast<double>(samples[n]) / 32768.0;
-        trial.error += difference * difference;
-    }
-    return trial;
+    trial->error = error;
+    return bound == nullptr || error < *bound;
 }
 
 void PutWord(uint8_t* out, uint16_t word) {
@@ -87,10 +95,11 @@ XasSubBlock EncodeXasSubBlock(const int16_t* samples) {
     const uint16_t second = HeaderSample(samples[1]);
     Trial best;
     bool have = false;
+    Trial trial;
     for (uint32_t filter = 0; filter < ac::XasTables::kFilterCount; ++filter) {
         for (uint32_t shift = 0; shift < ac::XasTables::kShiftCount; ++shift) {
-            Trial trial = TryParameters(samples, first, second, filter, shift);
-            if (!have || trial.error < best.error) {
+            if (TryParameters(samples, first, second, filter, shift, have ? &best.error : nullptr,
+                              &trial)) {
                 best = trial;
                 have = true;
             }

@@ -23,27 +23,21 @@ struct Quad {
 };
 
 // Lane-wise operations that the compiler turns into single vector
-// instructions.
+// instructions. Written out lane by lane rather than as loops: the
+// transforms inline thousands of them, and as loops each one went through
+// the loop passes, minutes of compiling under the sanitizers.
+static_assert(kSynthLanes == 4);
 [[gnu::always_inline]] inline Quad Add(const Quad& a, const Quad& b) {
-    Quad r;
-    for (int l = 0; l < kSynthLanes; ++l) {
-        r.lane[l] = a.lane[l] + b.lane[l];
-    }
-    return r;
+    return Quad{{a.lane[0] + b.lane[0], a.lane[1] + b.lane[1], a.lane[2] + b.lane[2],
+                 a.lane[3] + b.lane[3]}};
 }
 [[gnu::always_inline]] inline Quad Sub(const Quad& a, const Quad& b) {
-    Quad r;
-    for (int l = 0; l < kSynthLanes; ++l) {
-        r.lane[l] = a.lane[l] - b.lane[l];
-    }
-    return r;
+    return Quad{{a.lane[0] - b.lane[0], a.lane[1] - b.lane[1], a.lane[2] - b.lane[2],
+                 a.lane[3] - b.lane[3]}};
 }
 [[gnu::always_inline]] inline Quad Mul(const Quad& a, const Quad& b) {
-    Quad r;
-    for (int l = 0; l < kSynthLanes; ++l) {
-        r.lane[l] = a.lane[l] * b.lane[l];
-    }
-    return r;
+    return Quad{{a.lane[0] * b.lane[0], a.lane[1] * b.lane[1], a.lane[2] * b.lane[2],
+                 a.lane[3] * b.lane[3]}};
 }
 
 // The lane type of the shared transform arithmetic (Layer3TransformLanes.h).

@@ -61,46 +61,31 @@ class DemoDisc : public support::TempFolderTest {
 protected:
     DemoDisc() : TempFolderTest("demo-disc") {}
 
-    static void TearDownTestSuite() {
-        if (!sShared.empty()) {
-            fs::remove_all(sShared.parent_path());
-            sShared.clear();
-        }
-    }
-
-    // mkdisc run over content/ into `disc`.
-    static void Write(const fs::path& disc) {
+    // mkdisc run over content/ into a disc of this test's own.
+    fs::path Make(const std::string& name) {
+        const fs::path disc = mFolder / name;
         const support::CommandResult made =
             support::CaptureCommand([&](std::FILE* out, std::FILE* err) {
                 return mkdisc::RunMkdisc(ENCORE_CONTENT_DIR, disc, out, err);
             });
         EXPECT_EQ(made.code, 0) << made.err;
-    }
-
-    // A disc of this test's own.
-    fs::path Make(const std::string& name) {
-        const fs::path disc = mFolder / name;
-        Write(disc);
         return disc;
     }
 
-    // The disc the tests that only read it share: written by the first that
-    // asks, removed after the last test.
-    static const fs::path& Shared() {
-        if (sShared.empty()) {
-            const fs::path folder =
-                fs::temp_directory_path() / ("demo-disc-shared-" + std::to_string(::getpid()));
-            fs::remove_all(folder);
-            sShared = folder / "disc";
-            Write(sShared);
-        }
-        return sShared;
-    }
+    // The build tree's disc, which the mkdisc program wrote from content/
+    // when it or content/ changed: the tests below only read it.
+    static fs::path Shared() { return ENCORE_DEMO_DISC; }
 
-private:
-    static inline fs::path sShared;
+    // A copy of the build tree's disc, for a test that changes it.
+    fs::path CopyOfShared(const std::string& name) {
+        const fs::path disc = mFolder / name;
+        fs::copy(Shared(), disc, fs::copy_options::recursive);
+        return disc;
+    }
 };
 
+// The build tree's disc and one written here: two runs of mkdisc, each in
+// a process of its own.
 TEST_F(DemoDisc, TwoRunsWriteTheSameTree) {
     const auto first = Tree(Shared());
     const auto second = Tree(Make("second"));
@@ -347,7 +332,7 @@ TEST_F(DemoDisc, EveryRosterCharacterIsAssembledFromItsOwnArchives) {
 // disc's loose copies gone they are still read while it is open, and not
 // once it is closed.
 TEST_F(DemoDisc, TheCutsceneScriptsAreReadFromTheScriptArchive) {
-    const fs::path& disc = Shared();
+    const fs::path disc = CopyOfShared("disc");
     fs::remove_all(disc / "data/igcdb");
     RunOnDisc(disc, [] {
         {

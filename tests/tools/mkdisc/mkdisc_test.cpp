@@ -67,11 +67,12 @@ protected:
     Mkdisc() : TempFolderTest("mkdisc") {}
 };
 
+// Read from the build tree's disc, which the mkdisc program wrote from
+// content/ (DemoDisc.TwoRunsWriteTheSameTree writes the same tree here).
 TEST_F(Mkdisc, TheContentExamplesBecomeAnArchiveAndAPackedFile) {
     const fs::path content = ENCORE_CONTENT_DIR;
-    const fs::path disc = mFolder / "disc";
-    const Result made = RunMkdisc(content, disc);
-    ASSERT_EQ(made.code, 0) << made.err;
+    const fs::path disc = ENCORE_DEMO_DISC;
+    ASSERT_TRUE(fs::is_directory(disc)) << disc;
 
     const fs::path source = content / "data/test/sample.big";
     const fs::path archive = disc / "data/test/sample.big";
