@@ -27,6 +27,8 @@ std::atomic<TakeOver> gTakeOver{TakeOver::AfterSpin};
 // Jobs whose rows a thread behind shared, with the producer or a thread
 // out of work, since the process started (every pool of threads).
 std::atomic<uint64_t> gSplitJobs{0};
+// For tests and benchmarks: every thread sets each triangle up again.
+std::atomic<bool> gSetUpPerThread{false};
 
 struct SharedPool {
     std::mutex mutex;  // guards `workers` being replaced
@@ -59,6 +61,14 @@ int UsableCores() {
     }
 #endif
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void UseSetUpPerThread(bool again) {
+    gSetUpPerThread.store(again, std::memory_order_relaxed);
+}
+
+bool SetUpPerThread() {
+    return gSetUpPerThread.load(std::memory_order_relaxed);
 }
 
 void SetRasterThreads(int count) {
@@ -396,7 +406,13 @@ void RasterWorkers::ShadeJobs(PixelShader& shader, uint64_t from, uint64_t to, i
             job.task->run(job.task->context, index, threads());
         } else if (BandMeetsRows(job.top, job.bottom, kBandShift, bands, band)) {
             shader.Bind(*job.draw);
-            shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, bands, band);
+            TriangleSetup setup;
+            if (job.Setup(setup)) {
+                shader.ShadeSetUp(setup, *job.efb, kBandShift, bands, band);
+            } else {
+                shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, bands,
+                                     band);
+            }
         }
     }
 }
@@ -562,8 +578,8 @@ namespace {
 // for tasks, triangles already counted and triangles set-up drops.
 bool CountedSetUp(const RasterJob& job, TriangleSetup& setup) {
     return job.task == nullptr && job.count &&
-           SetUpTriangle(job.v[0], job.v[1], job.v[2], job.draw->bounds, setup,
-                         job.draw->pixel.antiAlias);
+           (job.Setup(setup) || SetUpTriangle(job.v[0], job.v[1], job.v[2], job.draw->bounds, setup,
+                                              job.draw->pixel.antiAlias));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "gx/draw_state.h"
 #include "gx/efb.h"
 #include "gx/pixel_shader.h"
+#include "gx/rasterizer.h"
 
 namespace gx {
 
@@ -28,6 +29,12 @@ namespace gx {
 // kMaxDefaultRasterThreads).
 // The output never depends on it. Takes effect at the next command run.
 void SetRasterThreads(int count);
+// The threads set every triangle up again from its vertices, once to count
+// its pixels and once to shade them, instead of taking the producer's
+// set-up from the job (the way before; for the tests and the benchmarks
+// that compare the two).
+void UseSetUpPerThread(bool again);
+bool SetUpPerThread();
 int RasterThreads();
 constexpr int kMaxDefaultRasterThreads = 8;
 // The cores the process may run on (its affinity), at least 1.
@@ -53,6 +60,25 @@ struct RasterJob {
     // The triangle's covered pixels are still to be counted: each thread
     // counts its share of the rows (CountingBand) before it shades.
     bool count = false;
+    // The producer's set-up of the triangle (`top` and `bottom` are its
+    // rows), made once for every thread that counts or shades it. Its
+    // vertex pointers are the producer's: Setup() points them at `v`, in
+    // the order the set-up put them (`swapped`: v[1] and v[2] exchanged to
+    // turn the triangle counter-clockwise).
+    TriangleSetup setup;
+    bool swapped = false;
+    bool hasSetup = false;
+    // The set-up with its vertices in this job (false: set it up again).
+    bool Setup(TriangleSetup& out) const {
+        if (!hasSetup) {
+            return false;
+        }
+        out = setup;
+        out.v[0] = &v[0];
+        out.v[1] = &v[swapped ? 2 : 1];
+        out.v[2] = &v[swapped ? 1 : 2];
+        return true;
+    }
 };
 
 // Whether band `band` of `count` (bands of 1 << `shift` rows dealt out in
