@@ -29,6 +29,8 @@ std::atomic<TakeOver> gTakeOver{TakeOver::AfterSpin};
 std::atomic<uint64_t> gSplitJobs{0};
 // For tests and benchmarks: every thread sets each triangle up again.
 std::atomic<bool> gSetUpPerThread{false};
+// For tests and benchmarks: a full ring only waits for the slowest thread.
+std::atomic<bool> gRingWaitOnly{false};
 
 struct SharedPool {
     std::mutex mutex;  // guards `workers` being replaced
@@ -65,6 +67,10 @@ int UsableCores() {
 
 void UseSetUpPerThread(bool again) {
     gSetUpPerThread.store(again, std::memory_order_relaxed);
+}
+
+void UseRingWaitOnly(bool wait) {
+    gRingWaitOnly.store(wait, std::memory_order_relaxed);
 }
 
 bool SetUpPerThread() {
@@ -226,6 +232,7 @@ RasterWorkers::Waits RasterWorkers::waits() const {
     w.finishWaits = finishWaits_.load(std::memory_order_relaxed);
     w.countWaits = countWaits_.load(std::memory_order_relaxed);
     w.sleeps = sleeps_.load(std::memory_order_relaxed);
+    w.wakes = wakes_.load(std::memory_order_relaxed);
     w.takenJobs = takenJobs_.load(std::memory_order_relaxed);
     w.splitJobs = gSplitJobs.load(std::memory_order_relaxed);
     return w;
@@ -271,14 +278,60 @@ RasterJob& RasterWorkers::NextJob() {
         slowestSeen_ = Slowest();
         if (submitted_ - slowestSeen_ >= kCapacity) {
             // The ring is full: wait for the slowest to free the slot (it
-            // may need the jobs queued so far).
+            // may need the jobs queued so far), taking a share of its rows
+            // meanwhile.
             Publish();
+            ShareWithThreadsBehind();
             WaitProducer([this] { return submitted_ - Slowest() < kCapacity; }, ringFullNs_,
                          ringFullWaits_);
             slowestSeen_ = Slowest();
         }
     }
     return ring_[submitted_ % kCapacity];
+}
+
+void RasterWorkers::ShareWithThreadsBehind() {
+    // A thread whose rows hold more of the work (or that gets less of a
+    // core on a loaded machine) falls a ring behind while the others go
+    // idle, and the producer would then wait for it job by job: it shares
+    // that thread's rows instead, as at a wait for every job.
+    if (gRingWaitOnly.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const uint64_t need = submitted_ + 1 - kCapacity;  // every thread's `done` must reach it
+    const auto free = [this, need] { return Slowest() >= need; };
+    const TakeOver takeOver = gTakeOver.load(std::memory_order_relaxed);
+    const int spins = takeOver == TakeOver::AtOnce ? 0 : kFinishSpins;
+    for (int spin = 0; spin < spins; ++spin) {
+        if (free()) {
+            return;
+        }
+        Spin(spin);
+    }
+    const int64_t start = NowNs();
+    while (!free()) {
+        // The thread holding the ring up that has claimed the fewest jobs;
+        // one whose jobs are all claimed (shared already) is waited for.
+        int furthest = -1;
+        uint64_t least = submitted_;
+        for (int i = 0; i < threads(); ++i) {
+            const Worker& worker = *workers_[static_cast<size_t>(i)];
+            const uint64_t claim = worker.shadeClaim.load();
+            if (worker.done.load() >= need ||
+                (takeOver == TakeOver::ThreadsOnly && worker.asleep.load() == 0)) {
+                continue;
+            }
+            if (claim < least) {
+                least = claim;
+                furthest = i;
+            }
+        }
+        if (furthest < 0) {
+            break;
+        }
+        ShadeFor(furthest);
+    }
+    ringFullNs_.fetch_add(NowNs() - start, std::memory_order_relaxed);
 }
 
 void RasterWorkers::Queue() {
@@ -320,6 +373,7 @@ void RasterWorkers::WakeFor(const RasterJob& job) {
             // Once per sleep: the thread takes every job published by the
             // time it runs, so the jobs until then need no wake of their own.
             if (worker.asleep.exchange(0) != 0) {
+                wakes_.fetch_add(1, std::memory_order_relaxed);
                 WakeSleeper(worker.asleep);
             }
         }

@@ -35,6 +35,9 @@ void SetRasterThreads(int count);
 // that compare the two).
 void UseSetUpPerThread(bool again);
 bool SetUpPerThread();
+// At a full ring the producer waits for the slowest thread without sharing
+// its rows (the way before; for the tests and the benchmarks).
+void UseRingWaitOnly(bool wait);
 int RasterThreads();
 constexpr int kMaxDefaultRasterThreads = 8;
 // The cores the process may run on (its affinity), at least 1.
@@ -144,6 +147,7 @@ public:
         uint64_t finishWaits = 0;
         uint64_t countWaits = 0;
         uint64_t sleeps = 0;     // waits of the producer that slept
+        uint64_t wakes = 0;      // threads the producer woke
         uint64_t takenJobs = 0;  // jobs the producer ran for a thread still behind
         // Jobs whose rows a thread behind shared, with the producer (some of
         // `takenJobs`) or a thread out of work (every pool's, since the
@@ -203,6 +207,9 @@ private:
     // Producer only: claims and counts every job's pixels not yet claimed
     // by a thread and waits for the threads' counts under way.
     void CountAll();
+    // Producer only, at a full ring: shares the rows of the threads holding
+    // it up (ShadeFor) until the next slot is free or they are all shared.
+    void ShareWithThreadsBehind();
     // Producer only: shades the jobs thread `index` has not yet taken, for
     // its rows (half of them when the thread is awake to shade the others).
     void ShadeFor(int index);
@@ -267,6 +274,7 @@ private:
     std::atomic<uint64_t> finishWaits_{0};
     std::atomic<uint64_t> countWaits_{0};
     std::atomic<uint64_t> sleeps_{0};
+    std::atomic<uint64_t> wakes_{0};
     std::atomic<uint64_t> takenJobs_{0};
     std::mutex mutex_;
     std::condition_variable done_;  // a worker made progress

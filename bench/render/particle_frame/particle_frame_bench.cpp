@@ -117,9 +117,11 @@ void SetUpFlame(cDynamicColourEmitter& flame, int texture) {
 }
 
 // The host GX's forms before the last passes on the particles: every raster
-// thread set each triangle up again, once to count and once to shade.
+// thread set each triangle up again, once to count and once to shade, and
+// the producer at a full ring waited for the slowest thread job by job.
 void SetGxPathsBefore(bool before) {
     gx::UseSetUpPerThread(before);
+    gx::UseRingWaitOnly(before);
 }
 
 void ParticleFrame(benchmark::State& state) {
@@ -146,6 +148,7 @@ void ParticleFrame(benchmark::State& state) {
     double countMs = 0;
     double countWaits = 0;
     double sleeps = 0;
+    double wakes = 0;
     double idleMs = 0;
     uint32_t refused = 0;
     int flameParticles = 0;
@@ -261,6 +264,7 @@ void ParticleFrame(benchmark::State& state) {
                 countMs += 1000.0 * (waitsAfter.countSeconds - waitsBefore.countSeconds);
                 countWaits += static_cast<double>(waitsAfter.countWaits - waitsBefore.countWaits);
                 sleeps += static_cast<double>(waitsAfter.sleeps - waitsBefore.sleeps);
+                wakes += static_cast<double>(waitsAfter.wakes - waitsBefore.wakes);
                 for (int i = 0; i < waitsAfter.threads; ++i) {
                     idleMs += 1000.0 * (waitsAfter.idleSeconds[i] - waitsBefore.idleSeconds[i]) /
                               waitsAfter.threads;
@@ -303,6 +307,7 @@ void ParticleFrame(benchmark::State& state) {
         state.counters["wait_count_ms"] = countMs / frames;
         state.counters["count_waits"] = countWaits / frames;
         state.counters["producer_sleeps"] = sleeps / frames;
+        state.counters["thread_wakes"] = wakes / frames;
         state.counters["thread_idle_ms"] = idleMs / frames;
     }
     state.counters["frame_ms_with_particles_before"] = perFrame(withParticles[1], framesWith[1]);
