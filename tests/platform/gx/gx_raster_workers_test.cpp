@@ -134,9 +134,11 @@ struct RingLog {
 
 RingLog gRing;
 
+// Long enough for the producer to fill the ring meanwhile on a loaded
+// machine under the sanitizers.
 void SlowRingShare(void*, int index, int) {
     if (index == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     gRing.slowDone[index].store(1);
 }
