@@ -98,9 +98,14 @@ void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, co
                                 Efb& efb, int bandShift, int bandCount, int band) {
     TriangleSetup setup;
     const DrawState& d = *draw_;
-    if (!SetUpTriangle(a, b, c, d.bounds, setup, d.pixel.antiAlias)) {
-        return;
+    if (SetUpTriangle(a, b, c, d.bounds, setup, d.pixel.antiAlias)) {
+        ShadeSetUp(setup, efb, bandShift, bandCount, band);
     }
+}
+
+void PixelShader::ShadeSetUp(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
+                             int band) {
+    const DrawState& d = *draw_;
     if (d.pixel.antiAlias) {
         if (reference_) {
             ShadeSampledTriangle(setup, efb, bandShift, bandCount, band);

@@ -36,6 +36,9 @@ public:
     // Shades the rows of one band (see RasterizeRows) of a triangle.
     void ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                        Efb& efb, int bandShift, int bandCount, int band);
+    // The same for a triangle set up already (SetUpTriangle with the bound
+    // draw's bounds and format).
+    void ShadeSetUp(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band);
 
 private:
     // The TEV's colour for a fragment; false when the alpha test rejects it.

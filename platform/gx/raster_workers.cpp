@@ -27,6 +27,10 @@ std::atomic<TakeOver> gTakeOver{TakeOver::AfterSpin};
 // Jobs whose rows a thread behind shared, with the producer or a thread
 // out of work, since the process started (every pool of threads).
 std::atomic<uint64_t> gSplitJobs{0};
+// For tests and benchmarks: every thread sets each triangle up again.
+std::atomic<bool> gSetUpPerThread{false};
+// For tests and benchmarks: a full ring only waits for the slowest thread.
+std::atomic<bool> gRingWaitOnly{false};
 
 struct SharedPool {
     std::mutex mutex;  // guards `workers` being replaced
@@ -59,6 +63,18 @@ int UsableCores() {
     }
 #endif
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void UseSetUpPerThread(bool again) {
+    gSetUpPerThread.store(again, std::memory_order_relaxed);
+}
+
+void UseRingWaitOnly(bool wait) {
+    gRingWaitOnly.store(wait, std::memory_order_relaxed);
+}
+
+bool SetUpPerThread() {
+    return gSetUpPerThread.load(std::memory_order_relaxed);
 }
 
 void SetRasterThreads(int count) {
@@ -216,6 +232,7 @@ RasterWorkers::Waits RasterWorkers::waits() const {
     w.finishWaits = finishWaits_.load(std::memory_order_relaxed);
     w.countWaits = countWaits_.load(std::memory_order_relaxed);
     w.sleeps = sleeps_.load(std::memory_order_relaxed);
+    w.wakes = wakes_.load(std::memory_order_relaxed);
     w.takenJobs = takenJobs_.load(std::memory_order_relaxed);
     w.splitJobs = gSplitJobs.load(std::memory_order_relaxed);
     return w;
@@ -261,14 +278,60 @@ RasterJob& RasterWorkers::NextJob() {
         slowestSeen_ = Slowest();
         if (submitted_ - slowestSeen_ >= kCapacity) {
             // The ring is full: wait for the slowest to free the slot (it
-            // may need the jobs queued so far).
+            // may need the jobs queued so far), taking a share of its rows
+            // meanwhile.
             Publish();
+            ShareWithThreadsBehind();
             WaitProducer([this] { return submitted_ - Slowest() < kCapacity; }, ringFullNs_,
                          ringFullWaits_);
             slowestSeen_ = Slowest();
         }
     }
     return ring_[submitted_ % kCapacity];
+}
+
+void RasterWorkers::ShareWithThreadsBehind() {
+    // A thread whose rows hold more of the work (or that gets less of a
+    // core on a loaded machine) falls a ring behind while the others go
+    // idle, and the producer would then wait for it job by job: it shares
+    // that thread's rows instead, as at a wait for every job.
+    if (gRingWaitOnly.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const uint64_t need = submitted_ + 1 - kCapacity;  // every thread's `done` must reach it
+    const auto free = [this, need] { return Slowest() >= need; };
+    const TakeOver takeOver = gTakeOver.load(std::memory_order_relaxed);
+    const int spins = takeOver == TakeOver::AtOnce ? 0 : kFinishSpins;
+    for (int spin = 0; spin < spins; ++spin) {
+        if (free()) {
+            return;
+        }
+        Spin(spin);
+    }
+    const int64_t start = NowNs();
+    while (!free()) {
+        // The thread holding the ring up that has claimed the fewest jobs;
+        // one whose jobs are all claimed (shared already) is waited for.
+        int furthest = -1;
+        uint64_t least = submitted_;
+        for (int i = 0; i < threads(); ++i) {
+            const Worker& worker = *workers_[static_cast<size_t>(i)];
+            const uint64_t claim = worker.shadeClaim.load();
+            if (worker.done.load() >= need ||
+                (takeOver == TakeOver::ThreadsOnly && worker.asleep.load() == 0)) {
+                continue;
+            }
+            if (claim < least) {
+                least = claim;
+                furthest = i;
+            }
+        }
+        if (furthest < 0) {
+            break;
+        }
+        ShadeFor(furthest);
+    }
+    ringFullNs_.fetch_add(NowNs() - start, std::memory_order_relaxed);
 }
 
 void RasterWorkers::Queue() {
@@ -310,6 +373,7 @@ void RasterWorkers::WakeFor(const RasterJob& job) {
             // Once per sleep: the thread takes every job published by the
             // time it runs, so the jobs until then need no wake of their own.
             if (worker.asleep.exchange(0) != 0) {
+                wakes_.fetch_add(1, std::memory_order_relaxed);
                 WakeSleeper(worker.asleep);
             }
         }
@@ -396,7 +460,13 @@ void RasterWorkers::ShadeJobs(PixelShader& shader, uint64_t from, uint64_t to, i
             job.task->run(job.task->context, index, threads());
         } else if (BandMeetsRows(job.top, job.bottom, kBandShift, bands, band)) {
             shader.Bind(*job.draw);
-            shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, bands, band);
+            TriangleSetup setup;
+            if (job.Setup(setup)) {
+                shader.ShadeSetUp(setup, *job.efb, kBandShift, bands, band);
+            } else {
+                shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, bands,
+                                     band);
+            }
         }
     }
 }
@@ -562,8 +632,8 @@ namespace {
 // for tasks, triangles already counted and triangles set-up drops.
 bool CountedSetUp(const RasterJob& job, TriangleSetup& setup) {
     return job.task == nullptr && job.count &&
-           SetUpTriangle(job.v[0], job.v[1], job.v[2], job.draw->bounds, setup,
-                         job.draw->pixel.antiAlias);
+           (job.Setup(setup) || SetUpTriangle(job.v[0], job.v[1], job.v[2], job.draw->bounds, setup,
+                                              job.draw->pixel.antiAlias));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "gx/draw_state.h"
 #include "gx/efb.h"
 #include "gx/pixel_shader.h"
+#include "gx/rasterizer.h"
 
 namespace gx {
 
@@ -28,6 +29,15 @@ namespace gx {
 // kMaxDefaultRasterThreads).
 // The output never depends on it. Takes effect at the next command run.
 void SetRasterThreads(int count);
+// The threads set every triangle up again from its vertices, once to count
+// its pixels and once to shade them, instead of taking the producer's
+// set-up from the job (the way before; for the tests and the benchmarks
+// that compare the two).
+void UseSetUpPerThread(bool again);
+bool SetUpPerThread();
+// At a full ring the producer waits for the slowest thread without sharing
+// its rows (the way before; for the tests and the benchmarks).
+void UseRingWaitOnly(bool wait);
 int RasterThreads();
 constexpr int kMaxDefaultRasterThreads = 8;
 // The cores the process may run on (its affinity), at least 1.
@@ -53,6 +63,25 @@ struct RasterJob {
     // The triangle's covered pixels are still to be counted: each thread
     // counts its share of the rows (CountingBand) before it shades.
     bool count = false;
+    // The producer's set-up of the triangle (`top` and `bottom` are its
+    // rows), made once for every thread that counts or shades it. Its
+    // vertex pointers are the producer's: Setup() points them at `v`, in
+    // the order the set-up put them (`swapped`: v[1] and v[2] exchanged to
+    // turn the triangle counter-clockwise).
+    TriangleSetup setup;
+    bool swapped = false;
+    bool hasSetup = false;
+    // The set-up with its vertices in this job (false: set it up again).
+    bool Setup(TriangleSetup& out) const {
+        if (!hasSetup) {
+            return false;
+        }
+        out = setup;
+        out.v[0] = &v[0];
+        out.v[1] = &v[swapped ? 2 : 1];
+        out.v[2] = &v[swapped ? 1 : 2];
+        return true;
+    }
 };
 
 // Whether band `band` of `count` (bands of 1 << `shift` rows dealt out in
@@ -118,6 +147,7 @@ public:
         uint64_t finishWaits = 0;
         uint64_t countWaits = 0;
         uint64_t sleeps = 0;     // waits of the producer that slept
+        uint64_t wakes = 0;      // threads the producer woke
         uint64_t takenJobs = 0;  // jobs the producer ran for a thread still behind
         // Jobs whose rows a thread behind shared, with the producer (some of
         // `takenJobs`) or a thread out of work (every pool's, since the
@@ -177,6 +207,9 @@ private:
     // Producer only: claims and counts every job's pixels not yet claimed
     // by a thread and waits for the threads' counts under way.
     void CountAll();
+    // Producer only, at a full ring: shares the rows of the threads holding
+    // it up (ShadeFor) until the next slot is free or they are all shared.
+    void ShareWithThreadsBehind();
     // Producer only: shades the jobs thread `index` has not yet taken, for
     // its rows (half of them when the thread is awake to shade the others).
     void ShadeFor(int index);
@@ -241,6 +274,7 @@ private:
     std::atomic<uint64_t> finishWaits_{0};
     std::atomic<uint64_t> countWaits_{0};
     std::atomic<uint64_t> sleeps_{0};
+    std::atomic<uint64_t> wakes_{0};
     std::atomic<uint64_t> takenJobs_{0};
     std::mutex mutex_;
     std::condition_variable done_;  // a worker made progress

@@ -361,6 +361,9 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
         job.top = setup.y0;
         job.bottom = setup.y1;
         job.count = true;
+        job.setup = setup;
+        job.swapped = setup.v[1] == &c;
+        job.hasSetup = !SetUpPerThread();
         workers_->Queue();
         return;
     }
@@ -373,7 +376,11 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
         return;
     }
     shader_.Bind(*draw_);
-    shader_.ShadeTriangle(a, b, c, efb_, 0, 1, 0);
+    if (SetUpPerThread()) {
+        shader_.ShadeTriangle(a, b, c, efb_, 0, 1, 0);
+    } else {
+        shader_.ShadeSetUp(setup, efb_, 0, 1, 0);
+    }
 }
 
 void Renderer::DrawTriangles(TriangleOrder order, const ClipVertex* vertices, uint32_t count) {

@@ -8,6 +8,9 @@
 // own calls. The frame without them is the peer; the counters give the
 // effects' share of the frame with them, the part of it spent updating and
 // queueing, and their milliseconds against the 16.7 ms of a 60 Hz frame.
+// Each iteration draws the pair again with the host GX's paths of before
+// (`SetGxPathsBefore`), so the effects' cost now over before is a ratio from
+// the same binary and the same stretch of the machine's load.
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +82,14 @@ public:
 using MakeFrameEffects = std::function<std::unique_ptr<FrameEffects>(
     cNGCGraphicsMan& man, Characters& cast, std::string& error)>;
 
+// The host GX's forms before the last passes: every raster thread set each
+// triangle up again, once to count and once to shade, and the producer at a
+// full ring waited for the slowest thread job by job.
+inline void SetGxPathsBefore(bool before) {
+    gx::UseSetUpPerThread(before);
+    gx::UseRingWaitOnly(before);
+}
+
 inline void WaitRenderIdle(cNGCGraphicsMan& man) {
     while (!man.IsRenderIdle()) {
         VIWaitForRetrace();
@@ -92,6 +103,8 @@ inline void MeasureEffectsFrame(benchmark::State& state, const MakeFrameEffects&
     config.watchdogSeconds = 0;
     double plainSeconds = 0;
     double effectSeconds = 0;
+    double plainBeforeSeconds = 0;
+    double effectBeforeSeconds = 0;
     double effectQueueSeconds = 0;
     uint32_t refused = 0;
     std::string error;
@@ -120,7 +133,10 @@ inline void MeasureEffectsFrame(benchmark::State& state, const MakeFrameEffects&
         parts.cast = cast.get();
         parts.texture = texture;
         for (auto _ : state) {
-            for (const bool withEffects : {false, true}) {
+            for (const int pass : {0, 1, 2, 3}) {
+                const bool withEffects = (pass & 1) != 0;
+                const bool before = pass >= 2;
+                SetGxPathsBefore(before);
                 while (!man->IsRenderReady()) {
                     VIWaitForRetrace();
                 }
@@ -130,13 +146,21 @@ inline void MeasureEffectsFrame(benchmark::State& state, const MakeFrameEffects&
                     const auto queueStart = Clock::now();
                     man->SetView(CameraView());
                     effects->queue(*man);
-                    effectQueueSeconds += Seconds(queueStart, Clock::now());
+                    if (!before) {
+                        effectQueueSeconds += Seconds(queueStart, Clock::now());
+                    }
                 }
                 man->DrawFrame();
                 WaitRenderIdle(*man);
-                (withEffects ? effectSeconds : plainSeconds) += Seconds(start, Clock::now());
+                const double seconds = Seconds(start, Clock::now());
+                if (before) {
+                    (withEffects ? effectBeforeSeconds : plainBeforeSeconds) += seconds;
+                } else {
+                    (withEffects ? effectSeconds : plainSeconds) += seconds;
+                }
             }
         }
+        SetGxPathsBefore(false);
         refused = tDeferredElement::mListRefused + gDeferMan.mLayerRefused +
                   tDeferredElement::mPoolRefused;
         effects.reset();
@@ -163,6 +187,11 @@ inline void MeasureEffectsFrame(benchmark::State& state, const MakeFrameEffects&
     // Of the 16.7 ms a frame of a 60-frame second allows.
     state.counters["effects_of_60hz_frame"] = effectsMs / (1000.0 / 60.0);
     state.counters["frame_with_effects_of_60hz_frame"] = perFrame(effectSeconds) / (1000.0 / 60.0);
+    const double effectsBeforeMs = perFrame(effectBeforeSeconds - plainBeforeSeconds);
+    state.counters["frame_with_effects_before_ms"] = perFrame(effectBeforeSeconds);
+    state.counters["effects_before_ms"] = effectsBeforeMs;
+    state.counters["effects_now_over_before"] =
+        effectsBeforeMs > 0 ? effectsMs / effectsBeforeMs : 0.0;
     state.counters["refused"] = refused;
 }
 

@@ -7,7 +7,10 @@
 // the two dynamic flame emitters of a dancer on fire (one at each Kit).
 // Frames with and without the particles alternate; the difference is the
 // particles' cost, reported as their share of the frame with them and of
-// the 16.7 ms a 60-frame second allows.
+// the 16.7 ms a 60-frame second allows. Every other pair of frames is drawn
+// with the host GX's paths of before (`SetGxPathsBefore`), so the ratio of
+// the particles' cost now over before comes from the same binary and the
+// same stretch of the machine's load.
 
 #include <benchmark/benchmark.h>
 
@@ -113,6 +116,14 @@ void SetUpFlame(cDynamicColourEmitter& flame, int texture) {
     flame.useAlphaThreshold = 1;
 }
 
+// The host GX's forms before the last passes on the particles: every raster
+// thread set each triangle up again, once to count and once to shade, and
+// the producer at a full ring waited for the slowest thread job by job.
+void SetGxPathsBefore(bool before) {
+    gx::UseSetUpPerThread(before);
+    gx::UseRingWaitOnly(before);
+}
+
 void ParticleFrame(benchmark::State& state) {
     // The game's own raster threads.
     gx::SetRasterThreads(0);
@@ -127,10 +138,18 @@ void ParticleFrame(benchmark::State& state) {
     }
     host::MachineConfig config;
     config.watchdogSeconds = 0;
-    double withParticles = 0;
-    double without = 0;
-    int framesWith = 0;
-    int framesWithout = 0;
+    // Indexed by the paths: 0 now, 1 before.
+    double withParticles[2] = {};
+    double without[2] = {};
+    int framesWith[2] = {};
+    int framesWithout[2] = {};
+    double ringFullMs = 0;
+    double finishMs = 0;
+    double countMs = 0;
+    double countWaits = 0;
+    double sleeps = 0;
+    double wakes = 0;
+    double idleMs = 0;
     uint32_t refused = 0;
     int flameParticles = 0;
     bool built = true;
@@ -166,11 +185,14 @@ void ParticleFrame(benchmark::State& state) {
         }
         tAnimModelRenderPart records[cAnimModel::kMaxRenderParts];
         bool particles = true;
+        int paths = 0;
         for (auto _ : state) {
             if (!built) {
                 break;
             }
+            SetGxPathsBefore(paths == 1);
             const auto start = Clock::now();
+            const gx::RasterWorkers::Waits waitsBefore = gx::RasterWorkerWaits();
             while (!man->IsRenderReady()) {
                 VIWaitForRetrace();
             }
@@ -233,15 +255,32 @@ void ParticleFrame(benchmark::State& state) {
                 VIWaitForRetrace();
             }
             const double frame = Seconds(start, Clock::now());
+            const gx::RasterWorkers::Waits waitsAfter = gx::RasterWorkerWaits();
+            if (particles && paths == 0 && waitsAfter.threads == waitsBefore.threads) {
+                // The producer's waits for the raster threads in the frame
+                // with the particles, by kind, and each thread's idle time.
+                ringFullMs += 1000.0 * (waitsAfter.ringFullSeconds - waitsBefore.ringFullSeconds);
+                finishMs += 1000.0 * (waitsAfter.finishSeconds - waitsBefore.finishSeconds);
+                countMs += 1000.0 * (waitsAfter.countSeconds - waitsBefore.countSeconds);
+                countWaits += static_cast<double>(waitsAfter.countWaits - waitsBefore.countWaits);
+                sleeps += static_cast<double>(waitsAfter.sleeps - waitsBefore.sleeps);
+                wakes += static_cast<double>(waitsAfter.wakes - waitsBefore.wakes);
+                for (int i = 0; i < waitsAfter.threads; ++i) {
+                    idleMs += 1000.0 * (waitsAfter.idleSeconds[i] - waitsBefore.idleSeconds[i]) /
+                              waitsAfter.threads;
+                }
+            }
             if (particles) {
-                withParticles += frame;
-                ++framesWith;
+                withParticles[paths] += frame;
+                ++framesWith[paths];
             } else {
-                without += frame;
-                ++framesWithout;
+                without[paths] += frame;
+                ++framesWithout[paths];
+                paths = 1 - paths;
             }
             particles = !particles;
         }
+        SetGxPathsBefore(false);
         refused = tDeferredElement::mListRefused + gDeferMan.mLayerRefused +
                   tDeferredElement::mPoolRefused;
         cast.reset();
@@ -253,9 +292,28 @@ void ParticleFrame(benchmark::State& state) {
         state.SkipWithError("Kit's figure did not build");
         return;
     }
-    const double withMs = framesWith > 0 ? 1000.0 * withParticles / framesWith : 0;
-    const double withoutMs = framesWithout > 0 ? 1000.0 * without / framesWithout : 0;
+    const auto perFrame = [](double seconds, int frames) {
+        return frames > 0 ? 1000.0 * seconds / frames : 0.0;
+    };
+    const double withMs = perFrame(withParticles[0], framesWith[0]);
+    const double withoutMs = perFrame(without[0], framesWithout[0]);
     const double particlesMs = withMs - withoutMs;
+    const double particlesBeforeMs =
+        perFrame(withParticles[1], framesWith[1]) - perFrame(without[1], framesWithout[1]);
+    if (framesWith[0] > 0) {
+        const double frames = framesWith[0];
+        state.counters["wait_ring_full_ms"] = ringFullMs / frames;
+        state.counters["wait_finish_ms"] = finishMs / frames;
+        state.counters["wait_count_ms"] = countMs / frames;
+        state.counters["count_waits"] = countWaits / frames;
+        state.counters["producer_sleeps"] = sleeps / frames;
+        state.counters["thread_wakes"] = wakes / frames;
+        state.counters["thread_idle_ms"] = idleMs / frames;
+    }
+    state.counters["frame_ms_with_particles_before"] = perFrame(withParticles[1], framesWith[1]);
+    state.counters["particles_ms_before"] = particlesBeforeMs;
+    state.counters["particles_now_over_before"] =
+        particlesBeforeMs > 0 ? particlesMs / particlesBeforeMs : 0;
     state.counters["frame_ms_with_particles"] = withMs;
     state.counters["frame_ms_without"] = withoutMs;
     state.counters["particles_ms"] = particlesMs;

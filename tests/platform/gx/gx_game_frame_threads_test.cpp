@@ -143,6 +143,9 @@ TEST(GxGameFrameThreads, EveryThreadCountDrawsTheBytesOfOne) {
             // job: with `AtOnce` the game's thread at every such wait, with
             // `ThreadsOnly` the threads out of work alone.
             gx::TakeOver takeOver = gx::TakeOver::AfterSpin;
+            // Every thread sets each triangle up again from its vertices
+            // (the way before the producer's set-up rode in the job).
+            bool setUpPerThread = false;
         };
         for (const Case& c :
              {Case{2, Shading::AfterEachRun}, Case{3, Shading::AfterEachRun},
@@ -154,20 +157,25 @@ TEST(GxGameFrameThreads, EveryThreadCountDrawsTheBytesOfOne) {
               Case{2, Shading::AfterEachRun, Stream::Inline, gx::TakeOver::AtOnce},
               Case{4, Shading::AfterEachRun, Stream::Inline, gx::TakeOver::AtOnce},
               Case{3, Shading::AfterEachRun, Stream::Inline, gx::TakeOver::ThreadsOnly},
-              Case{4, Shading::AfterEachRun, Stream::Inline, gx::TakeOver::ThreadsOnly}}) {
+              Case{4, Shading::AfterEachRun, Stream::Inline, gx::TakeOver::ThreadsOnly},
+              Case{1, Shading::AfterEachRun, Stream::Inline, gx::TakeOver::AfterSpin, true},
+              Case{4, Shading::AfterEachRun, Stream::Inline, gx::TakeOver::AfterSpin, true}}) {
             const int threads = c.threads;
             SCOPED_TRACE(std::to_string(threads) + " raster threads" +
                          (c.shading == Shading::BesideCpu ? ", shading beside the CPU" : "") +
                          (c.stream == Stream::BesideCpu ? ", stream beside the CPU" : "") +
                          (c.takeOver == gx::TakeOver::AtOnce        ? ", taken over at once"
                           : c.takeOver == gx::TakeOver::ThreadsOnly ? ", shared by threads only"
-                                                                    : ""));
+                                                                    : "") +
+                         (c.setUpPerThread ? ", set up again by every thread" : ""));
             gx::SetTakeOver(c.takeOver);
+            gx::UseSetUpPerThread(c.setUpPerThread);
             const uint64_t splitBefore = gx::RasterWorkerWaits().splitJobs;
             const FrameOutput many =
                 DrawGameFrames(threads, antiAliased, 3, font, c.shading, c.stream);
             const uint64_t split = gx::RasterWorkerWaits().splitJobs - splitBefore;
             gx::SetTakeOver(gx::TakeOver::AfterSpin);
+            gx::UseSetUpPerThread(false);
             ASSERT_TRUE(many.built);
             if (c.takeOver != gx::TakeOver::AfterSpin) {
                 // Rows of a thread behind were shared.

@@ -121,6 +121,74 @@ TEST(GxRasterWorkers, ProducerTakesOverAThreadBehindInOrder) {
     }
 }
 
+// Thread 0 stuck in a slow share while more jobs come than the ring holds:
+// at the full ring the producer runs thread 0's shares of the later jobs
+// itself (each once, in order) instead of waiting job by job; waiting only
+// (the way before) it takes none until the last wait for every job.
+struct RingLog {
+    static constexpr int kThreads = 3;
+    std::atomic<int> slowDone[kThreads] = {};
+    std::atomic<int> runs[kThreads] = {};
+    std::atomic<bool> outOfOrder{false};
+};
+
+RingLog gRing;
+
+// Long enough for the producer to fill the ring meanwhile on a loaded
+// machine under the sanitizers.
+void SlowRingShare(void*, int index, int) {
+    if (index == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    gRing.slowDone[index].store(1);
+}
+
+void LaterRingShare(void*, int index, int) {
+    if (gRing.slowDone[index].load() == 0) {
+        gRing.outOfOrder.store(true);
+    }
+    gRing.runs[index].fetch_add(1);
+}
+
+TEST(GxRasterWorkers, FullRingSharesTheThreadBehind) {
+    for (const bool waitOnly : {false, true}) {
+        SCOPED_TRACE(waitOnly ? "waiting only" : "sharing");
+        for (int i = 0; i < RingLog::kThreads; ++i) {
+            gRing.slowDone[i].store(0);
+            gRing.runs[i].store(0);
+        }
+        gRing.outOfOrder.store(false);
+        UseRingWaitOnly(waitOnly);
+        RasterWorkers workers(RingLog::kThreads);
+        const RasterTask slow{&SlowRingShare, nullptr};
+        const RasterTask later{&LaterRingShare, nullptr};
+        RasterJob job;
+        job.task = &slow;
+        workers.Submit(job);
+        constexpr int kLater = 3000;  // about three rings
+        job.task = &later;
+        for (int n = 0; n < kLater; ++n) {
+            workers.Submit(job);
+        }
+        const uint64_t takenBeforeFinish = workers.waits().takenJobs;
+        workers.Finish();
+        UseRingWaitOnly(false);
+        for (int i = 0; i < RingLog::kThreads; ++i) {
+            EXPECT_EQ(gRing.runs[i].load(), kLater) << "thread " << i;
+        }
+        EXPECT_FALSE(gRing.outOfOrder.load());
+        if (waitOnly) {
+            EXPECT_GT(workers.waits().ringFullWaits, 0u);
+            EXPECT_EQ(takenBeforeFinish, 0u);
+        } else {
+            // Thread 0's shares of the first ring's jobs after its slow one
+            // at least (the ring holds 1,024) ran on the producer while it
+            // filled the ring.
+            EXPECT_GE(takenBeforeFinish, uint64_t{1000});
+        }
+    }
+}
+
 // A task that counts its shares run on each thread.
 struct Runs {
     std::atomic<int> count[4] = {};
