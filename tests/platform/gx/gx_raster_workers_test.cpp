@@ -138,7 +138,7 @@ RingLog gRing;
 // machine under the sanitizers.
 void SlowRingShare(void*, int index, int) {
     if (index == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     gRing.slowDone[index].store(1);
 }
