@@ -267,36 +267,36 @@ void WritePng(const Picture& picture, const fs::path& path) {
     png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr);
 }
 
-// The largest difference of a cell's mean colour channel between two
-// pictures over the same grid.
-double CellDistance(const Picture& a, const Picture& b) {
-    const std::vector<double> ca = a.Cells(16, 12);
-    const std::vector<double> cb = b.Cells(16, 12);
-    double largest = 0.0;
-    for (size_t i = 0; i < ca.size(); ++i) {
-        largest = std::max(largest, std::fabs(ca[i] - cb[i]));
-    }
-    return largest;
-}
+// A grid's cells, columns and rows from first to last.
+struct CellSpan {
+    int firstColumn = 0;
+    int lastColumn = 15;
+    int firstRow = 0;
+    int lastRow = 11;
+};
 
-// The same over the menu panel's cells only: the background's bands above
-// and below it light up on the music's beats, and on a loaded machine the
-// window's last frame and the replay's can fall at different moments of a
-// beat, so the bands say nothing about which screen is up.
-double PanelDistance(const Picture& a, const Picture& b) {
+// The largest difference of a cell's mean colour channel between two
+// pictures over the same 16 x 12 grid, over the cells of `span`.
+double CellDistance(const Picture& a, const Picture& b, const CellSpan& span = {}) {
     const std::vector<double> ca = a.Cells(16, 12);
     const std::vector<double> cb = b.Cells(16, 12);
     double largest = 0.0;
-    for (size_t row = 2; row <= 10; ++row) {
-        for (size_t column = 5; column <= 10; ++column) {
-            for (size_t c = 0; c < 3; ++c) {
-                const size_t i = (row * 16 + column) * 3 + c;
+    for (int row = span.firstRow; row <= span.lastRow; ++row) {
+        for (int column = span.firstColumn; column <= span.lastColumn; ++column) {
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = static_cast<size_t>((row * 16 + column) * 3 + c);
                 largest = std::max(largest, std::fabs(ca[i] - cb[i]));
             }
         }
     }
     return largest;
 }
+
+// The main menu's panel: the background's bands above and below it light up
+// on the music's beats, and on a loaded machine the window's last frame and
+// the replay's can fall at different moments of a beat, so the bands say
+// nothing about which screen is up.
+constexpr CellSpan kMenuPanel{5, 10, 2, 10};
 
 std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
     std::vector<std::string> lines;
@@ -512,8 +512,8 @@ TEST_F(WindowRun, KeysReachTheGameFramesReachTheWindowAndTheRecordingReplaysHead
     Picture replayed;
     ASSERT_TRUE(ReadPng(gameflow_test::ShotFile(replay.folder, kFrames), &replayed));
     WritePng(replayed, fs::path(GRABS_DIR) / "replayed.png");
-    EXPECT_LT(PanelDistance(menu, replayed), 24.0);
-    EXPECT_GT(PanelDistance(title, replayed), 40.0);
+    EXPECT_LT(CellDistance(menu, replayed, kMenuPanel), 24.0);
+    EXPECT_GT(CellDistance(title, replayed, kMenuPanel), 40.0);
 }
 
 }  // namespace
