@@ -71,6 +71,17 @@ struct ShareLog {
     std::atomic<int> slowDone[kThreads] = {};
     std::atomic<int> runs[kThreads] = {};
     std::atomic<bool> outOfOrder{false};
+    // How long thread 0's slow share lasts.
+    std::atomic<int> slowMs{100};
+
+    void Reset(int slowShareMs) {
+        for (int i = 0; i < kThreads; ++i) {
+            slowDone[i].store(0);
+            runs[i].store(0);
+        }
+        outOfOrder.store(false);
+        slowMs.store(slowShareMs);
+    }
 };
 
 ShareLog gLog;
@@ -79,7 +90,7 @@ ShareLog gLog;
 // rest of thread 0's jobs while thread 0 is still in it.
 void SlowShare(void*, int index, int) {
     if (index == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gLog.slowMs.load()));
     }
     gLog.slowDone[index].store(1);
 }
@@ -94,6 +105,7 @@ void LaterShare(void*, int index, int) {
 // Each thread's share of every job runs once, after that thread's share of
 // the jobs before it, whoever runs it.
 TEST(GxRasterWorkers, ProducerTakesOverAThreadBehindInOrder) {
+    gLog.Reset(100);
     RasterWorkers workers(ShareLog::kThreads);
     const RasterWorkers::Waits before = workers.waits();
     const RasterTask slow{&SlowShare, nullptr};
@@ -125,43 +137,16 @@ TEST(GxRasterWorkers, ProducerTakesOverAThreadBehindInOrder) {
 // at the full ring the producer runs thread 0's shares of the later jobs
 // itself (each once, in order) instead of waiting job by job; waiting only
 // (the way before) it takes none until the last wait for every job.
-struct RingLog {
-    static constexpr int kThreads = 3;
-    std::atomic<int> slowDone[kThreads] = {};
-    std::atomic<int> runs[kThreads] = {};
-    std::atomic<bool> outOfOrder{false};
-};
-
-RingLog gRing;
-
-// Long enough for the producer to fill the ring meanwhile on a loaded
-// machine under the sanitizers.
-void SlowRingShare(void*, int index, int) {
-    if (index == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    gRing.slowDone[index].store(1);
-}
-
-void LaterRingShare(void*, int index, int) {
-    if (gRing.slowDone[index].load() == 0) {
-        gRing.outOfOrder.store(true);
-    }
-    gRing.runs[index].fetch_add(1);
-}
-
 TEST(GxRasterWorkers, FullRingSharesTheThreadBehind) {
     for (const bool waitOnly : {false, true}) {
         SCOPED_TRACE(waitOnly ? "waiting only" : "sharing");
-        for (int i = 0; i < RingLog::kThreads; ++i) {
-            gRing.slowDone[i].store(0);
-            gRing.runs[i].store(0);
-        }
-        gRing.outOfOrder.store(false);
+        // Long enough for the producer to fill the ring meanwhile on a
+        // loaded machine under the sanitizers.
+        gLog.Reset(500);
         UseRingWaitOnly(waitOnly);
-        RasterWorkers workers(RingLog::kThreads);
-        const RasterTask slow{&SlowRingShare, nullptr};
-        const RasterTask later{&LaterRingShare, nullptr};
+        RasterWorkers workers(ShareLog::kThreads);
+        const RasterTask slow{&SlowShare, nullptr};
+        const RasterTask later{&LaterShare, nullptr};
         RasterJob job;
         job.task = &slow;
         workers.Submit(job);
@@ -173,10 +158,10 @@ TEST(GxRasterWorkers, FullRingSharesTheThreadBehind) {
         const uint64_t takenBeforeFinish = workers.waits().takenJobs;
         workers.Finish();
         UseRingWaitOnly(false);
-        for (int i = 0; i < RingLog::kThreads; ++i) {
-            EXPECT_EQ(gRing.runs[i].load(), kLater) << "thread " << i;
+        for (int i = 0; i < ShareLog::kThreads; ++i) {
+            EXPECT_EQ(gLog.runs[i].load(), kLater) << "thread " << i;
         }
-        EXPECT_FALSE(gRing.outOfOrder.load());
+        EXPECT_FALSE(gLog.outOfOrder.load());
         if (waitOnly) {
             EXPECT_GT(workers.waits().ringFullWaits, 0u);
             EXPECT_EQ(takenBeforeFinish, 0u);
