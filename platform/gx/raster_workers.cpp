@@ -268,7 +268,9 @@ void RasterWorkers::WaitProducer(Ready&& ready, std::atomic<int64_t>& waitedNs,
 }
 
 void RasterWorkers::Submit(const RasterJob& job) {
-    NextJob() = job;
+    RasterJob& slot = NextJob();
+    slot = job;
+    slot.PointSetUpAtVertices();
     Queue();
     Publish();
 }
@@ -460,9 +462,8 @@ void RasterWorkers::ShadeJobs(PixelShader& shader, uint64_t from, uint64_t to, i
             job.task->run(job.task->context, index, threads());
         } else if (BandMeetsRows(job.top, job.bottom, kBandShift, bands, band)) {
             shader.Bind(*job.draw);
-            TriangleSetup setup;
-            if (job.Setup(setup)) {
-                shader.ShadeSetUp(setup, *job.efb, kBandShift, bands, band);
+            if (const TriangleSetup* setup = job.SetUp()) {
+                shader.ShadeSetUp(*setup, *job.efb, kBandShift, bands, band);
             } else {
                 shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, bands,
                                      band);
@@ -628,12 +629,20 @@ void RasterWorkers::CountAll() {
 
 namespace {
 
-// The set-up of a job whose covered pixels are still to be counted: false
-// for tasks, triangles already counted and triangles set-up drops.
-bool CountedSetUp(const RasterJob& job, TriangleSetup& setup) {
-    return job.task == nullptr && job.count &&
-           (job.Setup(setup) || SetUpTriangle(job.v[0], job.v[1], job.v[2], job.draw->bounds, setup,
-                                              job.draw->pixel.antiAlias));
+// The set-up of a job whose covered pixels are still to be counted: the
+// job's own, or made in `own`; null for tasks, triangles already counted
+// and triangles set-up drops.
+const TriangleSetup* CountedSetUp(const RasterJob& job, TriangleSetup& own) {
+    if (job.task != nullptr || !job.count) {
+        return nullptr;
+    }
+    if (const TriangleSetup* setup = job.SetUp()) {
+        return setup;
+    }
+    return SetUpTriangle(job.v[0], job.v[1], job.v[2], job.draw->bounds, own,
+                         job.draw->pixel.antiAlias)
+               ? &own
+               : nullptr;
 }
 
 }  // namespace
@@ -643,11 +652,15 @@ uint64_t RasterWorkers::CountJobs(uint64_t from, uint64_t to, int index) const {
     uint64_t pixels = 0;
     for (uint64_t n = from; n < to; ++n) {
         const RasterJob& job = ring_[n % kCapacity];
-        TriangleSetup setup;
-        if (!BandMeetsRows(job.top, job.bottom, kBandShift, count, index) ||
-            !CountedSetUp(job, setup)) {
+        if (!BandMeetsRows(job.top, job.bottom, kBandShift, count, index)) {
             continue;
         }
+        TriangleSetup own;
+        const TriangleSetup* counted = CountedSetUp(job, own);
+        if (counted == nullptr) {
+            continue;
+        }
+        const TriangleSetup& setup = *counted;
         const DrawState& draw = *job.draw;
         // As the processor counts them: in the anti-aliased format every
         // pixel with a sample inside.
@@ -669,10 +682,12 @@ uint64_t RasterWorkers::CountClaimed(const uint64_t* from, uint64_t to) const {
     uint64_t pixels = 0;
     for (uint64_t n = first; n < to; ++n) {
         const RasterJob& job = ring_[n % kCapacity];
-        TriangleSetup setup;
-        if (!CountedSetUp(job, setup)) {
+        TriangleSetup own;
+        const TriangleSetup* counted = CountedSetUp(job, own);
+        if (counted == nullptr) {
             continue;
         }
+        const TriangleSetup& setup = *counted;
         const DrawState& draw = *job.draw;
         if (n >= all) {
             pixels += draw.pixel.antiAlias ? CountSampledCoverage(setup, draw.pixel.samples)

@@ -65,22 +65,18 @@ struct RasterJob {
     bool count = false;
     // The producer's set-up of the triangle (`top` and `bottom` are its
     // rows), made once for every thread that counts or shades it. Its
-    // vertex pointers are the producer's: Setup() points them at `v`, in
-    // the order the set-up put them (`swapped`: v[1] and v[2] exchanged to
-    // turn the triangle counter-clockwise).
+    // vertex pointers point at `v` (PointSetUpAtVertices), in the order the
+    // set-up put them (`swapped`: v[1] and v[2] exchanged to turn the
+    // triangle counter-clockwise), so the threads read it where it lies.
     TriangleSetup setup;
     bool swapped = false;
     bool hasSetup = false;
-    // The set-up with its vertices in this job (false: set it up again).
-    bool Setup(TriangleSetup& out) const {
-        if (!hasSetup) {
-            return false;
-        }
-        out = setup;
-        out.v[0] = &v[0];
-        out.v[1] = &v[swapped ? 2 : 1];
-        out.v[2] = &v[swapped ? 1 : 2];
-        return true;
+    // The set-up with its vertices in this job (null: set it up again).
+    const TriangleSetup* SetUp() const { return hasSetup ? &setup : nullptr; }
+    void PointSetUpAtVertices() {
+        setup.v[0] = &v[0];
+        setup.v[1] = &v[swapped ? 2 : 1];
+        setup.v[2] = &v[swapped ? 1 : 2];
     }
 };
 
@@ -265,9 +261,12 @@ private:
     // Threads asleep (or about to be) waiting for work, and whether the
     // producer sleeps waiting for them: the other side wakes them only
     // then, so a busy frame makes no system calls.
-    std::atomic<int> sleepers_{0};
+    // Each pair on a cache line apart from `published_`, which the threads
+    // load for every job: `producerWaiting_` is loaded after every job too,
+    // and the counters below are the producer's to add to.
+    alignas(64) std::atomic<int> sleepers_{0};
     std::atomic<bool> producerWaiting_{false};
-    std::atomic<int64_t> ringFullNs_{0};
+    alignas(64) std::atomic<int64_t> ringFullNs_{0};
     std::atomic<int64_t> finishNs_{0};
     std::atomic<int64_t> countNs_{0};
     std::atomic<uint64_t> ringFullWaits_{0};

@@ -363,6 +363,7 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
         job.count = true;
         job.setup = setup;
         job.swapped = setup.v[1] == &c;
+        job.PointSetUpAtVertices();
         job.hasSetup = !SetUpPerThread();
         workers_->Queue();
         return;
