@@ -298,6 +298,22 @@ void BlendSpan(const PixelState& s, const Rgba* source, Rgba* destination, int c
 #endif
 }
 
+void BlendSpanRgb565(const PixelState& s, const Rgba* source, Rgba* destination, int count) {
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+    if (UseAvx2()) {
+        const BlendEightsRun eights =
+            ChooseBlendEightsRgb565Avx2(s.blendSource, s.blendDestination);
+        const uint32_t opaqueBits = s.pixelFormat != 1 ? 0xFF000000u : 0u;
+        BlendInGroups<8>(
+            [&](const Rgba* src, Rgba* dst, int n) { eights(src, dst, n, opaqueBits); }, source,
+            destination, count);
+        return;
+    }
+#endif
+    BlendSpan(s, source, destination, count);
+    WrittenColourSpan(s, destination, destination, count);
+}
+
 Rgba ApplyFog(const PixelState& s, Rgba colour, uint32_t z) {
     if (s.fogType == 0) {
         return colour;

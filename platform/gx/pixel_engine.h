@@ -116,6 +116,13 @@ void BlendSpan(const PixelState& state, const Rgba* source, Rgba* destination, i
 // destination pixel (formats without alpha). Null in builds without it.
 using BlendEightsRun = void (*)(const Rgba* source, Rgba* destination, int count, uint32_t opaque);
 BlendEightsRun ChooseBlendEightsAvx2(uint8_t source, uint8_t destination);
+// The same with the blended pixels kept to RGB565's bits as
+// WrittenColourSpan keeps them for a write of every component.
+BlendEightsRun ChooseBlendEightsRgb565Avx2(uint8_t source, uint8_t destination);
+// BlendSpan, then WrittenColourSpan for RGB565 with every component
+// written (the anti-aliased format's usual write), in one pass where AVX2
+// is used: the same pixels.
+void BlendSpanRgb565(const PixelState& state, const Rgba* source, Rgba* destination, int count);
 
 Rgba WrittenColour(const PixelState& state, Rgba old, Rgba colour);
 // WrittenColour for `count` pixels: colour[i] becomes what it leaves over

@@ -54,7 +54,9 @@ inline __m256i FactorWords(__m256i source, __m256i destination) {
 
 // Each 128-bit half unpacks and packs its own four pixels, so the eight
 // stay in order.
-template <int kSource, int kDestination>
+// `kRgb565`: the blended words then keep RGB565's bits as
+// WrittenColourSpan keeps them (every component written), before the store.
+template <int kSource, int kDestination, bool kRgb565 = false>
 void BlendEights(const Rgba* source, Rgba* destination, int count, uint32_t opaque) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaOne = _mm256_set1_epi32(static_cast<int>(opaque));
@@ -74,54 +76,72 @@ void BlendEights(const Rgba* source, Rgba* destination, int count, uint32_t opaq
                                   8));
             halves[half] = _mm256_min_epi16(sum, _mm256_set1_epi16(255));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i),
-                            _mm256_packus_epi16(halves[0], halves[1]));
+        __m256i blended = _mm256_packus_epi16(halves[0], halves[1]);
+        if constexpr (kRgb565) {
+            // Each byte keeps its top five (green six) bits and repeats their
+            // highest below them.
+            const __m256i low = _mm256_or_si256(
+                _mm256_and_si256(_mm256_srli_epi32(blended, 5), _mm256_set1_epi32(0x00070007)),
+                _mm256_and_si256(_mm256_srli_epi32(blended, 6), _mm256_set1_epi32(0x00000300)));
+            blended = _mm256_or_si256(
+                _mm256_and_si256(blended, _mm256_set1_epi32(static_cast<int>(0xFFF8FCF8u))), low);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), blended);
     }
 }
 
-template <int kSource>
+template <int kSource, bool kRgb565>
 BlendEightsRun ChooseForSource(uint8_t destination) {
     switch (destination) {
         case 0:
-            return BlendEights<kSource, 0>;
+            return BlendEights<kSource, 0, kRgb565>;
         case 1:
-            return BlendEights<kSource, 1>;
+            return BlendEights<kSource, 1, kRgb565>;
         case 2:
-            return BlendEights<kSource, 2>;
+            return BlendEights<kSource, 2, kRgb565>;
         case 3:
-            return BlendEights<kSource, 3>;
+            return BlendEights<kSource, 3, kRgb565>;
         case 4:
-            return BlendEights<kSource, 4>;
+            return BlendEights<kSource, 4, kRgb565>;
         case 5:
-            return BlendEights<kSource, 5>;
+            return BlendEights<kSource, 5, kRgb565>;
         case 6:
-            return BlendEights<kSource, 6>;
+            return BlendEights<kSource, 6, kRgb565>;
         default:
-            return BlendEights<kSource, 7>;
+            return BlendEights<kSource, 7, kRgb565>;
+    }
+}
+
+template <bool kRgb565>
+BlendEightsRun Choose(uint8_t source, uint8_t destination) {
+    switch (source) {
+        case 0:
+            return ChooseForSource<0, kRgb565>(destination);
+        case 1:
+            return ChooseForSource<1, kRgb565>(destination);
+        case 2:
+            return ChooseForSource<2, kRgb565>(destination);
+        case 3:
+            return ChooseForSource<3, kRgb565>(destination);
+        case 4:
+            return ChooseForSource<4, kRgb565>(destination);
+        case 5:
+            return ChooseForSource<5, kRgb565>(destination);
+        case 6:
+            return ChooseForSource<6, kRgb565>(destination);
+        default:
+            return ChooseForSource<7, kRgb565>(destination);
     }
 }
 
 }  // namespace
 
 BlendEightsRun ChooseBlendEightsAvx2(uint8_t source, uint8_t destination) {
-    switch (source) {
-        case 0:
-            return ChooseForSource<0>(destination);
-        case 1:
-            return ChooseForSource<1>(destination);
-        case 2:
-            return ChooseForSource<2>(destination);
-        case 3:
-            return ChooseForSource<3>(destination);
-        case 4:
-            return ChooseForSource<4>(destination);
-        case 5:
-            return ChooseForSource<5>(destination);
-        case 6:
-            return ChooseForSource<6>(destination);
-        default:
-            return ChooseForSource<7>(destination);
-    }
+    return Choose<false>(source, destination);
+}
+
+BlendEightsRun ChooseBlendEightsRgb565Avx2(uint8_t source, uint8_t destination) {
+    return Choose<true>(source, destination);
 }
 
 }  // namespace gx
@@ -136,6 +156,10 @@ BlendEightsRun ChooseBlendEightsAvx2(uint8_t source, uint8_t destination) {
 namespace gx {
 
 BlendEightsRun ChooseBlendEightsAvx2(uint8_t, uint8_t) {
+    return nullptr;
+}
+
+BlendEightsRun ChooseBlendEightsRgb565Avx2(uint8_t, uint8_t) {
     return nullptr;
 }
 

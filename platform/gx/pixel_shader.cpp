@@ -14,6 +14,7 @@ namespace {
 std::atomic<bool> referencePath{false};
 std::atomic<bool> generalSampledRows{false};
 std::atomic<bool> generalRowWeights{false};
+std::atomic<bool> generalSampledWrites{false};
 // GXCompare's always: every relation passes.
 constexpr uint8_t kCompareAlways = 7;
 
@@ -40,6 +41,10 @@ void UseGeneralRowWeights(bool general) {
     generalRowWeights.store(general, std::memory_order_relaxed);
 }
 
+void UseGeneralSampledWrites(bool general) {
+    generalSampledWrites.store(general, std::memory_order_relaxed);
+}
+
 void PixelShader::Bind(const DrawState& draw) {
     if (draw_ == &draw && serial_ == draw.serial) {
         return;
@@ -54,8 +59,14 @@ void PixelShader::Bind(const DrawState& draw) {
     replaceSpans_ = !reference_ && !ps.blendEnable && !ps.blendSubtract;
     lateDepth_ = ps.depthEnable && !ps.depthBeforeTexturing;
     colourOnly_ = !lateDepth_ && ps.fogType == 0;
+    // The write needs the old colour only for components it leaves (an
+    // update mask off); RGB565 and RGB8 keep nothing of it.
+    fullSampleSpans_ = !reference_ && !generalSampledWrites.load(std::memory_order_relaxed) &&
+                       (plainWrite_ || (ps.colourUpdate && ps.alphaUpdate && ps.pixelFormat == 2));
+    alphaAlways_ = true;
     for (int alpha = 0; alpha < 256; ++alpha) {
         alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
+        alphaAlways_ = alphaAlways_ && alphaPasses_[alpha];
     }
     // A draw's lanes start from zero in what it does not interpolate.
     std::memset(rasterised_, 0, sizeof rasterised_);
@@ -435,13 +446,18 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
         if (ey + 1 < Efb::kHeight) {
             const int from = rowXs_[0] - ps.scissorOffsetX;
             const int to = rowXs_[covered - 1] - ps.scissorOffsetX;
+            // Rows weighed at once read no depth: only their colours.
+            const bool depths =
+                !weightsAtOnce || generalSampledWrites.load(std::memory_order_relaxed);
             for (int s = 0; s < 3; ++s) {
                 const uint32_t* depth =
                     s == 0 ? efb.depthRow(ey + 1) : efb.sampleDepthRow(s, ey + 1);
                 const Rgba* colour =
                     s == 0 ? efb.colourRow(ey + 1) : efb.sampleColourRow(s, ey + 1);
                 for (int x = from; x <= to + 15; x += 16) {
-                    __builtin_prefetch(depth + std::min(x, Efb::kWidth - 1));
+                    if (depths) {
+                        __builtin_prefetch(depth + std::min(x, Efb::kWidth - 1));
+                    }
                     __builtin_prefetch(colour + std::min(x, Efb::kWidth - 1));
                 }
             }
@@ -527,7 +543,14 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
     // written where they lie, the uncovered ones written back as they were.
     const bool sideBySide = xs[count - 1] - xs[0] == count - 1;
     FogWeights fog(ps);  // as ShadeLanes: the weight where it may change
-    for (int i = 0; i < count; ++i) {
+    // Nothing to test or fog (the full-screen passes): each lane writes
+    // the samples it covers, and its colour is not read here.
+    const bool coverOnly = !late && ps.fogType == 0 && alphaAlways_ &&
+                           !generalSampledWrites.load(std::memory_order_relaxed);
+    if (coverOnly) {
+        std::memcpy(masks, rowMasks_ + start, static_cast<size_t>(count));
+    }
+    for (int i = 0; i < count && !coverOnly; ++i) {
         uint32_t mask = alphaPasses_[colours[i].a] ? rowMasks_[start + i] : 0u;
         if (late && mask != 0) {
             const int ex = xs[i] - ps.scissorOffsetX;
@@ -546,6 +569,33 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
         masks[i] = static_cast<uint8_t>(mask);
         if (mask != 0 && ps.fogType != 0) {
             colours[i] = MixFog(ps, colours[i], fog(depths_[i]));
+        }
+    }
+    // Every lane side by side with all three samples written (inside a
+    // full-screen pass, away from its edges): each plane's row is blended
+    // and written where it lies, with no copy of what it held, when the
+    // write needs nothing of the old colour but the blend's input (every
+    // component updated; RGB565's bits kept from the blended colour).
+    if (sideBySide && fullSampleSpans_ && (spanBlend_ || replaceSpans_)) {
+        uint8_t all = 7;
+        for (int i = 0; i < count; ++i) {
+            all &= masks[i];
+        }
+        if (all == 7) {
+            for (int s = 0; s < 3; ++s) {
+                Rgba* row = colourRows[s] + (xs[0] - ps.scissorOffsetX);
+                if (replaceSpans_) {
+                    std::memcpy(static_cast<void*>(row), colours.at, sizeof(Rgba) * count);
+                    if (!plainWrite_) {
+                        WrittenColourSpan(ps, row, row, count);
+                    }
+                } else if (plainWrite_) {
+                    BlendSpan(ps, colours, row, count);
+                } else {
+                    BlendSpanRgb565(ps, colours, row, count);
+                }
+            }
+            return;
         }
     }
     // Each sample plane: its covered pixels' colours blended over what they

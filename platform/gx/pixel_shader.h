@@ -27,6 +27,12 @@ void UseGeneralSampledRows(bool general);
 // benchmark that compare the two).
 void UseGeneralRowWeights(bool general);
 
+// Anti-aliased spans whose three samples are all written blend each
+// sample plane's row where it lies; this keeps them going through a copy of
+// each plane's old colours and a choice per pixel (the way before; for the
+// tests and the benchmarks that compare the two).
+void UseGeneralSampledWrites(bool general);
+
 class PixelShader {
 public:
     // Takes the draw whose fragments follow.
@@ -94,7 +100,11 @@ private:
     // Whether the span's pixels need nothing but their colours after the
     // TEV: no late depth test and no fog (both read each pixel's depth).
     bool colourOnly_ = false;
+    // Anti-aliased spans whose samples are all covered blend and write each
+    // plane's row in place (the write reads nothing of the old colours).
+    bool fullSampleSpans_ = false;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
+    bool alphaAlways_ = false;    // and whether every alpha passes
     // The coordinates the span path interpolates: those below the last a
     // stage samples with, and those below the last one with a level of
     // detail for the neighbours.

@@ -1,6 +1,7 @@
 #include "gx/texture_sampler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -423,50 +424,6 @@ void DecodeFootprint(const DecodedSampler& sampler, uint32_t index, const Footpr
 
 }  // namespace
 
-void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float* t, int count) {
-    const float w = static_cast<float>(sampler.width), h = static_cast<float>(sampler.height);
-    Footprint f;
-    int i = 0;
-#if defined(__SSE2__)
-    if (count >= 4) {
-        // TexelCoordinate four points at a time, then the bounds of all.
-        const auto coordinate = [](__m128 v, __m128 size) {
-            const auto finite = [](__m128 x) {
-                return _mm_and_ps(x, _mm_cmpeq_ps(_mm_sub_ps(x, x), _mm_setzero_ps()));
-            };
-            const __m128 p = finite(_mm_mul_ps(finite(v), size));
-            return _mm_min_ps(_mm_max_ps(p, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f));
-        };
-        const __m128 w4 = _mm_set1_ps(w), h4 = _mm_set1_ps(h);
-        __m128 lowS = coordinate(_mm_loadu_ps(s), w4), highS = lowS;
-        __m128 lowT = coordinate(_mm_loadu_ps(t), h4), highT = lowT;
-        for (i = 4; i + 4 <= count; i += 4) {
-            const __m128 x = coordinate(_mm_loadu_ps(s + i), w4);
-            const __m128 y = coordinate(_mm_loadu_ps(t + i), h4);
-            lowS = _mm_min_ps(lowS, x);
-            highS = _mm_max_ps(highS, x);
-            lowT = _mm_min_ps(lowT, y);
-            highT = _mm_max_ps(highT, y);
-        }
-        alignas(16) float bounds[4][4];
-        _mm_store_ps(bounds[0], lowS);
-        _mm_store_ps(bounds[1], highS);
-        _mm_store_ps(bounds[2], lowT);
-        _mm_store_ps(bounds[3], highT);
-        for (int k = 0; k < 4; ++k) {
-            f.Add(bounds[0][k], bounds[2][k]);
-            f.Add(bounds[1][k], bounds[3][k]);
-        }
-    }
-#endif
-    for (; i < count; ++i) {
-        f.Add(TexelCoordinate(s[i], w), TexelCoordinate(t[i], h));
-    }
-    if (f.any) {
-        DecodeFootprint(sampler, 0, f);
-    }
-}
-
 namespace {
 
 // Sample after ChooseLevels, on a DecodedSampler's levels.
@@ -799,6 +756,157 @@ bool SampleChosenFour(const DecodedSampler& sampler, const float* s, const float
 #endif
 
 }  // namespace
+
+namespace {
+
+std::atomic<bool> wideFootprints{false};
+
+// The texels the filter reads along one axis for the points' coordinates
+// v[i], i < count, on a level `size` texels long, before wrapping: from
+// low to high. The filter's own arithmetic (Axis, NearestAxis and their
+// AVX2 forms): a bilinear point reads the texel left of (above) it and,
+// where the next one's weight is not zero, that one too.
+struct AxisReach {
+    int32_t low = 0, high = 0;
+    // False when a point's texel coordinate overflows (the filter reads it
+    // as 0, out of the points' order): the range is not known.
+    bool known = true;
+};
+
+// The first texel and whether the next one is read, for one coordinate.
+inline void ReachOne(float v, float size, bool linear, int32_t& first, int32_t& last) {
+    const float c = v - v == 0.0f ? v : 0.0f;  // not finite: 0
+    float u = c * size;
+    if (linear) {
+        u = u - 0.5f;
+    }
+    u = u - u == 0.0f ? u : 0.0f;
+    u = std::min(std::max(u, -1.0e6f), 1.0e6f);
+    const float floored = std::floor(u);
+    first = static_cast<int32_t>(floored);
+    last = first;
+    if (linear && static_cast<int32_t>((u - floored) * 256.0f) != 0) {
+        last = first + 1;
+    }
+}
+
+AxisReach Reach(const float* v, int count, float size, bool linear) {
+    // The filter's texel coordinate grows with the point's (not finite
+    // counting as 0), its floor and next texel's weight with it: the least
+    // and greatest points give the range.
+    float least = 0.0f, greatest = 0.0f;
+    int i = 0;
+#if defined(__SSE2__)
+    if (count >= 4) {
+        __m128 low = FiniteOrZero(_mm_loadu_ps(v)), high = low;
+        for (i = 4; i + 4 <= count; i += 4) {
+            const __m128 c = FiniteOrZero(_mm_loadu_ps(v + i));
+            low = _mm_min_ps(low, c);
+            high = _mm_max_ps(high, c);
+        }
+        low = _mm_min_ps(low, _mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 0, 3, 2)));
+        low = _mm_min_ps(low, _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 3, 0, 1)));
+        high = _mm_max_ps(high, _mm_shuffle_ps(high, high, _MM_SHUFFLE(1, 0, 3, 2)));
+        high = _mm_max_ps(high, _mm_shuffle_ps(high, high, _MM_SHUFFLE(2, 3, 0, 1)));
+        least = _mm_cvtss_f32(low);
+        greatest = _mm_cvtss_f32(high);
+    }
+#endif
+    for (; i < count; ++i) {
+        const float c = v[i] - v[i] == 0.0f ? v[i] : 0.0f;
+        if (i == 0) {
+            least = greatest = c;
+        }
+        least = std::min(least, c);
+        greatest = std::max(greatest, c);
+    }
+    AxisReach reach;
+    const float lowest = least * size, highest = greatest * size;
+    reach.known = lowest - lowest == 0.0f && highest - highest == 0.0f;
+    int32_t unused = 0;
+    ReachOne(least, size, linear, reach.low, unused);
+    ReachOne(greatest, size, linear, unused, reach.high);
+    return reach;
+}
+
+// The tiles within two texels of the points' texel coordinates each way.
+void DecodeWideFootprint(const DecodedSampler& sampler, const float* s, const float* t, int count) {
+    const float w = static_cast<float>(sampler.width), h = static_cast<float>(sampler.height);
+    Footprint f;
+    int i = 0;
+#if defined(__SSE2__)
+    if (count >= 4) {
+        // TexelCoordinate four points at a time, then the bounds of all.
+        const auto coordinate = [](__m128 v, __m128 size) {
+            const auto finite = [](__m128 x) {
+                return _mm_and_ps(x, _mm_cmpeq_ps(_mm_sub_ps(x, x), _mm_setzero_ps()));
+            };
+            const __m128 p = finite(_mm_mul_ps(finite(v), size));
+            return _mm_min_ps(_mm_max_ps(p, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f));
+        };
+        const __m128 w4 = _mm_set1_ps(w), h4 = _mm_set1_ps(h);
+        __m128 lowS = coordinate(_mm_loadu_ps(s), w4), highS = lowS;
+        __m128 lowT = coordinate(_mm_loadu_ps(t), h4), highT = lowT;
+        for (i = 4; i + 4 <= count; i += 4) {
+            const __m128 x = coordinate(_mm_loadu_ps(s + i), w4);
+            const __m128 y = coordinate(_mm_loadu_ps(t + i), h4);
+            lowS = _mm_min_ps(lowS, x);
+            highS = _mm_max_ps(highS, x);
+            lowT = _mm_min_ps(lowT, y);
+            highT = _mm_max_ps(highT, y);
+        }
+        alignas(16) float bounds[4][4];
+        _mm_store_ps(bounds[0], lowS);
+        _mm_store_ps(bounds[1], highS);
+        _mm_store_ps(bounds[2], lowT);
+        _mm_store_ps(bounds[3], highT);
+        for (int k = 0; k < 4; ++k) {
+            f.Add(bounds[0][k], bounds[2][k]);
+            f.Add(bounds[1][k], bounds[3][k]);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        f.Add(TexelCoordinate(s[i], w), TexelCoordinate(t[i], h));
+    }
+    if (f.any) {
+        DecodeFootprint(sampler, 0, f);
+    }
+}
+
+}  // namespace
+
+void UseWideSpanFootprints(bool wide) {
+    wideFootprints.store(wide, std::memory_order_relaxed);
+}
+
+void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float* t, int count) {
+    const float w = static_cast<float>(sampler.width), h = static_cast<float>(sampler.height);
+    if (count > 0 && !wideFootprints.load(std::memory_order_relaxed)) {
+        // Exactly the texels the filter reads, wrapped into ranges of the
+        // level.
+        const TextureMap& map = *sampler.map;
+        const bool linear = map.magFilter == 1;
+        const AxisReach x = Reach(s, count, w, linear);
+        const AxisReach y = Reach(t, count, h, linear);
+        if (!x.known || !y.known) {
+            DecodeWideFootprint(sampler, s, t, count);
+            return;
+        }
+        int32_t across[2][2], down[2][2];
+        const int columns = AxisRanges(x.low, x.high, sampler.width, map.wrapS, across);
+        const int rows = AxisRanges(y.low, y.high, sampler.height, map.wrapT, down);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                sampler.cache->DecodeRect(
+                    0, static_cast<uint32_t>(across[c][0]), static_cast<uint32_t>(down[r][0]),
+                    static_cast<uint32_t>(across[c][1]), static_cast<uint32_t>(down[r][1]));
+            }
+        }
+        return;
+    }
+    DecodeWideFootprint(sampler, s, t, count);
+}
 
 void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t, int count,
                    uint8_t (*out)[kSpan]) {

@@ -61,6 +61,11 @@ bool PrepareTiledSampler(const TextureMap& map, TextureCache& cache, DecodedSamp
 // for points (s[i], t[i]), i < count (points past `count` are not looked
 // at: what they read is left over from earlier spans).
 void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float* t, int count);
+// DecodeSpanTexels bounds the texels the filter reads exactly, by its own
+// arithmetic; this makes it bound them by the points' texel coordinates
+// with two texels' margin each way (the way before; for the tests and the
+// benchmarks that compare the two).
+void UseWideSpanFootprints(bool wide);
 // SampleTexture's result at level of detail 0 for each of `count` points,
 // into planes by component: out[component][point]. The points come in
 // planes of kSpan: those past `count` up to a multiple of eight may be

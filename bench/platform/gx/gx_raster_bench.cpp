@@ -280,6 +280,27 @@ void BM_BloomPass(benchmark::State& state) {
 }
 BENCHMARK(BM_BloomPass)->Unit(benchmark::kMillisecond);
 
+// The host GX's paths for the bloom's pass before the last changes: each
+// sample plane's old colours copied and chosen pixel by pixel, RGB565's
+// bits written in a pass of their own, and the grabs' tiles decoded within
+// two texels of the points each way.
+void UseBloomPathsBefore(bool before) {
+    gx::UseGeneralSampledWrites(before);
+    gx::UseWideSpanFootprints(before);
+}
+
+// The same pass against the paths of before in the same run (`ratio`).
+void BM_BloomPassAgainstBefore(benchmark::State& state) {
+    gx::SetRasterThreads(1);
+    std::vector<uint8_t> fifo(4u << 20);
+    std::vector<uint8_t> maps[3];
+    SetUpBloomPass(fifo, maps);
+    DrawBloomPass();  // makes the sample planes
+    TimeAgainstGeneralPath(state, DrawBloomPass, UseBloomPathsBefore, "pass_ms", "before_ms");
+    gx::SetRasterThreads(0);
+}
+BENCHMARK(BM_BloomPassAgainstBefore)->Unit(benchmark::kMillisecond);
+
 // A TEV program with compare stages (a colour BGR24 equality and an
 // alpha greater-than keying the texture against a konst colour, then a
 // product), over spans of 32 pixels: the span TEV (`RunTevSpan`, compares

@@ -22,6 +22,8 @@
 #include "characters/rider/Rider.h"
 #include "characters/rider/RiderAnimModel.h"
 #include "game_frame_scene.h"
+#include "gx/pixel_shader.h"
+#include "gx/texture_sampler.h"
 
 namespace game_frame_scene {
 
@@ -82,12 +84,13 @@ public:
 using MakeFrameEffects = std::function<std::unique_ptr<FrameEffects>(
     cNGCGraphicsMan& man, Characters& cast, std::string& error)>;
 
-// The host GX's forms before the last passes: every raster thread set each
-// triangle up again, once to count and once to shade, and the producer at a
-// full ring waited for the slowest thread job by job.
+// The host GX's forms before the last passes: anti-aliased spans copied
+// each sample plane's old colours and chose them pixel by pixel (and wrote
+// RGB565's bits in a pass of their own), and spans decoded the tiles of
+// large maps within two texels of their points' coordinates each way.
 inline void SetGxPathsBefore(bool before) {
-    gx::UseSetUpPerThread(before);
-    gx::UseRingWaitOnly(before);
+    gx::UseGeneralSampledWrites(before);
+    gx::UseWideSpanFootprints(before);
 }
 
 inline void WaitRenderIdle(cNGCGraphicsMan& man) {

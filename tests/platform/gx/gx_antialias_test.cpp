@@ -172,6 +172,59 @@ TEST_F(GxAntiAliasTest, AnAlwaysPassingTestWritesWhatTheSampleTestWrites) {
     EXPECT_GT(inside.b, 100);
 }
 
+// Spans whose three samples are all covered blend each sample plane's row
+// in place: every plane comes out as through the copies of the old colours
+// and the choice pixel by pixel, for a blend, a replacing draw, writes
+// with an update mask off, an alpha test and fog (which keep to the
+// general path), over quads whose edges cut some samples of a pixel.
+TEST_F(GxAntiAliasTest, FullSampleSpansWriteWhatTheGeneralWritesWrite) {
+    std::vector<uint8_t> drawn[2];
+    for (const bool general : {true, false}) {
+        gx::UseGeneralSampledWrites(general);
+        UseFormat(true);
+        GXSetZMode(FALSE, GX_ALWAYS, FALSE);
+        DrawColourQuad(0.3f, 0.6f, 63.4f, 39.2f, GXColor{200, 90, 30, 255}, -0.5f);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        GXSetZMode(TRUE, GX_ALWAYS, FALSE);
+        DrawWedge();
+        DrawColourQuad(2.25f, 1.75f, 61.5f, 37.4f, GXColor{40, 160, 250, 100}, -0.4f);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+        DrawColourQuad(8.5f, 4.2f, 50.5f, 30.6f, GXColor{30, 20, 10, 200}, -0.3f);
+        GXSetColorUpdate(FALSE);
+        DrawColourQuad(5.0f, 5.0f, 40.0f, 20.0f, GXColor{255, 255, 255, 255}, -0.3f);
+        GXSetColorUpdate(TRUE);
+        GXSetAlphaCompare(GX_GREATER, 120, GX_AOP_AND, GX_ALWAYS, 0);
+        DrawColourQuad(12.5f, 8.3f, 30.5f, 38.6f, GXColor{250, 250, 0, 100}, -0.2f);
+        DrawColourQuad(32.5f, 8.3f, 60.5f, 38.6f, GXColor{0, 250, 250, 160}, -0.2f);
+        GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+        GXSetFog(GX_FOG_ORTHO_LIN, 0.0f, 1.0f, 0.1f, 100.0f, GXColor{90, 0, 200, 255});
+        DrawColourQuad(20.5f, 2.5f, 44.5f, 12.5f, GXColor{10, 200, 10, 255}, -0.6f);
+        GXSetFog(GX_FOG_NONE, 0.0f, 1.0f, 0.1f, 100.0f, GXColor{0, 0, 0, 0});
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        DrawColourQuad(44.75f, 24.25f, 63.0f, 39.0f, GXColor{90, 45, 180, 255}, -0.1f);
+        GXFlush();
+        Pixel(0, 0);  // waits for the draws
+        const gx::Efb& efb = gx::Ctx().efb;
+        ASSERT_TRUE(efb.hasSamples());
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
+                    const gx::Rgba c = efb.sampleColour(sample, x, y);
+                    drawn[general ? 0 : 1].insert(drawn[general ? 0 : 1].end(),
+                                                  {c.r, c.g, c.b, c.a});
+                }
+            }
+        }
+    }
+    gx::UseGeneralSampledWrites(false);
+    EXPECT_TRUE(drawn[0] == drawn[1]);
+    // The blend reached every plane: the blue quad shows over the orange.
+    const gx::Efb& efb = gx::Ctx().efb;
+    for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
+        EXPECT_GT(efb.sampleColour(sample, 10, 36).b, 80) << sample;
+    }
+}
+
 // Rows whose samples' depths nobody reads (no depth test, or one that
 // passes everything and writes nothing) make their pixels' weights at
 // once: colours shaded from them and every sample plane come out as with

@@ -417,13 +417,13 @@ TEST(GxSpanPath, AntiAliasedDrawsGiveTheReferencePathsBytes) {
 }
 
 // The span blend (every factor pair, the colour factors component by
-// component) against the general one, in both formats and over a spread
-// of colours.
+// component) against the general one, in each format and over a spread
+// of colours; for RGB565, also with the write's bits kept in the same pass.
 TEST(GxSpanPath, SpanBlendMatchesTheGeneralBlend) {
     Random r(7);
     for (uint8_t source = 0; source < 8; ++source) {
         for (uint8_t destination = 0; destination < 8; ++destination) {
-            for (uint8_t format : {uint8_t{0}, uint8_t{1}}) {
+            for (uint8_t format : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
                 gx::PixelState state;
                 state.blendEnable = true;
                 state.blendSource = source;
@@ -452,6 +452,19 @@ TEST(GxSpanPath, SpanBlendMatchesTheGeneralBlend) {
                                   static_cast<int>(sources.size()));
                     EXPECT_TRUE(span == expected) << int{source} << " " << int{destination} << " "
                                                   << int{format} << " " << baseline;
+                    if (format == 2) {
+                        // RGB565 written in the same pass: the blend's
+                        // pixels with the write's bits.
+                        std::vector<gx::Rgba> written = expected;
+                        for (size_t i = 0; i < written.size(); ++i) {
+                            written[i] = gx::WrittenColour(state, blended[i], expected[i]);
+                        }
+                        span = blended;
+                        gx::BlendSpanRgb565(state, sources.data(), span.data(),
+                                            static_cast<int>(sources.size()));
+                        EXPECT_TRUE(span == written)
+                            << int{source} << " " << int{destination} << " RGB565 " << baseline;
+                    }
                 }
                 gx::UseBaselineVectors(false);
             }
