@@ -190,6 +190,10 @@ EventId ScheduleEvent(OSTime at, std::function<void()> handler, const char* name
     return Sched().scheduleEvent(at, std::move(handler), name);
 }
 
+EventId SchedulePacedEvent(OSTime at, std::function<void()> handler, const char* name) {
+    return Sched().scheduleEvent(at, std::move(handler), name, EventPacing::WallClock);
+}
+
 bool CancelEvent(EventId id) {
     return Sched().cancelEvent(id);
 }

@@ -16,10 +16,14 @@ namespace host {
 
 namespace {
 
-int64_t WallNanoseconds() {
+int64_t SteadyNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+void SteadySleep(int64_t nanoseconds) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
 }
 
 // Host stacks are generous whatever the game asks for: host code (and the
@@ -56,10 +60,14 @@ const char* StateName(uint16_t state) {
 
 }  // namespace
 
+WallClock SteadyWallClock() {
+    return WallClock{SteadyNanoseconds, SteadySleep};
+}
+
 Scheduler::Scheduler(const MachineConfig& config) : config_(config), now_(config.startDate) {
-    wallStartNs_ = WallNanoseconds();
+    wallStartNs_ = config_.wallClock.nowNs();
     wallStartTicks_ = now_;
-    lastPointNs_.store(wallStartNs_);
+    lastPointNs_.store(SteadyNanoseconds());
 }
 
 // ---------------------------------------------------------------------------
@@ -67,16 +75,39 @@ Scheduler::Scheduler(const MachineConfig& config) : config_(config), now_(config
 
 void Scheduler::noteSchedulingPoint() {
     if (config_.watchdogSeconds > 0) {
-        lastPointNs_.store(WallNanoseconds(), std::memory_order_relaxed);
+        lastPointNs_.store(SteadyNanoseconds(), std::memory_order_relaxed);
     }
 }
 
-void Scheduler::advanceWallClock() {
-    const int64_t elapsedNs = WallNanoseconds() - wallStartNs_;
+OSTime Scheduler::wallTicks() const {
+    const int64_t elapsedNs = config_.wallClock.nowNs() - wallStartNs_;
     // 60,750,000 ticks per second = 243 ticks per 4,000 ns.
-    const OSTime wallTicks =
-        wallStartTicks_ + elapsedNs / 4000 * 243 + (elapsedNs % 4000) * 243 / 4000;
-    now_ = std::max(now_, wallTicks);
+    return wallStartTicks_ + elapsedNs / 4000 * 243 + (elapsedNs % 4000) * 243 / 4000;
+}
+
+void Scheduler::advanceWallClock() {
+    now_ = std::max(now_, wallTicks());
+}
+
+void Scheduler::sleepUntil(OSTime at) {
+    const OSTime wall = wallTicks();
+    if (at > wall) {
+        frame_times::Scope idle(frame_times::kIdle);
+        // Rounded up: the wall clock has reached `at` when the sleep ends.
+        config_.wallClock.sleepNs(((at - wall) * 4000 + 242) / 243);
+    }
+    advanceWallClock();
+}
+
+void Scheduler::waitForPacedEvent() {
+    // The timeline may run ahead of the wall clock (the CPU's call costs,
+    // the lead taken while idle), but the screen keeps its own cadence: a
+    // retrace due early on the timeline waits for its wall time, in place,
+    // so that every event after it keeps its order.
+    if (config_.clock == ClockMode::RealTime &&
+        events_.begin()->second.pacing == EventPacing::WallClock) {
+        sleepUntil(events_.begin()->first.at);
+    }
 }
 
 void Scheduler::tick() {
@@ -106,10 +137,11 @@ void Scheduler::setInterruptsEnabled(bool enabled) {
     }
 }
 
-EventId Scheduler::scheduleEvent(OSTime at, std::function<void()> handler, const char* name) {
+EventId Scheduler::scheduleEvent(OSTime at, std::function<void()> handler, const char* name,
+                                 EventPacing pacing) {
     const EventId id = nextEventSequence_++;
     const EventKey key{std::max(at, now_), id, 0};
-    events_.emplace(key, Event{std::move(handler), name, id});
+    events_.emplace(key, Event{std::move(handler), name, id, pacing});
     eventKeys_.emplace(id, key);
     return id;
 }
@@ -139,6 +171,7 @@ void Scheduler::deliverDueEvents() {
         if (events_.empty() || events_.begin()->first.at > now_) {
             break;
         }
+        waitForPacedEvent();
         runOneEvent();
     }
 }
@@ -374,15 +407,17 @@ HostThread* Scheduler::idle() {
             endRun(kExitDeadlock);
         }
         const OSTime at = events_.begin()->first.at;
-        if (at > now_) {
-            if (config_.clock == ClockMode::RealTime) {
-                const int64_t waitNs = (at - now_) * 4000 / 243;
-                frame_times::Scope idle(frame_times::kIdle);
-                std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
-                advanceWallClock();
-            }
-            now_ = std::max(now_, at);
+        if (config_.clock == ClockMode::RealTime) {
+            // Measured from the wall clock now, not from the last scheduling
+            // point: the handlers delivered since (a GX run, an audio frame)
+            // took wall time. An event within the lead is taken at once: the
+            // CPU has nothing to do until it, so nothing can tell it came
+            // early, and the graphics processor's modelled time then
+            // overlaps the host's work instead of adding to it.
+            const bool paced = events_.begin()->second.pacing == EventPacing::WallClock;
+            sleepUntil(paced ? at : at - config_.realTimeLead);
         }
+        now_ = std::max(now_, at);
         interruptsEnabled_ = true;
         deliverDueEvents();
         if (HostThread* next = pickNext()) {
@@ -545,7 +580,7 @@ void Scheduler::watchdogCheck() {
     if (config_.watchdogSeconds <= 0 || ended_.load() || idling_) {
         return;
     }
-    const int64_t silentNs = WallNanoseconds() - lastPointNs_.load(std::memory_order_relaxed);
+    const int64_t silentNs = SteadyNanoseconds() - lastPointNs_.load(std::memory_order_relaxed);
     if (silentNs > static_cast<int64_t>(config_.watchdogSeconds * 1e9) &&
         !watchdogReported_.exchange(true)) {
         std::fprintf(stderr,

@@ -39,6 +39,10 @@ struct HostThread {
     EventId sleepEvent = 0;
 };
 
+// Whether the real-time clock may deliver an event before the wall clock
+// reaches its time (MachineConfig::realTimeLead).
+enum class EventPacing : uint8_t { Timeline, WallClock };
+
 class Scheduler {
 public:
     explicit Scheduler(const MachineConfig& config);
@@ -52,7 +56,8 @@ public:
     bool interruptsEnabled() const { return interruptsEnabled_; }
     void setInterruptsEnabled(bool enabled);
     bool inInterrupt() const { return interruptDepth_ > 0; }
-    EventId scheduleEvent(OSTime at, std::function<void()> handler, const char* name);
+    EventId scheduleEvent(OSTime at, std::function<void()> handler, const char* name,
+                          EventPacing pacing = EventPacing::Timeline);
     bool cancelEvent(EventId id);
     EventOrder reserveEventOrder() { return nextEventSequence_++; }
     void scheduleReservedEvent(OSTime at, EventOrder order, uint64_t index,
@@ -126,6 +131,7 @@ private:
         std::function<void()> handler;
         const char* name;
         EventId id;
+        EventPacing pacing = EventPacing::Timeline;
     };
     // Time, then the order of scheduling, then the index within a
     // reservation (0 for an event scheduled at once).
@@ -161,7 +167,13 @@ private:
     bool isRunnable(const OSThread* thread) const;
     // Runs the timeline while no thread is ready; returns the thread to run.
     HostThread* idle();
+    // The wall clock as a time on the timeline.
+    OSTime wallTicks() const;
     void advanceWallClock();
+    // Sleeps until the wall clock reaches `at` (the real-time clock's idle).
+    void sleepUntil(OSTime at);
+    // Before a paced event on the real-time clock: waits for its time.
+    void waitForPacedEvent();
     static void* threadMain(void* argument);
     void noteSchedulingPoint();
 

@@ -16,7 +16,9 @@ using host::vi::ViState;
 // close to this, and whole ticks keep the timeline exact.
 constexpr OSTime kRetracePeriod = OS_TIMER_CLOCK / 60;
 
-ViState& Vi() { return host::State<ViState>(); }
+ViState& Vi() {
+    return host::State<ViState>();
+}
 
 void Retrace();
 
@@ -27,11 +29,13 @@ void Retrace();
 // late retrace pushed the ones after it back too, and the screen ran below
 // 60 fields a second on a host that keeps up. On the virtual timeline the
 // next field is timed from when the CPU took the last, the timing every
-// recorded run and picture was made with.
+// recorded run and picture was made with. The timeline may run a little
+// ahead of the wall clock (MachineConfig::realTimeLead); the retrace still
+// comes at its wall time.
 void ScheduleNextRetrace(ViState& vi) {
     const bool wallClock = host::Config().clock == host::ClockMode::RealTime;
     vi.scheduledRetrace = (wallClock ? vi.scheduledRetrace : host::Now()) + kRetracePeriod;
-    host::ScheduleEvent(vi.scheduledRetrace, Retrace, "retrace");
+    host::SchedulePacedEvent(vi.scheduledRetrace, Retrace, "retrace");
 }
 
 void Retrace() {
@@ -166,7 +170,9 @@ void VISetTimeToDimming(uint32_t time) {
 
 namespace host::video {
 
-void Configure(const Settings& settings) { Vi().settings = settings; }
+void Configure(const Settings& settings) {
+    Vi().settings = settings;
+}
 
 void AddRetraceListener(std::function<void(uint32_t)> listener) {
     Vi().listeners.push_back(std::move(listener));

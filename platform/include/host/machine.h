@@ -34,8 +34,24 @@ enum class ClockMode {
     RealTime,  // the timeline follows the wall clock
 };
 
+// The wall clock the real-time clock follows: the host's steady clock, or a
+// test's own, which can model host work that takes wall time.
+struct WallClock {
+    int64_t (*nowNs)() = nullptr;
+    void (*sleepNs)(int64_t nanoseconds) = nullptr;
+};
+WallClock SteadyWallClock();
+
 struct MachineConfig {
     ClockMode clock = ClockMode::Virtual;
+    // On the real-time clock, how far the timeline may run ahead of the wall
+    // clock while no thread is ready: an event due at most that much later is taken
+    // at once instead of slept for (a graphics command waiting for the
+    // processor's modelled time, an audio frame), so that modelled time
+    // overlaps the host's work instead of adding to it. Paced events (the
+    // retrace) still wait for the wall clock to reach them.
+    OSTime realTimeLead = OSMillisecondsToTicks(8);
+    WallClock wallClock = SteadyWallClock();
     uint32_t mem1Size = 24u << 20;
     uint32_t mem2Size = 64u << 20;
     // The time base at boot: the start date, in ticks since 2000-01-01
@@ -85,6 +101,10 @@ OSTime Now();
 // Schedules `handler` to run in interrupt context at time `at` (not before
 // now). Events due at the same time run in the order they were scheduled.
 EventId ScheduleEvent(OSTime at, std::function<void()> handler, const char* name = "event");
+// As ScheduleEvent, for an event the outside world sees at its time (the
+// video retrace): on the real-time clock it is delivered only once the wall
+// clock reached `at`, however far the timeline ran ahead meanwhile.
+EventId SchedulePacedEvent(OSTime at, std::function<void()> handler, const char* name);
 // Cancels a pending event; false when it already ran or was never scheduled.
 bool CancelEvent(EventId id);
 
