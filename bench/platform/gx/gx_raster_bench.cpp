@@ -269,14 +269,19 @@ double DrawBloomPass() {
         .count();
 }
 
-void BM_BloomPass(benchmark::State& state) {
+// The bloom pass on one raster thread, now against `pathsBefore`.
+void TimeBloomPass(benchmark::State& state, void (*pathsBefore)(bool)) {
     gx::SetRasterThreads(1);
     std::vector<uint8_t> fifo(4u << 20);
     std::vector<uint8_t> maps[3];
     SetUpBloomPass(fifo, maps);
     DrawBloomPass();  // makes the sample planes
-    TimeAgainstGeneralPath(state, DrawBloomPass, gx::UseGeneralRowWeights, "pass_ms", "before_ms");
+    TimeAgainstGeneralPath(state, DrawBloomPass, pathsBefore, "pass_ms", "before_ms");
     gx::SetRasterThreads(0);
+}
+
+void BM_BloomPass(benchmark::State& state) {
+    TimeBloomPass(state, gx::UseGeneralRowWeights);
 }
 BENCHMARK(BM_BloomPass)->Unit(benchmark::kMillisecond);
 
@@ -291,13 +296,7 @@ void UseBloomPathsBefore(bool before) {
 
 // The same pass against the paths of before in the same run (`ratio`).
 void BM_BloomPassAgainstBefore(benchmark::State& state) {
-    gx::SetRasterThreads(1);
-    std::vector<uint8_t> fifo(4u << 20);
-    std::vector<uint8_t> maps[3];
-    SetUpBloomPass(fifo, maps);
-    DrawBloomPass();  // makes the sample planes
-    TimeAgainstGeneralPath(state, DrawBloomPass, UseBloomPathsBefore, "pass_ms", "before_ms");
-    gx::SetRasterThreads(0);
+    TimeBloomPass(state, UseBloomPathsBefore);
 }
 BENCHMARK(BM_BloomPassAgainstBefore)->Unit(benchmark::kMillisecond);
 

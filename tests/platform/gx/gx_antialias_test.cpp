@@ -43,6 +43,34 @@ protected:
         Pixel(0, 0);  // waits for the draw
         return gx::Ctx().efb;
     }
+    // Every sample of the top left 64 × 40 once the draws are done: its
+    // colour, then its alpha or its depth's low two bytes.
+    enum class SampleTail { Alpha, Depth };
+    std::vector<uint8_t> SampleBytes(SampleTail tail) {
+        Pixel(0, 0);  // waits for the draws
+        const gx::Efb& efb = gx::Ctx().efb;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(efb.hasSamples());
+        if (!efb.hasSamples()) {
+            return bytes;
+        }
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
+                    const gx::Rgba c = efb.sampleColour(sample, x, y);
+                    bytes.insert(bytes.end(), {c.r, c.g, c.b});
+                    if (tail == SampleTail::Alpha) {
+                        bytes.push_back(c.a);
+                    } else {
+                        const uint32_t z = efb.sampleDepth(sample, x, y);
+                        bytes.insert(bytes.end(),
+                                     {static_cast<uint8_t>(z), static_cast<uint8_t>(z >> 8)});
+                    }
+                }
+            }
+        }
+        return bytes;
+    }
     // A white triangle with a steep left edge over black.
     void DrawWedge() {
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
@@ -150,20 +178,7 @@ TEST_F(GxAntiAliasTest, AnAlwaysPassingTestWritesWhatTheSampleTestWrites) {
         DrawColourQuad(5.25f, 3.75f, 50.5f, 33.4f, GXColor{40, 60, 250, 128}, -0.9f);
         GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
         GXFlush();
-        Pixel(0, 0);  // waits for the draws
-        const gx::Efb& efb = gx::Ctx().efb;
-        ASSERT_TRUE(efb.hasSamples());
-        for (int y = 0; y < 40; ++y) {
-            for (int x = 0; x < 64; ++x) {
-                for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
-                    const gx::Rgba c = efb.sampleColour(sample, x, y);
-                    const uint32_t z = efb.sampleDepth(sample, x, y);
-                    drawn[general ? 0 : 1].insert(
-                        drawn[general ? 0 : 1].end(),
-                        {c.r, c.g, c.b, static_cast<uint8_t>(z), static_cast<uint8_t>(z >> 8)});
-                }
-            }
-        }
+        drawn[general ? 0 : 1] = SampleBytes(SampleTail::Depth);
     }
     gx::UseGeneralSampledRows(false);
     EXPECT_TRUE(drawn[0] == drawn[1]);
@@ -203,18 +218,7 @@ TEST_F(GxAntiAliasTest, FullSampleSpansWriteWhatTheGeneralWritesWrite) {
         GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
         DrawColourQuad(44.75f, 24.25f, 63.0f, 39.0f, GXColor{90, 45, 180, 255}, -0.1f);
         GXFlush();
-        Pixel(0, 0);  // waits for the draws
-        const gx::Efb& efb = gx::Ctx().efb;
-        ASSERT_TRUE(efb.hasSamples());
-        for (int y = 0; y < 40; ++y) {
-            for (int x = 0; x < 64; ++x) {
-                for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
-                    const gx::Rgba c = efb.sampleColour(sample, x, y);
-                    drawn[general ? 0 : 1].insert(drawn[general ? 0 : 1].end(),
-                                                  {c.r, c.g, c.b, c.a});
-                }
-            }
-        }
+        drawn[general ? 0 : 1] = SampleBytes(SampleTail::Alpha);
     }
     gx::UseGeneralSampledWrites(false);
     EXPECT_TRUE(drawn[0] == drawn[1]);
@@ -254,20 +258,7 @@ TEST_F(GxAntiAliasTest, RowsWeighedAtOnceShadeAsWeighedAfterwards) {
         drawShaded(12.5f, 30.9f, 60.1f, 4.4f, -0.2f);
         GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
         GXFlush();
-        Pixel(0, 0);  // waits for the draws
-        const gx::Efb& efb = gx::Ctx().efb;
-        ASSERT_TRUE(efb.hasSamples());
-        for (int y = 0; y < 40; ++y) {
-            for (int x = 0; x < 64; ++x) {
-                for (int sample = 0; sample < gx::Efb::kSamples; ++sample) {
-                    const gx::Rgba c = efb.sampleColour(sample, x, y);
-                    const uint32_t z = efb.sampleDepth(sample, x, y);
-                    drawn[general ? 0 : 1].insert(
-                        drawn[general ? 0 : 1].end(),
-                        {c.r, c.g, c.b, static_cast<uint8_t>(z), static_cast<uint8_t>(z >> 8)});
-                }
-            }
-        }
+        drawn[general ? 0 : 1] = SampleBytes(SampleTail::Depth);
     }
     gx::UseGeneralRowWeights(false);
     EXPECT_TRUE(drawn[0] == drawn[1]);
