@@ -85,10 +85,13 @@ OSTime Scheduler::wallTicks() const {
     return wallStartTicks_ + elapsedNs / 4000 * 243 + (elapsedNs % 4000) * 243 / 4000;
 }
 
-void Scheduler::advanceWallClock() {
-    now_ = std::max(now_, wallTicks());
-}
-
+// The wall clock only holds the timeline back and never moves it on, so a
+// real-time run plays the virtual clock's game. A timeline that jumped to
+// the wall clock after a late frame handed every event of the jump to the
+// CPU at once: a dozen audio frames with no turn for the audio thread to
+// refill between them, a song whose clock fell behind its music, a round
+// that ended a second late. Behind the wall clock the timeline catches up
+// by not sleeping.
 void Scheduler::sleepUntil(OSTime at) {
     const OSTime wall = wallTicks();
     if (at > wall) {
@@ -96,7 +99,16 @@ void Scheduler::sleepUntil(OSTime at) {
         // Rounded up: the wall clock has reached `at` when the sleep ends.
         config_.wallClock.sleepNs(((at - wall) * 4000 + 242) / 243);
     }
-    advanceWallClock();
+}
+
+// A lag longer than the catch-up limit (a stall of the host) is forgiven,
+// as if the wall clock had waited, so that the timeline does not then race
+// the wall clock for as long as the stall lasted.
+void Scheduler::forgiveLag(OSTime at) {
+    const OSTime wall = wallTicks();
+    if (wall - at > config_.realTimeCatchUp) {
+        wallStartTicks_ -= wall - at - config_.realTimeCatchUp;
+    }
 }
 
 void Scheduler::waitForPacedEvent() {
@@ -106,7 +118,9 @@ void Scheduler::waitForPacedEvent() {
     // so that every event after it keeps its order.
     if (config_.clock == ClockMode::RealTime &&
         events_.begin()->second.pacing == EventPacing::WallClock) {
-        sleepUntil(events_.begin()->first.at);
+        const OSTime at = events_.begin()->first.at;
+        sleepUntil(at);
+        forgiveLag(at);
     }
 }
 
@@ -115,9 +129,6 @@ void Scheduler::tick() {
         return;
     }
     now_ += config_.callCost;
-    if (config_.clock == ClockMode::RealTime) {
-        advanceWallClock();
-    }
     noteSchedulingPoint();
     // With interrupts disabled too: the game's code goes on at this time.
     finishBesideReads();
@@ -416,6 +427,7 @@ HostThread* Scheduler::idle() {
             // overlaps the host's work instead of adding to it.
             const bool paced = events_.begin()->second.pacing == EventPacing::WallClock;
             sleepUntil(paced ? at : at - config_.realTimeLead);
+            forgiveLag(at);
         }
         now_ = std::max(now_, at);
         interruptsEnabled_ = true;

@@ -169,9 +169,13 @@ private:
     HostThread* idle();
     // The wall clock as a time on the timeline.
     OSTime wallTicks() const;
-    void advanceWallClock();
     // Sleeps until the wall clock reaches `at` (the real-time clock's idle).
+    // The wall clock only ever holds the timeline back: the timeline's own
+    // time stays as it is.
     void sleepUntil(OSTime at);
+    // An event due at `at` taken with the wall clock more than the catch-up
+    // limit past it: the excess is forgiven (MachineConfig::realTimeCatchUp).
+    void forgiveLag(OSTime at);
     // Before a paced event on the real-time clock: waits for its time.
     void waitForPacedEvent();
     static void* threadMain(void* argument);

@@ -22,20 +22,12 @@ ViState& Vi() {
 
 void Retrace();
 
-// The field after the last. On the wall clock (--realtime) the fields keep
-// the screen's cadence, a period apart however late the CPU reached the last
-// one (a GX run or a long stretch of game code holds a retrace back until
-// its next scheduling point): timed from the moment the CPU took it, every
-// late retrace pushed the ones after it back too, and the screen ran below
-// 60 fields a second on a host that keeps up. On the virtual timeline the
-// next field is timed from when the CPU took the last, the timing every
-// recorded run and picture was made with. The timeline may run a little
-// ahead of the wall clock (MachineConfig::realTimeLead); the retrace still
-// comes at its wall time.
-void ScheduleNextRetrace(ViState& vi) {
-    const bool wallClock = host::Config().clock == host::ClockMode::RealTime;
-    vi.scheduledRetrace = (wallClock ? vi.scheduledRetrace : host::Now()) + kRetracePeriod;
-    host::SchedulePacedEvent(vi.scheduledRetrace, Retrace, "retrace");
+// The field after the last, timed from when the CPU took the last. On the
+// real-time clock too: the wall clock holds the timeline back but never
+// moves it on, so the fields come at the same times on the timeline as with
+// the virtual clock, and the retrace, a paced event, at its wall time.
+void ScheduleNextRetrace() {
+    host::SchedulePacedEvent(host::Now() + kRetracePeriod, Retrace, "retrace");
 }
 
 void Retrace() {
@@ -61,7 +53,7 @@ void Retrace() {
     for (auto& listener : vi.listeners) {
         listener(vi.retraceCount);
     }
-    ScheduleNextRetrace(vi);
+    ScheduleNextRetrace();
 }
 
 }  // namespace
@@ -74,8 +66,7 @@ void VIInit() {
     }
     vi.initialized = true;
     OSInitThreadQueue(&vi.retraceQueue);
-    vi.scheduledRetrace = host::Now();
-    ScheduleNextRetrace(vi);
+    ScheduleNextRetrace();
 }
 
 void VIConfigure(const GXRenderModeObj* mode) {

@@ -20,8 +20,6 @@ struct DisplayMode {
 struct ViState {
     bool initialized = false;
     uint32_t retraceCount = 0;
-    // When the latest retrace scheduled is due.
-    OSTime scheduledRetrace = 0;
     OSThreadQueue retraceQueue{};
     VIRetraceCallback preCallback = nullptr;
     VIRetraceCallback postCallback = nullptr;

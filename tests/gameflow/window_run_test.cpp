@@ -43,6 +43,10 @@ using Clock = std::chrono::steady_clock;
 // machine here), the title to fade in, three presses and the main menu
 // after them (11-17 s in all), with room for a slower machine.
 constexpr int kFrames = 1800;
+// The wall clock never moves the game on: a host that cannot draw the
+// window at 60 frames a second (a loaded machine: 30 ms a frame) plays the
+// run's 30 s of game more slowly, so its end is waited for that long.
+constexpr int kEndSeconds = 120;
 
 // A child process started with its standard output and error in files and
 // `extra` set in its environment; ended by its id when the object goes,
@@ -442,7 +446,7 @@ TEST_F(WindowRun, KeysReachTheGameFramesReachTheWindowAndTheRecordingReplaysHead
     // highlight may move, so no two grabs need be the same).
     Picture menu;
     int code = -1;
-    const auto endBy = Clock::now() + std::chrono::seconds(60);
+    const auto endBy = Clock::now() + std::chrono::seconds(kEndSeconds);
     while (!game.Exited(&code) && Clock::now() < endBy) {
         Picture now;
         if (Grab(&now) && !now.Black()) {

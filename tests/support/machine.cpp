@@ -10,6 +10,22 @@ host::MachineConfig TestMachineConfig() {
     return config;
 }
 
+std::atomic<int64_t> gTestWallNs{0};
+std::atomic<int64_t> gTestSleptNs{0};
+
+host::MachineConfig TestWallClockConfig() {
+    gTestWallNs = 1'000'000'000;
+    gTestSleptNs = 0;
+    host::MachineConfig config = TestMachineConfig();
+    config.clock = host::ClockMode::RealTime;
+    config.wallClock = host::WallClock{[] { return gTestWallNs.load(); },
+                                       [](int64_t nanoseconds) {
+                                           gTestWallNs += nanoseconds;
+                                           gTestSleptNs += nanoseconds;
+                                       }};
+    return config;
+}
+
 host::MachineConfig GameMachineConfig() {
     host::MachineConfig config;
     config.watchdogSeconds = 0;

@@ -31,7 +31,7 @@ enum ExitCode : int {
 
 enum class ClockMode {
     Virtual,   // the timeline jumps to the next event when no thread is ready
-    RealTime,  // the timeline follows the wall clock
+    RealTime,  // the timeline waits for the wall clock
 };
 
 // The wall clock the real-time clock follows: the host's steady clock, or a
@@ -51,6 +51,12 @@ struct MachineConfig {
     // overlaps the host's work instead of adding to it. Paced events (the
     // retrace) still wait for the wall clock to reach them.
     OSTime realTimeLead = OSMillisecondsToTicks(8);
+    // On the real-time clock, how far the timeline may fall behind the wall
+    // clock and catch up: the wall clock never moves the timeline on (the
+    // game stays the virtual clock's), so after a late frame the frames
+    // after it come without waiting until the timeline is back on time. A
+    // longer lag (a stall of the host) is forgiven beyond this.
+    OSTime realTimeCatchUp = OSMillisecondsToTicks(50);
     WallClock wallClock = SteadyWallClock();
     uint32_t mem1Size = 24u << 20;
     uint32_t mem2Size = 64u << 20;

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "host/machine.h"
@@ -48,38 +46,36 @@ TEST(VideoInterface, RetracesAt60HzWithPreAndPostCallbacks) {
 // On the wall clock the fields keep the screen's cadence when the CPU holds
 // on to the processor past a retrace's time now and then (a long GX run):
 // the late retrace comes as soon as the CPU lets it, and the ones after it
-// at their own times, so by any moment every field whose time has come has
-// come. Timed from the late one, every stall would push the rest back by its
-// lateness (here six stalls, about 80 ms: five fields short). Only a lower
-// bound is checked, so a host slow to wake the thread cannot fail it.
+// without waiting until the timeline has caught up with the wall clock.
+// Were the stalls not caught up, each would push the fields after it back
+// (here six stalls of 30 ms, 80 ms past their fields: five fields short).
 TEST(VideoInterface, OnTheWallClockLateRetracesDoNotDelayTheFieldsAfterThem) {
-    host::MachineConfig config = support::TestMachineConfig();
-    config.clock = host::ClockMode::RealTime;
     EXPECT_EQ(0, RunOnMachine(
                      [] {
                          VIInit();
                          VIWaitForRetrace();
-                         const uint32_t first = VIGetRetraceCount();
-                         const auto start = std::chrono::steady_clock::now();
+                         const OSTime firstAt = OSGetTime();
+                         const int64_t startNs = support::gTestWallNs.load();
                          for (int field = 0; field < 24; ++field) {
                              if (field % 4 == 0) {
                                  // Busy on the host past the next field's time,
                                  // with no scheduling point.
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                 support::gTestWallNs += 30'000'000;
                              }
                              VIWaitForRetrace();
                          }
-                         const double elapsedMs = std::chrono::duration<double, std::milli>(
-                                                      std::chrono::steady_clock::now() - start)
-                                                      .count();
-                         HOSTPoll();  // takes every retrace due by now
-                         const uint32_t fields = VIGetRetraceCount() - first;
-                         // Each stall cost the field it ran past.
-                         EXPECT_GE(fields, 30u);
-                         EXPECT_GE(fields, static_cast<uint32_t>(elapsedMs * 60.0 / 1000.0))
-                             << "over " << elapsedMs << " ms";
+                         const double elapsedMs =
+                             static_cast<double>(support::gTestWallNs.load() - startNs) / 1e6;
+                         // The 24 fields took their own time on the wall and on
+                         // the timeline alike.
+                         EXPECT_NEAR(24 * 1000.0 / 60, elapsedMs, 0.1);
+                         EXPECT_NEAR(
+                             24 * 1000.0 / 60,
+                             static_cast<double>(OSGetTime() - firstAt) / OSMillisecondsToTicks(1),
+                             0.1);
+                         EXPECT_EQ(25u, VIGetRetraceCount());
                      },
-                     config));
+                     support::TestWallClockConfig()));
 }
 
 // Fills a YUV 4:2:2 frame buffer with one colour.
