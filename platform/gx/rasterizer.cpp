@@ -250,23 +250,24 @@ SampledRows::SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2])
         const int64_t slope = -t.edges[i].dy * 48;
         inverseSlope_[i] = slope != 0 ? 1.0 / static_cast<double>(slope) : 0.0;
     }
+    // Edge by edge, the row's six offsets and their extremes in locals:
+    // the members' stores would otherwise be read back for each compare.
     for (int row = 0; row < 2; ++row) {
         for (int i = 0; i < 3; ++i) {
-            mostOutlying_[row][i] = INT64_MIN;
-            leastOutlying_[row][i] = INT64_MAX;
-        }
-        for (int column = 0; column < 2; ++column) {
-            for (int s = 0; s < 3; ++s) {
-                const uint8_t* point = pattern[column + 2 * row][s];
-                for (int i = 0; i < 3; ++i) {
-                    const RasterEdge& edge = t.edges[i];
+            const RasterEdge& edge = t.edges[i];
+            int64_t most = INT64_MIN, least = INT64_MAX;
+            for (int column = 0; column < 2; ++column) {
+                for (int s = 0; s < 3; ++s) {
+                    const uint8_t* point = pattern[column + 2 * row][s];
                     const int64_t offset = edge.dx * (4 * int64_t{point[1]} - 24) -
                                            edge.dy * (4 * int64_t{point[0]} - 24);
                     offset_[row][column][s][i] = offset;
-                    mostOutlying_[row][i] = std::max(mostOutlying_[row][i], offset);
-                    leastOutlying_[row][i] = std::min(leastOutlying_[row][i], offset);
+                    most = std::max(most, offset);
+                    least = std::min(least, offset);
                 }
             }
+            mostOutlying_[row][i] = most;
+            leastOutlying_[row][i] = least;
         }
     }
 }

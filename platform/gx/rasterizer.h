@@ -202,6 +202,8 @@ inline uint32_t SampleCoverage(const TriangleSetup& t, int x, int y, const uint8
 class SampledRows {
 public:
     SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2]);
+    SampledRows(const SampledRows&) = delete;
+    SampledRows& operator=(const SampledRows&) = delete;
     // Calls pixel(x, mask, centre) for each pixel x of row y inside the
     // triangle's box and [first, last] with a sample inside: `mask` as
     // SampleCoverage gives it (never 0), `centre` the three edge functions
@@ -301,14 +303,16 @@ private:
             step[i] = -t_.edges[i].dy * 16;
         }
     }
+    // Every comparison made (no early exit): a branch per sample and edge
+    // costs more than the compares it would skip.
     uint32_t Mask(const int64_t (*offset)[3], const int64_t centre[3]) const {
+        const int64_t c0 = 3 * centre[0], c1 = 3 * centre[1], c2 = 3 * centre[2];
         uint32_t mask = 0;
         for (int s = 0; s < 3; ++s) {
-            bool inside = true;
-            for (int i = 0; i < 3; ++i) {
-                inside = inside && 3 * centre[i] + offset[s][i] >= bias_[i];
-            }
-            mask |= inside ? 1u << s : 0u;
+            const uint32_t inside = static_cast<uint32_t>(c0 + offset[s][0] >= bias_[0]) &
+                                    static_cast<uint32_t>(c1 + offset[s][1] >= bias_[1]) &
+                                    static_cast<uint32_t>(c2 + offset[s][2] >= bias_[2]);
+            mask |= inside << s;
         }
         return mask;
     }

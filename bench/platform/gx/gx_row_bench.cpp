@@ -4,12 +4,16 @@
 // the last pixels), on the rows of a few hundred triangles over a 640 × 480
 // depth buffer; and the pixels one raster thread of four counts
 // (CountCoverage by band) against the peer walking every row and asking
-// each row's band. `ratio` is ours over the peer's time, in the same run.
+// each row's band; and the pixels such a thread counts of particle-sized
+// anti-aliased triangles against the rows' set-up and mask of before.
+// `ratio` is ours over the peer's time, in the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -291,5 +295,236 @@ void BM_CountBand(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(pixels));
 }
 BENCHMARK(BM_CountBand)->Unit(benchmark::kMicrosecond);
+
+// The anti-aliased rows' set-up and mask as they were before (a member
+// read back for every extreme, a branch per sample and edge), counting the
+// pixels of a thread's bands as CountSampledCoverage does.
+class SampledRowsBefore {
+public:
+    SampledRowsBefore(const gx::TriangleSetup& t, const uint8_t (*pattern)[3][2]) : t_(t) {
+        for (int i = 0; i < 3; ++i) {
+            bias_[i] = t.edges[i].bias;
+            const int64_t slope = -t.edges[i].dy * 48;
+            inverseSlope_[i] = slope != 0 ? 1.0 / static_cast<double>(slope) : 0.0;
+        }
+        for (int row = 0; row < 2; ++row) {
+            for (int i = 0; i < 3; ++i) {
+                mostOutlying_[row][i] = INT64_MIN;
+                leastOutlying_[row][i] = INT64_MAX;
+            }
+            for (int column = 0; column < 2; ++column) {
+                for (int s = 0; s < 3; ++s) {
+                    const uint8_t* point = pattern[column + 2 * row][s];
+                    for (int i = 0; i < 3; ++i) {
+                        const gx::RasterEdge& edge = t.edges[i];
+                        const int64_t offset = edge.dx * (4 * int64_t{point[1]} - 24) -
+                                               edge.dy * (4 * int64_t{point[0]} - 24);
+                        offset_[row][column][s][i] = offset;
+                        mostOutlying_[row][i] = std::max(mostOutlying_[row][i], offset);
+                        leastOutlying_[row][i] = std::min(leastOutlying_[row][i], offset);
+                    }
+                }
+            }
+        }
+    }
+    uint64_t Count(int y, int first, int last) const {
+        int lo = 0, hi = -1, insideLo = 0, insideHi = -1;
+        if (!Bounds(y, first, last, lo, hi, insideLo, insideHi)) {
+            return 0;
+        }
+        uint64_t count = 0;
+        const int64_t(*offset)[3][3] = offset_[y & 1];
+        auto tested = [&](int from, int to) {
+            int64_t centre[3], step[3];
+            const int64_t py = int64_t{y} * 16 + 8, px = int64_t{from} * 16 + 8;
+            for (int i = 0; i < 3; ++i) {
+                centre[i] = t_.edges[i].at(px, py);
+                step[i] = -t_.edges[i].dy * 16;
+            }
+            for (int x = from; x <= to; ++x) {
+                count += Mask(offset[x & 1], centre) != 0 ? 1 : 0;
+                for (int i = 0; i < 3; ++i) {
+                    centre[i] += step[i];
+                }
+            }
+        };
+        if (insideLo > insideHi) {
+            tested(lo, hi);
+            return count;
+        }
+        tested(lo, insideLo - 1);
+        tested(insideHi + 1, hi);
+        return count + static_cast<uint64_t>(insideHi - insideLo + 1);
+    }
+
+private:
+    static int64_t FirstAtLeast(int64_t need, int64_t slope, double inverse, int64_t lo,
+                                int64_t hi) {
+        const double estimate = static_cast<double>(need) * inverse;
+        int64_t x = estimate <= static_cast<double>(lo)   ? lo
+                    : estimate >= static_cast<double>(hi) ? hi + 1
+                                                          : static_cast<int64_t>(estimate);
+        while (x > lo && slope * (x - 1) >= need) {
+            --x;
+        }
+        while (x <= hi && slope * x < need) {
+            ++x;
+        }
+        return x;
+    }
+    static int64_t LastAtLeast(int64_t need, int64_t slope, double inverse, int64_t lo,
+                               int64_t hi) {
+        const double estimate = static_cast<double>(need) * inverse;
+        int64_t x = estimate >= static_cast<double>(hi)   ? hi
+                    : estimate <= static_cast<double>(lo) ? lo - 1
+                                                          : static_cast<int64_t>(estimate);
+        while (x < hi && slope * (x + 1) >= need) {
+            ++x;
+        }
+        while (x >= lo && slope * x < need) {
+            --x;
+        }
+        return x;
+    }
+    bool Bounds(int y, int first, int last, int& lo, int& hi, int& insideLo, int& insideHi) const {
+        int64_t low = std::max(first, t_.x0), high = std::min(last, t_.x1);
+        int64_t insideLow = low, insideHigh = high;
+        const int64_t py = int64_t{y} * 16 + 8;
+        for (int i = 0; i < 3; ++i) {
+            const gx::RasterEdge& edge = t_.edges[i];
+            const int64_t base = 3 * edge.at(8, py);
+            const int64_t slope = -edge.dy * 48;
+            auto bound = [&](int64_t offset, int64_t& l, int64_t& h) {
+                const int64_t need = edge.bias - offset - base;
+                if (slope > 0) {
+                    l = FirstAtLeast(need, slope, inverseSlope_[i], l, h);
+                } else if (slope < 0) {
+                    h = LastAtLeast(need, slope, inverseSlope_[i], l, h);
+                } else if (need > 0) {
+                    h = l - 1;
+                }
+            };
+            bound(mostOutlying_[y & 1][i], low, high);
+            if (low > high) {
+                return false;
+            }
+            bound(leastOutlying_[y & 1][i], insideLow, insideHigh);
+        }
+        lo = static_cast<int>(low);
+        hi = static_cast<int>(high);
+        insideLo = static_cast<int>(std::max(insideLow, low));
+        insideHi = static_cast<int>(std::min(insideHigh, high));
+        return true;
+    }
+    uint32_t Mask(const int64_t (*offset)[3], const int64_t centre[3]) const {
+        uint32_t mask = 0;
+        for (int s = 0; s < 3; ++s) {
+            bool inside = true;
+            for (int i = 0; i < 3; ++i) {
+                inside = inside && 3 * centre[i] + offset[s][i] >= bias_[i];
+            }
+            mask |= inside ? 1u << s : 0u;
+        }
+        return mask;
+    }
+
+    const gx::TriangleSetup& t_;
+    int64_t bias_[3] = {};
+    double inverseSlope_[3] = {};
+    int64_t offset_[2][2][3][3] = {};
+    int64_t mostOutlying_[2][3] = {};
+    int64_t leastOutlying_[2][3] = {};
+};
+
+uint64_t CountSampledBefore(const gx::TriangleSetup& t, const uint8_t (*pattern)[3][2],
+                            int bandShift, int bandCount, int band) {
+    uint64_t count = 0;
+    const SampledRowsBefore rows(t, pattern);
+    const int height = 1 << bandShift;
+    int y = t.y0;
+    while (y <= t.y1) {
+        const int end = std::min(t.y1, ((y >> bandShift) + 1) * height - 1);
+        if (gx::CountingBand(y, bandShift, bandCount) == band) {
+            for (int row = y; row <= end; ++row) {
+                count += rows.Count(row, t.x0, t.x1);
+            }
+        }
+        y = end + 1;
+    }
+    return count;
+}
+
+// The pixels one raster thread of four counts of particle-sized
+// anti-aliased triangles (the halves of quads 5-12 pixels across, turned
+// at random): the rows' set-up and mask now against those of before.
+void BM_SampledCountAgainstBefore(benchmark::State& state) {
+    uint8_t pattern[4][3][2] = {};
+    const uint8_t kPoints[3][2] = {{3, 2}, {9, 6}, {3, 10}};
+    for (int p = 0; p < 4; ++p) {
+        for (int s = 0; s < 3; ++s) {
+            pattern[p][s][0] = kPoints[(s + p) % 3][0];
+            pattern[p][s][1] = kPoints[(s + p) % 3][1];
+        }
+    }
+    uint32_t seed = 5;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    constexpr int kQuads = 3000;
+    std::vector<gx::ScreenVertex> vertices(6 * kQuads);
+    for (int n = 0; n < kQuads; ++n) {
+        const float cx = static_cast<float>(next() % 600u) + 20.0f;
+        const float cy = static_cast<float>(next() % 440u) + 20.0f;
+        const float half = (static_cast<float>(next() % 700u) / 100.0f + 5.0f) / 2.0f;
+        const float angle = static_cast<float>(next() % 628u) / 100.0f;
+        const float ux = half * std::cos(angle), uy = half * std::sin(angle);
+        const float sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+        gx::ScreenVertex corner[4];
+        for (int k = 0; k < 4; ++k) {
+            corner[k].x = cx + sx[k] * ux - sy[k] * uy;
+            corner[k].y = cy + sx[k] * uy + sy[k] * ux;
+        }
+        gx::ScreenVertex* v = &vertices[static_cast<size_t>(6 * n)];
+        v[0] = corner[0], v[1] = corner[1], v[2] = corner[2];
+        v[3] = corner[0], v[4] = corner[2], v[5] = corner[3];
+    }
+    const gx::RasterBounds bounds{0, 0, 639, 479};
+    std::vector<gx::TriangleSetup> setups;
+    for (size_t n = 0; n + 2 < vertices.size(); n += 3) {
+        gx::TriangleSetup t;
+        if (gx::SetUpTriangle(vertices[n], vertices[n + 1], vertices[n + 2], bounds, t, true)) {
+            setups.push_back(t);
+        }
+    }
+    constexpr int kShift = 3, kThreads = 4;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    uint64_t pixels = 0, check = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (const gx::TriangleSetup& t : setups) {
+            for (int band = 0; band < kThreads; ++band) {
+                pixels += gx::CountSampledCoverage(t, pattern, kShift, kThreads, band);
+            }
+        }
+        const auto middle = Clock::now();
+        for (const gx::TriangleSetup& t : setups) {
+            for (int band = 0; band < kThreads; ++band) {
+                check += CountSampledBefore(t, pattern, kShift, kThreads, band);
+            }
+        }
+        theirs += Clock::now() - middle;
+        ours += middle - start;
+    }
+    if (pixels != check) {
+        state.SkipWithError("the two counts differ");
+        return;
+    }
+    state.counters["ratio"] =
+        std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    state.SetItemsProcessed(static_cast<int64_t>(pixels));
+}
+BENCHMARK(BM_SampledCountAgainstBefore)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <memory>
@@ -186,6 +187,11 @@ void ParticleFrame(benchmark::State& state) {
         tAnimModelRenderPart records[cAnimModel::kMaxRenderParts];
         bool particles = true;
         int paths = 0;
+        // The first two rounds of the four kinds of frame are left out: a
+        // run's first frame is cold and always one of the paths of now
+        // (counted, the same paths both ways read 1.16-1.25 now over
+        // before).
+        int warmUp = 8;
         for (auto _ : state) {
             if (!built) {
                 break;
@@ -256,7 +262,9 @@ void ParticleFrame(benchmark::State& state) {
             }
             const double frame = Seconds(start, Clock::now());
             const gx::RasterWorkers::Waits waitsAfter = gx::RasterWorkerWaits();
-            if (particles && paths == 0 && waitsAfter.threads == waitsBefore.threads) {
+            const bool counted = warmUp == 0;
+            warmUp = std::max(0, warmUp - 1);
+            if (counted && particles && paths == 0 && waitsAfter.threads == waitsBefore.threads) {
                 // The producer's waits for the raster threads in the frame
                 // with the particles, by kind, and each thread's idle time.
                 ringFullMs += 1000.0 * (waitsAfter.ringFullSeconds - waitsBefore.ringFullSeconds);
@@ -271,11 +279,11 @@ void ParticleFrame(benchmark::State& state) {
                 }
             }
             if (particles) {
-                withParticles[paths] += frame;
-                ++framesWith[paths];
+                withParticles[paths] += counted ? frame : 0.0;
+                framesWith[paths] += counted ? 1 : 0;
             } else {
-                without[paths] += frame;
-                ++framesWithout[paths];
+                without[paths] += counted ? frame : 0.0;
+                framesWithout[paths] += counted ? 1 : 0;
                 paths = 1 - paths;
             }
             particles = !particles;

@@ -1,6 +1,7 @@
 // Rasteriser coverage, culling, depth and blending through the whole pipe.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -244,4 +245,98 @@ TEST(GxFixedPointTest, RoundsAsTheLibraryDoes) {
         const float clamped = std::clamp(v, -1.0e7f, 1.0e7f);
         ASSERT_EQ(gx::Fixed16(v), std::lround(static_cast<double>(clamped) * 16.0)) << v;
     }
+}
+
+// The anti-aliased rows of small triangles (the particles' size: boxes of
+// one to about twenty-five pixels, level and upright edges among them):
+// every walk of a row (Row, RowWeights, Count) against SampleCoverage at
+// every pixel of the row's window, and the bands' counts adding up to the
+// whole.
+TEST(GxSampledRowsTest, SmallTrianglesMatchEachPixel) {
+    const gx::RasterBounds bounds{-40, -40, 200, 200};
+    uint8_t pattern[4][3][2] = {};
+    const uint8_t kPoints[3][2] = {{3, 2}, {9, 6}, {3, 10}};
+    for (int p = 0; p < 4; ++p) {
+        for (int s = 0; s < 3; ++s) {
+            pattern[p][s][0] = kPoints[(s + p) % 3][0];
+            pattern[p][s][1] = kPoints[(s + p) % 3][1];
+        }
+    }
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> place(-45.0f, 190.0f);
+    std::uniform_real_distribution<float> size(0.3f, 26.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    uint64_t pixels = 0, small = 0;
+    for (int n = 0; n < 4000; ++n) {
+        const float x = place(random), y = place(random), w = size(random), h = size(random);
+        gx::ScreenVertex v[3];
+        for (gx::ScreenVertex& vertex : v) {
+            vertex.x = x + w * unit(random);
+            vertex.y = y + h * unit(random);
+        }
+        if (n % 7 == 1) {
+            v[1].y = v[0].y;  // a level edge
+        } else if (n % 7 == 2) {
+            v[2].x = v[1].x;  // an upright one
+        }
+        gx::TriangleSetup t;
+        if (!gx::SetUpTriangle(v[0], v[1], v[2], bounds, t, true)) {
+            continue;
+        }
+        small += t.x1 - t.x0 < 12 ? 1 : 0;
+        const gx::SampledRows rows(t, pattern);
+        uint64_t counted = 0;
+        for (int y = t.y0; y <= t.y1; ++y) {
+            // The whole row, and a window cutting it (a thread's columns).
+            for (const int cut : {0, 1 + (y & 3)}) {
+                const int first = t.x0 + cut, last = t.x1 - (cut + 1) / 2;
+                std::vector<std::pair<int, uint32_t>> expected, walked, weighed;
+                std::vector<std::array<int64_t, 3>> centres;
+                for (int px = std::max(first, t.x0); px <= std::min(last, t.x1); ++px) {
+                    int64_t e[3][3];
+                    const uint32_t mask =
+                        gx::SampleCoverage(t, px, y, pattern[(px & 1) + 2 * (y & 1)], e);
+                    if (mask != 0) {
+                        expected.emplace_back(px, mask);
+                        centres.push_back({t.edges[0].at(int64_t{px} * 16 + 8, y * 16 + 8),
+                                           t.edges[1].at(int64_t{px} * 16 + 8, y * 16 + 8),
+                                           t.edges[2].at(int64_t{px} * 16 + 8, y * 16 + 8)});
+                    }
+                }
+                rows.Row(y, first, last, [&](int px, uint32_t mask, const int64_t* centre) {
+                    const size_t k = walked.size();
+                    walked.emplace_back(px, mask);
+                    ASSERT_LT(k, centres.size());
+                    EXPECT_EQ(centre[0], centres[k][0]);
+                    EXPECT_EQ(centre[1], centres[k][1]);
+                    EXPECT_EQ(centre[2], centres[k][2]);
+                });
+                ASSERT_EQ(walked, expected) << "row " << y << " of " << t.y0 << "-" << t.y1;
+                int xs[gx::kMaxRowPixels];
+                uint8_t masks[gx::kMaxRowPixels];
+                static double weights[3][gx::kMaxRowPixels];
+                const int count = rows.RowWeights(y, first, last, t.invArea, xs, masks, weights);
+                for (int k = 0; k < count; ++k) {
+                    weighed.emplace_back(xs[k], masks[k]);
+                    for (int i = 0; i < 3; ++i) {
+                        ASSERT_EQ(
+                            weights[i][k],
+                            static_cast<double>(centres[static_cast<size_t>(k)][i]) * t.invArea);
+                    }
+                }
+                ASSERT_EQ(weighed, expected) << "row " << y;
+                ASSERT_EQ(rows.Count(y, first, last), expected.size()) << "row " << y;
+                counted += cut == 0 ? expected.size() : 0;
+            }
+        }
+        EXPECT_EQ(gx::CountSampledCoverage(t, pattern), counted);
+        uint64_t banded = 0;
+        for (int band = 0; band < 4; ++band) {
+            banded += gx::CountSampledCoverage(t, pattern, 3, 4, band);
+        }
+        EXPECT_EQ(banded, counted);
+        pixels += counted;
+    }
+    EXPECT_GT(small, 1000u);
+    EXPECT_GT(pixels, 40000u);
 }
