@@ -33,6 +33,12 @@ void UseGeneralRowWeights(bool general);
 // tests and the benchmarks that compare the two).
 void UseGeneralSampledWrites(bool general);
 
+// Anti-aliased rows of fewer than kSpan passing pixels are gathered, the
+// rows of one triangle into one span, and each sample plane's pixels of the
+// span are blended and written together; this keeps each row its own spans
+// (the way before; for the tests and the benchmark that compare the two).
+void UseSampledSpansByRow(bool byRow);
+
 class PixelShader {
 public:
     // Takes the draw whose fragments follow.
@@ -82,6 +88,14 @@ private:
     // row's passing pixels start to start + count - 1: alpha test, late
     // depth per sample, fog, then blend and write per sample.
     void ShadeSampledLanes(int y, int start, int count, Efb& efb);
+    // Row y's passing pixels [start, start + count) of the row's arrays
+    // added to the gathered span (shaded whenever it fills).
+    void GatherSampledRow(const TriangleSetup& setup, int y, int start, int count, bool late,
+                          Efb& efb);
+    // The gathered span's `count` lanes, rows of one triangle: the lanes'
+    // colours at once, then alpha test, late depth per sample and fog, and
+    // each sample plane's covered pixels blended and written together.
+    void ShadeGatheredLanes(const TriangleSetup& setup, int count, Efb& efb);
     // The reference: coverage, depth and colour per sample, pixel by pixel.
     void ShadeSampledTriangle(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
                               int band);
@@ -103,6 +117,9 @@ private:
     // Anti-aliased spans whose samples are all covered blend and write each
     // plane's row in place (the write reads nothing of the old colours).
     bool fullSampleSpans_ = false;
+    // RGB565 with every component written: the write keeps the blended
+    // colour's bits and reads nothing of the old one.
+    bool fullWrite_ = false;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
     bool alphaAlways_ = false;    // and whether every alpha passes
     // The coordinates the span path interpolates: those below the last a
@@ -141,6 +158,19 @@ private:
     uint8_t rowMasks_[kMaxRowPixels] = {};
     int64_t rowCentres_[3][kMaxRowPixels] = {};
     uint32_t rowDepths_[3][kMaxRowPixels] = {};
+    // The gathered span (GatherSampledRow): its lanes' weights and columns
+    // in weights_ and xs_, their masks and samples' depths here, and the
+    // rows they come from, each a stretch of lanes.
+    struct GatheredRow {
+        int y = 0;
+        int start = 0;
+        int count = 0;
+    };
+    uint8_t gatheredMasks_[kSpan] = {};
+    uint32_t gatheredDepths_[3][kSpan] = {};
+    GatheredRow gatheredRows_[kSpan] = {};
+    int gathered_ = 0;
+    int gatheredRowCount_ = 0;
 };
 
 }  // namespace gx
