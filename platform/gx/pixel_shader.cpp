@@ -79,6 +79,16 @@ void PixelShader::Bind(const DrawState& draw) {
     fullWrite_ = ps.colourUpdate && ps.alphaUpdate && ps.pixelFormat == 2;
     fullSampleSpans_ = !reference_ && !generalSampledWrites.load(std::memory_order_relaxed) &&
                        (plainWrite_ || fullWrite_);
+    // The gathered spans' blend, whole groups of eight with no copies for
+    // the last (their arrays have room for it).
+    gatheredBlend_ = nullptr;
+    if (spanBlend_ && UseAvx2()) {
+        gatheredBlend_ = plainWrite_ ? ChooseBlendEightsAvx2(ps.blendSource, ps.blendDestination)
+                         : fullWrite_
+                             ? ChooseBlendEightsRgb565Avx2(ps.blendSource, ps.blendDestination)
+                             : nullptr;
+    }
+    opaqueBits_ = ps.pixelFormat != 1 ? 0xFF000000u : 0u;
     alphaAlways_ = true;
     for (int alpha = 0; alpha < 256; ++alpha) {
         alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
@@ -558,23 +568,26 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
 
 void PixelShader::GatherSampledRow(const TriangleSetup& t, int y, int start, int count, bool late,
                                    Efb& efb) {
+    // Copied in whole groups of eight: the gathered arrays have room past
+    // kSpan for the last, and the row's entries past `count` hold earlier,
+    // finite weights (the slots past a span's end must).
+    constexpr int kGroup = 8;
+    const auto copy = [](auto* to, const auto* from, int n) {
+        for (int k = 0; k < n; k += kGroup) {
+            std::memcpy(to + k, from + k, sizeof(*to) * kGroup);
+        }
+    };
     while (count > 0) {
         const int at = gathered_;
         const int take = std::min(count, kSpan - at);
-        for (int k = 0; k < take; ++k) {
-            xs_[at + k] = rowXs_[start + k];
-            gatheredMasks_[at + k] = rowMasks_[start + k];
-        }
+        copy(gatheredXs_ + at, rowXs_ + start, take);
+        copy(gatheredMasks_ + at, rowMasks_ + start, take);
         for (int i = 0; i < 3; ++i) {
-            for (int k = 0; k < take; ++k) {
-                weights_[i][at + k] = rowWeights_[i][start + k];
-            }
+            copy(gatheredWeights_[i] + at, rowWeights_[i] + start, take);
         }
         if (late) {
             for (int s = 0; s < 3; ++s) {
-                for (int k = 0; k < take; ++k) {
-                    gatheredDepths_[s][at + k] = rowDepths_[s][start + k];
-                }
+                copy(gatheredDepths_[s] + at, rowDepths_[s] + start, take);
             }
         }
         gatheredRows_[gatheredRowCount_++] = GatheredRow{y, at, take};
@@ -592,7 +605,7 @@ void PixelShader::GatherSampledRow(const TriangleSetup& t, int y, int start, int
 void PixelShader::ShadeGatheredLanes(const TriangleSetup& t, int count, Efb& efb) {
     const PixelState& ps = draw_->pixel;
     // The lanes' weights past `count` are earlier, finite ones.
-    const double* weights[3] = {weights_[0], weights_[1], weights_[2]};
+    const double* weights[3] = {gatheredWeights_[0], gatheredWeights_[1], gatheredWeights_[2]};
     InterpolateLanes(t, weights, count);
     SpanColours colours;
     LaneColours(count, colours);
@@ -612,7 +625,7 @@ void PixelShader::ShadeGatheredLanes(const TriangleSetup& t, int count, Efb& efb
             for (int i = row.start; i < row.start + row.count; ++i) {
                 uint32_t mask = alphaPasses_[colours[i].a] ? gatheredMasks_[i] : 0u;
                 if (late && mask != 0) {
-                    const int ex = xs_[i] - offsetX;
+                    const int ex = gatheredXs_[i] - offsetX;
                     for (int s = 0; s < 3; ++s) {
                         if (!(mask & (1u << s))) {
                             continue;
@@ -645,7 +658,7 @@ void PixelShader::ShadeGatheredLanes(const TriangleSetup& t, int count, Efb& efb
                            efb.sampleColourRow(2, ey)};
         for (int i = row.start; i < row.start + row.count; ++i) {
             const uint32_t mask = masks[i];
-            const int ex = xs_[i] - offsetX;
+            const int ex = gatheredXs_[i] - offsetX;
             for (int s = 0; s < 3; ++s) {
                 targets[n] = planes[s] + ex;
                 source[n] = colours[i];
@@ -663,7 +676,9 @@ void PixelShader::ShadeGatheredLanes(const TriangleSetup& t, int count, Efb& efb
     for (int k = 0; k < n; ++k) {
         written[k] = *targets[k];
     }
-    if (spanBlend_ && plainWrite_) {
+    if (gatheredBlend_ != nullptr) {
+        gatheredBlend_(source, written, (n + 7) & ~7, opaqueBits_);
+    } else if (spanBlend_ && plainWrite_) {
         BlendSpan(ps, source, written, n);
     } else if (spanBlend_ && fullWrite_) {
         BlendSpanRgb565(ps, source, written, n);

@@ -6,6 +6,7 @@
 
 #include "gx/draw_state.h"
 #include "gx/efb.h"
+#include "gx/pixel_engine.h"
 #include "gx/rasterizer.h"
 #include "gx/texture_cache.h"
 #include "gx/texture_sampler.h"
@@ -120,6 +121,10 @@ private:
     // RGB565 with every component written: the write keeps the blended
     // colour's bits and reads nothing of the old one.
     bool fullWrite_ = false;
+    // The gathered spans' blend and write where AVX2 has one (null
+    // otherwise), and the bits or-ed into the old colours (BlendSpan's).
+    BlendEightsRun gatheredBlend_ = nullptr;
+    uint32_t opaqueBits_ = 0;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
     bool alphaAlways_ = false;    // and whether every alpha passes
     // The coordinates the span path interpolates: those below the last a
@@ -158,16 +163,18 @@ private:
     uint8_t rowMasks_[kMaxRowPixels] = {};
     int64_t rowCentres_[3][kMaxRowPixels] = {};
     uint32_t rowDepths_[3][kMaxRowPixels] = {};
-    // The gathered span (GatherSampledRow): its lanes' weights and columns
-    // in weights_ and xs_, their masks and samples' depths here, and the
-    // rows they come from, each a stretch of lanes.
+    // The gathered span (GatherSampledRow): its lanes' columns, masks,
+    // weights and samples' depths (with room for a group of eight past
+    // kSpan), and the rows they come from, each a stretch of lanes.
     struct GatheredRow {
         int y = 0;
         int start = 0;
         int count = 0;
     };
-    uint8_t gatheredMasks_[kSpan] = {};
-    uint32_t gatheredDepths_[3][kSpan] = {};
+    int gatheredXs_[kSpan + 8] = {};
+    uint8_t gatheredMasks_[kSpan + 8] = {};
+    double gatheredWeights_[3][kSpan + 8] = {};
+    uint32_t gatheredDepths_[3][kSpan + 8] = {};
     GatheredRow gatheredRows_[kSpan] = {};
     int gathered_ = 0;
     int gatheredRowCount_ = 0;
