@@ -426,7 +426,17 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
     const PixelState& ps = d.pixel;
     PrepareSpanVertices(t, spanCoords_, d.colours, vertices_);
     const SampledRows rows(t, ps.samples);
-    const bool early = ps.depthEnable && ps.depthBeforeTexturing;
+    // Short rows are gathered into spans of several rows (the pixels of a
+    // triangle are each its own: their order does not matter).
+    const bool gather = !sampledSpansByRow.load(std::memory_order_relaxed);
+    const bool late = ps.depthEnable && !ps.depthBeforeTexturing;
+    // A test after texturing that writes no depth (particles behind an
+    // alpha test) gives each sample what it would give before shading: it
+    // runs there, so hidden pixels are not shaded, and a sample is written
+    // where both it and the alpha test pass, as before.
+    const bool lateFirst = gather && late && !ps.depthUpdate;
+    const bool early = (ps.depthEnable && ps.depthBeforeTexturing) || lateFirst;
+    lateTest_ = late && !lateFirst;
     // An early test that passes every sample and writes nothing (the
     // full-screen passes' state) changes no mask: the row's pixels go on
     // as they are, without their samples' depths.
@@ -437,10 +447,6 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
     // at once, without their edge functions kept for the depths.
     const bool weightsAtOnce =
         (!ps.depthEnable || passEvery) && !generalRowWeights.load(std::memory_order_relaxed);
-    // Short rows are gathered into spans of several rows (the pixels of a
-    // triangle are each its own: their order does not matter).
-    const bool gather = !sampledSpansByRow.load(std::memory_order_relaxed);
-    const bool late = ps.depthEnable && !ps.depthBeforeTexturing;
     gathered_ = 0;
     gatheredRowCount_ = 0;
     for (int y = t.y0; y <= t.y1; ++y) {
@@ -548,7 +554,7 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
             }
         }
         if (gather && passed < kSpan) {
-            GatherSampledRow(t, y, 0, passed, late, efb);
+            GatherSampledRow(t, y, 0, passed, lateTest_, efb);
             continue;
         }
         // The spans interpolate from the row's weights where they lie (the
@@ -609,7 +615,7 @@ void PixelShader::ShadeGatheredLanes(const TriangleSetup& t, int count, Efb& efb
     InterpolateLanes(t, weights, count);
     SpanColours colours;
     LaneColours(count, colours);
-    const bool late = ps.depthEnable && !ps.depthBeforeTexturing;
+    const bool late = lateTest_;
     const int offsetX = ps.scissorOffsetX;
     uint8_t masks[kSpan];
     if (!late && ps.fogType == 0 && alphaAlways_) {
@@ -708,7 +714,7 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
     SpanColours colours;
     LaneColours(count, colours);
     const int ey = y - ps.scissorOffsetY;
-    const bool late = ps.depthEnable && !ps.depthBeforeTexturing;
+    const bool late = lateTest_;
     const int* xs = rowXs_ + start;
     uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
                               efb.sampleDepthRow(2, ey)};

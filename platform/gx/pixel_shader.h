@@ -115,6 +115,9 @@ private:
     // Whether the span's pixels need nothing but their colours after the
     // TEV: no late depth test and no fog (both read each pixel's depth).
     bool colourOnly_ = false;
+    // The anti-aliased spans' depth test after the alpha test, sample by
+    // sample (ShadeSampledSpans runs one that writes nothing before).
+    bool lateTest_ = false;
     // Anti-aliased spans whose samples are all covered blend and write each
     // plane's row in place (the write reads nothing of the old colours).
     bool fullSampleSpans_ = false;

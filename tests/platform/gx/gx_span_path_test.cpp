@@ -101,6 +101,8 @@ int forcedDepthFunction = -1;
 // The same for the test after texturing, in scenes whose alpha test
 // rejects some pixels (alpha 32 and above pass).
 int forcedLateDepthFunction = -1;
+// Whether that test writes depth (1), does not (0), or either (-1).
+int forcedLateDepthUpdate = -1;
 
 // Whether the scenes draw in the anti-aliased format (three samples a
 // pixel), at the render mode's sample points or, in half the scenes, at
@@ -208,8 +210,9 @@ void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels
         GXSetZCompLoc(TRUE);
     }
     if (forcedLateDepthFunction >= 0) {
-        GXSetZMode(TRUE, static_cast<GXCompare>(forcedLateDepthFunction),
-                   r.Below(4) ? TRUE : FALSE);
+        const bool update =
+            forcedLateDepthUpdate >= 0 ? forcedLateDepthUpdate != 0 : r.Below(4) != 0;
+        GXSetZMode(TRUE, static_cast<GXCompare>(forcedLateDepthFunction), update ? TRUE : FALSE);
         GXSetZCompLoc(FALSE);
     }
     if (r.Below(3) == 0) {
@@ -437,8 +440,9 @@ TEST(GxSpanPath, AntiAliasedDrawsGiveTheReferencePathsBytes) {
 // Many small triangles in the anti-aliased format (rows of a few pixels,
 // several of a triangle's gathered into one span, a span's rows split
 // where it fills), overlapping so each blends over earlier ones: random
-// states, the depth test after texturing behind an alpha test, mipmapped,
-// and the SSE2 forms, in both ways of making the spans.
+// states, every depth test after texturing behind an alpha test (with
+// depth writes and without), mipmapped, and the SSE2 forms, in both ways
+// of making the spans.
 TEST(GxSpanPath, SmallAntiAliasedTrianglesGiveTheReferencePathsBytes) {
     antiAliasedScenes = true;
     smallTriangleScenes = true;
@@ -447,9 +451,18 @@ TEST(GxSpanPath, SmallAntiAliasedTrianglesGiveTheReferencePathsBytes) {
         gx::UseSampledSpansByRow(byRow);
         ExpectReferenceBytes(501, 12, false);
         ExpectReferenceBytes(601, 4, true);
-        forcedLateDepthFunction = 3;  // GX_LEQUAL
-        ExpectReferenceBytes(701, 4, false);
+        // Every function after texturing, writing depth and not (a test
+        // that writes nothing runs before shading).
+        for (int function = 0; function < 8; ++function) {
+            SCOPED_TRACE(function);
+            forcedLateDepthFunction = function;
+            for (const int update : {0, 1}) {
+                forcedLateDepthUpdate = update;
+                ExpectReferenceBytes(701 + static_cast<uint32_t>(2 * function + update), 1, false);
+            }
+        }
         forcedLateDepthFunction = -1;
+        forcedLateDepthUpdate = -1;
         gx::UseBaselineVectors(true);
         ExpectReferenceBytes(521, 4, false);
         gx::UseBaselineVectors(false);
