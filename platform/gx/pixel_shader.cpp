@@ -15,6 +15,7 @@ std::atomic<bool> referencePath{false};
 std::atomic<bool> generalSampledRows{false};
 std::atomic<bool> generalRowWeights{false};
 std::atomic<bool> generalSampledWrites{false};
+std::atomic<bool> sampledSpansByRow{false};
 // GXCompare's always: every relation passes.
 constexpr uint8_t kCompareAlways = 7;
 
@@ -25,6 +26,16 @@ struct SpanColours {
     operator Rgba*() { return at; }
     union {
         Rgba at[kSpan];
+    };
+};
+
+// The same for every covered sample of a gathered span (three a pixel),
+// with room for the last group of eight.
+struct GatheredColours {
+    GatheredColours() {}  // NOLINT: as SpanColours
+    operator Rgba*() { return at; }
+    union {
+        Rgba at[3 * kSpan + 8];
     };
 };
 }  // namespace
@@ -45,6 +56,10 @@ void UseGeneralSampledWrites(bool general) {
     generalSampledWrites.store(general, std::memory_order_relaxed);
 }
 
+void UseSampledSpansByRow(bool byRow) {
+    sampledSpansByRow.store(byRow, std::memory_order_relaxed);
+}
+
 void PixelShader::Bind(const DrawState& draw) {
     if (draw_ == &draw && serial_ == draw.serial) {
         return;
@@ -61,8 +76,19 @@ void PixelShader::Bind(const DrawState& draw) {
     colourOnly_ = !lateDepth_ && ps.fogType == 0;
     // The write needs the old colour only for components it leaves (an
     // update mask off); RGB565 and RGB8 keep nothing of it.
+    fullWrite_ = ps.colourUpdate && ps.alphaUpdate && ps.pixelFormat == 2;
     fullSampleSpans_ = !reference_ && !generalSampledWrites.load(std::memory_order_relaxed) &&
-                       (plainWrite_ || (ps.colourUpdate && ps.alphaUpdate && ps.pixelFormat == 2));
+                       (plainWrite_ || fullWrite_);
+    // The gathered spans' blend, whole groups of eight with no copies for
+    // the last (their arrays have room for it).
+    gatheredBlend_ = nullptr;
+    if (spanBlend_ && UseAvx2()) {
+        gatheredBlend_ = plainWrite_ ? ChooseBlendEightsAvx2(ps.blendSource, ps.blendDestination)
+                         : fullWrite_
+                             ? ChooseBlendEightsRgb565Avx2(ps.blendSource, ps.blendDestination)
+                             : nullptr;
+    }
+    opaqueBits_ = ps.pixelFormat != 1 ? 0xFF000000u : 0u;
     alphaAlways_ = true;
     for (int alpha = 0; alpha < 256; ++alpha) {
         alphaPasses_[alpha] = AlphaTest(draw.pixel, static_cast<uint8_t>(alpha));
@@ -400,7 +426,17 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
     const PixelState& ps = d.pixel;
     PrepareSpanVertices(t, spanCoords_, d.colours, vertices_);
     const SampledRows rows(t, ps.samples);
-    const bool early = ps.depthEnable && ps.depthBeforeTexturing;
+    // Short rows are gathered into spans of several rows (the pixels of a
+    // triangle are each its own: their order does not matter).
+    const bool gather = !sampledSpansByRow.load(std::memory_order_relaxed);
+    const bool late = ps.depthEnable && !ps.depthBeforeTexturing;
+    // A test after texturing that writes no depth (particles behind an
+    // alpha test) gives each sample what it would give before shading: it
+    // runs there, so hidden pixels are not shaded, and a sample is written
+    // where both it and the alpha test pass, as before.
+    const bool lateFirst = gather && late && !ps.depthUpdate;
+    const bool early = (ps.depthEnable && ps.depthBeforeTexturing) || lateFirst;
+    lateTest_ = late && !lateFirst;
     // An early test that passes every sample and writes nothing (the
     // full-screen passes' state) changes no mask: the row's pixels go on
     // as they are, without their samples' depths.
@@ -411,6 +447,8 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
     // at once, without their edge functions kept for the depths.
     const bool weightsAtOnce =
         (!ps.depthEnable || passEvery) && !generalRowWeights.load(std::memory_order_relaxed);
+    gathered_ = 0;
+    gatheredRowCount_ = 0;
     for (int y = t.y0; y <= t.y1; ++y) {
         if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
             continue;
@@ -515,6 +553,10 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
                 ++passed;
             }
         }
+        if (gather && passed < kSpan) {
+            GatherSampledRow(t, y, 0, passed, lateTest_, efb);
+            continue;
+        }
         // The spans interpolate from the row's weights where they lie (the
         // entries past `passed` hold earlier, finite weights).
         for (int start = 0; start < passed; start += kSpan) {
@@ -525,6 +567,146 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
             ShadeSampledLanes(y, start, count, efb);
         }
     }
+    if (gathered_ > 0) {
+        ShadeGatheredLanes(t, gathered_, efb);
+    }
+}
+
+void PixelShader::GatherSampledRow(const TriangleSetup& t, int y, int start, int count, bool late,
+                                   Efb& efb) {
+    // Copied in whole groups of eight: the gathered arrays have room past
+    // kSpan for the last, and the row's entries past `count` hold earlier,
+    // finite weights (the slots past a span's end must).
+    constexpr int kGroup = 8;
+    const auto copy = [](auto* to, const auto* from, int n) {
+        for (int k = 0; k < n; k += kGroup) {
+            std::memcpy(to + k, from + k, sizeof(*to) * kGroup);
+        }
+    };
+    while (count > 0) {
+        const int at = gathered_;
+        const int take = std::min(count, kSpan - at);
+        copy(gatheredXs_ + at, rowXs_ + start, take);
+        copy(gatheredMasks_ + at, rowMasks_ + start, take);
+        for (int i = 0; i < 3; ++i) {
+            copy(gatheredWeights_[i] + at, rowWeights_[i] + start, take);
+        }
+        if (late) {
+            for (int s = 0; s < 3; ++s) {
+                copy(gatheredDepths_[s] + at, rowDepths_[s] + start, take);
+            }
+        }
+        gatheredRows_[gatheredRowCount_++] = GatheredRow{y, at, take};
+        gathered_ += take;
+        start += take;
+        count -= take;
+        if (gathered_ == kSpan) {
+            ShadeGatheredLanes(t, kSpan, efb);
+            gathered_ = 0;
+            gatheredRowCount_ = 0;
+        }
+    }
+}
+
+void PixelShader::ShadeGatheredLanes(const TriangleSetup& t, int count, Efb& efb) {
+    const PixelState& ps = draw_->pixel;
+    // The lanes' weights past `count` are earlier, finite ones.
+    const double* weights[3] = {gatheredWeights_[0], gatheredWeights_[1], gatheredWeights_[2]};
+    InterpolateLanes(t, weights, count);
+    SpanColours colours;
+    LaneColours(count, colours);
+    const bool late = lateTest_;
+    const int offsetX = ps.scissorOffsetX;
+    uint8_t masks[kSpan];
+    if (!late && ps.fogType == 0 && alphaAlways_) {
+        // Nothing to test or fog: each lane writes the samples it covers.
+        std::memcpy(masks, gatheredMasks_, static_cast<size_t>(count));
+    } else {
+        FogWeights fog(ps);  // as ShadeLanes: the weight where it may change
+        for (int r = 0; r < gatheredRowCount_; ++r) {
+            const GatheredRow& row = gatheredRows_[r];
+            const int ey = row.y - ps.scissorOffsetY;
+            uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
+                                      efb.sampleDepthRow(2, ey)};
+            for (int i = row.start; i < row.start + row.count; ++i) {
+                uint32_t mask = alphaPasses_[colours[i].a] ? gatheredMasks_[i] : 0u;
+                if (late && mask != 0) {
+                    const int ex = gatheredXs_[i] - offsetX;
+                    for (int s = 0; s < 3; ++s) {
+                        if (!(mask & (1u << s))) {
+                            continue;
+                        }
+                        const uint32_t z = gatheredDepths_[s][i];
+                        if (!CompareValues(ps.depthFunction, z, depthRows[s][ex])) {
+                            mask &= ~(1u << s);
+                        } else if (ps.depthUpdate) {
+                            depthRows[s][ex] = z;
+                        }
+                    }
+                }
+                masks[i] = static_cast<uint8_t>(mask);
+                if (mask != 0 && ps.fogType != 0) {
+                    colours[i] = MixFog(ps, colours[i], fog(depths_[i]));
+                }
+            }
+        }
+    }
+    // Every covered sample of the span, in whichever plane and row: where
+    // it lies and the colour it takes. Each is one place of the frame
+    // buffer, read and written once.
+    Rgba* targets[3 * kSpan];
+    GatheredColours source;
+    int n = 0;
+    for (int r = 0; r < gatheredRowCount_; ++r) {
+        const GatheredRow& row = gatheredRows_[r];
+        const int ey = row.y - ps.scissorOffsetY;
+        Rgba* planes[3] = {efb.colourRow(ey), efb.sampleColourRow(1, ey),
+                           efb.sampleColourRow(2, ey)};
+        for (int i = row.start; i < row.start + row.count; ++i) {
+            const uint32_t mask = masks[i];
+            const int ex = gatheredXs_[i] - offsetX;
+            for (int s = 0; s < 3; ++s) {
+                targets[n] = planes[s] + ex;
+                source[n] = colours[i];
+                n += static_cast<int>((mask >> s) & 1u);
+            }
+        }
+    }
+    if (replaceSpans_ && plainWrite_) {
+        for (int k = 0; k < n; ++k) {
+            *targets[k] = source[k];
+        }
+        return;
+    }
+    GatheredColours written;
+    for (int k = 0; k < n; ++k) {
+        written[k] = *targets[k];
+    }
+    if (gatheredBlend_ != nullptr) {
+        gatheredBlend_(source, written, (n + 7) & ~7, opaqueBits_);
+    } else if (spanBlend_ && plainWrite_) {
+        BlendSpan(ps, source, written, n);
+    } else if (spanBlend_ && fullWrite_) {
+        BlendSpanRgb565(ps, source, written, n);
+    } else {
+        GatheredColours old;
+        std::copy(written.at, written.at + n, old.at);
+        if (replaceSpans_) {
+            std::copy(source.at, source.at + n, written.at);
+        } else if (spanBlend_) {
+            BlendSpan(ps, source, written, n);
+        } else {
+            for (int k = 0; k < n; ++k) {
+                written[k] = Blend(ps, source[k], old[k]);
+            }
+        }
+        if (!plainWrite_) {
+            WrittenColourSpan(ps, old, written, n);
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        *targets[k] = written[k];
+    }
 }
 
 void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
@@ -532,7 +714,7 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
     SpanColours colours;
     LaneColours(count, colours);
     const int ey = y - ps.scissorOffsetY;
-    const bool late = ps.depthEnable && !ps.depthBeforeTexturing;
+    const bool late = lateTest_;
     const int* xs = rowXs_ + start;
     uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
                               efb.sampleDepthRow(2, ey)};

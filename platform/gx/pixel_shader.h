@@ -6,6 +6,7 @@
 
 #include "gx/draw_state.h"
 #include "gx/efb.h"
+#include "gx/pixel_engine.h"
 #include "gx/rasterizer.h"
 #include "gx/texture_cache.h"
 #include "gx/texture_sampler.h"
@@ -32,6 +33,12 @@ void UseGeneralRowWeights(bool general);
 // each plane's old colours and a choice per pixel (the way before; for the
 // tests and the benchmarks that compare the two).
 void UseGeneralSampledWrites(bool general);
+
+// Anti-aliased rows of fewer than kSpan passing pixels are gathered, the
+// rows of one triangle into one span, and each sample plane's pixels of the
+// span are blended and written together; this keeps each row its own spans
+// (the way before; for the tests and the benchmark that compare the two).
+void UseSampledSpansByRow(bool byRow);
 
 class PixelShader {
 public:
@@ -82,6 +89,14 @@ private:
     // row's passing pixels start to start + count - 1: alpha test, late
     // depth per sample, fog, then blend and write per sample.
     void ShadeSampledLanes(int y, int start, int count, Efb& efb);
+    // Row y's passing pixels [start, start + count) of the row's arrays
+    // added to the gathered span (shaded whenever it fills).
+    void GatherSampledRow(const TriangleSetup& setup, int y, int start, int count, bool late,
+                          Efb& efb);
+    // The gathered span's `count` lanes, rows of one triangle: the lanes'
+    // colours at once, then alpha test, late depth per sample and fog, and
+    // each sample plane's covered pixels blended and written together.
+    void ShadeGatheredLanes(const TriangleSetup& setup, int count, Efb& efb);
     // The reference: coverage, depth and colour per sample, pixel by pixel.
     void ShadeSampledTriangle(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
                               int band);
@@ -100,9 +115,19 @@ private:
     // Whether the span's pixels need nothing but their colours after the
     // TEV: no late depth test and no fog (both read each pixel's depth).
     bool colourOnly_ = false;
+    // The anti-aliased spans' depth test after the alpha test, sample by
+    // sample (ShadeSampledSpans runs one that writes nothing before).
+    bool lateTest_ = false;
     // Anti-aliased spans whose samples are all covered blend and write each
     // plane's row in place (the write reads nothing of the old colours).
     bool fullSampleSpans_ = false;
+    // RGB565 with every component written: the write keeps the blended
+    // colour's bits and reads nothing of the old one.
+    bool fullWrite_ = false;
+    // The gathered spans' blend and write where AVX2 has one (null
+    // otherwise), and the bits or-ed into the old colours (BlendSpan's).
+    BlendEightsRun gatheredBlend_ = nullptr;
+    uint32_t opaqueBits_ = 0;
     bool alphaPasses_[256] = {};  // the alpha test's verdict by alpha
     bool alphaAlways_ = false;    // and whether every alpha passes
     // The coordinates the span path interpolates: those below the last a
@@ -141,6 +166,21 @@ private:
     uint8_t rowMasks_[kMaxRowPixels] = {};
     int64_t rowCentres_[3][kMaxRowPixels] = {};
     uint32_t rowDepths_[3][kMaxRowPixels] = {};
+    // The gathered span (GatherSampledRow): its lanes' columns, masks,
+    // weights and samples' depths (with room for a group of eight past
+    // kSpan), and the rows they come from, each a stretch of lanes.
+    struct GatheredRow {
+        int y = 0;
+        int start = 0;
+        int count = 0;
+    };
+    int gatheredXs_[kSpan + 8] = {};
+    uint8_t gatheredMasks_[kSpan + 8] = {};
+    double gatheredWeights_[3][kSpan + 8] = {};
+    uint32_t gatheredDepths_[3][kSpan + 8] = {};
+    GatheredRow gatheredRows_[kSpan] = {};
+    int gathered_ = 0;
+    int gatheredRowCount_ = 0;
 };
 
 }  // namespace gx

@@ -1,3 +1,7 @@
+// Small particles in the anti-aliased format (BM_SmallAntiAliasedParticles):
+// the short rows of a triangle gathered into one span against each row in
+// spans of its own (`gx::UseSampledSpansByRow`, the way before).
+//
 // The span interpolation of the shader's lanes (InterpolateSpan in AVX2)
 // against, as the peer, the form it replaced (InterpolateSpanBefore below:
 // the depths stored fragment by fragment, each coordinate's s/q and t/q
@@ -15,8 +19,12 @@
 #include <vector>
 
 #include "bench_triangles.h"
+#include "gx/pixel_shader.h"
+#include "gx/raster_workers.h"
 #include "gx/rasterizer.h"
 #include "gx/vector_level.h"
+#include "host/gx.h"
+#include "rvl/gx.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #if defined(__clang__)
@@ -311,5 +319,120 @@ BENCHMARK(BM_InterpolateSpan)
     ->Args({1, 0, 1})
     ->Unit(benchmark::kMicrosecond);
 #endif
+
+// Small particles as the game's emitters draw them, in the anti-aliased
+// format: 6,000 quads of about 6 x 7 pixels (two triangles of some 20
+// pixels over 7 rows each), one colour each, textured from a 16 x 16
+// RGBA8 map, kept by an alpha test (alpha above 5) and a depth test after
+// texturing (less or equal, no write) and blended by source alpha over
+// what is there, over a frame of one depth, on one raster thread. Each
+// frame's rows are gathered several to a span, then (`peer_ms`) each row
+// is shaded in spans of its own; `ratio` is the first over the second.
+void BM_SmallAntiAliasedParticles(benchmark::State& state) {
+    gx::SetRasterThreads(1);
+    std::vector<uint8_t> fifo(4u << 20);
+    GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+    Mtx44 ortho;
+    C_MTXOrtho(ortho, 0.0f, 448.0f, 0.0f, 640.0f, 0.0f, 1.0f);
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+    GXSetCopyFilter(TRUE, GXNtsc480IntAa.sample_pattern, TRUE, GXNtsc480IntAa.vfilter);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE,
+                  GX_AF_NONE);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    // A soft round spot: alpha falling from the middle.
+    std::vector<uint8_t> texels(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const int d = (2 * x - 15) * (2 * x - 15) + (2 * y - 15) * (2 * y - 15);
+            const auto alpha = static_cast<uint8_t>(std::max(0, 255 - d * 255 / 450));
+            // RGBA8's tiles of 4 x 4: alpha and red, then green and blue.
+            const int tile = (y / 4) * 4 + x / 4;
+            const int at = tile * 64 + ((y % 4) * 4 + x % 4) * 2;
+            texels[static_cast<size_t>(at)] = alpha;
+            texels[static_cast<size_t>(at + 1)] = 255;
+            texels[static_cast<size_t>(at + 32)] = static_cast<uint8_t>(200 + x);
+            texels[static_cast<size_t>(at + 33)] = static_cast<uint8_t>(100 + 8 * y);
+        }
+    }
+    GXTexObj texture;
+    GXInitTexObj(&texture, texels.data(), 16, 16, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, FALSE);
+    GXInitTexObjLOD(&texture, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, FALSE, FALSE, GX_ANISO_1);
+    GXLoadTexObj(&texture, GX_TEXMAP0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+    // The frame under them: one quad at one depth.
+    GXSetZMode(TRUE, GX_ALWAYS, TRUE);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const float corners[4][2] = {{0, 0}, {640, 0}, {640, 448}, {0, 448}};
+    for (const auto& c : corners) {
+        GXPosition3f32(c[0], c[1], -0.5f);
+        GXColor1u32(0x304060FFu);
+        GXTexCoord2f32(0.5f, 0.5f);
+    }
+    GXFlush();
+    host::gx::ReadEfbColour(0, 0);  // waits for the pixels
+    GXSetZMode(TRUE, GX_LEQUAL, FALSE);
+    GXSetZCompLoc(FALSE);
+    GXSetAlphaCompare(GX_GREATER, 5, GX_AOP_OR, GX_NEVER, 0);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
+    const auto frame = [] {
+        const auto start = std::chrono::steady_clock::now();
+        uint32_t seed = 5;
+        auto next = [&seed]() {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        constexpr int kBatch = 100;
+        for (int batch = 0; batch < 60; ++batch) {
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4 * kBatch);
+            for (int n = 0; n < kBatch; ++n) {
+                const float x = static_cast<float>(next() % 6200u) / 10.0f;
+                const float y = static_cast<float>(next() % 4300u) / 10.0f;
+                const float z = -0.2f - static_cast<float>(next() % 600u) / 1000.0f;
+                const uint32_t colour = 0xFFC04000u | (next() % 200u + 40u);
+                const float quad[4][2] = {{0, 0}, {6.3f, 0}, {6.3f, 7.1f}, {0, 7.1f}};
+                for (const auto& c : quad) {
+                    GXPosition3f32(x + c[0], y + c[1], z);
+                    GXColor1u32(colour);
+                    GXTexCoord2f32(c[0] / 6.3f, c[1] / 7.1f);
+                }
+            }
+            GXEnd();
+        }
+        GXFlush();
+        host::gx::ReadEfbColour(0, 0);  // waits for the pixels
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    double own = 0.0, peer = 0.0;
+    for (auto _ : state) {
+        own += frame();
+        gx::UseSampledSpansByRow(true);
+        peer += frame();
+        gx::UseSampledSpansByRow(false);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = own / n;
+    state.counters["peer_ms"] = peer / n;
+    state.counters["ratio"] = peer > 0.0 ? own / peer : 0.0;
+    gx::SetRasterThreads(0);
+}
+BENCHMARK(BM_SmallAntiAliasedParticles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -101,11 +101,18 @@ int forcedDepthFunction = -1;
 // The same for the test after texturing, in scenes whose alpha test
 // rejects some pixels (alpha 32 and above pass).
 int forcedLateDepthFunction = -1;
+// Whether that test writes depth (1), does not (0), or either (-1).
+int forcedLateDepthUpdate = -1;
 
 // Whether the scenes draw in the anti-aliased format (three samples a
 // pixel), at the render mode's sample points or, in half the scenes, at
 // random ones (some outside their pixel).
 bool antiAliasedScenes = false;
+
+// Whether the scenes draw many small triangles (a few pixels across, as
+// particles are) instead of a few large ones: rows of a few pixels, which
+// the anti-aliased spans gather several rows of a triangle at a time.
+bool smallTriangleScenes = false;
 
 // Sets a random state and draws random triangles through it.
 void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels) {
@@ -203,8 +210,9 @@ void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels
         GXSetZCompLoc(TRUE);
     }
     if (forcedLateDepthFunction >= 0) {
-        GXSetZMode(TRUE, static_cast<GXCompare>(forcedLateDepthFunction),
-                   r.Below(4) ? TRUE : FALSE);
+        const bool update =
+            forcedLateDepthUpdate >= 0 ? forcedLateDepthUpdate != 0 : r.Below(4) != 0;
+        GXSetZMode(TRUE, static_cast<GXCompare>(forcedLateDepthFunction), update ? TRUE : FALSE);
         GXSetZCompLoc(FALSE);
     }
     if (r.Below(3) == 0) {
@@ -253,13 +261,19 @@ void DrawRandomScene(uint32_t seed, bool mipmapped, std::vector<uint8_t>& texels
     // depth (sprites and text, a surface at one depth), where the span path
     // takes its flat shortcuts; the random draws stay the same.
     const float jitter = (seed / 4) % 2 == 1 ? 0.0f : 1.0f;
-    for (int n = 0; n < 16; ++n) {
-        const float cx = r.Between(-40.0f, 680.0f), cy = r.Between(-40.0f, 520.0f);
+    const int triangles = smallTriangleScenes ? 400 : 16;
+    const float reach = smallTriangleScenes ? 6.0f : 75.0f;
+    // Small ones crowd a corner (crossing its edges), so most overlap.
+    const float left = smallTriangleScenes ? -8.0f : -40.0f;
+    const float right = smallTriangleScenes ? 160.0f : 680.0f;
+    const float bottom = smallTriangleScenes ? 120.0f : 520.0f;
+    for (int n = 0; n < triangles; ++n) {
+        const float cx = r.Between(left, right), cy = r.Between(left, bottom);
         const float depth = r.Between(-0.9f, -0.1f);
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
         uint32_t firstColour = 0;
         for (int v = 0; v < 3; ++v) {
-            GXPosition3f32(cx + r.Between(-75.0f, 75.0f), cy + r.Between(-75.0f, 75.0f),
+            GXPosition3f32(cx + r.Between(-reach, reach), cy + r.Between(-reach, reach),
                            depth + jitter * r.Between(-0.05f, 0.05f));
             const uint32_t colour = r.Next() << 8 | r.Next() >> 16;
             firstColour = v == 0 ? colour : firstColour;
@@ -399,20 +413,62 @@ TEST(GxSpanPath, RandomMipmappedDrawsGiveTheReferencePathsBytes) {
 }
 
 // The anti-aliased format: coverage, depth and blending per sample, with
-// every early depth function and random draws, plain and mipmapped.
+// every early depth function and random draws, plain and mipmapped; with
+// the short rows of a triangle gathered into one span and each row in its
+// own spans (the way before).
 TEST(GxSpanPath, AntiAliasedDrawsGiveTheReferencePathsBytes) {
     antiAliasedScenes = true;
-    ExpectReferenceBytes(1, 12, false);
-    ExpectReferenceBytes(101, 8, true);
-    gx::UseBaselineVectors(true);
-    ExpectReferenceBytes(21, 6, false);
-    gx::UseBaselineVectors(false);
-    for (int function = 0; function < 8; ++function) {
-        SCOPED_TRACE(function);
-        forcedDepthFunction = function;
-        ExpectReferenceBytes(201 + static_cast<uint32_t>(function), 1, false);
+    for (const bool byRow : {false, true}) {
+        SCOPED_TRACE(byRow ? "spans by row" : "rows gathered");
+        gx::UseSampledSpansByRow(byRow);
+        ExpectReferenceBytes(1, 12, false);
+        ExpectReferenceBytes(101, 8, true);
+        gx::UseBaselineVectors(true);
+        ExpectReferenceBytes(21, 6, false);
+        gx::UseBaselineVectors(false);
+        for (int function = 0; function < 8; ++function) {
+            SCOPED_TRACE(function);
+            forcedDepthFunction = function;
+            ExpectReferenceBytes(201 + static_cast<uint32_t>(function), 1, false);
+        }
+        forcedDepthFunction = -1;
     }
-    forcedDepthFunction = -1;
+    gx::UseSampledSpansByRow(false);
+    antiAliasedScenes = false;
+}
+
+// Many small triangles in the anti-aliased format (rows of a few pixels,
+// several of a triangle's gathered into one span, a span's rows split
+// where it fills), overlapping so each blends over earlier ones: random
+// states, every depth test after texturing behind an alpha test (with
+// depth writes and without), mipmapped, and the SSE2 forms, in both ways
+// of making the spans.
+TEST(GxSpanPath, SmallAntiAliasedTrianglesGiveTheReferencePathsBytes) {
+    antiAliasedScenes = true;
+    smallTriangleScenes = true;
+    for (const bool byRow : {false, true}) {
+        SCOPED_TRACE(byRow ? "spans by row" : "rows gathered");
+        gx::UseSampledSpansByRow(byRow);
+        ExpectReferenceBytes(501, 12, false);
+        ExpectReferenceBytes(601, 4, true);
+        // Every function after texturing, writing depth and not (a test
+        // that writes nothing runs before shading).
+        for (int function = 0; function < 8; ++function) {
+            SCOPED_TRACE(function);
+            forcedLateDepthFunction = function;
+            for (const int update : {0, 1}) {
+                forcedLateDepthUpdate = update;
+                ExpectReferenceBytes(701 + static_cast<uint32_t>(2 * function + update), 1, false);
+            }
+        }
+        forcedLateDepthFunction = -1;
+        forcedLateDepthUpdate = -1;
+        gx::UseBaselineVectors(true);
+        ExpectReferenceBytes(521, 4, false);
+        gx::UseBaselineVectors(false);
+    }
+    gx::UseSampledSpansByRow(false);
+    smallTriangleScenes = false;
     antiAliasedScenes = false;
 }
 
