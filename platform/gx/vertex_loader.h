@@ -96,8 +96,9 @@ void LoadPlannedValueCutShort(const VertexPlan::Attribute& a, const AddressMap& 
 // InputVertex StartPlannedVertices bound. Indexes outside the memory an
 // array lies in read as zero, as LoadVertex's do. Inline: it runs once a
 // vertex, inside the vertex stage's loop.
-inline void LoadPlannedVertex(const VertexPlan& plan, const AddressMap& memory,
-                              const uint8_t* vertex, InputVertex& out) {
+[[gnu::always_inline]] inline void LoadPlannedVertex(const VertexPlan& plan,
+                                                     const AddressMap& memory,
+                                                     const uint8_t* vertex, InputVertex& out) {
     uint32_t at = 0;
     if (plan.positionMatrixIndex) {
         out.positionMatrix = vertex[at++] & 63;
