@@ -257,9 +257,11 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
         return true;
     }
 
-    // The processor's own buffer, kept from one primitive to the next.
+    // The processor's own buffer, kept from one primitive to the next. The
+    // vertices are all there (checked above): they are read where they lie.
     std::vector<ClipVertex>& vertices = vertices_;
-    LoadTransformedVertices(state_, memory_, format, stride, count, in, vertices);
+    LoadTransformedVertices(state_, memory_, format, stride, count, data + in.position(),
+                            in.remaining(), vertices);
     cycles_ += uint64_t{count} * GpuCost::kPerVertex;
 
     Renderer& renderer = renderer_;

@@ -414,8 +414,10 @@ void ShadePart(const TransformPlan& plan, const TransformPlan::Part& part,
 // TransformVertex through a plan, in two steps: PlacePlanned the view-space
 // position and the clip position, ShadePlanned the rest from them. Every
 // value is computed by the same operations in the same order.
-void PlacePlanned(const GpuState& s, const TransformPlan& plan, const InputVertex& in,
-                  float view[3], float clip[4]) {
+// Both run once a vertex inside the stage's loops: inlined there.
+[[gnu::always_inline]] inline void PlacePlanned(const GpuState& s, const TransformPlan& plan,
+                                                const InputVertex& in, float view[3],
+                                                float clip[4]) {
     const float* rows = plan.positionRows;
     float rowScratch[12];
     if (rows == nullptr) {
@@ -433,8 +435,9 @@ void PlacePlanned(const GpuState& s, const TransformPlan& plan, const InputVerte
 // The colours of channels past the plan's and the coordinates of
 // generators past its count are left as they are (LoadTransformedVertices
 // zeroed them).
-void ShadePlanned(const GpuState& s, const TransformPlan& plan, const InputVertex& in,
-                  const float view[3], ClipVertex& out) {
+[[gnu::always_inline]] inline void ShadePlanned(const GpuState& s, const TransformPlan& plan,
+                                                const InputVertex& in, const float view[3],
+                                                ClipVertex& out) {
     // The transformed normal is for the lights' angles alone: without them
     // it is not needed.
     float normal[3] = {0.0f, 0.0f, 1.0f};
@@ -689,6 +692,83 @@ void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, ui
     MakeShadePlan(state, start, transform);
     for (uint32_t i = 0; i < count; ++i) {
         ShadePlanned(state, transform, placed[i].input, placed[i].view, out[i]);
+    }
+}
+
+void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
+                             uint32_t stride, uint32_t count, const uint8_t* bytes, size_t size,
+                             std::vector<ClipVertex>& out) {
+    if (count == 0) {
+        out.clear();
+        return;
+    }
+    VertexPlan* plan = KeptVertexPlan(state, format);
+    if (plan == nullptr || plan->stride != stride) {
+        // A vertex the plan does not read may read past its stride (a
+        // direct colour of a format with no size): into what follows.
+        ByteReader in(bytes, size);
+        LoadTransformedVerticesPerVertex(state, memory, format, stride, count, in, out);
+        return;
+    }
+    out.resize(count);
+    static_assert(std::is_trivially_copyable_v<ClipVertex>);
+    std::memset(static_cast<void*>(out.data()), 0, sizeof(ClipVertex) * count);
+    ClipVertex* vertices = out.data();
+    InputVertex input;
+    StartPlannedVertices(state, memory, *plan, input);
+    const InputVertex start = input;
+    TransformPlan transform;
+    MakePlacePlan(state, start, transform);
+
+    // As the stream's form: every vertex read and placed; while each one so
+    // far is outside some plane they wait for their colours and coordinates,
+    // and from the first inside every plane the ones before it are outside
+    // (mostly the first vertex), the rest are read, placed and shaded in one
+    // loop.
+    thread_local std::vector<PlacedVertex> placed;
+    uint32_t outsideAll = 0x7Fu;
+    uint32_t outsideAny = 0;
+    uint32_t i = 0;
+    for (; i < count; ++i) {
+        LoadPlannedVertex(*plan, memory, bytes + size_t{i} * stride, input);
+        ClipVertex& vertex = vertices[i];
+        float view[3];
+        PlacePlanned(state, transform, input, view, vertex.clip);
+        const uint32_t code = Outcode(vertex);
+        outsideAll &= code;
+        outsideAny |= code;
+        if (outsideAll == 0) {
+            MakeShadePlan(state, start, transform);
+            for (uint32_t k = 0; k < i; ++k) {
+                ShadePlanned(state, transform, placed[k].input, placed[k].view, vertices[k]);
+            }
+            ShadePlanned(state, transform, input, view, vertex);
+            ++i;
+            break;
+        }
+        if (placed.size() < count) {
+            placed.resize(count);
+        }
+        PlacedVertex& p = placed[i];
+        p.input = input;
+        std::copy(view, view + 3, p.view);
+    }
+    if (outsideAll != 0) {
+        if (DrawsNothing(outsideAll, outsideAny)) {
+            return;
+        }
+        MakeShadePlan(state, start, transform);
+        for (uint32_t k = 0; k < count; ++k) {
+            ShadePlanned(state, transform, placed[k].input, placed[k].view, vertices[k]);
+        }
+        return;
+    }
+    for (; i < count; ++i) {
+        LoadPlannedVertex(*plan, memory, bytes + size_t{i} * stride, input);
+        ClipVertex& vertex = vertices[i];
+        float view[3];
+        PlacePlanned(state, transform, input, view, vertex.clip);
+        ShadePlanned(state, transform, input, view, vertex);
     }
 }
 

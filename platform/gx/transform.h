@@ -4,6 +4,7 @@
 // channels (ambient, material, diffuse lights 0-7 without attenuation) and
 // texture-coordinate generation.
 
+#include <cstddef>
 #include <vector>
 
 #include "gx/gpu_state.h"
@@ -31,6 +32,16 @@ void TransformVertex(const GpuState& state, const InputVertex& in, ClipVertex& o
 // zero, as nothing reads them.
 void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
                              uint32_t stride, uint32_t count, ByteReader& in,
+                             std::vector<ClipVertex>& out);
+
+// The same with the primitive's vertices whole at `bytes` (`size` bytes,
+// at least count * stride, the rest the stream's next commands): read where
+// they lie, and from the first vertex that settles that
+// the primitive may draw, read, placed and shaded in one loop. The command
+// processor's form; the stream's above copies them out of the stream a
+// batch at a time first (the peer of gx_vertex_bench's particle rows).
+void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
+                             uint32_t stride, uint32_t count, const uint8_t* bytes, size_t size,
                              std::vector<ClipVertex>& out);
 
 // The same, a vertex at a time through LoadVertex and TransformVertex,

@@ -467,38 +467,14 @@ void StartPlannedVertices(const GpuState& state, const AddressMap& memory, Verte
     }
 }
 
-void LoadPlannedVertex(const VertexPlan& plan, const AddressMap& memory, const uint8_t* vertex,
-                       InputVertex& out) {
-    uint32_t at = 0;
-    if (plan.positionMatrixIndex) {
-        out.positionMatrix = vertex[at++] & 63;
-    }
-    for (uint32_t indexes = plan.texMatrixIndexes; indexes != 0; indexes &= indexes - 1) {
-        out.texMatrix[std::countr_zero(indexes)] = vertex[at++] & 63;
-    }
-    for (int i = 0; i < plan.attributeCount; ++i) {
-        const VertexPlan::Attribute& a = plan.attributes[i];
-        const uint8_t* value = vertex + a.offset;
-        if (a.descriptor == 1) {
-            a.read(value, a.scale, a.destination);
-            continue;
-        }
-        const uint32_t index =
-            a.descriptor == 2 ? uint32_t{value[0]} : uint32_t{value[0]} << 8 | value[1];
-        const uint64_t offset = uint64_t{index} * a.arrayStride;
-        if (a.array.valid() && offset + a.valueSize <= a.array.size) {
-            a.read(a.array.data + offset, a.scale, a.destination);
-            continue;
-        }
-        // The value reaches past its memory's end: the bounded reads.
-        Source source =
-            a.array.valid() && offset < a.array.size
-                ? Source(a.array.data + offset, a.array.size - static_cast<size_t>(offset))
-                : Source(nullptr, 0);
-        ReadPlannedValue(a, source, out);
-        if (source.ranShort()) {
-            memory.NoteShortRead("vertex array");
-        }
+void LoadPlannedValueCutShort(const VertexPlan::Attribute& a, const AddressMap& memory,
+                              uint64_t offset, InputVertex& out) {
+    Source source = a.array.valid() && offset < a.array.size
+                        ? Source(a.array.data + offset, a.array.size - static_cast<size_t>(offset))
+                        : Source(nullptr, 0);
+    ReadPlannedValue(a, source, out);
+    if (source.ranShort()) {
+        memory.NoteShortRead("vertex array");
     }
 }
 

@@ -7,6 +7,7 @@
 // are used in place. (Matrix arrays are the exception: the CPU writes them
 // with the matrix helpers, so they hold host-order floats.)
 
+#include <bit>
 #include <cstdint>
 
 #include "gx/byte_reader.h"
@@ -87,10 +88,40 @@ VertexPlan* KeptVertexPlan(const GpuState& state, uint32_t format);
 // writes only what its attributes give.
 void StartPlannedVertices(const GpuState& state, const AddressMap& memory, VertexPlan& plan,
                           InputVertex& out);
+// An indexed value of `a` that reaches past its array's memory (or has
+// none): the bounded reads, zeros past the end, counted as a short read.
+void LoadPlannedValueCutShort(const VertexPlan::Attribute& a, const AddressMap& memory,
+                              uint64_t offset, InputVertex& out);
 // Reads the vertex at `vertex` (plan.stride bytes, all there) into the
 // InputVertex StartPlannedVertices bound. Indexes outside the memory an
-// array lies in read as zero, as LoadVertex's do.
-void LoadPlannedVertex(const VertexPlan& plan, const AddressMap& memory, const uint8_t* vertex,
-                       InputVertex& out);
+// array lies in read as zero, as LoadVertex's do. Inline: it runs once a
+// vertex, inside the vertex stage's loop.
+[[gnu::always_inline]] inline void LoadPlannedVertex(const VertexPlan& plan,
+                                                     const AddressMap& memory,
+                                                     const uint8_t* vertex, InputVertex& out) {
+    uint32_t at = 0;
+    if (plan.positionMatrixIndex) {
+        out.positionMatrix = vertex[at++] & 63;
+    }
+    for (uint32_t indexes = plan.texMatrixIndexes; indexes != 0; indexes &= indexes - 1) {
+        out.texMatrix[std::countr_zero(indexes)] = vertex[at++] & 63;
+    }
+    for (int i = 0; i < plan.attributeCount; ++i) {
+        const VertexPlan::Attribute& a = plan.attributes[i];
+        const uint8_t* value = vertex + a.offset;
+        if (a.descriptor == 1) {
+            a.read(value, a.scale, a.destination);
+            continue;
+        }
+        const uint32_t index =
+            a.descriptor == 2 ? uint32_t{value[0]} : uint32_t{value[0]} << 8 | value[1];
+        const uint64_t offset = uint64_t{index} * a.arrayStride;
+        if (a.array.valid() && offset + a.valueSize <= a.array.size) {
+            a.read(a.array.data + offset, a.scale, a.destination);
+            continue;
+        }
+        LoadPlannedValueCutShort(a, memory, offset, out);
+    }
+}
 
 }  // namespace gx

@@ -19,11 +19,21 @@
 // and coordinates unset (nothing draws them), against its peer
 // `LoadTransformedVerticesShadingAll`, the stage as it was before, shading
 // every vertex. `ratio` again the stage's time over the peer's.
+//
+// BM_ParticleBatches: the game's particle batches (256 camera-facing quads a
+// primitive: f32 positions and RGBA8 colours in the stream, an 8-bit index
+// into the four corners' texture coordinates, the vertex colour unlit, the
+// coordinate through the identity) on screen, through the command
+// processor's form (`LoadTransformedVertices` of the vertices where they lie
+// in the FIFO) against its peer, the stream's form, which copies them out a
+// batch at a time and tests every vertex for whether to shade it. `ratio`
+// the processor's form's time over the peer's; the outputs are compared.
 
 #include <benchmark/benchmark.h>
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -269,5 +279,106 @@ BENCHMARK(BM_OffScreenPrimitives)
     ->ArgNames({"kind", "placed"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// Four corners' coordinates, as the particle element's table holds them.
+constexpr float kCorners[8] = {0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+constexpr uint32_t kBatchVertices = 4 * 256;
+constexpr uint32_t kBatches = 12;
+
+struct ParticleScene {
+    std::vector<uint8_t> arena = std::vector<uint8_t>(64);
+    gx::AddressMap memory;
+    gx::GpuState state;
+    uint32_t stride = 0;
+    std::vector<uint8_t> stream;
+};
+
+void MakeParticleScene(ParticleScene& scene) {
+    uint32_t seed = 7u;
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t v = std::bit_cast<uint32_t>(kCorners[i]);
+        for (int b = 0; b < 4; ++b)
+            scene.arena[static_cast<size_t>(4 * i + b)] = static_cast<uint8_t>(v >> (24 - 8 * b));
+    }
+    scene.memory.AddRegion(scene.arena.data(), scene.arena.size(), kPhysical);
+    gx::GpuState& s = scene.state;
+    Matrices(s, seed);
+    // A camera at the origin looking down -z: the identity view.
+    for (int i = 0; i < 12; ++i)
+        s.xfMemory[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    s.positionMatrix = 0;
+    // Depths between the near and far planes: every quad on screen.
+    s.projection[4] = 0.5f;
+    s.projection[5] = -1.0f;
+    s.vcd.position = GX_DIRECT;
+    s.vcd.colour[0] = GX_DIRECT;
+    s.vcd.texCoord[0] = GX_INDEX8;
+    gx::VertexFormat& f = s.vat[0];
+    f.position = {GX_POS_XYZ, GX_F32, 0};
+    f.colour[0] = {GX_CLR_RGBA, GX_RGBA8, 0};
+    f.texCoord[0] = {GX_TEX_ST, GX_F32, 0};
+    s.arrays[4] = {kPhysical, 8};
+    s.numColours = 1;
+    s.channel[0].materialSource = 1;
+    s.channel[2].materialSource = 1;
+    s.numTexGens = 1;
+    s.texMatrix[0] = 60;
+    s.texGen[0] = {1, 4, false, 125};
+    scene.stride = gx::VertexStride(s, 0);
+    for (uint32_t v = 0; v < kBatches * kBatchVertices; ++v) {
+        PutF32(scene.stream, static_cast<float>(Next(seed) % 200) - 100.0f);
+        PutF32(scene.stream, static_cast<float>(Next(seed) % 200) - 100.0f);
+        PutF32(scene.stream, -200.0f - static_cast<float>(Next(seed) % 400));
+        for (int i = 0; i < 4; ++i)
+            scene.stream.push_back(static_cast<uint8_t>(Next(seed)));
+        scene.stream.push_back(static_cast<uint8_t>(v & 3));
+    }
+}
+
+double RunBatches(const ParticleScene& scene, bool peer, std::vector<gx::ClipVertex>& out) {
+    const double start = ThreadSeconds();
+    const size_t bytes = size_t{kBatchVertices} * scene.stride;
+    for (uint32_t p = 0; p < kBatches; ++p) {
+        const uint8_t* batch = scene.stream.data() + p * bytes;
+        if (peer) {
+            gx::ByteReader in(batch, bytes);
+            gx::LoadTransformedVertices(scene.state, scene.memory, 0, scene.stride, kBatchVertices,
+                                        in, out);
+        } else {
+            gx::LoadTransformedVertices(scene.state, scene.memory, 0, scene.stride, kBatchVertices,
+                                        batch, bytes, out);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    return ThreadSeconds() - start;
+}
+
+void BM_ParticleBatches(benchmark::State& state) {
+    ParticleScene scene;
+    MakeParticleScene(scene);
+    const bool peer = state.range(0) == 0;
+    std::vector<gx::ClipVertex> own, other;
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        ownTime += RunBatches(scene, peer, own);
+        if (!peer) {
+            state.PauseTiming();
+            peerTime += RunBatches(scene, true, other);
+            state.ResumeTiming();
+        }
+    }
+    if (!peer && peerTime > 0.0) {
+        state.counters["ratio"] = ownTime / peerTime;
+        if (own.size() != other.size() ||
+            std::memcmp(own.data(), other.data(), own.size() * sizeof(gx::ClipVertex)) != 0) {
+            state.SkipWithError("the vertices differ from the peer's");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBatches * kBatchVertices);
+}
+// 0 the peer (the stream's form), 1 the processor's.
+BENCHMARK(BM_ParticleBatches)->ArgName("inPlace")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

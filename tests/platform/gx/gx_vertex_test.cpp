@@ -436,13 +436,21 @@ TEST(GxVertexStageTest, ThePrimitiveStageMatchesTheVertexAtATimeReferenceBitForB
                                              reference);
         const uint64_t referenceShort = memory.ShortReads() - shortBefore;
 
-        // The buffer keeps the last primitive's vertices, as the processor's does.
-        gx::ByteReader in(stream.data(), stream.size());
-        gx::LoadTransformedVertices(state, memory, format, stride, count, in, planned);
+        // The buffer keeps the last primitive's vertices, as the processor's
+        // does. Every other trial takes the processor's form, the vertices
+        // read where they lie, the rest the stream's.
+        const bool inPlace = trial % 2 == 1;
+        if (inPlace) {
+            gx::LoadTransformedVertices(state, memory, format, stride, count, stream.data(),
+                                        stream.size(), planned);
+        } else {
+            gx::ByteReader in(stream.data(), stream.size());
+            gx::LoadTransformedVertices(state, memory, format, stride, count, in, planned);
+        }
         const uint64_t plannedShort = memory.ShortReads() - shortBefore - referenceShort;
 
-        ASSERT_EQ(planned.size(), reference.size()) << "trial " << trial;
-        EXPECT_EQ(plannedShort, referenceShort) << "trial " << trial;
+        ASSERT_EQ(planned.size(), reference.size()) << "trial " << trial << " in place " << inPlace;
+        EXPECT_EQ(plannedShort, referenceShort) << "trial " << trial << " in place " << inPlace;
         // A primitive that draws nothing keeps its clip positions alone: the
         // renderer reads nothing else of it. That is one whose vertices are
         // all outside the first plane any of them is outside.
@@ -470,8 +478,9 @@ TEST(GxVertexStageTest, ThePrimitiveStageMatchesTheVertexAtATimeReferenceBitForB
                 const bool same =
                     a[word] == b[word] || (std::isnan(std::bit_cast<float>(a[word])) &&
                                            std::isnan(std::bit_cast<float>(b[word])));
-                ASSERT_TRUE(same) << "trial " << trial << " vertex " << v << " float " << word
-                                  << ": " << std::hex << a[word] << " against " << b[word];
+                ASSERT_TRUE(same) << "trial " << trial << " in place " << inPlace << " vertex " << v
+                                  << " float " << word << ": " << std::hex << a[word] << " against "
+                                  << b[word];
             }
         }
     }
@@ -565,6 +574,13 @@ TEST(GxVertexStageTest, EveryVertexStagePathTakesNoVerticesIntoAnUnallocatedBuff
         loads[path](state, memory, 0, 12, 0, in, out);
         EXPECT_TRUE(out.empty());
     }
+    // The processor's form, the vertices read where they lie, the same.
+    std::vector<gx::ClipVertex> out;
+    gx::LoadTransformedVertices(state, memory, 0, 12, 0, stream, sizeof(stream), out);
+    EXPECT_TRUE(out.empty());
+    out.resize(4);
+    gx::LoadTransformedVertices(state, memory, 0, 12, 0, stream, sizeof(stream), out);
+    EXPECT_TRUE(out.empty());
 }
 
 }  // namespace
