@@ -21,26 +21,29 @@ std::vector<uint32_t> gCallbackLog;
 
 TEST(VideoInterface, RetracesAt60HzWithPreAndPostCallbacks) {
     EXPECT_EQ(0, RunOnMachine([] {
-        gCallbackLog.clear();
-        VIInit();
-        EXPECT_EQ(nullptr, VISetPreRetraceCallback([](uint32_t count) { gCallbackLog.push_back(count); }));
-        VIRetraceCallback post = [](uint32_t count) { gCallbackLog.push_back(1000 + count); };
-        EXPECT_EQ(nullptr, VISetPostRetraceCallback(post));
-        EXPECT_EQ(post, VISetPostRetraceCallback(post));
-        const OSTime start = OSGetTime();
-        for (int field = 0; field < 60; ++field) {
-            VIWaitForRetrace();
-        }
-        const OSTime elapsed = OSGetTime() - start;
-        EXPECT_EQ(60u, VIGetRetraceCount());
-        EXPECT_GE(elapsed, OSSecondsToTicks(1) - OS_TIMER_CLOCK / 60);
-        EXPECT_LE(elapsed, OSSecondsToTicks(1) + 1000);
-        ASSERT_EQ(120u, gCallbackLog.size());
-        EXPECT_EQ(1u, gCallbackLog[0]);
-        EXPECT_EQ(1001u, gCallbackLog[1]);
-        EXPECT_EQ(60u, gCallbackLog[118]);
-        EXPECT_EQ(1060u, gCallbackLog[119]);
-    }));
+                  gCallbackLog.clear();
+                  VIInit();
+                  EXPECT_EQ(nullptr, VISetPreRetraceCallback(
+                                         [](uint32_t count) { gCallbackLog.push_back(count); }));
+                  VIRetraceCallback post = [](uint32_t count) {
+                      gCallbackLog.push_back(1000 + count);
+                  };
+                  EXPECT_EQ(nullptr, VISetPostRetraceCallback(post));
+                  EXPECT_EQ(post, VISetPostRetraceCallback(post));
+                  const OSTime start = OSGetTime();
+                  for (int field = 0; field < 60; ++field) {
+                      VIWaitForRetrace();
+                  }
+                  const OSTime elapsed = OSGetTime() - start;
+                  EXPECT_EQ(60u, VIGetRetraceCount());
+                  EXPECT_GE(elapsed, OSSecondsToTicks(1) - OS_TIMER_CLOCK / 60);
+                  EXPECT_LE(elapsed, OSSecondsToTicks(1) + 1000);
+                  ASSERT_EQ(120u, gCallbackLog.size());
+                  EXPECT_EQ(1u, gCallbackLog[0]);
+                  EXPECT_EQ(1001u, gCallbackLog[1]);
+                  EXPECT_EQ(60u, gCallbackLog[118]);
+                  EXPECT_EQ(1060u, gCallbackLog[119]);
+              }));
 }
 
 // On the wall clock the fields keep the screen's cadence when the CPU holds
@@ -90,61 +93,62 @@ void Fill(uint8_t* buffer, int pixels, uint8_t y, uint8_t u, uint8_t v) {
 
 TEST(VideoInterface, FrameBufferAndBlackTakeEffectAtTheRetraceAfterAFlush) {
     EXPECT_EQ(0, RunOnMachine([] {
-        VIInit();
-        auto* frameBuffer = static_cast<uint8_t*>(OSGetMEM1ArenaLo());
-        Fill(frameBuffer, 640 * 480, 235, 128, 128);  // white
-        VIWaitForRetrace();
-        EXPECT_EQ(0, host::video::CapturePicture().rgb[0]);  // black at start
+                  VIInit();
+                  auto* frameBuffer = static_cast<uint8_t*>(OSGetMEM1ArenaLo());
+                  Fill(frameBuffer, 640 * 480, 235, 128, 128);  // white
+                  VIWaitForRetrace();
+                  EXPECT_EQ(0, host::video::CapturePicture().rgb[0]);  // black at start
 
-        VISetNextFrameBuffer(frameBuffer);
-        VISetBlack(FALSE);
-        VIWaitForRetrace();
-        EXPECT_EQ(0, host::video::CapturePicture().rgb[0]) << "not flushed yet";
-        EXPECT_EQ(nullptr, VIGetCurrentFrameBuffer());
+                  VISetNextFrameBuffer(frameBuffer);
+                  VISetBlack(FALSE);
+                  VIWaitForRetrace();
+                  EXPECT_EQ(0, host::video::CapturePicture().rgb[0]) << "not flushed yet";
+                  EXPECT_EQ(nullptr, VIGetCurrentFrameBuffer());
 
-        VIFlush();
-        EXPECT_EQ(0, host::video::CapturePicture().rgb[0]) << "flushed, but no retrace yet";
-        VIWaitForRetrace();
-        EXPECT_EQ(frameBuffer, VIGetCurrentFrameBuffer());
-        const host::video::Picture picture = host::video::CapturePicture();
-        EXPECT_EQ(640, picture.width);
-        EXPECT_EQ(480, picture.height);
-        EXPECT_EQ(255, picture.rgb[0]);
-        EXPECT_EQ(255, picture.rgb.back());
-    }));
+                  VIFlush();
+                  EXPECT_EQ(0, host::video::CapturePicture().rgb[0])
+                      << "flushed, but no retrace yet";
+                  VIWaitForRetrace();
+                  EXPECT_EQ(frameBuffer, VIGetCurrentFrameBuffer());
+                  const host::video::Picture picture = host::video::CapturePicture();
+                  EXPECT_EQ(640, picture.width);
+                  EXPECT_EQ(480, picture.height);
+                  EXPECT_EQ(255, picture.rgb[0]);
+                  EXPECT_EQ(255, picture.rgb.back());
+              }));
 }
 
 TEST(VideoInterface, FrameBufferOutsideTheArenasShowsBlackInsteadOfReadingIt) {
     std::vector<uint8_t> hostMemory(640 * 480 * 2, 200);
     testing::internal::CaptureStderr();
     EXPECT_EQ(0, RunOnMachine([&] {
-        VIInit();
-        VISetNextFrameBuffer(hostMemory.data());
-        VISetBlack(FALSE);
-        VIFlush();
-        VIWaitForRetrace();
-        const host::video::Picture picture = host::video::CapturePicture();
-        EXPECT_EQ(0, picture.rgb[0]);
-        // A frame buffer that starts in MEM1 but runs past its end is refused too.
-        auto* hi = static_cast<uint8_t*>(OSGetMEM1ArenaHi());
-        VISetNextFrameBuffer(hi - 1000);
-        VIFlush();
-        VIWaitForRetrace();
-        EXPECT_EQ(0, host::video::CapturePicture().rgb[0]);
-    }));
+                  VIInit();
+                  VISetNextFrameBuffer(hostMemory.data());
+                  VISetBlack(FALSE);
+                  VIFlush();
+                  VIWaitForRetrace();
+                  const host::video::Picture picture = host::video::CapturePicture();
+                  EXPECT_EQ(0, picture.rgb[0]);
+                  // A frame buffer that starts in MEM1 but runs past its end is refused too.
+                  auto* hi = static_cast<uint8_t*>(OSGetMEM1ArenaHi());
+                  VISetNextFrameBuffer(hi - 1000);
+                  VIFlush();
+                  VIWaitForRetrace();
+                  EXPECT_EQ(0, host::video::CapturePicture().rgb[0]);
+              }));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("not inside"));
 }
 
 TEST(VideoInterface, SettingsComeFromTheHost) {
     EXPECT_EQ(0, RunOnMachine([] {
-        EXPECT_EQ(static_cast<uint32_t>(VI_NTSC), VIGetTvFormat());
-        EXPECT_EQ(0u, VIGetDTVStatus());
-        host::video::Configure({VI_PAL, true});
-        EXPECT_EQ(static_cast<uint32_t>(VI_PAL), VIGetTvFormat());
-        EXPECT_EQ(1u, VIGetDTVStatus());
-        EXPECT_FALSE(VIEnableDimming(TRUE));
-        EXPECT_TRUE(VIEnableDimming(FALSE));
-    }));
+                  EXPECT_EQ(static_cast<uint32_t>(VI_NTSC), VIGetTvFormat());
+                  EXPECT_EQ(0u, VIGetDTVStatus());
+                  host::video::Configure({VI_PAL, true});
+                  EXPECT_EQ(static_cast<uint32_t>(VI_PAL), VIGetTvFormat());
+                  EXPECT_EQ(1u, VIGetDTVStatus());
+                  EXPECT_FALSE(VIEnableDimming(TRUE));
+                  EXPECT_TRUE(VIEnableDimming(FALSE));
+              }));
 }
 
 struct ColourCase {
@@ -166,7 +170,8 @@ TEST(YuvConversion, StudioRangeColours) {
     };
     for (const ColourCase& test : cases) {
         const uint8_t pair[4] = {test.y, test.u, test.y, test.v};
-        const host::video::Picture picture = host::video::ConvertFrameBuffer(pair, 2, 1, 2, VI_GM_1_0);
+        const host::video::Picture picture =
+            host::video::ConvertFrameBuffer(pair, 2, 1, 2, VI_GM_1_0);
         EXPECT_NEAR(test.r, picture.rgb[0], 1) << test.label;
         EXPECT_NEAR(test.g, picture.rgb[1], 1) << test.label;
         EXPECT_NEAR(test.b, picture.rgb[2], 1) << test.label;
