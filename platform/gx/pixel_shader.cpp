@@ -38,6 +38,34 @@ struct GatheredColours {
         Rgba at[3 * kSpan + 8];
     };
 };
+
+// A lane's covered samples that pass the alpha test and, where the late
+// depth test runs in the lanes, the depth test (each passing sample's depth
+// written when the draw updates depth); a lane with a sample left is
+// fogged at its depth.
+template <typename SampleDepth>
+inline uint32_t PassedSamples(const PixelState& ps, bool alphaPasses, uint32_t covered, bool late,
+                              SampleDepth sampleDepth, uint32_t* const* depthRows, int ex,
+                              FogWeights& fog, uint32_t depth, Rgba& colour) {
+    uint32_t mask = alphaPasses ? covered : 0u;
+    if (late && mask != 0) {
+        for (int s = 0; s < 3; ++s) {
+            if (!(mask & (1u << s))) {
+                continue;
+            }
+            const uint32_t z = sampleDepth(s);
+            if (!CompareValues(ps.depthFunction, z, depthRows[s][ex])) {
+                mask &= ~(1u << s);
+            } else if (ps.depthUpdate) {
+                depthRows[s][ex] = z;
+            }
+        }
+    }
+    if (mask != 0 && ps.fogType != 0) {
+        colour = MixFog(ps, colour, fog(depth));
+    }
+    return mask;
+}
 }  // namespace
 
 void UseReferencePixelPath(bool reference) {
@@ -629,25 +657,10 @@ void PixelShader::ShadeGatheredLanes(const TriangleSetup& t, int count, Efb& efb
             uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
                                       efb.sampleDepthRow(2, ey)};
             for (int i = row.start; i < row.start + row.count; ++i) {
-                uint32_t mask = alphaPasses_[colours[i].a] ? gatheredMasks_[i] : 0u;
-                if (late && mask != 0) {
-                    const int ex = gatheredXs_[i] - offsetX;
-                    for (int s = 0; s < 3; ++s) {
-                        if (!(mask & (1u << s))) {
-                            continue;
-                        }
-                        const uint32_t z = gatheredDepths_[s][i];
-                        if (!CompareValues(ps.depthFunction, z, depthRows[s][ex])) {
-                            mask &= ~(1u << s);
-                        } else if (ps.depthUpdate) {
-                            depthRows[s][ex] = z;
-                        }
-                    }
-                }
-                masks[i] = static_cast<uint8_t>(mask);
-                if (mask != 0 && ps.fogType != 0) {
-                    colours[i] = MixFog(ps, colours[i], fog(depths_[i]));
-                }
+                masks[i] = static_cast<uint8_t>(PassedSamples(
+                    ps, alphaPasses_[colours[i].a], gatheredMasks_[i], late,
+                    [&](int s) { return gatheredDepths_[s][i]; }, depthRows,
+                    gatheredXs_[i] - offsetX, fog, depths_[i], colours[i]));
             }
         }
     }
@@ -733,25 +746,10 @@ void PixelShader::ShadeSampledLanes(int y, int start, int count, Efb& efb) {
         std::memcpy(masks, rowMasks_ + start, static_cast<size_t>(count));
     }
     for (int i = 0; i < count && !coverOnly; ++i) {
-        uint32_t mask = alphaPasses_[colours[i].a] ? rowMasks_[start + i] : 0u;
-        if (late && mask != 0) {
-            const int ex = xs[i] - ps.scissorOffsetX;
-            for (int s = 0; s < 3; ++s) {
-                if (!(mask & (1u << s))) {
-                    continue;
-                }
-                const uint32_t z = rowDepths_[s][start + i];
-                if (!CompareValues(ps.depthFunction, z, depthRows[s][ex])) {
-                    mask &= ~(1u << s);
-                } else if (ps.depthUpdate) {
-                    depthRows[s][ex] = z;
-                }
-            }
-        }
-        masks[i] = static_cast<uint8_t>(mask);
-        if (mask != 0 && ps.fogType != 0) {
-            colours[i] = MixFog(ps, colours[i], fog(depths_[i]));
-        }
+        masks[i] = static_cast<uint8_t>(PassedSamples(
+            ps, alphaPasses_[colours[i].a], rowMasks_[start + i], late,
+            [&](int s) { return rowDepths_[s][start + i]; }, depthRows, xs[i] - ps.scissorOffsetX,
+            fog, depths_[i], colours[i]));
     }
     // Every lane side by side with all three samples written (inside a
     // full-screen pass, away from its edges): each plane's row is blended

@@ -264,23 +264,26 @@ uint64_t CountEveryRow(const gx::TriangleSetup& t, int bandShift, int bandCount,
     return count;
 }
 
-void BM_CountBand(benchmark::State& state) {
-    const Scene scene = MakeScene();
-    constexpr int kShift = 3, kThreads = 4;
+// Four threads' band counts of every triangle, `ours` and then `theirs`
+// timed apart; the ratio of the two, and an error when they differ.
+template <typename Ours, typename Theirs>
+void TimeBandCounts(benchmark::State& state, const std::vector<gx::TriangleSetup>& setups,
+                    Ours countOurs, Theirs countTheirs) {
+    constexpr int kThreads = 4;
     using Clock = std::chrono::steady_clock;
     Clock::duration ours{}, theirs{};
     uint64_t pixels = 0, check = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        for (const gx::TriangleSetup& t : scene.setups) {
+        for (const gx::TriangleSetup& t : setups) {
             for (int band = 0; band < kThreads; ++band) {
-                pixels += gx::CountCoverage(t, kShift, kThreads, band);
+                pixels += countOurs(t, kThreads, band);
             }
         }
         const auto middle = Clock::now();
-        for (const gx::TriangleSetup& t : scene.setups) {
+        for (const gx::TriangleSetup& t : setups) {
             for (int band = 0; band < kThreads; ++band) {
-                check += CountEveryRow(t, kShift, kThreads, band);
+                check += countTheirs(t, kThreads, band);
             }
         }
         theirs += Clock::now() - middle;
@@ -293,6 +296,19 @@ void BM_CountBand(benchmark::State& state) {
     state.counters["ratio"] =
         std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
     state.SetItemsProcessed(static_cast<int64_t>(pixels));
+}
+
+void BM_CountBand(benchmark::State& state) {
+    const Scene scene = MakeScene();
+    constexpr int kShift = 3;
+    TimeBandCounts(
+        state, scene.setups,
+        [](const gx::TriangleSetup& t, int threads, int band) {
+            return gx::CountCoverage(t, kShift, threads, band);
+        },
+        [](const gx::TriangleSetup& t, int threads, int band) {
+            return CountEveryRow(t, kShift, threads, band);
+        });
 }
 BENCHMARK(BM_CountBand)->Unit(benchmark::kMicrosecond);
 
@@ -497,33 +513,15 @@ void BM_SampledCountAgainstBefore(benchmark::State& state) {
             setups.push_back(t);
         }
     }
-    constexpr int kShift = 3, kThreads = 4;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, theirs{};
-    uint64_t pixels = 0, check = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (const gx::TriangleSetup& t : setups) {
-            for (int band = 0; band < kThreads; ++band) {
-                pixels += gx::CountSampledCoverage(t, pattern, kShift, kThreads, band);
-            }
-        }
-        const auto middle = Clock::now();
-        for (const gx::TriangleSetup& t : setups) {
-            for (int band = 0; band < kThreads; ++band) {
-                check += CountSampledBefore(t, pattern, kShift, kThreads, band);
-            }
-        }
-        theirs += Clock::now() - middle;
-        ours += middle - start;
-    }
-    if (pixels != check) {
-        state.SkipWithError("the two counts differ");
-        return;
-    }
-    state.counters["ratio"] =
-        std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
-    state.SetItemsProcessed(static_cast<int64_t>(pixels));
+    constexpr int kShift = 3;
+    TimeBandCounts(
+        state, setups,
+        [&](const gx::TriangleSetup& t, int threads, int band) {
+            return gx::CountSampledCoverage(t, pattern, kShift, threads, band);
+        },
+        [&](const gx::TriangleSetup& t, int threads, int band) {
+            return CountSampledBefore(t, pattern, kShift, threads, band);
+        });
 }
 BENCHMARK(BM_SampledCountAgainstBefore)->Unit(benchmark::kMicrosecond);
 
