@@ -152,9 +152,11 @@ public:
     };
     Waits waits() const;
 
-private:
-    static constexpr uint64_t kCapacity = 1024;
+    // Jobs the ring holds: enough that a run of particles landing on one
+    // thread's bands leaves the others work to take meanwhile.
+    static constexpr uint64_t kCapacity = 4096;
 
+private:
     // Each on a cache line of its own: the threads write their progress
     // while the producer writes the ring.
     struct alignas(64) Worker {

@@ -150,7 +150,7 @@ TEST(GxRasterWorkers, FullRingSharesTheThreadBehind) {
         RasterJob job;
         job.task = &slow;
         workers.Submit(job);
-        constexpr int kLater = 3000;  // about three rings
+        constexpr int kLater = static_cast<int>(3 * RasterWorkers::kCapacity);  // three rings
         job.task = &later;
         for (int n = 0; n < kLater; ++n) {
             workers.Submit(job);
@@ -167,9 +167,8 @@ TEST(GxRasterWorkers, FullRingSharesTheThreadBehind) {
             EXPECT_EQ(takenBeforeFinish, 0u);
         } else {
             // Thread 0's shares of the first ring's jobs after its slow one
-            // at least (the ring holds 1,024) ran on the producer while it
-            // filled the ring.
-            EXPECT_GE(takenBeforeFinish, uint64_t{1000});
+            // at least ran on the producer while it filled the ring.
+            EXPECT_GE(takenBeforeFinish, RasterWorkers::kCapacity - 24);
         }
     }
 }
@@ -198,7 +197,7 @@ TEST(GxRasterWorkers, JobsOfNoThreadsRowsPassSleepingThreads) {
         // Long enough for every thread to give up spinning and sleep.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         RasterJob empty;  // rows 0..-1: no thread's bands meet them
-        for (int n = 0; n < 5000; ++n) {
+        for (uint64_t n = 0; n < 5 * RasterWorkers::kCapacity; ++n) {
             workers.Submit(empty);
         }
         workers.RunOnEach(task);
@@ -207,7 +206,7 @@ TEST(GxRasterWorkers, JobsOfNoThreadsRowsPassSleepingThreads) {
         }
         // And once more after they slept again with the ring wrapped.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        for (int n = 0; n < 3000; ++n) {
+        for (uint64_t n = 0; n < 3 * RasterWorkers::kCapacity; ++n) {
             workers.Submit(empty);
         }
         workers.Finish();
