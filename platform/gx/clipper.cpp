@@ -118,23 +118,8 @@ bool ClipSegment(ClipVertex& a, ClipVertex& b) {
     return true;
 }
 
-ScreenVertex ToScreen(const GpuState& s, const ClipVertex& v) {
-    ScreenVertex out;
-    float invW = 1.0f / v.clip[3];
-    const float* vp = s.viewport;
-    out.x = vp[3] - 342.0f + vp[0] * v.clip[0] * invW;
-    out.y = vp[4] - 342.0f + vp[1] * v.clip[1] * invW;
-    out.z = std::clamp(vp[5] + vp[2] * v.clip[2] * invW, 0.0f, 16777215.0f);
-    out.invW = invW;
-    for (int c = 0; c < 2; ++c) {
-        for (int i = 0; i < 4; ++i)
-            out.colour[c][i] = v.colour[c][i] * invW;
-    }
-    for (int g = 0; g < 8; ++g) {
-        for (int i = 0; i < 3; ++i)
-            out.texCoord[g][i] = v.texCoord[g][i] * invW;
-    }
-    return out;
+[[gnu::noinline]] ScreenVertex ToScreenCalled(const GpuState& s, const ClipVertex& v) {
+    return ToScreen(s, v);
 }
 
 }  // namespace gx

@@ -5,6 +5,7 @@
 // through the viewport into screen vertices whose attributes are divided by
 // w for perspective-correct interpolation.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,29 @@ const ClipVertex* ClipPolygon(const ClipVertex* polygon, size_t& count, ClipBuff
 bool ClipSegment(ClipVertex& a, ClipVertex& b);
 bool PointVisible(const ClipVertex& v);
 
-ScreenVertex ToScreen(const GpuState& state, const ClipVertex& v);
+// The viewport's mapping of a vertex, its attributes divided by w. Inline:
+// the renderer maps every vertex inside the view volume into its array, and
+// the call returned the whole vertex through a temporary copied there.
+inline ScreenVertex ToScreen(const GpuState& s, const ClipVertex& v) {
+    ScreenVertex out;
+    float invW = 1.0f / v.clip[3];
+    const float* vp = s.viewport;
+    out.x = vp[3] - 342.0f + vp[0] * v.clip[0] * invW;
+    out.y = vp[4] - 342.0f + vp[1] * v.clip[1] * invW;
+    out.z = std::clamp(vp[5] + vp[2] * v.clip[2] * invW, 0.0f, 16777215.0f);
+    out.invW = invW;
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < 4; ++i)
+            out.colour[c][i] = v.colour[c][i] * invW;
+    }
+    for (int g = 0; g < 8; ++g) {
+        for (int i = 0; i < 3; ++i)
+            out.texCoord[g][i] = v.texCoord[g][i] * invW;
+    }
+    return out;
+}
+// The same out of line, as it was: the peer of gx_vertex_bench's
+// BM_ScreenVertices.
+ScreenVertex ToScreenCalled(const GpuState& state, const ClipVertex& v);
 
 }  // namespace gx

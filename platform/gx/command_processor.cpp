@@ -1,5 +1,7 @@
 #include "gx/command_processor.h"
 
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +14,18 @@
 #include "gx/vertex_loader.h"
 
 namespace gx {
+
+namespace {
+std::atomic<bool> gGeneralStreamPaths{false};
+}  // namespace
+
+void UseGeneralStreamPaths(bool general) {
+    gGeneralStreamPaths.store(general, std::memory_order_relaxed);
+}
+
+bool GeneralStreamPaths() {
+    return gGeneralStreamPaths.load(std::memory_order_relaxed);
+}
 
 size_t CommandProcessor::Execute(const uint8_t* data, size_t size) {
     size_t position = 0;
@@ -68,12 +82,18 @@ size_t CommandProcessor::ExecuteOne(const uint8_t* data, size_t size, bool inLis
             uint16_t address = in.u16();
             if (!in.has(size_t{count} * 4))
                 return 0;
+            used = 5 + size_t{count} * 4;
+            if (uint32_t{address} + count <= kXfMemoryEnd && !GeneralStreamPaths()) {
+                // Matrices and lights: words of XF memory, which no draw
+                // state takes (NoteXfWrite), stored as they come.
+                LoadXfMemory(address, data + 5, count);
+                break;
+            }
             for (uint32_t i = 0; i < count; ++i) {
                 const uint16_t at = static_cast<uint16_t>(address + i);
                 WriteXf(state_, at, in.u32());
                 NoteXfWrite(at);
             }
-            used = 5 + size_t{count} * 4;
             break;
         }
         case kOpLoadIndexA:
@@ -135,6 +155,14 @@ void CommandProcessor::LoadIndexed(uint32_t array, uint32_t index, uint32_t word
     const ArrayBinding& binding = state_.arrays[array & 15];
     MemorySpan span = memory_.Resolve32(binding.base);
     uint64_t offset = uint64_t{index} * binding.stride;
+    if (address + count <= kXfMemoryEnd && span.valid() && offset + 4 * count <= span.size &&
+        !GeneralStreamPaths()) {
+        // The usual load: the whole matrix inside its array, into XF
+        // memory (no register a draw takes, NoteXfWrite), its floats copied
+        // as they lie.
+        std::memcpy(&state_.xfMemory[address], span.data + offset, size_t{count} * 4);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t value = 0;
         // Matrix arrays hold host-order floats written by the CPU.
@@ -146,6 +174,15 @@ void CommandProcessor::LoadIndexed(uint32_t array, uint32_t index, uint32_t word
         const uint16_t at = static_cast<uint16_t>(address + i);
         WriteXf(state_, at, value);
         NoteXfWrite(at);
+    }
+}
+
+void CommandProcessor::LoadXfMemory(uint16_t address, const uint8_t* words, uint32_t count) {
+    float* out = &state_.xfMemory[address];
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t big;
+        std::memcpy(&big, words + 4 * i, 4);
+        out[i] = std::bit_cast<float>(__builtin_bswap32(big));
     }
 }
 
@@ -240,7 +277,16 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
         return false;
     uint32_t count = in.u16();
     uint32_t format = opcode & 7;
-    uint32_t stride = VertexStride(state_, format);
+    // The stride and the plan from one look at the kept layout (the
+    // general form looks twice).
+    const bool general = GeneralStreamPaths();
+    uint32_t stride = 0;
+    VertexPlan* plan = nullptr;
+    if (general) {
+        stride = VertexStride(state_, format);
+    } else {
+        plan = KeptVertexPlan(state_, format, stride);
+    }
     if (!in.has(size_t{count} * stride))
         return false;
     used = 3 + size_t{count} * stride;
@@ -260,8 +306,13 @@ bool CommandProcessor::DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t
     // The processor's own buffer, kept from one primitive to the next. The
     // vertices are all there (checked above): they are read where they lie.
     std::vector<ClipVertex>& vertices = vertices_;
-    LoadTransformedVertices(state_, memory_, format, stride, count, data + in.position(),
-                            in.remaining(), vertices);
+    if (general) {
+        LoadTransformedVertices(state_, memory_, format, stride, count, data + in.position(),
+                                in.remaining(), vertices);
+    } else {
+        LoadTransformedVertices(state_, memory_, plan, format, stride, count, data + in.position(),
+                                in.remaining(), vertices, &resolvedArrays_);
+    }
     cycles_ += uint64_t{count} * GpuCost::kPerVertex;
 
     Renderer& renderer = renderer_;

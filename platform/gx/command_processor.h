@@ -21,6 +21,13 @@
 
 namespace gx {
 
+// The processor's forms before its shortcuts for the usual commands (loads
+// of XF memory stored as they come; one lookup of the vertex layout a
+// primitive and its arrays' memory kept for the run's later primitives), for
+// the tests and the benchmarks' peers: same bytes either way.
+void UseGeneralStreamPaths(bool general);
+bool GeneralStreamPaths();
+
 // The modelled cost of the work done, in graphics-processor cycles.
 struct GpuCost {
     static constexpr uint64_t kPerByte = 1;
@@ -103,6 +110,8 @@ private:
     size_t ExecuteList(const uint8_t* data, size_t size);
     bool DrawPrimitive(uint8_t opcode, const uint8_t* data, size_t size, size_t& used);
     void LoadIndexed(uint32_t array, uint32_t index, uint32_t word);
+    // `count` big-endian words into XF memory from `address` (all inside it).
+    void LoadXfMemory(uint16_t address, const uint8_t* words, uint32_t count);
     void HandleBp(uint8_t address, uint32_t value);
     // Tell the renderer when a register write may change what a draw takes.
     void NoteXfWrite(uint16_t address);
@@ -113,6 +122,8 @@ private:
         for (uint64_t& bits : bpKept_) {
             bits = 0;
         }
+        // The CPU may change the address map too.
+        resolvedArrays_.Forget();
     }
     // Adds the pixels the renderer counted since the last call to the
     // processor's counters and its time.
@@ -136,6 +147,9 @@ private:
     // out of its hands: the register's decoded fields are what its raw value
     // in the state decodes to.
     uint64_t bpKept_[4] = {};
+    // The vertex arrays' memory resolved since the state was last out of
+    // this processor's hands (ForgetKeptRegisters).
+    ResolvedArrays resolvedArrays_;
 };
 
 }  // namespace gx

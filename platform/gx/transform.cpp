@@ -698,11 +698,17 @@ void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, ui
 void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
                              uint32_t stride, uint32_t count, const uint8_t* bytes, size_t size,
                              std::vector<ClipVertex>& out) {
+    LoadTransformedVertices(state, memory, count == 0 ? nullptr : KeptVertexPlan(state, format),
+                            format, stride, count, bytes, size, out, nullptr);
+}
+
+void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, VertexPlan* plan,
+                             uint32_t format, uint32_t stride, uint32_t count, const uint8_t* bytes,
+                             size_t size, std::vector<ClipVertex>& out, ResolvedArrays* resolved) {
     if (count == 0) {
         out.clear();
         return;
     }
-    VertexPlan* plan = KeptVertexPlan(state, format);
     if (plan == nullptr || plan->stride != stride) {
         // A vertex the plan does not read may read past its stride (a
         // direct colour of a format with no size): into what follows.
@@ -715,7 +721,7 @@ void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, ui
     std::memset(static_cast<void*>(out.data()), 0, sizeof(ClipVertex) * count);
     ClipVertex* vertices = out.data();
     InputVertex input;
-    StartPlannedVertices(state, memory, *plan, input);
+    StartPlannedVertices(state, memory, *plan, input, resolved);
     const InputVertex start = input;
     TransformPlan transform;
     MakePlacePlan(state, start, transform);

@@ -43,6 +43,13 @@ void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, ui
 void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, uint32_t format,
                              uint32_t stride, uint32_t count, const uint8_t* bytes, size_t size,
                              std::vector<ClipVertex>& out);
+// The same with the format's plan looked up already (KeptVertexPlan of the
+// same state and format, with its stride; null where it gives none) and,
+// with `resolved`, the arrays' memory kept from the run's primitives before
+// (StartPlannedVertices): the command processor's form.
+void LoadTransformedVertices(const GpuState& state, const AddressMap& memory, VertexPlan* plan,
+                             uint32_t format, uint32_t stride, uint32_t count, const uint8_t* bytes,
+                             size_t size, std::vector<ClipVertex>& out, ResolvedArrays* resolved);
 
 // The same, a vertex at a time through LoadVertex and TransformVertex,
 // looking everything up in the state for each: the reference the planned

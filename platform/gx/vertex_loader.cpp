@@ -431,8 +431,11 @@ bool MakeVertexPlan(const GpuState& state, uint32_t format, VertexPlan& plan) {
 }
 
 void StartPlannedVertices(const GpuState& state, const AddressMap& memory, VertexPlan& plan,
-                          InputVertex& out) {
-    out = InputVertex{};
+                          InputVertex& out, ResolvedArrays* resolved) {
+    // Every member starts at zero: cleared in place (a cleared temporary
+    // assigned was stored in parts and loaded whole, a stall each time).
+    static_assert(std::is_trivially_copyable_v<InputVertex>);
+    std::memset(static_cast<void*>(&out), 0, sizeof(InputVertex));
     out.positionMatrix = static_cast<uint8_t>(state.positionMatrix);
     for (int i = 0; i < 8; ++i) {
         out.texMatrix[i] = state.texMatrix[i];
@@ -441,8 +444,19 @@ void StartPlannedVertices(const GpuState& state, const AddressMap& memory, Verte
         VertexPlan::Attribute& a = plan.attributes[i];
         if (a.descriptor != 1) {
             const ArrayBinding& binding = state.arrays[a.arrayIndex];
-            a.array = memory.Resolve32(binding.base);
             a.arrayStride = binding.stride;
+            const uint32_t bit = 1u << a.arrayIndex;
+            if (resolved == nullptr) {
+                a.array = memory.Resolve32(binding.base);
+            } else if ((resolved->known & bit) != 0 &&
+                       resolved->base[a.arrayIndex] == binding.base) {
+                a.array = resolved->span[a.arrayIndex];
+            } else {
+                a.array = memory.Resolve32(binding.base);
+                resolved->base[a.arrayIndex] = binding.base;
+                resolved->span[a.arrayIndex] = a.array;
+                resolved->known |= bit;
+            }
         }
         switch (a.slot) {
             case VertexPlan::Slot::Position:
@@ -535,6 +549,12 @@ uint32_t VertexStride(const GpuState& state, uint32_t format) {
 
 VertexPlan* KeptVertexPlan(const GpuState& state, uint32_t format) {
     KeptLayout& kept = LayoutOf(state, format);
+    return kept.planned ? &kept.plan : nullptr;
+}
+
+VertexPlan* KeptVertexPlan(const GpuState& state, uint32_t format, uint32_t& stride) {
+    KeptLayout& kept = LayoutOf(state, format);
+    stride = kept.stride;
     return kept.planned ? &kept.plan : nullptr;
 }
 

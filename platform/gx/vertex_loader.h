@@ -81,13 +81,31 @@ bool MakeVertexPlan(const GpuState& state, uint32_t format, VertexPlan& plan);
 // made again only when they changed since the last call on this thread;
 // nullptr where MakeVertexPlan gives none.
 VertexPlan* KeptVertexPlan(const GpuState& state, uint32_t format);
+// The same with VertexStride's stride, from one look at the kept layout.
+VertexPlan* KeptVertexPlan(const GpuState& state, uint32_t format, uint32_t& stride);
+// The vertex arrays' memory as resolved for the primitives of one command
+// run, by array base: the address map does not change within a run (the
+// CPU changes it only once the processor has finished with the run, and an
+// interrupt handler inline only after Finish), so a primitive whose array
+// base is one resolved before takes its memory without the lookup (arrays
+// outside the arenas take a lock there). The command processor keeps one
+// and forgets it whenever the state leaves its hands (Finish, EndRun).
+struct ResolvedArrays {
+    uint32_t base[12] = {};
+    MemorySpan span[12];
+    uint32_t known = 0;  // bit i: base[i] and span[i] hold
+    void Forget() { known = 0; }
+};
+
 // A primitive's part of the plan: the arrays' memory (bindings and memory
 // may change between primitives) and where each value goes: `out`, whose
 // values no attribute writes are set here (the matrix rows from the state,
 // the absent attributes' zeros). Each vertex read into `out` afterwards
-// writes only what its attributes give.
+// writes only what its attributes give. With `resolved`, an array whose
+// base it holds takes the memory it holds (and one it does not is resolved
+// and kept there).
 void StartPlannedVertices(const GpuState& state, const AddressMap& memory, VertexPlan& plan,
-                          InputVertex& out);
+                          InputVertex& out, ResolvedArrays* resolved = nullptr);
 // An indexed value of `a` that reaches past its array's memory (or has
 // none): the bounded reads, zeros past the end, counted as a short read.
 void LoadPlannedValueCutShort(const VertexPlan::Attribute& a, const AddressMap& memory,

@@ -28,16 +28,47 @@
 // in the FIFO) against its peer, the stream's form, which copies them out a
 // batch at a time and tests every vertex for whether to shade it. `ratio`
 // the processor's form's time over the peer's; the outputs are compared.
+//
+// BM_MatrixLoads: the matrix loads the game makes before its draws through
+// the command processor (per draw a position matrix and a normal matrix
+// from the indexed arrays, a texture matrix and a position matrix in the
+// stream), 2,000 draws' worth, stored as they come against the general
+// forms that write XF memory word by word as registers
+// (`gx::UseGeneralStreamPaths`), the same commands in the same binary.
+// `ratio` the shortcuts' time over the general forms'; the XF memory both
+// leave is compared.
+//
+// BM_RunPrimitives: a command run of 2,000 lit quads as the game frame's
+// models draw them (each with its position and normal matrices loaded from
+// the indexed arrays, its vertices 16-bit indexes into position, normal and
+// coordinate arrays in host memory outside the arenas, addressed by handle),
+// one in eight on screen (the rest past the guard band, as most of an
+// anti-aliased pass's are), drawing off: the command stream and the vertex
+// stage without the pixels. The processor's shortcuts (the layout looked up
+// once a primitive, the arrays' memory kept for the run) against its general
+// forms (`gx::UseGeneralStreamPaths`); `ratio` the shortcuts' time over the
+// general forms', and the pixels counted and short reads of both compared.
+//
+// BM_ScreenVertices: the renderer's mapping of a primitive's vertices to the
+// screen (`gx::ToScreen` into an array, 1,024 vertices of one colour and one
+// coordinate), inline against the call it was (`gx::ToScreenCalled`, its
+// result copied into the array); `ratio` inline over the call, the arrays
+// compared.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
+#include "gx/clipper.h"
+#include "gx/command_processor.h"
 #include "gx/gx_regs.h"
+#include "gx/renderer.h"
 #include "gx/transform.h"
 #include "gx/vertex_loader.h"
 #include "rvl/gx.h"
@@ -380,5 +411,246 @@ void BM_ParticleBatches(benchmark::State& state) {
 }
 // 0 the peer (the stream's form), 1 the processor's.
 BENCHMARK(BM_ParticleBatches)->ArgName("inPlace")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+constexpr uint32_t kMatrixDraws = 2000;
+constexpr uint32_t kMatrixSlots = 64;
+
+struct MatrixStream {
+    std::vector<uint8_t> arena = std::vector<uint8_t>(kMatrixSlots * 48);
+    std::vector<uint8_t> stream;
+};
+
+void MakeMatrixStream(MatrixStream& m) {
+    uint32_t seed = 3u;
+    for (size_t i = 0; i + 4 <= m.arena.size(); i += 4) {
+        const float f = static_cast<float>(Next(seed) % 2001) / 1000.0f - 1.0f;
+        std::memcpy(m.arena.data() + i, &f, 4);
+    }
+    auto cp = [&](uint8_t address, uint32_t value) {
+        m.stream.push_back(gx::kOpLoadCp);
+        m.stream.push_back(address);
+        Put16(m.stream, value >> 16);
+        Put16(m.stream, value & 0xFFFF);
+    };
+    auto indexed = [&](uint8_t opcode, uint32_t index, uint32_t count, uint32_t address) {
+        m.stream.push_back(opcode);
+        Put16(m.stream, index);
+        Put16(m.stream, (count - 1) << 12 | address);
+    };
+    auto xf = [&](uint32_t address, uint32_t count) {
+        m.stream.push_back(gx::kOpLoadXf);
+        Put16(m.stream, count - 1);
+        Put16(m.stream, address);
+        for (uint32_t i = 0; i < count; ++i)
+            PutF32(m.stream, static_cast<float>(Next(seed) % 2001) / 1000.0f - 1.0f);
+    };
+    for (int array = 12; array < 14; ++array) {
+        cp(static_cast<uint8_t>(gx::kCpArrayBase + array), kPhysical);
+        cp(static_cast<uint8_t>(gx::kCpArrayStride + array), 48);
+    }
+    for (uint32_t d = 0; d < kMatrixDraws; ++d) {
+        const uint32_t slot = Next(seed) % kMatrixSlots;
+        indexed(gx::kOpLoadIndexA, slot, 12, 0);
+        indexed(gx::kOpLoadIndexB, slot, 9, 0x400);
+        xf(0x078, 8);
+        xf(0x00C, 12);
+    }
+}
+
+double RunMatrixLoads(const MatrixStream& m, bool general, gx::GpuState& state) {
+    gx::Efb efb;
+    gx::AddressMap memory;
+    memory.AddRegion(const_cast<uint8_t*>(m.arena.data()), m.arena.size(), kPhysical);
+    gx::ResetGpuState(state);
+    gx::CommandProcessor processor(state, efb, memory);
+    gx::UseGeneralStreamPaths(general);
+    const double start = ThreadSeconds();
+    const size_t used = processor.Execute(m.stream.data(), m.stream.size());
+    const double seconds = ThreadSeconds() - start;
+    gx::UseGeneralStreamPaths(false);
+    benchmark::DoNotOptimize(used);
+    return seconds;
+}
+
+void BM_MatrixLoads(benchmark::State& state) {
+    MatrixStream m;
+    MakeMatrixStream(m);
+    auto own = std::make_unique<gx::GpuState>();
+    auto peer = std::make_unique<gx::GpuState>();
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        peerTime += RunMatrixLoads(m, true, *peer);
+        state.ResumeTiming();
+        ownTime += RunMatrixLoads(m, false, *own);
+    }
+    if (std::memcmp(own->xfMemory.data(), peer->xfMemory.data(),
+                    sizeof(float) * own->xfMemory.size()) != 0) {
+        state.SkipWithError("XF memory differs from the general forms'");
+        return;
+    }
+    state.counters["ratio"] = peerTime > 0.0 ? ownTime / peerTime : 0.0;
+    const double draws = static_cast<double>(state.iterations()) * kMatrixDraws;
+    state.counters["ns_a_draw"] = 1e9 * ownTime / draws;
+    state.counters["peer_ns_a_draw"] = 1e9 * peerTime / draws;
+}
+BENCHMARK(BM_MatrixLoads)->Unit(benchmark::kMicrosecond);
+
+constexpr uint32_t kRunQuads = 2000;
+
+struct PrimitiveRun {
+    Scene scene;  // the lit model's state (kind 0)
+    std::vector<uint8_t> host = std::vector<uint8_t>(kArenaSize);
+    std::vector<uint8_t> matrices = std::vector<uint8_t>(kMatrixSlots * 48);
+    std::vector<uint8_t> stream;
+};
+
+void MakePrimitiveRun(PrimitiveRun& r) {
+    MakeScene(r.scene, 0);
+    uint32_t seed = 17u;
+    std::memcpy(r.host.data(), r.scene.arena.data(), kArenaSize);
+    for (size_t i = 0; i + 4 <= r.matrices.size(); i += 4) {
+        // Rows of a view matrix, the translation of x far right or near
+        // the centre.
+        const size_t word = (i / 4) % 12;
+        float f = word % 5 == 0 ? 1.0f : 0.0f;
+        if (word == 3) {
+            f = (i / 48) % 8 == 0 ? 0.0f : 100000.0f;
+        } else if (word == 11) {
+            f = -4000.0f;
+        }
+        std::memcpy(r.matrices.data() + i, &f, 4);
+    }
+    for (uint32_t q = 0; q < kRunQuads; ++q) {
+        const uint32_t slot = q % kMatrixSlots;
+        r.stream.push_back(gx::kOpLoadIndexA);
+        Put16(r.stream, slot);
+        Put16(r.stream, 11u << 12 | 0);
+        r.stream.push_back(gx::kOpLoadIndexB);
+        Put16(r.stream, slot);
+        Put16(r.stream, 8u << 12 | 0x400);
+        r.stream.push_back(static_cast<uint8_t>(GX_QUADS));
+        Put16(r.stream, 4);
+        for (int v = 0; v < 4; ++v) {
+            for (int a = 0; a < 3; ++a)
+                Put16(r.stream, Next(seed) % kElements);
+        }
+    }
+}
+
+struct RunResult {
+    double seconds = 0.0;
+    uint64_t pixels = 0;
+    uint64_t shortReads = 0;
+};
+
+RunResult RunPrimitives(const PrimitiveRun& r, bool general) {
+    auto state = std::make_unique<gx::GpuState>(r.scene.state);
+    gx::Efb efb;
+    gx::AddressMap memory;
+    memory.AddHostBlock(r.host.data(), r.host.size());
+    memory.AddHostBlock(r.matrices.data(), r.matrices.size());
+    // The model's arrays by handle, as the game's outside the arenas.
+    state->arrays[0].base = memory.Encode32(r.host.data(), 0);
+    state->arrays[1].base = memory.Encode32(r.host.data() + 8192, 0);
+    state->arrays[4].base = memory.Encode32(r.host.data() + 16384, 0);
+    for (int array = 12; array < 14; ++array) {
+        state->arrays[array] = {memory.Encode32(r.matrices.data(), 0), 48};
+    }
+    state->positionMatrix = 0;
+    // The screen's viewport: 640 x 448 about its centre, depths 0 to 2^24 - 1.
+    const float viewport[6] = {320.0f, -224.0f, 16777215.0f, 662.0f, 566.0f, 16777215.0f};
+    std::copy(viewport, viewport + 6, state->viewport);
+    // Depths between the near and far planes.
+    state->projection[4] = 0.5f;
+    state->projection[5] = -1.0f;
+    gx::CommandProcessor processor(*state, efb, memory);
+    gx::UseGeneralStreamPaths(general);
+    const double start = ThreadSeconds();
+    const size_t used = processor.Execute(r.stream.data(), r.stream.size());
+    RunResult result;
+    result.seconds = ThreadSeconds() - start;
+    gx::UseGeneralStreamPaths(false);
+    benchmark::DoNotOptimize(used);
+    result.pixels = processor.pixels();
+    result.shortReads = memory.ShortReads();
+    return result;
+}
+
+void BM_RunPrimitives(benchmark::State& state) {
+    PrimitiveRun r;
+    MakePrimitiveRun(r);
+    gx::SetDrawingPixels(false);
+    double ownTime = 0.0, peerTime = 0.0;
+    RunResult own, peer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        peer = RunPrimitives(r, true);
+        peerTime += peer.seconds;
+        state.ResumeTiming();
+        own = RunPrimitives(r, false);
+        ownTime += own.seconds;
+    }
+    gx::SetDrawingPixels(true);
+    if (own.pixels != peer.pixels || own.shortReads != peer.shortReads) {
+        state.SkipWithError("the pixels counted differ from the general forms'");
+        return;
+    }
+    state.counters["ratio"] = peerTime > 0.0 ? ownTime / peerTime : 0.0;
+    state.counters["pixels"] = static_cast<double>(own.pixels);
+    const double quads = static_cast<double>(state.iterations()) * kRunQuads;
+    state.counters["ns_a_quad"] = 1e9 * ownTime / quads;
+    state.counters["peer_ns_a_quad"] = 1e9 * peerTime / quads;
+}
+BENCHMARK(BM_RunPrimitives)->Unit(benchmark::kMicrosecond);
+
+constexpr uint32_t kScreenVertices = 1024;
+
+template <bool kCalled>
+double MapToScreen(const gx::GpuState& state, const std::vector<gx::ClipVertex>& in,
+                   std::vector<gx::ScreenVertex>& out) {
+    const double start = ThreadSeconds();
+    for (int pass = 0; pass < 16; ++pass) {
+        for (uint32_t i = 0; i < kScreenVertices; ++i) {
+            out[i] = kCalled ? gx::ToScreenCalled(state, in[i]) : gx::ToScreen(state, in[i]);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    return ThreadSeconds() - start;
+}
+
+void BM_ScreenVertices(benchmark::State& state) {
+    gx::GpuState s;
+    const float viewport[6] = {320.0f, -224.0f, 16777215.0f, 662.0f, 566.0f, 16777215.0f};
+    std::copy(viewport, viewport + 6, s.viewport);
+    uint32_t seed = 23u;
+    std::vector<gx::ClipVertex> in(kScreenVertices);
+    for (gx::ClipVertex& v : in) {
+        v.clip[3] = 1.0f + static_cast<float>(Next(seed) % 1000) / 10.0f;
+        for (int i = 0; i < 2; ++i)
+            v.clip[i] = (static_cast<float>(Next(seed) % 2001) / 1000.0f - 1.0f) * v.clip[3];
+        v.clip[2] = -static_cast<float>(Next(seed) % 1000) / 1000.0f * v.clip[3];
+        for (int i = 0; i < 4; ++i)
+            v.colour[0][i] = static_cast<float>(Next(seed) % 256);
+        for (int i = 0; i < 3; ++i)
+            v.texCoord[0][i] = static_cast<float>(Next(seed) % 1000) / 1000.0f;
+    }
+    std::vector<gx::ScreenVertex> own(kScreenVertices), peer(kScreenVertices);
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        ownTime += MapToScreen<false>(s, in, own);
+        state.PauseTiming();
+        peerTime += MapToScreen<true>(s, in, peer);
+        state.ResumeTiming();
+    }
+    if (std::memcmp(own.data(), peer.data(), sizeof(gx::ScreenVertex) * kScreenVertices) != 0) {
+        state.SkipWithError("the screen vertices differ from the call's");
+        return;
+    }
+    state.counters["ratio"] = peerTime > 0.0 ? ownTime / peerTime : 0.0;
+    state.SetItemsProcessed(state.iterations() * 16 * kScreenVertices);
+}
+BENCHMARK(BM_ScreenVertices)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
