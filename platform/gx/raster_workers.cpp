@@ -268,9 +268,7 @@ void RasterWorkers::WaitProducer(Ready&& ready, std::atomic<int64_t>& waitedNs,
 }
 
 void RasterWorkers::Submit(const RasterJob& job) {
-    RasterJob& slot = NextJob();
-    slot = job;
-    slot.PointSetUpAtVertices();
+    NextJob() = job;
     Queue();
     Publish();
 }
@@ -462,11 +460,15 @@ void RasterWorkers::ShadeJobs(PixelShader& shader, uint64_t from, uint64_t to, i
             job.task->run(job.task->context, index, threads());
         } else if (BandMeetsRows(job.top, job.bottom, kBandShift, bands, band)) {
             shader.Bind(*job.draw);
-            if (const TriangleSetup* setup = job.SetUp()) {
-                shader.ShadeSetUp(*setup, *job.efb, kBandShift, bands, band);
+            ScreenVertex vertices[3];
+            job.v.Unpack(vertices);
+            if (job.hasSetup) {
+                TriangleSetup setup;
+                job.SetUpAt(vertices, setup);
+                shader.ShadeSetUp(setup, *job.efb, kBandShift, bands, band);
             } else {
-                shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, bands,
-                                     band);
+                shader.ShadeTriangle(vertices[0], vertices[1], vertices[2], *job.efb, kBandShift,
+                                     bands, band);
             }
         }
     }
@@ -630,16 +632,19 @@ void RasterWorkers::CountAll() {
 namespace {
 
 // The set-up of a job whose covered pixels are still to be counted: the
-// job's own, or made in `own`; null for tasks, triangles already counted
-// and triangles set-up drops.
-const TriangleSetup* CountedSetUp(const RasterJob& job, TriangleSetup& own) {
+// job's own (counting reads no vertex), or made in `own` from the job's
+// vertices unpacked into `vertices`; null for tasks, triangles already
+// counted and triangles set-up drops.
+const TriangleSetup* CountedSetUp(const RasterJob& job, TriangleSetup& own,
+                                  ScreenVertex* vertices) {
     if (job.task != nullptr || !job.count) {
         return nullptr;
     }
-    if (const TriangleSetup* setup = job.SetUp()) {
-        return setup;
+    if (job.hasSetup) {
+        return &job.setup;
     }
-    return SetUpTriangle(job.v[0], job.v[1], job.v[2], job.draw->bounds, own,
+    job.v.Unpack(vertices);
+    return SetUpTriangle(vertices[0], vertices[1], vertices[2], job.draw->bounds, own,
                          job.draw->pixel.antiAlias)
                ? &own
                : nullptr;
@@ -656,7 +661,8 @@ uint64_t RasterWorkers::CountJobs(uint64_t from, uint64_t to, int index) const {
             continue;
         }
         TriangleSetup own;
-        const TriangleSetup* counted = CountedSetUp(job, own);
+        ScreenVertex vertices[3];
+        const TriangleSetup* counted = CountedSetUp(job, own, vertices);
         if (counted == nullptr) {
             continue;
         }
@@ -683,7 +689,8 @@ uint64_t RasterWorkers::CountClaimed(const uint64_t* from, uint64_t to) const {
     for (uint64_t n = first; n < to; ++n) {
         const RasterJob& job = ring_[n % kCapacity];
         TriangleSetup own;
-        const TriangleSetup* counted = CountedSetUp(job, own);
+        ScreenVertex vertices[3];
+        const TriangleSetup* counted = CountedSetUp(job, own, vertices);
         if (counted == nullptr) {
             continue;
         }
