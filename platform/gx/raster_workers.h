@@ -41,6 +41,11 @@ bool SetUpPerThread();
 // At a full ring the producer waits for the slowest thread without sharing
 // its rows (the way before; for the tests and the benchmarks).
 void UseRingWaitOnly(bool wait);
+// Each thread counts the covered pixels of its rows of every job in a pass
+// of its own before it shades them (the way before each thread counted a
+// job's pixels as it shaded it, where nobody had claimed the count yet;
+// for the tests and the benchmarks that compare the two).
+void UseCountingPass(bool pass);
 int RasterThreads();
 constexpr int kMaxDefaultRasterThreads = 8;
 // The cores the process may run on (its affinity), at least 1.
@@ -217,7 +222,9 @@ public:
     void Queue();
     void Publish();
     static constexpr uint64_t kPublishEvery = 32;
-    // Returns when every submitted job is shaded.
+    // Returns when every submitted job is shaded. The counts of jobs whose
+    // rows were shared out meanwhile may be left unclaimed: CollectPixels
+    // (which claims them) must come before the next ring of jobs.
     void Finish();
     // Runs `task` on every thread after the jobs before it, and returns
     // when all of them are done.
@@ -296,6 +303,9 @@ private:
     uint64_t SlowestCount() const;
     // Counts the pixels of jobs [from, to) of this thread's rows.
     uint64_t CountJobs(uint64_t from, uint64_t to, int index) const;
+    // Publishes thread `me`'s count of every job before `to` (`pixels` in
+    // all) and wakes the producer if it waits.
+    void PublishCount(Worker& me, uint64_t pixels, uint64_t to);
     // The producer counts the stretches it claimed: jobs [from[i], to) of
     // thread i's rows, each triangle set up once.
     uint64_t CountClaimed(const uint64_t* from, uint64_t to) const;
@@ -323,6 +333,11 @@ private:
     // Shades jobs [from, to) for the rows of band `band` of `bands`, and runs
     // their tasks' shares of thread `index`.
     void ShadeJobs(PixelShader& shader, uint64_t from, uint64_t to, int bands, int band, int index);
+    // Shades triangle `job`'s rows of band `band` of `bands` (none when they
+    // do not meet them), adding their covered pixels to `covered` where
+    // given (a job with its set-up only).
+    static void ShadeJob(PixelShader& shader, const RasterJob& job, int bands, int band,
+                         uint64_t* covered);
     // The thread's side of jobs the producer shares with it (see splitFrom).
     void ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to);
     // Wakes the sleeping threads the job just published concerns: those

@@ -125,6 +125,7 @@ void FillRingWithGarbage() {
         workers->Queue();
     }
     workers->Finish();
+    workers->CollectPixels();  // as the renderer does after every wait for all
     ReleaseRasterWorkers();
 }
 
@@ -162,6 +163,11 @@ Frame DrawScene(uint32_t seed, bool antiAliased, bool scissored, Shapes shapes, 
         GXColor1u32(random.Next() << 8 | random.Below(256));
     };
     for (int primitive = 0; primitive < 40; ++primitive) {
+        if (primitive % 6 == 5) {
+            // The processor collects the pixel counts at a token, while
+            // the threads still shade.
+            GXSetDrawSync(static_cast<uint16_t>(primitive));
+        }
         if (shapes == Shapes::Large) {
             const float reach = random.Between(5.0f, 200.0f);
             const float cx = random.Between(-20.0f, 660.0f), cy = random.Between(-20.0f, 500.0f);
@@ -222,6 +228,40 @@ TEST(GxRasterRing, StaleSlotsChangeNoByteOrCount) {
                 EXPECT_EQ(many.pixels, one.pixels);
                 EXPECT_TRUE(many.colour == one.colour);
                 EXPECT_TRUE(many.depth == one.depth);
+                ++seed;
+            }
+        }
+    }
+}
+
+// The threads count a job's pixels as they shade it where nobody claimed
+// its count yet, and the producer counts what is left unclaimed at every
+// token: the totals are the counting pass's and one thread's.
+TEST(GxRasterRing, CountsTakenWhileShadingAreTheCountingPasss) {
+    std::vector<uint8_t> fifo(1u << 20);
+    uint32_t seed = 11;
+    for (const bool antiAliased : {false, true}) {
+        for (const Shapes shapes : {Shapes::Large, Shapes::Particles}) {
+            for (const bool scissored : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << (antiAliased ? "anti-aliased" : "plain") << ", "
+                             << (shapes == Shapes::Large ? "large" : "particles")
+                             << (scissored ? ", scissored" : "") << ", seed " << seed);
+                const Frame one = DrawScene(seed, antiAliased, scissored, shapes, 1, fifo);
+                EXPECT_GT(one.pixels, 1000u);
+                for (const int threads : {3, 4}) {
+                    SCOPED_TRACE(testing::Message() << threads << " threads");
+                    UseCountingPass(true);
+                    const Frame pass =
+                        DrawScene(seed, antiAliased, scissored, shapes, threads, fifo);
+                    UseCountingPass(false);
+                    const Frame walk =
+                        DrawScene(seed, antiAliased, scissored, shapes, threads, fifo);
+                    EXPECT_EQ(pass.pixels, one.pixels);
+                    EXPECT_EQ(walk.pixels, one.pixels);
+                    EXPECT_TRUE(walk.colour == one.colour);
+                    EXPECT_TRUE(walk.depth == one.depth);
+                }
                 ++seed;
             }
         }
