@@ -169,32 +169,44 @@ void PixelShader::ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, co
 }
 
 void PixelShader::ShadeSetUp(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
-                             int band) {
+                             int band, uint64_t* covered) {
     const DrawState& d = *draw_;
     if (d.pixel.antiAlias) {
         if (reference_) {
+            if (covered != nullptr) {
+                *covered +=
+                    CountSampledCoverage(setup, d.pixel.samples, bandShift, bandCount, band);
+            }
             ShadeSampledTriangle(setup, efb, bandShift, bandCount, band);
         } else {
-            ShadeSampledSpans(setup, efb, bandShift, bandCount, band);
+            ShadeSampledSpans(setup, efb, bandShift, bandCount, band, covered);
         }
         return;
     }
     if (reference_) {
+        if (covered != nullptr) {
+            *covered += CountCoverage(setup, bandShift, bandCount, band);
+        }
         RasterizeRows(setup, d.texCoords, d.colours, d.derivatives, bandShift, bandCount, band,
                       [this, &efb](const Fragment& f) { Shade(f, efb); });
         return;
     }
-    ShadeSpans(setup, efb, bandShift, bandCount, band);
+    ShadeSpans(setup, efb, bandShift, bandCount, band, covered);
 }
 
 void PixelShader::ShadeSpans(const TriangleSetup& t, Efb& efb, int bandShift, int bandCount,
-                             int band) {
+                             int band, uint64_t* covered) {
     const DrawState& d = *draw_;
     PrepareSpanVertices(t, spanCoords_, d.colours, vertices_);
+    uint64_t pixels = 0;
     ForEachRowSpan(t, bandShift, bandCount, band,
                    [&](int y, int left, int right, int64_t* e, const int64_t* step) {
+                       pixels += static_cast<uint64_t>(right - left + 1);
                        ShadeRow(t, y, left, right, e, step, efb);
                    });
+    if (covered != nullptr) {
+        *covered += pixels;
+    }
 }
 
 void PixelShader::ShadeRow(const TriangleSetup& t, int y, int left, int right, int64_t* e,
@@ -449,7 +461,7 @@ void PixelShader::BlendAndWrite(const Rgba* source, Rgba* destination, int count
 }
 
 void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandShift, int bandCount,
-                                    int band) {
+                                    int band, uint64_t* pixels) {
     const DrawState& d = *draw_;
     const PixelState& ps = d.pixel;
     PrepareSpanVertices(t, spanCoords_, d.colours, vertices_);
@@ -477,6 +489,7 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
         (!ps.depthEnable || passEvery) && !generalRowWeights.load(std::memory_order_relaxed);
     gathered_ = 0;
     gatheredRowCount_ = 0;
+    uint64_t rowPixels = 0;  // the rows' pixels with a sample inside
     for (int y = t.y0; y <= t.y1; ++y) {
         if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
             continue;
@@ -503,6 +516,7 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
                          ++covered;
                      });
         }
+        rowPixels += static_cast<uint64_t>(covered);
         if (covered == 0) {
             continue;
         }
@@ -597,6 +611,9 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
     }
     if (gathered_ > 0) {
         ShadeGatheredLanes(t, gathered_, efb);
+    }
+    if (pixels != nullptr) {
+        *pixels += rowPixels;
     }
 }
 

@@ -50,8 +50,13 @@ public:
     void ShadeTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                        Efb& efb, int bandShift, int bandCount, int band);
     // The same for a triangle set up already (SetUpTriangle with the bound
-    // draw's bounds and format).
-    void ShadeSetUp(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band);
+    // draw's bounds and format). With `covered`, adds the pixels of those
+    // rows the triangle covers (in the anti-aliased format those with a
+    // sample inside), as CountCoverage and CountSampledCoverage count a
+    // band: the rows' walk finds them anyway. The rows must lie at or
+    // below row 0 (where the bands of the two agree).
+    void ShadeSetUp(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band,
+                    uint64_t* covered = nullptr);
 
 private:
     // The TEV's colour for a fragment; false when the alpha test rejects it.
@@ -68,7 +73,8 @@ private:
     // The span path's blend and write: destination[i] becomes what source[i]
     // leaves over it.
     void BlendAndWrite(const Rgba* source, Rgba* destination, int count);
-    void ShadeSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band);
+    void ShadeSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band,
+                    uint64_t* covered);
     // One row's covered pixels [left, right], edge functions `e` at the
     // first: early depth, then the survivors gathered into spans.
     void ShadeRow(const TriangleSetup& setup, int y, int left, int right, int64_t* e,
@@ -84,7 +90,7 @@ private:
     // (and, with early depth, one that passed) gathered as the lanes, each
     // with its samples' mask and depths.
     void ShadeSampledSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount,
-                           int band);
+                           int band, uint64_t* covered);
     // The first `count` lanes of row y in the anti-aliased format, the
     // row's passing pixels start to start + count - 1: alpha test, late
     // depth per sample, fog, then blend and write per sample.

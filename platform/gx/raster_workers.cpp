@@ -31,6 +31,8 @@ std::atomic<uint64_t> gSplitJobs{0};
 std::atomic<bool> gSetUpPerThread{false};
 // For tests and benchmarks: a full ring only waits for the slowest thread.
 std::atomic<bool> gRingWaitOnly{false};
+// For tests and benchmarks: the threads count in a pass before they shade.
+std::atomic<bool> gCountingPass{false};
 
 struct SharedPool {
     std::mutex mutex;  // guards `workers` being replaced
@@ -71,6 +73,10 @@ void UseSetUpPerThread(bool again) {
 
 void UseRingWaitOnly(bool wait) {
     gRingWaitOnly.store(wait, std::memory_order_relaxed);
+}
+
+void UseCountingPass(bool pass) {
+    gCountingPass.store(pass, std::memory_order_relaxed);
 }
 
 bool SetUpPerThread() {
@@ -134,6 +140,10 @@ constexpr int kSpins = 4000;
 // core with a spinning thread.
 constexpr int kSharedSpins = 2000;
 constexpr int kPausesPerYield = 32;
+// The largest box (in pixels) of a triangle a thread counts as it shades
+// it; a larger one it counts first, so the producer collecting the counts
+// never waits long for its shading.
+constexpr int64_t kMaxWalkCountedBox = 64 * 64;
 // How long the producer waiting for the last jobs spins before it shades
 // the rows of a thread still behind itself.
 constexpr int kFinishSpins = 200;
@@ -268,9 +278,7 @@ void RasterWorkers::WaitProducer(Ready&& ready, std::atomic<int64_t>& waitedNs,
 }
 
 void RasterWorkers::Submit(const RasterJob& job) {
-    RasterJob& slot = NextJob();
-    slot = job;
-    slot.PointSetUpAtVertices();
+    NextJob() = job;
     Queue();
     Publish();
 }
@@ -460,15 +468,27 @@ void RasterWorkers::ShadeJobs(PixelShader& shader, uint64_t from, uint64_t to, i
         const RasterJob& job = ring_[n % kCapacity];
         if (job.task != nullptr) {
             job.task->run(job.task->context, index, threads());
-        } else if (BandMeetsRows(job.top, job.bottom, kBandShift, bands, band)) {
-            shader.Bind(*job.draw);
-            if (const TriangleSetup* setup = job.SetUp()) {
-                shader.ShadeSetUp(*setup, *job.efb, kBandShift, bands, band);
-            } else {
-                shader.ShadeTriangle(job.v[0], job.v[1], job.v[2], *job.efb, kBandShift, bands,
-                                     band);
-            }
+        } else {
+            ShadeJob(shader, job, bands, band, nullptr);
         }
+    }
+}
+
+void RasterWorkers::ShadeJob(PixelShader& shader, const RasterJob& job, int bands, int band,
+                             uint64_t* covered) {
+    if (!BandMeetsRows(job.top, job.bottom, kBandShift, bands, band)) {
+        return;
+    }
+    shader.Bind(*job.draw);
+    ScreenVertex vertices[3];
+    job.v.Unpack(vertices);
+    if (job.hasSetup) {
+        TriangleSetup setup;
+        job.SetUpAt(vertices, setup);
+        shader.ShadeSetUp(setup, *job.efb, kBandShift, bands, band, covered);
+    } else {
+        shader.ShadeTriangle(vertices[0], vertices[1], vertices[2], *job.efb, kBandShift, bands,
+                             band);
     }
 }
 
@@ -630,16 +650,19 @@ void RasterWorkers::CountAll() {
 namespace {
 
 // The set-up of a job whose covered pixels are still to be counted: the
-// job's own, or made in `own`; null for tasks, triangles already counted
-// and triangles set-up drops.
-const TriangleSetup* CountedSetUp(const RasterJob& job, TriangleSetup& own) {
+// job's own (counting reads no vertex), or made in `own` from the job's
+// vertices unpacked into `vertices`; null for tasks, triangles already
+// counted and triangles set-up drops.
+const TriangleSetup* CountedSetUp(const RasterJob& job, TriangleSetup& own,
+                                  ScreenVertex* vertices) {
     if (job.task != nullptr || !job.count) {
         return nullptr;
     }
-    if (const TriangleSetup* setup = job.SetUp()) {
-        return setup;
+    if (job.hasSetup) {
+        return &job.setup;
     }
-    return SetUpTriangle(job.v[0], job.v[1], job.v[2], job.draw->bounds, own,
+    job.v.Unpack(vertices);
+    return SetUpTriangle(vertices[0], vertices[1], vertices[2], job.draw->bounds, own,
                          job.draw->pixel.antiAlias)
                ? &own
                : nullptr;
@@ -656,7 +679,8 @@ uint64_t RasterWorkers::CountJobs(uint64_t from, uint64_t to, int index) const {
             continue;
         }
         TriangleSetup own;
-        const TriangleSetup* counted = CountedSetUp(job, own);
+        ScreenVertex vertices[3];
+        const TriangleSetup* counted = CountedSetUp(job, own, vertices);
         if (counted == nullptr) {
             continue;
         }
@@ -671,6 +695,15 @@ uint64_t RasterWorkers::CountJobs(uint64_t from, uint64_t to, int index) const {
     return pixels;
 }
 
+void RasterWorkers::PublishCount(Worker& me, uint64_t pixels, uint64_t to) {
+    me.pixels.store(pixels, std::memory_order_relaxed);
+    me.counted.store(to);
+    if (producerWaiting_.load()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.notify_all();
+    }
+}
+
 uint64_t RasterWorkers::CountClaimed(const uint64_t* from, uint64_t to) const {
     const int count = threads();
     uint64_t first = to;
@@ -683,7 +716,8 @@ uint64_t RasterWorkers::CountClaimed(const uint64_t* from, uint64_t to) const {
     for (uint64_t n = first; n < to; ++n) {
         const RasterJob& job = ring_[n % kCapacity];
         TriangleSetup own;
-        const TriangleSetup* counted = CountedSetUp(job, own);
+        ScreenVertex vertices[3];
+        const TriangleSetup* counted = CountedSetUp(job, own, vertices);
         if (counted == nullptr) {
             continue;
         }
@@ -710,9 +744,9 @@ void RasterWorkers::Main(int index) {
     Worker& me = *workers_[static_cast<size_t>(index)];
     const int count = static_cast<int>(workers_.size());
     uint64_t next = 0;
-    // Jobs counted ahead of shading: the producer waits for the counts
-    // (the processor's time), not for the pixels.
-    uint64_t counted = 0;
+    // The pixels this thread counted: ahead of shading, or as it shades a
+    // small triangle. The producer waits for the counts (the processor's
+    // time), not for the pixels.
     uint64_t pixels = 0;
     for (;;) {
         uint64_t available = published_.load();
@@ -758,15 +792,20 @@ void RasterWorkers::Main(int index) {
         for (; next < available; ++next) {
             const uint64_t published = published_.load();
             uint64_t claim = me.countClaim.load();
-            if (claim < published && me.countClaim.compare_exchange_strong(claim, published)) {
+            const RasterJob& job = ring_[next % kCapacity];
+            // A job whose count nobody has claimed is counted as it is
+            // shaded: the rows' walk finds the covered pixels anyway. The
+            // claim is the job's alone, so the producer collecting the
+            // counts waits at most for the one job. Jobs counted ahead
+            // (a stretch left after the rows of a thread behind were
+            // shared) and the rest go through the counting pass.
+            const bool walk = claim == next && claim < published && job.task == nullptr &&
+                              job.hasSetup && job.top >= 0 &&
+                              !gCountingPass.load(std::memory_order_relaxed);
+            if (!walk && claim < published &&
+                me.countClaim.compare_exchange_strong(claim, published)) {
                 pixels += CountJobs(claim, published, index);
-                counted = published;
-                me.pixels.store(pixels, std::memory_order_relaxed);
-                me.counted.store(counted);
-                if (producerWaiting_.load()) {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    done_.notify_all();
-                }
+                PublishCount(me, pixels, published);
             }
             uint64_t taken = next;
             if (!me.shadeClaim.compare_exchange_strong(taken, next + 1)) {
@@ -782,7 +821,26 @@ void RasterWorkers::Main(int index) {
                 next = taken - 1;
                 continue;
             }
-            ShadeJobs(me.shader, next, next + 1, count, index, index);
+            uint64_t mine = next;
+            if (walk && me.countClaim.compare_exchange_strong(mine, next + 1)) {
+                // A large triangle is counted before it is shaded: the
+                // producer collecting the counts would wait for its rows.
+                const TriangleSetup& box = job.setup;
+                const bool small =
+                    int64_t{box.y1 - box.y0 + 1} * (box.x1 - box.x0 + 1) <= kMaxWalkCountedBox;
+                uint64_t covered = 0;
+                if (!small) {
+                    pixels += CountJobs(next, next + 1, index);
+                    PublishCount(me, pixels, next + 1);
+                }
+                ShadeJob(me.shader, job, count, index, small && job.count ? &covered : nullptr);
+                if (small) {
+                    pixels += covered;
+                    PublishCount(me, pixels, next + 1);
+                }
+            } else {
+                ShadeJobs(me.shader, next, next + 1, count, index, index);
+            }
             me.done.store(next + 1);
             if (producerWaiting_.load()) {
                 std::lock_guard<std::mutex> lock(mutex_);

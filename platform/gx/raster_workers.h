@@ -8,9 +8,12 @@
 // had shaded everything. The console's graphics processor is hardware of
 // its own, so the host is free to spread its work over several cores.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,6 +41,11 @@ bool SetUpPerThread();
 // At a full ring the producer waits for the slowest thread without sharing
 // its rows (the way before; for the tests and the benchmarks).
 void UseRingWaitOnly(bool wait);
+// Each thread counts the covered pixels of its rows of every job in a pass
+// of its own before it shades them (the way before each thread counted a
+// job's pixels as it shaded it, where nobody had claimed the count yet;
+// for the tests and the benchmarks that compare the two).
+void UseCountingPass(bool pass);
 int RasterThreads();
 constexpr int kMaxDefaultRasterThreads = 8;
 // The cores the process may run on (its affinity), at least 1.
@@ -51,8 +59,29 @@ struct RasterTask {
     void* context = nullptr;
 };
 
-struct RasterJob {
-    ScreenVertex v[3];
+// A triangle's three vertices as a job carries them: each vertex's x, y,
+// depth and 1/w, then only the colour channels and texture coordinates its
+// draw reads (DrawState::colours, texCoords), packed one vertex after the
+// other. The producer writes a few lines of the ring per triangle (a
+// particle's job reads a third of the full vertices), and a thread
+// unpacks them into vertices of its own whose other fields are a fresh
+// ScreenVertex's, so nothing read depends on what a ring slot held before.
+struct JobVertices {
+    static constexpr int kMaxColours = 2;
+    static constexpr int kMaxTexCoords = 8;
+    static constexpr int kMaxFloats = 3 * (4 + 4 * kMaxColours + 3 * kMaxTexCoords);
+    void Pack(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int colourCount,
+              int texCoordCount);
+    // Writes every field of out[0..2] (a, b and c as packed).
+    void Unpack(ScreenVertex* out) const;
+    uint8_t colours = 0;
+    uint8_t texCoords = 0;
+    float data[kMaxFloats] = {};  // only the packed prefix is read
+};
+
+// Jobs start on a cache line each: a particle's job, its fields, set-up and
+// packed vertices, spans the fewest lines.
+struct alignas(64) RasterJob {
     const DrawState* draw = nullptr;
     Efb* efb = nullptr;
     const RasterTask* task = nullptr;  // instead of a triangle
@@ -65,20 +94,93 @@ struct RasterJob {
     bool count = false;
     // The producer's set-up of the triangle (`top` and `bottom` are its
     // rows), made once for every thread that counts or shades it. Its
-    // vertex pointers point at `v` (PointSetUpAtVertices), in the order the
-    // set-up put them (`swapped`: v[1] and v[2] exchanged to turn the
-    // triangle counter-clockwise), so the threads read it where it lies.
-    TriangleSetup setup;
+    // vertex pointers are null in the ring: a thread points them at its own
+    // unpacked vertices, in the order the set-up put them (`swapped`: v[1]
+    // and v[2] exchanged to turn the triangle counter-clockwise).
     bool swapped = false;
     bool hasSetup = false;
-    // The set-up with its vertices in this job (null: set it up again).
-    const TriangleSetup* SetUp() const { return hasSetup ? &setup : nullptr; }
-    void PointSetUpAtVertices() {
-        setup.v[0] = &v[0];
-        setup.v[1] = &v[swapped ? 2 : 1];
-        setup.v[2] = &v[swapped ? 1 : 2];
+    TriangleSetup setup;
+    JobVertices v;  // the triangle's vertices in the order it was drawn
+    // Sets `job` up as the producer does from vertices a, b and c drawn
+    // with `draw` (set up as `setup`, which points at them).
+    void SetTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                     const DrawState& state, const TriangleSetup& triangleSetup);
+    // The job's set-up pointed at `vertices` (its vertices unpacked).
+    void SetUpAt(const ScreenVertex* vertices, TriangleSetup& out) const {
+        out = setup;
+        out.v[0] = &vertices[0];
+        out.v[1] = &vertices[swapped ? 2 : 1];
+        out.v[2] = &vertices[swapped ? 1 : 2];
     }
 };
+
+// Each piece a copy of fixed size (a copy of the counts' size is a call).
+inline void JobVertices::Pack(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                              int colourCount, int texCoordCount) {
+    colours = static_cast<uint8_t>(std::clamp(colourCount, 0, kMaxColours));
+    texCoords = static_cast<uint8_t>(std::clamp(texCoordCount, 0, kMaxTexCoords));
+    float* out = data;
+    if (colours == kMaxColours && texCoords == kMaxTexCoords) {
+        // Every attribute: the vertices as they lie.
+        static_assert(sizeof(ScreenVertex) == sizeof(float) * (kMaxFloats / 3) &&
+                      offsetof(ScreenVertex, colour) == sizeof(float) * 4 &&
+                      offsetof(ScreenVertex, texCoord) == sizeof(float) * (4 + 4 * kMaxColours));
+        std::memcpy(out, &a, sizeof a);
+        std::memcpy(out + kMaxFloats / 3, &b, sizeof b);
+        std::memcpy(out + 2 * (kMaxFloats / 3), &c, sizeof c);
+        return;
+    }
+    for (const ScreenVertex* vertex : {&a, &b, &c}) {
+        out[0] = vertex->x;
+        out[1] = vertex->y;
+        out[2] = vertex->z;
+        out[3] = vertex->invW;
+        out += 4;
+        for (int k = 0; k < colours; ++k, out += 4) {
+            std::memcpy(out, vertex->colour[k], sizeof vertex->colour[k]);
+        }
+        for (int g = 0; g < texCoords; ++g, out += 3) {
+            std::memcpy(out, vertex->texCoord[g], sizeof vertex->texCoord[g]);
+        }
+    }
+}
+
+inline void JobVertices::Unpack(ScreenVertex* out) const {
+    const float* in = data;
+    if (colours == kMaxColours && texCoords == kMaxTexCoords) {
+        std::memcpy(static_cast<void*>(out), in, 3 * sizeof(ScreenVertex));
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        ScreenVertex& vertex = out[k];
+        vertex = ScreenVertex{};
+        vertex.x = in[0];
+        vertex.y = in[1];
+        vertex.z = in[2];
+        vertex.invW = in[3];
+        in += 4;
+        for (int n = 0; n < colours; ++n, in += 4) {
+            std::memcpy(vertex.colour[n], in, sizeof vertex.colour[n]);
+        }
+        for (int g = 0; g < texCoords; ++g, in += 3) {
+            std::memcpy(vertex.texCoord[g], in, sizeof vertex.texCoord[g]);
+        }
+    }
+}
+
+inline void RasterJob::SetTriangle(const ScreenVertex& a, const ScreenVertex& b,
+                                   const ScreenVertex& c, const DrawState& state,
+                                   const TriangleSetup& triangleSetup) {
+    draw = &state;
+    task = nullptr;
+    top = triangleSetup.y0;
+    bottom = triangleSetup.y1;
+    count = true;
+    swapped = triangleSetup.v[1] == &c;
+    setup = triangleSetup;
+    setup.v[0] = setup.v[1] = setup.v[2] = nullptr;
+    v.Pack(a, b, c, state.colours, state.texCoords);
+}
 
 // Whether band `band` of `count` (bands of 1 << `shift` rows dealt out in
 // turn) holds a row of [top, bottom].
@@ -120,7 +222,9 @@ public:
     void Queue();
     void Publish();
     static constexpr uint64_t kPublishEvery = 32;
-    // Returns when every submitted job is shaded.
+    // Returns when every submitted job is shaded. The counts of jobs whose
+    // rows were shared out meanwhile may be left unclaimed: CollectPixels
+    // (which claims them) must come before the next ring of jobs.
     void Finish();
     // Runs `task` on every thread after the jobs before it, and returns
     // when all of them are done.
@@ -199,6 +303,9 @@ private:
     uint64_t SlowestCount() const;
     // Counts the pixels of jobs [from, to) of this thread's rows.
     uint64_t CountJobs(uint64_t from, uint64_t to, int index) const;
+    // Publishes thread `me`'s count of every job before `to` (`pixels` in
+    // all) and wakes the producer if it waits.
+    void PublishCount(Worker& me, uint64_t pixels, uint64_t to);
     // The producer counts the stretches it claimed: jobs [from[i], to) of
     // thread i's rows, each triangle set up once.
     uint64_t CountClaimed(const uint64_t* from, uint64_t to) const;
@@ -226,6 +333,11 @@ private:
     // Shades jobs [from, to) for the rows of band `band` of `bands`, and runs
     // their tasks' shares of thread `index`.
     void ShadeJobs(PixelShader& shader, uint64_t from, uint64_t to, int bands, int band, int index);
+    // Shades triangle `job`'s rows of band `band` of `bands` (none when they
+    // do not meet them), adding their covered pixels to `covered` where
+    // given (a job with its set-up only).
+    static void ShadeJob(PixelShader& shader, const RasterJob& job, int bands, int band,
+                         uint64_t* covered);
     // The thread's side of jobs the producer shares with it (see splitFrom).
     void ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to);
     // Wakes the sleeping threads the job just published concerns: those

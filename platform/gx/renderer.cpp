@@ -350,20 +350,12 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
         // The raster threads count the triangle's pixels too, each its own
         // rows (CollectPixels adds them up).
         // Filled in the ring in place (the slot holds an earlier job: every
-        // field is written), handed to the threads at the primitive's end.
+        // field a thread reads is written, the vertices' packed attributes
+        // only as far as the draw's counts), handed to the threads at the
+        // primitive's end.
         RasterJob& job = workers_->NextJob();
-        job.v[0] = a;
-        job.v[1] = b;
-        job.v[2] = c;
-        job.draw = draw_;
+        job.SetTriangle(a, b, c, *draw_, setup);
         job.efb = &efb_;
-        job.task = nullptr;
-        job.top = setup.y0;
-        job.bottom = setup.y1;
-        job.count = true;
-        job.setup = setup;
-        job.swapped = setup.v[1] == &c;
-        job.PointSetUpAtVertices();
         job.hasSetup = !SetUpPerThread();
         workers_->Queue();
         return;

@@ -8,6 +8,13 @@
 // measured: the processor time of the producer's thread for 60,000 jobs on
 // 1-4 threads. The `ratio` counter is the batched way's time over the
 // peer's.
+//
+// BM_PublishPackedVertices fills particles' jobs (one colour channel and
+// one texture coordinate set packed with each vertex, as the renderer
+// packs what the draw reads) against its peer, the same jobs carrying every
+// vertex whole (both colours, all eight coordinate sets: the bytes a job
+// carried before), batched as above; `ratio` is the packed jobs' time over
+// the whole vertices'.
 
 #include <benchmark/benchmark.h>
 
@@ -27,20 +34,37 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void Fill(gx::RasterJob& job, int n) {
-    for (int k = 0; k < 3; ++k) {
-        job.v[k].x = static_cast<float>(n % 640);
-        job.v[k].y = static_cast<float>(k);
-    }
-    job.draw = nullptr;
-    job.efb = nullptr;
-    job.task = nullptr;
-    job.top = 1;  // no rows: every thread passes it by
-    job.bottom = 0;
-    job.count = false;
+const gx::DrawState& DrawReading(int colours, int texCoords) {
+    static gx::DrawState draws[2];
+    gx::DrawState& d = draws[colours == 1 ? 0 : 1];
+    d.colours = colours;
+    d.texCoords = texCoords;
+    return d;
 }
 
-double Run(gx::RasterWorkers& workers, bool peer) {
+// A particle's job as the renderer fills it (one colour channel and one
+// texture coordinate set packed with each vertex), or with `whole`
+// vertices.
+void Fill(gx::RasterJob& job, int n, bool whole = false) {
+    const gx::DrawState& draw = whole ? DrawReading(2, 8) : DrawReading(1, 1);
+    gx::ScreenVertex v[3];
+    for (int k = 0; k < 3; ++k) {
+        v[k].x = static_cast<float>(n % 640);
+        v[k].y = static_cast<float>(k);
+    }
+    gx::TriangleSetup setup;
+    setup.v[0] = &v[0];
+    setup.v[1] = &v[1];
+    setup.v[2] = &v[2];
+    setup.y0 = 1;  // no rows: every thread passes it by
+    setup.y1 = 0;
+    job.SetTriangle(v[0], v[1], v[2], draw, setup);
+    job.efb = nullptr;
+    job.count = false;
+    job.hasSetup = true;
+}
+
+double Run(gx::RasterWorkers& workers, bool peer, bool whole = false) {
     const double start = ThreadSeconds();
     for (int n = 0; n < kJobs; ++n) {
         if (peer) {
@@ -48,7 +72,7 @@ double Run(gx::RasterWorkers& workers, bool peer) {
             Fill(job, n);
             workers.Submit(job);
         } else {
-            Fill(workers.NextJob(), n);
+            Fill(workers.NextJob(), n, whole);
             workers.Queue();
             if (n % kPerPrimitive == kPerPrimitive - 1) {
                 workers.Publish();
@@ -81,6 +105,34 @@ void BM_PublishJobs(benchmark::State& state) {
 BENCHMARK(BM_PublishJobs)
     ->ArgNames({"threads", "batched"})
     ->ArgsProduct({{1, 2, 4}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+void BM_PublishPackedVertices(benchmark::State& state) {
+    gx::RasterWorkers workers(static_cast<int>(state.range(0)));
+    double packed = 0.0, whole = 0.0;
+    for (auto _ : state) {
+        packed += Run(workers, false);
+        state.PauseTiming();
+        whole += Run(workers, false, true);
+        state.ResumeTiming();
+    }
+    state.counters["producer_ns_per_job"] =
+        packed * 1e9 / static_cast<double>(state.iterations() * kJobs);
+    state.counters["whole_ns_per_job"] =
+        whole * 1e9 / static_cast<double>(state.iterations() * kJobs);
+    if (whole > 0.0) {
+        state.counters["ratio"] = packed / whole;
+    }
+}
+BENCHMARK(BM_PublishPackedVertices)
+    ->ArgNames({"threads"})
+    ->Args({1})
+    ->Args({2})
+    ->Args({4})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

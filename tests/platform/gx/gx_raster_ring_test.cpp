@@ -1,0 +1,272 @@
+// What the raster threads take from the ring: a job's vertices carry only
+// the attributes its draw reads, and nothing a thread reads may come from
+// what a ring slot held before. The frames drawn on the threads after
+// every slot held a job of garbage must be those drawn on one thread, with
+// the same covered pixels counted.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "gx/gx_context.h"
+#include "gx/raster_workers.h"
+#include "gx_fixture.h"
+#include "host/gx.h"
+
+namespace gx {
+namespace {
+
+ScreenVertex RandomVertex(Lcg& random) {
+    ScreenVertex v;
+    v.x = random.Between(-50.0f, 700.0f);
+    v.y = random.Between(-50.0f, 500.0f);
+    v.z = random.Between(0.0f, 16777215.0f);
+    v.invW = random.Between(0.01f, 2.0f);
+    for (auto& channel : v.colour) {
+        for (float& component : channel) {
+            component = random.Between(0.0f, 255.0f);
+        }
+    }
+    for (auto& coordinate : v.texCoord) {
+        for (float& component : coordinate) {
+            component = random.Between(-4.0f, 4.0f);
+        }
+    }
+    return v;
+}
+
+bool SameBits(const ScreenVertex& a, const ScreenVertex& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Unpacked vertices are fresh ones with the packed attributes, whatever the
+// storage and the vertices unpacked into held before.
+TEST(GxRasterRing, JobVerticesUnpackOnlyWhatTheDrawReads) {
+    Lcg random{7};
+    for (int colours = 0; colours <= JobVertices::kMaxColours; ++colours) {
+        for (int texCoords = 0; texCoords <= JobVertices::kMaxTexCoords; ++texCoords) {
+            SCOPED_TRACE(testing::Message() << colours << " colours, " << texCoords << " sets");
+            const ScreenVertex in[3] = {RandomVertex(random), RandomVertex(random),
+                                        RandomVertex(random)};
+            JobVertices packed;
+            // An earlier job's every attribute, then this one's.
+            const ScreenVertex old = RandomVertex(random);
+            packed.Pack(old, old, old, JobVertices::kMaxColours, JobVertices::kMaxTexCoords);
+            packed.Pack(in[0], in[1], in[2], colours, texCoords);
+            ScreenVertex out[3] = {RandomVertex(random), RandomVertex(random),
+                                   RandomVertex(random)};
+            packed.Unpack(out);
+            for (int k = 0; k < 3; ++k) {
+                ScreenVertex expected;
+                expected.x = in[k].x;
+                expected.y = in[k].y;
+                expected.z = in[k].z;
+                expected.invW = in[k].invW;
+                for (int c = 0; c < colours; ++c) {
+                    std::memcpy(expected.colour[c], in[k].colour[c], sizeof expected.colour[c]);
+                }
+                for (int g = 0; g < texCoords; ++g) {
+                    std::memcpy(expected.texCoord[g], in[k].texCoord[g],
+                                sizeof expected.texCoord[g]);
+                }
+                EXPECT_TRUE(SameBits(out[k], expected)) << "vertex " << k;
+            }
+        }
+    }
+}
+
+constexpr int kThreads = 4;
+
+// Every slot of the process's ring gets a job of no thread's rows whose
+// vertices carry every attribute as NaN and whose set-up is nonsense, as
+// a frame of other draws would leave them.
+void FillRingWithGarbage() {
+    SetRasterThreads(kThreads);
+    RasterWorkers* workers = AcquireRasterWorkers();
+    ASSERT_NE(workers, nullptr);
+    static DrawState everything;
+    everything.colours = JobVertices::kMaxColours;
+    everything.texCoords = JobVertices::kMaxTexCoords;
+    ScreenVertex garbage;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    garbage.x = garbage.y = garbage.z = garbage.invW = nan;
+    for (auto& channel : garbage.colour) {
+        for (float& component : channel) {
+            component = nan;
+        }
+    }
+    for (auto& coordinate : garbage.texCoord) {
+        for (float& component : coordinate) {
+            component = nan;
+        }
+    }
+    TriangleSetup setup;
+    for (RasterEdge& edge : setup.edges) {
+        edge = RasterEdge{1 << 20, -(1 << 20), 12345, -54321, 1};
+    }
+    setup.x0 = -1000;
+    setup.x1 = 5000;
+    setup.invArea = nan;
+    setup.flatDepth = true;
+    setup.depth = 0xABCDEF;
+    setup.v[0] = setup.v[1] = setup.v[2] = &garbage;
+    for (uint64_t n = 0; n < RasterWorkers::kCapacity; ++n) {
+        setup.y0 = 1;  // no rows: every thread passes it by
+        setup.y1 = 0;
+        RasterJob& job = workers->NextJob();
+        job.SetTriangle(garbage, garbage, garbage, everything, setup);
+        job.efb = nullptr;
+        job.count = false;
+        job.hasSetup = true;
+        workers->Queue();
+    }
+    workers->Finish();
+    workers->CollectPixels();  // as the renderer does after every wait for all
+    ReleaseRasterWorkers();
+}
+
+struct Frame {
+    std::vector<uint8_t> colour;
+    std::vector<uint32_t> depth;
+    uint64_t pixels = 0;
+};
+
+enum class Shapes { Large, Particles };
+
+// Random triangles of one colour a vertex, large or particle-sized (rows of
+// a few pixels, in runs of many quads a primitive), in the plain or the
+// anti-aliased format, inside a scissor box or the whole screen.
+Frame DrawScene(uint32_t seed, bool antiAliased, bool scissored, Shapes shapes, int threads,
+                std::vector<uint8_t>& fifo) {
+    ResetContext();
+    SetRasterThreads(threads);
+    InitPixelPipe(fifo);
+    SetColourPassThrough();
+    if (antiAliased) {
+        GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+        GXSetCopyFilter(TRUE, GXNtsc480IntAa.sample_pattern, FALSE, nullptr);
+    }
+    GXSetZMode(TRUE, GX_LEQUAL, TRUE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    if (scissored) {
+        GXSetScissor(37, 21, 411, 333);
+    }
+    host::gx::ReadEfbDepth(0, 0);  // the set-up's run done
+    const uint64_t before = host::gx::Stats().pixels;
+    Lcg random{seed};
+    const auto vertex = [&](float x, float y, float depth) {
+        GXPosition3f32(x, y, depth);
+        GXColor1u32(random.Next() << 8 | random.Below(256));
+    };
+    for (int primitive = 0; primitive < 40; ++primitive) {
+        if (primitive % 6 == 5) {
+            // The processor collects the pixel counts at a token, while
+            // the threads still shade.
+            GXSetDrawSync(static_cast<uint16_t>(primitive));
+        }
+        if (shapes == Shapes::Large) {
+            const float reach = random.Between(5.0f, 200.0f);
+            const float cx = random.Between(-20.0f, 660.0f), cy = random.Between(-20.0f, 500.0f);
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+            for (int v = 0; v < 6; ++v) {
+                vertex(cx + random.Between(-reach, reach), cy + random.Between(-reach, reach),
+                       random.Between(-0.9f, -0.1f));
+            }
+            GXEnd();
+            continue;
+        }
+        constexpr int kQuads = 60;
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4 * kQuads);
+        for (int q = 0; q < kQuads; ++q) {
+            const float x = random.Between(-4.0f, 644.0f), y = random.Between(-4.0f, 484.0f);
+            const float size = random.Between(0.5f, 6.0f);
+            const float depth = random.Between(-0.9f, -0.1f);
+            vertex(x, y, depth);
+            vertex(x + size, y, depth);
+            vertex(x + size, y + size, depth);
+            vertex(x, y + size, depth);
+        }
+        GXEnd();
+    }
+    GXFlush();
+    host::gx::ReadEfbDepth(0, 0);  // waits for the raster threads
+    Frame frame;
+    frame.pixels = host::gx::Stats().pixels - before;
+    Efb& efb = Ctx().efb;
+    const int samples = efb.hasSamples() ? Efb::kSamples : 1;
+    for (int s = 0; s < samples; ++s) {
+        for (int y = 0; y < Efb::kHeight; ++y) {
+            const auto* colour = reinterpret_cast<const uint8_t*>(
+                s == 0 ? efb.colourRow(y) : efb.sampleColourRow(s, y));
+            const uint32_t* depth = s == 0 ? efb.depthRow(y) : efb.sampleDepthRow(s, y);
+            frame.colour.insert(frame.colour.end(), colour, colour + Efb::kWidth * 4);
+            frame.depth.insert(frame.depth.end(), depth, depth + Efb::kWidth);
+        }
+    }
+    SetRasterThreads(0);
+    return frame;
+}
+
+TEST(GxRasterRing, StaleSlotsChangeNoByteOrCount) {
+    std::vector<uint8_t> fifo(1u << 20);
+    uint32_t seed = 1;
+    for (const bool antiAliased : {false, true}) {
+        for (const Shapes shapes : {Shapes::Large, Shapes::Particles}) {
+            for (const bool scissored : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << (antiAliased ? "anti-aliased" : "plain") << ", "
+                             << (shapes == Shapes::Large ? "large" : "particles")
+                             << (scissored ? ", scissored" : "") << ", seed " << seed);
+                const Frame one = DrawScene(seed, antiAliased, scissored, shapes, 1, fifo);
+                EXPECT_GT(one.pixels, 1000u);
+                FillRingWithGarbage();
+                const Frame many = DrawScene(seed, antiAliased, scissored, shapes, kThreads, fifo);
+                EXPECT_EQ(many.pixels, one.pixels);
+                EXPECT_TRUE(many.colour == one.colour);
+                EXPECT_TRUE(many.depth == one.depth);
+                ++seed;
+            }
+        }
+    }
+}
+
+// The threads count a job's pixels as they shade it where nobody claimed
+// its count yet, and the producer counts what is left unclaimed at every
+// token: the totals are the counting pass's and one thread's.
+TEST(GxRasterRing, CountsTakenWhileShadingAreTheCountingPasss) {
+    std::vector<uint8_t> fifo(1u << 20);
+    uint32_t seed = 11;
+    for (const bool antiAliased : {false, true}) {
+        for (const Shapes shapes : {Shapes::Large, Shapes::Particles}) {
+            for (const bool scissored : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << (antiAliased ? "anti-aliased" : "plain") << ", "
+                             << (shapes == Shapes::Large ? "large" : "particles")
+                             << (scissored ? ", scissored" : "") << ", seed " << seed);
+                const Frame one = DrawScene(seed, antiAliased, scissored, shapes, 1, fifo);
+                EXPECT_GT(one.pixels, 1000u);
+                for (const int threads : {3, 4}) {
+                    SCOPED_TRACE(testing::Message() << threads << " threads");
+                    UseCountingPass(true);
+                    const Frame pass =
+                        DrawScene(seed, antiAliased, scissored, shapes, threads, fifo);
+                    UseCountingPass(false);
+                    const Frame walk =
+                        DrawScene(seed, antiAliased, scissored, shapes, threads, fifo);
+                    EXPECT_EQ(pass.pixels, one.pixels);
+                    EXPECT_EQ(walk.pixels, one.pixels);
+                    EXPECT_TRUE(walk.colour == one.colour);
+                    EXPECT_TRUE(walk.depth == one.depth);
+                }
+                ++seed;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gx
