@@ -211,9 +211,11 @@ Frame DrawScene(uint32_t seed, bool antiAliased, bool scissored, Shapes shapes, 
     return frame;
 }
 
-TEST(GxRasterRing, StaleSlotsChangeNoByteOrCount) {
-    std::vector<uint8_t> fifo(1u << 20);
-    uint32_t seed = 1;
+// Runs check(seed, antiAliased, scissored, shapes, one) for every kind of
+// scene, each with a seed of its own from `seed` on, under a trace naming
+// it; `one` is the scene drawn by one thread.
+template <typename Check>
+void ForEachScene(uint32_t seed, std::vector<uint8_t>& fifo, Check&& check) {
     for (const bool antiAliased : {false, true}) {
         for (const Shapes shapes : {Shapes::Large, Shapes::Particles}) {
             for (const bool scissored : {false, true}) {
@@ -223,15 +225,24 @@ TEST(GxRasterRing, StaleSlotsChangeNoByteOrCount) {
                              << (scissored ? ", scissored" : "") << ", seed " << seed);
                 const Frame one = DrawScene(seed, antiAliased, scissored, shapes, 1, fifo);
                 EXPECT_GT(one.pixels, 1000u);
-                FillRingWithGarbage();
-                const Frame many = DrawScene(seed, antiAliased, scissored, shapes, kThreads, fifo);
-                EXPECT_EQ(many.pixels, one.pixels);
-                EXPECT_TRUE(many.colour == one.colour);
-                EXPECT_TRUE(many.depth == one.depth);
+                check(seed, antiAliased, scissored, shapes, one);
                 ++seed;
             }
         }
     }
+}
+
+TEST(GxRasterRing, StaleSlotsChangeNoByteOrCount) {
+    std::vector<uint8_t> fifo(1u << 20);
+    ForEachScene(
+        1, fifo,
+        [&](uint32_t seed, bool antiAliased, bool scissored, Shapes shapes, const Frame& one) {
+            FillRingWithGarbage();
+            const Frame many = DrawScene(seed, antiAliased, scissored, shapes, kThreads, fifo);
+            EXPECT_EQ(many.pixels, one.pixels);
+            EXPECT_TRUE(many.colour == one.colour);
+            EXPECT_TRUE(many.depth == one.depth);
+        });
 }
 
 // The threads count a job's pixels as they shade it where nobody claimed
@@ -239,33 +250,21 @@ TEST(GxRasterRing, StaleSlotsChangeNoByteOrCount) {
 // token: the totals are the counting pass's and one thread's.
 TEST(GxRasterRing, CountsTakenWhileShadingAreTheCountingPasss) {
     std::vector<uint8_t> fifo(1u << 20);
-    uint32_t seed = 11;
-    for (const bool antiAliased : {false, true}) {
-        for (const Shapes shapes : {Shapes::Large, Shapes::Particles}) {
-            for (const bool scissored : {false, true}) {
-                SCOPED_TRACE(testing::Message()
-                             << (antiAliased ? "anti-aliased" : "plain") << ", "
-                             << (shapes == Shapes::Large ? "large" : "particles")
-                             << (scissored ? ", scissored" : "") << ", seed " << seed);
-                const Frame one = DrawScene(seed, antiAliased, scissored, shapes, 1, fifo);
-                EXPECT_GT(one.pixels, 1000u);
-                for (const int threads : {3, 4}) {
-                    SCOPED_TRACE(testing::Message() << threads << " threads");
-                    UseCountingPass(true);
-                    const Frame pass =
-                        DrawScene(seed, antiAliased, scissored, shapes, threads, fifo);
-                    UseCountingPass(false);
-                    const Frame walk =
-                        DrawScene(seed, antiAliased, scissored, shapes, threads, fifo);
-                    EXPECT_EQ(pass.pixels, one.pixels);
-                    EXPECT_EQ(walk.pixels, one.pixels);
-                    EXPECT_TRUE(walk.colour == one.colour);
-                    EXPECT_TRUE(walk.depth == one.depth);
-                }
-                ++seed;
+    ForEachScene(
+        11, fifo,
+        [&](uint32_t seed, bool antiAliased, bool scissored, Shapes shapes, const Frame& one) {
+            for (const int threads : {3, 4}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads");
+                UseCountingPass(true);
+                const Frame pass = DrawScene(seed, antiAliased, scissored, shapes, threads, fifo);
+                UseCountingPass(false);
+                const Frame walk = DrawScene(seed, antiAliased, scissored, shapes, threads, fifo);
+                EXPECT_EQ(pass.pixels, one.pixels);
+                EXPECT_EQ(walk.pixels, one.pixels);
+                EXPECT_TRUE(walk.colour == one.colour);
+                EXPECT_TRUE(walk.depth == one.depth);
             }
-        }
-    }
+        });
 }
 
 }  // namespace
