@@ -1,6 +1,7 @@
 #include "gx/tev.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -381,7 +382,92 @@ void CompileAlpha(const TevStageConfig::Combiner& op, TevProgram::Combiner& out)
 
 namespace {
 void FixedRows(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count);
+
+std::atomic<bool> generalTevPasses{false};
+
+uint8_t FinalByte(int32_t v) {
+    return static_cast<uint8_t>(std::clamp(v >> 8, 0, 255));
+}
+
+// TevProgram::passSpan and its sources for a compiled program.
+void ChoosePasses(TevProgram& program) {
+    program.passSpan = false;
+    if (program.stages != 1 || generalTevPasses.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const TevProgram::Stage& stage = program.stage[0];
+    // The bytes of constant sources: the stage's combiners on the table a
+    // pixel starts from (its inputs zero, as no constant reads them).
+    int32_t table[TevProgram::kSlots * 4];
+    std::memcpy(table, program.initial, sizeof table);
+    if (stage.readsKonst) {
+        std::memcpy(table + TevProgram::kKonst * 4, stage.konst, sizeof stage.konst);
+    }
+    int32_t out[4];
+    stage.colour.run(table, stage.colour, out);
+    stage.alpha.run(table, stage.alpha, out);
+    auto zero = [](uint8_t row) { return row / 4 == TevProgram::kZero; };
+    for (int i = 0; i < 4; ++i) {
+        const TevProgram::Combiner& k = i < 3 ? stage.colour : stage.alpha;
+        if (k.compare || (k.op.dest & 3) != TevProgram::kPrev || !zero(k.a[i]) ||
+            (!zero(k.b[i]) && !zero(k.c[i]))) {
+            return;
+        }
+        const int slot = k.d[i] / 4;
+        if (slot == TevProgram::kTex || slot == TevProgram::kRas) {
+            // d ± 0 is a byte x.8: 0 to kMax, inside both clamps' ranges.
+            if (k.bias != 0 || k.op.scale != 0 || k.low > 0 || k.high < kMax) {
+                return;
+            }
+            program.passSlot[i] = static_cast<uint8_t>(slot);
+            program.passComponent[i] = static_cast<uint8_t>(k.d[i] % 4);
+        } else {
+            program.passSlot[i] = TevProgram::kZero;
+            program.passComponent[i] = 0;
+        }
+        std::memset(program.passBytes[i], FinalByte(out[i]), kSpan);
+    }
+    program.passSpan = true;
+}
+
+// TevProgram::passSpan over a span: each component's bytes from its input
+// row (zero for a stage without that input, as the combiners read it) or
+// the program's constant row, interleaved into pixels.
+void RunPassSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgba* result) {
+    static const uint8_t kZeroRow[kSpan] = {};
+    const uint8_t* rows[4];
+    for (int c = 0; c < 4; ++c) {
+        const uint8_t(*input)[kSpan] = p.passSlot[c] == TevProgram::kTex   ? inputs.texture[0]
+                                       : p.passSlot[c] == TevProgram::kRas ? inputs.rasterised[0]
+                                                                           : p.passBytes;
+        const int row = p.passSlot[c] == TevProgram::kZero ? c : p.passComponent[c];
+        rows[c] = input != nullptr ? input[row] : kZeroRow;
+    }
+    const int groups = SpanGroups(count);
+#if defined(__SSE2__)
+    static_assert(sizeof(Rgba) == 4, "pixels are stored as 32-bit words");
+    for (int first = 0; first < groups; first += 8) {
+        auto bytes = [&](int c) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[c] + first));
+        };
+        const __m128i rg = _mm_unpacklo_epi8(bytes(0), bytes(1));
+        const __m128i ba = _mm_unpacklo_epi8(bytes(2), bytes(3));
+        alignas(16) uint8_t pixels[8 * 4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_unpacklo_epi16(rg, ba));
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 16), _mm_unpackhi_epi16(rg, ba));
+        std::memcpy(result + first, pixels, sizeof pixels);
+    }
+#else
+    for (int i = 0; i < groups; ++i) {
+        result[i] = Rgba{rows[0][i], rows[1][i], rows[2][i], rows[3][i]};
+    }
+#endif
+}
 }  // namespace
+
+void UseGeneralTevPasses(bool general) {
+    generalTevPasses.store(general, std::memory_order_relaxed);
+}
 
 void CompileTev(const GpuState& s, TevProgram& program) {
     for (int r = 0; r < 4; ++r) {
@@ -541,6 +627,7 @@ void CompileTev(const GpuState& s, TevProgram& program) {
         program.fusedSpan = tev_span::RunProductChainAvx2;
     }
 #endif
+    ChoosePasses(program);
 }
 
 Rgba RunTevProgram(const TevProgram& p, const TevInputs& inputs) {
@@ -670,6 +757,10 @@ void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgb
 void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgba* result,
                 TevSpanTable& spanTable) {
     static_assert(kSpan % 8 == 0, "the vector paths work on groups of eight pixels");
+    if (p.passSpan) {
+        RunPassSpan(p, inputs, count, result);
+        return;
+    }
     if (p.fusedSpan != nullptr) {
         p.fusedSpan(p, inputs, count, result);
         return;

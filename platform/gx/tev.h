@@ -85,6 +85,16 @@ struct TevProgram {
     // compare); null for the others, which go combiner by combiner.
     void (*fusedSpan)(const TevProgram& program, const TevSpanInputs& inputs, int count,
                       Rgba* out) = nullptr;
+    // A program of one stage into PREV whose combiners each pass d on as it
+    // is (a zero, and b or c zero: no lerp), from a texture or rasterised
+    // input with no bias and a scale of one (its byte x.8 stays in every
+    // clamp's range) or from a constant: each output component of a span is
+    // then that input's byte row, or one byte for the draw (`passBytes`).
+    // The flat-coloured and plainly textured draws' programs.
+    bool passSpan = false;
+    uint8_t passSlot[4];       // kTex, kRas, or kZero for a constant
+    uint8_t passComponent[4];  // of the input
+    uint8_t passBytes[4][kSpan];
 };
 
 // The TEV over a span of up to kSpan pixels at once, entry by entry: the
@@ -112,6 +122,10 @@ void RunTevSpan(const TevProgram& program, const TevSpanInputs& inputs, int coun
 void RunTevSpan(const TevProgram& program, const TevSpanInputs& inputs, int count, Rgba* out);
 
 void CompileTev(const GpuState& state, TevProgram& program);
+// With `general`, CompileTev leaves programs that pass inputs on to the
+// combiners (TevProgram::passSpan off): the way before, for tests and
+// benchmarks.
+void UseGeneralTevPasses(bool general);
 Rgba RunTevProgram(const TevProgram& program, const TevInputs& inputs);
 
 // Runs the enabled stages and returns the final colour (0-255 each).

@@ -278,4 +278,85 @@ TEST(GxTevTest, RegistersPastTheirRangeAreClampedBeforeLaterStagesHalveThem) {
     gx::UseBaselineVectors(false);
 }
 
+// One-stage programs that pass an input on (a zero, b or c zero) give the
+// bytes of the combiners run over the span (UseGeneralTevPasses) and of the
+// pixel-at-a-time program: every d (inputs, registers, konst values and
+// constants, a colour reading an alpha), bias, scale, clamp, direction and
+// destination, the texture missing for some; and most of them take the
+// pass (not a bias or scale on an input, a destination other than PREV).
+TEST(GxTevTest, ProgramsPassingAnInputOnGiveTheCombinersBytes) {
+    std::mt19937 random(77);
+    auto below = [&random](uint32_t n) { return static_cast<uint8_t>(random() % n); };
+    int passes = 0, programs = 0;
+    for (const bool baseline : {false, true}) {
+        SCOPED_TRACE(baseline ? "baseline vectors" : "processor's vectors");
+        gx::UseBaselineVectors(baseline);
+        for (int program = 0; program < 1500; ++program, ++programs) {
+            SCOPED_TRACE(program);
+            gx::GpuState state;
+            state.numTevStages = 1;
+            for (int reg = 0; reg < 4; ++reg) {
+                for (int c = 0; c < 4; ++c) {
+                    state.tevRegister[reg][c] = static_cast<int16_t>(
+                        program % 3 == 0 ? static_cast<int>(below(2048)) - 1024 : below(256));
+                }
+                state.konst[reg] = gx::Rgba{below(256), below(256), below(256), below(256)};
+            }
+            gx::TevStageConfig& stage = state.stages[0];
+            for (gx::TevStageConfig::Combiner* k : {&stage.colour, &stage.alpha}) {
+                const bool colour = k == &stage.colour;
+                const uint8_t zero = colour ? uint8_t{GX_CC_ZERO} : uint8_t{GX_CA_ZERO};
+                const uint32_t args = colour ? 16 : 8;
+                k->a = below(8) == 0 ? below(args) : zero;  // sometimes a lerp after all
+                k->b = below(2) == 0 ? zero : below(args);
+                k->c = k->b == zero ? below(args) : zero;
+                k->d = below(args);
+                k->bias = below(4) == 0 ? below(3) : 0;
+                k->scale = below(4) == 0 ? below(4) : 0;
+                k->subtract = below(2) == 0;
+                k->clamp = below(4) != 0;
+                k->dest = below(6) == 0 ? below(4) : 0;
+            }
+            stage.konstColourSelect = below(32);
+            stage.konstAlphaSelect = below(32);
+            gx::TevProgram tev, general;
+            gx::CompileTev(state, tev);
+            gx::UseGeneralTevPasses(true);
+            gx::CompileTev(state, general);
+            gx::UseGeneralTevPasses(false);
+            ASSERT_FALSE(general.passSpan);
+            passes += tev.passSpan ? 1 : 0;
+            alignas(32) uint8_t texture[4][gx::kSpan], rasterised[4][gx::kSpan];
+            for (auto* rows : {&texture, &rasterised}) {
+                for (auto& row : *rows) {
+                    for (uint8_t& v : row) {
+                        v = below(256);
+                    }
+                }
+            }
+            gx::TevSpanInputs spanInputs;
+            spanInputs.texture[0] = below(4) == 0 ? nullptr : texture;
+            spanInputs.rasterised[0] = rasterised;
+            const int count = 1 + below(gx::kSpan);
+            gx::Rgba ours[gx::kSpan], theirs[gx::kSpan];
+            gx::RunTevSpan(tev, spanInputs, count, ours);
+            gx::RunTevSpan(general, spanInputs, count, theirs);
+            for (int p = 0; p < count; ++p) {
+                ASSERT_EQ(ours[p], theirs[p]) << "pixel " << p;
+                gx::TevInputs inputs;
+                if (spanInputs.texture[0] != nullptr) {
+                    inputs.texture[0] =
+                        gx::Rgba{texture[0][p], texture[1][p], texture[2][p], texture[3][p]};
+                }
+                inputs.rasterised[0] = gx::Rgba{rasterised[0][p], rasterised[1][p],
+                                                rasterised[2][p], rasterised[3][p]};
+                ASSERT_EQ(ours[p], gx::RunTevProgram(tev, inputs)) << "pixel " << p;
+            }
+        }
+    }
+    gx::UseBaselineVectors(false);
+    EXPECT_GT(passes, programs / 4);
+    EXPECT_LT(passes, programs);
+}
+
 }  // namespace
