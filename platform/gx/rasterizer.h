@@ -453,6 +453,10 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
 void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
                                const double offset[3], int count, int texCoords,
                                float (*coords)[2][kSpan]);
+// With `each`, the two above work out a coordinate equal to the one before
+// it again instead of taking its quotients (the way before, for tests and
+// benchmarks; rasterizer_avx2.cpp).
+void UseEachCoordinateAvx2(bool each);
 
 // The early depth test of a row's pixels first..last in AVX2, four at a
 // time, as the scalar loop does it: each pixel's barycentric weights are

@@ -4,6 +4,7 @@
 // Only this file is compiled for AVX2, below the target pragmas.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -63,20 +64,44 @@ inline __m256 Quotients(__m256d s, __m256d t, __m256d q, __m256d r) {
                            _mm256_cvtpd_ps(_mm256_div_pd(s, q)));
 }
 
+std::atomic<bool> eachCoordinate{false};
+
+// The coordinates equal to the one before them (s, t and q, bit for bit, at
+// all three vertices), bit g for coordinate g: the same sums and quotients,
+// so the same floats (two of a draw's stages sampling with one texture
+// generation, for instance).
+inline unsigned RepeatedCoords(const SpanVertices& v, int texCoords) {
+    if (eachCoordinate.load(std::memory_order_relaxed)) {
+        return 0;
+    }
+    unsigned repeats = 0;
+    for (int g = 1; g < texCoords; ++g) {
+        if (v.sameQ[g] &&
+            std::memcmp(v.texCoord[g], v.texCoord[g - 1], 2 * sizeof v.texCoord[g][0]) == 0) {
+            repeats |= 1u << g;
+        }
+    }
+    return repeats;
+}
+
 // The texture coordinates (s/q, t/q) of pixels i to i + 3 into planes (all
 // four slots: the planes have kSpan and i is a multiple of four). A
-// coordinate with the previous one's q (sameQ) takes its reciprocal.
+// coordinate with the previous one's q (sameQ) takes its reciprocal; one
+// in `repeats` (RepeatedCoords) the previous one's quotients.
 inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, int texCoords,
-                         int i, float (*coords)[2][kSpan]) {
+                         unsigned repeats, int i, float (*coords)[2][kSpan]) {
     __m256d q = _mm256_setzero_pd(), r = _mm256_setzero_pd();
+    __m256 st = _mm256_setzero_ps();
     for (int g = 0; g < texCoords; ++g) {
-        const __m256d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
-        const __m256d t = Weigh(w0, w1, w2, v.texCoord[g][1]);
-        if (!v.sameQ[g]) {
-            q = Weigh(w0, w1, w2, v.texCoord[g][2]);
-            r = Reciprocal(q);
+        if ((repeats & (1u << g)) == 0) {
+            const __m256d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
+            const __m256d t = Weigh(w0, w1, w2, v.texCoord[g][1]);
+            if (!v.sameQ[g]) {
+                q = Weigh(w0, w1, w2, v.texCoord[g][2]);
+                r = Reciprocal(q);
+            }
+            st = Quotients(s, t, q, r);
         }
-        const __m256 st = Quotients(s, t, q, r);
         _mm_storeu_ps(coords[g][0] + i, _mm256_castps256_ps128(st));
         _mm_storeu_ps(coords[g][1] + i, _mm256_extractf128_ps(st, 1));
     }
@@ -108,6 +133,10 @@ inline __m128i StoredDepths(__m256d z) {
 
 }  // namespace
 
+void UseEachCoordinateAvx2(bool each) {
+    eachCoordinate.store(each, std::memory_order_relaxed);
+}
+
 void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int count, int texCoords,
                          int colours, Fragment* fragments, const SpanPlanes& planes) {
     // A flat component is one byte over the whole span (and the slots past
@@ -136,6 +165,7 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
     const bool needsW = v.needsW;
     const bool flatDepth = v.flatDepth;
     const __m128i flatDepths = _mm_set1_epi32(static_cast<int32_t>(v.depth));
+    const unsigned repeats = RepeatedCoords(v, texCoords);
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_loadu_pd(b0 + i);
         const __m256d w1 = _mm256_loadu_pd(b1 + i);
@@ -186,7 +216,7 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
             const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
             std::memcpy(colourPlanes[c][n] + i, &bytes, 4);
         }
-        CoordsOfFour(v, w0, w1, w2, texCoords, i, coordPlanes);
+        CoordsOfFour(v, w0, w1, w2, texCoords, repeats, i, coordPlanes);
     }
     if (toFragments) {
         for (int i = 0; i < count; ++i) {
@@ -208,11 +238,12 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
                                float (*coords)[2][kSpan]) {
     const __m256d o0 = _mm256_set1_pd(offset[0]), o1 = _mm256_set1_pd(offset[1]),
                   o2 = _mm256_set1_pd(offset[2]);
+    const unsigned repeats = RepeatedCoords(v, texCoords);
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_add_pd(_mm256_loadu_pd(b[0] + i), o0);
         const __m256d w1 = _mm256_add_pd(_mm256_loadu_pd(b[1] + i), o1);
         const __m256d w2 = _mm256_add_pd(_mm256_loadu_pd(b[2] + i), o2);
-        CoordsOfFour(v, w0, w1, w2, texCoords, i, coords);
+        CoordsOfFour(v, w0, w1, w2, texCoords, repeats, i, coords);
     }
 }
 

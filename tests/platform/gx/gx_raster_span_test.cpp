@@ -616,8 +616,8 @@ void ExpectSpanMatchesInterpolate(const gx::TriangleSetup& t, const double (*w)[
 // The span interpolation against Interpolate on random triangles in
 // perspective: colours that vary, flat ones and ones outside 0-255;
 // coordinates with their own q, with the previous one's (whose division
-// the span shares), with q zero, negative or crossing zero inside the
-// triangle; one depth and many. Every pixel of every row, on the AVX2 and
+// the span shares), equal to the previous one, with q zero, negative or
+// crossing zero inside the triangle; one depth and many. Every pixel of every row, on the AVX2 and
 // the baseline paths.
 TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
     const gx::RasterBounds bounds{0, 0, 639, 479};
@@ -650,6 +650,12 @@ TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
                 // on some triangles; 3 shares 2's.
                 vertex.texCoord[2][2] = n % 3 == 0 ? unit() - 0.5f : 2.0f * unit();
                 vertex.texCoord[3][2] = vertex.texCoord[2][2];
+                if (n % 5 == 1) {
+                    // Coordinates equal to the one before (their
+                    // quotients taken, not worked out again).
+                    std::copy(vertex.texCoord[0], vertex.texCoord[0] + 3, vertex.texCoord[1]);
+                    std::copy(vertex.texCoord[2], vertex.texCoord[2] + 3, vertex.texCoord[3]);
+                }
             }
             if (n % 11 == 0) {
                 v[0].texCoord[0][2] = v[1].texCoord[0][2] = v[2].texCoord[0][2] = 0.0f;
