@@ -9,9 +9,15 @@
 // triangles with perspective colours and coordinates. Both fill the same
 // planes from the same weights; the run stops with an error when a byte
 // differs. `ratio` is ours over the peer's processor time, in the same run.
+//
+// BM_RepeatedCoordinates: a coordinate equal to the one before taking its
+// quotients against working them out again (`gx::UseEachCoordinateAvx2`).
+// BM_TevPassSpan: a one-stage program passing an input on, its rows
+// interleaved against the combiners (`gx::UseGeneralTevPasses`).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +28,7 @@
 #include "gx/pixel_shader.h"
 #include "gx/raster_workers.h"
 #include "gx/rasterizer.h"
+#include "gx/tev.h"
 #include "gx/vector_level.h"
 #include "host/gx.h"
 #include "rvl/gx.h"
@@ -129,7 +136,7 @@ namespace {
 // q where `sharedQ`.
 using Scene = gxbench::TriangleScene;
 
-Scene MakeScene(bool sharedQ) {
+Scene MakeScene(bool sharedQ, bool repeated = false) {
     Scene scene;
     uint32_t seed = 7;
     auto next = [&seed]() {
@@ -161,6 +168,9 @@ Scene MakeScene(bool sharedQ) {
             }
             if (!sharedQ) {
                 v.texCoord[1][2] = v.invW * (0.5f + unit());
+            }
+            if (repeated) {
+                std::copy(v.texCoord[0], v.texCoord[0] + 3, v.texCoord[1]);
             }
             v.colour[0][3] = 200.0f * v.invW;
         }
@@ -318,6 +328,79 @@ BENCHMARK(BM_InterpolateSpan)
     ->Args({2, 2, 1})
     ->Args({1, 0, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// Coordinates equal to the one before (coordinate 1 is 0 at every vertex;
+// colours, coordinates): their quotients taken against worked out again
+// (`gx::UseEachCoordinateAvx2`, the way before). Every plane is compared
+// first; `ratio` is ours over the peer's processor time.
+void BM_RepeatedCoordinates(benchmark::State& state) {
+    if (!gx::UseAvx2()) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    const int colours = static_cast<int>(state.range(0));
+    const int coords = static_cast<int>(state.range(1));
+    const Scene scene = MakeScene(true, true);
+    const std::vector<Span> spans = SceneSpans(scene);
+    std::vector<gx::SpanVertices> vertices(scene.setups.size());
+    for (size_t n = 0; n < scene.setups.size(); ++n) {
+        gx::PrepareSpanVertices(scene.setups[n], coords, colours, vertices[n]);
+    }
+    auto interpolate = [&](const Span& span, const gx::SpanVertices& v, Output& out) {
+        const double* rows[3] = {span.weights[0], span.weights[1], span.weights[2]};
+        gx::InterpolateSpan(scene.setups[static_cast<size_t>(span.triangle)], v, rows, span.count,
+                            coords, colours, nullptr,
+                            gx::SpanPlanes{out.colour, out.coords, false, out.depth});
+    };
+    std::vector<Output> oursOut(spans.size()), theirsOut(spans.size());
+    for (std::vector<Output>* out : {&oursOut, &theirsOut}) {
+        std::memset(out->data(), 0, out->size() * sizeof(Output));
+    }
+    EverySpan(spans, vertices, oursOut, true, interpolate);
+    gx::UseEachCoordinateAvx2(true);
+    EverySpan(spans, vertices, theirsOut, true, interpolate);
+    gx::UseEachCoordinateAvx2(false);
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const size_t count = static_cast<size_t>(spans[k].count);
+        for (int g = 0; g < coords; ++g) {
+            for (int n = 0; n < 2; ++n) {
+                if (std::memcmp(oursOut[k].coords[g][n], theirsOut[k].coords[g][n],
+                                sizeof(float) * count) != 0) {
+                    state.SkipWithError("the two forms differ");
+                    return;
+                }
+            }
+        }
+    }
+    using Clock = ThreadClock;
+    Clock::duration oursTime{}, theirsTime{};
+    uint64_t pixels = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        EverySpan(spans, vertices, oursOut, false, interpolate);
+        const auto middle = Clock::now();
+        gx::UseEachCoordinateAvx2(true);
+        EverySpan(spans, vertices, theirsOut, false, interpolate);
+        gx::UseEachCoordinateAvx2(false);
+        theirsTime += Clock::now() - middle;
+        oursTime += middle - start;
+        benchmark::DoNotOptimize(oursOut.data());
+        benchmark::DoNotOptimize(theirsOut.data());
+        for (const Span& span : spans) {
+            pixels += static_cast<uint64_t>(span.count);
+        }
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(oursTime).count() /
+                              std::chrono::duration<double>(theirsTime).count();
+    state.SetItemsProcessed(static_cast<int64_t>(pixels));
+}
+// Two coordinates (the second the first) and three (the third its own),
+// without colours and with one.
+BENCHMARK(BM_RepeatedCoordinates)
+    ->Args({0, 2})
+    ->Args({0, 3})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMicrosecond);
 #endif
 
 // Small particles as the game's emitters draw them, in the anti-aliased
@@ -434,5 +517,81 @@ void BM_SmallAntiAliasedParticles(benchmark::State& state) {
     gx::SetRasterThreads(0);
 }
 BENCHMARK(BM_SmallAntiAliasedParticles)->Unit(benchmark::kMillisecond);
+
+#if defined(ENCORE_SPAN_BENCH_AVX2)
+// A one-stage TEV program passing the rasterised colour on (a flat-coloured
+// draw's; with `texture`, the texture's) over spans of 32 pixels: the
+// interleaved input rows against the combiners run over the span
+// (`gx::UseGeneralTevPasses`, the way before). The pixels are compared
+// first; `ratio` is ours over the peer's processor time.
+void BM_TevPassSpan(benchmark::State& state) {
+    const bool texture = state.range(0) != 0;
+    gx::GpuState gpu;
+    gx::ResetGpuState(gpu);
+    gpu.numTevStages = 1;
+    gx::TevStageConfig& stage = gpu.stages[0];
+    stage.colour.a = stage.colour.b = stage.colour.c = GX_CC_ZERO;
+    stage.colour.d = texture ? GX_CC_TEXC : GX_CC_RASC;
+    stage.alpha.a = stage.alpha.b = stage.alpha.c = GX_CA_ZERO;
+    stage.alpha.d = texture ? GX_CA_TEXA : GX_CA_RASA;
+    stage.colour.bias = stage.alpha.bias = 0;
+    stage.colour.scale = stage.alpha.scale = 0;
+    stage.colour.clamp = stage.alpha.clamp = true;
+    stage.colour.dest = stage.alpha.dest = 0;
+    static gx::TevProgram ours, theirs;
+    gx::CompileTev(gpu, ours);
+    gx::UseGeneralTevPasses(true);
+    gx::CompileTev(gpu, theirs);
+    gx::UseGeneralTevPasses(false);
+    if (!ours.passSpan || theirs.passSpan) {
+        state.SkipWithError("the program does not take the pass");
+        return;
+    }
+    constexpr int kSpans = 64;
+    static uint8_t rows[kSpans][4][gx::kSpan];
+    uint32_t seed = 3;
+    for (auto& span : rows) {
+        for (auto& row : span) {
+            for (uint8_t& v : row) {
+                seed = seed * 1664525u + 1013904223u;
+                v = static_cast<uint8_t>(seed >> 24);
+            }
+        }
+    }
+    static gx::TevSpanTable oursTable, theirsTable;
+    oursTable.program = theirsTable.program = nullptr;
+    static gx::Rgba oursOut[kSpans][gx::kSpan], theirsOut[kSpans][gx::kSpan];
+    auto run = [&](const gx::TevProgram& program, gx::TevSpanTable& table,
+                   gx::Rgba(*out)[gx::kSpan]) {
+        for (int k = 0; k < kSpans; ++k) {
+            gx::TevSpanInputs inputs;
+            (texture ? inputs.texture[0] : inputs.rasterised[0]) = rows[k];
+            gx::RunTevSpan(program, inputs, gx::kSpan, out[k], table);
+        }
+    };
+    run(ours, oursTable, oursOut);
+    run(theirs, theirsTable, theirsOut);
+    if (std::memcmp(oursOut, theirsOut, sizeof oursOut) != 0) {
+        state.SkipWithError("the two forms differ");
+        return;
+    }
+    using Clock = ThreadClock;
+    Clock::duration oursTime{}, theirsTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        run(ours, oursTable, oursOut);
+        const auto middle = Clock::now();
+        run(theirs, theirsTable, theirsOut);
+        theirsTime += Clock::now() - middle;
+        oursTime += middle - start;
+        benchmark::DoNotOptimize(oursOut);
+        benchmark::DoNotOptimize(theirsOut);
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(oursTime).count() /
+                              std::chrono::duration<double>(theirsTime).count();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSpans * gx::kSpan);
+}
+BENCHMARK(BM_TevPassSpan)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
