@@ -76,8 +76,19 @@ inline unsigned RepeatedCoords(const SpanVertices& v, int texCoords) {
     }
     unsigned repeats = 0;
     for (int g = 1; g < texCoords; ++g) {
-        if (v.sameQ[g] &&
-            std::memcmp(v.texCoord[g], v.texCoord[g - 1], 2 * sizeof v.texCoord[g][0]) == 0) {
+        if (!v.sameQ[g]) {
+            continue;
+        }
+        // s and t: three vertices' pairs each, twelve doubles compared as
+        // bits.
+        const auto* now = reinterpret_cast<const __m256i*>(v.texCoord[g]);
+        const auto* before = reinterpret_cast<const __m256i*>(v.texCoord[g - 1]);
+        __m256i equal = _mm256_set1_epi64x(-1);
+        for (int k = 0; k < 3; ++k) {
+            equal = _mm256_and_si256(equal, _mm256_cmpeq_epi64(_mm256_loadu_si256(now + k),
+                                                               _mm256_loadu_si256(before + k)));
+        }
+        if (_mm256_movemask_epi8(equal) == -1) {
             repeats |= 1u << g;
         }
     }
