@@ -126,6 +126,10 @@ void CompileTev(const GpuState& state, TevProgram& program);
 // combiners (TevProgram::passSpan off): the way before, for tests and
 // benchmarks.
 void UseGeneralTevPasses(bool general);
+// With `halves`, programs compiled after it run their AVX2 lerps as the
+// SSE2 ones do, from 16-bit halves, instead of one 32-bit multiply (the
+// way before, for tests and benchmarks; tev_avx2.cpp).
+void UseSixteenBitTevLerps(bool halves);
 Rgba RunTevProgram(const TevProgram& program, const TevInputs& inputs);
 
 // Runs the enabled stages and returns the final colour (0-255 each).

@@ -3,6 +3,7 @@
 // tev.cpp calls it only when the processor has AVX2 (UseAvx2).
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -26,7 +27,9 @@ namespace gx::tev_span {
 
 namespace {
 
-struct Avx2 {
+// The operations without a 32-bit multiply: the lerps from 16-bit halves,
+// as the SSE2 runs (the way before, gx::UseSixteenBitTevLerps).
+struct Avx2Halves {
     using Int = __m256i;
     static constexpr int kWidth = 8;
     // The table's rows are 16-byte aligned.
@@ -63,9 +66,19 @@ struct Avx2 {
     static Int Madd16(Int a, Int b) { return _mm256_madd_epi16(a, b); }
 };
 
+struct Avx2 : Avx2Halves {
+    static Int MulLo32(Int a, Int b) { return _mm256_mullo_epi32(a, b); }
+};
+
+std::atomic<bool> sixteenBitLerps{false};
+
 }  // namespace
 
 RunSpan ChooseSpanRunAvx2(bool colour, int shape, bool clampInputs, uint8_t scale) {
+    if (sixteenBitLerps.load(std::memory_order_relaxed)) {
+        return colour ? ChooseSpanRun<Avx2Halves, 0, 2>(shape, clampInputs, scale)
+                      : ChooseSpanRun<Avx2Halves, 3, 3>(shape, clampInputs, scale);
+    }
     return colour ? ChooseSpanRun<Avx2, 0, 2>(shape, clampInputs, scale)
                   : ChooseSpanRun<Avx2, 3, 3>(shape, clampInputs, scale);
 }
@@ -97,9 +110,13 @@ inline void LoadInputs(const uint8_t (*input)[kSpan], int p, __m256i* rows) {
 // 256, over 256, is 0-65535, so of the clamp to the combiner's range (low
 // 0 or below, high 65280 or above) only the top of a clamping one, `top`
 // (at most 65535), can change it.
-__attribute__((always_inline)) inline __m256i Product(__m256i b, __m256i c, __m256i top) {
+__attribute__((always_inline)) inline __m256i Product(__m256i b, __m256i c, __m256i top,
+                                                      bool halves) {
     __m256i w = _mm256_srai_epi32(c, 8);
     w = _mm256_add_epi32(w, _mm256_srai_epi32(w, 7));
+    if (!halves) {
+        return _mm256_min_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(b, w), 8), top);
+    }
     const __m256i productLow = _mm256_mullo_epi16(b, w);
     const __m256i productHigh = _mm256_mulhi_epu16(b, w);
     const __m256i lerp =
@@ -132,6 +149,7 @@ void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs,
         top[n][0] = _mm256_set1_epi32(std::min(stage.colour.high, kInputMax));
         top[n][1] = _mm256_set1_epi32(std::min(stage.alpha.high, kInputMax));
     }
+    const bool halves = sixteenBitLerps.load(std::memory_order_relaxed);
     const int groups = SpanGroups(count);
     for (int p = 0; p < groups; p += 8) {
         static const uint8_t kUnloaded[4][kSpan] = {};
@@ -163,10 +181,10 @@ void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs,
                 b = table[colour.c[2]];
                 a = table[alpha.c[3]];
             }
-            r = Product(table[colour.b[0]], r, top[n][0]);
-            g = Product(table[colour.b[1]], g, top[n][0]);
-            b = Product(table[colour.b[2]], b, top[n][0]);
-            a = Product(table[alpha.b[3]], a, top[n][1]);
+            r = Product(table[colour.b[0]], r, top[n][0], halves);
+            g = Product(table[colour.b[1]], g, top[n][0], halves);
+            b = Product(table[colour.b[2]], b, top[n][0], halves);
+            a = Product(table[alpha.b[3]], a, top[n][1], halves);
         }
         const __m256i prev[4] = {r, g, b, a};
         // PREV's integer parts clamped to 0-255, as RunTevSpan's.
@@ -199,6 +217,14 @@ void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int co
 
 }  // namespace gx::tev_span
 
+namespace gx {
+
+void UseSixteenBitTevLerps(bool halves) {
+    tev_span::sixteenBitLerps.store(halves, std::memory_order_relaxed);
+}
+
+}  // namespace gx
+
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
@@ -221,6 +247,13 @@ void RunProductChainAvx2(const TevProgram&, const TevSpanInputs&, int, Rgba*) {}
 
 void FixedRowsAvx2(const uint8_t (*)[kSpan], int32_t (*)[kSpan], int) {}
 
+
 }  // namespace gx::tev_span
+
+namespace gx {
+
+void UseSixteenBitTevLerps(bool) {}
+
+}  // namespace gx
 
 #endif

@@ -10,7 +10,7 @@
 // Set1, Zero, Add, Sub, And, Or, AndNot (~a & b), CmpLt, CmpGt, CmpEq, the shifts
 // Srai<n>, Slli<n>, Srli<n> (32-bit lanes), MulLo16, MulHiU16 and Madd16
 // (16-bit lanes); and where the instruction set has them, Max and Min
-// (32-bit lanes, signed).
+// (32-bit lanes, signed) and MulLo32 (the low 32 bits of a 32-bit product).
 
 #include <cstdint>
 
@@ -67,7 +67,16 @@ inline typename V::Int Combine(typename V::Int a, typename V::Int b, typename V:
     }
     w = V::Add(w, V::template Srai<7>(w));
     Int lerp;
-    if constexpr ((kShape & kZeroA) != 0) {
+    if constexpr (requires(Int x) { V::MulLo32(x, x); }) {
+        // One 32-bit multiply: a (256 - w) + b w = 256 a + (b - a) w, each
+        // term below 2^25 in magnitude, so exactly the sum the halves give.
+        if constexpr ((kShape & kZeroA) != 0) {
+            (void)a;
+            lerp = V::template Srai<8>(V::MulLo32(b, w));
+        } else {
+            lerp = V::template Srai<8>(V::Add(V::template Slli<8>(a), V::MulLo32(V::Sub(b, a), w)));
+        }
+    } else if constexpr ((kShape & kZeroA) != 0) {
         // b (below 2^16) times w (at most 256) from its low and high 16 bits.
         (void)a;
         const Int productLow = V::MulLo16(b, w);

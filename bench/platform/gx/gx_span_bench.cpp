@@ -14,6 +14,8 @@
 // quotients against working them out again (`gx::UseEachCoordinateAvx2`).
 // BM_TevPassSpan: a one-stage program passing an input on, its rows
 // interleaved against the combiners (`gx::UseGeneralTevPasses`).
+// BM_TevLerpSpan: the AVX2 lerps as one 32-bit multiply against 16-bit
+// halves (`gx::UseSixteenBitTevLerps`).
 
 #include <benchmark/benchmark.h>
 
@@ -592,6 +594,116 @@ void BM_TevPassSpan(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSpans * gx::kSpan);
 }
 BENCHMARK(BM_TevPassSpan)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// TEV programs over spans of 32 pixels with the AVX2 lerps as one 32-bit
+// multiply against their 16-bit halves (`gx::UseSixteenBitTevLerps`, the
+// way before): 0, three stages of lerps with a, products and a doubling
+// (combiner by combiner); 1, texture times colour times a konst colour (a
+// product chain, every stage in registers). The pixels are compared first;
+// `ratio` is ours over the peer's processor time.
+void BM_TevLerpSpan(benchmark::State& state) {
+    if (!gx::UseAvx2()) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    const bool chain = state.range(0) != 0;
+    gx::GpuState gpu;
+    gx::ResetGpuState(gpu);
+    auto set = [](gx::TevStageConfig::Combiner& k, uint8_t a, uint8_t b, uint8_t c, uint8_t d,
+                  uint8_t scale) {
+        k.a = a;
+        k.b = b;
+        k.c = c;
+        k.d = d;
+        k.bias = 0;
+        k.scale = scale;
+        k.subtract = false;
+        k.clamp = true;
+        k.dest = 0;
+    };
+    gx::TevStageConfig* stage = gpu.stages;
+    if (chain) {
+        gpu.numTevStages = 2;
+        set(stage[0].colour, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO, 0);
+        set(stage[0].alpha, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO, 0);
+        set(stage[1].colour, GX_CC_ZERO, GX_CC_KONST, GX_CC_CPREV, GX_CC_ZERO, 0);
+        set(stage[1].alpha, GX_CA_ZERO, GX_CA_KONST, GX_CA_APREV, GX_CA_ZERO, 0);
+    } else {
+        gpu.numTevStages = 3;
+        set(stage[0].colour, GX_CC_TEXC, GX_CC_C0, GX_CC_RASA, GX_CC_ZERO, 0);
+        set(stage[0].alpha, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO, 0);
+        set(stage[1].colour, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, 1);
+        set(stage[1].alpha, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO, 0);
+        set(stage[2].colour, GX_CC_CPREV, GX_CC_ONE, GX_CC_TEXA, GX_CC_ZERO, 0);
+        set(stage[2].alpha, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, 0);
+    }
+    gpu.tevRegister[1][0] = 200;
+    gpu.tevRegister[1][1] = 120;
+    gpu.tevRegister[1][2] = 40;
+    gpu.konst[0] = gx::Rgba{230, 180, 90, 200};
+    stage[1].konstColourSelect = 0x0C;
+    stage[1].konstAlphaSelect = 0x1C;
+    static gx::TevProgram ours, theirs;
+    gx::CompileTev(gpu, ours);
+    gx::UseSixteenBitTevLerps(true);
+    gx::CompileTev(gpu, theirs);
+    gx::UseSixteenBitTevLerps(false);
+    if ((ours.fusedSpan != nullptr) != chain) {
+        state.SkipWithError("the program does not take the path meant");
+        return;
+    }
+    constexpr int kSpans = 64;
+    static uint8_t rows[kSpans][4][4][gx::kSpan];  // span, texture 0-2 and colour
+    uint32_t seed = 9;
+    for (auto& span : rows) {
+        for (auto& input : span) {
+            for (auto& row : input) {
+                for (uint8_t& v : row) {
+                    seed = seed * 1664525u + 1013904223u;
+                    v = static_cast<uint8_t>(seed >> 24);
+                }
+            }
+        }
+    }
+    static gx::TevSpanTable oursTable, theirsTable;
+    oursTable.program = theirsTable.program = nullptr;
+    static gx::Rgba oursOut[kSpans][gx::kSpan], theirsOut[kSpans][gx::kSpan];
+    auto run = [&](const gx::TevProgram& program, gx::TevSpanTable& table,
+                   gx::Rgba(*out)[gx::kSpan], bool halves) {
+        gx::UseSixteenBitTevLerps(halves);
+        for (int k = 0; k < kSpans; ++k) {
+            gx::TevSpanInputs inputs;
+            for (int n = 0; n < program.stages; ++n) {
+                inputs.texture[n] = rows[k][n];
+                inputs.rasterised[n] = rows[k][3];
+            }
+            gx::RunTevSpan(program, inputs, gx::kSpan, out[k], table);
+        }
+        gx::UseSixteenBitTevLerps(false);
+    };
+    run(ours, oursTable, oursOut, false);
+    run(theirs, theirsTable, theirsOut, true);
+    if (std::memcmp(oursOut, theirsOut, sizeof oursOut) != 0) {
+        state.SkipWithError("the two forms differ");
+        return;
+    }
+    using Clock = ThreadClock;
+    Clock::duration oursTime{}, theirsTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        run(ours, oursTable, oursOut, false);
+        const auto middle = Clock::now();
+        run(theirs, theirsTable, theirsOut, true);
+        theirsTime += Clock::now() - middle;
+        oursTime += middle - start;
+        benchmark::DoNotOptimize(oursOut);
+        benchmark::DoNotOptimize(theirsOut);
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(oursTime).count() /
+                              std::chrono::duration<double>(theirsTime).count();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSpans * gx::kSpan);
+}
+BENCHMARK(BM_TevLerpSpan)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

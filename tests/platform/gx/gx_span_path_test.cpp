@@ -365,10 +365,14 @@ TEST(GxSpanPath, BaselineVectorsGiveTheReferencePathsBytes) {
 }
 
 // Programs of products only (up to three stages), which the span TEV runs
-// through every stage eight pixels at a time, and their SSE2 form.
+// through every stage eight pixels at a time (with one 32-bit multiply and
+// from 16-bit halves, the way before), and their SSE2 form.
 TEST(GxSpanPath, ProductChainsGiveTheReferencePathsBytes) {
     productScenes = true;
     ExpectReferenceBytes(301, 24, false);
+    gx::UseSixteenBitTevLerps(true);
+    ExpectReferenceBytes(301, 6, false);
+    gx::UseSixteenBitTevLerps(false);
     gx::UseBaselineVectors(true);
     ExpectReferenceBytes(301, 6, false);
     gx::UseBaselineVectors(false);

@@ -137,13 +137,18 @@ TEST(GxTevTest, CompiledProgramMatchesTheCombinerForEveryOperation) {
 // Programs without compares over a span give each pixel's bytes of the
 // pixel-at-a-time program: every argument, bias, scale and clamp, up to
 // eight stages writing any register (PREV most), registers in 0-255 and out
-// of it, stages sharing inputs, no texture.
+// of it, stages sharing inputs, no texture; the AVX2 lerps with one 32-bit
+// multiply and from 16-bit halves (the way before), and the SSE2 ones.
 TEST(GxTevTest, SpansWithoutComparesGiveThePixelAtATimeBytes) {
     std::mt19937 random(2024);
     auto below = [&random](uint32_t n) { return static_cast<uint8_t>(random() % n); };
-    for (const bool baseline : {false, true}) {
-        SCOPED_TRACE(baseline ? "baseline vectors" : "processor's vectors");
+    for (const int mode : {0, 1, 2}) {
+        const bool baseline = mode == 2;
+        SCOPED_TRACE(baseline    ? "baseline vectors"
+                     : mode == 1 ? "processor's vectors, 16-bit lerps"
+                                 : "processor's vectors");
         gx::UseBaselineVectors(baseline);
+        gx::UseSixteenBitTevLerps(mode == 1);
         static gx::TevSpanTable table;
         for (int program = 0; program < 1500; ++program) {
             SCOPED_TRACE(program);
@@ -213,6 +218,7 @@ TEST(GxTevTest, SpansWithoutComparesGiveThePixelAtATimeBytes) {
         }
     }
     gx::UseBaselineVectors(false);
+    gx::UseSixteenBitTevLerps(false);
 }
 
 // A register written past its range (no clamp, a bias, doubled or
