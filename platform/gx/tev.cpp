@@ -381,9 +381,10 @@ void CompileAlpha(const TevStageConfig::Combiner& op, TevProgram::Combiner& out)
 }  // namespace
 
 namespace {
-void FixedRows(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count);
+void FixedRows(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count, unsigned mask);
 
 std::atomic<bool> generalTevPasses{false};
+std::atomic<bool> everyTevInputRow{false};
 
 uint8_t FinalByte(int32_t v) {
     return static_cast<uint8_t>(std::clamp(v >> 8, 0, 255));
@@ -469,6 +470,10 @@ void UseGeneralTevPasses(bool general) {
     generalTevPasses.store(general, std::memory_order_relaxed);
 }
 
+void UseEveryTevInputRow(bool every) {
+    everyTevInputRow.store(every, std::memory_order_relaxed);
+}
+
 void CompileTev(const GpuState& s, TevProgram& program) {
     for (int r = 0; r < 4; ++r) {
         for (int i = 0; i < 4; ++i) {
@@ -550,6 +555,32 @@ void CompileTev(const GpuState& s, TevProgram& program) {
             }
         }
     };
+    // The input and konst components each stage's span runs read: what
+    // readCombiner reads, and every index of a compare (its runs read the
+    // other components' a and b).
+    for (int n = 0; n < program.stages; ++n) {
+        TevProgram::Stage& stage = program.stage[n];
+        unsigned rows[TevProgram::kSlots] = {};
+        auto mark = [&rows](uint8_t row) { rows[row / 4] |= 1u << (row % 4); };
+        for (const TevProgram::Combiner* k : {&stage.colour, &stage.alpha}) {
+            const int first = k == &stage.colour ? 0 : 3;
+            const int last = k == &stage.colour ? 2 : 3;
+            for (int i = k->compare ? 0 : first; i <= (k->compare ? 3 : last); ++i) {
+                if (k->compare || !kShapes || (k->shape & tev_span::kZeroA) == 0) {
+                    mark(k->a[i]);
+                }
+                mark(k->b[i]);
+                mark(k->c[i]);
+                if (k->compare || !kShapes || (k->shape & tev_span::kZeroDAndBias) == 0) {
+                    mark(k->d[i]);
+                }
+            }
+        }
+        const bool every = everyTevInputRow.load(std::memory_order_relaxed);
+        stage.textureRows = static_cast<uint8_t>(every ? 0xF : rows[TevProgram::kTex]);
+        stage.rasterisedRows = static_cast<uint8_t>(every ? 0xF : rows[TevProgram::kRas]);
+        stage.konstRows = static_cast<uint8_t>(every ? 0xF : rows[TevProgram::kKonst]);
+    }
     for (int n = 0; n < program.stages; ++n) {
         const TevProgram::Stage& stage = program.stage[n];
         readCombiner(stage.colour, 0, 2);
@@ -721,30 +752,41 @@ inline void FillRow(int32_t* row, int32_t value, int count) {
 }
 
 // TevProgram::fixedRows without AVX2.
-void FixedRows(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count) {
+void FixedRows(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count, unsigned mask) {
     for (int c = 0; c < 4; ++c) {
+        if ((mask & (1u << c)) == 0) {
+            continue;
+        }
         for (int p = 0; p < count; p += 8) {
             FixedRow(input[c] + p, rows[c] + p);
         }
     }
 }
 
-// The first `count` entries (a multiple of eight) of the rows of a texture
-// or rasterised input (zero for none), converted only when the stage reads
-// another input than the last one loaded.
-inline void LoadInputRows(const TevProgram& p, const uint8_t (*input)[kSpan],
-                          const uint8_t (*&last)[kSpan], int32_t (*rows)[kSpan], int count) {
-    if (input == last) {
+// The first `count` entries (a multiple of eight) of the rows in `mask` of
+// a texture or rasterised input (zero for none): those the last input
+// loaded (`last`, its rows `loaded`) does not already hold.
+inline void LoadInputRows(const TevProgram& p, const uint8_t (*input)[kSpan], unsigned mask,
+                          const uint8_t (*&last)[kSpan], unsigned& loaded, int32_t (*rows)[kSpan],
+                          int count) {
+    if (input != last) {
+        last = input;
+        loaded = 0;
+    }
+    const unsigned missing = mask & ~loaded;
+    if (missing == 0) {
         return;
     }
     if (input != nullptr) {
-        p.fixedRows(input, rows, count);
+        p.fixedRows(input, rows, count, missing);
     } else {
         for (int c = 0; c < 4; ++c) {
-            FillRow(rows[c], 0, count);
+            if ((missing & (1u << c)) != 0) {
+                FillRow(rows[c], 0, count);
+            }
         }
     }
-    last = input;
+    loaded |= missing;
 }
 
 }  // namespace
@@ -782,20 +824,23 @@ void RunTevSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rgb
         const int row = p.spanRows[i];
         FillRow(table[row], p.initial[row], groups);
     }
-    // The texture and rasterised rows are converted when a stage reads other
-    // inputs than the last (none is zero), the first stage always.
+    // The texture and rasterised rows a stage reads are converted when the
+    // last input loaded does not hold them (none is zero).
     static const uint8_t kUnloaded[4][kSpan] = {};
     const uint8_t(*lastTexture)[kSpan] = kUnloaded;
     const uint8_t(*lastRasterised)[kSpan] = kUnloaded;
+    unsigned textureLoaded = 0, rasterisedLoaded = 0;
     for (int n = 0; n < p.stages; ++n) {
         const TevProgram::Stage& stage = p.stage[n];
-        const uint8_t(*t)[kSpan] = inputs.texture[n];
-        const uint8_t(*r)[kSpan] = inputs.rasterised[n];
-        LoadInputRows(p, t, lastTexture, table + TevProgram::kTex * 4, groups);
-        LoadInputRows(p, r, lastRasterised, table + TevProgram::kRas * 4, groups);
+        LoadInputRows(p, inputs.texture[n], stage.textureRows, lastTexture, textureLoaded,
+                      table + TevProgram::kTex * 4, groups);
+        LoadInputRows(p, inputs.rasterised[n], stage.rasterisedRows, lastRasterised,
+                      rasterisedLoaded, table + TevProgram::kRas * 4, groups);
         if (stage.readsKonst && !p.konstConstant) {
             for (int c = 0; c < 4; ++c) {
-                FillRow(table[TevProgram::kKonst * 4 + c], stage.konst[c], groups);
+                if ((stage.konstRows & (1u << c)) != 0) {
+                    FillRow(table[TevProgram::kKonst * 4 + c], stage.konst[c], groups);
+                }
             }
         }
         // Each combiner writes its register in place: component i of the

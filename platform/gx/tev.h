@@ -56,6 +56,9 @@ struct TevProgram {
         Combiner colour, alpha;
         int32_t konst[4];
         bool readsKonst = false;
+        // The components of the texture, rasterised and konst rows the
+        // stage's span runs read (bit c for component c).
+        uint8_t textureRows = 0xF, rasterisedRows = 0xF, konstRows = 0xF;
     };
     int stages = 1;
     Stage stage[16];
@@ -76,10 +79,11 @@ struct TevProgram {
     // then they are constant rows too, set once.
     bool konstConstant = false;
     bool anyCompare = false;  // a stage uses the compare operations
-    // Converts the first `count` (a multiple of eight) bytes of four input
-    // rows to rows of the table (x.8 fixed point), chosen with the
-    // combiners' versions.
-    void (*fixedRows)(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count) = nullptr;
+    // Converts the first `count` (a multiple of eight) bytes of the input
+    // rows in `mask` (bit c for row c) to rows of the table (x.8 fixed
+    // point), chosen with the combiners' versions.
+    void (*fixedRows)(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count,
+                      unsigned mask) = nullptr;
     // The whole span eight pixels at a time, every stage in registers, for
     // programs whose combiners all multiply b by c (a, d and bias zero, no
     // compare); null for the others, which go combiner by combiner.
@@ -130,6 +134,10 @@ void UseGeneralTevPasses(bool general);
 // SSE2 ones do, from 16-bit halves, instead of one 32-bit multiply (the
 // way before, for tests and benchmarks; tev_avx2.cpp).
 void UseSixteenBitTevLerps(bool halves);
+// With `every`, programs compiled after it convert all four components of
+// a stage's texture and rasterised inputs (and set all four konst rows)
+// each span, not only those its combiners read (the way before).
+void UseEveryTevInputRow(bool every);
 Rgba RunTevProgram(const TevProgram& program, const TevInputs& inputs);
 
 // Runs the enabled stages and returns the final colour (0-255 each).

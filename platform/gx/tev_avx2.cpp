@@ -205,8 +205,12 @@ void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs,
     }
 }
 
-void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count) {
+void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count,
+                   unsigned mask) {
     for (int c = 0; c < 4; ++c) {
+        if ((mask & (1u << c)) == 0) {
+            continue;
+        }
         for (int p = 0; p < count; p += 8) {
             const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(input[c] + p));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows[c] + p),
@@ -245,8 +249,7 @@ RunSpan ChooseCompareRunAvx2(bool, uint32_t) {
 
 void RunProductChainAvx2(const TevProgram&, const TevSpanInputs&, int, Rgba*) {}
 
-void FixedRowsAvx2(const uint8_t (*)[kSpan], int32_t (*)[kSpan], int) {}
-
+void FixedRowsAvx2(const uint8_t (*)[kSpan], int32_t (*)[kSpan], int, unsigned) {}
 
 }  // namespace gx::tev_span
 

@@ -232,6 +232,6 @@ RunSpan ChooseCompareRunAvx2(bool colour, uint32_t mode);
 void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
                          Rgba* out);
 // TevProgram::fixedRows in AVX2 (tev_avx2.cpp; processors with AVX2 only).
-void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count);
+void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count, unsigned mask);
 
 }  // namespace gx::tev_span

@@ -15,7 +15,9 @@
 // BM_TevPassSpan: a one-stage program passing an input on, its rows
 // interleaved against the combiners (`gx::UseGeneralTevPasses`).
 // BM_TevLerpSpan: the AVX2 lerps as one 32-bit multiply against 16-bit
-// halves (`gx::UseSixteenBitTevLerps`).
+// halves (`gx::UseSixteenBitTevLerps`). BM_TevInputRows: a stage's input
+// components converted as its combiners read them, against all four
+// (`gx::UseEveryTevInputRow`).
 
 #include <benchmark/benchmark.h>
 
@@ -595,18 +597,17 @@ void BM_TevPassSpan(benchmark::State& state) {
 }
 BENCHMARK(BM_TevPassSpan)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// TEV programs over spans of 32 pixels with the AVX2 lerps as one 32-bit
-// multiply against their 16-bit halves (`gx::UseSixteenBitTevLerps`, the
-// way before): 0, three stages of lerps with a, products and a doubling
-// (combiner by combiner); 1, texture times colour times a konst colour (a
-// product chain, every stage in registers). The pixels are compared first;
-// `ratio` is ours over the peer's processor time.
-void BM_TevLerpSpan(benchmark::State& state) {
+// A TEV program over spans of 32 pixels compiled as it is and, as the
+// peer, with `peer(true)` (a way before): with `chain`, texture times
+// colour times a konst colour (a product chain, every stage in registers);
+// without, three stages of lerps with a, products and a doubling
+// (combiner by combiner). The pixels are compared first; `ratio` is ours
+// over the peer's processor time.
+void TevSpanAgainstPeer(benchmark::State& state, bool chain, void (*peer)(bool)) {
     if (!gx::UseAvx2()) {
         state.SkipWithError("no AVX2");
         return;
     }
-    const bool chain = state.range(0) != 0;
     gx::GpuState gpu;
     gx::ResetGpuState(gpu);
     auto set = [](gx::TevStageConfig::Combiner& k, uint8_t a, uint8_t b, uint8_t c, uint8_t d,
@@ -645,9 +646,9 @@ void BM_TevLerpSpan(benchmark::State& state) {
     stage[1].konstAlphaSelect = 0x1C;
     static gx::TevProgram ours, theirs;
     gx::CompileTev(gpu, ours);
-    gx::UseSixteenBitTevLerps(true);
+    peer(true);
     gx::CompileTev(gpu, theirs);
-    gx::UseSixteenBitTevLerps(false);
+    peer(false);
     if ((ours.fusedSpan != nullptr) != chain) {
         state.SkipWithError("the program does not take the path meant");
         return;
@@ -679,7 +680,7 @@ void BM_TevLerpSpan(benchmark::State& state) {
             }
             gx::RunTevSpan(program, inputs, gx::kSpan, out[k], table);
         }
-        gx::UseSixteenBitTevLerps(false);
+        peer(false);
     };
     run(ours, oursTable, oursOut, false);
     run(theirs, theirsTable, theirsOut, true);
@@ -703,7 +704,21 @@ void BM_TevLerpSpan(benchmark::State& state) {
                               std::chrono::duration<double>(theirsTime).count();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSpans * gx::kSpan);
 }
+
+// The AVX2 lerps as one 32-bit multiply against their 16-bit halves
+// (`gx::UseSixteenBitTevLerps`): 0 the lerps, 1 the product chain.
+void BM_TevLerpSpan(benchmark::State& state) {
+    TevSpanAgainstPeer(state, state.range(0) != 0, gx::UseSixteenBitTevLerps);
+}
 BENCHMARK(BM_TevLerpSpan)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The three stages of lerps above converting only the input components
+// their combiners read (the colour's alpha alone) against all four
+// (`gx::UseEveryTevInputRow`, the way before).
+void BM_TevInputRows(benchmark::State& state) {
+    TevSpanAgainstPeer(state, false, gx::UseEveryTevInputRow);
+}
+BENCHMARK(BM_TevInputRows)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace
