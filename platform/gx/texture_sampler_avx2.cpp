@@ -566,6 +566,71 @@ bool SampleLevelsWordsAvx2(const DecodedSampler& sampler, const float* s, const 
     return SampleLevels<true>(sampler, s, t, level, next, weights, linear, out, first);
 }
 
+SpanReach ReachOfSpanAvx2(const float* s, const float* t, int count, float width, float height,
+                          bool linear) {
+    // The least and greatest of each axis' coordinates, not finite counting
+    // as 0; lanes past `count` are neither loaded nor counted (they take
+    // the first point's value). The sign of a zero may differ from the
+    // point-by-point search's, which changes no texel below.
+    const Ints lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const Floats firstS = _mm256_set1_ps(s[0] - s[0] == 0.0f ? s[0] : 0.0f);
+    const Floats firstT = _mm256_set1_ps(t[0] - t[0] == 0.0f ? t[0] : 0.0f);
+    Floats lowS = firstS, highS = firstS, lowT = firstT, highT = firstT;
+    for (int i = 0; i < count; i += 8) {
+        const Ints inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+        const Floats mask = _mm256_castsi256_ps(inside);
+        const Floats sv =
+            _mm256_blendv_ps(firstS, FiniteOrZero(_mm256_maskload_ps(s + i, inside)), mask);
+        const Floats tv =
+            _mm256_blendv_ps(firstT, FiniteOrZero(_mm256_maskload_ps(t + i, inside)), mask);
+        lowS = _mm256_min_ps(lowS, sv);
+        highS = _mm256_max_ps(highS, sv);
+        lowT = _mm256_min_ps(lowT, tv);
+        highT = _mm256_max_ps(highT, tv);
+    }
+    // Lanes 0-3 of the four: least and greatest across, least and greatest
+    // down, each the same in every lane of its vector after the folds.
+    auto fold = [](Floats v, bool least) {
+        const Floats swapped = _mm256_permute2f128_ps(v, v, 1);
+        v = least ? _mm256_min_ps(v, swapped) : _mm256_max_ps(v, swapped);
+        Floats p = _mm256_permute_ps(v, _MM_SHUFFLE(1, 0, 3, 2));
+        v = least ? _mm256_min_ps(v, p) : _mm256_max_ps(v, p);
+        p = _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1));
+        return _mm256_castps256_ps128(least ? _mm256_min_ps(v, p) : _mm256_max_ps(v, p));
+    };
+    const __m128 across = _mm_unpacklo_ps(fold(lowS, true), fold(highS, false));
+    const __m128 down = _mm_unpacklo_ps(fold(lowT, true), fold(highT, false));
+    const __m128 bounds = _mm_movelh_ps(across, down);
+    const __m128 sizes = _mm_setr_ps(width, width, height, height);
+    // The filter's own steps on the four bounds: the texel coordinate (less
+    // half a texel for the bilinear filter), kept finite and within ±1e6,
+    // its floor, and the next texel where its weight is not zero.
+    const __m128 product = _mm_mul_ps(bounds, sizes);
+    SpanReach reach;
+    reach.known =
+        _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(product, product), _mm_setzero_ps())) == 0xF;
+    __m128 u = linear ? _mm_sub_ps(product, _mm_set1_ps(0.5f)) : product;
+    u = _mm_and_ps(u, _mm_cmpeq_ps(_mm_sub_ps(u, u), _mm_setzero_ps()));
+    u = _mm_min_ps(_mm_max_ps(u, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f));
+    const __m128 floored = _mm_floor_ps(u);
+    __m128i first = _mm_cvttps_epi32(floored);
+    if (linear) {
+        const __m128i weight =
+            _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, floored), _mm_set1_ps(256.0f)));
+        // Plus one where the weight is not zero, in the greatest points' lanes.
+        const __m128i next = _mm_andnot_si128(_mm_cmpeq_epi32(weight, _mm_setzero_si128()),
+                                              _mm_setr_epi32(0, 1, 0, 1));
+        first = _mm_add_epi32(first, next);
+    }
+    alignas(16) int32_t texels[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(texels), first);
+    reach.lowS = texels[0];
+    reach.highS = texels[1];
+    reach.lowT = texels[2];
+    reach.highT = texels[3];
+    return reach;
+}
+
 }  // namespace gx
 
 #if defined(__clang__)
