@@ -886,6 +886,10 @@ void UseFormerSpanSampling(bool former) {
     formerSpanSampling.store(former, std::memory_order_relaxed);
 }
 
+bool FormerSpanSampling() {
+    return formerSpanSampling.load(std::memory_order_relaxed);
+}
+
 SpanReach ReachOfSpan(const float* s, const float* t, int count, float width, float height,
                       bool linear) {
 #if defined(__x86_64__) && defined(__GNUC__)

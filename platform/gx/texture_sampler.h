@@ -79,9 +79,10 @@ struct SpanReach {
 SpanReach ReachOfSpan(const float* s, const float* t, int count, float width, float height,
                       bool linear);
 // The span samplers as they were before: ReachOfSpan one axis at a time
-// with the last steps point by point, and a mipmapped span's points left
-// to the four-point sampler from its first eight whose points do not share
-// their levels (for the tests and the benchmarks that compare the two).
+// with the last steps point by point, a mipmapped span's points left to
+// the four-point sampler from its first eight whose points do not share
+// their levels, and the AVX2 samplers picking out consecutive columns'
+// texels by lane (for the tests and the benchmarks that compare the two).
 void UseFormerSpanSampling(bool former);
 // SampleTexture's result at level of detail 0 for each of `count` points,
 // into planes by component: out[component][point]. The points come in

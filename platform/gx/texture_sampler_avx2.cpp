@@ -147,14 +147,18 @@ inline bool Consecutive(Ints v) {
 struct ColumnWindow {
     int32_t first = 0;
     int width = 0;  // 8 or 16; 0 when the columns are too far apart
+    // Lane i reads column first + i: the texels need no picking out.
+    bool inOrder = false;
 };
 
 // The window of columns x, when every point reads one column after the
-// last and the eight stay inside the decoded row.
+// last and the eight stay inside the decoded row (`inOrder`: marked in
+// order, so the texels are loaded as they lie).
+template <bool inOrder>
 inline ColumnWindow ConsecutiveWindow(const LevelView& level, Ints x) {
     const int32_t first = _mm256_cvtsi256_si32(x);
     if (Consecutive(x) && first + 8 <= static_cast<int32_t>(level.row)) {
-        return ColumnWindow{first, 8};
+        return ColumnWindow{first, 8, inOrder};
     }
     return ColumnWindow{};
 }
@@ -172,6 +176,9 @@ inline ColumnWindow WindowOf(const LevelView& level, int32_t least, int32_t grea
 // The texels at columns x (within `window`) of row y.
 inline Ints FetchRow(const LevelView& level, const ColumnWindow& window, int32_t y, Ints x) {
     const Rgba* from = level.texels + static_cast<size_t>(y) * level.row + window.first;
+    if (window.inOrder) {
+        return _mm256_loadu_si256(reinterpret_cast<const Ints*>(from));
+    }
     const Ints lane = _mm256_sub_epi32(x, _mm256_set1_epi32(window.first));
     const Ints low =
         _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const Ints*>(from)), lane);
@@ -244,8 +251,10 @@ struct Quad {
 
 // With `rows` the texels of points close together on a row are loaded
 // along it (FetchRow); without, every texel is gathered. `former`: the
-// former floors and wraps (SafeFloor, selects), the same texels.
-template <bool rows, bool former>
+// former floors and wraps (SafeFloor, selects), the same texels. `inOrder`:
+// the texels of consecutive columns loaded as they lie, not picked out by
+// lane (the same texels).
+template <bool rows, bool former, bool inOrder>
 SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, Floats s8,
                                 Floats t8) {
     const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
@@ -280,7 +289,7 @@ SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, F
             window = WindowOf(level, LeastLane(_mm256_min_epi32(xa, xb)),
                               GreatestLane(_mm256_max_epi32(xa, xb)));
         } else {
-            window = ConsecutiveWindow(level, xa);
+            window = ConsecutiveWindow<inOrder>(level, xa);
             if (window.width == 0) {
                 window = WindowOf(level, LeastLane(xa), GreatestLane(xa));
             }
@@ -303,7 +312,7 @@ SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, F
 }
 
 // The texel under each of eight points.
-template <bool rows, bool former>
+template <bool rows, bool former, bool inOrder>
 SAMPLER_INLINE Ints FetchNearest(const TextureMap& map, const LevelView& level, Floats s8,
                                  Floats t8) {
     const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
@@ -314,7 +323,7 @@ SAMPLER_INLINE Ints FetchNearest(const TextureMap& map, const LevelView& level, 
         WrapEight<former>(NearestAxis<former>(_mm256_mul_ps(t8, height)), level.height, map.wrapT);
     ColumnWindow window;
     if (rows && Uniform(y)) {
-        window = ConsecutiveWindow(level, x);
+        window = ConsecutiveWindow<inOrder>(level, x);
         if (window.width == 0) {
             window = WindowOf(level, LeastLane(x), GreatestLane(x));
         }
@@ -349,12 +358,12 @@ SAMPLER_INLINE void FilterEightWords(const TextureMap& map, const LevelView& lev
                                      Floats s8, Floats t8, Ints half[2]) {
     const Ints zero = _mm256_setzero_si256();
     if (!linear) {
-        const Ints texels = FetchNearest<rows, true>(map, level, s8, t8);
+        const Ints texels = FetchNearest<rows, true, false>(map, level, s8, t8);
         half[0] = _mm256_unpacklo_epi8(texels, zero);
         half[1] = _mm256_unpackhi_epi8(texels, zero);
         return;
     }
-    const Quad q = FetchLinear<rows, true>(map, level, s8, t8);
+    const Quad q = FetchLinear<rows, true, false>(map, level, s8, t8);
     for (int h = 0; h < 2; ++h) {
         auto words = [&](Ints x) {
             return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
@@ -420,13 +429,13 @@ SAMPLER_INLINE Words LerpScaled(const Words& a, const Words& b, Ints scaledWeigh
 
 // Eight points filtered on one level (bilinear or nearest), their texels
 // in order (the SSE2 version's results).
-template <bool rows>
+template <bool rows, bool inOrder>
 SAMPLER_INLINE Ints FilterEight(const TextureMap& map, const LevelView& level, bool linear,
                                 Floats s8, Floats t8) {
     if (!linear) {
-        return FetchNearest<rows, false>(map, level, s8, t8);
+        return FetchNearest<rows, false, inOrder>(map, level, s8, t8);
     }
-    const Quad q = FetchLinear<rows, false>(map, level, s8, t8);
+    const Quad q = FetchLinear<rows, false, inOrder>(map, level, s8, t8);
     if (!q.alongX && !q.alongY) {
         return q.topLeft;
     }
@@ -465,8 +474,9 @@ LevelView Level(const DecodedSampler& sampler, uint32_t n) {
                      sampler.levelHeight[n]};
 }
 
-// `words`: the former filter (FilterEightWords, ToPlanesEight).
-template <bool rows, bool words>
+// `words`: the former filter (FilterEightWords, ToPlanesEight); `inOrder`:
+// consecutive columns loaded as they lie (FetchLinear).
+template <bool rows, bool words, bool inOrder>
 bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                     uint8_t (*out)[kSpan]) {
     const TextureMap& map = *sampler.map;
@@ -483,13 +493,13 @@ bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* 
             FilterEightWords<rows>(map, base, linear, s8, t8, half);
             ToPlanesEight(half, out, first);
         } else {
-            PlanesOfEight(FilterEight<rows>(map, base, linear, s8, t8), out, first);
+            PlanesOfEight(FilterEight<rows, inOrder>(map, base, linear, s8, t8), out, first);
         }
     }
     return true;
 }
 
-template <bool words>
+template <bool words, bool inOrder>
 bool SampleLevels(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
                   int32_t next, const int32_t* weights, bool linear, uint8_t (*out)[kSpan],
                   int first) {
@@ -518,12 +528,12 @@ bool SampleLevels(const DecodedSampler& sampler, const float* s, const float* t,
         }
         ToPlanesEight(a, out, first);
     } else {
-        Ints texels = FilterEight<true>(map, one, linear, s8, t8);
+        Ints texels = FilterEight<true, inOrder>(map, one, linear, s8, t8);
         if (next >= 0) {
             // The levels' blend takes weights up to 256 (a lerp by two
             // multiplies) in the same words.
             const Words a = Split(texels);
-            const Words b = Split(FilterEight<true>(
+            const Words b = Split(FilterEight<true, inOrder>(
                 map, Level(sampler, static_cast<uint32_t>(next)), linear, s8, t8));
             const Ints w = _mm256_loadu_si256(reinterpret_cast<const Ints*>(weights));
             const Ints spread = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
@@ -541,29 +551,35 @@ bool SampleLevels(const DecodedSampler& sampler, const float* s, const float* t,
 
 bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                        uint8_t (*out)[kSpan]) {
-    return SampleBaseAvx2<true, false>(sampler, s, t, count, out);
+    if (FormerSpanSampling()) {
+        return SampleBaseAvx2<true, false, false>(sampler, s, t, count, out);
+    }
+    return SampleBaseAvx2<true, false, true>(sampler, s, t, count, out);
 }
 
 bool SampleDecodedGatheredAvx2(const DecodedSampler& sampler, const float* s, const float* t,
                                int count, uint8_t (*out)[kSpan]) {
-    return SampleBaseAvx2<false, false>(sampler, s, t, count, out);
+    return SampleBaseAvx2<false, false, false>(sampler, s, t, count, out);
 }
 
 bool SampleDecodedWordsAvx2(const DecodedSampler& sampler, const float* s, const float* t,
                             int count, uint8_t (*out)[kSpan]) {
-    return SampleBaseAvx2<true, true>(sampler, s, t, count, out);
+    return SampleBaseAvx2<true, true, false>(sampler, s, t, count, out);
 }
 
 bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
                       int32_t next, const int32_t* weights, bool linear, uint8_t (*out)[kSpan],
                       int first) {
-    return SampleLevels<false>(sampler, s, t, level, next, weights, linear, out, first);
+    if (FormerSpanSampling()) {
+        return SampleLevels<false, false>(sampler, s, t, level, next, weights, linear, out, first);
+    }
+    return SampleLevels<false, true>(sampler, s, t, level, next, weights, linear, out, first);
 }
 
 bool SampleLevelsWordsAvx2(const DecodedSampler& sampler, const float* s, const float* t,
                            uint32_t level, int32_t next, const int32_t* weights, bool linear,
                            uint8_t (*out)[kSpan], int first) {
-    return SampleLevels<true>(sampler, s, t, level, next, weights, linear, out, first);
+    return SampleLevels<true, false>(sampler, s, t, level, next, weights, linear, out, first);
 }
 
 SpanReach ReachOfSpanAvx2(const float* s, const float* t, int count, float width, float height,

@@ -17,6 +17,10 @@ bool SampleLevelsWordsAvx2(const DecodedSampler& sampler, const float* s, const 
                            uint32_t level, int32_t next, const int32_t* weights, bool linear,
                            uint8_t (*out)[kSpan], int first);
 
+// UseFormerSpanSampling's choice: the AVX2 samplers then pick consecutive
+// columns' texels out by lane.
+bool FormerSpanSampling();
+
 // ReachOfSpan eight points at a time, the last steps of both axes' bounds
 // in one vector: the same ranges. Reads no point past `count`.
 SpanReach ReachOfSpanAvx2(const float* s, const float* t, int count, float width, float height,

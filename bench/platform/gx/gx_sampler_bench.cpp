@@ -405,6 +405,26 @@ void BM_LevelCrossingSpans(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelCrossingSpans)->Unit(benchmark::kMillisecond);
 
+// Eights of points on consecutive columns of a row loaded as they lie
+// (`SampleDecodedAvx2`), against their texels picked out by lane (the
+// peer, `UseFormerSpanSampling`), over the span cases above.
+bool SampleWithColumnsInOrder(const gx::DecodedSampler& sampler, const float* s, const float* t,
+                              int count, uint8_t (*out)[gx::kSpan]) {
+    gx::UseFormerSpanSampling(false);
+    return gx::SampleDecodedAvx2(sampler, s, t, count, out);
+}
+bool SampleWithPickedColumns(const gx::DecodedSampler& sampler, const float* s, const float* t,
+                             int count, uint8_t (*out)[gx::kSpan]) {
+    gx::UseFormerSpanSampling(true);
+    return gx::SampleDecodedAvx2(sampler, s, t, count, out);
+}
+void BM_ColumnsInOrder(benchmark::State& state) {
+    SpanPasses(state, kSpanCases[state.range(0)], SampleWithColumnsInOrder,
+               SampleWithPickedColumns);
+    gx::UseFormerSpanSampling(false);
+}
+BENCHMARK(BM_ColumnsInOrder)->ArgName("map")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 void BM_DecodeTiles(benchmark::State& state) {
     const bool whole = state.range(1) != 0;
     std::vector<uint8_t> bytes = MakeImage();
