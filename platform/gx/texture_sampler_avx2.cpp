@@ -592,17 +592,23 @@ SpanReach ReachOfSpanAvx2(const float* s, const float* t, int count, float width
     const Floats firstS = _mm256_set1_ps(s[0] - s[0] == 0.0f ? s[0] : 0.0f);
     const Floats firstT = _mm256_set1_ps(t[0] - t[0] == 0.0f ? t[0] : 0.0f);
     Floats lowS = firstS, highS = firstS, lowT = firstT, highT = firstT;
-    for (int i = 0; i < count; i += 8) {
-        const Ints inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
-        const Floats mask = _mm256_castsi256_ps(inside);
-        const Floats sv =
-            _mm256_blendv_ps(firstS, FiniteOrZero(_mm256_maskload_ps(s + i, inside)), mask);
-        const Floats tv =
-            _mm256_blendv_ps(firstT, FiniteOrZero(_mm256_maskload_ps(t + i, inside)), mask);
+    auto add = [&](Floats sv, Floats tv) {
         lowS = _mm256_min_ps(lowS, sv);
         highS = _mm256_max_ps(highS, sv);
         lowT = _mm256_min_ps(lowT, tv);
         highT = _mm256_max_ps(highT, tv);
+    };
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        add(FiniteOrZero(_mm256_loadu_ps(s + i)), FiniteOrZero(_mm256_loadu_ps(t + i)));
+    }
+    if (i < count) {
+        // The last few by a masked load (which takes the points from the
+        // stores just made more slowly than a plain load does).
+        const Ints inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+        const Floats mask = _mm256_castsi256_ps(inside);
+        add(_mm256_blendv_ps(firstS, FiniteOrZero(_mm256_maskload_ps(s + i, inside)), mask),
+            _mm256_blendv_ps(firstT, FiniteOrZero(_mm256_maskload_ps(t + i, inside)), mask));
     }
     // Lanes 0-3 of the four: least and greatest across, least and greatest
     // down, each the same in every lane of its vector after the folds.
