@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gx/texture_sampler_avx2.h"
 #include "gx/vector_level.h"
 
 #if defined(__SSE2__)
@@ -760,6 +761,7 @@ bool SampleChosenFour(const DecodedSampler& sampler, const float* s, const float
 namespace {
 
 std::atomic<bool> wideFootprints{false};
+std::atomic<bool> formerSpanSampling{false};
 
 // The texels the filter reads along one axis for the points' coordinates
 // v[i], i < count, on a level `size` texels long, before wrapping: from
@@ -880,6 +882,32 @@ void UseWideSpanFootprints(bool wide) {
     wideFootprints.store(wide, std::memory_order_relaxed);
 }
 
+void UseFormerSpanSampling(bool former) {
+    formerSpanSampling.store(former, std::memory_order_relaxed);
+}
+
+bool FormerSpanSampling() {
+    return formerSpanSampling.load(std::memory_order_relaxed);
+}
+
+SpanReach ReachOfSpan(const float* s, const float* t, int count, float width, float height,
+                      bool linear) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx2() && !formerSpanSampling.load(std::memory_order_relaxed)) {
+        return ReachOfSpanAvx2(s, t, count, width, height, linear);
+    }
+#endif
+    const AxisReach x = Reach(s, count, width, linear);
+    const AxisReach y = Reach(t, count, height, linear);
+    SpanReach reach;
+    reach.lowS = x.low;
+    reach.highS = x.high;
+    reach.lowT = y.low;
+    reach.highT = y.high;
+    reach.known = x.known && y.known;
+    return reach;
+}
+
 void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float* t, int count) {
     const float w = static_cast<float>(sampler.width), h = static_cast<float>(sampler.height);
     if (count > 0 && !wideFootprints.load(std::memory_order_relaxed)) {
@@ -887,15 +915,14 @@ void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float
         // level.
         const TextureMap& map = *sampler.map;
         const bool linear = map.magFilter == 1;
-        const AxisReach x = Reach(s, count, w, linear);
-        const AxisReach y = Reach(t, count, h, linear);
-        if (!x.known || !y.known) {
+        const SpanReach reach = ReachOfSpan(s, t, count, w, h, linear);
+        if (!reach.known) {
             DecodeWideFootprint(sampler, s, t, count);
             return;
         }
         int32_t across[2][2], down[2][2];
-        const int columns = AxisRanges(x.low, x.high, sampler.width, map.wrapS, across);
-        const int rows = AxisRanges(y.low, y.high, sampler.height, map.wrapT, down);
+        const int columns = AxisRanges(reach.lowS, reach.highS, sampler.width, map.wrapS, across);
+        const int rows = AxisRanges(reach.lowT, reach.highT, sampler.height, map.wrapT, down);
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
                 sampler.cache->DecodeRect(
@@ -1004,10 +1031,31 @@ void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, in
         out[2][k] = texel.b;
         out[3][k] = texel.a;
     };
+    // Four points at a time where they share a filter and read decoded
+    // levels, else one by one.
+    auto fours = [&](int from, int to) {
+#if defined(__SSE2__)
+        for (; from + 4 <= to; from += 4) {
+            if (!SampleChosenFour(sampler, span.s + from, span.t + from, choice + from, out,
+                                  from)) {
+                for (int k = from; k < from + 4; ++k) {
+                    one(k);
+                }
+            }
+        }
+#endif
+        for (; from < to; ++from) {
+            one(from);
+        }
+    };
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
     // Eight points at a time where they read the same levels with the same
-    // filter (the level of detail moves slowly along a span).
+    // filter (the level of detail moves slowly along a span); an eight that
+    // does not goes four at a time, and the next eight may share again
+    // (each point's texel is its own, whichever way it is found). The way
+    // before left the rest of the span to the fours.
+    const bool former = formerSpanSampling.load(std::memory_order_relaxed);
     for (; UseAvx2() && i + 8 <= count; i += 8) {
         const LevelChoice* eight = choice + i;
         bool shared = true;
@@ -1027,22 +1075,14 @@ void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, in
             anyWeight != 0 ? static_cast<int32_t>(std::min(eight[0].level + 1, last)) : -1;
         if (!shared || !SampleLevelsAvx2(sampler, span.s + i, span.t + i, level, next, weights,
                                          eight[0].linear, out, i)) {
-            break;
-        }
-    }
-#endif
-#if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4) {
-        if (!SampleChosenFour(sampler, span.s + i, span.t + i, choice + i, out, i)) {
-            for (int k = i; k < i + 4; ++k) {
-                one(k);
+            if (former) {
+                break;
             }
+            fours(i, i + 8);
         }
     }
 #endif
-    for (; i < count; ++i) {
-        one(i);
-    }
+    fours(i, count);
 }
 
 Rgba SampleTexture(const TextureMap& map, const TextureImage& base, float s, float t, float lod) {

@@ -66,6 +66,24 @@ void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float
 // with two texels' margin each way (the way before; for the tests and the
 // benchmarks that compare the two).
 void UseWideSpanFootprints(bool wide);
+// The texels the filter reads along each axis for a span's points (s[i],
+// t[i]), i < count (count ≥ 1), on a level `width` × `height` texels,
+// before wrapping: from the first texel of the least point to the last
+// of the greatest (the next one where its bilinear weight is not zero).
+// `known` is false when a point's texel coordinate overflows (the filter
+// reads it as 0, out of the points' order): the ranges are not known then.
+struct SpanReach {
+    int32_t lowS = 0, highS = 0, lowT = 0, highT = 0;
+    bool known = true;
+};
+SpanReach ReachOfSpan(const float* s, const float* t, int count, float width, float height,
+                      bool linear);
+// The span samplers as they were before: ReachOfSpan one axis at a time
+// with the last steps point by point, a mipmapped span's points left to
+// the four-point sampler from its first eight whose points do not share
+// their levels, and the AVX2 samplers picking out consecutive columns'
+// texels by lane (for the tests and the benchmarks that compare the two).
+void UseFormerSpanSampling(bool former);
 // SampleTexture's result at level of detail 0 for each of `count` points,
 // into planes by component: out[component][point]. The points come in
 // planes of kSpan: those past `count` up to a multiple of eight may be

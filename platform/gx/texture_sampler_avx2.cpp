@@ -147,14 +147,18 @@ inline bool Consecutive(Ints v) {
 struct ColumnWindow {
     int32_t first = 0;
     int width = 0;  // 8 or 16; 0 when the columns are too far apart
+    // Lane i reads column first + i: the texels need no picking out.
+    bool inOrder = false;
 };
 
 // The window of columns x, when every point reads one column after the
-// last and the eight stay inside the decoded row.
+// last and the eight stay inside the decoded row (`inOrder`: marked in
+// order, so the texels are loaded as they lie).
+template <bool inOrder>
 inline ColumnWindow ConsecutiveWindow(const LevelView& level, Ints x) {
     const int32_t first = _mm256_cvtsi256_si32(x);
     if (Consecutive(x) && first + 8 <= static_cast<int32_t>(level.row)) {
-        return ColumnWindow{first, 8};
+        return ColumnWindow{first, 8, inOrder};
     }
     return ColumnWindow{};
 }
@@ -172,6 +176,9 @@ inline ColumnWindow WindowOf(const LevelView& level, int32_t least, int32_t grea
 // The texels at columns x (within `window`) of row y.
 inline Ints FetchRow(const LevelView& level, const ColumnWindow& window, int32_t y, Ints x) {
     const Rgba* from = level.texels + static_cast<size_t>(y) * level.row + window.first;
+    if (window.inOrder) {
+        return _mm256_loadu_si256(reinterpret_cast<const Ints*>(from));
+    }
     const Ints lane = _mm256_sub_epi32(x, _mm256_set1_epi32(window.first));
     const Ints low =
         _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const Ints*>(from)), lane);
@@ -244,8 +251,10 @@ struct Quad {
 
 // With `rows` the texels of points close together on a row are loaded
 // along it (FetchRow); without, every texel is gathered. `former`: the
-// former floors and wraps (SafeFloor, selects), the same texels.
-template <bool rows, bool former>
+// former floors and wraps (SafeFloor, selects), the same texels. `inOrder`:
+// the texels of consecutive columns loaded as they lie, not picked out by
+// lane (the same texels).
+template <bool rows, bool former, bool inOrder>
 SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, Floats s8,
                                 Floats t8) {
     const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
@@ -280,7 +289,7 @@ SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, F
             window = WindowOf(level, LeastLane(_mm256_min_epi32(xa, xb)),
                               GreatestLane(_mm256_max_epi32(xa, xb)));
         } else {
-            window = ConsecutiveWindow(level, xa);
+            window = ConsecutiveWindow<inOrder>(level, xa);
             if (window.width == 0) {
                 window = WindowOf(level, LeastLane(xa), GreatestLane(xa));
             }
@@ -303,7 +312,7 @@ SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, F
 }
 
 // The texel under each of eight points.
-template <bool rows, bool former>
+template <bool rows, bool former, bool inOrder>
 SAMPLER_INLINE Ints FetchNearest(const TextureMap& map, const LevelView& level, Floats s8,
                                  Floats t8) {
     const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
@@ -314,7 +323,7 @@ SAMPLER_INLINE Ints FetchNearest(const TextureMap& map, const LevelView& level, 
         WrapEight<former>(NearestAxis<former>(_mm256_mul_ps(t8, height)), level.height, map.wrapT);
     ColumnWindow window;
     if (rows && Uniform(y)) {
-        window = ConsecutiveWindow(level, x);
+        window = ConsecutiveWindow<inOrder>(level, x);
         if (window.width == 0) {
             window = WindowOf(level, LeastLane(x), GreatestLane(x));
         }
@@ -349,12 +358,12 @@ SAMPLER_INLINE void FilterEightWords(const TextureMap& map, const LevelView& lev
                                      Floats s8, Floats t8, Ints half[2]) {
     const Ints zero = _mm256_setzero_si256();
     if (!linear) {
-        const Ints texels = FetchNearest<rows, true>(map, level, s8, t8);
+        const Ints texels = FetchNearest<rows, true, false>(map, level, s8, t8);
         half[0] = _mm256_unpacklo_epi8(texels, zero);
         half[1] = _mm256_unpackhi_epi8(texels, zero);
         return;
     }
-    const Quad q = FetchLinear<rows, true>(map, level, s8, t8);
+    const Quad q = FetchLinear<rows, true, false>(map, level, s8, t8);
     for (int h = 0; h < 2; ++h) {
         auto words = [&](Ints x) {
             return h == 0 ? _mm256_unpacklo_epi8(x, zero) : _mm256_unpackhi_epi8(x, zero);
@@ -420,13 +429,13 @@ SAMPLER_INLINE Words LerpScaled(const Words& a, const Words& b, Ints scaledWeigh
 
 // Eight points filtered on one level (bilinear or nearest), their texels
 // in order (the SSE2 version's results).
-template <bool rows>
+template <bool rows, bool inOrder>
 SAMPLER_INLINE Ints FilterEight(const TextureMap& map, const LevelView& level, bool linear,
                                 Floats s8, Floats t8) {
     if (!linear) {
-        return FetchNearest<rows, false>(map, level, s8, t8);
+        return FetchNearest<rows, false, inOrder>(map, level, s8, t8);
     }
-    const Quad q = FetchLinear<rows, false>(map, level, s8, t8);
+    const Quad q = FetchLinear<rows, false, inOrder>(map, level, s8, t8);
     if (!q.alongX && !q.alongY) {
         return q.topLeft;
     }
@@ -465,8 +474,9 @@ LevelView Level(const DecodedSampler& sampler, uint32_t n) {
                      sampler.levelHeight[n]};
 }
 
-// `words`: the former filter (FilterEightWords, ToPlanesEight).
-template <bool rows, bool words>
+// `words`: the former filter (FilterEightWords, ToPlanesEight); `inOrder`:
+// consecutive columns loaded as they lie (FetchLinear).
+template <bool rows, bool words, bool inOrder>
 bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                     uint8_t (*out)[kSpan]) {
     const TextureMap& map = *sampler.map;
@@ -483,13 +493,13 @@ bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* 
             FilterEightWords<rows>(map, base, linear, s8, t8, half);
             ToPlanesEight(half, out, first);
         } else {
-            PlanesOfEight(FilterEight<rows>(map, base, linear, s8, t8), out, first);
+            PlanesOfEight(FilterEight<rows, inOrder>(map, base, linear, s8, t8), out, first);
         }
     }
     return true;
 }
 
-template <bool words>
+template <bool words, bool inOrder>
 bool SampleLevels(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
                   int32_t next, const int32_t* weights, bool linear, uint8_t (*out)[kSpan],
                   int first) {
@@ -518,12 +528,12 @@ bool SampleLevels(const DecodedSampler& sampler, const float* s, const float* t,
         }
         ToPlanesEight(a, out, first);
     } else {
-        Ints texels = FilterEight<true>(map, one, linear, s8, t8);
+        Ints texels = FilterEight<true, inOrder>(map, one, linear, s8, t8);
         if (next >= 0) {
             // The levels' blend takes weights up to 256 (a lerp by two
             // multiplies) in the same words.
             const Words a = Split(texels);
-            const Words b = Split(FilterEight<true>(
+            const Words b = Split(FilterEight<true, inOrder>(
                 map, Level(sampler, static_cast<uint32_t>(next)), linear, s8, t8));
             const Ints w = _mm256_loadu_si256(reinterpret_cast<const Ints*>(weights));
             const Ints spread = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
@@ -541,29 +551,106 @@ bool SampleLevels(const DecodedSampler& sampler, const float* s, const float* t,
 
 bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                        uint8_t (*out)[kSpan]) {
-    return SampleBaseAvx2<true, false>(sampler, s, t, count, out);
+    if (FormerSpanSampling()) {
+        return SampleBaseAvx2<true, false, false>(sampler, s, t, count, out);
+    }
+    return SampleBaseAvx2<true, false, true>(sampler, s, t, count, out);
 }
 
 bool SampleDecodedGatheredAvx2(const DecodedSampler& sampler, const float* s, const float* t,
                                int count, uint8_t (*out)[kSpan]) {
-    return SampleBaseAvx2<false, false>(sampler, s, t, count, out);
+    return SampleBaseAvx2<false, false, false>(sampler, s, t, count, out);
 }
 
 bool SampleDecodedWordsAvx2(const DecodedSampler& sampler, const float* s, const float* t,
                             int count, uint8_t (*out)[kSpan]) {
-    return SampleBaseAvx2<true, true>(sampler, s, t, count, out);
+    return SampleBaseAvx2<true, true, false>(sampler, s, t, count, out);
 }
 
 bool SampleLevelsAvx2(const DecodedSampler& sampler, const float* s, const float* t, uint32_t level,
                       int32_t next, const int32_t* weights, bool linear, uint8_t (*out)[kSpan],
                       int first) {
-    return SampleLevels<false>(sampler, s, t, level, next, weights, linear, out, first);
+    if (FormerSpanSampling()) {
+        return SampleLevels<false, false>(sampler, s, t, level, next, weights, linear, out, first);
+    }
+    return SampleLevels<false, true>(sampler, s, t, level, next, weights, linear, out, first);
 }
 
 bool SampleLevelsWordsAvx2(const DecodedSampler& sampler, const float* s, const float* t,
                            uint32_t level, int32_t next, const int32_t* weights, bool linear,
                            uint8_t (*out)[kSpan], int first) {
-    return SampleLevels<true>(sampler, s, t, level, next, weights, linear, out, first);
+    return SampleLevels<true, false>(sampler, s, t, level, next, weights, linear, out, first);
+}
+
+SpanReach ReachOfSpanAvx2(const float* s, const float* t, int count, float width, float height,
+                          bool linear) {
+    // The least and greatest of each axis' coordinates, not finite counting
+    // as 0; lanes past `count` are neither loaded nor counted (they take
+    // the first point's value). The sign of a zero may differ from the
+    // point-by-point search's, which changes no texel below.
+    const Ints lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const Floats firstS = _mm256_set1_ps(s[0] - s[0] == 0.0f ? s[0] : 0.0f);
+    const Floats firstT = _mm256_set1_ps(t[0] - t[0] == 0.0f ? t[0] : 0.0f);
+    Floats lowS = firstS, highS = firstS, lowT = firstT, highT = firstT;
+    auto add = [&](Floats sv, Floats tv) {
+        lowS = _mm256_min_ps(lowS, sv);
+        highS = _mm256_max_ps(highS, sv);
+        lowT = _mm256_min_ps(lowT, tv);
+        highT = _mm256_max_ps(highT, tv);
+    };
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        add(FiniteOrZero(_mm256_loadu_ps(s + i)), FiniteOrZero(_mm256_loadu_ps(t + i)));
+    }
+    if (i < count) {
+        // The last few by a masked load (which takes the points from the
+        // stores just made more slowly than a plain load does).
+        const Ints inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+        const Floats mask = _mm256_castsi256_ps(inside);
+        add(_mm256_blendv_ps(firstS, FiniteOrZero(_mm256_maskload_ps(s + i, inside)), mask),
+            _mm256_blendv_ps(firstT, FiniteOrZero(_mm256_maskload_ps(t + i, inside)), mask));
+    }
+    // Lanes 0-3 of the four: least and greatest across, least and greatest
+    // down, each the same in every lane of its vector after the folds.
+    auto fold = [](Floats v, bool least) {
+        const Floats swapped = _mm256_permute2f128_ps(v, v, 1);
+        v = least ? _mm256_min_ps(v, swapped) : _mm256_max_ps(v, swapped);
+        Floats p = _mm256_permute_ps(v, _MM_SHUFFLE(1, 0, 3, 2));
+        v = least ? _mm256_min_ps(v, p) : _mm256_max_ps(v, p);
+        p = _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1));
+        return _mm256_castps256_ps128(least ? _mm256_min_ps(v, p) : _mm256_max_ps(v, p));
+    };
+    const __m128 across = _mm_unpacklo_ps(fold(lowS, true), fold(highS, false));
+    const __m128 down = _mm_unpacklo_ps(fold(lowT, true), fold(highT, false));
+    const __m128 bounds = _mm_movelh_ps(across, down);
+    const __m128 sizes = _mm_setr_ps(width, width, height, height);
+    // The filter's own steps on the four bounds: the texel coordinate (less
+    // half a texel for the bilinear filter), kept finite and within ±1e6,
+    // its floor, and the next texel where its weight is not zero.
+    const __m128 product = _mm_mul_ps(bounds, sizes);
+    SpanReach reach;
+    reach.known =
+        _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(product, product), _mm_setzero_ps())) == 0xF;
+    __m128 u = linear ? _mm_sub_ps(product, _mm_set1_ps(0.5f)) : product;
+    u = _mm_and_ps(u, _mm_cmpeq_ps(_mm_sub_ps(u, u), _mm_setzero_ps()));
+    u = _mm_min_ps(_mm_max_ps(u, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f));
+    const __m128 floored = _mm_floor_ps(u);
+    __m128i first = _mm_cvttps_epi32(floored);
+    if (linear) {
+        const __m128i weight =
+            _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, floored), _mm_set1_ps(256.0f)));
+        // Plus one where the weight is not zero, in the greatest points' lanes.
+        const __m128i next = _mm_andnot_si128(_mm_cmpeq_epi32(weight, _mm_setzero_si128()),
+                                              _mm_setr_epi32(0, 1, 0, 1));
+        first = _mm_add_epi32(first, next);
+    }
+    alignas(16) int32_t texels[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(texels), first);
+    reach.lowS = texels[0];
+    reach.highS = texels[1];
+    reach.lowT = texels[2];
+    reach.highT = texels[3];
+    return reach;
 }
 
 }  // namespace gx

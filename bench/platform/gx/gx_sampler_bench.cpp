@@ -10,7 +10,9 @@
 // (`FetchTexel`, the peer) and a tile at a time (`DecodeTileTexels`). A
 // third samples on the texel centres against a third of a texel off them.
 // Over maps decoded before the passes, the row loads against gathers, and
-// the filter against its former form (`BM_FilterWords`).
+// the filter against its former form (`BM_FilterWords`). The close-up's
+// glitter streaks and a mipmapped map whose spans cross levels against
+// the span samplers before (`BM_StreakTaps`, `BM_LevelCrossingSpans`).
 
 #include <benchmark/benchmark.h>
 
@@ -255,6 +257,173 @@ void BM_FilterWords(benchmark::State& state) {
                gx::SampleDecodedWordsAvx2);
 }
 BENCHMARK(BM_FilterWords)->ArgName("map")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The close-up's glitter streaks: a half-size I8 grab (320 × 224, too
+// large to decode whole, copied anew each frame) read one to one on texel
+// centres by six taps a pixel, each a texel further along a diagonal, over
+// a 160 × 112 corner, 32 points a span and the tiles each tap's span
+// reaches decoded first (`DecodeSpanTexels`, `SampleDecoded`), four
+// streaks a frame. The peer is the way before (`UseFormerSpanSampling`:
+// the reach one axis at a time, its last steps point by point).
+void BM_StreakTaps(benchmark::State& state) {
+    constexpr uint32_t kGrabWidth = 320, kGrabHeight = 224;
+    constexpr int kTaps = 6;
+    const std::vector<uint8_t> bytes = MakeImage();
+    gx::TextureImage image = Image(bytes);
+    image.format = 0x1;
+    image.width = kGrabWidth;
+    image.height = kGrabHeight;
+    gx::TextureMap map = Map();
+    map.format = 0x1;
+    map.width = kGrabWidth;
+    map.height = kGrabHeight;
+    gx::TextureCache cache;
+    uint64_t epoch = 0;
+    alignas(32) float s[kTaps][gx::kSpan], t[kTaps][gx::kSpan];
+    alignas(32) uint8_t out[4][gx::kSpan];
+    auto frame = [&](bool former) {
+        gx::UseFormerSpanSampling(former);
+        const auto start = std::chrono::steady_clock::now();
+        cache.Bind(image, ++epoch);
+        gx::DecodedSampler sampler;
+        if (!gx::PrepareTiledSampler(map, cache, sampler)) {
+            return 0.0;
+        }
+        uint32_t sum = 0;
+        for (const int dx : {-1, 1}) {
+            for (const int dy : {-1, 1}) {
+                for (uint32_t y = 0; y < kGrabHeight / 2; ++y) {
+                    for (uint32_t x0 = 0; x0 < kGrabWidth / 2; x0 += gx::kSpan) {
+                        for (int k = 0; k < kTaps; ++k) {
+                            for (int i = 0; i < gx::kSpan; ++i) {
+                                s[k][i] = (static_cast<float>(x0 + i) + 0.5f +
+                                           static_cast<float>((k + 1) * dx)) /
+                                          kGrabWidth;
+                                t[k][i] = (static_cast<float>(y) + 0.5f +
+                                           static_cast<float>((k + 1) * dy)) /
+                                          kGrabHeight;
+                            }
+                        }
+                        for (int k = 0; k < kTaps; ++k) {
+                            gx::DecodeSpanTexels(sampler, s[k], t[k], gx::kSpan);
+                            gx::SampleDecoded(sampler, s[k], t[k], gx::kSpan, out);
+                            sum += out[0][3] + out[2][29];
+                        }
+                    }
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        ownTime += frame(false);
+        state.PauseTiming();
+        peerTime += frame(true);
+        state.ResumeTiming();
+    }
+    gx::UseFormerSpanSampling(false);
+    if (peerTime > 0.0) {
+        state.counters["ratio"] = ownTime / peerTime;
+    }
+    state.SetItemsProcessed(state.iterations() * 4 * kTaps * (kGrabWidth / 2) * (kGrabHeight / 2));
+}
+BENCHMARK(BM_StreakTaps)->Unit(benchmark::kMillisecond);
+
+// A mipmapped 32 × 32 map decoded whole (linear texels, the nearest level,
+// a negative bias), as the close-up's outfit wears it: 640 × 448 points
+// whose footprint grows along each span from a third of a texel to a few,
+// so some of a span's eights read two levels. The peer is the way before
+// (`UseFormerSpanSampling`: the rest of a span after such an eight went
+// four points at a time).
+void BM_LevelCrossingSpans(benchmark::State& state) {
+    constexpr uint16_t kSide = 32;
+    const std::vector<uint8_t> bytes = MakeImage();
+    gx::TextureImage image = Image(bytes);
+    image.format = 0x6;
+    image.width = image.height = kSide;
+    gx::TextureMap map = Map();
+    map.format = 0x6;
+    map.width = map.height = kSide;
+    map.wrapS = map.wrapT = 0;
+    map.minFilter = 3;
+    map.mipmapped = true;
+    map.lodBias = -0.8f;
+    map.maxLod = 5.0f;
+    gx::TextureCache cache;
+    cache.Bind(image, 1);
+    gx::DecodedSampler sampler;
+    if (!gx::PrepareDecodedSampler(map, cache, sampler) || !sampler.lod) {
+        state.SkipWithError("no decoded sampler with levels");
+        return;
+    }
+    alignas(32) float coords[6][gx::kSpan];
+    alignas(32) uint8_t out[4][gx::kSpan];
+    auto pass = [&](bool former) {
+        gx::UseFormerSpanSampling(former);
+        const auto start = std::chrono::steady_clock::now();
+        uint32_t sum = 0;
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            for (uint32_t x0 = 0; x0 < kWidth; x0 += gx::kSpan) {
+                const float t0 = static_cast<float>(y) / kHeight;
+                for (int i = 0; i < gx::kSpan; ++i) {
+                    // Texels a pixel: from 1/3 at the span's start to 1/3
+                    // + 0.1 a point, the span starting further along each
+                    // row.
+                    const float footprint =
+                        (1.0f / 3.0f + 0.1f * static_cast<float>((x0 / gx::kSpan + i) % 40)) /
+                        kSide;
+                    coords[0][i] = static_cast<float>(x0 + i) / kWidth;
+                    coords[1][i] = t0;
+                    coords[2][i] = coords[0][i] + footprint;
+                    coords[3][i] = t0;
+                    coords[4][i] = coords[0][i];
+                    coords[5][i] = t0 + footprint;
+                }
+                const gx::LodSpan span{coords[0], coords[1], coords[2],
+                                       coords[3], coords[4], coords[5]};
+                gx::SampleDecodedLodSpan(sampler, span, gx::kSpan, out);
+                sum += out[0][3] + out[2][29];
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        ownTime += pass(false);
+        state.PauseTiming();
+        peerTime += pass(true);
+        state.ResumeTiming();
+    }
+    gx::UseFormerSpanSampling(false);
+    if (peerTime > 0.0) {
+        state.counters["ratio"] = ownTime / peerTime;
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_LevelCrossingSpans)->Unit(benchmark::kMillisecond);
+
+// Eights of points on consecutive columns of a row loaded as they lie
+// (`SampleDecodedAvx2`), against their texels picked out by lane (the
+// peer, `UseFormerSpanSampling`), over the span cases above.
+bool SampleWithColumnsInOrder(const gx::DecodedSampler& sampler, const float* s, const float* t,
+                              int count, uint8_t (*out)[gx::kSpan]) {
+    gx::UseFormerSpanSampling(false);
+    return gx::SampleDecodedAvx2(sampler, s, t, count, out);
+}
+bool SampleWithPickedColumns(const gx::DecodedSampler& sampler, const float* s, const float* t,
+                             int count, uint8_t (*out)[gx::kSpan]) {
+    gx::UseFormerSpanSampling(true);
+    return gx::SampleDecodedAvx2(sampler, s, t, count, out);
+}
+void BM_ColumnsInOrder(benchmark::State& state) {
+    SpanPasses(state, kSpanCases[state.range(0)], SampleWithColumnsInOrder,
+               SampleWithPickedColumns);
+    gx::UseFormerSpanSampling(false);
+}
+BENCHMARK(BM_ColumnsInOrder)->ArgName("map")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeTiles(benchmark::State& state) {
     const bool whole = state.range(1) != 0;

@@ -382,6 +382,45 @@ TEST(GxSamplerAvx2, RandomLevelBlendsGiveTheFormerFiltersTexels) {
     }
 }
 
+// The texels a tiled span's points reach (the ranges of tiles decoded
+// before the filter reads them), eight points at a time, against the way
+// before, one axis at a time: spans of every length over every kind of
+// coordinates, both filters, the points past the span's end holding values
+// that would widen the ranges if they were read.
+TEST(GxSamplerAvx2, SpanReachGivesTheFormerRanges) {
+    if (!gx::UseAvx2()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    Lcg r{4242};
+    alignas(32) float s[gx::kSpan], t[gx::kSpan];
+    const float beyond[] = {std::numeric_limits<float>::quiet_NaN(), 1.0e30f, -1.0e30f, 5.0f};
+    int unknown = 0;
+    for (const RandomMapCase& c : kRandomMaps) {
+        const auto width = static_cast<float>(c.width), height = static_cast<float>(c.height);
+        for (int span = 0; span < 4000; ++span) {
+            RandomSpan(r, span % 5, width, height, s, t);
+            const int count = 1 + static_cast<int>(r.Below(gx::kSpan));
+            for (int i = count; i < gx::kSpan; ++i) {
+                s[i] = beyond[r.Below(std::size(beyond))];
+                t[i] = beyond[r.Below(std::size(beyond))];
+            }
+            const bool linear = r.Below(2) != 0;
+            gx::UseFormerSpanSampling(true);
+            const gx::SpanReach former = gx::ReachOfSpan(s, t, count, width, height, linear);
+            gx::UseFormerSpanSampling(false);
+            const gx::SpanReach own = gx::ReachOfSpan(s, t, count, width, height, linear);
+            ASSERT_EQ(own.known, former.known) << c.width << " x " << c.height << ", span " << span;
+            unknown += former.known ? 0 : 1;
+            ASSERT_EQ((std::vector<int32_t>{own.lowS, own.highS, own.lowT, own.highT}),
+                      (std::vector<int32_t>{former.lowS, former.highS, former.lowT, former.highT}))
+                << c.width << " x " << c.height << ", span " << span << " of " << count
+                << " points, linear " << linear;
+        }
+    }
+    // Some spans reached past the floats' range once scaled.
+    EXPECT_GT(unknown, 0);
+}
+
 }  // namespace
 
 #endif

@@ -226,6 +226,88 @@ TEST_P(GxTiledSamplerMaps, SpansGiveThePerPointSamplersTexels) {
 INSTANTIATE_TEST_SUITE_P(Maps, GxTiledSamplerMaps, ::testing::ValuesIn(kTiledMapCases),
                          CaseName<TiledMapCase>);
 
+// Mipmapped maps small enough to decode whole, sampled by spans whose level
+// of detail grows along them, so that eights of points read two levels and
+// later eights of the span one again: the per-point sampler's texels, with
+// the span's eights after a mixed one taken eight at a time and (the way
+// before) four at a time.
+TEST(GxTiledSampler, SpansCrossingLevelsGiveThePerPointSamplersTexels) {
+    struct Case {
+        uint32_t format;
+        uint16_t width, height;
+        uint8_t wrap, minFilter;
+    };
+    const Case cases[] = {{0x6, 32, 32, 0, 3}, {0x4, 64, 64, 1, 5}, {0x1, 32, 16, 2, 3}};
+    for (const Case& c : cases) {
+        TiledMapCase sizes{};
+        sizes.format = c.format;
+        sizes.width = c.width;
+        sizes.height = c.height;
+        sizes.mipmapped = true;
+        const std::vector<uint8_t> bytes = LcgBytes(TiledMemorySize(sizes), c.width + c.minFilter);
+        gx::TextureImage image;
+        gx::TextureMap map;
+        DescribeMap(bytes, c.format, c.width, c.height, c.wrap, c.wrap, image, map);
+        map.magFilter = 1;
+        map.minFilter = c.minFilter;
+        map.mipmapped = true;
+        map.maxLod = 10.0f;
+        map.lodBias = -0.8f;
+        gx::TextureCache cache;
+        cache.Bind(image, 1);
+        gx::DecodedSampler sampler;
+        ASSERT_TRUE(gx::PrepareDecodedSampler(map, cache, sampler));
+        ASSERT_TRUE(sampler.lod);
+        Lcg r{c.format + 3u};
+        alignas(32) float coords[6][gx::kSpan];
+        alignas(32) uint8_t own[4][gx::kSpan], former[4][gx::kSpan];
+        int mixed = 0;
+        for (int span = 0; span < 600; ++span) {
+            // The pixel's footprint grows from `scale` texels by `growth`
+            // a point: from magnified to a few levels down.
+            const float s0 = r.Between(-0.5f, 1.5f), t0 = r.Between(-0.5f, 1.5f);
+            const float ds = r.Between(-0.03f, 0.03f), dt = r.Between(-0.01f, 0.01f);
+            const float scale = r.Between(0.2f, 3.0f) / c.width;
+            const float growth = r.Between(0.0f, 0.4f) / c.width;
+            int lastLevel = -1;
+            bool crossed = false;
+            for (int i = 0; i < gx::kSpan; ++i) {
+                const float footprint = scale + growth * static_cast<float>(i);
+                coords[0][i] = s0 + ds * static_cast<float>(i);
+                coords[1][i] = t0 + dt * static_cast<float>(i);
+                coords[2][i] = coords[0][i] + footprint;
+                coords[3][i] = coords[1][i];
+                coords[4][i] = coords[0][i];
+                coords[5][i] = coords[1][i] + footprint;
+                const int level = static_cast<int>(std::floor(std::log2(footprint * c.width)));
+                crossed = crossed || (i % 8 != 0 && lastLevel != level && i < 24);
+                lastLevel = level;
+            }
+            mixed += crossed ? 1 : 0;
+            const int count = gx::kSpan - static_cast<int>(r.Below(8));
+            const gx::LodSpan lodSpan{coords[0], coords[1], coords[2],
+                                      coords[3], coords[4], coords[5]};
+            gx::UseFormerSpanSampling(true);
+            gx::SampleDecodedLodSpan(sampler, lodSpan, count, former);
+            gx::UseFormerSpanSampling(false);
+            gx::SampleDecodedLodSpan(sampler, lodSpan, count, own);
+            for (int i = 0; i < count; ++i) {
+                const float s = coords[0][i], t = coords[1][i];
+                const float lod =
+                    gx::ComputeLod(map, gx::TexDerivatives{coords[2][i] - s, coords[3][i] - t,
+                                                           coords[4][i] - s, coords[5][i] - t});
+                const gx::Rgba texel{own[0][i], own[1][i], own[2][i], own[3][i]};
+                ASSERT_EQ(texel, gx::SampleTexture(map, image, s, t, lod))
+                    << "format " << c.format << ", span " << span << ", point " << i
+                    << " (level of detail " << lod << ")";
+                ASSERT_EQ(texel, (gx::Rgba{former[0][i], former[1][i], former[2][i], former[3][i]}))
+                    << "format " << c.format << ", span " << span << ", point " << i;
+            }
+        }
+        EXPECT_GT(mixed, 100) << "format " << c.format;
+    }
+}
+
 }  // namespace
 
 namespace {
