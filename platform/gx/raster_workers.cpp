@@ -17,18 +17,8 @@
 #include <immintrin.h>
 #endif
 
-#include <cstdio>
 namespace gx {
-static int64_t gT[1 << 21];
-static size_t gTN = 0;
-struct DbgPrint {
-    ~DbgPrint() {
-        FILE* f = std::fopen(getenv("TL_OUT"), "w");
-        for (size_t i = 0; i < gTN; ++i)
-            std::fprintf(f, "%ld\n", (long)gT[i]);
-        std::fclose(f);
-    }
-} gDbgPrint;
+
 namespace {
 
 std::atomic<int> gConfigured{0};
@@ -384,8 +374,6 @@ void RasterWorkers::ShareWithThreadsBehind() {
 
 void RasterWorkers::Queue() {
     ++submitted_;
-    if (gTN < (1u << 21))
-        gT[gTN++] = std::chrono::steady_clock::now().time_since_epoch().count();
     if (submitted_ - handedOut_ >= kPublishEvery) {
         Publish();
     }
@@ -432,12 +420,6 @@ void RasterWorkers::WakeFor(const RasterJob& job) {
 
 void RasterWorkers::Finish() {
     Publish();
-    struct E {
-        ~E() {
-            if (gTN < (1u << 21))
-                gT[gTN++] = -std::chrono::steady_clock::now().time_since_epoch().count();
-        }
-    } e;
     const auto finished = [this] { return Slowest() == submitted_; };
     if (finished()) {
         return;
