@@ -33,6 +33,9 @@ std::atomic<bool> gSetUpPerThread{false};
 std::atomic<bool> gRingWaitOnly{false};
 // For tests and benchmarks: the threads count in a pass before they shade.
 std::atomic<bool> gCountingPass{false};
+// For tests and benchmarks: threads out of work share the rows of a thread
+// behind at a full ring too, not only at a wait for every job.
+std::atomic<bool> gRingHelp{true};
 
 struct SharedPool {
     std::mutex mutex;  // guards `workers` being replaced
@@ -77,6 +80,10 @@ void UseRingWaitOnly(bool wait) {
 
 void UseCountingPass(bool pass) {
     gCountingPass.store(pass, std::memory_order_relaxed);
+}
+
+void UseRingHelp(bool help) {
+    gRingHelp.store(help, std::memory_order_relaxed);
 }
 
 bool SetUpPerThread() {
@@ -291,9 +298,19 @@ RasterJob& RasterWorkers::NextJob() {
             // may need the jobs queued so far), taking a share of its rows
             // meanwhile.
             Publish();
+            // The threads out of work share the rows of those behind
+            // meanwhile, as at a wait for every job.
+            const bool help = !gRingWaitOnly.load(std::memory_order_relaxed) &&
+                              gRingHelp.load(std::memory_order_relaxed);
+            if (help) {
+                finishTo_.store(submitted_);
+            }
             ShareWithThreadsBehind();
             WaitProducer([this] { return submitted_ - Slowest() < kCapacity; }, ringFullNs_,
                          ringFullWaits_);
+            if (help) {
+                finishTo_.store(0);
+            }
             slowestSeen_ = Slowest();
         }
     }
@@ -319,11 +336,15 @@ void RasterWorkers::ShareWithThreadsBehind() {
         Spin(spin);
     }
     const int64_t start = NowNs();
+    int pauses = 0;
     while (!free()) {
         // The thread holding the ring up that has claimed the fewest jobs;
-        // one whose jobs are all claimed (shared already) is waited for.
+        // one whose jobs are all claimed (shared already) is waited for,
+        // and one whose rows someone is sharing now is looked at again
+        // after a pause.
         int furthest = -1;
         uint64_t least = submitted_;
+        bool shared = false;
         for (int i = 0; i < threads(); ++i) {
             const Worker& worker = *workers_[static_cast<size_t>(i)];
             const uint64_t claim = worker.shadeClaim.load();
@@ -331,15 +352,22 @@ void RasterWorkers::ShareWithThreadsBehind() {
                 (takeOver == TakeOver::ThreadsOnly && worker.asleep.load() == 0)) {
                 continue;
             }
+            if (claim < least && worker.claimed.load(std::memory_order_relaxed)) {
+                shared = true;
+                continue;
+            }
             if (claim < least) {
                 least = claim;
                 furthest = i;
             }
         }
-        if (furthest < 0) {
+        if (furthest >= 0) {
+            ShadeFor(furthest);
+        } else if (shared) {
+            Spin(pauses++);
+        } else {
             break;
         }
-        ShadeFor(furthest);
     }
     ringFullNs_.fetch_add(NowNs() - start, std::memory_order_relaxed);
 }
@@ -504,25 +532,30 @@ void RasterWorkers::ShadeFor(int index) {
         worker.claimed.store(false);
         return;
     }
-    // The thread's counts of those jobs first: once they are shaded their
-    // ring slots may be written again.
-    CountAll();
+    // The thread's counts of those jobs are the producer's too (the other
+    // threads count their own rows as before): they must be taken before
+    // the thread is reported done, as its ring slots may be written again
+    // from then on.
+    const uint64_t counting = ClaimCountsOf(index, to);
     // The job the thread is shading now goes first: a pixel's triangles
     // are shaded in order. The thread may be waiting for a core the
     // producer would hold spinning, so the wait sleeps after a while.
     std::atomic<int64_t> waitedNs{0};
     std::atomic<uint64_t> waited{0};
     WaitProducer([&] { return worker.done.load() >= from; }, waitedNs, waited);
-    const int count = threads();
-    // Shared, the producer's rows are the second band of each pair.
-    ShadeJobs(producerShader_, from, to, split ? 2 * count : count, split ? index + count : index,
-              index);
     takenJobs_.fetch_add(to - from, std::memory_order_relaxed);
     if (!split) {
+        // Every row of the thread's is the producer's: counted as shaded.
+        producerPixels_ += ShadeAndCount(from, to, counting, index);
         worker.done.store(to);
         worker.claimed.store(false);
         return;
     }
+    // Shared, the producer's rows are the second band of each pair: the
+    // thread's rows are counted apart first.
+    producerPixels_ += CountJobs(counting, to, index);
+    const int count = threads();
+    ShadeJobs(producerShader_, from, to, 2 * count, index + count, index);
     gSplitJobs.fetch_add(to - from, std::memory_order_relaxed);
     LeaveSplit(worker, to);
 }
@@ -564,8 +597,9 @@ bool RasterWorkers::Help(Worker& me, int index) {
         return false;
     }
     // As the producer's claim, but only ever shared: `to` is the
-    // producer's count of jobs, which stays while it waits (a value read
-    // after the wait ended lies at or below every thread's claim).
+    // producer's count of jobs, which stays while it waits, all of them
+    // published (a value read after the wait ended lies at or below every
+    // thread's claim, or below the jobs published since a full ring).
     uint64_t from = 0;
     bool shared = false;
     if (!Claim(worker, to, true, from, shared)) {
@@ -573,8 +607,8 @@ bool RasterWorkers::Help(Worker& me, int index) {
         return false;
     }
     // The job the thread is shading now goes first. Its counts need not:
-    // no ring slot is written again before the producer, done waiting,
-    // has counted what the threads left.
+    // the thread counts what nobody has claimed before it shades its half
+    // (ShadeSplit), and neither side reports the jobs done alone.
     for (int spin = 0; worker.done.load() < from; ++spin) {
         Spin(spin);
     }
@@ -584,7 +618,16 @@ bool RasterWorkers::Help(Worker& me, int index) {
     return true;
 }
 
-void RasterWorkers::ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to) {
+void RasterWorkers::ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to,
+                               uint64_t& pixels) {
+    // The thread's counts of those jobs that nobody has claimed come first:
+    // once both sides are done the jobs' ring slots may be written again
+    // (a thread out of work sharing the rows at a full ring counts none).
+    uint64_t claim = me.countClaim.load();
+    if (claim < to && me.countClaim.compare_exchange_strong(claim, to)) {
+        pixels += CountJobs(claim, to, index);
+        PublishCount(me, pixels, to);
+    }
     ShadeJobs(me.shader, from, to, 2 * threads(), index, index);
     LeaveSplit(me, to);
 }
@@ -606,6 +649,46 @@ uint64_t RasterWorkers::CollectPixels() {
     const uint64_t counted = total - collected_;
     collected_ = total;
     return counted;
+}
+
+uint64_t RasterWorkers::ClaimCountsOf(int index, uint64_t to) {
+    Worker& worker = *workers_[static_cast<size_t>(index)];
+    uint64_t claim = worker.countClaim.load();
+    while (claim < to && !worker.countClaim.compare_exchange_weak(claim, to)) {
+    }
+    // As in CountAll: a claim that ends where the producer's last one did
+    // has no stretch of the thread's under way.
+    const uint64_t waitFor = claim == producerClaimed_[index] ? 0 : claim;
+    if (claim < to) {
+        producerClaimed_[index] = to;
+    }
+    WaitProducer([&] { return worker.counted.load() >= waitFor; }, countNs_, countWaits_);
+    return std::min(claim, to);
+}
+
+uint64_t RasterWorkers::ShadeAndCount(uint64_t from, uint64_t to, uint64_t counting, int index) {
+    const int count = threads();
+    // A job before `from` the thread is shading itself, having lost the
+    // race for its count.
+    uint64_t pixels = counting < from ? CountJobs(counting, from, index) : 0;
+    const bool walk = !gCountingPass.load(std::memory_order_relaxed);
+    for (uint64_t n = from; n < to; ++n) {
+        const RasterJob& job = ring_[n % kCapacity];
+        if (job.task != nullptr) {
+            job.task->run(job.task->context, index, count);
+            continue;
+        }
+        const bool counted = n >= counting && job.count;
+        if (counted && walk && job.hasSetup && job.top >= 0) {
+            ShadeJob(producerShader_, job, count, index, &pixels);
+            continue;
+        }
+        if (counted) {
+            pixels += CountJobs(n, n + 1, index);
+        }
+        ShadeJob(producerShader_, job, count, index, nullptr);
+    }
+    return pixels;
 }
 
 void RasterWorkers::CountAll() {
@@ -816,7 +899,14 @@ void RasterWorkers::Main(int index) {
                 // claims before this one: their jobs are done.)
                 if (me.splitLeft.load(std::memory_order_relaxed) != 0 &&
                     me.splitTo.load(std::memory_order_relaxed) == taken) {
-                    ShadeSplit(me, index, me.splitFrom.load(std::memory_order_relaxed), taken);
+                    ShadeSplit(me, index, me.splitFrom.load(std::memory_order_relaxed), taken,
+                               pixels);
+                    // The jobs after them wait for the taker's half: their
+                    // pixels come after those (a thread sharing the rows
+                    // at a full ring leaves the producer publishing).
+                    for (int spin = 0; me.done.load() < taken; ++spin) {
+                        Spin(spin);
+                    }
                 }
                 next = taken - 1;
                 continue;

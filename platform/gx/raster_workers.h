@@ -46,6 +46,10 @@ void UseRingWaitOnly(bool wait);
 // job's pixels as it shaded it, where nobody had claimed the count yet;
 // for the tests and the benchmarks that compare the two).
 void UseCountingPass(bool pass);
+// At a full ring the threads out of work share the rows of the thread
+// holding it up, as they do at a wait for every job (false: only the
+// producer does; the way before, for the tests and the benchmarks).
+void UseRingHelp(bool help);
 int RasterThreads();
 constexpr int kMaxDefaultRasterThreads = 8;
 // The cores the process may run on (its affinity), at least 1.
@@ -312,6 +316,16 @@ private:
     // Producer only: claims and counts every job's pixels not yet claimed
     // by a thread and waits for the threads' counts under way.
     void CountAll();
+    // Producer only: claims thread `index`'s counts of the jobs before `to`
+    // that nobody has claimed and waits for the stretch the thread is
+    // counting now. Returns where the claim stood: the jobs from there to
+    // `to` are the producer's to count for the thread.
+    uint64_t ClaimCountsOf(int index, uint64_t to);
+    // Producer only: shades jobs [from, to) for thread `index`'s rows, as
+    // ShadeJobs does, and returns the pixels of those rows of the jobs from
+    // `counting` on (counting <= to; jobs before `from` counted apart),
+    // counted as the rows' walk finds them where it can.
+    uint64_t ShadeAndCount(uint64_t from, uint64_t to, uint64_t counting, int index);
     // Producer only, at a full ring: shares the rows of the threads holding
     // it up (ShadeFor) until the next slot is free or they are all shared.
     void ShareWithThreadsBehind();
@@ -339,7 +353,8 @@ private:
     static void ShadeJob(PixelShader& shader, const RasterJob& job, int bands, int band,
                          uint64_t* covered);
     // The thread's side of jobs the producer shares with it (see splitFrom).
-    void ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to);
+    // Its counts of those jobs not yet claimed are added to `pixels` first.
+    void ShadeSplit(Worker& me, int index, uint64_t from, uint64_t to, uint64_t& pixels);
     // Wakes the sleeping threads the job just published concerns: those
     // whose rows it meets (every one for a task), and any so far behind
     // that the ring needs its progress.
@@ -363,8 +378,9 @@ private:
     // Producer only: where its last claim of each thread's counts ended.
     uint64_t producerClaimed_[kMaxRasterThreads] = {};
     alignas(64) std::atomic<uint64_t> published_{0};
-    // While the producer waits for every job, the jobs it waits for (0
-    // otherwise): the threads out of work share the rows of those behind.
+    // While the producer waits for every job, or at a full ring, the jobs
+    // queued (0 otherwise): the threads out of work share the rows of those
+    // behind.
     std::atomic<uint64_t> finishTo_{0};
     std::atomic<bool> stop_{false};
     // How long either side spins before it sleeps: long while every thread

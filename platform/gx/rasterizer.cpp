@@ -16,13 +16,6 @@ namespace gx {
 
 namespace {
 
-// A vertex position that is not a number has no place on the screen: the
-// triangle is not drawn (its fixed-point conversion would be meaningless).
-bool AnyNaN(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    return std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y) ||
-           std::isnan(c.x) || std::isnan(c.y);
-}
-
 int64_t Cross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
@@ -80,29 +73,63 @@ int64_t LastAtLeast(int64_t need, int64_t slope, double inverse, int64_t lo, int
 
 }  // namespace
 
+FixedPosition FixedOf(const ScreenVertex& v) {
+    // A vertex position that is not a number has no place on the screen:
+    // the triangle is not drawn (its fixed-point conversion would be
+    // meaningless).
+    FixedPosition p;
+    p.nan = std::isnan(v.x) || std::isnan(v.y);
+    if (!p.nan) {
+        p.x = Fixed16(v.x);
+        p.y = Fixed16(v.y);
+    }
+    return p;
+}
+
+FixedTriangle FixedTriangleOf(const FixedPosition& a, const FixedPosition& b,
+                              const FixedPosition& c) {
+    FixedTriangle t;
+    t.nan = a.nan || b.nan || c.nan;
+    if (t.nan) {
+        return t;
+    }
+    t.x[0] = a.x;
+    t.y[0] = a.y;
+    t.x[1] = b.x;
+    t.y[1] = b.y;
+    t.x[2] = c.x;
+    t.y[2] = c.y;
+    t.area = Cross(t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2]);
+    return t;
+}
+
+Winding WindingOf(const FixedTriangle& fixed) {
+    if (fixed.nan || fixed.area == 0)
+        return Winding::Degenerate;
+    return fixed.area > 0 ? Winding::Front : Winding::Back;
+}
+
 Winding WindingOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    if (AnyNaN(a, b, c))
-        return Winding::Degenerate;
-    int64_t area =
-        Cross(Fixed16(a.x), Fixed16(a.y), Fixed16(b.x), Fixed16(b.y), Fixed16(c.x), Fixed16(c.y));
-    if (area == 0)
-        return Winding::Degenerate;
-    return area > 0 ? Winding::Front : Winding::Back;
+    return WindingOf(FixedTriangleOf(FixedOf(a), FixedOf(b), FixedOf(c)));
 }
 
 bool SetUpTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc,
                    const RasterBounds& bounds, TriangleSetup& t, bool samples) {
+    return SetUpTriangle(va, vb, vc, FixedTriangleOf(FixedOf(va), FixedOf(vb), FixedOf(vc)), bounds,
+                         t, samples);
+}
+
+bool SetUpTriangle(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc,
+                   const FixedTriangle& fixed, const RasterBounds& bounds, TriangleSetup& t,
+                   bool samples) {
     t.v[0] = &va;
     t.v[1] = &vb;
     t.v[2] = &vc;
-    if (AnyNaN(va, vb, vc))
+    if (fixed.nan)
         return false;
-    int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        X[i] = Fixed16(t.v[i]->x);
-        Y[i] = Fixed16(t.v[i]->y);
-    }
-    int64_t area = Cross(X[0], Y[0], X[1], Y[1], X[2], Y[2]);
+    int64_t X[3] = {fixed.x[0], fixed.x[1], fixed.x[2]};
+    int64_t Y[3] = {fixed.y[0], fixed.y[1], fixed.y[2]};
+    int64_t area = fixed.area;
     if (area == 0)
         return false;
     if (area < 0) {

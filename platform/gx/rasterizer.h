@@ -37,6 +37,27 @@ enum class Winding { Front, Back, Degenerate };
 // Front faces are clockwise on screen (y down).
 Winding WindingOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 
+// A vertex's screen position in 1/16 pixels (Fixed16 of x and y), made
+// once for every triangle that shares the vertex; `nan` when either
+// coordinate is not a number (the triangles touching it are not drawn).
+struct FixedPosition {
+    int64_t x = 0, y = 0;
+    bool nan = true;
+};
+FixedPosition FixedOf(const ScreenVertex& v);
+// A triangle's vertices' fixed positions in its vertices' order, and twice
+// its signed area from them: what WindingOf and SetUpTriangle both start
+// from, for a triangle whose winding decides whether it is set up.
+struct FixedTriangle {
+    int64_t x[3] = {}, y[3] = {};
+    int64_t area = 0;
+    bool nan = true;
+};
+FixedTriangle FixedTriangleOf(const FixedPosition& a, const FixedPosition& b,
+                              const FixedPosition& c);
+// WindingOf(a, b, c) of the triangle `fixed` was made from.
+Winding WindingOf(const FixedTriangle& fixed);
+
 // One edge in 1/16 pixels: e(px, py) = dx (py - y0) - dy (px - x0); a pixel
 // centre is inside when e - bias >= 0 for all three edges.
 struct RasterEdge {
@@ -89,6 +110,10 @@ inline uint32_t StoredDepth(double z) {
 // centre is not.
 bool SetUpTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                    const RasterBounds& bounds, TriangleSetup& out, bool samples = false);
+// The same from the fixed positions of a, b and c made already.
+bool SetUpTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                   const FixedTriangle& fixed, const RasterBounds& bounds, TriangleSetup& out,
+                   bool samples = false);
 
 // The covered pixels of the box's rows, top to bottom. The bound each edge
 // puts on a row is a quotient that moves by a fixed step from row to row;

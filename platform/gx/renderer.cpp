@@ -333,12 +333,17 @@ RasterBounds Renderer::Bounds() const {
 
 void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b,
                                const ScreenVertex& c) {
+    RasterizeScreen(a, b, c, FixedTriangleOf(FixedOf(a), FixedOf(b), FixedOf(c)));
+}
+
+void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                               const FixedTriangle& fixed) {
     if (draw_ == nullptr) {
         BeginDraw();
     }
     TriangleSetup setup;
     const PixelState& pixel = draw_->pixel;
-    if (!SetUpTriangle(a, b, c, draw_->bounds, setup, pixel.antiAlias)) {
+    if (!SetUpTriangle(a, b, c, fixed, draw_->bounds, setup, pixel.antiAlias)) {
         return;
     }
     const bool drawing = DrawingPixels();
@@ -380,6 +385,7 @@ void Renderer::DrawTriangles(TriangleOrder order, const ClipVertex* vertices, ui
     if (outcodes_.size() < count) {
         outcodes_.resize(count);
         screen_.resize(count);
+        fixed_.resize(count);
     }
     uint32_t outsideAll = 0x7Fu;
     uint32_t outsideAny = 0;
@@ -390,6 +396,7 @@ void Renderer::DrawTriangles(TriangleOrder order, const ClipVertex* vertices, ui
         outsideAny |= code;
         if (code == 0) {
             screen_[i] = ToScreen(state_, vertices[i]);
+            fixed_[i] = FixedOf(screen_[i]);
         }
     }
     // Every triangle would be dropped at the first plane (most primitives
@@ -438,7 +445,10 @@ void Renderer::DrawTriangle(const ClipVertex* vertices, uint32_t a, uint32_t b, 
     // Most triangles need no clipping: they go to the screen as they are.
     const uint32_t outside = outcodes_[a] | outcodes_[b] | outcodes_[c];
     if (outside == 0) {
-        DrawScreenTriangle(screen_[a], screen_[b], screen_[c]);
+        const FixedTriangle fixed = FixedTriangleOf(fixed_[a], fixed_[b], fixed_[c]);
+        if (!Culled(WindingOf(fixed))) {
+            RasterizeScreen(screen_[a], screen_[b], screen_[c], fixed);
+        }
         return;
     }
     // The clipper starts at the first plane some vertex is outside, and
@@ -465,8 +475,9 @@ void Renderer::ClipTriangle(const ClipVertex& a, const ClipVertex& b, const Clip
     const ClipVertex* polygon = ClipPolygon(triangle, count, clip_->buffers);
     for (size_t i = 0; i < count; ++i) {
         clip_->screen[i] = ToScreen(state_, polygon[i]);
+        clip_->fixed[i] = FixedOf(clip_->screen[i]);
     }
-    DrawScreenPolygon(clip_->screen, count);
+    DrawScreenPolygon(clip_->screen, clip_->fixed, count);
 }
 
 bool Renderer::Culled(Winding winding) const {
@@ -485,25 +496,20 @@ bool Renderer::Culled(Winding winding) const {
     }
 }
 
-void Renderer::DrawScreenTriangle(const ScreenVertex& a, const ScreenVertex& b,
-                                  const ScreenVertex& c) {
-    if (!Culled(WindingOf(a, b, c))) {
-        RasterizeScreen(a, b, c);
-    }
-}
-
-void Renderer::DrawScreenPolygon(const ScreenVertex* screen, size_t count) {
+void Renderer::DrawScreenPolygon(const ScreenVertex* screen, const FixedPosition* fixed,
+                                 size_t count) {
     // Culling looks at the whole (unclipped) triangle's winding, which the
     // clipped polygon keeps.
     Winding winding = Winding::Degenerate;
     for (size_t i = 1; i + 1 < count && winding == Winding::Degenerate; ++i) {
-        winding = WindingOf(screen[0], screen[i], screen[i + 1]);
+        winding = WindingOf(FixedTriangleOf(fixed[0], fixed[i], fixed[i + 1]));
     }
     if (Culled(winding)) {
         return;
     }
     for (size_t i = 1; i + 1 < count; ++i) {
-        RasterizeScreen(screen[0], screen[i], screen[i + 1]);
+        RasterizeScreen(screen[0], screen[i], screen[i + 1],
+                        FixedTriangleOf(fixed[0], fixed[i], fixed[i + 1]));
     }
 }
 

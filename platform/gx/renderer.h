@@ -108,11 +108,13 @@ private:
     void ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
     // Whether a triangle of this winding is left out (degenerate or culled).
     bool Culled(Winding winding) const;
-    void DrawScreenTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-    // A clipped polygon's screen vertices: culled by its winding, then drawn
-    // as a fan of triangles.
-    void DrawScreenPolygon(const ScreenVertex* screen, size_t count);
+    // A clipped polygon's screen vertices and their fixed positions: culled
+    // by its winding, then drawn as a fan of triangles.
+    void DrawScreenPolygon(const ScreenVertex* screen, const FixedPosition* fixed, size_t count);
     void RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    // The same with the vertices' fixed positions made already.
+    void RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                         const FixedTriangle& fixed);
     // Hands the triangles queued for the raster threads to them (at the end
     // of each primitive).
     void PublishJobs();
@@ -130,14 +132,17 @@ private:
     bool stateChanged_ = true;
     bool commandRan_ = true;
     // The vertices of the primitive being drawn: Outcode of each, and the
-    // screen vertex of each inside the view volume.
+    // screen vertex and its fixed position of each inside the view volume
+    // (a quad's triangles share two).
     std::vector<uint8_t> outcodes_;
     std::vector<ScreenVertex> screen_;
+    std::vector<FixedPosition> fixed_;
     // The clipper's polygons and their screen vertices, made at the first
     // triangle that needs them.
     struct ClipScratch {
         ClipBuffers buffers;
         ScreenVertex screen[kMaxClipOutput];
+        FixedPosition fixed[kMaxClipOutput];
     };
     std::unique_ptr<ClipScratch> clip_;
     // Both are unique in the process: the raster threads and their texture

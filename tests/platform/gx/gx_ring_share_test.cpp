@@ -1,0 +1,118 @@
+// A run of particles in the rows of one raster thread fills the ring while
+// the other threads run out of work: the producer and the threads out of
+// work share the rows of the thread holding the ring up. Whoever shades
+// which half, the frame buffer and the pixel counts are one thread's.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "gx/gx_context.h"
+#include "gx/raster_workers.h"
+#include "gx_fixture.h"
+#include "host/gx.h"
+
+namespace gx {
+namespace {
+
+constexpr int kThreads = 4;
+
+struct Frame {
+    std::vector<uint8_t> colour;
+    std::vector<uint32_t> depth;
+    uint64_t pixels = 0;
+};
+
+// Twice a ring of wide, low quads in rows 0-7 (the first band of rows,
+// thread 0's) with a token now and then (the counts collected while the
+// threads still shade), then a few quads over the whole screen.
+Frame DrawOneBand(uint32_t seed, bool antiAliased, int threads, std::vector<uint8_t>& fifo) {
+    ResetContext();
+    SetRasterThreads(threads);
+    InitPixelPipe(fifo);
+    SetColourPassThrough();
+    if (antiAliased) {
+        GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+        GXSetCopyFilter(TRUE, GXNtsc480IntAa.sample_pattern, FALSE, nullptr);
+    }
+    GXSetZMode(TRUE, GX_LEQUAL, TRUE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    host::gx::ReadEfbDepth(0, 0);  // the set-up's run done
+    const uint64_t before = host::gx::Stats().pixels;
+    Lcg random{seed};
+    const auto vertex = [&](float x, float y, float depth) {
+        GXPosition3f32(x, y, depth);
+        GXColor1u32(random.Next() << 8 | random.Below(256));
+    };
+    constexpr int kPrimitives = 20;
+    constexpr int kQuads = 220;  // 8,800 triangles: more than two rings
+    for (int primitive = 0; primitive < kPrimitives; ++primitive) {
+        if (primitive % 7 == 3) {
+            GXSetDrawSync(static_cast<uint16_t>(primitive));
+        }
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4 * kQuads);
+        for (int q = 0; q < kQuads; ++q) {
+            const float x = random.Between(-10.0f, 620.0f), y = random.Between(0.0f, 2.0f);
+            const float width = random.Between(4.0f, 30.0f), height = random.Between(0.5f, 5.5f);
+            const float depth = random.Between(-0.9f, -0.1f);
+            vertex(x, y, depth);
+            vertex(x + width, y, depth);
+            vertex(x + width, y + height, depth);
+            vertex(x, y + height, depth);
+        }
+        GXEnd();
+    }
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4 * 8);
+    for (int q = 0; q < 8; ++q) {
+        const float x = random.Between(0.0f, 600.0f), y = random.Between(0.0f, 440.0f);
+        vertex(x, y, -0.5f);
+        vertex(x + 40.0f, y, -0.5f);
+        vertex(x + 40.0f, y + 40.0f, -0.5f);
+        vertex(x, y + 40.0f, -0.5f);
+    }
+    GXEnd();
+    GXFlush();
+    host::gx::ReadEfbDepth(0, 0);  // waits for the raster threads
+    Frame frame;
+    frame.pixels = host::gx::Stats().pixels - before;
+    Efb& efb = Ctx().efb;
+    const int samples = efb.hasSamples() ? Efb::kSamples : 1;
+    for (int s = 0; s < samples; ++s) {
+        for (int y = 0; y < Efb::kHeight; ++y) {
+            const auto* colour = reinterpret_cast<const uint8_t*>(
+                s == 0 ? efb.colourRow(y) : efb.sampleColourRow(s, y));
+            const uint32_t* depth = s == 0 ? efb.depthRow(y) : efb.sampleDepthRow(s, y);
+            frame.colour.insert(frame.colour.end(), colour, colour + Efb::kWidth * 4);
+            frame.depth.insert(frame.depth.end(), depth, depth + Efb::kWidth);
+        }
+    }
+    SetRasterThreads(0);
+    return frame;
+}
+
+TEST(GxRingShare, SharingAFullRingsRowsChangesNoByteOrCount) {
+    std::vector<uint8_t> fifo(1u << 22);
+    uint32_t seed = 41;
+    for (const bool antiAliased : {false, true}) {
+        SCOPED_TRACE(antiAliased ? "anti-aliased" : "plain");
+        const Frame one = DrawOneBand(seed, antiAliased, 1, fifo);
+        EXPECT_GT(one.pixels, 100000u);
+        const uint64_t splitBefore = RasterWorkerWaits().splitJobs;
+        for (const bool help : {true, false}) {
+            SCOPED_TRACE(help ? "threads out of work help" : "the producer alone shares");
+            UseRingHelp(help);
+            const Frame many = DrawOneBand(seed, antiAliased, kThreads, fifo);
+            UseRingHelp(true);
+            EXPECT_EQ(many.pixels, one.pixels);
+            EXPECT_TRUE(many.colour == one.colour);
+            EXPECT_TRUE(many.depth == one.depth);
+        }
+        // Thread 0's rows held the ring up, and were shared.
+        EXPECT_GT(RasterWorkerWaits().splitJobs, splitBefore);
+        ++seed;
+    }
+}
+
+}  // namespace
+}  // namespace gx
