@@ -258,6 +258,23 @@ void BM_FilterWords(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterWords)->ArgName("map")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// Every iteration times `run(false)` (its seconds) and, paused, the way
+// before `run(true)`; `ratio` is the first over the second.
+template <typename Run>
+void RatioAgainstFormer(benchmark::State& state, Run&& run) {
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        ownTime += run(false);
+        state.PauseTiming();
+        peerTime += run(true);
+        state.ResumeTiming();
+    }
+    gx::UseFormerSpanSampling(false);
+    if (peerTime > 0.0) {
+        state.counters["ratio"] = ownTime / peerTime;
+    }
+}
+
 // The close-up's glitter streaks: a half-size I8 grab (320 × 224, too
 // large to decode whole, copied anew each frame) read one to one on texel
 // centres by six taps a pixel, each a texel further along a diagonal, over
@@ -316,17 +333,7 @@ void BM_StreakTaps(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    double ownTime = 0.0, peerTime = 0.0;
-    for (auto _ : state) {
-        ownTime += frame(false);
-        state.PauseTiming();
-        peerTime += frame(true);
-        state.ResumeTiming();
-    }
-    gx::UseFormerSpanSampling(false);
-    if (peerTime > 0.0) {
-        state.counters["ratio"] = ownTime / peerTime;
-    }
+    RatioAgainstFormer(state, frame);
     state.SetItemsProcessed(state.iterations() * 4 * kTaps * (kGrabWidth / 2) * (kGrabHeight / 2));
 }
 BENCHMARK(BM_StreakTaps)->Unit(benchmark::kMillisecond);
@@ -390,17 +397,7 @@ void BM_LevelCrossingSpans(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    double ownTime = 0.0, peerTime = 0.0;
-    for (auto _ : state) {
-        ownTime += pass(false);
-        state.PauseTiming();
-        peerTime += pass(true);
-        state.ResumeTiming();
-    }
-    gx::UseFormerSpanSampling(false);
-    if (peerTime > 0.0) {
-        state.counters["ratio"] = ownTime / peerTime;
-    }
+    RatioAgainstFormer(state, pass);
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_LevelCrossingSpans)->Unit(benchmark::kMillisecond);

@@ -245,6 +245,47 @@ void EverySpan(const std::vector<Span>& spans, const std::vector<gx::SpanVertice
     }
 }
 
+// Runs `ours()` and then `theirs()` every iteration and returns ours over
+// theirs in the thread's processor time.
+template <typename Ours, typename Theirs>
+double ProcessorTimeRatio(benchmark::State& state, Ours&& ours, Theirs&& theirs) {
+    ThreadClock::duration oursTime{}, theirsTime{};
+    for (auto _ : state) {
+        const auto start = ThreadClock::now();
+        ours();
+        const auto middle = ThreadClock::now();
+        theirs();
+        theirsTime += ThreadClock::now() - middle;
+        oursTime += middle - start;
+    }
+    return std::chrono::duration<double>(oursTime).count() /
+           std::chrono::duration<double>(theirsTime).count();
+}
+
+// Every triangle's span vertices for `coords` coordinates and `colours`.
+std::vector<gx::SpanVertices> SpanVerticesOf(const Scene& scene, int coords, int colours) {
+    std::vector<gx::SpanVertices> vertices(scene.setups.size());
+    for (size_t n = 0; n < scene.setups.size(); ++n) {
+        gx::PrepareSpanVertices(scene.setups[n], coords, colours, vertices[n]);
+    }
+    return vertices;
+}
+
+// Zeroed outputs, one for each span.
+std::vector<Output> ZeroedOutputs(size_t spans) {
+    std::vector<Output> out(spans);
+    std::memset(out.data(), 0, out.size() * sizeof(Output));
+    return out;
+}
+
+uint64_t PixelsOf(const std::vector<Span>& spans) {
+    uint64_t pixels = 0;
+    for (const Span& span : spans) {
+        pixels += static_cast<uint64_t>(span.count);
+    }
+    return pixels;
+}
+
 // colours, coordinates, shared q.
 void BM_InterpolateSpan(benchmark::State& state) {
     if (!gx::UseAvx2()) {
@@ -255,10 +296,7 @@ void BM_InterpolateSpan(benchmark::State& state) {
     const int coords = static_cast<int>(state.range(1));
     const Scene scene = MakeScene(state.range(2) != 0);
     const std::vector<Span> spans = SceneSpans(scene);
-    std::vector<gx::SpanVertices> vertices(scene.setups.size());
-    for (size_t n = 0; n < scene.setups.size(); ++n) {
-        gx::PrepareSpanVertices(scene.setups[n], coords, colours, vertices[n]);
-    }
+    const std::vector<gx::SpanVertices> vertices = SpanVerticesOf(scene, coords, colours);
     std::vector<gx::Fragment> fragments(gx::kSpan);
     auto ours = [&](const Span& span, const gx::SpanVertices& v, Output& out) {
         const double* rows[3] = {span.weights[0], span.weights[1], span.weights[2]};
@@ -276,10 +314,8 @@ void BM_InterpolateSpan(benchmark::State& state) {
     };
     // First every span's planes kept and compared, pixel by pixel (the
     // slots past a span's end are free).
-    std::vector<Output> oursOut(spans.size()), theirsOut(spans.size());
-    for (std::vector<Output>* out : {&oursOut, &theirsOut}) {
-        std::memset(out->data(), 0, out->size() * sizeof(Output));
-    }
+    std::vector<Output> oursOut = ZeroedOutputs(spans.size());
+    std::vector<Output> theirsOut = ZeroedOutputs(spans.size());
     EverySpan(spans, vertices, oursOut, true, ours);
     EverySpan(spans, vertices, theirsOut, true, theirs);
     for (size_t k = 0; k < spans.size(); ++k) {
@@ -303,26 +339,18 @@ void BM_InterpolateSpan(benchmark::State& state) {
             return;
         }
     }
-    using Clock = ThreadClock;
-    Clock::duration oursTime{}, theirsTime{};
-    uint64_t pixels = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        EverySpan(spans, vertices, oursOut, false, ours);
-        const auto middle = Clock::now();
-        EverySpan(spans, vertices, theirsOut, false, theirs);
-        theirsTime += Clock::now() - middle;
-        oursTime += middle - start;
-        benchmark::DoNotOptimize(oursOut.data());
-        benchmark::DoNotOptimize(theirsOut.data());
-        for (const Span& span : spans) {
-            pixels += static_cast<uint64_t>(span.count);
-        }
-    }
-    state.counters["ratio"] = std::chrono::duration<double>(oursTime).count() /
-                              std::chrono::duration<double>(theirsTime).count();
+    state.counters["ratio"] = ProcessorTimeRatio(
+        state,
+        [&] {
+            EverySpan(spans, vertices, oursOut, false, ours);
+            benchmark::DoNotOptimize(oursOut.data());
+        },
+        [&] {
+            EverySpan(spans, vertices, theirsOut, false, theirs);
+            benchmark::DoNotOptimize(theirsOut.data());
+        });
     state.counters["spans"] = static_cast<double>(spans.size());
-    state.SetItemsProcessed(static_cast<int64_t>(pixels));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * PixelsOf(spans)));
 }
 // A textured draw with one colour and one coordinate, two of each (with
 // their own q and with one shared), and colour alone.
@@ -346,20 +374,15 @@ void BM_RepeatedCoordinates(benchmark::State& state) {
     const int coords = static_cast<int>(state.range(1));
     const Scene scene = MakeScene(true, true);
     const std::vector<Span> spans = SceneSpans(scene);
-    std::vector<gx::SpanVertices> vertices(scene.setups.size());
-    for (size_t n = 0; n < scene.setups.size(); ++n) {
-        gx::PrepareSpanVertices(scene.setups[n], coords, colours, vertices[n]);
-    }
+    const std::vector<gx::SpanVertices> vertices = SpanVerticesOf(scene, coords, colours);
     auto interpolate = [&](const Span& span, const gx::SpanVertices& v, Output& out) {
         const double* rows[3] = {span.weights[0], span.weights[1], span.weights[2]};
         gx::InterpolateSpan(scene.setups[static_cast<size_t>(span.triangle)], v, rows, span.count,
                             coords, colours, nullptr,
                             gx::SpanPlanes{out.colour, out.coords, false, out.depth});
     };
-    std::vector<Output> oursOut(spans.size()), theirsOut(spans.size());
-    for (std::vector<Output>* out : {&oursOut, &theirsOut}) {
-        std::memset(out->data(), 0, out->size() * sizeof(Output));
-    }
+    std::vector<Output> oursOut = ZeroedOutputs(spans.size());
+    std::vector<Output> theirsOut = ZeroedOutputs(spans.size());
     EverySpan(spans, vertices, oursOut, true, interpolate);
     gx::UseEachCoordinateAvx2(true);
     EverySpan(spans, vertices, theirsOut, true, interpolate);
@@ -376,27 +399,19 @@ void BM_RepeatedCoordinates(benchmark::State& state) {
             }
         }
     }
-    using Clock = ThreadClock;
-    Clock::duration oursTime{}, theirsTime{};
-    uint64_t pixels = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        EverySpan(spans, vertices, oursOut, false, interpolate);
-        const auto middle = Clock::now();
-        gx::UseEachCoordinateAvx2(true);
-        EverySpan(spans, vertices, theirsOut, false, interpolate);
-        gx::UseEachCoordinateAvx2(false);
-        theirsTime += Clock::now() - middle;
-        oursTime += middle - start;
-        benchmark::DoNotOptimize(oursOut.data());
-        benchmark::DoNotOptimize(theirsOut.data());
-        for (const Span& span : spans) {
-            pixels += static_cast<uint64_t>(span.count);
-        }
-    }
-    state.counters["ratio"] = std::chrono::duration<double>(oursTime).count() /
-                              std::chrono::duration<double>(theirsTime).count();
-    state.SetItemsProcessed(static_cast<int64_t>(pixels));
+    state.counters["ratio"] = ProcessorTimeRatio(
+        state,
+        [&] {
+            EverySpan(spans, vertices, oursOut, false, interpolate);
+            benchmark::DoNotOptimize(oursOut.data());
+        },
+        [&] {
+            gx::UseEachCoordinateAvx2(true);
+            EverySpan(spans, vertices, theirsOut, false, interpolate);
+            gx::UseEachCoordinateAvx2(false);
+            benchmark::DoNotOptimize(theirsOut.data());
+        });
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * PixelsOf(spans)));
 }
 // Two coordinates (the second the first) and three (the third its own),
 // without colours and with one.
@@ -579,20 +594,16 @@ void BM_TevPassSpan(benchmark::State& state) {
         state.SkipWithError("the two forms differ");
         return;
     }
-    using Clock = ThreadClock;
-    Clock::duration oursTime{}, theirsTime{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        run(ours, oursTable, oursOut);
-        const auto middle = Clock::now();
-        run(theirs, theirsTable, theirsOut);
-        theirsTime += Clock::now() - middle;
-        oursTime += middle - start;
-        benchmark::DoNotOptimize(oursOut);
-        benchmark::DoNotOptimize(theirsOut);
-    }
-    state.counters["ratio"] = std::chrono::duration<double>(oursTime).count() /
-                              std::chrono::duration<double>(theirsTime).count();
+    state.counters["ratio"] = ProcessorTimeRatio(
+        state,
+        [&] {
+            run(ours, oursTable, oursOut);
+            benchmark::DoNotOptimize(oursOut);
+        },
+        [&] {
+            run(theirs, theirsTable, theirsOut);
+            benchmark::DoNotOptimize(theirsOut);
+        });
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSpans * gx::kSpan);
 }
 BENCHMARK(BM_TevPassSpan)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -669,9 +680,11 @@ void TevSpanAgainstPeer(benchmark::State& state, bool chain, void (*peer)(bool))
     static gx::TevSpanTable oursTable, theirsTable;
     oursTable.program = theirsTable.program = nullptr;
     static gx::Rgba oursOut[kSpans][gx::kSpan], theirsOut[kSpans][gx::kSpan];
+    // The peer's switch is on while its program runs too (the lerps' is
+    // read as the span runs).
     auto run = [&](const gx::TevProgram& program, gx::TevSpanTable& table,
-                   gx::Rgba(*out)[gx::kSpan], bool halves) {
-        gx::UseSixteenBitTevLerps(halves);
+                   gx::Rgba(*out)[gx::kSpan], bool before) {
+        peer(before);
         for (int k = 0; k < kSpans; ++k) {
             gx::TevSpanInputs inputs;
             for (int n = 0; n < program.stages; ++n) {
@@ -688,20 +701,16 @@ void TevSpanAgainstPeer(benchmark::State& state, bool chain, void (*peer)(bool))
         state.SkipWithError("the two forms differ");
         return;
     }
-    using Clock = ThreadClock;
-    Clock::duration oursTime{}, theirsTime{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        run(ours, oursTable, oursOut, false);
-        const auto middle = Clock::now();
-        run(theirs, theirsTable, theirsOut, true);
-        theirsTime += Clock::now() - middle;
-        oursTime += middle - start;
-        benchmark::DoNotOptimize(oursOut);
-        benchmark::DoNotOptimize(theirsOut);
-    }
-    state.counters["ratio"] = std::chrono::duration<double>(oursTime).count() /
-                              std::chrono::duration<double>(theirsTime).count();
+    state.counters["ratio"] = ProcessorTimeRatio(
+        state,
+        [&] {
+            run(ours, oursTable, oursOut, false);
+            benchmark::DoNotOptimize(oursOut);
+        },
+        [&] {
+            run(theirs, theirsTable, theirsOut, true);
+            benchmark::DoNotOptimize(theirsOut);
+        });
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSpans * gx::kSpan);
 }
 
