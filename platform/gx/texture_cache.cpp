@@ -18,6 +18,8 @@ uint32_t Log2(uint32_t power) {
 
 }  // namespace
 
+std::atomic<bool> TextureCache::everyTileCheck_{false};
+
 void TextureCache::Bind(const TextureImage& base, uint64_t epoch) {
     bool same = bound_ && epoch == epoch_ && base.data == base_.data && base.size == base_.size &&
                 base.format == base_.format && base.width == base_.width &&
@@ -40,6 +42,7 @@ void TextureCache::Bind(const TextureImage& base, uint64_t epoch) {
         // pointer is new, and the levels read the cache's copy.
         return;
     }
+    box_.valid = false;  // its tiles were decoded for the stamp before
     if (++stamp_ == 0) {
         // After 2^32 draws the stamps start again from a clean slate.
         for (uint32_t i = 0; i < kMaxLevels; ++i) {

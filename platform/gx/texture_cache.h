@@ -10,6 +10,7 @@
 // buffer, a texture invalidation, the CPU running between command runs), so
 // memory the CPU or a copy rewrites is always seen.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -65,20 +66,58 @@ public:
     const Level* DecodeWhole(uint32_t index, size_t maxTexels);
 
     // Decodes the tiles holding texels x0-x1, y0-y1 (inclusive, inside the
-    // level) of a decodable level not yet decoded for this draw.
+    // level) of a decodable level not yet decoded for this draw. The tiles
+    // of the rectangles asked for last (while they share their tile rows
+    // and touch) are known decoded without looking at their stamps: a
+    // span's taps and the next spans of its row mostly ask for those again.
     void DecodeRect(uint32_t index, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
         Level& l = level(index);
-        for (uint32_t down = y0 >> l.tileShiftT; down <= y1 >> l.tileShiftT; ++down) {
+        const uint32_t left = x0 >> l.tileShiftS, right = x1 >> l.tileShiftS;
+        const uint32_t top = y0 >> l.tileShiftT, bottom = y1 >> l.tileShiftT;
+        const bool boxes = !everyTileCheck_.load(std::memory_order_relaxed);
+        if (boxes && box_.valid && box_.level == index && top >= box_.top &&
+            bottom <= box_.bottom && left >= box_.left && right <= box_.right) {
+            return;
+        }
+        for (uint32_t down = top; down <= bottom; ++down) {
             const uint32_t row = down * l.tilesAcross;
-            for (uint32_t across = x0 >> l.tileShiftS; across <= x1 >> l.tileShiftS; ++across) {
+            for (uint32_t across = left; across <= right; ++across) {
                 if (l.stamps[row + across] != stamp_) {
                     DecodeTile(l, row + across, stamp_);
                 }
             }
         }
+        if (boxes) {
+            KeepBox(index, left, top, right, bottom);
+        }
+    }
+
+    // DecodeRect looks at every tile's stamp each time (the way before; for
+    // the tests and the benchmarks that compare the two).
+    static void UseEveryTileCheck(bool every) {
+        everyTileCheck_.store(every, std::memory_order_relaxed);
     }
 
 private:
+    // Tiles left-right, top-bottom (inclusive) of a level, all decoded for
+    // the current stamp.
+    struct TileBox {
+        bool valid = false;
+        uint32_t level = 0;
+        uint32_t left = 0, top = 0, right = 0, bottom = 0;
+    };
+
+    void KeepBox(uint32_t index, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+        if (box_.valid && box_.level == index && box_.top == top && box_.bottom == bottom &&
+            left <= box_.right + 1 && right + 1 >= box_.left) {
+            // The same tile rows, touching or overlapping: one box.
+            box_.left = left < box_.left ? left : box_.left;
+            box_.right = right > box_.right ? right : box_.right;
+            return;
+        }
+        box_ = TileBox{true, index, left, top, right, bottom};
+    }
+
     void PrepareLevel(uint32_t index);
     static void DecodeTile(Level& level, uint32_t tile, uint32_t stamp);
 
@@ -89,6 +128,8 @@ private:
     uint32_t stamp_ = 0;
     uint32_t levelStamp_[kMaxLevels] = {};
     Level levels_[kMaxLevels];
+    TileBox box_;
+    static std::atomic<bool> everyTileCheck_;
 };
 
 }  // namespace gx

@@ -281,6 +281,7 @@ bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSa
     out.cache = &cache;
     out.lod = NeedsLod(map);
     out.tiled = false;  // every level it reads is decoded whole
+    out.grey = GreyFormat(cache.level(0).image.format);
     const uint32_t levels = out.lod ? TextureCache::kMaxLevels : 1;
     size_t budget = kMaxWholeTexels * 2;
     for (uint32_t index = 0; index < levels; ++index) {
@@ -317,6 +318,7 @@ bool PrepareTiledSampler(const TextureMap& map, TextureCache& cache, DecodedSamp
     out.cache = &cache;
     out.lod = NeedsLod(map);
     out.tiled = true;
+    out.grey = GreyFormat(cache.level(0).image.format);
     const uint32_t levels = out.lod ? TextureCache::kMaxLevels : 1;
     for (uint32_t index = 0; index < levels; ++index) {
         const TextureCache::Level& level = cache.level(index);
@@ -762,6 +764,8 @@ namespace {
 
 std::atomic<bool> wideFootprints{false};
 std::atomic<bool> formerSpanSampling{false};
+std::atomic<bool> everyComponentFilter{false};
+std::atomic<bool> fourPointShortSpans{false};
 
 // The texels the filter reads along one axis for the points' coordinates
 // v[i], i < count, on a level `size` texels long, before wrapping: from
@@ -890,6 +894,37 @@ bool FormerSpanSampling() {
     return formerSpanSampling.load(std::memory_order_relaxed);
 }
 
+void UseEveryComponentFilter(bool every) {
+    everyComponentFilter.store(every, std::memory_order_relaxed);
+}
+
+bool EveryComponentFiltered() {
+    return everyComponentFilter.load(std::memory_order_relaxed);
+}
+
+void UseFourPointShortSpans(bool four) {
+    fourPointShortSpans.store(four, std::memory_order_relaxed);
+}
+
+bool GreyFormat(uint32_t format) {
+    // I4 and its copy form, I8 and the one-byte copy formats: each texel's
+    // value in all four components (and the transparent black of texels
+    // past the memory).
+    switch (format) {
+        case 0x0:
+        case 0x20:
+        case 0x1:
+        case 0x11:
+        case 0x27:
+        case 0x28:
+        case 0x29:
+        case 0x2A:
+            return true;
+        default:
+            return false;
+    }
+}
+
 SpanReach ReachOfSpan(const float* s, const float* t, int count, float width, float height,
                       bool linear) {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -942,7 +977,10 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
     const bool linear = map.magFilter == 1;
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (count > 4 && UseAvx2() && SampleDecodedAvx2(sampler, s, t, count, out)) {
+    // Spans of up to four points too (an eight costs less than the four's
+    // texel by texel fetches); the way before left them to the four.
+    const int least = fourPointShortSpans.load(std::memory_order_relaxed) ? 5 : 1;
+    if (count >= least && UseAvx2() && SampleDecodedAvx2(sampler, s, t, count, out)) {
         return;
     }
 #endif

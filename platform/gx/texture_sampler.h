@@ -36,6 +36,9 @@ struct DecodedSampler {
     uint32_t rowTexels = 0;
     int32_t width = 0, height = 0;
     bool lod = false;
+    // Every texel's four components are equal (the intensity formats and
+    // the one-component copy formats): the filter lerps one for the four.
+    bool grey = false;
     // Levels too large to decode whole: a span decodes the tiles its points
     // reach before reading them (PrepareTiledSampler).
     bool tiled = false;
@@ -84,6 +87,14 @@ SpanReach ReachOfSpan(const float* s, const float* t, int count, float width, fl
 // their levels, and the AVX2 samplers picking out consecutive columns'
 // texels by lane (for the tests and the benchmarks that compare the two).
 void UseFormerSpanSampling(bool former);
+// The AVX2 sampler filters one component of a grey map's texels for the
+// four; this makes it filter all four (the way before).
+void UseEveryComponentFilter(bool every);
+// SampleDecoded takes the AVX2 sampler for spans of any length; this makes
+// spans of up to four points take the SSE2 four (the way before).
+void UseFourPointShortSpans(bool four);
+// Whether a format's decoded texels have four equal components.
+bool GreyFormat(uint32_t format);
 // SampleTexture's result at level of detail 0 for each of `count` points,
 // into planes by component: out[component][point]. The points come in
 // planes of kSpan: those past `count` up to a multiple of eight may be

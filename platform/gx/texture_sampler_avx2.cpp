@@ -427,9 +427,21 @@ SAMPLER_INLINE Words LerpScaled(const Words& a, const Words& b, Ints scaledWeigh
     return Words{LerpScaled(a.even, b.even, scaledWeight), LerpScaled(a.odd, b.odd, scaledWeight)};
 }
 
+// Texels whose four components are one (a grey map's): that component in
+// both words of each lane, and back.
+SAMPLER_INLINE Ints GreyWords(Ints texels) {
+    return _mm256_and_si256(texels, _mm256_set1_epi16(0x00FF));
+}
+
+SAMPLER_INLINE Ints GreyTexels(Ints words) {
+    return _mm256_or_si256(words, _mm256_slli_epi16(words, 8));
+}
+
 // Eight points filtered on one level (bilinear or nearest), their texels
-// in order (the SSE2 version's results).
-template <bool rows, bool inOrder>
+// in order (the SSE2 version's results). `grey`: every texel's four
+// components are equal (DecodedSampler::grey), so one word of each lane is
+// lerped and spread to the four: the same bytes with half the lerps.
+template <bool rows, bool inOrder, bool grey = false>
 SAMPLER_INLINE Ints FilterEight(const TextureMap& map, const LevelView& level, bool linear,
                                 Floats s8, Floats t8) {
     if (!linear) {
@@ -438,6 +450,19 @@ SAMPLER_INLINE Ints FilterEight(const TextureMap& map, const LevelView& level, b
     const Quad q = FetchLinear<rows, false, inOrder>(map, level, s8, t8);
     if (!q.alongX && !q.alongY) {
         return q.topLeft;
+    }
+    if constexpr (grey) {
+        Ints top = GreyWords(q.topLeft);
+        if (q.alongX) {
+            const Ints wx = ScaledWeights(q.weightX);
+            top = LerpScaled(top, GreyWords(q.topRight), wx);
+            if (!q.alongY) {
+                return GreyTexels(top);
+            }
+            const Ints bottom = LerpScaled(GreyWords(q.bottomLeft), GreyWords(q.bottomRight), wx);
+            return GreyTexels(LerpScaled(top, bottom, ScaledWeights(q.weightY)));
+        }
+        return GreyTexels(LerpScaled(top, GreyWords(q.bottomLeft), ScaledWeights(q.weightY)));
     }
     Words top = Split(q.topLeft);
     if (q.alongX) {
@@ -475,8 +500,9 @@ LevelView Level(const DecodedSampler& sampler, uint32_t n) {
 }
 
 // `words`: the former filter (FilterEightWords, ToPlanesEight); `inOrder`:
-// consecutive columns loaded as they lie (FetchLinear).
-template <bool rows, bool words, bool inOrder>
+// consecutive columns loaded as they lie (FetchLinear); `grey`: one
+// component filtered for the four (FilterEight).
+template <bool rows, bool words, bool inOrder, bool grey = false>
 bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                     uint8_t (*out)[kSpan]) {
     const TextureMap& map = *sampler.map;
@@ -493,7 +519,7 @@ bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* 
             FilterEightWords<rows>(map, base, linear, s8, t8, half);
             ToPlanesEight(half, out, first);
         } else {
-            PlanesOfEight(FilterEight<rows, inOrder>(map, base, linear, s8, t8), out, first);
+            PlanesOfEight(FilterEight<rows, inOrder, grey>(map, base, linear, s8, t8), out, first);
         }
     }
     return true;
@@ -553,6 +579,9 @@ bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const floa
                        uint8_t (*out)[kSpan]) {
     if (FormerSpanSampling()) {
         return SampleBaseAvx2<true, false, false>(sampler, s, t, count, out);
+    }
+    if (sampler.grey && !EveryComponentFiltered()) {
+        return SampleBaseAvx2<true, false, true, true>(sampler, s, t, count, out);
     }
     return SampleBaseAvx2<true, false, true>(sampler, s, t, count, out);
 }

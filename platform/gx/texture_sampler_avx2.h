@@ -20,6 +20,8 @@ bool SampleLevelsWordsAvx2(const DecodedSampler& sampler, const float* s, const 
 // UseFormerSpanSampling's choice: the AVX2 samplers then pick consecutive
 // columns' texels out by lane.
 bool FormerSpanSampling();
+// UseEveryComponentFilter's choice.
+bool EveryComponentFiltered();
 
 // ReachOfSpan eight points at a time, the last steps of both axes' bounds
 // in one vector: the same ranges. Reads no point past `count`.
