@@ -16,6 +16,7 @@ std::atomic<bool> generalSampledRows{false};
 std::atomic<bool> generalRowWeights{false};
 std::atomic<bool> generalSampledWrites{false};
 std::atomic<bool> sampledSpansByRow{false};
+std::atomic<bool> shadedFlatSpans{false};
 // GXCompare's always: every relation passes.
 constexpr uint8_t kCompareAlways = 7;
 
@@ -88,6 +89,10 @@ void UseSampledSpansByRow(bool byRow) {
     sampledSpansByRow.store(byRow, std::memory_order_relaxed);
 }
 
+void UseShadedFlatSpans(bool shaded) {
+    shadedFlatSpans.store(shaded, std::memory_order_relaxed);
+}
+
 void PixelShader::Bind(const DrawState& draw) {
     if (draw_ == &draw && serial_ == draw.serial) {
         return;
@@ -141,6 +146,13 @@ void PixelShader::Bind(const DrawState& draw) {
             }
         }
     }
+    bool sampled = false;
+    for (int n = 0; n < draw.stages; ++n) {
+        sampled = sampled || draw.stage[n].texEnabled;
+    }
+    const bool earlyPasses =
+        !ps.depthEnable || (ps.depthBeforeTexturing && ps.depthFunction == kCompareAlways);
+    flatSpans_ = !reference_ && !ps.antiAlias && !sampled && colourOnly_ && earlyPasses;
     decodedMaps_ = 0;
     decodedLodMaps_ = 0;
     tiledMaps_ = 0;
@@ -199,6 +211,27 @@ void PixelShader::ShadeSpans(const TriangleSetup& t, Efb& efb, int bandShift, in
     const DrawState& d = *draw_;
     PrepareSpanVertices(t, spanCoords_, d.colours, vertices_);
     uint64_t pixels = 0;
+    if (FlatTriangle(t)) {
+        // Every pixel's TEV inputs are the same, so its colour is: the
+        // span's lanes all get it from the flat colour planes.
+        for (int c = 0; c < d.colours; ++c) {
+            for (int n = 0; n < 4; ++n) {
+                std::memset(rasterised_[c][n], vertices_.flatColour[c][n], kSpan);
+            }
+        }
+        SpanColours colours;
+        LaneColours(kSpan, colours);
+        const bool passes = alphaPasses_[colours[0].a];
+        ForEachRowSpan(t, bandShift, bandCount, band,
+                       [&](int y, int left, int right, int64_t*, const int64_t*) {
+                           pixels += static_cast<uint64_t>(right - left + 1);
+                           ShadeFlatRow(t, y, left, right, colours, passes, efb);
+                       });
+        if (covered != nullptr) {
+            *covered += pixels;
+        }
+        return;
+    }
     ForEachRowSpan(t, bandShift, bandCount, band,
                    [&](int y, int left, int right, int64_t* e, const int64_t* step) {
                        pixels += static_cast<uint64_t>(right - left + 1);
@@ -206,6 +239,49 @@ void PixelShader::ShadeSpans(const TriangleSetup& t, Efb& efb, int bandShift, in
                    });
     if (covered != nullptr) {
         *covered += pixels;
+    }
+}
+
+bool PixelShader::FlatTriangle(const TriangleSetup& t) const {
+    if (!flatSpans_ || vertices_.needsW || shadedFlatSpans.load(std::memory_order_relaxed)) {
+        return false;  // needsW: a colour component varies
+    }
+    const PixelState& ps = draw_->pixel;
+    return !(ps.depthEnable && ps.depthUpdate) || t.flatDepth;
+}
+
+void PixelShader::ShadeFlatRow(const TriangleSetup& t, int y, int left, int right,
+                               const Rgba* colour, bool passes, Efb& efb) {
+    const PixelState& ps = draw_->pixel;
+    const int ey = y - ps.scissorOffsetY;
+    if (ey < 0 || ey >= Efb::kHeight) {
+        return;
+    }
+    const int offsetX = ps.scissorOffsetX;
+    const int first = std::max(left, offsetX) - offsetX;
+    const int last = std::min(right, offsetX + Efb::kWidth - 1) - offsetX;
+    if (first > last) {
+        return;
+    }
+    if (ey + 1 < Efb::kHeight) {
+        // As ShadeRow: the next row's stretch is fetched meanwhile.
+        const Rgba* nextColour = efb.colourRow(ey + 1);
+        for (int x = first; x <= std::min(last + 15, Efb::kWidth - 1); x += 16) {
+            __builtin_prefetch(nextColour + x);
+        }
+    }
+    // The early test that always passes writes every pixel's depth, also
+    // where the alpha test rejects the colour.
+    if (ps.depthEnable && ps.depthUpdate) {
+        uint32_t* depthRow = efb.depthRow(ey);
+        std::fill(depthRow + first, depthRow + last + 1, t.depth);
+    }
+    if (!passes) {
+        return;
+    }
+    Rgba* row = efb.colourRow(ey);
+    for (int x = first; x <= last; x += kSpan) {
+        BlendAndWrite(colour, row + x, std::min(kSpan, last + 1 - x));
     }
 }
 

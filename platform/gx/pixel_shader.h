@@ -40,6 +40,14 @@ void UseGeneralSampledWrites(bool general);
 // (the way before; for the tests and the benchmark that compare the two).
 void UseSampledSpansByRow(bool byRow);
 
+// Draws without textures whose TEV reads nothing but constants and flat
+// colours (the flat-coloured passes) are shaded once a triangle and their
+// colour blended over each row's pixels, where no depth test but the one
+// that always passes runs; this keeps them going span by span through
+// their weights, the TEV and the alpha test (the way before; for the tests
+// and the benchmark that compare the two).
+void UseShadedFlatSpans(bool shaded);
+
 class PixelShader {
 public:
     // Takes the draw whose fragments follow.
@@ -75,6 +83,16 @@ private:
     void BlendAndWrite(const Rgba* source, Rgba* destination, int count);
     void ShadeSpans(const TriangleSetup& setup, Efb& efb, int bandShift, int bandCount, int band,
                     uint64_t* covered);
+    // Whether the triangle's pixels all take one colour and pass every
+    // test but the alpha test (which then passes all or none): a draw
+    // with flatSpans_ whose colours are flat and whose depth, when written,
+    // is one depth.
+    bool FlatTriangle(const TriangleSetup& setup) const;
+    // A flat triangle's rows: the depth written where the draw writes it,
+    // then `colour` (every slot the triangle's) blended over the row's
+    // covered pixels [left, right] when `passes`.
+    void ShadeFlatRow(const TriangleSetup& setup, int y, int left, int right, const Rgba* colour,
+                      bool passes, Efb& efb);
     // One row's covered pixels [left, right], edge functions `e` at the
     // first: early depth, then the survivors gathered into spans.
     void ShadeRow(const TriangleSetup& setup, int y, int left, int right, int64_t* e,
@@ -121,6 +139,9 @@ private:
     // Whether the span's pixels need nothing but their colours after the
     // TEV: no late depth test and no fog (both read each pixel's depth).
     bool colourOnly_ = false;
+    // No stage samples a map, colourOnly_, and the early depth test is off
+    // or always passes: a triangle whose colours are flat is one colour.
+    bool flatSpans_ = false;
     // The anti-aliased spans' depth test after the alpha test, sample by
     // sample (ShadeSampledSpans runs one that writes nothing before).
     bool lateTest_ = false;

@@ -464,6 +464,13 @@ void PrepareSpanVertices(const TriangleSetup& t, int texCoords, int colours, Spa
         out.sameQ[g] =
             std::memcmp(out.texCoord[g][2], out.texCoord[g - 1][2], sizeof out.texCoord[g][2]) == 0;
     }
+    out.unitQ = 0;
+    for (int g = 0; g < texCoords; ++g) {
+        const double(&q)[3][2] = out.texCoord[g][2];
+        if (q[0][0] == 1.0 && q[1][0] == 1.0 && q[2][0] == 1.0) {
+            out.unitQ = static_cast<uint8_t>(out.unitQ | 1u << g);
+        }
+    }
 }
 
 #if defined(__SSE2__)

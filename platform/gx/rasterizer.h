@@ -432,6 +432,10 @@ struct SpanVertices {
     // Whether coordinate g's q is coordinate g - 1's at all three vertices
     // (bit for bit): its s/q and t/q then divide by the same q.
     bool sameQ[8] = {};
+    // Bit g set when coordinate g's q is 1 at all three vertices (an
+    // orthographic draw's plain coordinates): its weighted q is the sum of
+    // the weights.
+    uint8_t unitQ = 0;
 };
 
 // The byte every covered pixel's colour component gets when the three
@@ -482,6 +486,10 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
 // it again instead of taking its quotients (the way before, for tests and
 // benchmarks; rasterizer_avx2.cpp).
 void UseEachCoordinateAvx2(bool each);
+// With `divided`, the two above weigh and divide a coordinate whose q is 1
+// at every vertex as any other (the way before, for tests and benchmarks;
+// rasterizer_avx2.cpp), instead of taking 2 - q for its reciprocal.
+void UseDividedUnitQAvx2(bool divided);
 
 // The early depth test of a row's pixels first..last in AVX2, four at a
 // time, as the scalar loop does it: each pixel's barycentric weights are

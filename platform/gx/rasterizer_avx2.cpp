@@ -95,21 +95,54 @@ inline unsigned RepeatedCoords(const SpanVertices& v, int texCoords) {
     return repeats;
 }
 
+std::atomic<bool> dividedUnitQ{false};
+
+// The coordinates whose q is 1 at all three vertices (UnitQ), or none when
+// they are divided as the others.
+inline unsigned UnitQCoords(const SpanVertices& v) {
+    return dividedUnitQ.load(std::memory_order_relaxed) ? 0u : v.unitQ;
+}
+
 // The texture coordinates (s/q, t/q) of pixels i to i + 3 into planes (all
 // four slots: the planes have kSpan and i is a multiple of four). A
 // coordinate with the previous one's q (sameQ) takes its reciprocal; one
-// in `repeats` (RepeatedCoords) the previous one's quotients.
+// in `repeats` (RepeatedCoords) the previous one's quotients. One in
+// `unitQ` (q 1 at every vertex) has the weights' sum for its q, summed as
+// the q's weighted sum is (w0 1 + w1 1 + w2 1), and that sum lies within a
+// few units of 1: where it is within 2^-30 of 1 in all four lanes, 2 - q
+// is its reciprocal within 2^-53 (the error of the division's rounding;
+// the rest, (q - 1)^2, is below 2^-60), so Quotients takes it for 1/q and
+// no division is made.
 inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, int texCoords,
-                         unsigned repeats, int i, float (*coords)[2][kSpan]) {
+                         unsigned repeats, unsigned unitQ, int i, float (*coords)[2][kSpan]) {
     __m256d q = _mm256_setzero_pd(), r = _mm256_setzero_pd();
     __m256 st = _mm256_setzero_ps();
+    __m256d sum = _mm256_setzero_pd(), unitR = _mm256_setzero_pd();
+    bool nearOne = false;
+    if (unitQ != 0) {
+        sum = _mm256_add_pd(_mm256_add_pd(w0, w1), w2);
+        const __m256d off =
+            _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(sum, _mm256_set1_pd(1.0)));
+        // False for a lane that is not a number.
+        nearOne =
+            _mm256_movemask_pd(_mm256_cmp_pd(off, _mm256_set1_pd(0x1p-30), _CMP_LT_OQ)) == 0xF;
+        unitR = _mm256_sub_pd(_mm256_set1_pd(2.0), sum);
+    }
     for (int g = 0; g < texCoords; ++g) {
         if ((repeats & (1u << g)) == 0) {
             const __m256d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
             const __m256d t = Weigh(w0, w1, w2, v.texCoord[g][1]);
             if (!v.sameQ[g]) {
-                q = Weigh(w0, w1, w2, v.texCoord[g][2]);
-                r = Reciprocal(q);
+                if ((unitQ & (1u << g)) == 0) {
+                    q = Weigh(w0, w1, w2, v.texCoord[g][2]);
+                    r = Reciprocal(q);
+                } else if (nearOne) {
+                    q = sum;
+                    r = unitR;
+                } else {
+                    q = sum;
+                    r = Reciprocal(q);
+                }
             }
             st = Quotients(s, t, q, r);
         }
@@ -148,6 +181,10 @@ void UseEachCoordinateAvx2(bool each) {
     eachCoordinate.store(each, std::memory_order_relaxed);
 }
 
+void UseDividedUnitQAvx2(bool divided) {
+    dividedUnitQ.store(divided, std::memory_order_relaxed);
+}
+
 void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int count, int texCoords,
                          int colours, Fragment* fragments, const SpanPlanes& planes) {
     // A flat component is one byte over the whole span (and the slots past
@@ -177,6 +214,7 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
     const bool flatDepth = v.flatDepth;
     const __m128i flatDepths = _mm_set1_epi32(static_cast<int32_t>(v.depth));
     const unsigned repeats = RepeatedCoords(v, texCoords);
+    const unsigned unitQ = UnitQCoords(v);
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_loadu_pd(b0 + i);
         const __m256d w1 = _mm256_loadu_pd(b1 + i);
@@ -227,7 +265,7 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
             const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
             std::memcpy(colourPlanes[c][n] + i, &bytes, 4);
         }
-        CoordsOfFour(v, w0, w1, w2, texCoords, repeats, i, coordPlanes);
+        CoordsOfFour(v, w0, w1, w2, texCoords, repeats, unitQ, i, coordPlanes);
     }
     if (toFragments) {
         for (int i = 0; i < count; ++i) {
@@ -250,11 +288,12 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
     const __m256d o0 = _mm256_set1_pd(offset[0]), o1 = _mm256_set1_pd(offset[1]),
                   o2 = _mm256_set1_pd(offset[2]);
     const unsigned repeats = RepeatedCoords(v, texCoords);
+    const unsigned unitQ = UnitQCoords(v);
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_add_pd(_mm256_loadu_pd(b[0] + i), o0);
         const __m256d w1 = _mm256_add_pd(_mm256_loadu_pd(b[1] + i), o1);
         const __m256d w2 = _mm256_add_pd(_mm256_loadu_pd(b[2] + i), o2);
-        CoordsOfFour(v, w0, w1, w2, texCoords, repeats, i, coords);
+        CoordsOfFour(v, w0, w1, w2, texCoords, repeats, unitQ, i, coords);
     }
 }
 

@@ -1,0 +1,156 @@
+// Coordinates whose q is 1 at every vertex (orthographic draws: the
+// full-screen passes, the glitter's taps): where a group's weights sum to
+// within 2^-30 of 1 the span takes 2 - q for 1/q instead of dividing.
+// Every plane must stay Interpolate's, bit for bit, with weights that sum
+// to 1, a few units off it and further.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gx/rasterizer.h"
+#include "gx/vector_level.h"
+
+namespace {
+
+uint32_t FloatBits(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+// The span's coordinates and their neighbours one pixel right against
+// Interpolate at each pixel's weights w[i][k].
+void ExpectCoordinatesAsInterpolate(const gx::TriangleSetup& t, const double (*w)[gx::kSpan],
+                                    int count, int coords, const std::string& where) {
+    gx::SpanVertices prepared;
+    gx::PrepareSpanVertices(t, coords, 0, prepared);
+    const double* rows[3] = {w[0], w[1], w[2]};
+    uint8_t colour[2][4][gx::kSpan] = {};
+    float planes[8][2][gx::kSpan] = {}, right[8][2][gx::kSpan] = {};
+    gx::InterpolateSpan(t, prepared, rows, count, coords, 0, nullptr,
+                        gx::SpanPlanes{colour, planes, false, nullptr});
+    gx::InterpolateCoordsSpan(t, prepared, rows, t.stepX, count, coords, right);
+    for (int k = 0; k < count; ++k) {
+        gx::Fragment want;
+        const double b[3] = {w[0][k], w[1][k], w[2][k]};
+        gx::Interpolate(t, b, coords, 0, false, want, want.texCoord);
+        const double moved[3] = {b[0] + t.stepX[0], b[1] + t.stepX[1], b[2] + t.stepX[2]};
+        gx::Interpolate(t, moved, coords, 0, false, want, want.texCoordRight);
+        for (int g = 0; g < coords; ++g) {
+            for (int n = 0; n < 2; ++n) {
+                ASSERT_EQ(FloatBits(planes[g][n][k]), FloatBits(want.texCoord[g][n]))
+                    << where << " pixel " << k << " coordinate " << g << "," << n << ": "
+                    << planes[g][n][k] << " for " << want.texCoord[g][n];
+                ASSERT_EQ(FloatBits(right[g][n][k]), FloatBits(want.texCoordRight[g][n]))
+                    << where << " pixel " << k << " coordinate " << g << "," << n
+                    << " one pixel right";
+            }
+        }
+    }
+}
+
+// Groups of four weights (a span's groups) whose sums, summed as the q's
+// weighted sum is, all lie within 2^-30 of 1 (near[1]) or do not (near[0]).
+void CountGroups(const double (*w)[gx::kSpan], int count, int near[2]) {
+    for (int i = 0; i + 4 <= count; i += 4) {
+        bool all = true;
+        for (int k = i; k < i + 4; ++k) {
+            const double sum = (w[0][k] + w[1][k]) + w[2][k];
+            all = all && sum - 1.0 < 0x1p-30 && 1.0 - sum < 0x1p-30;
+        }
+        ++near[all ? 1 : 0];
+    }
+}
+
+// Random orthographic triangles (1/w 1 or one other value at every vertex)
+// with six coordinates: q 1 at every vertex (0, 1 and 3; 1 equal to 0, as
+// the repeated taps are), q 1 at two vertices only (2), q 2 everywhere
+// (4) and q 1 with coordinates past a float's range or not numbers (5, on
+// some triangles). Rows of real weights (their sums 1 or a unit or two
+// off), then the same rows with every third weight moved by 2^-40 of it
+// (sums still near 1) or, on every fifth row, by 2^-12 (groups whose sums
+// are not, divided), on the AVX2 path with the division skipped and with
+// it kept, and on the baseline path.
+TEST(GxUnitQTest, CoordinatesWithQOneInterpolateAsInterpolate) {
+    const gx::RasterBounds bounds{0, 0, 639, 479};
+    uint32_t seed = 23;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto unit = [&]() { return static_cast<float>(next() % 1000000u) / 1000000.0f; };
+    int pixels = 0;
+    int groups[2] = {};
+    for (int path = 0; path < 3; ++path) {
+        gx::UseBaselineVectors(path == 2);
+        gx::UseDividedUnitQAvx2(path == 1);
+        for (int n = 0; n < 60; ++n) {
+            gx::ScreenVertex v[3];
+            const float cx = 40.0f + 560.0f * unit(), cy = 40.0f + 400.0f * unit();
+            const float size = n % 4 == 0 ? 300.0f : 8.0f + 60.0f * unit();
+            for (gx::ScreenVertex& vertex : v) {
+                vertex.x = cx + size * (2.0f * unit() - 1.0f);
+                vertex.y = cy + size * (2.0f * unit() - 1.0f);
+                vertex.invW = n % 3 == 0 ? 0.25f : 1.0f;
+                for (int g = 0; g < 6; ++g) {
+                    vertex.texCoord[g][0] = (4.0f * unit() - 2.0f) * vertex.invW;
+                    vertex.texCoord[g][1] = (n % 5 == 0 ? 3000.0f : 1.0f) * unit();
+                    vertex.texCoord[g][2] = 1.0f;
+                }
+                std::copy(vertex.texCoord[0], vertex.texCoord[0] + 3, vertex.texCoord[1]);
+                vertex.texCoord[4][2] = 2.0f;
+                if (n % 7 == 3) {
+                    vertex.texCoord[5][0] = 3.0e38f;
+                    vertex.texCoord[5][1] = n % 2 == 0 ? 0.0f / 0.0f : -3.0e38f;
+                }
+            }
+            v[n % 3].texCoord[2][2] = 0.5f + unit();
+            gx::TriangleSetup t;
+            if (!gx::SetUpTriangle(v[0], v[1], v[2], bounds, t)) {
+                continue;
+            }
+            const std::string where =
+                "triangle " + std::to_string(n) + " path " + std::to_string(path);
+            gx::ForEachRowSpan(
+                t, 0, 1, 0, [&](int y, int left, int right, int64_t* e, const int64_t* step) {
+                    for (int x = left; x <= right && !::testing::Test::HasFatalFailure();
+                         x += gx::kSpan) {
+                        const int count = std::min(gx::kSpan, right - x + 1);
+                        double w[3][gx::kSpan] = {};
+                        for (int k = 0; k < count; ++k) {
+                            for (int i = 0; i < 3; ++i) {
+                                w[i][k] = static_cast<double>(e[i] + step[i] * (x - left + k)) *
+                                          t.invArea;
+                            }
+                        }
+                        CountGroups(w, count, groups);
+                        ExpectCoordinatesAsInterpolate(t, w, count, 6,
+                                                       where + " row " + std::to_string(y));
+                        const double move = y % 5 == 0 ? 0x1p-12 : 0x1p-40;
+                        for (int k = 0; k < count; k += 3) {
+                            w[k % 3][k] *= 1.0 + move * (k % 2 == 0 ? 1 : -1);
+                        }
+                        CountGroups(w, count, groups);
+                        ExpectCoordinatesAsInterpolate(t, w, count, 6,
+                                                       where + " moved row " + std::to_string(y));
+                        pixels += count;
+                    }
+                });
+            if (HasFatalFailure()) {
+                break;
+            }
+        }
+    }
+    gx::UseBaselineVectors(false);
+    gx::UseDividedUnitQAvx2(false);
+    EXPECT_GT(pixels, 100000);
+    // Both ways are exercised: groups near 1 (most) and groups divided.
+    EXPECT_GT(groups[1], pixels / 8);
+    EXPECT_GT(groups[0], pixels / 200);
+}
+
+}  // namespace
