@@ -151,6 +151,8 @@ void ParticleFrame(benchmark::State& state) {
     double sleeps = 0;
     double wakes = 0;
     double idleMs = 0;
+    double takenJobs = 0;
+    double splitJobs = 0;
     uint32_t refused = 0;
     int flameParticles = 0;
     bool built = true;
@@ -273,6 +275,8 @@ void ParticleFrame(benchmark::State& state) {
                 countWaits += static_cast<double>(waitsAfter.countWaits - waitsBefore.countWaits);
                 sleeps += static_cast<double>(waitsAfter.sleeps - waitsBefore.sleeps);
                 wakes += static_cast<double>(waitsAfter.wakes - waitsBefore.wakes);
+                takenJobs += static_cast<double>(waitsAfter.takenJobs - waitsBefore.takenJobs);
+                splitJobs += static_cast<double>(waitsAfter.splitJobs - waitsBefore.splitJobs);
                 for (int i = 0; i < waitsAfter.threads; ++i) {
                     idleMs += 1000.0 * (waitsAfter.idleSeconds[i] - waitsBefore.idleSeconds[i]) /
                               waitsAfter.threads;
@@ -317,6 +321,10 @@ void ParticleFrame(benchmark::State& state) {
         state.counters["producer_sleeps"] = sleeps / frames;
         state.counters["thread_wakes"] = wakes / frames;
         state.counters["thread_idle_ms"] = idleMs / frames;
+        // Jobs the producer shaded for a thread behind, and jobs whose rows
+        // a thread behind shared (with the producer or a thread out of work).
+        state.counters["producer_taken_jobs"] = takenJobs / frames;
+        state.counters["shared_jobs"] = splitJobs / frames;
     }
     state.counters["frame_ms_with_particles_before"] = perFrame(withParticles[1], framesWith[1]);
     state.counters["particles_ms_before"] = particlesBeforeMs;
