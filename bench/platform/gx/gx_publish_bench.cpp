@@ -19,8 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <ctime>
 
+#include "bench_clock.h"
 #include "gx/raster_workers.h"
 
 namespace {
@@ -28,11 +28,7 @@ namespace {
 constexpr int kJobs = 60000;
 constexpr int kPerPrimitive = 6;
 
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using gxbench::ThreadSeconds;
 
 const gx::DrawState& DrawReading(int colours, int texCoords) {
     static gx::DrawState draws[2];

@@ -17,12 +17,10 @@
 //   (`UseFourPointShortSpans`).
 
 #include <benchmark/benchmark.h>
-#include <time.h>
-
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "bench_clock.h"
 #include "gx/texture_cache.h"
 #include "gx/texture_decoder.h"
 #include "gx/texture_sampler.h"
@@ -35,11 +33,7 @@ constexpr uint32_t kGrabWidth = 320, kGrabHeight = 224;
 constexpr uint32_t kScreenWidth = 640, kScreenHeight = 448;
 constexpr uint32_t kI8 = 0x1;
 
-double ThreadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using gxbench::ThreadSeconds;
 
 // Runs `run(false)` (ours) and `run(true)` (the peer) every iteration; the
 // benchmark's own time is ours, `ratio` ours over the peer's.

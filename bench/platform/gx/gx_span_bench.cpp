@@ -12,6 +12,9 @@
 //
 // BM_RepeatedCoordinates: a coordinate equal to the one before taking its
 // quotients against working them out again (`gx::UseEachCoordinateAvx2`).
+// BM_UnitQCoordinates: coordinates whose q is 1 at every vertex, q the
+// weights' sum and 2 - q its reciprocal, against weighing q and dividing
+// (`gx::UseDividedUnitQAvx2`).
 // BM_TevPassSpan: a one-stage program passing an input on, its rows
 // interleaved against the combiners (`gx::UseGeneralTevPasses`).
 // BM_TevLerpSpan: the AVX2 lerps as one 32-bit multiply against 16-bit
@@ -25,9 +28,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
+#include "bench_clock.h"
 #include "bench_triangles.h"
 #include "gx/pixel_shader.h"
 #include "gx/raster_workers.h"
@@ -221,18 +224,6 @@ struct Output {
     uint32_t depth[gx::kSpan];
 };
 
-// The thread's processor time, so that the ratio holds on a loaded
-// machine (a thread taken off its core is not timed).
-struct ThreadClock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<ThreadClock>;
-    static time_point now() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return time_point(duration(int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec));
-    }
-};
-
 // Interpolates every span with `interpolate(span, vertices, out)`, into
 // outputs[k] for span k or all into outputs[0] (as the shader's lanes,
 // which stay in the cache).
@@ -245,22 +236,7 @@ void EverySpan(const std::vector<Span>& spans, const std::vector<gx::SpanVertice
     }
 }
 
-// Runs `ours()` and then `theirs()` every iteration and returns ours over
-// theirs in the thread's processor time.
-template <typename Ours, typename Theirs>
-double ProcessorTimeRatio(benchmark::State& state, Ours&& ours, Theirs&& theirs) {
-    ThreadClock::duration oursTime{}, theirsTime{};
-    for (auto _ : state) {
-        const auto start = ThreadClock::now();
-        ours();
-        const auto middle = ThreadClock::now();
-        theirs();
-        theirsTime += ThreadClock::now() - middle;
-        oursTime += middle - start;
-    }
-    return std::chrono::duration<double>(oursTime).count() /
-           std::chrono::duration<double>(theirsTime).count();
-}
+using gxbench::ProcessorTimeRatio;
 
 // Every triangle's span vertices for `coords` coordinates and `colours`.
 std::vector<gx::SpanVertices> SpanVerticesOf(const Scene& scene, int coords, int colours) {
@@ -420,6 +396,109 @@ BENCHMARK(BM_RepeatedCoordinates)
     ->Args({0, 3})
     ->Args({1, 2})
     ->Unit(benchmark::kMicrosecond);
+
+// Orthographic triangles (1/w 1, q 1), as the karaoke close-up's passes: a
+// 640 x 448 screen in two halves with three coordinates (the second the
+// first, the third a sixteenth of it), or the glitter's tiles of 27 x 87
+// pixels with six taps a column apart.
+Scene UnitQScene(bool taps) {
+    Scene scene;
+    auto vertex = [](float x, float y, float s, float t) {
+        gx::ScreenVertex v;
+        v.x = x;
+        v.y = y;
+        v.invW = 1.0f;
+        for (int g = 0; g < 8; ++g) {
+            v.texCoord[g][0] = s;
+            v.texCoord[g][1] = t;
+            v.texCoord[g][2] = 1.0f;
+        }
+        v.texCoord[2][0] = s / 16.0f;
+        v.texCoord[2][1] = t / 16.0f;
+        return v;
+    };
+    auto quad = [&](float x0, float y0, float x1, float y1, float s0, float t0, float s1,
+                    float t1) {
+        const gx::ScreenVertex a = vertex(x0, y0, s0, t0), b = vertex(x1, y0, s1, t0),
+                               c = vertex(x1, y1, s1, t1), d = vertex(x0, y1, s0, t1);
+        for (const gx::ScreenVertex& v : {a, b, c, a, c, d}) {
+            scene.vertices.push_back(v);
+        }
+    };
+    if (!taps) {
+        quad(0.0f, 0.0f, 640.0f, 448.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    } else {
+        for (int row = 0; row < 5; ++row) {
+            for (int column = 0; column < 23; ++column) {
+                const float x = 27.0f * static_cast<float>(column);
+                const float y = 87.0f * static_cast<float>(row);
+                quad(x, y, x + 27.0f, y + 87.0f, x / 320.0f, y / 224.0f, (x + 27.0f) / 320.0f,
+                     (y + 87.0f) / 224.0f);
+            }
+        }
+        // Each tap a column further right than the one before.
+        for (gx::ScreenVertex& v : scene.vertices) {
+            for (int g = 0; g < 6; ++g) {
+                v.texCoord[g][0] = v.texCoord[0][0] + static_cast<float>(g) * 0.003125f;
+            }
+        }
+    }
+    scene.SetUp();
+    return scene;
+}
+
+// Argument: 0 the full-screen pass (three coordinates), 1 the taps (six).
+// Every plane is compared first; `ratio` is ours over the peer's processor
+// time.
+void BM_UnitQCoordinates(benchmark::State& state) {
+    if (!gx::UseAvx2()) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    const bool taps = state.range(0) != 0;
+    const int coords = taps ? 6 : 3;
+    const Scene scene = UnitQScene(taps);
+    const std::vector<Span> spans = SceneSpans(scene);
+    const std::vector<gx::SpanVertices> vertices = SpanVerticesOf(scene, coords, 0);
+    auto interpolate = [&](const Span& span, const gx::SpanVertices& v, Output& out) {
+        const double* rows[3] = {span.weights[0], span.weights[1], span.weights[2]};
+        gx::InterpolateSpan(scene.setups[static_cast<size_t>(span.triangle)], v, rows, span.count,
+                            coords, 0, nullptr,
+                            gx::SpanPlanes{out.colour, out.coords, false, nullptr});
+    };
+    std::vector<Output> oursOut = ZeroedOutputs(spans.size());
+    std::vector<Output> theirsOut = ZeroedOutputs(spans.size());
+    EverySpan(spans, vertices, oursOut, true, interpolate);
+    gx::UseDividedUnitQAvx2(true);
+    EverySpan(spans, vertices, theirsOut, true, interpolate);
+    gx::UseDividedUnitQAvx2(false);
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const size_t count = static_cast<size_t>(spans[k].count);
+        for (int g = 0; g < coords; ++g) {
+            for (int n = 0; n < 2; ++n) {
+                if (std::memcmp(oursOut[k].coords[g][n], theirsOut[k].coords[g][n],
+                                sizeof(float) * count) != 0) {
+                    state.SkipWithError("the two forms differ");
+                    return;
+                }
+            }
+        }
+    }
+    state.counters["ratio"] = ProcessorTimeRatio(
+        state,
+        [&] {
+            EverySpan(spans, vertices, oursOut, false, interpolate);
+            benchmark::DoNotOptimize(oursOut.data());
+        },
+        [&] {
+            gx::UseDividedUnitQAvx2(true);
+            EverySpan(spans, vertices, theirsOut, false, interpolate);
+            gx::UseDividedUnitQAvx2(false);
+            benchmark::DoNotOptimize(theirsOut.data());
+        });
+    state.counters["spans"] = static_cast<double>(spans.size());
+}
+BENCHMARK(BM_UnitQCoordinates)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 
 // Small particles as the game's emitters draw them, in the anti-aliased

@@ -61,10 +61,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
+#include "bench_clock.h"
 #include "gx/clipper.h"
 #include "gx/command_processor.h"
 #include "gx/gx_regs.h"
@@ -198,13 +198,7 @@ void MakeScene(Scene& scene, int kind) {
     }
 }
 
-// The thread's processor time: on a shared machine the wall clock counts
-// the time other work took the processor too.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using gxbench::ThreadSeconds;
 
 double Run(const Scene& scene, bool reference, std::vector<gx::ClipVertex>& out) {
     const double start = ThreadSeconds();

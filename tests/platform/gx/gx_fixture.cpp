@@ -12,6 +12,22 @@ void InitPixelPipe(std::vector<uint8_t>& fifo) {
     GXSetCullMode(GX_CULL_NONE);
 }
 
+EfbPlanes ReadEfbPlanes() {
+    EfbPlanes planes;
+    gx::Efb& efb = gx::Ctx().efb;
+    const int samples = efb.hasSamples() ? gx::Efb::kSamples : 1;
+    for (int s = 0; s < samples; ++s) {
+        for (int y = 0; y < gx::Efb::kHeight; ++y) {
+            const auto* colour = reinterpret_cast<const uint8_t*>(
+                s == 0 ? efb.colourRow(y) : efb.sampleColourRow(s, y));
+            const uint32_t* depth = s == 0 ? efb.depthRow(y) : efb.sampleDepthRow(s, y);
+            planes.colour.insert(planes.colour.end(), colour, colour + gx::Efb::kWidth * 4);
+            planes.depth.insert(planes.depth.end(), depth, depth + gx::Efb::kWidth);
+        }
+    }
+    return planes;
+}
+
 void SetColourPassThrough() {
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);

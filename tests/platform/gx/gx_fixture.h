@@ -38,6 +38,16 @@ void SetColourPassThrough();
 // in format 0.
 void SetTexturedVertexFormat();
 
+// The frame buffer as stored: every sample plane's colour bytes (alpha as
+// stored) and depths, plane by plane and row by row (the pixels alone in
+// the aliased formats). Read it after a read that waits for the raster
+// threads.
+struct EfbPlanes {
+    std::vector<uint8_t> colour;
+    std::vector<uint32_t> depth;
+};
+EfbPlanes ReadEfbPlanes();
+
 class GxTest : public ::testing::Test {
 protected:
     void SetUp() override;

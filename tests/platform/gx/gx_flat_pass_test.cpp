@@ -16,10 +16,7 @@
 
 namespace {
 
-struct FlatPicture {
-    std::vector<uint8_t> colour;
-    std::vector<uint32_t> depth;
-};
+using FlatPicture = EfbPlanes;
 
 // A TEV stage of random arguments that are not textures: rasterised
 // colour, registers, konst colours and fixed values.
@@ -122,13 +119,7 @@ FlatPicture DrawFlatWith(uint32_t seed, Path path, std::vector<uint8_t>& fifo) {
     InitPixelPipe(fifo);
     DrawFlatScene(seed);
     host::gx::ReadEfbDepth(0, 0);  // waits for the raster threads
-    FlatPicture picture;
-    gx::Efb& efb = gx::Ctx().efb;
-    for (int y = 0; y < 480; ++y) {
-        const auto* colour = reinterpret_cast<const uint8_t*>(efb.colourRow(y));
-        picture.colour.insert(picture.colour.end(), colour, colour + 640 * 4);
-        picture.depth.insert(picture.depth.end(), efb.depthRow(y), efb.depthRow(y) + 640);
-    }
+    FlatPicture picture = ReadEfbPlanes();
     gx::UseReferencePixelPath(false);
     gx::UseShadedFlatSpans(false);
     gx::SetRasterThreads(0);

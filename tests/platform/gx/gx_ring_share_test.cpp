@@ -18,9 +18,7 @@ namespace {
 
 constexpr int kThreads = 4;
 
-struct Frame {
-    std::vector<uint8_t> colour;
-    std::vector<uint32_t> depth;
+struct Frame : EfbPlanes {
     uint64_t pixels = 0;
 };
 
@@ -76,17 +74,7 @@ Frame DrawOneBand(uint32_t seed, bool antiAliased, int threads, std::vector<uint
     host::gx::ReadEfbDepth(0, 0);  // waits for the raster threads
     Frame frame;
     frame.pixels = host::gx::Stats().pixels - before;
-    Efb& efb = Ctx().efb;
-    const int samples = efb.hasSamples() ? Efb::kSamples : 1;
-    for (int s = 0; s < samples; ++s) {
-        for (int y = 0; y < Efb::kHeight; ++y) {
-            const auto* colour = reinterpret_cast<const uint8_t*>(
-                s == 0 ? efb.colourRow(y) : efb.sampleColourRow(s, y));
-            const uint32_t* depth = s == 0 ? efb.depthRow(y) : efb.sampleDepthRow(s, y);
-            frame.colour.insert(frame.colour.end(), colour, colour + Efb::kWidth * 4);
-            frame.depth.insert(frame.depth.end(), depth, depth + Efb::kWidth);
-        }
-    }
+    static_cast<EfbPlanes&>(frame) = ReadEfbPlanes();
     SetRasterThreads(0);
     return frame;
 }

@@ -39,10 +39,7 @@ private:
     uint32_t state_;
 };
 
-struct Picture {
-    std::vector<uint8_t> colour;
-    std::vector<uint32_t> depth;
-};
+using Picture = EfbPlanes;
 
 void SetRandomTevStage(Random& r, GXTevStageID stage, bool allowCompare) {
     static const GXTevColorArg kColour[] = {GX_CC_CPREV, GX_CC_APREV, GX_CC_C0,    GX_CC_A1,
@@ -297,18 +294,7 @@ Picture DrawWith(uint32_t seed, bool mipmapped, bool reference, int threads,
     // Every sample (the pixels alone in the aliased formats), colour with
     // its alpha as stored, and depth; the read waits for the raster threads.
     host::gx::ReadEfbDepth(0, 0);
-    Picture picture;
-    gx::Efb& efb = gx::Ctx().efb;
-    const int samples = efb.hasSamples() ? gx::Efb::kSamples : 1;
-    for (int s = 0; s < samples; ++s) {
-        for (int y = 0; y < 480; ++y) {
-            const auto* colour = reinterpret_cast<const uint8_t*>(
-                s == 0 ? efb.colourRow(y) : efb.sampleColourRow(s, y));
-            const uint32_t* depth = s == 0 ? efb.depthRow(y) : efb.sampleDepthRow(s, y);
-            picture.colour.insert(picture.colour.end(), colour, colour + 640 * 4);
-            picture.depth.insert(picture.depth.end(), depth, depth + 640);
-        }
-    }
+    Picture picture = ReadEfbPlanes();
     gx::UseReferencePixelPath(false);
     gx::SetRasterThreads(0);
     return picture;
