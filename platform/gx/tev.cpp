@@ -765,7 +765,11 @@ void CompileTev(const GpuState& s, TevProgram& program) {
                 plainProduct(program.stage[n].alpha, 3, 3, n > 0);
     }
     if (chain) {
-        program.fusedSpan = tev_span::RunProductChainAvx2;
+        // One stage's products fit 16 bits.
+        program.fusedSpan =
+            program.stages == 1 && !generalTevPrograms.load(std::memory_order_relaxed)
+                ? tev_span::RunProductWordsAvx2
+                : tev_span::RunProductChainAvx2;
     }
     // The game's programs with forms of their own in registers.
     if (program.fusedSpan == nullptr && UseAvx2() &&

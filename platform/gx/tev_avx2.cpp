@@ -273,6 +273,48 @@ constexpr int kTop = kInputMax - 255;
 
 }  // namespace
 
+void RunProductWordsAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
+                         Rgba* out) {
+    // Each component is b times c's weight: every entry but PREV is a byte
+    // as x.8 (256 b, the registers in range), so the product (256 b w) >> 8
+    // is b w, at most 65280, inside every clamp, and its byte (b w) >> 8.
+    // b and c each come from an input's row or are one byte for the draw.
+    const TevProgram::Stage& stage = program.stage[0];
+    const uint8_t* rows[2][4];
+    __m256i bytes[2][4];
+    auto source = [&](uint8_t index, const uint8_t*& row, __m256i& constant) {
+        const int slot = index / 4, component = index % 4;
+        row = nullptr;
+        constant = _mm256_setzero_si256();
+        if (slot == TevProgram::kTex || slot == TevProgram::kRas) {
+            const uint8_t(*input)[kSpan] =
+                slot == TevProgram::kTex ? inputs.texture[0] : inputs.rasterised[0];
+            row = input != nullptr ? input[component] : nullptr;
+            return;
+        }
+        const int32_t value =
+            slot == TevProgram::kKonst ? stage.konst[component] : program.initial[index];
+        constant = _mm256_set1_epi16(static_cast<int16_t>(value >> 8));
+    };
+    for (int i = 0; i < 4; ++i) {
+        const TevProgram::Combiner& k = i < 3 ? stage.colour : stage.alpha;
+        source(k.b[i], rows[0][i], bytes[0][i]);
+        source(k.c[i], rows[1][i], bytes[1][i]);
+    }
+    auto load = [](const uint8_t* row, __m256i constant, int p) {
+        return row == nullptr ? constant
+                              : _mm256_cvtepu8_epi16(
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + p)));
+    };
+    RunWords(count, out, [&](int p, __m256i* result) {
+        for (int i = 0; i < 4; ++i) {
+            const __m256i b = load(rows[0][i], bytes[0][i], p);
+            const __m256i c = load(rows[1][i], bytes[1][i], p);
+            result[i] = _mm256_srli_epi16(_mm256_mullo_epi16(b, WeightOfWord(c)), 8);
+        }
+    });
+}
+
 void RunTapSumAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count, Rgba* out) {
     // Stage n adds its texture times its konst colour to PREV: with the
     // texture's byte t as x.8 (256 t) and the konst's weight w, the lerp
@@ -492,6 +534,8 @@ void RunProductChainAvx2(const TevProgram&, const TevSpanInputs&, int, Rgba*) {}
 void FixedRowsAvx2(const uint8_t (*)[kSpan], int32_t (*)[kSpan], int, unsigned) {}
 
 void RunTapSumAvx2(const TevProgram&, const TevSpanInputs&, int, Rgba*) {}
+
+void RunProductWordsAvx2(const TevProgram&, const TevSpanInputs&, int, Rgba*) {}
 
 void RunMaskedBlendAvx2(const TevProgram&, const TevSpanInputs&, int, Rgba*) {}
 

@@ -232,6 +232,10 @@ RunSpan ChooseCompareRunAvx2(bool colour, uint32_t mode);
 void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
                          Rgba* out);
 using FusedSpan = void (*)(const TevProgram&, const TevSpanInputs&, int, Rgba*);
+// A product chain of one stage, sixteen pixels a register in 16-bit lanes
+// (processors with AVX2 only).
+void RunProductWordsAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
+                         Rgba* out);
 // TevProgram::fusedSpan in AVX2 for the programs whose stages each add a
 // texture times a konst colour to PREV (the first into nothing), the alpha
 // a konst: the streaks' taps (processors with AVX2 only).

@@ -8,7 +8,8 @@
 // BM_TevProgramAgainstBefore/0: the full-screen masked blend (six stages,
 // a compare); /1: the streaks' six taps; /2: the texture doubled by a
 // second texture; /3: the four-stage brightened pass; /4: the three-stage
-// shadow mix.
+// shadow mix; /5: texture times rasterised colour (one stage's products in
+// 16-bit lanes against the product chain's 32-bit ones).
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,11 @@ void RoundProgram(int kind, gx::GpuState& s) {
             st[2].alpha = konstAlpha;
             st[3].colour = Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO);
             st[3].alpha = konstAlpha;
+            break;
+        case 5:
+            s.numTevStages = 1;
+            st[0].colour = Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+            st[0].alpha = Form(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
             break;
         default:
             s.numTevStages = 3;
@@ -191,6 +197,6 @@ void BM_TevProgramAgainstBefore(benchmark::State& state) {
         });
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSpans * gx::kSpan);
 }
-BENCHMARK(BM_TevProgramAgainstBefore)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TevProgramAgainstBefore)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The TEV programs with forms of their own in registers (the streaks' tap
 // sums, the full-screen masked blend and the round's other fixed programs:
-// tev.cpp's kProgramForms) give the bytes of the combiners run
+// tev.cpp's kProgramForms; one stage's products in 16-bit lanes) give the
+// bytes of the combiners run
 // over the span (gx::UseGeneralTevPrograms, the way before) and of the
 // pixel-at-a-time program: the game's programs with random konst colours,
 // registers and inputs (some missing), programs one field away from them
@@ -121,8 +122,21 @@ void GameProgram(int kind, int taps, gx::GpuState& s) {
     }
 }
 
+// A product of one stage: each combiner b times c, neither PREV (the
+// textured and lit draws: texture times colour, times a register, a konst).
+void Product(std::mt19937& random, gx::GpuState& s) {
+    s.numTevStages = 1;
+    auto pick = [&random](uint8_t count) {
+        return static_cast<uint8_t>(2 + random() % (count - 3));  // not PREV nor zero
+    };
+    s.stages[0].colour = Form(GX_CC_ZERO, pick(16), pick(16), GX_CC_ZERO);
+    s.stages[0].alpha = Form(GX_CA_ZERO, static_cast<uint8_t>(1 + random() % 6),
+                             static_cast<uint8_t>(1 + random() % 6), GX_CA_ZERO);
+    s.stages[0].colour.clamp = random() % 2 == 0;
+}
+
 bool IsForm(gx::tev_span::FusedSpan run) {
-    return run == gx::tev_span::RunTapSumAvx2 ||
+    return run == gx::tev_span::RunTapSumAvx2 || run == gx::tev_span::RunProductWordsAvx2 ||
            std::find(std::begin(kFixedRuns), std::end(kFixedRuns), run) != std::end(kFixedRuns);
 }
 
@@ -211,23 +225,32 @@ TEST(GxTevFused, GamesProgramsGiveTheCombinersBytes) {
         GTEST_SKIP() << "the forms in registers need AVX2";
     }
     Random r{std::mt19937(41)};
-    for (int program = 0; program < 500; ++program) {
+    int products = 0;
+    for (int program = 0; program < 600; ++program) {
         SCOPED_TRACE(program);
         gx::GpuState s;
-        const int kind = program % 5;
-        // One to sixteen taps, six (the streaks') most often.
-        GameProgram(kind, r.Below(2) == 0 ? 6 : 1 + static_cast<int>(r.Below(16)), s);
+        const int kind = program % 6;
+        if (kind < 5) {
+            // One to sixteen taps, six (the streaks') most often.
+            GameProgram(kind, r.Below(2) == 0 ? 6 : 1 + static_cast<int>(r.Below(16)), s);
+        } else {
+            Product(r.engine, s);
+        }
         RandomConstants(r, s);
         const auto run = CheckProgram(r, s);
         if (kind < 4) {
             EXPECT_EQ(run, kFixedRuns[kind]);
-        } else if (s.numTevStages > 1) {
+        } else if (kind == 4 && s.numTevStages > 1) {
             EXPECT_EQ(run, gx::tev_span::RunTapSumAvx2);
+        } else if (kind == 5) {
+            // Unless a register it reads is out of range.
+            products += run == gx::tev_span::RunProductWordsAvx2 ? 1 : 0;
         }
         if (HasFailure()) {
             return;
         }
     }
+    EXPECT_GT(products, 30);
 }
 
 // One field of one combiner changed: every field is part of the forms, so
