@@ -453,38 +453,50 @@ void RunMaskedBlendAvx2(const TevProgram& program, const TevSpanInputs& inputs, 
     //   PREV = (256 C2 + (C1 - C2) w(C2.a)) >> 8, alpha k5
     // Every value stays in 0-65280, so of the clamps only the doublings'
     // tops can act, and the last lerp (between two such values) needs none.
-    const int32_t maskByte = program.stage[4].konst[3] >> 8;
-    const __m256i mask = _mm256_set1_epi32(maskByte);
-    const __m256i maskWeight = _mm256_set1_epi32(maskByte + (maskByte >> 7));
-    const __m256i alpha = _mm256_set1_epi32(program.stage[5].konst[3] >> 8);
-    const __m256i top = _mm256_set1_epi32(kTop);
-    const __m256i one = _mm256_set1_epi32(256);
-    const __m256i full = _mm256_set1_epi32(255);
-    const int groups = SpanGroups(count);
-    for (int p = 0; p < groups; p += 8) {
+    // In 16-bit lanes: (C2 v) >> 8 for v = 256 - w(t0) is a high product by
+    // 256 v (v below 256) or C2 itself (t0 zero); the last lerp is C2 where
+    // the compare fails, else (C2 (256 - wk) + C1 wk) >> 16 for its byte,
+    // from the products' high and low halves.
+    const int maskByte = program.stage[4].konst[3] >> 8;
+    const int maskWeight = maskByte + (maskByte >> 7);
+    const __m256i mask = _mm256_set1_epi16(static_cast<int16_t>(maskByte));
+    const __m256i toC1 = _mm256_set1_epi16(static_cast<int16_t>(maskWeight));
+    const __m256i toC2 = _mm256_set1_epi16(static_cast<int16_t>(256 - maskWeight));
+    const __m256i alpha = _mm256_set1_epi16(static_cast<int16_t>(program.stage[5].konst[3] >> 8));
+    const __m256i halfTop = _mm256_set1_epi16(static_cast<int16_t>(kTop / 2));
+    const __m256i one = _mm256_set1_epi16(256);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i zero = _mm256_setzero_si256();
+    RunWords(count, out, [&](int p, __m256i* bytes) {
         // The fifth stage's compare: its konst's byte against the alpha.
-        const __m256i pass = _mm256_cmpgt_epi32(mask, InputBytes(inputs.texture[4], 3, p));
-        const __m256i weight = _mm256_and_si256(pass, maskWeight);
-        __m256i result[3];
+        const __m256i pass = _mm256_cmpgt_epi16(mask, InputWords(inputs.texture[4], 3, p));
         for (int c = 0; c < 3; ++c) {
-            const __m256i t0 = InputBytes(inputs.texture[0], c, p);
-            const __m256i w0 = WeightOfByte(t0);
-            const __m256i c1 = _mm256_min_epi32(
-                _mm256_slli_epi32(_mm256_mullo_epi32(InputBytes(inputs.texture[1], c, p), w0), 1),
-                top);
-            const __m256i c2 = _mm256_mullo_epi32(
-                _mm256_sub_epi32(one, WeightOfByte(InputBytes(inputs.texture[2], c, p))), full);
-            __m256i prev = _mm256_srai_epi32(_mm256_mullo_epi32(c2, _mm256_sub_epi32(one, w0)), 8);
-            prev = _mm256_min_epi32(_mm256_slli_epi32(prev, 1), top);
-            const __m256i inverse = _mm256_mullo_epi32(
-                _mm256_sub_epi32(one, WeightOfByte(_mm256_srli_epi32(prev, 8))), full);
-            const __m256i lerp =
-                _mm256_add_epi32(_mm256_slli_epi32(inverse, 8),
-                                 _mm256_mullo_epi32(_mm256_sub_epi32(c1, inverse), weight));
-            result[c] = _mm256_srai_epi32(lerp, 16);
+            const __m256i t0 = InputWords(inputs.texture[0], c, p);
+            const __m256i w0 = WeightOfWord(t0);
+            const __m256i c1 = _mm256_slli_epi16(
+                _mm256_min_epu16(_mm256_mullo_epi16(InputWords(inputs.texture[1], c, p), w0),
+                                 halfTop),
+                1);
+            const __m256i c2 = _mm256_mullo_epi16(
+                _mm256_sub_epi16(one, WeightOfWord(InputWords(inputs.texture[2], c, p))), full);
+            __m256i prev = _mm256_mulhi_epu16(c2, _mm256_slli_epi16(_mm256_sub_epi16(one, w0), 8));
+            prev = _mm256_or_si256(prev, _mm256_and_si256(_mm256_cmpeq_epi16(t0, zero), c2));
+            prev = _mm256_slli_epi16(_mm256_min_epu16(prev, halfTop), 1);
+            const __m256i inverse = _mm256_mullo_epi16(
+                _mm256_sub_epi16(one, WeightOfWord(_mm256_srli_epi16(prev, 8))), full);
+            const __m256i lowC2 = _mm256_mullo_epi16(inverse, toC2);
+            const __m256i lowC1 = _mm256_mullo_epi16(c1, toC1);
+            const __m256i low = _mm256_add_epi16(lowC2, lowC1);
+            // The low halves' carry: their sum below one of them (unsigned).
+            const __m256i carry = _mm256_andnot_si256(
+                _mm256_cmpeq_epi16(_mm256_max_epu16(low, lowC2), low), _mm256_set1_epi16(1));
+            const __m256i blended = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mulhi_epu16(inverse, toC2), _mm256_mulhi_epu16(c1, toC1)),
+                carry);
+            bytes[c] = _mm256_blendv_epi8(_mm256_srli_epi16(inverse, 8), blended, pass);
         }
-        StorePixels(result[0], result[1], result[2], alpha, out + p);
-    }
+        bytes[3] = alpha;
+    });
 }
 
 void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count,
