@@ -1,11 +1,11 @@
 // The TEV programs with forms of their own in registers (the streaks' tap
 // sums, the full-screen masked blend and the round's other fixed programs:
 // tev.cpp's kProgramForms; one stage's products in 16-bit lanes) give the
-// bytes of the combiners run
-// over the span (gx::UseGeneralTevPrograms, the way before) and of the
-// pixel-at-a-time program: the game's programs with random konst colours,
-// registers and inputs (some missing), programs one field away from them
-// (which must leave the forms), and random programs built from their stages.
+// bytes of the combiners run over the span (gx::UseGeneralTevPrograms, the
+// way before) and of the pixel-at-a-time program: the game's programs with
+// random konst colours, registers and inputs (some missing), programs one
+// field away from them (which must leave the forms), and random programs
+// built from their stages.
 
 #include <gtest/gtest.h>
 
