@@ -385,6 +385,112 @@ void FixedRows(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count,
 
 std::atomic<bool> generalTevPasses{false};
 std::atomic<bool> everyTevInputRow{false};
+std::atomic<bool> generalTevPrograms{false};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// A combiner's arguments (colour or alpha codes), scale and destination:
+// adding with no bias and clamping, or a compare (its scale then the mode).
+struct CombinerForm {
+    uint8_t a, b, c, d;
+    uint8_t scale = 0, dest = 0;
+    bool compare = false;
+};
+
+bool HasForm(const TevStageConfig::Combiner& k, const CombinerForm& f) {
+    return k.a == f.a && k.b == f.b && k.c == f.c && k.d == f.d && k.bias == (f.compare ? 3 : 0) &&
+           !k.subtract && k.clamp && k.scale == f.scale && k.dest == f.dest;
+}
+
+// Argument codes: colour, then alpha.
+constexpr uint8_t kCPrev = 0, kCC0 = 2, kCC1 = 4, kCA1 = 5, kCC2 = 6, kCA2 = 7, kCTex = 8,
+                  kCOne = 12, kCHalf = 13, kCKonst = 14, kCZero = 15;
+constexpr uint8_t kAPrev = 0, kAC0 = 1, kAC2 = 3, kATex = 4, kARas = 5, kAKonst = 6, kAZero = 7;
+
+// Every stage adds its texture times its konst colour to PREV (the first
+// stage to nothing), its alpha the konst alpha.
+bool TapSumProgram(const GpuState& s) {
+    for (int n = 0; n < std::clamp<int>(s.numTevStages, 1, 16); ++n) {
+        const TevStageConfig& stage = s.stages[n];
+        if (!HasForm(stage.colour, {kCZero, kCTex, kCKonst, n == 0 ? kCZero : kCPrev}) ||
+            !HasForm(stage.alpha, {kAZero, kAZero, kAZero, kAKonst})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Programs of a fixed number of stages with a form of their own.
+struct ProgramForm {
+    int stages;
+    CombinerForm colour[6], alpha[6];
+    tev_span::FusedSpan run;
+};
+
+constexpr CombinerForm kKonstAlpha = {kAZero, kAZero, kAZero, kAKonst};
+
+const ProgramForm kProgramForms[] = {
+    // The full-screen blend pass: the first texture doubled with the
+    // second into C1; the third's inverse times the first's, doubled, then
+    // inverted into C2; C2's alpha the konst alpha where it is greater
+    // than the fifth texture's alpha (else 0); PREV C2 to C1 by that alpha.
+    {6,
+     {{kCZero, kCZero, kCZero, kCTex, 0, 0},
+      {kCZero, kCTex, kCPrev, kCZero, 1, 2},
+      {kCOne, kCZero, kCTex, kCZero, 0, 3},
+      {kCC2, kCZero, kCPrev, kCZero, 1, 0},
+      {kCOne, kCZero, kCPrev, kCZero, 0, 3},
+      {kCC2, kCC1, kCA2, kCZero, 0, 0}},
+     {kKonstAlpha,
+      {kAZero, kAZero, kAZero, kAKonst, 0, 2},
+      {kAZero, kAZero, kAZero, kAKonst, 0, 3},
+      kKonstAlpha,
+      {kAKonst, kATex, kAKonst, kAZero, 3, 3, true},
+      kKonstAlpha},
+     tev_span::RunMaskedBlendAvx2},
+    // A texture doubled by a second one's colour, its alpha by a konst's
+    // and C0's.
+    {2,
+     {{kCZero, kCTex, kCOne, kCZero, 0, 0}, {kCZero, kCPrev, kCTex, kCZero, 1, 0}},
+     {{kAZero, kATex, kAKonst, kAZero, 0, 0}, {kAZero, kAPrev, kAC0, kAZero, 0, 0}},
+     tev_span::RunDoubledTextureAvx2},
+    // Two textures' half sum brightened four times, inverted four times,
+    // times a third texture.
+    {4,
+     {{kCZero, kCTex, kCHalf, kCZero, 0, 0},
+      {kCZero, kCTex, kCHalf, kCPrev, 2, 0},
+      {kCOne, kCZero, kCPrev, kCZero, 2, 0},
+      {kCZero, kCTex, kCPrev, kCZero, 0, 0}},
+     {kKonstAlpha, kKonstAlpha, kKonstAlpha, kKonstAlpha},
+     tev_span::RunBrightenedAvx2},
+    // C0 by a texture, then by a second one into C1; PREV C1 plus C2 by
+    // C1's alpha (C2's alpha by the rasterised alpha's inverse, then by
+    // its own weight).
+    {3,
+     {{kCZero, kCC0, kCTex, kCZero, 0, 0},
+      {kCZero, kCPrev, kCTex, kCZero, 0, 2},
+      {kCZero, kCC2, kCA1, kCC1, 0, 0}},
+     {{kAC2, kAZero, kARas, kAZero, 0, 0}, {kAZero, kAPrev, kAPrev, kAZero, 0, 2}, kKonstAlpha},
+     tev_span::RunShadowMixAvx2},
+};
+
+// The form of its own that runs the program, or null.
+tev_span::FusedSpan ProgramFormRun(const GpuState& s) {
+    if (TapSumProgram(s)) {
+        return tev_span::RunTapSumAvx2;
+    }
+    for (const ProgramForm& form : kProgramForms) {
+        bool same = s.numTevStages == form.stages;
+        for (int n = 0; n < form.stages && same; ++n) {
+            same = HasForm(s.stages[n].colour, form.colour[n]) &&
+                   HasForm(s.stages[n].alpha, form.alpha[n]);
+        }
+        if (same) {
+            return form.run;
+        }
+    }
+    return nullptr;
+}
+#endif
 
 uint8_t FinalByte(int32_t v) {
     return static_cast<uint8_t>(std::clamp(v >> 8, 0, 255));
@@ -468,6 +574,10 @@ void RunPassSpan(const TevProgram& p, const TevSpanInputs& inputs, int count, Rg
 
 void UseGeneralTevPasses(bool general) {
     generalTevPasses.store(general, std::memory_order_relaxed);
+}
+
+void UseGeneralTevPrograms(bool general) {
+    generalTevPrograms.store(general, std::memory_order_relaxed);
 }
 
 void UseEveryTevInputRow(bool every) {
@@ -655,7 +765,16 @@ void CompileTev(const GpuState& s, TevProgram& program) {
                 plainProduct(program.stage[n].alpha, 3, 3, n > 0);
     }
     if (chain) {
-        program.fusedSpan = tev_span::RunProductChainAvx2;
+        // One stage's products fit 16 bits.
+        program.fusedSpan =
+            program.stages == 1 && !generalTevPrograms.load(std::memory_order_relaxed)
+                ? tev_span::RunProductWordsAvx2
+                : tev_span::RunProductChainAvx2;
+    }
+    // The game's programs with forms of their own in registers.
+    if (program.fusedSpan == nullptr && UseAvx2() &&
+        !generalTevPrograms.load(std::memory_order_relaxed)) {
+        program.fusedSpan = ProgramFormRun(s);
     }
 #endif
     ChoosePasses(program);

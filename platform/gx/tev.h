@@ -138,6 +138,12 @@ void UseSixteenBitTevLerps(bool halves);
 // a stage's texture and rasterised inputs (and set all four konst rows)
 // each span, not only those its combiners read (the way before).
 void UseEveryTevInputRow(bool every);
+// With `general`, programs compiled after it run combiner by combiner over
+// the span's rows even where a form of their own in registers fits them
+// (the tap sums, the masked blend pass and the round's other fixed
+// programs, tev_avx2.cpp), and a product chain of one stage eight pixels at
+// a time in 32-bit lanes rather than sixteen in 16-bit ones: the way before.
+void UseGeneralTevPrograms(bool general);
 Rgba RunTevProgram(const TevProgram& program, const TevInputs& inputs);
 
 // Runs the enabled stages and returns the final colour (0-255 each).

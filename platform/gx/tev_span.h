@@ -231,6 +231,25 @@ RunSpan ChooseCompareRunAvx2(bool colour, uint32_t mode);
 // TevProgram::fusedSpan in AVX2 (tev_avx2.cpp; processors with AVX2 only).
 void RunProductChainAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
                          Rgba* out);
+using FusedSpan = void (*)(const TevProgram&, const TevSpanInputs&, int, Rgba*);
+// A product chain of one stage, sixteen pixels a register in 16-bit lanes
+// (processors with AVX2 only).
+void RunProductWordsAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
+                         Rgba* out);
+// TevProgram::fusedSpan in AVX2 for the programs whose stages each add a
+// texture times a konst colour to PREV (the first into nothing), the alpha
+// a konst: the streaks' taps (processors with AVX2 only).
+void RunTapSumAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count, Rgba* out);
+// The same for programs of fixed stages (their forms: kProgramForms in
+// tev.cpp): the full-screen masked blend pass, a texture doubled by
+// another, a brightened pass, a shadow mix.
+void RunMaskedBlendAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
+                        Rgba* out);
+void RunDoubledTextureAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
+                           Rgba* out);
+void RunBrightenedAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count,
+                       Rgba* out);
+void RunShadowMixAvx2(const TevProgram& program, const TevSpanInputs& inputs, int count, Rgba* out);
 // TevProgram::fixedRows in AVX2 (tev_avx2.cpp; processors with AVX2 only).
 void FixedRowsAvx2(const uint8_t (*input)[kSpan], int32_t (*rows)[kSpan], int count, unsigned mask);
 
