@@ -23,6 +23,7 @@
 #include "characters/rider/RiderAnimModel.h"
 #include "game_frame_scene.h"
 #include "gx/pixel_shader.h"
+#include "gx/tev.h"
 #include "gx/texture_sampler.h"
 
 namespace game_frame_scene {
@@ -86,11 +87,13 @@ using MakeFrameEffects = std::function<std::unique_ptr<FrameEffects>(
 
 // The host GX's forms before the last passes: anti-aliased spans copied
 // each sample plane's old colours and chose them pixel by pixel (and wrote
-// RGB565's bits in a pass of their own), and spans decoded the tiles of
-// large maps within two texels of their points' coordinates each way.
+// RGB565's bits in a pass of their own), spans decoded the tiles of large
+// maps within two texels of their points' coordinates each way, and the
+// TEV ran every program combiner by combiner.
 inline void SetGxPathsBefore(bool before) {
     gx::UseGeneralSampledWrites(before);
     gx::UseWideSpanFootprints(before);
+    gx::UseGeneralTevPrograms(before);
 }
 
 inline void WaitRenderIdle(cNGCGraphicsMan& man) {
