@@ -307,7 +307,9 @@ TEST(GxSamplerTaps, TilesOfTheLastRectanglesAreTheBoundImages) {
 // way before (each span's own tiles decoded, UseSpanTilesOnly) and of the
 // per-point sampler over the memory, through draws bound again to the same
 // memory (the level kept whole) and to memory rewritten where it lies at a
-// new epoch (decoded anew: no texel of the memory before is read).
+// new epoch (decoded anew: no texel of the memory before is read). Until a
+// draw's level is decoded whole its points keep to the level's left part,
+// so the texels right of them are read only from the whole decode.
 TEST(GxSamplerTaps, LevelsDecodedWholeGiveTheSpansOwnTexels) {
     struct Size {
         uint32_t width, height;
@@ -367,9 +369,18 @@ TEST(GxSamplerTaps, LevelsDecodedWholeGiveTheSpansOwnTexels) {
                     map.magFilter = map.minFilter = static_cast<uint8_t>(r.Below(4) == 0 ? 0 : 1);
                     const int count =
                         span % 4 == 0 ? 1 + static_cast<int>(r.Below(gx::kSpan)) : gx::kSpan;
-                    points += static_cast<uint64_t>(count);
                     RandomSpan(r, span % 5, static_cast<float>(size.width),
                                static_cast<float>(size.height), s, t);
+                    if (points + static_cast<uint64_t>(count) < texels) {
+                        // Until the level is decoded whole, the points keep
+                        // to its left part, away from its edge (no wrap
+                        // across it, nor a coordinate read as 0): the tiles
+                        // right of them are first decoded whole.
+                        for (float& v : s) {
+                            v = std::isfinite(v) ? std::clamp(v, 0.05f, 0.4f) : 0.2f;
+                        }
+                    }
+                    points += static_cast<uint64_t>(count);
                     gx::UseSpanTilesOnly(true);
                     gx::DecodeSpanTexels(former, s, t, count);
                     gx::UseSpanTilesOnly(false);
