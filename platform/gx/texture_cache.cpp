@@ -48,7 +48,9 @@ void TextureCache::Bind(const TextureImage& base, uint64_t epoch) {
         for (uint32_t i = 0; i < kMaxLevels; ++i) {
             std::fill(levels_[i].stamps.begin(), levels_[i].stamps.end(), 0u);
             levelStamp_[i] = 0;
+            wholeStamp_[i] = 0;
         }
+        spanPointsStamp_ = 0;
         stamp_ = 1;
     }
 }
@@ -91,6 +93,7 @@ const TextureCache::Level* TextureCache::DecodeWhole(uint32_t index, size_t maxT
             DecodeTile(l, tile, stamp_);
         }
     }
+    wholeStamp_[index < kMaxLevels ? index : kMaxLevels - 1] = stamp_;
     return &l;
 }
 

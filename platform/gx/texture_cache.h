@@ -65,6 +65,23 @@ public:
     // Null when the level is larger or cannot be decoded.
     const Level* DecodeWhole(uint32_t index, size_t maxTexels);
 
+    // Whether every tile of a level is decoded for the memory bound now
+    // (DecodeWhole ran since the image or the memory last changed).
+    bool Whole(uint32_t index) const {
+        return wholeStamp_[index < kMaxLevels ? index : kMaxLevels - 1] == stamp_;
+    }
+
+    // Adds `count` to the points the spans asked level 0's tiles for since
+    // the image or the memory last changed, and gives the sum.
+    uint64_t CountSpanPoints(int count) {
+        if (spanPointsStamp_ != stamp_) {
+            spanPointsStamp_ = stamp_;
+            spanPoints_ = 0;
+        }
+        spanPoints_ += static_cast<uint64_t>(count);
+        return spanPoints_;
+    }
+
     // Decodes the tiles holding texels x0-x1, y0-y1 (inclusive, inside the
     // level) of a decodable level not yet decoded for this draw. The tiles
     // of the rectangles asked for last (while they share their tile rows
@@ -127,6 +144,10 @@ private:
     bool bound_ = false;
     uint32_t stamp_ = 0;
     uint32_t levelStamp_[kMaxLevels] = {};
+    // Per level: the stamp it was last decoded whole for (0: none).
+    uint32_t wholeStamp_[kMaxLevels] = {};
+    uint32_t spanPointsStamp_ = 0;
+    uint64_t spanPoints_ = 0;
     Level levels_[kMaxLevels];
     TileBox box_;
     static std::atomic<bool> everyTileCheck_;

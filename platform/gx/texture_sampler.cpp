@@ -274,6 +274,9 @@ namespace {
 // Decoding small levels whole costs less than checking their tiles at every
 // fetch; large ones are decoded tile by tile as the draw reaches them.
 constexpr size_t kMaxWholeTexels = 128 * 128;
+// A level a draw's spans read at least once a texel on average is decoded
+// whole up to this size (DecodeSpanTexels).
+constexpr size_t kMaxWholeSpanTexels = 1024 * 1024;
 }  // namespace
 
 bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSampler& out) {
@@ -766,6 +769,7 @@ std::atomic<bool> wideFootprints{false};
 std::atomic<bool> formerSpanSampling{false};
 std::atomic<bool> everyComponentFilter{false};
 std::atomic<bool> fourPointShortSpans{false};
+std::atomic<bool> spanTilesOnly{false};
 
 // The texels the filter reads along one axis for the points' coordinates
 // v[i], i < count, on a level `size` texels long, before wrapping: from
@@ -902,6 +906,10 @@ bool EveryComponentFiltered() {
     return everyComponentFilter.load(std::memory_order_relaxed);
 }
 
+void UseSpanTilesOnly(bool only) {
+    spanTilesOnly.store(only, std::memory_order_relaxed);
+}
+
 void UseFourPointShortSpans(bool four) {
     fourPointShortSpans.store(four, std::memory_order_relaxed);
 }
@@ -944,6 +952,21 @@ SpanReach ReachOfSpan(const float* s, const float* t, int count, float width, fl
 }
 
 void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float* t, int count) {
+    TextureCache& cache = *sampler.cache;
+    if (!spanTilesOnly.load(std::memory_order_relaxed)) {
+        // Once the spans have asked for as many points as the level has
+        // texels, the level is decoded whole and the spans' reach is no
+        // longer worked out (a grab read by several taps a pixel over much
+        // of it). The tiles hold the same texels whenever they are decoded.
+        if (cache.Whole(0)) {
+            return;
+        }
+        const uint64_t texels = static_cast<uint64_t>(sampler.width) * sampler.height;
+        if (texels <= kMaxWholeSpanTexels && cache.CountSpanPoints(count) >= texels &&
+            cache.DecodeWhole(0, kMaxWholeSpanTexels) != nullptr) {
+            return;
+        }
+    }
     const float w = static_cast<float>(sampler.width), h = static_cast<float>(sampler.height);
     if (count > 0 && !wideFootprints.load(std::memory_order_relaxed)) {
         // Exactly the texels the filter reads, wrapped into ranges of the

@@ -64,6 +64,12 @@ bool PrepareTiledSampler(const TextureMap& map, TextureCache& cache, DecodedSamp
 // for points (s[i], t[i]), i < count (points past `count` are not looked
 // at: what they read is left over from earlier spans).
 void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float* t, int count);
+// DecodeSpanTexels decodes a level whole once a draw's spans (those since
+// its image or memory last changed) have asked for as many points as it has
+// texels, and then leaves the spans' reach alone; this makes every span
+// decode the tiles its points reach (the way before; for the tests and the
+// benchmarks that compare the two).
+void UseSpanTilesOnly(bool only);
 // DecodeSpanTexels bounds the texels the filter reads exactly, by its own
 // arithmetic; this makes it bound them by the points' texel coordinates
 // with two texels' margin each way (the way before; for the tests and the

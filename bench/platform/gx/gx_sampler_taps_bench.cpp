@@ -11,6 +11,11 @@
 //   (`DecodeSpanTexels`) and sampled, the tiles the last spans asked for
 //   known decoded without their stamps, against every tile's stamp looked
 //   at (`TextureCache::UseEveryTileCheck`);
+// - `BM_WholeLevels`: six taps a pixel read one to one over a box of the
+//   grab, the grab new every frame, its level decoded whole once the
+//   spans asked for a texel's worth of points and their reach no longer
+//   worked out, against every span's own tiles decoded
+//   (`UseSpanTilesOnly`);
 // - `BM_ShortSpans`: spans of one to four points (a triangle's narrow rows)
 //   over a 32 × 32 RGB5A3 map decoded whole, repeated and magnified, sampled
 //   as an eight in AVX2 (`SampleDecoded`), against the SSE2 four
@@ -183,6 +188,54 @@ void BM_TileBoxes(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTaps * kScreenWidth * kScreenHeight);
 }
 BENCHMARK(BM_TileBoxes)->Unit(benchmark::kMillisecond);
+
+// The streaks as the close-up draws them: a box of the grab read one to one
+// by six taps a pixel, each a texel further along a diagonal, every tap's
+// span decoded and sampled; range(0) the box's width and height in texels.
+void BM_WholeLevels(benchmark::State& state) {
+    constexpr int kTaps = 6;
+    const auto box = static_cast<uint32_t>(state.range(0));
+    const Grab grab = MakeGrab();
+    gx::TextureCache cache;
+    uint64_t epoch = 0;
+    alignas(32) float s[kTaps][gx::kSpan], t[kTaps][gx::kSpan];
+    alignas(32) uint8_t out[4][gx::kSpan];
+    RatioAgainstPeer(state, [&](bool peer) {
+        gx::UseSpanTilesOnly(peer);
+        cache.Bind(grab.image, ++epoch);
+        gx::DecodedSampler sampler;
+        if (!gx::PrepareTiledSampler(grab.map, cache, sampler)) {
+            return;
+        }
+        uint32_t sum = 0;
+        for (uint32_t y = 0; y < box; ++y) {
+            for (uint32_t x0 = 0; x0 < box; x0 += gx::kSpan) {
+                for (int k = 0; k < kTaps; ++k) {
+                    const auto along = static_cast<float>(k + 1);
+                    for (int i = 0; i < gx::kSpan; ++i) {
+                        s[k][i] = (static_cast<float>(x0 + static_cast<uint32_t>(i)) + along) /
+                                  kGrabWidth;
+                        t[k][i] = (static_cast<float>(y) + along) / kGrabHeight;
+                    }
+                }
+                for (int k = 0; k < kTaps; ++k) {
+                    gx::DecodeSpanTexels(sampler, s[k], t[k], gx::kSpan);
+                    gx::SampleDecoded(sampler, s[k], t[k], gx::kSpan, out);
+                    sum += out[0][3] + out[2][29];
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    });
+    gx::UseSpanTilesOnly(false);
+    state.SetItemsProcessed(state.iterations() * kTaps * box * box);
+}
+BENCHMARK(BM_WholeLevels)
+    ->ArgName("box")
+    ->Arg(96)
+    ->Arg(160)
+    ->Arg(224)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ShortSpans(benchmark::State& state) {
     if (!gx::UseAvx2()) {

@@ -1,10 +1,11 @@
 // The sampler's shortcuts for the karaoke close-up's maps: a grey map's
 // texels filtered one component for the four, spans of up to four points
-// sampled as an eight, and the tiles of the spans decoded last known
-// decoded without their stamps. Each against its way before
-// (UseEveryComponentFilter, UseFourPointShortSpans,
-// TextureCache::UseEveryTileCheck) and against the texel-by-texel reads of
-// the image's memory.
+// sampled as an eight, the tiles of the spans decoded last known decoded
+// without their stamps, and a level the spans read often decoded whole.
+// Each against its way before (UseEveryComponentFilter,
+// UseFourPointShortSpans, TextureCache::UseEveryTileCheck,
+// UseSpanTilesOnly) and against the texel-by-texel reads of the image's
+// memory.
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,111 @@ TEST(GxSamplerTaps, TilesOfTheLastRectanglesAreTheBoundImages) {
                         << ", texel " << x << ", " << y << " of " << x0 << "-" << x1 << ", " << y0
                         << "-" << y1;
                 }
+            }
+        }
+    }
+}
+
+// A tiled level read by a draw's spans, point for point, as often as it has
+// texels is decoded whole, and the spans' tiles are no longer looked at:
+// every format, in every wrap and filter, the spans give the texels of the
+// way before (each span's own tiles decoded, UseSpanTilesOnly) and of the
+// per-point sampler over the memory, through draws bound again to the same
+// memory (the level kept whole) and to memory rewritten where it lies at a
+// new epoch (decoded anew: no texel of the memory before is read). Until a
+// draw's level is decoded whole its points keep to the level's left part,
+// so the texels right of them are read only from the whole decode.
+TEST(GxSamplerTaps, LevelsDecodedWholeGiveTheSpansOwnTexels) {
+    struct Size {
+        uint32_t width, height;
+        bool cut;
+    };
+    const Size sizes[] = {{136, 130, false}, {160, 112, true}};
+    Lcg r{41};
+    alignas(32) float s[gx::kSpan], t[gx::kSpan];
+    alignas(32) uint8_t own[4][gx::kSpan], peer[4][gx::kSpan];
+    for (const uint32_t format : kFormats) {
+        for (const Size& size : sizes) {
+            uint32_t bytes = gx::LevelSize(format, size.width, size.height);
+            if (size.cut) {
+                bytes -= bytes / 7;
+            }
+            std::vector<uint8_t> memory = LcgBytes(bytes, format * 17 + size.height);
+            gx::Tlut tlut;
+            tlut.format = static_cast<uint8_t>(format % 3);
+            tlut.entries = 256;
+            for (size_t k = 0; k < tlut.data.size(); ++k) {
+                tlut.data[k] = static_cast<uint16_t>(k * 40503u ^ 0x1234u);
+            }
+            gx::TextureImage image;
+            image.data = memory.data();
+            image.size = memory.size();
+            image.format = format;
+            image.width = size.width;
+            image.height = size.height;
+            image.tlut = &tlut;
+            gx::TextureMap map;
+            map.width = static_cast<uint16_t>(size.width);
+            map.height = static_cast<uint16_t>(size.height);
+            map.format = static_cast<uint8_t>(format);
+            gx::TextureCache cache, before;
+            const uint64_t texels = uint64_t{size.width} * size.height;
+            // Draws: the first; the same memory bound again; the memory
+            // rewritten at a new epoch; bound again once more.
+            uint64_t epoch = 1;
+            for (int draw = 0; draw < 4; ++draw) {
+                if (draw == 2) {
+                    for (uint8_t& b : memory) {
+                        b = static_cast<uint8_t>(b * 13 + 7);
+                    }
+                    ++epoch;
+                }
+                cache.Bind(image, epoch);
+                before.Bind(image, epoch);
+                EXPECT_EQ(cache.Whole(0), draw == 1 || draw == 3) << format << ", draw " << draw;
+                gx::DecodedSampler sampler, former;
+                ASSERT_FALSE(gx::PrepareDecodedSampler(map, cache, sampler)) << format;
+                ASSERT_TRUE(gx::PrepareTiledSampler(map, cache, sampler)) << format;
+                ASSERT_TRUE(gx::PrepareTiledSampler(map, before, former)) << format;
+                uint64_t points = 0;
+                for (int span = 0; points < texels + 40 * gx::kSpan; ++span) {
+                    map.wrapS = static_cast<uint8_t>(r.Below(3));
+                    map.wrapT = static_cast<uint8_t>(r.Below(3));
+                    map.magFilter = map.minFilter = static_cast<uint8_t>(r.Below(4) == 0 ? 0 : 1);
+                    const int count =
+                        span % 4 == 0 ? 1 + static_cast<int>(r.Below(gx::kSpan)) : gx::kSpan;
+                    RandomSpan(r, span % 5, static_cast<float>(size.width),
+                               static_cast<float>(size.height), s, t);
+                    if (points + static_cast<uint64_t>(count) < texels) {
+                        // Until the level is decoded whole, the points keep
+                        // to its left part, away from its edge (no wrap
+                        // across it, nor a coordinate read as 0): the tiles
+                        // right of them are first decoded whole.
+                        for (float& v : s) {
+                            v = std::isfinite(v) ? std::clamp(v, 0.05f, 0.4f) : 0.2f;
+                        }
+                    }
+                    points += static_cast<uint64_t>(count);
+                    gx::UseSpanTilesOnly(true);
+                    gx::DecodeSpanTexels(former, s, t, count);
+                    gx::UseSpanTilesOnly(false);
+                    gx::SampleDecoded(former, s, t, count, peer);
+                    gx::DecodeSpanTexels(sampler, s, t, count);
+                    gx::SampleDecoded(sampler, s, t, count, own);
+                    for (int i = 0; i < count; ++i) {
+                        const gx::Rgba expected = gx::SampleTexture(map, image, s[i], t[i], 0.0f);
+                        const gx::Rgba got{own[0][i], own[1][i], own[2][i], own[3][i]};
+                        const gx::Rgba way{peer[0][i], peer[1][i], peer[2][i], peer[3][i]};
+                        ASSERT_EQ(got, expected)
+                            << "draw " << draw << ", "
+                            << Describe(format, size.width, size.height, map, span, i, s[i], t[i]);
+                        ASSERT_EQ(way, expected)
+                            << "draw " << draw << ", "
+                            << Describe(format, size.width, size.height, map, span, i, s[i], t[i]);
+                    }
+                }
+                EXPECT_TRUE(cache.Whole(0)) << format << ", draw " << draw;
+                EXPECT_FALSE(before.Whole(0)) << format << ", draw " << draw;
             }
         }
     }
