@@ -105,6 +105,19 @@ inline unsigned UnitQCoords(const SpanVertices& v) {
     return dividedUnitQ.load(std::memory_order_relaxed) ? 0u : v.unitQ;
 }
 
+// Whether CoordsOfFour converts a group's coordinates with q 1 straight
+// where its weights sum to exactly 1: only for four or more such
+// coordinates worked out (`repeats` aside). Whether a group's sum is exact
+// changes from group to group with no pattern the branch predictor finds,
+// so the branch's misses cost about what one or two coordinates' checks
+// save (in the karaoke round, measured per span: 5.1 cycles a pixel for
+// 4.3 with one such coordinate, 7.0 for 6.8 with two, 12.0 for 13.2 with
+// the glitter's six).
+inline bool ExactSums(unsigned unitQ, unsigned repeats, int texCoords) {
+    const unsigned worked = unitQ & ~repeats & ((1u << texCoords) - 1u);
+    return !checkedUnitSums.load(std::memory_order_relaxed) && __builtin_popcount(worked) >= 4;
+}
+
 // The texture coordinates (s/q, t/q) of pixels i to i + 3 into planes (all
 // four slots: the planes have kSpan and i is a multiple of four). A
 // coordinate with the previous one's q (sameQ) takes its reciprocal; one
@@ -117,7 +130,7 @@ inline unsigned UnitQCoords(const SpanVertices& v) {
 // no division is made. Where the sum is exactly 1 in all four lanes (the
 // weights' roundings often cancel: about three groups in five of the
 // karaoke round's), q is 1 and s/q is s, so its float is s's with no
-// quotient to check (unless `exactSums` is false, UseCheckedUnitSumsAvx2).
+// quotient to check, when `exactSums` (ExactSums).
 inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, int texCoords,
                          unsigned repeats, unsigned unitQ, bool exactSums, int i,
                          float (*coords)[2][kSpan]) {
@@ -233,7 +246,7 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
     const __m128i flatDepths = _mm_set1_epi32(static_cast<int32_t>(v.depth));
     const unsigned repeats = RepeatedCoords(v, texCoords);
     const unsigned unitQ = UnitQCoords(v);
-    const bool exactSums = !checkedUnitSums.load(std::memory_order_relaxed);
+    const bool exactSums = ExactSums(unitQ, repeats, texCoords);
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_loadu_pd(b0 + i);
         const __m256d w1 = _mm256_loadu_pd(b1 + i);
@@ -308,7 +321,7 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
                   o2 = _mm256_set1_pd(offset[2]);
     const unsigned repeats = RepeatedCoords(v, texCoords);
     const unsigned unitQ = UnitQCoords(v);
-    const bool exactSums = !checkedUnitSums.load(std::memory_order_relaxed);
+    const bool exactSums = ExactSums(unitQ, repeats, texCoords);
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_add_pd(_mm256_loadu_pd(b[0] + i), o0);
         const __m256d w1 = _mm256_add_pd(_mm256_loadu_pd(b[1] + i), o1);

@@ -9,7 +9,8 @@ namespace gx {
 // With `checked`, a group of four pixels whose weights sum to exactly 1
 // takes a coordinate whose q is 1 at every vertex (UseDividedUnitQAvx2)
 // through the quotient's rounding check as any other group, instead of
-// converting s and t straight to floats.
+// converting s and t straight to floats (which a span does where it works
+// out four or more such coordinates).
 void UseCheckedUnitSumsAvx2(bool checked);
 
 }  // namespace gx

@@ -511,7 +511,10 @@ BENCHMARK(BM_UnitQCoordinates)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same spans, a group whose weights sum to exactly 1 converting s and
 // t straight to floats against checking their quotients as any other
-// group's (`gx::UseCheckedUnitSumsAvx2`, the way before).
+// group's (`gx::UseCheckedUnitSumsAvx2`, the way before): the taps' six
+// coordinates; the full-screen pass works out two, below the four from
+// which the straight conversion is taken, so its ratio is 1 within the
+// noise.
 void BM_UnitSumCoordinates(benchmark::State& state) {
     UnitQAgainstPeer(state, gx::UseCheckedUnitSumsAvx2);
 }

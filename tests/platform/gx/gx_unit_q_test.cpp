@@ -73,16 +73,16 @@ void CountGroups(const double (*w)[gx::kSpan], int count, int near[3]) {
 }
 
 // Random orthographic triangles (1/w 1 or one other value at every vertex)
-// with six coordinates: q 1 at every vertex (0, 1 and 3; 1 equal to 0, as
-// the repeated taps are), q 1 at two vertices only (2), q 2 everywhere
-// (4) and q 1 with coordinates past a float's range, not numbers, below
-// a float's normal range or zeros of either sign (5 and 3, on some
-// triangles). Rows of real weights (their sums 1 or a unit or two off),
-// then the same rows with every third weight moved by 2^-40 of it (sums
-// still near 1) or, on every fifth row, by 2^-12 (groups whose sums are
-// not, divided), on the AVX2 path with the division skipped and with it
-// kept, with the exact sums' quotients checked (the way before), and on
-// the baseline path.
+// with eight coordinates: q 1 at every vertex (0, 1, 3, 6 and 7; 1 equal
+// to 0, as the repeated taps are), q 1 at two vertices only (2), q 2
+// everywhere (4) and q 1 with coordinates past a float's range, not
+// numbers, below a float's normal range or zeros of either sign (5 and 3,
+// on some triangles); on one triangle in three, 6 and 7 have q 2, which
+// leaves three coordinates with q 1 to work out. Rows of real weights (their sums 1 or a unit or
+// two off), then the same rows with every third weight moved by 2^-40 of it (sums still near 1) or,
+// on every fifth row, by 2^-12 (groups whose sums are not, divided), on the AVX2 path with the
+// division skipped and with it kept, with the exact sums' quotients checked (the way before), and
+// on the baseline path.
 TEST(GxUnitQTest, CoordinatesWithQOneInterpolateAsInterpolate) {
     const gx::RasterBounds bounds{0, 0, 639, 479};
     uint32_t seed = 23;
@@ -105,13 +105,16 @@ TEST(GxUnitQTest, CoordinatesWithQOneInterpolateAsInterpolate) {
                 vertex.x = cx + size * (2.0f * unit() - 1.0f);
                 vertex.y = cy + size * (2.0f * unit() - 1.0f);
                 vertex.invW = n % 3 == 0 ? 0.25f : 1.0f;
-                for (int g = 0; g < 6; ++g) {
+                for (int g = 0; g < 8; ++g) {
                     vertex.texCoord[g][0] = (4.0f * unit() - 2.0f) * vertex.invW;
                     vertex.texCoord[g][1] = (n % 5 == 0 ? 3000.0f : 1.0f) * unit();
                     vertex.texCoord[g][2] = 1.0f;
                 }
                 std::copy(vertex.texCoord[0], vertex.texCoord[0] + 3, vertex.texCoord[1]);
                 vertex.texCoord[4][2] = 2.0f;
+                if (n % 3 == 1) {
+                    vertex.texCoord[6][2] = vertex.texCoord[7][2] = 2.0f;
+                }
                 if (n % 7 == 3) {
                     vertex.texCoord[5][0] = 3.0e38f;
                     vertex.texCoord[5][1] = n % 2 == 0 ? 0.0f / 0.0f : -3.0e38f;
@@ -143,14 +146,14 @@ TEST(GxUnitQTest, CoordinatesWithQOneInterpolateAsInterpolate) {
                             }
                         }
                         CountGroups(w, count, groups);
-                        ExpectCoordinatesAsInterpolate(t, w, count, 6,
+                        ExpectCoordinatesAsInterpolate(t, w, count, 8,
                                                        where + " row " + std::to_string(y));
                         const double move = y % 5 == 0 ? 0x1p-12 : 0x1p-40;
                         for (int k = 0; k < count; k += 3) {
                             w[k % 3][k] *= 1.0 + move * (k % 2 == 0 ? 1 : -1);
                         }
                         CountGroups(w, count, groups);
-                        ExpectCoordinatesAsInterpolate(t, w, count, 6,
+                        ExpectCoordinatesAsInterpolate(t, w, count, 8,
                                                        where + " moved row " + std::to_string(y));
                         pixels += count;
                     }
@@ -177,10 +180,12 @@ TEST(GxUnitQTest, CoordinatesWithQOneInterpolateAsInterpolate) {
 // two, weighed by about a half), so the float of s/q depends on whether q
 // is exactly 1 or a unit off it: each group's weights sum to exactly 1 in
 // all four lanes, in some, or in none (the third weight moved by up to two
-// units). Every coordinate and its neighbour one pixel right must be
-// Interpolate's, with the exact sums converted straight and with their
-// quotients checked (the way before); the cases must include some whose
-// float changes with that unit of q.
+// units). Six coordinates of different sizes (the glitter's taps, whose
+// exact sums are converted straight) and two (checked as any others).
+// Every coordinate and its neighbour one pixel right must be
+// Interpolate's, also with the exact sums' quotients checked (the way
+// before); the cases must include some whose float changes with that unit
+// of q.
 TEST(GxUnitQTest, CoordinatesBesideAHalfwayPointInterpolateAsInterpolate) {
     uint32_t seed = 91;
     auto next = [&seed]() {
@@ -188,24 +193,27 @@ TEST(GxUnitQTest, CoordinatesBesideAHalfwayPointInterpolateAsInterpolate) {
         return seed >> 8;
     };
     int exactGroups = 0, mixedGroups = 0, turning = 0;
-    for (int path = 0; path < 2; ++path) {
+    for (int path = 0; path < 3; ++path) {
         gx::UseCheckedUnitSumsAvx2(path == 1);
+        const int coords = path == 2 ? 2 : 6;
         for (int n = 0; n < 400 && !HasFatalFailure(); ++n) {
-            // A float of 1-2 times 2^-10 to 2^10 (negative in some), and the
-            // next float up: s runs from one to the other.
+            // A float of 1-2 times 2^-10 to 2^10 (negative in some): each
+            // coordinate's s and t run from a multiple of it to the next float.
             const float scale = std::ldexp(1.0f, static_cast<int>(next() % 21u) - 10);
             const float low = (n % 5 == 4 ? -1.0f : 1.0f) * scale *
                               (1.0f + static_cast<float>(next() % 1000000u) / 1000000.0f);
-            const float high = std::nextafter(low, 2.0f * low);
             gx::ScreenVertex v[3];
             for (int k = 0; k < 3; ++k) {
                 v[k].invW = 1.0f;
-                for (int g = 0; g < 2; ++g) {
-                    v[k].texCoord[g][0] = k == 1 ? high : low;
-                    v[k].texCoord[g][1] = k == 1 ? low : high;
+                for (int g = 0; g < 6; ++g) {
+                    // Each coordinate a float of its own and the next.
+                    const float below =
+                        g == 0 ? low : low * (1.0f + 0.125f * static_cast<float>(g));
+                    const float above = std::nextafter(below, 2.0f * below);
+                    v[k].texCoord[g][0] = k == 1 ? above : below;
+                    v[k].texCoord[g][1] = k == 1 ? below : above;
                     v[k].texCoord[g][2] = 1.0f;
                 }
-                v[k].texCoord[1][0] = k == 2 ? high : low;
             }
             gx::TriangleSetup t;
             t.v[0] = &v[0];
@@ -234,7 +242,7 @@ TEST(GxUnitQTest, CoordinatesBesideAHalfwayPointInterpolateAsInterpolate) {
                 int sums = 0;
                 for (int k = i; k < i + 4; ++k) {
                     sums += (w[0][k] + w[1][k]) + w[2][k] == 1.0 ? 1 : 0;
-                    for (int g = 0; g < 2; ++g) {
+                    for (int g = 0; g < coords; ++g) {
                         const double q = (w[0][k] + w[1][k]) + w[2][k];
                         const double s =
                             (w[0][k] * v[0].texCoord[g][0] + w[1][k] * v[1].texCoord[g][0]) +
@@ -246,7 +254,8 @@ TEST(GxUnitQTest, CoordinatesBesideAHalfwayPointInterpolateAsInterpolate) {
                 mixedGroups += sums > 0 && sums < 4 ? 1 : 0;
             }
             ExpectCoordinatesAsInterpolate(
-                t, w, gx::kSpan, 2, "case " + std::to_string(n) + " path " + std::to_string(path));
+                t, w, gx::kSpan, coords,
+                "case " + std::to_string(n) + " path " + std::to_string(path));
         }
     }
     gx::UseCheckedUnitSumsAvx2(false);
