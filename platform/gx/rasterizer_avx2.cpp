@@ -130,17 +130,18 @@ inline bool ExactSums(unsigned unitQ, unsigned repeats, int texCoords) {
 // no division is made. Where the sum is exactly 1 in all four lanes (the
 // weights' roundings often cancel: about three groups in five of the
 // karaoke round's), q is 1 and s/q is s, so its float is s's with no
-// quotient to check, when `exactSums` (ExactSums).
+// quotient to check, with `kExactSums` (ExactSums: the spans that take it
+// have a loop of their own, the others the one before).
+template <bool kExactSums>
 inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, int texCoords,
-                         unsigned repeats, unsigned unitQ, bool exactSums, int i,
-                         float (*coords)[2][kSpan]) {
+                         unsigned repeats, unsigned unitQ, int i, float (*coords)[2][kSpan]) {
     __m256d q = _mm256_setzero_pd(), r = _mm256_setzero_pd();
     __m256 st = _mm256_setzero_ps();
     __m256d sum = _mm256_setzero_pd(), unitR = _mm256_setzero_pd();
     bool nearOne = false, exactOne = false;
     if (unitQ != 0) {
         sum = _mm256_add_pd(_mm256_add_pd(w0, w1), w2);
-        exactOne = exactSums &&
+        exactOne = kExactSums &&
                    _mm256_movemask_pd(_mm256_cmp_pd(sum, _mm256_set1_pd(1.0), _CMP_EQ_OQ)) == 0xF;
         const __m256d off =
             _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(sum, _mm256_set1_pd(1.0)));
@@ -153,7 +154,7 @@ inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d 
         if ((repeats & (1u << g)) == 0) {
             const __m256d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
             const __m256d t = Weigh(w0, w1, w2, v.texCoord[g][1]);
-            if (exactOne && (unitQ & (1u << g)) != 0) {
+            if (kExactSums && exactOne && (unitQ & (1u << g)) != 0) {
                 // A coordinate sharing its q (sameQ) has q 1 too, so it
                 // comes here as well: q and r are left for no one.
                 st = _mm256_set_m128(_mm256_cvtpd_ps(t), _mm256_cvtpd_ps(s));
@@ -297,7 +298,11 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
             const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
             std::memcpy(colourPlanes[c][n] + i, &bytes, 4);
         }
-        CoordsOfFour(v, w0, w1, w2, texCoords, repeats, unitQ, exactSums, i, coordPlanes);
+        if (exactSums) {
+            CoordsOfFour<true>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coordPlanes);
+        } else {
+            CoordsOfFour<false>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coordPlanes);
+        }
     }
     if (toFragments) {
         for (int i = 0; i < count; ++i) {
@@ -326,7 +331,11 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
         const __m256d w0 = _mm256_add_pd(_mm256_loadu_pd(b[0] + i), o0);
         const __m256d w1 = _mm256_add_pd(_mm256_loadu_pd(b[1] + i), o1);
         const __m256d w2 = _mm256_add_pd(_mm256_loadu_pd(b[2] + i), o2);
-        CoordsOfFour(v, w0, w1, w2, texCoords, repeats, unitQ, exactSums, i, coords);
+        if (exactSums) {
+            CoordsOfFour<true>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coords);
+        } else {
+            CoordsOfFour<false>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coords);
+        }
     }
 }
 
