@@ -17,6 +17,7 @@ std::atomic<bool> generalRowWeights{false};
 std::atomic<bool> generalSampledWrites{false};
 std::atomic<bool> sampledSpansByRow{false};
 std::atomic<bool> shadedFlatSpans{false};
+std::atomic<bool> everyAlphaVerdict{false};
 // GXCompare's always: every relation passes.
 constexpr uint8_t kCompareAlways = 7;
 
@@ -91,6 +92,10 @@ void UseSampledSpansByRow(bool byRow) {
 
 void UseShadedFlatSpans(bool shaded) {
     shadedFlatSpans.store(shaded, std::memory_order_relaxed);
+}
+
+void UseEveryAlphaVerdict(bool every) {
+    everyAlphaVerdict.store(every, std::memory_order_relaxed);
 }
 
 void PixelShader::Bind(const DrawState& draw) {
@@ -456,7 +461,12 @@ void PixelShader::ShadeLanes(const int* xs, int y, int count, Efb& efb) {
     // read and write only its own place, so the span's order is kept.
     uint8_t passes[kSpan];
     int passing = 0;
-    if (!lateDepth_) {
+    if (!lateDepth_ && alphaAlways_ && !everyAlphaVerdict.load(std::memory_order_relaxed)) {
+        // No test to pass (the alpha test off, or one every alpha passes):
+        // every lane does, with no verdict to look up.
+        std::memset(passes, 1, sizeof passes);
+        passing = count;
+    } else if (!lateDepth_) {
         for (int i = 0; i < count; ++i) {
             passes[i] = alphaPasses_[colours[i].a] ? 1 : 0;
             passing += passes[i];

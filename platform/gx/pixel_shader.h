@@ -48,6 +48,12 @@ void UseSampledSpansByRow(bool byRow);
 // and the benchmark that compare the two).
 void UseShadedFlatSpans(bool shaded);
 
+// Where every alpha passes the test and no depth test follows it, a span's
+// lanes all pass without a verdict looked up for each; this looks each up
+// as any draw's (the way before; for the tests and the benchmark that
+// compare the two).
+void UseEveryAlphaVerdict(bool every);
+
 class PixelShader {
 public:
     // Takes the draw whose fragments follow.

@@ -23,6 +23,7 @@
 #endif
 
 #include "gx/span_lanes.h"
+#include "gx/span_switches.h"
 
 namespace gx {
 
@@ -96,11 +97,25 @@ inline unsigned RepeatedCoords(const SpanVertices& v, int texCoords) {
 }
 
 std::atomic<bool> dividedUnitQ{false};
+std::atomic<bool> checkedUnitSums{false};
 
 // The coordinates whose q is 1 at all three vertices (UnitQ), or none when
 // they are divided as the others.
 inline unsigned UnitQCoords(const SpanVertices& v) {
     return dividedUnitQ.load(std::memory_order_relaxed) ? 0u : v.unitQ;
+}
+
+// Whether CoordsOfFour converts a group's coordinates with q 1 straight
+// where its weights sum to exactly 1: only for four or more such
+// coordinates worked out (`repeats` aside). Whether a group's sum is exact
+// changes from group to group with no pattern the branch predictor finds,
+// so the branch's misses cost about what one or two coordinates' checks
+// save (in the karaoke round, measured per span: 5.1 cycles a pixel for
+// 4.3 with one such coordinate, 7.0 for 6.8 with two, 12.0 for 13.2 with
+// the glitter's six).
+inline bool ExactSums(unsigned unitQ, unsigned repeats, int texCoords) {
+    const unsigned worked = unitQ & ~repeats & ((1u << texCoords) - 1u);
+    return !checkedUnitSums.load(std::memory_order_relaxed) && __builtin_popcount(worked) >= 4;
 }
 
 // The texture coordinates (s/q, t/q) of pixels i to i + 3 into planes (all
@@ -112,15 +127,22 @@ inline unsigned UnitQCoords(const SpanVertices& v) {
 // few units of 1: where it is within 2^-30 of 1 in all four lanes, 2 - q
 // is its reciprocal within 2^-53 (the error of the division's rounding;
 // the rest, (q - 1)^2, is below 2^-60), so Quotients takes it for 1/q and
-// no division is made.
+// no division is made. Where the sum is exactly 1 in all four lanes (the
+// weights' roundings often cancel: about three groups in five of the
+// karaoke round's), q is 1 and s/q is s, so its float is s's with no
+// quotient to check, with `kExactSums` (ExactSums: the spans that take it
+// have a loop of their own, the others the one before).
+template <bool kExactSums>
 inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, int texCoords,
                          unsigned repeats, unsigned unitQ, int i, float (*coords)[2][kSpan]) {
     __m256d q = _mm256_setzero_pd(), r = _mm256_setzero_pd();
     __m256 st = _mm256_setzero_ps();
     __m256d sum = _mm256_setzero_pd(), unitR = _mm256_setzero_pd();
-    bool nearOne = false;
+    bool nearOne = false, exactOne = false;
     if (unitQ != 0) {
         sum = _mm256_add_pd(_mm256_add_pd(w0, w1), w2);
+        exactOne = kExactSums &&
+                   _mm256_movemask_pd(_mm256_cmp_pd(sum, _mm256_set1_pd(1.0), _CMP_EQ_OQ)) == 0xF;
         const __m256d off =
             _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(sum, _mm256_set1_pd(1.0)));
         // False for a lane that is not a number.
@@ -132,19 +154,25 @@ inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d 
         if ((repeats & (1u << g)) == 0) {
             const __m256d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
             const __m256d t = Weigh(w0, w1, w2, v.texCoord[g][1]);
-            if (!v.sameQ[g]) {
-                if ((unitQ & (1u << g)) == 0) {
-                    q = Weigh(w0, w1, w2, v.texCoord[g][2]);
-                    r = Reciprocal(q);
-                } else if (nearOne) {
-                    q = sum;
-                    r = unitR;
-                } else {
-                    q = sum;
-                    r = Reciprocal(q);
+            if (kExactSums && exactOne && (unitQ & (1u << g)) != 0) {
+                // A coordinate sharing its q (sameQ) has q 1 too, so it
+                // comes here as well: q and r are left for no one.
+                st = _mm256_set_m128(_mm256_cvtpd_ps(t), _mm256_cvtpd_ps(s));
+            } else {
+                if (!v.sameQ[g]) {
+                    if ((unitQ & (1u << g)) == 0) {
+                        q = Weigh(w0, w1, w2, v.texCoord[g][2]);
+                        r = Reciprocal(q);
+                    } else if (nearOne) {
+                        q = sum;
+                        r = unitR;
+                    } else {
+                        q = sum;
+                        r = Reciprocal(q);
+                    }
                 }
+                st = Quotients(s, t, q, r);
             }
-            st = Quotients(s, t, q, r);
         }
         _mm_storeu_ps(coords[g][0] + i, _mm256_castps256_ps128(st));
         _mm_storeu_ps(coords[g][1] + i, _mm256_extractf128_ps(st, 1));
@@ -185,6 +213,10 @@ void UseDividedUnitQAvx2(bool divided) {
     dividedUnitQ.store(divided, std::memory_order_relaxed);
 }
 
+void UseCheckedUnitSumsAvx2(bool checked) {
+    checkedUnitSums.store(checked, std::memory_order_relaxed);
+}
+
 void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int count, int texCoords,
                          int colours, Fragment* fragments, const SpanPlanes& planes) {
     // A flat component is one byte over the whole span (and the slots past
@@ -215,6 +247,7 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
     const __m128i flatDepths = _mm_set1_epi32(static_cast<int32_t>(v.depth));
     const unsigned repeats = RepeatedCoords(v, texCoords);
     const unsigned unitQ = UnitQCoords(v);
+    const bool exactSums = ExactSums(unitQ, repeats, texCoords);
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_loadu_pd(b0 + i);
         const __m256d w1 = _mm256_loadu_pd(b1 + i);
@@ -265,7 +298,11 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
             const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
             std::memcpy(colourPlanes[c][n] + i, &bytes, 4);
         }
-        CoordsOfFour(v, w0, w1, w2, texCoords, repeats, unitQ, i, coordPlanes);
+        if (exactSums) {
+            CoordsOfFour<true>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coordPlanes);
+        } else {
+            CoordsOfFour<false>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coordPlanes);
+        }
     }
     if (toFragments) {
         for (int i = 0; i < count; ++i) {
@@ -289,11 +326,16 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
                   o2 = _mm256_set1_pd(offset[2]);
     const unsigned repeats = RepeatedCoords(v, texCoords);
     const unsigned unitQ = UnitQCoords(v);
+    const bool exactSums = ExactSums(unitQ, repeats, texCoords);
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_add_pd(_mm256_loadu_pd(b[0] + i), o0);
         const __m256d w1 = _mm256_add_pd(_mm256_loadu_pd(b[1] + i), o1);
         const __m256d w2 = _mm256_add_pd(_mm256_loadu_pd(b[2] + i), o2);
-        CoordsOfFour(v, w0, w1, w2, texCoords, repeats, unitQ, i, coords);
+        if (exactSums) {
+            CoordsOfFour<true>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coords);
+        } else {
+            CoordsOfFour<false>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coords);
+        }
     }
 }
 

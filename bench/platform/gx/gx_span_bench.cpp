@@ -14,7 +14,12 @@
 // quotients against working them out again (`gx::UseEachCoordinateAvx2`).
 // BM_UnitQCoordinates: coordinates whose q is 1 at every vertex, q the
 // weights' sum and 2 - q its reciprocal, against weighing q and dividing
-// (`gx::UseDividedUnitQAvx2`).
+// (`gx::UseDividedUnitQAvx2`). BM_UnitSumCoordinates: on those, a group of
+// four whose weights sum to exactly 1 converting s and t straight against
+// checking their quotients (`gx::UseCheckedUnitSumsAvx2`).
+// BM_TapPasses: six-tap passes through the whole pipe, each of those two and
+// a lane's alpha verdict looked up where every alpha passes
+// (`gx::UseEveryAlphaVerdict`) against its way before.
 // BM_TevPassSpan: a one-stage program passing an input on, its rows
 // interleaved against the combiners (`gx::UseGeneralTevPasses`).
 // BM_TevLerpSpan: the AVX2 lerps as one 32-bit multiply against 16-bit
@@ -35,6 +40,7 @@
 #include "gx/pixel_shader.h"
 #include "gx/raster_workers.h"
 #include "gx/rasterizer.h"
+#include "gx/span_switches.h"
 #include "gx/tev.h"
 #include "gx/vector_level.h"
 #include "host/gx.h"
@@ -447,10 +453,10 @@ Scene UnitQScene(bool taps) {
     return scene;
 }
 
-// Argument: 0 the full-screen pass (three coordinates), 1 the taps (six).
-// Every plane is compared first; `ratio` is ours over the peer's processor
-// time.
-void BM_UnitQCoordinates(benchmark::State& state) {
+// Argument: 0 the full-screen pass (three coordinates), 1 the taps (six);
+// the peer with `peer(true)`. Every plane is compared first; `ratio` is
+// ours over the peer's processor time.
+void UnitQAgainstPeer(benchmark::State& state, void (*peer)(bool)) {
     if (!gx::UseAvx2()) {
         state.SkipWithError("no AVX2");
         return;
@@ -469,9 +475,9 @@ void BM_UnitQCoordinates(benchmark::State& state) {
     std::vector<Output> oursOut = ZeroedOutputs(spans.size());
     std::vector<Output> theirsOut = ZeroedOutputs(spans.size());
     EverySpan(spans, vertices, oursOut, true, interpolate);
-    gx::UseDividedUnitQAvx2(true);
+    peer(true);
     EverySpan(spans, vertices, theirsOut, true, interpolate);
-    gx::UseDividedUnitQAvx2(false);
+    peer(false);
     for (size_t k = 0; k < spans.size(); ++k) {
         const size_t count = static_cast<size_t>(spans[k].count);
         for (int g = 0; g < coords; ++g) {
@@ -491,14 +497,28 @@ void BM_UnitQCoordinates(benchmark::State& state) {
             benchmark::DoNotOptimize(oursOut.data());
         },
         [&] {
-            gx::UseDividedUnitQAvx2(true);
+            peer(true);
             EverySpan(spans, vertices, theirsOut, false, interpolate);
-            gx::UseDividedUnitQAvx2(false);
+            peer(false);
             benchmark::DoNotOptimize(theirsOut.data());
         });
     state.counters["spans"] = static_cast<double>(spans.size());
 }
+void BM_UnitQCoordinates(benchmark::State& state) {
+    UnitQAgainstPeer(state, gx::UseDividedUnitQAvx2);
+}
 BENCHMARK(BM_UnitQCoordinates)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same spans, a group whose weights sum to exactly 1 converting s and
+// t straight to floats against checking their quotients as any other
+// group's (`gx::UseCheckedUnitSumsAvx2`, the way before): the taps' six
+// coordinates; the full-screen pass works out two, below the four from
+// which the straight conversion is taken, so its ratio is 1 within the
+// noise.
+void BM_UnitSumCoordinates(benchmark::State& state) {
+    UnitQAgainstPeer(state, gx::UseCheckedUnitSumsAvx2);
+}
+BENCHMARK(BM_UnitSumCoordinates)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 
 // Small particles as the game's emitters draw them, in the anti-aliased
@@ -615,6 +635,127 @@ void BM_SmallAntiAliasedParticles(benchmark::State& state) {
     gx::SetRasterThreads(0);
 }
 BENCHMARK(BM_SmallAntiAliasedParticles)->Unit(benchmark::kMillisecond);
+
+// Glitter-like passes through the whole pipe on one raster thread: quads
+// of 320 x 224 pixels in the aliased format, orthographic, each pixel
+// sampling a 64 x 64 I8 map bilinearly at six coordinates (q 1) a texel
+// apart and summing the taps through six TEV stages, no alpha test, depth
+// or blend. Each frame draws eight such quads at steps of an eighth of a
+// pixel and waits for the pixels; the peer draws the same frame with
+// `peer(true)` (argument 0: the quotients checked where the weights sum
+// to 1, `gx::UseCheckedUnitSumsAvx2`; 1: every lane's alpha verdict looked
+// up, `gx::UseEveryAlphaVerdict`; 2: both). The frames' pixels are
+// compared first; `ratio` is ours over the peer's wall time.
+void BM_TapPasses(benchmark::State& state) {
+    void (*const peers[3])(bool) = {gx::UseCheckedUnitSumsAvx2, gx::UseEveryAlphaVerdict,
+                                    [](bool before) {
+                                        gx::UseCheckedUnitSumsAvx2(before);
+                                        gx::UseEveryAlphaVerdict(before);
+                                    }};
+    void (*const peer)(bool) = peers[state.range(0)];
+    constexpr int kTaps = 6;
+    gx::SetRasterThreads(1);
+    std::vector<uint8_t> fifo(4u << 20);
+    GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+    Mtx44 ortho;
+    C_MTXOrtho(ortho, 0.0f, 448.0f, 0.0f, 640.0f, 0.0f, 1.0f);
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetZMode(FALSE, GX_ALWAYS, FALSE);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetNumChans(0);
+    GXSetNumTexGens(kTaps);
+    GXSetNumTevStages(kTaps);
+    std::vector<uint8_t> texels(64 * 64);
+    for (size_t k = 0; k < texels.size(); ++k) {
+        texels[k] = static_cast<uint8_t>(k * 37u + (k >> 6) * 11u);  // tiled or not, varied
+    }
+    GXTexObj texture;
+    GXInitTexObj(&texture, texels.data(), 64, 64, GX_TF_I8, GX_REPEAT, GX_REPEAT, FALSE);
+    GXInitTexObjLOD(&texture, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, FALSE, FALSE, GX_ANISO_1);
+    GXLoadTexObj(&texture, GX_TEXMAP0);
+    GXSetTevKColor(GX_KCOLOR0, GXColor{40, 40, 40, 40});
+    for (int n = 0; n < kTaps; ++n) {
+        const auto attribute = static_cast<GXAttr>(GX_VA_TEX0 + n);
+        GXSetVtxDesc(attribute, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, attribute, GX_TEX_ST, GX_F32, 0);
+        const auto coord = static_cast<GXTexCoordID>(GX_TEXCOORD0 + n);
+        GXSetTexCoordGen(coord, GX_TG_MTX2x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + n),
+                         GX_IDENTITY);
+        const auto stage = static_cast<GXTevStageID>(GX_TEVSTAGE0 + n);
+        GXSetTevOrder(stage, coord, GX_TEXMAP0, GX_COLOR_NULL);
+        GXSetTevKColorSel(stage, GX_TEV_KCSEL_K0);
+        GXSetTevKAlphaSel(stage, GX_TEV_KASEL_K0_A);
+        GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST,
+                        n == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST,
+                        n == 0 ? GX_CA_ZERO : GX_CA_APREV);
+        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+        GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, TRUE, GX_TEVPREV);
+    }
+    const auto frame = [] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int pass = 0; pass < 8; ++pass) {
+            const float x = 40.0f + static_cast<float>(pass) * 32.125f;
+            const float y = 20.0f + static_cast<float>(pass) * 24.125f;
+            const float xs[4] = {x, x + 320.0f, x + 320.0f, x};
+            const float ys[4] = {y, y, y + 224.0f, y + 224.0f};
+            const float us[4] = {0.0f, 5.0f, 5.0f, 0.0f};
+            const float vs[4] = {0.0f, 0.0f, 3.5f, 3.5f};
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            for (int v = 0; v < 4; ++v) {
+                GXPosition3f32(xs[v], ys[v], -0.5f);
+                for (int tap = kTaps; tap >= 1; --tap) {
+                    GXTexCoord2f32(us[v] + static_cast<float>(tap) / 64.0f, vs[v]);
+                }
+            }
+            GXEnd();
+        }
+        GXFlush();
+        host::gx::ReadEfbColour(0, 0);  // waits for the pixels
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    // What a frame leaves, on a grid of pixels.
+    const auto pixels = [] {
+        std::vector<uint32_t> grid;
+        for (int y = 0; y < 448; y += 3) {
+            for (int x = 0; x < 640; x += 5) {
+                const GXColor c = host::gx::ReadEfbColour(x, y);
+                grid.push_back(uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 |
+                               uint32_t{c.a} << 24);
+            }
+        }
+        return grid;
+    };
+    frame();
+    const std::vector<uint32_t> ours = pixels();
+    peer(true);
+    frame();
+    peer(false);
+    if (pixels() != ours) {
+        state.SkipWithError("the two forms differ");
+        gx::SetRasterThreads(0);
+        return;
+    }
+    double own = 0.0, before = 0.0;
+    for (auto _ : state) {
+        own += frame();
+        peer(true);
+        before += frame();
+        peer(false);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = own / n;
+    state.counters["peer_ms"] = before / n;
+    state.counters["ratio"] = before > 0.0 ? own / before : 0.0;
+    gx::SetRasterThreads(0);
+}
+BENCHMARK(BM_TapPasses)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 #if defined(ENCORE_SPAN_BENCH_AVX2)
 // A one-stage TEV program passing the rasterised colour on (a flat-coloured

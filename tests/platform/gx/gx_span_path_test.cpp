@@ -11,6 +11,7 @@
 #include "gx/pixel_engine.h"
 #include "gx/pixel_shader.h"
 #include "gx/raster_workers.h"
+#include "gx/span_switches.h"
 #include "gx/vector_level.h"
 #include "gx_fixture.h"
 
@@ -339,6 +340,23 @@ void ExpectReferenceBytes(uint32_t firstSeed, uint32_t seeds, bool mipmapped) {
 
 TEST(GxSpanPath, RandomDrawsGiveTheReferencePathsBytes) {
     ExpectReferenceBytes(1, 16, false);
+}
+
+// The ways before of the interpolation and the span's alpha verdicts: the
+// quotients of coordinates with q 1 checked where the weights sum to
+// exactly 1, and every lane's verdict looked up where every alpha passes
+// (the plain, mipmapped and anti-aliased scenes; half the scenes are
+// orthographic, where q is 1, and most have no alpha test).
+TEST(GxSpanPath, WaysBeforeGiveTheReferencePathsBytes) {
+    gx::UseCheckedUnitSumsAvx2(true);
+    gx::UseEveryAlphaVerdict(true);
+    ExpectReferenceBytes(1, 8, false);
+    ExpectReferenceBytes(101, 4, true);
+    antiAliasedScenes = true;
+    ExpectReferenceBytes(1, 6, false);
+    antiAliasedScenes = false;
+    gx::UseCheckedUnitSumsAvx2(false);
+    gx::UseEveryAlphaVerdict(false);
 }
 
 // The SSE2 forms of the parts with an AVX2 version, where the processor
