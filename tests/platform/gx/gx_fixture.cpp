@@ -12,6 +12,19 @@ void InitPixelPipe(std::vector<uint8_t>& fifo) {
     GXSetCullMode(GX_CULL_NONE);
 }
 
+gx::TevInputs PixelTevInputs(const gx::TevSpanInputs& span, int stages, int p) {
+    gx::TevInputs pixel;
+    for (int n = 0; n < stages; ++n) {
+        if (const uint8_t(*t)[gx::kSpan] = span.texture[n]) {
+            pixel.texture[n] = gx::Rgba{t[0][p], t[1][p], t[2][p], t[3][p]};
+        }
+        if (const uint8_t(*r)[gx::kSpan] = span.rasterised[n]) {
+            pixel.rasterised[n] = gx::Rgba{r[0][p], r[1][p], r[2][p], r[3][p]};
+        }
+    }
+    return pixel;
+}
+
 EfbPlanes ReadEfbPlanes() {
     EfbPlanes planes;
     gx::Efb& efb = gx::Ctx().efb;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gx/tev.h"
 #include "host/gx.h"
 #include "rvl/gx.h"
 
@@ -47,6 +48,10 @@ struct EfbPlanes {
     std::vector<uint32_t> depth;
 };
 EfbPlanes ReadEfbPlanes();
+
+// Pixel `p`'s inputs of the span's first `stages` stages, for the
+// pixel-at-a-time program (a missing row gives the default colour).
+gx::TevInputs PixelTevInputs(const gx::TevSpanInputs& span, int stages, int p);
 
 class GxTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 
 #include "gx/tev.h"
 #include "gx/vector_level.h"
+#include "gx_fixture.h"
 
 namespace {
 
@@ -87,16 +88,9 @@ void CheckRandomPrograms(uint32_t seed) {
         const int count = 1 + static_cast<int>(r.Below(gx::kSpan));
         gx::RunTevSpan(tev, spanInputs, count, spans, table);
         for (int p = 0; p < count; ++p) {
-            gx::TevInputs inputs;
-            for (int n = 0; n < state.numTevStages; ++n) {
-                const uint8_t(*t)[gx::kSpan] = spanInputs.texture[n];
-                if (t != nullptr) {
-                    inputs.texture[n] = gx::Rgba{t[0][p], t[1][p], t[2][p], t[3][p]};
-                }
-                inputs.rasterised[n] = gx::Rgba{rasterised[n][0][p], rasterised[n][1][p],
-                                                rasterised[n][2][p], rasterised[n][3][p]};
-            }
-            ASSERT_EQ(spans[p], gx::RunTevProgram(tev, inputs)) << "pixel " << p;
+            ASSERT_EQ(spans[p],
+                      gx::RunTevProgram(tev, PixelTevInputs(spanInputs, state.numTevStages, p)))
+                << "pixel " << p;
         }
     }
     EXPECT_GT(compares, 300);

@@ -18,6 +18,7 @@
 #include "gx/tev.h"
 #include "gx/tev_span.h"
 #include "gx/vector_level.h"
+#include "gx_fixture.h"
 #include "rvl/gx.h"
 
 namespace {
@@ -198,18 +199,8 @@ void (*CheckProgram(Random& r, const gx::GpuState& s))(const gx::TevProgram&,
         gx::RunTevSpan(ours, inputs, count, oursOut, oursTable);
         gx::RunTevSpan(before, inputs, count, beforeOut, beforeTable);
         for (int p = 0; p < count; ++p) {
-            gx::TevInputs pixel;
-            for (int n = 0; n < s.numTevStages; ++n) {
-                if (inputs.texture[n] != nullptr) {
-                    const uint8_t(*t)[gx::kSpan] = inputs.texture[n];
-                    pixel.texture[n] = gx::Rgba{t[0][p], t[1][p], t[2][p], t[3][p]};
-                }
-                if (inputs.rasterised[n] != nullptr) {
-                    const uint8_t(*t)[gx::kSpan] = inputs.rasterised[n];
-                    pixel.rasterised[n] = gx::Rgba{t[0][p], t[1][p], t[2][p], t[3][p]};
-                }
-            }
-            const gx::Rgba expected = gx::RunTevProgram(ours, pixel);
+            const gx::Rgba expected =
+                gx::RunTevProgram(ours, PixelTevInputs(inputs, s.numTevStages, p));
             EXPECT_EQ(beforeOut[p], expected) << "the way before, span " << span << " pixel " << p;
             EXPECT_EQ(oursOut[p], expected) << "span " << span << " pixel " << p;
             if (oursOut[p] != expected || beforeOut[p] != expected) {

@@ -204,16 +204,9 @@ TEST(GxTevTest, SpansWithoutComparesGiveThePixelAtATimeBytes) {
             const int count = 1 + below(gx::kSpan);
             gx::RunTevSpan(tev, spanInputs, count, spans, table);
             for (int p = 0; p < count; ++p) {
-                gx::TevInputs inputs;
-                for (int n = 0; n < state.numTevStages; ++n) {
-                    const uint8_t(*t)[gx::kSpan] = spanInputs.texture[n];
-                    if (t != nullptr) {
-                        inputs.texture[n] = gx::Rgba{t[0][p], t[1][p], t[2][p], t[3][p]};
-                    }
-                    const uint8_t(*r)[gx::kSpan] = spanInputs.rasterised[n];
-                    inputs.rasterised[n] = gx::Rgba{r[0][p], r[1][p], r[2][p], r[3][p]};
-                }
-                ASSERT_EQ(spans[p], gx::RunTevProgram(tev, inputs)) << "pixel " << p;
+                ASSERT_EQ(spans[p],
+                          gx::RunTevProgram(tev, PixelTevInputs(spanInputs, state.numTevStages, p)))
+                    << "pixel " << p;
             }
         }
     }
