@@ -61,6 +61,20 @@ void RatioAgainstPeer(benchmark::State& state, Run&& run) {
     }
 }
 
+// Decodes and samples each of `kTaps` spans of points; a sum of some of
+// the texels read, for the optimiser to keep.
+template <int kTaps>
+uint32_t SampleTapSpans(const gx::DecodedSampler& sampler, const float (&s)[kTaps][gx::kSpan],
+                        const float (&t)[kTaps][gx::kSpan], uint8_t (&out)[4][gx::kSpan]) {
+    uint32_t sum = 0;
+    for (int k = 0; k < kTaps; ++k) {
+        gx::DecodeSpanTexels(sampler, s[k], t[k], gx::kSpan);
+        gx::SampleDecoded(sampler, s[k], t[k], gx::kSpan, out);
+        sum += out[0][3] + out[2][29];
+    }
+    return sum;
+}
+
 struct Grab {
     std::vector<uint8_t> bytes;
     gx::TextureImage image;
@@ -175,11 +189,7 @@ void BM_TileBoxes(benchmark::State& state) {
                             kGrabHeight;
                     }
                 }
-                for (int k = 0; k < kTaps; ++k) {
-                    gx::DecodeSpanTexels(sampler, s[k], t[k], gx::kSpan);
-                    gx::SampleDecoded(sampler, s[k], t[k], gx::kSpan, out);
-                    sum += out[0][3] + out[2][29];
-                }
+                sum += SampleTapSpans(sampler, s, t, out);
             }
         }
         benchmark::DoNotOptimize(sum);
@@ -218,11 +228,7 @@ void BM_WholeLevels(benchmark::State& state) {
                         t[k][i] = (static_cast<float>(y) + along) / kGrabHeight;
                     }
                 }
-                for (int k = 0; k < kTaps; ++k) {
-                    gx::DecodeSpanTexels(sampler, s[k], t[k], gx::kSpan);
-                    gx::SampleDecoded(sampler, s[k], t[k], gx::kSpan, out);
-                    sum += out[0][3] + out[2][29];
-                }
+                sum += SampleTapSpans(sampler, s, t, out);
             }
         }
         benchmark::DoNotOptimize(sum);

@@ -260,6 +260,47 @@ std::vector<Output> ZeroedOutputs(size_t spans) {
     return out;
 }
 
+// Interpolates every span with `interpolate` as it is and with `peer(true)`
+// (the way before), compares the first `coords` coordinate planes (false,
+// the benchmark skipped, where they differ), then sets `ratio` to ours over
+// the peer's processor time.
+template <typename Interpolate>
+bool CoordinatesAgainstPeer(benchmark::State& state, const std::vector<Span>& spans,
+                            const std::vector<gx::SpanVertices>& vertices, int coords,
+                            Interpolate& interpolate, void (*peer)(bool)) {
+    std::vector<Output> oursOut = ZeroedOutputs(spans.size());
+    std::vector<Output> theirsOut = ZeroedOutputs(spans.size());
+    EverySpan(spans, vertices, oursOut, true, interpolate);
+    peer(true);
+    EverySpan(spans, vertices, theirsOut, true, interpolate);
+    peer(false);
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const size_t count = static_cast<size_t>(spans[k].count);
+        for (int g = 0; g < coords; ++g) {
+            for (int n = 0; n < 2; ++n) {
+                if (std::memcmp(oursOut[k].coords[g][n], theirsOut[k].coords[g][n],
+                                sizeof(float) * count) != 0) {
+                    state.SkipWithError("the two forms differ");
+                    return false;
+                }
+            }
+        }
+    }
+    state.counters["ratio"] = ProcessorTimeRatio(
+        state,
+        [&] {
+            EverySpan(spans, vertices, oursOut, false, interpolate);
+            benchmark::DoNotOptimize(oursOut.data());
+        },
+        [&] {
+            peer(true);
+            EverySpan(spans, vertices, theirsOut, false, interpolate);
+            peer(false);
+            benchmark::DoNotOptimize(theirsOut.data());
+        });
+    return true;
+}
+
 uint64_t PixelsOf(const std::vector<Span>& spans) {
     uint64_t pixels = 0;
     for (const Span& span : spans) {
@@ -363,36 +404,10 @@ void BM_RepeatedCoordinates(benchmark::State& state) {
                             coords, colours, nullptr,
                             gx::SpanPlanes{out.colour, out.coords, false, out.depth});
     };
-    std::vector<Output> oursOut = ZeroedOutputs(spans.size());
-    std::vector<Output> theirsOut = ZeroedOutputs(spans.size());
-    EverySpan(spans, vertices, oursOut, true, interpolate);
-    gx::UseEachCoordinateAvx2(true);
-    EverySpan(spans, vertices, theirsOut, true, interpolate);
-    gx::UseEachCoordinateAvx2(false);
-    for (size_t k = 0; k < spans.size(); ++k) {
-        const size_t count = static_cast<size_t>(spans[k].count);
-        for (int g = 0; g < coords; ++g) {
-            for (int n = 0; n < 2; ++n) {
-                if (std::memcmp(oursOut[k].coords[g][n], theirsOut[k].coords[g][n],
-                                sizeof(float) * count) != 0) {
-                    state.SkipWithError("the two forms differ");
-                    return;
-                }
-            }
-        }
+    if (!CoordinatesAgainstPeer(state, spans, vertices, coords, interpolate,
+                                gx::UseEachCoordinateAvx2)) {
+        return;
     }
-    state.counters["ratio"] = ProcessorTimeRatio(
-        state,
-        [&] {
-            EverySpan(spans, vertices, oursOut, false, interpolate);
-            benchmark::DoNotOptimize(oursOut.data());
-        },
-        [&] {
-            gx::UseEachCoordinateAvx2(true);
-            EverySpan(spans, vertices, theirsOut, false, interpolate);
-            gx::UseEachCoordinateAvx2(false);
-            benchmark::DoNotOptimize(theirsOut.data());
-        });
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * PixelsOf(spans)));
 }
 // Two coordinates (the second the first) and three (the third its own),
@@ -472,36 +487,9 @@ void UnitQAgainstPeer(benchmark::State& state, void (*peer)(bool)) {
                             coords, 0, nullptr,
                             gx::SpanPlanes{out.colour, out.coords, false, nullptr});
     };
-    std::vector<Output> oursOut = ZeroedOutputs(spans.size());
-    std::vector<Output> theirsOut = ZeroedOutputs(spans.size());
-    EverySpan(spans, vertices, oursOut, true, interpolate);
-    peer(true);
-    EverySpan(spans, vertices, theirsOut, true, interpolate);
-    peer(false);
-    for (size_t k = 0; k < spans.size(); ++k) {
-        const size_t count = static_cast<size_t>(spans[k].count);
-        for (int g = 0; g < coords; ++g) {
-            for (int n = 0; n < 2; ++n) {
-                if (std::memcmp(oursOut[k].coords[g][n], theirsOut[k].coords[g][n],
-                                sizeof(float) * count) != 0) {
-                    state.SkipWithError("the two forms differ");
-                    return;
-                }
-            }
-        }
+    if (!CoordinatesAgainstPeer(state, spans, vertices, coords, interpolate, peer)) {
+        return;
     }
-    state.counters["ratio"] = ProcessorTimeRatio(
-        state,
-        [&] {
-            EverySpan(spans, vertices, oursOut, false, interpolate);
-            benchmark::DoNotOptimize(oursOut.data());
-        },
-        [&] {
-            peer(true);
-            EverySpan(spans, vertices, theirsOut, false, interpolate);
-            peer(false);
-            benchmark::DoNotOptimize(theirsOut.data());
-        });
     state.counters["spans"] = static_cast<double>(spans.size());
 }
 void BM_UnitQCoordinates(benchmark::State& state) {

@@ -20,30 +20,15 @@
 #include "gx/tev.h"
 #include "gx/vector_level.h"
 #include "rvl/gx.h"
+#include "tev_round_programs.h"
 
 namespace {
 
-using Combiner = gx::TevStageConfig::Combiner;
-
-Combiner Form(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t scale = 0, uint8_t dest = 0,
-              uint8_t bias = 0) {
-    Combiner k;
-    k.a = a;
-    k.b = b;
-    k.c = c;
-    k.d = d;
-    k.bias = bias;
-    k.scale = scale;
-    k.subtract = false;
-    k.clamp = true;
-    k.dest = dest;
-    return k;
-}
+using tev_round::Form;
 
 // The round's programs, as its draws set them.
 void RoundProgram(int kind, gx::GpuState& s) {
     gx::TevStageConfig* st = s.stages;
-    const Combiner konstAlpha = Form(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
     s.konst[0] = gx::Rgba{40, 90, 200, 100};
     s.konst[1] = gx::Rgba{70, 30, 120, 255};
     s.konst[2] = gx::Rgba{255, 128, 127, 60};
@@ -54,49 +39,18 @@ void RoundProgram(int kind, gx::GpuState& s) {
     }
     switch (kind) {
         case 0:
-            s.numTevStages = 6;
-            st[0].colour = Form(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
-            st[0].alpha = konstAlpha;
-            st[1].colour =
-                Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO, GX_CS_SCALE_2, GX_TEVREG1);
-            st[1].alpha = Form(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST, 0, GX_TEVREG1);
-            st[2].colour = Form(GX_CC_ONE, GX_CC_ZERO, GX_CC_TEXC, GX_CC_ZERO, 0, GX_TEVREG2);
-            st[2].alpha = Form(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST, 0, GX_TEVREG2);
-            st[3].colour = Form(GX_CC_C2, GX_CC_ZERO, GX_CC_CPREV, GX_CC_ZERO, GX_CS_SCALE_2);
-            st[3].alpha = konstAlpha;
-            st[4].colour = Form(GX_CC_ONE, GX_CC_ZERO, GX_CC_CPREV, GX_CC_ZERO, 0, GX_TEVREG2);
-            st[4].alpha = Form(GX_CA_KONST, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO, GX_CS_DIVIDE_2,
-                               GX_TEVREG2, 3);
-            st[5].colour = Form(GX_CC_C2, GX_CC_C1, GX_CC_A2, GX_CC_ZERO);
-            st[5].alpha = konstAlpha;
+            tev_round::MaskedBlend(s);
             break;
         case 1:
-            s.numTevStages = 6;
-            for (int n = 0; n < 6; ++n) {
-                st[n].colour =
-                    Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, n == 0 ? GX_CC_ZERO : GX_CC_CPREV);
-                st[n].alpha = konstAlpha;
-            }
+            tev_round::TapSum(s, 6);
             break;
         case 2:
-            s.numTevStages = 2;
-            st[0].colour = Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_ONE, GX_CC_ZERO);
-            st[0].alpha = Form(GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
+            tev_round::DoubledTexture(s);
             st[0].konstAlphaSelect = 0;
-            st[1].colour = Form(GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, GX_CS_SCALE_2);
-            st[1].alpha = Form(GX_CA_ZERO, GX_CA_APREV, GX_CA_A0, GX_CA_ZERO);
             s.tevRegister[1][3] = 200;
             break;
         case 3:
-            s.numTevStages = 4;
-            st[0].colour = Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_HALF, GX_CC_ZERO);
-            st[0].alpha = konstAlpha;
-            st[1].colour = Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_HALF, GX_CC_CPREV, GX_CS_SCALE_4);
-            st[1].alpha = konstAlpha;
-            st[2].colour = Form(GX_CC_ONE, GX_CC_ZERO, GX_CC_CPREV, GX_CC_ZERO, GX_CS_SCALE_4);
-            st[2].alpha = konstAlpha;
-            st[3].colour = Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO);
-            st[3].alpha = konstAlpha;
+            tev_round::Brightened(s);
             break;
         case 5:
             s.numTevStages = 1;
@@ -104,13 +58,7 @@ void RoundProgram(int kind, gx::GpuState& s) {
             st[0].alpha = Form(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
             break;
         default:
-            s.numTevStages = 3;
-            st[0].colour = Form(GX_CC_ZERO, GX_CC_C0, GX_CC_TEXC, GX_CC_ZERO);
-            st[0].alpha = Form(GX_CA_A2, GX_CA_ZERO, GX_CA_RASA, GX_CA_ZERO);
-            st[1].colour = Form(GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, 0, GX_TEVREG1);
-            st[1].alpha = Form(GX_CA_ZERO, GX_CA_APREV, GX_CA_APREV, GX_CA_ZERO, 0, GX_TEVREG1);
-            st[2].colour = Form(GX_CC_ZERO, GX_CC_C2, GX_CC_A1, GX_CC_C1);
-            st[2].alpha = konstAlpha;
+            tev_round::ShadowMix(s);
             s.tevRegister[1][0] = 90;
             s.tevRegister[1][1] = 160;
             s.tevRegister[1][2] = 250;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gx/tev.h"
+#include "gx_pass_through.h"
 #include "host/gx.h"
 #include "rvl/gx.h"
 
@@ -28,12 +29,12 @@ struct Lcg {
     }
 };
 
+// `size` bytes of the generator started at `seed`.
+std::vector<uint8_t> LcgBytes(size_t size, uint32_t seed);
+
 // GXInit on `fifo`, then a 640×480 orthographic projection with pixel
 // coordinates, viewport and scissor over the whole screen and no culling.
 void InitPixelPipe(std::vector<uint8_t>& fifo);
-
-// Position (f32 xyz) and colour (RGBA8) in format 0, passed through TEV.
-void SetColourPassThrough();
 
 // Direct position (f32 xyz), colour (RGBA8) and texture coordinate (f32 st)
 // in format 0.

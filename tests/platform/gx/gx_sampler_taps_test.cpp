@@ -24,19 +24,38 @@
 
 namespace {
 
-std::vector<uint8_t> LcgBytes(size_t size, uint32_t seed) {
-    Lcg r{seed};
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes) {
-        b = static_cast<uint8_t>(r.Next());
-    }
-    return bytes;
-}
-
 // Every texture and copy format with a tile shape: the grey ones take the
 // one-component filter, the others must not.
 const uint32_t kFormats[] = {0x0,  0x1,  0x2,  0x3,  0x4,  0x5,  0x6,  0x8,  0x9,  0xA,  0xE, 0x11,
                              0x13, 0x16, 0x20, 0x22, 0x23, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C};
+
+// A map of `format` over `memory` (which the caller keeps), its palette's
+// entries `entry(k)` in the palette format `format % 3`.
+struct PalettedMap {
+    gx::Tlut tlut;
+    gx::TextureImage image;
+    gx::TextureMap map;
+
+    PalettedMap(uint32_t format, uint32_t width, uint32_t height,
+                const std::vector<uint8_t>& memory, uint16_t (*entry)(size_t)) {
+        tlut.format = static_cast<uint8_t>(format % 3);
+        tlut.entries = 256;
+        for (size_t k = 0; k < tlut.data.size(); ++k) {
+            tlut.data[k] = entry(k);
+        }
+        image.data = memory.data();
+        image.size = memory.size();
+        image.format = format;
+        image.width = width;
+        image.height = height;
+        image.tlut = &tlut;
+        map.width = static_cast<uint16_t>(width);
+        map.height = static_cast<uint16_t>(height);
+        map.format = static_cast<uint8_t>(format);
+    }
+    PalettedMap(const PalettedMap&) = delete;
+    PalettedMap& operator=(const PalettedMap&) = delete;
+};
 
 // A span's points in texels: scattered, a step apart along a slanting
 // row, on texel centres one to one, half a texel off them across (two
@@ -119,23 +138,11 @@ TEST(GxSamplerTaps, SpansGiveTheWaysBeforeAndThePerPointTexels) {
                 bytes -= bytes / 7;
             }
             const std::vector<uint8_t> memory = LcgBytes(bytes, format * 131 + size.width);
-            gx::Tlut tlut;
-            tlut.format = static_cast<uint8_t>(format % 3);
-            tlut.entries = 256;
-            for (size_t k = 0; k < tlut.data.size(); ++k) {
-                tlut.data[k] = static_cast<uint16_t>(k * 2654435761u >> 7);
-            }
-            gx::TextureImage image;
-            image.data = memory.data();
-            image.size = memory.size();
-            image.format = format;
-            image.width = size.width;
-            image.height = size.height;
-            image.tlut = &tlut;
-            gx::TextureMap map;
-            map.width = static_cast<uint16_t>(size.width);
-            map.height = static_cast<uint16_t>(size.height);
-            map.format = static_cast<uint8_t>(format);
+            PalettedMap paletted(format, size.width, size.height, memory, [](size_t k) {
+                return static_cast<uint16_t>(k * 2654435761u >> 7);
+            });
+            gx::TextureImage& image = paletted.image;
+            gx::TextureMap& map = paletted.map;
             gx::TextureCache cache;
             cache.Bind(image, 1);
             gx::DecodedSampler sampler;
@@ -326,23 +333,11 @@ TEST(GxSamplerTaps, LevelsDecodedWholeGiveTheSpansOwnTexels) {
                 bytes -= bytes / 7;
             }
             std::vector<uint8_t> memory = LcgBytes(bytes, format * 17 + size.height);
-            gx::Tlut tlut;
-            tlut.format = static_cast<uint8_t>(format % 3);
-            tlut.entries = 256;
-            for (size_t k = 0; k < tlut.data.size(); ++k) {
-                tlut.data[k] = static_cast<uint16_t>(k * 40503u ^ 0x1234u);
-            }
-            gx::TextureImage image;
-            image.data = memory.data();
-            image.size = memory.size();
-            image.format = format;
-            image.width = size.width;
-            image.height = size.height;
-            image.tlut = &tlut;
-            gx::TextureMap map;
-            map.width = static_cast<uint16_t>(size.width);
-            map.height = static_cast<uint16_t>(size.height);
-            map.format = static_cast<uint8_t>(format);
+            PalettedMap paletted(format, size.width, size.height, memory, [](size_t k) {
+                return static_cast<uint16_t>(k * 40503u ^ 0x1234u);
+            });
+            gx::TextureImage& image = paletted.image;
+            gx::TextureMap& map = paletted.map;
             gx::TextureCache cache, before;
             const uint64_t texels = uint64_t{size.width} * size.height;
             // Draws: the first; the same memory bound again; the memory

@@ -20,92 +20,29 @@
 #include "gx/vector_level.h"
 #include "gx_fixture.h"
 #include "rvl/gx.h"
+#include "tev_round_programs.h"
 
 namespace {
 
-using Combiner = gx::TevStageConfig::Combiner;
+using tev_round::Combiner;
+using tev_round::Form;
+using tev_round::TapSum;
 
-Combiner Form(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t scale = 0, uint8_t dest = 0,
-              uint8_t bias = 0) {
-    Combiner k;
-    k.a = a;
-    k.b = b;
-    k.c = c;
-    k.d = d;
-    k.bias = bias;
-    k.scale = scale;
-    k.subtract = false;
-    k.clamp = true;
-    k.dest = dest;
-    return k;
-}
-
-// The streaks' program: `stages` taps, each its texture times its konst
-// colour added to PREV, the alpha a konst.
-void TapSum(gx::GpuState& s, int stages) {
-    s.numTevStages = static_cast<uint8_t>(stages);
-    for (int n = 0; n < stages; ++n) {
-        s.stages[n].colour =
-            Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, n == 0 ? GX_CC_ZERO : GX_CC_CPREV);
-        s.stages[n].alpha = Form(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
-    }
-}
-
-// The full-screen pass's six stages.
-void MaskedBlend(gx::GpuState& s) {
-    s.numTevStages = 6;
-    gx::TevStageConfig* st = s.stages;
-    const Combiner konstAlpha = Form(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
-    st[0].colour = Form(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
-    st[0].alpha = konstAlpha;
-    st[1].colour = Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO, GX_CS_SCALE_2, GX_TEVREG1);
-    st[1].alpha = Form(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST, 0, GX_TEVREG1);
-    st[2].colour = Form(GX_CC_ONE, GX_CC_ZERO, GX_CC_TEXC, GX_CC_ZERO, 0, GX_TEVREG2);
-    st[2].alpha = Form(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST, 0, GX_TEVREG2);
-    st[3].colour = Form(GX_CC_C2, GX_CC_ZERO, GX_CC_CPREV, GX_CC_ZERO, GX_CS_SCALE_2);
-    st[3].alpha = konstAlpha;
-    st[4].colour = Form(GX_CC_ONE, GX_CC_ZERO, GX_CC_CPREV, GX_CC_ZERO, 0, GX_TEVREG2);
-    // The alpha's compare: greater, one component (A8).
-    st[4].alpha =
-        Form(GX_CA_KONST, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO, GX_CS_DIVIDE_2, GX_TEVREG2, 3);
-    st[5].colour = Form(GX_CC_C2, GX_CC_C1, GX_CC_A2, GX_CC_ZERO);
-    st[5].alpha = konstAlpha;
-}
-
-// The other fixed programs of the round: a texture doubled by another
-// (kind 1), a brightened pass (2), a shadow mix (3).
+// The round's fixed programs: the full-screen masked blend (kind 0), a
+// texture doubled by another (1), a brightened pass (2), a shadow mix (3).
 void FixedProgram(int kind, gx::GpuState& s) {
-    gx::TevStageConfig* st = s.stages;
-    const Combiner konstAlpha = Form(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
     switch (kind) {
         case 0:
-            MaskedBlend(s);
+            tev_round::MaskedBlend(s);
             break;
         case 1:
-            s.numTevStages = 2;
-            st[0].colour = Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_ONE, GX_CC_ZERO);
-            st[0].alpha = Form(GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
-            st[1].colour = Form(GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, GX_CS_SCALE_2);
-            st[1].alpha = Form(GX_CA_ZERO, GX_CA_APREV, GX_CA_A0, GX_CA_ZERO);
+            tev_round::DoubledTexture(s);
             break;
         case 2:
-            s.numTevStages = 4;
-            st[0].colour = Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_HALF, GX_CC_ZERO);
-            st[1].colour = Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_HALF, GX_CC_CPREV, GX_CS_SCALE_4);
-            st[2].colour = Form(GX_CC_ONE, GX_CC_ZERO, GX_CC_CPREV, GX_CC_ZERO, GX_CS_SCALE_4);
-            st[3].colour = Form(GX_CC_ZERO, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO);
-            for (int n = 0; n < 4; ++n) {
-                st[n].alpha = konstAlpha;
-            }
+            tev_round::Brightened(s);
             break;
         default:
-            s.numTevStages = 3;
-            st[0].colour = Form(GX_CC_ZERO, GX_CC_C0, GX_CC_TEXC, GX_CC_ZERO);
-            st[0].alpha = Form(GX_CA_A2, GX_CA_ZERO, GX_CA_RASA, GX_CA_ZERO);
-            st[1].colour = Form(GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, 0, GX_TEVREG1);
-            st[1].alpha = Form(GX_CA_ZERO, GX_CA_APREV, GX_CA_APREV, GX_CA_ZERO, 0, GX_TEVREG1);
-            st[2].colour = Form(GX_CC_ZERO, GX_CC_C2, GX_CC_A1, GX_CC_C1);
-            st[2].alpha = konstAlpha;
+            tev_round::ShadowMix(s);
             break;
     }
 }

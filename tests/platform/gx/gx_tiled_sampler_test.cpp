@@ -20,15 +20,6 @@
 
 namespace {
 
-std::vector<uint8_t> LcgBytes(size_t size, uint32_t seed) {
-    Lcg r{seed};
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes) {
-        b = static_cast<uint8_t>(r.Next());
-    }
-    return bytes;
-}
-
 // Every format with a tile shape: textures, copy formats and depth.
 const uint32_t kTileFormats[] = {0x0,  0x1,  0x2,  0x3,  0x4,  0x5,  0x6,  0x8,
                                  0x9,  0xA,  0xE,  0x11, 0x13, 0x16, 0x20, 0x22,

@@ -16,6 +16,7 @@
 #include "gx/rasterizer.h"
 #include "gx/span_switches.h"
 #include "gx/vector_level.h"
+#include "gx_fixture.h"
 
 namespace {
 
@@ -85,11 +86,8 @@ void CountGroups(const double (*w)[gx::kSpan], int count, int near[3]) {
 // on the baseline path.
 TEST(GxUnitQTest, CoordinatesWithQOneInterpolateAsInterpolate) {
     const gx::RasterBounds bounds{0, 0, 639, 479};
-    uint32_t seed = 23;
-    auto next = [&seed]() {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Lcg random{23};
+    auto next = [&random]() { return random.Next(); };
     auto unit = [&]() { return static_cast<float>(next() % 1000000u) / 1000000.0f; };
     int pixels = 0;
     int groups[3] = {};
@@ -187,11 +185,8 @@ TEST(GxUnitQTest, CoordinatesWithQOneInterpolateAsInterpolate) {
 // before); the cases must include some whose float changes with that unit
 // of q.
 TEST(GxUnitQTest, CoordinatesBesideAHalfwayPointInterpolateAsInterpolate) {
-    uint32_t seed = 91;
-    auto next = [&seed]() {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Lcg random{91};
+    auto next = [&random]() { return random.Next(); };
     int exactGroups = 0, mixedGroups = 0, turning = 0;
     for (int path = 0; path < 3; ++path) {
         gx::UseCheckedUnitSumsAvx2(path == 1);
