@@ -14,6 +14,7 @@
 #include "gx/efb_copy_lines.h"
 #include "gx/gx_regs.h"
 #include "gx/raster_workers.h"
+#include "gx/span_switches.h"
 #include "gx/texture_decoder.h"
 #include "gx/vector_level.h"
 
@@ -623,6 +624,7 @@ void ResolvePixel(const Efb& efb, int x, int y, Rgba& colour, uint32_t& depth) {
 // Texture copies and clears go the general way (for tests and benchmarks
 // that compare it with the line loops).
 std::atomic<bool> texelByTexel{false};
+std::atomic<bool> sse2Clears{false};
 
 // The line loops of the usual copy formats: a line of source pixels goes
 // into the texels of its whole tiles at once, each format's bytes packed a
@@ -1049,10 +1051,16 @@ struct ClearRows {
     }
 
 private:
-    // `count` four-byte values from `out` on, sixteen bytes a store.
+    // `count` four-byte values from `out` on, 32 bytes a store with AVX2
+    // (the SSE2 loop's sixteen took half as long again in
+    // `BM_ClearAgainstSse2`), sixteen bytes with SSE2.
     template <class T>
     static void Fill(T* out, size_t count, uint32_t value) {
         static_assert(sizeof(T) == 4);
+        if (UseAvx2() && !sse2Clears.load(std::memory_order_relaxed) &&
+            FillWordsAvx2(out, count, value)) {
+            return;
+        }
         size_t i = 0;
 #if defined(__SSE2__)
         const __m128i v = _mm_set1_epi32(static_cast<int>(value));
@@ -1121,6 +1129,10 @@ void ClearSource(const GpuState& s, Efb& efb) {
 
 void UseGeneralCopyLoops(bool general) {
     texelByTexel.store(general, std::memory_order_relaxed);
+}
+
+void UseSse2Clears(bool sse2) {
+    sse2Clears.store(sse2, std::memory_order_relaxed);
 }
 
 uint32_t ExecuteCopy(const GpuState& s, Efb& efb, const AddressMap& memory, const CopyCommand& c,

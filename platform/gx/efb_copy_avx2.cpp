@@ -5,6 +5,8 @@
 
 #include "gx/efb_copy_lines.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Clang takes the target as an attribute of every function below, GCC as a
 // pragma; both leave the code above (and the headers it included) alone.
@@ -124,6 +126,33 @@ uint32_t ConvertPairsAvx2(const Rgba* line, uint32_t width, uint32_t pairs, uint
     return n;
 }
 
+// Two stores a step while sixteen words are left, then one of eight, and
+// the last words with one store ending at the last word (it writes again
+// words already holding the value); under eight words, one at a time.
+bool FillWordsAvx2(void* out, size_t count, uint32_t value) {
+    auto* bytes = static_cast<unsigned char*>(out);
+    if (count < 8) {
+        for (size_t i = 0; i < count; ++i) {
+            std::memcpy(bytes + 4 * i, &value, 4);
+        }
+        return true;
+    }
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + 4 * i), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + 4 * i + 32), v);
+    }
+    if (i + 8 <= count) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + 4 * i), v);
+        i += 8;
+    }
+    if (i < count) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + 4 * (count - 8)), v);
+    }
+    return true;
+}
+
 }  // namespace gx
 
 #if defined(__clang__)
@@ -141,6 +170,10 @@ uint32_t ResolveEightsAvx2(const ResolveTaps&, int, uint32_t first, uint32_t, Rg
 
 uint32_t ConvertPairsAvx2(const Rgba*, uint32_t, uint32_t, uint8_t*) {
     return 0;
+}
+
+bool FillWordsAvx2(void*, size_t, uint32_t) {
+    return false;
 }
 
 }  // namespace gx

@@ -6,6 +6,7 @@
 // the columns inside the frame buffer; efb_copy.cpp does the rest one
 // column at a time). The conversion of a line's pixel pairs into Y0 U Y1 V.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gx/gpu_state.h"
@@ -37,5 +38,10 @@ uint32_t ResolveEightsAvx2(const ResolveTaps& taps, int left, uint32_t first, ui
 // `pairs` pairs and `width` pixels; for processors with AVX2 only (UseAvx2).
 // Returns the first pair left undone (0 in builds without AVX2).
 uint32_t ConvertPairsAvx2(const Rgba* line, uint32_t width, uint32_t pairs, uint8_t* out);
+
+// Writes `value` to the `count` four-byte words from `out` on (a clear's
+// colour or depth), 32 bytes a store; for processors with AVX2 only
+// (UseAvx2). Returns false (nothing written) in builds without it.
+bool FillWordsAvx2(void* out, size_t count, uint32_t value);
 
 }  // namespace gx

@@ -18,6 +18,7 @@ std::atomic<bool> generalSampledWrites{false};
 std::atomic<bool> sampledSpansByRow{false};
 std::atomic<bool> shadedFlatSpans{false};
 std::atomic<bool> everyAlphaVerdict{false};
+std::atomic<bool> everyLodCoordinate{false};
 // GXCompare's always: every relation passes.
 constexpr uint8_t kCompareAlways = 7;
 
@@ -98,6 +99,10 @@ void UseEveryAlphaVerdict(bool every) {
     everyAlphaVerdict.store(every, std::memory_order_relaxed);
 }
 
+void UseEveryLodCoordinate(bool every) {
+    everyLodCoordinate.store(every, std::memory_order_relaxed);
+}
+
 void PixelShader::Bind(const DrawState& draw) {
     if (draw_ == &draw && serial_ == draw.serial) {
         return;
@@ -142,12 +147,16 @@ void PixelShader::Bind(const DrawState& draw) {
     // their neighbours only where a stage takes a level of detail.
     spanCoords_ = 0;
     lodCoords_ = 0;
+    lodMask_ = 0;
     for (int n = 0; n < draw.stages; ++n) {
         const DrawState::StageInput& stage = draw.stage[n];
         if (stage.texEnabled) {
             spanCoords_ = std::max(spanCoords_, std::min(stage.coord + 1, draw.texCoords));
             if (stage.lod) {
                 lodCoords_ = std::max(lodCoords_, std::min(stage.coord + 1, draw.texCoords));
+                if (stage.coord < draw.texCoords) {
+                    lodMask_ |= 1u << stage.coord;
+                }
             }
         }
     }
@@ -395,6 +404,17 @@ void PixelShader::InterpolateLanes(const TriangleSetup& t, const double* const* 
     if (lodCoords_ == 0) {
         return;
     }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx2() && !everyLodCoordinate.load(std::memory_order_relaxed)) {
+        // Only the coordinates whose stages take a level of detail (the
+        // karaoke round's mipmapped draw reads the third of three).
+        InterpolateCoordsSpanAvx2(vertices_, weights, t.stepX, count, lodCoords_, lodMask_,
+                                  coordsRight_);
+        InterpolateCoordsSpanAvx2(vertices_, weights, t.stepY, count, lodCoords_, lodMask_,
+                                  coordsDown_);
+        return;
+    }
+#endif
     InterpolateCoordsSpan(t, vertices_, weights, t.stepX, count, lodCoords_, coordsRight_);
     InterpolateCoordsSpan(t, vertices_, weights, t.stepY, count, lodCoords_, coordsDown_);
 }

@@ -54,6 +54,12 @@ void UseShadedFlatSpans(bool shaded);
 // compare the two).
 void UseEveryAlphaVerdict(bool every);
 
+// With AVX2, the neighbours' coordinates for the level of detail are worked
+// out only for the coordinates a stage with a level of detail reads; this
+// works out every one below the last such (the way before; for the tests
+// and the benchmark that compare the two).
+void UseEveryLodCoordinate(bool every);
+
 class PixelShader {
 public:
     // Takes the draw whose fragments follow.
@@ -168,6 +174,7 @@ private:
     // detail for the neighbours.
     int spanCoords_ = 0;
     int lodCoords_ = 0;
+    unsigned lodMask_ = 0;  // bit g: a stage with a level of detail reads coordinate g
     // Maps whose decoded levels the span path reads directly: at level of
     // detail 0 a span at a time, with a level of detail pixel by pixel.
     uint8_t decodedMaps_ = 0;

@@ -482,6 +482,12 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
 void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
                                const double offset[3], int count, int texCoords,
                                float (*coords)[2][kSpan]);
+// The same for the coordinates g < texCoords whose bit 1 << g is set in
+// `wanted` only (a draw whose level of detail reads a later coordinate
+// alone): the other coordinates' planes are left as they were.
+void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
+                               const double offset[3], int count, int texCoords, unsigned wanted,
+                               float (*coords)[2][kSpan]);
 // With `each`, the two above work out a coordinate equal to the one before
 // it again instead of taking its quotients (the way before, for tests and
 // benchmarks; rasterizer_avx2.cpp).

@@ -113,8 +113,8 @@ inline unsigned UnitQCoords(const SpanVertices& v) {
 // save (in the karaoke round, measured per span: 5.1 cycles a pixel for
 // 4.3 with one such coordinate, 7.0 for 6.8 with two, 12.0 for 13.2 with
 // the glitter's six).
-inline bool ExactSums(unsigned unitQ, unsigned repeats, int texCoords) {
-    const unsigned worked = unitQ & ~repeats & ((1u << texCoords) - 1u);
+inline bool ExactSums(unsigned unitQ, unsigned repeats, unsigned wanted, int texCoords) {
+    const unsigned worked = unitQ & ~repeats & wanted & ((1u << texCoords) - 1u);
     return !checkedUnitSums.load(std::memory_order_relaxed) && __builtin_popcount(worked) >= 4;
 }
 
@@ -132,9 +132,15 @@ inline bool ExactSums(unsigned unitQ, unsigned repeats, int texCoords) {
 // karaoke round's), q is 1 and s/q is s, so its float is s's with no
 // quotient to check, with `kExactSums` (ExactSums: the spans that take it
 // have a loop of their own, the others the one before).
+//
+// Only the coordinates in `wanted` are worked out and stored (the others'
+// planes are left as they were); a coordinate after one left out works
+// out its q (its sameQ's equal bits give the same reciprocal) and
+// quotients (a repeat's) itself.
 template <bool kExactSums>
 inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d w2, int texCoords,
-                         unsigned repeats, unsigned unitQ, int i, float (*coords)[2][kSpan]) {
+                         unsigned repeats, unsigned unitQ, unsigned wanted, int i,
+                         float (*coords)[2][kSpan]) {
     __m256d q = _mm256_setzero_pd(), r = _mm256_setzero_pd();
     __m256 st = _mm256_setzero_ps();
     __m256d sum = _mm256_setzero_pd(), unitR = _mm256_setzero_pd();
@@ -150,8 +156,15 @@ inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d 
             _mm256_movemask_pd(_mm256_cmp_pd(off, _mm256_set1_pd(0x1p-30), _CMP_LT_OQ)) == 0xF;
         unitR = _mm256_sub_pd(_mm256_set1_pd(2.0), sum);
     }
+    // Whether the coordinate before was worked out (its q and r, or its
+    // quotients, stand for a coordinate sharing them).
+    bool before = false;
     for (int g = 0; g < texCoords; ++g) {
-        if ((repeats & (1u << g)) == 0) {
+        if ((wanted & (1u << g)) == 0) {
+            before = false;
+            continue;
+        }
+        if ((repeats & (1u << g)) == 0 || !before) {
             const __m256d s = Weigh(w0, w1, w2, v.texCoord[g][0]);
             const __m256d t = Weigh(w0, w1, w2, v.texCoord[g][1]);
             if (kExactSums && exactOne && (unitQ & (1u << g)) != 0) {
@@ -159,7 +172,7 @@ inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d 
                 // comes here as well: q and r are left for no one.
                 st = _mm256_set_m128(_mm256_cvtpd_ps(t), _mm256_cvtpd_ps(s));
             } else {
-                if (!v.sameQ[g]) {
+                if (!v.sameQ[g] || !before) {
                     if ((unitQ & (1u << g)) == 0) {
                         q = Weigh(w0, w1, w2, v.texCoord[g][2]);
                         r = Reciprocal(q);
@@ -176,6 +189,7 @@ inline void CoordsOfFour(const SpanVertices& v, __m256d w0, __m256d w1, __m256d 
         }
         _mm_storeu_ps(coords[g][0] + i, _mm256_castps256_ps128(st));
         _mm_storeu_ps(coords[g][1] + i, _mm256_extractf128_ps(st, 1));
+        before = true;
     }
 }
 
@@ -247,7 +261,8 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
     const __m128i flatDepths = _mm_set1_epi32(static_cast<int32_t>(v.depth));
     const unsigned repeats = RepeatedCoords(v, texCoords);
     const unsigned unitQ = UnitQCoords(v);
-    const bool exactSums = ExactSums(unitQ, repeats, texCoords);
+    const unsigned every = (1u << texCoords) - 1u;
+    const bool exactSums = ExactSums(unitQ, repeats, every, texCoords);
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_loadu_pd(b0 + i);
         const __m256d w1 = _mm256_loadu_pd(b1 + i);
@@ -299,9 +314,9 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
             std::memcpy(colourPlanes[c][n] + i, &bytes, 4);
         }
         if (exactSums) {
-            CoordsOfFour<true>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coordPlanes);
+            CoordsOfFour<true>(v, w0, w1, w2, texCoords, repeats, unitQ, every, i, coordPlanes);
         } else {
-            CoordsOfFour<false>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coordPlanes);
+            CoordsOfFour<false>(v, w0, w1, w2, texCoords, repeats, unitQ, every, i, coordPlanes);
         }
     }
     if (toFragments) {
@@ -322,19 +337,25 @@ void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int coun
 void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
                                const double offset[3], int count, int texCoords,
                                float (*coords)[2][kSpan]) {
+    InterpolateCoordsSpanAvx2(v, b, offset, count, texCoords, (1u << texCoords) - 1u, coords);
+}
+
+void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
+                               const double offset[3], int count, int texCoords, unsigned wanted,
+                               float (*coords)[2][kSpan]) {
     const __m256d o0 = _mm256_set1_pd(offset[0]), o1 = _mm256_set1_pd(offset[1]),
                   o2 = _mm256_set1_pd(offset[2]);
     const unsigned repeats = RepeatedCoords(v, texCoords);
     const unsigned unitQ = UnitQCoords(v);
-    const bool exactSums = ExactSums(unitQ, repeats, texCoords);
+    const bool exactSums = ExactSums(unitQ, repeats, wanted, texCoords);
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_add_pd(_mm256_loadu_pd(b[0] + i), o0);
         const __m256d w1 = _mm256_add_pd(_mm256_loadu_pd(b[1] + i), o1);
         const __m256d w2 = _mm256_add_pd(_mm256_loadu_pd(b[2] + i), o2);
         if (exactSums) {
-            CoordsOfFour<true>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coords);
+            CoordsOfFour<true>(v, w0, w1, w2, texCoords, repeats, unitQ, wanted, i, coords);
         } else {
-            CoordsOfFour<false>(v, w0, w1, w2, texCoords, repeats, unitQ, i, coords);
+            CoordsOfFour<false>(v, w0, w1, w2, texCoords, repeats, unitQ, wanted, i, coords);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "gx/efb_copy.h"
 #include "gx/gx_context.h"
 #include "gx/raster_workers.h"
+#include "gx/span_switches.h"
 #include "gx/texture_decoder.h"
 #include "gx/vector_level.h"
 #include "rvl/gx.h"
@@ -214,6 +216,77 @@ BENCHMARK(BM_ClearAgainstGeneralLoop)
     ->ArgName("samples")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same clears with 32-byte stores (AVX2) against the SSE2 loop's
+// sixteen (`UseSse2Clears`, the way before), one thread, the bytes
+// compared first; `ratio` is the former's time over the latter's.
+void BM_ClearAgainstSse2(benchmark::State& state) {
+    if (!gx::UseAvx2()) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    const bool samples = state.range(0) != 0;
+    const int width = static_cast<int>(state.range(1));
+    gx::SetRasterThreads(1);
+    CopyBench bench(0x6, false, static_cast<uint16_t>(width), 448, samples);
+    bench.state.copy.sourceLeft = static_cast<uint16_t>(gx::Efb::kWidth - width);
+    bench.state.copy.destination = 0;  // the clear alone
+    gx::CopyCommand command;
+    command.display = false;
+    command.clear = true;
+    auto clearWith = [&](bool sse2, gx::Rgba colour) {
+        bench.state.copy.clearColour = colour;
+        bench.state.copy.clearDepth = colour.r * 0x10101u;
+        gx::UseSse2Clears(sse2);
+        const auto start = std::chrono::steady_clock::now();
+        gx::ExecuteCopy(bench.state, bench.efb, bench.memory, command);
+        const auto end = std::chrono::steady_clock::now();
+        gx::UseSse2Clears(false);
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::milli>(end - start).count();
+    };
+    auto planes = [&] {
+        std::vector<uint32_t> out;
+        for (int sample = 0; sample < (samples ? gx::Efb::kSamples : 1); ++sample) {
+            for (int y = 0; y < gx::Efb::kHeight; ++y) {
+                for (int x = 0; x < gx::Efb::kWidth; ++x) {
+                    out.push_back(std::bit_cast<uint32_t>(bench.efb.sampleColour(sample, x, y)));
+                    out.push_back(bench.efb.sampleDepth(sample, x, y));
+                }
+            }
+        }
+        return out;
+    };
+    clearWith(false, gx::Rgba{1, 2, 3, 4});
+    const std::vector<uint32_t> ours = planes();
+    clearWith(true, gx::Rgba{9, 9, 9, 9});
+    clearWith(true, gx::Rgba{1, 2, 3, 4});
+    if (planes() != ours) {
+        state.SkipWithError("the two ways leave different bytes");
+        gx::SetRasterThreads(0);
+        return;
+    }
+    double own = 0.0, peer = 0.0;
+    uint8_t n = 0;
+    for (auto _ : state) {
+        ++n;
+        own += clearWith(false, gx::Rgba{n, 2, 3, 4});
+        peer += clearWith(true, gx::Rgba{n, 3, 4, 5});
+    }
+    const auto count = static_cast<double>(state.iterations());
+    state.counters["avx2_ms"] = own / count;
+    state.counters["sse2_ms"] = peer / count;
+    state.counters["ratio"] = peer > 0.0 ? own / peer : 0.0;
+    gx::SetRasterThreads(0);
+}
+// Whole lines (one run a plane) and a rectangle 301 pixels wide (a run a
+// line), with and without the sample planes.
+BENCHMARK(BM_ClearAgainstSse2)
+    ->ArgNames({"samples", "width"})
+    ->Args({0, 640})
+    ->Args({1, 640})
+    ->Args({0, 301})
     ->Unit(benchmark::kMillisecond);
 
 // The anti-aliased display copy of one of the game's passes: a 640 × 264

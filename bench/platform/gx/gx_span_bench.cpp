@@ -418,6 +418,55 @@ BENCHMARK(BM_RepeatedCoordinates)
     ->Args({1, 2})
     ->Unit(benchmark::kMicrosecond);
 
+// The neighbours' coordinates for a level of detail (one pixel right and
+// one down) where only the third of three coordinates sharing q takes one
+// (the karaoke round's mipmapped draw): that coordinate alone against all
+// three, the way before (`gx::UseEveryLodCoordinate` has the shader make
+// that call). The third coordinate's planes are compared first; `ratio` is
+// ours over the peer's processor time.
+void BM_LodCoordinates(benchmark::State& state) {
+    if (!gx::UseAvx2()) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    constexpr int kCoords = 3;
+    const Scene scene = MakeScene(true);
+    const std::vector<Span> spans = SceneSpans(scene);
+    const std::vector<gx::SpanVertices> vertices = SpanVerticesOf(scene, kCoords, 0);
+    auto neighbours = [&](unsigned wanted, const Span& span, const gx::SpanVertices& v,
+                          Output& right, Output& down) {
+        const double* rows[3] = {span.weights[0], span.weights[1], span.weights[2]};
+        const gx::TriangleSetup& t = scene.setups[static_cast<size_t>(span.triangle)];
+        gx::InterpolateCoordsSpanAvx2(v, rows, t.stepX, span.count, kCoords, wanted, right.coords);
+        gx::InterpolateCoordsSpanAvx2(v, rows, t.stepY, span.count, kCoords, wanted, down.coords);
+    };
+    constexpr unsigned kThird = 4u, kAll = 7u;
+    std::vector<Output> ours = ZeroedOutputs(2 * spans.size());
+    std::vector<Output> theirs = ZeroedOutputs(2 * spans.size());
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const gx::SpanVertices& v = vertices[static_cast<size_t>(spans[k].triangle)];
+        neighbours(kThird, spans[k], v, ours[2 * k], ours[2 * k + 1]);
+        neighbours(kAll, spans[k], v, theirs[2 * k], theirs[2 * k + 1]);
+        for (size_t side = 2 * k; side < 2 * k + 2; ++side) {
+            if (std::memcmp(ours[side].coords[2], theirs[side].coords[2],
+                            sizeof ours[side].coords[2]) != 0) {
+                state.SkipWithError("the two forms differ");
+                return;
+            }
+        }
+    }
+    auto every = [&](unsigned wanted, std::vector<Output>& out) {
+        for (const Span& span : spans) {
+            neighbours(wanted, span, vertices[static_cast<size_t>(span.triangle)], out[0], out[1]);
+        }
+        benchmark::DoNotOptimize(out.data());
+    };
+    state.counters["ratio"] = ProcessorTimeRatio(
+        state, [&] { every(kThird, ours); }, [&] { every(kAll, theirs); });
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * PixelsOf(spans)));
+}
+BENCHMARK(BM_LodCoordinates)->Unit(benchmark::kMicrosecond);
+
 // Orthographic triangles (1/w 1, q 1), as the karaoke close-up's passes: a
 // 640 x 448 screen in two halves with three coordinates (the second the
 // first, the third a sixteenth of it), or the glitter's tiles of 27 x 87

@@ -9,6 +9,7 @@
 #include "gx/efb_copy.h"
 #include "gx/gx_context.h"
 #include "gx/raster_workers.h"
+#include "gx/span_switches.h"
 #include "gx_fixture.h"
 
 namespace {
@@ -257,6 +258,8 @@ const ClearCase kClearCases[] = {
     {"WholeLinesWithSamples", 0, 0, 640, 528, true},
     {"ARectangleWithSamples", 37, 5, 301, 77, true},
     {"PastTheCorner", 600, 500, 100, 100, true},
+    {"FewerColumnsThanAStore", 101, 3, 5, 40, true},
+    {"AStoreAndAFew", 7, 30, 13, 66, false},
 };
 
 void PrintTo(const ClearCase& c, std::ostream* os) {
@@ -266,33 +269,41 @@ void PrintTo(const ClearCase& c, std::ostream* os) {
 class GxCopyClears : public ::testing::TestWithParam<ClearCase> {};
 
 // The clear after a copy sets colour and depth of every sample of every
-// pixel of the source rectangle (cut to the frame buffer), and no other.
+// pixel of the source rectangle (cut to the frame buffer), and no other,
+// with 32-byte stores (where the processor has AVX2) and with the SSE2
+// loop's sixteen.
 TEST_P(GxCopyClears, SetEverySampleInsideTheRectangleAndNoOther) {
     const ClearCase& c = GetParam();
-    OwnCopy copy(c.samples);
-    copy.state.copy.sourceLeft = c.left;
-    copy.state.copy.sourceTop = c.top;
-    copy.state.copy.sourceWidth = c.width;
-    copy.state.copy.sourceHeight = c.height;
-    copy.state.copy.clearColour = gx::Rgba{1, 2, 3, 4};
-    copy.state.copy.clearDepth = 0xFF123456;
-    copy.state.copy.destination = 0;  // resolves to nothing: the clear alone
-    gx::CopyCommand command;
-    command.display = false;
-    command.clear = true;
-    gx::ExecuteCopy(copy.state, copy.efb, copy.memory, command);
-    const int samples = c.samples ? gx::Efb::kSamples : 1;
-    for (int y = 0; y < gx::Efb::kHeight; ++y) {
-        for (int x = 0; x < gx::Efb::kWidth; ++x) {
-            const bool inside =
-                x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
-            for (int sample = 0; sample < samples; ++sample) {
-                const gx::Rgba colour = inside ? gx::Rgba{1, 2, 3, 4} : HashColour(x + sample, y);
-                const uint32_t depth = inside ? 0x123456u : PatternDepth(x, y + sample);
-                ASSERT_EQ(copy.efb.sampleColour(sample, x, y), colour)
-                    << "sample " << sample << " at " << x << ", " << y;
-                ASSERT_EQ(copy.efb.sampleDepth(sample, x, y), depth)
-                    << "sample " << sample << " at " << x << ", " << y;
+    for (const bool sse2 : {false, true}) {
+        SCOPED_TRACE(sse2 ? "sixteen-byte stores" : "the default stores");
+        OwnCopy copy(c.samples);
+        copy.state.copy.sourceLeft = c.left;
+        copy.state.copy.sourceTop = c.top;
+        copy.state.copy.sourceWidth = c.width;
+        copy.state.copy.sourceHeight = c.height;
+        copy.state.copy.clearColour = gx::Rgba{1, 2, 3, 4};
+        copy.state.copy.clearDepth = 0xFF123456;
+        copy.state.copy.destination = 0;  // resolves to nothing: the clear alone
+        gx::CopyCommand command;
+        command.display = false;
+        command.clear = true;
+        gx::UseSse2Clears(sse2);
+        gx::ExecuteCopy(copy.state, copy.efb, copy.memory, command);
+        gx::UseSse2Clears(false);
+        const int samples = c.samples ? gx::Efb::kSamples : 1;
+        for (int y = 0; y < gx::Efb::kHeight; ++y) {
+            for (int x = 0; x < gx::Efb::kWidth; ++x) {
+                const bool inside =
+                    x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+                for (int sample = 0; sample < samples; ++sample) {
+                    const gx::Rgba colour =
+                        inside ? gx::Rgba{1, 2, 3, 4} : HashColour(x + sample, y);
+                    const uint32_t depth = inside ? 0x123456u : PatternDepth(x, y + sample);
+                    ASSERT_EQ(copy.efb.sampleColour(sample, x, y), colour)
+                        << "sample " << sample << " at " << x << ", " << y;
+                    ASSERT_EQ(copy.efb.sampleDepth(sample, x, y), depth)
+                        << "sample " << sample << " at " << x << ", " << y;
+                }
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -608,6 +609,31 @@ void ExpectSpanMatchesInterpolate(const gx::TriangleSetup& t, const double (*w)[
                 ASSERT_EQ(bits(right[g][n][k]), bits(want.texCoordRight[g][n]))
                     << where << " pixel " << k << " coordinate " << g << "," << n
                     << " one pixel right";
+            }
+        }
+    }
+    if (!gx::UseAvx2()) {
+        return;
+    }
+    // The neighbours of some of the coordinates only (those a level of
+    // detail reads): each of them as the whole call gives it, the others'
+    // planes untouched, for every choice of coordinates (one left out
+    // before a coordinate sharing its q or repeating it included).
+    constexpr uint32_t kUntouched = 0x7FC01234u;
+    for (unsigned wanted = 1; wanted < (1u << coords); ++wanted) {
+        float some[8][2][gx::kSpan];
+        const float untouched = std::bit_cast<float>(kUntouched);
+        std::fill(&some[0][0][0], &some[0][0][0] + 8 * 2 * gx::kSpan, untouched);
+        gx::InterpolateCoordsSpanAvx2(prepared, rows, t.stepX, count, coords, wanted, some);
+        for (int g = 0; g < coords; ++g) {
+            for (int n = 0; n < 2; ++n) {
+                for (int k = 0; k < count; ++k) {
+                    const uint32_t expected =
+                        (wanted & (1u << g)) != 0 ? bits(right[g][n][k]) : kUntouched;
+                    ASSERT_EQ(bits(some[g][n][k]), expected)
+                        << where << " pixel " << k << " coordinate " << g << "," << n
+                        << " of those in " << wanted;
+                }
             }
         }
     }
