@@ -319,10 +319,10 @@ SampledRows::SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2])
         most_[i] = std::max(mostOutlying_[0][i], mostOutlying_[1][i]);
         least_[i] = std::min(leastOutlying_[0][i], leastOutlying_[1][i]);
         const int64_t slope = -edge.dy * 48;
+        divisor_[i] = slope > 0 ? slope : -slope;
         if (slope == 0) {
             continue;
         }
-        divisor_[i] = slope > 0 ? slope : -slope;
         const int64_t change = slope > 0 ? -48 * edge.dx : 48 * edge.dx;
         stepQ_[i] = FloorDiv(change, divisor_[i]);
         stepR_[i] = change - stepQ_[i] * divisor_[i];

@@ -356,15 +356,18 @@ private:
     }
 
     const TriangleSetup& t_;
-    int64_t bias_[3] = {};
-    double inverseSlope_[3] = {};  // 1 / (-dy × 48) of each edge, 0 for a level one
+    // Every array is written at construction before it is read (the walk's
+    // and the own bounds' members only for their way): none is cleared for
+    // each triangle.
+    int64_t bias_[3];
+    double inverseSlope_[3];  // 1 / (-dy × 48) of each edge, 0 for a level one
     // Sample s's edge function i less three times the pixel centre's, by
     // the row's and the column's parity: [y & 1][x & 1][s][i].
-    int64_t offset_[2][2][3][3] = {};
+    int64_t offset_[2][2][3][3];
     // The largest and the smallest of them over a row's samples, by the
     // row's parity.
-    int64_t mostOutlying_[2][3] = {};
-    int64_t leastOutlying_[2][3] = {};
+    int64_t mostOutlying_[2][3];
+    int64_t leastOutlying_[2][3];
     // The walk of the bounds (one thread's: a SampledRows is not shared):
     // for edge i whose slope s = -dy × 48 is not 0 and its most outlying
     // samples (k = 0) or its least (k = 1), n = need where s > 0 (the
@@ -375,12 +378,12 @@ private:
     // division each, at construction). The extremes are those of both
     // row parities' samples.
     bool ownBounds_ = false;
-    int64_t most_[3] = {}, least_[3] = {};
-    int64_t divisor_[3] = {};  // |s|, 0 for a level edge
-    int64_t stepQ_[3] = {}, stepR_[3] = {};
+    int64_t most_[3], least_[3];
+    int64_t divisor_[3];  // |s|, 0 for a level edge
+    int64_t stepQ_[3], stepR_[3];
     mutable int walked_ = 0;
     mutable bool walking_ = false;
-    mutable int64_t q_[3][2] = {}, r_[3][2] = {};
+    mutable int64_t q_[3][2], r_[3][2];
 };
 
 // The depths of `count` pixels' three samples in the anti-aliased format,
