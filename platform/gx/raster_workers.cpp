@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 
 #include "gx/rasterizer.h"
 #include "host/frame_times.h"
@@ -36,6 +37,8 @@ std::atomic<bool> gCountingPass{false};
 // For tests and benchmarks: threads out of work share the rows of a thread
 // behind at a full ring too, not only at a wait for every job.
 std::atomic<bool> gRingHelp{true};
+// For tests and benchmarks: the threads fetch no job slot ahead.
+std::atomic<bool> gNoJobPrefetch{false};
 
 struct SharedPool {
     std::mutex mutex;  // guards `workers` being replaced
@@ -84,6 +87,10 @@ void UseCountingPass(bool pass) {
 
 void UseRingHelp(bool help) {
     gRingHelp.store(help, std::memory_order_relaxed);
+}
+
+void UseNoJobPrefetch(bool none) {
+    gNoJobPrefetch.store(none, std::memory_order_relaxed);
 }
 
 bool SetUpPerThread() {
@@ -151,6 +158,8 @@ constexpr int kPausesPerYield = 32;
 // it; a larger one it counts first, so the producer collecting the counts
 // never waits long for its shading.
 constexpr int64_t kMaxWalkCountedBox = 64 * 64;
+// How far ahead a thread fetches the first line of a job's slot.
+constexpr uint64_t kPrefetchJobs = 4;
 // How long the producer waiting for the last jobs spins before it shades
 // the rows of a thread still behind itself.
 constexpr int kFinishSpins = 200;
@@ -823,6 +832,29 @@ uint64_t RasterWorkers::CountClaimed(const uint64_t* from, uint64_t to) const {
     return pixels;
 }
 
+void RasterWorkers::PrefetchAhead(uint64_t next, uint64_t available, int index) const {
+    // The producer wrote the slots ahead on its own core: a job's first
+    // line a few jobs ahead, and the rest of the next job's where its rows
+    // are this thread's, arrive while this job is shaded.
+    if (next + kPrefetchJobs < available) {
+        __builtin_prefetch(&ring_[(next + kPrefetchJobs) % kCapacity]);
+    }
+    if (next + 1 < available) {
+        const RasterJob& after = ring_[(next + 1) % kCapacity];
+        if (after.task == nullptr &&
+            BandMeetsRows(after.top, after.bottom, kBandShift, threads(), index)) {
+            const char* at = reinterpret_cast<const char*>(&after);
+            const size_t used =
+                offsetof(RasterJob, v) + offsetof(JobVertices, data) +
+                sizeof(float) * 3 *
+                    (4 + 4 * size_t{after.v.colours} + 3 * size_t{after.v.texCoords});
+            for (size_t line = 64; line < used; line += 64) {
+                __builtin_prefetch(at + line);
+            }
+        }
+    }
+}
+
 void RasterWorkers::Main(int index) {
     Worker& me = *workers_[static_cast<size_t>(index)];
     const int count = static_cast<int>(workers_.size());
@@ -872,10 +904,14 @@ void RasterWorkers::Main(int index) {
                 return;  // stopping with nothing left
             }
         }
+        const bool prefetch = !gNoJobPrefetch.load(std::memory_order_relaxed);
         for (; next < available; ++next) {
             const uint64_t published = published_.load();
             uint64_t claim = me.countClaim.load();
             const RasterJob& job = ring_[next % kCapacity];
+            if (prefetch) {
+                PrefetchAhead(next, available, index);
+            }
             // A job whose count nobody has claimed is counted as it is
             // shaded: the rows' walk finds the covered pixels anyway. The
             // claim is the job's alone, so the producer collecting the

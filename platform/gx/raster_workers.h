@@ -50,6 +50,11 @@ void UseCountingPass(bool pass);
 // holding it up, as they do at a wait for every job (false: only the
 // producer does; the way before, for the tests and the benchmarks).
 void UseRingHelp(bool help);
+// The threads fetch no slot of the jobs ahead before they read it (the way
+// before: the next job's lines, where its rows are the thread's, and a job's
+// first line a few ahead are fetched while the thread shades; for the tests
+// and the benchmarks).
+void UseNoJobPrefetch(bool none);
 int RasterThreads();
 constexpr int kMaxDefaultRasterThreads = 8;
 // The cores the process may run on (its affinity), at least 1.
@@ -365,6 +370,9 @@ private:
     // Waits, spinning a little before it sleeps, until `ready` holds.
     template <typename Ready>
     void WaitProducer(Ready&& ready, std::atomic<int64_t>& waitedNs, std::atomic<uint64_t>& waits);
+    // Fetches the slots ahead of job `next` (of `available` published) that
+    // thread `index` will read.
+    void PrefetchAhead(uint64_t next, uint64_t available, int index) const;
     void Main(int index);
 
     std::vector<RasterJob> ring_;

@@ -1,6 +1,7 @@
 #include "gx/rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -268,6 +269,16 @@ uint64_t CountCoverage(const TriangleSetup& t, int bandShift, int bandCount, int
     return count;
 }
 
+namespace {
+
+std::atomic<bool> gRowBoundsOnTheirOwn{false};
+
+}  // namespace
+
+void UseRowBoundsOnTheirOwn(bool own) {
+    gRowBoundsOnTheirOwn.store(own, std::memory_order_relaxed);
+}
+
 SampledRows::SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2]) : t_(t) {
     // A sample at (px, py) twelfths of the pixel has the edge function
     // dx (48 y + 4 py - 3 y0) - dy (48 x + 4 px - 3 x0): three times the
@@ -297,9 +308,111 @@ SampledRows::SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2])
             leastOutlying_[row][i] = least;
         }
     }
+    ownBounds_ = gRowBoundsOnTheirOwn.load(std::memory_order_relaxed);
+    if (ownBounds_) {
+        return;
+    }
+    // From row to row an edge's need (bias - offset - 3 e(0)) falls by
+    // 48 dx, and its n by that times the slope's sign.
+    for (int i = 0; i < 3; ++i) {
+        const RasterEdge& edge = t.edges[i];
+        most_[i] = std::max(mostOutlying_[0][i], mostOutlying_[1][i]);
+        least_[i] = std::min(leastOutlying_[0][i], leastOutlying_[1][i]);
+        const int64_t slope = -edge.dy * 48;
+        divisor_[i] = slope > 0 ? slope : -slope;
+        if (slope == 0) {
+            continue;
+        }
+        const int64_t change = slope > 0 ? -48 * edge.dx : 48 * edge.dx;
+        stepQ_[i] = FloorDiv(change, divisor_[i]);
+        stepR_[i] = change - stepQ_[i] * divisor_[i];
+    }
+}
+
+void SampledRows::WalkTo(int y) const {
+    if (walking_ && y == walked_) {
+        return;
+    }
+    if (walking_ && y == walked_ + 1) {
+        for (int i = 0; i < 3; ++i) {
+            const int64_t d = divisor_[i];
+            if (d == 0) {
+                continue;
+            }
+            for (int k = 0; k < 2; ++k) {
+                // r stays in [0, d): r + stepR is below 2d.
+                const int64_t r = r_[i][k] + stepR_[i];
+                const bool carry = r >= d;
+                r_[i][k] = carry ? r - d : r;
+                q_[i][k] += stepQ_[i] + (carry ? 1 : 0);
+            }
+        }
+        walked_ = y;
+        return;
+    }
+    const int64_t py = int64_t{y} * 16 + 8;
+    for (int i = 0; i < 3; ++i) {
+        const int64_t d = divisor_[i];
+        if (d == 0) {
+            continue;
+        }
+        const RasterEdge& edge = t_.edges[i];
+        const int64_t base = 3 * edge.at(8, py);
+        const bool rising = edge.dy < 0;  // slope > 0
+        const int64_t extremes[2] = {most_[i], least_[i]};
+        for (int k = 0; k < 2; ++k) {
+            const int64_t need = edge.bias - extremes[k] - base;
+            const int64_t n = rising ? need : -need;
+            const int64_t q = FloorDiv(n, d);
+            q_[i][k] = q;
+            r_[i][k] = n - q * d;
+        }
+    }
+    walked_ = y;
+    walking_ = true;
 }
 
 bool SampledRows::Bounds(int y, int first, int last, RowBounds& out) const {
+    if (ownBounds_) {
+        return BoundsOnTheirOwn(y, first, last, out);
+    }
+    WalkTo(y);
+    int64_t low = std::max(first, t_.x0), high = std::min(last, t_.x1);
+    int64_t insideLow = low, insideHigh = high;
+    for (int i = 0; i < 3; ++i) {
+        const RasterEdge& edge = t_.edges[i];
+        if (divisor_[i] == 0) {
+            // A level edge: the row is inside it or not.
+            const int64_t base = 3 * edge.at(8, int64_t{y} * 16 + 8);
+            if (edge.bias - most_[i] - base > 0) {
+                return false;
+            }
+            if (edge.bias - least_[i] - base > 0) {
+                insideHigh = insideLow - 1;
+            }
+        } else if (edge.dy < 0) {
+            // s x >= need from x = ceil(need / s) on.
+            low = std::max(low, q_[i][0] + (r_[i][0] != 0 ? 1 : 0));
+            insideLow = std::max(insideLow, q_[i][1] + (r_[i][1] != 0 ? 1 : 0));
+        } else {
+            // Up to x = floor(-need / -s).
+            high = std::min(high, q_[i][0]);
+            insideHigh = std::min(insideHigh, q_[i][1]);
+        }
+    }
+    if (low > high) {
+        return false;
+    }
+    out.lo = static_cast<int>(low);
+    out.hi = static_cast<int>(high);
+    // The quotients may lie far outside the row: the inside bounds are
+    // kept within [lo - 1, hi + 1], empty where they were.
+    out.insideLo = static_cast<int>(std::clamp(insideLow, low, high + 1));
+    out.insideHi = static_cast<int>(std::clamp(insideHigh, low - 1, high));
+    return true;
+}
+
+bool SampledRows::BoundsOnTheirOwn(int y, int first, int last, RowBounds& out) const {
     // As RowSpan, with each edge's most (or least) outlying sample of the
     // row: a pixel x has that sample inside edge i where
     // 3 e(x) + offset >= bias, e(x) = base + slope × x the centre's edge

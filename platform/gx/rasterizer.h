@@ -216,14 +216,21 @@ inline uint32_t SampleCoverage(const TriangleSetup& t, int x, int y, const uint8
     return mask;
 }
 
+// SampledRows works out each row's bounds on their own, from the row's
+// own samples' extremes (the way before; for the tests and the
+// benchmarks). Read at construction.
+void UseRowBoundsOnTheirOwn(bool own);
+
 // The anti-aliased format's rows: the pixels of a row with a sample inside
 // the triangle, the samples at `pattern[(x & 1) + 2 (y & 1)]`, with the same
 // coverage and edge functions as SampleCoverage. A row's pixels are looked
 // at only between bounds where the three edges' most outlying samples of
-// the row could be inside, and between the bounds where even the least
-// outlying ones are inside every pixel has all three (a division per edge
-// and bound); elsewhere each sample's edge functions step from pixel to
-// pixel.
+// the triangle's rows could be inside, and between the bounds where even
+// the least outlying ones are inside every pixel has all three; elsewhere
+// each sample's edge functions step from pixel to pixel. Each bound is a
+// quotient kept with its remainder: a row taken right after the row
+// before steps them (no division), any other row divides afresh. A raster
+// thread takes a small triangle's rows of its band one after the other.
 class SampledRows {
 public:
     SampledRows(const TriangleSetup& t, const uint8_t (*pattern)[3][2]);
@@ -321,6 +328,12 @@ private:
         int insideLo = 0, insideHi = -1;  // pixels with all three inside
     };
     bool Bounds(int y, int first, int last, RowBounds& out) const;
+    // The way before: from the row's own extremes, by the quotients'
+    // estimates (UseRowBoundsOnTheirOwn).
+    bool BoundsOnTheirOwn(int y, int first, int last, RowBounds& out) const;
+    // Each slanting or upright edge's bounds at row y, from scratch or
+    // stepped from the row before.
+    void WalkTo(int y) const;
     void Start(int y, int x, int64_t centre[3], int64_t step[3]) const {
         const int64_t py = int64_t{y} * 16 + 8, px = int64_t{x} * 16 + 8;
         for (int i = 0; i < 3; ++i) {
@@ -343,15 +356,34 @@ private:
     }
 
     const TriangleSetup& t_;
-    int64_t bias_[3] = {};
-    double inverseSlope_[3] = {};  // 1 / (-dy × 48) of each edge, 0 for a level one
+    // Every array is written at construction before it is read (the walk's
+    // and the own bounds' members only for their way): none is cleared for
+    // each triangle.
+    int64_t bias_[3];
+    double inverseSlope_[3];  // 1 / (-dy × 48) of each edge, 0 for a level one
     // Sample s's edge function i less three times the pixel centre's, by
     // the row's and the column's parity: [y & 1][x & 1][s][i].
-    int64_t offset_[2][2][3][3] = {};
+    int64_t offset_[2][2][3][3];
     // The largest and the smallest of them over a row's samples, by the
     // row's parity.
-    int64_t mostOutlying_[2][3] = {};
-    int64_t leastOutlying_[2][3] = {};
+    int64_t mostOutlying_[2][3];
+    int64_t leastOutlying_[2][3];
+    // The walk of the bounds (one thread's: a SampledRows is not shared):
+    // for edge i whose slope s = -dy × 48 is not 0 and its most outlying
+    // samples (k = 0) or its least (k = 1), n = need where s > 0 (the
+    // least x with s x >= need is the ceiling of n / s) and -need where
+    // s < 0 (the greatest such x is the floor of n / -s), kept as the
+    // quotient q_[i][k] and remainder r_[i][k] by |s| at row `walked_`,
+    // with the quotient and remainder of n's change from row to row (a
+    // division each, at construction). The extremes are those of both
+    // row parities' samples.
+    bool ownBounds_ = false;
+    int64_t most_[3], least_[3];
+    int64_t divisor_[3];  // |s|, 0 for a level edge
+    int64_t stepQ_[3], stepR_[3];
+    mutable int walked_ = 0;
+    mutable bool walking_ = false;
+    mutable int64_t q_[3][2], r_[3][2];
 };
 
 // The depths of `count` pixels' three samples in the anti-aliased format,

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_triangles.h"
+#include "gx/raster_workers.h"
 #include "gx/rasterizer.h"
 #include "gx/vector_level.h"
 
@@ -470,30 +471,41 @@ uint64_t CountSampledBefore(const gx::TriangleSetup& t, const uint8_t (*pattern)
     return count;
 }
 
-// The pixels one raster thread of four counts of particle-sized
-// anti-aliased triangles (the halves of quads 5-12 pixels across, turned
-// at random): the rows' set-up and mask now against those of before.
-void BM_SampledCountAgainstBefore(benchmark::State& state) {
-    uint8_t pattern[4][3][2] = {};
-    const uint8_t kPoints[3][2] = {{3, 2}, {9, 6}, {3, 10}};
-    for (int p = 0; p < 4; ++p) {
-        for (int s = 0; s < 3; ++s) {
-            pattern[p][s][0] = kPoints[(s + p) % 3][0];
-            pattern[p][s][1] = kPoints[(s + p) % 3][1];
+// The mode's sample pattern, each pixel of a 2 x 2 quad with its own turn
+// of the three points.
+struct SamplePattern {
+    uint8_t at[4][3][2] = {};
+    SamplePattern() {
+        const uint8_t kPoints[3][2] = {{3, 2}, {9, 6}, {3, 10}};
+        for (int p = 0; p < 4; ++p) {
+            for (int s = 0; s < 3; ++s) {
+                at[p][s][0] = kPoints[(s + p) % 3][0];
+                at[p][s][1] = kPoints[(s + p) % 3][1];
+            }
         }
     }
+};
+
+// The set-ups of 3,000 particle-sized anti-aliased quads' halves (5-12
+// pixels across): turned at random, or upright on the screen as the
+// particle frame's camera-facing quads are (a level, an upright and a
+// slanting edge each).
+std::vector<gx::TriangleSetup> ParticleSetUps(bool turned) {
     uint32_t seed = 5;
     auto next = [&seed]() {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
     constexpr int kQuads = 3000;
-    std::vector<gx::ScreenVertex> vertices(6 * kQuads);
+    // Kept alive for the set-ups' vertex pointers.
+    static std::vector<gx::ScreenVertex> vertices[2];
+    std::vector<gx::ScreenVertex>& placed = vertices[turned ? 1 : 0];
+    placed.assign(6 * kQuads, gx::ScreenVertex{});
     for (int n = 0; n < kQuads; ++n) {
         const float cx = static_cast<float>(next() % 600u) + 20.0f;
         const float cy = static_cast<float>(next() % 440u) + 20.0f;
         const float half = (static_cast<float>(next() % 700u) / 100.0f + 5.0f) / 2.0f;
-        const float angle = static_cast<float>(next() % 628u) / 100.0f;
+        const float angle = turned ? static_cast<float>(next() % 628u) / 100.0f : 0.0f;
         const float ux = half * std::cos(angle), uy = half * std::sin(angle);
         const float sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
         gx::ScreenVertex corner[4];
@@ -501,28 +513,93 @@ void BM_SampledCountAgainstBefore(benchmark::State& state) {
             corner[k].x = cx + sx[k] * ux - sy[k] * uy;
             corner[k].y = cy + sx[k] * uy + sy[k] * ux;
         }
-        gx::ScreenVertex* v = &vertices[static_cast<size_t>(6 * n)];
+        gx::ScreenVertex* v = &placed[static_cast<size_t>(6 * n)];
         v[0] = corner[0], v[1] = corner[1], v[2] = corner[2];
         v[3] = corner[0], v[4] = corner[2], v[5] = corner[3];
     }
     const gx::RasterBounds bounds{0, 0, 639, 479};
     std::vector<gx::TriangleSetup> setups;
-    for (size_t n = 0; n + 2 < vertices.size(); n += 3) {
+    for (size_t n = 0; n + 2 < placed.size(); n += 3) {
         gx::TriangleSetup t;
-        if (gx::SetUpTriangle(vertices[n], vertices[n + 1], vertices[n + 2], bounds, t, true)) {
+        if (gx::SetUpTriangle(placed[n], placed[n + 1], placed[n + 2], bounds, t, true)) {
             setups.push_back(t);
         }
     }
+    return setups;
+}
+
+// The pixels one raster thread of four counts of particle-sized
+// anti-aliased triangles (the halves of quads 5-12 pixels across, turned
+// at random): the rows' set-up and mask now against those of before.
+void BM_SampledCountAgainstBefore(benchmark::State& state) {
+    const SamplePattern pattern;
+    const std::vector<gx::TriangleSetup> setups = ParticleSetUps(true);
     constexpr int kShift = 3;
     TimeBandCounts(
         state, setups,
         [&](const gx::TriangleSetup& t, int threads, int band) {
-            return gx::CountSampledCoverage(t, pattern, kShift, threads, band);
+            return gx::CountSampledCoverage(t, pattern.at, kShift, threads, band);
         },
         [&](const gx::TriangleSetup& t, int threads, int band) {
-            return CountSampledBefore(t, pattern, kShift, threads, band);
+            return CountSampledBefore(t, pattern.at, kShift, threads, band);
         });
 }
 BENCHMARK(BM_SampledCountAgainstBefore)->Unit(benchmark::kMicrosecond);
+
+// The rows of particle-sized anti-aliased triangles as four raster threads
+// walk them to shade (each its bands of eight rows: SampledRows made for
+// the triangle, then Row for each of its rows, every pixel's mask and
+// centre edge functions taken), the bounds stepped from row to row
+// against each row's worked out on its own (UseRowBoundsOnTheirOwn), on
+// quads upright on the screen (argument 0) and turned at random (1).
+void BM_ParticleRowsAgainstOwnBounds(benchmark::State& state) {
+    const SamplePattern pattern;
+    const std::vector<gx::TriangleSetup> setups = ParticleSetUps(state.range(0) != 0);
+    constexpr int kThreads = 4;
+    constexpr int kShift = 3;
+    const auto walk = [&](bool every) {
+        gx::UseRowBoundsOnTheirOwn(every);
+        uint64_t sum = 0;
+        for (const gx::TriangleSetup& t : setups) {
+            for (int band = 0; band < kThreads; ++band) {
+                // A thread none of whose bands the box meets passes it by.
+                if (!gx::BandMeetsRows(t.y0, t.y1, kShift, kThreads, band)) {
+                    continue;
+                }
+                const gx::SampledRows rows(t, pattern.at);
+                for (int y = t.y0; y <= t.y1; ++y) {
+                    if (gx::CountingBand(y, kShift, kThreads) != band) {
+                        continue;
+                    }
+                    rows.Row(y, 0, 639, [&](int x, uint32_t mask, const int64_t* centre) {
+                        sum += static_cast<uint64_t>(x) * 8 + mask +
+                               static_cast<uint64_t>(centre[0] ^ centre[1] ^ centre[2]);
+                    });
+                }
+            }
+        }
+        return sum;
+    };
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    uint64_t check = 0, checkBefore = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        check += walk(false);
+        const auto middle = Clock::now();
+        checkBefore += walk(true);
+        theirs += Clock::now() - middle;
+        ours += middle - start;
+    }
+    gx::UseRowBoundsOnTheirOwn(false);
+    if (check != checkBefore) {
+        state.SkipWithError("the two walks differ");
+        return;
+    }
+    state.counters["ratio"] =
+        std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    state.counters["triangles"] = static_cast<double>(setups.size());
+}
+BENCHMARK(BM_ParticleRowsAgainstOwnBounds)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -10,7 +10,8 @@
 // the 16.7 ms a 60-frame second allows. Every other pair of frames is drawn
 // with the host GX's paths of before (`SetGxPathsBefore`), so the ratio of
 // the particles' cost now over before comes from the same binary and the
-// same stretch of the machine's load.
+// same stretch of the machine's load; ParticleFrameAgainstNoPrefetch draws
+// every other pair with the raster threads fetching no job slot ahead.
 
 #include <benchmark/benchmark.h>
 
@@ -125,7 +126,15 @@ void SetGxPathsBefore(bool before) {
     gx::UseRingWaitOnly(before);
 }
 
-void ParticleFrame(benchmark::State& state) {
+// The raster threads fetching no job slot ahead of the one they read (the
+// peer of ParticleFrameAgainstNoPrefetch: the paths of now otherwise).
+void SetNoJobPrefetch(bool before) {
+    gx::UseNoJobPrefetch(before);
+}
+
+// Frames alternating with and without the particles, every other pair
+// drawn with `setBefore(true)` (the peer).
+void ParticleFrames(benchmark::State& state, void (*setBefore)(bool)) {
     // The game's own raster threads.
     gx::SetRasterThreads(0);
     fontwriter::FontRequest request;
@@ -198,7 +207,7 @@ void ParticleFrame(benchmark::State& state) {
             if (!built) {
                 break;
             }
-            SetGxPathsBefore(paths == 1);
+            setBefore(paths == 1);
             const auto start = Clock::now();
             const gx::RasterWorkers::Waits waitsBefore = gx::RasterWorkerWaits();
             while (!man->IsRenderReady()) {
@@ -292,7 +301,7 @@ void ParticleFrame(benchmark::State& state) {
             }
             particles = !particles;
         }
-        SetGxPathsBefore(false);
+        setBefore(false);
         refused = tDeferredElement::mListRefused + gDeferMan.mLayerRefused +
                   tDeferredElement::mPoolRefused;
         cast.reset();
@@ -339,6 +348,16 @@ void ParticleFrame(benchmark::State& state) {
     state.counters["flame_particles_each"] = flameParticles;
     state.counters["refused"] = refused;
 }
+void ParticleFrame(benchmark::State& state) {
+    ParticleFrames(state, SetGxPathsBefore);
+}
 BENCHMARK(ParticleFrame)->Unit(benchmark::kMillisecond);
+
+// The same frames against the threads fetching no job slot ahead
+// (`..._before` and `particles_now_over_before` are that peer's).
+void ParticleFrameAgainstNoPrefetch(benchmark::State& state) {
+    ParticleFrames(state, SetNoJobPrefetch);
+}
+BENCHMARK(ParticleFrameAgainstNoPrefetch)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -251,8 +251,18 @@ TEST(GxFixedPointTest, RoundsAsTheLibraryDoes) {
 // one to about twenty-five pixels, level and upright edges among them):
 // every walk of a row (Row, RowWeights, Count) against SampleCoverage at
 // every pixel of the row's window, and the bands' counts adding up to the
-// whole.
-TEST(GxSampledRowsTest, SmallTrianglesMatchEachPixel) {
+// whole; with the bounds stepped from row to row and with each row's
+// worked out on its own (the way before).
+class GxSampledRowsTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { gx::UseRowBoundsOnTheirOwn(GetParam()); }
+    void TearDown() override { gx::UseRowBoundsOnTheirOwn(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BoundsStepped, GxSampledRowsTest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(BoundsOnTheirOwn, GxSampledRowsTest, ::testing::Values(true));
+
+TEST_P(GxSampledRowsTest, SmallTrianglesMatchEachPixel) {
     const gx::RasterBounds bounds{-40, -40, 200, 200};
     uint8_t pattern[4][3][2] = {};
     const uint8_t kPoints[3][2] = {{3, 2}, {9, 6}, {3, 10}};
