@@ -596,123 +596,132 @@ void PixelShader::ShadeSampledSpans(const TriangleSetup& t, Efb& efb, int bandSh
     gathered_ = 0;
     gatheredRowCount_ = 0;
     uint64_t rowPixels = 0;  // the rows' pixels with a sample inside
-    for (int y = t.y0; y <= t.y1; ++y) {
+    // Band by band: the rows of the other threads' bands are passed over
+    // at once, and the rows of this thread's follow one another.
+    const int bandHeight = 1 << bandShift;
+    int y = t.y0;
+    while (y <= t.y1) {
+        const int bandEnd =
+            bandCount > 1 ? std::min(t.y1, ((y >> bandShift) + 1) * bandHeight - 1) : t.y1;
         if (bandCount > 1 && ((y >> bandShift) % bandCount) != band) {
+            y = bandEnd + 1;
             continue;
         }
-        const int ey = y - ps.scissorOffsetY;
-        if (ey < 0 || ey >= Efb::kHeight) {
-            continue;
-        }
-        // The row's pixels with a sample inside, then their samples'
-        // depths, then the early depth test, the passing pixels kept in
-        // order at the front of the row's arrays.
-        int covered = 0;
-        if (weightsAtOnce) {
-            covered = rows.RowWeights(y, ps.scissorOffsetX, ps.scissorOffsetX + Efb::kWidth - 1,
-                                      t.invArea, rowXs_, rowMasks_, rowWeights_);
-        } else {
-            rows.Row(y, ps.scissorOffsetX, ps.scissorOffsetX + Efb::kWidth - 1,
-                     [&](int x, uint32_t mask, const int64_t* centre) {
-                         rowXs_[covered] = x;
-                         rowMasks_[covered] = static_cast<uint8_t>(mask);
-                         for (int i = 0; i < 3; ++i) {
-                             rowCentres_[i][covered] = centre[i];
-                         }
-                         ++covered;
-                     });
-        }
-        rowPixels += static_cast<uint64_t>(covered);
-        if (covered == 0) {
-            continue;
-        }
-        // The sample planes lie far apart: the next row's stretch of each,
-        // about where this row's pixels lie, is fetched while this row is
-        // shaded.
-        if (ey + 1 < Efb::kHeight) {
-            const int from = rowXs_[0] - ps.scissorOffsetX;
-            const int to = rowXs_[covered - 1] - ps.scissorOffsetX;
-            // Rows weighed at once read no depth: only their colours.
-            const bool depths =
-                !weightsAtOnce || generalSampledWrites.load(std::memory_order_relaxed);
-            for (int s = 0; s < 3; ++s) {
-                const uint32_t* depth =
-                    s == 0 ? efb.depthRow(ey + 1) : efb.sampleDepthRow(s, ey + 1);
-                const Rgba* colour =
-                    s == 0 ? efb.colourRow(ey + 1) : efb.sampleColourRow(s, ey + 1);
-                for (int x = from; x <= to + 15; x += 16) {
-                    if (depths) {
-                        __builtin_prefetch(depth + std::min(x, Efb::kWidth - 1));
-                    }
-                    __builtin_prefetch(colour + std::min(x, Efb::kWidth - 1));
-                }
+        for (; y <= bandEnd; ++y) {
+            const int ey = y - ps.scissorOffsetY;
+            if (ey < 0 || ey >= Efb::kHeight) {
+                continue;
             }
-        }
-        if (ps.depthEnable && !passEvery) {
-            if (t.flatDepth) {
-                for (uint32_t(&plane)[kMaxRowPixels] : rowDepths_) {
-                    std::fill(plane, plane + covered, t.depth);
-                }
+            // The row's pixels with a sample inside, then their samples'
+            // depths, then the early depth test, the passing pixels kept in
+            // order at the front of the row's arrays.
+            int covered = 0;
+            if (weightsAtOnce) {
+                covered = rows.RowWeights(y, ps.scissorOffsetX, ps.scissorOffsetX + Efb::kWidth - 1,
+                                          t.invArea, rowXs_, rowMasks_, rowWeights_);
             } else {
-                SampleDepths(t, rows.Offsets(y), rowCentres_, rowXs_, covered, rowDepths_);
+                rows.Row(y, ps.scissorOffsetX, ps.scissorOffsetX + Efb::kWidth - 1,
+                         [&](int x, uint32_t mask, const int64_t* centre) {
+                             rowXs_[covered] = x;
+                             rowMasks_[covered] = static_cast<uint8_t>(mask);
+                             for (int i = 0; i < 3; ++i) {
+                                 rowCentres_[i][covered] = centre[i];
+                             }
+                             ++covered;
+                         });
             }
-        }
-        uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
-                                  efb.sampleDepthRow(2, ey)};
-        int passed = 0;
-        if (weightsAtOnce) {
-            passed = covered;
-        } else if (!test) {
-            // Every pixel passes where it lies: attributes at its centre.
-            for (int i = 0; i < 3; ++i) {
-                for (int k = 0; k < covered; ++k) {
-                    rowWeights_[i][k] = static_cast<double>(rowCentres_[i][k]) * t.invArea;
+            rowPixels += static_cast<uint64_t>(covered);
+            if (covered == 0) {
+                continue;
+            }
+            // The sample planes lie far apart: the next row's stretch of each,
+            // about where this row's pixels lie, is fetched while this row is
+            // shaded.
+            if (ey + 1 < Efb::kHeight) {
+                const int from = rowXs_[0] - ps.scissorOffsetX;
+                const int to = rowXs_[covered - 1] - ps.scissorOffsetX;
+                // Rows weighed at once read no depth: only their colours.
+                const bool depths =
+                    !weightsAtOnce || generalSampledWrites.load(std::memory_order_relaxed);
+                for (int s = 0; s < 3; ++s) {
+                    const uint32_t* depth =
+                        s == 0 ? efb.depthRow(ey + 1) : efb.sampleDepthRow(s, ey + 1);
+                    const Rgba* colour =
+                        s == 0 ? efb.colourRow(ey + 1) : efb.sampleColourRow(s, ey + 1);
+                    for (int x = from; x <= to + 15; x += 16) {
+                        if (depths) {
+                            __builtin_prefetch(depth + std::min(x, Efb::kWidth - 1));
+                        }
+                        __builtin_prefetch(colour + std::min(x, Efb::kWidth - 1));
+                    }
                 }
             }
-            passed = covered;
-        } else {
-            for (int k = 0; k < covered; ++k) {
-                uint32_t mask = rowMasks_[k];
-                const int x = rowXs_[k];
-                // A sample that fails keeps its colour.
-                const int ex = x - ps.scissorOffsetX;
-                for (int s = 0; s < 3; ++s) {
-                    if (!(mask & (1u << s))) {
+            if (ps.depthEnable && !passEvery) {
+                if (t.flatDepth) {
+                    for (uint32_t(&plane)[kMaxRowPixels] : rowDepths_) {
+                        std::fill(plane, plane + covered, t.depth);
+                    }
+                } else {
+                    SampleDepths(t, rows.Offsets(y), rowCentres_, rowXs_, covered, rowDepths_);
+                }
+            }
+            uint32_t* depthRows[3] = {efb.depthRow(ey), efb.sampleDepthRow(1, ey),
+                                      efb.sampleDepthRow(2, ey)};
+            int passed = 0;
+            if (weightsAtOnce) {
+                passed = covered;
+            } else if (!test) {
+                // Every pixel passes where it lies: attributes at its centre.
+                for (int i = 0; i < 3; ++i) {
+                    for (int k = 0; k < covered; ++k) {
+                        rowWeights_[i][k] = static_cast<double>(rowCentres_[i][k]) * t.invArea;
+                    }
+                }
+                passed = covered;
+            } else {
+                for (int k = 0; k < covered; ++k) {
+                    uint32_t mask = rowMasks_[k];
+                    const int x = rowXs_[k];
+                    // A sample that fails keeps its colour.
+                    const int ex = x - ps.scissorOffsetX;
+                    for (int s = 0; s < 3; ++s) {
+                        if (!(mask & (1u << s))) {
+                            continue;
+                        }
+                        if (!CompareValues(ps.depthFunction, rowDepths_[s][k], depthRows[s][ex])) {
+                            mask &= ~(1u << s);
+                        } else if (ps.depthUpdate) {
+                            depthRows[s][ex] = rowDepths_[s][k];
+                        }
+                    }
+                    if (mask == 0) {
                         continue;
                     }
-                    if (!CompareValues(ps.depthFunction, rowDepths_[s][k], depthRows[s][ex])) {
-                        mask &= ~(1u << s);
-                    } else if (ps.depthUpdate) {
-                        depthRows[s][ex] = rowDepths_[s][k];
+                    rowXs_[passed] = x;
+                    rowMasks_[passed] = static_cast<uint8_t>(mask);
+                    for (int s = 0; s < 3; ++s) {
+                        rowDepths_[s][passed] = rowDepths_[s][k];
                     }
+                    // Attributes at the pixel's centre.
+                    for (int i = 0; i < 3; ++i) {
+                        rowWeights_[i][passed] = static_cast<double>(rowCentres_[i][k]) * t.invArea;
+                    }
+                    ++passed;
                 }
-                if (mask == 0) {
-                    continue;
-                }
-                rowXs_[passed] = x;
-                rowMasks_[passed] = static_cast<uint8_t>(mask);
-                for (int s = 0; s < 3; ++s) {
-                    rowDepths_[s][passed] = rowDepths_[s][k];
-                }
-                // Attributes at the pixel's centre.
-                for (int i = 0; i < 3; ++i) {
-                    rowWeights_[i][passed] = static_cast<double>(rowCentres_[i][k]) * t.invArea;
-                }
-                ++passed;
             }
-        }
-        if (gather && passed < kSpan) {
-            GatherSampledRow(t, y, 0, passed, lateTest_, efb);
-            continue;
-        }
-        // The spans interpolate from the row's weights where they lie (the
-        // entries past `passed` hold earlier, finite weights).
-        for (int start = 0; start < passed; start += kSpan) {
-            const int count = std::min(kSpan, passed - start);
-            const double* weights[3] = {rowWeights_[0] + start, rowWeights_[1] + start,
-                                        rowWeights_[2] + start};
-            InterpolateLanes(t, weights, count);
-            ShadeSampledLanes(y, start, count, efb);
+            if (gather && passed < kSpan) {
+                GatherSampledRow(t, y, 0, passed, lateTest_, efb);
+                continue;
+            }
+            // The spans interpolate from the row's weights where they lie (the
+            // entries past `passed` hold earlier, finite weights).
+            for (int start = 0; start < passed; start += kSpan) {
+                const int count = std::min(kSpan, passed - start);
+                const double* weights[3] = {rowWeights_[0] + start, rowWeights_[1] + start,
+                                            rowWeights_[2] + start};
+                InterpolateLanes(t, weights, count);
+                ShadeSampledLanes(y, start, count, efb);
+            }
         }
     }
     if (gathered_ > 0) {
