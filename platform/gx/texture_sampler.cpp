@@ -771,6 +771,7 @@ std::atomic<bool> everyComponentFilter{false};
 std::atomic<bool> fourPointShortSpans{false};
 std::atomic<bool> spanTilesOnly{false};
 std::atomic<bool> scalarLodChoice{false};
+std::atomic<bool> measuredWindows{false};
 
 // Whether SampleDecodedLodSpan chooses levels eight at a time.
 inline bool LodChoiceEights() {
@@ -918,6 +919,14 @@ bool EveryComponentFiltered() {
 
 void UseSpanTilesOnly(bool only) {
     spanTilesOnly.store(only, std::memory_order_relaxed);
+}
+
+void UseMeasuredWindows(bool measured) {
+    measuredWindows.store(measured, std::memory_order_relaxed);
+}
+
+bool MeasuredWindows() {
+    return measuredWindows.load(std::memory_order_relaxed);
 }
 
 void UseScalarLodChoice(bool scalar) {

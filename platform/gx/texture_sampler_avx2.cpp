@@ -255,9 +255,13 @@ struct Quad {
 // former floors and wraps (SafeFloor, selects), the same texels. `inOrder`:
 // the texels of consecutive columns loaded as they lie, not picked out by
 // lane (the same texels).
+//
+// `eightAcross`: the level's decoded rows are eight texels long, so every
+// column it has lies in the window of the whole row, found without the
+// least and greatest column (an 8 × 8 map or one narrower).
 template <bool rows, bool former, bool inOrder>
-SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, Floats s8,
-                                Floats t8) {
+SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, Floats s8, Floats t8,
+                                bool eightAcross = false) {
     const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
     const Floats height = _mm256_set1_ps(static_cast<float>(level.height));
     Quad q;
@@ -286,7 +290,9 @@ SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, F
     // together read their texels along the rows.
     ColumnWindow window;
     if (rows && Uniform(ya) && (!alongY || Uniform(yb))) {
-        if (alongX) {
+        if (eightAcross) {
+            window = ColumnWindow{0, 8};
+        } else if (alongX) {
             window = WindowOf(level, LeastLane(_mm256_min_epi32(xa, xb)),
                               GreatestLane(_mm256_max_epi32(xa, xb)));
         } else {
@@ -444,11 +450,11 @@ SAMPLER_INLINE Ints GreyTexels(Ints words) {
 // lerped and spread to the four: the same bytes with half the lerps.
 template <bool rows, bool inOrder, bool grey = false>
 SAMPLER_INLINE Ints FilterEight(const TextureMap& map, const LevelView& level, bool linear,
-                                Floats s8, Floats t8) {
+                                Floats s8, Floats t8, bool eightAcross = false) {
     if (!linear) {
         return FetchNearest<rows, false, inOrder>(map, level, s8, t8);
     }
-    const Quad q = FetchLinear<rows, false, inOrder>(map, level, s8, t8);
+    const Quad q = FetchLinear<rows, false, inOrder>(map, level, s8, t8, eightAcross);
     if (!q.alongX && !q.alongY) {
         return q.topLeft;
     }
@@ -509,6 +515,7 @@ bool SampleViewAvx2(const TextureMap& map, const LevelView& base, bool linear, c
     if (!VectorWraps(map, base)) {
         return false;
     }
+    const bool eightAcross = base.row == 8 && !MeasuredWindows();
     for (int first = 0; first < count; first += 8) {
         const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s + first));
         const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t + first));
@@ -517,7 +524,8 @@ bool SampleViewAvx2(const TextureMap& map, const LevelView& base, bool linear, c
             FilterEightWords<rows>(map, base, linear, s8, t8, half);
             ToPlanesEight(half, out, first);
         } else {
-            PlanesOfEight(FilterEight<rows, inOrder, grey>(map, base, linear, s8, t8), out, first);
+            PlanesOfEight(FilterEight<rows, inOrder, grey>(map, base, linear, s8, t8, eightAcross),
+                          out, first);
         }
     }
     return true;

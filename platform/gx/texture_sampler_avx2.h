@@ -23,6 +23,13 @@ bool FormerSpanSampling();
 // UseEveryComponentFilter's choice.
 bool EveryComponentFiltered();
 
+// The AVX2 samplers load a level eight texels a row across from its whole
+// row; this makes them find the window of its columns from the least and
+// greatest column as for any level (the way before; for the tests and the
+// benchmarks that compare the two).
+void UseMeasuredWindows(bool measured);
+bool MeasuredWindows();
+
 // ReachOfSpan eight points at a time, the last steps of both axes' bounds
 // in one vector: the same ranges. Reads no point past `count`.
 SpanReach ReachOfSpanAvx2(const float* s, const float* t, int count, float width, float height,

@@ -249,6 +249,30 @@ void BM_RowLoads(benchmark::State& state) {
 // one, 3: one to one off the centres.
 BENCHMARK(BM_RowLoads)->ArgName("map")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// A level eight texels a row across read through the window of its whole
+// row (`SampleDecodedAvx2`), against the window found from the eight's
+// least and greatest column (the peer, `UseMeasuredWindows`): the 8 × 8
+// RGB565 map magnified 16 times, as the karaoke round reads it (1.58 G
+// points).
+bool SampleWithWholeRowWindows(const gx::DecodedSampler& sampler, const float* s, const float* t,
+                               int count, uint8_t (*out)[gx::kSpan]) {
+    gx::UseMeasuredWindows(false);
+    return gx::SampleDecodedAvx2(sampler, s, t, count, out);
+}
+
+bool SampleWithMeasuredWindows(const gx::DecodedSampler& sampler, const float* s, const float* t,
+                               int count, uint8_t (*out)[gx::kSpan]) {
+    gx::UseMeasuredWindows(true);
+    const bool sampled = gx::SampleDecodedAvx2(sampler, s, t, count, out);
+    gx::UseMeasuredWindows(false);
+    return sampled;
+}
+
+void BM_WholeRowWindows(benchmark::State& state) {
+    SpanPasses(state, kSpanCases[0], SampleWithWholeRowWindows, SampleWithMeasuredWindows);
+}
+BENCHMARK(BM_WholeRowWindows)->Unit(benchmark::kMillisecond);
+
 // The filter in words of a texel's own lane, a lerp by one rounding
 // multiply, and the planes by one shuffle (`SampleDecodedAvx2`), against
 // the former filter: each half of the points widened, two multiplies a
