@@ -531,12 +531,32 @@ bool SampleViewAvx2(const TextureMap& map, const LevelView& base, bool linear, c
     return true;
 }
 
+// The base level's own loop (not SampleViewAvx2's: inlined into
+// SampleDecodedAvx2 as its only body, a span of one-to-one points runs
+// about a nanosecond a point faster than through a shared one).
 template <bool rows, bool words, bool inOrder, bool grey = false>
 bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                     uint8_t (*out)[kSpan]) {
+    const TextureMap& map = *sampler.map;
     const LevelView base{sampler.texels, sampler.rowTexels, sampler.width, sampler.height};
-    return SampleViewAvx2<rows, words, inOrder, grey>(
-        *sampler.map, base, sampler.map->magFilter == 1, s, t, count, out);
+    if (!VectorWraps(map, base)) {
+        return false;
+    }
+    const bool linear = map.magFilter == 1;
+    const bool eightAcross = base.row == 8 && !MeasuredWindows();
+    for (int first = 0; first < count; first += 8) {
+        const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s + first));
+        const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t + first));
+        if constexpr (words) {
+            Ints half[2];
+            FilterEightWords<rows>(map, base, linear, s8, t8, half);
+            ToPlanesEight(half, out, first);
+        } else {
+            PlanesOfEight(FilterEight<rows, inOrder, grey>(map, base, linear, s8, t8, eightAcross),
+                          out, first);
+        }
+    }
+    return true;
 }
 
 template <bool words, bool inOrder>
