@@ -770,6 +770,17 @@ std::atomic<bool> formerSpanSampling{false};
 std::atomic<bool> everyComponentFilter{false};
 std::atomic<bool> fourPointShortSpans{false};
 std::atomic<bool> spanTilesOnly{false};
+std::atomic<bool> scalarLodChoice{false};
+std::atomic<bool> measuredWindows{false};
+
+// Whether SampleDecodedLodSpan chooses levels eight at a time.
+inline bool LodChoiceEights() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    return UseAvx2() && !scalarLodChoice.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
 
 // The texels the filter reads along one axis for the points' coordinates
 // v[i], i < count, on a level `size` texels long, before wrapping: from
@@ -910,6 +921,18 @@ void UseSpanTilesOnly(bool only) {
     spanTilesOnly.store(only, std::memory_order_relaxed);
 }
 
+void UseMeasuredWindows(bool measured) {
+    measuredWindows.store(measured, std::memory_order_relaxed);
+}
+
+bool MeasuredWindows() {
+    return measuredWindows.load(std::memory_order_relaxed);
+}
+
+void UseScalarLodChoice(bool scalar) {
+    scalarLodChoice.store(scalar, std::memory_order_relaxed);
+}
+
 void UseFourPointShortSpans(bool four) {
     fourPointShortSpans.store(four, std::memory_order_relaxed);
 }
@@ -1042,6 +1065,33 @@ void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, in
         for (int i = 0; i < count; ++i) {
             choice[i] = ChooseLevels(map, 0.0f);
         }
+    } else if (LodChoiceEights()) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        // Eight at a time; the points near a step of the choice, point by
+        // point from their scale factor.
+        // (The span's own points decide whether it reads one level: those
+        // past it up to its eight are chosen for too.)
+        LodChoices chosen;
+        ChooseLevelsAvx2(map, span, points, chosen);
+        // The usual span: one level alone with one filter (the level of
+        // detail moves slowly), sampled as a map decoded whole.
+        if (chosen.uniform && !sampler.tiled &&
+            SampleLevelSpanAvx2(
+                sampler,
+                std::min(static_cast<uint32_t>(chosen.sharedLevel), TextureCache::kMaxLevels - 1),
+                chosen.sharedLinear, span.s, span.t, points, out)) {
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            if ((chosen.exact >> i) & 1u) {
+                choice[i] = LevelChoice{static_cast<uint32_t>(chosen.level[i]),
+                                        static_cast<uint32_t>(chosen.weight[i]),
+                                        ((chosen.linear >> i) & 1u) != 0};
+            } else {
+                choice[i] = ChooseLevels(map, LodFromRho(map, chosen.rho[i]));
+            }
+        }
+#endif
     } else {
         alignas(16) float rho[kSpan];
         int i = 0;

@@ -138,6 +138,12 @@ struct LodSpan {
 void SampleDecodedLodSpan(const DecodedSampler& sampler, const LodSpan& span, int count,
                           uint8_t (*out)[kSpan]);
 
+// SampleDecodedLodSpan chooses its points' levels eight at a time in AVX2
+// (ChooseLevelsAvx2); this makes it work out each point's logarithm and
+// choice one by one (the way before; for the tests and the benchmarks that
+// compare the two).
+void UseScalarLodChoice(bool scalar);
+
 // The image of mipmap level `level` (0 = the base) of the bound texture.
 TextureImage LevelImage(const TextureImage& base, uint32_t level);
 

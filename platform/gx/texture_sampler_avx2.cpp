@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "gx/texture_sampler.h"
 #include "gx/texture_sampler_avx2.h"
@@ -254,9 +255,13 @@ struct Quad {
 // former floors and wraps (SafeFloor, selects), the same texels. `inOrder`:
 // the texels of consecutive columns loaded as they lie, not picked out by
 // lane (the same texels).
+//
+// `eightAcross`: the level's decoded rows are eight texels long, so every
+// column it has lies in the window of the whole row, found without the
+// least and greatest column (an 8 × 8 map or one narrower).
 template <bool rows, bool former, bool inOrder>
-SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, Floats s8,
-                                Floats t8) {
+SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, Floats s8, Floats t8,
+                                bool eightAcross = false) {
     const Floats width = _mm256_set1_ps(static_cast<float>(level.width));
     const Floats height = _mm256_set1_ps(static_cast<float>(level.height));
     Quad q;
@@ -285,7 +290,9 @@ SAMPLER_INLINE Quad FetchLinear(const TextureMap& map, const LevelView& level, F
     // together read their texels along the rows.
     ColumnWindow window;
     if (rows && Uniform(ya) && (!alongY || Uniform(yb))) {
-        if (alongX) {
+        if (eightAcross) {
+            window = ColumnWindow{0, 8};
+        } else if (alongX) {
             window = WindowOf(level, LeastLane(_mm256_min_epi32(xa, xb)),
                               GreatestLane(_mm256_max_epi32(xa, xb)));
         } else {
@@ -443,11 +450,11 @@ SAMPLER_INLINE Ints GreyTexels(Ints words) {
 // lerped and spread to the four: the same bytes with half the lerps.
 template <bool rows, bool inOrder, bool grey = false>
 SAMPLER_INLINE Ints FilterEight(const TextureMap& map, const LevelView& level, bool linear,
-                                Floats s8, Floats t8) {
+                                Floats s8, Floats t8, bool eightAcross = false) {
     if (!linear) {
         return FetchNearest<rows, false, inOrder>(map, level, s8, t8);
     }
-    const Quad q = FetchLinear<rows, false, inOrder>(map, level, s8, t8);
+    const Quad q = FetchLinear<rows, false, inOrder>(map, level, s8, t8, eightAcross);
     if (!q.alongX && !q.alongY) {
         return q.topLeft;
     }
@@ -503,14 +510,12 @@ LevelView Level(const DecodedSampler& sampler, uint32_t n) {
 // consecutive columns loaded as they lie (FetchLinear); `grey`: one
 // component filtered for the four (FilterEight).
 template <bool rows, bool words, bool inOrder, bool grey = false>
-bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
-                    uint8_t (*out)[kSpan]) {
-    const TextureMap& map = *sampler.map;
-    const LevelView base{sampler.texels, sampler.rowTexels, sampler.width, sampler.height};
+bool SampleViewAvx2(const TextureMap& map, const LevelView& base, bool linear, const float* s,
+                    const float* t, int count, uint8_t (*out)[kSpan]) {
     if (!VectorWraps(map, base)) {
         return false;
     }
-    const bool linear = map.magFilter == 1;
+    const bool eightAcross = base.row == 8 && !MeasuredWindows();
     for (int first = 0; first < count; first += 8) {
         const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s + first));
         const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t + first));
@@ -519,7 +524,36 @@ bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* 
             FilterEightWords<rows>(map, base, linear, s8, t8, half);
             ToPlanesEight(half, out, first);
         } else {
-            PlanesOfEight(FilterEight<rows, inOrder, grey>(map, base, linear, s8, t8), out, first);
+            PlanesOfEight(FilterEight<rows, inOrder, grey>(map, base, linear, s8, t8, eightAcross),
+                          out, first);
+        }
+    }
+    return true;
+}
+
+// The base level's own loop (not SampleViewAvx2's: inlined into
+// SampleDecodedAvx2 as its only body, a span of one-to-one points runs
+// about a nanosecond a point faster than through a shared one).
+template <bool rows, bool words, bool inOrder, bool grey = false>
+bool SampleBaseAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
+                    uint8_t (*out)[kSpan]) {
+    const TextureMap& map = *sampler.map;
+    const LevelView base{sampler.texels, sampler.rowTexels, sampler.width, sampler.height};
+    if (!VectorWraps(map, base)) {
+        return false;
+    }
+    const bool linear = map.magFilter == 1;
+    const bool eightAcross = base.row == 8 && !MeasuredWindows();
+    for (int first = 0; first < count; first += 8) {
+        const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s + first));
+        const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t + first));
+        if constexpr (words) {
+            Ints half[2];
+            FilterEightWords<rows>(map, base, linear, s8, t8, half);
+            ToPlanesEight(half, out, first);
+        } else {
+            PlanesOfEight(FilterEight<rows, inOrder, grey>(map, base, linear, s8, t8, eightAcross),
+                          out, first);
         }
     }
     return true;
@@ -586,6 +620,19 @@ bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const floa
     return SampleBaseAvx2<true, false, true>(sampler, s, t, count, out);
 }
 
+bool SampleLevelSpanAvx2(const DecodedSampler& sampler, uint32_t level, bool linear, const float* s,
+                         const float* t, int count, uint8_t (*out)[kSpan]) {
+    if (level >= TextureCache::kMaxLevels || sampler.levelTexels[level] == nullptr) {
+        return false;
+    }
+    const LevelView view = Level(sampler, level);
+    if (sampler.grey && !EveryComponentFiltered()) {
+        return SampleViewAvx2<true, false, true, true>(*sampler.map, view, linear, s, t, count,
+                                                       out);
+    }
+    return SampleViewAvx2<true, false, true>(*sampler.map, view, linear, s, t, count, out);
+}
+
 bool SampleDecodedGatheredAvx2(const DecodedSampler& sampler, const float* s, const float* t,
                                int count, uint8_t (*out)[kSpan]) {
     return SampleBaseAvx2<false, false, false>(sampler, s, t, count, out);
@@ -609,6 +656,187 @@ bool SampleLevelsWordsAvx2(const DecodedSampler& sampler, const float* s, const 
                            uint32_t level, int32_t next, const int32_t* weights, bool linear,
                            uint8_t (*out)[kSpan], int first) {
     return SampleLevels<true, false>(sampler, s, t, level, next, weights, linear, out, first);
+}
+
+namespace {
+
+// log2 of eight normal positive floats: the exponent plus the logarithm of
+// the mantissa m (brought within [1/sqrt 2, sqrt 2]) as 2/ln 2 atanh((m -
+// 1)/(m + 1)) to its third term (|(m - 1)/(m + 1)| < 0.172: the terms left
+// out are below 2e-6). The test checks kLog2Margin against log2f.
+inline Floats Log2Normal(Floats x) {
+    const Ints bits = _mm256_castps_si256(x);
+    Ints exponent = _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127));
+    Floats m = _mm256_castsi256_ps(_mm256_or_si256(
+        _mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFF)), _mm256_set1_epi32(0x3F800000)));
+    const Floats big = _mm256_cmp_ps(m, _mm256_set1_ps(1.41421356f), _CMP_GT_OQ);
+    m = _mm256_blendv_ps(m, _mm256_mul_ps(m, _mm256_set1_ps(0.5f)), big);
+    exponent = _mm256_sub_epi32(exponent, _mm256_castps_si256(big));
+    const Floats one = _mm256_set1_ps(1.0f);
+    const Floats u = _mm256_div_ps(_mm256_sub_ps(m, one), _mm256_add_ps(m, one));
+    const Floats u2 = _mm256_mul_ps(u, u);
+    Floats series = _mm256_set1_ps(1.0f / 5.0f);
+    series = _mm256_add_ps(_mm256_mul_ps(series, u2), _mm256_set1_ps(1.0f / 3.0f));
+    series = _mm256_add_ps(_mm256_mul_ps(series, u2), one);
+    const Floats mantissa =
+        _mm256_mul_ps(_mm256_mul_ps(series, u), _mm256_set1_ps(2.88539008f));  // 2 / ln 2
+    return _mm256_add_ps(_mm256_cvtepi32_ps(exponent), mantissa);
+}
+
+// The level-of-detail choice after the logarithm, for eight logarithms
+// (the point-by-point choice's steps, lane by lane), in two parts: where a
+// point stands (`Stand`: magnified or not, and a key that orders the
+// choices of minified points) and, from that, its choice (`Choose`).
+struct Standing {
+    Floats magnified;  // the biased level of detail at or below 0
+    Floats clamped;    // the biased level of detail between the map's bounds
+    // Minified points with equal keys choose alike: the nearest level, or
+    // the level and blend weight as 256 times the level of detail's floor.
+    Floats key;
+};
+
+inline Standing Stand(const TextureMap& map, Floats lod) {
+    const Floats zero = _mm256_setzero_ps();
+    Floats biased = _mm256_add_ps(lod, _mm256_set1_ps(map.lodBias));
+    if (map.biasClamp && map.lodBias < 0.0f) {
+        // std::max(biased, std::min(lod, 0)), operands in its order.
+        biased = _mm256_max_ps(_mm256_min_ps(zero, lod), biased);
+    }
+    Standing p;
+    p.magnified = _mm256_cmp_ps(biased, zero, _CMP_LE_OQ);
+    if (!map.mipmapped || map.minFilter < 2) {
+        p.clamped = p.key = zero;  // every minified point reads level 0
+        return p;
+    }
+    // std::clamp(biased, minLod, maxLod).
+    const Floats low = _mm256_set1_ps(map.minLod), high = _mm256_set1_ps(map.maxLod);
+    p.clamped =
+        _mm256_blendv_ps(_mm256_blendv_ps(biased, high, _mm256_cmp_ps(high, biased, _CMP_LT_OQ)),
+                         low, _mm256_cmp_ps(biased, low, _CMP_LT_OQ));
+    // From level 0 up (the lanes the choice converts), c - floor(c) is
+    // exact, so the level and the weight's truncation of 256 (c - floor(c))
+    // are one floor of 256 c.
+    p.key = map.minFilter <= 3 ? _mm256_floor_ps(_mm256_add_ps(p.clamped, _mm256_set1_ps(0.5f)))
+                               : _mm256_floor_ps(_mm256_mul_ps(p.clamped, _mm256_set1_ps(256.0f)));
+    return p;
+}
+
+struct EightChoices {
+    Ints level, weight;
+    Floats linear;  // bilinear texels
+    Floats valid;   // the level's conversion in range (from 0, below 2^31)
+};
+
+inline EightChoices Choose(const TextureMap& map, const Standing& p) {
+    const Floats zero = _mm256_setzero_ps();
+    const auto all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    const uint8_t min = map.minFilter;
+    const bool minLinear = min == 1 || min == 3 || min == 5;
+    EightChoices c;
+    c.linear =
+        _mm256_blendv_ps(minLinear ? all : zero, map.magFilter == 1 ? all : zero, p.magnified);
+    c.level = _mm256_setzero_si256();
+    c.weight = _mm256_setzero_si256();
+    c.valid = all;
+    if (!map.mipmapped || min < 2) {
+        return c;
+    }
+    Floats floored;
+    if (min <= 3) {
+        floored = p.key;
+    } else {
+        floored = _mm256_floor_ps(p.clamped);
+        c.weight =
+            _mm256_andnot_si256(_mm256_castps_si256(p.magnified),
+                                _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(p.clamped, floored),
+                                                                  _mm256_set1_ps(256.0f))));
+    }
+    c.level = _mm256_andnot_si256(_mm256_castps_si256(p.magnified), _mm256_cvttps_epi32(floored));
+    c.valid = _mm256_or_ps(
+        p.magnified,
+        _mm256_and_ps(_mm256_cmp_ps(floored, zero, _CMP_GE_OQ),
+                      _mm256_cmp_ps(floored, _mm256_set1_ps(2147483648.0f), _CMP_LT_OQ)));
+    return c;
+}
+
+}  // namespace
+
+void Log2Avx2(const float* in, float* out) {
+    _mm256_storeu_ps(out, Log2Normal(_mm256_loadu_ps(in)));
+}
+
+void ChooseLevelsAvx2(const TextureMap& map, const LodSpan& span, int count, LodChoices& out) {
+    const Floats w = _mm256_set1_ps(static_cast<float>(map.width));
+    const Floats h = _mm256_set1_ps(static_cast<float>(map.height));
+    const Floats margin = _mm256_set1_ps(kLog2Margin);
+    const Floats all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    out.linear = 0;
+    out.exact = 0;
+    // Lanes of the span's points whose level or weight is not the first
+    // point's choice alone.
+    Ints other = _mm256_setzero_si256();
+    Ints firstLevel = _mm256_setzero_si256();
+    const Ints lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < count; i += 8) {
+        // The scale factor as the four-point form works it out, operation
+        // for operation (the greater of two lengths with its operands in
+        // that form's order, for lanes that are not numbers).
+        const Floats s = _mm256_loadu_ps(span.s + i), t = _mm256_loadu_ps(span.t + i);
+        const Floats xs = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(span.sRight + i), s), w);
+        const Floats xt = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(span.tRight + i), t), h);
+        const Floats ys = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(span.sDown + i), s), w);
+        const Floats yt = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(span.tDown + i), t), h);
+        auto length = [](Floats a, Floats b) {
+            return _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(b, b)));
+        };
+        Floats rho;
+        if (map.edgeLod) {
+            rho = _mm256_max_ps(length(ys, yt), length(xs, xt));
+        } else {
+            const Floats along = length(_mm256_add_ps(xs, ys), _mm256_add_ps(xt, yt));
+            const Floats across = length(_mm256_sub_ps(xs, ys), _mm256_sub_ps(xt, yt));
+            rho = _mm256_mul_ps(_mm256_max_ps(across, along), _mm256_set1_ps(0.70710678f));
+        }
+        _mm256_store_ps(out.rho + i, rho);
+        // A scale factor that is not a positive finite number has the level
+        // of detail -16; below the normal floats the choice is left out.
+        const Floats positive = _mm256_and_ps(
+            _mm256_cmp_ps(rho, _mm256_setzero_ps(), _CMP_GT_OQ),
+            _mm256_cmp_ps(rho, _mm256_set1_ps(std::numeric_limits<float>::infinity()), _CMP_LT_OQ));
+        const Floats normal = _mm256_cmp_ps(rho, _mm256_set1_ps(1.17549435e-38f), _CMP_GE_OQ);
+        const Floats log2 = _mm256_blendv_ps(_mm256_set1_ps(-16.0f), Log2Normal(rho), positive);
+        const Floats spread = _mm256_and_ps(margin, positive);
+        const Standing low = Stand(map, _mm256_sub_ps(log2, spread));
+        const Standing high = Stand(map, _mm256_add_ps(log2, spread));
+        const EightChoices chosen = Choose(map, low);
+        // Exact where both ends stand alike (on one side of the
+        // magnification step, with one key) and the level converts; or
+        // where the level of detail is -16 itself. Scale factors below the
+        // normal floats are left to the point-by-point choice.
+        const Floats apart = _mm256_or_ps(
+            _mm256_xor_ps(low.magnified, high.magnified),
+            _mm256_andnot_ps(low.magnified, _mm256_cmp_ps(low.key, high.key, _CMP_NEQ_UQ)));
+        const Floats known = _mm256_or_ps(normal, _mm256_xor_ps(positive, all));
+        const Floats exact = _mm256_andnot_ps(apart, _mm256_and_ps(chosen.valid, known));
+        _mm256_store_si256(reinterpret_cast<Ints*>(out.level + i), chosen.level);
+        _mm256_store_si256(reinterpret_cast<Ints*>(out.weight + i), chosen.weight);
+        out.linear |= static_cast<uint32_t>(_mm256_movemask_ps(chosen.linear)) << i;
+        out.exact |= static_cast<uint32_t>(_mm256_movemask_ps(exact)) << i;
+        if (i == 0) {
+            firstLevel = _mm256_permutevar8x32_epi32(chosen.level, _mm256_setzero_si256());
+        }
+        const Ints inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+        other = _mm256_or_si256(
+            other,
+            _mm256_and_si256(inside, _mm256_or_si256(_mm256_xor_si256(chosen.level, firstLevel),
+                                                     chosen.weight)));
+    }
+    const uint32_t points = count >= 32 ? ~0u : (1u << count) - 1;
+    const uint32_t linear = out.linear & points;
+    out.uniform = count > 0 && (out.exact & points) == points && _mm256_testz_si256(other, other) &&
+                  (linear == 0 || linear == points);
+    out.sharedLevel = out.level[0];
+    out.sharedLinear = linear != 0;
 }
 
 SpanReach ReachOfSpanAvx2(const float* s, const float* t, int count, float width, float height,

@@ -12,7 +12,8 @@
 // Over maps decoded before the passes, the row loads against gathers, and
 // the filter against its former form (`BM_FilterWords`). The close-up's
 // glitter streaks and a mipmapped map whose spans cross levels against
-// the span samplers before (`BM_StreakTaps`, `BM_LevelCrossingSpans`).
+// the span samplers before (`BM_StreakTaps`, `BM_LevelCrossingSpans`); the
+// outfit's level choices eight at a time against one by one (`BM_LodChoice`).
 
 #include <benchmark/benchmark.h>
 
@@ -248,6 +249,30 @@ void BM_RowLoads(benchmark::State& state) {
 // one, 3: one to one off the centres.
 BENCHMARK(BM_RowLoads)->ArgName("map")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// A level eight texels a row across read through the window of its whole
+// row (`SampleDecodedAvx2`), against the window found from the eight's
+// least and greatest column (the peer, `UseMeasuredWindows`): the 8 × 8
+// RGB565 map magnified 16 times, as the karaoke round reads it (1.58 G
+// points).
+bool SampleWithWholeRowWindows(const gx::DecodedSampler& sampler, const float* s, const float* t,
+                               int count, uint8_t (*out)[gx::kSpan]) {
+    gx::UseMeasuredWindows(false);
+    return gx::SampleDecodedAvx2(sampler, s, t, count, out);
+}
+
+bool SampleWithMeasuredWindows(const gx::DecodedSampler& sampler, const float* s, const float* t,
+                               int count, uint8_t (*out)[gx::kSpan]) {
+    gx::UseMeasuredWindows(true);
+    const bool sampled = gx::SampleDecodedAvx2(sampler, s, t, count, out);
+    gx::UseMeasuredWindows(false);
+    return sampled;
+}
+
+void BM_WholeRowWindows(benchmark::State& state) {
+    SpanPasses(state, kSpanCases[0], SampleWithWholeRowWindows, SampleWithMeasuredWindows);
+}
+BENCHMARK(BM_WholeRowWindows)->Unit(benchmark::kMillisecond);
+
 // The filter in words of a texel's own lane, a lerp by one rounding
 // multiply, and the planes by one shuffle (`SampleDecodedAvx2`), against
 // the former filter: each half of the points widened, two multiplies a
@@ -401,6 +426,99 @@ void BM_LevelCrossingSpans(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_LevelCrossingSpans)->Unit(benchmark::kMillisecond);
+
+// The close-up's outfit as the round samples it: a mipmapped 32 × 32 map
+// decoded whole (linear texels, the nearest level, a bias of -0.8) over
+// 640 × 448 points a third of a texel to `footprint` tenths of a texel
+// apart (mostly magnified, as in the round; 30: up to three texels, some
+// points a level or two down). The peer chooses each point's level from
+// its logarithm one by one (`UseScalarLodChoice`), the way before; the
+// planes are compared first.
+void BM_LodChoice(benchmark::State& state) {
+    constexpr uint16_t kSide = 32;
+    const float widest = static_cast<float>(state.range(0)) / 10.0f;
+    const std::vector<uint8_t> bytes = MakeImage();
+    gx::TextureImage image = Image(bytes);
+    image.format = 0x6;
+    image.width = image.height = kSide;
+    gx::TextureMap map = Map();
+    map.format = 0x6;
+    map.width = map.height = kSide;
+    map.wrapS = map.wrapT = 0;
+    map.minFilter = 3;
+    map.mipmapped = true;
+    map.lodBias = -0.8f;
+    map.maxLod = 5.0f;
+    map.edgeLod = true;
+    gx::TextureCache cache;
+    cache.Bind(image, 1);
+    gx::DecodedSampler sampler;
+    if (!gx::PrepareDecodedSampler(map, cache, sampler) || !sampler.lod) {
+        state.SkipWithError("no decoded sampler with levels");
+        return;
+    }
+    alignas(32) float coords[6][gx::kSpan];
+    alignas(32) uint8_t out[4][gx::kSpan];
+    // Each column's footprint, in a pattern that repeats every 97 columns.
+    std::vector<float> footprints(kWidth);
+    for (uint32_t x = 0; x < kWidth; ++x) {
+        const float along = static_cast<float>(x % 97) / 96.0f;
+        footprints[x] = (1.0f / 3.0f + (widest - 1.0f / 3.0f) * along) / kSide;
+    }
+    uint64_t check = 0;
+    // `hash`: the planes summed into `check` (outside the timed passes).
+    auto pass = [&](bool scalar, bool hash = false) {
+        gx::UseScalarLodChoice(scalar);
+        const auto start = std::chrono::steady_clock::now();
+        uint64_t sum = 0;
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            for (uint32_t x0 = 0; x0 < kWidth; x0 += gx::kSpan) {
+                const float t0 = static_cast<float>(y) / kHeight;
+                for (int i = 0; i < gx::kSpan; ++i) {
+                    const float footprint = footprints[(x0 + i + 7 * y) % kWidth];
+                    coords[0][i] = static_cast<float>(x0 + i) / kWidth;
+                    coords[1][i] = t0;
+                    coords[2][i] = coords[0][i] + footprint;
+                    coords[3][i] = t0 + footprint * 0.25f;
+                    coords[4][i] = coords[0][i];
+                    coords[5][i] = t0 + footprint;
+                }
+                const gx::LodSpan span{coords[0], coords[1], coords[2],
+                                       coords[3], coords[4], coords[5]};
+                gx::SampleDecodedLodSpan(sampler, span, gx::kSpan, out);
+                for (int i = 0; hash && i < gx::kSpan; ++i) {
+                    sum = sum * 31 + out[0][i] + (out[1][i] << 8) + (out[2][i] << 16) +
+                          (static_cast<uint64_t>(out[3][i]) << 24);
+                }
+                sum += out[0][3] + out[2][29];
+            }
+        }
+        check = sum;
+        benchmark::DoNotOptimize(sum);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    pass(true, true);
+    const uint64_t before = check;
+    pass(false, true);
+    if (check != before) {
+        gx::UseScalarLodChoice(false);
+        state.SkipWithError("the choices eight at a time gave other texels");
+        return;
+    }
+    double ownTime = 0.0, peerTime = 0.0;
+    for (auto _ : state) {
+        ownTime += pass(false);
+        state.PauseTiming();
+        peerTime += pass(true);
+        state.ResumeTiming();
+    }
+    gx::UseScalarLodChoice(false);
+    if (peerTime > 0.0) {
+        state.counters["ratio"] = ownTime / peerTime;
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_LodChoice)->ArgName("footprint")->Arg(8)->Arg(30)->Unit(benchmark::kMillisecond);
 
 // Eights of points on consecutive columns of a row loaded as they lie
 // (`SampleDecodedAvx2`), against their texels picked out by lane (the

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -419,6 +421,43 @@ TEST(GxSamplerAvx2, SpanReachGivesTheFormerRanges) {
     }
     // Some spans reached past the floats' range once scaled.
     EXPECT_GT(unknown, 0);
+}
+
+// Log2Avx2 lies within half of kLog2Margin of log2f (the other half covers
+// the rounding of the margin's ends): every mantissa of the octaves the
+// choices mostly meet, and a stride over all the normal floats.
+TEST(GxSamplerAvx2, ApproximateLogarithmStaysWithinTheMargin) {
+    if (!gx::UseAvx2()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    float worst = 0.0f, worstAt = 0.0f;
+    alignas(32) float in[8], out[8];
+    auto check = [&](uint32_t first, uint32_t end, uint32_t step) {
+        for (uint32_t bits = first; bits < end;) {
+            for (float& v : in) {
+                std::memcpy(&v, &bits, sizeof v);
+                bits = bits + step < end ? bits + step : first;
+            }
+            gx::Log2Avx2(in, out);
+            for (int i = 0; i < 8; ++i) {
+                const float error = std::fabs(out[i] - std::log2(in[i]));
+                if (!(error <= worst)) {
+                    worst = error;
+                    worstAt = in[i];
+                }
+            }
+            if (bits == first) {
+                break;
+            }
+        }
+    };
+    for (const float octave : {0.5f, 1.0f, 2.0f, 64.0f}) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &octave, sizeof bits);
+        check(bits, bits + (1u << 23), 1);
+    }
+    check(0x00800000u, 0x7F800000u, 251);
+    EXPECT_LE(worst, gx::kLog2Margin / 2) << "at " << worstAt;
 }
 
 }  // namespace

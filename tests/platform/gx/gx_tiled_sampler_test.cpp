@@ -15,6 +15,7 @@
 #include "gx/texture_cache.h"
 #include "gx/texture_decoder.h"
 #include "gx/texture_sampler.h"
+#include "gx/texture_sampler_avx2.h"
 #include "gx/vector_level.h"
 #include "gx_fixture.h"
 
@@ -448,3 +449,161 @@ TEST_P(GxRowSpans, SpansAlongRowsGiveThePerPointSamplersTexels) {
 INSTANTIATE_TEST_SUITE_P(Maps, GxRowSpans, ::testing::ValuesIn(kRowSpanMaps), CaseName<RowSpanMap>);
 
 }  // namespace
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+namespace {
+
+gx::Rgba Point(const uint8_t (*out)[gx::kSpan], int i) {
+    return gx::Rgba{out[0][i], out[1][i], out[2][i], out[3][i]};
+}
+
+// The level-of-detail choice eight points at a time against the choice
+// point by point (UseScalarLodChoice), through SampleDecodedLodSpan: every
+// minification filter, biases with and without the clamp, level ranges,
+// both measures, scale factors on and next to the steps of the choice
+// (the blend weight's 1/256, the nearest level's halves, magnification)
+// and ones that are not positive finite numbers or not normal. Each level's
+// texels tell the choices apart: red the level's parity (0 or 255: every
+// blend weight its own red), green the level, blue and alpha random (the
+// filters).
+TEST(GxSamplerAvx2, LevelChoicesEightAtATimeAreThePointByPointChoices) {
+    if (!gx::UseAvx2()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    struct Case {
+        uint8_t minFilter, magFilter;
+        bool mipmapped;
+        float bias;
+        bool biasClamp;
+        float minLod, maxLod;
+        bool edgeLod;
+    };
+    const Case cases[] = {
+        {3, 1, true, -0.8f, false, 0.0f, 5.0f, true}, {5, 1, true, 0.0f, false, 0.0f, 5.0f, true},
+        {4, 0, true, -0.8f, true, 0.5f, 4.0f, false}, {2, 1, true, 1.25f, false, 1.0f, 3.0f, false},
+        {1, 0, false, 0.5f, false, 0.0f, 0.0f, true}, {5, 1, true, -3.5f, true, 0.0f, 10.0f, false},
+        {4, 1, true, 3.9f, false, 2.0f, 2.0f, true},  {0, 1, false, -1.0f, true, 0.0f, 0.0f, false},
+        {5, 0, true, 0.3f, true, 0.25f, 7.5f, false},
+    };
+    constexpr uint16_t kSide = 32;
+    TiledMapCase sizes{};
+    sizes.format = GX_TF_RGBA8;
+    sizes.width = sizes.height = kSide;
+    sizes.mipmapped = true;
+    const std::vector<uint8_t> bytes = LcgBytes(TiledMemorySize(sizes), 5);
+    Lcg r{31};
+    std::vector<gx::Rgba> levels[gx::TextureCache::kMaxLevels];
+    alignas(32) float coords[6][gx::kSpan];
+    alignas(32) uint8_t own[4][gx::kSpan], scalar[4][gx::kSpan];
+    int nearSteps = 0, left = 0, uniform = 0;
+    for (const Case& c : cases) {
+        gx::TextureImage image;
+        gx::TextureMap map;
+        DescribeMap(bytes, GX_TF_RGBA8, kSide, kSide, GX_REPEAT, GX_CLAMP, image, map);
+        map.minFilter = c.minFilter;
+        map.magFilter = c.magFilter;
+        map.mipmapped = c.mipmapped;
+        map.lodBias = c.bias;
+        map.biasClamp = c.biasClamp;
+        map.minLod = c.minLod;
+        map.maxLod = c.maxLod;
+        map.edgeLod = c.edgeLod;
+        gx::TextureCache cache;
+        cache.Bind(image, 1);
+        gx::DecodedSampler sampler;
+        ASSERT_TRUE(gx::PrepareDecodedSampler(map, cache, sampler));
+        ASSERT_TRUE(sampler.lod);
+        for (uint32_t n = 0; n < gx::TextureCache::kMaxLevels; ++n) {
+            const int side = std::max(1, kSide >> n);
+            levels[n].resize(static_cast<size_t>(side) * side);
+            for (gx::Rgba& texel : levels[n]) {
+                texel = gx::Rgba{static_cast<uint8_t>(n % 2 == 0 ? 0 : 255),
+                                 static_cast<uint8_t>(n * 15), static_cast<uint8_t>(r.Next()),
+                                 static_cast<uint8_t>(r.Next())};
+            }
+            sampler.levelTexels[n] = levels[n].data();
+            sampler.levelRow[n] = static_cast<uint32_t>(side);
+            sampler.levelWidth[n] = sampler.levelHeight[n] = side;
+        }
+        const float specials[] = {0.0f,
+                                  std::numeric_limits<float>::quiet_NaN(),
+                                  std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::denorm_min(),
+                                  1.0e-39f,
+                                  1.0e-30f,
+                                  3.0e38f};
+        for (int span = 0; span < 4000; ++span) {
+            // One span in three has its points' scale factors close
+            // together (mostly one level and filter for the whole span).
+            const bool close = span % 3 == 0;
+            const float around = r.Between(-3.0f, 6.0f);
+            for (int i = 0; i < gx::kSpan; ++i) {
+                // A scale factor of `rho` texels along x alone: the edge
+                // measure gives it exactly, the diagonal one times 1/sqrt 2.
+                float rho = 0.0f;
+                const uint32_t kind = close ? (r.Below(64) == 0 ? 7 : 6) : r.Below(8);
+                if (kind < 5) {
+                    // Next to a step: the biased level of detail a whole
+                    // 1/256 (or a half, or 0), give or take a few units in
+                    // the last place.
+                    const float step =
+                        static_cast<float>(static_cast<int>(r.Below(8 * 256)) - 3 * 256) / 256.0f;
+                    rho = std::exp2(step - c.bias);
+                    const int units = static_cast<int>(r.Below(9)) - 4;
+                    for (int k = 0; k < std::abs(units); ++k) {
+                        rho = std::nextafter(rho, units < 0 ? 0.0f : 1.0e30f);
+                    }
+                    if (!c.edgeLod) {
+                        rho = rho * 1.41421356f;
+                    }
+                } else if (kind < 7) {
+                    rho = std::exp2(close ? around + r.Between(0.0f, 0.05f)
+                                          : r.Between(-12.0f, 12.0f));
+                } else {
+                    rho = specials[r.Below(std::size(specials))];
+                }
+                const float s = r.Between(-1.0f, 2.0f), t = r.Between(-1.0f, 2.0f);
+                coords[0][i] = s;
+                coords[1][i] = t;
+                coords[2][i] = s + rho / kSide;
+                coords[3][i] = t;
+                coords[4][i] = s;
+                coords[5][i] = t;
+                if (kind == 7 && r.Below(2) == 0) {
+                    // A right neighbour equal to the point: a scale factor of 0.
+                    coords[2][i] = s;
+                    coords[5][i] = t + rho / kSide;
+                }
+            }
+            const gx::LodSpan lodSpan{coords[0], coords[1], coords[2],
+                                      coords[3], coords[4], coords[5]};
+            const int count = 1 + static_cast<int>(r.Below(gx::kSpan));
+            gx::UseScalarLodChoice(true);
+            gx::SampleDecodedLodSpan(sampler, lodSpan, count, scalar);
+            gx::UseScalarLodChoice(false);
+            gx::SampleDecodedLodSpan(sampler, lodSpan, count, own);
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ(Point(own, i), Point(scalar, i))
+                    << "filter " << int{c.minFilter} << ", bias " << c.bias << ", span " << span
+                    << ", point " << i << ": right " << coords[2][i] - coords[0][i] << ", down "
+                    << coords[5][i] - coords[1][i];
+            }
+            gx::LodChoices chosen;
+            gx::ChooseLevelsAvx2(map, lodSpan, count, chosen);
+            const uint32_t points = count == 32 ? ~0u : (1u << count) - 1;
+            left += __builtin_popcount(~chosen.exact & points);
+            nearSteps += count;
+            uniform += chosen.uniform ? 1 : 0;
+        }
+    }
+    // Every way of choosing ran: some points were left to the point-by-point
+    // choice, most were not, and some spans read one level alone.
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, nearSteps / 4);
+    EXPECT_GT(uniform, 1000);
+}
+
+}  // namespace
+
+#endif
