@@ -363,6 +363,41 @@ void BM_StreakTaps(benchmark::State& state) {
 }
 BENCHMARK(BM_StreakTaps)->Unit(benchmark::kMillisecond);
 
+// The close-up's outfit: a mipmapped 32 × 32 map decoded whole (linear
+// texels, the nearest level, a bias of -0.8), `edgeLod` as given.
+struct OutfitMap {
+    static constexpr uint16_t kSide = 32;
+    std::vector<uint8_t> bytes = MakeImage();
+    gx::TextureMap map;
+    gx::TextureCache cache;
+    gx::DecodedSampler sampler;
+
+    explicit OutfitMap(bool edgeLod) {
+        gx::TextureImage image = Image(bytes);
+        image.format = 0x6;
+        image.width = image.height = kSide;
+        map = Map();
+        map.format = 0x6;
+        map.width = map.height = kSide;
+        map.wrapS = map.wrapT = 0;
+        map.minFilter = 3;
+        map.mipmapped = true;
+        map.lodBias = -0.8f;
+        map.maxLod = 5.0f;
+        map.edgeLod = edgeLod;
+        cache.Bind(image, 1);
+    }
+    // False (the benchmark skipped) where the map gives no sampler with
+    // levels.
+    bool Prepare(benchmark::State& state) {
+        if (!gx::PrepareDecodedSampler(map, cache, sampler) || !sampler.lod) {
+            state.SkipWithError("no decoded sampler with levels");
+            return false;
+        }
+        return true;
+    }
+};
+
 // A mipmapped 32 × 32 map decoded whole (linear texels, the nearest level,
 // a negative bias), as the close-up's outfit wears it: 640 × 448 points
 // whose footprint grows along each span from a third of a texel to a few,
@@ -370,26 +405,12 @@ BENCHMARK(BM_StreakTaps)->Unit(benchmark::kMillisecond);
 // (`UseFormerSpanSampling`: the rest of a span after such an eight went
 // four points at a time).
 void BM_LevelCrossingSpans(benchmark::State& state) {
-    constexpr uint16_t kSide = 32;
-    const std::vector<uint8_t> bytes = MakeImage();
-    gx::TextureImage image = Image(bytes);
-    image.format = 0x6;
-    image.width = image.height = kSide;
-    gx::TextureMap map = Map();
-    map.format = 0x6;
-    map.width = map.height = kSide;
-    map.wrapS = map.wrapT = 0;
-    map.minFilter = 3;
-    map.mipmapped = true;
-    map.lodBias = -0.8f;
-    map.maxLod = 5.0f;
-    gx::TextureCache cache;
-    cache.Bind(image, 1);
-    gx::DecodedSampler sampler;
-    if (!gx::PrepareDecodedSampler(map, cache, sampler) || !sampler.lod) {
-        state.SkipWithError("no decoded sampler with levels");
+    constexpr uint16_t kSide = OutfitMap::kSide;
+    OutfitMap outfit(false);
+    if (!outfit.Prepare(state)) {
         return;
     }
+    const gx::DecodedSampler& sampler = outfit.sampler;
     alignas(32) float coords[6][gx::kSpan];
     alignas(32) uint8_t out[4][gx::kSpan];
     auto pass = [&](bool former) {
@@ -435,28 +456,13 @@ BENCHMARK(BM_LevelCrossingSpans)->Unit(benchmark::kMillisecond);
 // its logarithm one by one (`UseScalarLodChoice`), the way before; the
 // planes are compared first.
 void BM_LodChoice(benchmark::State& state) {
-    constexpr uint16_t kSide = 32;
+    constexpr uint16_t kSide = OutfitMap::kSide;
     const float widest = static_cast<float>(state.range(0)) / 10.0f;
-    const std::vector<uint8_t> bytes = MakeImage();
-    gx::TextureImage image = Image(bytes);
-    image.format = 0x6;
-    image.width = image.height = kSide;
-    gx::TextureMap map = Map();
-    map.format = 0x6;
-    map.width = map.height = kSide;
-    map.wrapS = map.wrapT = 0;
-    map.minFilter = 3;
-    map.mipmapped = true;
-    map.lodBias = -0.8f;
-    map.maxLod = 5.0f;
-    map.edgeLod = true;
-    gx::TextureCache cache;
-    cache.Bind(image, 1);
-    gx::DecodedSampler sampler;
-    if (!gx::PrepareDecodedSampler(map, cache, sampler) || !sampler.lod) {
-        state.SkipWithError("no decoded sampler with levels");
+    OutfitMap outfit(true);
+    if (!outfit.Prepare(state)) {
         return;
     }
+    const gx::DecodedSampler& sampler = outfit.sampler;
     alignas(32) float coords[6][gx::kSpan];
     alignas(32) uint8_t out[4][gx::kSpan];
     // Each column's footprint, in a pattern that repeats every 97 columns.
