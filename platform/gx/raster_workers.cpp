@@ -844,10 +844,9 @@ void RasterWorkers::PrefetchAhead(uint64_t next, uint64_t available, int index) 
         if (after.task == nullptr &&
             BandMeetsRows(after.top, after.bottom, kBandShift, threads(), index)) {
             const char* at = reinterpret_cast<const char*>(&after);
-            const size_t used =
-                offsetof(RasterJob, v) + offsetof(JobVertices, data) +
-                sizeof(float) * 3 *
-                    (4 + 4 * size_t{after.v.colours} + 3 * size_t{after.v.texCoords});
+            const size_t used = offsetof(RasterJob, v) + offsetof(JobVertices, data) +
+                                sizeof(float) * static_cast<size_t>(PackedVertexFloats(
+                                                    after.v.colours, after.v.texCoords));
             for (size_t line = 64; line < used; line += 64) {
                 __builtin_prefetch(at + line);
             }

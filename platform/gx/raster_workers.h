@@ -68,6 +68,12 @@ struct RasterTask {
     void* context = nullptr;
 };
 
+// The floats a job's three vertices take, packed with so many colours and
+// coordinate sets (JobVertices).
+constexpr int PackedVertexFloats(int colourCount, int texCoordCount) {
+    return 3 * (4 + 4 * colourCount + 3 * texCoordCount);
+}
+
 // A triangle's three vertices as a job carries them: each vertex's x, y,
 // depth and 1/w, then only the colour channels and texture coordinates its
 // draw reads (DrawState::colours, texCoords), packed one vertex after the
@@ -78,7 +84,7 @@ struct RasterTask {
 struct JobVertices {
     static constexpr int kMaxColours = 2;
     static constexpr int kMaxTexCoords = 8;
-    static constexpr int kMaxFloats = 3 * (4 + 4 * kMaxColours + 3 * kMaxTexCoords);
+    static constexpr int kMaxFloats = PackedVertexFloats(kMaxColours, kMaxTexCoords);
     void Pack(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int colourCount,
               int texCoordCount);
     // Writes every field of out[0..2] (a, b and c as packed).

@@ -511,17 +511,8 @@ void BM_LodChoice(benchmark::State& state) {
         state.SkipWithError("the choices eight at a time gave other texels");
         return;
     }
-    double ownTime = 0.0, peerTime = 0.0;
-    for (auto _ : state) {
-        ownTime += pass(false);
-        state.PauseTiming();
-        peerTime += pass(true);
-        state.ResumeTiming();
-    }
+    RatioAgainstFormer(state, [&](bool scalar) { return pass(scalar); });
     gx::UseScalarLodChoice(false);
-    if (peerTime > 0.0) {
-        state.counters["ratio"] = ownTime / peerTime;
-    }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_LodChoice)->ArgName("footprint")->Arg(8)->Arg(30)->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "bench_clock.h"
@@ -159,43 +160,58 @@ void BM_GreyFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_GreyFilter)->ArgName("magnified")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// The streaks: six taps a pixel over the screen, each a texel further along
-// a diagonal of the grab magnified twice, the grab's memory new every
-// frame (its tiles decoded as the spans reach them).
-void BM_TileBoxes(benchmark::State& state) {
-    constexpr int kTaps = 6;
+// Passes of the streaks' six taps a pixel over a grab whose memory is new
+// every pass (bound at a new epoch, so its tiles are decoded again as the
+// spans reach them): `tap(k, x, y)` gives tap k's (s, t) at pixel (x, y).
+struct StreakPasses {
+    static constexpr int kTaps = 6;
     const Grab grab = MakeGrab();
     gx::TextureCache cache;
     uint64_t epoch = 0;
-    alignas(32) float s[kTaps][gx::kSpan], t[kTaps][gx::kSpan];
+    alignas(32) float s[kTaps][gx::kSpan];
+    alignas(32) float t[kTaps][gx::kSpan];
     alignas(32) uint8_t out[4][gx::kSpan];
-    RatioAgainstPeer(state, [&](bool peer) {
-        gx::TextureCache::UseEveryTileCheck(peer);
+
+    template <typename Tap>
+    void Pass(uint32_t width, uint32_t height, Tap&& tap) {
         cache.Bind(grab.image, ++epoch);
         gx::DecodedSampler sampler;
         if (!gx::PrepareTiledSampler(grab.map, cache, sampler)) {
             return;
         }
         uint32_t sum = 0;
-        for (uint32_t y = 0; y < kScreenHeight; ++y) {
-            for (uint32_t x0 = 0; x0 < kScreenWidth; x0 += gx::kSpan) {
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x0 = 0; x0 < width; x0 += gx::kSpan) {
                 for (int k = 0; k < kTaps; ++k) {
                     for (int i = 0; i < gx::kSpan; ++i) {
-                        s[k][i] = ((static_cast<float>(x0 + i) + 0.5f) * 0.5f +
-                                   static_cast<float>(k + 1)) /
-                                  kGrabWidth;
-                        t[k][i] =
-                            ((static_cast<float>(y) + 0.5f) * 0.5f + static_cast<float>(k + 1)) /
-                            kGrabHeight;
+                        const auto [ps, pt] = tap(k, x0 + static_cast<uint32_t>(i), y);
+                        s[k][i] = ps;
+                        t[k][i] = pt;
                     }
                 }
                 sum += SampleTapSpans(sampler, s, t, out);
             }
         }
         benchmark::DoNotOptimize(sum);
+    }
+};
+
+// The streaks: six taps a pixel over the screen, each a texel further along
+// a diagonal of the grab magnified twice, the grab's memory new every
+// frame (its tiles decoded as the spans reach them).
+void BM_TileBoxes(benchmark::State& state) {
+    StreakPasses streaks;
+    RatioAgainstPeer(state, [&](bool peer) {
+        gx::TextureCache::UseEveryTileCheck(peer);
+        streaks.Pass(kScreenWidth, kScreenHeight, [](int k, uint32_t x, uint32_t y) {
+            const auto along = static_cast<float>(k + 1);
+            return std::pair{((static_cast<float>(x) + 0.5f) * 0.5f + along) / kGrabWidth,
+                             ((static_cast<float>(y) + 0.5f) * 0.5f + along) / kGrabHeight};
+        });
     });
     gx::TextureCache::UseEveryTileCheck(false);
-    state.SetItemsProcessed(state.iterations() * kTaps * kScreenWidth * kScreenHeight);
+    state.SetItemsProcessed(state.iterations() * StreakPasses::kTaps * kScreenWidth *
+                            kScreenHeight);
 }
 BENCHMARK(BM_TileBoxes)->Unit(benchmark::kMillisecond);
 
@@ -203,38 +219,18 @@ BENCHMARK(BM_TileBoxes)->Unit(benchmark::kMillisecond);
 // by six taps a pixel, each a texel further along a diagonal, every tap's
 // span decoded and sampled; range(0) the box's width and height in texels.
 void BM_WholeLevels(benchmark::State& state) {
-    constexpr int kTaps = 6;
     const auto box = static_cast<uint32_t>(state.range(0));
-    const Grab grab = MakeGrab();
-    gx::TextureCache cache;
-    uint64_t epoch = 0;
-    alignas(32) float s[kTaps][gx::kSpan], t[kTaps][gx::kSpan];
-    alignas(32) uint8_t out[4][gx::kSpan];
+    StreakPasses streaks;
     RatioAgainstPeer(state, [&](bool peer) {
         gx::UseSpanTilesOnly(peer);
-        cache.Bind(grab.image, ++epoch);
-        gx::DecodedSampler sampler;
-        if (!gx::PrepareTiledSampler(grab.map, cache, sampler)) {
-            return;
-        }
-        uint32_t sum = 0;
-        for (uint32_t y = 0; y < box; ++y) {
-            for (uint32_t x0 = 0; x0 < box; x0 += gx::kSpan) {
-                for (int k = 0; k < kTaps; ++k) {
-                    const auto along = static_cast<float>(k + 1);
-                    for (int i = 0; i < gx::kSpan; ++i) {
-                        s[k][i] = (static_cast<float>(x0 + static_cast<uint32_t>(i)) + along) /
-                                  kGrabWidth;
-                        t[k][i] = (static_cast<float>(y) + along) / kGrabHeight;
-                    }
-                }
-                sum += SampleTapSpans(sampler, s, t, out);
-            }
-        }
-        benchmark::DoNotOptimize(sum);
+        streaks.Pass(box, box, [](int k, uint32_t x, uint32_t y) {
+            const auto along = static_cast<float>(k + 1);
+            return std::pair{(static_cast<float>(x) + along) / kGrabWidth,
+                             (static_cast<float>(y) + along) / kGrabHeight};
+        });
     });
     gx::UseSpanTilesOnly(false);
-    state.SetItemsProcessed(state.iterations() * kTaps * box * box);
+    state.SetItemsProcessed(state.iterations() * StreakPasses::kTaps * box * box);
 }
 BENCHMARK(BM_WholeLevels)
     ->ArgName("box")
