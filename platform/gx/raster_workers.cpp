@@ -39,6 +39,8 @@ std::atomic<bool> gCountingPass{false};
 std::atomic<bool> gRingHelp{true};
 // For tests and benchmarks: the threads fetch no job slot ahead.
 std::atomic<bool> gNoJobPrefetch{false};
+// For tests and benchmarks: each triangle of a quad is a job of its own.
+std::atomic<bool> gTriangleJobs{false};
 
 struct SharedPool {
     std::mutex mutex;  // guards `workers` being replaced
@@ -91,6 +93,14 @@ void UseRingHelp(bool help) {
 
 void UseNoJobPrefetch(bool none) {
     gNoJobPrefetch.store(none, std::memory_order_relaxed);
+}
+
+void UseTriangleJobs(bool each) {
+    gTriangleJobs.store(each, std::memory_order_relaxed);
+}
+
+bool TriangleJobs() {
+    return gTriangleJobs.load(std::memory_order_relaxed);
 }
 
 bool SetUpPerThread() {
@@ -154,10 +164,6 @@ constexpr int kSpins = 4000;
 // core with a spinning thread.
 constexpr int kSharedSpins = 2000;
 constexpr int kPausesPerYield = 32;
-// The largest box (in pixels) of a triangle a thread counts as it shades
-// it; a larger one it counts first, so the producer collecting the counts
-// never waits long for its shading.
-constexpr int64_t kMaxWalkCountedBox = 64 * 64;
 // How far ahead a thread fetches the first line of a job's slot.
 constexpr uint64_t kPrefetchJobs = 4;
 // How long the producer waiting for the last jobs spins before it shades
@@ -517,9 +523,20 @@ void RasterWorkers::ShadeJob(PixelShader& shader, const RasterJob& job, int band
         return;
     }
     shader.Bind(*job.draw);
-    ScreenVertex vertices[3];
-    job.v.Unpack(vertices);
-    if (job.hasSetup) {
+    ScreenVertex vertices[4];
+    job.v.Unpack(vertices, job.quad ? 4 : 3);
+    if (job.quad) {
+        // The first triangle's rows of the band, then the second's.
+        TriangleSetup setup;
+        job.SetUpAt(vertices, setup);
+        if (BandMeetsRows(setup.y0, setup.y1, kBandShift, bands, band)) {
+            shader.ShadeSetUp(setup, *job.efb, kBandShift, bands, band, covered);
+        }
+        job.SecondSetUpAt(vertices, setup);
+        if (BandMeetsRows(setup.y0, setup.y1, kBandShift, bands, band)) {
+            shader.ShadeSetUp(setup, *job.efb, kBandShift, bands, band, covered);
+        }
+    } else if (job.hasSetup) {
         TriangleSetup setup;
         job.SetUpAt(vertices, setup);
         shader.ShadeSetUp(setup, *job.efb, kBandShift, bands, band, covered);
@@ -741,23 +758,31 @@ void RasterWorkers::CountAll() {
 
 namespace {
 
-// The set-up of a job whose covered pixels are still to be counted: the
-// job's own (counting reads no vertex), or made in `own` from the job's
-// vertices unpacked into `vertices`; null for tasks, triangles already
-// counted and triangles set-up drops.
-const TriangleSetup* CountedSetUp(const RasterJob& job, TriangleSetup& own,
-                                  ScreenVertex* vertices) {
+// Runs `count` on the set-up of each triangle of a job whose covered pixels
+// are still to be counted: the job's own (counting reads no vertex), a
+// quad's second too, or one made from the job's vertices unpacked; none for
+// tasks, triangles already counted and triangles set-up drops.
+template <typename Count>
+void ForCountedSetUps(const RasterJob& job, Count&& count) {
     if (job.task != nullptr || !job.count) {
-        return nullptr;
+        return;
     }
     if (job.hasSetup) {
-        return &job.setup;
+        count(job.setup);
+        if (job.quad) {
+            TriangleSetup second;
+            job.SecondSetUpAt(nullptr, second);
+            count(second);
+        }
+        return;
     }
+    ScreenVertex vertices[3];
     job.v.Unpack(vertices);
-    return SetUpTriangle(vertices[0], vertices[1], vertices[2], job.draw->bounds, own,
-                         job.draw->pixel.antiAlias)
-               ? &own
-               : nullptr;
+    TriangleSetup own;
+    if (SetUpTriangle(vertices[0], vertices[1], vertices[2], job.draw->bounds, own,
+                      job.draw->pixel.antiAlias)) {
+        count(own);
+    }
 }
 
 }  // namespace
@@ -770,19 +795,17 @@ uint64_t RasterWorkers::CountJobs(uint64_t from, uint64_t to, int index) const {
         if (!BandMeetsRows(job.top, job.bottom, kBandShift, count, index)) {
             continue;
         }
-        TriangleSetup own;
-        ScreenVertex vertices[3];
-        const TriangleSetup* counted = CountedSetUp(job, own, vertices);
-        if (counted == nullptr) {
-            continue;
-        }
-        const TriangleSetup& setup = *counted;
-        const DrawState& draw = *job.draw;
-        // As the processor counts them: in the anti-aliased format every
-        // pixel with a sample inside.
-        pixels += draw.pixel.antiAlias
-                      ? CountSampledCoverage(setup, draw.pixel.samples, kBandShift, count, index)
-                      : CountCoverage(setup, kBandShift, count, index);
+        ForCountedSetUps(job, [&](const TriangleSetup& setup) {
+            if (!BandMeetsRows(setup.y0, setup.y1, kBandShift, count, index)) {
+                return;
+            }
+            const DrawState& draw = *job.draw;
+            // As the processor counts them: in the anti-aliased format every
+            // pixel with a sample inside.
+            pixels += draw.pixel.antiAlias ? CountSampledCoverage(setup, draw.pixel.samples,
+                                                                  kBandShift, count, index)
+                                           : CountCoverage(setup, kBandShift, count, index);
+        });
     }
     return pixels;
 }
@@ -807,27 +830,22 @@ uint64_t RasterWorkers::CountClaimed(const uint64_t* from, uint64_t to) const {
     uint64_t pixels = 0;
     for (uint64_t n = first; n < to; ++n) {
         const RasterJob& job = ring_[n % kCapacity];
-        TriangleSetup own;
-        ScreenVertex vertices[3];
-        const TriangleSetup* counted = CountedSetUp(job, own, vertices);
-        if (counted == nullptr) {
-            continue;
-        }
-        const TriangleSetup& setup = *counted;
-        const DrawState& draw = *job.draw;
-        if (n >= all) {
-            pixels += draw.pixel.antiAlias ? CountSampledCoverage(setup, draw.pixel.samples)
-                                           : CountCoverage(setup);
-            continue;
-        }
-        for (int i = 0; i < count; ++i) {
-            if (n < from[i] || !BandMeetsRows(job.top, job.bottom, kBandShift, count, i)) {
-                continue;
+        ForCountedSetUps(job, [&](const TriangleSetup& setup) {
+            const DrawState& draw = *job.draw;
+            if (n >= all) {
+                pixels += draw.pixel.antiAlias ? CountSampledCoverage(setup, draw.pixel.samples)
+                                               : CountCoverage(setup);
+                return;
             }
-            pixels += draw.pixel.antiAlias
-                          ? CountSampledCoverage(setup, draw.pixel.samples, kBandShift, count, i)
-                          : CountCoverage(setup, kBandShift, count, i);
-        }
+            for (int i = 0; i < count; ++i) {
+                if (n < from[i] || !BandMeetsRows(setup.y0, setup.y1, kBandShift, count, i)) {
+                    continue;
+                }
+                pixels += draw.pixel.antiAlias ? CountSampledCoverage(setup, draw.pixel.samples,
+                                                                      kBandShift, count, i)
+                                               : CountCoverage(setup, kBandShift, count, i);
+            }
+        });
     }
     return pixels;
 }
@@ -844,9 +862,7 @@ void RasterWorkers::PrefetchAhead(uint64_t next, uint64_t available, int index) 
         if (after.task == nullptr &&
             BandMeetsRows(after.top, after.bottom, kBandShift, threads(), index)) {
             const char* at = reinterpret_cast<const char*>(&after);
-            const size_t used = offsetof(RasterJob, v) + offsetof(JobVertices, data) +
-                                sizeof(float) * static_cast<size_t>(PackedVertexFloats(
-                                                    after.v.colours, after.v.texCoords));
+            const size_t used = after.UsedBytes();
             for (size_t line = 64; line < used; line += 64) {
                 __builtin_prefetch(at + line);
             }
@@ -950,9 +966,7 @@ void RasterWorkers::Main(int index) {
             if (walk && me.countClaim.compare_exchange_strong(mine, next + 1)) {
                 // A large triangle is counted before it is shaded: the
                 // producer collecting the counts would wait for its rows.
-                const TriangleSetup& box = job.setup;
-                const bool small =
-                    int64_t{box.y1 - box.y0 + 1} * (box.x1 - box.x0 + 1) <= kMaxWalkCountedBox;
+                const bool small = job.small;
                 uint64_t covered = 0;
                 if (!small) {
                     pixels += CountJobs(next, next + 1, index);

@@ -55,6 +55,11 @@ void UseRingHelp(bool help);
 // first line a few ahead are fetched while the thread shades; for the tests
 // and the benchmarks).
 void UseNoJobPrefetch(bool none);
+// Each triangle of a quad goes in a job of its own (the way before: a
+// quad's two triangles share one job, shaded one after the other; for the
+// tests and the benchmarks that compare the two).
+void UseTriangleJobs(bool each);
+bool TriangleJobs();
 int RasterThreads();
 constexpr int kMaxDefaultRasterThreads = 8;
 // The cores the process may run on (its affinity), at least 1.
@@ -81,17 +86,30 @@ constexpr int PackedVertexFloats(int colourCount, int texCoordCount) {
 // particle's job reads a third of the full vertices), and a thread
 // unpacks them into vertices of its own whose other fields are a fresh
 // ScreenVertex's, so nothing read depends on what a ring slot held before.
+// A quad's job packs a fourth vertex after the three, and its second
+// triangle's set-up after that (RasterJob::AddSecond).
 struct JobVertices {
     static constexpr int kMaxColours = 2;
     static constexpr int kMaxTexCoords = 8;
-    static constexpr int kMaxFloats = PackedVertexFloats(kMaxColours, kMaxTexCoords);
+    static constexpr int kMaxVertexFloats = PackedVertexFloats(kMaxColours, kMaxTexCoords) / 3;
+    static constexpr int kMaxFloats =
+        4 * kMaxVertexFloats + static_cast<int>(sizeof(TriangleSetup) / sizeof(float));
     void Pack(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int colourCount,
               int texCoordCount);
-    // Writes every field of out[0..2] (a, b and c as packed).
-    void Unpack(ScreenVertex* out) const;
+    // Packs a fourth vertex after the three Pack packed.
+    void PackFourth(const ScreenVertex& d);
+    // Writes every field of out[0..count-1] (a, b and c as packed, and the
+    // fourth vertex with a count of 4).
+    void Unpack(ScreenVertex* out, int count = 3) const;
+    // The floats of `count` packed vertices, rounded up to a whole double.
+    size_t PackedBytes(int count) const {
+        const size_t floats =
+            static_cast<size_t>(count * PackedVertexFloats(colours, texCoords) / 3);
+        return (floats * sizeof(float) + 7) & ~size_t{7};
+    }
     uint8_t colours = 0;
     uint8_t texCoords = 0;
-    float data[kMaxFloats] = {};  // only the packed prefix is read
+    alignas(8) float data[kMaxFloats] = {};  // only the packed prefix is read
 };
 
 // Jobs start on a cache line each: a particle's job, its fields, set-up and
@@ -114,18 +132,51 @@ struct alignas(64) RasterJob {
     // and v[2] exchanged to turn the triangle counter-clockwise).
     bool swapped = false;
     bool hasSetup = false;
+    // A quad's second triangle follows the first in the job: vertices a, c
+    // and the fourth (v's 0, 2 and 3), its set-up packed after them
+    // (SecondSetUpAt; `swappedSecond` as `swapped`). A thread shades the
+    // first triangle's rows of its bands, then the second's: the order two
+    // jobs would give. `top` and `bottom` span both triangles' rows.
+    bool quad = false;
+    bool swappedSecond = false;
+    // The triangles' boxes hold few enough pixels that a thread counts them
+    // as it shades them (a larger one is counted first, so the producer
+    // collecting the counts never waits long for its shading).
+    bool small = false;
+    static constexpr int64_t kMaxWalkCountedBox = 64 * 64;
     TriangleSetup setup;
     JobVertices v;  // the triangle's vertices in the order it was drawn
     // Sets `job` up as the producer does from vertices a, b and c drawn
     // with `draw` (set up as `setup`, which points at them).
     void SetTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                      const DrawState& state, const TriangleSetup& triangleSetup);
+    // Makes the job a quad's: its second triangle is a, c (of SetTriangle)
+    // and `d`, set up as `second` (which points at them).
+    void AddSecond(const ScreenVertex& d, const TriangleSetup& second);
     // The job's set-up pointed at `vertices` (its vertices unpacked).
     void SetUpAt(const ScreenVertex* vertices, TriangleSetup& out) const {
         out = setup;
         out.v[0] = &vertices[0];
         out.v[1] = &vertices[swapped ? 2 : 1];
         out.v[2] = &vertices[swapped ? 1 : 2];
+    }
+    // A quad's second set-up, pointed at its four vertices unpacked (null
+    // for the vertices: counting reads none).
+    void SecondSetUpAt(const ScreenVertex* vertices, TriangleSetup& out) const {
+        std::memcpy(static_cast<void*>(&out), SecondSetUpData(), sizeof out);
+        out.v[0] = vertices != nullptr ? &vertices[0] : nullptr;
+        out.v[1] = vertices != nullptr ? &vertices[swappedSecond ? 3 : 2] : nullptr;
+        out.v[2] = vertices != nullptr ? &vertices[swappedSecond ? 2 : 3] : nullptr;
+    }
+    // The bytes of the slot a thread reads.
+    size_t UsedBytes() const {
+        return offsetof(RasterJob, v) + offsetof(JobVertices, data) +
+               (quad ? v.PackedBytes(4) + sizeof(TriangleSetup) : v.PackedBytes(3));
+    }
+
+private:
+    const char* SecondSetUpData() const {
+        return reinterpret_cast<const char*>(v.data) + v.PackedBytes(4);
     }
 };
 
@@ -137,12 +188,12 @@ inline void JobVertices::Pack(const ScreenVertex& a, const ScreenVertex& b, cons
     float* out = data;
     if (colours == kMaxColours && texCoords == kMaxTexCoords) {
         // Every attribute: the vertices as they lie.
-        static_assert(sizeof(ScreenVertex) == sizeof(float) * (kMaxFloats / 3) &&
+        static_assert(sizeof(ScreenVertex) == sizeof(float) * kMaxVertexFloats &&
                       offsetof(ScreenVertex, colour) == sizeof(float) * 4 &&
                       offsetof(ScreenVertex, texCoord) == sizeof(float) * (4 + 4 * kMaxColours));
         std::memcpy(out, &a, sizeof a);
-        std::memcpy(out + kMaxFloats / 3, &b, sizeof b);
-        std::memcpy(out + 2 * (kMaxFloats / 3), &c, sizeof c);
+        std::memcpy(out + kMaxVertexFloats, &b, sizeof b);
+        std::memcpy(out + 2 * kMaxVertexFloats, &c, sizeof c);
         return;
     }
     for (const ScreenVertex* vertex : {&a, &b, &c}) {
@@ -160,13 +211,32 @@ inline void JobVertices::Pack(const ScreenVertex& a, const ScreenVertex& b, cons
     }
 }
 
-inline void JobVertices::Unpack(ScreenVertex* out) const {
-    const float* in = data;
+inline void JobVertices::PackFourth(const ScreenVertex& d) {
+    float* out = data + PackedVertexFloats(colours, texCoords);
     if (colours == kMaxColours && texCoords == kMaxTexCoords) {
-        std::memcpy(static_cast<void*>(out), in, 3 * sizeof(ScreenVertex));
+        std::memcpy(out, &d, sizeof d);
         return;
     }
-    for (int k = 0; k < 3; ++k) {
+    out[0] = d.x;
+    out[1] = d.y;
+    out[2] = d.z;
+    out[3] = d.invW;
+    out += 4;
+    for (int k = 0; k < colours; ++k, out += 4) {
+        std::memcpy(out, d.colour[k], sizeof d.colour[k]);
+    }
+    for (int g = 0; g < texCoords; ++g, out += 3) {
+        std::memcpy(out, d.texCoord[g], sizeof d.texCoord[g]);
+    }
+}
+
+inline void JobVertices::Unpack(ScreenVertex* out, int count) const {
+    const float* in = data;
+    if (colours == kMaxColours && texCoords == kMaxTexCoords) {
+        std::memcpy(static_cast<void*>(out), in, static_cast<size_t>(count) * sizeof(ScreenVertex));
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
         ScreenVertex& vertex = out[k];
         vertex = ScreenVertex{};
         vertex.x = in[0];
@@ -192,9 +262,27 @@ inline void RasterJob::SetTriangle(const ScreenVertex& a, const ScreenVertex& b,
     bottom = triangleSetup.y1;
     count = true;
     swapped = triangleSetup.v[1] == &c;
+    quad = false;
+    small = int64_t{triangleSetup.y1 - triangleSetup.y0 + 1} *
+                (triangleSetup.x1 - triangleSetup.x0 + 1) <=
+            kMaxWalkCountedBox;
     setup = triangleSetup;
     setup.v[0] = setup.v[1] = setup.v[2] = nullptr;
     v.Pack(a, b, c, state.colours, state.texCoords);
+}
+
+inline void RasterJob::AddSecond(const ScreenVertex& d, const TriangleSetup& second) {
+    quad = true;
+    swappedSecond = second.v[1] == &d;
+    top = std::min(top, second.y0);
+    bottom = std::max(bottom, second.y1);
+    small = small &&
+            int64_t{second.y1 - second.y0 + 1} * (second.x1 - second.x0 + 1) <=
+                kMaxWalkCountedBox - int64_t{setup.y1 - setup.y0 + 1} * (setup.x1 - setup.x0 + 1);
+    v.PackFourth(d);
+    TriangleSetup stored = second;
+    stored.v[0] = stored.v[1] = stored.v[2] = nullptr;
+    std::memcpy(reinterpret_cast<char*>(v.data) + v.PackedBytes(4), &stored, sizeof stored);
 }
 
 // Whether band `band` of `count` (bands of 1 << `shift` rows dealt out in

@@ -358,10 +358,22 @@ void Renderer::RasterizeScreen(const ScreenVertex& a, const ScreenVertex& b, con
         // field a thread reads is written, the vertices' packed attributes
         // only as far as the draw's counts), handed to the threads at the
         // primitive's end.
+        if (openJob_ != nullptr) {
+            // A quad's second triangle: a and c of the first, and its
+            // fourth vertex.
+            openJob_->AddSecond(c, setup);
+            openJob_ = nullptr;
+            workers_->Queue();
+            return;
+        }
         RasterJob& job = workers_->NextJob();
         job.SetTriangle(a, b, c, *draw_, setup);
         job.efb = &efb_;
         job.hasSetup = !SetUpPerThread();
+        if (quadFirst_ && job.hasSetup) {
+            openJob_ = &job;  // queued with the second triangle
+            return;
+        }
         workers_->Queue();
         return;
     }
@@ -407,9 +419,15 @@ void Renderer::DrawTriangles(TriangleOrder order, const ClipVertex* vertices, ui
     }
     switch (order) {
         case TriangleOrder::Quads:
+            if (TriangleJobs()) {
+                for (uint32_t i = 0; i + 3 < count; i += 4) {
+                    DrawTriangle(vertices, i, i + 1, i + 2);
+                    DrawTriangle(vertices, i, i + 2, i + 3);
+                }
+                break;
+            }
             for (uint32_t i = 0; i + 3 < count; i += 4) {
-                DrawTriangle(vertices, i, i + 1, i + 2);
-                DrawTriangle(vertices, i, i + 2, i + 3);
+                DrawQuad(vertices, i);
             }
             break;
         case TriangleOrder::List:
@@ -459,6 +477,20 @@ void Renderer::DrawTriangle(const ClipVertex* vertices, uint32_t a, uint32_t b, 
         return;
     }
     ClipTriangle(vertices[a], vertices[b], vertices[c]);
+}
+
+void Renderer::DrawQuad(const ClipVertex* vertices, uint32_t i) {
+    // Both triangles unclipped: the first one's job (where it is drawn on
+    // the threads) waits for the second's.
+    quadFirst_ = (outcodes_[i] | outcodes_[i + 1] | outcodes_[i + 2] | outcodes_[i + 3]) == 0;
+    DrawTriangle(vertices, i, i + 1, i + 2);
+    quadFirst_ = false;
+    DrawTriangle(vertices, i, i + 2, i + 3);
+    if (openJob_ != nullptr) {
+        // The second triangle was culled or covers no pixel.
+        openJob_ = nullptr;
+        workers_->Queue();
+    }
 }
 
 void Renderer::ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {

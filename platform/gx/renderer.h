@@ -37,6 +37,7 @@ bool ShadingBesideCpu();
 void SetShadingBesideCpu(bool on);
 
 class RasterWorkers;
+struct RasterJob;
 
 class Renderer {
 public:
@@ -105,6 +106,10 @@ private:
     RasterBounds Bounds() const;
     // Triangle a, b, c of the primitive DrawTriangles is drawing.
     void DrawTriangle(const ClipVertex* vertices, uint32_t a, uint32_t b, uint32_t c);
+    // Quad i, i + 1, i + 2, i + 3 of that primitive: its two triangles (i,
+    // i + 1, i + 2 and i, i + 2, i + 3) in one raster job where both are
+    // drawn unclipped on the threads.
+    void DrawQuad(const ClipVertex* vertices, uint32_t i);
     void ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
     // Whether a triangle of this winding is left out (degenerate or culled).
     bool Culled(Winding winding) const;
@@ -150,6 +155,10 @@ private:
     uint64_t epoch_ = 0;
     Mode mode_ = Mode::Undecided;
     RasterWorkers* workers_ = nullptr;
+    // A quad's first triangle is drawn (DrawQuad): its job waits in
+    // `openJob_` for the second instead of being queued.
+    bool quadFirst_ = false;
+    RasterJob* openJob_ = nullptr;
     PixelShader shader_;  // shading on this thread
     uint64_t pixelsShaded_ = 0;
 };

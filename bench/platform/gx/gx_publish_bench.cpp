@@ -15,6 +15,11 @@
 // vertex whole (both colours, all eight coordinate sets: the bytes a job
 // carried before), batched as above; `ratio` is the packed jobs' time over
 // the whole vertices'.
+//
+// BM_PublishQuadJobs fills particles' quads a job each (both triangles'
+// set-ups, the four vertices packed once) against its peer, each triangle
+// a job of its own as before; `ratio` is the quad jobs' time over the
+// triangle jobs'.
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +63,24 @@ void Fill(gx::RasterJob& job, int n, bool whole = false) {
     job.efb = nullptr;
     job.count = false;
     job.hasSetup = true;
+}
+
+// A particle quad's job: its second triangle's set-up and fourth vertex
+// after the first's (no rows either).
+void FillQuad(gx::RasterJob& job, int n) {
+    Fill(job, n);
+    gx::ScreenVertex v[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k].x = static_cast<float>(n % 640);
+        v[k].y = static_cast<float>(k);
+    }
+    gx::TriangleSetup setup;
+    setup.v[0] = &v[0];
+    setup.v[1] = &v[2];
+    setup.v[2] = &v[3];
+    setup.y0 = 1;
+    setup.y1 = 0;
+    job.AddSecond(v[3], setup);
 }
 
 double Run(gx::RasterWorkers& workers, bool peer, bool whole = false) {
@@ -125,6 +148,51 @@ void BM_PublishPackedVertices(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PublishPackedVertices)
+    ->ArgNames({"threads"})
+    ->Args({1})
+    ->Args({2})
+    ->Args({4})
+    ->Unit(benchmark::kMicrosecond);
+
+// kJobs triangles as quads, a job a quad (or, `triangles`, a job a
+// triangle), published a primitive of three quads at a time.
+double RunQuads(gx::RasterWorkers& workers, bool triangles) {
+    const double start = ThreadSeconds();
+    for (int n = 0; n < kJobs / 2; ++n) {
+        if (triangles) {
+            Fill(workers.NextJob(), n);
+            workers.Queue();
+            Fill(workers.NextJob(), n);
+            workers.Queue();
+        } else {
+            FillQuad(workers.NextJob(), n);
+            workers.Queue();
+        }
+        if (n % (kPerPrimitive / 2) == kPerPrimitive / 2 - 1) {
+            workers.Publish();
+        }
+    }
+    workers.Finish();
+    return ThreadSeconds() - start;
+}
+
+void BM_PublishQuadJobs(benchmark::State& state) {
+    gx::RasterWorkers workers(static_cast<int>(state.range(0)));
+    double quads = 0.0, triangles = 0.0;
+    for (auto _ : state) {
+        quads += RunQuads(workers, false);
+        state.PauseTiming();
+        triangles += RunQuads(workers, true);
+        state.ResumeTiming();
+    }
+    const double count = static_cast<double>(state.iterations()) * (kJobs / 2);
+    state.counters["producer_ns_per_quad"] = quads * 1e9 / count;
+    state.counters["triangle_jobs_ns_per_quad"] = triangles * 1e9 / count;
+    if (triangles > 0.0) {
+        state.counters["ratio"] = quads / triangles;
+    }
+}
+BENCHMARK(BM_PublishQuadJobs)
     ->ArgNames({"threads"})
     ->Args({1})
     ->Args({2})

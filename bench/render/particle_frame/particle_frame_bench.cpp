@@ -11,7 +11,9 @@
 // with the host GX's paths of before (`SetGxPathsBefore`), so the ratio of
 // the particles' cost now over before comes from the same binary and the
 // same stretch of the machine's load; ParticleFrameAgainstNoPrefetch draws
-// every other pair with the raster threads fetching no job slot ahead.
+// every other pair with the raster threads fetching no job slot ahead, and
+// ParticleFrameAgainstTriangleJobs with each triangle of a quad a job of
+// its own.
 
 #include <benchmark/benchmark.h>
 
@@ -130,6 +132,12 @@ void SetGxPathsBefore(bool before) {
 // peer of ParticleFrameAgainstNoPrefetch: the paths of now otherwise).
 void SetNoJobPrefetch(bool before) {
     gx::UseNoJobPrefetch(before);
+}
+
+// Each triangle of a quad a raster job of its own (the peer of
+// ParticleFrameAgainstTriangleJobs).
+void SetTriangleJobs(bool before) {
+    gx::UseTriangleJobs(before);
 }
 
 // Frames alternating with and without the particles, every other pair
@@ -359,5 +367,11 @@ void ParticleFrameAgainstNoPrefetch(benchmark::State& state) {
     ParticleFrames(state, SetNoJobPrefetch);
 }
 BENCHMARK(ParticleFrameAgainstNoPrefetch)->Unit(benchmark::kMillisecond);
+
+// The same frames against each triangle of a quad in a job of its own.
+void ParticleFrameAgainstTriangleJobs(benchmark::State& state) {
+    ParticleFrames(state, SetTriangleJobs);
+}
+BENCHMARK(ParticleFrameAgainstTriangleJobs)->Unit(benchmark::kMillisecond);
 
 }  // namespace

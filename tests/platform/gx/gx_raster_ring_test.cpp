@@ -255,5 +255,100 @@ TEST(GxRasterRing, CountsTakenWhileShadingAreTheCountingPasss) {
         });
 }
 
+// Quads of every kind the renderer meets, drawn blended over each other
+// with a depth test that writes (so the order of every triangle shows):
+// particle-sized ones, large ones, bow-ties whose two triangles overlap
+// (the second triangle turns the other way), quads a near or far plane
+// cuts, and runs under back-face culling (a bow-tie's other triangle
+// culled). Counts are collected at tokens between the primitives.
+Frame DrawQuads(uint32_t seed, bool antiAliased, int threads, std::vector<uint8_t>& fifo) {
+    ResetContext();
+    SetRasterThreads(threads);
+    InitPixelPipe(fifo);
+    SetColourPassThrough();
+    if (antiAliased) {
+        GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+        GXSetCopyFilter(TRUE, GXNtsc480IntAa.sample_pattern, FALSE, nullptr);
+    }
+    GXSetZMode(TRUE, GX_LEQUAL, TRUE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    host::gx::ReadEfbDepth(0, 0);  // the set-up's run done
+    const uint64_t before = host::gx::Stats().pixels;
+    Lcg random{seed};
+    const auto vertex = [&](float x, float y, float depth) {
+        GXPosition3f32(x, y, depth);
+        GXColor1u32(random.Next() << 8 | random.Below(256));
+    };
+    for (int primitive = 0; primitive < 24; ++primitive) {
+        if (primitive % 5 == 4) {
+            GXSetDrawSync(static_cast<uint16_t>(primitive));
+        }
+        GXSetCullMode(primitive % 4 == 3 ? GX_CULL_BACK : GX_CULL_NONE);
+        constexpr int kQuads = 40;
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4 * kQuads);
+        for (int q = 0; q < kQuads; ++q) {
+            const int kind = static_cast<int>(random.Below(5));
+            const float size =
+                kind == 1 ? random.Between(20.0f, 180.0f) : random.Between(0.5f, 9.0f);
+            const float x = random.Between(-10.0f, 650.0f), y = random.Between(-10.0f, 490.0f);
+            float depth[4];
+            for (float& d : depth) {
+                d = random.Between(-0.9f, -0.1f);
+            }
+            if (kind == 3) {
+                // One corner before the near plane or past the far one.
+                depth[random.Below(4)] = random.Below(2) == 0 ? 0.4f : -1.6f;
+            }
+            if (kind == 2) {
+                // A bow-tie: the second and third corners crossed.
+                vertex(x, y, depth[0]);
+                vertex(x + size, y + size, depth[1]);
+                vertex(x + size, y, depth[2]);
+                vertex(x + 0.3f * size, y + size, depth[3]);
+                continue;
+            }
+            vertex(x, y, depth[0]);
+            vertex(x + size, y + random.Between(-1.0f, 1.0f), depth[1]);
+            vertex(x + size, y + size, depth[2]);
+            vertex(x + random.Between(-1.0f, 1.0f), y + size, depth[3]);
+        }
+        GXEnd();
+    }
+    GXFlush();
+    host::gx::ReadEfbDepth(0, 0);  // waits for the raster threads
+    Frame frame;
+    frame.pixels = host::gx::Stats().pixels - before;
+    static_cast<EfbPlanes&>(frame) = ReadEfbPlanes();
+    SetRasterThreads(0);
+    return frame;
+}
+
+// A quad's two triangles in one job give the bytes and counts of two jobs,
+// at every thread count, after the ring held garbage.
+TEST(GxRasterRing, QuadJobsAreTwoTriangleJobs) {
+    std::vector<uint8_t> fifo(1u << 20);
+    for (const bool antiAliased : {false, true}) {
+        const uint32_t seed = antiAliased ? 31 : 37;
+        SCOPED_TRACE(antiAliased ? "anti-aliased" : "plain");
+        UseTriangleJobs(true);
+        const Frame one = DrawQuads(seed, antiAliased, 1, fifo);
+        EXPECT_GT(one.pixels, 10000u);
+        for (const int threads : {1, 2, 3, 4}) {
+            for (const bool triangleJobs : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << threads << " threads, "
+                             << (triangleJobs ? "a job a triangle" : "a job a quad"));
+                FillRingWithGarbage();
+                UseTriangleJobs(triangleJobs);
+                const Frame frame = DrawQuads(seed, antiAliased, threads, fifo);
+                EXPECT_EQ(frame.pixels, one.pixels);
+                EXPECT_TRUE(frame.colour == one.colour);
+                EXPECT_TRUE(frame.depth == one.depth);
+            }
+        }
+    }
+    UseTriangleJobs(false);
+}
+
 }  // namespace
 }  // namespace gx
