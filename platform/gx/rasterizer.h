@@ -520,6 +520,18 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
 void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
                                const double offset[3], int count, int texCoords, unsigned wanted,
                                float (*coords)[2][kSpan]);
+// The two above eight pixels at a time in AVX-512 (rasterizer_avx512.cpp),
+// with the coordinates equal to the one before (`repeats`) and those whose
+// q is 1 at every vertex (`unitQ`) found already: the AVX2 forms hand their
+// spans to them where WideInterpolation says so.
+void InterpolateSpanAvx512(const SpanVertices& v, const double* const* b, int count, int texCoords,
+                           int colours, Fragment* fragments, const SpanPlanes& planes,
+                           unsigned repeats, unsigned unitQ);
+void InterpolateCoordsSpanAvx512(const SpanVertices& v, const double* const* b,
+                                 const double offset[3], int count, int texCoords, unsigned wanted,
+                                 float (*coords)[2][kSpan], unsigned repeats, unsigned unitQ);
+// Whether the processor runs those and UseAvx2Interpolation(false) holds.
+bool WideInterpolation();
 // With `each`, the two above work out a coordinate equal to the one before
 // it again instead of taking its quotients (the way before, for tests and
 // benchmarks; rasterizer_avx2.cpp).

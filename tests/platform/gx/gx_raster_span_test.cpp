@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gx/rasterizer.h"
+#include "gx/span_switches.h"
 #include "gx/tev.h"
 #include "gx/vector_level.h"
 
@@ -643,8 +644,8 @@ void ExpectSpanMatchesInterpolate(const gx::TriangleSetup& t, const double (*w)[
 // perspective: colours that vary, flat ones and ones outside 0-255;
 // coordinates with their own q, with the previous one's (whose division
 // the span shares), equal to the previous one, with q zero, negative or
-// crossing zero inside the triangle; one depth and many. Every pixel of every row, on the AVX2 and
-// the baseline paths.
+// crossing zero inside the triangle; one depth and many. Every pixel of every row, eight pixels at
+// a time (AVX-512, where the processor has it), four (AVX2) and on the baseline path.
 TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
     const gx::RasterBounds bounds{0, 0, 639, 479};
     uint32_t seed = 11;
@@ -654,8 +655,10 @@ TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
     };
     auto unit = [&]() { return static_cast<float>(next() % 1000000u) / 1000000.0f; };
     int pixels = 0;
-    for (bool baseline : {false, true}) {
+    for (int way = 0; way < 3; ++way) {
+        const bool baseline = way == 2;
         gx::UseBaselineVectors(baseline);
+        gx::UseAvx2Interpolation(way == 1);
         int n = 0;
         for (auto v : RandomTriangles(31, 80, 200.0f)) {
             ++n;
@@ -704,8 +707,8 @@ TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
                         }
                         ExpectSpanMatchesInterpolate(t, w, count, 1 + n % 4, 1 + n % 2,
                                                      "triangle " + std::to_string(n) + " row " +
-                                                         std::to_string(y) + " baseline " +
-                                                         std::to_string(baseline));
+                                                         std::to_string(y) + " way " +
+                                                         std::to_string(way));
                         pixels += count;
                     }
                 });
@@ -715,6 +718,7 @@ TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
         }
     }
     gx::UseBaselineVectors(false);
+    gx::UseAvx2Interpolation(false);
     EXPECT_GT(pixels, 100000);
 }
 
@@ -726,7 +730,8 @@ TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
 // not hold) a quotient within a unit or two of m: half-way points of
 // both parities (ties go to the even float), a few units of a double
 // either side, below the smallest normal float, about the smallest float,
-// at the largest float and a larger value.
+// at the largest float and a larger value. Eight pixels at a time
+// (AVX-512, where the processor has it), four and on the baseline path.
 TEST(GxRasterSpanTest, SpanCoordinatesRoundAsInterpolateAtHalfWayPoints) {
     const gx::RasterBounds bounds{0, 0, 63, 63};
     gx::ScreenVertex v[3] = {At(10.0f, 10.0f), At(50.0f, 20.0f), At(20.0f, 50.0f)};
@@ -760,8 +765,9 @@ TEST(GxRasterSpanTest, SpanCoordinatesRoundAsInterpolateAtHalfWayPoints) {
             quotients.push_back(m + units * std::abs(m) * 0x1p-52);
         }
     }
-    for (bool baseline : {false, true}) {
-        gx::UseBaselineVectors(baseline);
+    for (int way = 0; way < 3; ++way) {
+        gx::UseBaselineVectors(way == 2);
+        gx::UseAvx2Interpolation(way == 1);
         for (size_t first = 0; first < quotients.size(); first += gx::kSpan) {
             const int count =
                 static_cast<int>(std::min<size_t>(gx::kSpan, quotients.size() - first));
@@ -773,12 +779,13 @@ TEST(GxRasterSpanTest, SpanCoordinatesRoundAsInterpolateAtHalfWayPoints) {
                 }
                 ExpectSpanMatchesInterpolate(t, w, count, 2, 1,
                                              "from quotient " + std::to_string(first) + " q " +
-                                                 std::to_string(scale) + " baseline " +
-                                                 std::to_string(baseline));
+                                                 std::to_string(scale) + " way " +
+                                                 std::to_string(way));
             }
         }
     }
     gx::UseBaselineVectors(false);
+    gx::UseAvx2Interpolation(false);
 }
 
 }  // namespace
