@@ -553,6 +553,16 @@ int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t 
                       int last, uint8_t function, bool update, uint32_t* depthRow, int offsetX,
                       int* xs, double (*b)[kMaxRowPixels]);
 
+// The same eight pixels at a time in AVX-512 (rasterizer_avx512.cpp), for a
+// function other than 0 and edge functions the caller found within the
+// exact conversion's bounds: EarlyDepthRowAvx2 hands its rows to it where
+// WideDepthRows says so (the processor runs it and UseAvx2DepthRows(false)
+// holds).
+int EarlyDepthRowAvx512(const TriangleSetup& t, const int64_t e[3], const int64_t step[3],
+                        int first, int last, uint8_t function, bool update, uint32_t* depthRow,
+                        int offsetX, int* xs, double (*b)[kMaxRowPixels]);
+bool WideDepthRows();
+
 // Calls `row(y, left, right, e, step)` for every row y with covered pixels
 // [left, right] and `(y >> bandShift) % bandCount == band`, top to bottom:
 // e holds the three edge functions at the row's first pixel, step what

@@ -565,6 +565,10 @@ int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t 
     if (function == 0) {
         return 0;  // the function that never passes: nothing read or written
     }
+    if (WideDepthRows()) {
+        return EarlyDepthRowAvx512(t, e, step, first, last, function, update, depthRow, offsetX, xs,
+                                   b);
+    }
     // The function that always passes writes the depths only with `update`;
     // without, no depth need be computed.
     if (function == 7 && !update) {

@@ -1,8 +1,9 @@
 // The span interpolation (InterpolateSpanAvx2, InterpolateCoordsSpanAvx2)
-// eight pixels at a time in AVX-512 packed doubles, in the scalar code's
+// and a row's early depth test (EarlyDepthRowAvx2) eight pixels at a time
+// in AVX-512 packed doubles, in the scalar code's
 // operation order (so the same bytes), for processors with AVX-512 (F, DQ,
-// VL and BW), checked at run time. rasterizer_avx2.cpp hands its spans here
-// (WideInterpolation); only this file is compiled for AVX-512, below the
+// VL and BW), checked at run time. rasterizer_avx2.cpp hands its spans and
+// rows here (WideInterpolation, WideDepthRows); only this file is compiled for AVX-512, below the
 // target pragmas.
 
 #include <atomic>
@@ -28,6 +29,7 @@ bool Avx512Available() {
 
 const bool avx512 = Avx512Available();
 std::atomic<bool> avx2Interpolation{false};
+std::atomic<bool> avx2DepthRows{false};
 
 }  // namespace
 
@@ -35,8 +37,16 @@ void UseAvx2Interpolation(bool avx2) {
     avx2Interpolation.store(avx2, std::memory_order_relaxed);
 }
 
+void UseAvx2DepthRows(bool avx2) {
+    avx2DepthRows.store(avx2, std::memory_order_relaxed);
+}
+
 bool WideInterpolation() {
     return avx512 && !avx2Interpolation.load(std::memory_order_relaxed);
+}
+
+bool WideDepthRows() {
+    return avx512 && !avx2DepthRows.load(std::memory_order_relaxed);
 }
 
 }  // namespace gx
@@ -243,6 +253,161 @@ void InterpolateCoordsSpanAvx512(const SpanVertices& v, const double* const* b,
     }
 }
 
+namespace {
+
+// The row's pixels eight at a time, as rasterizer_avx2.cpp's
+// EarlyDepthRowGroups takes them four at a time: the edge functions step
+// as doubles (exact below 2^50, which the caller checked at the row's
+// ends; a lane past the row's end is not used), each group's depths
+// compared by `kPredicate` (an _MM_CMPINT_ predicate, signed, as the AVX2
+// form's compares) and written under the passing lanes with `kUpdate`;
+// without `kDepth` every pixel passes and no depth is read. The passing
+// lanes' weights and columns are packed to the front of each group's eight
+// slots (the arrays hold the row: a whole group's eight slots never pass
+// its last pixel; the last group's are written up to its passing lanes).
+template <bool kDepth, int kPredicate, bool kUpdate>
+int EarlyDepthRowEights(const TriangleSetup& t, const int64_t e[3], const int64_t step[3],
+                        int first, int last, uint32_t* depthRow, int offsetX, int* xs,
+                        double (*b)[kMaxRowPixels]) {
+    const __m512d invArea = _mm512_set1_pd(t.invArea);
+    auto lanes = [&](int k) {
+        alignas(64) double start[8];
+        for (int n = 0; n < 8; ++n) {
+            start[n] = static_cast<double>(e[k] + n * step[k]);
+        }
+        return _mm512_load_pd(start);
+    };
+    __m512d edge0 = lanes(0), edge1 = lanes(1), edge2 = lanes(2);
+    const __m512d step0 = _mm512_set1_pd(8.0 * static_cast<double>(step[0]));
+    const __m512d step1 = _mm512_set1_pd(8.0 * static_cast<double>(step[1]));
+    const __m512d step2 = _mm512_set1_pd(8.0 * static_cast<double>(step[2]));
+    const __m512d z0 = _mm512_set1_pd(static_cast<double>(t.v[0]->z));
+    const __m512d z1 = _mm512_set1_pd(static_cast<double>(t.v[1]->z));
+    const __m512d z2 = _mm512_set1_pd(static_cast<double>(t.v[2]->z));
+    const bool flat = t.flatDepth;
+    const __m256i flatDepth = _mm256_set1_epi32(static_cast<int32_t>(t.depth));
+    const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int passed = 0;
+    int x = first;
+    // Which of the `valid` lanes pass (the stored depths under them only
+    // are read and written).
+    auto depthGroup = [&](__m512d w0, __m512d w1, __m512d w2, __mmask8 valid) -> __mmask8 {
+        __m256i depth = flatDepth;
+        if (!flat) {
+            const __m512d zs = _mm512_add_pd(
+                _mm512_add_pd(_mm512_mul_pd(w0, z0), _mm512_mul_pd(w1, z1)), _mm512_mul_pd(w2, z2));
+            depth = _mm512_cvttpd_epi32(
+                _mm512_min_pd(_mm512_max_pd(zs, _mm512_setzero_pd()), _mm512_set1_pd(16777215.0)));
+        }
+        int* row = reinterpret_cast<int*>(depthRow + (x - offsetX));
+        const __m256i old = valid == 0xFF
+                                ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row))
+                                : _mm256_maskz_loadu_epi32(valid, row);
+        const __mmask8 pass = _mm256_mask_cmp_epi32_mask(valid, depth, old, kPredicate);
+        if constexpr (kUpdate) {
+            _mm256_mask_storeu_epi32(row, pass, depth);
+        }
+        return pass;
+    };
+    for (; x + 8 <= last + 1; x += 8) {
+        const __m512d w0 = _mm512_mul_pd(edge0, invArea);
+        const __m512d w1 = _mm512_mul_pd(edge1, invArea);
+        const __m512d w2 = _mm512_mul_pd(edge2, invArea);
+        edge0 = _mm512_add_pd(edge0, step0);
+        edge1 = _mm512_add_pd(edge1, step1);
+        edge2 = _mm512_add_pd(edge2, step2);
+        __mmask8 mask = 0xFF;
+        if constexpr (kDepth) {
+            mask = depthGroup(w0, w1, w2, 0xFF);
+            if (mask == 0) {
+                continue;
+            }
+        }
+        const __m256i columns = _mm256_add_epi32(_mm256_set1_epi32(x), laneNumbers);
+        if (mask == 0xFF) {
+            _mm512_storeu_pd(b[0] + passed, w0);
+            _mm512_storeu_pd(b[1] + passed, w1);
+            _mm512_storeu_pd(b[2] + passed, w2);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + passed), columns);
+            passed += 8;
+            continue;
+        }
+        _mm512_storeu_pd(b[0] + passed, _mm512_maskz_compress_pd(mask, w0));
+        _mm512_storeu_pd(b[1] + passed, _mm512_maskz_compress_pd(mask, w1));
+        _mm512_storeu_pd(b[2] + passed, _mm512_maskz_compress_pd(mask, w2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + passed),
+                            _mm256_maskz_compress_epi32(mask, columns));
+        passed += __builtin_popcount(mask);
+    }
+    if (x <= last) {
+        const int count = last + 1 - x;
+        const __m512d w0 = _mm512_mul_pd(edge0, invArea);
+        const __m512d w1 = _mm512_mul_pd(edge1, invArea);
+        const __m512d w2 = _mm512_mul_pd(edge2, invArea);
+        __mmask8 mask = static_cast<__mmask8>((1u << count) - 1u);
+        if constexpr (kDepth) {
+            mask = depthGroup(w0, w1, w2, mask);
+        }
+        const int n = __builtin_popcount(mask);
+        const auto front = static_cast<__mmask8>((1u << n) - 1u);
+        _mm512_mask_storeu_pd(b[0] + passed, front, _mm512_maskz_compress_pd(mask, w0));
+        _mm512_mask_storeu_pd(b[1] + passed, front, _mm512_maskz_compress_pd(mask, w1));
+        _mm512_mask_storeu_pd(b[2] + passed, front, _mm512_maskz_compress_pd(mask, w2));
+        _mm256_mask_storeu_epi32(
+            xs + passed, front,
+            _mm256_maskz_compress_epi32(mask, _mm256_add_epi32(_mm256_set1_epi32(x), laneNumbers)));
+        passed += n;
+    }
+    return passed;
+}
+
+// The integer compares' predicate that is always true.
+constexpr int kAlwaysTrue = 7;
+
+template <int kPredicate>
+int EarlyDepthRowEightsTested(const TriangleSetup& t, const int64_t e[3], const int64_t step[3],
+                              int first, int last, bool update, uint32_t* depthRow, int offsetX,
+                              int* xs, double (*b)[kMaxRowPixels]) {
+    return update ? EarlyDepthRowEights<true, kPredicate, true>(t, e, step, first, last, depthRow,
+                                                                offsetX, xs, b)
+                  : EarlyDepthRowEights<true, kPredicate, false>(t, e, step, first, last, depthRow,
+                                                                 offsetX, xs, b);
+}
+
+}  // namespace
+
+int EarlyDepthRowAvx512(const TriangleSetup& t, const int64_t e[3], const int64_t step[3],
+                        int first, int last, uint8_t function, bool update, uint32_t* depthRow,
+                        int offsetX, int* xs, double (*b)[kMaxRowPixels]) {
+    switch (function) {
+        case 1:
+            return EarlyDepthRowEightsTested<_MM_CMPINT_LT>(t, e, step, first, last, update,
+                                                            depthRow, offsetX, xs, b);
+        case 2:
+            return EarlyDepthRowEightsTested<_MM_CMPINT_EQ>(t, e, step, first, last, update,
+                                                            depthRow, offsetX, xs, b);
+        case 3:
+            return EarlyDepthRowEightsTested<_MM_CMPINT_LE>(t, e, step, first, last, update,
+                                                            depthRow, offsetX, xs, b);
+        case 4:
+            return EarlyDepthRowEightsTested<_MM_CMPINT_NLE>(t, e, step, first, last, update,
+                                                             depthRow, offsetX, xs, b);
+        case 5:
+            return EarlyDepthRowEightsTested<_MM_CMPINT_NE>(t, e, step, first, last, update,
+                                                            depthRow, offsetX, xs, b);
+        case 6:
+            return EarlyDepthRowEightsTested<_MM_CMPINT_NLT>(t, e, step, first, last, update,
+                                                             depthRow, offsetX, xs, b);
+        default:
+            // The function that always passes: without `update` no depth is
+            // read or worked out.
+            return update ? EarlyDepthRowEights<true, kAlwaysTrue, true>(t, e, step, first, last,
+                                                                         depthRow, offsetX, xs, b)
+                          : EarlyDepthRowEights<false, kAlwaysTrue, false>(
+                                t, e, step, first, last, depthRow, offsetX, xs, b);
+    }
+}
+
 }  // namespace gx
 
 #if defined(__clang__)
@@ -258,6 +423,10 @@ void InterpolateSpanAvx512(const SpanVertices&, const double* const*, int, int, 
                            const SpanPlanes&, unsigned, unsigned) {}
 void InterpolateCoordsSpanAvx512(const SpanVertices&, const double* const*, const double[3], int,
                                  int, unsigned, float (*)[2][kSpan], unsigned, unsigned) {}
+int EarlyDepthRowAvx512(const TriangleSetup&, const int64_t[3], const int64_t[3], int, int, uint8_t,
+                        bool, uint32_t*, int, int*, double (*)[kMaxRowPixels]) {
+    return -1;
+}
 
 }  // namespace gx
 

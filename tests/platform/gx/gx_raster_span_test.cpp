@@ -466,7 +466,8 @@ TEST(GxRasterSpanTest, BandsJumpedOverGiveEachRowsOwnSpan) {
 // for, on random triangles and stored depths: the same passing columns,
 // the same weights to the bit, the same depths left in the row, for every
 // function with and without the write, rows of every length from one
-// pixel (the groups of four and the last one to three).
+// pixel (the groups of four and the last one to three), eight at a time
+// (AVX-512, where the processor has it) and four.
 TEST(GxRasterSpanTest, EarlyDepthRowsMatchTheScalarLoop) {
     if (!gx::UseAvx2()) {
         GTEST_SKIP() << "no AVX2";
@@ -497,59 +498,82 @@ TEST(GxRasterSpanTest, EarlyDepthRowsMatchTheScalarLoop) {
                 for (int i = 0; i < 3; ++i) {
                     start[i] = e[i] + step[i] * (first - left);
                 }
-                // Stored depths about the triangle's, so each relation occurs.
+                // Stored depths about the triangle's, so each relation occurs:
+                // on most rows a pixel's own depth, a unit either side of it
+                // or any depth, pixel by pixel.
                 std::vector<uint32_t> stored(gx::kMaxRowPixels);
                 for (uint32_t& depth : stored) {
                     const uint32_t near = static_cast<uint32_t>(std::clamp(
                         static_cast<double>(start[0]) * t.invArea * v[0].z, 0.0, 16777215.0));
                     depth = next() % 3 == 0 ? near : next() % 16777216u;
                 }
-                for (uint8_t function = 0; function < 8; ++function) {
-                    for (bool update : {false, true}) {
-                        std::vector<uint32_t> want = stored, got = stored;
-                        std::vector<int> wantXs, gotXs(gx::kMaxRowPixels);
-                        std::vector<double> wantB[3];
-                        static double gotB[3][gx::kMaxRowPixels];
-                        int64_t edge[3] = {start[0], start[1], start[2]};
-                        for (int x = first; x <= right; ++x) {
-                            double b[3];
-                            for (int i = 0; i < 3; ++i) {
-                                b[i] = static_cast<double>(edge[i]) * t.invArea;
-                                edge[i] += step[i];
-                            }
-                            const uint32_t depth =
-                                t.flatDepth ? t.depth
-                                            : gx::StoredDepth(b[0] * t.v[0]->z + b[1] * t.v[1]->z +
-                                                              b[2] * t.v[2]->z);
-                            uint32_t& old = want[static_cast<size_t>(x - kOffsetX)];
-                            const uint32_t relation = depth < old ? 1u : depth == old ? 2u : 4u;
-                            if ((function & relation) == 0) {
-                                continue;
-                            }
-                            if (update) {
-                                old = depth;
-                            }
-                            wantXs.push_back(x);
-                            for (int i = 0; i < 3; ++i) {
-                                wantB[i].push_back(b[i]);
-                            }
-                        }
-                        const int passed =
-                            gx::EarlyDepthRowAvx2(t, start, step, first, right, function, update,
-                                                  got.data(), kOffsetX, gotXs.data(), gotB);
-                        ASSERT_EQ(passed, static_cast<int>(wantXs.size()))
-                            << "row " << y << " function " << int{function} << " update " << update;
-                        gotXs.resize(static_cast<size_t>(passed));
-                        ASSERT_EQ(gotXs, wantXs) << "row " << y << " function " << int{function};
+                if (y % 3 != 0) {
+                    int64_t edge[3] = {start[0], start[1], start[2]};
+                    for (int x = first; x <= right; ++x) {
+                        double b[3];
                         for (int i = 0; i < 3; ++i) {
-                            ASSERT_EQ(std::vector<double>(gotB[i], gotB[i] + passed), wantB[i])
-                                << "row " << y << " function " << int{function};
+                            b[i] = static_cast<double>(edge[i]) * t.invArea;
+                            edge[i] += step[i];
                         }
-                        ASSERT_EQ(got, want)
-                            << "row " << y << " function " << int{function} << " update " << update;
-                        partly += passed > 0 && passed < right - first + 1 ? 1 : 0;
-                        ++rowsTested;
+                        const uint32_t own =
+                            t.flatDepth ? t.depth
+                                        : gx::StoredDepth(b[0] * t.v[0]->z + b[1] * t.v[1]->z +
+                                                          b[2] * t.v[2]->z);
+                        const uint32_t choice = next() % 4;
+                        uint32_t& depth = stored[static_cast<size_t>(x - kOffsetX)];
+                        depth = choice == 3 ? depth : std::clamp(own + choice, 1u, 16777216u) - 1u;
                     }
+                }
+                for (int way = 0; way < 2 * 8 * 2; ++way) {
+                    const auto function = static_cast<uint8_t>(way / 4);
+                    const bool update = way % 2 != 0;
+                    const bool four = way % 4 >= 2;
+                    std::vector<uint32_t> want = stored, got = stored;
+                    std::vector<int> wantXs, gotXs(gx::kMaxRowPixels);
+                    std::vector<double> wantB[3];
+                    static double gotB[3][gx::kMaxRowPixels];
+                    int64_t edge[3] = {start[0], start[1], start[2]};
+                    for (int x = first; x <= right; ++x) {
+                        double b[3];
+                        for (int i = 0; i < 3; ++i) {
+                            b[i] = static_cast<double>(edge[i]) * t.invArea;
+                            edge[i] += step[i];
+                        }
+                        const uint32_t depth =
+                            t.flatDepth ? t.depth
+                                        : gx::StoredDepth(b[0] * t.v[0]->z + b[1] * t.v[1]->z +
+                                                          b[2] * t.v[2]->z);
+                        uint32_t& old = want[static_cast<size_t>(x - kOffsetX)];
+                        const uint32_t relation = depth < old ? 1u : depth == old ? 2u : 4u;
+                        if ((function & relation) == 0) {
+                            continue;
+                        }
+                        if (update) {
+                            old = depth;
+                        }
+                        wantXs.push_back(x);
+                        for (int i = 0; i < 3; ++i) {
+                            wantB[i].push_back(b[i]);
+                        }
+                    }
+                    gx::UseAvx2DepthRows(four);
+                    const int passed =
+                        gx::EarlyDepthRowAvx2(t, start, step, first, right, function, update,
+                                              got.data(), kOffsetX, gotXs.data(), gotB);
+                    gx::UseAvx2DepthRows(false);
+                    ASSERT_EQ(passed, static_cast<int>(wantXs.size()))
+                        << "row " << y << " function " << int{function} << " update " << update
+                        << " four at a time " << four;
+                    gotXs.resize(static_cast<size_t>(passed));
+                    ASSERT_EQ(gotXs, wantXs) << "row " << y << " function " << int{function};
+                    for (int i = 0; i < 3; ++i) {
+                        ASSERT_EQ(std::vector<double>(gotB[i], gotB[i] + passed), wantB[i])
+                            << "row " << y << " function " << int{function};
+                    }
+                    ASSERT_EQ(got, want)
+                        << "row " << y << " function " << int{function} << " update " << update;
+                    partly += passed > 0 && passed < right - first + 1 ? 1 : 0;
+                    ++rowsTested;
                 }
             });
     }
