@@ -520,6 +520,18 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
 void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
                                const double offset[3], int count, int texCoords, unsigned wanted,
                                float (*coords)[2][kSpan]);
+// The two above eight pixels at a time in AVX-512 (rasterizer_avx512.cpp),
+// with the coordinates equal to the one before (`repeats`) and those whose
+// q is 1 at every vertex (`unitQ`) found already: the AVX2 forms hand their
+// spans to them where WideInterpolation says so.
+void InterpolateSpanAvx512(const SpanVertices& v, const double* const* b, int count, int texCoords,
+                           int colours, Fragment* fragments, const SpanPlanes& planes,
+                           unsigned repeats, unsigned unitQ);
+void InterpolateCoordsSpanAvx512(const SpanVertices& v, const double* const* b,
+                                 const double offset[3], int count, int texCoords, unsigned wanted,
+                                 float (*coords)[2][kSpan], unsigned repeats, unsigned unitQ);
+// Whether the processor runs those and UseAvx2Interpolation(false) holds.
+bool WideInterpolation();
 // With `each`, the two above work out a coordinate equal to the one before
 // it again instead of taking its quotients (the way before, for tests and
 // benchmarks; rasterizer_avx2.cpp).
@@ -540,6 +552,16 @@ void UseDividedUnitQAvx2(bool divided);
 int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t step[3], int first,
                       int last, uint8_t function, bool update, uint32_t* depthRow, int offsetX,
                       int* xs, double (*b)[kMaxRowPixels]);
+
+// The same eight pixels at a time in AVX-512 (rasterizer_avx512.cpp), for a
+// function other than 0 and edge functions the caller found within the
+// exact conversion's bounds: EarlyDepthRowAvx2 hands its rows to it where
+// WideDepthRows says so (the processor runs it and UseAvx2DepthRows(false)
+// holds).
+int EarlyDepthRowAvx512(const TriangleSetup& t, const int64_t e[3], const int64_t step[3],
+                        int first, int last, uint8_t function, bool update, uint32_t* depthRow,
+                        int offsetX, int* xs, double (*b)[kMaxRowPixels]);
+bool WideDepthRows();
 
 // Calls `row(y, left, right, e, step)` for every row y with covered pixels
 // [left, right] and `(y >> bandShift) % bandCount == band`, top to bottom:

@@ -231,8 +231,25 @@ void UseCheckedUnitSumsAvx2(bool checked) {
     checkedUnitSums.store(checked, std::memory_order_relaxed);
 }
 
+namespace {
+
+// Whether a span goes to the AVX-512 forms: where the processor has them and
+// no way before was asked for.
+inline bool EightAtATime() {
+    return WideInterpolation() && !eachCoordinate.load(std::memory_order_relaxed) &&
+           !dividedUnitQ.load(std::memory_order_relaxed) &&
+           !checkedUnitSums.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
 void InterpolateSpanAvx2(const SpanVertices& v, const double* const* b, int count, int texCoords,
                          int colours, Fragment* fragments, const SpanPlanes& planes) {
+    if (EightAtATime()) {
+        InterpolateSpanAvx512(v, b, count, texCoords, colours, fragments, planes,
+                              RepeatedCoords(v, texCoords), UnitQCoords(v));
+        return;
+    }
     // A flat component is one byte over the whole span (and the slots past
     // it); the others are interpolated four pixels at a time.
     uint8_t varying[8];
@@ -343,10 +360,14 @@ void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
 void InterpolateCoordsSpanAvx2(const SpanVertices& v, const double* const* b,
                                const double offset[3], int count, int texCoords, unsigned wanted,
                                float (*coords)[2][kSpan]) {
-    const __m256d o0 = _mm256_set1_pd(offset[0]), o1 = _mm256_set1_pd(offset[1]),
-                  o2 = _mm256_set1_pd(offset[2]);
     const unsigned repeats = RepeatedCoords(v, texCoords);
     const unsigned unitQ = UnitQCoords(v);
+    if (EightAtATime()) {
+        InterpolateCoordsSpanAvx512(v, b, offset, count, texCoords, wanted, coords, repeats, unitQ);
+        return;
+    }
+    const __m256d o0 = _mm256_set1_pd(offset[0]), o1 = _mm256_set1_pd(offset[1]),
+                  o2 = _mm256_set1_pd(offset[2]);
     const bool exactSums = ExactSums(unitQ, repeats, wanted, texCoords);
     for (int i = 0; i < count; i += 4) {
         const __m256d w0 = _mm256_add_pd(_mm256_loadu_pd(b[0] + i), o0);
@@ -543,6 +564,10 @@ int EarlyDepthRowAvx2(const TriangleSetup& t, const int64_t e[3], const int64_t 
     }
     if (function == 0) {
         return 0;  // the function that never passes: nothing read or written
+    }
+    if (WideDepthRows()) {
+        return EarlyDepthRowAvx512(t, e, step, first, last, function, update, depthRow, offsetX, xs,
+                                   b);
     }
     // The function that always passes writes the depths only with `update`;
     // without, no depth need be computed.

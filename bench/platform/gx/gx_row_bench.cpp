@@ -5,8 +5,10 @@
 // depth buffer; and the pixels one raster thread of four counts
 // (CountCoverage by band) against the peer walking every row and asking
 // each row's band; and the pixels such a thread counts of particle-sized
-// anti-aliased triangles against the rows' set-up and mask of before.
-// `ratio` is ours over the peer's time, in the same run.
+// anti-aliased triangles against the rows' set-up and mask of before;
+// and the early depth rows eight pixels at a time (AVX-512) against four
+// (`gx::UseAvx2DepthRows`). `ratio` is ours over the peer's time, in the
+// same run.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,7 @@
 #include "bench_triangles.h"
 #include "gx/raster_workers.h"
 #include "gx/rasterizer.h"
+#include "gx/span_switches.h"
 #include "gx/vector_level.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -250,6 +253,44 @@ void BM_EarlyDepthRow(benchmark::State& state) {
 // Less-equal with the write (a scene's usual test), and every pixel
 // passing without a test.
 BENCHMARK(BM_EarlyDepthRow)->Args({3, 1})->Args({7, 0})->Unit(benchmark::kMicrosecond);
+
+// The same rows eight pixels at a time in AVX-512 against four at a time in
+// AVX2 (`gx::UseAvx2DepthRows`, the way before): the passing counts and the
+// depths left are compared; `ratio` is ours over the peer's time.
+void BM_DepthRowsEightAtATime(benchmark::State& state) {
+    if (!gx::WideDepthRows()) {
+        state.SkipWithError("no AVX-512");
+        return;
+    }
+    const Scene scene = MakeScene();
+    const uint8_t function = static_cast<uint8_t>(state.range(0));
+    const bool update = state.range(1) != 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    std::vector<uint32_t> depth(640 * 480), before(640 * 480);
+    uint64_t pixels = 0, check = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < depth.size(); ++i) {
+            depth[i] = before[i] = (i / 640) % 2 == 0 ? 16777215u : 8000000u;
+        }
+        const auto start = Clock::now();
+        pixels += DepthRows(scene, function, update, depth, gx::EarlyDepthRowAvx2);
+        const auto middle = Clock::now();
+        gx::UseAvx2DepthRows(true);
+        check += DepthRows(scene, function, update, before, gx::EarlyDepthRowAvx2);
+        gx::UseAvx2DepthRows(false);
+        theirs += Clock::now() - middle;
+        ours += middle - start;
+    }
+    if (pixels != check || depth != before) {
+        state.SkipWithError("the two forms differ");
+        return;
+    }
+    state.counters["ratio"] =
+        std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    state.SetItemsProcessed(static_cast<int64_t>(pixels));
+}
+BENCHMARK(BM_DepthRowsEightAtATime)->Args({3, 1})->Args({7, 0})->Unit(benchmark::kMicrosecond);
 #endif
 
 // The peer: every row walked, each asked for its band.

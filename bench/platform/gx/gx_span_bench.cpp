@@ -17,6 +17,8 @@
 // (`gx::UseDividedUnitQAvx2`). BM_UnitSumCoordinates: on those, a group of
 // four whose weights sum to exactly 1 converting s and t straight against
 // checking their quotients (`gx::UseCheckedUnitSumsAvx2`).
+// BM_EightAtATime: spans eight pixels at a time in AVX-512 against four in
+// AVX2 (`gx::UseAvx2Interpolation`).
 // BM_TapPasses: six-tap passes through the whole pipe, each of those two and
 // a lane's alpha verdict looked up where every alpha passes
 // (`gx::UseEveryAlphaVerdict`) against its way before.
@@ -556,6 +558,71 @@ void BM_UnitSumCoordinates(benchmark::State& state) {
     UnitQAgainstPeer(state, gx::UseCheckedUnitSumsAvx2);
 }
 BENCHMARK(BM_UnitSumCoordinates)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Spans eight pixels at a time in AVX-512 against four at a time in AVX2
+// (`gx::UseAvx2Interpolation`, the way before): 0 the full-screen pass
+// (three coordinates, q 1), 1 the taps (six, q 1), 2 perspective triangles
+// with a colour, two coordinates of their own q and depths, 3 with two
+// coordinates sharing q and depths. Every plane is compared first; `ratio`
+// is ours over the peer's processor time.
+void BM_EightAtATime(benchmark::State& state) {
+    if (!gx::WideInterpolation()) {
+        state.SkipWithError("no AVX-512");
+        return;
+    }
+    if (state.range(0) < 2) {
+        UnitQAgainstPeer(state, gx::UseAvx2Interpolation);
+        return;
+    }
+    const int colours = state.range(0) == 2 ? 1 : 0;
+    constexpr int kCoords = 2;
+    const Scene scene = MakeScene(state.range(0) == 3);
+    const std::vector<Span> spans = SceneSpans(scene);
+    const std::vector<gx::SpanVertices> vertices = SpanVerticesOf(scene, kCoords, colours);
+    auto interpolate = [&](const Span& span, const gx::SpanVertices& v, Output& out) {
+        const double* rows[3] = {span.weights[0], span.weights[1], span.weights[2]};
+        gx::InterpolateSpan(scene.setups[static_cast<size_t>(span.triangle)], v, rows, span.count,
+                            kCoords, colours, nullptr,
+                            gx::SpanPlanes{out.colour, out.coords, false, out.depth});
+    };
+    std::vector<Output> ours = ZeroedOutputs(spans.size());
+    std::vector<Output> theirs = ZeroedOutputs(spans.size());
+    EverySpan(spans, vertices, ours, true, interpolate);
+    gx::UseAvx2Interpolation(true);
+    EverySpan(spans, vertices, theirs, true, interpolate);
+    gx::UseAvx2Interpolation(false);
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const auto count = static_cast<size_t>(spans[k].count);
+        bool same = std::memcmp(ours[k].depth, theirs[k].depth, sizeof(uint32_t) * count) == 0;
+        for (int n = 0; n < 4 * colours; ++n) {
+            same = same && std::memcmp(ours[k].colour[0][n], theirs[k].colour[0][n], count) == 0;
+        }
+        for (int g = 0; g < kCoords; ++g) {
+            for (int n = 0; n < 2; ++n) {
+                same = same && std::memcmp(ours[k].coords[g][n], theirs[k].coords[g][n],
+                                           sizeof(float) * count) == 0;
+            }
+        }
+        if (!same) {
+            state.SkipWithError("the two forms differ");
+            return;
+        }
+    }
+    state.counters["ratio"] = ProcessorTimeRatio(
+        state,
+        [&] {
+            EverySpan(spans, vertices, ours, false, interpolate);
+            benchmark::DoNotOptimize(ours.data());
+        },
+        [&] {
+            gx::UseAvx2Interpolation(true);
+            EverySpan(spans, vertices, theirs, false, interpolate);
+            gx::UseAvx2Interpolation(false);
+            benchmark::DoNotOptimize(theirs.data());
+        });
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * PixelsOf(spans)));
+}
+BENCHMARK(BM_EightAtATime)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 #endif
 
 // Small particles as the game's emitters draw them, in the anti-aliased

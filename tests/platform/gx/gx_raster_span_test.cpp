@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gx/rasterizer.h"
+#include "gx/span_switches.h"
 #include "gx/tev.h"
 #include "gx/vector_level.h"
 
@@ -465,7 +466,8 @@ TEST(GxRasterSpanTest, BandsJumpedOverGiveEachRowsOwnSpan) {
 // for, on random triangles and stored depths: the same passing columns,
 // the same weights to the bit, the same depths left in the row, for every
 // function with and without the write, rows of every length from one
-// pixel (the groups of four and the last one to three).
+// pixel (the groups of four and the last one to three), eight at a time
+// (AVX-512, where the processor has it) and four.
 TEST(GxRasterSpanTest, EarlyDepthRowsMatchTheScalarLoop) {
     if (!gx::UseAvx2()) {
         GTEST_SKIP() << "no AVX2";
@@ -496,59 +498,82 @@ TEST(GxRasterSpanTest, EarlyDepthRowsMatchTheScalarLoop) {
                 for (int i = 0; i < 3; ++i) {
                     start[i] = e[i] + step[i] * (first - left);
                 }
-                // Stored depths about the triangle's, so each relation occurs.
+                // Stored depths about the triangle's, so each relation occurs:
+                // on most rows a pixel's own depth, a unit either side of it
+                // or any depth, pixel by pixel.
                 std::vector<uint32_t> stored(gx::kMaxRowPixels);
                 for (uint32_t& depth : stored) {
                     const uint32_t near = static_cast<uint32_t>(std::clamp(
                         static_cast<double>(start[0]) * t.invArea * v[0].z, 0.0, 16777215.0));
                     depth = next() % 3 == 0 ? near : next() % 16777216u;
                 }
-                for (uint8_t function = 0; function < 8; ++function) {
-                    for (bool update : {false, true}) {
-                        std::vector<uint32_t> want = stored, got = stored;
-                        std::vector<int> wantXs, gotXs(gx::kMaxRowPixels);
-                        std::vector<double> wantB[3];
-                        static double gotB[3][gx::kMaxRowPixels];
-                        int64_t edge[3] = {start[0], start[1], start[2]};
-                        for (int x = first; x <= right; ++x) {
-                            double b[3];
-                            for (int i = 0; i < 3; ++i) {
-                                b[i] = static_cast<double>(edge[i]) * t.invArea;
-                                edge[i] += step[i];
-                            }
-                            const uint32_t depth =
-                                t.flatDepth ? t.depth
-                                            : gx::StoredDepth(b[0] * t.v[0]->z + b[1] * t.v[1]->z +
-                                                              b[2] * t.v[2]->z);
-                            uint32_t& old = want[static_cast<size_t>(x - kOffsetX)];
-                            const uint32_t relation = depth < old ? 1u : depth == old ? 2u : 4u;
-                            if ((function & relation) == 0) {
-                                continue;
-                            }
-                            if (update) {
-                                old = depth;
-                            }
-                            wantXs.push_back(x);
-                            for (int i = 0; i < 3; ++i) {
-                                wantB[i].push_back(b[i]);
-                            }
-                        }
-                        const int passed =
-                            gx::EarlyDepthRowAvx2(t, start, step, first, right, function, update,
-                                                  got.data(), kOffsetX, gotXs.data(), gotB);
-                        ASSERT_EQ(passed, static_cast<int>(wantXs.size()))
-                            << "row " << y << " function " << int{function} << " update " << update;
-                        gotXs.resize(static_cast<size_t>(passed));
-                        ASSERT_EQ(gotXs, wantXs) << "row " << y << " function " << int{function};
+                if (y % 3 != 0) {
+                    int64_t edge[3] = {start[0], start[1], start[2]};
+                    for (int x = first; x <= right; ++x) {
+                        double b[3];
                         for (int i = 0; i < 3; ++i) {
-                            ASSERT_EQ(std::vector<double>(gotB[i], gotB[i] + passed), wantB[i])
-                                << "row " << y << " function " << int{function};
+                            b[i] = static_cast<double>(edge[i]) * t.invArea;
+                            edge[i] += step[i];
                         }
-                        ASSERT_EQ(got, want)
-                            << "row " << y << " function " << int{function} << " update " << update;
-                        partly += passed > 0 && passed < right - first + 1 ? 1 : 0;
-                        ++rowsTested;
+                        const uint32_t own =
+                            t.flatDepth ? t.depth
+                                        : gx::StoredDepth(b[0] * t.v[0]->z + b[1] * t.v[1]->z +
+                                                          b[2] * t.v[2]->z);
+                        const uint32_t choice = next() % 4;
+                        uint32_t& depth = stored[static_cast<size_t>(x - kOffsetX)];
+                        depth = choice == 3 ? depth : std::clamp(own + choice, 1u, 16777216u) - 1u;
                     }
+                }
+                for (int way = 0; way < 2 * 8 * 2; ++way) {
+                    const auto function = static_cast<uint8_t>(way / 4);
+                    const bool update = way % 2 != 0;
+                    const bool four = way % 4 >= 2;
+                    std::vector<uint32_t> want = stored, got = stored;
+                    std::vector<int> wantXs, gotXs(gx::kMaxRowPixels);
+                    std::vector<double> wantB[3];
+                    static double gotB[3][gx::kMaxRowPixels];
+                    int64_t edge[3] = {start[0], start[1], start[2]};
+                    for (int x = first; x <= right; ++x) {
+                        double b[3];
+                        for (int i = 0; i < 3; ++i) {
+                            b[i] = static_cast<double>(edge[i]) * t.invArea;
+                            edge[i] += step[i];
+                        }
+                        const uint32_t depth =
+                            t.flatDepth ? t.depth
+                                        : gx::StoredDepth(b[0] * t.v[0]->z + b[1] * t.v[1]->z +
+                                                          b[2] * t.v[2]->z);
+                        uint32_t& old = want[static_cast<size_t>(x - kOffsetX)];
+                        const uint32_t relation = depth < old ? 1u : depth == old ? 2u : 4u;
+                        if ((function & relation) == 0) {
+                            continue;
+                        }
+                        if (update) {
+                            old = depth;
+                        }
+                        wantXs.push_back(x);
+                        for (int i = 0; i < 3; ++i) {
+                            wantB[i].push_back(b[i]);
+                        }
+                    }
+                    gx::UseAvx2DepthRows(four);
+                    const int passed =
+                        gx::EarlyDepthRowAvx2(t, start, step, first, right, function, update,
+                                              got.data(), kOffsetX, gotXs.data(), gotB);
+                    gx::UseAvx2DepthRows(false);
+                    ASSERT_EQ(passed, static_cast<int>(wantXs.size()))
+                        << "row " << y << " function " << int{function} << " update " << update
+                        << " four at a time " << four;
+                    gotXs.resize(static_cast<size_t>(passed));
+                    ASSERT_EQ(gotXs, wantXs) << "row " << y << " function " << int{function};
+                    for (int i = 0; i < 3; ++i) {
+                        ASSERT_EQ(std::vector<double>(gotB[i], gotB[i] + passed), wantB[i])
+                            << "row " << y << " function " << int{function};
+                    }
+                    ASSERT_EQ(got, want)
+                        << "row " << y << " function " << int{function} << " update " << update;
+                    partly += passed > 0 && passed < right - first + 1 ? 1 : 0;
+                    ++rowsTested;
                 }
             });
     }
@@ -643,8 +668,8 @@ void ExpectSpanMatchesInterpolate(const gx::TriangleSetup& t, const double (*w)[
 // perspective: colours that vary, flat ones and ones outside 0-255;
 // coordinates with their own q, with the previous one's (whose division
 // the span shares), equal to the previous one, with q zero, negative or
-// crossing zero inside the triangle; one depth and many. Every pixel of every row, on the AVX2 and
-// the baseline paths.
+// crossing zero inside the triangle; one depth and many. Every pixel of every row, eight pixels at
+// a time (AVX-512, where the processor has it), four (AVX2) and on the baseline path.
 TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
     const gx::RasterBounds bounds{0, 0, 639, 479};
     uint32_t seed = 11;
@@ -654,8 +679,10 @@ TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
     };
     auto unit = [&]() { return static_cast<float>(next() % 1000000u) / 1000000.0f; };
     int pixels = 0;
-    for (bool baseline : {false, true}) {
+    for (int way = 0; way < 3; ++way) {
+        const bool baseline = way == 2;
         gx::UseBaselineVectors(baseline);
+        gx::UseAvx2Interpolation(way == 1);
         int n = 0;
         for (auto v : RandomTriangles(31, 80, 200.0f)) {
             ++n;
@@ -704,8 +731,8 @@ TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
                         }
                         ExpectSpanMatchesInterpolate(t, w, count, 1 + n % 4, 1 + n % 2,
                                                      "triangle " + std::to_string(n) + " row " +
-                                                         std::to_string(y) + " baseline " +
-                                                         std::to_string(baseline));
+                                                         std::to_string(y) + " way " +
+                                                         std::to_string(way));
                         pixels += count;
                     }
                 });
@@ -715,6 +742,7 @@ TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
         }
     }
     gx::UseBaselineVectors(false);
+    gx::UseAvx2Interpolation(false);
     EXPECT_GT(pixels, 100000);
 }
 
@@ -726,7 +754,8 @@ TEST(GxRasterSpanTest, SpansInterpolateAsInterpolateOnRandomTriangles) {
 // not hold) a quotient within a unit or two of m: half-way points of
 // both parities (ties go to the even float), a few units of a double
 // either side, below the smallest normal float, about the smallest float,
-// at the largest float and a larger value.
+// at the largest float and a larger value. Eight pixels at a time
+// (AVX-512, where the processor has it), four and on the baseline path.
 TEST(GxRasterSpanTest, SpanCoordinatesRoundAsInterpolateAtHalfWayPoints) {
     const gx::RasterBounds bounds{0, 0, 63, 63};
     gx::ScreenVertex v[3] = {At(10.0f, 10.0f), At(50.0f, 20.0f), At(20.0f, 50.0f)};
@@ -760,8 +789,9 @@ TEST(GxRasterSpanTest, SpanCoordinatesRoundAsInterpolateAtHalfWayPoints) {
             quotients.push_back(m + units * std::abs(m) * 0x1p-52);
         }
     }
-    for (bool baseline : {false, true}) {
-        gx::UseBaselineVectors(baseline);
+    for (int way = 0; way < 3; ++way) {
+        gx::UseBaselineVectors(way == 2);
+        gx::UseAvx2Interpolation(way == 1);
         for (size_t first = 0; first < quotients.size(); first += gx::kSpan) {
             const int count =
                 static_cast<int>(std::min<size_t>(gx::kSpan, quotients.size() - first));
@@ -773,12 +803,13 @@ TEST(GxRasterSpanTest, SpanCoordinatesRoundAsInterpolateAtHalfWayPoints) {
                 }
                 ExpectSpanMatchesInterpolate(t, w, count, 2, 1,
                                              "from quotient " + std::to_string(first) + " q " +
-                                                 std::to_string(scale) + " baseline " +
-                                                 std::to_string(baseline));
+                                                 std::to_string(scale) + " way " +
+                                                 std::to_string(way));
             }
         }
     }
     gx::UseBaselineVectors(false);
+    gx::UseAvx2Interpolation(false);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Coordinates whose q is 1 at every vertex (orthographic draws: the
 // full-screen passes, the glitter's taps): where a group's weights sum to
 // within 2^-30 of 1 the span takes 2 - q for 1/q instead of dividing, and
-// where they sum to exactly 1 it converts s and t as they are. Every plane
+// where they sum to exactly 1 it converts s and t as they are (eight at a
+// time in AVX-512, each quotient checked). Every plane
 // must stay Interpolate's, bit for bit, with weights that sum to 1, a few
 // units off it and further.
 
@@ -83,7 +84,8 @@ void CountGroups(const double (*w)[gx::kSpan], int count, int near[3]) {
 // two off), then the same rows with every third weight moved by 2^-40 of it (sums still near 1) or,
 // on every fifth row, by 2^-12 (groups whose sums are not, divided), on the AVX2 path with the
 // division skipped and with it kept, with the exact sums' quotients checked (the way before), and
-// on the baseline path.
+// on the baseline path; path 0 goes eight pixels at a time where the processor has AVX-512, path 4
+// four at a time (AVX2) all the same.
 TEST(GxUnitQTest, CoordinatesWithQOneInterpolateAsInterpolate) {
     const gx::RasterBounds bounds{0, 0, 639, 479};
     Lcg random{23};
@@ -91,10 +93,11 @@ TEST(GxUnitQTest, CoordinatesWithQOneInterpolateAsInterpolate) {
     auto unit = [&]() { return static_cast<float>(next() % 1000000u) / 1000000.0f; };
     int pixels = 0;
     int groups[3] = {};
-    for (int path = 0; path < 4; ++path) {
+    for (int path = 0; path < 5; ++path) {
         gx::UseBaselineVectors(path == 2);
         gx::UseDividedUnitQAvx2(path == 1);
         gx::UseCheckedUnitSumsAvx2(path == 3);
+        gx::UseAvx2Interpolation(path == 4);
         for (int n = 0; n < 60; ++n) {
             gx::ScreenVertex v[3];
             const float cx = 40.0f + 560.0f * unit(), cy = 40.0f + 400.0f * unit();
@@ -164,6 +167,7 @@ TEST(GxUnitQTest, CoordinatesWithQOneInterpolateAsInterpolate) {
     gx::UseBaselineVectors(false);
     gx::UseDividedUnitQAvx2(false);
     gx::UseCheckedUnitSumsAvx2(false);
+    gx::UseAvx2Interpolation(false);
     EXPECT_GT(pixels, 100000);
     // Every way is exercised: groups near 1 (most), of them groups summing
     // to exactly 1, and groups divided.
@@ -179,7 +183,8 @@ TEST(GxUnitQTest, CoordinatesWithQOneInterpolateAsInterpolate) {
 // is exactly 1 or a unit off it: each group's weights sum to exactly 1 in
 // all four lanes, in some, or in none (the third weight moved by up to two
 // units). Six coordinates of different sizes (the glitter's taps, whose
-// exact sums are converted straight) and two (checked as any others).
+// exact sums are converted straight) and two (checked as any others), also
+// eight pixels at a time (AVX-512, where the processor has it).
 // Every coordinate and its neighbour one pixel right must be
 // Interpolate's, also with the exact sums' quotients checked (the way
 // before); the cases must include some whose float changes with that unit
@@ -188,8 +193,9 @@ TEST(GxUnitQTest, CoordinatesBesideAHalfwayPointInterpolateAsInterpolate) {
     Lcg random{91};
     auto next = [&random]() { return random.Next(); };
     int exactGroups = 0, mixedGroups = 0, turning = 0;
-    for (int path = 0; path < 3; ++path) {
+    for (int path = 0; path < 4; ++path) {
         gx::UseCheckedUnitSumsAvx2(path == 1);
+        gx::UseAvx2Interpolation(path == 3);
         const int coords = path == 2 ? 2 : 6;
         for (int n = 0; n < 400 && !HasFatalFailure(); ++n) {
             // A float of 1-2 times 2^-10 to 2^10 (negative in some): each
@@ -254,6 +260,7 @@ TEST(GxUnitQTest, CoordinatesBesideAHalfwayPointInterpolateAsInterpolate) {
         }
     }
     gx::UseCheckedUnitSumsAvx2(false);
+    gx::UseAvx2Interpolation(false);
     EXPECT_GT(exactGroups, 400);
     EXPECT_GT(mixedGroups, 200);
     EXPECT_GT(turning, 100);
