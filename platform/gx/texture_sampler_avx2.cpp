@@ -539,29 +539,32 @@ bool SampleViewAvx2(const TextureMap& map, const LevelView& base, bool linear, c
     return true;
 }
 
-// Eight texels of a tiled level's bytes where they lie: columns x0 to
-// x0 + 7 of row y, inside the level (DecodedSampler::encoded).
-SAMPLER_INLINE Ints EncodedRow(const DecodedSampler& sampler, int32_t x0, int32_t y) {
-    if (sampler.encodedKind == 1) {
-        // Tiles of 8 × 4 bytes: the row's eight bytes of the tile holding
-        // x0 and of the next, from x0's place on, each in the four bytes
-        // of its texel (lanes 0-3 in the low half, 4-7 in the high).
-        const uint8_t* row = sampler.encoded +
-                             static_cast<size_t>(y >> 2) * sampler.encodedTilesAcross * 32 +
-                             static_cast<size_t>(y & 3) * 8;
-        const int32_t tile = x0 >> 3, k = x0 & 7;
-        const uint8_t* next = row + static_cast<size_t>(tile + (k != 0 ? 1 : 0)) * 32;
-        const __m128i bytes =
-            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + tile * 32)),
-                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next)));
-        const Ints spread =
-            _mm256_add_epi8(_mm256_set1_epi8(static_cast<char>(k)),
-                            _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4,
-                                             4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7));
-        return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), spread);
-    }
-    // RGBA8: tiles of 4 × 4 texels, 32 bytes of A R pairs then 32 of G B
-    // pairs; the row's pairs of the three tiles from x0's on.
+// The bytes of columns x0 to x0 + 7 of row y of a tiled level of a byte
+// a texel (DecodedSampler::encoded, inside the level): tiles of 8 × 4
+// bytes, the row's eight of the tile holding x0 and of the next, from
+// x0's place on (in the low half).
+SAMPLER_INLINE __m128i EncodedBytes(const DecodedSampler& sampler, int32_t x0, int32_t y) {
+    const uint8_t* row = sampler.encoded +
+                         static_cast<size_t>(y >> 2) * sampler.encodedTilesAcross * 32 +
+                         static_cast<size_t>(y & 3) * 8;
+    const int32_t tile = x0 >> 3, k = x0 & 7;
+    const uint8_t* next = row + static_cast<size_t>(tile + (k != 0 ? 1 : 0)) * 32;
+    const __m128i two =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + tile * 32)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next)));
+    return _mm_shuffle_epi8(
+        two, _mm_add_epi8(_mm_set1_epi8(static_cast<char>(k)),
+                          _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 8, 8, 8, 8, 8)));
+}
+
+// The A R pairs and G B pairs of columns x0 to x0 + 7 of row y of a tiled
+// RGBA8 level (inside it): tiles of 4 × 4 texels, 32 bytes of A R pairs
+// then 32 of G B pairs; the row's pairs of the three tiles from x0's on.
+struct Pairs {
+    __m128i ar, gb;
+};
+
+SAMPLER_INLINE Pairs EncodedPairs(const DecodedSampler& sampler, int32_t x0, int32_t y) {
     const uint8_t* row = sampler.encoded +
                          static_cast<size_t>(y >> 2) * sampler.encodedTilesAcross * 64 +
                          static_cast<size_t>(y & 3) * 8;
@@ -570,31 +573,67 @@ SAMPLER_INLINE Ints EncodedRow(const DecodedSampler& sampler, int32_t x0, int32_
     auto load = [](const uint8_t* p) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     };
-    __m128i ar, gb;
     if (k == 0) {
         // Two whole tiles' rows (one-to-one eights from a multiple of 8).
-        ar = _mm_unpacklo_epi64(load(at), load(at + 64));
-        gb = _mm_unpacklo_epi64(load(at + 32), load(at + 96));
-    } else {
-        // Bytes 2k to 2k + 15 of the three tiles' 24.
-        const __m128i index =
-            _mm_add_epi8(_mm_set1_epi8(static_cast<char>(2 * k)),
-                         _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-        const __m128i fromFirst = _mm_or_si128(index, _mm_cmpgt_epi8(index, _mm_set1_epi8(15)));
-        const __m128i fromThird = _mm_sub_epi8(index, _mm_set1_epi8(16));
-        auto pairs = [&](size_t half) {
-            const __m128i two = _mm_unpacklo_epi64(load(at + half), load(at + 64 + half));
-            return _mm_or_si128(_mm_shuffle_epi8(two, fromFirst),
-                                _mm_shuffle_epi8(load(at + 128 + half), fromThird));
-        };
-        ar = pairs(0);
-        gb = pairs(32);
+        return Pairs{_mm_unpacklo_epi64(load(at), load(at + 64)),
+                     _mm_unpacklo_epi64(load(at + 32), load(at + 96))};
     }
+    // Bytes 2k to 2k + 15 of the three tiles' 24.
+    const __m128i index =
+        _mm_add_epi8(_mm_set1_epi8(static_cast<char>(2 * k)),
+                     _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i fromFirst = _mm_or_si128(index, _mm_cmpgt_epi8(index, _mm_set1_epi8(15)));
+    const __m128i fromThird = _mm_sub_epi8(index, _mm_set1_epi8(16));
+    auto pairs = [&](size_t half) {
+        const __m128i two = _mm_unpacklo_epi64(load(at + half), load(at + 64 + half));
+        return _mm_or_si128(_mm_shuffle_epi8(two, fromFirst),
+                            _mm_shuffle_epi8(load(at + 128 + half), fromThird));
+    };
+    return Pairs{pairs(0), pairs(32)};
+}
+
+// Eight texels of a tiled level's bytes where they lie: columns x0 to
+// x0 + 7 of row y, inside the level.
+SAMPLER_INLINE Ints EncodedRow(const DecodedSampler& sampler, int32_t x0, int32_t y) {
+    if (sampler.encodedKind == 1) {
+        // Each byte in the four of its texel (lanes 0-3 in the low half,
+        // 4-7 in the high).
+        return _mm256_shuffle_epi8(
+            _mm256_broadcastsi128_si256(EncodedBytes(sampler, x0, y)),
+            _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5,
+                             6, 6, 6, 6, 7, 7, 7, 7));
+    }
+    const Pairs p = EncodedPairs(sampler, x0, y);
     // A R G B to R G B A.
     const auto turn = [](__m128i v) {
         return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24));
     };
-    return _mm256_setr_m128i(turn(_mm_unpacklo_epi16(ar, gb)), turn(_mm_unpackhi_epi16(ar, gb)));
+    return _mm256_setr_m128i(turn(_mm_unpacklo_epi16(p.ar, p.gb)),
+                             turn(_mm_unpackhi_epi16(p.ar, p.gb)));
+}
+
+// Eight points each on the centre of the texel of its own column, x0 to
+// x0 + 7 of row y, inside the level: the texels' components from the
+// level's bytes straight into the planes at out[c][first..first + 7].
+SAMPLER_INLINE void EncodedPlanes(const DecodedSampler& sampler, int32_t x0, int32_t y,
+                                  uint8_t (*out)[kSpan], int first) {
+    if (sampler.encodedKind == 1) {
+        const __m128i bytes = EncodedBytes(sampler, x0, y);
+        for (int c = 0; c < 4; ++c) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out[c] + first), bytes);
+        }
+        return;
+    }
+    const Pairs p = EncodedPairs(sampler, x0, y);
+    // R then A of the A R pairs, G then B of the G B pairs.
+    const __m128i redAlpha =
+        _mm_shuffle_epi8(p.ar, _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14));
+    const __m128i greenBlue =
+        _mm_shuffle_epi8(p.gb, _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[0] + first), redAlpha);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[1] + first), greenBlue);
+    _mm_storeh_pd(reinterpret_cast<double*>(out[2] + first), _mm_castsi128_pd(greenBlue));
+    _mm_storeh_pd(reinterpret_cast<double*>(out[3] + first), _mm_castsi128_pd(redAlpha));
 }
 
 // The bilinear texels and weights of eight points as FetchLinear finds
@@ -602,7 +641,11 @@ SAMPLER_INLINE Ints EncodedRow(const DecodedSampler& sampler, int32_t x0, int32_
 // lies outside the level (a wrap would move it) or the texels of a row
 // lie more than eight columns apart, or the points read more than one row
 // (and the one below).
-SAMPLER_INLINE bool EncodedQuad(const DecodedSampler& sampler, Floats s8, Floats t8, Quad& q) {
+// `plain`: set (with the quad left unread, the row in `plainRow` and the
+// first column in `plainColumn`) where every point lies on the centre of
+// the texel of its own column, one after the other, as one to one.
+SAMPLER_INLINE bool EncodedQuad(const DecodedSampler& sampler, Floats s8, Floats t8, Quad& q,
+                                bool& plain, int32_t& plainColumn, int32_t& plainRow) {
     const Ints firstX = LinearAxis<false>(
         _mm256_sub_ps(_mm256_mul_ps(s8, _mm256_set1_ps(static_cast<float>(sampler.width))),
                       _mm256_set1_ps(0.5f)),
@@ -628,6 +671,12 @@ SAMPLER_INLINE bool EncodedQuad(const DecodedSampler& sampler, Floats s8, Floats
     }
     // Inside the level every wrap leaves a texel where it is.
     const int32_t x0 = std::min(least, sampler.width - 8);
+    plain = consecutive && x0 == least && !q.alongX && !q.alongY;
+    if (plain) {
+        plainColumn = x0;
+        plainRow = top;
+        return true;
+    }
     const Ints lane = _mm256_sub_epi32(firstX, _mm256_set1_epi32(x0));
     const Ints right = _mm256_add_epi32(lane, _mm256_set1_epi32(1));
     const Ints above = EncodedRow(sampler, x0, top);
@@ -664,10 +713,16 @@ bool SampleEncodedAvx2(const DecodedSampler& sampler, const float* s, const floa
             t8 = _mm256_permutevar8x32_ps(t8, last);
         }
         Quad q;
-        if (!EncodedQuad(sampler, s8, t8, q)) {
+        bool plain = false;
+        int32_t column = 0, row = 0;
+        if (!EncodedQuad(sampler, s8, t8, q, plain, column, row)) {
             break;
         }
-        PlanesOfEight(FilterQuad<grey>(q), out, first);
+        if (plain) {
+            EncodedPlanes(sampler, column, row, out, first);
+        } else {
+            PlanesOfEight(FilterQuad<grey>(q), out, first);
+        }
     }
     if (first >= count) {
         return true;
