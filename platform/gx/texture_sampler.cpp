@@ -284,6 +284,8 @@ bool PrepareDecodedSampler(const TextureMap& map, TextureCache& cache, DecodedSa
     out.cache = &cache;
     out.lod = NeedsLod(map);
     out.tiled = false;  // every level it reads is decoded whole
+    out.encoded = nullptr;
+    out.encodedKind = 0;
     out.grey = GreyFormat(cache.level(0).image.format);
     const uint32_t levels = out.lod ? TextureCache::kMaxLevels : 1;
     size_t budget = kMaxWholeTexels * 2;
@@ -341,6 +343,22 @@ bool PrepareTiledSampler(const TextureMap& map, TextureCache& cache, DecodedSamp
     out.rowTexels = out.levelRow[0];
     out.width = out.levelWidth[0];
     out.height = out.levelHeight[0];
+    // The one-byte formats and RGBA8, read where they lie: every tile of
+    // the level in its memory (no texel reads past it), a size the vector
+    // wraps take (read so by the bilinear filter).
+    const TextureImage& image = cache.level(0).image;
+    const uint32_t format = image.format;
+    const uint8_t kind = GreyFormat(format) && TileShapeOf(format).height == 4 ? 1
+                         : format == 0x6 || format == 0x16                     ? 2
+                                                                               : 0;
+    if (kind != 0 && !out.lod && image.data != nullptr &&
+        image.size >= LevelSize(format, image.width, image.height) && out.width >= 8 &&
+        out.width <= 2048 && out.height <= 2048) {
+        out.encoded = image.data;
+        out.encodedTilesAcross =
+            (image.width + TileShapeOf(format).width - 1) / TileShapeOf(format).width;
+        out.encodedKind = kind;
+    }
     return true;
 }
 
@@ -772,6 +790,7 @@ std::atomic<bool> fourPointShortSpans{false};
 std::atomic<bool> spanTilesOnly{false};
 std::atomic<bool> scalarLodChoice{false};
 std::atomic<bool> measuredWindows{false};
+std::atomic<bool> decodedTiledSpans{false};
 
 // Whether SampleDecodedLodSpan chooses levels eight at a time.
 inline bool LodChoiceEights() {
@@ -933,6 +952,22 @@ void UseScalarLodChoice(bool scalar) {
     scalarLodChoice.store(scalar, std::memory_order_relaxed);
 }
 
+void UseDecodedTiledSpans(bool decoded) {
+    decodedTiledSpans.store(decoded, std::memory_order_relaxed);
+}
+
+bool ReadsEncodedTiles(const DecodedSampler& sampler) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The bilinear filter only; not once the level is decoded whole (its
+    // rows are read straight then).
+    return sampler.encodedKind != 0 && sampler.map->magFilter == 1 && UseAvx2() &&
+           !decodedTiledSpans.load(std::memory_order_relaxed) && !sampler.cache->Whole(0);
+#else
+    (void)sampler;
+    return false;
+#endif
+}
+
 void UseFourPointShortSpans(bool four) {
     fourPointShortSpans.store(four, std::memory_order_relaxed);
 }
@@ -990,6 +1025,13 @@ void DecodeSpanTexels(const DecodedSampler& sampler, const float* s, const float
             return;
         }
     }
+    if (ReadsEncodedTiles(sampler)) {
+        return;  // SampleDecoded reads the level's bytes or decodes
+    }
+    DecodeSpanTiles(sampler, s, t, count);
+}
+
+void DecodeSpanTiles(const DecodedSampler& sampler, const float* s, const float* t, int count) {
     const float w = static_cast<float>(sampler.width), h = static_cast<float>(sampler.height);
     if (count > 0 && !wideFootprints.load(std::memory_order_relaxed)) {
         // Exactly the texels the filter reads, wrapped into ranges of the
@@ -1025,7 +1067,10 @@ void SampleDecoded(const DecodedSampler& sampler, const float* s, const float* t
 #if defined(__x86_64__) && defined(__GNUC__)
     // Spans of up to four points too (an eight costs less than the four's
     // texel by texel fetches); the way before left them to the four.
-    const int least = fourPointShortSpans.load(std::memory_order_relaxed) ? 5 : 1;
+    // (A sampler reading its level's bytes has decoded nothing: the AVX2
+    // sampler decodes what it does not read so.)
+    const int least =
+        fourPointShortSpans.load(std::memory_order_relaxed) && !ReadsEncodedTiles(sampler) ? 5 : 1;
     if (count >= least && UseAvx2() && SampleDecodedAvx2(sampler, s, t, count, out)) {
         return;
     }

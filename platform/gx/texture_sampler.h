@@ -43,6 +43,14 @@ struct DecodedSampler {
     // reach before reading them (PrepareTiledSampler).
     bool tiled = false;
     TextureCache* cache = nullptr;
+    // A tiled base level of a one-byte format or RGBA8 held whole by its
+    // memory, filtered bilinearly: a span's eights whose texels lie within
+    // eight columns of one row (and the row below) inside the level read
+    // them from its bytes where they lie, undecoded (`encodedKind` 1: a
+    // byte a texel, 2: RGBA8; 0: none). Set by PrepareTiledSampler.
+    const uint8_t* encoded = nullptr;
+    uint32_t encodedTilesAcross = 0;
+    uint8_t encodedKind = 0;
     // Per level (lod only): its decoded texels, or null for a level with no
     // memory, which reads as the cache reads it.
     const Rgba* levelTexels[TextureCache::kMaxLevels] = {};
@@ -75,6 +83,15 @@ void UseSpanTilesOnly(bool only);
 // with two texels' margin each way (the way before; for the tests and the
 // benchmarks that compare the two).
 void UseWideSpanFootprints(bool wide);
+// A tiled sampler's spans whose eights read within eight columns of one
+// row (and the row below) take their texels from the level's bytes
+// (DecodedSampler::encoded): DecodeSpanTexels leaves them to SampleDecoded,
+// which decodes the tiles of the rest of a span from its first eight that
+// reads further. This makes every tiled span decode its tiles first (the
+// way before; for the tests and the benchmarks that compare the two).
+void UseDecodedTiledSpans(bool decoded);
+// Whether DecodeSpanTexels leaves the sampler's spans to SampleDecoded.
+bool ReadsEncodedTiles(const DecodedSampler& sampler);
 // The texels the filter reads along each axis for a span's points (s[i],
 // t[i]), i < count (count ≥ 1), on a level `width` × `height` texels,
 // before wrapping: from the first texel of the least point to the last

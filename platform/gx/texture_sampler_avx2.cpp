@@ -444,6 +444,9 @@ SAMPLER_INLINE Ints GreyTexels(Ints words) {
     return _mm256_or_si256(words, _mm256_slli_epi16(words, 8));
 }
 
+template <bool grey>
+SAMPLER_INLINE Ints FilterQuad(const Quad& q);
+
 // Eight points filtered on one level (bilinear or nearest), their texels
 // in order (the SSE2 version's results). `grey`: every texel's four
 // components are equal (DecodedSampler::grey), so one word of each lane is
@@ -454,7 +457,12 @@ SAMPLER_INLINE Ints FilterEight(const TextureMap& map, const LevelView& level, b
     if (!linear) {
         return FetchNearest<rows, false, inOrder>(map, level, s8, t8);
     }
-    const Quad q = FetchLinear<rows, false, inOrder>(map, level, s8, t8, eightAcross);
+    return FilterQuad<grey>(FetchLinear<rows, false, inOrder>(map, level, s8, t8, eightAcross));
+}
+
+// A bilinear filter's lerps of the texels and weights of eight points.
+template <bool grey>
+SAMPLER_INLINE Ints FilterQuad(const Quad& q) {
     if (!q.alongX && !q.alongY) {
         return q.topLeft;
     }
@@ -527,6 +535,203 @@ bool SampleViewAvx2(const TextureMap& map, const LevelView& base, bool linear, c
             PlanesOfEight(FilterEight<rows, inOrder, grey>(map, base, linear, s8, t8, eightAcross),
                           out, first);
         }
+    }
+    return true;
+}
+
+// The bytes of columns x0 to x0 + 7 of row y of a tiled level of a byte
+// a texel (DecodedSampler::encoded, inside the level): tiles of 8 × 4
+// bytes, the row's eight of the tile holding x0 and of the next, from
+// x0's place on (in the low half).
+SAMPLER_INLINE __m128i EncodedBytes(const DecodedSampler& sampler, int32_t x0, int32_t y) {
+    const uint8_t* row = sampler.encoded +
+                         static_cast<size_t>(y >> 2) * sampler.encodedTilesAcross * 32 +
+                         static_cast<size_t>(y & 3) * 8;
+    const int32_t tile = x0 >> 3, k = x0 & 7;
+    const uint8_t* next = row + static_cast<size_t>(tile + (k != 0 ? 1 : 0)) * 32;
+    const __m128i two =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + tile * 32)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next)));
+    return _mm_shuffle_epi8(
+        two, _mm_add_epi8(_mm_set1_epi8(static_cast<char>(k)),
+                          _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 8, 8, 8, 8, 8)));
+}
+
+// The A R pairs and G B pairs of columns x0 to x0 + 7 of row y of a tiled
+// RGBA8 level (inside it): tiles of 4 × 4 texels, 32 bytes of A R pairs
+// then 32 of G B pairs; the row's pairs of the three tiles from x0's on.
+struct Pairs {
+    __m128i ar, gb;
+};
+
+SAMPLER_INLINE Pairs EncodedPairs(const DecodedSampler& sampler, int32_t x0, int32_t y) {
+    const uint8_t* row = sampler.encoded +
+                         static_cast<size_t>(y >> 2) * sampler.encodedTilesAcross * 64 +
+                         static_cast<size_t>(y & 3) * 8;
+    const int32_t tile = x0 >> 2, k = x0 & 3;
+    const uint8_t* at = row + static_cast<size_t>(tile) * 64;
+    auto load = [](const uint8_t* p) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    };
+    if (k == 0) {
+        // Two whole tiles' rows (one-to-one eights from a multiple of 8).
+        return Pairs{_mm_unpacklo_epi64(load(at), load(at + 64)),
+                     _mm_unpacklo_epi64(load(at + 32), load(at + 96))};
+    }
+    // Bytes 2k to 2k + 15 of the three tiles' 24.
+    const __m128i index =
+        _mm_add_epi8(_mm_set1_epi8(static_cast<char>(2 * k)),
+                     _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i fromFirst = _mm_or_si128(index, _mm_cmpgt_epi8(index, _mm_set1_epi8(15)));
+    const __m128i fromThird = _mm_sub_epi8(index, _mm_set1_epi8(16));
+    auto pairs = [&](size_t half) {
+        const __m128i two = _mm_unpacklo_epi64(load(at + half), load(at + 64 + half));
+        return _mm_or_si128(_mm_shuffle_epi8(two, fromFirst),
+                            _mm_shuffle_epi8(load(at + 128 + half), fromThird));
+    };
+    return Pairs{pairs(0), pairs(32)};
+}
+
+// Eight texels of a tiled level's bytes where they lie: columns x0 to
+// x0 + 7 of row y, inside the level.
+SAMPLER_INLINE Ints EncodedRow(const DecodedSampler& sampler, int32_t x0, int32_t y) {
+    if (sampler.encodedKind == 1) {
+        // Each byte in the four of its texel (lanes 0-3 in the low half,
+        // 4-7 in the high).
+        return _mm256_shuffle_epi8(
+            _mm256_broadcastsi128_si256(EncodedBytes(sampler, x0, y)),
+            _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5,
+                             6, 6, 6, 6, 7, 7, 7, 7));
+    }
+    const Pairs p = EncodedPairs(sampler, x0, y);
+    // A R G B to R G B A.
+    const auto turn = [](__m128i v) {
+        return _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(v, 24));
+    };
+    return _mm256_setr_m128i(turn(_mm_unpacklo_epi16(p.ar, p.gb)),
+                             turn(_mm_unpackhi_epi16(p.ar, p.gb)));
+}
+
+// Eight points each on the centre of the texel of its own column, x0 to
+// x0 + 7 of row y, inside the level: the texels' components from the
+// level's bytes straight into the planes at out[c][first..first + 7].
+SAMPLER_INLINE void EncodedPlanes(const DecodedSampler& sampler, int32_t x0, int32_t y,
+                                  uint8_t (*out)[kSpan], int first) {
+    if (sampler.encodedKind == 1) {
+        const __m128i bytes = EncodedBytes(sampler, x0, y);
+        for (int c = 0; c < 4; ++c) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out[c] + first), bytes);
+        }
+        return;
+    }
+    const Pairs p = EncodedPairs(sampler, x0, y);
+    // R then A of the A R pairs, G then B of the G B pairs.
+    const __m128i redAlpha =
+        _mm_shuffle_epi8(p.ar, _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14));
+    const __m128i greenBlue =
+        _mm_shuffle_epi8(p.gb, _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[0] + first), redAlpha);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[1] + first), greenBlue);
+    _mm_storeh_pd(reinterpret_cast<double*>(out[2] + first), _mm_castsi128_pd(greenBlue));
+    _mm_storeh_pd(reinterpret_cast<double*>(out[3] + first), _mm_castsi128_pd(redAlpha));
+}
+
+// The bilinear texels and weights of eight points as FetchLinear finds
+// them on a tiled base level, read from its bytes: false where a texel
+// lies outside the level (a wrap would move it) or the texels of a row
+// lie more than eight columns apart, or the points read more than one row
+// (and the one below).
+// `plain`: set (with the quad left unread, the row in `plainRow` and the
+// first column in `plainColumn`) where every point lies on the centre of
+// the texel of its own column, one after the other, as one to one.
+SAMPLER_INLINE bool EncodedQuad(const DecodedSampler& sampler, Floats s8, Floats t8, Quad& q,
+                                bool& plain, int32_t& plainColumn, int32_t& plainRow) {
+    const Ints firstX = LinearAxis<false>(
+        _mm256_sub_ps(_mm256_mul_ps(s8, _mm256_set1_ps(static_cast<float>(sampler.width))),
+                      _mm256_set1_ps(0.5f)),
+        q.weightX);
+    const Ints firstY = LinearAxis<false>(
+        _mm256_sub_ps(_mm256_mul_ps(t8, _mm256_set1_ps(static_cast<float>(sampler.height))),
+                      _mm256_set1_ps(0.5f)),
+        q.weightY);
+    if (!Uniform(firstY)) {
+        return false;
+    }
+    q.alongX = !_mm256_testz_si256(q.weightX, q.weightX);
+    q.alongY = !_mm256_testz_si256(q.weightY, q.weightY);
+    const int32_t top = _mm256_cvtsi256_si32(firstY);
+    // Consecutive columns (points one to one) need no search for the
+    // least and the greatest.
+    const bool consecutive = Consecutive(firstX);
+    const int32_t least = consecutive ? _mm256_cvtsi256_si32(firstX) : LeastLane(firstX);
+    const int32_t greatest = (consecutive ? least + 7 : GreatestLane(firstX)) + (q.alongX ? 1 : 0);
+    if (top < 0 || top + (q.alongY ? 1 : 0) >= sampler.height || least < 0 ||
+        greatest >= sampler.width || greatest - least >= 8) {
+        return false;
+    }
+    // Inside the level every wrap leaves a texel where it is.
+    const int32_t x0 = std::min(least, sampler.width - 8);
+    plain = consecutive && x0 == least && !q.alongX && !q.alongY;
+    if (plain) {
+        plainColumn = x0;
+        plainRow = top;
+        return true;
+    }
+    const Ints lane = _mm256_sub_epi32(firstX, _mm256_set1_epi32(x0));
+    const Ints right = _mm256_add_epi32(lane, _mm256_set1_epi32(1));
+    const Ints above = EncodedRow(sampler, x0, top);
+    q.topLeft = consecutive && x0 == least ? above : _mm256_permutevar8x32_epi32(above, lane);
+    q.topRight = q.alongX ? _mm256_permutevar8x32_epi32(above, right) : q.topLeft;
+    if (q.alongY) {
+        const Ints below = EncodedRow(sampler, x0, top + 1);
+        q.bottomLeft =
+            consecutive && x0 == least ? below : _mm256_permutevar8x32_epi32(below, lane);
+        q.bottomRight = q.alongX ? _mm256_permutevar8x32_epi32(below, right) : q.bottomLeft;
+    } else {
+        q.bottomLeft = q.bottomRight = q.topLeft;
+    }
+    return true;
+}
+
+// A tiled base level's span read from its bytes where every eight's quad
+// lies so (EncodedQuad); from the first that does not, the tiles of the
+// rest of the span are decoded and read as DecodeSpanTexels leaves them.
+// The last eight's points past `count` read as its last point.
+template <bool grey>
+bool SampleEncodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
+                       uint8_t (*out)[kSpan]) {
+    const TextureMap& map = *sampler.map;
+    const LevelView base{sampler.texels, sampler.rowTexels, sampler.width, sampler.height};
+    int first = 0;
+    for (; first < count; first += 8) {
+        Floats s8 = FiniteOrZero(_mm256_loadu_ps(s + first));
+        Floats t8 = FiniteOrZero(_mm256_loadu_ps(t + first));
+        if (count - first < 8) {
+            const Ints last = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                               _mm256_set1_epi32(count - first - 1));
+            s8 = _mm256_permutevar8x32_ps(s8, last);
+            t8 = _mm256_permutevar8x32_ps(t8, last);
+        }
+        Quad q;
+        bool plain = false;
+        int32_t column = 0, row = 0;
+        if (!EncodedQuad(sampler, s8, t8, q, plain, column, row)) {
+            break;
+        }
+        if (plain) {
+            EncodedPlanes(sampler, column, row, out, first);
+        } else {
+            PlanesOfEight(FilterQuad<grey>(q), out, first);
+        }
+    }
+    if (first >= count) {
+        return true;
+    }
+    DecodeSpanTiles(sampler, s + first, t + first, count - first);
+    for (; first < count; first += 8) {
+        const Floats s8 = FiniteOrZero(_mm256_loadu_ps(s + first));
+        const Floats t8 = FiniteOrZero(_mm256_loadu_ps(t + first));
+        PlanesOfEight(FilterEight<true, true, grey>(map, base, true, s8, t8), out, first);
     }
     return true;
 }
@@ -611,6 +816,11 @@ bool SampleLevels(const DecodedSampler& sampler, const float* s, const float* t,
 
 bool SampleDecodedAvx2(const DecodedSampler& sampler, const float* s, const float* t, int count,
                        uint8_t (*out)[kSpan]) {
+    if (ReadsEncodedTiles(sampler)) {
+        return sampler.grey && !EveryComponentFiltered()
+                   ? SampleEncodedAvx2<true>(sampler, s, t, count, out)
+                   : SampleEncodedAvx2<false>(sampler, s, t, count, out);
+    }
     if (FormerSpanSampling()) {
         return SampleBaseAvx2<true, false, false>(sampler, s, t, count, out);
     }
@@ -635,11 +845,17 @@ bool SampleLevelSpanAvx2(const DecodedSampler& sampler, uint32_t level, bool lin
 
 bool SampleDecodedGatheredAvx2(const DecodedSampler& sampler, const float* s, const float* t,
                                int count, uint8_t (*out)[kSpan]) {
+    if (ReadsEncodedTiles(sampler)) {
+        DecodeSpanTiles(sampler, s, t, count);
+    }
     return SampleBaseAvx2<false, false, false>(sampler, s, t, count, out);
 }
 
 bool SampleDecodedWordsAvx2(const DecodedSampler& sampler, const float* s, const float* t,
                             int count, uint8_t (*out)[kSpan]) {
+    if (ReadsEncodedTiles(sampler)) {
+        DecodeSpanTiles(sampler, s, t, count);
+    }
     return SampleBaseAvx2<true, true, false>(sampler, s, t, count, out);
 }
 

@@ -30,6 +30,10 @@ bool EveryComponentFiltered();
 void UseMeasuredWindows(bool measured);
 bool MeasuredWindows();
 
+// DecodeSpanTexels' decode for a span the sampler reads from its level's
+// bytes (ReadsEncodedTiles): the tiles of points (s[i], t[i]), i < count.
+void DecodeSpanTiles(const DecodedSampler& sampler, const float* s, const float* t, int count);
+
 // ReachOfSpan eight points at a time, the last steps of both axes' bounds
 // in one vector: the same ranges. Reads no point past `count`.
 SpanReach ReachOfSpanAvx2(const float* s, const float* t, int count, float width, float height,

@@ -16,6 +16,12 @@
 //   spans asked for a texel's worth of points and their reach no longer
 //   worked out, against every span's own tiles decoded
 //   (`UseSpanTilesOnly`);
+// - `BM_GrabsWhereTheyLie`: the masked blend's full-screen grabs, new every
+//   frame (an RGBA8 and an I8 640 × 448 read one to one on texel centres,
+//   an RGBA8 320 × 224 magnified twice), their spans read from the grabs'
+//   bytes where every eight's texels lie within eight columns of a row and
+//   the next, against every span's tiles decoded first
+//   (`UseDecodedTiledSpans`);
 // - `BM_ShortSpans`: spans of one to four points (a triangle's narrow rows)
 //   over a 32 × 32 RGB5A3 map decoded whole, repeated and magnified, sampled
 //   as an eight in AVX2 (`SampleDecoded`), against the SSE2 four
@@ -237,6 +243,70 @@ BENCHMARK(BM_WholeLevels)
     ->Arg(96)
     ->Arg(160)
     ->Arg(224)
+    ->Unit(benchmark::kMillisecond);
+
+// range(0): 0 the RGBA8 640 × 448 grab, 1 the I8 640 × 448, 2 the RGBA8
+// 320 × 224 magnified twice; the rows of one raster thread of two (bands
+// of eight rows) in spans of kSpan, the grab's memory new every pass.
+void BM_GrabsWhereTheyLie(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const uint32_t format = which == 1 ? kI8 : 0x6;
+    const uint32_t width = which == 2 ? kGrabWidth : kScreenWidth;
+    const uint32_t height = which == 2 ? kGrabHeight : kScreenHeight;
+    const float scale = which == 2 ? 0.5f : 1.0f;
+    std::vector<uint8_t> bytes(gx::LevelSize(format, width, height));
+    uint32_t seed = 777;
+    for (uint8_t& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    gx::TextureImage image;
+    image.data = bytes.data();
+    image.size = bytes.size();
+    image.format = format;
+    image.width = width;
+    image.height = height;
+    gx::TextureMap map;
+    map.width = static_cast<uint16_t>(width);
+    map.height = static_cast<uint16_t>(height);
+    map.format = static_cast<uint8_t>(format);
+    map.magFilter = map.minFilter = 1;
+    alignas(32) float s[gx::kSpan], t[gx::kSpan];
+    alignas(32) uint8_t out[4][gx::kSpan];
+    gx::TextureCache cache;
+    uint64_t epoch = 0;
+    RatioAgainstPeer(state, [&](bool peer) {
+        gx::UseDecodedTiledSpans(peer);
+        cache.Bind(image, ++epoch);
+        gx::DecodedSampler sampler;
+        if (!gx::PrepareTiledSampler(map, cache, sampler)) {
+            return;
+        }
+        uint32_t sum = 0;
+        for (uint32_t y = 0; y < kScreenHeight; y += (y & 7) == 7 ? 9 : 1) {
+            for (float& v : t) {
+                v = (static_cast<float>(y) + 0.5f) * scale / static_cast<float>(height);
+            }
+            for (uint32_t x0 = 0; x0 < kScreenWidth; x0 += gx::kSpan) {
+                for (int i = 0; i < gx::kSpan; ++i) {
+                    s[i] = (static_cast<float>(x0 + static_cast<uint32_t>(i)) + 0.5f) * scale /
+                           static_cast<float>(width);
+                }
+                gx::DecodeSpanTexels(sampler, s, t, gx::kSpan);
+                gx::SampleDecoded(sampler, s, t, gx::kSpan, out);
+                sum += out[0][3] + out[3][29];
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    });
+    gx::UseDecodedTiledSpans(false);
+    state.SetItemsProcessed(state.iterations() * kScreenWidth * kScreenHeight / 2);
+}
+BENCHMARK(BM_GrabsWhereTheyLie)
+    ->ArgName("grab")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ShortSpans(benchmark::State& state) {

@@ -607,3 +607,89 @@ TEST(GxSamplerAvx2, LevelChoicesEightAtATimeAreThePointByPointChoices) {
 }  // namespace
 
 #endif
+
+namespace {
+
+struct WhereTheyLieMap {
+    const char* name;
+    uint32_t format;
+    uint16_t width, height;
+    uint8_t wrapS, wrapT;
+    bool shortMemory;  // the memory ends inside the last tile
+};
+
+const WhereTheyLieMap kWhereTheyLieMaps[] = {
+    {"I8 a copy's size, clamped", 0x1, 640, 448, 0, 0, false},
+    {"RGBA8 320 x 224, repeated", 0x6, 320, 224, 1, 1, false},
+    {"RGBA8 300 x 180, mirrored", 0x6, 300, 180, 2, 2, false},
+    {"R8 copy 202 x 150, repeat and mirror", 0x28, 202, 150, 1, 2, false},
+    {"I8 with its memory cut short", 0x1, 320, 224, 0, 0, true},
+    {"RGBA8 with its memory cut short", 0x6, 320, 224, 1, 1, true},
+};
+
+class GxWhereTheyLie : public ::testing::TestWithParam<WhereTheyLieMap> {};
+
+// Spans over grabs too large to decode whole, read from the level's bytes
+// where each eight's texels lie within eight columns of a row and the next
+// (one to one from any column, on texel centres and off them, magnified
+// twice) and decoded from the first eight that does not (slanting across
+// rows, minified, past the edges, so wrapped): the per-point sampler's
+// texels both ways, each span on a cache of its own so that no texel is
+// left decoded by another.
+TEST_P(GxWhereTheyLie, SpansGiveThePerPointSamplersTexelsBothWays) {
+    if (!gx::UseAvx2()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    const WhereTheyLieMap& c = GetParam();
+    std::vector<uint8_t> bytes =
+        LcgBytes(gx::LevelSize(c.format, c.width, c.height) - (c.shortMemory ? 5 : 0), c.width);
+    gx::TextureImage image;
+    gx::TextureMap map;
+    DescribeMap(bytes, c.format, c.width, c.height, c.wrapS, c.wrapT, image, map);
+    map.magFilter = map.minFilter = 1;
+    const float width = c.width, height = c.height;
+    Lcg r{c.format * 7u + c.width};
+    alignas(32) float s[gx::kSpan], t[gx::kSpan];
+    alignas(32) uint8_t out[4][gx::kSpan];
+    for (int span = 0; span < 300; ++span) {
+        // 0 one to one on centres, 1 off them, 2 magnified twice, 3 half a
+        // texel off across, 4 slanting, 5 minified; a sixth of each near
+        // an edge.
+        const int kind = span % 6;
+        const bool edge = span / 6 % 6 == 0;
+        const float step = kind == 2 ? 0.5f : kind == 5 ? 1.7f : 1.0f;
+        const float x0 = edge ? width - r.Between(0.0f, 40.0f) : std::floor(r.Between(0.0f, width));
+        const float y0 = edge ? r.Between(-1.0f, 1.0f) : std::floor(r.Between(0.0f, height));
+        const float across = kind == 0 ? 0.5f : kind == 3 ? 1.0f : r.Between(0.0f, 1.0f);
+        const float down = kind == 0 || kind == 3 ? 0.5f : r.Between(0.0f, 1.0f);
+        for (int i = 0; i < gx::kSpan; ++i) {
+            s[i] = (x0 + step * static_cast<float>(i) + across) / width;
+            t[i] = (y0 + down + (kind == 4 ? 0.3f * static_cast<float>(i) : 0.0f)) / height;
+        }
+        const int count = span % 3 == 0 ? 1 + static_cast<int>(r.Below(gx::kSpan)) : gx::kSpan;
+        for (const bool decoded : {false, true}) {
+            gx::UseDecodedTiledSpans(decoded);
+            gx::TextureCache cache;
+            cache.Bind(image, 1);
+            gx::DecodedSampler sampler;
+            ASSERT_TRUE(gx::PrepareTiledSampler(map, cache, sampler));
+            // Read where they lie exactly when the switch allows it and
+            // the memory holds every tile.
+            ASSERT_EQ(gx::ReadsEncodedTiles(sampler), !decoded && !c.shortMemory);
+            gx::DecodeSpanTexels(sampler, s, t, count);
+            gx::SampleDecoded(sampler, s, t, count, out);
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ((gx::Rgba{out[0][i], out[1][i], out[2][i], out[3][i]}),
+                          gx::SampleTexture(map, image, s[i], t[i], 0.0f))
+                    << (decoded ? "decoded" : "where they lie") << ", span " << span << ", point "
+                    << i << " at " << s[i] * width << ", " << t[i] * height << " texels";
+            }
+        }
+    }
+    gx::UseDecodedTiledSpans(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, GxWhereTheyLie, ::testing::ValuesIn(kWhereTheyLieMaps),
+                         CaseName<WhereTheyLieMap>);
+
+}  // namespace
