@@ -218,6 +218,36 @@ uint64_t DepthRows(const Scene& scene, uint8_t function, bool update, std::vecto
     return passed;
 }
 
+// Times `ours` against `theirs`, each passing every row of the scene
+// through the test over depths of its own (both from the same stored
+// depths: half the buffer far, half near), and reports `ratio`, ours over
+// the peer's time, once the passing counts and the depths left agree.
+template <typename Ours, typename Theirs>
+void CompareDepthRows(benchmark::State& state, Ours&& ours, Theirs&& theirs) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{}, theirsTime{};
+    std::vector<uint32_t> depth(640 * 480), before(640 * 480);
+    uint64_t pixels = 0, check = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < depth.size(); ++i) {
+            depth[i] = before[i] = (i / 640) % 2 == 0 ? 16777215u : 8000000u;
+        }
+        const auto start = Clock::now();
+        pixels += ours(depth);
+        const auto middle = Clock::now();
+        check += theirs(before);
+        theirsTime += Clock::now() - middle;
+        oursTime += middle - start;
+    }
+    if (pixels != check || depth != before) {
+        state.SkipWithError("the two forms differ");
+        return;
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(oursTime).count() /
+                              std::chrono::duration<double>(theirsTime).count();
+    state.SetItemsProcessed(static_cast<int64_t>(pixels));
+}
+
 void BM_EarlyDepthRow(benchmark::State& state) {
     if (!gx::UseAvx2()) {
         state.SkipWithError("no AVX2");
@@ -226,37 +256,21 @@ void BM_EarlyDepthRow(benchmark::State& state) {
     const Scene scene = MakeScene();
     const uint8_t function = static_cast<uint8_t>(state.range(0));
     const bool update = state.range(1) != 0;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, theirs{};
-    std::vector<uint32_t> depth(640 * 480), before(640 * 480);
-    uint64_t pixels = 0, check = 0;
-    for (auto _ : state) {
-        // Both from the same stored depths: half the buffer far, half near.
-        for (size_t i = 0; i < depth.size(); ++i) {
-            depth[i] = before[i] = (i / 640) % 2 == 0 ? 16777215u : 8000000u;
-        }
-        const auto start = Clock::now();
-        pixels += DepthRows(scene, function, update, depth, gx::EarlyDepthRowAvx2);
-        const auto middle = Clock::now();
-        check += DepthRows(scene, function, update, before, EarlyDepthRowBefore);
-        theirs += Clock::now() - middle;
-        ours += middle - start;
-    }
-    if (pixels != check || depth != before) {
-        state.SkipWithError("the two forms differ");
-        return;
-    }
-    state.counters["ratio"] =
-        std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
-    state.SetItemsProcessed(static_cast<int64_t>(pixels));
+    CompareDepthRows(
+        state,
+        [&](std::vector<uint32_t>& depth) {
+            return DepthRows(scene, function, update, depth, gx::EarlyDepthRowAvx2);
+        },
+        [&](std::vector<uint32_t>& depth) {
+            return DepthRows(scene, function, update, depth, EarlyDepthRowBefore);
+        });
 }
 // Less-equal with the write (a scene's usual test), and every pixel
 // passing without a test.
 BENCHMARK(BM_EarlyDepthRow)->Args({3, 1})->Args({7, 0})->Unit(benchmark::kMicrosecond);
 
 // The same rows eight pixels at a time in AVX-512 against four at a time in
-// AVX2 (`gx::UseAvx2DepthRows`, the way before): the passing counts and the
-// depths left are compared; `ratio` is ours over the peer's time.
+// AVX2 (`gx::UseAvx2DepthRows`, the way before).
 void BM_DepthRowsEightAtATime(benchmark::State& state) {
     if (!gx::WideDepthRows()) {
         state.SkipWithError("no AVX-512");
@@ -265,30 +279,18 @@ void BM_DepthRowsEightAtATime(benchmark::State& state) {
     const Scene scene = MakeScene();
     const uint8_t function = static_cast<uint8_t>(state.range(0));
     const bool update = state.range(1) != 0;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, theirs{};
-    std::vector<uint32_t> depth(640 * 480), before(640 * 480);
-    uint64_t pixels = 0, check = 0;
-    for (auto _ : state) {
-        for (size_t i = 0; i < depth.size(); ++i) {
-            depth[i] = before[i] = (i / 640) % 2 == 0 ? 16777215u : 8000000u;
-        }
-        const auto start = Clock::now();
-        pixels += DepthRows(scene, function, update, depth, gx::EarlyDepthRowAvx2);
-        const auto middle = Clock::now();
-        gx::UseAvx2DepthRows(true);
-        check += DepthRows(scene, function, update, before, gx::EarlyDepthRowAvx2);
-        gx::UseAvx2DepthRows(false);
-        theirs += Clock::now() - middle;
-        ours += middle - start;
-    }
-    if (pixels != check || depth != before) {
-        state.SkipWithError("the two forms differ");
-        return;
-    }
-    state.counters["ratio"] =
-        std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
-    state.SetItemsProcessed(static_cast<int64_t>(pixels));
+    CompareDepthRows(
+        state,
+        [&](std::vector<uint32_t>& depth) {
+            return DepthRows(scene, function, update, depth, gx::EarlyDepthRowAvx2);
+        },
+        [&](std::vector<uint32_t>& depth) {
+            gx::UseAvx2DepthRows(true);
+            const uint64_t passed =
+                DepthRows(scene, function, update, depth, gx::EarlyDepthRowAvx2);
+            gx::UseAvx2DepthRows(false);
+            return passed;
+        });
 }
 BENCHMARK(BM_DepthRowsEightAtATime)->Args({3, 1})->Args({7, 0})->Unit(benchmark::kMicrosecond);
 #endif

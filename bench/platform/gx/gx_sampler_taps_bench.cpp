@@ -88,22 +88,25 @@ struct Grab {
     gx::TextureMap map;
 };
 
-Grab MakeGrab() {
+// A grab of random bytes (the generator started at `seed`), filtered
+// bilinearly: by default the karaoke close-up's I8 320 × 224.
+Grab MakeGrab(uint32_t format = kI8, uint32_t width = kGrabWidth, uint32_t height = kGrabHeight,
+              uint32_t seed = 12345) {
     Grab g;
-    g.bytes.resize(gx::LevelSize(kI8, kGrabWidth, kGrabHeight));
-    uint32_t state = 12345;
+    g.bytes.resize(gx::LevelSize(format, width, height));
+    uint32_t state = seed;
     for (uint8_t& b : g.bytes) {
         state = state * 1664525u + 1013904223u;
         b = static_cast<uint8_t>(state >> 24);
     }
     g.image.data = g.bytes.data();
     g.image.size = g.bytes.size();
-    g.image.format = kI8;
-    g.image.width = kGrabWidth;
-    g.image.height = kGrabHeight;
-    g.map.width = kGrabWidth;
-    g.map.height = kGrabHeight;
-    g.map.format = kI8;
+    g.image.format = format;
+    g.image.width = width;
+    g.image.height = height;
+    g.map.width = static_cast<uint16_t>(width);
+    g.map.height = static_cast<uint16_t>(height);
+    g.map.format = static_cast<uint8_t>(format);
     g.map.magFilter = 1;
     g.map.minFilter = 1;
     return g;
@@ -254,32 +257,16 @@ void BM_GrabsWhereTheyLie(benchmark::State& state) {
     const uint32_t width = which == 2 ? kGrabWidth : kScreenWidth;
     const uint32_t height = which == 2 ? kGrabHeight : kScreenHeight;
     const float scale = which == 2 ? 0.5f : 1.0f;
-    std::vector<uint8_t> bytes(gx::LevelSize(format, width, height));
-    uint32_t seed = 777;
-    for (uint8_t& b : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(seed >> 24);
-    }
-    gx::TextureImage image;
-    image.data = bytes.data();
-    image.size = bytes.size();
-    image.format = format;
-    image.width = width;
-    image.height = height;
-    gx::TextureMap map;
-    map.width = static_cast<uint16_t>(width);
-    map.height = static_cast<uint16_t>(height);
-    map.format = static_cast<uint8_t>(format);
-    map.magFilter = map.minFilter = 1;
+    const Grab grab = MakeGrab(format, width, height, 777);
     alignas(32) float s[gx::kSpan], t[gx::kSpan];
     alignas(32) uint8_t out[4][gx::kSpan];
     gx::TextureCache cache;
     uint64_t epoch = 0;
     RatioAgainstPeer(state, [&](bool peer) {
         gx::UseDecodedTiledSpans(peer);
-        cache.Bind(image, ++epoch);
+        cache.Bind(grab.image, ++epoch);
         gx::DecodedSampler sampler;
-        if (!gx::PrepareTiledSampler(map, cache, sampler)) {
+        if (!gx::PrepareTiledSampler(grab.map, cache, sampler)) {
             return;
         }
         uint32_t sum = 0;

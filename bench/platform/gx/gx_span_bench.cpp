@@ -262,6 +262,34 @@ std::vector<Output> ZeroedOutputs(size_t spans) {
     return out;
 }
 
+// Whether every span's depths, first `colours` colour channels and first
+// `coords` coordinate planes are the same in `a` and `b` (slots past a
+// span's end left out).
+bool SameSpanOutputs(const std::vector<Span>& spans, const std::vector<Output>& a,
+                     const std::vector<Output>& b, int colours, int coords) {
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const auto count = static_cast<size_t>(spans[k].count);
+        if (std::memcmp(a[k].depth, b[k].depth, sizeof(uint32_t) * count) != 0) {
+            return false;
+        }
+        for (int c = 0; c < colours; ++c) {
+            for (int n = 0; n < 4; ++n) {
+                if (std::memcmp(a[k].colour[c][n], b[k].colour[c][n], count) != 0) {
+                    return false;
+                }
+            }
+        }
+        for (int g = 0; g < coords; ++g) {
+            for (int n = 0; n < 2; ++n) {
+                if (std::memcmp(a[k].coords[g][n], b[k].coords[g][n], sizeof(float) * count) != 0) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 // Interpolates every span with `interpolate` as it is and with `peer(true)`
 // (the way before), compares the first `coords` coordinate planes (false,
 // the benchmark skipped, where they differ), then sets `ratio` to ours over
@@ -343,26 +371,9 @@ void BM_InterpolateSpan(benchmark::State& state) {
     std::vector<Output> theirsOut = ZeroedOutputs(spans.size());
     EverySpan(spans, vertices, oursOut, true, ours);
     EverySpan(spans, vertices, theirsOut, true, theirs);
-    for (size_t k = 0; k < spans.size(); ++k) {
-        const size_t count = static_cast<size_t>(spans[k].count);
-        const Output& a = oursOut[k];
-        const Output& b = theirsOut[k];
-        bool same = std::memcmp(a.depth, b.depth, sizeof(uint32_t) * count) == 0;
-        for (int c = 0; c < colours; ++c) {
-            for (int n = 0; n < 4; ++n) {
-                same = same && std::memcmp(a.colour[c][n], b.colour[c][n], count) == 0;
-            }
-        }
-        for (int g = 0; g < coords; ++g) {
-            for (int n = 0; n < 2; ++n) {
-                same =
-                    same && std::memcmp(a.coords[g][n], b.coords[g][n], sizeof(float) * count) == 0;
-            }
-        }
-        if (!same) {
-            state.SkipWithError("the two forms differ");
-            return;
-        }
+    if (!SameSpanOutputs(spans, oursOut, theirsOut, colours, coords)) {
+        state.SkipWithError("the two forms differ");
+        return;
     }
     state.counters["ratio"] = ProcessorTimeRatio(
         state,
@@ -591,22 +602,9 @@ void BM_EightAtATime(benchmark::State& state) {
     gx::UseAvx2Interpolation(true);
     EverySpan(spans, vertices, theirs, true, interpolate);
     gx::UseAvx2Interpolation(false);
-    for (size_t k = 0; k < spans.size(); ++k) {
-        const auto count = static_cast<size_t>(spans[k].count);
-        bool same = std::memcmp(ours[k].depth, theirs[k].depth, sizeof(uint32_t) * count) == 0;
-        for (int n = 0; n < 4 * colours; ++n) {
-            same = same && std::memcmp(ours[k].colour[0][n], theirs[k].colour[0][n], count) == 0;
-        }
-        for (int g = 0; g < kCoords; ++g) {
-            for (int n = 0; n < 2; ++n) {
-                same = same && std::memcmp(ours[k].coords[g][n], theirs[k].coords[g][n],
-                                           sizeof(float) * count) == 0;
-            }
-        }
-        if (!same) {
-            state.SkipWithError("the two forms differ");
-            return;
-        }
+    if (!SameSpanOutputs(spans, ours, theirs, colours, kCoords)) {
+        state.SkipWithError("the two forms differ");
+        return;
     }
     state.counters["ratio"] = ProcessorTimeRatio(
         state,

@@ -1,6 +1,7 @@
 #include "gx_fixture.h"
 
 #include "gx/gx_context.h"
+#include "gx/raster_workers.h"
 
 void InitPixelPipe(std::vector<uint8_t>& fifo) {
     GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
@@ -10,6 +11,21 @@ void InitPixelPipe(std::vector<uint8_t>& fifo) {
     GXSetViewport(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f);
     GXSetScissor(0, 0, 640, 480);
     GXSetCullMode(GX_CULL_NONE);
+}
+
+uint64_t InitBlendedDepthPipe(int threads, bool antiAliased, std::vector<uint8_t>& fifo) {
+    gx::ResetContext();
+    gx::SetRasterThreads(threads);
+    InitPixelPipe(fifo);
+    SetColourPassThrough();
+    if (antiAliased) {
+        GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+        GXSetCopyFilter(TRUE, GXNtsc480IntAa.sample_pattern, FALSE, nullptr);
+    }
+    GXSetZMode(TRUE, GX_LEQUAL, TRUE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    host::gx::ReadEfbDepth(0, 0);  // the set-up's run done
+    return host::gx::Stats().pixels;
 }
 
 std::vector<uint8_t> LcgBytes(size_t size, uint32_t seed) {

@@ -140,21 +140,10 @@ enum class Shapes { Large, Particles };
 // anti-aliased format, inside a scissor box or the whole screen.
 Frame DrawScene(uint32_t seed, bool antiAliased, bool scissored, Shapes shapes, int threads,
                 std::vector<uint8_t>& fifo) {
-    ResetContext();
-    SetRasterThreads(threads);
-    InitPixelPipe(fifo);
-    SetColourPassThrough();
-    if (antiAliased) {
-        GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
-        GXSetCopyFilter(TRUE, GXNtsc480IntAa.sample_pattern, FALSE, nullptr);
-    }
-    GXSetZMode(TRUE, GX_LEQUAL, TRUE);
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    const uint64_t before = InitBlendedDepthPipe(threads, antiAliased, fifo);
     if (scissored) {
         GXSetScissor(37, 21, 411, 333);
     }
-    host::gx::ReadEfbDepth(0, 0);  // the set-up's run done
-    const uint64_t before = host::gx::Stats().pixels;
     Lcg random{seed};
     const auto vertex = [&](float x, float y, float depth) {
         GXPosition3f32(x, y, depth);
@@ -262,18 +251,7 @@ TEST(GxRasterRing, CountsTakenWhileShadingAreTheCountingPasss) {
 // cuts, and runs under back-face culling (a bow-tie's other triangle
 // culled). Counts are collected at tokens between the primitives.
 Frame DrawQuads(uint32_t seed, bool antiAliased, int threads, std::vector<uint8_t>& fifo) {
-    ResetContext();
-    SetRasterThreads(threads);
-    InitPixelPipe(fifo);
-    SetColourPassThrough();
-    if (antiAliased) {
-        GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
-        GXSetCopyFilter(TRUE, GXNtsc480IntAa.sample_pattern, FALSE, nullptr);
-    }
-    GXSetZMode(TRUE, GX_LEQUAL, TRUE);
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    host::gx::ReadEfbDepth(0, 0);  // the set-up's run done
-    const uint64_t before = host::gx::Stats().pixels;
+    const uint64_t before = InitBlendedDepthPipe(threads, antiAliased, fifo);
     Lcg random{seed};
     const auto vertex = [&](float x, float y, float depth) {
         GXPosition3f32(x, y, depth);

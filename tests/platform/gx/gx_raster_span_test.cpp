@@ -498,6 +498,17 @@ TEST(GxRasterSpanTest, EarlyDepthRowsMatchTheScalarLoop) {
                 for (int i = 0; i < 3; ++i) {
                     start[i] = e[i] + step[i] * (first - left);
                 }
+                // A pixel's weights from its edge functions (stepped on to the
+                // next pixel's), and its depth, as the scalar test finds them.
+                const auto weighDepth = [&](int64_t(&edge)[3], double(&b)[3]) {
+                    for (int i = 0; i < 3; ++i) {
+                        b[i] = static_cast<double>(edge[i]) * t.invArea;
+                        edge[i] += step[i];
+                    }
+                    return t.flatDepth ? t.depth
+                                       : gx::StoredDepth(b[0] * t.v[0]->z + b[1] * t.v[1]->z +
+                                                         b[2] * t.v[2]->z);
+                };
                 // Stored depths about the triangle's, so each relation occurs:
                 // on most rows a pixel's own depth, a unit either side of it
                 // or any depth, pixel by pixel.
@@ -511,14 +522,7 @@ TEST(GxRasterSpanTest, EarlyDepthRowsMatchTheScalarLoop) {
                     int64_t edge[3] = {start[0], start[1], start[2]};
                     for (int x = first; x <= right; ++x) {
                         double b[3];
-                        for (int i = 0; i < 3; ++i) {
-                            b[i] = static_cast<double>(edge[i]) * t.invArea;
-                            edge[i] += step[i];
-                        }
-                        const uint32_t own =
-                            t.flatDepth ? t.depth
-                                        : gx::StoredDepth(b[0] * t.v[0]->z + b[1] * t.v[1]->z +
-                                                          b[2] * t.v[2]->z);
+                        const uint32_t own = weighDepth(edge, b);
                         const uint32_t choice = next() % 4;
                         uint32_t& depth = stored[static_cast<size_t>(x - kOffsetX)];
                         depth = choice == 3 ? depth : std::clamp(own + choice, 1u, 16777216u) - 1u;
@@ -535,14 +539,7 @@ TEST(GxRasterSpanTest, EarlyDepthRowsMatchTheScalarLoop) {
                     int64_t edge[3] = {start[0], start[1], start[2]};
                     for (int x = first; x <= right; ++x) {
                         double b[3];
-                        for (int i = 0; i < 3; ++i) {
-                            b[i] = static_cast<double>(edge[i]) * t.invArea;
-                            edge[i] += step[i];
-                        }
-                        const uint32_t depth =
-                            t.flatDepth ? t.depth
-                                        : gx::StoredDepth(b[0] * t.v[0]->z + b[1] * t.v[1]->z +
-                                                          b[2] * t.v[2]->z);
+                        const uint32_t depth = weighDepth(edge, b);
                         uint32_t& old = want[static_cast<size_t>(x - kOffsetX)];
                         const uint32_t relation = depth < old ? 1u : depth == old ? 2u : 4u;
                         if ((function & relation) == 0) {

@@ -26,18 +26,7 @@ struct Frame : EfbPlanes {
 // thread 0's) with a token now and then (the counts collected while the
 // threads still shade), then a few quads over the whole screen.
 Frame DrawOneBand(uint32_t seed, bool antiAliased, int threads, std::vector<uint8_t>& fifo) {
-    ResetContext();
-    SetRasterThreads(threads);
-    InitPixelPipe(fifo);
-    SetColourPassThrough();
-    if (antiAliased) {
-        GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
-        GXSetCopyFilter(TRUE, GXNtsc480IntAa.sample_pattern, FALSE, nullptr);
-    }
-    GXSetZMode(TRUE, GX_LEQUAL, TRUE);
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    host::gx::ReadEfbDepth(0, 0);  // the set-up's run done
-    const uint64_t before = host::gx::Stats().pixels;
+    const uint64_t before = InitBlendedDepthPipe(threads, antiAliased, fifo);
     Lcg random{seed};
     const auto vertex = [&](float x, float y, float depth) {
         GXPosition3f32(x, y, depth);
