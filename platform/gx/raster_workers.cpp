@@ -41,6 +41,7 @@ std::atomic<bool> gRingHelp{true};
 std::atomic<bool> gNoJobPrefetch{false};
 // For tests and benchmarks: each triangle of a quad is a job of its own.
 std::atomic<bool> gTriangleJobs{false};
+std::atomic<bool> gFloatingThreads{false};
 
 struct SharedPool {
     std::mutex mutex;  // guards `workers` being replaced
@@ -101,6 +102,10 @@ void UseTriangleJobs(bool each) {
 
 bool TriangleJobs() {
     return gTriangleJobs.load(std::memory_order_relaxed);
+}
+
+void UseFloatingRasterThreads(bool floating) {
+    gFloatingThreads.store(floating, std::memory_order_relaxed);
 }
 
 bool SetUpPerThread() {
@@ -218,6 +223,22 @@ RasterWorkers::RasterWorkers(int threads) : ring_(kCapacity) {
     for (int i = 0; i < threads; ++i) {
         workers_.push_back(std::make_unique<Worker>());
     }
+#if defined(__linux__)
+    // On two shared cores a thread the producer woke (or one pre-empted by
+    // it) waited in the busy core's queue for up to 6 ms at a time while
+    // the other core stood idle; kept to cores of their own, the karaoke
+    // round's heaviest frames stopped running late.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (!gFloatingThreads.load(std::memory_order_relaxed) &&
+        sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                cores_.push_back(cpu);
+            }
+        }
+    }
+#endif
     for (int i = 0; i < threads; ++i) {
         workers_[static_cast<size_t>(i)]->thread = std::thread([this, i] { Main(i); });
     }
@@ -870,7 +891,24 @@ void RasterWorkers::PrefetchAhead(uint64_t next, uint64_t available, int index) 
     }
 }
 
+void RasterWorkers::KeepToCore(int index) const {
+#if defined(__linux__)
+    if (cores_.empty()) {
+        return;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cores_[static_cast<size_t>(index) % cores_.size()], &one);
+    // A core taken away since is no worse than floating: the call fails and
+    // the thread keeps the process's cores.
+    sched_setaffinity(0, sizeof one, &one);
+#else
+    (void)index;
+#endif
+}
+
 void RasterWorkers::Main(int index) {
+    KeepToCore(index);
     Worker& me = *workers_[static_cast<size_t>(index)];
     const int count = static_cast<int>(workers_.size());
     uint64_t next = 0;

@@ -60,6 +60,12 @@ void UseNoJobPrefetch(bool none);
 // tests and the benchmarks that compare the two).
 void UseTriangleJobs(bool each);
 bool TriangleJobs();
+// Each raster thread keeps to one core of those the process may run on
+// (thread i the i-th, in turn), so the scheduler never leaves a core idle
+// while it moves a thread woken or pre-empted onto the busy one. With
+// `floating`, the threads may run on any of them (the way before; for the
+// tests and measurements). Takes effect when the threads are made.
+void UseFloatingRasterThreads(bool floating);
 int RasterThreads();
 constexpr int kMaxDefaultRasterThreads = 8;
 // The cores the process may run on (its affinity), at least 1.
@@ -468,8 +474,13 @@ private:
     // thread `index` will read.
     void PrefetchAhead(uint64_t next, uint64_t available, int index) const;
     void Main(int index);
+    // Keeps the calling thread to core `cores_[index % cores_.size()]`.
+    void KeepToCore(int index) const;
 
     std::vector<RasterJob> ring_;
+    // The cores the process could run on when the threads were made, in
+    // order; empty where the threads float.
+    std::vector<int> cores_;
     std::vector<std::unique_ptr<Worker>> workers_;
     uint64_t submitted_ = 0;       // producer only: jobs queued
     uint64_t handedOut_ = 0;       // producer only: jobs published

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,6 +66,83 @@ TEST(GxRasterWorkers, DefaultFollowsTheCoresTheProcessMayUse) {
     EXPECT_EQ(pinned, 1);
     EXPECT_EQ(UsableCores(), CPU_COUNT(&before));
     EXPECT_EQ(RasterThreads(), std::min(CPU_COUNT(&before), kMaxDefaultRasterThreads));
+}
+
+// The process's threads by id (from /proc/self/task).
+std::vector<pid_t> ProcessThreads() {
+    std::vector<pid_t> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ids.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST(GxRasterWorkers, EachThreadKeepsToACoreOfTheProcessInTurn) {
+    cpu_set_t process;
+    CPU_ZERO(&process);
+    ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &process)) {
+            allowed.push_back(cpu);
+        }
+    }
+    ASSERT_FALSE(allowed.empty());
+    // More threads than cores wrap round to the first core again.
+    const int threads = std::min(static_cast<int>(allowed.size()) + 1, kMaxRasterThreads);
+    std::vector<int> wanted;  // each thread's core, in turn
+    for (int i = 0; i < threads; ++i) {
+        wanted.push_back(allowed[static_cast<size_t>(i) % allowed.size()]);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    for (bool floating : {false, true}) {
+        UseFloatingRasterThreads(floating);
+        const std::vector<pid_t> before = ProcessThreads();
+        RasterWorkers workers(threads);
+        std::vector<pid_t> made;
+        const std::vector<pid_t> now = ProcessThreads();
+        std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                            std::back_inserter(made));
+        ASSERT_EQ(static_cast<int>(made.size()), threads);
+        // A thread keeps to its core as it starts: wait for every one.
+        std::vector<int> cores;
+        bool settled = false;
+        for (int attempt = 0; attempt < 200 && !settled; ++attempt) {
+            cores.clear();
+            settled = true;
+            for (pid_t id : made) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                ASSERT_EQ(sched_getaffinity(id, sizeof set, &set), 0);
+                if (floating) {
+                    EXPECT_TRUE(CPU_EQUAL(&set, &process)) << "thread " << id;
+                } else if (CPU_COUNT(&set) != 1) {
+                    settled = false;
+                } else {
+                    for (int cpu : allowed) {
+                        if (CPU_ISSET(cpu, &set)) {
+                            cores.push_back(cpu);
+                        }
+                    }
+                }
+            }
+            if (!settled) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        if (!floating) {
+            EXPECT_TRUE(settled) << "a thread never kept to one core";
+            std::sort(cores.begin(), cores.end());
+            EXPECT_EQ(cores, wanted);
+        }
+    }
+    UseFloatingRasterThreads(false);
+    // The caller's own cores are left as they were.
+    cpu_set_t after;
+    CPU_ZERO(&after);
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&after, &process));
 }
 
 // Work each thread runs its share of, recording the order of the shares.
