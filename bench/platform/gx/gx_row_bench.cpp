@@ -218,28 +218,39 @@ uint64_t DepthRows(const Scene& scene, uint8_t function, bool update, std::vecto
     return passed;
 }
 
-// Times `ours` against `theirs`, each passing every row of the scene
-// through the test over depths of its own (both from the same stored
-// depths: half the buffer far, half near), and reports `ratio`, ours over
-// the peer's time, once the passing counts and the depths left agree.
-template <typename Ours, typename Theirs>
-void CompareDepthRows(benchmark::State& state, Ours&& ours, Theirs&& theirs) {
+// Times gx::EarlyDepthRowAvx2 against `peer` (run with the same arguments,
+// under `before(true)` when given, the way before), each passing every row
+// of a scene through the test of range(0) (with the write where range(1))
+// over depths of its own (both from the same stored depths: half the
+// buffer far, half near), and reports `ratio`, ours over the peer's time,
+// once the passing counts and the depths left agree.
+template <typename RowTest>
+void CompareDepthRows(benchmark::State& state, RowTest&& peer, void (*before)(bool) = nullptr) {
+    const Scene scene = MakeScene();
+    const uint8_t function = static_cast<uint8_t>(state.range(0));
+    const bool update = state.range(1) != 0;
     using Clock = std::chrono::steady_clock;
     Clock::duration oursTime{}, theirsTime{};
-    std::vector<uint32_t> depth(640 * 480), before(640 * 480);
+    std::vector<uint32_t> depth(640 * 480), theirs(640 * 480);
     uint64_t pixels = 0, check = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < depth.size(); ++i) {
-            depth[i] = before[i] = (i / 640) % 2 == 0 ? 16777215u : 8000000u;
+            depth[i] = theirs[i] = (i / 640) % 2 == 0 ? 16777215u : 8000000u;
         }
         const auto start = Clock::now();
-        pixels += ours(depth);
+        pixels += DepthRows(scene, function, update, depth, gx::EarlyDepthRowAvx2);
         const auto middle = Clock::now();
-        check += theirs(before);
+        if (before) {
+            before(true);
+        }
+        check += DepthRows(scene, function, update, theirs, peer);
+        if (before) {
+            before(false);
+        }
         theirsTime += Clock::now() - middle;
         oursTime += middle - start;
     }
-    if (pixels != check || depth != before) {
+    if (pixels != check || depth != theirs) {
         state.SkipWithError("the two forms differ");
         return;
     }
@@ -253,17 +264,7 @@ void BM_EarlyDepthRow(benchmark::State& state) {
         state.SkipWithError("no AVX2");
         return;
     }
-    const Scene scene = MakeScene();
-    const uint8_t function = static_cast<uint8_t>(state.range(0));
-    const bool update = state.range(1) != 0;
-    CompareDepthRows(
-        state,
-        [&](std::vector<uint32_t>& depth) {
-            return DepthRows(scene, function, update, depth, gx::EarlyDepthRowAvx2);
-        },
-        [&](std::vector<uint32_t>& depth) {
-            return DepthRows(scene, function, update, depth, EarlyDepthRowBefore);
-        });
+    CompareDepthRows(state, EarlyDepthRowBefore);
 }
 // Less-equal with the write (a scene's usual test), and every pixel
 // passing without a test.
@@ -276,21 +277,7 @@ void BM_DepthRowsEightAtATime(benchmark::State& state) {
         state.SkipWithError("no AVX-512");
         return;
     }
-    const Scene scene = MakeScene();
-    const uint8_t function = static_cast<uint8_t>(state.range(0));
-    const bool update = state.range(1) != 0;
-    CompareDepthRows(
-        state,
-        [&](std::vector<uint32_t>& depth) {
-            return DepthRows(scene, function, update, depth, gx::EarlyDepthRowAvx2);
-        },
-        [&](std::vector<uint32_t>& depth) {
-            gx::UseAvx2DepthRows(true);
-            const uint64_t passed =
-                DepthRows(scene, function, update, depth, gx::EarlyDepthRowAvx2);
-            gx::UseAvx2DepthRows(false);
-            return passed;
-        });
+    CompareDepthRows(state, gx::EarlyDepthRowAvx2, gx::UseAvx2DepthRows);
 }
 BENCHMARK(BM_DepthRowsEightAtATime)->Args({3, 1})->Args({7, 0})->Unit(benchmark::kMicrosecond);
 #endif

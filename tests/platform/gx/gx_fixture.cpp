@@ -28,6 +28,16 @@ uint64_t InitBlendedDepthPipe(int threads, bool antiAliased, std::vector<uint8_t
     return host::gx::Stats().pixels;
 }
 
+CountedFrame FinishBlendedDepthPipe(uint64_t before) {
+    GXFlush();
+    host::gx::ReadEfbDepth(0, 0);  // waits for the raster threads
+    CountedFrame frame;
+    frame.pixels = host::gx::Stats().pixels - before;
+    static_cast<EfbPlanes&>(frame) = ReadEfbPlanes();
+    gx::SetRasterThreads(0);
+    return frame;
+}
+
 std::vector<uint8_t> LcgBytes(size_t size, uint32_t seed) {
     Lcg r{seed};
     std::vector<uint8_t> bytes(size);

@@ -36,13 +36,6 @@ std::vector<uint8_t> LcgBytes(size_t size, uint32_t seed);
 // coordinates, viewport and scissor over the whole screen and no culling.
 void InitPixelPipe(std::vector<uint8_t>& fifo);
 
-// A fresh context drawing on `threads` raster threads (InitPixelPipe),
-// colours passed through, in the anti-aliased format where asked, under a
-// less-or-equal depth test that writes and source-alpha blending, so that
-// the order of the triangles shows in every pixel they share. Returns the
-// pixels counted so far, read once the set-up's run is done.
-uint64_t InitBlendedDepthPipe(int threads, bool antiAliased, std::vector<uint8_t>& fifo);
-
 // Direct position (f32 xyz), colour (RGBA8) and texture coordinate (f32 st)
 // in format 0.
 void SetTexturedVertexFormat();
@@ -56,6 +49,21 @@ struct EfbPlanes {
     std::vector<uint32_t> depth;
 };
 EfbPlanes ReadEfbPlanes();
+
+// A fresh context drawing on `threads` raster threads (InitPixelPipe),
+// colours passed through, in the anti-aliased format where asked, under a
+// less-or-equal depth test that writes and source-alpha blending, so that
+// the order of the triangles shows in every pixel they share. Returns the
+// pixels counted so far, read once the set-up's run is done.
+uint64_t InitBlendedDepthPipe(int threads, bool antiAliased, std::vector<uint8_t>& fifo);
+
+// The frame buffer as stored and the pixels counted since `before` (what
+// InitBlendedDepthPipe returned), read once the raster threads are done;
+// the thread count goes back to the default.
+struct CountedFrame : EfbPlanes {
+    uint64_t pixels = 0;
+};
+CountedFrame FinishBlendedDepthPipe(uint64_t before);
 
 // Pixel `p`'s inputs of the span's first `stages` stages, for the
 // pixel-at-a-time program (a missing row gives the default colour).

@@ -129,9 +129,7 @@ void FillRingWithGarbage() {
     ReleaseRasterWorkers();
 }
 
-struct Frame : EfbPlanes {
-    uint64_t pixels = 0;
-};
+using Frame = CountedFrame;
 
 enum class Shapes { Large, Particles };
 
@@ -179,13 +177,7 @@ Frame DrawScene(uint32_t seed, bool antiAliased, bool scissored, Shapes shapes, 
         }
         GXEnd();
     }
-    GXFlush();
-    host::gx::ReadEfbDepth(0, 0);  // waits for the raster threads
-    Frame frame;
-    frame.pixels = host::gx::Stats().pixels - before;
-    static_cast<EfbPlanes&>(frame) = ReadEfbPlanes();
-    SetRasterThreads(0);
-    return frame;
+    return FinishBlendedDepthPipe(before);
 }
 
 // Runs check(seed, antiAliased, scissored, shapes, one) for every kind of
@@ -292,13 +284,7 @@ Frame DrawQuads(uint32_t seed, bool antiAliased, int threads, std::vector<uint8_
         }
         GXEnd();
     }
-    GXFlush();
-    host::gx::ReadEfbDepth(0, 0);  // waits for the raster threads
-    Frame frame;
-    frame.pixels = host::gx::Stats().pixels - before;
-    static_cast<EfbPlanes&>(frame) = ReadEfbPlanes();
-    SetRasterThreads(0);
-    return frame;
+    return FinishBlendedDepthPipe(before);
 }
 
 // A quad's two triangles in one job give the bytes and counts of two jobs,

@@ -18,9 +18,7 @@ namespace {
 
 constexpr int kThreads = 4;
 
-struct Frame : EfbPlanes {
-    uint64_t pixels = 0;
-};
+using Frame = CountedFrame;
 
 // Twice a ring of wide, low quads in rows 0-7 (the first band of rows,
 // thread 0's) with a token now and then (the counts collected while the
@@ -59,13 +57,7 @@ Frame DrawOneBand(uint32_t seed, bool antiAliased, int threads, std::vector<uint
         vertex(x, y + 40.0f, -0.5f);
     }
     GXEnd();
-    GXFlush();
-    host::gx::ReadEfbDepth(0, 0);  // waits for the raster threads
-    Frame frame;
-    frame.pixels = host::gx::Stats().pixels - before;
-    static_cast<EfbPlanes&>(frame) = ReadEfbPlanes();
-    SetRasterThreads(0);
-    return frame;
+    return FinishBlendedDepthPipe(before);
 }
 
 TEST(GxRingShare, SharingAFullRingsRowsChangesNoByteOrCount) {
