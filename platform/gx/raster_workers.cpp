@@ -42,6 +42,15 @@ std::atomic<bool> gNoJobPrefetch{false};
 // For tests and benchmarks: each triangle of a quad is a job of its own.
 std::atomic<bool> gTriangleJobs{false};
 std::atomic<bool> gFloatingThreads{false};
+// For tests and benchmarks: a thread woken but not yet running shares its
+// rows as one awake does.
+std::atomic<bool> gShareWithWoken{false};
+// For tests: the thread held after a wake, the flag that lets it go, and how
+// long it waits for the flag at most.
+std::atomic<int> gHeldThread{-1};
+std::atomic<std::atomic<bool>*> gHeldRelease{nullptr};
+std::atomic<int> gHeldLimitMs{0};
+std::atomic<HoldState> gHoldState{HoldState::NotWoken};
 
 struct SharedPool {
     std::mutex mutex;  // guards `workers` being replaced
@@ -147,6 +156,21 @@ void SetTakeOver(TakeOver takeOver) {
     gTakeOver.store(takeOver, std::memory_order_relaxed);
 }
 
+void UseSharingWithWokenThreads(bool share) {
+    gShareWithWoken.store(share, std::memory_order_relaxed);
+}
+
+void HoldWokenThread(int index, std::atomic<bool>* release, int limitMs) {
+    gHoldState.store(HoldState::NotWoken);
+    gHeldLimitMs.store(limitMs);
+    gHeldRelease.store(release);
+    gHeldThread.store(index);
+}
+
+HoldState WokenThreadHold() {
+    return gHoldState.load();
+}
+
 RasterWorkers::Waits RasterWorkerWaits() {
     SharedPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.mutex);
@@ -206,6 +230,23 @@ void WakeSleeper(std::atomic<uint32_t>& word) {
 #endif
 }
 
+// A thread held after its wake, as one whose core is slow to take it up.
+void Hold() {
+    gHeldThread.store(-1);
+    gHoldState.store(HoldState::Held);
+    std::atomic<bool>* release = gHeldRelease.load();
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(gHeldLimitMs.load());
+    while (release != nullptr && !release->load()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            gHoldState.store(HoldState::TimedOut);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    gHoldState.store(HoldState::Released);
+}
+
 inline void Pause() {
 #if defined(__SSE2__)
     _mm_pause();
@@ -248,7 +289,7 @@ RasterWorkers::~RasterWorkers() {
     Finish();
     stop_.store(true);
     for (auto& worker : workers_) {
-        worker->asleep.store(0);
+        worker->asleep.store(kWoken);
         WakeSleeper(worker->asleep);
     }
     for (auto& worker : workers_) {
@@ -385,7 +426,7 @@ void RasterWorkers::ShareWithThreadsBehind() {
             const Worker& worker = *workers_[static_cast<size_t>(i)];
             const uint64_t claim = worker.shadeClaim.load();
             if (worker.done.load() >= need ||
-                (takeOver == TakeOver::ThreadsOnly && worker.asleep.load() == 0)) {
+                (takeOver == TakeOver::ThreadsOnly && worker.asleep.load() == kAwake)) {
                 continue;
             }
             if (claim < least && worker.claimed.load(std::memory_order_relaxed)) {
@@ -435,8 +476,8 @@ void RasterWorkers::WakeFor(const RasterJob& job) {
     const int count = threads();
     for (int i = 0; i < count; ++i) {
         Worker& worker = *workers_[static_cast<size_t>(i)];
-        if (worker.asleep.load() == 0) {
-            continue;
+        if (worker.asleep.load() != kAsleep) {
+            continue;  // awake, or woken already
         }
         // A thread asleep has shaded every job it took; the jobs since are
         // none of its rows until one meets them. The producer waiting for
@@ -446,7 +487,8 @@ void RasterWorkers::WakeFor(const RasterJob& job) {
             submitted_ - worker.done.load() >= kCapacity / 2) {
             // Once per sleep: the thread takes every job published by the
             // time it runs, so the jobs until then need no wake of their own.
-            if (worker.asleep.exchange(0) != 0) {
+            uint32_t asleep = kAsleep;
+            if (worker.asleep.compare_exchange_strong(asleep, kWoken)) {
                 wakes_.fetch_add(1, std::memory_order_relaxed);
                 WakeSleeper(worker.asleep);
             }
@@ -482,7 +524,7 @@ void RasterWorkers::Finish() {
         for (int i = 0; i < threads(); ++i) {
             const Worker& worker = *workers_[static_cast<size_t>(i)];
             const uint64_t claim = worker.shadeClaim.load();
-            if (takeOver == TakeOver::ThreadsOnly && worker.asleep.load() == 0) {
+            if (takeOver == TakeOver::ThreadsOnly && worker.asleep.load() == kAwake) {
                 continue;
             }
             if (claim < least) {
@@ -510,7 +552,13 @@ bool RasterWorkers::Claim(Worker& worker, uint64_t to, bool shareOnly, uint64_t&
         // it shades its half); one asleep may not wake for jobs none of
         // whose rows are its own, so those are all taken. A task's share is
         // not cut in rows: it is run whole by the side taking it.
-        shared = from < to && worker.asleep.load() == 0;
+        // A thread woken but not yet back on a core (a virtual machine's
+        // core left idle can take 10 ms to resume) is one asleep: were its
+        // rows shared, the rest would wait for it.
+        const uint32_t asleep = worker.asleep.load();
+        shared =
+            from < to && (asleep == kAwake ||
+                          (asleep == kWoken && gShareWithWoken.load(std::memory_order_relaxed)));
         for (uint64_t n = from; n < to && shared; ++n) {
             shared = ring_[n % kCapacity].task == nullptr;
         }
@@ -630,7 +678,7 @@ bool RasterWorkers::Help(Worker& me, int index) {
     for (int i = 0; i < count; ++i) {
         const Worker& other = *workers_[static_cast<size_t>(i)];
         const uint64_t claim = other.shadeClaim.load();
-        if (i != index && claim < least && other.asleep.load() == 0 &&
+        if (i != index && claim < least && other.asleep.load() == kAwake &&
             !other.claimed.load(std::memory_order_relaxed)) {
             least = claim;
             furthest = i;
@@ -942,13 +990,16 @@ void RasterWorkers::Main(int index) {
                 // the thread's rows it cost a call per job.)
                 sleepers_.fetch_add(1);
                 for (;;) {
-                    me.asleep.store(1);
+                    me.asleep.store(kAsleep);
                     if (stop_.load() || published_.load() > next) {
                         break;
                     }
-                    SleepWhile(me.asleep, 1);
+                    SleepWhile(me.asleep, kAsleep);
+                    if (gHeldThread.load(std::memory_order_relaxed) == index) {
+                        Hold();
+                    }
                 }
-                me.asleep.store(0);
+                me.asleep.store(kAwake);
                 sleepers_.fetch_sub(1);
                 available = published_.load();
             }

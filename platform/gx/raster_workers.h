@@ -370,6 +370,11 @@ public:
     static constexpr uint64_t kCapacity = 4096;
 
 private:
+    // A thread's `asleep` word.
+    static constexpr uint32_t kAwake = 0;
+    static constexpr uint32_t kAsleep = 1;
+    static constexpr uint32_t kWoken = 2;  // woken, not yet running again
+
     // Each on a cache line of its own: the threads write their progress
     // while the producer writes the ring.
     struct alignas(64) Worker {
@@ -388,10 +393,11 @@ private:
         std::atomic<uint64_t> counted{0};
         std::atomic<uint64_t> pixels{0};
         std::atomic<int64_t> idleNs{0};  // waiting for jobs
-        // 1 while asleep waiting for a job of its rows (or a task): the
-        // producer wakes only the threads a job concerns, each once a sleep
-        // (it clears the word before it wakes the thread).
-        std::atomic<uint32_t> asleep{0};
+        // kAsleep while asleep waiting for a job of its rows (or a task):
+        // the producer wakes only the threads a job concerns, each once a
+        // sleep (it marks the word kWoken before it wakes the thread, and
+        // the thread marks it kAwake once it runs again).
+        std::atomic<uint32_t> asleep{kAwake};
         // Jobs [splitFrom, splitTo) taken from this thread (by the producer
         // or a thread out of work) while it was awake and shading: their
         // rows are shared out in bands twice as many, the first of each pair
@@ -535,5 +541,15 @@ RasterWorkers::Waits RasterWorkerWaits();
 // work alone (the producer still takes the jobs of a thread asleep).
 enum class TakeOver { AfterSpin, AtOnce, ThreadsOnly };
 void SetTakeOver(TakeOver takeOver);
+// The producer shares the rows of a thread it woke that is not yet running
+// as it does an awake thread's, instead of taking them whole as a sleeping
+// thread's (the way before; for the tests and measurements).
+void UseSharingWithWokenThreads(bool share);
+// For tests: raster thread `index`, once next woken from a sleep, waits for
+// `release` (at most `limitMs`) before it runs, as a thread whose core is
+// slow to take it up; and where that hold is.
+void HoldWokenThread(int index, std::atomic<bool>* release, int limitMs);
+enum class HoldState { NotWoken, Held, Released, TimedOut };
+HoldState WokenThreadHold();
 
 }  // namespace gx

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "gx/gx_context.h"
@@ -80,6 +85,61 @@ TEST(GxRingShare, SharingAFullRingsRowsChangesNoByteOrCount) {
         // Thread 0's rows held the ring up, and were shared.
         EXPECT_GT(RasterWorkerWaits().splitJobs, splitBefore);
         ++seed;
+    }
+}
+
+// Quads over the whole screen, so that every thread has rows of them,
+// drawn once the threads have fallen asleep.
+Frame DrawOverEveryRow(uint32_t seed, int threads, std::vector<uint8_t>& fifo,
+                       const std::function<void()>& beforeDrawing) {
+    const uint64_t before = InitBlendedDepthPipe(threads, false, fifo);
+    beforeDrawing();
+    Lcg random{seed};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4 * 6);
+    for (int q = 0; q < 6; ++q) {
+        const float depth = random.Between(-0.9f, -0.1f);
+        const float x = random.Between(-20.0f, 20.0f), y = random.Between(-20.0f, 20.0f);
+        for (const auto& [cx, cy] :
+             {std::pair{0.0f, 0.0f}, {640.0f, 0.0f}, {640.0f, 480.0f}, {0.0f, 480.0f}}) {
+            GXPosition3f32(cx + x, cy + y, depth);
+            GXColor1u32(random.Next() << 8 | random.Below(256));
+        }
+    }
+    GXEnd();
+    return FinishBlendedDepthPipe(before);
+}
+
+// A thread the producer woke may wait for a core long after (a virtual
+// machine resumes an idle core late at times): its rows are taken whole, as
+// a sleeping thread's, and the frame is done without it. Shared with it as
+// with a thread awake (the way before), the frame waits for its half.
+TEST(GxRingShare, AThreadWokenButNotYetRunningHasItsRowsTakenWhole) {
+    std::vector<uint8_t> fifo(1u << 20);
+    const Frame one = DrawOverEveryRow(7, 1, fifo, [] {});
+    EXPECT_GT(one.pixels, 6u * 640 * 400);
+    for (const bool shareWithWoken : {false, true}) {
+        SCOPED_TRACE(shareWithWoken ? "shared with the woken thread" : "taken whole");
+        UseSharingWithWokenThreads(shareWithWoken);
+        std::atomic<bool> release{false};
+        // Long enough for a loaded machine to finish the frame meanwhile;
+        // short where the frame is expected to wait for the hold to run out.
+        const int limitMs = shareWithWoken ? 300 : 10000;
+        const Frame many = DrawOverEveryRow(7, kThreads, fifo, [&] {
+            // Long enough for every thread to give up spinning and sleep.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            HoldWokenThread(0, &release, limitMs);
+        });
+        const HoldState atTheEnd = WokenThreadHold();
+        release.store(true);
+        for (int wait = 0; wait < 1000 && WokenThreadHold() == HoldState::Held; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        HoldWokenThread(-1, nullptr, 0);
+        UseSharingWithWokenThreads(false);
+        EXPECT_EQ(atTheEnd, shareWithWoken ? HoldState::TimedOut : HoldState::Held);
+        EXPECT_EQ(many.pixels, one.pixels);
+        EXPECT_TRUE(many.colour == one.colour);
+        EXPECT_TRUE(many.depth == one.depth);
     }
 }
 
