@@ -9,8 +9,13 @@
 #include <limits>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "host/frame_times.h"
 #include "host/machine_internal.h"
+#include "host/wall_wait.h"
 
 namespace host {
 
@@ -23,7 +28,18 @@ int64_t SteadyNanoseconds() {
 }
 
 void SteadySleep(int64_t nanoseconds) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
+    // One host thread runs at a time: the waits are one after another.
+    static WallWait wait(WallWait::Clock{
+        SteadyNanoseconds,
+        [](int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); },
+        [] {
+#if defined(__SSE2__)
+            _mm_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }});
+    wait.Wait(nanoseconds);
 }
 
 // Host stacks are generous whatever the game asks for: host code (and the

@@ -1,0 +1,38 @@
+// The real-time clock's waits for the wall clock, ended awake.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace host {
+
+// A sleep can come back late: on a virtual machine an idle core is resumed
+// when the host gets round to it, at times 10 ms after the timer (a whole
+// frame's slack). A wait sleeps until `margin` before its end and spends the
+// rest awake, spinning on the clock (each yield of the core would move the
+// thread's deadline on by a slice, behind every other thread wanting the
+// core when the wait ends); the margin
+// follows the sleeps' lateness, raised at once to a late sleep's and
+// let down slowly (halved after about 2,800 waits, some 45 s of play), so a
+// machine whose sleeps come back on time hardly waits awake at all.
+class WallWait {
+public:
+    struct Clock {
+        int64_t (*nowNs)() = nullptr;
+        void (*sleepNs)(int64_t nanoseconds) = nullptr;
+        void (*pause)() = nullptr;  // a moment's spin
+    };
+    // The most a wait spends awake.
+    static constexpr int64_t kMaxMarginNs = 16'000'000;
+
+    explicit WallWait(Clock clock) : clock_(clock) {}
+
+    void Wait(int64_t nanoseconds);
+    int64_t MarginNs() const { return marginNs_.load(std::memory_order_relaxed); }
+
+private:
+    Clock clock_;
+    std::atomic<int64_t> marginNs_{0};
+};
+
+}  // namespace host
