@@ -45,6 +45,7 @@ std::atomic<bool> gFloatingThreads{false};
 // For tests and benchmarks: a thread woken but not yet running shares its
 // rows as one awake does.
 std::atomic<bool> gShareWithWoken{false};
+std::atomic<int64_t> gWokenGraceNs{1'000'000};
 // For tests: the thread held after a wake, the flag that lets it go, and how
 // long it waits for the flag at most.
 std::atomic<int> gHeldThread{-1};
@@ -158,6 +159,10 @@ void SetTakeOver(TakeOver takeOver) {
 
 void UseSharingWithWokenThreads(bool share) {
     gShareWithWoken.store(share, std::memory_order_relaxed);
+}
+
+void SetWokenThreadGrace(int64_t nanoseconds) {
+    gWokenGraceNs.store(nanoseconds, std::memory_order_relaxed);
 }
 
 void HoldWokenThread(int index, std::atomic<bool>* release, int limitMs) {
@@ -488,6 +493,7 @@ void RasterWorkers::WakeFor(const RasterJob& job) {
             // Once per sleep: the thread takes every job published by the
             // time it runs, so the jobs until then need no wake of their own.
             uint32_t asleep = kAsleep;
+            worker.wokenNs.store(NowNs(), std::memory_order_relaxed);
             if (worker.asleep.compare_exchange_strong(asleep, kWoken)) {
                 wakes_.fetch_add(1, std::memory_order_relaxed);
                 WakeSleeper(worker.asleep);
@@ -552,13 +558,15 @@ bool RasterWorkers::Claim(Worker& worker, uint64_t to, bool shareOnly, uint64_t&
         // it shades its half); one asleep may not wake for jobs none of
         // whose rows are its own, so those are all taken. A task's share is
         // not cut in rows: it is run whole by the side taking it.
-        // A thread woken but not yet back on a core (a virtual machine's
-        // core left idle can take 10 ms to resume) is one asleep: were its
-        // rows shared, the rest would wait for it.
+        // A thread woken a while ago but not yet back on a core (a virtual
+        // machine's core left idle can take 10 ms to resume) is one asleep:
+        // were its rows shared, the rest would wait for it.
         const uint32_t asleep = worker.asleep.load();
-        shared =
-            from < to && (asleep == kAwake ||
-                          (asleep == kWoken && gShareWithWoken.load(std::memory_order_relaxed)));
+        const bool starting =
+            asleep == kWoken && (gShareWithWoken.load(std::memory_order_relaxed) ||
+                                 NowNs() - worker.wokenNs.load(std::memory_order_relaxed) <
+                                     gWokenGraceNs.load(std::memory_order_relaxed));
+        shared = from < to && (asleep == kAwake || starting);
         for (uint64_t n = from; n < to && shared; ++n) {
             shared = ring_[n % kCapacity].task == nullptr;
         }

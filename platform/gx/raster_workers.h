@@ -398,6 +398,7 @@ private:
         // sleep (it marks the word kWoken before it wakes the thread, and
         // the thread marks it kAwake once it runs again).
         std::atomic<uint32_t> asleep{kAwake};
+        std::atomic<int64_t> wokenNs{0};  // when the producer last woke it
         // Jobs [splitFrom, splitTo) taken from this thread (by the producer
         // or a thread out of work) while it was awake and shading: their
         // rows are shared out in bands twice as many, the first of each pair
@@ -543,8 +544,13 @@ enum class TakeOver { AfterSpin, AtOnce, ThreadsOnly };
 void SetTakeOver(TakeOver takeOver);
 // The producer shares the rows of a thread it woke that is not yet running
 // as it does an awake thread's, instead of taking them whole as a sleeping
-// thread's (the way before; for the tests and measurements).
+// thread's once the thread has had `WokenThreadGrace` to start (the way
+// before; for the tests and measurements).
 void UseSharingWithWokenThreads(bool share);
+// How long a woken thread has to start running before the producer takes its
+// rows whole: 1 ms (a wake takes tens of microseconds on a quiet machine).
+// For tests, 0.
+void SetWokenThreadGrace(int64_t nanoseconds);
 // For tests: raster thread `index`, once next woken from a sleep, waits for
 // `release` (at most `limitMs`) before it runs, as a thread whose core is
 // slow to take it up; and where that hold is.

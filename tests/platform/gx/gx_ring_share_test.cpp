@@ -110,8 +110,9 @@ Frame DrawOverEveryRow(uint32_t seed, int threads, std::vector<uint8_t>& fifo,
 }
 
 // A thread the producer woke may wait for a core long after (a virtual
-// machine resumes an idle core late at times): its rows are taken whole, as
-// a sleeping thread's, and the frame is done without it. Shared with it as
+// machine resumes an idle core late at times): once its grace to start ran
+// out, its rows are taken whole, as a sleeping thread's, and the frame is
+// done without it. Shared with it as
 // with a thread awake (the way before), the frame waits for its half.
 TEST(GxRingShare, AThreadWokenButNotYetRunningHasItsRowsTakenWhole) {
     std::vector<uint8_t> fifo(1u << 20);
@@ -120,6 +121,8 @@ TEST(GxRingShare, AThreadWokenButNotYetRunningHasItsRowsTakenWhole) {
     for (const bool shareWithWoken : {false, true}) {
         SCOPED_TRACE(shareWithWoken ? "shared with the woken thread" : "taken whole");
         UseSharingWithWokenThreads(shareWithWoken);
+        // However soon after the wake the producer looks.
+        SetWokenThreadGrace(0);
         std::atomic<bool> release{false};
         // Long enough for a loaded machine to finish the frame meanwhile;
         // short where the frame is expected to wait for the hold to run out.
@@ -136,6 +139,7 @@ TEST(GxRingShare, AThreadWokenButNotYetRunningHasItsRowsTakenWhole) {
         }
         HoldWokenThread(-1, nullptr, 0);
         UseSharingWithWokenThreads(false);
+        SetWokenThreadGrace(1'000'000);
         EXPECT_EQ(atTheEnd, shareWithWoken ? HoldState::TimedOut : HoldState::Held);
         EXPECT_EQ(many.pixels, one.pixels);
         EXPECT_TRUE(many.colour == one.colour);
