@@ -548,7 +548,7 @@ void SetTakeOver(TakeOver takeOver);
 // before; for the tests and measurements).
 void UseSharingWithWokenThreads(bool share);
 // How long a woken thread has to start running before the producer takes its
-// rows whole: 1 ms (a wake takes tens of microseconds on a quiet machine).
+// rows whole: 1 ms (most wakes run within 0.1 ms).
 // For tests, 0.
 void SetWokenThreadGrace(int64_t nanoseconds);
 // For tests: raster thread `index`, once next woken from a sleep, waits for
