@@ -11,10 +11,10 @@ namespace host {
 // frame's slack). A wait sleeps until `margin` before its end and spends the
 // rest awake, spinning on the clock (each yield of the core would move the
 // thread's deadline on by a slice, behind every other thread wanting the
-// core when the wait ends); the margin
-// follows the sleeps' lateness, raised at once to a late sleep's and
-// let down slowly (halved after about 2,800 waits, some 45 s of play), so a
-// machine whose sleeps come back on time hardly waits awake at all.
+// core when the wait ends); the margin follows the sleeps' lateness, raised
+// at once to a late sleep's and let down slowly (halved after about 2,800
+// waits, some 45 s of play), so a machine whose sleeps come back on time
+// hardly waits awake at all.
 class WallWait {
 public:
     struct Clock {

@@ -112,8 +112,8 @@ Frame DrawOverEveryRow(uint32_t seed, int threads, std::vector<uint8_t>& fifo,
 // A thread the producer woke may wait for a core long after (a virtual
 // machine resumes an idle core late at times): once its grace to start ran
 // out, its rows are taken whole, as a sleeping thread's, and the frame is
-// done without it. Shared with it as
-// with a thread awake (the way before), the frame waits for its half.
+// done without it. Shared with it as with a thread awake (the way before),
+// the frame waits for its half.
 TEST(GxRingShare, AThreadWokenButNotYetRunningHasItsRowsTakenWhole) {
     std::vector<uint8_t> fifo(1u << 20);
     const Frame one = DrawOverEveryRow(7, 1, fifo, [] {});
