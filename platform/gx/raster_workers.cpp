@@ -45,7 +45,7 @@ std::atomic<bool> gFloatingThreads{false};
 // For tests and benchmarks: a thread woken but not yet running shares its
 // rows as one awake does.
 std::atomic<bool> gShareWithWoken{false};
-std::atomic<int64_t> gWokenGraceNs{1'000'000};
+std::atomic<int64_t> gWokenGraceNs{kWokenThreadGraceNs};
 // For tests: the thread held after a wake, the flag that lets it go, and how
 // long it waits for the flag at most.
 std::atomic<int> gHeldThread{-1};

@@ -543,13 +543,13 @@ RasterWorkers::Waits RasterWorkerWaits();
 enum class TakeOver { AfterSpin, AtOnce, ThreadsOnly };
 void SetTakeOver(TakeOver takeOver);
 // The producer shares the rows of a thread it woke that is not yet running
-// as it does an awake thread's, instead of taking them whole as a sleeping
-// thread's once the thread has had `WokenThreadGrace` to start (the way
-// before; for the tests and measurements).
+// as it does an awake thread's, even once the thread's grace to start ran
+// out (the way before; by default it then takes them whole, as a sleeping
+// thread's; for the tests and measurements).
 void UseSharingWithWokenThreads(bool share);
 // How long a woken thread has to start running before the producer takes its
-// rows whole: 1 ms (most wakes run within 0.1 ms).
-// For tests, 0.
+// rows whole (most wakes run within 0.1 ms); tests set 0 and back.
+constexpr int64_t kWokenThreadGraceNs = 1'000'000;
 void SetWokenThreadGrace(int64_t nanoseconds);
 // For tests: raster thread `index`, once next woken from a sleep, waits for
 // `release` (at most `limitMs`) before it runs, as a thread whose core is

@@ -29,16 +29,16 @@ int64_t SteadyNanoseconds() {
 
 void SteadySleep(int64_t nanoseconds) {
     // One host thread runs at a time: the waits are one after another.
-    static WallWait wait(WallWait::Clock{
-        SteadyNanoseconds,
-        [](int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); },
+    static WallWait wait(
+        WallClock{SteadyNanoseconds,
+                  [](int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }},
         [] {
 #if defined(__SSE2__)
             _mm_pause();
 #else
             std::this_thread::yield();
 #endif
-        }});
+        });
     wait.Wait(nanoseconds);
 }
 

@@ -17,7 +17,7 @@ void WallWait::Wait(int64_t nanoseconds) {
     }
     marginNs_.store(margin, std::memory_order_relaxed);
     while (clock_.nowNs() < end) {
-        clock_.pause();
+        pause_();
     }
 }
 

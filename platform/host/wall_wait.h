@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "host/machine.h"
+
 namespace host {
 
 // A sleep can come back late: on a virtual machine an idle core is resumed
@@ -17,21 +19,18 @@ namespace host {
 // hardly waits awake at all.
 class WallWait {
 public:
-    struct Clock {
-        int64_t (*nowNs)() = nullptr;
-        void (*sleepNs)(int64_t nanoseconds) = nullptr;
-        void (*pause)() = nullptr;  // a moment's spin
-    };
     // The most a wait spends awake.
     static constexpr int64_t kMaxMarginNs = 16'000'000;
 
-    explicit WallWait(Clock clock) : clock_(clock) {}
+    // `clock` sleeps as asked; `pause` is a moment's spin.
+    WallWait(WallClock clock, void (*pause)()) : clock_(clock), pause_(pause) {}
 
     void Wait(int64_t nanoseconds);
     int64_t MarginNs() const { return marginNs_.load(std::memory_order_relaxed); }
 
 private:
-    Clock clock_;
+    WallClock clock_;
+    void (*pause_)();
     std::atomic<int64_t> marginNs_{0};
 };
 

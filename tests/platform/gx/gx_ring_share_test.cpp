@@ -139,7 +139,7 @@ TEST(GxRingShare, AThreadWokenButNotYetRunningHasItsRowsTakenWhole) {
         }
         HoldWokenThread(-1, nullptr, 0);
         UseSharingWithWokenThreads(false);
-        SetWokenThreadGrace(1'000'000);
+        SetWokenThreadGrace(kWokenThreadGraceNs);
         EXPECT_EQ(atTheEnd, shareWithWoken ? HoldState::TimedOut : HoldState::Held);
         EXPECT_EQ(many.pixels, one.pixels);
         EXPECT_TRUE(many.colour == one.colour);

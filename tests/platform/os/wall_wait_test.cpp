@@ -22,15 +22,15 @@ host::WallWait MakeWait() {
     gLateNs = 0;
     gSleeps = 0;
     gPauses = 0;
-    return host::WallWait(host::WallWait::Clock{[] { return gNow; },
-                                                [](int64_t ns) {
-                                                    ++gSleeps;
-                                                    gNow += ns + gLateNs;
-                                                },
-                                                [] {
-                                                    ++gPauses;
-                                                    gNow += kPauseNs;
-                                                }});
+    return host::WallWait(host::WallClock{[] { return gNow; },
+                                          [](int64_t ns) {
+                                              ++gSleeps;
+                                              gNow += ns + gLateNs;
+                                          }},
+                          [] {
+                              ++gPauses;
+                              gNow += kPauseNs;
+                          });
 }
 
 // How late a wait of `ns` ended, its sleep coming back `lateNs` late.
