@@ -101,6 +101,8 @@ public:
         split.audio = spent[host::frame_times::kAudio];
         split.present = spent[host::frame_times::kPresent];
         split.idle = spent[host::frame_times::kIdle];
+        split.idleOverAsleep = spent[host::frame_times::kIdleOverAsleep];
+        split.idleOverAwake = spent[host::frame_times::kIdleOverAwake];
         const std::string line = program::LateFrameLine(retrace, Pacing().CurrentSection(),
                                                         Pacing().LastIntervalNs(), split);
         std::fprintf(file_, "%s\n", line.c_str());

@@ -203,12 +203,13 @@ std::string LateFrameLine(uint32_t retrace, const std::string& section, int64_t 
     const int64_t game = std::max<int64_t>(
         0, wallNs - stream - split.rasterWaits - split.audio - split.present - split.idle);
     const auto ms = [](int64_t ns) { return static_cast<double>(ns) / 1e6; };
-    char figures[160];
+    char figures[224];
     std::snprintf(figures, sizeof figures,
                   ": %.1f ms: game %.1f, gx stream %.1f, raster waits %.1f, audio %.1f, host "
-                  "%.1f, idle %.1f",
+                  "%.1f, idle %.1f (late %.1f asleep, %.1f awake)",
                   ms(wallNs), ms(game), ms(stream), ms(split.rasterWaits), ms(split.audio),
-                  ms(split.present), ms(split.idle));
+                  ms(split.present), ms(split.idle), ms(split.idleOverAsleep),
+                  ms(split.idleOverAwake));
     return std::to_string(retrace) + " " + section + figures;
 }
 

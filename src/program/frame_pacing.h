@@ -92,17 +92,21 @@ private:
 
 // Where a frame's wall time went, as the host measured it (nanoseconds).
 struct FrameSplit {
-    int64_t gxRuns = 0;       // the command runs on the CPU's thread and its waits
-                              // for a run beside it
-    int64_t rasterWaits = 0;  // the CPU waiting for the raster threads
-    int64_t audio = 0;        // the host DSP's audio frames
-    int64_t present = 0;      // the window's picture
-    int64_t idle = 0;         // the real-time clock waiting for the wall clock
+    int64_t gxRuns = 0;          // the command runs on the CPU's thread and its waits
+                                 // for a run beside it
+    int64_t rasterWaits = 0;     // the CPU waiting for the raster threads
+    int64_t audio = 0;           // the host DSP's audio frames
+    int64_t present = 0;         // the window's picture
+    int64_t idle = 0;            // the real-time clock waiting for the wall clock
+    int64_t idleOverAsleep = 0;  // of `idle`, the waits past their ends: a sleep
+    int64_t idleOverAwake = 0;   // came back late, or the thread stopped awake
 };
 
 // The late-frame log's line for the frame retrace `retrace` ended, without a
 // newline: "RETRACE SECTION: W ms: game G, gx stream S, raster waits R,
-// audio A, host H, idle I". The raster threads' waits fall inside the
+// audio A, host H, idle I (late L asleep, K awake)", L and K how far the
+// waits inside the idle ran past their ends, from a sleep that came back
+// late or while spent awake. The raster threads' waits fall inside the
 // command runs, so the stream's own share is what they leave; the game's
 // CPU is what the measured parts leave of the frame (never below 0, as a
 // wait inside the window's picture counts in both).

@@ -262,22 +262,28 @@ TEST(FramePacing, ALateFramesLineSplitsItsWallTime) {
          40,
          {10, 4, 2, 3, 1},
          "120 dance round 1: 40.0 ms: game 24.0, gx stream 6.0, raster waits 4.0, audio 2.0, "
-         "host 3.0, idle 1.0"},
+         "host 3.0, idle 1.0 (late 0.0 asleep, 0.0 awake)"},
         {"waits for the raster threads outside any command run leave the stream nothing",
          30,
          {3, 5, 0, 0, 0},
          "120 dance round 1: 30.0 ms: game 25.0, gx stream 0.0, raster waits 5.0, audio 0.0, "
-         "host 0.0, idle 0.0"},
+         "host 0.0, idle 0.0 (late 0.0 asleep, 0.0 awake)"},
         {"parts counted twice never leave the game below nothing",
          26,
          {20, 0, 4, 8, 0},
          "120 dance round 1: 26.0 ms: game 0.0, gx stream 20.0, raster waits 0.0, audio 4.0, "
-         "host 8.0, idle 0.0"},
+         "host 8.0, idle 0.0 (late 0.0 asleep, 0.0 awake)"},
+        {"a light frame whose retrace wait came back late: the idle says how",
+         28,
+         {6, 0, 0, 0, 21, 9, 2},
+         "120 dance round 1: 28.0 ms: game 1.0, gx stream 6.0, raster waits 0.0, audio 0.0, "
+         "host 0.0, idle 21.0 (late 9.0 asleep, 2.0 awake)"},
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.name);
         program::FrameSplit ns = c.split;
-        for (int64_t* part : {&ns.gxRuns, &ns.rasterWaits, &ns.audio, &ns.present, &ns.idle}) {
+        for (int64_t* part : {&ns.gxRuns, &ns.rasterWaits, &ns.audio, &ns.present, &ns.idle,
+                              &ns.idleOverAsleep, &ns.idleOverAwake}) {
             *part *= 1'000'000;
         }
         EXPECT_EQ(program::LateFrameLine(120, "dance round 1", c.wallMs * 1'000'000, ns), c.line);

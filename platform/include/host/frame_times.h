@@ -12,13 +12,17 @@
 namespace host::frame_times {
 
 enum Part : int {
-    kIdle = 0,     // the real-time clock waiting for the wall clock
-    kGxStream,     // the graphics processor's command runs on the CPU's
-                   // thread, and the CPU's waits for a run beside it
-    kRasterWaits,  // the CPU waiting for the raster threads (also inside
-                   // the command runs)
-    kAudio,        // the host DSP's audio frames (with the game's callbacks)
-    kPresent,      // the window's picture: conversion and presentation
+    kIdle = 0,        // the real-time clock waiting for the wall clock
+    kGxStream,        // the graphics processor's command runs on the CPU's
+                      // thread, and the CPU's waits for a run beside it
+    kRasterWaits,     // the CPU waiting for the raster threads (also inside
+                      // the command runs)
+    kAudio,           // the host DSP's audio frames (with the game's callbacks)
+    kPresent,         // the window's picture: conversion and presentation
+    kIdleOverAsleep,  // of kIdle, how far past their ends the waits' sleeps
+                      // came back (a core resumed late)
+    kIdleOverAwake,   // of kIdle, how far past their ends the waits came
+                      // back from their awake part (the thread stopped)
     kPartCount,
 };
 

@@ -3,6 +3,8 @@
 
 #include "host/wall_wait.h"
 
+#include "host/frame_times.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,12 +18,14 @@ int64_t gNow = 0;
 int64_t gLateNs = 0;  // how late the next sleeps come back
 int gSleeps = 0;
 int gPauses = 0;
+int64_t gStallNs = 0;  // how long the next pause stops the thread
 
 host::WallWait MakeWait() {
     gNow = 0;
     gLateNs = 0;
     gSleeps = 0;
     gPauses = 0;
+    gStallNs = 0;
     return host::WallWait(host::WallClock{[] { return gNow; },
                                           [](int64_t ns) {
                                               ++gSleeps;
@@ -29,7 +33,8 @@ host::WallWait MakeWait() {
                                           }},
                           [] {
                               ++gPauses;
-                              gNow += kPauseNs;
+                              gNow += kPauseNs + gStallNs;
+                              gStallNs = 0;
                           });
 }
 
@@ -85,6 +90,37 @@ TEST(WallWait, TheMarginFallsSlowlyAndHasACeiling) {
     // A later late sleep raises it again at once.
     WaitLate(wait, 17 * kMs, 12 * kMs);
     EXPECT_NEAR(static_cast<double>(wait.MarginNs()), 12.0 * kMs, 0.1 * kMs);
+}
+
+TEST(WallWait, AWaitPastItsEndCountsAsLateAsleepOrAwake) {
+    host::WallWait wait = MakeWait();
+    host::frame_times::Enable(true);
+    struct Case {
+        const char* name;
+        int64_t waitNs, lateNs, stallNs;
+        int64_t asleepNs, awakeNs;  // expected, to within a pause
+    };
+    const Case cases[] = {
+        {"the first late sleep: the margin is nothing yet", 16 * kMs, 9 * kMs, 0, 9 * kMs, 0},
+        {"on time, its last 9 ms awake", 16 * kMs, 0, 0, 0, 0},
+        {"stopped 12 ms while awake", 16 * kMs, 0, 12 * kMs, 0, 3 * kMs + kPauseNs},
+        {"a sleep back 12 ms late, past the 9 ms margin", 16 * kMs, 12 * kMs, 0, 3 * kMs, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::frame_times::Totals before = host::frame_times::Read();
+        gStallNs = c.stallNs;
+        const int64_t over = WaitLate(wait, c.waitNs, c.lateNs);
+        const host::frame_times::Totals after = host::frame_times::Read();
+        const int64_t asleep = after.ns[host::frame_times::kIdleOverAsleep] -
+                               before.ns[host::frame_times::kIdleOverAsleep];
+        const int64_t awake = after.ns[host::frame_times::kIdleOverAwake] -
+                              before.ns[host::frame_times::kIdleOverAwake];
+        EXPECT_EQ(asleep + awake, over);
+        EXPECT_NEAR(static_cast<double>(asleep), static_cast<double>(c.asleepNs), kPauseNs);
+        EXPECT_NEAR(static_cast<double>(awake), static_cast<double>(c.awakeNs), kPauseNs);
+    }
+    host::frame_times::Enable(false);
 }
 
 }  // namespace
