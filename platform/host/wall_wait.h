@@ -9,14 +9,14 @@
 namespace host {
 
 // A sleep can come back late: on a virtual machine an idle core is resumed
-// when the host gets round to it, at times 10 ms after the timer (a whole
-// frame's slack). A wait sleeps until `margin` before its end and spends the
-// rest awake, spinning on the clock (each yield of the core would move the
-// thread's deadline on by a slice, behind every other thread wanting the
-// core when the wait ends); the margin follows the sleeps' lateness, raised
-// at once to a late sleep's and let down slowly (halved after about 2,800
-// waits, some 45 s of play), so a machine whose sleeps come back on time
-// hardly waits awake at all.
+// when the host gets round to it, at times 10-25 ms after the timer (a
+// whole frame's slack and more). A wait sleeps until `margin` before its
+// end and spends the rest awake, spinning on the clock (each yield of the
+// core would move the thread's deadline on by a slice, behind every other
+// thread wanting the core when the wait ends); the margin follows the
+// sleeps' lateness, raised at once to a late sleep's and let down slowly
+// (halved after about 2,800 waits, some 45 s of play), so a machine whose
+// sleeps come back on time hardly waits awake at all.
 class WallWait {
 public:
     // The most a wait spends awake.
