@@ -221,6 +221,8 @@ void cKVTApp::parseCommandLine(int argc, char** argv) {
             Wipe(argv[++i]);
         } else if (OptionIs(argument, "nohud")) {
             mHudEnabled = false;
+        } else if (OptionIs(argument, "inputreport")) {
+            mReportInput = true;
         }
     }
     cRenderToggles::m_DisableHUD = mHudEnabled ? 0 : 1;
@@ -573,11 +575,11 @@ bool cKVTApp::preUpdate() {
 }
 
 void cKVTApp::reportInputChanges() {
-    // Until the front end shows them, the watched states of player 1 are
-    // printed when they change, so a window's keys and mouse can be seen to
-    // arrive.
+    // Asked for by -inputreport, the watched states of player 1 are printed
+    // when they change, so a window's keys and mouse can be seen to arrive;
+    // a plain run's output stays free of them.
     cInput* input = mInputs[0];
-    if (input == nullptr || input->mMap == nullptr) {
+    if (!mReportInput || input == nullptr || input->mMap == nullptr) {
         return;
     }
     uint32_t states = 0;

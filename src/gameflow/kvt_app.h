@@ -157,7 +157,9 @@ private:
     cBECAC* mCharAssembly = nullptr;
     bool mFrontEndActive = false;
     eControllerMode mControllerMode = kControllerRemote;
-    // The debug print's last view of the watched input states.
+    // The debug print of the watched input states (-inputreport) and its
+    // last view of them.
+    bool mReportInput = false;
     uint32_t mReportedStates = 0;
 };
 

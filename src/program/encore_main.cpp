@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
     const program::ParseResult parsed = program::ParseHostOptions(argc, argv);
     if (!parsed.ok) {
         std::fprintf(stderr, "encore: %s\n%s", parsed.error.c_str(),
-                     program::HostOptionsHelp().c_str());
+                     parsed.showUsage ? program::HostOptionsHelp().c_str() : "");
         return 2;
     }
     const program::HostOptions& options = parsed.options;

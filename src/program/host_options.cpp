@@ -239,6 +239,7 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
         auto needsValue = [&](const char* name) -> bool {
             if (!hasValue) {
                 result.error = std::string(name) + " needs a value";
+                result.showUsage = true;
                 return false;
             }
             ++index;
@@ -420,6 +421,7 @@ ParseResult ParseHostOptions(int argc, const char* const* argv) {
                 return fail("--reset-code takes a whole number");
             options.machine.resetCode = number;
         } else {
+            result.showUsage = true;
             return fail("unknown option " + option);
         }
     }

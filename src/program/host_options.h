@@ -94,6 +94,10 @@ struct HostOptions {
 struct ParseResult {
     bool ok = false;
     std::string error;
+    // An option the program does not know, or one given without its value:
+    // the usage text follows the error. A known option's malformed value is
+    // told by its one line alone.
+    bool showUsage = false;
     HostOptions options;
 };
 

@@ -1,6 +1,6 @@
 // `encore` on the demo disc with an input script: the remote's buttons reach
-// the input states (printed when they change, until the front end shows
-// them), and a password on the game's command line shows nowhere. The front
+// the input states (printed when they change with -inputreport, and only
+// then), and a password on the game's command line shows nowhere. The front
 // end's music plays under the menus, gives way to a song list's preview and
 // comes back after it.
 
@@ -41,16 +41,16 @@ TEST(AppRun, RemoteButtonsReachTheInputStatesAndThePasswordStaysHidden) {
     script.Press(inputgen::Frames(200), 0, WPAD_BUTTON_UP, inputgen::Frames(20));
     ASSERT_TRUE(script.Save((work / "input.txt").string()));
 
-    const int exitCode =
-        gameflow_test::PlayEncore({.program = ENCORE_BINARY,
-                                   .disc = disc.Path(),
-                                   .folder = work,
-                                   .input = (work / "input.txt").string(),
-                                   .frames = 250,
-                                   .drawBeforeShots = 0,
-                                   .resetCode = 1,
-                                   .more = {"--", "-password", "secret", "-username", "ann"},
-                                   .keepOutput = true});
+    const int exitCode = gameflow_test::PlayEncore(
+        {.program = ENCORE_BINARY,
+         .disc = disc.Path(),
+         .folder = work,
+         .input = (work / "input.txt").string(),
+         .frames = 250,
+         .drawBeforeShots = 0,
+         .resetCode = 1,
+         .more = {"--", "-password", "secret", "-username", "ann", "-inputreport"},
+         .keepOutput = true});
     ASSERT_NE(exitCode, -1) << "the run did not exit by itself";
     EXPECT_EQ(exitCode, 0);
     const std::string out = ReadText(work / "stdout.txt");
@@ -69,6 +69,22 @@ TEST(AppRun, RemoteButtonsReachTheInputStatesAndThePasswordStaysHidden) {
     for (const char* name : {"chor.bco", "prof.pro", "banner.bin"}) {
         EXPECT_TRUE(fs::exists(work / "nand" / name)) << name;
     }
+
+    // Without -inputreport the same presses print nothing of the states.
+    const fs::path plain = work / "plain";
+    fs::create_directories(plain);
+    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                         .disc = disc.Path(),
+                                         .folder = plain,
+                                         .input = (work / "input.txt").string(),
+                                         .frames = 250,
+                                         .drawBeforeShots = 0,
+                                         .resetCode = 1,
+                                         .keepOutput = true}),
+              0)
+        << gameflow_test::RunErrors(plain);
+    const std::string quiet = ReadText(plain / "stdout.txt");
+    EXPECT_EQ(quiet.find("input: "), std::string::npos) << quiet;
     fs::remove_all(work);
 }
 

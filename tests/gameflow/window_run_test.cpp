@@ -410,7 +410,7 @@ TEST_F(WindowRun, KeysReachTheGameFramesReachTheWindowAndTheRecordingReplaysHead
     Child game({ENCORE_BINARY, "--disc", disc.Path(), "--nand", (windowed / "nand").string(),
                 "--window", "--realtime", "--reset-code", "1", "--frames", std::to_string(kFrames),
                 "--record", (windowed / "recorded.txt").string(), "--milestones",
-                (windowed / "milestones.txt").string()},
+                (windowed / "milestones.txt").string(), "--", "-inputreport"},
                {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}, windowed / "stdout.txt",
                windowed / "stderr.txt");
     ASSERT_TRUE(game.Started());
@@ -510,6 +510,7 @@ TEST_F(WindowRun, KeysReachTheGameFramesReachTheWindowAndTheRecordingReplaysHead
     replay.shots = {kFrames};
     replay.drawBeforeShots = 1;
     replay.keepOutput = true;
+    replay.more = {"--", "-inputreport"};
     ASSERT_EQ(gameflow_test::PlayEncore(replay), 0) << gameflow_test::RunErrors(replay.folder);
     EXPECT_EQ(gameflow_test::MilestoneOrder(replay.folder / "milestones.txt"), order);
     EXPECT_EQ(Lines(ReadText(replay.folder / "stdout.txt"), "input: "), report);

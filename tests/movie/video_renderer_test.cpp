@@ -217,7 +217,7 @@ TEST(VideoRenderer, FlippedFrameHasItsFirstRowAtTheBottom) {
 
 // The whole drawing path in one picture: colour bars at 4:3, 0.75 as tall
 // and centred, black around them. After a deliberate change, look at the
-// picture the test leaves in movie-drawn/ and copy it over the golden one.
+// picture the test leaves in movie-drawn-PID/ (temporary folder) and copy it over the golden one.
 TEST(VideoRenderer, ColourBarsMatchTheGoldenPicture) {
     const host::video::Picture picture = DrawFrame(0, 320, 240, 0, 128, 128, 0, true);
     EXPECT_EQ(gxscene_test::CheckAgainstGolden(

@@ -300,10 +300,43 @@ TEST(EncoreProgram, SoundDevicesThatAreMissingOrLateAreOneLineAndTheRunGoesOn) {
     fs::remove_all(root);
 }
 
-TEST(EncoreProgram, BadOptionExitsWithUsage) {
-    const int status = std::system((std::string(ENCORE_BINARY) + " --bogus 2>/dev/null").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(2, WEXITSTATUS(status));
+TEST(EncoreProgram, BadOptionsExitWithOneLineAndUnknownOnesWithTheUsage) {
+    const fs::path root =
+        fs::temp_directory_path() / ("encore-bad-options-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    struct Case {
+        const char* options;
+        const char* line;
+        bool usage;
+    };
+    const Case cases[] = {
+        {"--bogus", "encore: unknown option --bogus\n", true},
+        {"--pacing-stretch abc",
+         "encore: --pacing-stretch takes two retrace numbers, FIRST-LAST, FIRST below LAST\n",
+         false},
+        {"--realtime --pacing-stretch 900-600",
+         "encore: --pacing-stretch takes two retrace numbers, FIRST-LAST, FIRST below LAST\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        const fs::path errors = root / "stderr.txt";
+        const int status =
+            std::system((std::string(ENCORE_BINARY) + " " + c.options + " >'" +
+                         (root / "stdout.txt").string() + "' 2>'" + errors.string() + "'")
+                            .c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.options;
+        EXPECT_EQ(2, WEXITSTATUS(status)) << c.options;
+        const std::string text = ReadText(errors);
+        EXPECT_EQ(text.rfind(c.line, 0), 0u) << c.options << ": " << text;
+        EXPECT_EQ(text.find("usage: encore") != std::string::npos, c.usage)
+            << c.options << ": " << text;
+        if (!c.usage) {
+            EXPECT_EQ(text, c.line) << c.options;
+        }
+        EXPECT_EQ(ReadText(root / "stdout.txt"), "") << c.options;
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -102,6 +102,28 @@ TEST(HostOptions, MalformedOptionsAreRefusedWithAReason) {
     }
 }
 
+TEST(HostOptions, OnlyAnUnknownOptionOrAMissingValueAsksForTheUsage) {
+    struct Case {
+        std::vector<const char*> arguments;
+        bool usage;
+    };
+    const Case cases[] = {
+        {{"--what"}, true},
+        {{"--frames"}, true},
+        {{"--realtime", "--pacing-stretch"}, true},
+        {{"--realtime", "--pacing-stretch", "abc"}, false},
+        {{"--realtime", "--pacing-stretch", "900-600"}, false},
+        {{"--pacing-stretch", "600-900"}, false},
+        {{"--frames", "ten"}, false},
+        {{"--lang", "7"}, false},
+    };
+    for (const Case& c : cases) {
+        const program::ParseResult result = Parse(c.arguments);
+        EXPECT_FALSE(result.ok) << c.arguments.back();
+        EXPECT_EQ(result.showUsage, c.usage) << c.arguments.back() << ": " << result.error;
+    }
+}
+
 TEST(HostOptions, EveryFrameIsDrawnUnlessOnlyTheFramesBeforeShotsAreAsked) {
     const program::ParseResult plain = Parse({"--shot", "60"});
     ASSERT_TRUE(plain.ok) << plain.error;

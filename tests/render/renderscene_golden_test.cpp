@@ -1,5 +1,5 @@
 // Every renderscene scene drawn now is the committed golden image, byte for
-// byte. A scene that differs writes what it drew to renderscene-drawn/ in
+// byte. A scene that differs writes what it drew to renderscene-drawn-PID/ in
 // the temporary folder. After a deliberate change, look at the new pictures
 // and replace the golden ones with
 // `encore-tool renderscene NAME tests/render/golden/NAME.png`.

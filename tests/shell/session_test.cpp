@@ -128,17 +128,12 @@ TEST(ShellSession, ShotsMatchTheCommittedPictures) {
         char file[32];
         std::snprintf(file, sizeof file, "shot-%06u.png", shot.frame);
         host::video::Picture drawn;
-        host::video::Picture golden;
         std::string why;
         ASSERT_TRUE(gxscene_test::ReadPng((shots / file).string(), drawn, why)) << why;
-        ASSERT_TRUE(
-            gxscene_test::ReadPng(std::string(GOLDEN_DIR) + "/" + shot.name + ".png", golden, why))
-            << why;
-        const gxscene_test::PictureDifference difference =
-            gxscene_test::ComparePictures(golden, drawn);
-        EXPECT_TRUE(difference.Same())
-            << shot.name << " (" << file
-            << "): " << gxscene_test::Describe(difference, golden, drawn);
+        EXPECT_EQ(gxscene_test::CheckAgainstGolden(
+                      drawn, std::string(GOLDEN_DIR) + "/" + shot.name + ".png", "session-drawn",
+                      shot.name),
+                  "");
     }
 }
 

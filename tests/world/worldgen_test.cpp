@@ -445,14 +445,11 @@ host::video::Picture RunPictureCommand(const char* command, const fs::path& arch
 }
 
 void ExpectSamePicture(const host::video::Picture& actual, const char* golden) {
-    host::video::Picture expected;
-    std::string error;
-    ASSERT_TRUE(gxscene_test::ReadPng((fs::path(ENCORE_WORLD_GOLDEN_DIR) / golden).string(),
-                                      expected, error))
-        << error;
-    const gxscene_test::PictureDifference difference =
-        gxscene_test::ComparePictures(expected, actual);
-    EXPECT_TRUE(difference.Same()) << gxscene_test::Describe(difference, expected, actual);
+    const std::string name = fs::path(golden).stem().string();
+    EXPECT_EQ(
+        gxscene_test::CheckAgainstGolden(
+            actual, (fs::path(ENCORE_WORLD_GOLDEN_DIR) / golden).string(), "world-drawn", name),
+        "");
 }
 
 // The plan of the demo archive with extra arguments, against a golden picture.

@@ -1,6 +1,7 @@
-// The node walk: branches and the closest branch, loop counters, routes,
-// the end of the walk, previews without side effects, stepping by lead time,
-// refused requests, and the start of a bank track against the master.
+// The node walk: branches and the closest branch, random nodes, loop
+// counters, routes, the end of the walk, previews without side effects,
+// stepping by lead time, refused requests, and the start of a bank track
+// against the master.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,45 @@ TEST(MusicEngineNodes, RouteWordsApplyInOrder) {
                       // Entering follows the routes: 3's successor 7 becomes 11.
                       EXPECT_EQ(MNDRI_enternode(3, MNDRI_nextnode(3, 0, 1), 0, 1), 11);
                   });
+              }));
+}
+
+// A random node between two halves of the branch values, as the menu
+// songs choose between their two intros.
+const char* kRandomMap = R"(
+project 0
+build 1
+track 0 file "a.mus" lead 200 head 0
+region 0 1000
+region 100 1000
+node low region 1 track 0
+node high region 2 track 0
+node rnd random track 0 timing low
+branch 0 63 low
+branch 64 127 high
+)";
+
+TEST(MusicEngineNodes, ARandomNodeDrawsOverTheWholeBranchRange) {
+    EXPECT_EQ(0, RunOnMachine([] {
+                  MusicEngine engine;
+                  ASSERT_EQ(engine.AddMap(kRandomMap), 0);
+                  ASSERT_NE(engine.CreateTrack(Handle(0, 0, 0)), nullptr);
+                  ReferenceRandom reference;
+                  int taken[2] = {};
+                  WithProject(0xFFFFFFFFu, [&] {
+                      for (int entry = 0; entry < 40; ++entry) {
+                          // The value the walk comes with plays no part.
+                          const int draw = static_cast<int>(reference.Next() & 127);
+                          const int expected = draw < 64 ? 0 : 1;
+                          EXPECT_EQ(MNDRI_enternode(0, 2, 5, 1), expected)
+                              << "entry " << entry << ", draw " << draw;
+                          ++taken[expected];
+                      }
+                  });
+                  EXPECT_TRUE(std::equal(reference.s, reference.s + 6, seedMNDR.mState))
+                      << "one draw per entry";
+                  EXPECT_GT(taken[0], 0);
+                  EXPECT_GT(taken[1], 0) << "the upper branch is never drawn";
               }));
 }
 

@@ -148,4 +148,30 @@ constexpr uint32_t Handle(int instance, int project, int slot) {
 // `mask` current.
 void WithProject(uint32_t mask, const std::function<void()>& body);
 
+// The engine's generator written again with 64-bit sums, from the seed the
+// engine fixture sets.
+struct ReferenceRandom {
+    uint32_t s[6] = {0xF22D0E56u, 0x883126E9u, 0xC624DD2Fu, 0x0702C49Cu, 0x9E353F7Du, 0x6FDF3B64u};
+    uint32_t Next() {
+        uint64_t sum = uint64_t{s[4]} + s[5];
+        s[4] = static_cast<uint32_t>(sum);
+        uint64_t carry = sum >> 32;
+        uint32_t previous = s[4];
+        for (int word = 3; word >= 1; --word) {
+            sum = uint64_t{s[word]} + previous + carry;
+            s[word] = static_cast<uint32_t>(sum);
+            carry = sum >> 32;
+            previous = s[word];
+        }
+        s[0] = static_cast<uint32_t>(uint64_t{s[0]} + previous + carry);
+        uint64_t counter = 1;
+        for (int word = 5; word >= 0 && counter != 0; --word) {
+            sum = uint64_t{s[word]} + counter;
+            s[word] = static_cast<uint32_t>(sum);
+            counter = sum >> 32;
+        }
+        return s[0];
+    }
+};
+
 }  // namespace musictest

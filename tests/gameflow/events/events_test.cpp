@@ -516,6 +516,38 @@ TEST_F(EventsTest, TheEditorPublishesValidityAndQueuesTheReplay) {
               "screens/CS06_EndChoreography/CS06_EndChoreography");
 }
 
+TEST_F(EventsTest, ATwoDancerEditsReplayDressesEachDancerInTheirOwnProfile) {
+    cEditionEvent* editor = new cEditionEvent(static_cast<tBEGameType>(69));
+    editor->addPlayer(0, 4, kBrainLocalDancer, 0);
+    editor->setSkillLevel(0, static_cast<ePlayerSkillLevel>(3));
+    editor->addPlayer(1, 7, kBrainLocalDancer, 1);
+    editor->setSkillLevel(1, static_cast<ePlayerSkillLevel>(2));
+    editor->m_songId = 30;
+    auto* sequence = new cGameEventSequence();
+    sequence->addEvent(editor);
+    cGameFlowMan::get()->setSequence(sequence);
+
+    editor->m_bReplayRequested = true;
+    editor->end();
+    ASSERT_EQ(sequence->m_eventCount, 2);
+    auto* replay = dynamic_cast<cDanceEvent*>(sequence->m_events[1]);
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(replay->getGameType(), kGameTypeDanceCoop);
+    EXPECT_EQ(replay->m_numContestants, 2u);
+    EXPECT_EQ(replay->m_numHumans, 0u);
+    const struct {
+        int32_t profile;
+        int32_t level;
+    } dancers[] = {{4, 3}, {7, 2}};
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE(::testing::Message() << "dancer " << slot);
+        EXPECT_EQ(replay->m_riders[slot].brainType, kBrainReplay);
+        EXPECT_TRUE(replay->m_riders[slot].bCustomCharacter);
+        EXPECT_EQ(replay->m_riders[slot].customCharacterSlot, dancers[slot].profile);
+        EXPECT_EQ(replay->m_riders[slot].skillLevel, dancers[slot].level);
+    }
+}
+
 class TrialTest : public EventsTest {
 protected:
     void SetUp() override {

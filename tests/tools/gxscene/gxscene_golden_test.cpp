@@ -1,6 +1,6 @@
 // Every gxscene scene drawn now is the committed golden image, byte for
-// byte. A scene that differs writes what it drew to gxscene-drawn/ in the
-// temporary folder and says where the first difference is. After a
+// byte. A scene that differs writes what it drew to gxscene-drawn-PID/ in
+// the temporary folder and says where the first difference is. After a
 // deliberate change to the graphics pipe, look at the new pictures and
 // replace the golden ones with `encore-tool gxscene NAME golden/NAME.png`.
 
@@ -38,14 +38,6 @@ size_t DistinctColours(const host::video::Picture& picture) {
     return colours.size();
 }
 
-std::string KeepDrawn(const gxscene::Scene& scene, const host::video::Picture& picture) {
-    const fs::path folder = fs::temp_directory_path() / "gxscene-drawn";
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
-    const fs::path path = folder / (std::string(scene.name) + ".png");
-    return host::video::WritePng(picture, path.string()) ? path.string() : "(not written)";
-}
-
 class GxSceneGolden : public ::testing::TestWithParam<const gxscene::Scene*> {};
 
 TEST_P(GxSceneGolden, MatchesTheCommittedPicture) {
@@ -55,16 +47,7 @@ TEST_P(GxSceneGolden, MatchesTheCommittedPicture) {
 
     const std::string goldenPath =
         (fs::path(ENCORE_GXSCENE_GOLDEN_DIR) / (std::string(scene.name) + ".png")).string();
-    host::video::Picture golden;
-    std::string error;
-    if (!gxscene_test::ReadPng(goldenPath, golden, error)) {
-        FAIL() << error << "; the drawn picture is in " << KeepDrawn(scene, drawn);
-    }
-    const gxscene_test::PictureDifference difference = gxscene_test::ComparePictures(golden, drawn);
-    if (!difference.Same()) {
-        ADD_FAILURE() << scene.name << ": " << gxscene_test::Describe(difference, golden, drawn)
-                      << "; the drawn picture is in " << KeepDrawn(scene, drawn);
-    }
+    EXPECT_EQ(gxscene_test::CheckAgainstGolden(drawn, goldenPath, "gxscene-drawn", scene.name), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GxSceneGolden, ::testing::ValuesIn(AllScenes()),

@@ -1,8 +1,7 @@
 #include "picture_compare.h"
 
-#include <filesystem>
-
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,24 +86,32 @@ std::string Describe(const PictureDifference& d, const host::video::Picture& exp
     return text;
 }
 
-std::string CheckAgainstGolden(const host::video::Picture& drawn, const std::string& goldenPath,
-                               const std::string& keepFolder, const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / keepFolder;
+std::filesystem::path KeptPictureFolder(const std::string& name) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    const std::string keep = (folder / (name + ".png")).string();
+    return folder;
+}
+
+std::string CheckAgainstGolden(const host::video::Picture& drawn, const std::string& goldenPath,
+                               const std::string& keepFolder, const std::string& name) {
+    const auto keepDrawn = [&] {
+        const std::string keep = (KeptPictureFolder(keepFolder) / (name + ".png")).string();
+        return host::video::WritePng(drawn, keep)
+                   ? "the drawn picture is in " + keep
+                   : "the drawn picture could not be kept in " + keep;
+    };
     host::video::Picture golden;
     std::string error;
     if (!ReadPng(goldenPath, golden, error)) {
-        host::video::WritePng(drawn, keep);
-        return error + "; the drawn picture is in " + keep;
+        return error + "; " + keepDrawn();
     }
     const PictureDifference difference = ComparePictures(golden, drawn);
     if (difference.Same()) {
         return "";
     }
-    host::video::WritePng(drawn, keep);
-    return name + ": " + Describe(difference, golden, drawn) + "; the drawn picture is in " + keep;
+    return name + ": " + Describe(difference, golden, drawn) + "; " + keepDrawn();
 }
 
 }  // namespace gxscene_test

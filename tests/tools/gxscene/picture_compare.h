@@ -4,6 +4,7 @@
 // report that says where they differ.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "host/video.h"
@@ -33,10 +34,16 @@ PictureDifference ComparePictures(const host::video::Picture& expected,
 std::string Describe(const PictureDifference& difference, const host::video::Picture& expected,
                      const host::video::Picture& actual);
 
+// The folder that keeps this process's drawn pictures of kind `name`:
+// NAME-PID under the temporary folder, made when asked for. It is never
+// removed, so the picture a failure names is still there after the test,
+// and two runs on one machine never write into one another's.
+std::filesystem::path KeptPictureFolder(const std::string& name);
+
 // Compares a drawn picture with the golden PNG at `goldenPath`. Empty when
 // they are the same; otherwise what differs (or why the golden cannot be
-// read), after writing the drawn picture as NAME.png into `keepFolder`
-// under the temporary folder.
+// read), after writing the drawn picture as NAME.png into
+// KeptPictureFolder(keepFolder), with that file's path.
 std::string CheckAgainstGolden(const host::video::Picture& drawn, const std::string& goldenPath,
                                const std::string& keepFolder, const std::string& name);
 

@@ -1,6 +1,8 @@
 // The golden-image comparison itself: a change of one channel by one step
 // anywhere is found, and the report names the first pixel in row order, the
-// number of pixels that differ and the largest difference.
+// number of pixels that differ and the largest difference; a drawn picture
+// that differs from its golden is kept in a folder of the process's own,
+// named in the report.
 
 #include "picture_compare.h"
 
@@ -107,6 +109,47 @@ TEST(PictureCompare, ReadsBackWhatTheWriterWroteAndRefusesOtherFiles) {
     error.clear();
     EXPECT_FALSE(gxscene_test::ReadPng((folder / "missing.png").string(), read, error));
     EXPECT_FALSE(error.empty());
+    std::filesystem::remove_all(folder);
+}
+
+TEST(PictureCompare, ADifferingPictureIsKeptInTheProcesssOwnFolderAndNamed) {
+    const std::filesystem::path folder = gxscene_test::KeptPictureFolder("picture-compare-kept");
+    EXPECT_EQ(folder, std::filesystem::temp_directory_path() /
+                          ("picture-compare-kept-" + std::to_string(::getpid())));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    const std::filesystem::path golden = folder / "golden.png";
+    ASSERT_TRUE(host::video::WritePng(Gradient(8, 6), golden.string()));
+    host::video::Picture changed = Gradient(8, 6);
+    changed.rgb[5] ^= 0x40;
+
+    struct Case {
+        const char* what;
+        host::video::Picture drawn;
+        std::filesystem::path golden;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same picture", Gradient(8, 6), golden, false},
+        {"a pixel changed", changed, golden, true},
+        {"no golden", Gradient(8, 6), folder / "absent.png", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path keep = folder / "drawn.png";
+        std::filesystem::remove(keep);
+        const std::string report = gxscene_test::CheckAgainstGolden(
+            c.drawn, c.golden.string(), "picture-compare-kept", "drawn");
+        EXPECT_EQ(report.empty(), !c.kept);
+        EXPECT_EQ(std::filesystem::exists(keep), c.kept);
+        if (c.kept) {
+            EXPECT_NE(report.find("the drawn picture is in " + keep.string()), std::string::npos)
+                << report;
+            host::video::Picture read;
+            std::string error;
+            ASSERT_TRUE(gxscene_test::ReadPng(keep.string(), read, error)) << error;
+            EXPECT_TRUE(ComparePictures(c.drawn, read).Same());
+        }
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -1,6 +1,6 @@
 // Every hudscene scene drawn over a disc holding the content's hud.big and
 // HUD fonts is the committed golden image, byte for byte. A scene that
-// differs writes what it drew to hudscene-drawn/ in the temporary folder.
+// differs writes what it drew to hudscene-drawn-PID/ in the temporary folder.
 // After a deliberate change, look at the new pictures and replace the golden
 // ones with `encore-tool hudscene --disc build/disc NAME
 // tests/tools/hudscene/golden/NAME.png` after `make disc`.

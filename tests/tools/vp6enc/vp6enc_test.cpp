@@ -1,8 +1,8 @@
 // The encoder's key frames decoded by the host's VP6 library through the
 // player's decoder glue: the pictures come back close to their sources (PSNR
-// of each plane, rows turned upright), the same picture gives the same bytes
-// and the same decoded frame, and pictures the encoder cannot take are
-// refused.
+// of each plane, rows turned upright), also when the coded size changes
+// under a started library, the same picture gives the same bytes and the
+// same decoded frame, and pictures the encoder cannot take are refused.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 #include "movie/VideoDecoder_Vp6.h"
 #include "movie/VideoRenderable.h"
+#include "rvl/vp6.h"
 #include "vp6_encoder.h"
 
 namespace {
@@ -166,6 +167,53 @@ INSTANTIATE_TEST_SUITE_P(Patterns, Vp6EncoderStreams,
                          [](const ::testing::TestParamInfo<StreamCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The library reports each picture in the layout of its own coded size: a
+// movie's key frame may be coded shorter than the size the decoder was
+// started with, and the next one at that size again.
+TEST(Vp6EncoderSizes, EachFrameKeepsItsOwnSizeWhenTheCodedSizeChanges) {
+    ASSERT_NE(VP6_VPInitLibrary(), 0);
+    VP6_Instance* instance = nullptr;
+    ASSERT_NE(VP6_StartDecoder(&instance, 64, 48), 0);
+    const StreamCase frames[] = {{"gradient", Pattern::kGradient, 64, 32},
+                                 {"bars", Pattern::kColourBars, 64, 48}};
+    for (const StreamCase& test : frames) {
+        SCOPED_TRACE(::testing::Message()
+                     << test.name << " " << test.width << " x " << test.height);
+        const Picture source = MakePattern(test.pattern, test.width, test.height);
+        std::vector<uint8_t> payload;
+        std::string error;
+        ASSERT_TRUE(vp6enc::EncodeKeyFrame(source, &payload, &error)) << error;
+        ASSERT_EQ(VP6_DecodeFrameToYUV(instance, payload.data(),
+                                       static_cast<uint32_t>(payload.size()), 64, 48),
+                  0);
+        VP6_YUVConfig config{};
+        VP6_GetYUVConfig(instance, &config);
+        ASSERT_NE(config.bufferBase, nullptr);
+        EXPECT_EQ(config.yWidth, test.width);
+        EXPECT_EQ(config.uvWidth, test.width / 2);
+        ASSERT_EQ(config.yHeight, test.height);
+        ASSERT_EQ(config.uvHeight, test.height / 2);
+        // The library keeps coded order (bottom-up): turned upright here.
+        const auto upright = [](const uint8_t* plane, int32_t stride, int w, int h) {
+            std::vector<uint8_t> rows(static_cast<size_t>(w) * h);
+            for (int row = 0; row < h; ++row) {
+                for (int column = 0; column < w; ++column) {
+                    rows[static_cast<size_t>(row) * w + column] =
+                        plane[static_cast<ptrdiff_t>(h - 1 - row) * stride + column];
+                }
+            }
+            return rows;
+        };
+        const int w = test.width;
+        const int h = test.height;
+        EXPECT_GE(Psnr(source.y, upright(config.yBuffer, config.yStride, w, h)), 30.0);
+        EXPECT_GE(Psnr(source.u, upright(config.uBuffer, config.uvStride, w / 2, h / 2)), 30.0);
+        EXPECT_GE(Psnr(source.v, upright(config.vBuffer, config.uvStride, w / 2, h / 2)), 30.0);
+    }
+    VP6_StopDecoder(&instance);
+    VP6_VPDeInitLibrary();
+}
 
 TEST(Vp6Encoder, RowsAreCodedBottomUp) {
     // A picture light above and dark below comes out of the decoder, which

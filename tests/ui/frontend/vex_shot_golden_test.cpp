@@ -1,7 +1,7 @@
 // "vex shot" over a disc holding the test movies, the UI font archive, the
 // locale files and what the 3D control's characters are built from, each
 // picture compared with its committed golden image.
-// A picture that differs is written to vexshot-drawn/ in the temporary
+// A picture that differs is written to vexshot-drawn-PID/ in the temporary
 // folder. After a deliberate change, look at the new pictures and replace
 // the golden ones with `encore-tool vex shot tests/MOVIE
 // tests/ui/frontend/golden/NAME.png --disc DISC [options]` over a disc that

@@ -105,18 +105,13 @@ protected:
         char file[32];
         std::snprintf(file, sizeof file, "shot-%06u.png", shot.frame);
         host::video::Picture drawn;
-        host::video::Picture golden;
         std::string why;
         const fs::path path = fs::path(SHOTS_DIR) / run / file;
         ASSERT_TRUE(gxscene_test::ReadPng(path.string(), drawn, why)) << why;
-        ASSERT_TRUE(
-            gxscene_test::ReadPng(std::string(GOLDEN_DIR) + "/" + shot.name + ".png", golden, why))
-            << why;
-        const gxscene_test::PictureDifference difference =
-            gxscene_test::ComparePictures(golden, drawn);
-        EXPECT_TRUE(difference.Same())
-            << shot.name << " (" << path.string()
-            << "): " << gxscene_test::Describe(difference, golden, drawn);
+        EXPECT_EQ(gxscene_test::CheckAgainstGolden(
+                      drawn, std::string(GOLDEN_DIR) + "/" + shot.name + ".png",
+                      "frontend-road-drawn", std::string(run) + "-" + shot.name),
+                  "");
     }
 
     static inline fs::path sRoot;

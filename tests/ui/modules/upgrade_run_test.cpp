@@ -7,7 +7,7 @@
 // screen with the offer and the dancer, drawn whole in her panel, matches
 // its golden picture.
 //
-// A picture that differs stays in upgrade-drawn/ under the temporary
+// A picture that differs stays in upgrade-drawn-PID/ under the temporary
 // folder; after looking at it, copy it over tests/ui/modules/golden/.
 
 #include <gtest/gtest.h>

@@ -178,6 +178,39 @@ TEST(SaveNatives, ANewChoreographyNeedsANameFreeForItsSongAndPlayerCount) {
     });
 }
 
+// The creator a new choreography keeps, as the song list shows it: the
+// editing profile's own name, not the first profile's nor its character's.
+TEST(SaveNatives, ANewChoreographysCreatorIsTheNamedProfileThatEditedIt) {
+    StorageDirectory storage;
+    RecordingServices services;
+    RunSaveMachine(services, [&] {
+        StartBackEndAndSaves();
+        NativesRuntime natives;
+        const int first = cCommonBE::addCustomCharacter(eCharacter{1}, eOutfit{0}, 0, -1);
+        const int editing = cCommonBE::addCustomCharacter(eCharacter{2}, eOutfit{0}, 1, -1);
+        ASSERT_GE(first, 0);
+        ASSERT_GT(editing, first);
+        cCommonBE::setCustomCharacterName(first, u"Ann");
+        cCommonBE::setCustomCharacterName(editing, u"Rosa");
+        ChoreoManager* choreographies = ChoreoManager::GetInstance();
+        RecordInto(choreographies, 7, 1, 0);
+        tChoreographyFlow& flow = cFeBE::Data.choreographyFlow;
+        flow.slotId[0] = editing;
+        flow.songId = 7;
+        flow.level = 2;
+        flow.editorType = 0;
+        flow.choreographyName = "Twirl";
+        ASSERT_TRUE(N::Bool(natives.Call("FEPersistentData", "SaveNewChoreography"), nullptr));
+
+        VexValue* found = natives.Call("FEPersistentData", "GetChoreographies",
+                                       {N::I(7), N::I(1), N::I(ChoreoManager::kQueryUser)});
+        ASSERT_EQ(N::Int(found, "length"), 1);
+        VexValue* saved = cVexBaseCmdTranslator::GetVexValue(found, "0");
+        EXPECT_EQ(N::Text(saved, "choreographyName"), "Twirl");
+        EXPECT_EQ(N::Text(saved, "creatorName"), "Rosa");
+    });
+}
+
 // After an edit that recorded nothing the active choreography is whatever
 // was loaded last: a new save of it, or a save again of one not the
 // player's, writes nothing into a slot.

@@ -2,7 +2,7 @@
 // picture, the front end's trial results screen, and the head-up display's
 // panels drawn by the overlay's root movie from the HUD's calls, each
 // compared with its committed golden image. A picture that differs is
-// written to overlay-drawn/ in the temporary folder; after a deliberate
+// written to overlay-drawn-PID/ in the temporary folder; after a deliberate
 // change, look at it and copy it over the golden one (the results pictures
 // need the scores the test sets, which the command line cannot).
 
