@@ -1139,7 +1139,10 @@ uint32_t ExecuteCopy(const GpuState& s, Efb& efb, const AddressMap& memory, cons
                      bool fill) {
     uint32_t written =
         c.display ? DisplayCopy(s, efb, memory, c, fill) : TextureCopy(s, efb, memory, c, fill);
-    if (c.clear && fill) {
+    // A clear is cheap beside the frame's shading and leaves the frame buffer
+    // as a drawn run leaves it, so a frame drawn after undrawn ones starts on
+    // the same background.
+    if (c.clear) {
         ClearSource(s, efb);
     }
     return written;

@@ -56,9 +56,32 @@ void SetGpuStalled(bool stalled) {
     }
 }
 
-void SetDrawing(bool drawing) {
+namespace {
+
+// What the host asked for and whether the game holds drawing on; the
+// processor fills pixels when either says so. Both are changed on the
+// thread that holds the virtual CPU.
+bool gDrawingAsked = true;
+bool gDrawingHeld = false;
+
+void ApplyDrawing() {
     ::gx::SettleGpu();
-    ::gx::SetDrawingPixels(drawing);
+    ::gx::SetDrawingPixels(gDrawingAsked || gDrawingHeld);
+}
+
+}  // namespace
+
+void SetDrawing(bool drawing) {
+    gDrawingAsked = drawing;
+    ApplyDrawing();
+}
+
+void HoldDrawing(bool held) {
+    if (held == gDrawingHeld) {
+        return;
+    }
+    gDrawingHeld = held;
+    ApplyDrawing();
 }
 
 void SetShadingBesideCpu(bool beside) {

@@ -51,6 +51,7 @@ public:
         log(fade ? "show capture fading" : "show capture");
         alphas.push_back(alpha);
     }
+    void HoldDrawing(bool held) override { drawingHeld = held; }
     void RenderUnplugScreens() override { log("unplug"); }
     void ScreenSpacePass() override { log("screen space"); }
     void RenderOverlay() override { log("overlay"); }
@@ -92,6 +93,8 @@ public:
     std::vector<std::string> calls;
     std::vector<tModelCall> models;
     std::vector<float> alphas;
+    // Whether the game holds the host's drawing on (HoldDrawing).
+    bool drawingHeld = false;
 
 private:
     void log(const std::string& line) { calls.push_back(line); }

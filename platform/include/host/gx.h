@@ -38,11 +38,17 @@ void SetGpuStalled(bool stalled);
 
 // Whether the processor fills pixels; on by default. Off, it still runs
 // every command at its modelled cost, with its tokens, interrupts and
-// statistics, but shades no triangle and copies and clears nothing: the
-// frame buffer and what copies write keep their old bytes. For headless
+// statistics, but shades no triangle and copies nothing: what copies write
+// keeps its old bytes. A copy's clear still clears, so the frame buffer
+// starts each frame as a drawn run's does. For headless
 // runs that nobody looks at between their screenshots; the game's own
 // behaviour does not change, as it never reads pixels back.
 void SetDrawing(bool drawing);
+// Held, the processor fills pixels whatever SetDrawing asks. A game that
+// grabs a frame to show it later (a paused round behind its menu) holds
+// drawing from asking for the grab until it stops showing it: a screenshot
+// taken meanwhile then sees the grab a run that draws every frame made.
+void HoldDrawing(bool held);
 
 // Whether the raster threads go on shading the processor's draws while the
 // CPU goes on, as the console's processor works beside its CPU; off by

@@ -169,6 +169,7 @@ void cGame::destroyRenderers() {
     }
     m_aaGrab = tScreenGrabHandle{};
     m_colourGrab = tScreenGrabHandle{};
+    GameRenderer().HoldDrawing(false);
     if (cBloom::s_gameColourGrab == &m_colourGrab) {
         cBloom::s_gameColourGrab = nullptr;
         cBloom::s_gameIntensityGrab = nullptr;
@@ -346,6 +347,9 @@ void cGame::switchInGameAntiAliasing(bool on, bool fade, bool noCapture) {
     m_aaWanted = on;
     m_showCapture = false;
     m_enablePending = false;
+    // The grab is shown until the switch back; switching off, each frame of
+    // the fade grabs and draws itself.
+    GameRenderer().HoldDrawing(on && !noCapture);
     if (on) {
         m_captureNeeded = true;
     } else {

@@ -7,6 +7,7 @@
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
+#include "host/gx.h"
 #include "hud/HUDMan.h"
 #include "hud/MovingHud.h"
 #include "render/DeferMan.h"
@@ -27,6 +28,19 @@ namespace {
 constexpr float kAspect = 1.3333334f;
 constexpr uint32_t kSceneLayer = 3;
 constexpr uint32_t kScreenLayer = 17;
+// The anti-aliasing grab and its drawing take a layer of their own, after
+// every layer the views fill (the world, the dancers' passes, particles,
+// bloom and tint end at 9) and before the HUD's: the grab must hold the
+// whole scene, and its drawing must follow the grab. Queued on the scene's
+// layer, the grab sorted before the world's models: it copied a frame that
+// was still empty, its black clear was then drawn back over the stage, and
+// the quad's depth hid the models behind it.
+constexpr uint32_t kCaptureLayer = 11;
+// Within that layer the grab sorts before its drawing, whatever draw states
+// the two were given.
+constexpr uint32_t kAlphaSorted = 3;
+constexpr uint32_t kGrabSortKey = 1;
+constexpr uint32_t kShowSortKey = 0;
 constexpr uint32_t kScreenBlend = 1;
 constexpr unsigned kAlphaReference = 13;
 constexpr uint32_t kClampBoth = 3;
@@ -35,6 +49,13 @@ constexpr float kScreenSpaceHeight = 480.0f;
 
 void SetLayer(cNGCGraphicsMan& man, uint32_t layer) {
     DS_SET(*man.CurrentDrawState(), 2, LAYER, layer);
+}
+
+void SortInCaptureLayer(cNGCGraphicsMan& man, uint32_t key) {
+    sDrawState& state = *man.CurrentDrawState();
+    DS_SET(state, 2, LAYER, kCaptureLayer);
+    DS_SET(state, 1, ASORT, kAlphaSorted);
+    DS_SET(state, 2, ALPHASORTKEY, key);
 }
 
 cGame* Game() {
@@ -172,12 +193,17 @@ void iGameRenderer::CaptureScreen(const tScreenGrabHandle& grab) {
     }
     man->PushDrawState();
     man->SetTexture(grab.id, 0);
+    SortInCaptureLayer(*man, kGrabSortKey);
     gDeferMan.FillHeader(*element, cShaderMan::kTEX, -1);
     element->mWidth = man->GetTextureWidth(grab.id);
     element->mHeight = man->GetTextureHeight(grab.id);
     element->mClear = 1;  // black behind the next frame
     gDeferMan.Queue(*element);
     man->PopDrawState();
+}
+
+void iGameRenderer::HoldDrawing(bool held) {
+    host::gx::HoldDrawing(held);
 }
 
 void iGameRenderer::ShowCapture(const tScreenGrabHandle& grab, bool fade, float alpha) {
@@ -190,8 +216,9 @@ void iGameRenderer::ShowCapture(const tScreenGrabHandle& grab, bool fade, float 
     man->PushViewport();
     man->PushView();
     man->PushDrawState();
-    SetShellScreenDrawState(*man, kScreenBlend, kSceneLayer);
+    SetShellScreenDrawState(*man, kScreenBlend, kCaptureLayer);
     DS_SET(*man->CurrentDrawState(), 0, CLAMP, kClampBoth);
+    SortInCaptureLayer(*man, kShowSortKey);
     man->IdentityView();
     man->SetViewportOrthographic(0.0f, 0.0f, width, height, 0.0f, 1.0f, false, false);
     man->SetTexture(grab.id, 0);

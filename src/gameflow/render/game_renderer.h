@@ -48,6 +48,10 @@ public:
     // the alpha (0-255).
     virtual void CaptureScreen(const tScreenGrabHandle& grab);
     virtual void ShowCapture(const tScreenGrabHandle& grab, bool fade, float alpha);
+    // Keeps the frames drawn while a grab is asked for and shown, when the
+    // host skips drawing frames nobody looks at: a grab of a skipped frame
+    // would hold nothing.
+    virtual void HoldDrawing(bool held);
 
     // After the views.
     virtual void RenderUnplugScreens();

@@ -197,6 +197,33 @@ TEST_F(GameRenderTest, SwitchingOffWithFadeFadesTheCaptureOutInSixtiethSteps) {
     EXPECT_EQ(game.m_fadeTime, 1.0f);
 }
 
+// A host that skips drawing frames nobody looks at must draw the frame a
+// grab is taken of and the frames it is shown in; switching off, each frame
+// of the fade grabs itself, so the hold ends with the switch.
+TEST_F(GameRenderTest, AGrabHoldsDrawingOnFromItsRequestUntilTheSwitchBack) {
+    struct Step {
+        bool on;
+        bool fade;
+        bool noCapture;
+        bool held;
+    };
+    const Step steps[] = {
+        {true, false, false, true},   // the grab is asked for
+        {false, true, false, false},  // the fade grabs each of its own frames
+        {true, true, true, false},    // a screen shown without a grab
+        {false, false, true, false}, {true, true, false, true},
+    };
+    for (const Step& step : steps) {
+        game.switchInGameAntiAliasing(step.on, step.fade, step.noCapture);
+        EXPECT_EQ(recorder.drawingHeld, step.held) << step.on << " " << step.noCapture;
+        Frame();
+        Frame();
+        EXPECT_EQ(recorder.drawingHeld, step.held) << "shown over frames";
+    }
+    game.purge();
+    EXPECT_FALSE(recorder.drawingHeld) << "a game unloaded while its grab shows lets go";
+}
+
 TEST_F(GameRenderTest, ModelsAreDrawnWithTheFlagsOfTheViewCount) {
     support::TestSpatialHash space;
     const tInstanceRecord& within = space.addInstance(500.0f, 500.0f, 500.0f);

@@ -399,8 +399,9 @@ TEST_F(GxCopyTest, DepthCopiesCarryTheDepthAndTheClearFollowsTheCopy) {
 namespace {
 
 // With drawing off (a headless run between its screenshots) the commands
-// cost the same cycles and count the same pixels, but neither the frame
-// buffer nor what copies and clears would write changes.
+// cost the same cycles and count the same pixels, but no triangle reaches
+// the frame buffer and no copy writes; a copy's clear still clears, so the
+// next frame drawn starts where a drawn run's would.
 TEST_F(GxCopyTest, WithDrawingOffCommandsCostTheSameAndNoPixelChanges) {
     struct DrawingOn {
         ~DrawingOn() { host::gx::SetDrawing(true); }
@@ -436,7 +437,7 @@ TEST_F(GxCopyTest, WithDrawingOffCommandsCostTheSameAndNoPixelChanges) {
     EXPECT_NE(drawn.xfb[0], 0x55);
     EXPECT_EQ(host::gx::ReadEfbColour(4, 4).g, 20);  // the display copy's clear
 
-    DrawColourQuad(0, 0, 16, 16, GXColor{0, 150, 0, 255});
+    DrawColourQuad(0, 0, 32, 16, GXColor{0, 150, 0, 255});
     GXFlush();
     host::gx::SetDrawing(false);
     const Frame skipped = frame();
@@ -447,9 +448,20 @@ TEST_F(GxCopyTest, WithDrawingOffCommandsCostTheSameAndNoPixelChanges) {
                             [](uint8_t b) { return b == 0x55; }));
     EXPECT_TRUE(
         std::all_of(skipped.xfb.begin(), skipped.xfb.end(), [](uint8_t b) { return b == 0x55; }));
-    const GXColor kept = host::gx::ReadEfbColour(4, 4);
-    EXPECT_EQ(kept.r, 0);
-    EXPECT_EQ(kept.g, 150);  // neither drawn over nor cleared
+    const GXColor cleared = host::gx::ReadEfbColour(4, 4);
+    EXPECT_EQ(cleared.r, 10);  // not drawn over, but cleared by the display copy
+    EXPECT_EQ(cleared.g, 20);
+    EXPECT_EQ(host::gx::ReadEfbColour(20, 4).g, 150);  // outside the copies: kept
+
+    // Held by the game, drawing stays on whatever the host asks.
+    host::gx::HoldDrawing(true);
+    DrawColourQuad(0, 0, 16, 16, GXColor{0, 0, 90, 255});
+    GXFlush();
+    EXPECT_EQ(host::gx::ReadEfbColour(4, 4).b, 90);
+    host::gx::HoldDrawing(false);
+    DrawColourQuad(0, 0, 16, 16, GXColor{0, 0, 60, 255});
+    GXFlush();
+    EXPECT_EQ(host::gx::ReadEfbColour(4, 4).b, 90);
 
     host::gx::SetDrawing(true);
     DrawColourQuad(0, 0, 16, 16, GXColor{0, 0, 200, 255});

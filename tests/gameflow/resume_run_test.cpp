@@ -1,0 +1,220 @@
+// A free-play round paused from the song (PLUS 34.5 s) and resumed from the
+// pause menu (A 36.5 s), headless and fully drawn: from 0.2 s to 2 s after
+// the resume every frame shows the stage (the grab of the frame drawn back
+// while it fades), never the black the grab's clear leaves behind, measured
+// as the mean luma of the screen's upper band against the 30 frames before
+// the pause. The first frame after a karaoke's resume matches its golden.
+// The karaoke goes on to its round's end, and a second run of it that draws
+// only the 60 frames before each shot takes the same shots, byte for byte:
+// inside and after the pause menu's fade in, the resume's fade out and the
+// results splash's fade in.
+//
+// A shot that differs from its golden stays in the build folder
+// (resume-shots/); after checking it, copy it over the golden in
+// tests/gameflow/golden/.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "demo_disc.h"
+#include "encore_command.h"
+#include "game_run.h"
+#include "picture_compare.h"
+#include "run_shots.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gameflow_test::ReadText;
+
+// PLUS at 34.5 s (frame 2070) opens the pause menu; A at 36.5 s (2190)
+// answers its Resume, and the menu has closed by 2197.
+constexpr int kPauseFrame = 2070;
+constexpr int kResumeAnswered = 2190;
+constexpr int kBeforePause = 30;
+// 0.2 s and 2 s after the resume.
+constexpr int kCheckFrom = 12;
+constexpr int kCheckTo = 120;
+constexpr double kLeastLumaShare = 0.6;
+// The screen's upper band, above the karaoke lane.
+constexpr int kBandTop = 40;
+constexpr int kBandBottom = 220;
+// The karaoke's song ends at 69.6 s (frame 4174, 2 s later by the pause);
+// the screen goes black and the results splash fades in from frame 4350.
+constexpr int kSplashFrom = 4330;
+constexpr int kSplashTo = 4400;
+constexpr int kDrawnBeforeShots = 60;
+
+// The free-play session up to its round's end with the pause and the resume
+// added; its A that leaves the results splash is dropped.
+std::string PausedSession(const std::string& game) {
+    std::ifstream in(std::string(FREEPLAY_SESSIONS) + "/freeplay_" + game + ".txt");
+    std::string session;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("72.", 0) != 0) {
+            session += line + "\n";
+        }
+    }
+    return session +
+           "34.5   0 state buttons=PLUS\n34.6   0 state buttons=none\n"
+           "36.5   0 state buttons=A\n36.6   0 state buttons=none\n";
+}
+
+double BandLuma(const host::video::Picture& picture) {
+    double sum = 0.0;
+    int count = 0;
+    for (int y = kBandTop; y <= kBandBottom && y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+            sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : 0.0;
+}
+
+host::video::Picture ReadShot(const fs::path& folder, int frame) {
+    host::video::Picture picture;
+    std::string why;
+    EXPECT_TRUE(
+        gxscene_test::ReadPng(gameflow_test::ShotFile(folder, frame).string(), picture, why))
+        << frame << ": " << why;
+    return picture;
+}
+
+std::vector<int> Frames(int from, int to, int step = 1) {
+    std::vector<int> frames;
+    for (int frame = from; frame <= to; frame += step) {
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+class ResumeRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { disc = new gameflow_test::DemoDisc(); }
+    static void TearDownTestSuite() {
+        delete disc;
+        disc = nullptr;
+    }
+
+    // Plays `game`'s paused session into `folder` with `shots`.
+    static int Play(const std::string& game, const fs::path& folder, const std::vector<int>& shots,
+                    int frames, int drawBeforeShots) {
+        fs::create_directories(folder);
+        const fs::path session = folder / "session.txt";
+        std::ofstream(session) << PausedSession(game);
+        return gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                          .disc = disc->Path(),
+                                          .folder = folder,
+                                          .input = session.string(),
+                                          .frames = frames,
+                                          .shots = shots,
+                                          .drawBeforeShots = drawBeforeShots});
+    }
+
+    // The shots the luma check reads: the frames before the pause and every
+    // frame from the answer to the pause menu to 2 s after the resume.
+    static std::vector<int> LumaShots() {
+        std::vector<int> shots = Frames(kPauseFrame - kBeforePause, kPauseFrame - 1);
+        for (int frame : Frames(kResumeAnswered, kResumeAnswered + 10 + kCheckTo)) {
+            shots.push_back(frame);
+        }
+        return shots;
+    }
+
+    // Expects every frame 0.2-2 s after the resume to keep the stage lit;
+    // the resume is the first frame after the answer that differs from the
+    // paused picture. Gives the resume's frame.
+    static int ExpectStageAfterResume(const fs::path& folder, const std::string& game) {
+        double before = 0.0;
+        for (int frame : Frames(kPauseFrame - kBeforePause, kPauseFrame - 1)) {
+            before += BandLuma(ReadShot(folder, frame)) / kBeforePause;
+        }
+        const host::video::Picture paused = ReadShot(folder, kResumeAnswered);
+        int resume = -1;
+        for (int frame : Frames(kResumeAnswered + 1, kResumeAnswered + 10)) {
+            if (ReadShot(folder, frame).rgb != paused.rgb) {
+                resume = frame;
+                break;
+            }
+        }
+        EXPECT_GT(resume, 0) << game << ": the pause menu never closed";
+        if (resume < 0) {
+            return resume;
+        }
+        for (int frame : Frames(resume + kCheckFrom, resume + kCheckTo)) {
+            const double luma = BandLuma(ReadShot(folder, frame));
+            EXPECT_GE(luma, kLeastLumaShare * before)
+                << game << ": frame " << frame << " (" << frame - resume
+                << " after the resume) is dark: mean luma " << luma << " against " << before
+                << " before the pause";
+        }
+        return resume;
+    }
+
+    static gameflow_test::DemoDisc* disc;
+};
+
+gameflow_test::DemoDisc* ResumeRun::disc = nullptr;
+
+TEST_F(ResumeRun, ADanceResumedShowsItsStage) {
+    ASSERT_TRUE(disc->Built());
+    const fs::path work = gameflow_test::FreshWorkFolder("encore-resume-dance");
+    const std::vector<int> shots = LumaShots();
+    ASSERT_EQ(Play("dance", work, shots, shots.back(), -1), 0) << gameflow_test::RunErrors(work);
+    EXPECT_EQ(gameflow_test::RunErrors(work), "");
+    ExpectStageAfterResume(work, "dance");
+    if (!HasFailure()) {
+        fs::remove_all(work);
+    }
+}
+
+TEST_F(ResumeRun, AKaraokeResumedShowsItsStageAndALeanRunTakesTheSameShots) {
+    ASSERT_TRUE(disc->Built());
+    const fs::path work = gameflow_test::FreshWorkFolder("encore-resume-karaoke");
+    std::vector<int> shots = LumaShots();
+    // The pause menu's fade in, the frames after the resume's fade, and
+    // the results splash's fade in.
+    for (int frame : Frames(kPauseFrame + 2, kPauseFrame + 30, 4)) {
+        shots.push_back(frame);
+    }
+    for (int frame : Frames(kResumeAnswered + 10 + kCheckTo + 5, kResumeAnswered + 160, 5)) {
+        shots.push_back(frame);
+    }
+    for (int frame : Frames(kSplashFrom, kSplashTo, 5)) {
+        shots.push_back(frame);
+    }
+    std::sort(shots.begin(), shots.end());
+    const fs::path drawn = work / "drawn";
+    const fs::path lean = work / "lean";
+    ASSERT_EQ(Play("karaoke", drawn, shots, kSplashTo, -1), 0) << gameflow_test::RunErrors(drawn);
+    ASSERT_EQ(Play("karaoke", lean, shots, kSplashTo, kDrawnBeforeShots), 0)
+        << gameflow_test::RunErrors(lean);
+    EXPECT_EQ(gameflow_test::RunErrors(drawn), "");
+    EXPECT_EQ(gameflow_test::RunErrors(lean), "");
+
+    const int resume = ExpectStageAfterResume(drawn, "karaoke");
+    if (resume > 0) {
+        gameflow_test::ExpectShotMatchesGolden(
+            drawn, {"karaoke-resumed", resume},
+            {SHOTS_DIR, GOLDEN_DIR, "encore-resume-karaoke-drawn"});
+    }
+    for (int frame : shots) {
+        const std::string a = ReadText(gameflow_test::ShotFile(drawn, frame));
+        ASSERT_FALSE(a.empty()) << frame;
+        EXPECT_TRUE(a == ReadText(gameflow_test::ShotFile(lean, frame)))
+            << "frame " << frame << ": the lean run's shot differs from the drawn one's";
+    }
+    if (!HasFailure()) {
+        fs::remove_all(work);
+    }
+}
+
+}  // namespace
