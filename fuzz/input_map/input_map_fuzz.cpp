@@ -95,6 +95,15 @@ private:
 
 }  // namespace
 
+// An input allocates well under a megabyte, freed by its end. The address
+// sanitizer's default quarantine (256 MB of freed blocks held back from
+// reuse) made every new block fresh memory, so a quarter of the run went
+// to page faults; 16 MB still holds back every block of the input and of the
+// dozens before it, so a use after free is caught as before.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The parser's node pool and statement table, over 128 KiB whatever the
     // text, come from the same kept block every input.
