@@ -1,9 +1,10 @@
 // The credits text from outside, read as the credits screen reads it, with
 // the localisation installed: the disc's English texts (built from
 // content/locale/en.txt by the disc's own writer, loaded through the engine
-// file layer from a disc folder of this run's own) and a few texts of forced
-// breaks, so that a "~KEY" line splits into one entry per shown line as in
-// the game, up to the table's limit. Every entry kept is walked.
+// file layer from a disc folder of this run's own, removed once loaded) and
+// a few texts of forced breaks, so that a "~KEY" line splits into one entry
+// per shown line as in the game, up to the table's limit. Every entry kept
+// is walked.
 
 #include <unistd.h>
 
@@ -86,7 +87,6 @@ void WriteDisc() {
         std::fprintf(stderr, "credits_text: cannot write %s\n", file.string().c_str());
         std::abort();
     }
-    std::atexit(&RemoveDisc);
     host::disc::SetRoot(gDisc.string());
 }
 
@@ -96,6 +96,9 @@ void StartServices() {
     // Registers itself as the singleton the credits ask; kept for the run.
     auto* localization = new cLocalization();
     localization->SetLanguage(kBELocaleEnglish, true);
+    // The locale is held in memory from here on: the folder goes now, so a
+    // run that ends on a finding leaves nothing behind.
+    RemoveDisc();
 }
 
 void Exercise(const uint8_t* data, size_t size) {

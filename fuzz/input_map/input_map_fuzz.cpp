@@ -95,11 +95,13 @@ private:
 
 }  // namespace
 
-// An input allocates well under a megabyte, freed by its end. The address
-// sanitizer's default quarantine (256 MB of freed blocks held back from
-// reuse) made every new block fresh memory, so a quarter of the run went
-// to page faults; 16 MB still holds back every block of the input and of the
-// dozens before it, so a use after free is caught as before.
+// The address sanitizer's default quarantine (256 MB of freed blocks held
+// back from reuse) made every new block of an input fresh memory, so a
+// quarter of the run went to page faults. An input's blocks (its files'
+// copies, the preprocessed text, the map's code; the parser's pool is a kept
+// block) come to far less than 16 MB, so that quarantine still holds back
+// every block an input frees while it runs: a use after free is caught as
+// before.
 extern "C" const char* __asan_default_options() {
     return "quarantine_size_mb=16";
 }
