@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "counted_reports.h"
 #include "engine_worker.h"
 #include "hud/HUDMan.h"
 #include "hud/hud_services.h"
@@ -64,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // Never destroyed: the machine's thread serves until the process ends.
-    static auto* worker = new fuzzsupport::EngineWorker(&Exercise);
+    // Nearly every damaged archive has the HUD report a missing picture or
+    // container: while searching they are counted, not printed.
+    static auto* worker = [] {
+        fuzzsupport::CountGameReports("hud_textures");
+        return new fuzzsupport::EngineWorker(&Exercise);
+    }();
     worker->Run(data, size);
     return 0;
 }

@@ -95,6 +95,17 @@ private:
 
 }  // namespace
 
+// The address sanitizer's default quarantine (256 MB of freed blocks held
+// back from reuse) made every new block of an input fresh memory, so a
+// quarter of the run went to page faults. An input's blocks (its files'
+// copies, the preprocessed text, the map's code; the parser's pool is a kept
+// block) come to far less than 16 MB, so that quarantine still holds back
+// every block an input frees while it runs: a use after free is caught as
+// before.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The parser's node pool and statement table, over 128 KiB whatever the
     // text, come from the same kept block every input.

@@ -20,8 +20,14 @@ namespace fuzzsupport {
 class EngineWorker {
 public:
     using Body = std::function<void(const uint8_t*, size_t)>;
+    using Setup = std::function<void()>;
 
-    explicit EngineWorker(Body body) : mBody(std::move(body)), mThread([this] { Serve(); }) {}
+    explicit EngineWorker(Body body) : EngineWorker(Setup(), std::move(body)) {}
+    // `setup` runs once on the machine's main thread, after the memory
+    // system and before the first input: the services every input shares
+    // (the file layer, a loaded locale) are started there.
+    EngineWorker(Setup setup, Body body)
+        : mSetup(std::move(setup)), mBody(std::move(body)), mThread([this] { Serve(); }) {}
 
     // Runs the body on the machine's main thread and waits for it.
     void Run(const uint8_t* data, size_t size) {
@@ -55,6 +61,9 @@ private:
             vkInitMemorySystem();
             OSSetMEM1ArenaLo(OSGetMEM1ArenaHi());
             OSSetMEM2ArenaLo(OSGetMEM2ArenaHi());
+            if (mSetup) {
+                mSetup();
+            }
             // Nothing else runs on this machine, so waiting here for the
             // next input outside its scheduler holds up no other thread.
             for (;;) {
@@ -68,6 +77,7 @@ private:
         });
     }
 
+    Setup mSetup;
     Body mBody;
     std::mutex mMutex;
     std::condition_variable mChanged;

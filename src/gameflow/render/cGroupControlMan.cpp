@@ -125,9 +125,15 @@ void cGroupControlMan::update(uint32_t updateCounter) {
         if (slot.record == nullptr || slot.numLights <= 0) {
             continue;
         }
-        const float phase =
+        float phase =
             std::fmod(slot.speed * cLightGroup::m_Speed * frame, static_cast<float>(kCycle)) /
             1023.0f;
+        // A speed the record gives as not a number, or one so large that it
+        // overflows with the counter, has no phase: the group stands at phase
+        // 0 rather than make a light index out of nothing.
+        if (!std::isfinite(phase)) {
+            phase = 0.0f;
+        }
         switch (slot.type) {
             case kPattern0110:
                 run0110(slot, phase);

@@ -9,8 +9,8 @@
 
 #include "core/files/ByteOrder.h"
 #include "core/hash/Random.h"
-#include "gameflow/render/cGroupControlMan.h"
 #include "effects/cLightGroup.h"
+#include "gameflow/render/cGroupControlMan.h"
 #include "world/stream/cHullMan.h"
 #include "world/stream/stream_block.h"
 
@@ -151,6 +151,24 @@ TEST_F(LightGroupTest, TheSeriesWrapsPastTheLastLight) {
     groups.update(frame);
     EXPECT_FLOAT_EQ(Halo(7).m_brightness, 0.7f);
     EXPECT_FLOAT_EQ(Halo(0).m_brightness, 0.5f);
+}
+
+TEST_F(LightGroupTest, ASpeedWithoutAPhaseStandsTheGroupAtPhaseZero) {
+    // Phase 0 of 8 lights: k = 0, three lit: 0, 1 and 2.
+    const float speeds[] = {std::nanf(""), INFINITY, -INFINITY, 3.0e38f};
+    for (const float speed : speeds) {
+        const auto record = Record(2, 8, true, speed, 3);
+        Add(record);
+        for (uint32_t i = 0; i < kLights; ++i) {
+            Halo(i).m_brightness = 0.5f;
+        }
+        groups.update(500);
+        for (uint32_t i = 0; i < kLights; ++i) {
+            EXPECT_FLOAT_EQ(Halo(i).m_brightness, i < 3 ? 0.6f : 0.4f)
+                << "speed " << speed << ", halo " << i;
+        }
+        groups.removeGroupControl(record.data());
+    }
 }
 
 TEST_F(LightGroupTest, AFreshRandomCrazyGroupBrightensEveryLight) {
