@@ -1,5 +1,6 @@
 #include "support/screen/screen_answers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "ui/natives/cVexBaseCmdTranslator.h"
 #include "ui/vex/JXStringC.h"
 #include "ui/vex/VexExtObject.h"
+#include "ui/vex/VexNativeHash.h"
 #include "ui/vex/VexObject.h"
 #include "ui/vex/VexValue.h"
 #include "ui/vex/VexValueFactory.h"
@@ -284,7 +286,13 @@ VexValue* MakeVexValue(const ScreenValue& value) {
     return VexExtObject::GetUndefinedValue();
 }
 
-std::string ScreenCallText(VexValue* value) {
+namespace {
+
+// Nested values stop at a depth: a script's objects may refer to each other.
+std::string CallText(VexValue* value, int depth) {
+    if (depth > 6) {
+        return "...";
+    }
     if (value == nullptr || value->isUndefined()) {
         return "undefined";
     }
@@ -297,12 +305,37 @@ std::string ScreenCallText(VexValue* value) {
         std::string text = "[";
         const int32_t length = cVexBaseCmdTranslator::GetVexArraySize(value, nullptr);
         for (int32_t i = 0; i < length && i < 64; ++i) {
-            text += (i > 0 ? ", " : "") + ScreenCallText(cVexBaseCmdTranslator::GetVexValue(
-                                              value, std::to_string(i).c_str()));
+            VexValue* item = cVexBaseCmdTranslator::GetVexValue(value, std::to_string(i).c_str());
+            text += (i > 0 ? ", " : "") + CallText(item, depth + 1);
         }
         return text + "]";
     }
+    if (value->isObject()) {
+        // Members in name order: the hash keeps no order of its own.
+        std::vector<std::pair<std::string, VexValue*>> members;
+        VexNativeHash& hash = static_cast<VexObject*>(value)->GetHash();
+        for (VexHashItem* item = hash.GetFirstItem(); item != nullptr;
+             item = hash.GetNextItem(item)) {
+            if (item->key.IsValid() && item->key.c_str()[0] != '\0') {
+                members.emplace_back(item->key.c_str(), item->value);
+            }
+        }
+        std::sort(members.begin(), members.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string text = "{";
+        for (size_t i = 0; i < members.size() && i < 64; ++i) {
+            text += (i > 0 ? ", " : "") + members[i].first + ": " +
+                    CallText(members[i].second, depth + 1);
+        }
+        return text + "}";
+    }
     return NumberText(value);
+}
+
+}  // namespace
+
+std::string ScreenCallText(VexValue* value) {
+    return CallText(value, 0);
 }
 
 }  // namespace support

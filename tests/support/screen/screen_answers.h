@@ -58,8 +58,8 @@ private:
 VexValue* MakeVexValue(const ScreenValue& value);
 
 // How the call log writes an argument: strings quoted, numbers as the
-// runtime prints them, lists as [a, b], objects as {name: value, ...} in the
-// runtime's member order.
+// runtime prints them, lists as [a, b], objects as {name: value, ...} with
+// their members in name order.
 std::string ScreenCallText(VexValue* value);
 
 }  // namespace support
