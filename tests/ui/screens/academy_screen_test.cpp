@@ -117,6 +117,7 @@ TEST(AcademyScreen, ListIsTheSongsChoreographiesForTheDancers) {
     struct Case {
         const char* name;
         std::vector<ScreenButton> keys;
+        int row;            // where the keys leave the cursor
         const char* query;  // the last GetChoreographies call
         std::vector<std::string> shown;
         std::vector<std::string> notShown;
@@ -125,24 +126,28 @@ TEST(AcademyScreen, ListIsTheSongsChoreographiesForTheDancers) {
     const Case cases[] = {
         {"song 5, one dancer",
          {},
+         0,
          "FEPersistentData.GetChoreographies(5, 1, 1)",
          {"HOP HOP  -  JAZZ", "SWAY  -  LOU"},
          {"~ACADEMY_NONE", "~ACADEMY_FULL"},
          true},
         {"song 3 has none",
          {L},
+         0,
          "FEPersistentData.GetChoreographies(3, 1, 1)",
          {"~ACADEMY_NONE"},
          {"HOP HOP  -  JAZZ", "SWAY  -  LOU"},
          true},
         {"song 5 has none for two dancers",
          {D, D, R},
+         2,
          "FEPersistentData.GetChoreographies(5, 2, 1)",
          {"~ACADEMY_NONE", "~ACADEMY_PLAYERS_2"},
          {"HOP HOP  -  JAZZ"},
          true},
         {"song 8 is full: its first five shown, no new one",
          {R},
+         0,
          "FEPersistentData.GetChoreographies(8, 1, 1)",
          {"ONE  -  JAZZ", "FIVE  -  JAZZ", "~ACADEMY_FULL"},
          {"SIX  -  JAZZ", "HOP HOP  -  JAZZ"},
@@ -155,16 +160,18 @@ TEST(AcademyScreen, ListIsTheSongsChoreographiesForTheDancers) {
         for (ScreenButton key : c.keys) {
             screen.Press(key);
         }
-        EXPECT_EQ(screen.CallsOf("FEPersistentData.GetChoreographies(").back(), c.query);
+        const std::vector<std::string> queries =
+            screen.CallsOf("FEPersistentData.GetChoreographies(");
+        ASSERT_FALSE(queries.empty());
+        EXPECT_EQ(queries.back(), c.query);
         for (const std::string& text : c.shown) {
             EXPECT_TRUE(screen.Shows(text)) << text;
         }
         for (const std::string& text : c.notShown) {
             EXPECT_FALSE(screen.Shows(text)) << text;
         }
-        // To Start: down from the row the keys left.
-        const int row = c.keys.empty() || c.keys.front() != D ? 0 : 2;
-        for (int k = row; k < 3; ++k) {
+        // Down to Start.
+        for (int row = c.row; row < 3; ++row) {
             screen.Press(D);
         }
         screen.ClearCalls();
