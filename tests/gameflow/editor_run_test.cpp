@@ -19,9 +19,10 @@
 // choreography being saved, continuing writes nothing and Watch still
 // replays the recording.
 // The milestones come in order, the storage holds the one choreography with
-// its song, player count, slot, level, name and creator, the profiles'
-// file is the one the first run saved, and the shots of each screen match
-// their goldens.
+// its song, player count, slot, level, name and creator, its record the
+// song's dance style and groovies 4 beats or more before the next move, the
+// profiles' file is the one the first run saved, the banner the one the
+// boot wrote, and the shots of each screen match their goldens.
 //
 // A shot that differs stays in the build folder (editor-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/editor/.
@@ -375,6 +376,46 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
         << dump;
     EXPECT_EQ(dump.find("record: 0 of"), std::string::npos) << "an empty record was saved\n"
                                                             << dump;
+    // The saved record, song 30's first one-player choreography (number
+    // 600: records of 996 bytes from 72,032 in big-endian words): its first
+    // word the song's dance style (pop, 0), two start cells, then the first
+    // dancer's count and elements (bits 0-3 the move type, 1 a groovy;
+    // 16-31 the beat). The edit keeps a groovy only when the dancer's next
+    // move comes 4 beats or more after it. Saving it leaves the banner as
+    // the boot wrote it.
+    {
+        const std::string chor = gameflow_test::ReadText(second.folder / "nand" / "chor.bco");
+        ASSERT_EQ(chor.size(), 1'507'328u);
+        const size_t record = 72'032 + 600 * 996;
+        const auto word = [&](size_t at) {
+            return static_cast<uint32_t>(static_cast<uint8_t>(chor[at])) << 24 |
+                   static_cast<uint32_t>(static_cast<uint8_t>(chor[at + 1])) << 16 |
+                   static_cast<uint32_t>(static_cast<uint8_t>(chor[at + 2])) << 8 |
+                   static_cast<uint32_t>(static_cast<uint8_t>(chor[at + 3]));
+        };
+        EXPECT_EQ(word(record), 0u) << "the record's dance style";
+        const uint32_t count = word(record + 20);
+        ASSERT_LE(count, (996u - 24u) / 4u) << dump;
+        int groovies = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t element = word(record + 24 + 4 * i);
+            if ((element & 0xFu) != 1u) {
+                continue;
+            }
+            ++groovies;
+            if (i + 1 < count) {
+                const int beat = static_cast<int>(element >> 16);
+                const int next = static_cast<int>(word(record + 24 + 4 * (i + 1)) >> 16);
+                EXPECT_GE(next - beat, 4)
+                    << "a groovy at beat " << beat << ", the next move at " << next;
+            }
+        }
+        EXPECT_GT(groovies, 0) << "the edit recorded no groovy";
+        const std::string banner = gameflow_test::ReadText(second.folder / "nand" / "banner.bin");
+        EXPECT_FALSE(banner.empty());
+        EXPECT_TRUE(banner == gameflow_test::ReadText(first.folder / "nand" / "banner.bin"))
+            << "the choreography's save changed the banner";
+    }
     // Saving the choreography leaves the profiles as the first run saved them.
     EXPECT_EQ(gameflow_test::ReadText(second.folder / "nand" / "prof.pro"),
               gameflow_test::ReadText(first.folder / "nand" / "prof.pro"));

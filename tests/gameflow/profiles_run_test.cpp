@@ -2,9 +2,10 @@
 // headless, as content/sessions/profiles.txt plays them: a profile of Kit is
 // made and named "JAZZ", given a face, dressed (the top's second style and a
 // colour picked in the first triangle), chosen as the player's, and the first
-// profile, Kit, is deleted. Each step is saved at once, so the save holds
-// exactly that, and a restart on the same flash storage keeps it (the title
-// makes no new first profile while one exists). The name entry, the two
+// profile, Kit, is deleted; then song 30 is danced as JAZZ, who wears the
+// picked colour in the round and has her name by "P1" (its golden). Each
+// step is saved at once, so the save holds exactly that, and a restart on the same flash storage
+// keeps it (the title makes no new first profile while one exists). The name entry, the two
 // profiles and the dressing room after the colour match their goldens, and
 // so does the dressing room at 16:9 after the restart. In both dressing-room
 // shots her top wears the colour of the swatch. After the restart a profile
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,8 +46,18 @@ constexpr int kDrawnBeforeShots = 120;
 // dressing room after the colour (26.8 s).
 constexpr Shot kShots[] = {
     {"profiles-name", 888}, {"profiles-two", 1236}, {"profiles-dressing", 1608}};
-// The last save (Kit deleted) is written by 38 s.
-constexpr int kFrames = 2340;
+// The last save (Kit deleted) is written by 38 s. Then B leaves the profiles for the main menu (38
+// s), A opens the song list, DOWN and A choose song 30 (41 s) and the players' screen, on JAZZ,
+// starts a dance at level 1 (42.5 s); its music starts at about 49.5 s. The
+// round 15.5 s into the song: JAZZ dancing in the top she dressed, her name
+// by "P1" under her gauge.
+constexpr const char* kToARound =
+    "38.0   0 state buttons=B\n38.05  0 state buttons=none\n"
+    "39.5   0 state buttons=A\n39.6   0 state buttons=none\n"
+    "40.5   0 state buttons=DOWN\n40.6   0 state buttons=none\n"
+    "41.0   0 state buttons=A\n41.1   0 state buttons=none\n"
+    "42.5   0 state buttons=A\n42.6   0 state buttons=none\n";
+constexpr Shot kRoundShot = {"profiles-round", 3900};
 
 // The session presses A on the dressing room's Done at 27.6 s. The motor
 // turns within half a second of it (the press is read at the next sample
@@ -172,6 +184,8 @@ constexpr double kHueTolerance = 8.0;
 constexpr int kLeastChroma = 40;
 constexpr int kLeastMatching = 400;
 constexpr int kMostMatchingElse = 300;
+// The dancer in the round stands smaller than in the dressing room.
+constexpr int kLeastMatchingInRound = 100;
 
 struct Rgb {
     int r = 0;
@@ -190,6 +204,11 @@ struct ShotLayout {
 // The 4:3 and the 16:9 dressing rooms in the 640 x 448 picture.
 constexpr ShotLayout kLayout43 = {110, 150, 210, 280, 450, 357};
 constexpr ShotLayout kLayoutWide = {160, 150, 250, 330, 425, 357};
+// The round: the dancer on her pad, from her head to her knees (no swatch),
+// and her name's light letters by "P1" (x0, y0, x1, y1).
+constexpr ShotLayout kLayoutRound = {285, 70, 365, 200, -1, -1};
+constexpr int kRoundNameBox[4] = {100, 360, 160, 382};
+constexpr int kLeastNamePixels = 40;
 
 Rgb PixelAt(const host::video::Picture& picture, int x, int y) {
     const size_t at =
@@ -292,23 +311,49 @@ TEST_F(ProfilesRun, ProfileMadeDressedChosenAndOtherDeletedIsSavedAndKept) {
     ASSERT_TRUE(disc.Built());
     const fs::path played = mWork / "profiles";
     const fs::path motorLog = mWork / "motor.txt";
+    const fs::path toARound = mWork / "profiles.txt";
+    std::ofstream(toARound) << gameflow_test::ReadText(PROFILES_SESSION) << kToARound;
+    std::vector<Shot> shots(std::begin(kShots), std::end(kShots));
+    shots.push_back(kRoundShot);
     ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
                                          .disc = disc.Path(),
                                          .folder = played,
-                                         .input = PROFILES_SESSION,
-                                         .frames = kFrames,
-                                         .shots = gameflow_test::ShotFrames(kShots),
+                                         .input = toARound.string(),
+                                         .frames = kRoundShot.frame + 1,
+                                         .shots = gameflow_test::ShotFrames(shots),
                                          .drawBeforeShots = kDrawnBeforeShots,
                                          .more = {"--motor-log", motorLog.string()}}),
               0)
         << gameflow_test::RunErrors(played);
     EXPECT_EQ(gameflow_test::RunErrors(played), "");
-    for (const Shot& shot : kShots) {
+    double picked = -1.0;
+    for (const Shot& shot : shots) {
         host::video::Picture picture;
         gameflow_test::ExpectShotMatchesGolden(played, shot,
                                                {SHOTS_DIR, GOLDEN_DIR, "profiles-drawn"}, &picture);
         if (std::string(shot.name) == "profiles-dressing") {
             ExpectPartWearsTheSwatch(picture, kLayout43, shot.name, &kKitsTop);
+            picked = Hue(PixelAt(picture, kLayout43.swatchX, kLayout43.swatchY));
+        } else if (std::string(shot.name) == kRoundShot.name) {
+            // In the round she wears the colour picked, not her top's own;
+            // the golden holds her name.
+            ASSERT_EQ(picture.width, 640);
+            ASSERT_EQ(picture.height, 448);
+            const int wearing = PixelsOfHue(picture, kLayoutRound, picked);
+            const int own = PixelsOfHue(picture, kLayoutRound, Hue(kKitsTop));
+            int letters = 0;
+            for (int y = kRoundNameBox[1]; y < kRoundNameBox[3]; ++y) {
+                for (int x = kRoundNameBox[0]; x < kRoundNameBox[2]; ++x) {
+                    const Rgb c = PixelAt(picture, x, y);
+                    letters += std::min({c.r, c.g, c.b}) > 180 ? 1 : 0;
+                }
+            }
+            std::printf(
+                "the round: %d pixels of the picked hue, %d of the top's own, %d of the name\n",
+                wearing, own, letters);
+            EXPECT_GE(letters, kLeastNamePixels) << "no name by P1";
+            EXPECT_GE(wearing, kLeastMatchingInRound) << "hue " << picked << ", own " << own;
+            EXPECT_LT(own, wearing / 2) << "hue " << picked << ", wearing " << wearing;
         }
     }
     const std::string saved = gameflow_test::SaveDump(played / "nand" / "prof.pro");

@@ -12,7 +12,7 @@
 // profile. The milestones come in that order, the player's part of the
 // dance together, the computer partner and the singer score above 0 %,
 // the saved profile holds one show completed with its rank and the tokens
-// earned, and the pictures match their goldens: the set-up, the load
+// the show's rule gives, and the pictures match their goldens: the set-up, the load
 // screen, the player and the computer partner dancing, Selma's comment, the
 // karaoke's set-up with the sabotage chance, the karaoke, the sabotage it
 // draws (its announcement among the milestones, its icon, the lane under
@@ -329,6 +329,37 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
                           &counts[2], &counts[3]),
               4);
     EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], 1) << "one rank counted";
+
+    // The tokens are the show's figure: the level of the challenges'
+    // choreographies averaged over the challenges (the two here are both of
+    // level 1), times the player's average score over ten, times the rank's
+    // factor (20, 15, 10 and 5 for the first to the fourth), times the
+    // number of challenges over three, rounded. The profile had no score
+    // before the show: its average is the show's.
+    {
+        const size_t score = dump.rfind("score: average ", stats);
+        ASSERT_NE(score, std::string::npos) << dump;
+        int average = -1;
+        int points = -1;
+        int scored = -1;
+        ASSERT_EQ(std::sscanf(dump.c_str() + score, "score: average %d total points %d scores %d",
+                              &average, &points, &scored),
+                  3)
+            << dump;
+        EXPECT_EQ(scored, 2) << "a score for each challenge";
+        int rank = 0;
+        while (rank < 3 && counts[rank] != 1) {
+            ++rank;
+        }
+        constexpr float kRankFactor[4] = {20.0f, 15.0f, 10.0f, 5.0f};
+        constexpr int kLevel = 1;
+        constexpr int kChallenges = 2;
+        const float figure = static_cast<float>(kLevel) * (static_cast<float>(average) / 10.0f) *
+                             kRankFactor[rank] * (static_cast<float>(kChallenges) / 3.0f);
+        EXPECT_EQ(tokens, static_cast<int>(figure + 0.5f))
+            << "average " << average << ", rank " << rank + 1 << "\n"
+            << dump;
+    }
 
     for (const gameflow_test::Shot& shot : kShots) {
         ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(
