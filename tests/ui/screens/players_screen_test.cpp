@@ -91,11 +91,10 @@ TEST(PlayersScreen, OwnChoreographyStartsOnceRead) {
 }
 
 // The choice's place among the query's results is what the storage reads:
-// the player's own is the third result here. The screen stores the place
-// under the member "levelCount" of its list instead of at the choice's
-// index, so the first result is read; kept disabled until the screen is
-// mended.
-TEST(PlayersScreen, DISABLED_OwnChoreographyIsReadByItsPlaceAmongTheResults) {
+// the player's own is the third result here. The screen once stored the
+// place under the member "levelCount" of its list instead of at the
+// choice's index, so the first result (a prebuilt level) was read.
+TEST(PlayersScreen, OwnChoreographyIsReadByItsPlaceAmongTheResults) {
     ScreenHarness screen;
     screen.Answer(screen_tests::RecordedAnswers("players"));
     ASSERT_TRUE(screen.Start("main"));
@@ -103,7 +102,7 @@ TEST(PlayersScreen, DISABLED_OwnChoreographyIsReadByItsPlaceAmongTheResults) {
         screen.Press(key);
     }
     screen.Press(ScreenButton::kNext);
-    EXPECT_EQ(screen.CallsOf("FEMemoryCard.LoadChoreography"),
+    EXPECT_EQ(screen.CallsOf("FEMemoryCard.LoadChoreography("),
               std::vector<std::string>{"FEMemoryCard.LoadChoreography(2)"});
 }
 
