@@ -351,7 +351,15 @@ TEST(Sfx, UnreadableSoundMapsAreEmpty) {
     WithRoot(demo, [](cQoxAudio& root) {
         ASSERT_EQ(root.GetSingleSoundMap()->count, 3);
         EXPECT_EQ(root.GetSingleSoundMap()->numbers[root.GetSingleSoundMap()->find("Select")], 1);
-        EXPECT_EQ(root.GetPersistentSoundMap()->count, 1);
+        const auto& persistent = *root.GetPersistentSoundMap();
+        ASSERT_EQ(persistent.count, 2);
+        // The options' level tone and the load screens' bed.
+        const int level = persistent.find("Level");
+        const int bed = persistent.find("LoadScreen");
+        ASSERT_GE(level, 0);
+        ASSERT_GE(bed, 0);
+        EXPECT_EQ(persistent.numbers[level], 1);
+        EXPECT_EQ(persistent.numbers[bed], 0);
     });
 }
 
