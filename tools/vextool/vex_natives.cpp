@@ -131,10 +131,15 @@ std::set<std::string> ReadListedUnused(const std::string& readme) {
             inSection = line.find("Not called by the demo disc") != std::string::npos;
             continue;
         }
-        if (!inSection) {
+        if (!inSection || line.rfind("- \"", 0) != 0) {
             continue;
         }
-        // Every quoted "Object.Native" of the section's lines.
+        // A line lists its natives, each quoted "Object.Native", before its
+        // reason (after ": "), which may quote others.
+        const size_t reason = line.find("\": ");
+        if (reason != std::string::npos) {
+            line.resize(reason + 1);
+        }
         for (size_t at = line.find('"'); at != std::string::npos;) {
             const size_t close = line.find('"', at + 1);
             if (close == std::string::npos) {

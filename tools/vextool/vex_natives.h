@@ -28,8 +28,9 @@ struct NativeCall {
 // The calls of the printed source `source`, in the order they stand.
 std::vector<NativeCall> FindNativeCalls(const std::string& source);
 
-// The natives "Object.Native" written down in `readme`'s section
-// "Not called by the demo disc" (each quoted as "Object.Native").
+// The natives written down in `readme`'s section "Not called by the demo
+// disc": its lines "- "Object.Native", ...: why." (a reason may quote
+// other names).
 std::set<std::string> ReadListedUnused(const std::string& readme);
 
 struct RegisteredObject {
