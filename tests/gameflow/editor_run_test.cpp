@@ -58,8 +58,11 @@ constexpr int kGoodPercent = 75;
 // The screens a player meets, at the session's times (virtual, so the same
 // on every machine).
 const Shot kShots[] = {
-    {"editor-setup", 700},         // the set-up: song 30 at level 2
-    {"editor-tips", 830},          // its load screen, the tips, over the dimmed set-up
+    {"editor-setup", 700},  // the set-up: song 30 at level 2
+    // Its load screen, the tips, over the dimmed set-up (13.67 s; the
+    // drawn stretch before it takes in the set-up's last frame, which the
+    // load screen's background grabs).
+    {"editor-tips", 820},
     {"editor-round", 2500},        // Kit improvising on the training stage
     {"editor-end", 4500},          // the end over the game, Save chosen
     {"editor-name", 5250},         // the name entry's grid, "MYDANC" and the E
