@@ -418,8 +418,8 @@ freeplay: disc
 # writes the good dancer of song 30's level-1 choreography from its music
 # start; the second plays the session with the dancer: the edit, the save
 # of "MYDANCE", the replay of the recording and the editor's set-up that
-# lists it. The shots (the set-up, the round, the end, the name entry, the
-# replay, the set-up again), the storage (chor.bco is dumped), milestones and
+# lists it. The shots (the set-up, its load screen with the tips, the
+# round, the end, the name entry, the replay, the set-up again), the storage (chor.bco is dumped), milestones and
 # results go under out/editor/. Then free play on that storage
 # (content/sessions/editor_freeplay.txt), again in two passes: the song
 # list's players' screen with "MYDANCE" chosen, and playergen, reading the
@@ -427,7 +427,7 @@ freeplay: disc
 EDITOR_SESSION = content/sessions/editor.txt
 EDITOR_FIRST_FRAMES ?= 1500
 EDITOR_FRAMES ?= 9900
-EDITOR_SHOTS ?= 700,2500,4500,5250,7600,9899
+EDITOR_SHOTS ?= 700,820,2500,4500,5250,7600,9899
 EDITOR_OUT ?= $(OUT)/editor
 EDITOR_FREEPLAY_SESSION = content/sessions/editor_freeplay.txt
 EDITOR_FREEPLAY_FRAMES ?= 4300

@@ -5,7 +5,9 @@
 // from the first run's music start), the editor's end over the game, the
 // name entry's grid (its C chosen with the remote's pointer) and the save
 // of "MYDANCE", Watch (the computer's dancer replays the recording) and
-// Quit back to the set-up, which lists it; on the next boot the set-up
+// Quit back to the set-up, which lists it (the edit's load screen, the
+// tips, shows over the set-up while the stage loads and waits for A and
+// B); on the next boot the set-up
 // deletes it, and the storage keeps the deletion.
 // On another boot the song list's players' screen offers "MYDANCE" after
 // the song's levels, and the good scripted dancer (playergen reading the
@@ -57,13 +59,20 @@ constexpr int kGoodPercent = 75;
 // The screens a player meets, at the session's times (virtual, so the same
 // on every machine).
 const Shot kShots[] = {
-    {"editor-setup", 700},         // the set-up: song 30 at level 2
+    {"editor-setup", 700},  // the set-up: song 30 at level 2
+    // Its load screen, the tips, over the dimmed set-up (13.67 s; the
+    // drawn stretch before it takes in the set-up's last frame, which the
+    // load screen's background grabs).
+    {"editor-tips", 820},
     {"editor-round", 2500},        // Kit improvising on the training stage
     {"editor-end", 4500},          // the end over the game, Save chosen
     {"editor-name", 5250},         // the name entry's grid, "MYDANC" and the E
     {"editor-replay", 7600},       // the computer's dancer replays it
     {"editor-setup-listed", 9899}  // back in the set-up, "MYDANCE" listed
 };
+
+// The session holds A and B for the load screen's tips bar at 13.6 s.
+constexpr int64_t kTipsContinueMs = 13'600;
 
 // The song list's players' screen with the player's own choreography
 // chosen on the level row, and the frames of that free-play run (the song
@@ -361,6 +370,19 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
         "music end " + song,      "event dance 4",       "module cFELoadScreen",
         "module cFEModule"};
     EXPECT_EQ(gameflow_test::MilestoneOrder(second.folder / "milestones.txt"), expected);
+    // The edit's load screen is the tips (CS05, the shot "editor-tips"),
+    // whose bar waits for A and B: the edit begins only after the session
+    // holds them (13.6 s), where the plain load icon let it begin at once.
+    std::vector<std::string> malformed;
+    int64_t editBegins = -1;
+    for (const gameflow_test::Milestone& milestone :
+         gameflow_test::ReadMilestones(second.folder / "milestones.txt", &malformed)) {
+        if (milestone.what == "event edition 1") {
+            editBegins = milestone.ms;
+            break;
+        }
+    }
+    EXPECT_GE(editBegins, kTipsContinueMs);
 
     // The replay's computer dancer dances the recording: the good band.
     const std::string results = gameflow_test::ReadText(second.folder / "results.txt");
@@ -495,6 +517,9 @@ TEST_F(EditorRun, WithTooLittleRoomAtBootTheSetUpAndTheEndSaySavingIsOffAndNothi
                 press(16.6, "DOWN");
                 press(17.0, "DOWN");
                 press(17.4, "A");
+                // The tips bar of the edit's load screen goes on with A
+                // and B held once the stage has loaded.
+                session << "18.4 0 state buttons=A+B\n18.6 0 state buttons=none\n";
             }
         }
         const std::vector<Shot> shots =

@@ -394,4 +394,127 @@ TEST_F(ProfilesRun, ProfileMadeDressedChosenAndOtherDeletedIsSavedAndKept) {
     ExpectProfileSaved(restartSaved, "after a restart", kCodySaved);
 }
 
+// B on the empty name of a profile just made takes the profile back: after
+// the main menu (the first profile made and saved at about 8 s), DOWN six
+// times and A open the profiles (9 s), DOWN five times and A make a new
+// profile of Kit and open its name entry (10.8 s), and B leaves the empty
+// name (11.8 s). The profiles show Kit alone again, on the New row
+// (13 s), and the storage holds the save as the boot wrote it, byte for
+// byte.
+constexpr const char* kEmptyNameLeft =
+    "8.3 0 state buttons=DOWN\n8.35 0 state buttons=none\n"
+    "8.4 0 state buttons=DOWN\n8.45 0 state buttons=none\n"
+    "8.5 0 state buttons=DOWN\n8.55 0 state buttons=none\n"
+    "8.6 0 state buttons=DOWN\n8.65 0 state buttons=none\n"
+    "8.7 0 state buttons=DOWN\n8.75 0 state buttons=none\n"
+    "8.8 0 state buttons=DOWN\n8.85 0 state buttons=none\n"
+    "9.0 0 state buttons=A\n9.05 0 state buttons=none\n"
+    "10.0 0 state buttons=DOWN\n10.05 0 state buttons=none\n"
+    "10.1 0 state buttons=DOWN\n10.15 0 state buttons=none\n"
+    "10.2 0 state buttons=DOWN\n10.25 0 state buttons=none\n"
+    "10.3 0 state buttons=DOWN\n10.35 0 state buttons=none\n"
+    "10.4 0 state buttons=DOWN\n10.45 0 state buttons=none\n"
+    "10.8 0 state buttons=A\n10.85 0 state buttons=none\n"
+    "11.8 0 state buttons=B\n11.85 0 state buttons=none\n";
+constexpr Shot kEmptyNameShot = {"profiles-empty-name-left", 780};
+constexpr int kEmptyNameFrames = 900;
+
+TEST_F(ProfilesRun, BOnTheEmptyNameOfANewProfileKeepsNoProfile) {
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    const fs::path booted = mWork / "booted";
+    const fs::path session = mWork / "boot.txt";
+    std::ofstream(session) << kBootToMenuSession;
+    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                         .disc = disc.Path(),
+                                         .folder = booted,
+                                         .input = session.string(),
+                                         .frames = gameflow_test::kBootToMenuFrames,
+                                         .drawBeforeShots = 0}),
+              0)
+        << gameflow_test::RunErrors(booted);
+
+    const fs::path left = mWork / "left";
+    const fs::path leftSession = mWork / "left.txt";
+    std::ofstream(leftSession) << kBootToMenuSession << kEmptyNameLeft;
+    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                         .disc = disc.Path(),
+                                         .folder = left,
+                                         .input = leftSession.string(),
+                                         .frames = kEmptyNameFrames,
+                                         .shots = {kEmptyNameShot.frame},
+                                         .drawBeforeShots = kDrawnBeforeShots}),
+              0)
+        << gameflow_test::RunErrors(left);
+    EXPECT_EQ(gameflow_test::RunErrors(left), "");
+    const std::string before = gameflow_test::ReadText(booted / "nand" / "prof.pro");
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(gameflow_test::ReadText(left / "nand" / "prof.pro") == before)
+        << "the profiles' file changed:\n"
+        << gameflow_test::SaveDump(left / "nand" / "prof.pro");
+    ExpectProfileSaved(gameflow_test::SaveDump(left / "nand" / "prof.pro"), "after B",
+                       {"slot 1: free\n", "profiles: 1 of 20 slots\n"});
+    gameflow_test::ExpectShotMatchesGolden(left, kEmptyNameShot,
+                                           {SHOTS_DIR, GOLDEN_DIR, "profiles-drawn"});
+}
+
+// The menus come back where the player left them: after the main menu,
+// DOWN seven times and A open the options (9.2 s) and B comes back on
+// "Options" (shot at 11.7 s); DOWN twice and A open the editor's set-up
+// (12.4 s), DOWN and RIGHT twice choose level 3 and B comes back on the
+// editor's entry (shot at 15.8 s); A opens the set-up again on level 3
+// (shot at 17.5 s); B, UP three times and A open the profiles (19.7 s) and B
+// comes back on "Profiles" (shot at 23.2 s).
+constexpr const char* kMenusLeft =
+    "8.3 0 state buttons=DOWN\n8.35 0 state buttons=none\n"
+    "8.4 0 state buttons=DOWN\n8.45 0 state buttons=none\n"
+    "8.5 0 state buttons=DOWN\n8.55 0 state buttons=none\n"
+    "8.6 0 state buttons=DOWN\n8.65 0 state buttons=none\n"
+    "8.7 0 state buttons=DOWN\n8.75 0 state buttons=none\n"
+    "8.8 0 state buttons=DOWN\n8.85 0 state buttons=none\n"
+    "8.9 0 state buttons=DOWN\n8.95 0 state buttons=none\n"
+    "9.2 0 state buttons=A\n9.25 0 state buttons=none\n"
+    "10.5 0 state buttons=B\n10.55 0 state buttons=none\n"
+    "12.0 0 state buttons=DOWN\n12.05 0 state buttons=none\n"
+    "12.1 0 state buttons=DOWN\n12.15 0 state buttons=none\n"
+    "12.4 0 state buttons=A\n12.45 0 state buttons=none\n"
+    "13.6 0 state buttons=DOWN\n13.65 0 state buttons=none\n"
+    "13.9 0 state buttons=RIGHT\n13.95 0 state buttons=none\n"
+    "14.2 0 state buttons=RIGHT\n14.25 0 state buttons=none\n"
+    "14.6 0 state buttons=B\n14.65 0 state buttons=none\n"
+    "16.0 0 state buttons=A\n16.05 0 state buttons=none\n"
+    "18.0 0 state buttons=B\n18.05 0 state buttons=none\n"
+    "19.2 0 state buttons=UP\n19.25 0 state buttons=none\n"
+    "19.3 0 state buttons=UP\n19.35 0 state buttons=none\n"
+    "19.4 0 state buttons=UP\n19.45 0 state buttons=none\n"
+    "19.7 0 state buttons=A\n19.75 0 state buttons=none\n"
+    "21.0 0 state buttons=B\n21.05 0 state buttons=none\n";
+constexpr Shot kMenuShots[] = {{"menu-back-on-options", 700},
+                               {"menu-back-on-editor", 948},
+                               {"editor-setup-level-kept", 1050},
+                               {"menu-back-on-profiles", 1390}};
+constexpr int kMenusFrames = 1400;
+
+TEST_F(ProfilesRun, MenusComeBackOnTheEntryAndTheLevelLeft) {
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    const fs::path played = mWork / "menus";
+    const fs::path session = mWork / "menus.txt";
+    std::ofstream(session) << kBootToMenuSession << kMenusLeft;
+    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                         .disc = disc.Path(),
+                                         .folder = played,
+                                         .input = session.string(),
+                                         .frames = kMenusFrames,
+                                         .shots = gameflow_test::ShotFrames(kMenuShots),
+                                         .drawBeforeShots = kDrawnBeforeShots}),
+              0)
+        << gameflow_test::RunErrors(played);
+    EXPECT_EQ(gameflow_test::RunErrors(played), "");
+    for (const Shot& shot : kMenuShots) {
+        gameflow_test::ExpectShotMatchesGolden(played, shot,
+                                               {SHOTS_DIR, GOLDEN_DIR, "profiles-drawn"});
+    }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "vex_commands.h"
+#include "vex_natives.h"
 #include "vex_run.h"
 
 #include <algorithm>
@@ -178,11 +179,15 @@ int RunVexCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     if (!arguments.empty() && arguments[0] == "run") {
         return RunVexRun({arguments.begin() + 1, arguments.end()}, out, err);
     }
+    if (!arguments.empty() && arguments[0] == "natives") {
+        return RunVexNatives(arguments, out, err);
+    }
     const char* usage =
         "usage: vex asm SOURCE.vexs -o DIR|PACKAGE.big [-I DIR]...\n"
         "       vex dis IMAGE.vex|PACKAGE.big [--items] [--check]\n"
         "       vex run [--disc DIR] MOVIE|PACKAGE [--frames N] [--input FILE] ...\n"
-        "       vex shot MOVIE OUT.png [--disc DIR] [--frames N] [--aspect 16:9] ...\n";
+        "       vex shot MOVIE OUT.png [--disc DIR] [--frames N] [--aspect 16:9] ...\n"
+        "       vex natives DISC [--listed README.md]\n";
     if (!arguments.empty() && arguments[0] == "shot") {
         return RunVexShot(arguments, out, err);
     }

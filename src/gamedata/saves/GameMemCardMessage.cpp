@@ -157,8 +157,8 @@ void GameMemCardMessage::ShowMessageToUser() {
             const tDialogChoice leave{returnKey, "returns to the console menu"};
             ReportDialog("the flash storage has too little free space for the save files", key,
                          text, &goOn, &leave);
-            ShowMessage(text, "PopupResponseINSSPACE", TextOf("MC_CONTINUE_WITHOUT_SAVING"),
-                        TextOf(returnKey), false);
+            ShowMessage(text, MCPopupResponseNative(eMCPopupResponse::kInsufficientSpace),
+                        TextOf("MC_CONTINUE_WITHOUT_SAVING"), TextOf(returnKey), false);
             mOpenResponse = static_cast<uint32_t>(eMCPopupResponse::kInsufficientSpace);
             mOpenChoices = 2;
             break;
@@ -170,8 +170,8 @@ void GameMemCardMessage::ShowMessageToUser() {
             const tDialogChoice leave{returnKey, "returns to the console menu"};
             ReportDialog("the flash storage has too few free file entries for the save files", key,
                          TextOf(key), &goOn, &leave);
-            ShowMessage(TextOf(key), "PopupResponseINSINODE", TextOf("MC_CONTINUE_WITHOUT_SAVING"),
-                        TextOf(returnKey), false);
+            ShowMessage(TextOf(key), MCPopupResponseNative(eMCPopupResponse::kInsufficientEntries),
+                        TextOf("MC_CONTINUE_WITHOUT_SAVING"), TextOf(returnKey), false);
             mOpenResponse = static_cast<uint32_t>(eMCPopupResponse::kInsufficientEntries);
             mOpenChoices = 2;
             break;
@@ -191,8 +191,9 @@ void GameMemCardMessage::ShowMessageToUser() {
             const tDialogChoice remove{"MC_DELETE_FILE", "deletes it and creates it anew"};
             ReportDialog("a save file is damaged", northAmerica ? "MC_NA_NAND07" : "MC_NAND07",
                          text, &goOn, &remove);
-            ShowMessage(text, "PopupResponseCorrupt", TextOf("MC_CONTINUE_WITHOUT_SAVING_LOADING"),
-                        TextOf("MC_DELETE_FILE"), false);
+            ShowMessage(text, MCPopupResponseNative(eMCPopupResponse::kCorrupt),
+                        TextOf("MC_CONTINUE_WITHOUT_SAVING_LOADING"), TextOf("MC_DELETE_FILE"),
+                        false);
             mOpenResponse = static_cast<uint32_t>(eMCPopupResponse::kCorrupt);
             mOpenChoices = 2;
             break;
@@ -223,14 +224,16 @@ void GameMemCardMessage::ShowMessageToUser() {
                     break;
             }
             ReportDialog(failure, key, TextOf(key), nullptr, nullptr);
-            ShowMessage(TextOf(key), "PopupResponseCB", nullptr, nullptr, false);
+            ShowMessage(TextOf(key), MCPopupResponseNative(eMCPopupResponse::kNoButtons), nullptr,
+                        nullptr, false);
             break;
         }
         case kUnknownError:
             StopProcessingInput();
             ReportDialog("a save operation failed", "MC_UNKNOWN", TextOf("MC_UNKNOWN"), nullptr,
                          nullptr);
-            ShowMessage(TextOf("MC_UNKNOWN"), "PopupResponseCB", nullptr, nullptr, false);
+            ShowMessage(TextOf("MC_UNKNOWN"), MCPopupResponseNative(eMCPopupResponse::kNoButtons),
+                        nullptr, nullptr, false);
             break;
         default:
             // 0, 3, 8 and 9 open nothing; 12 means no dialog is waiting.
@@ -293,6 +296,22 @@ void GameMemCardMessage::StopProcessingInput() {
         HideSaveIcon();
     }
     GameDataServices().VexCallFunction("_level0._root.gblMCStopProcessingInput", 0, nullptr);
+}
+
+const char* MCPopupResponseNative(eMCPopupResponse response) {
+    switch (response) {
+        case eMCPopupResponse::kInsufficientSpace:
+            return "PopupResponseINSSPACE";
+        case eMCPopupResponse::kInsufficientEntries:
+            return "PopupResponseINSINODE";
+        case eMCPopupResponse::kCorrupt:
+            return "PopupResponseCorrupt";
+        case eMCPopupResponse::kDelete:
+            return "PopupResponseDelete";
+        case eMCPopupResponse::kNoButtons:
+            break;
+    }
+    return "PopupResponseCB";
 }
 
 void MCPopupResponse(eMCPopupResponse response, int button) {

@@ -73,6 +73,16 @@ enum class eMCPopupResponse {
 
 void MCPopupResponse(eMCPopupResponse response, int button);
 
+// The "FEMemoryCard" native that answers `response` (the names above); the
+// dialog movie calls the one its message names.
+const char* MCPopupResponseNative(eMCPopupResponse response);
+
+// The responses the storage messages name as their dialog's answer; the
+// others are never asked for.
+inline constexpr eMCPopupResponse kMCDialogAnswers[] = {
+    eMCPopupResponse::kInsufficientSpace, eMCPopupResponse::kInsufficientEntries,
+    eMCPopupResponse::kCorrupt, eMCPopupResponse::kNoButtons};
+
 // UTF-16 text (one unit per character) as UTF-8 into `out`, at most
 // `outSize` bytes with the terminator; a character that would not fit ends
 // the text there.

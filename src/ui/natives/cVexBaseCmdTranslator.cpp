@@ -18,6 +18,9 @@ cVexBaseCmdTranslator::cVexBaseCmdTranslator(const char* name) : VexExtObject(kT
 
 void cVexBaseCmdTranslator::RegisterNative(const char* name, VexNativeFunctionPointer function) {
     SetFunction(name, CreateNewVexFunction(function));
+    if (mNativeCount < kMaxNatives) {
+        mNativeNames[mNativeCount++] = name;
+    }
 }
 
 VexValue* cVexBaseCmdTranslator::GetVexValue(int32_t index) {

@@ -24,6 +24,13 @@ public:
     const char* GetName() override { return mName; }
     uint32_t GetTranslatorHash() const { return mTranslatorHash; }
 
+    // The natives in the order they were registered, for the tools that
+    // check which of them the disc's movies call.
+    int32_t GetNativeCount() const { return mNativeCount; }
+    const char* GetNativeName(int32_t index) const {
+        return index >= 0 && index < mNativeCount ? mNativeNames[index] : nullptr;
+    }
+
     // Argument `index` of the running native; null when missing or undefined.
     static VexValue* GetVexValue(int32_t index);
     // With a null member the value itself, else that member (null when
@@ -62,8 +69,14 @@ protected:
     void RegisterNative(const char* name, VexNativeFunctionPointer function);
 
 private:
+    // The largest object ("Game") registers 52; the names are the literals
+    // the objects register with.
+    static constexpr int32_t kMaxNatives = 64;
+
     char mName[kNameSize];
     uint32_t mTranslatorHash;
+    const char* mNativeNames[kMaxNatives] = {};
+    int32_t mNativeCount = 0;
 };
 
 // Builds a translator of class T in the runtime's pool of collected values
