@@ -57,13 +57,16 @@ constexpr const char* kGameObjects[] = {
 };
 
 // The disc's front-end movies, as their sources.
+// The disc's names are looked up without regard to case (screens ask for
+// "screens/CS05_TipsLoading/CS05_TipsLoading"); the content tree's folders
+// and files are lower case.
 fs::path MovieSource(const std::string& name) {
-    fs::path path = fs::path(ENCORE_CONTENT_DIR) / "data/fe/flash/qox" / name;
-    path = path.lexically_normal();
-    std::string file = path.filename().string();
-    std::transform(file.begin(), file.end(), file.begin(),
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    return path.parent_path() / (file + ".vexs");
+    fs::path path = fs::path(ENCORE_CONTENT_DIR) / "data/fe/flash/qox" / lower;
+    path = path.lexically_normal();
+    return path.parent_path() / (path.filename().string() + ".vexs");
 }
 
 // Assembled movies are kept for the process: the five screens' tests load
