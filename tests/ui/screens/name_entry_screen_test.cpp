@@ -58,4 +58,36 @@ TEST(NameEntryScreen, TypedNameIsTheSavedChoreographysName) {
     }
 }
 
+// A name the song already has for that many dancers is refused: the save
+// answers false, the screen says so and the entry comes back with the name
+// as typed, and the name kept next goes to the save in turn.
+TEST(NameEntryScreen, ANameAlreadyUsedIsRefusedAndAskedAgain) {
+    ScreenHarness screen;
+    screen.Answer(screen_tests::RecordedAnswers("endchoreography"));
+    screen.Answer("FEPersistentData.SaveNewChoreography = false\n");
+    ASSERT_TRUE(screen.Start("mainoverlay"));
+    screen.Call("gblGotoScreen", {"screens/cs06_endchoreography/cs06_endchoreography"});
+    screen.Run(4);
+    screen.Press(N, 0, 10);               // Save opens the entry
+    for (ScreenButton key : {N, R, N}) {  // "AB"
+        screen.Press(key, 0, 10);
+    }
+    screen.Press(PLUS, 0, 10);
+    EXPECT_EQ(screen.CallsOf("FEPersistentData.SaveNewChoreography").size(), 1u);
+    EXPECT_TRUE(screen.Shows("~CS06_NAME_USED")) << "the refusal is shown";
+    EXPECT_FALSE(screen.Shows("~CS06_SAVING"));
+    EXPECT_TRUE(screen.Shows("AB_")) << "the entry is back with the name as typed";
+
+    screen.ClearCalls();
+    screen.Answer("FEPersistentData.SaveNewChoreography = true\n");
+    screen.Press(B, 0, 10);  // "A"
+    screen.Press(PLUS, 0, 10);
+    EXPECT_EQ(screen.CallsOf("Flow.SetChoreographyFlow"),
+              std::vector<std::string>{"Flow.SetChoreographyFlow({choreoname: \"A\", inEdition: "
+                                       "true, level: 2, nbPlayer: 1, songId: 3})"});
+    EXPECT_EQ(screen.CallsOf("FEPersistentData.SaveNewChoreography").size(), 1u);
+    EXPECT_TRUE(screen.Shows("~CS06_SAVING"));
+    EXPECT_TRUE(screen.Problems().empty()) << screen.Problems().front();
+}
+
 }  // namespace name_entry_screen_test
