@@ -169,6 +169,9 @@ void cMenu::layOut(tMenuLayout& layout) {
     }
     const float topOffset =
         m_MenuSys != nullptr ? static_cast<float>(m_MenuSys->m_TopOffset) : 0.0f;
+    // A panel wider than the screen could not be read: it is held to the
+    // screen from x 0, and its widest rows cut their labels' ends to fit.
+    width = width < kScreenWidth ? width : kScreenWidth;
     const float x = (kScreenWidth - width) * 0.5f;
     const float area = kScreenHeight - topOffset;
     if (m_Focus < 0 || m_Focus >= m_Count) {

@@ -1,5 +1,7 @@
 #include "debug/cMenuItem.h"
 
+#include <cstring>
+
 #include "core/memory/Allocators.h"
 #include "core/memory/FixedSizeAllocator.h"
 #include "debug/cMenu.h"
@@ -119,6 +121,41 @@ tRect cMenuItem::textPreRender(const char* left, const char* centre, const char*
     return rect;
 }
 
+float cMenuItem::labelRoom(float width, const char* centre, const char* right) const {
+    float room = width - 2.0f * kMenuItemGapX;
+    if (right != nullptr) {
+        room -= textWidth(right) + 16.0f;
+    }
+    if (centre != nullptr) {
+        const float beside = 0.5f * (width - textWidth(centre)) - kMenuItemGapX - 16.0f;
+        room = beside < room ? beside : room;
+    }
+    return room;
+}
+
+size_t cMenuItem::fittingLength(const char* label, float room) const {
+    const size_t whole = std::strlen(label);
+    if (textWidth(label) <= room) {
+        return whole;
+    }
+    // Longest start that fits, measured on a copy; the cut never splits a
+    // UTF-8 sequence.
+    char start[kMaxLabelBytes];
+    size_t length = whole < sizeof start - 1 ? whole : sizeof start - 1;
+    while (length > 0) {
+        while (length > 0 && (static_cast<unsigned char>(label[length]) & 0xC0u) == 0x80u) {
+            --length;
+        }
+        std::memcpy(start, label, length);
+        start[length] = 0;
+        if (textWidth(start) <= room) {
+            break;
+        }
+        --length;
+    }
+    return length;
+}
+
 void BeginRowText(cFont& font, const tMenuRGB& colour) {
     font.m_Colour = tARGB(1.0f, colour.r, colour.g, colour.b);
     font.m_ShadowOffset = t2Vector(2.0f, 2.0f);
@@ -140,7 +177,17 @@ void cMenuItem::textRender(const tRect& rect, const char* left, const char* cent
     BeginRowText(*f, textColour);
     const float y = rect.y + kMenuItemGapY - 1.0f;
     if (left != nullptr) {
-        DrawText(*f, rect.x + kMenuItemGapX, y, left);
+        // A row wider than the screen's panel keeps its value and loses its
+        // label's end: the panel is held to the screen (cMenu::layOut).
+        const size_t length = fittingLength(left, labelRoom(rect.w, centre, right));
+        if (left[length] == 0) {
+            DrawText(*f, rect.x + kMenuItemGapX, y, left);
+        } else {
+            char start[kMaxLabelBytes];
+            std::memcpy(start, left, length);
+            start[length] = 0;
+            DrawText(*f, rect.x + kMenuItemGapX, y, start);
+        }
     }
     if (centre != nullptr) {
         DrawText(*f, rect.x + (rect.w - textWidth(centre)) * 0.5f, y, centre);

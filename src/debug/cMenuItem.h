@@ -70,6 +70,10 @@ public:
     float textWidth(const char* text) const;
     // The size of a row holding up to three texts (any may be null).
     tRect textPreRender(const char* left, const char* centre, const char* right) const;
+    // The room a row of width `width` leaves its left label beside the other
+    // texts, and how many bytes of `label` fit in it (all when it fits).
+    float labelRoom(float width, const char* centre, const char* right) const;
+    size_t fittingLength(const char* label, float room) const;
     void textRender(const tRect& rect, const char* left, const char* centre, const char* right,
                     const tARGB& boxColour, const tMenuRGB& textColour);
     // Colours by focus: the selected pair when this row is the focus item or

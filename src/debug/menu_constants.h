@@ -3,6 +3,7 @@
 // The debug menus' shared layout constants, colours and the key and result
 // codes every row follows. The overlay is 640 x 480 screen units.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/math/ARGBColour.h"
@@ -20,6 +21,8 @@ constexpr float kScreenWidth = 640.0f;
 constexpr float kScreenHeight = 480.0f;
 
 constexpr float kMenuItemGapX = 16.0f;
+// A label cut to fit its row is copied into a buffer of this many bytes.
+constexpr size_t kMaxLabelBytes = 256;
 constexpr float kMenuItemGapY = 6.0f;
 constexpr float kArrowWidth = 22.0f;
 constexpr float kArrowHeight = 15.0f;

@@ -91,6 +91,12 @@ public:
     cFont* font() const { return mFont; }
     // The message key the unplugged screen shows now, and its remote number.
     const char* messageKey(int32_t* remoteNumber) const;
+    // The text a message key shows: its localised text (null when the
+    // locale file has none), formatted with the remote number for the three
+    // remote keys and as it stands for "UNPLUG_MICROPHONE"; the built-in
+    // text with the key in it when there is no localised one.
+    static void formatMessage(const char* key, const char16_t* localised, int32_t remoteNumber,
+                              char16_t* out, int32_t units);
 
     // The monitor the application keeps, which the Home Button host and the
     // remote library's completion reach; null before it is built.

@@ -27,7 +27,11 @@ const char* FallbackText(const char* key) {
     if (k == "UNPLUG_RESUME") {
         return "UNPLUG_RESUME READY\nPress the + Button to resume.";
     }
-    return "UNPLUG_NUNCHUK Connect the Nunchuk to the Wii Remote.";
+    if (k == "UNPLUG_NUNCHUK") {
+        return "UNPLUG_NUNCHUK Connect the Nunchuk to the Wii Remote.";
+    }
+    return "UNPLUG_MICROPHONE\\\\Communications with the Wii Microphone\\\\have been "
+           "interrupted.";
 }
 
 // A localised message is a format that takes the remote number: anything
@@ -131,6 +135,18 @@ void cUnplug::setUpFont() {
     mFont->m_Scale = t2Vector(mFont->m_BaseScale.x * kTextScale, mFont->m_BaseScale.y * kTextScale);
 }
 
+void cUnplug::formatMessage(const char* key, const char16_t* localised, int32_t remoteNumber,
+                            char16_t* out, int32_t units) {
+    const bool takesTheRemote = std::string_view(key) != "UNPLUG_MICROPHONE";
+    if (localised != nullptr && takesTheRemote && TakesOnlyAnInteger(localised)) {
+        USTR_sprintf(out, static_cast<size_t>(units), localised, remoteNumber);
+    } else if (localised != nullptr) {
+        USTR_sprintf(out, static_cast<size_t>(units), u"%s", localised);
+    } else {
+        USTR_sprintf(out, static_cast<size_t>(units), FallbackText(key), remoteNumber);
+    }
+}
+
 void cUnplug::drawText() {
     if (mFont == nullptr) {
         return;
@@ -139,14 +155,7 @@ void cUnplug::drawText() {
     int32_t remote = 0;
     const char* key = messageKey(&remote);
     char16_t text[kTextUnits];
-    const char16_t* localised = GameDataServices().GetStringByName(key, true);
-    if (localised != nullptr && TakesOnlyAnInteger(localised)) {
-        USTR_sprintf(text, kTextUnits, localised, remote);
-    } else if (localised != nullptr) {
-        USTR_sprintf(text, kTextUnits, u"%s", localised);
-    } else {
-        USTR_sprintf(text, kTextUnits, FallbackText(key), remote);
-    }
+    formatMessage(key, GameDataServices().GetStringByName(key, true), remote, text, kTextUnits);
     drawTextCenter(320.0f, 240.0f - static_cast<float>(mFont->m_LineHeight) * mFont->m_BaseScale.y,
                    text);
 }
@@ -156,14 +165,9 @@ void cUnplug::drawMicrophoneText() {
         return;
     }
     setUpFont();
+    constexpr const char* kKey = "UNPLUG_MICROPHONE";
     char16_t text[kTextUnits];
-    if (const char16_t* localised = GameDataServices().GetStringByName("UNPLUG_MICROPHONE", true)) {
-        USTR_sprintf(text, kTextUnits, u"%s", localised);
-    } else {
-        USTR_sprintf(text, kTextUnits,
-                     "UNPLUG_MICROPHONE\\\\Communications with the Wii Microphone\\\\have been "
-                     "interrupted.");
-    }
+    formatMessage(kKey, GameDataServices().GetStringByName(kKey, true), 0, text, kTextUnits);
     drawTextCenter(320.0f, 240.0f - static_cast<float>(mFont->m_LineHeight) * mFont->m_BaseScale.y,
                    text);
 }

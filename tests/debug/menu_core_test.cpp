@@ -24,7 +24,7 @@ using menutest::WithMenus;
 class Row : public cMenuItem {
 public:
     explicit Row(float height = 22.0f, int id = 0) : cMenuItem(id), mHeight(height) {}
-    tRect preRender() override { return tRect{0.0f, 0.0f, 120.0f, mHeight}; }
+    tRect preRender() override { return tRect{0.0f, 0.0f, mWidth, mHeight}; }
     void render(const tRect&) override {}
     void gainFocus(tMIGainFocus reason) override {
         events.push_back("gain" + std::to_string(reason));
@@ -33,6 +33,7 @@ public:
 
     std::vector<std::string> events;
     float mHeight;
+    float mWidth = 120.0f;
 };
 
 struct Rows {
@@ -205,6 +206,63 @@ TEST(MenuLayout, AListThatFitsIsCentredBelowTheTopOffsetWithoutArrows) {
             },
             offset);
     }
+}
+
+TEST(MenuLayout, APanelWiderThanTheScreenIsHeldToItFromTheLeftEdge) {
+    WithMenus([](MenuBench& bench) {
+        struct Case {
+            float widest;
+            float x;
+            float width;
+        };
+        const Case cases[] = {{500.0f, 70.0f, 500.0f},
+                              {640.0f, 0.0f, 640.0f},
+                              {641.0f, 0.0f, 640.0f},
+                              {900.0f, 0.0f, 640.0f}};
+        for (const Case& c : cases) {
+            Rows list(3);
+            list.rows[1]->mWidth = c.widest;
+            bench.sys->pushMenu(&list.menu);
+            tMenuLayout layout;
+            list.menu.layOut(layout);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(layout.rows[i].x, c.x) << c.widest << " row " << i;
+                EXPECT_EQ(layout.rows[i].w, c.width) << c.widest << " row " << i;
+            }
+            bench.sys->popMenu();
+        }
+    });
+}
+
+TEST(MenuRows, ALabelTooLongForItsRowLosesItsEndAndKeepsTheValue) {
+    WithMenus([](MenuBench& bench) {
+        // Characters are 5 wide; the row keeps 16 at each side and 16 between
+        // label and value.
+        const std::string label(120, 'a'), value(5, '9'), title(20, 't');
+        struct Case {
+            const char* centre;
+            const char* right;
+            float width;
+            size_t drawn;
+        };
+        const Case cases[] = {
+            {nullptr, value.c_str(), 640.0f, (640 - 32 - 25 - 16) / 5},
+            {nullptr, nullptr, 500.0f, (500 - 32) / 5},
+            {nullptr, value.c_str(), 700.0f, 120},
+            {title.c_str(), nullptr, 640.0f, ((640 - 100) / 2 - 16 - 16) / 5},
+            {nullptr, value.c_str(), 40.0f, 0},
+        };
+        cMenu menu;
+        bench.sys->pushMenu(&menu);
+        for (const Case& c : cases) {
+            TextRow row(label.c_str(), c.centre, c.right);
+            menu.addItem(&row);
+            const float room = row.labelRoom(c.width, c.centre, c.right);
+            EXPECT_EQ(row.fittingLength(label.c_str(), room), c.drawn) << c.width;
+            menu.remAllItems();
+        }
+        bench.sys->popMenu();
+    });
 }
 
 TEST(MenuLayout, AScrolledListKeepsTheFocusedRowAndDrawsArrowsOnlyWhereRowsAreHidden) {

@@ -4,7 +4,10 @@
 // archive, whose identical pictures are stored once, reads back whole through
 // the game's archive reader.
 //
-// A shot that differs stays in the build folder (session-shots/); after
+// The unplugged screen in French and the microphone's message in Spanish
+// come from runs of their own.
+//
+// A shot that differs stays in the build folder (session-shots/RUN/); after
 // checking it, copy it over the golden picture in tests/shell/golden/.
 
 #include <gtest/gtest.h>
@@ -33,7 +36,25 @@ struct Shot {
     const char* name;
     unsigned frame;
 };
-constexpr Shot kShots[] = {{"notice", 100}, {"unplugged", 420}, {"home-menu", 600}};
+
+// One run of the game and the shots it is checked by. The unplugged screen
+// is taken again on a French console, and a karaoke played on a Spanish
+// console with no microphone stops on the microphone's message.
+struct GameRun {
+    const char* name;
+    const char* script;
+    const char* options;
+    std::vector<Shot> shots;
+};
+
+const GameRun kRuns[] = {
+    {"session", SESSION_SCRIPT, "", {{"notice", 100}, {"unplugged", 420}, {"home-menu", 600}}},
+    {"french", SESSION_SCRIPT, "--lang 3", {{"unplugged-fr", 420}}},
+    {"spanish-karaoke",
+     ENCORE_CONTENT_DIR "/sessions/freeplay_karaoke.txt",
+     "--lang 4 --mic none",
+     {{"microphone-es", 1300}}},
+};
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -110,30 +131,36 @@ TEST(ShellSession, StrapPicturesAreStoredOnceAndReadBackWhole) {
 TEST(ShellSession, ShotsMatchTheCommittedPictures) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
-    const fs::path shots = SHOTS_DIR;
-    std::error_code error;
-    fs::remove_all(shots, error);
-    fs::create_directories(shots, error);
-    std::string frames;
-    for (const Shot& shot : kShots) {
-        frames += (frames.empty() ? "" : ",") + std::to_string(shot.frame);
-    }
-    const std::string command =
-        std::string(ENCORE_BINARY) + " --disc '" + disc.Path() + "' --nand '" +
-        (shots / "nand").string() + "' --input '" + SESSION_SCRIPT + "' --frames " +
-        std::to_string(kShots[2].frame + 1) + " --shot " + frames + " --shot-dir '" +
-        shots.string() + "' > '" + (shots / "run.log").string() + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (shots / "run.log");
-    for (const Shot& shot : kShots) {
-        char file[32];
-        std::snprintf(file, sizeof file, "shot-%06u.png", shot.frame);
-        host::video::Picture drawn;
-        std::string why;
-        ASSERT_TRUE(gxscene_test::ReadPng((shots / file).string(), drawn, why)) << why;
-        EXPECT_EQ(gxscene_test::CheckAgainstGolden(
-                      drawn, std::string(GOLDEN_DIR) + "/" + shot.name + ".png", "session-drawn",
-                      shot.name),
-                  "");
+    for (const GameRun& run : kRuns) {
+        const fs::path shots = fs::path(SHOTS_DIR) / run.name;
+        std::error_code error;
+        fs::remove_all(shots, error);
+        fs::create_directories(shots, error);
+        std::string frames;
+        for (const Shot& shot : run.shots) {
+            frames += (frames.empty() ? "" : ",") + std::to_string(shot.frame);
+        }
+        const std::string command =
+            std::string(ENCORE_BINARY) + " --disc '" + disc.Path() + "' --nand '" +
+            (shots / "nand").string() + "' --input '" + run.script + "' " + run.options +
+            " --frames " + std::to_string(run.shots.back().frame + 1) + " --shot " + frames +
+            " --shot-dir '" + shots.string() + "' > '" + (shots / "run.log").string() + "' 2> '" +
+            (shots / "stderr.txt").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (shots / "stderr.txt");
+        // Nothing on stderr: no file of the screens is missing.
+        EXPECT_EQ(ReadFile(shots / "stderr.txt"), std::vector<uint8_t>{}) << run.name;
+        for (const Shot& shot : run.shots) {
+            char file[32];
+            std::snprintf(file, sizeof file, "shot-%06u.png", shot.frame);
+            host::video::Picture drawn;
+            std::string why;
+            ASSERT_TRUE(gxscene_test::ReadPng((shots / file).string(), drawn, why)) << why;
+            EXPECT_EQ(gxscene_test::CheckAgainstGolden(
+                          drawn, std::string(GOLDEN_DIR) + "/" + shot.name + ".png",
+                          "session-drawn", shot.name),
+                      "")
+                << run.name << "/" << file;
+        }
     }
 }
 
