@@ -72,17 +72,17 @@ constexpr float kLineShotWait = 0.5f;
 // are drawn.
 constexpr float kDrawnBefore = 0.1f;
 // The run's seconds at which A is pressed (and released 0.1 s later): the
-// welcome line waits from about 5.3 s, the announcer's from about 8.6 s, so
-// his babble and its ending are over before the answer and the murmur goes
-// on alone for a moment.
-constexpr float kPresses[] = {6.0f, 12.0f};
+// welcome line waits from about 5.6 s (its picture half a second later),
+// the announcer's from about 8.7 s, so his babble and its ending are over
+// before the answer and the murmur goes on alone for a moment.
+constexpr float kPresses[] = {6.1f, 12.1f};
 // The run's seconds at which Home opens the Home Button menu over the song
 // (about a second into it, after its level is measured) and closes it again.
 // The menu stays up for a time that is no whole number of the song's beats,
 // so a song that played on through it is not heard in step with where it
 // paused.
-constexpr float kHomeOpen = 14.6f;
-constexpr float kHomeClose = 15.9f;
+constexpr float kHomeOpen = 14.7f;
+constexpr float kHomeClose = 16.0f;
 
 // The script's times (seconds on the cut scene's clock): the murmur, the
 // included cheer (either file, with the include's cut at 3.0 s) and the
