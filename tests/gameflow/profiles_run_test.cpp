@@ -46,18 +46,24 @@ constexpr int kDrawnBeforeShots = 120;
 // dressing room after the colour (26.8 s).
 constexpr Shot kShots[] = {
     {"profiles-name", 888}, {"profiles-two", 1236}, {"profiles-dressing", 1608}};
-// The last save (Kit deleted) is written by 38 s. Then B leaves the profiles for the main menu (38
-// s), A opens the song list, DOWN and A choose song 30 (41 s) and the players' screen, on JAZZ,
-// starts a dance at level 1 (42.5 s); its music starts at about 49.5 s. The
+// The last save (Kit deleted) is written by 38 s. Then B leaves the
+// profiles for the main menu (38 s), which comes back on "Profiles", the
+// entry left; four DOWN go round to "Songs", A opens the song list (40 s),
+// DOWN and A choose song 30 (41.5 s) and the players' screen, on JAZZ,
+// starts a dance at level 1 (43 s); its music starts at about 50 s. The
 // round 15.5 s into the song: JAZZ dancing in the top she dressed, her name
 // by "P1" under her gauge.
 constexpr const char* kToARound =
     "38.0   0 state buttons=B\n38.05  0 state buttons=none\n"
-    "39.5   0 state buttons=A\n39.6   0 state buttons=none\n"
-    "40.5   0 state buttons=DOWN\n40.6   0 state buttons=none\n"
-    "41.0   0 state buttons=A\n41.1   0 state buttons=none\n"
-    "42.5   0 state buttons=A\n42.6   0 state buttons=none\n";
-constexpr Shot kRoundShot = {"profiles-round", 3900};
+    "38.9   0 state buttons=DOWN\n38.95  0 state buttons=none\n"
+    "39.1   0 state buttons=DOWN\n39.15  0 state buttons=none\n"
+    "39.3   0 state buttons=DOWN\n39.35  0 state buttons=none\n"
+    "39.5   0 state buttons=DOWN\n39.55  0 state buttons=none\n"
+    "40.0   0 state buttons=A\n40.1   0 state buttons=none\n"
+    "41.0   0 state buttons=DOWN\n41.1   0 state buttons=none\n"
+    "41.5   0 state buttons=A\n41.6   0 state buttons=none\n"
+    "43.0   0 state buttons=A\n43.1   0 state buttons=none\n";
+constexpr Shot kRoundShot = {"profiles-round", 3930};
 
 // The session presses A on the dressing room's Done at 27.6 s. The motor
 // turns within half a second of it (the press is read at the next sample
