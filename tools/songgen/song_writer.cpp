@@ -168,11 +168,17 @@ std::vector<std::vector<int16_t>> SynthesiseSong(const SongSource& song) {
             vocal[i] += 0.2 * envelope * saw;
         }
     }
+    // The backing's kick, bass, hats and pad reach about 1.05 at their worst
+    // and the guide vocal 0.37; the game plays the two together and lays
+    // the dance cues (two at once in a round for two) and the crowd over
+    // them. Written at half that, the song's own peaks stay near -3 dBFS and
+    // leave the effects room, so the mix never reaches full scale.
+    constexpr double kSongLevel = 0.5;
     std::vector<std::vector<int16_t>> channels(4, std::vector<int16_t>(length));
     for (size_t i = 0; i < length; ++i) {
-        channels[0][i] = ToPcm(left[i]);
-        channels[1][i] = ToPcm(right[i]);
-        channels[2][i] = channels[3][i] = ToPcm(vocal[i]);
+        channels[0][i] = ToPcm(left[i] * kSongLevel);
+        channels[1][i] = ToPcm(right[i] * kSongLevel);
+        channels[2][i] = channels[3][i] = ToPcm(vocal[i] * kSongLevel);
     }
     return channels;
 }
@@ -356,7 +362,7 @@ bool WriteDescriptorAndChart(const SongSource& song, const fs::path& target, std
 // are the same either way. Only the stream is kept: the chart and the
 // descriptor are cheap, and writing them afresh means a change to their
 // writers shows on the next build.
-constexpr uint64_t kGeneratorVersion = 3;
+constexpr uint64_t kGeneratorVersion = 4;
 
 fs::path CacheFolderFor(const std::string& source) {
     uint64_t hash = 1469598103934665603ull ^ kGeneratorVersion;
