@@ -415,6 +415,11 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         "module cFEModule"};
     ASSERT_EQ(order, expected);
 
+    // A clean mix: no sample at full scale, a true peak of at most -1 dBTP,
+    // no step to silence (the music and the crowd stop at the switch to the
+    // karaoke's load screen).
+    host_wav::ExpectACleanMix(host_wav::Read(mWork / "whole" / "audio.wav"), "the trial's mix");
+
     // Each visit of the front end hears its song move on: a second region
     // starts while the menus are up, with no silence across the boundary.
     {
@@ -679,6 +684,7 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     EXPECT_TRUE(std::equal(dancedMix.samples.begin(), dancedMix.samples.begin() + beforeMusic,
                            wav.samples.begin()))
         << "the two runs' mixes differ before the dance song";
+    host_wav::ExpectACleanMix(dancedMix, "the danced round's mix");
 
     const int goodPercent = ResultPercent(mWork / "dancer" / "results.txt", "dance");
     std::printf("dance result: still %d %% (band: 0 %%), good %d %% (band: at least %d %%)\n",
