@@ -231,10 +231,14 @@ inline double FramesLevelDb(const Wav& wav, size_t first, size_t frames) {
 // A click: the mix audible and then at digital zero too soon after. A step
 // to silence is digital silence of at least 2 ms entered from a 2 ms
 // window above -40 dBFS RMS that ends 64 samples before the silence, where
-// the last 32 samples before the silence hold more than -8 dB of that
-// window's level: a linear fade over 64 samples leaves them at -10.8 dB, a
-// fade over 32 at -4.8 dB, a cut at 0 dB. `level` is the window's, `last`
-// the last 32 samples' relative to it.
+// the last 32 samples before the silence hold more than -8 dB of the level
+// the sound had when those 64 samples began: a linear fade over 64 samples
+// leaves them at -10.8 dB, a fade over 32 at -4.8 dB, a cut at 0 dB. That
+// level is the 2 ms window's, or, where the sound was rising into its
+// fade (a fade from a held last value above the window's level), the first
+// 16 of the 64 samples' with the fade's gain there (0.88, 1.1 dB) taken
+// out. A silence the mix ends in is not counted. `level` is that level,
+// `last` the last 32 samples' relative to it.
 struct Step {
     size_t frame = 0;  // the first silent frame
     double level = 0.0;
@@ -244,17 +248,25 @@ struct Step {
 inline std::vector<Step> StepsToSilence(const Wav& wav) {
     constexpr size_t kWindow = 64;  // 2 ms at 32 kHz
     constexpr size_t kFade = 64;
+    constexpr size_t kHead = 16;
     constexpr size_t kTail = 32;
+    constexpr double kHeadGainDb = 1.1;
     const size_t window = wav.rate != 0 ? wav.rate / 500 : kWindow;
     std::vector<Step> steps;
+    const size_t frames = wav.samples.size() / 2;
     for (const Stretch& silence : SilenceStretches(wav, window)) {
-        if (silence.first < window + kFade) {
+        // A silence the mix ends in is where the run stopped recording (its
+        // last hardware frame may come before the next block was mixed),
+        // not a sound the game stopped.
+        if (silence.first < window + kFade || silence.first + silence.frames == frames) {
             continue;
         }
-        const double level = FramesLevelDb(wav, silence.first - kFade - window, window);
-        if (level <= -40.0) {
+        const double before = FramesLevelDb(wav, silence.first - kFade - window, window);
+        if (before <= -40.0) {
             continue;
         }
+        const double level =
+            std::max(before, FramesLevelDb(wav, silence.first - kFade, kHead) + kHeadGainDb);
         const double last = FramesLevelDb(wav, silence.first - kTail, kTail) - level;
         if (last > -8.0) {
             steps.push_back({silence.first, level, last});

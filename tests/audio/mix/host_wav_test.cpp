@@ -54,11 +54,16 @@ host_wav::Wav SecondOfSine(double hz, double amplitude, double phase) {
 
 // A 440 Hz tone at -14 dBFS RMS (the music's level at the cuts heard in
 // the runs) for half a second, faded linearly to zero over `fade` samples
-// (0: cut), then silent for half a second.
-host_wav::Wav ToneThenSilence(size_t fade) {
+// (0: cut), then silent for half a second; `ending` the mix there, or with
+// the tone back for a quarter of a second (rising over 10 ms).
+enum class Ending { kToneAgain, kSilence };
+
+host_wav::Wav ToneThenSilence(size_t fade, Ending ending = Ending::kToneAgain) {
     constexpr size_t kTone = kRate / 2;
+    constexpr size_t kSilence = kRate / 2;
     const double amplitude = std::pow(10.0, -14.0 / 20.0) * std::sqrt(2.0);
-    return Make(kTone + fade + kRate / 2, [=](size_t frame) {
+    const size_t again = ending == Ending::kToneAgain ? kRate / 4 : 0;
+    return Make(kTone + fade + kSilence + again, [=](size_t frame) {
         if (frame < kTone) {
             return Sine(frame, 440.0, amplitude);
         }
@@ -66,7 +71,34 @@ host_wav::Wav ToneThenSilence(size_t fade) {
             const double gain = 1.0 - static_cast<double>(frame - kTone + 1) / (fade + 1);
             return Sine(frame, 440.0, amplitude) * gain;
         }
-        return 0.0;
+        if (frame < kTone + fade + kSilence) {
+            return 0.0;
+        }
+        const double rise = static_cast<double>(frame - (kTone + fade + kSilence) + 1) / 320.0;
+        return Sine(frame, 440.0, amplitude) * std::min(1.0, rise);
+    });
+}
+
+// The engine's own fade where a voice goes: its last value held and ramped
+// to zero over 64 samples. Here a 200 Hz tone stops at its crest, having
+// risen through the 2 ms before, so the ramp starts well above that
+// window's level; then half a second of silence and the tone again.
+host_wav::Wav RampFromAHeldCrest() {
+    constexpr size_t kStop = 16032;  // a crest of the 200 Hz tone (phase 0.3)
+    const double amplitude = std::pow(10.0, -14.0 / 20.0) * std::sqrt(2.0);
+    const double held = Sine(kStop, 200.0, amplitude);
+    return Make(kStop + 64 + kRate, [=](size_t frame) {
+        if (frame <= kStop) {
+            return Sine(frame, 200.0, amplitude);
+        }
+        if (frame <= kStop + 64) {
+            return held * (1.0 - static_cast<double>(frame - kStop) / 64.0);
+        }
+        if (frame < kStop + 64 + kRate / 2) {
+            return 0.0;
+        }
+        const double rise = static_cast<double>(frame - (kStop + 64 + kRate / 2) + 1) / 320.0;
+        return Sine(frame, 200.0, amplitude) * std::min(1.0, rise);
     });
 }
 
@@ -90,6 +122,11 @@ TEST(HostWav, MeasuresWhatMakesAMixUnclean) {
         {"1 ms cut to silence", ToneThenSilence(32), false, -11.2, -10.8, 1, kRate / 2},
         {"cut at once", ToneThenSilence(0), false, -11.2, -10.8, 1, kRate / 2},
         {"64-sample ramp", ToneThenSilence(64), false, -11.2, -10.8, 0, kRate / 2},
+        {"64-sample ramp from a held crest", RampFromAHeldCrest(), false, -11.2, -10.8, 0,
+         kRate / 2},
+        // Where the recording stops, not the game: no step.
+        {"cut where the mix ends", ToneThenSilence(0, Ending::kSilence), false, -11.2, -10.8, 0,
+         kRate / 2},
         {"2 s silence",
          Make(kTwoSeconds + kRate,
               [&](size_t f) {
