@@ -266,7 +266,11 @@ host_wav::Wav WithoutTheMenuSong(const fs::path& disc, const fs::path& mixPath, 
     size_t region = 0;
     const musictest::Song* song =
         musictest::FitIntro(left, right, songs, firstSound, &fit, &region);
-    if (song == nullptr || fit.score < 0.95) {
+    // The welcome is spoken over the intro, so the fit is not 1: 0.93 with
+    // the songs written at half the synthesiser's level (the announcer
+    // stands 6 dB higher over them than before, when it was above 0.95); a
+    // song that is not the one playing fits near 0.
+    if (song == nullptr || fit.score < 0.9) {
         ADD_FAILURE() << "no front-end song's intro fits the music at "
                       << static_cast<double>(firstSound) / kRate << " s (" << fit.score << ")";
         return {};
