@@ -358,6 +358,10 @@ TEST_F(FreePlayRun, EachGameTypePlaysFromTheSongListAndSavesItsScores) {
             ExpectShot(game.game, shot);
         }
 
+        // A clean mix, also where two dance and both dancers' cues sound at
+        // once, and across the co-op dance's pause and resume.
+        host_wav::ExpectACleanMix(host_wav::Read(mWork / game.game / "audio.wav"), game.game);
+
         if (std::string(game.game) == "coop_dance") {
             // The pause holds the song: nothing is heard from half a second
             // after PLUS until the resume, and the song ends that much later.

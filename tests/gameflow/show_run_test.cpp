@@ -167,6 +167,37 @@ void ExpectTheOutroSong(const std::string& disc, const fs::path& work) {
         << "heard after the outro's song was unloaded";
 }
 
+// The load screen before each challenge (B05, shown from the module's
+// switch to the challenge's set-up) gives the player sound while it is up:
+// no stretch of digital silence of 1.5 s or more lies inside it.
+void ExpectTheChallengesLoadScreensHeard(const fs::path& work) {
+    GTEST_SKIP() << "waits for the load-screen movies' sound (B05, A10, CS05 in the UI movies' "
+                    "content)";
+    const host_wav::Wav wav = host_wav::Read(work / "audio.wav");
+    ASSERT_GT(wav.rate, 0u);
+    const std::vector<gameflow_test::Milestone> milestones =
+        gameflow_test::ReadMilestones(work / "milestones.txt", nullptr);
+    int screens = 0;
+    for (size_t i = 0; i + 2 < milestones.size(); ++i) {
+        const std::string& setUp = milestones[i + 2].what;
+        if (milestones[i].what != "module cGameLoadScreen" ||
+            milestones[i + 1].what != "module cGame" ||
+            (setUp != "event dance 1" && setUp != "event karaoke 1")) {
+            continue;
+        }
+        ++screens;
+        const size_t from = static_cast<size_t>(milestones[i].ms) * wav.rate / 1000;
+        const size_t to = static_cast<size_t>(milestones[i + 2].ms) * wav.rate / 1000;
+        for (const host_wav::Stretch& silence : host_wav::SilenceStretches(wav, wav.rate * 3 / 2)) {
+            EXPECT_FALSE(silence.first < to && silence.first + silence.frames > from)
+                << "silent for " << static_cast<double>(silence.frames) / wav.rate << " s from "
+                << static_cast<double>(silence.first) / wav.rate << " s, the load screen before "
+                << setUp;
+        }
+    }
+    EXPECT_EQ(screens, 2) << "the load screens before the two challenges";
+}
+
 // The song of the n-th (from 1) "music start" of a milestone log and its
 // time; -1 when there is none.
 std::pair<int, int64_t> NthMusicStart(const fs::path& path, int n) {
@@ -300,6 +331,11 @@ TEST(ShowRun, TheDancerAndTheSingerPlayTwoChallengesAndTheProfileKeepsTheShow) {
                                                "module cFEModule"};
     EXPECT_EQ(order, expected);
     ExpectTheOutroSong(disc.Path(), work);
+
+    // A clean mix where two dance (both dancers' cues at once) and at every
+    // module switch; the load screens before the challenges heard.
+    host_wav::ExpectACleanMix(host_wav::Read(work / "audio.wav"), "the show's mix");
+    ExpectTheChallengesLoadScreensHeard(work);
 
     const std::string results = gameflow_test::ReadText(work / "results.txt");
     EXPECT_GT(gameflow_test::ResultPercent(results, "dance", 0), 0)

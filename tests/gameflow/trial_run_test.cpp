@@ -266,7 +266,11 @@ host_wav::Wav WithoutTheMenuSong(const fs::path& disc, const fs::path& mixPath, 
     size_t region = 0;
     const musictest::Song* song =
         musictest::FitIntro(left, right, songs, firstSound, &fit, &region);
-    if (song == nullptr || fit.score < 0.95) {
+    // The welcome is spoken over the intro, so the fit is not 1: 0.93 with
+    // the songs written at half the synthesiser's level (the announcer
+    // stands 6 dB higher over them than before, when it was above 0.95); a
+    // song that is not the one playing fits near 0.
+    if (song == nullptr || fit.score < 0.9) {
         ADD_FAILURE() << "no front-end song's intro fits the music at "
                       << static_cast<double>(firstSound) / kRate << " s (" << fit.score << ")";
         return {};
@@ -414,6 +418,11 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         "event karaoke 4",        "event karaoke 5",  "module cFELoadScreen",
         "module cFEModule"};
     ASSERT_EQ(order, expected);
+
+    // A clean mix: no sample at full scale, a true peak of at most -1 dBTP,
+    // no step to silence (the music and the crowd stop at the switch to the
+    // karaoke's load screen).
+    host_wav::ExpectACleanMix(host_wav::Read(mWork / "whole" / "audio.wav"), "the trial's mix");
 
     // Each visit of the front end hears its song move on: a second region
     // starts while the menus are up, with no silence across the boundary.
@@ -679,6 +688,7 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
     EXPECT_TRUE(std::equal(dancedMix.samples.begin(), dancedMix.samples.begin() + beforeMusic,
                            wav.samples.begin()))
         << "the two runs' mixes differ before the dance song";
+    host_wav::ExpectACleanMix(dancedMix, "the danced round's mix");
 
     const int goodPercent = ResultPercent(mWork / "dancer" / "results.txt", "dance");
     std::printf("dance result: still %d %% (band: 0 %%), good %d %% (band: at least %d %%)\n",

@@ -34,6 +34,7 @@
 #include "encore_command.h"
 #include "game_run.h"
 #include "run_shots.h"
+#include "support/host_wav.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ TEST(TutorialRun, TheScriptedPlayerPlaysEveryStageToTheMainMenu) {
                                               .input = (work / "session.txt").string(),
                                               .frames = kFrames,
                                               .milestones = true,
+                                              .wav = true,
                                               .shots = gameflow_test::ShotFrames(kShots),
                                               .drawBeforeShots = kDrawnBeforeShots};
         // A run whose stage lines leave the plan has shown what re-times it.
@@ -217,6 +219,11 @@ TEST(TutorialRun, TheScriptedPlayerPlaysEveryStageToTheMainMenu) {
                                              "module cFELoadScreen", "module cFEModule"};
     ASSERT_GE(after.size(), ending.size());
     EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 4), ending);
+
+    // A clean mix across the help's pause and resume and the tutorial's end:
+    // no sample at full scale, a true peak of at most -1 dBTP, no step to
+    // silence.
+    host_wav::ExpectACleanMix(host_wav::Read(run / "audio.wav"), "the tutorial's mix");
 
     for (const gameflow_test::Shot& shot : kShots) {
         ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(

@@ -94,27 +94,32 @@ std::vector<std::vector<int16_t>> SynthesiseSong(const SongSource& song) {
         ParseChord(song.chords[static_cast<size_t>(bar) % song.chords.size()], &root, &minor);
         const double bassHz = NoteHz(song.key - 12 + root);
         double phase = 0.0;
-        for (size_t i = start; i < length && i < start + static_cast<size_t>(step * kSampleRate);
-             ++i) {
+        const auto stepSamples = static_cast<size_t>(step * kSampleRate);
+        for (size_t i = start; i < length && i < start + stepSamples; ++i) {
             const double t = static_cast<double>(i - start) / kSampleRate;
+            // Each step's sounds end at the next step: they close over its
+            // last 2 ms rather than stop on a sample still sounding, which
+            // was a click on every eighth.
+            const double close = std::min(1.0, static_cast<double>(start + stepSamples - i) / 64.0);
             double drum = 0.0;
             if (hit == 'k' || hit == 'K') {
+                // The kick swells in over 5 ms, a thump rather than a click.
                 phase += 2.0 * kPi * (50.0 + 70.0 * std::exp(-t * 30.0)) / kSampleRate;
-                drum += 0.6 * std::sin(phase) * std::exp(-t / 0.15);
+                drum += 0.6 * std::sin(phase) * std::exp(-t / 0.15) * std::min(1.0, t / 0.005);
             } else if (hit == 's' || hit == 'S') {
                 drum += (0.3 * noise.Next() + 0.2 * std::sin(2.0 * kPi * 180.0 * t)) *
-                        std::exp(-t / 0.12);
+                        std::exp(-t / 0.12) * std::min(1.0, t / 0.002);
             }
             if (hit == 'h' || hit == 'k' || hit == 's') {
-                drum += 0.08 * noise.Next() * std::exp(-t / 0.03);
+                drum += 0.08 * noise.Next() * std::exp(-t / 0.03) * std::min(1.0, t / 0.002);
             }
             // A soft square bass on every eighth, fading through the step.
             const double bass =
                 0.18 *
                 (std::sin(2.0 * kPi * bassHz * t) + std::sin(2.0 * kPi * 3.0 * bassHz * t) / 3.0) *
                 std::exp(-t / 0.4);
-            left[i] += drum * 0.9 + bass;
-            right[i] += drum + bass * 0.9;
+            left[i] += (drum * 0.9 + bass) * close;
+            right[i] += (drum + bass * 0.9) * close;
         }
     }
     // The pad: the bar's triad, swelling in over each bar.
@@ -168,11 +173,17 @@ std::vector<std::vector<int16_t>> SynthesiseSong(const SongSource& song) {
             vocal[i] += 0.2 * envelope * saw;
         }
     }
+    // The backing's kick, bass, hats and pad reach about 1.05 at their worst
+    // and the guide vocal 0.37; the game plays the two together and lays
+    // the dance cues (two at once in a round for two) and the crowd over
+    // them. Written at half that, the song's own peaks stay near -3 dBFS and
+    // leave the effects room, so the mix never reaches full scale.
+    constexpr double kSongLevel = 0.5;
     std::vector<std::vector<int16_t>> channels(4, std::vector<int16_t>(length));
     for (size_t i = 0; i < length; ++i) {
-        channels[0][i] = ToPcm(left[i]);
-        channels[1][i] = ToPcm(right[i]);
-        channels[2][i] = channels[3][i] = ToPcm(vocal[i]);
+        channels[0][i] = ToPcm(left[i] * kSongLevel);
+        channels[1][i] = ToPcm(right[i] * kSongLevel);
+        channels[2][i] = channels[3][i] = ToPcm(vocal[i] * kSongLevel);
     }
     return channels;
 }
@@ -356,7 +367,7 @@ bool WriteDescriptorAndChart(const SongSource& song, const fs::path& target, std
 // are the same either way. Only the stream is kept: the chart and the
 // descriptor are cheap, and writing them afresh means a change to their
 // writers shows on the next build.
-constexpr uint64_t kGeneratorVersion = 3;
+constexpr uint64_t kGeneratorVersion = 5;
 
 fs::path CacheFolderFor(const std::string& source) {
     uint64_t hash = 1469598103934665603ull ^ kGeneratorVersion;

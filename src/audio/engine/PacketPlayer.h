@@ -8,6 +8,7 @@
 // frees it.
 
 #include "audio/engine/PlugIn.h"
+#include "audio/engine/SampleKernels.h"
 #include "audio/engine/TimerManager.h"
 #include "audio/engine/Types.h"
 
@@ -45,7 +46,7 @@ class PacketPlayer final : public PlugIn {
 public:
     static constexpr u32 kFeedSlots = 20;
     static constexpr u32 kDecoderSlots = 20;
-    static constexpr u8 kDeclickSamples = 16;
+    static constexpr u8 kDeclickSamples = kDeClickSamples;
     static constexpr u32 kCodecCount = 2;
     // Codec index -> codec: 0 16-bit little-endian PCM, 1 native floats.
     static const u32 sDecoderGuidLut[kCodecCount];

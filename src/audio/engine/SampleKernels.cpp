@@ -230,8 +230,9 @@ void DeClick(float* buffer, float* offsets, int channels, int /*n*/) {
     for (int c = 0; c < channels; ++c) {
         float* samples = buffer + static_cast<u32>(c) * kBlockSamples;
         const float offset = offsets[c];
-        for (int k = 0; k < 16; ++k) {
-            samples[k] += offset * static_cast<float>(16 - k) / 17.0f;
+        for (int k = 0; k < kDeClickSamples; ++k) {
+            samples[k] += offset * static_cast<float>(kDeClickSamples - k) /
+                          static_cast<float>(kDeClickSamples + 1);
         }
         offsets[c] = 0.0f;
     }

@@ -24,8 +24,15 @@ void ClipFloats(float* buffer, float low, float high, int n);
 void FloatsTo16(s16* dst, const float* src, int n);
 void PreventDenormalFloat(float& value);
 void* MemCpy(void* dst, const void* src, u32 bytes);
-// Fades a step of `offsets[c]` out over the first 16 samples of each channel
-// (channels 256 floats apart) and clears the offsets. `n` is not used.
+// How many samples a sound that stops while audible takes to fade to
+// silence, wherever the engine ends one: a connection that goes, a player
+// stopped or run out. It is the Pause plug-in's fade (2 ms at 32 kHz); over
+// 16 samples the step to silence was heard as a click.
+constexpr int kDeClickSamples = 64;
+
+// Fades a step of `offsets[c]` out over the first kDeClickSamples samples of
+// each channel (channels 256 floats apart) and clears the offsets. `n` is
+// not used.
 void DeClick(float* buffer, float* offsets, int channels, int n);
 
 // The plain loops, for the checks that the fast paths agree with them.

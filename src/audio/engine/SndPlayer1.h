@@ -11,6 +11,7 @@
 
 #include "audio/engine/Decoder.h"
 #include "audio/engine/PlugIn.h"
+#include "audio/engine/SampleKernels.h"
 #include "audio/engine/StreamPool.h"
 #include "audio/engine/TimerManager.h"
 #include "audio/engine/Types.h"
@@ -27,7 +28,7 @@ public:
     static constexpr u32 kFeedSlots = 20;
     static constexpr u32 kDecoderSlots = 20;
     static constexpr u32 kMaxRequestId = 4194304;
-    static constexpr u8 kDeclickSamples = 16;
+    static constexpr u8 kDeclickSamples = kDeClickSamples;
     static constexpr u32 kMaxNameBytes = 255;
 
     enum Event : u32 {

@@ -4,7 +4,7 @@
 // whatever Route and Send plug-ins of lower-order voices added into its bus
 // during the block, then clears the bus. Connections change only on the
 // audio thread; a connection that goes away hands its last sample to the
-// SubMix, which fades it out over 16 samples so that nothing clicks.
+// SubMix, which fades it out over kDeClickSamples so that nothing clicks.
 
 #include "audio/engine/Lists.h"
 #include "audio/engine/PlugIn.h"

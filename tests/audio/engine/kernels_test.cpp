@@ -35,16 +35,16 @@ TEST(AudioKernels, CopyWithGainRampStepsThenHolds) {
     EXPECT_NEAR(dst[255], 1.0f, 1e-6f);
 }
 
-TEST(AudioKernels, DeClickFadesTheOffsetOutOverSixteenSamples) {
+TEST(AudioKernels, DeClickFadesTheOffsetOutOverSixtyFourSamples) {
     std::vector<float> buffer(2 * 256, 0.0f);
-    float offsets[2] = {0.17f, -0.34f};
+    float offsets[2] = {0.65f, -1.3f};
     DeClick(buffer.data(), offsets, 2, 256);
-    for (int k = 0; k < 16; ++k) {
-        EXPECT_NEAR(buffer[static_cast<size_t>(k)], 0.01f * static_cast<float>(16 - k), 1e-6f);
-        EXPECT_NEAR(buffer[256 + static_cast<size_t>(k)], -0.02f * static_cast<float>(16 - k),
+    for (int k = 0; k < 64; ++k) {
+        EXPECT_NEAR(buffer[static_cast<size_t>(k)], 0.01f * static_cast<float>(64 - k), 1e-6f);
+        EXPECT_NEAR(buffer[256 + static_cast<size_t>(k)], -0.02f * static_cast<float>(64 - k),
                     1e-6f);
     }
-    EXPECT_EQ(buffer[16], 0.0f);
+    EXPECT_EQ(buffer[64], 0.0f);
     EXPECT_EQ(offsets[0], 0.0f);
     EXPECT_EQ(offsets[1], 0.0f);
 }

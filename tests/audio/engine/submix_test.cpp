@@ -249,7 +249,7 @@ TEST(AudioRoute, RangesOutsideTheBusAreCutShort) {
     }
 }
 
-TEST(AudioRoute, DisconnectFadesTheLastSampleOutOverSixteenSamples) {
+TEST(AudioRoute, DisconnectFadesTheLastSampleOutOverSixtyFourSamples) {
     graphtest::WithGraph([](System* system) {
         auto mixer = std::make_unique<Mixer>();
         Bus bus;
@@ -267,10 +267,10 @@ TEST(AudioRoute, DisconnectFadesTheLastSampleOutOverSixteenSamples) {
 
         const std::vector<float>& out = bus.log.rows[0];
         EXPECT_EQ(out[255], 0.5f);
-        for (u32 k = 0; k < 16; ++k) {
-            ASSERT_NEAR(out[256 + k], 0.5f * static_cast<float>(16 - k) / 17.0f, 1e-7f) << k;
+        for (u32 k = 0; k < 64; ++k) {
+            ASSERT_NEAR(out[256 + k], 0.5f * static_cast<float>(64 - k) / 65.0f, 1e-7f) << k;
         }
-        for (u32 i = 256 + 16; i < 768; ++i) {
+        for (u32 i = 256 + 64; i < 768; ++i) {
             ASSERT_EQ(out[i], 0.0f) << i;
         }
     });
@@ -291,7 +291,7 @@ TEST(AudioRoute, ReleasingTheRouteDeClicksAndItsBusStaysUsable) {
         Pass(system);
         EXPECT_TRUE(bus.subMix->mConnectors.IsEmpty());
         MixBlock(*mixer, system);
-        EXPECT_NEAR(bus.log.rows[0][256], 0.25f * 16.0f / 17.0f, 1e-7f);
+        EXPECT_NEAR(bus.log.rows[0][256], 0.25f * 64.0f / 65.0f, 1e-7f);
     });
 }
 

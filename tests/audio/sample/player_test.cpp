@@ -315,7 +315,7 @@ TEST(SndPlayer1, AOneSlotPlayerDropsPlaysWhileBusyAndReportsThemDoneWhenIdle) {
     });
 }
 
-TEST(SndPlayer1, StopFadesTheLastValuesOverSixteenSamplesAcrossCalls) {
+TEST(SndPlayer1, StopFadesTheLastValuesOverSixtyFourSamplesAcrossCalls) {
     const SampleFiles files = PcmSample(5000, 16384);
     WithEngine([&](System* system) {
         PlayerRig rig(system, 1);
@@ -330,17 +330,17 @@ TEST(SndPlayer1, StopFadesTheLastValuesOverSixteenSamplesAcrossCalls) {
         const float last = pull.samples[0][99];
         rig.Stop();
         rig.Pass();
-        pull = rig.PullOnce(10);
-        ASSERT_EQ(pull.count, 10u);
-        const float step = last / 16.0f;
+        pull = rig.PullOnce(40);
+        ASSERT_EQ(pull.count, 40u);
+        const float step = last / 64.0f;
         float value = last;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 40; ++i) {
             value -= step;
             EXPECT_EQ(pull.samples[0][i], value) << i;
         }
-        pull = rig.PullOnce(10);
-        ASSERT_EQ(pull.count, 6u);
-        EXPECT_NEAR(pull.samples[0][5], 0.0f, 1e-6f);
+        pull = rig.PullOnce(40);
+        ASSERT_EQ(pull.count, 24u);
+        EXPECT_NEAR(pull.samples[0][23], 0.0f, 1e-6f);
         pull = rig.PullOnce(10);
         EXPECT_EQ(pull.status, kBufferUnavailable);
         rig.Block();

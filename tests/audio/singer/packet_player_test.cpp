@@ -177,7 +177,7 @@ TEST(PacketPlayer, PositionCountsFromTheFirstPlayAcrossStops) {
     });
 }
 
-TEST(PacketPlayer, StopFadesTheLastValueOverSixteenSamples) {
+TEST(PacketPlayer, StopFadesTheLastValueOverSixtyFourSamples) {
     WithSinger([&](System* system, enginetest::TestAllocator&) {
         PlayerVoice voice;
         ASSERT_TRUE(voice.Create(system));
@@ -194,10 +194,10 @@ TEST(PacketPlayer, StopFadesTheLastValueOverSixteenSamples) {
         voice.Mix(system);
         const std::vector<float> out(voice.log.rows[0].end() - kBlockSamples,
                                      voice.log.rows[0].end());
-        for (int i = 0; i < 16; ++i) {
-            EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)], 0.5f - 0.5f / 16.0f * (i + 1)) << i;
+        for (int i = 0; i < 64; ++i) {
+            EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)], 0.5f - 0.5f / 64.0f * (i + 1)) << i;
         }
-        for (u32 i = 16; i < kBlockSamples; ++i) {
+        for (u32 i = 64; i < kBlockSamples; ++i) {
             ASSERT_EQ(out[i], 0.0f) << i;
         }
     });
