@@ -73,13 +73,17 @@ struct GameCase {
 };
 
 const GameCase kCases[] = {
+    // Kit 24 s into the song with a feedback word over her, clear of the
+    // count-down above it.
     {"dance",
      "dance",
      30,
      1,
      0,
      {nullptr, 0},
-     {{"freeplay-dance-splash", 52'500}, {"freeplay-songlist-30", 58'000}}},
+     {{"freeplay-dance-word", 24'000},
+      {"freeplay-dance-splash", 52'500},
+      {"freeplay-songlist-30", 58'000}}},
     {"karaoke",
      "karaoke",
      7,

@@ -171,8 +171,6 @@ void ExpectTheOutroSong(const std::string& disc, const fs::path& work) {
 // switch to the challenge's set-up) gives the player sound while it is up:
 // no stretch of digital silence of 1.5 s or more lies inside it.
 void ExpectTheChallengesLoadScreensHeard(const fs::path& work) {
-    GTEST_SKIP() << "waits for the load-screen movies' sound (B05, A10, CS05 in the UI movies' "
-                    "content)";
     const host_wav::Wav wav = host_wav::Read(work / "audio.wav");
     ASSERT_GT(wav.rate, 0u);
     const std::vector<gameflow_test::Milestone> milestones =

@@ -222,8 +222,17 @@ TEST(TutorialRun, TheScriptedPlayerPlaysEveryStageToTheMainMenu) {
 
     // A clean mix across the help's pause and resume and the tutorial's end:
     // no sample at full scale, a true peak of at most -1 dBTP, no step to
-    // silence.
-    host_wav::ExpectACleanMix(host_wav::Read(run / "audio.wav"), "the tutorial's mix");
+    // silence. The help's pause is the Pause plug-in's 64-sample fade, which
+    // here runs over a kick's onset (the music rises inside it): it starts
+    // within a tenth of a second of the miss's milestone (phase 1).
+    std::vector<host_wav::PauseFade> pauses;
+    for (const gameflow_test::Milestone& m : lines) {
+        if (m.what == "tutorial 8 1") {
+            pauses.push_back({m.ms / 1000.0, m.ms / 1000.0 + 0.1});
+        }
+    }
+    ASSERT_EQ(pauses.size(), 1u);
+    host_wav::ExpectACleanMix(host_wav::Read(run / "audio.wav"), "the tutorial's mix", pauses);
 
     for (const gameflow_test::Shot& shot : kShots) {
         ASSERT_NO_FATAL_FAILURE(gameflow_test::ExpectShotMatchesGolden(

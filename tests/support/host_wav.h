@@ -275,10 +275,22 @@ inline std::vector<Step> StepsToSilence(const Wav& wav) {
     return steps;
 }
 
+// A moment of the mix where the Pause plug-in's own 64-sample fade is known
+// to run (from `first` to `last` seconds): a step there is that fade. Where
+// the music rises inside it (a kick starting under the fade), the last 32
+// samples hold more than the level before, and no level measure tells that
+// fade from a shorter cut; the plug-in's fade itself is held by the audio
+// engine's tests.
+struct PauseFade {
+    double first = 0.0;
+    double last = 0.0;
+};
+
 // What a run's mix must hold to be clean: no sample at full scale, a true
-// peak of at most -1 dBTP and no step to silence. Each failure names the
-// times, so the run's WAV can be opened there.
-inline void ExpectACleanMix(const Wav& wav, const std::string& what) {
+// peak of at most -1 dBTP and no step to silence (but at a known pause fade).
+// Each failure names the times, so the run's WAV can be opened there.
+inline void ExpectACleanMix(const Wav& wav, const std::string& what,
+                            const std::vector<PauseFade>& pauses = {}) {
     ASSERT_GT(wav.rate, 0u) << what;
     const size_t clipped = FullScaleCount(wav);
     std::ostringstream where;
@@ -291,6 +303,12 @@ inline void ExpectACleanMix(const Wav& wav, const std::string& what) {
     EXPECT_EQ(clipped, 0u) << what << ": samples at full scale, the first at" << where.str();
     EXPECT_LE(TruePeakDb(wav), -1.0) << what << ": the true peak";
     for (const Step& step : StepsToSilence(wav)) {
+        const double seconds = static_cast<double>(step.frame) / wav.rate;
+        if (std::any_of(pauses.begin(), pauses.end(), [&](const PauseFade& pause) {
+                return seconds >= pause.first && seconds <= pause.last;
+            })) {
+            continue;
+        }
         ADD_FAILURE() << what << ": a step to silence at "
                       << static_cast<double>(step.frame) / wav.rate << " s from " << step.level
                       << " dBFS (its last 32 samples at " << step.last << " dB)";
