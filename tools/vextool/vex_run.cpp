@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 
+#include "named_natives.h"
 #include "ui/natives/cKVTVexVariableIntegration.h"
 #include "ui/vex/VexActionInterpreter.h"
 #include "ui/vex/VexAllocateStringParameters.h"
@@ -220,55 +221,18 @@ void CompleteLoads() {
 }
 
 // ---------------------------------------------------------------------------
-// Extension objects: every member is a native that logs its call. Natives
-// carry no name, so each name read takes one of a fixed set of entry
-// points.
+// Extension objects: every member is a native that logs its call.
 
-constexpr int kLoggedNatives = 64;
-std::string gNativeNames[kLoggedNatives];
-int gNativeCount = 0;
-
-template <int I>
-VexValue* LoggedNative(VexValue*, int argCount) {
-    std::string line = gNativeNames[I] + "(";
+VexValue* LogNativeCall(const std::string& name, int argCount) {
+    std::string line = name + "(";
     for (int i = 0; i < argCount; ++i) {
         JXStringC text;
         VexNativeArgument(i, argCount)->toString(text);
         line += (i > 0 ? ", " : "") + std::string(text.c_str());
     }
     Log(line + ")");
-    return VexExtObject::GetUndefinedValue();
+    return nullptr;
 }
-
-template <int... I>
-constexpr VexNativeFunctionPointer NativeAt(int i, std::integer_sequence<int, I...>) {
-    constexpr VexNativeFunctionPointer table[] = {LoggedNative<I>...};
-    return table[i];
-}
-
-class LoggingExtension final : public VexExtObject {
-public:
-    explicit LoggingExtension(std::string name) : VexExtObject(16), mName(std::move(name)) {}
-    const char* GetName() override { return mName.c_str(); }
-    void Initialize() override {}
-    VexValue* objectMemberLookup(VexValue* target, const JXStringC* name) override {
-        if (VexValue* known = VexExtObject::objectMemberLookup(target, name)) {
-            return known;
-        }
-        if (name == nullptr || !name->IsValid() || gNativeCount >= kLoggedNatives) {
-            return nullptr;
-        }
-        const int slot = gNativeCount++;
-        gNativeNames[slot] = mName + "." + name->c_str();
-        VexNativeFunction* function =
-            CreateNewVexFunction(NativeAt(slot, std::make_integer_sequence<int, kLoggedNatives>()));
-        SetFunction(name->c_str(), function);
-        return function;
-    }
-
-private:
-    std::string mName;
-};
 
 // ---------------------------------------------------------------------------
 // Command line.
@@ -389,7 +353,7 @@ int RunVexRun(const std::vector<std::string>& arguments, std::FILE* out, std::FI
                      host.folder.string().c_str());
         return 1;
     }
-    gNativeCount = 0;
+    SetNamedNativeHandler(LogNativeCall);
     InstallHost();
     VexAllocatorInitialize(0x10000, 0x10000, 0x10000, 0x10000);
     VexInitialize(nullptr);
@@ -401,7 +365,7 @@ int RunVexRun(const std::vector<std::string>& arguments, std::FILE* out, std::FI
         gameObjects->Initialize(false);
     }
     for (const std::string& extensionName : extensions) {
-        VexRegisterExtension(new LoggingExtension(extensionName));
+        VexRegisterExtension(new NamedNativesObject(extensionName, 16));
     }
     VexLoadAnimation(name.c_str(), "_level0");
     for (int frame = 0; frame < frames; ++frame) {

@@ -17,6 +17,7 @@
 #include <map>
 #include <utility>
 
+#include "named_natives.h"
 #include "ui/vex/JXStringC.h"
 #include "ui/vex/VexActionInterpreter.h"
 #include "ui/vex/VexAllocateStringParameters.h"
@@ -170,50 +171,6 @@ void InstallHost() {
     gVexFuncs.GetStageHeight = []() { return 480.0f; };
 }
 
-// ---------------------------------------------------------------------------
-// The answering natives. A native carries no name, so each method a screen
-// reads takes one of a fixed set of entry points that knows its name.
-
-constexpr int kNativeSlots = 256;
-std::string gNativeNames[kNativeSlots];
-int gNativeCount = 0;
-
-template <int I>
-VexValue* AnsweredNative(VexValue*, int argCount) {
-    void* value = gHarness != nullptr ? gHarness->OnNative(gNativeNames[I], argCount) : nullptr;
-    return value != nullptr ? static_cast<VexValue*>(value) : VexExtObject::GetUndefinedValue();
-}
-
-template <int... I>
-VexNativeFunctionPointer NativeAt(int i, std::integer_sequence<int, I...>) {
-    static constexpr VexNativeFunctionPointer table[] = {AnsweredNative<I>...};
-    return table[i];
-}
-
-class AnsweringObject final : public VexExtObject {
-public:
-    explicit AnsweringObject(std::string name) : VexExtObject(64), mName(std::move(name)) {}
-    const char* GetName() override { return mName.c_str(); }
-    void Initialize() override {}
-    VexValue* objectMemberLookup(VexValue* target, const JXStringC* name) override {
-        if (VexValue* known = VexExtObject::objectMemberLookup(target, name)) {
-            return known;
-        }
-        if (name == nullptr || !name->IsValid() || gNativeCount >= kNativeSlots) {
-            return nullptr;
-        }
-        const int slot = gNativeCount++;
-        gNativeNames[slot] = mName + "." + name->c_str();
-        VexNativeFunction* function =
-            CreateNewVexFunction(NativeAt(slot, std::make_integer_sequence<int, kNativeSlots>()));
-        SetFunction(name->c_str(), function);
-        return function;
-    }
-
-private:
-    std::string mName;
-};
-
 }  // namespace
 
 ScreenHarness::ScreenHarness() {
@@ -248,7 +205,10 @@ bool ScreenHarness::Start(const std::string& root, int frames) {
         ADD_FAILURE() << "the harness has started already";
         return false;
     }
-    gNativeCount = 0;
+    vextool::SetNamedNativeHandler([](const std::string& name, int argCount) {
+        return static_cast<VexValue*>(gHarness != nullptr ? gHarness->OnNative(name, argCount)
+                                                          : nullptr);
+    });
     InstallHost();
     VexAllocatorInitialize(0x20000, 0x20000, 0x20000, 0x20000);
     VexInitialize(nullptr);
@@ -260,7 +220,7 @@ bool ScreenHarness::Start(const std::string& root, int frames) {
         }
     }
     for (const std::string& object : objects) {
-        VexRegisterExtension(new AnsweringObject(object));
+        VexRegisterExtension(new vextool::NamedNativesObject(object, 64));
     }
     VexLoadAnimation(root.c_str(), "_level0");
     // The first update asks for the root; it is placed by the next.
