@@ -18,6 +18,7 @@
 #include "core/hash/Random.h"
 #include "effects/cLightGroup.h"
 #include "gameflow/render/cGroupControlMan.h"
+#include "length_prefixed_records.h"
 #include "world/stream/cHullMan.h"
 #include "world/stream/stream_block.h"
 #include "world/world_format.h"
@@ -94,21 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cLightGroup::m_SeriesCount = data[0] >> 1;
     cLightGroup::m_Speed = static_cast<float>(data[1]) / 16.0f;
 
-    std::vector<std::unique_ptr<uint8_t[]>> records;
-    std::vector<uint32_t> sizes;
-    size_t at = 2;
-    while (records.size() < kMaxRecords && at + 2 <= size) {
-        const size_t length =
-            std::min<size_t>(static_cast<size_t>(data[at] << 8 | data[at + 1]), size - at - 2);
-        at += 2;
-        // An exact-size copy, so reading past the record is caught; a
-        // record of no bytes still has an address of its own.
-        auto bytes = std::make_unique<uint8_t[]>(length > 0 ? length : 1);
-        std::copy(data + at, data + at + length, bytes.get());
-        records.push_back(std::move(bytes));
-        sizes.push_back(static_cast<uint32_t>(length));
-        at += length;
-    }
+    const fuzzsupport::LengthPrefixedRecords split =
+        fuzzsupport::SplitLengthPrefixedRecords(data, size, 2, kMaxRecords);
+    const auto& records = split.bytes;
+    const auto& sizes = split.sizes;
     {
         cGroupControlMan groups;
         for (size_t i = 0; i < records.size(); ++i) {

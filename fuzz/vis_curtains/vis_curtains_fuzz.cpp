@@ -16,6 +16,7 @@
 
 #include "core/files/ByteOrder.h"
 #include "gameflow/render/cOcclusionMan.h"
+#include "length_prefixed_records.h"
 #include "support/game_render_recorder.h"
 
 namespace {
@@ -77,21 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const t4Vector eye(f32(0), f32(4), f32(8), 1.0f);
     const t4Vector mirrored(-eye.x, -eye.y, -eye.z, 1.0f);
 
-    std::vector<std::unique_ptr<uint8_t[]>> records;
-    std::vector<uint32_t> sizes;
-    size_t at = 12;
-    while (records.size() < kMaxRecords && at + 2 <= size) {
-        const size_t length =
-            std::min<size_t>(static_cast<size_t>(data[at] << 8 | data[at + 1]), size - at - 2);
-        at += 2;
-        // An exact-size copy, so reading past the record is caught; a
-        // record of no bytes still has an address of its own.
-        auto bytes = std::make_unique<uint8_t[]>(length > 0 ? length : 1);
-        std::copy(data + at, data + at + length, bytes.get());
-        records.push_back(std::move(bytes));
-        sizes.push_back(static_cast<uint32_t>(length));
-        at += length;
-    }
+    const fuzzsupport::LengthPrefixedRecords split =
+        fuzzsupport::SplitLengthPrefixedRecords(data, size, 12, kMaxRecords);
+    const auto& records = split.bytes;
+    const auto& sizes = split.sizes;
 
     support::InstalledGameRenderer installed;
     installed.recorder.volume = Volume();
