@@ -414,8 +414,14 @@ void CacheStream(const fs::path& cacheRoot, const std::string& source, const fs:
     const fs::path staging = cache.string() + "." + std::to_string(::getpid());
     fs::remove_all(staging, code);
     fs::create_directories(staging, code);
+    // A copy cut short (a full disk) leaves no entry: a later build would
+    // put the short stream on its disc.
     for (const char* name : kStreamFiles) {
         fs::copy_file(built / name, staging / name, fs::copy_options::overwrite_existing, code);
+        if (code) {
+            fs::remove_all(staging, code);
+            return;
+        }
     }
     std::ofstream(staging / "complete") << "songgen cache entry\n";
     fs::rename(staging, cache, code);
