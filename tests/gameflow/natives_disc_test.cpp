@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "demo_disc.h"
+#include "support/temp_folder_test.h"
 #include "vex_natives.h"
 
 namespace {
@@ -80,7 +81,12 @@ TEST(NativesDisc, TheListIsReadFromItsSectionWithoutTheReasonsNames) {
               (std::set<std::string>{"Util.Assert", "Util.GetLocale", "Cursor.Update"}));
 }
 
-TEST(NativesDisc, EveryRegisteredNativeIsCalledOrListedAndNoneListedIsCalled) {
+class NativesDiscTest : public support::TempFolderTest {
+protected:
+    NativesDiscTest() : TempFolderTest("encore-natives-disc") {}
+};
+
+TEST_F(NativesDiscTest, EveryRegisteredNativeIsCalledOrListedAndNoneListedIsCalled) {
     gameflow_test::DemoDisc disc;
     ASSERT_TRUE(disc.Built());
     const std::vector<vextool::RegisteredObject> registered = vextool::RegisteredNatives();
@@ -128,7 +134,8 @@ TEST(NativesDisc, EveryRegisteredNativeIsCalledOrListedAndNoneListedIsCalled) {
     std::string readme = ReadFile(NATIVES_README);
     const size_t last = readme.rfind("\n- \"Cursor.Update\"");
     ASSERT_NE(last, std::string::npos);
-    const fs::path shortened = fs::temp_directory_path() / "encore-natives-readme.md";
+    // In the test's own folder: two runs side by side never share it.
+    const fs::path shortened = mFolder / "README.md";
     std::ofstream(shortened) << readme.substr(0, last + 1);
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
@@ -141,7 +148,6 @@ TEST(NativesDisc, EveryRegisteredNativeIsCalledOrListedAndNoneListedIsCalled) {
         printed += static_cast<char>(c);
     }
     std::fclose(out);
-    fs::remove(shortened);
     EXPECT_NE(printed.find("neither called nor listed: Cursor.Update\n"), std::string::npos)
         << printed;
 }

@@ -12,6 +12,7 @@
 
 #include "l3_sample.h"
 #include "sample_writer.h"
+#include "song_generator_key.h"
 
 namespace songgen {
 
@@ -360,30 +361,33 @@ bool WriteDescriptorAndChart(const SongSource& song, const fs::path& target, std
            WriteBytes(target / "karaoke.bts", chart.data(), chart.size(), error);
 }
 
-// Encoding a song's stream takes seconds and every disc build (the tests
-// make many) would repeat it, so the stream files are kept in the host's
-// temporary folder under the hash of the source and of the synthesiser's
-// version (raise it when the synthesis or the encoding changes); the bytes
-// are the same either way. Only the stream is kept: the chart and the
-// descriptor are cheap, and writing them afresh means a change to their
-// writers shows on the next build.
-constexpr uint64_t kGeneratorVersion = 5;
-
-fs::path CacheFolderFor(const std::string& source) {
-    uint64_t hash = 1469598103934665603ull ^ kGeneratorVersion;
-    for (unsigned char c : source) {
-        hash = (hash ^ c) * 1099511628211ull;
+// The stream files are kept under the hash of the source and of the
+// generator's code (the build's key of the synthesiser's sources and of the
+// encoding libraries), so an entry is only ever taken by the code that
+// wrote it; the bytes are the same either way. Only the stream is kept: the
+// chart and the descriptor are cheap, and writing them afresh means a
+// change to their writers shows on the next build.
+fs::path CacheFolderFor(const fs::path& cache, const std::string& source) {
+    if (cache.empty()) {
+        return {};
     }
+    uint64_t hash = 1469598103934665603ull;
+    const auto add = [&](const std::string& text) {
+        for (unsigned char c : text) {
+            hash = (hash ^ c) * 1099511628211ull;
+        }
+    };
+    add(kGeneratorKey);
+    add(std::string(1, '\0'));
+    add(source);
     char name[40];
-    std::snprintf(name, sizeof(name), "encore-songgen-%016llx",
-                  static_cast<unsigned long long>(hash));
-    std::error_code code;
-    const fs::path temp = fs::temp_directory_path(code);
-    return code ? fs::path() : temp / name;
+    std::snprintf(name, sizeof(name), "song-%016llx", static_cast<unsigned long long>(hash));
+    return cache / name;
 }
 
-bool CopyCachedStream(const std::string& source, const fs::path& target) {
-    const fs::path cache = CacheFolderFor(source);
+bool CopyCachedStream(const fs::path& cacheRoot, const std::string& source,
+                      const fs::path& target) {
+    const fs::path cache = CacheFolderFor(cacheRoot, source);
     std::error_code code;
     if (cache.empty() || !fs::is_regular_file(cache / "complete", code)) {
         return false;
@@ -400,17 +404,24 @@ bool CopyCachedStream(const std::string& source, const fs::path& target) {
 
 // Written into a folder of its own first and renamed into place, so a
 // build running beside this one never sees half a cache entry.
-void CacheStream(const std::string& source, const fs::path& built) {
-    const fs::path cache = CacheFolderFor(source);
+void CacheStream(const fs::path& cacheRoot, const std::string& source, const fs::path& built) {
+    const fs::path cache = CacheFolderFor(cacheRoot, source);
     if (cache.empty()) {
         return;
     }
     std::error_code code;
+    fs::create_directories(cacheRoot, code);
     const fs::path staging = cache.string() + "." + std::to_string(::getpid());
     fs::remove_all(staging, code);
     fs::create_directories(staging, code);
+    // A copy cut short (a full disk) leaves no entry: a later build would
+    // put the short stream on its disc.
     for (const char* name : kStreamFiles) {
         fs::copy_file(built / name, staging / name, fs::copy_options::overwrite_existing, code);
+        if (code) {
+            fs::remove_all(staging, code);
+            return;
+        }
     }
     std::ofstream(staging / "complete") << "songgen cache entry\n";
     fs::rename(staging, cache, code);
@@ -421,7 +432,12 @@ void CacheStream(const std::string& source, const fs::path& built) {
 
 }  // namespace
 
-bool WriteSongs(const fs::path& content, const fs::path& disc, int* files, std::string* error) {
+fs::path BuildTreeStreamCache() {
+    return ENCORE_SONG_CACHE_DIR;
+}
+
+bool WriteSongs(const fs::path& content, const fs::path& disc, int* files, std::string* error,
+                const fs::path& streamCache) {
     const fs::path sources = content / kSongSourceFolder;
     std::error_code code;
     if (!fs::is_directory(sources, code)) {
@@ -447,7 +463,7 @@ bool WriteSongs(const fs::path& content, const fs::path& disc, int* files, std::
             return false;
         }
         const fs::path target = music / song.folder;
-        if (!CopyCachedStream(text, target)) {
+        if (!CopyCachedStream(streamCache, text, target)) {
             SongFolder folder;
             if (!BuildSongFolder(song, &folder, &reason)) {
                 *error = path.string() + ": " + reason;
@@ -456,7 +472,7 @@ bool WriteSongs(const fs::path& content, const fs::path& disc, int* files, std::
             if (!WriteStream(folder, target, error)) {
                 return false;
             }
-            CacheStream(text, target);
+            CacheStream(streamCache, text, target);
         }
         if (!WriteDescriptorAndChart(song, target, error)) {
             return false;

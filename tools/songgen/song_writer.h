@@ -56,9 +56,16 @@ struct SongFolder {
 };
 bool BuildSongFolder(const SongSource& song, SongFolder* folder, std::string* error);
 
+// The folder this build tree keeps its encoded song streams in.
+std::filesystem::path BuildTreeStreamCache();
+
 // Every "*.txt" under content/songs into data/audio/Music/<folder>/, in
 // name order, and "tracklist.txt" listing them; adds the files written.
+// Encoding a stream takes seconds, so each one is kept in `streamCache`
+// under the hash of its source and of the generator's code, and taken
+// from there when both match; an empty path keeps nothing.
 bool WriteSongs(const std::filesystem::path& content, const std::filesystem::path& disc, int* files,
-                std::string* error);
+                std::string* error,
+                const std::filesystem::path& streamCache = BuildTreeStreamCache());
 
 }  // namespace songgen

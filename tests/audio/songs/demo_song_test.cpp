@@ -213,26 +213,20 @@ TEST_F(DemoSongTest, FoldersReadBackThroughTheGamesReaders) {
 // are not: a cache entry left by an older songgen, whose chart and
 // descriptor differ, still gives the ones the source makes today.
 TEST_F(DemoSongTest, ChartAndDescriptorComeFromTheSourceWhateverTheCacheHolds) {
-    const char* previous = std::getenv("TMPDIR");
-    const std::string saved = previous != nullptr ? previous : "";
-    const fs::path cacheHome = mFolder / "tmp";
-    fs::create_directories(cacheHome);
-    ::setenv("TMPDIR", cacheHome.c_str(), 1);
+    const fs::path cache = mFolder / "cache";
+    fs::create_directories(cache);
     int files = 0;
     std::string error;
-    const bool first = songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder / "first", &files, &error);
+    const bool first =
+        songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder / "first", &files, &error, cache);
     int entries = 0;
-    for (const auto& entry : fs::directory_iterator(cacheHome)) {
+    for (const auto& entry : fs::directory_iterator(cache)) {
         ++entries;
         std::ofstream(entry.path() / "karaoke.bts", std::ios::binary) << "stale chart";
         std::ofstream(entry.path() / "track.inf", std::ios::binary) << "stale descriptor";
     }
-    const bool second = songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder / "second", &files, &error);
-    if (previous != nullptr) {
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    } else {
-        ::unsetenv("TMPDIR");
-    }
+    const bool second =
+        songgen::WriteSongs(ENCORE_CONTENT_DIR, mFolder / "second", &files, &error, cache);
     ASSERT_TRUE(first && second) << error;
     EXPECT_EQ(entries, 3);
     for (const char* name : {"000", "007", "030"}) {

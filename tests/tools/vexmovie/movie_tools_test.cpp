@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "support/temp_folder_test.h"
 #include "support/vex/vex_movies.h"
@@ -13,6 +16,7 @@
 #include "vex_movie_print.h"
 #include "vex_movie_source.h"
 #include "vex_movie_writer.h"
+#include "vex_natives.h"
 
 namespace {
 
@@ -307,6 +311,86 @@ TEST_F(VexToolCommand, DiscSourcesBecomeLowerCasePackagesWithSharedIncludes) {
     EXPECT_FALSE(vextool::WriteVexPackageFromSource(bytes, mFolder / "ui" / "menus", "Main.vexs",
                                                     package, &error));
     EXPECT_NE(error.find("lower case"), std::string::npos) << error;
+}
+
+// "vex natives" over a disc of one movie, against a list of natives not
+// called: the list passes when it names exactly the natives the movie does
+// not call, and fails, naming it, when it also names one the movie calls,
+// by name or through the storage dialog's answer variable.
+TEST_F(VexToolCommand, NativesFailNamingAListedNativeTheDiscCalls) {
+    namespace fs = std::filesystem;
+    const fs::path flash = mFolder / "disc" / "data" / "fe" / "flash";
+    fs::create_directories(flash);
+    const std::string movie = Write("menu.vexs",
+                                    "movie period 33\n"
+                                    "frame\n"
+                                    "  action {\n"
+                                    "    Push \"Highlight\", 1, \"FEAudio\"\n"
+                                    "    GetVariable\n"
+                                    "    Push \"PlaySingleSound\"\n"
+                                    "    CallMethod\n"
+                                    "    Pop\n"
+                                    "    Push 1, \"FEMemoryCard\"\n"
+                                    "    GetVariable\n"
+                                    "    Push \"_level0.gblDialogAnswer\"\n"
+                                    "    GetVariable\n"
+                                    "    CallMethod\n"
+                                    "    Pop\n"
+                                    "    End\n"
+                                    "  }\n");
+    ASSERT_EQ(Run({"asm", movie, "-o", (flash / "menu.big").string()}), 0) << mErr;
+    const std::set<std::string> called = {"FEAudio.PlaySingleSound", "FEMemoryCard.PopupResponseCB",
+                                          "FEMemoryCard.PopupResponseINSSPACE",
+                                          "FEMemoryCard.PopupResponseINSINODE",
+                                          "FEMemoryCard.PopupResponseCorrupt"};
+    std::vector<std::string> notCalled;
+    for (const vextool::RegisteredObject& object : vextool::RegisteredNatives()) {
+        for (const std::string& native : object.natives) {
+            if (called.count(object.name + "." + native) == 0) {
+                notCalled.push_back(object.name + "." + native);
+            }
+        }
+    }
+    ASSERT_FALSE(notCalled.empty());
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> listedToo;  // besides every native not called
+        int code;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"only the natives not called", {}, 0, {}},
+        {"a native called by name",
+         {"FEAudio.PlaySingleSound"},
+         1,
+         {"listed as not called, but called: FEAudio.PlaySingleSound\n"}},
+        {"a native called through a variable",
+         {"FEMemoryCard.PopupResponseCorrupt"},
+         1,
+         {"listed as not called, but called: FEMemoryCard.PopupResponseCorrupt\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string readme = "# Natives\n\n## Not called by the demo disc\n\n";
+        for (const std::string& name : notCalled) {
+            readme += "- \"" + name + "\": not on this disc.\n";
+        }
+        for (const std::string& name : c.listedToo) {
+            readme += "- \"" + name + "\": listed by mistake.\n";
+        }
+        const std::string listed = Write("README.md", readme);
+        std::string printed;
+        EXPECT_EQ(Run({"natives", (mFolder / "disc").string(), "--listed", listed}, &printed),
+                  c.code)
+            << printed << mErr;
+        EXPECT_EQ(printed.find("neither called nor listed"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("listed as not called") != std::string::npos, !c.lines.empty())
+            << printed;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(printed.find(line), std::string::npos) << line << printed;
+        }
+    }
 }
 
 }  // namespace
