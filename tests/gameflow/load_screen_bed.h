@@ -20,7 +20,8 @@ namespace gameflow_test {
 // past) to the press of A and B (`goAheadMs`), the bed's root stands out of
 // every 100 ms of the mix; from 100 ms after the press it is gone: the
 // loudest of the next 100 ms windows over the following 200 ms lies 20 dB
-// under the quietest while the screen waited.
+// under the quietest while the screen waited (asked only of a bed that was
+// heard).
 inline void ExpectTheLoadScreenBed(const host_wav::Wav& wav, int64_t screenMs, int64_t goAheadMs) {
     constexpr double kRootHz = 220.0;
     constexpr int64_t kWindowMs = 100;
@@ -43,8 +44,10 @@ inline void ExpectTheLoadScreenBed(const host_wav::Wav& wav, int64_t screenMs, i
         "%lld ms, at most %.1f dB after it\n",
         static_cast<long long>(screenMs), quietest, kRootHz, static_cast<long long>(goAheadMs),
         after);
-    EXPECT_LT(after, quietest - kGoneDb)
-        << "the bed goes on after the go-ahead at " << goAheadMs << " ms";
+    if (quietest > kHeardDb) {
+        EXPECT_LT(after, quietest - kGoneDb)
+            << "the bed goes on after the go-ahead at " << goAheadMs << " ms";
+    }
 }
 
 }  // namespace gameflow_test

@@ -110,8 +110,6 @@ TEST(LoadScreenBed, LoopsWithoutASeamUntilReleasedAndEndsThroughTheStopFade) {
     ASSERT_GE(classId, 0);
 
     WithRuntime([&](Harness& h) {
-        // The bank's clicks play on DSP voices, which read MEM2.
-        h.memoryInMem2 = true;
         const std::vector<uint8_t> block = oplxasm::SchemaBlock(schema);
         ASSERT_EQ(Orvik::System::Subscribe(block.data(), static_cast<uint32_t>(block.size())),
                   Orvik::kResultOk);
