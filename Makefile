@@ -419,8 +419,9 @@ freeplay: disc
 # start; the second plays the session with the dancer: the edit, the save
 # of "MYDANCE", the replay of the recording and the editor's set-up that
 # lists it. The shots (the set-up, its load screen with the tips, the
-# round, the end, the name entry, the replay, the set-up again), the storage (chor.bco is dumped), milestones and
-# results go under out/editor/. Then free play on that storage
+# round, the end, the name entry, the replay, the set-up again), the mix
+# (audio.wav), the storage (chor.bco is dumped), milestones and results go
+# under out/editor/. Then free play on that storage
 # (content/sessions/editor_freeplay.txt), again in two passes: the song
 # list's players' screen with "MYDANCE" chosen, and playergen, reading the
 # saved record out of chor.bco, dancing it (under out/editor/freeplay/).
@@ -458,7 +459,7 @@ editor: disc
 	  --frames $(EDITOR_FRAMES) --input $(EDITOR_OUT)/session.txt \
 	  --shot $(EDITOR_SHOTS) --shot-dir $(EDITOR_OUT)/shots \
 	  --milestones $(EDITOR_OUT)/milestones.txt --results $(EDITOR_OUT)/results.txt \
-	  --draw-before-shots 60
+	  --wav $(EDITOR_OUT)/audio.wav --draw-before-shots 60
 	@cat $(EDITOR_OUT)/results.txt
 	build/default/src/program/encore-tool save dump $(EDITOR_OUT)/nand/chor.bco | grep -v '^  record'
 	mkdir -p $(EDITOR_OUT)/freeplay/first $(EDITOR_OUT)/freeplay/shots
@@ -479,4 +480,4 @@ editor: disc
 	  --milestones $(EDITOR_OUT)/freeplay/milestones.txt \
 	  --results $(EDITOR_OUT)/freeplay/results.txt --draw-before-shots 60
 	@cat $(EDITOR_OUT)/freeplay/results.txt
-	@echo "editor: shots, saves, milestones and results are under $(EDITOR_OUT)/"
+	@echo "editor: shots, audio, saves, milestones and results are under $(EDITOR_OUT)/"

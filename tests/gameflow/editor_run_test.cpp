@@ -7,7 +7,7 @@
 // of "MYDANCE", Watch (the computer's dancer replays the recording) and
 // Quit back to the set-up, which lists it (the edit's load screen, the
 // tips, shows over the set-up while the stage loads and waits for A and
-// B); on the next boot the set-up
+// B, with the load screens' bed heard until they are held); on the next boot the set-up
 // deletes it, and the storage keeps the deletion.
 // On another boot the song list's players' screen offers "MYDANCE" after
 // the song's levels, and the good scripted dancer (playergen reading the
@@ -42,8 +42,10 @@
 #include "demo_disc.h"
 #include "encore_command.h"
 #include "game_run.h"
+#include "load_screen_bed.h"
 #include "run_shots.h"
 #include "save_dump.h"
+#include "support/host_wav.h"
 
 namespace {
 
@@ -354,8 +356,9 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
     }
 
     const std::vector<Shot> shots(std::begin(kShots), std::end(kShots));
-    const gameflow_test::EncoreRun second =
+    gameflow_test::EncoreRun second =
         Run("editor", (mWork / "session.txt").string(), shots.back().frame + 1, shots);
+    second.wav = true;
     ASSERT_EQ(gameflow_test::PlayEncore(second), 0) << gameflow_test::RunErrors(second.folder);
     EXPECT_EQ(gameflow_test::RunErrors(second.folder), "");
 
@@ -383,6 +386,22 @@ TEST_F(EditorRun, RecordsSavesWatchesAndListsAChoreography) {
         }
     }
     EXPECT_GE(editBegins, kTipsContinueMs);
+    // While the tips wait, the load screens' bed that CS05 starts is heard,
+    // and the go-ahead ends it.
+    {
+        SCOPED_TRACE("the edit's load screen");
+        int64_t loadScreen = -1;
+        for (const gameflow_test::Milestone& milestone :
+             gameflow_test::ReadMilestones(second.folder / "milestones.txt", &malformed)) {
+            if (milestone.what == "module cGameLoadScreen") {
+                loadScreen = milestone.ms;
+                break;
+            }
+        }
+        ASSERT_GE(loadScreen, 0);
+        gameflow_test::ExpectTheLoadScreenBed(host_wav::Read(second.folder / "audio.wav"),
+                                              loadScreen, kTipsContinueMs);
+    }
 
     // The replay's computer dancer dances the recording: the good band.
     const std::string results = gameflow_test::ReadText(second.folder / "results.txt");

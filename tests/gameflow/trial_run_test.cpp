@@ -2,7 +2,8 @@
 // through the session that starts it from the main menu: the game's load
 // screen, the dance round with its song, the trial results over the game,
 // the trial's description of the next round, the load screen (A and B go
-// on), the karaoke round with its song,
+// on; the load screens' bed is heard until then), the karaoke round with
+// its song,
 // then back to the front end, whose
 // results screen shows the two rounds. The milestones come in that order,
 // each song is heard from its start to its end, the front end's music from
@@ -39,6 +40,7 @@
 #include "demo_disc.h"
 #include "encore_command.h"
 #include "game_run.h"
+#include "load_screen_bed.h"
 #include "mix_match.h"
 #include "picture_compare.h"
 #include "run_shots.h"
@@ -492,6 +494,24 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         for (int64_t at = milestones[ended].ms - 4000; at + 500 <= milestones[ended].ms;
              at += 500) {
             EXPECT_GT(host_wav::WindowLevelDb(wav, at, 500), -40.0) << "at " << at << " ms";
+        }
+    }
+
+    // While the karaoke round's load screen waits for A and B (the
+    // session's only press of both), the load screens' bed that A10 starts
+    // is heard, and the go-ahead ends it.
+    {
+        SCOPED_TRACE("the karaoke round's load screen");
+        int64_t goAhead = -1;
+        for (const Press& press : ReadPresses(TRIAL_SESSION)) {
+            if (press.buttons == "A+B") {
+                goAhead = press.ms;
+                break;
+            }
+        }
+        EXPECT_GT(goAhead, milestones[11].ms) << "the session holds A and B after the switch";
+        if (goAhead > milestones[11].ms) {
+            gameflow_test::ExpectTheLoadScreenBed(wav, milestones[11].ms, goAhead);
         }
     }
 

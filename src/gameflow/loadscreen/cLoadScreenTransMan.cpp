@@ -235,6 +235,11 @@ void cLoadScreenTransMan::StartFade() {
     mState = kFading;
     RestoreInput();
     InitializeTimer();
+    // The load screens' bed holds for as long as the transition waits, and
+    // the screen that started it has gone with the old module: the go-ahead
+    // ends it here.
+    static const char* const kLoadScreenBed[] = {"LoadScreen"};
+    GameDataServices().VexCallFunction("FEAudio.StopPersistentSound", 1, kLoadScreenBed);
 }
 
 void cLoadScreenTransMan::InitializeTimer() {
