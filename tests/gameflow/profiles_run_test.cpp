@@ -406,7 +406,7 @@ TEST_F(ProfilesRun, ProfileMadeDressedChosenAndOtherDeletedIsSavedAndKept) {
 // profile of Kit and open its name entry (10.8 s), and B leaves the empty
 // name (11.8 s). The profiles show Kit alone again, on the New row
 // (13 s), and the storage holds the save as the boot wrote it, byte for
-// byte.
+// byte: the first profile, which the title made of Kit, with her name.
 constexpr const char* kEmptyNameLeft =
     "8.3 0 state buttons=DOWN\n8.35 0 state buttons=none\n"
     "8.4 0 state buttons=DOWN\n8.45 0 state buttons=none\n"
@@ -459,7 +459,8 @@ TEST_F(ProfilesRun, BOnTheEmptyNameOfANewProfileKeepsNoProfile) {
         << "the profiles' file changed:\n"
         << gameflow_test::SaveDump(left / "nand" / "prof.pro");
     ExpectProfileSaved(gameflow_test::SaveDump(left / "nand" / "prof.pro"), "after B",
-                       {"slot 1: free\n", "profiles: 1 of 20 slots\n"});
+                       {"slot 0: profile\n  name \"Kit\" character 0 (Kit) ", "slot 1: free\n",
+                        "profiles: 1 of 20 slots\n"});
     gameflow_test::ExpectShotMatchesGolden(left, kEmptyNameShot,
                                            {SHOTS_DIR, GOLDEN_DIR, "profiles-drawn"});
 }

@@ -164,6 +164,18 @@ TEST(HostOptions, TheMicrophonesLatencyAndCalibration) {
     EXPECT_EQ("here", calibrate.options.nand);
 }
 
+TEST(HostOptions, TheHelpNamesEveryMicrophoneSource) {
+    // The --mic entry runs from its own line to the next option's.
+    const std::string help = program::HostOptionsHelp();
+    const size_t start = help.find("  --mic SOURCE");
+    ASSERT_NE(start, std::string::npos) << help;
+    const size_t end = help.find("\n  --", start);
+    const std::string entry = help.substr(start, end - start);
+    for (const char* source : {"FILE.wav", "tone:HZ", "silence", "none", "device"}) {
+        EXPECT_NE(entry.find(source), std::string::npos) << source << " in:\n" << entry;
+    }
+}
+
 TEST(HostOptions, StorageFaultsForTestsAreKeptInTheirOrder) {
     const program::ParseResult result =
         Parse({"--nand-inject", "90000:write:-5", "--nand-inject", "0:open:-128"});

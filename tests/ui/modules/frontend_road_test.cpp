@@ -130,9 +130,11 @@ TEST_F(FrontEndRoad, FirstRunShowsTheMenusAndMakesTheSavesOnce) {
     }
     const std::vector<uint8_t> profiles = ReadFile(nand / "prof.pro");
     ASSERT_FALSE(profiles.empty());
-    // The title made the first profile (character 0) in slot 0, and no other.
+    // The title made the first profile (character 0, named after her) in
+    // slot 0, and no other.
     const std::string dump = DumpProfiles(profiles);
-    EXPECT_NE(dump.find("slot 0: profile\n  name \"\" character 0 ("), std::string::npos) << dump;
+    EXPECT_NE(dump.find("slot 0: profile\n  name \"Kit\" character 0 ("), std::string::npos)
+        << dump;
     EXPECT_NE(dump.find("slot 1: free"), std::string::npos) << dump;
 
     // The same storage again, on a wide television: the files stay, the
