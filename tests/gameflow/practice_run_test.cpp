@@ -3,9 +3,10 @@
 // stage to the looping practice song, the move's help screen over the
 // paused game after the missed moves (A closes it), the pause menu's skip,
 // and the front end back on the practice's screen, then the main menu. The
-// milestones come in that order, the saves are written, and three pictures
+// milestones come in that order, the saves are written, and four pictures
 // match their goldens: the instructor dancing with the metronome under her,
-// the help screen and the pause menu over the frozen game.
+// the help screen and the pause menu over the frozen game, and the main
+// menu back on the practice's entry.
 //
 // A shot that differs stays in the build folder (practice-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/golden/.
@@ -30,9 +31,12 @@ constexpr int kDrawnBeforeShots = 120;
 
 // The instructor at about 20.8 s, four beats into her lesson; the help
 // screen at about 23.3 s, before A closes it at 27 s; the pause menu at
-// about 31.7 s, over the paused game.
-constexpr gameflow_test::Shot kShots[] = {
-    {"practice-instructor", 1250}, {"practice-help", 1400}, {"practice-pause", 1900}};
+// about 31.7 s, over the paused game; the main menu, which B on the
+// practice's screen opens at 42 s, at 44.8 s.
+constexpr gameflow_test::Shot kShots[] = {{"practice-instructor", 1250},
+                                          {"practice-help", 1400},
+                                          {"practice-pause", 1900},
+                                          {"practice-menu", 2690}};
 
 TEST(PracticeRun, TheLessonHelpsAfterMissesAndTheSkipReturnsToTheFrontEnd) {
     gameflow_test::DemoDisc disc;

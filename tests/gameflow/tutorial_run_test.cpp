@@ -1,9 +1,10 @@
 // The tutorial as `make tutorial` plays it on the demo disc, headless: the
 // first run plays the session (the main menu's Tutorial) until the
-// tutorial's music starts; playergen --tutorial writes the scripted player
-// from there, and the runs after it play that player. The player answers
-// every explanation with A once its prompt is up, dances each groovy test
-// from the stage's start, misses stage 8's first try on purpose (the Roller
+// tutorial's music starts, which waits for the dancer's entrance and no
+// more; playergen --tutorial writes the scripted player from there, and
+// the runs after it play that player. The player answers every
+// explanation with A once its prompt is up, dances each groovy test from
+// the stage's start, misses stage 8's first try on purpose (the Roller
 // goes on into the Criss Cross test), so its help screen shows over the
 // paused game until A and the second try passes, and passes the flourish,
 // charge, combo and spotlight tests. When the classifier names a groovy is
@@ -11,10 +12,10 @@
 // (playergen --observed) until a run shows every stage where its plan
 // expects it; a run is stopped as soon as a stage line comes elsewhere.
 // The last run gives every stage 0-19 and phase in order, the outro and the
-// front end's main menu, and four pictures match their goldens: the Criss
+// front end's main menu, and five pictures match their goldens: the Criss
 // Cross help over the paused game, the passed second try with its four
-// success icons lit, the flourish stage passed, and the tutorial's last
-// line.
+// success icons lit, the flourish stage passed, the tutorial's last line,
+// and the main menu back on the tutorial's entry.
 //
 // A shot that differs stays in the build folder (tutorial-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/golden/.
@@ -43,8 +44,14 @@ namespace fs = std::filesystem;
 // The tutorial's music starts at about 16.9 s.
 constexpr int kFirstFrames = 1100;
 // The outro ends at about 142.7 s and the main menu is up at 144.2 s.
-constexpr int kFrames = 8700;
+constexpr int kFrames = 8740;
 constexpr int kDrawnBeforeShots = 120;
+// The dancer's entrance before the song: the hip-hop walk (4 s) and its
+// turn into the idle (2 s), from the event's start, since the tutorial puts
+// no intro overlay of its own first; the song starts within a few frames
+// of the entrance's end.
+constexpr int64_t kEntranceMs = 6000;
+constexpr int64_t kEntranceSlackMs = 120;
 // Runs of the plan before it must stand.
 constexpr int kPasses = 8;
 // How far a stage line may come from where the plan expects it: a frame
@@ -53,11 +60,13 @@ constexpr int64_t kLineSlackMs = 40;
 
 // The help at about 65.8 s (the miss's timeout at 63.9 s, A at 66.9 s); the
 // second try passed, its icons lit, at 76 s; the flourish passed at 96.5 s
-// (stage 12 from 93.7 s); the last line (stage 19) with its prompt at 139.7 s.
+// (stage 12 from 93.7 s); the last line (stage 19) with its prompt at 139.7 s;
+// the main menu at 145.5 s, once its load screen has faded.
 constexpr gameflow_test::Shot kShots[] = {{"tutorial-help", 3950},
                                           {"tutorial-groovy", 4560},
                                           {"tutorial-flourish", 5790},
-                                          {"tutorial-end", 8380}};
+                                          {"tutorial-end", 8380},
+                                          {"tutorial-menu", 8730}};
 
 // The "tutorial STAGE PHASE" lines of a milestone log with their times.
 std::vector<gameflow_test::Milestone> TutorialLines(const fs::path& log) {
@@ -118,6 +127,20 @@ TEST(TutorialRun, TheScriptedPlayerPlaysEveryStageToTheMainMenu) {
     const int64_t musicStart =
         gameflow_test::MusicStartMs(gameflow_test::ReadText(firstMilestones), 0);
     ASSERT_GT(musicStart, 0) << "the first run never reached the tutorial's music";
+    // The silence before the song is the dancer's entrance, neither cut
+    // short nor drawn out.
+    int64_t eventStart = -1;
+    std::vector<std::string> malformed;
+    for (const gameflow_test::Milestone& m :
+         gameflow_test::ReadMilestones(firstMilestones, &malformed)) {
+        if (m.what == "event dance 2" && eventStart < 0) {
+            eventStart = m.ms;
+        }
+    }
+    ASSERT_GE(eventStart, 0) << "the tutorial's event never started";
+    EXPECT_GE(musicStart - eventStart, kEntranceMs) << "the song came before the entrance ended";
+    EXPECT_LE(musicStart - eventStart, kEntranceMs + kEntranceSlackMs)
+        << "the song waited past the entrance";
 
     // The session's lines before the music start; the player from there.
     std::ifstream session(TUTORIAL_SESSION);
