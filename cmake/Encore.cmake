@@ -164,6 +164,9 @@ function(encore_add_fuzz name)
   set_property(GLOBAL APPEND PROPERTY ENCORE_FUZZ_TARGETS ${name})
   if(ENCORE_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # The game's reports counted, not printed, while searching
+    # (fuzz/support/counted_reports.h).
+    target_link_libraries(${name} PRIVATE encore_fuzz_reports_start)
   else()
     target_link_libraries(${name} PRIVATE encore_fuzz_replay)
     add_test(NAME fuzz.${name} COMMAND ${name} "${CMAKE_SOURCE_DIR}/fuzz/corpus/${name}")

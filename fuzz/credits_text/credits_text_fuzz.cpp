@@ -47,7 +47,7 @@ std::vector<localewriter::tLocaleEntry> LocaleEntries() {
         std::filesystem::path(ENCORE_CONTENT_DIR) / "locale/en.txt";
     if (!localewriter::ReadTextFile(english, &source) ||
         !localewriter::ParseLocaleSource(source, english.string(), &entries, &error)) {
-        std::fprintf(stderr,
+        std::fprintf(fuzzsupport::HarnessErrors(),
                      "credits_text: cannot read %s (%s); only the harness's texts are loaded\n",
                      english.string().c_str(), error.c_str());
         entries.clear();
@@ -73,7 +73,8 @@ void WriteDisc() {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!localewriter::BuildLocaleFile(LocaleEntries(), &bytes, &error)) {
-        std::fprintf(stderr, "credits_text: cannot build the locale: %s\n", error.c_str());
+        std::fprintf(fuzzsupport::HarnessErrors(), "credits_text: cannot build the locale: %s\n",
+                     error.c_str());
         std::abort();
     }
     gDisc = std::filesystem::temp_directory_path() /
@@ -84,7 +85,8 @@ void WriteDisc() {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out) {
-        std::fprintf(stderr, "credits_text: cannot write %s\n", file.string().c_str());
+        std::fprintf(fuzzsupport::HarnessErrors(), "credits_text: cannot write %s\n",
+                     file.string().c_str());
         std::abort();
     }
     host::disc::SetRoot(gDisc.string());
@@ -124,9 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Never destroyed: the machine's thread serves until the process ends.
     static auto* worker = [] {
         WriteDisc();
-        // A text of more lines than the table holds reports it once per
-        // input: while searching that is counted, not printed.
-        fuzzsupport::CountGameReports("credits_text");
         return new fuzzsupport::EngineWorker(&StartServices, &Exercise);
     }();
     worker->Run(data, size);

@@ -55,11 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::unique_ptr<uint8_t[]> palette(new uint8_t[32]);
     static std::unique_ptr<uint8_t[]> unsized(new uint8_t[16]);
     static gx::Efb efb;
+    // One map for the run: it holds only the blocks above and the handles
+    // made for them, the same for every input, and it says on the error
+    // stream once that a read was cut short: a map for each input said it
+    // for nearly every input.
+    static gx::AddressMap& memory = *[] {
+        auto* map = new gx::AddressMap;
+        map->AddRegion(arena.data(), arena.size(), 0x1000);
+        map->AddHostBlock(declared.get(), 96);
+        return map;
+    }();
     gx::GpuState state;
     gx::ResetGpuState(state);
-    gx::AddressMap memory;
-    memory.AddRegion(arena.data(), arena.size(), 0x1000);
-    memory.AddHostBlock(declared.get(), 96);
     // Arrays inside the arena; the last three through handles. The stream
     // may point any of them anywhere else it likes.
     for (uint8_t array = 0; array < 13; ++array) {

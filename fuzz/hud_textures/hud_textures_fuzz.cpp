@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "counted_reports.h"
 #include "engine_worker.h"
 #include "hud/HUDMan.h"
 #include "hud/hud_services.h"
@@ -65,12 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // Never destroyed: the machine's thread serves until the process ends.
-    // Nearly every damaged archive has the HUD report a missing picture or
-    // container: while searching they are counted, not printed.
-    static auto* worker = [] {
-        fuzzsupport::CountGameReports("hud_textures");
-        return new fuzzsupport::EngineWorker(&Exercise);
-    }();
+    static auto* worker = new fuzzsupport::EngineWorker(&Exercise);
     worker->Run(data, size);
     return 0;
 }

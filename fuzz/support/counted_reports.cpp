@@ -67,10 +67,18 @@ void CountGameReports(const char* target) {
     std::atexit(&PrintCounts);
 }
 
+std::FILE* HarnessErrors() {
+    return gOriginalError != nullptr ? gOriginalError : stderr;
+}
+
 #else
 
 // A replay of the committed inputs prints what the game reports.
 void CountGameReports(const char*) {}
+
+std::FILE* HarnessErrors() {
+    return stderr;
+}
 
 #endif
 

@@ -10,15 +10,27 @@
 // output (libFuzzer writes through the error stream it took when the program
 // started) and the sanitizers write their reports to the descriptor, so
 // both still appear.
+//
+// Every libFuzzer target counts them from the start: `encore_add_fuzz` links
+// counted_reports_start.cpp, whose LLVMFuzzerInitialize calls
+// CountGameReports with the program's name before the first input, so a
+// target neither calls it nor defines LLVMFuzzerInitialize itself. The
+// replays of the committed inputs (the `fuzz.NAME` tests) print the reports
+// as the game does.
+
+#include <cstdio>
 
 namespace fuzzsupport {
 
-// In the libFuzzer build, from now on the C library's standard output and error streams count the
-// lines written to them; at exit one line on the original error output gives
-// the counts. Later calls do nothing. Call it before the first input's work,
-// after anything the target itself has to say. The replays of the
-// committed inputs (the `fuzz.NAME` tests) print the reports as the game
-// does.
+// In the libFuzzer build, from now on the C library's standard output and
+// error streams count the lines written to them; at exit one line on the
+// original error output gives the counts. Later calls do nothing, so a
+// target that still calls it changes nothing.
 void CountGameReports(const char* target);
+
+// Where a target's own messages go (a set-up that failed, before it gives
+// up): the original error output while the game's reports are counted, the
+// error stream otherwise.
+std::FILE* HarnessErrors();
 
 }  // namespace fuzzsupport

@@ -60,6 +60,16 @@ public:
 
 }  // namespace
 
+// The address sanitizer's quarantine held back 256 MB of freed blocks by
+// default, so nearly every block an input asked for (the readers' copies of
+// the text, their messages) was fresh memory, faulted in and filled. An
+// input's blocks come to a few tens of kilobytes: 16 MB still holds back
+// every block of thousands of inputs, and a use after free is caught as
+// before.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) {
         return 0;
@@ -71,16 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(reader.ParseXmlBuffer("fuzz.xml", text, length));
     Check(reader.GetSkipDepth() >= 0);
 
-    // The same text as the first and the last item file, the others empty:
-    // motions then meet the sequences the text itself declares, and the
-    // tables fill from a text half their size. One reader parses every file
-    // alike, so the text in all eight only cost four times the time.
+    // The text as the first item file, the others empty: one reader parses
+    // every file alike, so motions meet the sequences the text itself
+    // declares. (A second copy as the last file filled the tables from a
+    // text half their size, for a quarter of every input's time.)
     ItemDB::tItemFileText files[ItemDB::kNumItemFiles];
     for (ItemDB::tItemFileText& file : files) {
         file = {"", 0};
     }
     files[0] = {text, length};
-    files[ItemDB::kNumItemFiles - 1] = {text, length};
     const auto items = std::make_unique<ItemDB>(files);
     Check(items->GetNumSongs() <= ItemDB::kMaxSongs);
     Check(items->GetNumSequences() <= ItemDB::kMaxSequences);

@@ -1,5 +1,6 @@
 #include "dance/gesture/svm.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -119,6 +120,17 @@ svm_model* Fail(svm_model* model, const char* format, const char* text) {
     std::fprintf(stderr, format, text);
     DiscardModel(model);
     return nullptr;
+}
+
+// The line, counted from 1, of the token the parser has just read. A model
+// it refuses is named by that line, not by the token: the header comes from
+// outside, and its bytes are not for the error stream.
+int TokenLine(const cTextParser& parser) {
+    const int end = parser.mEndOfText ? parser.mLength : parser.mPosition - 1;
+    if (parser.mText == nullptr || end <= 0) {
+        return 1;
+    }
+    return 1 + static_cast<int>(std::count(parser.mText, parser.mText + end, '\n'));
 }
 
 // Reads `count` values of the parser into a fresh array replacing `*array`.
@@ -349,7 +361,9 @@ svm_model* svm_load_model(const char* header, int headerLength, const void* vect
         } else if (std::strcmp(token, "EOF") == 0) {
             break;
         } else {
-            return Fail(model, "unknown text in model file: [%s]\n", token);
+            std::fprintf(stderr, "unknown text in model file: line %d\n", TokenLine(parser));
+            DiscardModel(model);
+            return nullptr;
         }
         if (!stored) {
             return Fail(model, "invalid model file: %s\n", "out of memory");

@@ -1,5 +1,6 @@
 #include "gameflow/render/cGroupControlMan.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -165,15 +166,21 @@ void cGroupControlMan::run0110(LIGHTPATTERN& slot, float phase) {
 
 void cGroupControlMan::runSeries(LIGHTPATTERN& slot, float phase) {
     const int32_t n = slot.numLights;
-    auto k = static_cast<int32_t>(phase * static_cast<float>(n));
-    if (k >= n) {
+    // A negative speed gives a phase below 0 (fmod keeps the sign): its
+    // start light counts back from the end, so the series runs the other way
+    // round the group and still starts on one of its lights.
+    const float at = phase * static_cast<float>(n);
+    auto k = at < 0.0f ? static_cast<int32_t>(std::floor(at)) + n : static_cast<int32_t>(at);
+    if (k < 0 || k >= n) {
         k = 0;
     }
     int32_t lit = slot.seriesCount;
     if (cLightGroup::m_ForceOverride != 0) {
         lit = cLightGroup::m_SeriesCount < n ? cLightGroup::m_SeriesCount : n;
     }
-    lit = lit < n ? lit : n;
+    // The count is the record's word as it stands: a negative one lights
+    // nothing and one above the group lights all of it.
+    lit = std::clamp(lit, 0, n);
     const int32_t end = k + lit;
     const int32_t wrapped = end > n ? end - n : 0;
     for (int32_t i = 0; i < n; ++i) {

@@ -159,10 +159,14 @@ TEST_F(Svm, RefusesBrokenModelsWithAMessage) {
         return text;
     };
     const std::vector<Case> cases = {
-        {"unknown key", "foo 1\n" + good, 0, "unknown text in model file: [foo]\n"},
+        {"unknown key", "foo 1\n" + good, 0, "unknown text in model file: line 1\n"},
+        // The header's own bytes never reach the error stream: the line is
+        // named instead.
+        {"unknown key with control bytes", replace("dims 30", "dims 30\n\x1b]0;\x07\xff\x01 1"), 0,
+         "unknown text in model file: line 10\n"},
         {"unknown type", replace("c_svc", "d_svc"), 0, "unknown svm type.\n"},
         {"unknown kernel", replace("rbf", "RBF"), 0, "unknown kernel function.\n"},
-        {"no EOF", replace("EOF", ""), 0, "unknown text in model file: []\n"},
+        {"no EOF", replace("EOF", ""), 0, "unknown text in model file: line 11\n"},
         {"no dims", replace("dims 30", ""), 0, "invalid model file"},
         {"dims below 30", replace("dims 30", "dims 29"), 0, "invalid model file"},
         {"counts off", replace("nr_sv 1 1 1 1", "nr_sv 1 1 1 2"), 0, "invalid model file"},

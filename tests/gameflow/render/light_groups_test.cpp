@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "core/files/ByteOrder.h"
@@ -151,6 +152,43 @@ TEST_F(LightGroupTest, TheSeriesWrapsPastTheLastLight) {
     groups.update(frame);
     EXPECT_FLOAT_EQ(Halo(7).m_brightness, 0.7f);
     EXPECT_FLOAT_EQ(Halo(0).m_brightness, 0.5f);
+}
+
+TEST_F(LightGroupTest, TheSeriesStaysWithinItsLightsWhateverTheRecordSays) {
+    // Update 205 is phase 205 / 1023 (about 0.2) of 8 lights: k = 1. A
+    // negative speed gives the phase below 0, and the series counts back from
+    // the end: k = 6.
+    struct Case {
+        const char* what;
+        float speed;
+        int32_t series;
+        bool lit[kLights];
+    };
+    const Case cases[] = {
+        {"a normal record", 1.0f, 3, {false, true, true, true, false, false, false, false}},
+        {"a negative speed", -1.0f, 3, {true, false, false, false, false, false, true, true}},
+        {"a count above the lights", 1.0f, 100, {true, true, true, true, true, true, true, true}},
+        {"a count above the lights, negative speed",
+         -1.0f,
+         100,
+         {true, true, true, true, true, true, true, true}},
+        {"a negative count", 1.0f, -1, {}},
+        {"the most negative count", 1.0f, INT32_MIN, {}},
+        {"the most negative count, negative speed", -1.0f, INT32_MIN, {}},
+    };
+    for (const Case& c : cases) {
+        const auto record = Record(2, kLights, true, c.speed, c.series);
+        Add(record);
+        for (uint32_t i = 0; i < kLights; ++i) {
+            Halo(i).m_brightness = 0.5f;
+        }
+        groups.update(205);
+        for (uint32_t i = 0; i < kLights; ++i) {
+            EXPECT_FLOAT_EQ(Halo(i).m_brightness, c.lit[i] ? 0.6f : 0.4f)
+                << c.what << ", halo " << i;
+        }
+        groups.removeGroupControl(record.data());
+    }
 }
 
 TEST_F(LightGroupTest, ASpeedWithoutAPhaseStandsTheGroupAtPhaseZero) {
