@@ -70,6 +70,11 @@ FormatForm FormOf(int format) {
     }
 }
 
+// Bytes of an indexed format's palette: every entry its indices can name.
+uint32_t PaletteBytes(eGMTexelFormat format) {
+    return format == GM_TEXFMT_C8 ? 512 : 32;
+}
+
 void CopyName(char (&out)[8], const char* name) {
     std::memset(out, 0, sizeof out);
     if (name != nullptr) {
@@ -297,7 +302,7 @@ int cNGCGraphicsMan::AddTexture(const char* texels, const char* name, unsigned w
         tPaletteRecord& pal = mPalettes[paletteId];
         CopyName(pal.name, name);
         pal.entries = format == GM_TEXFMT_C8 ? 256 : 16;
-        pal.dataSize = format == GM_TEXFMT_C8 ? 512 : 32;
+        pal.dataSize = PaletteBytes(format);
         pal.ownsPalette = copyPalette ? 1 : 0;
         if (copyPalette && palette != nullptr) {
             pal.data = AllocateTexels(pal.dataSize, mMemoryFlags, kTexelAlignment);
@@ -404,11 +409,27 @@ int cNGCGraphicsMan::AddTexture(const KilnShape::Shape* shape, const char* name,
     const auto width = static_cast<unsigned>(texture.GetWidth());
     const auto height = static_cast<unsigned>(texture.GetHeight());
     const auto mipCount = static_cast<unsigned>(texture.GetMipCount());
+    // The sides and levels every texture is held to, before a copy is sized
+    // from them.
+    if (width == 0 || height == 0 || width > 1024 || height > 1024 || mipCount > 10) {
+        return -1;
+    }
+    // The registry copies the palette, or the pipe reads it where it lies:
+    // all of it must be in the shape.
+    if (clutFormat != GM_CLUT_NONE &&
+        static_cast<int64_t>(clut.GetDataSize()) < int64_t{PaletteBytes(format)}) {
+        std::fprintf(stderr,
+                     "encore: texture %s: its palette is shorter than its indices need; it is "
+                     "not registered\n",
+                     name != nullptr ? name : "");
+        return -1;
+    }
+    const int gxFormat = FormOf(format).gxFormat;
     // The pipe samples tiles only: a shape stored linear is registered from
     // a tiled copy the registry owns, whatever the caller asked.
     std::vector<uint8_t> tiled;
     if (!texture.IsSwizzled() && format != GM_TEXFMT_CMPR) {
-        if (!TileLevels(texture, FormOf(format).gxFormat, mipCount, tiled)) {
+        if (!TileLevels(texture, gxFormat, mipCount, tiled)) {
             std::fprintf(stderr,
                          "encore: texture %s: its linear texels are shorter than its levels; it "
                          "is not registered\n",
@@ -417,6 +438,19 @@ int cNGCGraphicsMan::AddTexture(const KilnShape::Shape* shape, const char* name,
         }
         return AddTexture(reinterpret_cast<const char*>(tiled.data()), name, width, height,
                           mipCount, format, clutFormat, palette, GM_TEXLOCK_NONE, true, copy, id);
+    }
+    // Tiled texels are copied, or sampled where they lie, as the pipe reads
+    // them: every level in whole tiles, all of it in the shape.
+    const uint32_t levelBytes =
+        GXGetTexBufferSize(static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                           static_cast<uint32_t>(gxFormat), mipCount != 0 ? TRUE : FALSE,
+                           static_cast<uint8_t>(mipCount + 1));
+    if (static_cast<int64_t>(texture.GetDataSize()) < int64_t{levelBytes}) {
+        std::fprintf(stderr,
+                     "encore: texture %s: its tiled texels are shorter than its levels; it is "
+                     "not registered\n",
+                     name != nullptr ? name : "");
+        return -1;
     }
     return AddTexture(texels, name, width, height, mipCount, format, clutFormat, palette,
                       GM_TEXLOCK_NONE, copy, copy, id);

@@ -220,6 +220,71 @@ TEST(TextureRegistry, ALinearShapeIsRegisteredFromATiledCopy) {
     });
 }
 
+// A tiled shape of one texture, and a palette when asked, made by the
+// library in a host buffer.
+struct TiledShape {
+    TiledShape(KilnShape::TexelType type, int w, int h, int mips, int clutCount) {
+        KilnShape::CreateStruct request(w, h, 8, mips);
+        request.texelType = type;
+        request.elementMask = KilnShape::kKindTexture;
+        request.swizzled = 1;
+        if (clutCount > 0) {
+            request.elementMask |= KilnShape::kKindClut;
+            request.clutType = 50;
+            request.clutCount = clutCount;
+        }
+        bytes.assign(static_cast<size_t>(KilnShape::Shape::GetCreateSize(request)), 0);
+        const KilnShape::BlockExtent block{bytes.data(), bytes.data() + bytes.size(), false};
+        KilnShape::Shape::CreateAt(bytes.data(), block, request);
+        shape = KilnShape::Shape(bytes.data(), block);
+    }
+    std::vector<unsigned char> bytes;
+    KilnShape::Shape shape;
+};
+
+TEST(TextureRegistry, AShapeShorterThanWhatThePipeReadsIsRefused) {
+    // The registry copies a tiled shape's levels and palette, or has the
+    // pipe sample them where they lie: a shape whose data ends before them
+    // is refused either way, taking nothing.
+    struct Case {
+        const char* what;
+        KilnShape::TexelType type;
+        int w, h, mips, clutCount;
+        bool cutPalette;
+        int keep;  // the data bytes left to the cut element
+    };
+    const Case cases[] = {
+        // 48 x 32 16-bit texels fill 3,072 bytes of tiles.
+        {"16-bit texels", 21, 48, 32, 0, 0, false, 2048},
+        // 1,024 + 256 + 64 bytes: the last level is a whole 8 x 4 tile pair.
+        {"8-bit levels", 17, 32, 32, 2, 0, false, 1280},
+        // 256 entries of 16 bits for 8-bit indices, 16 for 4-bit ones.
+        {"8-bit indices' palette", 25, 16, 16, 0, 256, true, 256},
+        {"4-bit indices' palette", 24, 8, 8, 0, 16, true, 16},
+    };
+    render_test::WithManager([&cases](cNGCGraphicsMan& man) {
+        for (const Case& c : cases) {
+            TiledShape made(c.type, c.w, c.h, c.mips, c.clutCount);
+            const int whole = man.AddTexture(&made.shape, "whole", GM_TEXLOCK_NONE, true, -1);
+            ASSERT_GE(whole, 0) << c.what << ": the uncut shape registers";
+            man.RemoveTexture(whole);
+            KilnShape::ShapeElement element =
+                c.cutPalette ? KilnShape::ShapeElement(made.shape.GetClut())
+                             : KilnShape::ShapeElement(made.shape.GetTexture());
+            ASSERT_GT(element.GetDataSize(), c.keep) << c.what;
+            ASSERT_TRUE(element.SetData(element.GetData(), c.keep));
+            const int live = man.LiveTextures();
+            const int palettes = man.LivePalettes();
+            for (const bool copy : {true, false}) {
+                EXPECT_EQ(man.AddTexture(&made.shape, "cut", GM_TEXLOCK_NONE, copy, -1), -1)
+                    << c.what << (copy ? ", copied" : ", in place");
+            }
+            EXPECT_EQ(man.LiveTextures(), live) << c.what;
+            EXPECT_EQ(man.LivePalettes(), palettes) << c.what;
+        }
+    });
+}
+
 TEST(TextureRegistry, RenderTargetsAndGrabsKeepTheirMemory) {
     render_test::WithManager([](cNGCGraphicsMan& man) {
         const int target = man.RenderTextureCreate(128, 128, GM_TEXFMT_COPY_R8, 0);
