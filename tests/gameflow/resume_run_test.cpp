@@ -3,7 +3,11 @@
 // the resume every frame shows the stage (the grab of the frame drawn back
 // while it fades), never the black the grab's clear leaves behind, measured
 // as the mean luma of the screen's upper band against the 30 frames before
-// the pause. The first frame after a karaoke's resume matches its golden.
+// the pause. The karaoke's stage also gets its colour back through the grey
+// grab as it fades: from its lowest point after the resume the band's
+// colourfulness climbs from a quarter to three quarters of its figure
+// before the pause over at least 20 frames (not at once), and is back by
+// 1.5 s. The first frame after a karaoke's resume matches its golden.
 // The karaoke goes on to its round's end, and a second run of it that draws
 // only the 60 frames before each shot takes the same shots, byte for byte:
 // inside and after the pause menu's fade in, the resume's fade out and the
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,6 +47,14 @@ constexpr int kBeforePause = 30;
 constexpr int kCheckFrom = 12;
 constexpr int kCheckTo = 120;
 constexpr double kLeastLumaShare = 0.6;
+// The colour's way back through the fading grab: the frames it takes from a
+// quarter to three quarters of the colour before the pause (the grab fades
+// over 60 renders), and the share it is back to from 1.5 s.
+constexpr double kColourRiseFrom = 0.25;
+constexpr double kColourRiseTo = 0.75;
+constexpr int kLeastColourRiseFrames = 20;
+constexpr int kColourBackFrom = 90;
+constexpr double kColourBackShare = 0.9;
 // The screen's upper band, above the karaoke lane.
 constexpr int kBandTop = 40;
 constexpr int kBandBottom = 220;
@@ -73,6 +86,21 @@ double BandLuma(const host::video::Picture& picture) {
         for (int x = 0; x < picture.width; ++x) {
             const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
             sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : 0.0;
+}
+
+// The mean chroma (largest channel less smallest) of the band: 0 for grey,
+// and linear in a grey picture blended over a coloured one.
+double BandChroma(const host::video::Picture& picture) {
+    double sum = 0.0;
+    int count = 0;
+    for (int y = kBandTop; y <= kBandBottom && y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+            sum += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
             ++count;
         }
     }
@@ -159,6 +187,42 @@ protected:
         return resume;
     }
 
+    // Expects the band's colour to come back through the fading grab after
+    // the resume at `resume`: from its lowest point it rises from a quarter
+    // to three quarters of its figure before the pause over at least 20
+    // frames, and is back from 1.5 s to 2 s after the resume.
+    static void ExpectColourFadesBack(const fs::path& folder, int resume) {
+        double before = 0.0;
+        for (int frame : Frames(kPauseFrame - kBeforePause, kPauseFrame - 1)) {
+            before += BandChroma(ReadShot(folder, frame)) / kBeforePause;
+        }
+        ASSERT_GT(before, 1.0) << "the stage has no colour to come back";
+        std::vector<double> shares;  // from the resume on
+        std::string figures;
+        for (int frame : Frames(resume, resume + kCheckTo)) {
+            shares.push_back(BandChroma(ReadShot(folder, frame)) / before);
+            char figure[16];
+            std::snprintf(figure, sizeof figure, " %.2f", shares.back());
+            figures += figure;
+        }
+        const auto lowest = std::min_element(shares.begin(), shares.end());
+        const auto from = std::find_if(lowest, shares.end(),
+                                       [](double share) { return share >= kColourRiseFrom; });
+        const auto to =
+            std::find_if(lowest, shares.end(), [](double share) { return share >= kColourRiseTo; });
+        EXPECT_LT(*lowest, kColourRiseFrom) << "the grab never greys the stage:" << figures;
+        EXPECT_NE(to, shares.end()) << "the colour never comes back:" << figures;
+        EXPECT_GE(to - from, kLeastColourRiseFrames)
+            << "the colour comes back at once rather than through the fading grab: from "
+            << from - shares.begin() << " to " << to - shares.begin()
+            << " frames after the resume; colour against before the pause:" << figures;
+        for (int i = kColourBackFrom; i <= kCheckTo; ++i) {
+            EXPECT_GE(shares[static_cast<size_t>(i)], kColourBackShare)
+                << "frame " << resume + i << " (" << i
+                << " after the resume) is still grey:" << figures;
+        }
+    }
+
     static gameflow_test::DemoDisc* disc;
 };
 
@@ -202,6 +266,7 @@ TEST_F(ResumeRun, AKaraokeResumedShowsItsStageAndALeanRunTakesTheSameShots) {
 
     const int resume = ExpectStageAfterResume(drawn, "karaoke");
     if (resume > 0) {
+        ExpectColourFadesBack(drawn, resume);
         gameflow_test::ExpectShotMatchesGolden(
             drawn, {"karaoke-resumed", resume},
             {SHOTS_DIR, GOLDEN_DIR, "encore-resume-karaoke-drawn"});
