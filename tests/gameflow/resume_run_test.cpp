@@ -11,7 +11,13 @@
 // The karaoke goes on to its round's end, and a second run of it that draws
 // only the 60 frames before each shot takes the same shots, byte for byte:
 // inside and after the pause menu's fade in, the resume's fade out and the
-// results splash's fade in.
+// results splash's fade in. Runs that take one shot each, drawing only the
+// N frames before it, take the drawn shot too: the load screen over its
+// grab of the front end (N = 60 and 5, against the drawn run's) and, with
+// PLUS at 30.0 s, the pause menu over the in-game grab 80 frames after PLUS
+// (N = 60, against a run drawing from 40 frames before PLUS), whose grab is
+// of a frame that shows a texture drawn before the pause (the dancer's
+// shadow).
 //
 // A shot that differs from its golden stays in the build folder
 // (resume-shots/); after checking it, copy it over the golden in
@@ -40,6 +46,7 @@ using gameflow_test::ReadText;
 
 // PLUS at 34.5 s (frame 2070) opens the pause menu; A at 36.5 s (2190)
 // answers its Resume, and the menu has closed by 2197.
+constexpr double kPauseSeconds = 34.5;
 constexpr int kPauseFrame = 2070;
 constexpr int kResumeAnswered = 2190;
 constexpr int kBeforePause = 30;
@@ -63,10 +70,17 @@ constexpr int kBandBottom = 220;
 constexpr int kSplashFrom = 4330;
 constexpr int kSplashTo = 4400;
 constexpr int kDrawnBeforeShots = 60;
+// The load screen into the round, over its grab of the front end; with PLUS
+// at 30.0 s (frame 1800), the pause menu over the in-game grab, and the
+// drawn stretch it is checked against, from 40 frames before PLUS.
+constexpr int kLoadScreenShot = 800;
+constexpr double kEarlyPauseSeconds = 30.0;
+constexpr int kPauseMenuShot = 1880;
+constexpr int kDrawnFromBeforePlus = 120;
 
 // The free-play session up to its round's end with the pause and the resume
 // added; its A that leaves the results splash is dropped.
-std::string PausedSession(const std::string& game) {
+std::string PausedSession(const std::string& game, double pauseSeconds) {
     std::ifstream in(std::string(FREEPLAY_SESSIONS) + "/freeplay_" + game + ".txt");
     std::string session;
     for (std::string line; std::getline(in, line);) {
@@ -74,9 +88,12 @@ std::string PausedSession(const std::string& game) {
             session += line + "\n";
         }
     }
-    return session +
-           "34.5   0 state buttons=PLUS\n34.6   0 state buttons=none\n"
-           "36.5   0 state buttons=A\n36.6   0 state buttons=none\n";
+    char added[160];
+    std::snprintf(added, sizeof added,
+                  "%.1f 0 state buttons=PLUS\n%.1f 0 state buttons=none\n"
+                  "%.1f 0 state buttons=A\n%.1f 0 state buttons=none\n",
+                  pauseSeconds, pauseSeconds + 0.1, pauseSeconds + 2.0, pauseSeconds + 2.1);
+    return session + added;
 }
 
 double BandLuma(const host::video::Picture& picture) {
@@ -134,10 +151,10 @@ protected:
 
     // Plays `game`'s paused session into `folder` with `shots`.
     static int Play(const std::string& game, const fs::path& folder, const std::vector<int>& shots,
-                    int frames, int drawBeforeShots) {
+                    int frames, int drawBeforeShots, double pauseSeconds = kPauseSeconds) {
         fs::create_directories(folder);
         const fs::path session = folder / "session.txt";
-        std::ofstream(session) << PausedSession(game);
+        std::ofstream(session) << PausedSession(game, pauseSeconds);
         return gameflow_test::PlayEncore({.program = ENCORE_BINARY,
                                           .disc = disc->Path(),
                                           .folder = folder,
@@ -255,7 +272,9 @@ TEST_F(ResumeRun, AKaraokeResumedShowsItsStageAndALeanRunTakesTheSameShots) {
     for (int frame : Frames(kSplashFrom, kSplashTo, 5)) {
         shots.push_back(frame);
     }
+    shots.push_back(kLoadScreenShot);
     std::sort(shots.begin(), shots.end());
+    shots.erase(std::unique(shots.begin(), shots.end()), shots.end());
     const fs::path drawn = work / "drawn";
     const fs::path lean = work / "lean";
     ASSERT_EQ(Play("karaoke", drawn, shots, kSplashTo, -1), 0) << gameflow_test::RunErrors(drawn);
@@ -276,6 +295,40 @@ TEST_F(ResumeRun, AKaraokeResumedShowsItsStageAndALeanRunTakesTheSameShots) {
         ASSERT_FALSE(a.empty()) << frame;
         EXPECT_TRUE(a == ReadText(gameflow_test::ShotFile(lean, frame)))
             << "frame " << frame << ": the lean run's shot differs from the drawn one's";
+    }
+
+    // One shot each, drawing only the N frames before it: the grabs they
+    // show were made far earlier, of frames that showed textures drawn
+    // earlier still. The pause menu is checked against the smallest drawn
+    // stretch that holds its grab and what the grab shows.
+    const fs::path stretch = work / "drawn-from-before-plus";
+    ASSERT_EQ(Play("karaoke", stretch, {kPauseMenuShot}, kPauseMenuShot, kDrawnFromBeforePlus,
+                   kEarlyPauseSeconds),
+              0)
+        << gameflow_test::RunErrors(stretch);
+    struct OneShot {
+        int frame;
+        int drawBeforeShots;
+        fs::path reference;
+    };
+    const OneShot oneShots[] = {
+        {kLoadScreenShot, kDrawnBeforeShots, drawn},
+        {kLoadScreenShot, 5, drawn},
+        {kPauseMenuShot, kDrawnBeforeShots, stretch},
+    };
+    for (const OneShot& one : oneShots) {
+        const fs::path folder =
+            work / ("one-" + std::to_string(one.frame) + "-" + std::to_string(one.drawBeforeShots));
+        ASSERT_EQ(Play("karaoke", folder, {one.frame}, one.frame, one.drawBeforeShots,
+                       kEarlyPauseSeconds),
+                  0)
+            << gameflow_test::RunErrors(folder);
+        EXPECT_EQ(gameflow_test::RunErrors(folder), "");
+        const std::string expected = ReadText(gameflow_test::ShotFile(one.reference, one.frame));
+        ASSERT_FALSE(expected.empty()) << one.frame;
+        EXPECT_TRUE(expected == ReadText(gameflow_test::ShotFile(folder, one.frame)))
+            << "frame " << one.frame << " alone, drawing the " << one.drawBeforeShots
+            << " frames before it, differs from the drawn one";
     }
     if (!HasFailure()) {
         fs::remove_all(work);

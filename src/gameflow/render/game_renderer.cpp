@@ -8,7 +8,6 @@
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
-#include "host/gx.h"
 #include "hud/HUDMan.h"
 #include "hud/MovingHud.h"
 #include "render/DeferMan.h"
@@ -16,6 +15,7 @@
 #include "render/RenderElements.h"
 #include "render/Shader.h"
 #include "render/c2DRender.h"
+#include "render/drawing_hold.h"
 #include "shell/cUnplug.h"
 #include "shell/screen_setup.h"
 #include "world/cBucketMan.h"
@@ -235,7 +235,7 @@ void iGameRenderer::CaptureScreen(const tScreenGrabHandle& grab, eCaptureShown s
 }
 
 void iGameRenderer::HoldDrawing(bool held) {
-    host::gx::HoldDrawing(held);
+    ::HoldDrawing(eDrawingHolder::kInGameGrab, held);
 }
 
 void iGameRenderer::ShowCapture(const tScreenGrabHandle& grab, eCaptureShown shown, bool fade,
