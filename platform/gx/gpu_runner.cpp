@@ -230,6 +230,7 @@ void RunAhead(Context& c, CommandStream& stream, FlightState& f) {
             f.end = RunEnd::Deferred;
             break;
         }
+        ReachDrawingHolds(c, c.fifoConsumed + f.consumed);
         const uint64_t before = c.processor.cycles();
         const int64_t start = f.gpuTime;
         const uint32_t remainder = f.cycleRemainder;
@@ -387,6 +388,7 @@ RunEnd Run(Context& c, bool catchUp) {
         if (sync && c.gpuTime > c.timeline->Now()) {
             waiting = true;
         } else {
+            ReachDrawingHolds(c, c.fifoConsumed);
             uint64_t before = c.processor.cycles();
             int64_t start = c.gpuTime;
             uint32_t remainder = c.cycleRemainder;
@@ -399,6 +401,7 @@ RunEnd Run(Context& c, bool catchUp) {
             if (used != 0) {
                 f.read = Advance(f.read, used, f.size);
                 f.pending -= static_cast<uint32_t>(used);
+                c.fifoConsumed += used;
             }
             for (const PendingToken& t : tokens) {
                 int64_t at =
@@ -465,6 +468,8 @@ void Land(Context& c) {
     c.timeline->EndBeside();
     c.fifo.read = f.read;
     c.fifo.pending -= f.consumed;
+    c.fifoConsumed += f.consumed;
+    ReachDrawingHolds(c, c.fifoConsumed);
     c.breakPointHit = f.breakPointHit;
     c.gpuTime = f.gpuTime;
     c.cycleRemainder = f.cycleRemainder;

@@ -21,6 +21,9 @@ GXFifoObj* GXInit(void* base, uint32_t size) {
     c.gpu = GpuState{};
     ResetGpuState(c.gpu);
     c.memory.ClearHandles();
+    // What the old FIFO still held is dropped: its holds apply now.
+    c.fifoConsumed += c.fifo.pending;
+    ReachDrawingHolds(c, c.fifoConsumed);
     c.fifo = GXFifoObj{static_cast<uint8_t*>(base), size & ~31u, 0, 0, 0};
     c.fifoReady = base != nullptr && c.fifo.size >= 64;
     c.recording = false;
@@ -73,7 +76,11 @@ void GXAbortFrame() {
     SettleGpu();
     Context& c = Ctx();
     c.fifo.read = c.fifo.write;
+    // The dropped commands count as consumed: the holds changed among them
+    // apply now.
+    c.fifoConsumed += c.fifo.pending;
     c.fifo.pending = 0;
+    ReachDrawingHolds(c, c.fifoConsumed);
     c.breakPointHit = false;
     ++c.generation;
     c.stepPending = false;

@@ -143,6 +143,19 @@ struct Context {
     bool stalled = false;
     std::vector<uint8_t> scratch;  // a command run that wraps around the FIFO's end
 
+    // --- drawing holds (host::gx::HoldDrawing): each change of the holders
+    // takes effect where the FIFO stood when it was made, so a hold covers
+    // exactly the commands written while it is held, whenever the processor
+    // consumes them.
+    struct HoldChange {
+        uint64_t at;       // bytes the processor has consumed, all told, when it applies
+        uint32_t holders;  // the holders from then on
+    };
+    uint64_t fifoConsumed = 0;            // bytes the processor has consumed, all told
+    uint32_t holdersAsked = 0;            // as the CPU last set them
+    uint32_t holdersReached = 0;          // as the processor has come to them
+    std::vector<HoldChange> holdChanges;  // oldest first
+
     // --- the command stream beside the CPU
     bool inFlight = false;      // a run is on the stream's thread
     uint64_t runsBeside = 0;    // runs handed to it
@@ -299,5 +312,19 @@ void SettleGpu();
 // SettleGpu, then waits for the pixels drawn so far: before anything looks
 // at the frame buffer or may change memory the queued draws read.
 void FinishGpu();
+
+// Drawing on or off (host::gx::SetDrawing), and the holders that keep it on
+// whatever that says (host::gx::HoldDrawing): a holder's change applies to
+// the commands written after it.
+void SetDrawingAsked(bool drawing);
+void SetDrawingHolder(uint32_t holder, bool held);
+// The processor has consumed `consumed` bytes of the FIFO, all told: the
+// hold changes made up to there apply. Called before each command.
+void ApplyDrawingHolds(Context& c, uint64_t consumed);
+inline void ReachDrawingHolds(Context& c, uint64_t consumed) {
+    if (!c.holdChanges.empty() && c.holdChanges.front().at <= consumed) {
+        ApplyDrawingHolds(c, consumed);
+    }
+}
 
 }  // namespace gx

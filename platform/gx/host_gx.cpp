@@ -56,32 +56,12 @@ void SetGpuStalled(bool stalled) {
     }
 }
 
-namespace {
-
-// What the host asked for and whether the game holds drawing on; the
-// processor fills pixels when either says so. Both are changed on the
-// thread that holds the virtual CPU.
-bool gDrawingAsked = true;
-bool gDrawingHeld = false;
-
-void ApplyDrawing() {
-    ::gx::SettleGpu();
-    ::gx::SetDrawingPixels(gDrawingAsked || gDrawingHeld);
-}
-
-}  // namespace
-
 void SetDrawing(bool drawing) {
-    gDrawingAsked = drawing;
-    ApplyDrawing();
+    ::gx::SetDrawingAsked(drawing);
 }
 
-void HoldDrawing(bool held) {
-    if (held == gDrawingHeld) {
-        return;
-    }
-    gDrawingHeld = held;
-    ApplyDrawing();
+void HoldDrawing(uint32_t holder, bool held) {
+    ::gx::SetDrawingHolder(holder, held);
 }
 
 void SetShadingBesideCpu(bool beside) {

@@ -8,6 +8,7 @@
 #include "render/RenderElements.h"
 #include "render/Shader.h"
 #include "render/Viewport.h"
+#include "render/drawing_hold.h"
 #include "render/ngc_graphics_man.h"
 #include "rvl/gx.h"
 
@@ -554,6 +555,13 @@ void cDeferMan::Render() {
     man.storeCPUBuffers();
 
     if (man.AAPass() == 0) {
+        // A texture drawn here may be shown for many frames without being
+        // drawn again (a dancer's shadow while the game is paused): a host
+        // that skips drawing frames draws these passes all the same.
+        const bool passes = mCaptureCount > 0;
+        if (passes) {
+            HoldDrawing(eDrawingHolder::kTexturePasses, true);
+        }
         int begin = 0;
         for (int c = 0; c < mCaptureCount; ++c) {
             for (int e = begin; e < mCaptureEnds[c]; ++e) {
@@ -567,6 +575,9 @@ void cDeferMan::Render() {
             }
             CopyToTexture(mCaptureTextures[c], mCaptureSeconds[c]);
             begin = mCaptureEnds[c];
+        }
+        if (passes) {
+            HoldDrawing(eDrawingHolder::kTexturePasses, false);
         }
     }
     GXInvalidateTexAll();

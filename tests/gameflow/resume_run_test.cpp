@@ -3,11 +3,21 @@
 // the resume every frame shows the stage (the grab of the frame drawn back
 // while it fades), never the black the grab's clear leaves behind, measured
 // as the mean luma of the screen's upper band against the 30 frames before
-// the pause. The first frame after a karaoke's resume matches its golden.
+// the pause. The karaoke's stage also gets its colour back through the grey
+// grab as it fades: from its lowest point after the resume the band's
+// colourfulness climbs from a quarter to three quarters of its figure
+// before the pause over at least 20 frames (not at once), and is back by
+// 1.5 s. The first frame after a karaoke's resume matches its golden.
 // The karaoke goes on to its round's end, and a second run of it that draws
 // only the 60 frames before each shot takes the same shots, byte for byte:
 // inside and after the pause menu's fade in, the resume's fade out and the
-// results splash's fade in.
+// results splash's fade in. Runs that take one shot each, drawing only the
+// N frames before it, take the drawn shot too: the load screen over its
+// grab of the front end (N = 60 and 5, against the drawn run's) and, with
+// PLUS at 30.0 s, the pause menu over the in-game grab 80 frames after PLUS
+// (N = 60, against a run drawing from 40 frames before PLUS), whose grab is
+// of a frame that shows a texture drawn before the pause (the dancer's
+// shadow).
 //
 // A shot that differs from its golden stays in the build folder
 // (resume-shots/); after checking it, copy it over the golden in
@@ -17,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,6 +46,7 @@ using gameflow_test::ReadText;
 
 // PLUS at 34.5 s (frame 2070) opens the pause menu; A at 36.5 s (2190)
 // answers its Resume, and the menu has closed by 2197.
+constexpr double kPauseSeconds = 34.5;
 constexpr int kPauseFrame = 2070;
 constexpr int kResumeAnswered = 2190;
 constexpr int kBeforePause = 30;
@@ -42,6 +54,14 @@ constexpr int kBeforePause = 30;
 constexpr int kCheckFrom = 12;
 constexpr int kCheckTo = 120;
 constexpr double kLeastLumaShare = 0.6;
+// The colour's way back through the fading grab: the frames it takes from a
+// quarter to three quarters of the colour before the pause (the grab fades
+// over 60 renders), and the share it is back to from 1.5 s.
+constexpr double kColourRiseFrom = 0.25;
+constexpr double kColourRiseTo = 0.75;
+constexpr int kLeastColourRiseFrames = 20;
+constexpr int kColourBackFrom = 90;
+constexpr double kColourBackShare = 0.9;
 // The screen's upper band, above the karaoke lane.
 constexpr int kBandTop = 40;
 constexpr int kBandBottom = 220;
@@ -50,10 +70,17 @@ constexpr int kBandBottom = 220;
 constexpr int kSplashFrom = 4330;
 constexpr int kSplashTo = 4400;
 constexpr int kDrawnBeforeShots = 60;
+// The load screen into the round, over its grab of the front end; with PLUS
+// at 30.0 s (frame 1800), the pause menu over the in-game grab, and the
+// drawn stretch it is checked against, from 40 frames before PLUS.
+constexpr int kLoadScreenShot = 800;
+constexpr double kEarlyPauseSeconds = 30.0;
+constexpr int kPauseMenuShot = 1880;
+constexpr int kDrawnFromBeforePlus = 120;
 
 // The free-play session up to its round's end with the pause and the resume
 // added; its A that leaves the results splash is dropped.
-std::string PausedSession(const std::string& game) {
+std::string PausedSession(const std::string& game, double pauseSeconds) {
     std::ifstream in(std::string(FREEPLAY_SESSIONS) + "/freeplay_" + game + ".txt");
     std::string session;
     for (std::string line; std::getline(in, line);) {
@@ -61,9 +88,12 @@ std::string PausedSession(const std::string& game) {
             session += line + "\n";
         }
     }
-    return session +
-           "34.5   0 state buttons=PLUS\n34.6   0 state buttons=none\n"
-           "36.5   0 state buttons=A\n36.6   0 state buttons=none\n";
+    char added[160];
+    std::snprintf(added, sizeof added,
+                  "%.1f 0 state buttons=PLUS\n%.1f 0 state buttons=none\n"
+                  "%.1f 0 state buttons=A\n%.1f 0 state buttons=none\n",
+                  pauseSeconds, pauseSeconds + 0.1, pauseSeconds + 2.0, pauseSeconds + 2.1);
+    return session + added;
 }
 
 double BandLuma(const host::video::Picture& picture) {
@@ -73,6 +103,21 @@ double BandLuma(const host::video::Picture& picture) {
         for (int x = 0; x < picture.width; ++x) {
             const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
             sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : 0.0;
+}
+
+// The mean chroma (largest channel less smallest) of the band: 0 for grey,
+// and linear in a grey picture blended over a coloured one.
+double BandChroma(const host::video::Picture& picture) {
+    double sum = 0.0;
+    int count = 0;
+    for (int y = kBandTop; y <= kBandBottom && y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+            sum += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
             ++count;
         }
     }
@@ -106,10 +151,10 @@ protected:
 
     // Plays `game`'s paused session into `folder` with `shots`.
     static int Play(const std::string& game, const fs::path& folder, const std::vector<int>& shots,
-                    int frames, int drawBeforeShots) {
+                    int frames, int drawBeforeShots, double pauseSeconds = kPauseSeconds) {
         fs::create_directories(folder);
         const fs::path session = folder / "session.txt";
-        std::ofstream(session) << PausedSession(game);
+        std::ofstream(session) << PausedSession(game, pauseSeconds);
         return gameflow_test::PlayEncore({.program = ENCORE_BINARY,
                                           .disc = disc->Path(),
                                           .folder = folder,
@@ -159,6 +204,42 @@ protected:
         return resume;
     }
 
+    // Expects the band's colour to come back through the fading grab after
+    // the resume at `resume`: from its lowest point it rises from a quarter
+    // to three quarters of its figure before the pause over at least 20
+    // frames, and is back from 1.5 s to 2 s after the resume.
+    static void ExpectColourFadesBack(const fs::path& folder, int resume) {
+        double before = 0.0;
+        for (int frame : Frames(kPauseFrame - kBeforePause, kPauseFrame - 1)) {
+            before += BandChroma(ReadShot(folder, frame)) / kBeforePause;
+        }
+        ASSERT_GT(before, 1.0) << "the stage has no colour to come back";
+        std::vector<double> shares;  // from the resume on
+        std::string figures;
+        for (int frame : Frames(resume, resume + kCheckTo)) {
+            shares.push_back(BandChroma(ReadShot(folder, frame)) / before);
+            char figure[16];
+            std::snprintf(figure, sizeof figure, " %.2f", shares.back());
+            figures += figure;
+        }
+        const auto lowest = std::min_element(shares.begin(), shares.end());
+        const auto from = std::find_if(lowest, shares.end(),
+                                       [](double share) { return share >= kColourRiseFrom; });
+        const auto to =
+            std::find_if(lowest, shares.end(), [](double share) { return share >= kColourRiseTo; });
+        EXPECT_LT(*lowest, kColourRiseFrom) << "the grab never greys the stage:" << figures;
+        EXPECT_NE(to, shares.end()) << "the colour never comes back:" << figures;
+        EXPECT_GE(to - from, kLeastColourRiseFrames)
+            << "the colour comes back at once rather than through the fading grab: from "
+            << from - shares.begin() << " to " << to - shares.begin()
+            << " frames after the resume; colour against before the pause:" << figures;
+        for (int i = kColourBackFrom; i <= kCheckTo; ++i) {
+            EXPECT_GE(shares[static_cast<size_t>(i)], kColourBackShare)
+                << "frame " << resume + i << " (" << i
+                << " after the resume) is still grey:" << figures;
+        }
+    }
+
     static gameflow_test::DemoDisc* disc;
 };
 
@@ -191,7 +272,9 @@ TEST_F(ResumeRun, AKaraokeResumedShowsItsStageAndALeanRunTakesTheSameShots) {
     for (int frame : Frames(kSplashFrom, kSplashTo, 5)) {
         shots.push_back(frame);
     }
+    shots.push_back(kLoadScreenShot);
     std::sort(shots.begin(), shots.end());
+    shots.erase(std::unique(shots.begin(), shots.end()), shots.end());
     const fs::path drawn = work / "drawn";
     const fs::path lean = work / "lean";
     ASSERT_EQ(Play("karaoke", drawn, shots, kSplashTo, -1), 0) << gameflow_test::RunErrors(drawn);
@@ -202,6 +285,7 @@ TEST_F(ResumeRun, AKaraokeResumedShowsItsStageAndALeanRunTakesTheSameShots) {
 
     const int resume = ExpectStageAfterResume(drawn, "karaoke");
     if (resume > 0) {
+        ExpectColourFadesBack(drawn, resume);
         gameflow_test::ExpectShotMatchesGolden(
             drawn, {"karaoke-resumed", resume},
             {SHOTS_DIR, GOLDEN_DIR, "encore-resume-karaoke-drawn"});
@@ -211,6 +295,40 @@ TEST_F(ResumeRun, AKaraokeResumedShowsItsStageAndALeanRunTakesTheSameShots) {
         ASSERT_FALSE(a.empty()) << frame;
         EXPECT_TRUE(a == ReadText(gameflow_test::ShotFile(lean, frame)))
             << "frame " << frame << ": the lean run's shot differs from the drawn one's";
+    }
+
+    // One shot each, drawing only the N frames before it: the grabs they
+    // show were made far earlier, of frames that showed textures drawn
+    // earlier still. The pause menu is checked against the smallest drawn
+    // stretch that holds its grab and what the grab shows.
+    const fs::path stretch = work / "drawn-from-before-plus";
+    ASSERT_EQ(Play("karaoke", stretch, {kPauseMenuShot}, kPauseMenuShot, kDrawnFromBeforePlus,
+                   kEarlyPauseSeconds),
+              0)
+        << gameflow_test::RunErrors(stretch);
+    struct OneShot {
+        int frame;
+        int drawBeforeShots;
+        fs::path reference;
+    };
+    const OneShot oneShots[] = {
+        {kLoadScreenShot, kDrawnBeforeShots, drawn},
+        {kLoadScreenShot, 5, drawn},
+        {kPauseMenuShot, kDrawnBeforeShots, stretch},
+    };
+    for (const OneShot& one : oneShots) {
+        const fs::path folder =
+            work / ("one-" + std::to_string(one.frame) + "-" + std::to_string(one.drawBeforeShots));
+        ASSERT_EQ(Play("karaoke", folder, {one.frame}, one.frame, one.drawBeforeShots,
+                       kEarlyPauseSeconds),
+                  0)
+            << gameflow_test::RunErrors(folder);
+        EXPECT_EQ(gameflow_test::RunErrors(folder), "");
+        const std::string expected = ReadText(gameflow_test::ShotFile(one.reference, one.frame));
+        ASSERT_FALSE(expected.empty()) << one.frame;
+        EXPECT_TRUE(expected == ReadText(gameflow_test::ShotFile(folder, one.frame)))
+            << "frame " << one.frame << " alone, drawing the " << one.drawBeforeShots
+            << " frames before it, differs from the drawn one";
     }
     if (!HasFailure()) {
         fs::remove_all(work);

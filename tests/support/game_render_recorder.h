@@ -46,9 +46,13 @@ public:
     }
     void RenderLoadingHulls() override { log("loading hulls"); }
     void SampleDancers() override { log("dancers"); }
-    void CaptureScreen(const tScreenGrabHandle&) override { log("capture"); }
-    void ShowCapture(const tScreenGrabHandle&, bool fade, float alpha) override {
-        log(fade ? "show capture fading" : "show capture");
+    void CaptureScreen(const tScreenGrabHandle&, eCaptureShown shown) override {
+        log(shown == eCaptureShown::kOverItsFrame ? "capture over its frame" : "capture");
+    }
+    void ShowCapture(const tScreenGrabHandle&, eCaptureShown shown, bool fade,
+                     float alpha) override {
+        const char* over = shown == eCaptureShown::kOverItsFrame ? " over its frame" : "";
+        log((fade ? "show capture fading" : "show capture") + std::string(over));
         alphas.push_back(alpha);
     }
     void HoldDrawing(bool held) override { drawingHeld = held; }

@@ -44,11 +44,15 @@ void SetGpuStalled(bool stalled);
 // runs that nobody looks at between their screenshots; the game's own
 // behaviour does not change, as it never reads pixels back.
 void SetDrawing(bool drawing);
-// Held, the processor fills pixels whatever SetDrawing asks. A game that
-// grabs a frame to show it later (a paused round behind its menu) holds
-// drawing from asking for the grab until it stops showing it: a screenshot
-// taken meanwhile then sees the grab a run that draws every frame made.
-void HoldDrawing(bool held);
+// Held by any holder (0-31, the caller's numbering), the processor fills
+// pixels whatever SetDrawing asks, for the commands written from the hold to
+// its release wherever the processor consumes them. A game holds drawing
+// for what it draws once and shows later: a frame it grabs to show behind a
+// menu or a load screen, a texture it draws once and keeps showing while
+// the game is paused. A screenshot then sees what a run that draws every
+// frame made. Each holder's hold is its own: one letting go leaves the
+// others'.
+void HoldDrawing(uint32_t holder, bool held);
 
 // Whether the raster threads go on shading the processor's draws while the
 // CPU goes on, as the console's processor works beside its CPU; off by

@@ -10,6 +10,7 @@
 #include "gameflow/loadscreen/cPauseState.h"
 #include "render/DrawState.h"
 #include "render/cFont.h"
+#include "render/drawing_hold.h"
 #include "render/shape/Shape.h"
 #include "render/shape/ShapeFile.h"
 #include "rvl/hostreport.h"
@@ -73,6 +74,7 @@ cLoadScreenTransMan::~cLoadScreenTransMan() {
         delete mBackground;
         mBackground = nullptr;
     }
+    HoldDrawing(eDrawingHolder::kLoadScreenGrab, false);
     for (tLoadScreenTextureInfo& info : TextureFreeVector) {
         Release(info);
     }
@@ -114,6 +116,11 @@ bool cLoadScreenTransMan::ReadyAnimation(ILoadScreenTransBase* transition, bool 
     mState = kReadied;
     mTransition->Load();
     return true;
+}
+
+void cLoadScreenTransMan::TakeScreenGrab() {
+    mGrabState = kGrabRequested;
+    HoldDrawing(eDrawingHolder::kLoadScreenGrab, true);
 }
 
 bool cLoadScreenTransMan::IsAnimationReady() {
@@ -279,6 +286,7 @@ void cLoadScreenTransMan::PurgeAnimation() {
 
 void cLoadScreenTransMan::ReleaseBackground() {
     mGrabState = kGrabNone;
+    HoldDrawing(eDrawingHolder::kLoadScreenGrab, false);
     if (mBackground != nullptr) {
         CancelAsyncLoads(mBackground);
         mBackground->RemoveScreenGrabTexture();
@@ -305,6 +313,8 @@ void cLoadScreenTransMan::Render() {
             mGrabState = kGrabTaken;
             break;
         case kGrabTaken:
+            // The grabbed frame is written whole by now.
+            HoldDrawing(eDrawingHolder::kLoadScreenGrab, false);
             mGrabState = kGrabReady;
             break;
         case kGrabReleasing:

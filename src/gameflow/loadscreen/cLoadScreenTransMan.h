@@ -83,8 +83,9 @@ public:
     bool ReadyAnimation(int32_t type, bool fromGame);
     // The same with a transition already built (owned from now on).
     bool ReadyAnimation(ILoadScreenTransBase* transition, bool fromGame);
-    // The grab is taken in the next render.
-    void TakeScreenGrab() { mGrabState = kGrabRequested; }
+    // The grab is taken in the next render; a host that skips drawing
+    // frames draws from here until the grab is taken.
+    void TakeScreenGrab();
     bool IsAnimationReady();
     void StartTransition();
     void LoadComplete(eTransManLoadType type);

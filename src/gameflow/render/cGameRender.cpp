@@ -33,6 +33,13 @@ constexpr float kFadeStepOff = 1.0f / 60.0f;
 constexpr eGMTexelFormat kAAGrabFormat = static_cast<eGMTexelFormat>(17);
 constexpr eGMTexelFormat kColourGrabFormat = static_cast<eGMTexelFormat>(0);
 
+// While anti-aliasing is wanted the grab stands in for the views; once it
+// is not, each frame of the fade grabs itself and the grab fades over it.
+iGameRenderer::eCaptureShown CaptureShown(bool aaWanted) {
+    return aaWanted ? iGameRenderer::eCaptureShown::kInsteadOfViews
+                    : iGameRenderer::eCaptureShown::kOverItsFrame;
+}
+
 // A running load-screen transition covers the screen: the views are not
 // drawn under it.
 bool TransitionCoversScreen() {
@@ -360,7 +367,7 @@ void cGame::switchInGameAntiAliasing(bool on, bool fade, bool noCapture) {
 
 void cGame::captureScreenCaptureForAntiAliasing() {
     if (!m_noCapture) {
-        GameRenderer().CaptureScreen(m_aaGrab);
+        GameRenderer().CaptureScreen(m_aaGrab, CaptureShown(m_aaWanted));
     }
 }
 
@@ -368,7 +375,8 @@ void cGame::renderScreenCaptureForAntiAliasing() {
     if (m_noCapture) {
         return;
     }
-    GameRenderer().ShowCapture(m_aaGrab, m_aaFade, 255.0f - 255.0f * m_fadeTime);
+    GameRenderer().ShowCapture(m_aaGrab, CaptureShown(m_aaWanted), m_aaFade,
+                               255.0f - 255.0f * m_fadeTime);
     if (!m_aaFade) {
         return;
     }

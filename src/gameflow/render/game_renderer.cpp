@@ -1,5 +1,6 @@
 #include "gameflow/render/game_renderer.h"
 #include "effects/cGammaCorrection.h"
+#include "effects/effect_queue.h"
 
 #include "characters/rider/PopulationMan.h"
 #include "gameflow/game/cGame.h"
@@ -7,7 +8,6 @@
 #include "gameflow/kvt_app.h"
 #include "gameflow/loadscreen/LoadScreens.h"
 #include "gameflow/loadscreen/cLoadIndicator.h"
-#include "host/gx.h"
 #include "hud/HUDMan.h"
 #include "hud/MovingHud.h"
 #include "render/DeferMan.h"
@@ -15,6 +15,7 @@
 #include "render/RenderElements.h"
 #include "render/Shader.h"
 #include "render/c2DRender.h"
+#include "render/drawing_hold.h"
 #include "shell/cUnplug.h"
 #include "shell/screen_setup.h"
 #include "world/cBucketMan.h"
@@ -42,10 +43,17 @@ constexpr uint32_t kAlphaSorted = 3;
 constexpr uint32_t kGrabSortKey = 1;
 constexpr uint32_t kShowSortKey = 0;
 constexpr uint32_t kScreenBlend = 1;
+constexpr uint32_t kAlphaBlend = 5;
+constexpr int kFullColour = 255;
 constexpr unsigned kAlphaReference = 13;
 constexpr uint32_t kClampBoth = 3;
 constexpr float kScreenSpaceWidth = 640.0f;
 constexpr float kScreenSpaceHeight = 480.0f;
+
+// The fade's alpha as a register byte, truncated.
+int FadeAlpha(float alpha) {
+    return alpha >= 255.0f ? 255 : (alpha > 0.0f ? static_cast<int>(alpha) : 0);
+}
 
 void SetLayer(cNGCGraphicsMan& man, uint32_t layer) {
     DS_SET(*man.CurrentDrawState(), 2, LAYER, layer);
@@ -56,6 +64,28 @@ void SortInCaptureLayer(cNGCGraphicsMan& man, uint32_t key) {
     DS_SET(state, 2, LAYER, kCaptureLayer);
     DS_SET(state, 1, ASORT, kAlphaSorted);
     DS_SET(state, 2, ALPHASORTKEY, key);
+}
+
+// The grab over the whole screen, blended with `alpha` (0-255) in place of
+// its texels' alpha.
+void QueueFadingQuad(cNGCGraphicsMan& man, float width, float height, float alpha) {
+    DS_SET(*man.CurrentDrawState(), 1, ABLEND, kAlphaBlend);
+    tFXVertex quad[4];
+    const float xs[4] = {0.0f, width, width, 0.0f};
+    const float ys[4] = {0.0f, 0.0f, height, height};
+    const float us[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    const float vs[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    for (int v = 0; v < 4; ++v) {
+        quad[v].x = xs[v];
+        quad[v].y = ys[v];
+        quad[v].uv[0][0] = us[v];
+        quad[v].uv[0][1] = vs[v];
+    }
+    if (tListElement* element =
+            QueueFXQuads(eFXVertexKind::kTexture, gShaderMan.mTEXMulConstA, quad, 4)) {
+        static_cast<tTEXElement*>(element)->SetConstantColour(kFullColour, kFullColour, kFullColour,
+                                                              FadeAlpha(alpha));
+    }
 }
 
 cGame* Game() {
@@ -182,7 +212,7 @@ void iGameRenderer::SampleDancers() {
     cMovingHud::sampleDancers();
 }
 
-void iGameRenderer::CaptureScreen(const tScreenGrabHandle& grab) {
+void iGameRenderer::CaptureScreen(const tScreenGrabHandle& grab, eCaptureShown shown) {
     cNGCGraphicsMan* man = TheGraphicsMan;
     if (man == nullptr || grab.id == -1) {
         return;
@@ -197,16 +227,19 @@ void iGameRenderer::CaptureScreen(const tScreenGrabHandle& grab) {
     gDeferMan.FillHeader(*element, cShaderMan::kTEX, -1);
     element->mWidth = man->GetTextureWidth(grab.id);
     element->mHeight = man->GetTextureHeight(grab.id);
-    element->mClear = 1;  // black behind the next frame
+    // In place of the views, black behind what follows in the frame; over
+    // its own frame, the frame stays for the grab to fade over it.
+    element->mClear = shown == eCaptureShown::kInsteadOfViews ? 1 : 0;
     gDeferMan.Queue(*element);
     man->PopDrawState();
 }
 
 void iGameRenderer::HoldDrawing(bool held) {
-    host::gx::HoldDrawing(held);
+    ::HoldDrawing(eDrawingHolder::kInGameGrab, held);
 }
 
-void iGameRenderer::ShowCapture(const tScreenGrabHandle& grab, bool fade, float alpha) {
+void iGameRenderer::ShowCapture(const tScreenGrabHandle& grab, eCaptureShown shown, bool fade,
+                                float alpha) {
     cNGCGraphicsMan* man = TheGraphicsMan;
     if (man == nullptr || grab.id == -1 || G2D == nullptr) {
         return;
@@ -224,9 +257,19 @@ void iGameRenderer::ShowCapture(const tScreenGrabHandle& grab, bool fade, float 
     man->SetTexture(grab.id, 0);
     const tRect screen{0.0f, 0.0f, width, height};
     const tRect uv{0.0f, 0.0f, 1.0f, 1.0f};
-    G2D->drawRect(screen, uv, tARGB{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0);
-    if (fade) {
-        G2D->drawRect(screen, uv, tARGB{alpha / 255.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0);
+    if (shown == eCaptureShown::kInsteadOfViews) {
+        // The grab is the picture.
+        G2D->drawRect(screen, uv, tARGB{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0);
+        if (fade) {
+            G2D->drawRect(screen, uv, tARGB{alpha / 255.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0);
+        }
+    } else {
+        // Over its own frame the grab is only the fading quad, which lets
+        // the frame's colour through as the alpha falls: an opaque quad
+        // under it would hide the frame and with it the fade. The alpha is
+        // the register's alone; the grab's texels carry the intensity in
+        // their alpha too, which would fade the dark of the stage first.
+        QueueFadingQuad(*man, width, height, alpha);
     }
     man->PopDrawState();
     man->PopView();

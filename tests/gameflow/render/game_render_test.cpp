@@ -180,10 +180,12 @@ TEST_F(GameRenderTest, SwitchingOffWithFadeFadesTheCaptureOutInSixtiethSteps) {
     for (int frame = 0; frame < 100; ++frame) {
         const Calls calls = Frame();
         ASSERT_TRUE(Has(calls, "scene"));
-        if (!Has(calls, "show capture fading")) {
+        if (!Has(calls, "show capture fading over its frame")) {
             break;
         }
-        EXPECT_TRUE(Has(calls, "capture"));
+        // Each frame of the fade grabs itself and lets its colour through
+        // the grey grab.
+        EXPECT_TRUE(Has(calls, "capture over its frame"));
         alphas.push_back(recorder.alphas.at(0));
     }
     // Sixty visible steps; single-precision sixtieths leave a last frame of

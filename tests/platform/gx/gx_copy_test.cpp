@@ -453,15 +453,27 @@ TEST_F(GxCopyTest, WithDrawingOffCommandsCostTheSameAndNoPixelChanges) {
     EXPECT_EQ(cleared.g, 20);
     EXPECT_EQ(host::gx::ReadEfbColour(20, 4).g, 150);  // outside the copies: kept
 
-    // Held by the game, drawing stays on whatever the host asks.
-    host::gx::HoldDrawing(true);
+    // Held by the game, drawing stays on whatever the host asks, for the
+    // commands written while it is held however late the processor comes
+    // to them: here the release comes before the flush.
+    host::gx::HoldDrawing(0, true);
     DrawColourQuad(0, 0, 16, 16, GXColor{0, 0, 90, 255});
+    host::gx::HoldDrawing(0, false);
+    DrawColourQuad(16, 0, 16, 16, GXColor{0, 0, 70, 255});
     GXFlush();
     EXPECT_EQ(host::gx::ReadEfbColour(4, 4).b, 90);
-    host::gx::HoldDrawing(false);
+    EXPECT_EQ(host::gx::ReadEfbColour(20, 4).g, 150) << "written after the release";
+    // Each holder lets go of its own hold only.
+    host::gx::HoldDrawing(1, true);
+    host::gx::HoldDrawing(2, true);
+    host::gx::HoldDrawing(1, false);
     DrawColourQuad(0, 0, 16, 16, GXColor{0, 0, 60, 255});
     GXFlush();
-    EXPECT_EQ(host::gx::ReadEfbColour(4, 4).b, 90);
+    EXPECT_EQ(host::gx::ReadEfbColour(4, 4).b, 60);
+    host::gx::HoldDrawing(2, false);
+    DrawColourQuad(0, 0, 16, 16, GXColor{0, 0, 30, 255});
+    GXFlush();
+    EXPECT_EQ(host::gx::ReadEfbColour(4, 4).b, 60);
 
     host::gx::SetDrawing(true);
     DrawColourQuad(0, 0, 16, 16, GXColor{0, 0, 200, 255});
