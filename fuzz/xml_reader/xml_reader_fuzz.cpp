@@ -70,17 +70,22 @@ extern "C" const char* __asan_default_options() {
     return "quarantine_size_mb=16";
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 20)) {
-        return 0;
-    }
-    const char* text = reinterpret_cast<const char*>(data);
-    const int length = static_cast<int>(size);
+// The input's first byte picks the one reader its text goes to (its value
+// modulo 3: the checking reader, the item database, the story database).
+// Parsing every text with all three took three parses an input, which held
+// the search under a thousand inputs a second; each reader still meets every
+// text the search makes, through the byte's other values.
+namespace {
 
+enum class eReader { kChecking, kItems, kStory };
+
+void ReadWithCheckingReader(const char* text, int length) {
     CheckingReader reader;
     Check(reader.ParseXmlBuffer("fuzz.xml", text, length));
     Check(reader.GetSkipDepth() >= 0);
+}
 
+void ReadItems(const char* text, int length) {
     // The text as the first item file, the others empty: one reader parses
     // every file alike, so motions meet the sequences the text itself
     // declares. (A second copy as the last file filled the tables from a
@@ -98,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(count >= 0 && count <= ItemDB::kMaxMotionsPerSet);
         }
     }
+}
 
+void ReadStory(const char* text, int length) {
     // The story database is larger than the sanitizer's pooled block sizes:
     // a fresh one per input would be a fresh mapping, paged in and unmapped
     // again, which took most of an input's time. Each input builds its own
@@ -113,6 +120,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const StoryDB::StoryNarrativeScreen& screen = *story->GetNarrativeScreen(i);
         Check(std::memchr(screen.mTextId, '\0', sizeof(screen.mTextId)) != nullptr);
         Check(std::memchr(screen.mRightCharacter, '\0', sizeof(screen.mRightCharacter)) != nullptr);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0 || size > (1u << 20)) {
+        return 0;
+    }
+    const auto reader = static_cast<eReader>(data[0] % 3);
+    const char* text = reinterpret_cast<const char*>(data + 1);
+    const int length = static_cast<int>(size - 1);
+    switch (reader) {
+        case eReader::kChecking:
+            ReadWithCheckingReader(text, length);
+            break;
+        case eReader::kItems:
+            ReadItems(text, length);
+            break;
+        case eReader::kStory:
+            ReadStory(text, length);
+            break;
     }
     return 0;
 }
