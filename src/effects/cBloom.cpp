@@ -67,18 +67,11 @@ void QueueBelinPass(cNGCGraphicsMan& man, int miniature, float w, float h, float
     SetQuadState(man, kAlphaBlend, 180);
     DS_SET(*man.CurrentDrawState(), 0, CLAMP, kClampSlots012);
     tFXVertex quad[4];
-    const float xs[4] = {0.0f, w, w, 0.0f};
-    const float ys[4] = {0.0f, 0.0f, h, h};
-    const float us[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-    const float vs[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    SetFXRect(quad, 0.0f, 0.0f, w, h);
     constexpr float kMiniature = 0.0625f;
-    for (int v = 0; v < 4; ++v) {
-        quad[v].x = xs[v];
-        quad[v].y = ys[v];
-        quad[v].uv[0][0] = us[v];
-        quad[v].uv[0][1] = vs[v];
-        quad[v].uv[1][0] = us[v] * kMiniature;
-        quad[v].uv[1][1] = vs[v] * kMiniature;
+    for (tFXVertex& vertex : quad) {
+        vertex.uv[1][0] = vertex.uv[0][0] * kMiniature;
+        vertex.uv[1][1] = vertex.uv[0][1] * kMiniature;
     }
     const int shader = gShaderMan.mBelin >= 0 ? gShaderMan.mBelin : cShaderMan::kTEX;
     if (tListElement* element = QueueFXQuads(eFXVertexKind::kTwoTextures, shader, quad, 4)) {

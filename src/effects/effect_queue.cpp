@@ -44,6 +44,20 @@ uint8_t FXColourByte(float channel) {
     return scaled >= 255.0f ? 255 : static_cast<uint8_t>(scaled);
 }
 
+void SetFXRect(tFXVertex (&quad)[4], float left, float top, float right, float bottom, float uMax,
+               float vMax) {
+    const float xs[4] = {left, right, right, left};
+    const float ys[4] = {top, top, bottom, bottom};
+    const float us[4] = {0.0f, uMax, uMax, 0.0f};
+    const float vs[4] = {0.0f, 0.0f, vMax, vMax};
+    for (int v = 0; v < 4; ++v) {
+        quad[v].x = xs[v];
+        quad[v].y = ys[v];
+        quad[v].uv[0][0] = us[v];
+        quad[v].uv[0][1] = vs[v];
+    }
+}
+
 tListElement* QueueFXQuads(eFXVertexKind kind, int shader, const tFXVertex* vertices, int count) {
     if (TheGraphicsMan == nullptr || vertices == nullptr || count <= 0 || count % 4 != 0 ||
         count > 0xFFFF) {

@@ -29,6 +29,13 @@ struct tFXVertex {
 // truncated (NaN gives 0).
 uint8_t FXColourByte(float channel);
 
+// Fills a quad over the rectangle from (left, top) to (right, bottom), its
+// first texture pair running from (0, 0) to (uMax, vMax), corners in the
+// order the quads are drawn: top left, top right, bottom right, bottom left.
+// Depth, colour and the second pair are left as they are.
+void SetFXRect(tFXVertex (&quad)[4], float left, float top, float right, float bottom,
+               float uMax = 1.0f, float vMax = 1.0f);
+
 // Queues `count` vertices (a multiple of four) as quads. Null when the frame
 // has no room for the element or its list; nothing is queued then. The
 // shader is used for the two kinds that take one; the others have their own.

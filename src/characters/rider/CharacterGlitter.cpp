@@ -175,16 +175,7 @@ void cCharacterGlitter::RenderCenter(int32_t& key) {
     man.PushDrawState();
     ProcessingState(man, m_grab.id, 1u, key);
     tFXVertex quad[4];
-    const float xs[4] = {0.0f, w * 0.5f, w * 0.5f, 0.0f};
-    const float ys[4] = {0.0f, 0.0f, h * 0.5f, h * 0.5f};
-    const float us[4] = {0.0f, uMax, uMax, 0.0f};
-    const float vs[4] = {0.0f, 0.0f, vMax, vMax};
-    for (int v = 0; v < 4; ++v) {
-        quad[v].x = xs[v];
-        quad[v].y = ys[v];
-        quad[v].uv[0][0] = us[v];
-        quad[v].uv[0][1] = vs[v];
-    }
+    SetFXRect(quad, 0.0f, 0.0f, w * 0.5f, h * 0.5f, uMax, vMax);
     if (tListElement* element =
             QueueFXQuads(eFXVertexKind::kTexture, gShaderMan.mTEXMulx4, quad, 4)) {
         static_cast<tTEXElement*>(element)->SetConstantColour(255, 255, 255, 255);
@@ -257,16 +248,9 @@ void cCharacterGlitter::RenderComposite(float z) {
     const auto right = static_cast<float>(m_right);
     const auto top = static_cast<float>(m_top);
     const auto bottom = static_cast<float>(m_bottom);
-    const float xs[4] = {left, right, right, left};
-    const float ys[4] = {top, top, bottom, bottom};
-    const float us[4] = {0.0f, uMax, uMax, 0.0f};
-    const float vs[4] = {0.0f, 0.0f, vMax, vMax};
-    for (int v = 0; v < 4; ++v) {
-        quad[v].x = xs[v];
-        quad[v].y = ys[v];
-        quad[v].z = z;
-        quad[v].uv[0][0] = us[v];
-        quad[v].uv[0][1] = vs[v];
+    SetFXRect(quad, left, top, right, bottom, uMax, vMax);
+    for (tFXVertex& vertex : quad) {
+        vertex.z = z;
     }
     if (tListElement* element =
             QueueFXQuads(eFXVertexKind::kTexture, gShaderMan.mTEXMul, quad, 4)) {

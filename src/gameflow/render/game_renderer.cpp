@@ -71,16 +71,7 @@ void SortInCaptureLayer(cNGCGraphicsMan& man, uint32_t key) {
 void QueueFadingQuad(cNGCGraphicsMan& man, float width, float height, float alpha) {
     DS_SET(*man.CurrentDrawState(), 1, ABLEND, kAlphaBlend);
     tFXVertex quad[4];
-    const float xs[4] = {0.0f, width, width, 0.0f};
-    const float ys[4] = {0.0f, 0.0f, height, height};
-    const float us[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-    const float vs[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    for (int v = 0; v < 4; ++v) {
-        quad[v].x = xs[v];
-        quad[v].y = ys[v];
-        quad[v].uv[0][0] = us[v];
-        quad[v].uv[0][1] = vs[v];
-    }
+    SetFXRect(quad, 0.0f, 0.0f, width, height);
     if (tListElement* element =
             QueueFXQuads(eFXVertexKind::kTexture, gShaderMan.mTEXMulConstA, quad, 4)) {
         static_cast<tTEXElement*>(element)->SetConstantColour(kFullColour, kFullColour, kFullColour,
