@@ -12,7 +12,6 @@
 // archive, each a 16-bit big-endian length and its bytes.
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +26,7 @@
 #include "core/files/filesys/Manager.h"
 #include "counted_reports.h"
 #include "engine_worker.h"
+#include "host_allocator.h"
 #include "length_prefixed_records.h"
 
 namespace {
@@ -36,36 +36,6 @@ using qz::core::filesys::AsyncOp;
 using qz::core::filesys::DeviceDriver;
 using qz::core::filesys::Handle;
 using qz::core::filesys::Manager;
-
-// Host blocks for the file system and the archive device, counted so that a
-// record left behind when the archive goes is seen at once.
-class CountingAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char* name, unsigned int flags) override {
-        return Alloc(size, name, flags, 16, 0);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int alignment,
-                unsigned int) override {
-        alignment = std::max(alignment, 16u);
-        void* block = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-        if (block != nullptr) {
-            ++mLive;
-        }
-        return block;
-    }
-    void Free(void* block, unsigned long) override {
-        if (block != nullptr) {
-            --mLive;
-            std::free(block);
-        }
-    }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-    int Live() const { return mLive.load(); }
-
-private:
-    std::atomic<int> mLive{0};
-};
 
 // The driver of "mem:": "mem:a.bh" and "mem:a.big" are the input's two
 // files, each read from an exact-size block of its own.
@@ -121,11 +91,13 @@ private:
     const fuzzsupport::LengthPrefixedRecords* mFiles = nullptr;
 };
 
-CountingAllocator* gAllocator = nullptr;
+// Host blocks for the file system and the archive device, counted so that a
+// record left behind when the archive goes is seen at once.
+bigtool::HostAllocator* gAllocator = nullptr;
 InputFiles* gFiles = nullptr;
 
 void StartFileSystem() {
-    gAllocator = new CountingAllocator();
+    gAllocator = new bigtool::HostAllocator();
     qz::core::filesys::Options options;
     options.mpAllocator = gAllocator;
     Manager::CreateInstance(options);

@@ -7,6 +7,7 @@
 #include "core/files/zindle/KilnCodec.h"
 #include "core/files/zindle/ZindleDeflate.h"
 #include "core/memory/AllocatorInterfaces.h"
+#include "host_allocator.h"
 
 namespace bigtool {
 
@@ -22,21 +23,6 @@ bool Fail(std::string* error, const std::string& why) {
 void Put(std::vector<uint8_t>& bytes, size_t at, uint64_t value, long width) {
     JX::Endian::big_put(bytes.data() + at, value, width);
 }
-
-// The host allocator the level-table encoder's work area comes from.
-class HostAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char*, unsigned int) override {
-        return ::operator new(size);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int,
-                unsigned int) override {
-        return ::operator new(size);
-    }
-    void Free(void* block, unsigned long) override { ::operator delete(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
 
 }  // namespace
 
