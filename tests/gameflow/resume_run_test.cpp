@@ -1,5 +1,8 @@
 // A free-play round paused from the song (PLUS 34.5 s) and resumed from the
-// pause menu (A 36.5 s), headless and fully drawn: from 0.2 s to 2 s after
+// pause menu (A 36.5 s), headless and fully drawn: from 5 frames before
+// PLUS to 40 after it every frame shows the stage, its grey grab or the
+// pause menu over that grab, never the HUD over the black a clearing grab
+// left in the frame it was taken in; from 0.2 s to 2 s after
 // the resume every frame shows the stage (the grab of the frame drawn back
 // while it fades), never the black the grab's clear leaves behind, measured
 // as the mean luma of the screen's upper band against the 30 frames before
@@ -50,6 +53,9 @@ constexpr double kPauseSeconds = 34.5;
 constexpr int kPauseFrame = 2070;
 constexpr int kResumeAnswered = 2190;
 constexpr int kBeforePause = 30;
+// The stretch around PLUS in which the grab is asked for, taken and shown.
+constexpr int kAroundPauseFrom = 5;
+constexpr int kAroundPauseTo = 40;
 // 0.2 s and 2 s after the resume.
 constexpr int kCheckFrom = 12;
 constexpr int kCheckTo = 120;
@@ -164,24 +170,51 @@ protected:
                                           .drawBeforeShots = drawBeforeShots});
     }
 
-    // The shots the luma check reads: the frames before the pause and every
-    // frame from the answer to the pause menu to 2 s after the resume.
+    // The shots the luma checks read: the frames before the pause, every
+    // frame up to 40 after PLUS, and every frame from the answer to the
+    // pause menu to 2 s after the resume.
     static std::vector<int> LumaShots() {
-        std::vector<int> shots = Frames(kPauseFrame - kBeforePause, kPauseFrame - 1);
+        std::vector<int> shots = Frames(kPauseFrame - kBeforePause, kPauseFrame + kAroundPauseTo);
         for (int frame : Frames(kResumeAnswered, kResumeAnswered + 10 + kCheckTo)) {
             shots.push_back(frame);
         }
         return shots;
     }
 
-    // Expects every frame 0.2-2 s after the resume to keep the stage lit;
-    // the resume is the first frame after the answer that differs from the
-    // paused picture. Gives the resume's frame.
-    static int ExpectStageAfterResume(const fs::path& folder, const std::string& game) {
+    // The band's mean luma over the 30 frames before PLUS.
+    static double LumaBeforePause(const fs::path& folder) {
         double before = 0.0;
         for (int frame : Frames(kPauseFrame - kBeforePause, kPauseFrame - 1)) {
             before += BandLuma(ReadShot(folder, frame)) / kBeforePause;
         }
+        return before;
+    }
+
+    // Expects every frame from 5 before PLUS to 40 after it to keep the
+    // stage lit: the live stage, the frame the grab is taken in (the stage
+    // with the HUD over it), the grey grab and the pause menu over it.
+    static void ExpectStageThroughPause(const fs::path& folder, const std::string& game) {
+        const double before = LumaBeforePause(folder);
+        std::string curve;
+        bool dark = false;
+        for (int frame : Frames(kPauseFrame - kAroundPauseFrom, kPauseFrame + kAroundPauseTo)) {
+            const double luma = BandLuma(ReadShot(folder, frame));
+            char figure[24];
+            std::snprintf(figure, sizeof figure, " %+d:%.2f", frame - kPauseFrame, luma / before);
+            curve += figure;
+            dark = dark || luma < kLeastLumaShare * before;
+        }
+        EXPECT_FALSE(dark) << game
+                           << ": a frame around the pause is dark; mean luma against before the "
+                              "pause, by frames after PLUS:"
+                           << curve;
+    }
+
+    // Expects every frame 0.2-2 s after the resume to keep the stage lit;
+    // the resume is the first frame after the answer that differs from the
+    // paused picture. Gives the resume's frame.
+    static int ExpectStageAfterResume(const fs::path& folder, const std::string& game) {
+        const double before = LumaBeforePause(folder);
         const host::video::Picture paused = ReadShot(folder, kResumeAnswered);
         int resume = -1;
         for (int frame : Frames(kResumeAnswered + 1, kResumeAnswered + 10)) {
@@ -251,6 +284,7 @@ TEST_F(ResumeRun, ADanceResumedShowsItsStage) {
     const std::vector<int> shots = LumaShots();
     ASSERT_EQ(Play("dance", work, shots, shots.back(), -1), 0) << gameflow_test::RunErrors(work);
     EXPECT_EQ(gameflow_test::RunErrors(work), "");
+    ExpectStageThroughPause(work, "dance");
     ExpectStageAfterResume(work, "dance");
     if (!HasFailure()) {
         fs::remove_all(work);
@@ -261,11 +295,8 @@ TEST_F(ResumeRun, AKaraokeResumedShowsItsStageAndALeanRunTakesTheSameShots) {
     ASSERT_TRUE(disc->Built());
     const fs::path work = gameflow_test::FreshWorkFolder("encore-resume-karaoke");
     std::vector<int> shots = LumaShots();
-    // The pause menu's fade in, the frames after the resume's fade, and
-    // the results splash's fade in.
-    for (int frame : Frames(kPauseFrame + 2, kPauseFrame + 30, 4)) {
-        shots.push_back(frame);
-    }
+    // The frames after the resume's fade, and the results splash's fade in
+    // (the pause menu's fade in is among the luma check's shots).
     for (int frame : Frames(kResumeAnswered + 10 + kCheckTo + 5, kResumeAnswered + 160, 5)) {
         shots.push_back(frame);
     }
@@ -283,6 +314,7 @@ TEST_F(ResumeRun, AKaraokeResumedShowsItsStageAndALeanRunTakesTheSameShots) {
     EXPECT_EQ(gameflow_test::RunErrors(drawn), "");
     EXPECT_EQ(gameflow_test::RunErrors(lean), "");
 
+    ExpectStageThroughPause(drawn, "karaoke");
     const int resume = ExpectStageAfterResume(drawn, "karaoke");
     if (resume > 0) {
         ExpectColourFadesBack(drawn, resume);

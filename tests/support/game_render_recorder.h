@@ -46,9 +46,7 @@ public:
     }
     void RenderLoadingHulls() override { log("loading hulls"); }
     void SampleDancers() override { log("dancers"); }
-    void CaptureScreen(const tScreenGrabHandle&, eCaptureShown shown) override {
-        log(shown == eCaptureShown::kOverItsFrame ? "capture over its frame" : "capture");
-    }
+    void CaptureScreen(const tScreenGrabHandle&) override { log("capture"); }
     void ShowCapture(const tScreenGrabHandle&, eCaptureShown shown, bool fade,
                      float alpha) override {
         const char* over = shown == eCaptureShown::kOverItsFrame ? " over its frame" : "";

@@ -367,7 +367,7 @@ void cGame::switchInGameAntiAliasing(bool on, bool fade, bool noCapture) {
 
 void cGame::captureScreenCaptureForAntiAliasing() {
     if (!m_noCapture) {
-        GameRenderer().CaptureScreen(m_aaGrab, CaptureShown(m_aaWanted));
+        GameRenderer().CaptureScreen(m_aaGrab);
     }
 }
 

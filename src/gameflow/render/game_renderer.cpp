@@ -34,8 +34,9 @@ constexpr uint32_t kScreenLayer = 17;
 // bloom and tint end at 9) and before the HUD's: the grab must hold the
 // whole scene, and its drawing must follow the grab. Queued on the scene's
 // layer, the grab sorted before the world's models: it copied a frame that
-// was still empty, its black clear was then drawn back over the stage, and
-// the quad's depth hid the models behind it.
+// was still empty, and the quad's depth hid the models behind it. No grab
+// clears the frame it copies: the HUD and the screens drawn after it in
+// the same frame land on the stage it grabbed.
 constexpr uint32_t kCaptureLayer = 11;
 // Within that layer the grab sorts before its drawing, whatever draw states
 // the two were given.
@@ -203,7 +204,7 @@ void iGameRenderer::SampleDancers() {
     cMovingHud::sampleDancers();
 }
 
-void iGameRenderer::CaptureScreen(const tScreenGrabHandle& grab, eCaptureShown shown) {
+void iGameRenderer::CaptureScreen(const tScreenGrabHandle& grab) {
     cNGCGraphicsMan* man = TheGraphicsMan;
     if (man == nullptr || grab.id == -1) {
         return;
@@ -218,9 +219,12 @@ void iGameRenderer::CaptureScreen(const tScreenGrabHandle& grab, eCaptureShown s
     gDeferMan.FillHeader(*element, cShaderMan::kTEX, -1);
     element->mWidth = man->GetTextureWidth(grab.id);
     element->mHeight = man->GetTextureHeight(grab.id);
-    // In place of the views, black behind what follows in the frame; over
-    // its own frame, the frame stays for the grab to fade over it.
-    element->mClear = shown == eCaptureShown::kInsteadOfViews ? 1 : 0;
+    // The copy never clears: the frame it grabs is shown too, with the HUD
+    // and the screens drawn over it after the copy. Cleared, that frame
+    // flashed the HUD over black between the live stage and its grab. A
+    // frame the grab stands in for starts cleared by the display copy
+    // anyway, and one it fades over must keep its picture.
+    element->mClear = 0;
     gDeferMan.Queue(*element);
     man->PopDrawState();
 }

@@ -47,12 +47,13 @@ public:
     // are not drawn under it, or over the very frame it was grabbed from,
     // which shows through as the grab fades.
     enum class eCaptureShown { kInsteadOfViews, kOverItsFrame };
-    // The anti-aliasing capture: queue a copy of the frame into the grab
-    // (in place of the views, the frame is cleared to black behind it);
-    // draw the grab over the screen, opaque in place of the views with,
-    // when fading, a second quad blended over it with the alpha (0-255);
-    // over its own frame, the one quad blended with the alpha.
-    virtual void CaptureScreen(const tScreenGrabHandle& grab, eCaptureShown shown);
+    // The anti-aliasing capture: queue a copy of the frame into the grab,
+    // which leaves the frame as it is, so that what the frame draws after
+    // the copy (the HUD, the screens) lands on the stage it grabbed; draw
+    // the grab over the screen, opaque in place of the views with, when
+    // fading, a second quad blended over it with the alpha (0-255); over
+    // its own frame, the one quad blended with the alpha.
+    virtual void CaptureScreen(const tScreenGrabHandle& grab);
     virtual void ShowCapture(const tScreenGrabHandle& grab, eCaptureShown shown, bool fade,
                              float alpha);
     // Keeps the frames drawn while a grab is asked for and shown, when the

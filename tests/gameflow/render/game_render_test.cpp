@@ -185,7 +185,7 @@ TEST_F(GameRenderTest, SwitchingOffWithFadeFadesTheCaptureOutInSixtiethSteps) {
         }
         // Each frame of the fade grabs itself and lets its colour through
         // the grey grab.
-        EXPECT_TRUE(Has(calls, "capture over its frame"));
+        EXPECT_TRUE(Has(calls, "capture"));
         alphas.push_back(recorder.alphas.at(0));
     }
     // Sixty visible steps; single-precision sixtieths leave a last frame of
