@@ -40,16 +40,7 @@ void QueueChainQuad(cNGCGraphicsMan& man, int textureId, uint32_t sortValue, flo
     SetQuadState(man, kReplaceBlend, sortValue);
     DS_SET(*man.CurrentDrawState(), 0, CLAMP, kClampBoth);
     tFXVertex quad[4];
-    const float xs[4] = {0.0f, x1, x1, 0.0f};
-    const float ys[4] = {0.0f, 0.0f, y1, y1};
-    const float us[4] = {0.0f, u, u, 0.0f};
-    const float vs[4] = {0.0f, 0.0f, u, u};
-    for (int v = 0; v < 4; ++v) {
-        quad[v].x = xs[v];
-        quad[v].y = ys[v];
-        quad[v].uv[0][0] = us[v];
-        quad[v].uv[0][1] = vs[v];
-    }
+    SetFXRect(quad, 0.0f, 0.0f, x1, y1, u, u);
     if (tListElement* element = QueueFXQuads(eFXVertexKind::kTexture, cShaderMan::kTEX, quad, 4)) {
         auto* tex = static_cast<tTEXElement*>(element);
         for (GXColorS10& colour : tex->mColours) {

@@ -1,7 +1,9 @@
 #include "encore_command.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -74,7 +76,17 @@ std::string RunErrors(const fs::path& folder) {
 }
 
 fs::path FreshWorkFolder(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    // In the build tree rather than the machine's shared temporary folder:
+    // a run that a failing test keeps stays beside the build that made it.
+    // The test's name keeps a later case of the same fixture from emptying
+    // the folder an earlier one kept.
+    std::string test;
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        test = std::string("-") + info->name();
+        std::replace(test.begin(), test.end(), '/', '_');
+    }
+    const fs::path folder =
+        fs::path(ENCORE_KEPT_RUNS_DIR) / (name + "-" + std::to_string(::getpid()) + test);
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;

@@ -64,7 +64,10 @@ std::filesystem::path ShotFile(const std::filesystem::path& folder, int frame);
 // The run's error output.
 std::string RunErrors(const std::filesystem::path& folder);
 
-// An empty folder `name`-<process id> under the temporary folder.
+// An empty folder `name`-<process id>-<test name> for a run, under the
+// build tree's kept-runs folder, so that a run a test keeps when it fails
+// (its shots, saves and error output) is found beside the build that made
+// it.
 std::filesystem::path FreshWorkFolder(const std::string& name);
 
 }  // namespace gameflow_test

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "demo_disc.h"
+#include "encore_command.h"
 #include "game_run.h"
 #include "gameflow/events/milestones.h"
 #include "host/machine.h"
@@ -192,10 +193,7 @@ class KaraokeLatency : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(mDisc.Built());
-        mWork =
-            fs::temp_directory_path() / ("encore-karaoke-latency-" + std::to_string(::getpid()));
-        fs::remove_all(mWork);
-        fs::create_directories(mWork);
+        mWork = gameflow_test::FreshWorkFolder("encore-karaoke-latency");
     }
     void TearDown() override {
         if (!HasFailure()) {
