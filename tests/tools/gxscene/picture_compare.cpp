@@ -88,7 +88,7 @@ std::string Describe(const PictureDifference& d, const host::video::Picture& exp
 
 std::filesystem::path KeptPictureFolder(const std::string& name) {
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+        std::filesystem::path(ENCORE_KEPT_RUNS_DIR) / (name + "-" + std::to_string(::getpid()));
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     return folder;

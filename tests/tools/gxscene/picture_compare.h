@@ -35,7 +35,7 @@ std::string Describe(const PictureDifference& difference, const host::video::Pic
                      const host::video::Picture& actual);
 
 // The folder that keeps this process's drawn pictures of kind `name`:
-// NAME-PID under the temporary folder, made when asked for. It is never
+// NAME-PID under the build tree's kept-runs folder, made when asked for. It is never
 // removed, so the picture a failure names is still there after the test,
 // and two runs on one machine never write into one another's.
 std::filesystem::path KeptPictureFolder(const std::string& name);

@@ -114,7 +114,7 @@ TEST(PictureCompare, ReadsBackWhatTheWriterWroteAndRefusesOtherFiles) {
 
 TEST(PictureCompare, ADifferingPictureIsKeptInTheProcesssOwnFolderAndNamed) {
     const std::filesystem::path folder = gxscene_test::KeptPictureFolder("picture-compare-kept");
-    EXPECT_EQ(folder, std::filesystem::temp_directory_path() /
+    EXPECT_EQ(folder, std::filesystem::path(ENCORE_KEPT_RUNS_DIR) /
                           ("picture-compare-kept-" + std::to_string(::getpid())));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     const std::filesystem::path golden = folder / "golden.png";
