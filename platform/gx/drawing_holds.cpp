@@ -31,9 +31,6 @@ void SetDrawingHolder(uint32_t holder, bool held) {
     if (holder >= 32) {
         return;
     }
-    // A run beside the CPU reads the changes: it finishes first, and the
-    // FIFO's counts are then the processor's.
-    SettleGpu();
     Context& c = Ctx();
     const uint32_t bit = uint32_t{1} << holder;
     const uint32_t holders = held ? (c.holdersAsked | bit) : (c.holdersAsked & ~bit);
@@ -41,12 +38,26 @@ void SetDrawingHolder(uint32_t holder, bool held) {
         return;
     }
     c.holdersAsked = holders;
-    const uint64_t pending = c.fifoReady ? c.fifo.pending : 0;
-    c.holdChanges.push_back({c.fifoConsumed + pending, holders});
+    // The FIFO's count of bytes written. A run beside the CPU keeps its own
+    // counts until it lands, so these two are the CPU's to read meanwhile.
+    const uint64_t at = c.fifoConsumed + (c.fifoReady ? c.fifo.pending : 0);
+    if (c.inFlight) {
+        // The run reads the queue, but consumes none of the bytes written
+        // after it began, so it never reaches this change: the change waits
+        // beside the queue until the run has landed, and the CPU goes on.
+        c.holdChangesWaiting.push_back({at, holders});
+        return;
+    }
+    c.holdChanges.push_back({at, holders});
     ReachDrawingHolds(c, c.fifoConsumed);
 }
 
 void ApplyDrawingHolds(Context& c, uint64_t consumed) {
+    if (!c.inFlight && !c.holdChangesWaiting.empty()) {
+        c.holdChanges.insert(c.holdChanges.end(), c.holdChangesWaiting.begin(),
+                             c.holdChangesWaiting.end());
+        c.holdChangesWaiting.clear();
+    }
     size_t reached = 0;
     while (reached < c.holdChanges.size() && c.holdChanges[reached].at <= consumed) {
         c.holdersReached = c.holdChanges[reached].holders;

@@ -154,7 +154,10 @@ struct Context {
     uint64_t fifoConsumed = 0;            // bytes the processor has consumed, all told
     uint32_t holdersAsked = 0;            // as the CPU last set them
     uint32_t holdersReached = 0;          // as the processor has come to them
-    std::vector<HoldChange> holdChanges;  // oldest first
+    std::vector<HoldChange> holdChanges;  // oldest first; a run beside the CPU reads them
+    // Changes made while a run is beside the CPU (the CPU's alone: the run
+    // never gets to them), queued after holdChanges once it has landed.
+    std::vector<HoldChange> holdChangesWaiting;
 
     // --- the command stream beside the CPU
     bool inFlight = false;      // a run is on the stream's thread
@@ -319,10 +322,13 @@ void FinishGpu();
 void SetDrawingAsked(bool drawing);
 void SetDrawingHolder(uint32_t holder, bool held);
 // The processor has consumed `consumed` bytes of the FIFO, all told: the
-// hold changes made up to there apply. Called before each command.
+// hold changes made up to there apply. Called before each command, and when
+// a run beside the CPU lands (which queues the changes made meanwhile: the
+// run's own thread, seeing `inFlight`, never reads them).
 void ApplyDrawingHolds(Context& c, uint64_t consumed);
 inline void ReachDrawingHolds(Context& c, uint64_t consumed) {
-    if (!c.holdChanges.empty() && c.holdChanges.front().at <= consumed) {
+    if ((!c.holdChanges.empty() && c.holdChanges.front().at <= consumed) ||
+        (!c.inFlight && !c.holdChangesWaiting.empty())) {
         ApplyDrawingHolds(c, consumed);
     }
 }
