@@ -70,6 +70,9 @@ FormatForm FormOf(int format) {
     }
 }
 
+// A shape's palettes are 16-bit entries (the 5A3 palette element).
+constexpr int kPaletteEntryBytes = 2;
+
 // Bytes of an indexed format's palette: every entry its indices can name.
 uint32_t PaletteBytes(eGMTexelFormat format) {
     return format == GM_TEXFMT_C8 ? 512 : 32;
@@ -414,16 +417,29 @@ int cNGCGraphicsMan::AddTexture(const KilnShape::Shape* shape, const char* name,
     if (width == 0 || height == 0 || width > 1024 || height > 1024 || mipCount > 10) {
         return -1;
     }
-    // The registry copies the palette, or the pipe reads it where it lies:
-    // all of it must be in the shape.
-    if (clutFormat != GM_CLUT_NONE &&
-        static_cast<int64_t>(clut.GetDataSize()) < int64_t{PaletteBytes(format)}) {
-        std::fprintf(stderr,
-                     "encore: texture %s: its palette is shorter than its indices need; it is "
-                     "not registered\n",
-                     name != nullptr ? name : "");
-        return -1;
+    // A palette holds the entries it declares, all of them in its data. It
+    // may hold fewer than the indices can name (a made palette of 8 colours
+    // for 4-bit indices): the pipe reads every entry, so such a palette is
+    // registered from a copy the registry owns, the entries it holds and
+    // zero after them, whatever the caller asked.
+    std::vector<char> paddedPalette;
+    if (clutFormat != GM_CLUT_NONE) {
+        const int64_t declaredBytes = int64_t{clut.GetCount()} * kPaletteEntryBytes;
+        if (static_cast<int64_t>(clut.GetDataSize()) < declaredBytes) {
+            std::fprintf(stderr,
+                         "encore: texture %s: its palette's data is shorter than its entries; it "
+                         "is not registered\n",
+                         name != nullptr ? name : "");
+            return -1;
+        }
+        const uint32_t full = PaletteBytes(format);
+        if (declaredBytes < int64_t{full}) {
+            paddedPalette.assign(full, 0);
+            std::memcpy(paddedPalette.data(), palette, static_cast<size_t>(declaredBytes));
+            palette = paddedPalette.data();
+        }
     }
+    const bool copyPalette = copy || !paddedPalette.empty();
     const int gxFormat = FormOf(format).gxFormat;
     // The pipe samples tiles only: a shape stored linear is registered from
     // a tiled copy the registry owns, whatever the caller asked.
@@ -437,7 +453,8 @@ int cNGCGraphicsMan::AddTexture(const KilnShape::Shape* shape, const char* name,
             return -1;
         }
         return AddTexture(reinterpret_cast<const char*>(tiled.data()), name, width, height,
-                          mipCount, format, clutFormat, palette, GM_TEXLOCK_NONE, true, copy, id);
+                          mipCount, format, clutFormat, palette, GM_TEXLOCK_NONE, true, copyPalette,
+                          id);
     }
     // Tiled texels are copied, or sampled where they lie, as the pipe reads
     // them: every level in whole tiles, all of it in the shape.
@@ -453,7 +470,7 @@ int cNGCGraphicsMan::AddTexture(const KilnShape::Shape* shape, const char* name,
         return -1;
     }
     return AddTexture(texels, name, width, height, mipCount, format, clutFormat, palette,
-                      GM_TEXLOCK_NONE, copy, copy, id);
+                      GM_TEXLOCK_NONE, copy, copyPalette, id);
 }
 
 void cNGCGraphicsMan::ReleaseLater(void* block) {

@@ -367,17 +367,18 @@ bool WriteDescriptorAndChart(const SongSource& song, const fs::path& target, std
 // wrote it; the bytes are the same either way. Only the stream is kept: the
 // chart and the descriptor are cheap, and writing them afresh means a
 // change to their writers shows on the next build.
-fs::path CacheFolderFor(const fs::path& cache, const std::string& source) {
+fs::path CacheFolderFor(const fs::path& cache, std::string_view generatorKey,
+                        const std::string& source) {
     if (cache.empty()) {
         return {};
     }
     uint64_t hash = 1469598103934665603ull;
-    const auto add = [&](const std::string& text) {
+    const auto add = [&](std::string_view text) {
         for (unsigned char c : text) {
             hash = (hash ^ c) * 1099511628211ull;
         }
     };
-    add(kGeneratorKey);
+    add(generatorKey);
     add(std::string(1, '\0'));
     add(source);
     char name[40];
@@ -385,9 +386,9 @@ fs::path CacheFolderFor(const fs::path& cache, const std::string& source) {
     return cache / name;
 }
 
-bool CopyCachedStream(const fs::path& cacheRoot, const std::string& source,
-                      const fs::path& target) {
-    const fs::path cache = CacheFolderFor(cacheRoot, source);
+bool CopyCachedStream(const fs::path& cacheRoot, std::string_view generatorKey,
+                      const std::string& source, const fs::path& target) {
+    const fs::path cache = CacheFolderFor(cacheRoot, generatorKey, source);
     std::error_code code;
     if (cache.empty() || !fs::is_regular_file(cache / "complete", code)) {
         return false;
@@ -404,8 +405,9 @@ bool CopyCachedStream(const fs::path& cacheRoot, const std::string& source,
 
 // Written into a folder of its own first and renamed into place, so a
 // build running beside this one never sees half a cache entry.
-void CacheStream(const fs::path& cacheRoot, const std::string& source, const fs::path& built) {
-    const fs::path cache = CacheFolderFor(cacheRoot, source);
+void CacheStream(const fs::path& cacheRoot, std::string_view generatorKey,
+                 const std::string& source, const fs::path& built) {
+    const fs::path cache = CacheFolderFor(cacheRoot, generatorKey, source);
     if (cache.empty()) {
         return;
     }
@@ -436,8 +438,12 @@ fs::path BuildTreeStreamCache() {
     return ENCORE_SONG_CACHE_DIR;
 }
 
+std::string_view BuildGeneratorKey() {
+    return kGeneratorKey;
+}
+
 bool WriteSongs(const fs::path& content, const fs::path& disc, int* files, std::string* error,
-                const fs::path& streamCache) {
+                const fs::path& streamCache, std::string_view generatorKey) {
     const fs::path sources = content / kSongSourceFolder;
     std::error_code code;
     if (!fs::is_directory(sources, code)) {
@@ -463,7 +469,7 @@ bool WriteSongs(const fs::path& content, const fs::path& disc, int* files, std::
             return false;
         }
         const fs::path target = music / song.folder;
-        if (!CopyCachedStream(streamCache, text, target)) {
+        if (!CopyCachedStream(streamCache, generatorKey, text, target)) {
             SongFolder folder;
             if (!BuildSongFolder(song, &folder, &reason)) {
                 *error = path.string() + ": " + reason;
@@ -472,7 +478,7 @@ bool WriteSongs(const fs::path& content, const fs::path& disc, int* files, std::
             if (!WriteStream(folder, target, error)) {
                 return false;
             }
-            CacheStream(streamCache, text, target);
+            CacheStream(streamCache, generatorKey, text, target);
         }
         if (!WriteDescriptorAndChart(song, target, error)) {
             return false;

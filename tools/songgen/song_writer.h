@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "song_source.h"
@@ -58,14 +59,18 @@ bool BuildSongFolder(const SongSource& song, SongFolder* folder, std::string* er
 
 // The folder this build tree keeps its encoded song streams in.
 std::filesystem::path BuildTreeStreamCache();
+// The hash of the code that synthesises and encodes the streams as built
+// here; a cache entry is only taken under the key it was written with.
+std::string_view BuildGeneratorKey();
 
 // Every "*.txt" under content/songs into data/audio/Music/<folder>/, in
 // name order, and "tracklist.txt" listing them; adds the files written.
 // Encoding a stream takes seconds, so each one is kept in `streamCache`
-// under the hash of its source and of the generator's code, and taken
-// from there when both match; an empty path keeps nothing.
+// under the hash of its source and of `generatorKey`, and taken from there
+// when both match; an empty path keeps nothing.
 bool WriteSongs(const std::filesystem::path& content, const std::filesystem::path& disc, int* files,
                 std::string* error,
-                const std::filesystem::path& streamCache = BuildTreeStreamCache());
+                const std::filesystem::path& streamCache = BuildTreeStreamCache(),
+                std::string_view generatorKey = BuildGeneratorKey());
 
 }  // namespace songgen

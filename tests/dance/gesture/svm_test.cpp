@@ -160,6 +160,9 @@ TEST_F(Svm, RefusesBrokenModelsWithAMessage) {
     };
     const std::vector<Case> cases = {
         {"unknown key", "foo 1\n" + good, 0, "unknown text in model file: line 1\n"},
+        // The reader has taken the line's end with the token: the line named
+        // is still the token's own.
+        {"unknown key ending its line", "foo\n" + good, 0, "unknown text in model file: line 1\n"},
         // The header's own bytes never reach the error stream: the line is
         // named instead.
         {"unknown key with control bytes", replace("dims 30", "dims 30\n\x1b]0;\x07\xff\x01 1"), 0,
