@@ -16,6 +16,13 @@
 
 namespace gameflow_test {
 
+// The bed's two tones, the root first.
+struct tBedTone {
+    const char* name;
+    double hz;
+};
+inline constexpr tBedTone kLoadScreenBedTones[] = {{"root", 220.0}, {"fifth", 330.0}};
+
 // From 300 ms after the switch to the load screen (`screenMs`, its fade-in
 // past) to the press of A and B (`goAheadMs`), the bed's root stands out of
 // every 100 ms of the mix; from 100 ms after the press it is gone: the
@@ -23,7 +30,7 @@ namespace gameflow_test {
 // under the quietest while the screen waited (asked only of a bed that was
 // heard).
 inline void ExpectTheLoadScreenBed(const host_wav::Wav& wav, int64_t screenMs, int64_t goAheadMs) {
-    constexpr double kRootHz = 220.0;
+    constexpr double kRootHz = kLoadScreenBedTones[0].hz;
     constexpr int64_t kWindowMs = 100;
     constexpr double kHeardDb = -40.0;
     constexpr double kGoneDb = 20.0;
