@@ -143,6 +143,10 @@ void ReuseLargeHostBlocks() {
     (void)installed;
 }
 
+const Memory::tHostBlockSource* ReusedHostBlockSource() {
+    return &kSource;
+}
+
 unsigned long ReusedHostBlockCount() {
     std::lock_guard<std::mutex> lock(gLock);
     return gReused;
