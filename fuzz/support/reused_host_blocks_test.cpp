@@ -59,6 +59,17 @@ TEST(ReusedHostBlocks, TheSourceOfTheirOwnKeepsLargeBlocksWithoutTheGlobalForms)
     source->release(second);
 }
 
+TEST(ReusedHostBlocks, ASizeWhoseRoundingToTheAlignmentWrapsIsRefused) {
+    const Memory::tHostBlockSource* source = fuzzsupport::ReusedHostBlockSource();
+    for (const size_t below : {size_t{0}, size_t{62}}) {
+        void* block = source->allocate(SIZE_MAX - below, 64);
+        EXPECT_EQ(block, nullptr) << below << " below the top";
+        if (block != nullptr) {
+            source->release(block);
+        }
+    }
+}
+
 TEST(ReusedHostBlocks, SmallBlocksAreNeverKept) {
     fuzzsupport::ReuseLargeHostBlocks();
     const unsigned long reused = fuzzsupport::ReusedHostBlockCount();
