@@ -24,7 +24,6 @@
 #include "core/files/filesys/DeviceDriver.h"
 #include "core/files/filesys/Handle.h"
 #include "core/files/filesys/Manager.h"
-#include "counted_reports.h"
 #include "engine_worker.h"
 #include "host_allocator.h"
 #include "length_prefixed_records.h"
@@ -186,10 +185,7 @@ void Exercise(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Never destroyed: the machine's thread serves until the process ends.
-    static auto* worker = [] {
-        fuzzsupport::CountGameReports("big_device");
-        return new fuzzsupport::EngineWorker(&StartFileSystem, &Exercise);
-    }();
+    static auto* worker = new fuzzsupport::EngineWorker(&StartFileSystem, &Exercise);
     worker->Run(data, size);
     return 0;
 }

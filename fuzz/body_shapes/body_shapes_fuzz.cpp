@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "characters/appearance/CharTexture.h"
-#include "counted_reports.h"
 
 namespace {
 
@@ -18,11 +17,6 @@ bool Within(float value, float low, float high) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool counted = [] {
-        fuzzsupport::CountGameReports("body_shapes");
-        return true;
-    }();
-    (void)counted;
     // The table on the disc is a few hundred bytes; a longer text only
     // repeats its rows.
     if (size > 4096) {

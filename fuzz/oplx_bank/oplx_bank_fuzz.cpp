@@ -15,25 +15,12 @@
 #include "audio/legacy/Oplx.h"
 #include "core/registry/Orvik.h"
 #include "engine_worker.h"
+#include "host_allocator.h"
 #include "oplx_source.h"
 
 namespace {
 
 namespace ac = qz::audio::core;
-
-class HostAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char*, unsigned int) override {
-        return std::aligned_alloc(32, (size + 31) / 32 * 32 + 32);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int,
-                unsigned int) override {
-        return std::aligned_alloc(32, (size + 31) / 32 * 32 + 32);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
 
 // Players that read what a real one reads and finish after a few runs.
 struct ProbePlayer final : Aur9::IOplxSamplePlayer {
@@ -87,7 +74,7 @@ struct Setup {
 Setup& Prepare() {
     static Setup setup = [] {
         Setup made;
-        static HostAllocator allocator;
+        static bigtool::HostAllocator allocator;
         made.system = ac::System::CreateInstance(&allocator, 32768);
         made.system->SetSampleRate(32000.0f);
         Orvik::System::SetAllocator(&allocator);

@@ -7,24 +7,7 @@
 
 #include "core/registry/Orvik.h"
 #include "core/registry/OrvikTestAccess.h"
-
-namespace {
-
-class cHostAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char*, unsigned int) override {
-        return std::malloc(size == 0 ? 1 : size);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int,
-                unsigned int) override {
-        return std::malloc(size == 0 ? 1 : size);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
-
-}  // namespace
+#include "host_allocator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0xFFFFFFFFu) {
@@ -32,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // An exact-size copy, so any read past the block is caught.
     const std::vector<uint8_t> block(data, data + size);
-    cHostAllocator allocator;
+    bigtool::HostAllocator allocator;
     Orvik::System::ResetForTests();
     Orvik::System::SetAllocator(&allocator);
     if (Orvik::System::Subscribe(block.data(), static_cast<uint32_t>(size)) == Orvik::kResultOk) {

@@ -57,6 +57,11 @@ void* Fresh(size_t size, size_t alignment) {
     if (alignment <= alignof(std::max_align_t)) {
         return std::malloc(size);
     }
+    // A size whose rounding would wrap past the top would come to a tiny
+    // block: it is refused as memory the host does not have.
+    if (size > SIZE_MAX - (alignment - 1)) {
+        return nullptr;
+    }
     return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
 }
 
@@ -141,6 +146,10 @@ void ReuseLargeHostBlocks() {
         return true;
     }();
     (void)installed;
+}
+
+const Memory::tHostBlockSource* ReusedHostBlockSource() {
+    return &kSource;
 }
 
 unsigned long ReusedHostBlockCount() {

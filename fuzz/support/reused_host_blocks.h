@@ -18,11 +18,18 @@
 // one input reaches the next through it. At most 16 blocks and 128 MiB are
 // kept.
 
+#include "core/memory/MemorySystem.h"
+
 namespace fuzzsupport {
 
 // Routes the program's host blocks (the global new and delete forms) through
 // the reuse; later calls do nothing. Call it before the first input's work.
 void ReuseLargeHostBlocks();
+
+// The same blocks as a source of their own, for an allocator that takes its
+// blocks from one (bigtool::HostAllocator) instead of the global new forms;
+// it needs no ReuseLargeHostBlocks.
+const Memory::tHostBlockSource* ReusedHostBlockSource();
 
 // Large blocks handed out again since the start (for the tests).
 unsigned long ReusedHostBlockCount();

@@ -44,6 +44,32 @@ TEST(ReusedHostBlocks, ALargeBlockComesBackWithNothingOfItsLastUse) {
     ::operator delete[](second);
 }
 
+TEST(ReusedHostBlocks, TheSourceOfTheirOwnKeepsLargeBlocksWithoutTheGlobalForms) {
+    // An allocator over the source (the zindle target's) gets its window back.
+    const Memory::tHostBlockSource* source = fuzzsupport::ReusedHostBlockSource();
+    auto* first = static_cast<unsigned char*>(source->allocate(kLarge, 16));
+    ASSERT_NE(first, nullptr);
+    const unsigned long reused = fuzzsupport::ReusedHostBlockCount();
+    std::memset(first, 0x5a, kLarge);
+    source->release(first);
+    auto* second = static_cast<unsigned char*>(source->allocate(kLarge, 16));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(fuzzsupport::ReusedHostBlockCount(), reused + 1);
+    EXPECT_TRUE(HoldsFreshBytes(second, kLarge));
+    source->release(second);
+}
+
+TEST(ReusedHostBlocks, ASizeWhoseRoundingToTheAlignmentWrapsIsRefused) {
+    const Memory::tHostBlockSource* source = fuzzsupport::ReusedHostBlockSource();
+    for (const size_t below : {size_t{0}, size_t{62}}) {
+        void* block = source->allocate(SIZE_MAX - below, 64);
+        EXPECT_EQ(block, nullptr) << below << " below the top";
+        if (block != nullptr) {
+            source->release(block);
+        }
+    }
+}
+
 TEST(ReusedHostBlocks, SmallBlocksAreNeverKept) {
     fuzzsupport::ReuseLargeHostBlocks();
     const unsigned long reused = fuzzsupport::ReusedHostBlockCount();

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "counted_reports.h"
 #include "engine_worker.h"
 #include "render/DrawState.h"
 #include "render/ngc_graphics_man.h"
@@ -130,10 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // Never destroyed: the machine's thread serves until the process ends.
-    static auto* worker = [] {
-        fuzzsupport::CountGameReports("texture_registry");
-        return new fuzzsupport::EngineWorker(&StartGraphics, &Exercise);
-    }();
+    static auto* worker = new fuzzsupport::EngineWorker(&StartGraphics, &Exercise);
     worker->Run(data, size);
     return 0;
 }

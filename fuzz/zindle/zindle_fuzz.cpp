@@ -11,28 +11,10 @@
 
 #include "core/files/zindle/ZindleFormat.h"
 #include "core/files/zindle/ZindleInflate.h"
-#include "reused_blocks.h"
+#include "host_allocator.h"
+#include "reused_host_blocks.h"
 
 namespace {
-
-// The decoder's allocator; its window (128 KiB for the large window) is kept
-// for the next input rather than mapped afresh (reused_blocks.h).
-class HostAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char*, unsigned int) override {
-        return mBlocks.Take(size, alignof(std::max_align_t));
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int,
-                unsigned int) override {
-        return mBlocks.Take(size, alignof(std::max_align_t));
-    }
-    void Free(void* block, unsigned long) override { mBlocks.Give(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-
-private:
-    fuzzsupport::ReusedBlocks mBlocks;
-};
 
 // The work per input is bounded so the target runs thousands of inputs a
 // second: buffers are sized from what the header declares (never more than
@@ -70,9 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto result = qz::core::codec::DecodeZindle(
         stream, streamSize, whole.empty() ? &nothing : whole.data(), whole.size());
 
-    // Never destroyed, so the blocks it keeps stay reachable to the end.
-    static HostAllocator* const allocator = new HostAllocator();
-    qz::core::codec::ZindleInflate inflate(allocator);
+    // The decoder's window (128 KiB for the large window) is kept for the
+    // next input rather than mapped afresh (reused_host_blocks.h).
+    static bigtool::HostAllocator allocator(fuzzsupport::ReusedHostBlockSource());
+    qz::core::codec::ZindleInflate inflate(&allocator);
     std::vector<uint8_t> streamed(capacity);
     size_t in = 0;
     unsigned status = 0;

@@ -18,6 +18,7 @@
 #include "core/registry/Orvik.h"
 #include "core/registry/OrvikTestAccess.h"
 #include "csi_writer.h"
+#include "host_allocator.h"
 #include "peer_ratio.h"
 
 namespace {
@@ -115,24 +116,10 @@ void* Allocate(void*, int needed, int) {
     return memory;
 }
 
-class HostAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char*, unsigned int) override {
-        return std::malloc(size == 0 ? 1 : size);
-    }
-    void* Alloc(unsigned long size, const char*, unsigned int, unsigned int,
-                unsigned int) override {
-        return std::malloc(size == 0 ? 1 : size);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
-
 void BM_OplxModuleTimer(benchmark::State& state) {
     benchaudio::RunWithSystem([&](ac::System* system) {
         system->SetSampleRate(32000.0f);
-        HostAllocator registryAllocator;
+        bigtool::HostAllocator registryAllocator;
         // The benchmark body runs several times: each starts a fresh registry.
         Orvik::System::ResetForTests();
         Orvik::System::SetAllocator(&registryAllocator);
