@@ -40,10 +40,14 @@ void* AllocateBank(void*, int needed, int) {
     const size_t size = (static_cast<size_t>(needed) + 31u) / 32u * 32u;
     if (gHarness != nullptr && gHarness->memoryInMem2) {
         // Banks follow one another above the arena's low end; the arena is
-        // the machine's and outlives the test.
+        // the machine's and outlives the test. A later test's machine has an
+        // arena of its own, wherever it lies: a position outside it starts
+        // again from its low end (kept, it wrote into the freed arena of the
+        // machine before).
         static uintptr_t next = 0;
         const auto low = reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo());
-        if (next < low) {
+        const auto high = reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi());
+        if (next < low || next > high || size > high - next) {
             next = (low + 31u) & ~uintptr_t{31};
         }
         void* memory = reinterpret_cast<void*>(next);

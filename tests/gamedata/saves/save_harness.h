@@ -12,13 +12,11 @@
 #include <vector>
 
 #include "gamedata/backend/GameDataServices.h"
+#include "support/ui_call_recorder.h"
 
 namespace savetest {
 
-struct UiCall {
-    std::string path;
-    std::vector<std::string> arguments;
-};
+using UiCall = support::UiCall;
 
 class RecordingServices final : public iGameDataServices {
 public:
