@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-#include "aligned_host_allocator.h"
 #include "audio/engine/Mixer.h"
 #include "audio/engine/PlugIn.h"
 #include "audio/engine/System.h"
 #include "host/machine.h"
+#include "host_allocator.h"
 
 namespace benchaudio {
 
@@ -38,7 +38,7 @@ inline qz::audio::core::PlugInDescRunTime MakeDesc(const char* name, uint32_t id
 // body leaves the System unlocked.
 template <typename Body>
 void RunWithSystem(Body&& body) {
-    samplewriter::AlignedHostAllocator allocator;
+    bigtool::HostAllocator allocator;
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     host::Run(config, [&] {

@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
-#include "aligned_host_allocator.h"
 #include "audio/engine/Decoder.h"
 #include "audio/engine/JxLayer3Dec.h"
 #include "audio/engine/JxLayer3DecBase.h"
 #include "audio/engine/Layer3Dec.h"
 #include "audio/engine/System.h"
 #include "engine_worker.h"
+#include "host_allocator.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void Exercise(const uint8_t* input, size_t size) {
     // One engine for the whole run, made on the machine's thread: making one
     // costs more than decoding an input, and the decoders are what is tested
     // (each input gets its own, released at its end).
-    static samplewriter::AlignedHostAllocator allocator;
+    static bigtool::HostAllocator allocator;
     static System* const system = System::CreateInstance(&allocator, 16384);
     if (system == nullptr) {
         return;

@@ -9,7 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "aligned_host_allocator.h"
 #include "audio/engine/Decoder.h"
 #include "audio/engine/Mixer.h"
 #include "audio/engine/PcmDecoders.h"
@@ -21,6 +20,7 @@
 #include "audio/engine/Voice.h"
 #include "audio/engine/XasDec.h"
 #include "engine_worker.h"
+#include "host_allocator.h"
 #include "player_pull.h"
 
 namespace {
@@ -137,7 +137,7 @@ void Exercise(const uint8_t* data, size_t size) {
         // One engine for the whole run, made on the machine's thread: making
         // one costs more than an input, and the players and decoders are
         // what is tested (each input gets its own, released at its end).
-        static samplewriter::AlignedHostAllocator allocator;
+        static bigtool::HostAllocator allocator;
         static System* const system = [] {
             System* made = System::CreateInstance(&allocator, 16384);
             if (made != nullptr) {

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <vector>
 
-#include "aligned_host_allocator.h"
 #include "audio/engine/Dac.h"
 #include "audio/engine/HwPan2D.h"
 #include "audio/engine/HwPlayer.h"
@@ -20,6 +19,7 @@
 #include "core/thread/ThreadTypes.h"
 #include "host/audio.h"
 #include "host/machine.h"
+#include "host_allocator.h"
 #include "host_file.h"
 #include "rvl/ax.h"
 #include "rvl/os.h"
@@ -106,7 +106,7 @@ bool RenderHwSample(const std::string& base, double seconds, float azimuth,
         std::memcpy(sample, snr.data(), snr.size());
         OSSetMEM2ArenaLo(sample + snr.size());
 
-        samplewriter::AlignedHostAllocator allocator;
+        bigtool::HostAllocator allocator;
         System* system = System::CreateInstance(&allocator, 32768);
         if (system == nullptr) {
             ok = false;

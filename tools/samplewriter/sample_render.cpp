@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "aligned_host_allocator.h"
 #include "audio/engine/Mixer.h"
 #include "audio/engine/PcmDecoders.h"
 #include "audio/engine/PlugInConfig.h"
@@ -19,6 +18,7 @@
 #include "core/thread/ThreadTypes.h"
 #include "host/disc.h"
 #include "host/machine.h"
+#include "host_allocator.h"
 #include "host_file.h"
 #include "player_pull.h"
 
@@ -81,7 +81,7 @@ bool RenderSample(const std::string& base, double seconds, const std::string& ou
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     host::Run(config, [&] {
-        samplewriter::AlignedHostAllocator allocator;
+        bigtool::HostAllocator allocator;
         qz::core::filesys::Options options;
         options.mpAllocator = &allocator;
         qz::core::filesys::Manager::CreateInstance(options);
