@@ -52,12 +52,13 @@ void SetDrawingHolder(uint32_t holder, bool held) {
     ReachDrawingHolds(c, c.fifoConsumed);
 }
 
+void QueueWaitingHoldChanges(Context& c) {
+    c.holdChanges.insert(c.holdChanges.end(), c.holdChangesWaiting.begin(),
+                         c.holdChangesWaiting.end());
+    c.holdChangesWaiting.clear();
+}
+
 void ApplyDrawingHolds(Context& c, uint64_t consumed) {
-    if (!c.inFlight && !c.holdChangesWaiting.empty()) {
-        c.holdChanges.insert(c.holdChanges.end(), c.holdChangesWaiting.begin(),
-                             c.holdChangesWaiting.end());
-        c.holdChangesWaiting.clear();
-    }
     size_t reached = 0;
     while (reached < c.holdChanges.size() && c.holdChanges[reached].at <= consumed) {
         c.holdersReached = c.holdChanges[reached].holders;

@@ -469,6 +469,7 @@ void Land(Context& c) {
     c.fifo.read = f.read;
     c.fifo.pending -= f.consumed;
     c.fifoConsumed += f.consumed;
+    QueueWaitingHoldChanges(c);
     ReachDrawingHolds(c, c.fifoConsumed);
     c.breakPointHit = f.breakPointHit;
     c.gpuTime = f.gpuTime;

@@ -321,14 +321,15 @@ void FinishGpu();
 // the commands written after it.
 void SetDrawingAsked(bool drawing);
 void SetDrawingHolder(uint32_t holder, bool held);
+// The changes made while a run was beside the CPU join the queue: called
+// on the CPU's thread as the run lands, once the run's thread has let go of
+// the queue.
+void QueueWaitingHoldChanges(Context& c);
 // The processor has consumed `consumed` bytes of the FIFO, all told: the
-// hold changes made up to there apply. Called before each command, and when
-// a run beside the CPU lands (which queues the changes made meanwhile: the
-// run's own thread, seeing `inFlight`, never reads them).
+// hold changes made up to there apply. Called before each command.
 void ApplyDrawingHolds(Context& c, uint64_t consumed);
 inline void ReachDrawingHolds(Context& c, uint64_t consumed) {
-    if ((!c.holdChanges.empty() && c.holdChanges.front().at <= consumed) ||
-        (!c.inFlight && !c.holdChangesWaiting.empty())) {
+    if (!c.holdChanges.empty() && c.holdChanges.front().at <= consumed) {
         ApplyDrawingHolds(c, consumed);
     }
 }
