@@ -70,19 +70,6 @@ int LargestStep(const host_wav::Wav& wav, size_t first, size_t last) {
     return largest;
 }
 
-// Bank memory taken off the low end of the running machine's MEM2 arena,
-// where the host DSP reads samples from, as the game's banks lie there.
-void* AllocateFromMem2(void*, int needed, int) {
-    const uintptr_t low = (reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo()) + 31u) & ~uintptr_t{31};
-    const uintptr_t high = reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi());
-    const size_t size = (static_cast<size_t>(std::max(needed, 1)) + 31u) / 32u * 32u;
-    if (needed < 0 || low > high || size > high - low) {
-        return nullptr;
-    }
-    OSSetMEM2ArenaLo(reinterpret_cast<void*>(low + size));
-    return reinterpret_cast<void*>(low);
-}
-
 // The host's output of one run in which the game starts the bed, holds it
 // `heldMs` from the request and releases it: the samples the host wrote to
 // its WAV file, and where in them the request and the release fell.
@@ -126,7 +113,7 @@ void PlayTheBed(int64_t heldMs, BedRun& run) {
         ASSERT_EQ(Orvik::System::Subscribe(block.data(), static_cast<uint32_t>(block.size())),
                   Orvik::kResultOk);
         const int bank = SNDOPLX_addmodulebank(image.data(), static_cast<uint32_t>(image.size()),
-                                               nullptr, 0, &AllocateFromMem2);
+                                               nullptr, 0, &AllocateBankInMem2);
         ASSERT_GT(bank, 0);
         graphtest::MasterVoice master;
         ASSERT_TRUE(master.Create(h.System()));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,23 +38,10 @@ void* AllocateBank(void*, int needed, int) {
     if (gHarness != nullptr && gHarness->refuseMemory) {
         return nullptr;
     }
-    const size_t size = (static_cast<size_t>(needed) + 31u) / 32u * 32u;
     if (gHarness != nullptr && gHarness->memoryInMem2) {
-        // Banks follow one another above the arena's low end; the arena is
-        // the machine's and outlives the test. A later test's machine has an
-        // arena of its own, wherever it lies: a position outside it starts
-        // again from its low end (kept, it wrote into the freed arena of the
-        // machine before).
-        static uintptr_t next = 0;
-        const auto low = reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo());
-        const auto high = reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi());
-        if (next < low || next > high || size > high - next) {
-            next = (low + 31u) & ~uintptr_t{31};
-        }
-        void* memory = reinterpret_cast<void*>(next);
-        next += size;
-        return memory;
+        return AllocateBankInMem2(nullptr, needed, 0);
     }
+    const size_t size = (static_cast<size_t>(needed) + 31u) / 32u * 32u;
     void* memory = std::aligned_alloc(32, size == 0 ? 32 : size);
     gMemories.push_back(memory);
     return memory;
@@ -75,6 +63,20 @@ int16_t IdOf(const std::vector<std::pair<const char*, int16_t>>& table, const ch
 }
 
 }  // namespace
+
+void* AllocateBankInMem2(void*, int needed, int) {
+    // Banks follow one another off the arena's low end, which moves past
+    // each: the arena is the running machine's, so a later test's machine
+    // starts from its own.
+    const uintptr_t low = (reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo()) + 31u) & ~uintptr_t{31};
+    const uintptr_t high = reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi());
+    const size_t size = (static_cast<size_t>(std::max(needed, 1)) + 31u) / 32u * 32u;
+    if (needed < 0 || low > high || size > high - low) {
+        return nullptr;
+    }
+    OSSetMEM2ArenaLo(reinterpret_cast<void*>(low + size));
+    return reinterpret_cast<void*>(low);
+}
 
 oplxasm::tInterfaceRef ClassRef(const char* name) {
     return {kSchemaSystem, IdOf(kClasses, name), name};

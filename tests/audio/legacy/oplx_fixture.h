@@ -54,6 +54,11 @@ private:
     std::vector<int> mHandles;
 };
 
+// A bank loader's allocator taking memory off the low end of the running
+// machine's MEM2 arena, where the host DSP reads samples from, as the
+// game's banks lie there; null when the arena has no room.
+void* AllocateBankInMem2(void* context, int needed, int flags);
+
 // Runs the body with the engine, the registry and the runtime ready; every
 // bank still listed is removed afterwards.
 void WithRuntime(const std::function<void(Harness&)>& body);
