@@ -275,16 +275,25 @@ protected:
     // each swing halfway through its window, the third one wrong.
     void SetUp() override {
         HudGauges::SetUp();
-        const Sequence combo(kFiveSwingCombo, kDancerFirst);
+        Choreograph(player, target, kFiveSwingCombo, {true, true, false, true, true});
+    }
+    // Dancer 0's combo `id` beginning at 1000 ms and complete at 7000 ms,
+    // its swings sharing the 5000 ms from 2000 ms; the player dances each
+    // swing halfway through its window, right when `right[i]` says so (a
+    // clap, which none of the combos asks for, otherwise).
+    static void Choreograph(MoveTimeline& player, MoveTimeline& target, int id,
+                            const std::vector<bool>& right) {
+        const Sequence combo(id, kDancerFirst);
         target.AddIdle(0);
         target.AddSequenceBegin(combo, 1000);
         target.AddSequenceComplete(7000);
         target.AddIdle(100'000);
         player.AddIdle(0);
         player.AddSequenceBegin(combo, 1000);
-        for (int i = 0; i < 5; ++i) {
-            const int id = i == 2 ? 5 : i;  // clap instead of out
-            player.AddSwing(SwingMove(id), 2500 + 1000 * i);
+        const int window = 5000 / static_cast<int>(right.size());
+        for (size_t i = 0; i < right.size(); ++i) {
+            const int at = 2000 + window * static_cast<int>(i) + window / 2;
+            player.AddSwing(right[i] ? combo.GetSwing(static_cast<int>(i)) : SwingMove(5), at);
         }
         player.AddSequenceComplete(7000);
         player.AddIdle(100'000);
@@ -376,6 +385,57 @@ TEST_F(HudCombo, FiveSwingsGradedWithSoundsAndBadges) {
         EXPECT_NEAR(frames.back().time, 7000 + 60 * 50, 50);
     });
     dance.query[0] = nullptr;
+}
+
+// The finishing sound comes with the last swing, right or wrong, when the
+// right swings are at least as many as the wrong ones: a tie finishes.
+TEST_F(HudCombo, TheLastSwingFinishesWhenRightSwingsAreAtLeastAsManyAsWrongOnes) {
+    // Sequence 0: a four-swing combo, windows of 1250 ms from 2000 ms, each
+    // graded in the first update after its swing halfway through.
+    constexpr int kFourSwingCombo = 0;
+    constexpr int kRight = 17;
+    constexpr int kWrong = 20;
+    constexpr int kFinished = 21;
+    struct Case {
+        const char* what;
+        std::vector<bool> right;
+        std::vector<int32_t> lastSounds;  // in the update of the last swing
+    };
+    const Case cases[] = {
+        {"wrong, wrong, right, right", {false, false, true, true}, {kRight, kFinished}},
+        {"right, right, wrong, wrong", {true, true, false, false}, {kWrong, kFinished}},
+        {"wrong, wrong, wrong, right", {false, false, false, true}, {kRight}},
+        {"right, right, right, wrong", {true, true, true, false}, {kWrong, kFinished}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MoveTimeline comboPlayer;
+        MoveTimeline comboTarget;
+        Choreograph(comboPlayer, comboTarget, kFourSwingCombo, c.right);
+        MoveQuery query(comboPlayer, comboTarget);
+        dance.query[0] = &query;
+        Run([&] {
+            cHUDElement_ComboElements* combo = nullptr;
+            const std::vector<tFrame> frames = Play(query, combo, false);
+            ASSERT_FALSE(frames.empty());
+            std::vector<std::pair<int, int32_t>> heard;
+            for (const tFrame& f : frames) {
+                for (const auto& s : f.sounds) {
+                    heard.push_back({f.time, s.second});
+                }
+            }
+            std::vector<std::pair<int, int32_t>> expected;
+            for (int i = 0; i < 3; ++i) {
+                expected.push_back(
+                    {2650 + 1250 * i, c.right[static_cast<size_t>(i)] ? kRight : kWrong});
+            }
+            for (const int32_t sound : c.lastSounds) {
+                expected.push_back({6400, sound});
+            }
+            EXPECT_EQ(heard, expected);
+        });
+        dance.query[0] = nullptr;
+    }
 }
 
 TEST_F(HudCombo, PieTurnsIntoTheSlideAtNinetyPercentAndTheSlideEndsWithTheWindow) {

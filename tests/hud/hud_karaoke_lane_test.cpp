@@ -244,6 +244,52 @@ TEST_F(KaraokeLane, TubesAheadTakeTheirSingersColourInCoop) {
     }
 }
 
+// Tubes behind the now line take the colour of the score their phrase was
+// sung to, a phrase sung wholly wrong (0) the bad colour, and a tube with
+// no score its singer's colour: body and both caps.
+TEST_F(KaraokeLane, SungTubesTakeTheirScoresColour) {
+    ChartFixture chart;
+    // At 8 s the lane's left edge shows 7.38 s: the three tubes lie between
+    // it and the now line.
+    chart.vertices = {{7450.0f, 1, 62}, {7550.0f, 0, 62}, {7600.0f, 1, 64},
+                      {7700.0f, 0, 64}, {7750.0f, 1, 66}, {7850.0f, 0, 66}};
+    // Chunk scores are kept on each tube's first vertex.
+    karaoke.scores = {{0, 1.0f}, {2, 0.0f}};
+    const tARGB expected[3] = {cHUDElement_Karaoke::getScoreColor(1.0f),
+                               cHUDElement_Karaoke::getScoreColor(0.0f), kKaraokeChunkP1Color};
+    const auto rgb = [](const tARGB& c) {
+        return std::vector<uint32_t>{HUDColourChannel(c.r), HUDColourChannel(c.g),
+                                     HUDColourChannel(c.b)};
+    };
+    const auto drawnRgb = [](const tQuad& quad) {
+        return std::vector<uint32_t>{static_cast<uint32_t>(quad.v[0].colour[0]),
+                                     static_cast<uint32_t>(quad.v[0].colour[1]),
+                                     static_cast<uint32_t>(quad.v[0].colour[2])};
+    };
+    // The three are told apart.
+    ASSERT_NE(rgb(expected[0]), rgb(expected[1]));
+    ASSERT_NE(rgb(expected[1]), rgb(expected[2]));
+    ASSERT_NE(rgb(expected[0]), rgb(expected[2]));
+    const auto byX = [](const tQuad& a, const tQuad& b) { return CentreX(a) < CentreX(b); };
+    WithChart(&chart, [&] {
+        MakeLaneMan();
+        cHUDElement_Karaoke& lane = ShowLane();
+        DrawAt(lane, 8.0f);
+        std::vector<tQuad> bodies = QuadsOf(kBodySlot, 294);
+        std::vector<tQuad> caps = QuadsOf(kCircleSlot, 295);
+        ASSERT_EQ(bodies.size(), 3u);
+        ASSERT_EQ(caps.size(), 6u);
+        std::sort(bodies.begin(), bodies.end(), byX);
+        std::sort(caps.begin(), caps.end(), byX);
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "tube " << i);
+            EXPECT_EQ(drawnRgb(bodies[i]), rgb(expected[i])) << "body";
+            EXPECT_EQ(drawnRgb(caps[2 * i]), rgb(expected[i])) << "start cap";
+            EXPECT_EQ(drawnRgb(caps[2 * i + 1]), rgb(expected[i])) << "end cap";
+        }
+    });
+}
+
 TEST_F(KaraokeLane, ChartLongPastDrawsNoTubesOrLyrics) {
     ChartFixture chart;
     const uint16_t la = chart.Lyric(u"la");

@@ -1,9 +1,12 @@
 // The texture registry and the shape tool's indexed shapes: a palette made
 // of fewer colours than the indices can name is a valid shape, and the
-// registry takes it, the entries past those it holds read as zero.
+// registry takes it, the entries past those it holds read as zero whatever
+// the bytes after them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,8 +64,25 @@ TEST(TextureRegistryPalette, AShortPaletteIsFilledWithZero) {
         ASSERT_EQ(recipes.size(), 1u);
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(shapetool::BuildShape(recipes[0], &bytes, &error)) << error;
-        const KilnShape::Shape shape =
-            KilnShape::Shape::InImage(bytes.data(), static_cast<int>(bytes.size()));
+        const int size = static_cast<int>(bytes.size());
+        // The palette is the shape's last element: the bytes after the
+        // entries it holds are its data's padding, then whatever follows
+        // the shape. Here none of them is zero (as in a file where the next
+        // shape follows), so a registry that read any of them would show it.
+        const KilnShape::ClutElement held = KilnShape::Shape::InImage(bytes.data(), size).GetClut();
+        ASSERT_TRUE(static_cast<bool>(held));
+        const size_t paletteAt = static_cast<size_t>(held.GetData() - bytes.data());
+        const size_t heldEnd = paletteAt + 2 * static_cast<size_t>(c.held);
+        const size_t fullEnd = paletteAt + 2 * static_cast<size_t>(c.full);
+        const KilnShape::TextureElement texture =
+            KilnShape::Shape::InImage(bytes.data(), size).GetTexture();
+        ASSERT_LE(static_cast<size_t>(texture.GetData() - bytes.data()) +
+                      static_cast<size_t>(texture.GetDataSize()),
+                  heldEnd)
+            << "the texels lie before the palette";
+        bytes.resize(std::max(bytes.size(), fullEnd) + 32);
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(heldEnd), bytes.end(), 0xA5);
+        const KilnShape::Shape shape = KilnShape::Shape::InImage(bytes.data(), size);
         const KilnShape::ClutElement clut = shape.GetClut();
         ASSERT_TRUE(static_cast<bool>(clut));
         ASSERT_EQ(clut.GetCount(), c.held);

@@ -23,13 +23,19 @@ uint8_t TiledByte(const tTextureRecord& record, int x, int y) {
 
 constexpr uint8_t kPassGrey = 200;
 
+// Quads the pass draws over one another: enough work that the processor
+// falls behind the CPU while the pass is held, so that with the stream
+// beside the CPU a run goes on there while the hold is let go.
+constexpr int kPassQuads = 200;
+
 struct Drawn {
-    uint8_t texel = 0;     // the pass's texture, inside its quad
-    uint8_t sceneRed = 0;  // the shown picture, inside the scene's quad
+    uint8_t texel = 0;        // the pass's texture, inside its quad
+    uint8_t sceneRed = 0;     // the shown picture, inside the scene's quad
+    uint64_t runsBeside = 0;  // command runs the stream's thread went on with
 };
 
 // Two frames (so both external frame buffers had their chance), each with a
-// texture pass of a grey quad and a scene of a red one, the host asking for
+// texture pass of grey quads and a scene of a red one, the host asking for
 // drawing or not, the command stream on the game's thread or beside it.
 Drawn DrawFramesWithATexturePass(bool drawingAsked, bool streamBeside) {
     Drawn drawn;
@@ -39,6 +45,7 @@ Drawn DrawFramesWithATexturePass(bool drawingAsked, bool streamBeside) {
         const int target = man.RenderTextureCreate(32, 32, GM_TEXFMT_COPY_R8, 0);
         ASSERT_GE(target, 0);
         host::gx::SetDrawing(drawingAsked);
+        const uint64_t runsBefore = host::gx::Stats().runsBeside;
         for (int frame = 0; frame < 2; ++frame) {
             while (!man.IsRenderReady()) {
                 VIWaitForRetrace();
@@ -46,13 +53,16 @@ Drawn DrawFramesWithATexturePass(bool drawingAsked, bool streamBeside) {
             man.RenderTextureLock(target, false);
             renderscene::UseScreenProjection();
             renderscene::QuadStyle style;
-            renderscene::QueueColourQuad(style, 0.0f, 0.0f, 32.0f, 32.0f, kPassGrey, kPassGrey,
-                                         kPassGrey, 255);
+            for (int quad = 0; quad < kPassQuads; ++quad) {
+                renderscene::QueueColourQuad(style, 0.0f, 0.0f, 32.0f, 32.0f, kPassGrey, kPassGrey,
+                                             kPassGrey, 255);
+            }
             man.RenderTextureUnlock();
             renderscene::UseScreenProjection();
             renderscene::QueueColourQuad(style, 100.0f, 100.0f, 200.0f, 200.0f, 230, 20, 20, 255);
             man.DrawFrame();
         }
+        drawn.runsBeside = host::gx::Stats().runsBeside - runsBefore;
         const host::video::Picture picture = renderscene::ReadShownPicture(man);
         drawn.sceneRed = picture.rgb[(200 * static_cast<size_t>(picture.width) + 200) * 3];
         drawn.texel = TiledByte(*man.TextureRecord(target), 16, 16);
@@ -72,6 +82,8 @@ TEST(TexturePassHold, ThePassesAreDrawnWhenTheHostDrawsNoFrame) {
         const Drawn skipped = DrawFramesWithATexturePass(false, streamBeside);
         EXPECT_EQ(skipped.texel, kPassGrey) << "the pass, held drawn";
         EXPECT_LT(skipped.sceneRed, 50) << "the scene, after the hold's release";
+        // The hold was let go while a run went on beside the CPU.
+        EXPECT_EQ(skipped.runsBeside > 0, streamBeside) << skipped.runsBeside << " runs beside";
     }
 }
 

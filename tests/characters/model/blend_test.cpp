@@ -283,6 +283,54 @@ TEST(Blend, WeightsFollowPrioritiesAndAccumulation) {
     });
 }
 
+// A rotation stored in the other hemisphere from the one it is blended with
+// (their quaternions' dot product below zero) is the same turn as its
+// negation: the blend goes the short way, toward the negation.
+TEST(Blend, RotationsInOppositeHemispheresBlendTheShortWay) {
+    // Clip 0 turns every bone by about 83 degrees about y; clip 1 by a
+    // wider turn about y, stored with w below zero.
+    const float c2 = 2.25f;
+    const tQuaternion from = Turn(0.5f);
+    const tQuaternion to = Turn(c2);
+    const auto dot = [](const tquat& a, const tquat& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    };
+    ASSERT_LT(dot(from, to), -0.5f);
+    const tQuaternion nearTo(-to.x, -to.y, -to.z, -to.w);
+    WithBank({ConstantClip(1, {{0, BoneValues(3, 10.0f, 0.5f)}, {1, BoneValues(1, 13.0f, 0.5f)}}),
+              ConstantClip(2, {{0, BoneValues(3, 20.0f, c2)}, {1, BoneValues(1, 23.0f, c2)}})},
+             [&] {
+                 BlendModel m;
+                 struct Case {
+                     const char* what;
+                     std::vector<tAnimBlendFrame> frames;
+                     float fw;  // how much of clip 1 lies over clip 0
+                 };
+                 const std::vector<Case> cases = {
+                     {"equal weights", {Frame(0, 3, 1.0f), Frame(1, 3, 1.0f)}, 0.5f},
+                     {"the lower priority fills what is left",
+                      {Frame(0, 3, 0.6f), Frame(1, 0, 1.0f)},
+                      0.4f},
+                 };
+                 for (const Case& c : cases) {
+                     SCOPED_TRACE(c.what);
+                     m.model->blend(static_cast<int>(c.frames.size()), c.frames.data(),
+                                    ~uint64_t{0});
+                     const tQuaternion want = NLerp(from, nearTo, c.fw);
+                     for (int b = 0; b < 4; ++b) {
+                         SCOPED_TRACE(testing::Message() << "bone " << b);
+                         const tquat& got = m.model->mLocalRotations[static_cast<size_t>(b)];
+                         ExpectQuat(got, want, "rotation");
+                         // Whatever its sign, the turn lies between the two
+                         // on the short arc: nearer each end than the ends
+                         // are to each other.
+                         EXPECT_GT(std::fabs(dot(got, from)), std::fabs(dot(from, to)));
+                         EXPECT_GT(std::fabs(dot(got, to)), std::fabs(dot(from, to)));
+                     }
+                 }
+             });
+}
+
 TEST(Blend, UncoveredBonesTakeTheBindPose) {
     WithBank(BlendClips(), [] {
         BlendModel m;

@@ -130,16 +130,18 @@ protected:
         choreography.AddSequenceComplete(6000);
     }
 
-    // The dancer begins the combo at 2,000 and swings once in each window;
-    // `right[i]` says whether swing i is the asked one.
+    // The dancer begins the combo at 2,000 and swings once in each window
+    // (`windowMs` long, the 3,000 ms from 3,000 shared by the combo's
+    // swings); `right[i]` says whether swing i is the asked one.
     std::vector<std::pair<int32_t, std::function<void()>>> DanceCombo(int comboId,
-                                                                      std::vector<bool> right) {
+                                                                      std::vector<bool> right,
+                                                                      int32_t windowMs = 750) {
         std::vector<std::pair<int32_t, std::function<void()>>> plan;
         plan.emplace_back(2000,
                           [this, comboId] { mMan->AddSequenceBegin(Sequence(comboId, kDancer0)); });
         for (size_t i = 0; i < right.size(); ++i) {
             const SwingId id = right[i] ? static_cast<SwingId>(i) : static_cast<SwingId>(5);
-            plan.emplace_back(3100 + 750 * static_cast<int32_t>(i),
+            plan.emplace_back(3100 + windowMs * static_cast<int32_t>(i),
                               [this, id] { mMan->AddSwing(SwingMove(id)); });
         }
         return plan;
@@ -201,6 +203,48 @@ TEST_F(DanceScorerTest, CombosEarnSwingPointsAndTheirResultsPoints) {
         EXPECT_EQ(mCompleted[0].mDancer, 0);
         EXPECT_EQ(mCompleted[0].mSequence.mId, kLevel1Combo);
         EXPECT_EQ(mCompleted[0].mResult, c.result);
+    }
+}
+
+// Each level's combo approved with the fewest right swings whose share
+// reaches its approval ratio, and failed with one fewer. Level 3's 3 of 4 is
+// the share that equals a ratio (0.75) exactly.
+TEST_F(DanceScorerTest, ACombosShareAtItsLevelsApprovalRatioApprovesIt) {
+    struct Case {
+        int level;
+        int swings;
+        int right;  // the fewest right swings that reach the level's ratio
+        float approvedPoints;
+    } const cases[] = {
+        {1, 3, 2, 500.0f},   // 0.6666667 against 0.6665925
+        {2, 4, 2, 1250.0f},  // 0.5 against 0.4999802
+        {3, 4, 3, 1750.0f},  // 0.75 against 0.75
+        {4, 5, 3, 3000.0f},  // 0.6 against 0.5999858
+        {5, 5, 4, 4000.0f},  // 0.8 against 0.7999704
+    };
+    constexpr int kCombo = 3;  // the next free record of the item database
+    for (const Case& c : cases) {
+        for (const int right : {c.right, c.right - 1}) {
+            const bool approved = right == c.right;
+            SCOPED_TRACE(testing::Message()
+                         << "level " << c.level << ", " << right << " of " << c.swings << " right");
+            TearDown();
+            SetUp();
+            mDb->AddSequence(movestest::MakeSequence(kCombo, kDanceStylePop, c.level, c.swings));
+            mScorer->m_stars = 1;
+            ChoreographCombo(kCombo);
+            // The wrong swings first, the right ones after.
+            std::vector<bool> swings(static_cast<size_t>(c.swings), false);
+            std::fill(swings.end() - right, swings.end(), true);
+            Run(6600, DanceCombo(kCombo, swings, 3000 / c.swings));
+
+            ASSERT_EQ(mCompleted.size(), 1u);
+            EXPECT_EQ(mCompleted[0].mResult, approved ? 1 : 0);
+            EXPECT_EQ(mScorer->m_rightSwings, right);
+            EXPECT_EQ(mScorer->m_wrongSwings, c.swings - right);
+            EXPECT_FLOAT_EQ(mScorer->m_score, 50.0f * static_cast<float>(right) +
+                                                  (approved ? c.approvedPoints : 0.0f));
+        }
     }
 }
 

@@ -127,35 +127,67 @@ TEST_F(ReaderTest, LimitedReadingTakesTwentyHeadersAnUpdate) {
     EXPECT_EQ(cHullMan::hull(0)->m_state, kHullLoaded);
 }
 
+// After a chunk of another variant the reader resumes at the first record
+// that begins in a chunk it reads: what was in progress is dropped, and the
+// record it resumes at arrives whole. Record headers are 8 bytes.
 TEST_F(ReaderTest, AnotherVariantsChunkDropsTheRecordInProgress) {
-    const std::vector<RunRecord> records = {
-        {kIcePick, MakeResourceID(0, 0), Opaque(30, 1)},
-        {kIcePick, MakeResourceID(0, 1), Opaque(30, 2)},
-        {kIcePick, MakeResourceID(0, 2), Opaque(10, 3)},
+    struct Part {
+        uint32_t begin;  // in the records' bytes
+        uint32_t end;
+        uint32_t flags;  // variants, and the first-record offset
     };
-    const Bytes stream = RecordBytes(records);
-    // Chunk 1: record 1's header and 10 of its bytes. Chunk 2 (variant B
-    // only): the rest of record 1 and most of record 2. Chunk 3: the end of
-    // record 2, then record 3, which its first-record offset points at.
-    const Bytes part1(stream.begin(), stream.begin() + 18);
-    const Bytes part2(stream.begin() + 18, stream.begin() + 60);
-    const Bytes part3(stream.begin() + 60, stream.end());
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> sizes;
+        std::vector<Part> chunks;
+    };
     const uint32_t both = kChunkVariantA | kChunkVariantB | kChunkStored;
-    Bytes run = Chunk(part1, both | 0);
-    const Bytes c2 = Chunk(part2, kChunkVariantB | kChunkStored | 20);
-    const Bytes c3 = Chunk(part3, both | (76 - 60));
-    const Bytes end = EndChunk();
-    run.insert(run.end(), c2.begin(), c2.end());
-    run.insert(run.end(), c3.begin(), c3.end());
-    run.insert(run.end(), end.begin(), end.end());
-    makeWorld(run, 3);
-    reader().m_bandWidthLimited = false;
-    ASSERT_EQ(reader().addStreamRequest(0, 0, 3, 0), 1);
-    runToEnd();
-    EXPECT_EQ(block(0), nullptr);
-    EXPECT_EQ(users(0), 0u) << "the dropped record's entry is not left counted";
-    EXPECT_EQ(block(1), nullptr);
-    expectWhole(2, records[2].data);
+    const uint32_t onlyB = kChunkVariantB | kChunkStored;
+    const std::vector<Case> cases = {
+        // Records at 0, 38 and 76. Chunk 1: record 1's header and 10 of its
+        // bytes. Chunk 2 (variant B only): the rest of record 1 and most of
+        // record 2. Chunk 3: the end of record 2, then record 3.
+        {"resumed in the next chunk",
+         {30, 30, 10},
+         {{0, 18, both | 0}, {18, 60, onlyB | 20}, {60, 94, both | (76 - 60)}}},
+        // Records at 0, 38 and 106. Chunk 3 holds only the middle of record
+        // 2: its first-record offset is its size, and no record is resumed
+        // in it. Chunk 4: the end of record 2, then record 3.
+        {"a chunk with no record's start between",
+         {30, 60, 10},
+         {{0, 18, both | 0},
+          {18, 50, onlyB | (38 - 18)},
+          {50, 80, both | 30},
+          {80, 124, both | (106 - 80)}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<RunRecord> records;
+        for (size_t i = 0; i < test.sizes.size(); ++i) {
+            records.push_back(
+                {kIcePick, MakeResourceID(0, uint32_t(i)), Opaque(test.sizes[i], uint8_t(i + 1))});
+        }
+        const Bytes stream = RecordBytes(records);
+        ASSERT_EQ(stream.size(), test.chunks.back().end);
+        Bytes run;
+        for (const Part& part : test.chunks) {
+            const Bytes chunk =
+                Chunk(Bytes(stream.begin() + part.begin, stream.begin() + part.end), part.flags);
+            run.insert(run.end(), chunk.begin(), chunk.end());
+        }
+        const Bytes end = EndChunk();
+        run.insert(run.end(), end.begin(), end.end());
+        makeWorld(run, 3);
+        reader().m_bandWidthLimited = false;
+        ASSERT_EQ(reader().addStreamRequest(0, 0, 3, 0), 1);
+        runToEnd();
+        EXPECT_EQ(block(0), nullptr);
+        EXPECT_EQ(users(0), 0u) << "the dropped record's entry is not left counted";
+        EXPECT_EQ(block(1), nullptr);
+        EXPECT_EQ(users(1), 0u);
+        expectWhole(2, records[2].data);
+        m_cache.reset();
+    }
 }
 
 TEST_F(ReaderTest, ClassZeroRecordsCountButAreNotTaken) {
