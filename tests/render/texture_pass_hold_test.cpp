@@ -21,12 +21,9 @@ uint8_t TiledByte(const tTextureRecord& record, int x, int y) {
     return record.texels[((y / 4) * tilesPerRow + x / 8) * 32 + (y % 4) * 8 + x % 8];
 }
 
-constexpr uint8_t kPassGrey = 200;
-
-// Quads the pass draws over one another: enough work that the processor
-// falls behind the CPU while the pass is held, so that with the stream
-// beside the CPU a run goes on there while the hold is let go.
-constexpr int kPassQuads = 200;
+// Each frame's pass draws its own grey, so the texture shows whether the
+// last frame's pass was drawn.
+constexpr uint8_t kPassGrey[2] = {120, 200};
 
 struct Drawn {
     uint8_t texel = 0;        // the pass's texture, inside its quad
@@ -35,8 +32,10 @@ struct Drawn {
 };
 
 // Two frames (so both external frame buffers had their chance), each with a
-// texture pass of grey quads and a scene of a red one, the host asking for
+// texture pass of a grey quad and a scene of a red one, the host asking for
 // drawing or not, the command stream on the game's thread or beside it.
+// Beside the CPU, the first frame's run is still going on there when the
+// second frame's pass takes the hold, and the second's when it lets go.
 Drawn DrawFramesWithATexturePass(bool drawingAsked, bool streamBeside) {
     Drawn drawn;
     render_test::WithManager([&](cNGCGraphicsMan& man) {
@@ -53,10 +52,8 @@ Drawn DrawFramesWithATexturePass(bool drawingAsked, bool streamBeside) {
             man.RenderTextureLock(target, false);
             renderscene::UseScreenProjection();
             renderscene::QuadStyle style;
-            for (int quad = 0; quad < kPassQuads; ++quad) {
-                renderscene::QueueColourQuad(style, 0.0f, 0.0f, 32.0f, 32.0f, kPassGrey, kPassGrey,
-                                             kPassGrey, 255);
-            }
+            const uint8_t grey = kPassGrey[frame];
+            renderscene::QueueColourQuad(style, 0.0f, 0.0f, 32.0f, 32.0f, grey, grey, grey, 255);
             man.RenderTextureUnlock();
             renderscene::UseScreenProjection();
             renderscene::QueueColourQuad(style, 100.0f, 100.0f, 200.0f, 200.0f, 230, 20, 20, 255);
@@ -76,13 +73,13 @@ TEST(TexturePassHold, ThePassesAreDrawnWhenTheHostDrawsNoFrame) {
     for (const bool streamBeside : {false, true}) {
         SCOPED_TRACE(streamBeside ? "stream beside the CPU" : "stream on the game's thread");
         const Drawn asked = DrawFramesWithATexturePass(true, streamBeside);
-        EXPECT_EQ(asked.texel, kPassGrey);
+        EXPECT_EQ(asked.texel, kPassGrey[1]);
         EXPECT_GT(asked.sceneRed, 150) << "the scene, drawing asked for";
 
         const Drawn skipped = DrawFramesWithATexturePass(false, streamBeside);
-        EXPECT_EQ(skipped.texel, kPassGrey) << "the pass, held drawn";
+        EXPECT_EQ(skipped.texel, kPassGrey[1]) << "the last frame's pass, held drawn";
         EXPECT_LT(skipped.sceneRed, 50) << "the scene, after the hold's release";
-        // The hold was let go while a run went on beside the CPU.
+        // Beside the CPU, runs went on there (while the hold changed).
         EXPECT_EQ(skipped.runsBeside > 0, streamBeside) << skipped.runsBeside << " runs beside";
     }
 }
