@@ -3,8 +3,8 @@
 // Stand-ins for the feedback and gauge tests: a scripted dance seam with a
 // move query per dancer, a recording of the cue sounds and the stage's
 // two-dancer flag; localised texts that echo their key; a small item
-// database with a five-swing combo; every HUD texture slot bound to a
-// 128 × 32 picture; and the HUD font.
+// database with four-swing combos and a five-swing one; every HUD texture
+// slot bound to a 128 × 32 picture; and the HUD font.
 
 #include <functional>
 #include <map>
@@ -60,8 +60,9 @@ public:
 class HudFeedbackTest : public HudTest {
 protected:
     static constexpr int kTextureBase = 1000;
-    // Sequence 3: pop level 3 with five swings, danced by dancer 0 as
-    // up, down, out, jump, spin.
+    // Sequences 0-2: pop level 1 with four swings, danced by dancer 0 as
+    // up, down, out, jump. Sequence 3: pop level 3 with five swings, danced
+    // by dancer 0 as up, down, out, jump, spin.
     static constexpr int kFiveSwingCombo = 3;
 
     void SetUp() override {
