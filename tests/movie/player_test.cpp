@@ -518,6 +518,7 @@ TEST_F(MoviePlayerTest, ShortOrBrokenMoviesStillFinish) {
         ASSERT_TRUE(support::movie::WriteBytes((mFolder / "m.vp6").string(), movie.bytes));
         const int64_t heldSoundMs = int64_t{movie.soundSamples} * 1000 / 32000;
         Run([&] {
+            SCOPED_TRACE(test.name);  // the run's own thread
             SoundOutput sound;
             ASSERT_TRUE(sound.Start());
             {
