@@ -400,6 +400,12 @@ bool MoviePlayer2::SetupDecoders(PlaybackRequest* request) {
     }
     IContainerParser::ContainerHeader& header = request->mMainHeader;
     if (!WaitForReadyWord(&header.mVideoReady, mpVideoTap, request->mMovieRequestId)) {
+        if (!IsShuttingDown()) {
+            const char* name =
+                request->mpMovieFileName != nullptr ? request->mpMovieFileName : "(movie)";
+            std::fprintf(stderr, "movie: %s has no header in what could be read; not played\n",
+                         name);
+        }
         return false;
     }
     if (!WaitForReadyWord(&header.mAudioReady, mpVideoTap, request->mMovieRequestId)) {

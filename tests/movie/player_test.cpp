@@ -594,10 +594,13 @@ TEST_F(MoviePlayerTest, MoviesQueuedBehindOneWhoseHeaderNeverCameStillPlay) {
         rig.Build();
         const PlaybackRequest first = Request("good.vp6");
         const PlaybackRequest second = Request("broken.vp6");
+        testing::internal::CaptureStderr();
         rig.player->QueuePlaybackRequest(&first);
         rig.player->QueuePlaybackRequest(&second);
         rig.player->QueuePlaybackRequest(&first);
         EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }, 600));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "movie: broken.vp6 has no header in what could be read; not played\n");
         std::vector<int32_t> twice = Range(0, 10);
         twice.insert(twice.end(), twice.begin(), twice.end());
         EXPECT_EQ(rig.PicturesShown(), twice);
