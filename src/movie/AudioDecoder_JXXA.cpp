@@ -148,6 +148,25 @@ void AudioDecoder_JXXA::ReadNextChunk() {
     mMutex.Unlock();
 }
 
+bool AudioDecoder_JXXA::StreamReadOut() {
+    if (mpTap == nullptr) {
+        return false;
+    }
+    mMutex.Lock();
+    const int32_t next = mNextRequestId;
+    mMutex.Unlock();
+    if (next != 0) {
+        return false;
+    }
+    // The request's chunks are all on the tap before it stops being read, so
+    // its state is read before the tap is looked at.
+    const int state = mpTap->GetRequestState(mCurrentRequestId);
+    if (state == Stream::kRequestQueued || state == Stream::kRequestReading) {
+        return false;
+    }
+    return mpTap->TapRequestId() != mCurrentRequestId;
+}
+
 bool AudioDecoder_JXXA::FeedChunk() {
     const uint8_t* payload = mpChunk->mpData;
     const uint32_t size = mpChunk->mSize;
@@ -244,6 +263,9 @@ void AudioDecoder_JXXA::Decode(AudioRenderable** renderable) {
     }
     block->mSampleFrameCount = produced;
     mTotalProduced += produced;
+    if (mpChunk == nullptr && StreamReadOut()) {
+        block->mFlags |= AudioRenderable::kFlagSoundEnded;
+    }
 }
 
 }  // namespace qz::movie

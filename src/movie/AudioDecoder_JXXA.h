@@ -32,6 +32,8 @@ public:
     // The first call sets the tap and the current request; a later one
     // queues a replay's request, taken up once the current one runs dry.
     void SetStreamTapHandle(qz::core::filesys::Stream* tap, int32_t requestId) override;
+    // Marks the block with `AudioRenderable::kFlagSoundEnded` when it runs
+    // out of chunks for good.
     void Decode(AudioRenderable** renderable) override;
 
     uint32_t GetPassLength() const { return mPassLength; }
@@ -41,6 +43,9 @@ public:
 
 private:
     void ReadNextChunk();
+    // Whether the sound's stream request has been read to its end and none
+    // of its chunks is left on the tap, with no replay's request behind it.
+    bool StreamReadOut();
     // Feeds the channels from the current chunk; false when its offset
     // table does not fit its payload.
     bool FeedChunk();

@@ -13,6 +13,10 @@ struct AudioRenderable {
     // Capacity in sample frames on entry, frames written on return.
     uint32_t mSampleFrameCount = 0;
     uint32_t mFlags = 1;
+
+    // Set in `mFlags` by a decoder that has handed out the last of its sound:
+    // its stream has been read to the end and none of it is left to decode.
+    static constexpr uint32_t kFlagSoundEnded = 0x2;
 };
 
 }  // namespace qz::movie

@@ -352,6 +352,13 @@ void AudioRenderer_Qzac::Stop() {
     mpSystem->Unlock();
 }
 
+void AudioRenderer_Qzac::SignalFinishedLocked() {
+    if (mFinishedSignalled == 0) {
+        mpFinishedCallback(mpFinishedUser);
+    }
+    mFinishedSignalled = 1;
+}
+
 bool AudioRenderer_Qzac::IsPacketDone(const ac::Packet* packet) {
     ac::Param query[2] = {ac::Param::FromPointer(packet), ac::Param::FromFloat(0.0f)};
     mpSystem->Lock();
@@ -371,10 +378,7 @@ void AudioRenderer_Qzac::RoVuvodIdazTimer(void* context, float) {
         Whole(position + 1.0) >= Whole(1000.0 * static_cast<double>(self->mLength))) {
         self->mMutex.Lock();
         if (Whole(position + 1.0) >= Whole(1000.0 * static_cast<double>(self->mLength))) {
-            if (self->mFinishedSignalled == 0) {
-                self->mpFinishedCallback(self->mpFinishedUser);
-            }
-            self->mFinishedSignalled = 1;
+            self->SignalFinishedLocked();
             self->mMutex.Unlock();
             return;
         }
@@ -402,7 +406,17 @@ void AudioRenderer_Qzac::RoVuvodIdazTimer(void* context, float) {
         self->mpDecodeCallback(&pointer, self->mpDecoder);
         if (block.mSampleFrameCount == 0) {
             // Starved: the unsubmitted packet is released in turn, as the
-            // PacketPlayer reports a packet it does not hold as done.
+            // PacketPlayer reports a packet it does not hold as done. When
+            // the decoder has no more sound at all and that packet is the
+            // only one left, everything it gave has played: the sound ends
+            // here, however short of its expected length (a stream cut
+            // short).
+            if ((block.mFlags & AudioRenderable::kFlagSoundEnded) != 0 &&
+                self->mPackets.GetPacketsInUse() == 1 && self->mpFinishedCallback != nullptr) {
+                self->mMutex.Lock();
+                self->SignalFinishedLocked();
+                self->mMutex.Unlock();
+            }
             return;
         }
         packet->SetData(block.mSampleFrameCount, packet->mpData, 0);

@@ -4,7 +4,9 @@
 // "QZMovie Voice" (PacketPlayer, Rechannel, Resample, GainFader, Send to
 // the master mix), fed from a ring of 32 packets of 1/16 s by a timer on the
 // audio thread that pulls PCM from the decoder. The PacketPlayer's play
-// position is the clock the player paces the pictures by.
+// position is the clock the player paces the pictures by. The sound ends at
+// its expected length, or earlier once the decoder reports that it has no
+// more and all it gave has played.
 
 #include <cstdint>
 
@@ -82,6 +84,9 @@ private:
     // Asks the PacketPlayer whether it is done with the packet.
     bool IsPacketDone(const qz::audio::core::Packet* packet);
     void ReleaseVoice();
+    // Calls the finished callback unless it was called since the length was
+    // last extended; the renderer mutex is held.
+    void SignalFinishedLocked();
 
     ICoreAllocator* mpAllocator = nullptr;
     qz::audio::core::System* mpSystem = nullptr;

@@ -129,12 +129,16 @@ private:
     void DecodeLoop();
     void DecodeFrames(PlaybackRequest* request);
     void EndAtLastDecodedFrame(PlaybackRequest* request);
+    // Cancels a failed request's stream requests: the chunks the streams
+    // still hold of them go, so the requests queued behind can be read.
+    void CancelStreamRequests(PlaybackRequest* request);
     void TearDown();
     // Waits for the current request's end; false when the player shuts
     // down meanwhile.
     bool WaitForCurrentEnd();
     // Polls a header ready word every millisecond; false on shutdown or
-    // when the stream request ended with the word still clear.
+    // when the stream request ended, or stalled with its own chunks filling
+    // the ring, with the word still clear.
     bool WaitForReadyWord(volatile uint32_t* word, qz::core::filesys::Stream* stream,
                           int32_t streamRequestId);
     void DrainTap(qz::core::filesys::Stream* tap);

@@ -50,6 +50,10 @@ float MovieTimer::GetElapsedTime() {
             return position;
         }
     }
+    return GetStopwatchTime();
+}
+
+float MovieTimer::GetStopwatchTime() {
     return mpStopwatch != nullptr ? mpStopwatch->GetElapsedTimeFloat() : 0.0f;
 }
 

@@ -23,6 +23,8 @@ public:
     void RestartStopwatch();
     // Milliseconds of playback.
     float GetElapsedTime();
+    // Milliseconds on the stopwatch alone, whatever the sound's position.
+    float GetStopwatchTime();
     void SetAudioRenderer(IAudioRenderer* renderer) { mpAudioRenderer = renderer; }
     IAudioRenderer* GetAudioRenderer() const { return mpAudioRenderer; }
 

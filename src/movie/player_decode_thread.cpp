@@ -169,6 +169,7 @@ void MoviePlayer2::DecodeLoop() {
                 continue;
             }
             RemoveFromPlayList();
+            CancelStreamRequests(request);
             while (GetFailedRequestsListSize() >= kFailedRequestsLimit) {
                 DestroyRequest(RemoveFromFailedRequestsList());
             }
@@ -211,6 +212,20 @@ void MoviePlayer2::DecodeLoop() {
         }
     }
     TearDown();
+}
+
+void MoviePlayer2::CancelStreamRequests(PlaybackRequest* request) {
+    if (mpVideoTap != nullptr && request->mMovieRequestId != 0) {
+        mpVideoTap->CancelRequest(request->mMovieRequestId);
+    }
+    if (mpAudioFileStream != nullptr && request->mpAudioFileName != nullptr &&
+        request->mAudioRequestId != 0) {
+        mpAudioFileStream->CancelRequest(request->mAudioRequestId);
+    }
+    if (mpSubtitleTap != nullptr && request->mpSubtitleFileName != nullptr &&
+        request->mSubtitleRequestId != 0) {
+        mpSubtitleTap->CancelRequest(request->mSubtitleRequestId);
+    }
 }
 
 void MoviePlayer2::EndAtLastDecodedFrame(PlaybackRequest* request) {

@@ -96,8 +96,14 @@ void MoviePlayer2::UpdateRenderableLists() {
     // stopwatch may still hold the time of the movie before.
     const PlaybackRequest* current = mpCurrentRequest;
     const bool started = current == nullptr || current->mStarted != 0;
-    const float elapsed =
-        mpMovieTimer != nullptr && started ? mpMovieTimer->GetElapsedTime() : 0.0f;
+    // Once the sound has ended its position stands still; pictures still to
+    // come (a sound shorter than the pictures) run on the stopwatch, which
+    // started with the sound.
+    const bool soundOver = current != nullptr && current->mAudioDone != 0;
+    float elapsed = 0.0f;
+    if (mpMovieTimer != nullptr && started) {
+        elapsed = soundOver ? mpMovieTimer->GetStopwatchTime() : mpMovieTimer->GetElapsedTime();
+    }
     const float goal = 0.001f * mFrameRate * (elapsed + mPresentationOffset);
     // The float-to-integer conversion is only defined inside the range.
     mGoalFrame = goal >= 2147483520.0f    ? INT32_MAX

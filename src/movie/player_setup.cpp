@@ -65,6 +65,15 @@ bool StreamRequestPending(Stream* stream, int32_t requestId) {
     return state == Stream::kRequestQueued || state == Stream::kRequestReading;
 }
 
+// Nothing more of the request can arrive while it is being set up: its
+// stream has stopped with the ring full, and part of what fills the ring is
+// this request's own chunks, which nobody takes before set-up is over. (A
+// ring full of the request before it only waits for that one's sound.)
+bool StreamStalledOnRequest(Stream* stream, int32_t requestId) {
+    return stream != nullptr && stream->GetState() == Stream::kStateStalled &&
+           stream->Gettable(requestId) > 0;
+}
+
 const IContainerParser::ContainerHeader& AudioHeaderOf(const PlaybackRequest* request) {
     return request->mpAudioFileName != nullptr ? request->mAudioFileHeader : request->mMainHeader;
 }
@@ -133,6 +142,10 @@ bool MoviePlayer2::WaitForCurrentEnd() {
 bool MoviePlayer2::SetupFileStreamers(PlaybackRequest* request) {
     const bool replay = request == mpCurrentRequest && request->mLoop != 0;
     if (!replay) {
+        // Set as the files are queued; a failed set-up cancels what is set.
+        request->mMovieRequestId = 0;
+        request->mAudioRequestId = 0;
+        request->mSubtitleRequestId = 0;
         if (!request->OpenFiles() || !DiscoverContainerFormat(request)) {
             return false;
         }
@@ -362,7 +375,10 @@ bool MoviePlayer2::WaitForReadyWord(volatile uint32_t* word, Stream* stream,
         if (IsShuttingDown()) {
             return false;
         }
-        if (!StreamRequestPending(stream, streamRequestId)) {
+        // A request that can read no further counts as read: a header that
+        // has not come by then never will.
+        if (!StreamRequestPending(stream, streamRequestId) ||
+            StreamStalledOnRequest(stream, streamRequestId)) {
             // The request may have set the word as it ended.
             return GetPolledWord(word) != 0;
         }
@@ -384,6 +400,12 @@ bool MoviePlayer2::SetupDecoders(PlaybackRequest* request) {
     }
     IContainerParser::ContainerHeader& header = request->mMainHeader;
     if (!WaitForReadyWord(&header.mVideoReady, mpVideoTap, request->mMovieRequestId)) {
+        if (!IsShuttingDown()) {
+            const char* name =
+                request->mpMovieFileName != nullptr ? request->mpMovieFileName : "(movie)";
+            std::fprintf(stderr, "movie: %s has no header in what could be read; not played\n",
+                         name);
+        }
         return false;
     }
     if (!WaitForReadyWord(&header.mAudioReady, mpVideoTap, request->mMovieRequestId)) {

@@ -114,9 +114,10 @@ protected:
     }
 };
 
-// Asks the decoder for `frames` frames into a fresh block.
+// Asks the decoder for `frames` frames into a fresh block; `flags` gets the
+// block's flags.
 std::vector<int16_t> Pull(AudioDecoder_JXXA& decoder, uint32_t frames, uint32_t channels,
-                          uint32_t* produced) {
+                          uint32_t* produced, uint32_t* flags = nullptr) {
     Bytes data(size_t{frames} * channels * 2, 0xCD);
     AudioRenderable block;
     block.mpData = data.data();
@@ -125,6 +126,9 @@ std::vector<int16_t> Pull(AudioDecoder_JXXA& decoder, uint32_t frames, uint32_t 
     AudioRenderable* pointer = &block;
     decoder.Decode(&pointer);
     *produced = block.mSampleFrameCount;
+    if (flags != nullptr) {
+        *flags = block.mFlags;
+    }
     return FromLittle(data, size_t{block.mSampleFrameCount} * channels);
 }
 
@@ -240,6 +244,47 @@ TEST_F(AudioDecoder, AQueuedReplayIsTakenUpWhenTheCurrentRequestRunsDry) {
         Pull(decoder, 2000, 1, &produced);
         EXPECT_EQ(produced, 1000u) << "without a replay the other request's chunks are not taken";
     });
+}
+
+TEST_F(AudioDecoder, TheBlockThatRunsDryIsMarkedAsTheEndOnlyWhenNoMoreSoundCanCome) {
+    const Planar sound = Ramp(1, 1000);
+    const Bytes file = RawSoundFile(sound, 32000, 280);
+    struct Pulled {
+        uint32_t asked;
+        uint32_t produced;
+        bool ended;
+    };
+    struct Case {
+        const char* name;
+        bool replayQueued;
+        std::vector<Pulled> pulls;
+    };
+    const Case cases[] = {
+        // Both requests are read; the second's chunks wait on the tap but
+        // are not this sound's.
+        {"read to its end", false, {{600, 600, false}, {600, 400, true}, {100, 0, true}}},
+        {"a replay queued behind it", true, {{1500, 1500, false}, {1000, 500, true}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Run({file, file}, [&](Stream* tap, const std::vector<int>& requests) {
+            movietest::TestAllocator allocator;
+            AudioDecoder_JXXA decoder(&allocator);
+            ASSERT_TRUE(decoder.Init(&allocator, 32000, 1, 16, 1000));
+            decoder.SetStreamTapHandle(tap, requests[0]);
+            if (test.replayQueued) {
+                decoder.SetStreamTapHandle(tap, requests[1]);
+            }
+            for (const Pulled& pull : test.pulls) {
+                uint32_t produced = 0;
+                uint32_t flags = 0;
+                Pull(decoder, pull.asked, 1, &produced, &flags);
+                EXPECT_EQ(produced, pull.produced) << "asked " << pull.asked;
+                EXPECT_EQ((flags & AudioRenderable::kFlagSoundEnded) != 0, pull.ended)
+                    << "asked " << pull.asked;
+            }
+        });
+    }
 }
 
 TEST(AudioDecoderSetUp, InitRefusesWhatItCannotDecode) {

@@ -62,10 +62,15 @@ public:
         }
         produced += frames;
         block->mSampleFrameCount = static_cast<uint32_t>(frames);
+        if (endsWhenDry && produced == available) {
+            block->mFlags |= AudioRenderable::kFlagSoundEnded;
+        }
         ++calls;
     }
 
     uint64_t available = ~uint64_t{0};
+    // Marks the block that hands out the last of `available` as the end.
+    bool endsWhenDry = false;
     uint64_t produced = 0;
     int calls = 0;
 
@@ -363,6 +368,45 @@ TEST(AudioRenderer, AStarvedDecoderEndsThePassAndPlayingCarriesOnWhenDataReturns
         EXPECT_GT(rig.renderer->GetRenderingPosition(), stalled + 100.0f);
         rig.Finish(system);
     });
+}
+
+TEST(AudioRenderer, ASoundThatEndsShortOfItsLengthEndsOnceAllOfItHasPlayed) {
+    for (const bool endsWhenDry : {true, false}) {
+        SCOPED_TRACE(endsWhenDry ? "the decoder says its sound has ended" : "the decoder starves");
+        graphtest::WithGraph([&](ac::System* system) {
+            Rig rig;
+            rig.decoder.available = 3000;
+            rig.decoder.endsWhenDry = endsWhenDry;
+            ASSERT_TRUE(rig.Create(system, 1, 30.0f));
+            std::vector<float> signals;
+            struct Context {
+                AudioRenderer_Qzac* renderer;
+                std::vector<float>* signals;
+            } context{rig.renderer, &signals};
+            rig.renderer->SetAudioFinishedCallback(
+                [](void* user) {
+                    auto* c = static_cast<Context*>(user);
+                    c->signals->push_back(c->renderer->GetRenderingPosition());
+                },
+                &context);
+            rig.renderer->Begin();
+            for (int i = 0; i < 120; ++i) {
+                Step(system, rig.mixer);
+            }
+            // 3,000 frames at 32 kHz: 93.75 ms. The position a pass sees is
+            // the one of the block mixed before it (8 ms of 256 frames), so
+            // the pass after the last frame's block sees at most 8 ms less.
+            if (endsWhenDry) {
+                ASSERT_EQ(signals.size(), 1u) << "once";
+                EXPECT_GT(signals[0], 93.75f - 8.0f) << "not before the last block";
+                EXPECT_LE(signals[0], 93.75f);
+            } else {
+                EXPECT_TRUE(signals.empty()) << "the sound may yet come";
+            }
+            EXPECT_NEAR(rig.renderer->GetRenderingPosition(), 93.75f, 1.0f);
+            rig.Finish(system);
+        });
+    }
 }
 
 TEST(AudioRenderer, TheDescriptorBuildsAnInitialisedRenderer) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -10,13 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "audio/engine/System.h"
 #include "chunk_writer.h"
 #include "core/thread/ThreadTypes.h"
+#include "engine_fixture.h"
+#include "graph_fixture.h"
+#include "host/audio.h"
+#include "movie/AudioDecoder_JXXA.h"
+#include "movie/AudioRenderer_Qzac.h"
 #include "movie/EventLogger.h"
 #include "movie/FormatIds.h"
 #include "movie/MoviePlayer2.h"
 #include "movie/MovieTimer.h"
 #include "movie/VideoRenderableManager.h"
+#include "rvl/os.h"
 #include "support/engine/engine_machine.h"
 #include "support/movie/fake_movie_renderers.h"
 #include "support/movie/test_movie.h"
@@ -26,6 +34,7 @@
 
 namespace {
 
+namespace ac = qz::audio::core;
 using qz::movie::MoviePlayer2;
 using qz::movie::PlaybackRequest;
 using qz::movie::VideoRenderable;
@@ -45,14 +54,21 @@ struct PlayerRig {
     RecordingSubtitleRenderer subtitleRenderer;
     MoviePlayer2* player = nullptr;
 
-    void Build() {
-        player = new MoviePlayer2(&allocator, nullptr, nullptr, nullptr);
+    // With an audio engine, the player plays sound through the movie's XA
+    // decoder and voice.
+    void Build(ac::System* system = nullptr, const graphtest::MasterVoice* master = nullptr) {
+        player = new MoviePlayer2(&allocator, system, master != nullptr ? master->voice : nullptr,
+                                  master != nullptr ? master->dac : nullptr);
         player->SetVideoRenderer(&videoRenderer);
         player->SetVideoRenderableOperations(&operations);
         player->SetSubtitleRenderer(&subtitleRenderer);
         player->SetNumVideoRenderables(4);
         player->SetMovieStreamerParams(256 * 1024, 0, 0, 0, 0);
         player->RegisterVideoDecoder(support::movie::TestVideoDecoderDesc());
+        if (system != nullptr) {
+            player->RegisterAudioDecoder(qz::movie::AudioDecoder_JXXA::GetDecoderDesc());
+            player->RegisterAudioRenderer(qz::movie::AudioRenderer_Qzac::GetRendererDesc());
+        }
     }
 
     // Presents frames until `done` holds or `limit` display frames passed;
@@ -372,10 +388,81 @@ TEST_F(MoviePlayerTest, MoviesFoundByTheirFirstBytesPlay) {
     }
 }
 
+// The bytes of a test movie up to the end of its `pictures`-th frame chunk
+// (all of it for -1), and the sample frames of sound those bytes hold.
+struct MovieBytes {
+    moviewriter::Bytes bytes;
+    uint32_t soundSamples = 0;
+};
+MovieBytes CutAfterPictures(const moviewriter::Bytes& movie, int32_t pictures) {
+    const auto little32 = [&](size_t at) {
+        return uint32_t{movie[at]} | uint32_t{movie[at + 1]} << 8 | uint32_t{movie[at + 2]} << 16 |
+               uint32_t{movie[at + 3]} << 24;
+    };
+    const auto big32 = [&](size_t at) {
+        return uint32_t{movie[at]} << 24 | uint32_t{movie[at + 1]} << 16 |
+               uint32_t{movie[at + 2]} << 8 | uint32_t{movie[at + 3]};
+    };
+    MovieBytes cut;
+    size_t at = 0;
+    int32_t seen = 0;
+    while (at + 8 <= movie.size() && (pictures < 0 || seen < pictures)) {
+        const uint32_t size = little32(at + 4);
+        if (size < 8 || size > movie.size() - at) {
+            break;
+        }
+        const char* id = reinterpret_cast<const char*>(movie.data() + at);
+        if (std::memcmp(id, "SCDl", 4) == 0 && size >= 12) {
+            cut.soundSamples += big32(at + 8);
+        } else if (std::memcmp(id, "MV0K", 4) == 0 || std::memcmp(id, "MV0F", 4) == 0) {
+            ++seen;
+        }
+        at += size;
+    }
+    cut.bytes.assign(movie.begin(), movie.begin() + static_cast<std::ptrdiff_t>(at));
+    return cut;
+}
+
+// The audio engine on the running machine with its output started, the
+// movie voice's plug-ins registered, and the time the output last carried
+// sound.
+struct SoundOutput {
+    enginetest::TestAllocator allocator;
+    ac::System* system = nullptr;
+    graphtest::MasterVoice master;
+    OSTime lastSound = 0;
+
+    bool Start() {
+        system = ac::System::CreateInstance(
+            &allocator, static_cast<int>(ac::System::kDefaultCommandBufferBytes));
+        if (system == nullptr) {
+            return false;
+        }
+        graphtest::RegisterEnginePlugIns(system);
+        system->SetSampleRate(32000.0f);
+        host::audio::SetFrameObserver([this](const int32_t* const* channels, uint32_t count) {
+            for (uint32_t index = 0; index < count; ++index) {
+                if (channels[0][index] != 0 || channels[1][index] != 0) {
+                    lastSound = OSGetTime();
+                    return;
+                }
+            }
+        });
+        return master.Create(system);
+    }
+    void Stop() {
+        host::audio::SetFrameObserver(nullptr);
+        master.Release(system);
+        system->Release();
+    }
+};
+
 TEST_F(MoviePlayerTest, ShortOrBrokenMoviesStillFinish) {
     struct Case {
         const char* name;
         TestMovieContents contents;
+        int32_t keptPictures;  // the file is cut after this many frame chunks; -1 keeps it all
+        bool headerIdLost;     // the header chunk's id is zeroed
         uint8_t loop;
         std::vector<int32_t> shown;
         uint32_t failed;
@@ -390,27 +477,136 @@ TEST_F(MoviePlayerTest, ShortOrBrokenMoviesStillFinish) {
     middleBroken.frames = {TestFrame::kPicture, TestFrame::kBroken, TestFrame::kPicture};
     TestMovieContents empty;
     empty.frameCount = 0;
+    // Sound in chunks of 2 s: the first one is in front of the first
+    // picture, so cut after a second of pictures the file holds 2 s of sound.
+    TestMovieContents longSoundChunks;
+    longSoundChunks.frameCount = 90;
+    longSoundChunks.hasAudio = true;
+    longSoundChunks.audio = support::movie::TestTone(3.0);
+    longSoundChunks.audio.samplesPerChunk = 64008;
+    TestMovieContents shortSound;
+    shortSound.frameCount = 90;
+    shortSound.hasAudio = true;
+    shortSound.audio = support::movie::TestTone(1.0);
+    // Pictures large enough that the stream fills its 256 KiB ring long
+    // before the file ends.
+    TestMovieContents large;
+    large.width = 256;
+    large.height = 128;
+    large.frameCount = 12;
+    large.hasAudio = true;
+    large.audio = support::movie::TestTone(0.4);
     const Case cases[] = {
-        {"header claims 100 frames, 60 present", claimsMore, 0, Range(0, 60), 0},
-        {"last frame does not decode", lastBroken, 0, Range(0, 9), 0},
-        {"a middle frame does not decode", middleBroken, 0, {0, 2}, 0},
-        {"looping without frames", empty, 1, {}, 1},
+        {"header claims 100 frames, 60 present", claimsMore, -1, false, 0, Range(0, 60), 0},
+        {"last frame does not decode", lastBroken, -1, false, 0, Range(0, 9), 0},
+        {"a middle frame does not decode", middleBroken, -1, false, 0, {0, 2}, 0},
+        {"looping without frames", empty, -1, false, 1, {}, 1},
+        {"cut after its 31st picture, its sound goes on past it", longSoundChunks, 31, false, 0,
+         Range(0, 31), 0},
+        {"cut after its 60th picture, its sound ended at 1 s", shortSound, 60, false, 0,
+         Range(0, 60), 0},
+        {"its header chunk's id is lost", large, -1, true, 0, {}, 1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        WriteMovie("m.vp6", test.contents);
+        MovieBytes movie =
+            CutAfterPictures(support::movie::TestMovieBytes(test.contents), test.keptPictures);
+        if (test.headerIdLost) {
+            ASSERT_GT(movie.bytes.size(), 512u * 1024u);
+            std::fill(movie.bytes.begin(), movie.bytes.begin() + 4, 0);
+        }
+        ASSERT_TRUE(support::movie::WriteBytes((mFolder / "m.vp6").string(), movie.bytes));
+        const int64_t heldSoundMs = int64_t{movie.soundSamples} * 1000 / 32000;
         Run([&] {
-            PlayerRig rig;
-            rig.Build();
-            PlaybackRequest request = Request("m.vp6");
-            request.mLoop = test.loop;
-            rig.player->QueuePlaybackRequest(&request);
-            EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }));
-            EXPECT_EQ(rig.PicturesShown(), test.shown);
-            EXPECT_EQ(rig.player->GetFailedRequestsListSize(), test.failed);
-            rig.Finish();
+            SCOPED_TRACE(test.name);  // the run's own thread
+            SoundOutput sound;
+            ASSERT_TRUE(sound.Start());
+            {
+                PlayerRig rig;
+                rig.Build(sound.system, &sound.master);
+                PlaybackRequest request = Request("m.vp6");
+                request.mLoop = test.loop;
+                const OSTime queued = OSGetTime();
+                const auto since = [](OSTime from, OSTime to) {
+                    return OSTicksToMilliseconds(to - from);
+                };
+                rig.player->QueuePlaybackRequest(&request);
+                // Presented at 60 Hz for at most 8 s of game time.
+                OSTime firstPicture = 0;
+                OSTime lastPicture = 0;
+                OSTime finished = 0;
+                for (int step = 0; step < 500 && finished == 0; ++step) {
+                    rig.player->RenderNextFrame();
+                    const auto& shown = rig.videoRenderer.presentations;
+                    if (!shown.empty() && firstPicture == 0) {
+                        firstPicture = OSGetTime();
+                    }
+                    if (!test.shown.empty() && lastPicture == 0 && !shown.empty() &&
+                        shown.back().stampedNumber == test.shown.back()) {
+                        lastPicture = OSGetTime();
+                    }
+                    if (rig.player->IsFinished()) {
+                        finished = OSGetTime();
+                    }
+                    JX::Thread::ThreadSleep(kDisplayFrameMs);
+                }
+                EXPECT_NE(finished, 0) << "not finished after 8 s";
+                EXPECT_EQ(rig.PicturesShown(), test.shown);
+                EXPECT_EQ(rig.player->GetFailedRequestsListSize(), test.failed);
+                if (finished != 0 && test.shown.empty()) {
+                    EXPECT_LE(since(queued, finished), 1000);
+                } else if (finished != 0) {
+                    // It ends on the later of its last picture and the end of
+                    // the sound it holds, within a second.
+                    OSTime end = lastPicture;
+                    if (test.contents.hasAudio) {
+                        EXPECT_NEAR(static_cast<double>(since(firstPicture, sound.lastSound)),
+                                    static_cast<double>(heldSoundMs), 100.0)
+                            << "all the sound the file holds plays";
+                        end = std::max(end, sound.lastSound);
+                    }
+                    EXPECT_GE(since(end, finished), -20);
+                    EXPECT_LE(since(end, finished), 1000);
+                }
+                rig.Finish();
+            }
+            sound.Stop();
         });
     }
+}
+
+TEST_F(MoviePlayerTest, MoviesQueuedBehindOneWhoseHeaderNeverCameStillPlay) {
+    // The broken one's pictures fill the 256 KiB ring before its file ends;
+    // the others share its stream, one before it and one after.
+    TestMovieContents good;
+    good.frameCount = 10;
+    WriteMovie("good.vp6", good);
+    TestMovieContents large;
+    large.width = 256;
+    large.height = 128;
+    large.frameCount = 12;
+    moviewriter::Bytes broken = support::movie::TestMovieBytes(large);
+    ASSERT_GT(broken.size(), 512u * 1024u);
+    std::fill(broken.begin(), broken.begin() + 4, 0);
+    ASSERT_TRUE(support::movie::WriteBytes((mFolder / "broken.vp6").string(), broken));
+    Run([&] {
+        PlayerRig rig;
+        rig.Build();
+        const PlaybackRequest first = Request("good.vp6");
+        const PlaybackRequest second = Request("broken.vp6");
+        testing::internal::CaptureStderr();
+        rig.player->QueuePlaybackRequest(&first);
+        rig.player->QueuePlaybackRequest(&second);
+        rig.player->QueuePlaybackRequest(&first);
+        EXPECT_TRUE(rig.PumpUntil([&] { return rig.player->IsFinished(); }, 600));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "movie: broken.vp6 has no header in what could be read; not played\n");
+        std::vector<int32_t> twice = Range(0, 10);
+        twice.insert(twice.end(), twice.begin(), twice.end());
+        EXPECT_EQ(rig.PicturesShown(), twice);
+        EXPECT_EQ(rig.player->GetFailedRequestsListSize(), 1u);
+        rig.Finish();
+    });
 }
 
 TEST_F(MoviePlayerTest, RepeatFramesKeepThePictureBeforeThemWithTheRunsLastNumber) {

@@ -1,5 +1,6 @@
 #include "ui/vex/VexLoader.h"
 
+#include <cstdio>
 #include <new>
 
 #include "ui/vex/VexCharacterAnimation.h"
@@ -76,10 +77,10 @@ int VexLoader::FileCount() const {
 }
 
 void VexLoader::Refuse(VexFile* file, const std::string& why) {
-    if (gVexFuncs.DebugPrint != nullptr) {
-        gVexFuncs.DebugPrint("ui movie %s refused: %s; its targets stay empty\n",
-                             file->name.c_str(), why.c_str());
-    }
+    // Said on stderr: the runtime's debug print also carries the scripts'
+    // traces, and the game keeps it silent.
+    std::fprintf(stderr, "encore: ui movie %s refused: %s; its targets stay empty\n",
+                 file->name.c_str(), why.c_str());
     VexSharedPtr<VexFile> keep(file);
     file->state = kVexFileFailed;
     file->animation.reset();

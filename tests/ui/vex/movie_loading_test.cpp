@@ -255,12 +255,18 @@ TEST(VexLoader, RefusesMalformedImagesWithOneLineAndNoCrash) {
         loader.onFailed = [&](VexFile* f) { failed.push_back(f); };
         loader.Update();
         runtime.printLog.clear();
+        testing::internal::CaptureStderr();
         Complete(loader, "ui/broken", images);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(file->state, kVexFileFailed);
         EXPECT_EQ(failed, std::vector<VexFile*>{file.Get()});
-        EXPECT_EQ(std::count(runtime.printLog.begin(), runtime.printLog.end(), '\n'), 1)
-            << runtime.printLog;
-        EXPECT_NE(runtime.printLog.find(c.reason), std::string::npos) << runtime.printLog;
+        // One line of the game's own, naming the movie and what is wrong;
+        // the runtime's debug print, which carries the scripts' traces,
+        // says nothing.
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.rfind("encore: ui movie ui/broken refused: ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_EQ(runtime.printLog, "");
         EXPECT_EQ(host.Count("LoadRenderingUnit"), 0) << "nothing is resolved of a refused image";
         EXPECT_EQ(loader.FileCount(), 0);
     }
@@ -272,9 +278,14 @@ TEST(VexLoader, AnUnreadableFileFailsAndASecondRequestReadsAgain) {
     VexLoader loader;
     VexSharedPtr<VexFile> file = loader.Load("ui/missing");
     loader.Update();
+    testing::internal::CaptureStderr();
     loader.CompleteLoad(file.Get(), {}, {}, nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(file->state, kVexFileFailed);
-    EXPECT_NE(runtime.printLog.find("ui/missing"), std::string::npos);
+    EXPECT_EQ(said,
+              "encore: ui movie ui/missing refused: the host could not read it; its targets stay "
+              "empty\n");
+    EXPECT_EQ(runtime.printLog, "");
     VexSharedPtr<VexFile> again = loader.Load("ui/missing");
     EXPECT_NE(again.Get(), file.Get());
     loader.Update();
