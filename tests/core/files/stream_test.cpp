@@ -443,6 +443,39 @@ TEST(Stream, CancelFreesAQueuedRequestAndDropsTheReadyChunksOfTheReadingOne) {
     });
 }
 
+TEST(Stream, CancellingTheRequestWhoseChunksFillTheRingLetsTheReadingOneGoOn) {
+    // The first file's two chunks fill most of the ring; the second has read
+    // less than a chunk when the ring is full, so nothing of it is ready.
+    // Dropping the first file's chunks leaves nothing held: the stream must
+    // go on reading without waiting for a release.
+    const Bytes done = filestest::Pattern(6000, 14);
+    const Bytes next = filestest::Pattern(20000, 15);
+    filestest::DiscDirectory disc;
+    disc.Write("streams/done.bin", done);
+    disc.Write("streams/next.bin", next);
+    RunStream(disc, [&] {
+        unsigned int chunkSize = 3000;
+        Bytes ring(8 * 1024);
+        Stream* tap =
+            Stream::Create(2, ring.data(), ring.size(), 2048, &FixedParser, &chunkSize, 0);
+        ASSERT_NE(tap, nullptr);
+        const int first = tap->QueueFile("streams/done.bin", 0, nullptr, nullptr, 0);
+        const int second = tap->QueueFile("streams/next.bin", 0, nullptr, nullptr, 0);
+        ASSERT_TRUE(WaitFor([&] { return tap->GetState() == Stream::kStateStalled; }));
+        ASSERT_EQ(tap->GetRequestState(first), Stream::kRequestReadComplete);
+        ASSERT_EQ(tap->GetRequestState(second), Stream::kRequestReading);
+        ASSERT_EQ(tap->Gettable(), 6000) << "only the first file's chunks are ready";
+
+        tap->CancelRequest(first);
+        EXPECT_EQ(tap->Gettable(), 0);
+        const std::vector<Received> chunks = Drain(tap);
+        EXPECT_TRUE(tap->IsEndOfStream());
+        EXPECT_EQ(Sizes(chunks), (std::vector<uint32_t>{3000, 3000, 3000, 3000, 3000, 3000, 2000}));
+        EXPECT_TRUE(Joined(chunks) == next);
+        tap->Destroy();
+    });
+}
+
 TEST(Stream, QueueingFailsWithoutAFreeRequestOrAUsableSource) {
     filestest::DiscDirectory disc;
     disc.Write("streams/big.bin", filestest::Pattern(40000));
