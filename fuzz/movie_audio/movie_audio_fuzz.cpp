@@ -92,6 +92,9 @@ void Exercise(const uint8_t* data, size_t size) {
         std::abort();
     }
     Stream* nullTap = audioTap->CreateTap();
+    if (nullTap == nullptr) {
+        std::abort();
+    }
     qz::movie::IContainerParser::FilterContext filters;
     audioTap->SetFilter(audioTap->TapNum(), &Parser::AudioFilterFunc, &filters);
     audioTap->SetFilter(nullTap->TapNum(), &Parser::NULLFilterFunc, &filters);

@@ -6,8 +6,11 @@
 // or the end), standing for any parser meeting damaged data. The chunks are
 // taken in the order the reader made them and given back a few behind, so
 // the ring fills, stalls and wraps. Every chunk lies inside the ring and
-// holds the next bytes of its request, the reader always comes to an end,
-// and every record comes back.
+// holds the next bytes of its request, a request that ends without a
+// cancel, a dropped tail or its parser's last chunk has delivered every one
+// of its bytes, the reader always comes to an end (a stall with nothing
+// held only on a chunk larger than the ring can gather), and every record
+// comes back.
 //
 // Input: byte 0 bits 0-1 the parser (default, movie, sound file, the
 // bytes' own answers), bit 2 an unparsed tail dropped, bits 3-5 the chunks
@@ -37,6 +40,7 @@ namespace {
 
 using qz::core::filesys::ChunkStruct;
 using qz::core::filesys::Stream;
+using qz::core::filesys::StreamStruct;
 using Container = qz::movie::ContainerParser_JXChunk;
 
 constexpr size_t kMostRequests = 4;
@@ -63,6 +67,27 @@ Stream::ParseReturnValue BytesSayParser(void* data, unsigned int available, int,
     const auto* bytes = static_cast<const uint8_t*>(data);
     *size = static_cast<unsigned int>(bytes[1] << 8 | bytes[2]);
     return static_cast<Stream::ParseReturnValue>(bytes[0] % 3);
+}
+
+// A request's parser and its data, and whether the parser ended the
+// request with a last chunk (before its end, perhaps).
+struct Cutting {
+    Stream::ParserFunction parser = nullptr;
+    void* data = nullptr;
+    bool endedByParser = false;
+};
+
+Stream::ParseReturnValue RecordingParser(void* data, unsigned int available, int requestId,
+                                         void* cuttingData, Stream::FilterFunction filter,
+                                         void* filterData, unsigned int* size) {
+    auto* cutting = static_cast<Cutting*>(cuttingData);
+    const Stream::ParseReturnValue result =
+        cutting->parser(data, available, requestId, cutting->data, filter, filterData, size);
+    // The reader takes a last chunk whenever it is answered.
+    if (result == Stream::kParseLastChunk) {
+        cutting->endedByParser = true;
+    }
+    return result;
 }
 
 // The second tap of the bytes' own answers takes the chunks whose first
@@ -143,6 +168,7 @@ void Exercise(const uint8_t* data, size_t size) {
     const size_t count = records.bytes.size();
     std::vector<qz::movie::IContainerParser::ContainerHeader> headers(count);
     std::vector<qz::movie::StreamerContext> contexts(count);
+    std::vector<Cutting> cuttings(count);
     std::vector<int> requests(count, 0);
     // What each request has delivered so far, in the reader's order.
     std::vector<uint32_t> delivered(count, 0);
@@ -151,15 +177,19 @@ void Exercise(const uint8_t* data, size_t size) {
         contexts[i].mAudioFileMode = cutter == Cutter::kSoundFile ? 1 : 0;
         contexts[i].mpHeader = &headers[i];
         contexts[i].mBufferSize = ringSize;
-        requests[i] =
-            first->QueueMem(records.bytes[i].get(), records.sizes[i], parser, &contexts[i]);
+        cuttings[i] = {parser, &contexts[i], false};
+        // The stream's own parser never ends a request before its end.
+        requests[i] = first->QueueMem(records.bytes[i].get(), records.sizes[i],
+                                      parser != nullptr ? &RecordingParser : nullptr, &cuttings[i]);
     }
 
     // Each step takes a chunk or gives back all held: a reader that never
     // ends would run out of them (every chunk holds at least one byte). A
-    // stream left stalled with nothing held (a chunk larger than the ring
-    // can gather, or a parser that never answers) is left as the reader
-    // leaves it: the input ends there.
+    // stream left stalled with nothing held is left as the reader leaves it
+    // (the input ends there), but only once its parser has been shown more
+    // than the ring can hold with room for a read after it and has found no
+    // chunk in them: a chunk larger than the ring can gather, or a parser
+    // that never answers.
     std::deque<std::pair<Stream*, Stream::ChunkInfo*>> taken;
     bool cancelled = false;
     const size_t steps = 4 * (size + 16);
@@ -212,6 +242,24 @@ void Exercise(const uint8_t* data, size_t size) {
     }
     if (step == steps) {
         std::abort();
+    }
+    const StreamStruct* stream = first->mpStream;
+    if (stream->mState == Stream::kStateStalled) {
+        const int64_t gatherable =
+            (stream->mpBufferEnd - stream->mpBufferStart) - 16 - stream->mReadSize;
+        if (stream->mpFill - stream->mpParse <= gatherable) {
+            std::abort();
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        // Freed (0) or read complete: a request is freed only once it is
+        // complete or cancelled.
+        const int state = first->GetRequestState(requests[i]);
+        const bool complete = state == Stream::kRequestReadComplete || state == 0;
+        const bool cut = (cancelled && i == 1) || flags != 0 || cuttings[i].endedByParser;
+        if (complete && !cut && delivered[i] != records.sizes[i]) {
+            std::abort();
+        }
     }
     for (const auto& [tap, chunk] : taken) {
         tap->ReleaseChunk(chunk);

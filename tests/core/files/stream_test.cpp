@@ -249,6 +249,62 @@ TEST(Stream, ARingTooSmallStallsUntilAChunkIsReleasedAndWrapsWithoutLosingBytes)
     }
 }
 
+// Records that begin with their own size (32-bit big-endian, counting the
+// size bytes).
+Stream::ParseReturnValue SizedRecordParser(void* data, unsigned int available, int, void*,
+                                           Stream::FilterFunction, void*, unsigned int* size) {
+    if (available < 4) {
+        return Stream::kParseNoChunk;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const uint32_t want = uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 |
+                          uint32_t{bytes[2]} << 8 | uint32_t{bytes[3]};
+    if (available < want) {
+        return Stream::kParseNoChunk;
+    }
+    *size = want;
+    return Stream::kParseChunk;
+}
+
+TEST(Stream, AChunkThatFitsTheRingIsGatheredAtItsStartOnceNothingIsHeld) {
+    // A movie's ring: 768 KiB read 128 KiB at a time. It fills to 640 KiB
+    // and stalls while the first record is ready; once that record is given
+    // back nothing is held, and the 512 KiB record after it, partly read, can
+    // only be gathered whole by moving its bytes to the ring's start, however
+    // much room lies below it. Odd sizes put the moved bytes off a 16-byte
+    // boundary.
+    constexpr uint32_t kRing = 768 * 1024;
+    constexpr uint32_t kBig = 512 * 1024;
+    constexpr uint32_t kLast = 200000;
+    // The first record's size: where the big one begins in the ring, with
+    // less room below it than it has read (150 and 300 KiB) or more (400).
+    for (uint32_t first : {150u * 1024 + 5, 300u * 1024 + 3, 400u * 1024 + 7}) {
+        Bytes file = filestest::Pattern(first + kBig + kLast, first);
+        for (uint32_t at : {0u, first, first + kBig}) {
+            const uint32_t size = at == 0 ? first : at == first ? kBig : kLast;
+            for (int byte = 0; byte < 4; ++byte) {
+                file[at + byte] = static_cast<uint8_t>(size >> (24 - 8 * byte));
+            }
+        }
+        filestest::DiscDirectory disc;
+        disc.Write("streams/movie.bin", file);
+        RunStream(disc, [&] {
+            Bytes ring(kRing);
+            Stream* tap = Stream::Create(2, ring.data(), kRing, 0, &SizedRecordParser, nullptr, 0);
+            ASSERT_NE(tap, nullptr);
+            ASSERT_NE(tap->QueueFile("streams/movie.bin", 0, nullptr, nullptr, 0), 0);
+            ASSERT_TRUE(WaitFor([&] { return tap->GetState() == Stream::kStateStalled; }));
+            ASSERT_EQ(tap->Gettable(), static_cast<int>(first)) << "only the first record is cut";
+
+            const std::vector<Received> chunks = Drain(tap);
+            EXPECT_EQ(Sizes(chunks), (std::vector<uint32_t>{first, kBig, kLast}))
+                << "big record after " << first;
+            EXPECT_TRUE(Joined(chunks) == file) << "big record after " << first;
+            tap->Destroy();
+        });
+    }
+}
+
 TEST(Stream, MemoryBlocksAndFilesFollowEachOtherInQueueOrder) {
     const Bytes file = filestest::Pattern(5000, 1);
     const Bytes block = filestest::Pattern(20000, 9);
@@ -383,6 +439,39 @@ TEST(Stream, CancelFreesAQueuedRequestAndDropsTheReadyChunksOfTheReadingOne) {
             EXPECT_EQ(chunk.requestId, last);
         }
         EXPECT_EQ(tap->Gettable(), 0);
+        tap->Destroy();
+    });
+}
+
+TEST(Stream, CancellingTheRequestWhoseChunksFillTheRingLetsTheReadingOneGoOn) {
+    // The first file's two chunks fill most of the ring; the second has read
+    // less than a chunk when the ring is full, so nothing of it is ready.
+    // Dropping the first file's chunks leaves nothing held: the stream must
+    // go on reading without waiting for a release.
+    const Bytes done = filestest::Pattern(6000, 14);
+    const Bytes next = filestest::Pattern(20000, 15);
+    filestest::DiscDirectory disc;
+    disc.Write("streams/done.bin", done);
+    disc.Write("streams/next.bin", next);
+    RunStream(disc, [&] {
+        unsigned int chunkSize = 3000;
+        Bytes ring(8 * 1024);
+        Stream* tap =
+            Stream::Create(2, ring.data(), ring.size(), 2048, &FixedParser, &chunkSize, 0);
+        ASSERT_NE(tap, nullptr);
+        const int first = tap->QueueFile("streams/done.bin", 0, nullptr, nullptr, 0);
+        const int second = tap->QueueFile("streams/next.bin", 0, nullptr, nullptr, 0);
+        ASSERT_TRUE(WaitFor([&] { return tap->GetState() == Stream::kStateStalled; }));
+        ASSERT_EQ(tap->GetRequestState(first), Stream::kRequestReadComplete);
+        ASSERT_EQ(tap->GetRequestState(second), Stream::kRequestReading);
+        ASSERT_EQ(tap->Gettable(), 6000) << "only the first file's chunks are ready";
+
+        tap->CancelRequest(first);
+        EXPECT_EQ(tap->Gettable(), 0);
+        const std::vector<Received> chunks = Drain(tap);
+        EXPECT_TRUE(tap->IsEndOfStream());
+        EXPECT_EQ(Sizes(chunks), (std::vector<uint32_t>{3000, 3000, 3000, 3000, 3000, 3000, 2000}));
+        EXPECT_TRUE(Joined(chunks) == next);
         tap->Destroy();
     });
 }

@@ -453,10 +453,16 @@ void Stream::CancelRequest(int requestId) {
     }
     stream->CancelLocked(request);
     // A stalled stream has no operation whose completion would notice the
-    // cancel; left alone it would wait for a release that may never come.
-    if (request == stream->mpCurrent && stream->mState == kStateStalled) {
+    // cancel; left alone it would wait for a release that may never come:
+    // the cancelled request's dropped chunks may have been all it held.
+    if (stream->mState == kStateStalled) {
         stream->mState = kStateRunning;
-        stream->StartNextRequest(stream->mGreedyPriority);
+        if (request == stream->mpCurrent) {
+            stream->StartNextRequest(stream->mGreedyPriority);
+        } else {
+            stream->RestartStream(stream->mGreedy != 0 ? stream->mGreedyPriority
+                                                       : stream->mNormalPriority);
+        }
     }
 }
 

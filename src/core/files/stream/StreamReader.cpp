@@ -195,9 +195,13 @@ void StreamStruct::RestartStream(int priority) {
     } else {
         space = (mpBufferEnd - mpFill) - 16;
         const int64_t unparsed = mpFill - mpParse;
-        if (space < mReadSize && (mpTail - mpWrapStart) - 17 >= unparsed) {
-            // Move the unparsed bytes to the start of the ring; a file's
-            // fill pointer must stay on a 16-byte boundary.
+        // The unparsed bytes move to the start of the ring when they fit
+        // below the oldest held byte, or whenever nothing is held: then no
+        // release could ever end a stall, and nothing else lies in the way
+        // (the move may overlap them). A file's fill pointer must stay on a
+        // 16-byte boundary.
+        if (space < mReadSize &&
+            (mpChunkHead == nullptr || (mpTail - mpWrapStart) - 17 >= unparsed)) {
             uint8_t* destination = mpBufferStart;
             if (request->mKind == RequestStruct::kKindFile && (unparsed % 16) != 0) {
                 destination = mpBufferStart + 16 - (unparsed % 16);
