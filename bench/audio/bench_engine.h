@@ -38,7 +38,7 @@ inline qz::audio::core::PlugInDescRunTime MakeDesc(const char* name, uint32_t id
 // body leaves the System unlocked.
 template <typename Body>
 void RunWithSystem(Body&& body) {
-    bigtool::HostAllocator allocator;
+    hostsupport::HostAllocator allocator;
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     host::Run(config, [&] {

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host_allocator.h"
 #include "render/shape/Shape.h"
+#include "shape_allocator.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ void RunPeer(const Picture& picture, int colours, std::vector<unsigned char>& in
 }
 
 void PaletteAgainstLiq(benchmark::State& state, int generator) {
-    const shapetool::HostAllocatorScope allocator;
+    const shapetool::ShapeAllocatorScope allocator;
     const int colours = static_cast<int>(state.range(0));
     const Ours ours{generator, colours};
     std::vector<KilnShape::Shape> shapes;

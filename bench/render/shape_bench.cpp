@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host_allocator.h"
 #include "render/shape/Shape.h"
+#include "shape_allocator.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void BM_Swizzle32(benchmark::State& state) {
 BENCHMARK(BM_Swizzle32)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Chain8888To565(benchmark::State& state) {
-    const shapetool::HostAllocatorScope allocator;
+    const shapetool::ShapeAllocatorScope allocator;
     KilnShape::CreateStruct request;
     request.texelType = 22;
     request.width = kSide;

@@ -92,11 +92,11 @@ private:
 
 // Host blocks for the file system and the archive device, counted so that a
 // record left behind when the archive goes is seen at once.
-bigtool::HostAllocator* gAllocator = nullptr;
+hostsupport::HostAllocator* gAllocator = nullptr;
 InputFiles* gFiles = nullptr;
 
 void StartFileSystem() {
-    gAllocator = new bigtool::HostAllocator();
+    gAllocator = new hostsupport::HostAllocator();
     qz::core::filesys::Options options;
     options.mpAllocator = gAllocator;
     Manager::CreateInstance(options);

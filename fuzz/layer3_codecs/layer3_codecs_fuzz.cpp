@@ -66,7 +66,7 @@ void Exercise(const uint8_t* input, size_t size) {
     // One engine for the whole run, made on the machine's thread: making one
     // costs more than decoding an input, and the decoders are what is tested
     // (each input gets its own, released at its end).
-    static bigtool::HostAllocator allocator;
+    static hostsupport::HostAllocator allocator;
     static System* const system = System::CreateInstance(&allocator, 16384);
     if (system == nullptr) {
         return;

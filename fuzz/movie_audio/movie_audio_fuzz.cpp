@@ -44,11 +44,11 @@ constexpr uint32_t kRingBytes = 2 * kLargestInput + 256;
 constexpr uint32_t kRates[4] = {32000, 48000, 16000, 16};
 constexpr uint32_t kFewFrames = 7;
 
-bigtool::HostAllocator* gAllocator = nullptr;
+hostsupport::HostAllocator* gAllocator = nullptr;
 uint8_t* gRing = nullptr;
 
 void StartFileSystem() {
-    gAllocator = new bigtool::HostAllocator();
+    gAllocator = new hostsupport::HostAllocator();
     qz::core::filesys::Options options;
     options.mpAllocator = gAllocator;
     qz::core::filesys::Manager::CreateInstance(options);

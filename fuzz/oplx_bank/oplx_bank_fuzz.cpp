@@ -74,7 +74,7 @@ struct Setup {
 Setup& Prepare() {
     static Setup setup = [] {
         Setup made;
-        static bigtool::HostAllocator allocator;
+        static hostsupport::HostAllocator allocator;
         made.system = ac::System::CreateInstance(&allocator, 32768);
         made.system->SetSampleRate(32000.0f);
         Orvik::System::SetAllocator(&allocator);

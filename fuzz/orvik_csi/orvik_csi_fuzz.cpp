@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // An exact-size copy, so any read past the block is caught.
     const std::vector<uint8_t> block(data, data + size);
-    bigtool::HostAllocator allocator;
+    hostsupport::HostAllocator allocator;
     Orvik::System::ResetForTests();
     Orvik::System::SetAllocator(&allocator);
     if (Orvik::System::Subscribe(block.data(), static_cast<uint32_t>(size)) == Orvik::kResultOk) {

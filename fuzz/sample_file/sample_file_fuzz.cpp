@@ -137,7 +137,7 @@ void Exercise(const uint8_t* data, size_t size) {
         // One engine for the whole run, made on the machine's thread: making
         // one costs more than an input, and the players and decoders are
         // what is tested (each input gets its own, released at its end).
-        static bigtool::HostAllocator allocator;
+        static hostsupport::HostAllocator allocator;
         static System* const system = [] {
             System* made = System::CreateInstance(&allocator, 16384);
             if (made != nullptr) {

@@ -47,10 +47,10 @@ constexpr size_t kMostRequests = 4;
 
 enum class Cutter { kDefault, kMovie, kSoundFile, kBytesSay };
 
-bigtool::HostAllocator* gAllocator = nullptr;
+hostsupport::HostAllocator* gAllocator = nullptr;
 
 void StartFileSystem() {
-    gAllocator = new bigtool::HostAllocator();
+    gAllocator = new hostsupport::HostAllocator();
     qz::core::filesys::Options options;
     options.mpAllocator = gAllocator;
     qz::core::filesys::Manager::CreateInstance(options);

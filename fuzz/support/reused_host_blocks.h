@@ -27,8 +27,8 @@ namespace fuzzsupport {
 void ReuseLargeHostBlocks();
 
 // The same blocks as a source of their own, for an allocator that takes its
-// blocks from one (bigtool::HostAllocator) instead of the global new forms;
-// it needs no ReuseLargeHostBlocks.
+// blocks from one (hostsupport::HostAllocator) instead of the global new
+// forms; it needs no ReuseLargeHostBlocks.
 const Memory::tHostBlockSource* ReusedHostBlockSource();
 
 // Large blocks handed out again since the start (for the tests).

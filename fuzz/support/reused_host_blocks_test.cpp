@@ -22,41 +22,56 @@ bool HoldsFreshBytes(const unsigned char* block, size_t size) {
     return true;
 }
 
-TEST(ReusedHostBlocks, ALargeBlockComesBackWithNothingOfItsLastUse) {
-    fuzzsupport::ReuseLargeHostBlocks();
-    const unsigned long reused = fuzzsupport::ReusedHostBlockCount();
-    auto* first = static_cast<unsigned char*>(::operator new[](kLarge));
-    std::memset(first, 0x5a, kLarge);
-    ::operator delete[](first);
-    auto* second = static_cast<unsigned char*>(::operator new[](kLarge));
-    EXPECT_EQ(second, first);
-    EXPECT_EQ(fuzzsupport::ReusedHostBlockCount(), reused + 1);
-    EXPECT_TRUE(HoldsFreshBytes(second, kLarge));
+// One way of taking large host blocks and giving them back.
+struct BlockRoute {
+    const char* name;
+    void (*start)();
+    void* (*take)(size_t size);
+    void (*give)(void* block);
+};
 
-    // Another size or alignment is another block.
-    void* other = ::operator new(kLarge + 16);
-    void* aligned = ::operator new (kLarge, std::align_val_t{4096});
-    EXPECT_NE(other, second);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 4096, 0u);
-    EXPECT_EQ(fuzzsupport::ReusedHostBlockCount(), reused + 1);
-    ::operator delete (aligned, std::align_val_t{4096});
-    ::operator delete(other);
-    ::operator delete[](second);
+TEST(ReusedHostBlocks, ALargeBlockComesBackWithNothingOfItsLastUse) {
+    const BlockRoute routes[] = {
+        // The blocks' own source needs no routing of the global forms: an
+        // allocator over it (the zindle target's) gets its window back.
+        {"the source of their own", [] {},
+         [](size_t size) { return fuzzsupport::ReusedHostBlockSource()->allocate(size, 16); },
+         [](void* block) { fuzzsupport::ReusedHostBlockSource()->release(block); }},
+        {"the global new forms", &fuzzsupport::ReuseLargeHostBlocks,
+         [](size_t size) { return ::operator new[](size); },
+         [](void* block) { ::operator delete[](block); }},
+    };
+    for (const BlockRoute& route : routes) {
+        SCOPED_TRACE(route.name);
+        route.start();
+        auto* first = static_cast<unsigned char*>(route.take(kLarge));
+        ASSERT_NE(first, nullptr);
+        const unsigned long reused = fuzzsupport::ReusedHostBlockCount();
+        std::memset(first, 0x5a, kLarge);
+        route.give(first);
+        auto* second = static_cast<unsigned char*>(route.take(kLarge));
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(fuzzsupport::ReusedHostBlockCount(), reused + 1);
+        EXPECT_TRUE(HoldsFreshBytes(second, kLarge));
+        route.give(second);
+    }
 }
 
-TEST(ReusedHostBlocks, TheSourceOfTheirOwnKeepsLargeBlocksWithoutTheGlobalForms) {
-    // An allocator over the source (the zindle target's) gets its window back.
-    const Memory::tHostBlockSource* source = fuzzsupport::ReusedHostBlockSource();
-    auto* first = static_cast<unsigned char*>(source->allocate(kLarge, 16));
-    ASSERT_NE(first, nullptr);
+TEST(ReusedHostBlocks, AnotherSizeOrAlignmentIsAnotherBlock) {
+    fuzzsupport::ReuseLargeHostBlocks();
+    // A block of the large size is kept; neither request may be given it.
+    void* block = ::operator new(kLarge);
+    const uintptr_t kept = reinterpret_cast<uintptr_t>(block);
+    ::operator delete(block);
     const unsigned long reused = fuzzsupport::ReusedHostBlockCount();
-    std::memset(first, 0x5a, kLarge);
-    source->release(first);
-    auto* second = static_cast<unsigned char*>(source->allocate(kLarge, 16));
-    EXPECT_EQ(second, first);
-    EXPECT_EQ(fuzzsupport::ReusedHostBlockCount(), reused + 1);
-    EXPECT_TRUE(HoldsFreshBytes(second, kLarge));
-    source->release(second);
+    void* other = ::operator new(kLarge + 16);
+    void* aligned = ::operator new (kLarge, std::align_val_t{4096});
+    EXPECT_NE(reinterpret_cast<uintptr_t>(other), kept);
+    EXPECT_NE(reinterpret_cast<uintptr_t>(aligned), kept);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 4096, 0u);
+    EXPECT_EQ(fuzzsupport::ReusedHostBlockCount(), reused);
+    ::operator delete (aligned, std::align_val_t{4096});
+    ::operator delete(other);
 }
 
 TEST(ReusedHostBlocks, ASizeWhoseRoundingToTheAlignmentWrapsIsRefused) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The texture library's allocator for fuzz targets: zeroed blocks aligned as
-// asked, as the content tools' host allocator gives, with large blocks kept
+// asked, as the content tools' shape allocator gives, with large blocks kept
 // for reuse (reused_blocks.h): the palette generator's colour cube alone is
 // over a megabyte whatever the input.
 //

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The decoder's window (128 KiB for the large window) is kept for the
     // next input rather than mapped afresh (reused_host_blocks.h).
-    static bigtool::HostAllocator allocator(fuzzsupport::ReusedHostBlockSource());
+    static hostsupport::HostAllocator allocator(fuzzsupport::ReusedHostBlockSource());
     qz::core::codec::ZindleInflate inflate(&allocator);
     std::vector<uint8_t> streamed(capacity);
     size_t in = 0;

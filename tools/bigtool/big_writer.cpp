@@ -42,7 +42,7 @@ std::vector<uint8_t> ZindlePack(const std::vector<uint8_t>& data, int level) {
         packed.resize(size);
         return packed;
     }
-    HostAllocator allocator;
+    hostsupport::HostAllocator allocator;
     qz::core::codec::ZindleDeflate deflate(&allocator, static_cast<unsigned>(level));
     deflate.SetInputBuffer(data.data(), static_cast<unsigned>(data.size()));
     deflate.SetOutputBuffer(packed.data(), static_cast<unsigned>(packed.size()));

@@ -97,7 +97,7 @@ MemberRead ReadArchiveMember(const std::string& archivePath, const std::string& 
     config.watchdogSeconds = 0;
     config.trace = false;
     host::Run(config, [&] {
-        HostAllocator allocator;
+        hostsupport::HostAllocator allocator;
         qz::core::filesys::Options options;
         options.mpAllocator = &allocator;
         qz::core::filesys::Manager::CreateInstance(options);

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "host/host_file.h"
-#include "host_allocator.h"
 #include "render/shape/ARGB.h"
 #include "render/shape/Shape.h"
+#include "shape_allocator.h"
 #include "shape_file_writer.h"
 #include "shape_recipe.h"
 
@@ -267,7 +267,7 @@ std::vector<uint32_t> BandPalette(const CharTexture& texture) {
 
 bool TextureMembers(const std::vector<CharTexture>& textures, std::vector<bigtool::Member>& members,
                     std::string* error) {
-    shapetool::HostAllocatorScope allocator;
+    shapetool::ShapeAllocatorScope allocator;
     members.clear();
     for (const CharTexture& texture : textures) {
         for (const bool luminance : {false, true}) {

@@ -18,9 +18,9 @@
 #include "ax/wav_writer.h"
 #include "core/thread/ThreadTypes.h"
 #include "host/audio.h"
+#include "host/host_file.h"
 #include "host/machine.h"
 #include "host_allocator.h"
-#include "host_file.h"
 #include "rvl/ax.h"
 #include "rvl/os.h"
 
@@ -66,7 +66,7 @@ struct Recorder {
 bool RenderHwSample(const std::string& base, double seconds, float azimuth,
                     const std::string& outPath, std::FILE* err) {
     std::vector<uint8_t> snr;
-    if (!bigtool::ReadHostFile(base + ".snr", snr)) {
+    if (!host::ReadHostFile(base + ".snr", snr)) {
         std::fprintf(err, "sample: cannot read %s.snr\n", base.c_str());
         return false;
     }
@@ -106,7 +106,7 @@ bool RenderHwSample(const std::string& base, double seconds, float azimuth,
         std::memcpy(sample, snr.data(), snr.size());
         OSSetMEM2ArenaLo(sample + snr.size());
 
-        bigtool::HostAllocator allocator;
+        hostsupport::HostAllocator allocator;
         System* system = System::CreateInstance(&allocator, 32768);
         if (system == nullptr) {
             ok = false;

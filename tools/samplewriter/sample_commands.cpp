@@ -7,7 +7,7 @@
 #include "audio/engine/SampleHeader.h"
 #include "audio/engine/SeekTableParser.h"
 #include "dsp_adpcm_encoder.h"
-#include "host_file.h"
+#include "host/host_file.h"
 #include "hw_render.h"
 #include "sample_render.h"
 #include "sample_writer.h"
@@ -49,7 +49,7 @@ int WriteDspAdpcm(const samplewriter::PcmWav& wav, const samplewriter::SampleOpt
         std::fprintf(err, "sample: %s; nothing written\n", error.c_str());
         return 1;
     }
-    if (!bigtool::WriteHostFile(base + ".snr", sample.bytes)) {
+    if (!host::WriteHostFile(base + ".snr", sample.bytes)) {
         std::fprintf(err, "sample: cannot write %s.snr\n", base.c_str());
         return 1;
     }
@@ -110,7 +110,7 @@ int Write(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* 
         return Usage(err);
     }
     std::vector<uint8_t> bytes;
-    if (!bigtool::ReadHostFile(files[0], bytes)) {
+    if (!host::ReadHostFile(files[0], bytes)) {
         std::fprintf(err, "sample: cannot read %s\n", files[0].c_str());
         return 1;
     }
@@ -130,10 +130,10 @@ int Write(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* 
         return 1;
     }
     const std::string& base = files[1];
-    bool ok = bigtool::WriteHostFile(base + ".snr", written.snr);
+    bool ok = host::WriteHostFile(base + ".snr", written.snr);
     if (options.playType != 0) {
-        ok = ok && bigtool::WriteHostFile(base + ".sns", written.sns) &&
-             bigtool::WriteHostFile(base + ".sek", written.sek);
+        ok = ok && host::WriteHostFile(base + ".sns", written.sns) &&
+             host::WriteHostFile(base + ".sek", written.sek);
     }
     if (!ok) {
         std::fprintf(err, "sample: cannot write the files of %s\n", base.c_str());
@@ -201,7 +201,7 @@ int PrintHwPayload(const std::vector<uint8_t>& bytes, const std::string& path, s
 
 int Info(const std::string& path, std::FILE* out, std::FILE* err) {
     std::vector<uint8_t> bytes;
-    if (!bigtool::ReadHostFile(path, bytes)) {
+    if (!host::ReadHostFile(path, bytes)) {
         std::fprintf(err, "sample: cannot read %s\n", path.c_str());
         return 1;
     }
@@ -276,7 +276,7 @@ int Render(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
     // SndPlayer1.
     std::vector<uint8_t> snr;
     SampleHeader header;
-    const bool hardware = bigtool::ReadHostFile(arguments[1] + ".snr", snr) &&
+    const bool hardware = host::ReadHostFile(arguments[1] + ".snr", snr) &&
                           ReadSampleHeader(snr.data(), snr.size(), &header) &&
                           header.mCodec == kCodecNumberDspAdpcm;
     if (haveAzimuth && !hardware) {

@@ -17,9 +17,9 @@
 #include "core/files/filesys/Manager.h"
 #include "core/thread/ThreadTypes.h"
 #include "host/disc.h"
+#include "host/host_file.h"
 #include "host/machine.h"
 #include "host_allocator.h"
-#include "host_file.h"
 #include "player_pull.h"
 
 namespace sampletool {
@@ -49,7 +49,7 @@ void Pass(System* system) {
 bool RenderSample(const std::string& base, double seconds, const std::string& outPath,
                   std::FILE* err) {
     std::vector<uint8_t> snr;
-    if (!bigtool::ReadHostFile(base + ".snr", snr)) {
+    if (!host::ReadHostFile(base + ".snr", snr)) {
         std::fprintf(err, "sample: cannot read %s.snr\n", base.c_str());
         return false;
     }
@@ -81,7 +81,7 @@ bool RenderSample(const std::string& base, double seconds, const std::string& ou
     host::MachineConfig config;
     config.watchdogSeconds = 0;
     host::Run(config, [&] {
-        bigtool::HostAllocator allocator;
+        hostsupport::HostAllocator allocator;
         qz::core::filesys::Options options;
         options.mpAllocator = &allocator;
         qz::core::filesys::Manager::CreateInstance(options);

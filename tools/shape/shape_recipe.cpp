@@ -9,9 +9,9 @@
 
 #include "core/hash/console_rand.h"
 #include "font_raster.h"
-#include "host_allocator.h"
 #include "host_file.h"
 #include "render/shape/Shape.h"
+#include "shape_allocator.h"
 #include "text_picture.h"
 
 namespace shapetool {
@@ -516,7 +516,7 @@ bool ParseRecipe(std::string_view text, const std::filesystem::path& folder,
 
 bool BuildShape(const RecipeShape& recipe, std::vector<uint8_t>* bytes, std::string* error) {
     using namespace KilnShape;
-    HostAllocatorScope allocator;
+    ShapeAllocatorScope allocator;
     const bool indexed = recipe.texelType == 24 || recipe.texelType == 25;
 
     // The picture as a linear 8888 texture.

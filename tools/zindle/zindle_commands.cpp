@@ -69,7 +69,7 @@ int Decompress(const std::string& from, const std::string& to, std::FILE* out, s
         return 1;
     }
     const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
-    bigtool::HostAllocator allocator;
+    hostsupport::HostAllocator allocator;
     qz::core::codec::ZindleInflate inflate(&allocator);
     uint64_t consumed = static_cast<uint64_t>(got);
     bool ended = got < static_cast<int64_t>(kPiece);

@@ -119,7 +119,7 @@ void* Allocate(void*, int needed, int) {
 void BM_OplxModuleTimer(benchmark::State& state) {
     benchaudio::RunWithSystem([&](ac::System* system) {
         system->SetSampleRate(32000.0f);
-        bigtool::HostAllocator registryAllocator;
+        hostsupport::HostAllocator registryAllocator;
         // The benchmark body runs several times: each starts a fresh registry.
         Orvik::System::ResetForTests();
         Orvik::System::SetAllocator(&registryAllocator);

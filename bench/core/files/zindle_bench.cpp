@@ -46,7 +46,7 @@ void DecodeWhole(std::vector<uint8_t>& out) {
 // Decodes through the streaming decoder, fed 32 KiB of input at a time, as
 // an archive member is read.
 void DecodeStreamed(std::vector<uint8_t>& out) {
-    bigtool::HostAllocator allocator;
+    hostsupport::HostAllocator allocator;
     qz::core::codec::ZindleInflate inflate(&allocator);
     size_t in = 0;
     inflate.SetOutputBuffer(out.data(), static_cast<unsigned>(out.size()));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "audio/engine/System.h"
@@ -72,11 +73,29 @@ int LargestStep(const host_wav::Wav& wav, size_t first, size_t last) {
 
 // The host's output of one run in which the game starts the bed, holds it
 // `heldMs` from the request and releases it: the samples the host wrote to
-// its WAV file, and where in them the request and the release fell.
+// its WAV file, and where in them the request and the release fell. The
+// file is written in the build tree's kept-runs folder and stays there when
+// the test fails, for a person to listen to.
 struct BedRun {
+    std::filesystem::path wavPath;
     host_wav::Wav wav;
     size_t requested = 0;
     size_t released = 0;
+
+    BedRun() = default;
+    BedRun(const BedRun&) = delete;
+    BedRun& operator=(const BedRun&) = delete;
+    ~BedRun() {
+        if (wavPath.empty()) {
+            return;
+        }
+        if (::testing::Test::HasFailure()) {
+            std::fprintf(stderr, "the bed's output is kept in %s\n", wavPath.c_str());
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(wavPath, ignored);
+        }
+    }
 };
 
 // The bed is played as in the game, on the whole road from the sound
@@ -104,10 +123,10 @@ void PlayTheBed(int64_t heldMs, BedRun& run) {
     }
     ASSERT_GE(classId, 0);
 
-    const std::filesystem::path wavPath =
-        std::filesystem::path(testing::TempDir()) /
-        ("load_screen_bed-" + std::to_string(::getpid()) + ".wav");
-    host::audio::SetWavOutput(wavPath.string());
+    std::filesystem::create_directories(ENCORE_KEPT_RUNS_DIR);
+    run.wavPath = std::filesystem::path(ENCORE_KEPT_RUNS_DIR) /
+                  ("load_screen_bed-" + std::to_string(::getpid()) + ".wav");
+    host::audio::SetWavOutput(run.wavPath.string());
     WithRuntime([&](Harness& h) {
         const std::vector<uint8_t> block = oplxasm::SchemaBlock(schema);
         ASSERT_EQ(Orvik::System::Subscribe(block.data(), static_cast<uint32_t>(block.size())),
@@ -143,8 +162,7 @@ void PlayTheBed(int64_t heldMs, BedRun& run) {
         ASSERT_NE(instance, nullptr);
     });
     host::audio::SetNoOutput();
-    run.wav = host_wav::Read(wavPath);
-    std::filesystem::remove(wavPath);
+    run.wav = host_wav::Read(run.wavPath);
 }
 
 // "StartPersistentSound" "LoadScreen" creates an "fe_persistent" instance

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host_file.h"
+#include "host/host_file.h"
 #include "sample_commands.h"
 #include "sample_fixture.h"
 #include "support/pcm_wav_image.h"
@@ -45,7 +45,7 @@ protected:
         const std::string in = (mFolder / "in.wav").string();
         const std::string base = (mFolder / "song").string();
         const std::string out = (mFolder / "out.wav").string();
-        EXPECT_TRUE(bigtool::WriteHostFile(in, testsupport::PcmWavImage(channels, 32000)));
+        EXPECT_TRUE(host::WriteHostFile(in, testsupport::PcmWavImage(channels, 32000)));
         std::vector<std::string> write = {"write",  "--codec", codec, "--play-type",
                                           playType, "--chunk", "2048"};
         if (!loop.empty()) {
@@ -56,7 +56,7 @@ protected:
         EXPECT_EQ(Run({"info", base + ".snr"}), 0);
         EXPECT_EQ(Run({"render", base, "--seconds", std::to_string(seconds), out}), 0);
         std::vector<uint8_t> bytes;
-        EXPECT_TRUE(bigtool::ReadHostFile(out, bytes));
+        EXPECT_TRUE(host::ReadHostFile(out, bytes));
         samplewriter::PcmWav wav;
         std::string error;
         EXPECT_TRUE(samplewriter::ReadPcmWav(bytes, &wav, &error)) << error;
@@ -113,7 +113,7 @@ TEST_F(SampleTool, RefusesBadArgumentsAndFiles) {
                    (mFolder / "b").string()}),
               1);
     const std::string junk = (mFolder / "junk.snr").string();
-    ASSERT_TRUE(bigtool::WriteHostFile(junk, {0x10, 0x20}));
+    ASSERT_TRUE(host::WriteHostFile(junk, {0x10, 0x20}));
     EXPECT_EQ(Run({"info", junk}), 1);
     EXPECT_EQ(Run({"render", (mFolder / "junk").string(), "--seconds", "1", junk + ".wav"}), 1);
     EXPECT_EQ(Run({"render", "x", "--seconds", "-1", "y.wav"}), 2);

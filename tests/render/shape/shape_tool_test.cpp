@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host_allocator.h"
 #include "render/shape/Shape.h"
 #include "render/shape/ShapeFile.h"
+#include "shape_allocator.h"
 #include "shape_commands.h"
 #include "shape_recipe.h"
 #include "support/temp_folder_test.h"
@@ -202,7 +202,7 @@ TEST_F(ShapeToolTest, ConversionWordsMakePalettesBlocksAndLevels) {
     int offset = 0, size = 0;
     const char* name = nullptr;
     view.GetEntry(2, offset, size, name);
-    shapetool::HostAllocatorScope allocator;
+    shapetool::ShapeAllocatorScope allocator;
     const auto blocks = KilnShape::Shape::InImage(file.data() + offset, size).GetTexture();
     const auto decoded = blocks.DxtDecode(0);
     ASSERT_TRUE(decoded);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host_file.h"
+#include "host/host_file.h"
 #include "sample_commands.h"
 #include "support/pcm_wav_image.h"
 #include "support/temp_folder_test.h"
@@ -57,7 +57,7 @@ protected:
     }
     std::string Path(const char* name) const { return (mFolder / name).string(); }
     void WriteWav(const char* name, const Channels& channels) {
-        ASSERT_TRUE(bigtool::WriteHostFile(Path(name), testsupport::PcmWavImage(channels, 32000)));
+        ASSERT_TRUE(host::WriteHostFile(Path(name), testsupport::PcmWavImage(channels, 32000)));
     }
 };
 
@@ -98,7 +98,7 @@ TEST_F(HwSampleTool, RenderPlacesAMonoSineByItsAzimuth) {
         ASSERT_EQ(Run({"render", Path("sine"), "--seconds", "0.4", out, "--azimuth", c.azimuth}),
                   0);
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(bigtool::ReadHostFile(out, bytes));
+        ASSERT_TRUE(host::ReadHostFile(out, bytes));
         samplewriter::PcmWav wav;
         std::string error;
         ASSERT_TRUE(samplewriter::ReadPcmWav(bytes, &wav, &error)) << error;

@@ -14,7 +14,7 @@
 #include "core/memory/AllocatorInterfaces.h"
 #include "core/memory/MemorySystem.h"
 
-namespace bigtool {
+namespace hostsupport {
 
 class HostAllocator final : public JX::Allocator::ICoreAllocator {
 public:
@@ -74,4 +74,4 @@ private:
     std::atomic<int> mFailures{0};
 };
 
-}  // namespace bigtool
+}  // namespace hostsupport

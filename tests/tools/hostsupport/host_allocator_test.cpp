@@ -1,4 +1,4 @@
-// The tools' host allocator: blocks aligned as asked and counted while out;
+// The host allocator: blocks aligned as asked and counted while out;
 // a size whose rounding to the alignment would wrap past the top of an
 // unsigned long is refused instead of coming back as a tiny block.
 
@@ -18,7 +18,7 @@ uintptr_t Address(const void* block) {
 }
 
 TEST(HostAllocator, GivesAlignedBlocksAndCountsThemWhileOut) {
-    bigtool::HostAllocator allocator;
+    hostsupport::HostAllocator allocator;
     struct Case {
         unsigned long size;
         unsigned int alignment;  // 0: the three-argument form
@@ -45,7 +45,7 @@ TEST(HostAllocator, GivesAlignedBlocksAndCountsThemWhileOut) {
 }
 
 TEST(HostAllocator, RefusesASizeWhoseRoundingWraps) {
-    bigtool::HostAllocator allocator;
+    hostsupport::HostAllocator allocator;
     struct Case {
         unsigned long size;
         unsigned int alignment;  // 0: the three-argument form (16)

@@ -8,7 +8,7 @@
 
 namespace shapetool {
 
-class HostAllocator final : public JX::Allocator::IAllocator {
+class ShapeAllocator final : public JX::Allocator::IAllocator {
 public:
     void* Alloc(unsigned long size, const JX::TagValuePair& options) override;
     void Free(void* block, unsigned long size) override;
@@ -17,15 +17,15 @@ public:
 };
 
 // Installs a host allocator for the texture library while it lives.
-class HostAllocatorScope {
+class ShapeAllocatorScope {
 public:
-    HostAllocatorScope();
-    ~HostAllocatorScope();
-    HostAllocatorScope(const HostAllocatorScope&) = delete;
-    HostAllocatorScope& operator=(const HostAllocatorScope&) = delete;
+    ShapeAllocatorScope();
+    ~ShapeAllocatorScope();
+    ShapeAllocatorScope(const ShapeAllocatorScope&) = delete;
+    ShapeAllocatorScope& operator=(const ShapeAllocatorScope&) = delete;
 
 private:
-    HostAllocator mAllocator;
+    ShapeAllocator mAllocator;
     JX::Allocator::IAllocator* mPrevious;
 };
 

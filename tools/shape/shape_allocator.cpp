@@ -1,11 +1,11 @@
-#include "host_allocator.h"
+#include "shape_allocator.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace shapetool {
 
-void* HostAllocator::Alloc(unsigned long size, const JX::TagValuePair& options) {
+void* ShapeAllocator::Alloc(unsigned long size, const JX::TagValuePair& options) {
     unsigned long alignment = 32;
     for (const JX::TagValuePair* pair = &options; pair != nullptr && pair->tag != 0;
          pair = pair->next) {
@@ -21,15 +21,15 @@ void* HostAllocator::Alloc(unsigned long size, const JX::TagValuePair& options) 
     return block;
 }
 
-void HostAllocator::Free(void* block, unsigned long) {
+void ShapeAllocator::Free(void* block, unsigned long) {
     std::free(block);
 }
 
-HostAllocatorScope::HostAllocatorScope() : mPrevious(KilnShape::MemObject::sAllocator) {
+ShapeAllocatorScope::ShapeAllocatorScope() : mPrevious(KilnShape::MemObject::sAllocator) {
     KilnShape::GraphObject::SetAllocator(&mAllocator);
 }
 
-HostAllocatorScope::~HostAllocatorScope() {
+ShapeAllocatorScope::~ShapeAllocatorScope() {
     KilnShape::GraphObject::SetAllocator(mPrevious);
 }
 
