@@ -31,6 +31,7 @@
 #include "gamedata/characters/CharRecipe.h"
 #include "gamedata/igcdb/IGCDB.h"
 #include "host/disc.h"
+#include "host_allocator.h"
 #include "host_file.h"
 #include "itemdb_check.h"
 #include "mkdisc.h"
@@ -108,22 +109,6 @@ TEST_F(DemoDisc, TwoRunsWriteTheSameTree) {
     }
     EXPECT_EQ(first.size(), second.size());
 }
-
-// The registry's side tables come from the host heap here; the game gives it
-// the engine's allocator.
-class HostAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char*, unsigned int) override {
-        return std::malloc(size == 0 ? 1 : size);
-    }
-    void* Alloc(unsigned long size, const char* name, unsigned int flags, unsigned int,
-                unsigned int) override {
-        return Alloc(size, name, flags);
-    }
-    void Free(void* block, unsigned long) override { std::free(block); }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-};
 
 // What start-up does before the first module: memory, the thread library
 // and the engine file layer, with `disc` as the disc.
@@ -205,7 +190,7 @@ TEST_F(DemoDisc, TheSoundSchemaPublishesEveryEntryOfItsSource) {
     EXPECT_EQ(schema.classes.size(), 35u);
     EXPECT_EQ(schema.variables.size(), 135u);
 
-    HostAllocator allocator;
+    hostsupport::HostAllocator allocator;
     RunOnDisc(Shared(), [&] {
         Orvik::System::ResetForTests();
         ASSERT_EQ(Orvik::System::SetAllocator(&allocator), Orvik::kResultOk);

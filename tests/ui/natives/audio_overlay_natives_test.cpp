@@ -14,6 +14,7 @@
 #include "game_links_fixture.h"
 #include "gamedata/backend/GameBE.h"
 #include "gamedata/backend/ScreensBE.h"
+#include "host_allocator.h"
 #include "natives_fixture.h"
 #include "shell/cUnplug.h"
 #include "support/machine.h"
@@ -168,29 +169,10 @@ struct SoundModule {
     std::vector<std::unique_ptr<Instance>> instances;
 };
 
-class HostAllocator final : public JX::Allocator::ICoreAllocator {
-public:
-    void* Alloc(unsigned long size, const char*, unsigned int) override {
-        ++live;
-        return std::malloc(size == 0 ? 1 : size);
-    }
-    void* Alloc(unsigned long size, const char* name, unsigned int flags, unsigned int,
-                unsigned int) override {
-        return Alloc(size, name, flags);
-    }
-    void Free(void* block, unsigned long) override {
-        --live;
-        std::free(block);
-    }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-    int live = 0;
-};
-
 TEST(AudioNativesOnMachine, InterfaceSoundsByNameThroughTheRegistry) {
     EXPECT_EQ(
         support::RunOnMachine([] {
-            HostAllocator allocator;
+            hostsupport::HostAllocator allocator;
             Orvik::System::ResetForTests();
             ASSERT_EQ(Orvik::System::SetAllocator(&allocator), Orvik::kResultOk);
             ASSERT_EQ(Orvik::System::Init(), Orvik::kResultOk);
@@ -213,7 +195,7 @@ TEST(AudioNativesOnMachine, InterfaceSoundsByNameThroughTheRegistry) {
             ASSERT_EQ(persistent.Set({"fe_persistent", 0x1D11, 11}), Orvik::kResultOk);
             Orvik::Class::SubscribeConstructorFast(single, &singleClient);
             Orvik::Class::SubscribeConstructorFast(persistent, &persistentClient);
-            const int liveBefore = allocator.live;
+            const int liveBefore = allocator.Live();
 
             {
                 RecordingAudioLinks audio;
@@ -251,7 +233,7 @@ TEST(AudioNativesOnMachine, InterfaceSoundsByNameThroughTheRegistry) {
                 natives.Call("FEAudio", "StopPersistentSound", {N::S("Buzz")});
                 EXPECT_EQ(module.log.back(), "release");
             }
-            EXPECT_EQ(allocator.live, liveBefore) << "every instance and block given back";
+            EXPECT_EQ(allocator.Live(), liveBefore) << "every instance and block given back";
             Orvik::System::ResetForTests();
         }),
         0);
