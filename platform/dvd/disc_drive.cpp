@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -16,10 +18,32 @@ OSTime AddTicks(OSTime time, OSTime ticks) {
     return time > kForever - ticks ? kForever : time + ticks;
 }
 
-OSTime ScriptTicks(int64_t milliseconds) { return OSMillisecondsToTicks(milliseconds); }
+OSTime ScriptTicks(int64_t milliseconds) {
+    return OSMillisecondsToTicks(milliseconds);
+}
 
 bool PathMatches(const DiscIndex& index, const std::string& path, int32_t entrynum) {
     return path.empty() || index.Find(path) == entrynum;
+}
+
+enum BlockVerdict : uint8_t { kUnchecked, kGood, kDamaged };
+
+// Fills `size` bytes from `offset` of the open host file; false when it
+// holds fewer.
+bool ReadFully(int descriptor, uint8_t* destination, size_t size, uint64_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got =
+            ::pread(descriptor, destination + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
 }
 
 }  // namespace
@@ -72,7 +96,17 @@ void DiscDrive::Init() {
     }
     initialised_ = true;
     const std::string& root = Root();
-    if (!index_.Build(root)) {
+    std::string tableError;
+    if (!LoadTable(&tableError)) {
+        // The disc cannot vouch for its bytes: no read of it is trusted.
+        std::fprintf(stderr, "encore: disc: %s: %s; the run stops\n", root.c_str(),
+                     tableError.c_str());
+        std::fflush(stderr);
+        EndRun(kExitHostError);
+    }
+    table_ = HostDiscTable();
+    verdicts_.assign(table_ ? table_->FileCount() : 0, {});
+    if (!index_.Build(root, table_.get())) {
         OSReport("host: the disc root \"%s\" is not a directory; the disc holds no files\n",
                  root.c_str());
     }
@@ -85,22 +119,22 @@ void DiscDrive::Init() {
                      [](const DiscEvent& a, const DiscEvent& b) { return a.atMs < b.atMs; });
     for (const DiscEvent& event : events) {
         const OSTime at = ScriptTicks(event.atMs);
-        const OSTime until =
-            event.forMs < 0 ? kForever : AddTicks(at, ScriptTicks(event.forMs));
+        const OSTime until = event.forMs < 0 ? kForever : AddTicks(at, ScriptTicks(event.forMs));
         switch (event.kind) {
-        case DiscEventKind::Status:
-            InjectStatus(event.status, at, until);
-            break;
-        case DiscEventKind::CoverOpen:
-            OpenCover(at);
-            break;
-        case DiscEventKind::CoverClose:
-            CloseCover(at);
-            break;
-        case DiscEventKind::FailRead:
-            InjectReadFailure(ReadFailure{at, event.path, event.status,
-                                          event.forMs < 0 ? kForever : ScriptTicks(event.forMs)});
-            break;
+            case DiscEventKind::Status:
+                InjectStatus(event.status, at, until);
+                break;
+            case DiscEventKind::CoverOpen:
+                OpenCover(at);
+                break;
+            case DiscEventKind::CoverClose:
+                CloseCover(at);
+                break;
+            case DiscEventKind::FailRead:
+                InjectReadFailure(
+                    ReadFailure{at, event.path, event.status,
+                                event.forMs < 0 ? kForever : ScriptTicks(event.forMs)});
+                break;
         }
     }
 }
@@ -176,8 +210,8 @@ void DiscDrive::Start(ReadRequest request) {
     const uint64_t id = request.id;
     current_ = std::move(request);
     currentDone_ = false;
-    currentEvent_ = ScheduleEvent(AddTicks(now, ticks), [this, id] { OnTransferDone(id); },
-                                  "disc read");
+    currentEvent_ = ScheduleEvent(
+        AddTicks(now, ticks), [this, id] { OnTransferDone(id); }, "disc read");
 }
 
 void DiscDrive::OnTransferDone(uint64_t id) {
@@ -207,8 +241,15 @@ void DiscDrive::Finish() {
         result = DVD_RESULT_FATAL_ERROR;
     } else {
         const DiscEntry* entry = index_.Entry(request.entrynum);
-        if (!ReadHostFile(entry->hostPath.string(), entry->length, request.offset, request.length,
-                          request.destination)) {
+        if (FirstDamagedBlock(*entry, request.offset, request.length) >= 0) {
+            // As a read the drive could not correct: it fails, nothing of it
+            // is copied, and the drive asks for a retry for the rest of the
+            // run (a later read of the block fails again).
+            const OSTime now = Now();
+            statuses_.AddSpan(DVD_STATE_RETRY, now, kForever);
+            result = DVD_RESULT_FATAL_ERROR;
+        } else if (!ReadHostFile(entry->hostPath.string(), entry->length, request.offset,
+                                 request.length, request.destination)) {
             // The host file behind the disc went away: the disc is unreadable
             // for good, as a scratched one would be.
             OSReport("host: cannot read %s from the host\n", entry->hostPath.c_str());
@@ -228,21 +269,82 @@ void DiscDrive::Finish() {
     Pump();
 }
 
+int64_t DiscDrive::FirstDamagedBlock(const DiscEntry& entry, uint32_t offset, uint32_t length) {
+    if (!table_ || entry.tableFile < 0 || length == 0 || offset >= entry.length) {
+        return -1;
+    }
+    const DiscTableFile& file = table_->File(static_cast<size_t>(entry.tableFile));
+    std::vector<uint8_t>& verdicts = verdicts_[static_cast<size_t>(entry.tableFile)];
+    if (verdicts.empty()) {
+        verdicts.assign(file.blocks, kUnchecked);
+    }
+    const uint64_t end = std::min<uint64_t>(uint64_t{offset} + length, file.length);
+    const uint32_t first = offset / kDiscBlockSize;
+    const auto last = static_cast<uint32_t>((end - 1) / kDiscBlockSize);
+    int64_t damaged = -1;
+    int descriptor = -1;
+    std::chrono::steady_clock::time_point started;
+    for (uint32_t block = first; block <= last; ++block) {
+        if (verdicts[block] == kGood) {
+            continue;
+        }
+        if (verdicts[block] == kDamaged) {
+            damaged = block;
+            break;
+        }
+        if (descriptor < 0) {
+            started = std::chrono::steady_clock::now();
+            descriptor = ::open(entry.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (descriptor < 0) {
+                break;  // the read itself reports the host file gone
+            }
+            blockBytes_.resize(kDiscBlockSize);
+        }
+        const uint64_t from = uint64_t{block} * kDiscBlockSize;
+        const auto size =
+            static_cast<size_t>(std::min<uint64_t>(kDiscBlockSize, file.length - from));
+        // A host file cut short of the table's length has lost the block.
+        const bool good = ReadFully(descriptor, blockBytes_.data(), size, from) &&
+                          DiscBlockHash(blockBytes_.data(), size) == table_->BlockHash(file, block);
+        ++blocksChecked_;
+        verdicts[block] = good ? kGood : kDamaged;
+        if (!good) {
+            std::fprintf(stderr,
+                         "encore: disc: %s: block %u does not match the disc's table; the read "
+                         "fails\n",
+                         file.path.c_str(), block);
+            std::fflush(stderr);
+            damaged = block;
+            break;
+        }
+    }
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        checkNanoseconds_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count();
+    }
+    return damaged;
+}
+
 void DiscDrive::WakeAt(OSTime at) {
     if (at == kForever) {
         return;
     }
-    ScheduleEvent(at, [this] {
-        if (current_ && currentDone_) {
-            if (!statuses_.StalledAt(Now())) {
-                Finish();
-            } else {
-                WakeAt(statuses_.NextChangeAfter(Now()));
+    ScheduleEvent(
+        at,
+        [this] {
+            if (current_ && currentDone_) {
+                if (!statuses_.StalledAt(Now())) {
+                    Finish();
+                } else {
+                    WakeAt(statuses_.NextChangeAfter(Now()));
+                }
+                return;
             }
-            return;
-        }
-        Pump();
-    }, "disc wake");
+            Pump();
+        },
+        "disc wake");
 }
 
 void DiscDrive::InjectStatus(int32_t status, OSTime from, OSTime until) {
@@ -250,14 +352,18 @@ void DiscDrive::InjectStatus(int32_t status, OSTime from, OSTime until) {
     WakeAt(until);
 }
 
-void DiscDrive::OpenCover(OSTime at) { statuses_.OpenCover(at); }
+void DiscDrive::OpenCover(OSTime at) {
+    statuses_.OpenCover(at);
+}
 
 void DiscDrive::CloseCover(OSTime at) {
     statuses_.CloseCover(at);
     WakeAt(AddTicks(at, GetTiming().spinUpTicks));
 }
 
-void DiscDrive::InjectReadFailure(const ReadFailure& failure) { failures_.push_back(failure); }
+void DiscDrive::InjectReadFailure(const ReadFailure& failure) {
+    failures_.push_back(failure);
+}
 
 void DiscDrive::ClearStatus() {
     statuses_.ClearAt(Now());

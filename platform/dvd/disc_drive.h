@@ -5,12 +5,14 @@
 // timeline after a seek and a transfer, and the injected states that stall it.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dvd/disc_event_script.h"
 #include "dvd/disc_index.h"
+#include "dvd/disc_table.h"
 #include "dvd/drive_status.h"
 #include "host/disc.h"
 #include "host/machine.h"
@@ -36,6 +38,7 @@ struct ReadRequest {
 class DiscDrive {
 public:
     // Indexes the disc and lays the host's event script over the timeline.
+    // A disc table that does not parse ends the run with a line on stderr.
     void Init();
     bool Initialised() const { return initialised_; }
     const DiscIndex& Index() const { return index_; }
@@ -54,6 +57,8 @@ public:
     void InjectReadFailure(const ReadFailure& failure);
     void ClearStatus();
     uint64_t ReadsStarted() const { return readsStarted_; }
+    uint64_t BlocksChecked() const { return blocksChecked_; }
+    int64_t CheckHostNanoseconds() const { return checkNanoseconds_; }
 
     uint64_t NextRequestId() { return ++lastRequestId_; }
 
@@ -65,10 +70,22 @@ private:
     void Finish();
     void WakeAt(OSTime at);
     void CheckAutoFatal(int32_t status) const;
+    // The first block that [offset, offset + length) of the entry touches
+    // whose bytes differ from the disc's table, -1 when none does or the
+    // table does not list the file. Each block is read and hashed once a run;
+    // the first time one is found damaged the drive says so on stderr.
+    int64_t FirstDamagedBlock(const DiscEntry& entry, uint32_t offset, uint32_t length);
 
     bool initialised_ = false;
     bool autoFatal_ = true;
     DiscIndex index_;
+    std::shared_ptr<const DiscTable> table_;
+    // Per file of the table, what each block was found to be: unchecked,
+    // good or damaged (empty until a read reaches the file).
+    std::vector<std::vector<uint8_t>> verdicts_;
+    std::vector<uint8_t> blockBytes_;
+    uint64_t blocksChecked_ = 0;
+    int64_t checkNanoseconds_ = 0;
     DriveStatusTimeline statuses_;
     std::vector<ReadFailure> failures_;
     std::vector<ReadRequest> queue_;  // in issue order
@@ -93,5 +110,7 @@ OSTime ReadTicks(const Timing& timing, uint64_t headPosition, uint64_t discPosit
 
 // The host's disc settings.
 const DiscEventScript& HostEventScript();
+// The root's table once LoadTable has read it; null when it holds none.
+std::shared_ptr<const DiscTable> HostDiscTable();
 
 }  // namespace host::disc

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include "dvd/disc_drive.h"
 #include "host/disc.h"
@@ -15,6 +17,11 @@ struct HostSettings {
     std::string root;
     Timing timing;
     DiscEventScript script{.ok = true};
+    // The root's table, read the first time it is asked for: none when the
+    // root holds no table, `tableError` when it does not parse.
+    bool tableRead = false;
+    std::shared_ptr<const DiscTable> table;
+    std::string tableError;
 };
 
 HostSettings& Settings() {
@@ -33,7 +40,11 @@ DiscDrive& RunningDrive(const char* call) {
 }  // namespace
 
 void SetRoot(std::string_view directory) {
-    Settings().root = std::string(directory);
+    HostSettings& settings = Settings();
+    settings.root = std::string(directory);
+    settings.tableRead = false;
+    settings.table.reset();
+    settings.tableError.clear();
 }
 const std::string& Root() {
     return Settings().root;
@@ -44,6 +55,39 @@ void SetTiming(const Timing& timing) {
 }
 const Timing& GetTiming() {
     return Settings().timing;
+}
+
+bool LoadTable(std::string* error) {
+    HostSettings& settings = Settings();
+    if (!settings.tableRead) {
+        settings.tableRead = true;
+        const std::filesystem::path path = std::filesystem::path(settings.root) / kDiscTableName;
+        std::error_code missing;
+        if (!settings.root.empty() &&
+            std::filesystem::symlink_status(path, missing).type() !=
+                std::filesystem::file_type::not_found &&
+            !missing) {
+            std::vector<uint8_t> bytes;
+            std::string why;
+            auto table = std::make_shared<DiscTable>();
+            if (!host::ReadHostFile(path.string(), bytes, &why)) {
+                settings.tableError = std::string("its table ") + kDiscTableName + " " + why;
+            } else if (!table->Parse(std::move(bytes), &why)) {
+                settings.tableError =
+                    std::string("its table ") + kDiscTableName + " does not parse: " + why;
+            } else {
+                settings.table = std::move(table);
+            }
+        }
+    }
+    if (!settings.tableError.empty() && error != nullptr) {
+        *error = settings.tableError;
+    }
+    return settings.tableError.empty();
+}
+
+std::shared_ptr<const DiscTable> HostDiscTable() {
+    return Settings().table;
 }
 
 const DiscEventScript& HostEventScript() {
@@ -104,6 +148,14 @@ void ClearStatus() {
 
 uint64_t ReadsStarted() {
     return RunningDrive("host::disc::ReadsStarted").ReadsStarted();
+}
+
+uint64_t BlocksChecked() {
+    return RunningDrive("host::disc::BlocksChecked").BlocksChecked();
+}
+
+int64_t CheckHostNanoseconds() {
+    return RunningDrive("host::disc::CheckHostNanoseconds").CheckHostNanoseconds();
 }
 
 }  // namespace host::disc

@@ -7,15 +7,16 @@ namespace host::disc {
 namespace {
 
 // Files are laid out one after the other from this alignment, which gives
-// the seek model distinct, stable positions.
-constexpr uint64_t kFileAlignment = 32 * 1024;
+// the seek model distinct, stable positions; it is the table's block size.
+constexpr uint64_t kFileAlignment = kDiscBlockSize;
 // Deeper trees are not indexed: the console's own file table has a small depth
 // and this keeps a looping tree from running away.
 constexpr int kMaxDepth = 32;
 
 }  // namespace
 
-bool DiscIndex::Build(const std::filesystem::path& root) {
+bool DiscIndex::Build(const std::filesystem::path& root, const DiscTable* table) {
+    table_ = table;
     entries_.clear();
     byKey_.clear();
     nextOffset_ = 0;
@@ -38,6 +39,10 @@ void DiscIndex::Walk(const std::filesystem::path& root, const std::filesystem::p
         return;
     }
     for (const std::string& name : hostpath::SortedNames(directory)) {
+        // The disc's table of its own bytes is not a file of the disc.
+        if (depth == 0 && name == kDiscTableName) {
+            continue;
+        }
         const std::filesystem::path hostEntry = directory / name;
         const hostpath::FoundEntry found = hostpath::ClassifyEntry(root, hostEntry);
         if (found.kind == hostpath::EntryKind::Missing) {
@@ -50,8 +55,8 @@ void DiscIndex::Walk(const std::filesystem::path& root, const std::filesystem::p
             std::filesystem::is_symlink(std::filesystem::symlink_status(hostEntry, error))) {
             continue;
         }
-        std::string key = prefix.empty() ? hostpath::LowerAscii(name)
-                                         : prefix + "/" + hostpath::LowerAscii(name);
+        std::string key =
+            prefix.empty() ? hostpath::LowerAscii(name) : prefix + "/" + hostpath::LowerAscii(name);
         // Two host names that differ only in case: the first in byte order is
         // the disc's, as a disc cannot hold both.
         if (byKey_.contains(key)) {
@@ -61,9 +66,17 @@ void DiscIndex::Walk(const std::filesystem::path& root, const std::filesystem::p
         entry.key = key;
         entry.hostPath = found.path;
         if (found.kind == hostpath::EntryKind::File) {
-            const uintmax_t size = std::filesystem::file_size(found.path, error);
-            if (error || size > UINT32_MAX) {
-                continue;
+            uintmax_t size = 0;
+            entry.tableFile = table_ != nullptr ? table_->Find(key) : -1;
+            if (entry.tableFile >= 0) {
+                // The disc's length, whatever the host file holds: a cut
+                // file reads up to its first lost block, which fails.
+                size = table_->File(static_cast<size_t>(entry.tableFile)).length;
+            } else {
+                size = std::filesystem::file_size(found.path, error);
+                if (error || size > UINT32_MAX) {
+                    continue;
+                }
             }
             entry.length = static_cast<uint32_t>(size);
             entry.discOffset = nextOffset_;

@@ -315,6 +315,10 @@ int main(int argc, char** argv) {
     settings.rumble = options.rumble;
     host::settings::Set(settings);
     host::disc::SetRoot(options.disc);
+    if (!host::disc::LoadTable(&error)) {
+        std::fprintf(stderr, "encore: --disc %s: %s\n", options.disc.c_str(), error.c_str());
+        return 2;
+    }
     if (!options.discEvents.empty() &&
         !host::disc::LoadEventScriptFile(options.discEvents, &error)) {
         std::fprintf(stderr, "encore: --disc-events %s: %s\n", options.discEvents.c_str(),

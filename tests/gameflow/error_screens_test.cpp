@@ -4,7 +4,6 @@
 // (error_screens/) for review.
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -14,48 +13,14 @@
 #include <vector>
 
 #include "demo_disc.h"
+#include "error_box.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Picture ReadPng(const fs::path& path) {
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return picture;
-    }
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-        picture.rgb.clear();
-        return picture;
-    }
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    return picture;
-}
-
-// Near-white pixels in the middle band of the screen, where the box's text is.
-int TextPixels(const Picture& picture) {
-    int count = 0;
-    for (int y = picture.height / 3; y < picture.height * 2 / 3; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const uint8_t* pixel = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
-            if (pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
+using gameflow_test::ErrorBoxTextPixels;
+using gameflow_test::ReadRgbPng;
 
 // Each status lasts a second; the shot is taken 0.6 s into it.
 struct Status {
@@ -111,16 +76,16 @@ TEST(ErrorScreens, EachStatusShowsItsBoxInBothLanguagesAndFormats) {
         ASSERT_TRUE(WIFEXITED(status)) << variant.label;
         EXPECT_EQ(0, WEXITSTATUS(status)) << variant.label;
 
-        const Picture normal = ReadPng(folder / "shot-000120.png");
+        const gameflow_test::RgbPicture normal = ReadRgbPng(folder / "shot-000120.png");
         ASSERT_FALSE(normal.rgb.empty()) << variant.label;
         std::vector<std::vector<uint8_t>> boxes;
         for (const Status& status : kStatuses) {
             char name[32];
             std::snprintf(name, sizeof name, "shot-%06u.png", status.shotFrame);
-            const Picture box = ReadPng(folder / name);
+            const gameflow_test::RgbPicture box = ReadRgbPng(folder / name);
             ASSERT_FALSE(box.rgb.empty()) << variant.label << " " << status.name;
             EXPECT_TRUE(normal.rgb != box.rgb) << variant.label << " " << status.name;
-            EXPECT_GT(TextPixels(box), 200) << variant.label << " " << status.name;
+            EXPECT_GT(ErrorBoxTextPixels(box), 200) << variant.label << " " << status.name;
             boxes.push_back(box.rgb);
         }
         // No disc and wrong disc share their text (but for a trailing space in

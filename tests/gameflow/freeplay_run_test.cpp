@@ -16,7 +16,9 @@
 // its Quit returns to the song list with nothing saved; quitting the
 // trial's dance round opens the trial's results, not the karaoke round. A
 // players' screen asking for a set-up the game cannot make stays in the
-// front end with one line on stderr.
+// front end with one line on stderr. A song stream with one chunk's size
+// changed on the disc shows the read-error box during the round, with a
+// line naming the file, instead of a round whose clock stops for good.
 //
 // A shot that differs stays in the build folder (freeplay-shots/); after
 // checking it, copy it over the golden picture in
@@ -34,7 +36,9 @@
 #include <vector>
 
 #include "demo_disc.h"
+#include "disc_table_writer.h"
 #include "encore_command.h"
+#include "error_box.h"
 #include "game_run.h"
 #include "run_shots.h"
 #include "save_dump.h"
@@ -561,6 +565,9 @@ TEST_F(FreePlayRun, StartGameRefusedStaysInTheFrontEnd) {
                  "vex.txt"),
             0)
             << gameflow_test::ReadText(mWork / "vex.txt");
+        // The rebuilt screen is part of this disc: its table says so.
+        std::string tableError;
+        ASSERT_TRUE(disctable::WriteDiscTable(disc, &tableError)) << tableError;
         gameflow_test::EncoreRun run = Run("refused", SessionOf("dance"), 900, {});
         run.disc = disc.string();
         ASSERT_EQ(gameflow_test::PlayEncore(run), 0);
@@ -574,6 +581,68 @@ TEST_F(FreePlayRun, StartGameRefusedStaysInTheFrontEnd) {
         EXPECT_EQ(order, frontEnd) << "nothing was loaded";
         fs::remove_all(mWork / "refused");
     }
+}
+
+// The dance song's stream with the size of one chunk, past the middle of
+// the file, set past the music buffer (256 KiB): the drive refuses the block
+// it lies in, so the round stops under the read-error box, and one line
+// names the file and the block. The song list's preview (from 8 s, with the
+// buffer's read-ahead) stays short of that chunk; the round's stream reaches
+// it about 12 s after the music starts (at 18.5 s), and the box stands from
+// then on.
+TEST_F(FreePlayRun, ADamagedSongStreamShowsTheReadErrorBoxDuringTheRound) {
+    constexpr uint32_t kDiscBlock = 32 * 1024;
+    constexpr uint32_t kPastTheMusicBuffer = 256 * 1024 + 8;
+    constexpr Shot kBox{"freeplay-damaged-stream", 1900};
+    const fs::path disc = mWork / "disc";
+    fs::copy(sDisc->Path(), disc, fs::copy_options::recursive);
+    const fs::path stream = disc / "data/audio/Music/030/track.sns";
+    std::string bytes = gameflow_test::ReadText(stream);
+    ASSERT_GT(bytes.size(), size_t{8 * kDiscBlock});
+    // The stream's chunks: 'D' and a 24-bit size, each size counting its
+    // four header bytes.
+    size_t chunk = 0;
+    while (chunk < bytes.size() * 11 / 20) {
+        ASSERT_EQ(bytes[chunk], 'D') << "a data chunk at " << chunk;
+        const size_t size = (size_t{static_cast<uint8_t>(bytes[chunk + 1])} << 16) |
+                            (size_t{static_cast<uint8_t>(bytes[chunk + 2])} << 8) |
+                            static_cast<uint8_t>(bytes[chunk + 3]);
+        ASSERT_GT(size, 4u);
+        chunk += size;
+    }
+    ASSERT_LT(chunk + 4, bytes.size());
+    bytes[chunk + 1] = static_cast<char>(kPastTheMusicBuffer >> 16);
+    bytes[chunk + 2] = static_cast<char>(kPastTheMusicBuffer >> 8);
+    bytes[chunk + 3] = static_cast<char>(kPastTheMusicBuffer);
+    {
+        std::ofstream out(stream, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    gameflow_test::EncoreRun run = Run("damaged", SessionOf("dance"), kBox.frame + 1, {kBox});
+    run.disc = disc.string();
+    run.results = false;
+    run.drawBeforeShots = 2;
+    ASSERT_EQ(gameflow_test::PlayEncore(run), 0) << gameflow_test::RunErrors(mWork / "damaged");
+
+    const std::vector<std::string> order =
+        gameflow_test::MilestoneOrder(mWork / "damaged" / "milestones.txt");
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back(), "music start 30") << "the shot is in the round";
+    const gameflow_test::RgbPicture shot =
+        gameflow_test::ReadRgbPng(gameflow_test::ShotFile(mWork / "damaged", kBox.frame));
+    ASSERT_FALSE(shot.rgb.empty());
+    EXPECT_GT(gameflow_test::ErrorBoxPanelPixels(shot), 30'000);
+    EXPECT_GT(gameflow_test::ErrorBoxTextPixels(shot), 200);
+
+    const std::string errors = gameflow_test::RunErrors(mWork / "damaged");
+    EXPECT_EQ(CountLines(errors, "encore: disc: "), 1) << errors;
+    EXPECT_EQ(CountLines(errors, "encore: disc: data/audio/Music/030/track.sns: block " +
+                                     std::to_string(chunk / kDiscBlock) +
+                                     " does not match the disc's table"),
+              1)
+        << errors;
+    EXPECT_EQ(CountLines(errors, "disc error on screen: the disc cannot be read"), 1) << errors;
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 // the same pictures and the same mix, byte for byte. On a copy of the disc
 // without the front end's music and sound effects, what is heard is the
 // movie alone: silence until A, the movie's eight seconds of sound, then
-// silence again.
+// silence again. On a copy with 8 KiB of the movie zeroed at its middle the
+// drive refuses the damaged block: the read-error box stands over the last
+// picture, one line names the file and the block, and the run plays on to
+// its frame count.
 //
 // A shot that differs stays in the build folder (intro-shots/); after
 // checking it, copy it over the golden picture in tests/gameflow/golden/.
@@ -14,10 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "demo_disc.h"
 #include "encore_command.h"
+#include "error_box.h"
 #include "game_run.h"
 #include "picture_compare.h"
 #include "run_shots.h"
@@ -38,6 +45,12 @@ constexpr double kMovieSeconds = 8.0;
 // The menu with the intro chosen (8.8 s); the movie at about 3 s into it,
 // its first subtitle line showing (12.5 s); the menu after DOWN (19.5 s).
 constexpr Shot kShots[] = {{"intro-menu", 528}, {"intro-movie", 750}, {"intro-menu-after", 1170}};
+// The disc's block size: the drive checks and refuses whole blocks.
+constexpr uint64_t kDiscBlock = 32 * 1024;
+// The read-error box: its panel covers some 60,000 pixels and its text a few
+// thousand in the middle band; a shot with no box has far fewer of either.
+constexpr int kBoxPanelPixels = 30'000;
+constexpr int kBoxTextPixels = 200;
 
 // Plays the intro session on `disc` into `work` (shots/, audio.wav).
 void PlayIntro(const std::string& disc, const fs::path& work) {
@@ -129,6 +142,65 @@ TEST_F(IntroRun, TheMixHoldsTheMovieSoundWhileItPlays) {
             << "quiet at " << t << " s";
     }
     EXPECT_EQ(host_wav::Peak(wav, end, 20.0), 0) << "silent after the movie";
+}
+
+TEST_F(IntroRun, ADamagedMovieShowsTheReadErrorBoxInsteadOfFreezing) {
+    gameflow_test::DemoDisc disc;
+    ASSERT_TRUE(disc.Built());
+    const fs::path movie = fs::path(disc.Path()) / "data/movies/introna.vp6";
+    const uint64_t size = fs::file_size(movie);
+    ASSERT_GT(size, 4 * kDiscBlock);
+    const uint64_t from = size / 2 - 4096;
+    {
+        std::fstream file(movie, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(from));
+        const std::vector<char> zeros(8192, 0);
+        file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        ASSERT_TRUE(file.good());
+    }
+    // The movie streams forward: the first damaged block it reaches is the
+    // one the zeros start in.
+    const uint64_t block = from / kDiscBlock;
+
+    // Lean: only the frames just before the last shot are drawn.
+    const fs::path work = mWork / "damaged";
+    const Shot last = kShots[2];
+    ASSERT_EQ(gameflow_test::PlayEncore({.program = ENCORE_BINARY,
+                                         .disc = disc.Path(),
+                                         .folder = work,
+                                         .input = INTRO_SESSION,
+                                         .frames = last.frame + 1,
+                                         .shots = {last.frame},
+                                         .drawBeforeShots = 2}),
+              0)
+        << gameflow_test::RunErrors(work);
+
+    const gameflow_test::RgbPicture shot =
+        gameflow_test::ReadRgbPng(gameflow_test::ShotFile(work, last.frame));
+    ASSERT_FALSE(shot.rgb.empty());
+    EXPECT_GT(gameflow_test::ErrorBoxPanelPixels(shot), kBoxPanelPixels);
+    EXPECT_GT(gameflow_test::ErrorBoxTextPixels(shot), kBoxTextPixels);
+    // The same frame of the undamaged disc's run shows no box.
+    const gameflow_test::RgbPicture golden =
+        gameflow_test::ReadRgbPng(fs::path(GOLDEN_DIR) / (std::string(last.name) + ".png"));
+    ASSERT_FALSE(golden.rgb.empty());
+    EXPECT_LT(gameflow_test::ErrorBoxPanelPixels(golden), kBoxPanelPixels / 10);
+
+    const std::string errors = gameflow_test::RunErrors(work);
+    const std::string line = "encore: disc: data/movies/introna.vp6: block " +
+                             std::to_string(block) +
+                             " does not match the disc's table; the read fails";
+    int drive = 0;
+    bool named = false;
+    std::istringstream lines(errors);
+    for (std::string text; std::getline(lines, text);) {
+        drive += text.rfind("encore: disc: ", 0) == 0 ? 1 : 0;
+        named = named || text == line;
+    }
+    EXPECT_EQ(drive, 1) << errors;
+    EXPECT_TRUE(named) << errors;
+    EXPECT_NE(errors.find("disc error on screen: the disc cannot be read"), std::string::npos)
+        << errors;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -210,6 +211,44 @@ TEST(EncoreProgram, InputScriptAndMicrophoneOptionsAreLoadedBeforeTheRun) {
     const std::string malformed = ReadText(root / "3" / "stderr.txt");
     EXPECT_NE(std::string::npos, malformed.find("line 2"));
     EXPECT_EQ(malformed.find("bad.txt"), malformed.rfind("bad.txt")) << malformed;
+    fs::remove_all(root);
+}
+
+// A disc whose table of its own bytes cannot be read or does not parse is
+// refused before the run starts, with one line and exit code 2.
+TEST(EncoreProgram, ADiscTableThatDoesNotParseStopsTheRunBeforeItStarts) {
+    const fs::path root =
+        fs::temp_directory_path() / ("encore-disc-table-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    struct Case {
+        const char* label;
+        std::string table;  // empty: a folder in its place
+        const char* message;
+    };
+    const Case cases[] = {
+        {"other bytes", "not a table at all", ".disctable does not parse: not a disc table"},
+        {"cut header", std::string("DTBL\0\0\0\1", 8), ".disctable does not parse: blocks of"},
+        {"folder", "", ".disctable is a directory"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path work = root / std::to_string(index++);
+        fs::create_directories(work / "disc");
+        if (c.table.empty()) {
+            fs::create_directories(work / "disc" / ".disctable");
+        } else {
+            std::ofstream(work / "disc" / ".disctable", std::ios::binary) << c.table;
+        }
+        const int status = RunEncoreWith(work, "");
+        ASSERT_TRUE(WIFEXITED(status)) << c.label;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.label;
+        const std::string errors = ReadText(work / "stderr.txt");
+        EXPECT_EQ(errors.rfind("encore: --disc " + (work / "disc").string() + ": ", 0), 0u)
+            << c.label << ": " << errors;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << c.label << ": " << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << c.label << ": " << errors;
+        EXPECT_FALSE(fs::exists(work / "nand")) << c.label << ": the machine never started";
+    }
     fs::remove_all(root);
 }
 

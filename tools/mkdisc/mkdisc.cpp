@@ -11,6 +11,7 @@
 #include "char_textures.h"
 #include "choreo_disc.h"
 #include "content_packers.h"
+#include "disc_table_writer.h"
 #include "figure_archives.h"
 #include "gesture_command.h"
 #include "host_file.h"
@@ -294,6 +295,13 @@ int RunMkdisc(const fs::path& content, const fs::path& disc, std::FILE* out, std
     std::string scriptError;
     if (!WriteScriptArchive(content, disc, &files, &scriptError)) {
         std::fprintf(err, "mkdisc: %s\n", scriptError.c_str());
+        return 1;
+    }
+    // Last, the disc's table of its own bytes, which the drive checks every
+    // read against.
+    std::string tableError;
+    if (!disctable::WriteDiscTable(disc, &tableError)) {
+        std::fprintf(err, "mkdisc: %s\n", tableError.c_str());
         return 1;
     }
     std::fprintf(out, "mkdisc: %d files into %s\n", files, disc.c_str());

@@ -33,6 +33,14 @@ struct Timing {
 void SetRoot(std::string_view directory);
 const std::string& Root();
 
+// Reads the table the disc root holds of its own bytes (each file's length
+// and a hash of each 32 KiB block; see docs/host-devices-storage.md), once
+// for the root set. True when the root holds none or it parses; false with
+// the reason on `error` (when given) otherwise, and a machine whose game
+// starts the drive on that root then stops at DVDInit. The host program asks
+// before the machine boots.
+bool LoadTable(std::string* error = nullptr);
+
 void SetTiming(const Timing& timing);
 const Timing& GetTiming();
 
@@ -60,10 +68,10 @@ void OpenCover(OSTime at);
 void CloseCover(OSTime at);
 
 struct ReadFailure {
-    OSTime armedAt = 0;            // the first read starting at or after this fails
-    std::string path;              // only reads of this disc path; empty: any
+    OSTime armedAt = 0;                // the first read starting at or after this fails
+    std::string path;                  // only reads of this disc path; empty: any
     int32_t status = DVD_STATE_RETRY;  // the state the drive reports after it
-    OSTime duration = kUntilCleared;  // how long it reports that state
+    OSTime duration = kUntilCleared;   // how long it reports that state
 };
 // Arms a failing read: it completes with the error result (-1) and leaves
 // the drive in `status` for `duration`.
@@ -76,5 +84,11 @@ void ClearStatus();
 
 // Reads started by the drive since the machine booted (for tests).
 uint64_t ReadsStarted();
+
+// What the drive's check of blocks against the disc's table has cost on the
+// running machine: the blocks hashed (each at most once a run) and the host
+// time spent reading and hashing them, in nanoseconds.
+uint64_t BlocksChecked();
+int64_t CheckHostNanoseconds();
 
 }  // namespace host::disc

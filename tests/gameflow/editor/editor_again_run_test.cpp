@@ -27,6 +27,7 @@
 #include "dance/moves/MoveTimeline.h"
 #include "dance/stage/MoveMan.h"
 #include "demo_disc.h"
+#include "disc_table_writer.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/backend/FeRecords.h"
@@ -261,7 +262,8 @@ bool ShortenSong(const std::string& disc, std::string* error) {
     const fs::path music = fs::path("data") / "audio" / "Music" / "030";
     fs::copy(root / "disc" / music, fs::path(disc) / music,
              fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-    return true;
+    // The disc's table of its bytes follows the song written anew.
+    return disctable::WriteDiscTable(disc, error);
 }
 
 TEST(EditorAgainRun, EveryEditRecordsAfreshAndTwoDancersRecordBothTimelines) {

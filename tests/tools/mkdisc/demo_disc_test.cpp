@@ -3,7 +3,8 @@
 // the disc, as the game reads them: the parts database by the character
 // assembly, the sound schema by the interface registry and the cutscene
 // scripts, with their include, by the cutscene database; each dance style a
-// song names has its gesture classifier.
+// song names has its gesture classifier. The disc's table of its own bytes
+// lists every other file with its length and block hashes.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "core/system/system_thread.h"
 #include "dance/gesture/Classifier.h"
 #include "dance/moves/GroovyMove.h"
+#include "dvd/disc_table.h"
 #include "gamedata/characters/CACFileSource.h"
 #include "gamedata/characters/CharAssembly.h"
 #include "gamedata/characters/CharRecipe.h"
@@ -125,6 +127,34 @@ void RunOnDisc(const fs::path& disc, const std::function<void()>& body) {
 
 uint8_t* LoadFromDisc(const char* path, uint32_t* size) {
     return static_cast<uint8_t*>(cVKFileSystem::Load(path, size, 0, true));
+}
+
+TEST_F(DemoDisc, TheTableListsEveryOtherFileWithItsBlocks) {
+    auto files = Tree(Shared());
+    const auto table = files.find(host::disc::kDiscTableName);
+    ASSERT_NE(table, files.end());
+    host::disc::DiscTable parsed;
+    std::string error;
+    ASSERT_TRUE(parsed.Parse(table->second, &error)) << error;
+    files.erase(table);
+    EXPECT_EQ(parsed.FileCount(), files.size());
+    for (const auto& [path, bytes] : files) {
+        std::string key = path;
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const int32_t index = parsed.Find(key);
+        ASSERT_GE(index, 0) << path;
+        const host::disc::DiscTableFile& file = parsed.File(static_cast<size_t>(index));
+        EXPECT_EQ(file.path, path);
+        ASSERT_EQ(file.length, bytes.size()) << path;
+        for (uint32_t block = 0; block < file.blocks; ++block) {
+            const size_t from = size_t{block} * host::disc::kDiscBlockSize;
+            const size_t size = std::min<size_t>(host::disc::kDiscBlockSize, bytes.size() - from);
+            ASSERT_EQ(parsed.BlockHash(file, block),
+                      host::disc::DiscBlockHash(bytes.data() + from, size))
+                << path << " block " << block;
+        }
+    }
 }
 
 TEST_F(DemoDisc, KitIsAssembledFromThePartsDatabase) {

@@ -28,6 +28,7 @@
 #include "core/system/load_stat.h"
 #include "core/system/sync_task.h"
 #include "demo_disc.h"
+#include "disc_table_writer.h"
 #include "gamedata/backend/CommonBE.h"
 #include "gamedata/backend/FeBE.h"
 #include "gamedata/backend/FeRecords.h"
@@ -356,7 +357,10 @@ bool RetitleSongSeven(const std::string& discPath) {
     }
     int written = 0;
     std::string why;
-    const bool ok = localewriter::WriteLocaleFiles(content, discPath, &written, &why);
+    bool ok = localewriter::WriteLocaleFiles(content, discPath, &written, &why);
+    EXPECT_TRUE(ok) << why;
+    // The disc's table of its bytes follows the files written anew.
+    ok = ok && disctable::WriteDiscTable(discPath, &why);
     EXPECT_TRUE(ok) << why;
     return ok && written > 0;
 }
