@@ -244,7 +244,7 @@ TEST_F(GameRenderTest, TheGrabFrameOfAPauseDuringTheFadeKeepsTheFadeOverIt) {
         }
         // The frames after it show the pause's grab as always.
         const Calls shown = Frame();
-        EXPECT_FALSE(Has(shown, "scene") && !c.noCapture);
+        EXPECT_FALSE(Has(shown, "scene"));
         EXPECT_FALSE(Has(shown, "show capture fading over its frame"));
         game.switchInGameAntiAliasing(false, false, false);
         Frame();
