@@ -20,7 +20,10 @@
 // PLUS at 30.0 s, the pause menu over the in-game grab 80 frames after PLUS
 // (N = 60, against a run drawing from 40 frames before PLUS), whose grab is
 // of a frame that shows a texture drawn before the pause (the dancer's
-// shadow).
+// shadow), and the frame that grab is taken in (N = 1). That run pauses
+// again half a second after its resume, while the grey grab still fades:
+// around both pauses the band's colour in the frames the grab is taken in
+// stays that of the frame before PLUS (no blink of full colour).
 //
 // A shot that differs from its golden stays in the build folder
 // (resume-shots/); after checking it, copy it over the golden in
@@ -56,6 +59,10 @@ constexpr int kBeforePause = 30;
 // The stretch around PLUS in which the grab is asked for, taken and shown.
 constexpr int kAroundPauseFrom = 5;
 constexpr int kAroundPauseTo = 40;
+// The frames after PLUS the grab is taken in and first shown, and how much
+// more colour than the frame before PLUS they may show.
+constexpr int kGrabFrames[] = {7, 8};
+constexpr double kMostColourShare = 1.25;
 // 0.2 s and 2 s after the resume.
 constexpr int kCheckFrom = 12;
 constexpr int kCheckTo = 120;
@@ -81,12 +88,20 @@ constexpr int kDrawnBeforeShots = 60;
 // drawn stretch it is checked against, from 40 frames before PLUS.
 constexpr int kLoadScreenShot = 800;
 constexpr double kEarlyPauseSeconds = 30.0;
+constexpr int kEarlyPauseFrame = 1800;
+constexpr int kEarlyGrabFrame = 1807;
 constexpr int kPauseMenuShot = 1880;
 constexpr int kDrawnFromBeforePlus = 120;
+// That run's second pause, half a second after its resume's A (32.0 s),
+// some 23 frames into the grab's fade.
+constexpr double kPauseInFadeSeconds = 32.5;
+constexpr int kPauseInFadeFrame = 1950;
 
 // The free-play session up to its round's end with the pause and the resume
-// added; its A that leaves the results splash is dropped.
-std::string PausedSession(const std::string& game, double pauseSeconds) {
+// added (and a second pair when `secondPauseSeconds` is positive); its A
+// that leaves the results splash is dropped.
+std::string PausedSession(const std::string& game, double pauseSeconds,
+                          double secondPauseSeconds = -1.0) {
     std::ifstream in(std::string(FREEPLAY_SESSIONS) + "/freeplay_" + game + ".txt");
     std::string session;
     for (std::string line; std::getline(in, line);) {
@@ -94,12 +109,18 @@ std::string PausedSession(const std::string& game, double pauseSeconds) {
             session += line + "\n";
         }
     }
-    char added[160];
-    std::snprintf(added, sizeof added,
-                  "%.1f 0 state buttons=PLUS\n%.1f 0 state buttons=none\n"
-                  "%.1f 0 state buttons=A\n%.1f 0 state buttons=none\n",
-                  pauseSeconds, pauseSeconds + 0.1, pauseSeconds + 2.0, pauseSeconds + 2.1);
-    return session + added;
+    for (double at : {pauseSeconds, secondPauseSeconds}) {
+        if (at <= 0.0) {
+            continue;
+        }
+        char added[160];
+        std::snprintf(added, sizeof added,
+                      "%.1f 0 state buttons=PLUS\n%.1f 0 state buttons=none\n"
+                      "%.1f 0 state buttons=A\n%.1f 0 state buttons=none\n",
+                      at, at + 0.1, at + 2.0, at + 2.1);
+        session += added;
+    }
+    return session;
 }
 
 double BandLuma(const host::video::Picture& picture) {
@@ -157,10 +178,11 @@ protected:
 
     // Plays `game`'s paused session into `folder` with `shots`.
     static int Play(const std::string& game, const fs::path& folder, const std::vector<int>& shots,
-                    int frames, int drawBeforeShots, double pauseSeconds = kPauseSeconds) {
+                    int frames, int drawBeforeShots, double pauseSeconds = kPauseSeconds,
+                    double secondPauseSeconds = -1.0) {
         fs::create_directories(folder);
         const fs::path session = folder / "session.txt";
-        std::ofstream(session) << PausedSession(game, pauseSeconds);
+        std::ofstream(session) << PausedSession(game, pauseSeconds, secondPauseSeconds);
         return gameflow_test::PlayEncore({.program = ENCORE_BINARY,
                                           .disc = disc->Path(),
                                           .folder = folder,
@@ -182,25 +204,29 @@ protected:
     }
 
     // The band's mean luma over the 30 frames before PLUS.
-    static double LumaBeforePause(const fs::path& folder) {
+    static double LumaBeforePause(const fs::path& folder, int pauseFrame = kPauseFrame) {
         double before = 0.0;
-        for (int frame : Frames(kPauseFrame - kBeforePause, kPauseFrame - 1)) {
+        for (int frame : Frames(pauseFrame - kBeforePause, pauseFrame - 1)) {
             before += BandLuma(ReadShot(folder, frame)) / kBeforePause;
         }
         return before;
     }
 
-    // Expects every frame from 5 before PLUS to 40 after it to keep the
-    // stage lit: the live stage, the frame the grab is taken in (the stage
-    // with the HUD over it), the grey grab and the pause menu over it.
-    static void ExpectStageThroughPause(const fs::path& folder, const std::string& game) {
-        const double before = LumaBeforePause(folder);
+    // Expects every frame from 5 before PLUS (at `pauseFrame`) to 40 after
+    // it to keep the stage lit: the live stage, the frame the grab is taken
+    // in (the stage with the HUD over it), the grey grab and the pause menu
+    // over it. The frames the grab is taken in and first shown keep the
+    // colour of the frame before PLUS (during a resume's fade, the stage
+    // under the fading grey), never more.
+    static void ExpectStageThroughPause(const fs::path& folder, const std::string& game,
+                                        int pauseFrame = kPauseFrame) {
+        const double before = LumaBeforePause(folder, pauseFrame);
         std::string curve;
         bool dark = false;
-        for (int frame : Frames(kPauseFrame - kAroundPauseFrom, kPauseFrame + kAroundPauseTo)) {
+        for (int frame : Frames(pauseFrame - kAroundPauseFrom, pauseFrame + kAroundPauseTo)) {
             const double luma = BandLuma(ReadShot(folder, frame));
             char figure[24];
-            std::snprintf(figure, sizeof figure, " %+d:%.2f", frame - kPauseFrame, luma / before);
+            std::snprintf(figure, sizeof figure, " %+d:%.2f", frame - pauseFrame, luma / before);
             curve += figure;
             dark = dark || luma < kLeastLumaShare * before;
         }
@@ -208,6 +234,14 @@ protected:
                            << ": a frame around the pause is dark; mean luma against before the "
                               "pause, by frames after PLUS:"
                            << curve;
+        const double colourBefore = BandChroma(ReadShot(folder, pauseFrame - 1));
+        for (int after : kGrabFrames) {
+            const double colour = BandChroma(ReadShot(folder, pauseFrame + after));
+            EXPECT_LE(colour, kMostColourShare * colourBefore)
+                << game << ": frame " << pauseFrame + after << " (PLUS+" << after
+                << ") blinks colour: mean chroma " << colour << " against " << colourBefore
+                << " at PLUS-1";
+        }
     }
 
     // Expects every frame 0.2-2 s after the resume to keep the stage lit;
@@ -332,21 +366,32 @@ TEST_F(ResumeRun, AKaraokeResumedShowsItsStageAndALeanRunTakesTheSameShots) {
     // One shot each, drawing only the N frames before it: the grabs they
     // show were made far earlier, of frames that showed textures drawn
     // earlier still. The pause menu is checked against the smallest drawn
-    // stretch that holds its grab and what the grab shows.
+    // stretch that holds its grab and what the grab shows; that run goes on
+    // to its second pause, during the resume's fade, and is drawn through it.
     const fs::path stretch = work / "drawn-from-before-plus";
-    ASSERT_EQ(Play("karaoke", stretch, {kPauseMenuShot}, kPauseMenuShot, kDrawnFromBeforePlus,
-                   kEarlyPauseSeconds),
+    std::vector<int> stretchShots = {kEarlyPauseFrame - 1, kEarlyGrabFrame, kPauseMenuShot};
+    for (int frame : Frames(kPauseInFadeFrame - kBeforePause, kPauseInFadeFrame + kAroundPauseTo)) {
+        stretchShots.push_back(frame);
+    }
+    ASSERT_EQ(Play("karaoke", stretch, stretchShots, stretchShots.back(), kDrawnFromBeforePlus,
+                   kEarlyPauseSeconds, kPauseInFadeSeconds),
               0)
         << gameflow_test::RunErrors(stretch);
+    ExpectStageThroughPause(stretch, "karaoke paused during the resume's fade", kPauseInFadeFrame);
+    // The grab frame alone at N = 1 also shows the stage: its band keeps
+    // the luma of the drawn frame before PLUS (a copy that cleared the frame
+    // would leave the HUD over black in the lean and the drawn run alike).
     struct OneShot {
         int frame;
         int drawBeforeShots;
         fs::path reference;
+        int litLikeFrame;  // the reference's frame whose band luma it keeps; 0 for none
     };
     const OneShot oneShots[] = {
-        {kLoadScreenShot, kDrawnBeforeShots, drawn},
-        {kLoadScreenShot, 5, drawn},
-        {kPauseMenuShot, kDrawnBeforeShots, stretch},
+        {kLoadScreenShot, kDrawnBeforeShots, drawn, 0},
+        {kLoadScreenShot, 5, drawn, 0},
+        {kPauseMenuShot, kDrawnBeforeShots, stretch, 0},
+        {kEarlyGrabFrame, 1, stretch, kEarlyPauseFrame - 1},
     };
     for (const OneShot& one : oneShots) {
         const fs::path folder =
@@ -361,6 +406,14 @@ TEST_F(ResumeRun, AKaraokeResumedShowsItsStageAndALeanRunTakesTheSameShots) {
         EXPECT_TRUE(expected == ReadText(gameflow_test::ShotFile(folder, one.frame)))
             << "frame " << one.frame << " alone, drawing the " << one.drawBeforeShots
             << " frames before it, differs from the drawn one";
+        if (one.litLikeFrame > 0) {
+            const double lit = BandLuma(ReadShot(one.reference, one.litLikeFrame));
+            const double luma = BandLuma(ReadShot(folder, one.frame));
+            EXPECT_GE(luma, kLeastLumaShare * lit)
+                << "frame " << one.frame << " alone, drawing the " << one.drawBeforeShots
+                << " frames before it, is dark: mean luma " << luma << " against " << lit
+                << " at frame " << one.litLikeFrame;
+        }
     }
     if (!HasFailure()) {
         fs::remove_all(work);

@@ -9,7 +9,9 @@
 // each song is heard from its start to its end, the front end's music from
 // the title to the trial's start and under each round's results, the
 // announcer's welcome on the title and none of him once A has left it, the
-// saves read back, and nobody dancing scores nothing. A second run through the
+// saves read back, nobody dancing scores nothing, and from each round's
+// results to the next module no frame shows the stage (the screens stand
+// over black there). A second run through the
 // dance round has the scripted dancer (encore-tool playergen) follow the
 // choreography from the music start of the first: its round reaches the
 // good dancer's score, what does not depend on the dancer (the milestones'
@@ -35,6 +37,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "demo_disc.h"
@@ -102,6 +105,28 @@ constexpr int kBubbleBox[4] = {28, 200, 92, 262};
 constexpr Shot kWholeRunShots[] = {kFirstStage,       kIntroFlight,  kAfterTheFlight, kDanceRound,
                                    kDanceRoundTurned, kRoundResults, kLoadScreen,     kKaraokeName,
                                    kKaraokeBubble,    kTrialResults};
+// Every frame around each round's end, from before its trial results close
+// (the dance round's at about 72.3 s, the karaoke's at 138.5 s) to the next
+// module (74.6 s and 139.7 s): the results, then black, then the next
+// screen over black, never the stage. The frames are shot drawn, and the
+// stretch each round's milestones give must lie inside them.
+constexpr int kRoundEndFrames[2][2] = {{4325, 4480}, {8295, 8390}};
+// Where the stage would show: the lower left corner, and the left end of
+// the band of rows 40-220 (every screen there stands clear of both).
+constexpr int kLowerLeftBox[4] = {0, 349, 375, 448};
+constexpr int kLeftBandBox[4] = {0, 40, 40, 221};
+
+std::vector<int> WholeRunShotFrames() {
+    std::vector<int> frames = gameflow_test::ShotFrames(kWholeRunShots);
+    for (const auto& range : kRoundEndFrames) {
+        for (int frame = range[0]; frame <= range[1]; ++frame) {
+            frames.push_back(frame);
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return frames;
+}
 
 // The scripted dancer's landmarks, this long after the dance song's start
 // (the song has 120 beats a minute; the choreography triggers its combo at
@@ -402,8 +427,7 @@ void ExpectTheAnnouncerStopsWithTheTitle(const fs::path& disc, const fs::path& m
 }
 
 TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
-    ASSERT_EQ(Run("whole", TRIAL_SESSION, kTrialFrames, gameflow_test::ShotFrames(kWholeRunShots)),
-              0);
+    ASSERT_EQ(Run("whole", TRIAL_SESSION, kTrialFrames, WholeRunShotFrames()), 0);
 
     const std::vector<Milestone> milestones = ReadMilestones(mWork / "whole" / "milestones.txt");
     std::vector<std::string> order;
@@ -420,6 +444,32 @@ TEST_F(TrialRun, BothRoundsPlayTheirSongsAndTheFrontEndShowsTheResults) {
         "event karaoke 4",        "event karaoke 5",  "module cFELoadScreen",
         "module cFEModule"};
     ASSERT_EQ(order, expected);
+
+    // At each round's end, from five frames before the results close (the
+    // event's end) to the next module, no frame shows the stage: neither
+    // its grey grab nor anything drawn through the camera the round has let
+    // go. The screens stand over black there.
+    for (const auto& [ended, next, range] :
+         {std::tuple{size_t{10}, size_t{11}, kRoundEndFrames[0]},
+          std::tuple{size_t{19}, size_t{20}, kRoundEndFrames[1]}}) {
+        SCOPED_TRACE(milestones[ended].what);
+        const int from = static_cast<int>(milestones[ended].ms * 60 / 1000) - 5;
+        const int to = static_cast<int>(milestones[next].ms * 60 / 1000);
+        ASSERT_GE(from, range[0]) << "the round's end moved before its shots";
+        ASSERT_LE(to, range[1]) << "the next module moved after the round's end shots";
+        const auto lit = [](int r, int g, int b) { return std::max({r, g, b}) > 24; };
+        for (int frame = from; frame <= to; ++frame) {
+            host::video::Picture picture;
+            std::string why;
+            ASSERT_TRUE(gxscene_test::ReadPng(
+                gameflow_test::ShotFile(mWork / "whole", frame).string(), picture, why))
+                << frame << ": " << why;
+            EXPECT_EQ(CountIn(picture, kLowerLeftBox, lit), 0)
+                << "frame " << frame << " shows something at the lower left";
+            EXPECT_EQ(CountIn(picture, kLeftBandBox, lit), 0)
+                << "frame " << frame << " shows the stage behind the screens";
+        }
+    }
 
     // A clean mix: no sample at full scale, a true peak of at most -1 dBTP,
     // no step to silence (the music and the crowd stop at the switch to the

@@ -132,6 +132,10 @@ public:
     bool m_aaFade = false;
     bool m_noCapture = false;
     float m_fadeTime = 0.0f;
+    // The alpha (0-255) of the fade-out still running when the grab was
+    // asked for, drawn over the frame the grab is taken in; below 0 when no
+    // fade ran.
+    float m_grabFrameFadeAlpha = -1.0f;
     // The anti-aliasing capture (8-bit) and the visual effects' colour grab.
     tScreenGrabHandle m_aaGrab;
     tScreenGrabHandle m_colourGrab;

@@ -307,6 +307,13 @@ bool cGame::render() {
     }
     if (m_captureNeeded) {
         captureScreenCaptureForAntiAliasing();
+        // Asked for while the grey grab still faded out, the frame it is
+        // taken in keeps the fade over it, as the frame before had.
+        if (m_grabFrameFadeAlpha >= 0.0f && !m_noCapture) {
+            renderer.ShowCapture(m_aaGrab, iGameRenderer::eCaptureShown::kOverItsFrame, true,
+                                 m_grabFrameFadeAlpha);
+        }
+        m_grabFrameFadeAlpha = -1.0f;
         m_captureNeeded = false;
         m_showCapture = true;
         m_enablePending = true;
@@ -348,6 +355,8 @@ void cGame::switchInGameAntiAliasing(bool on, bool fade, bool noCapture) {
     if (on == m_aaWanted) {
         return;
     }
+    const bool fadingOut = !m_aaWanted && m_aaFade && m_fadeTime < 1.0f;
+    m_grabFrameFadeAlpha = on && fadingOut ? 255.0f - 255.0f * m_fadeTime : -1.0f;
     m_noCapture = noCapture;
     m_aaFade = fade;
     m_fadeTime = 0.0f;

@@ -31,12 +31,11 @@ constexpr uint32_t kSceneLayer = 3;
 constexpr uint32_t kScreenLayer = 17;
 // The anti-aliasing grab and its drawing take a layer of their own, after
 // every layer the views fill (the world, the dancers' passes, particles,
-// bloom and tint end at 9) and before the HUD's: the grab must hold the
-// whole scene, and its drawing must follow the grab. Queued on the scene's
-// layer, the grab sorted before the world's models: it copied a frame that
-// was still empty, and the quad's depth hid the models behind it. No grab
-// clears the frame it copies: the HUD and the screens drawn after it in
-// the same frame land on the stage it grabbed.
+// bloom and tint end at 9) and before the HUD's: the grab holds the whole
+// scene, and its drawing follows the grab, its quad drawn over the models
+// rather than sorted among them. No grab clears the frame it copies: the
+// HUD and the screens drawn after it in the same frame land on the stage
+// it grabbed.
 constexpr uint32_t kCaptureLayer = 11;
 // Within that layer the grab sorts before its drawing, whatever draw states
 // the two were given.
@@ -219,11 +218,10 @@ void iGameRenderer::CaptureScreen(const tScreenGrabHandle& grab) {
     gDeferMan.FillHeader(*element, cShaderMan::kTEX, -1);
     element->mWidth = man->GetTextureWidth(grab.id);
     element->mHeight = man->GetTextureHeight(grab.id);
-    // The copy never clears: the frame it grabs is shown too, with the HUD
-    // and the screens drawn over it after the copy. Cleared, that frame
-    // flashed the HUD over black between the live stage and its grab. A
-    // frame the grab stands in for starts cleared by the display copy
-    // anyway, and one it fades over must keep its picture.
+    // The copy leaves the frame as it is: the frame it grabs is shown too,
+    // the stage with the HUD and the screens drawn over it after the copy,
+    // and a frame the fade draws the grab over keeps its picture under it.
+    // A frame the grab stands in for starts cleared by the display copy.
     element->mClear = 0;
     gDeferMan.Queue(*element);
     man->PopDrawState();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +198,57 @@ TEST_F(GameRenderTest, SwitchingOffWithFadeFadesTheCaptureOutInSixtiethSteps) {
     }
     EXPECT_FALSE(game.m_aaFade);
     EXPECT_EQ(game.m_fadeTime, 1.0f);
+}
+
+// A grab asked for while the fade-out still runs (a pause soon after a
+// resume) is taken in a frame that keeps the fade's grey over it, at the
+// alpha the fade had reached; with the fade over, or for a screen shown
+// without a grab, the grab frame is the bare stage.
+TEST_F(GameRenderTest, TheGrabFrameOfAPauseDuringTheFadeKeepsTheFadeOverIt) {
+    struct Case {
+        const char* what;
+        int fadeFrames;  // frames of the fade-out drawn before the switch on
+        bool noCapture;
+        bool fadeInGrabFrame;
+    };
+    const Case cases[] = {
+        {"a pause half a second into the fade", 30, false, true},
+        {"a pause on the fade's first frame", 1, false, true},
+        {"a pause after the fade", 70, false, false},
+        {"a screen without a grab during the fade", 30, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.switchInGameAntiAliasing(true, false, false);
+        Frame();
+        Frame();
+        game.switchInGameAntiAliasing(false, true, false);
+        float lastAlpha = -1.0f;
+        for (int frame = 0; frame < c.fadeFrames; ++frame) {
+            Frame();
+            lastAlpha = recorder.alphas.empty() ? -1.0f : recorder.alphas.back();
+        }
+        game.switchInGameAntiAliasing(true, true, c.noCapture);
+        const Calls calls = Frame();
+        ASSERT_TRUE(Has(calls, "scene"));
+        EXPECT_EQ(Has(calls, "capture"), !c.noCapture);
+        EXPECT_EQ(Has(calls, "show capture fading over its frame"), c.fadeInGrabFrame);
+        if (c.fadeInGrabFrame) {
+            ASSERT_EQ(recorder.alphas.size(), 1u);
+            // The fade's next step: what the frame before showed, 1/60 on.
+            EXPECT_NEAR(recorder.alphas[0], lastAlpha - 255.0f / 60.0f, 0.01f);
+            const auto grab = std::find(calls.begin(), calls.end(), "capture");
+            const auto fade =
+                std::find(calls.begin(), calls.end(), "show capture fading over its frame");
+            EXPECT_LT(grab, fade) << "the grab is asked for before the fade is drawn over it";
+        }
+        // The frames after it show the pause's grab as always.
+        const Calls shown = Frame();
+        EXPECT_FALSE(Has(shown, "scene"));
+        EXPECT_FALSE(Has(shown, "show capture fading over its frame"));
+        game.switchInGameAntiAliasing(false, false, false);
+        Frame();
+    }
 }
 
 // A host that skips drawing frames nobody looks at must draw the frame a

@@ -191,7 +191,7 @@ TEST(OverlayModule, LoadsItsEightPackagesAndAnswersTheHudSetUp) {
     }));
 }
 
-TEST(OverlayModule, TheTrialResultsScreenShowsAdvancesTheTrialAndReturnsToTheGame) {
+TEST(OverlayModule, TheTrialResultsScreenShowsAdvancesTheTrialAndLeavesForTheLoad) {
     ASSERT_TRUE(overlaytest::RunOnDisc(OverlayDisc::root, [] {
         OverlayWorld world;
         cFeBE::Data.trialFlow = tTrialFlow{};
@@ -215,8 +215,9 @@ TEST(OverlayModule, TheTrialResultsScreenShowsAdvancesTheTrialAndReturnsToTheGam
         EXPECT_EQ(world.listener.exits, 0);
         EXPECT_TRUE(GameStandIns().OverlayShowsScreen());
 
-        // After four seconds (240 updates) it says the description is done:
-        // the overlay closes on its next update and the event hears of it.
+        // After four seconds (240 updates) it leaves for the load that ends
+        // the round: the overlay closes on its next update and the event
+        // hears of it, and the picture stays as it is (no stage comes back).
         int updates = 0;
         for (; updates < 300 && world.listener.exits == 0; ++updates) {
             Frame();
@@ -225,7 +226,7 @@ TEST(OverlayModule, TheTrialResultsScreenShowsAdvancesTheTrialAndReturnsToTheGam
         EXPECT_GE(updates, 230) << "not before its time";
         EXPECT_FALSE(GameStandIns().OverlayShowsScreen());
         EXPECT_FALSE(GameStandIns().OverlayExitPending());
-        EXPECT_FALSE(world.game->m_aaWanted);
+        EXPECT_TRUE(world.game->m_aaWanted);
         EXPECT_EQ(world.music.calls, (std::vector<std::string>{"play", "stop"}));
         EXPECT_EQ(cFeBE::Data.trialFlow.currentTrialEvent, 1) << "the screen ran once";
         GameStandIns().PurgeOverlay();
