@@ -343,6 +343,16 @@ protected:
         }
         return frames;
     }
+    // Each sound the guide played, with the time of its update.
+    static std::vector<std::pair<int, int32_t>> Heard(const std::vector<tFrame>& frames) {
+        std::vector<std::pair<int, int32_t>> heard;
+        for (const tFrame& f : frames) {
+            for (const auto& s : f.sounds) {
+                heard.push_back({f.time, s.second});
+            }
+        }
+        return heard;
+    }
 
     MoveTimeline player;
     MoveTimeline target;
@@ -358,12 +368,7 @@ TEST_F(HudCombo, FiveSwingsGradedWithSoundsAndBadges) {
         cHUDElement_ComboElements* combo = nullptr;
         const std::vector<tFrame> frames = Play(query, combo, false);
         ASSERT_FALSE(frames.empty());
-        std::vector<std::pair<int, int32_t>> heard;
-        for (const tFrame& f : frames) {
-            for (const auto& s : f.sounds) {
-                heard.push_back({f.time, s.second});
-            }
-        }
+        const std::vector<std::pair<int, int32_t>> heard = Heard(frames);
         // Right swings 17 (positioned), the wrong one 20, and with the last
         // right swing the finishing 21 (without position) in the same update.
         const std::vector<std::pair<int, int32_t>> expected = {{2550, 17}, {3550, 17}, {4550, 20},
@@ -418,12 +423,7 @@ TEST_F(HudCombo, TheLastSwingFinishesWhenRightSwingsAreAtLeastAsManyAsWrongOnes)
             cHUDElement_ComboElements* combo = nullptr;
             const std::vector<tFrame> frames = Play(query, combo, false);
             ASSERT_FALSE(frames.empty());
-            std::vector<std::pair<int, int32_t>> heard;
-            for (const tFrame& f : frames) {
-                for (const auto& s : f.sounds) {
-                    heard.push_back({f.time, s.second});
-                }
-            }
+            const std::vector<std::pair<int, int32_t>> heard = Heard(frames);
             std::vector<std::pair<int, int32_t>> expected;
             for (int i = 0; i < 3; ++i) {
                 expected.push_back(

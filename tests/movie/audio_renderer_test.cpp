@@ -135,6 +135,7 @@ struct Rig {
     RampDecoder decoder;
     AudioRenderer_Qzac* renderer = nullptr;
     ac::Mixer mixer;
+    std::vector<float> endSignals;
 
     bool Create(ac::System* system, uint32_t channels, float length) {
         master.Create(system, static_cast<ac::u8>(channels));
@@ -142,6 +143,15 @@ struct Rig {
         decoder.Init(nullptr, 32000, channels, 16, 0);
         renderer->SetAudioDecodeCallback(&DecodeThrough, &decoder);
         return renderer->Init(&allocator, 32000, channels, length);
+    }
+    // Records the rendering position at each end signal in `endSignals`.
+    void RecordEndSignals() {
+        renderer->SetAudioFinishedCallback(
+            [](void* user) {
+                auto* rig = static_cast<Rig*>(user);
+                rig->endSignals.push_back(rig->renderer->GetRenderingPosition());
+            },
+            this);
     }
     void Finish(ac::System* system) {
         renderer->Stop();
@@ -203,17 +213,8 @@ TEST(AudioRenderer, TheEndIsSignalledOncePerLength) {
     graphtest::WithGraph([](ac::System* system) {
         Rig rig;
         ASSERT_TRUE(rig.Create(system, 1, 10.0f));
-        std::vector<float> signals;
-        struct Context {
-            AudioRenderer_Qzac* renderer;
-            std::vector<float>* signals;
-        } context{rig.renderer, &signals};
-        rig.renderer->SetAudioFinishedCallback(
-            [](void* user) {
-                auto* c = static_cast<Context*>(user);
-                c->signals->push_back(c->renderer->GetRenderingPosition());
-            },
-            &context);
+        rig.RecordEndSignals();
+        const std::vector<float>& signals = rig.endSignals;
         rig.renderer->Begin();
         // The timer tests the position the pass starts with; `previous` is
         // what the pass before saw.
@@ -378,17 +379,8 @@ TEST(AudioRenderer, ASoundThatEndsShortOfItsLengthEndsOnceAllOfItHasPlayed) {
             rig.decoder.available = 3000;
             rig.decoder.endsWhenDry = endsWhenDry;
             ASSERT_TRUE(rig.Create(system, 1, 30.0f));
-            std::vector<float> signals;
-            struct Context {
-                AudioRenderer_Qzac* renderer;
-                std::vector<float>* signals;
-            } context{rig.renderer, &signals};
-            rig.renderer->SetAudioFinishedCallback(
-                [](void* user) {
-                    auto* c = static_cast<Context*>(user);
-                    c->signals->push_back(c->renderer->GetRenderingPosition());
-                },
-                &context);
+            rig.RecordEndSignals();
+            const std::vector<float>& signals = rig.endSignals;
             rig.renderer->Begin();
             for (int i = 0; i < 120; ++i) {
                 Step(system, rig.mixer);
