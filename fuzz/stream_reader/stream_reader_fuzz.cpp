@@ -186,10 +186,9 @@ void Exercise(const uint8_t* data, size_t size) {
     // Each step takes a chunk or gives back all held: a reader that never
     // ends would run out of them (every chunk holds at least one byte). A
     // stream left stalled with nothing held is left as the reader leaves it
-    // (the input ends there), but only once its parser has been shown more
-    // than the ring can hold with room for a read after it and has found no
-    // chunk in them: a chunk larger than the ring can gather, or a parser
-    // that never answers.
+    // (the input ends there), but only once its parser has been shown all
+    // the ring can hold and has found no chunk in them: a chunk larger than
+    // the ring, or a parser that never answers.
     std::deque<std::pair<Stream*, Stream::ChunkInfo*>> taken;
     bool cancelled = false;
     const size_t steps = 4 * (size + 16);
@@ -245,8 +244,10 @@ void Exercise(const uint8_t* data, size_t size) {
     }
     const StreamStruct* stream = first->mpStream;
     if (stream->mState == Stream::kStateStalled) {
-        const int64_t gatherable =
-            (stream->mpBufferEnd - stream->mpBufferStart) - 16 - stream->mReadSize;
+        // Moved to the ring's start (at most 15 bytes in, for a file's
+        // alignment), unparsed bytes stall only when fewer than 16 bytes of
+        // room and the ring's 16-byte guard are left after them.
+        const int64_t gatherable = (stream->mpBufferEnd - stream->mpBufferStart) - 15 - 32;
         if (stream->mpFill - stream->mpParse <= gatherable) {
             std::abort();
         }

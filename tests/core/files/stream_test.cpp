@@ -269,19 +269,27 @@ Stream::ParseReturnValue SizedRecordParser(void* data, unsigned int available, i
 TEST(Stream, AChunkThatFitsTheRingIsGatheredAtItsStartOnceNothingIsHeld) {
     // A movie's ring: 768 KiB read 128 KiB at a time. It fills to 640 KiB
     // and stalls while the first record is ready; once that record is given
-    // back nothing is held, and the 512 KiB record after it, partly read, can
+    // back nothing is held, and the big record after it, partly read, can
     // only be gathered whole by moving its bytes to the ring's start, however
-    // much room lies below it. Odd sizes put the moved bytes off a 16-byte
+    // much room lies below it, and (720 KiB) by reading into less room than
+    // a whole read needs. Odd sizes put the moved bytes off a 16-byte
     // boundary.
     constexpr uint32_t kRing = 768 * 1024;
-    constexpr uint32_t kBig = 512 * 1024;
     constexpr uint32_t kLast = 200000;
-    // The first record's size: where the big one begins in the ring, with
-    // less room below it than it has read (150 and 300 KiB) or more (400).
-    for (uint32_t first : {150u * 1024 + 5, 300u * 1024 + 3, 400u * 1024 + 7}) {
-        Bytes file = filestest::Pattern(first + kBig + kLast, first);
-        for (uint32_t at : {0u, first, first + kBig}) {
-            const uint32_t size = at == 0 ? first : at == first ? kBig : kLast;
+    // The first record's size (where the big one begins in the ring, with
+    // less room below it than it has read, 150 and 300 KiB, or more, 400)
+    // and the big one's.
+    struct Case {
+        uint32_t first;
+        uint32_t big;
+    };
+    for (const Case c : {Case{150u * 1024 + 5, 512u * 1024}, Case{300u * 1024 + 3, 512u * 1024},
+                         Case{400u * 1024 + 7, 512u * 1024}, Case{100u * 1024 + 9, 720u * 1024}}) {
+        const uint32_t first = c.first;
+        const uint32_t big = c.big;
+        Bytes file = filestest::Pattern(first + big + kLast, first);
+        for (uint32_t at : {0u, first, first + big}) {
+            const uint32_t size = at == 0 ? first : at == first ? big : kLast;
             for (int byte = 0; byte < 4; ++byte) {
                 file[at + byte] = static_cast<uint8_t>(size >> (24 - 8 * byte));
             }
@@ -297,7 +305,7 @@ TEST(Stream, AChunkThatFitsTheRingIsGatheredAtItsStartOnceNothingIsHeld) {
             ASSERT_EQ(tap->Gettable(), static_cast<int>(first)) << "only the first record is cut";
 
             const std::vector<Received> chunks = Drain(tap);
-            EXPECT_EQ(Sizes(chunks), (std::vector<uint32_t>{first, kBig, kLast}))
+            EXPECT_EQ(Sizes(chunks), (std::vector<uint32_t>{first, big, kLast}))
                 << "big record after " << first;
             EXPECT_TRUE(Joined(chunks) == file) << "big record after " << first;
             tap->Destroy();

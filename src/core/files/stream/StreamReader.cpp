@@ -98,6 +98,7 @@ void StreamStruct::StartNextRequest(int priority) {
     request->mEndReached = 0;
     mpFill = mpParse;
     mLastTransfer = 0;
+    mLastAsked = 0;
 
     if (request->mKind == RequestStruct::kKindMemory) {
         mFilePosition = 0;
@@ -219,7 +220,14 @@ void StreamStruct::RestartStream(int priority) {
             }
         }
     }
-    if (space < mReadSize) {
+    // With nothing held no release could make more room, so a read takes
+    // what room there is rather than waiting for a whole read's worth: a
+    // chunk that fits the ring is gathered however large it is.
+    int64_t readSize = mReadSize;
+    if (space < mReadSize && mpChunkHead == nullptr) {
+        readSize = space & ~int64_t{15};
+    }
+    if (space < readSize || readSize < 16) {
         mState = Stream::kStateStalled;
         return;
     }
@@ -235,8 +243,9 @@ void StreamStruct::RestartStream(int priority) {
         ReadCompleted(count);
         return;
     }
-    mOp.Read(mpFile, mpFill, mFilePosition & ~uint64_t{3}, static_cast<uint64_t>(mReadSize),
-             &FileReadCallback, this, priority);
+    mLastAsked = static_cast<uint64_t>(readSize);
+    mOp.Read(mpFile, mpFill, mFilePosition & ~uint64_t{3}, mLastAsked, &FileReadCallback, this,
+             priority);
 }
 
 void StreamStruct::FileReadCallback(AsyncOp* op) {
@@ -259,7 +268,7 @@ void StreamStruct::ReadCompleted(uint64_t transferred) {
         request->mEndReached =
             mFilePosition >= mSourceSize || transferred >= mSourceSize - mFilePosition ? 1 : 0;
     } else {
-        request->mEndReached = transferred < static_cast<uint64_t>(mReadSize) ? 1 : 0;
+        request->mEndReached = transferred < mLastAsked ? 1 : 0;
         // The read began at the 4-aligned position below the one asked for.
         skip = mFilePosition & 3;
         if (skip > transferred) {

@@ -102,6 +102,9 @@ struct StreamStruct {
     uint64_t mFilePosition = 0;
     AsyncOp mOp;
     uint64_t mLastTransfer = 0;
+    // The size of the file read in flight: a read that brings less has met
+    // the file's end.
+    uint64_t mLastAsked = 0;
     int32_t mReadSize = 0;
     uint64_t mSourceSize = 0;
     uint32_t mDefaultFlags = 0;
