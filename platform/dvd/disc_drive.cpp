@@ -28,9 +28,9 @@ bool PathMatches(const DiscIndex& index, const std::string& path, int32_t entryn
 
 enum BlockVerdict : uint8_t { kUnchecked, kGood, kDamaged };
 
-// Fills `size` bytes from `offset` of the open host file; false when it
-// holds fewer.
-bool ReadFully(int descriptor, uint8_t* destination, size_t size, uint64_t offset) {
+// Reads up to `size` bytes from `offset` of the open host file into
+// `destination`: the count read (fewer where the file ends), -1 on an error.
+int64_t ReadAt(int descriptor, uint8_t* destination, size_t size, uint64_t offset) {
     size_t done = 0;
     while (done < size) {
         const ssize_t got =
@@ -38,12 +38,15 @@ bool ReadFully(int descriptor, uint8_t* destination, size_t size, uint64_t offse
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
-            return false;
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
         }
         done += static_cast<size_t>(got);
     }
-    return true;
+    return static_cast<int64_t>(done);
 }
 
 }  // namespace
@@ -58,24 +61,9 @@ bool ReadHostFile(const std::string& hostPath, uint32_t fileLength, uint32_t off
     if (descriptor < 0) {
         return false;
     }
-    uint32_t wanted = std::min(length, fileLength - offset);
-    uint32_t done = 0;
-    bool ok = true;
-    while (done < wanted) {
-        const ssize_t got = ::pread(descriptor, destination + done, wanted - done,
-                                    static_cast<off_t>(offset) + done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        if (got == 0) {
-            break;  // the host file shrank: the rest stays zero
-        }
-        done += static_cast<uint32_t>(got);
-    }
+    // A host file that shrank leaves the rest zero.
+    const bool ok =
+        ReadAt(descriptor, destination, std::min(length, fileLength - offset), offset) >= 0;
     ::close(descriptor);
     return ok;
 }
@@ -304,8 +292,9 @@ int64_t DiscDrive::FirstDamagedBlock(const DiscEntry& entry, uint32_t offset, ui
         const auto size =
             static_cast<size_t>(std::min<uint64_t>(kDiscBlockSize, file.length - from));
         // A host file cut short of the table's length has lost the block.
-        const bool good = ReadFully(descriptor, blockBytes_.data(), size, from) &&
-                          DiscBlockHash(blockBytes_.data(), size) == table_->BlockHash(file, block);
+        const bool good =
+            ReadAt(descriptor, blockBytes_.data(), size, from) == static_cast<int64_t>(size) &&
+            DiscBlockHash(blockBytes_.data(), size) == table_->BlockHash(file, block);
         ++blocksChecked_;
         verdicts[block] = good ? kGood : kDamaged;
         if (!good) {

@@ -10,6 +10,15 @@ namespace host::disc {
 
 namespace {
 
+// The big-endian value of `width` bytes at `at`.
+uint64_t BigEndianAt(const uint8_t* at, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i) {
+        value = (value << 8) | at[i];
+    }
+    return value;
+}
+
 // Reads the big-endian fields of the table, never past its end.
 class FieldReader {
 public:
@@ -19,12 +28,8 @@ public:
         if (bytes_.size() - position_ < width) {
             return false;
         }
-        uint64_t result = 0;
-        for (size_t i = 0; i < width; ++i) {
-            result = (result << 8) | bytes_[position_ + i];
-        }
+        *value = BigEndianAt(bytes_.data() + position_, width);
         position_ += width;
-        *value = result;
         return true;
     }
     bool Skip(uint64_t count) {
@@ -149,12 +154,7 @@ int32_t DiscTable::Find(std::string_view key) const {
 }
 
 uint64_t DiscTable::BlockHash(const DiscTableFile& file, uint32_t block) const {
-    uint64_t hash = 0;
-    const uint8_t* at = bytes_.data() + file.hashOffset + size_t{block} * 8;
-    for (int i = 0; i < 8; ++i) {
-        hash = (hash << 8) | at[i];
-    }
-    return hash;
+    return BigEndianAt(bytes_.data() + file.hashOffset + size_t{block} * 8, 8);
 }
 
 }  // namespace host::disc

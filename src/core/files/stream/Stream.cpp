@@ -324,8 +324,7 @@ int Stream::QueueFile(const char* name, Handle* handle, uint64_t start, ParserFu
     request->mpParserData = parser != nullptr ? parserData : stream->mpDefaultParserData;
     request->mDelivered = 0;
     request->mFlags = flags != 0 ? flags : stream->mDefaultFlags;
-    return Enqueue(stream, request,
-                   stream->mGreedy != 0 ? stream->mGreedyPriority : stream->mNormalPriority);
+    return Enqueue(stream, request, stream->ReadPriority());
 }
 
 int Stream::QueueMem(const void* block, unsigned int size, ParserFunction parser,
@@ -383,8 +382,7 @@ void Stream::ReleaseChunk(ChunkInfo* info) {
     stream->LowerBuffered(static_cast<int32_t>(chunk->mInfo.mSize));
     if (stream->mState == kStateStalled) {
         stream->mState = kStateRunning;
-        stream->RestartStream(stream->mGreedy != 0 ? stream->mGreedyPriority
-                                                   : stream->mNormalPriority);
+        stream->RestartStream(stream->ReadPriority());
     }
 }
 
@@ -460,8 +458,7 @@ void Stream::CancelRequest(int requestId) {
         if (request == stream->mpCurrent) {
             stream->StartNextRequest(stream->mGreedyPriority);
         } else {
-            stream->RestartStream(stream->mGreedy != 0 ? stream->mGreedyPriority
-                                                       : stream->mNormalPriority);
+            stream->RestartStream(stream->ReadPriority());
         }
     }
 }

@@ -127,6 +127,9 @@ struct StreamStruct {
     ChunkStruct* NextReadyChunk(ChunkStruct* from, int tapNum);
     void RaiseBuffered(int32_t bytes);
     void LowerBuffered(int32_t bytes);
+    // The priority of the stream's reads: greedy while it buffers less than
+    // its greedy level, normal otherwise.
+    int32_t ReadPriority() const { return mGreedy != 0 ? mGreedyPriority : mNormalPriority; }
 
     // The reading engine; callbacks run on the device threads.
     void StartNextRequest(int priority);
